@@ -1,0 +1,467 @@
+#pragma once
+/// Field tables and the generic reading and writing of records, lists, maps and optionals.
+///
+/// A record declares, beside its members:
+///   static constexpr std::string_view json_name = "MapStopDto";
+///   static constexpr auto json_fields() { return std::tuple{json::field("id", &MapStopDto::id), ...}; }
+/// in declaration order. Defaults are the members' initialisers. From the table follow the object
+/// form, the array form, skipping of unknown keys, duplicate detection and the "struct X" texts.
+/// A record whose array form needs every value sets `static constexpr bool json_strict_array = true`.
+///
+/// Sections: field descriptors · codecs of scalar kinds · containers · records · entry points.
+
+#include <array>
+#include <bitset>
+#include <concepts>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "json/reader.hpp"
+#include "json/value.hpp"
+#include "json/writer.hpp"
+
+namespace melvora::json {
+
+// ---- Field descriptors ----
+
+/// Marks a field whose kind follows from its member type.
+struct Auto {};
+
+template <class C, class M, class K>
+struct Field {
+    using record_type = C;
+    using member_type = M;
+    using kind = K;
+
+    std::string_view key;
+    M C::*member;
+    bool left_out = false;  ///< an absent optional is not written
+    bool required = false;  ///< a missing key is "missing field"
+
+    /// Written bodies leave the member out (key included) when it is absent.
+    constexpr Field left_out_when_absent() const {
+        Field f = *this;
+        f.left_out = true;
+        return f;
+    }
+    /// A missing key fails the record.
+    constexpr Field required_key() const {
+        Field f = *this;
+        f.required = true;
+        return f;
+    }
+};
+
+/// A field of kind K (default: the codec of the member's type).
+template <class K = Auto, class C, class M>
+constexpr Field<C, M, K> field(std::string_view key, M C::*member) {
+    return Field<C, M, K>{key, member};
+}
+
+template <class T>
+concept Record = requires {
+    { T::json_name } -> std::convertible_to<std::string_view>;
+    T::json_fields();
+};
+
+template <class T, class = void>
+struct Codec;
+
+template <class K, class M>
+using codec_for = std::conditional_t<std::is_same_v<K, Auto>, Codec<M>, K>;
+
+/// "struct " and the record's name: the expectation text of its type failures.
+template <Record T>
+std::string struct_name() {
+    return "struct " + std::string(T::json_name);
+}
+
+// ---- Codecs of scalar kinds ----
+
+template <>
+struct Codec<std::string> {
+    static bool read(Reader& r, std::string& out) { return r.read_string(out); }
+    static void write(Writer& w, const std::string& v) { w.string(v); }
+};
+template <>
+struct Codec<bool> {
+    static bool read(Reader& r, bool& out) { return r.read_bool(out); }
+    static void write(Writer& w, bool v) { w.boolean(v); }
+};
+template <>
+struct Codec<std::int32_t> {
+    static bool read(Reader& r, std::int32_t& out) { return r.read_i32(out); }
+    static void write(Writer& w, std::int32_t v) { w.integer(v); }
+};
+template <>
+struct Codec<std::int64_t> {
+    static bool read(Reader& r, std::int64_t& out) { return r.read_i64(out); }
+    static void write(Writer& w, std::int64_t v) { w.integer(v); }
+};
+template <>
+struct Codec<std::uint64_t> {
+    static bool read(Reader& r, std::uint64_t& out) { return r.read_u64(out); }
+    static void write(Writer& w, std::uint64_t v) { w.unsigned_integer(v); }
+};
+template <>
+struct Codec<double> {
+    static bool read(Reader& r, double& out) { return r.read_f64(out); }
+    static void write(Writer& w, double v) { w.number(v); }
+};
+template <>
+struct Codec<float> {
+    static bool read(Reader& r, float& out) { return r.read_f32(out); }
+    static void write(Writer& w, float v) { w.number(static_cast<double>(v)); }
+};
+template <>
+struct Codec<Uuid> {
+    static bool read(Reader& r, Uuid& out) { return r.read_uuid(out); }
+    static void write(Writer& w, const Uuid& v) { w.uuid(v); }
+};
+template <>
+struct Codec<Date> {
+    static bool read(Reader& r, Date& out) { return r.read_date(out); }
+    static void write(Writer& w, const Date& v) { w.date(v); }
+};
+/// RFC 3339 date-time with its offset, held in UTC.
+template <>
+struct Codec<DateTime> {
+    static bool read(Reader& r, DateTime& out) { return r.read_datetime(out); }
+    static void write(Writer& w, const DateTime& v) { w.string(format_rfc3339(v)); }
+};
+template <>
+struct Codec<Value> {
+    static bool read(Reader& r, Value& out) { return Value::read(r, out); }
+    static void write(Writer& w, const Value& v) { v.write(w); }
+};
+template <>
+struct Codec<RawValue> {
+    static bool read(Reader& r, RawValue& out) { return RawValue::read(r, out); }
+    static void write(Writer& w, const RawValue& v) { v.write(w); }
+};
+
+// ---- Containers ----
+
+template <class T>
+struct Codec<std::optional<T>> {
+    static bool read(Reader& r, std::optional<T>& out) {
+        if (r.peek() == 'n') {
+            r.bump();
+            out.reset();
+            return r.parse_ident("ull");
+        }
+        out.emplace();
+        return Codec<T>::read(r, *out);
+    }
+    static void write(Writer& w, const std::optional<T>& v) {
+        if (v) Codec<T>::write(w, *v);
+        else w.null();
+    }
+};
+
+/// Reads a JSON array, calling `element(reader)` before each element's value.
+template <class F>
+bool read_array(Reader& r, F&& element) {
+    int c = r.peek();
+    if (c != '[') {
+        if (c < 0) return r.fail_peek("EOF while parsing a value");
+        return r.invalid_type("a sequence");
+    }
+    if (!r.enter()) return false;
+    r.bump();
+    bool first = true;
+    for (;;) {
+        auto step = r.next_element(first);
+        if (step == Reader::Step::Fail) return false;
+        if (step == Reader::Step::End) break;
+        if (!element(r)) return false;
+    }
+    r.leave();
+    return r.end_array();
+}
+
+template <class T>
+struct Codec<std::vector<T>> {
+    static bool read(Reader& r, std::vector<T>& out) {
+        out.clear();
+        return read_array(r, [&](Reader& rr) {
+            if constexpr (std::is_same_v<T, bool>) {
+                bool b = false;
+                if (!Codec<bool>::read(rr, b)) return false;
+                out.push_back(b);
+                return true;
+            } else {
+                out.emplace_back();
+                return Codec<T>::read(rr, out.back());
+            }
+        });
+    }
+    static void write(Writer& w, const std::vector<T>& v) {
+        w.begin_array();
+        for (const auto& item : v) Codec<T>::write(w, item);
+        w.end_array();
+    }
+};
+
+/// Map of text to X: a JSON object; a repeated key keeps the later value.
+template <class T>
+struct Codec<std::map<std::string, T>> {
+    static bool read(Reader& r, std::map<std::string, T>& out) {
+        int c = r.peek();
+        if (c != '{') {
+            if (c < 0) return r.fail_peek("EOF while parsing a value");
+            return r.invalid_type("a map");
+        }
+        if (!r.enter()) return false;
+        r.bump();
+        out.clear();
+        bool first = true;
+        std::string scratch;
+        for (;;) {
+            std::string_view key;
+            auto step = r.next_key(first, key, scratch);
+            if (step == Reader::Step::Fail) return false;
+            if (step == Reader::Step::End) break;
+            std::string k(key);
+            if (!r.colon()) return false;
+            T value{};
+            if (!Codec<T>::read(r, value)) return false;
+            out.insert_or_assign(std::move(k), std::move(value));
+        }
+        r.leave();
+        return true;
+    }
+    static void write(Writer& w, const std::map<std::string, T>& v) {
+        w.begin_object();
+        for (const auto& [k, item] : v) {
+            w.key(k);
+            Codec<T>::write(w, item);
+        }
+        w.end_object();
+    }
+};
+
+/// Kind of `std::optional<DateTime>` fields read leniently: null or unreadable text give none.
+struct LenientDateTime {
+    static bool read(Reader& r, std::optional<DateTime>& out) { return r.read_lenient_datetime(out); }
+    static void write(Writer& w, const std::optional<DateTime>& v) {
+        if (v) w.string(format_rfc3339(*v));
+        else w.null();
+    }
+};
+
+/// Kind of `std::optional<Date>` body members written as today's local date when absent.
+struct DateTodayWhenAbsent {
+    static bool read(Reader& r, std::optional<Date>& out) { return Codec<std::optional<Date>>::read(r, out); }
+    static void write(Writer& w, const std::optional<Date>& v) { w.date(v ? *v : today_local()); }
+};
+
+// ---- Records ----
+
+namespace detail {
+
+template <class T>
+constexpr bool strict_array() {
+    if constexpr (requires { T::json_strict_array; }) return T::json_strict_array;
+    else return false;
+}
+
+template <class M>
+bool is_absent(const M& v) {
+    if constexpr (requires { v.has_value(); }) return !v.has_value();
+    else return false;
+}
+
+template <Record T>
+inline constexpr auto fields_of = T::json_fields();
+
+template <Record T>
+inline constexpr std::size_t field_count = std::tuple_size_v<std::decay_t<decltype(T::json_fields())>>;
+
+template <std::size_t I, Record T>
+bool read_field(Reader& r, T& out) {
+    constexpr auto f = std::get<I>(fields_of<T>);
+    using F = std::decay_t<decltype(f)>;
+    return codec_for<typename F::kind, typename F::member_type>::read(r, out.*(f.member));
+}
+
+template <Record T, std::size_t... I>
+constexpr std::array<std::string_view, sizeof...(I)> keys_of(std::index_sequence<I...>) {
+    return {std::get<I>(fields_of<T>).key...};
+}
+
+template <Record T, std::size_t... I>
+bool read_object(Reader& r, T& out, std::index_sequence<I...> seq) {
+    constexpr std::size_t N = sizeof...(I);
+    static constexpr auto keys = keys_of<T>(seq);
+    std::bitset<N == 0 ? 1 : N> seen;
+    bool first = true;
+    std::string scratch;
+    std::size_t hint = 0;
+    for (;;) {
+        std::string_view key;
+        auto step = r.next_key(first, key, scratch);
+        if (step == Reader::Step::Fail) return false;
+        if (step == Reader::Step::End) break;
+        std::size_t idx = N;
+        if (hint < N && keys[hint] == key) {
+            idx = hint;
+        } else {
+            for (std::size_t k = 0; k < N; ++k) {
+                if (keys[k] == key) {
+                    idx = k;
+                    break;
+                }
+            }
+        }
+        if (idx == N) {
+            if (!r.colon() || !r.skip_value()) return false;
+            continue;
+        }
+        if (seen[idx]) return r.fail("duplicate field `" + std::string(key) + "`");
+        seen[idx] = true;
+        if (!r.colon()) return false;
+        bool ok = false;
+        ((idx == I && (ok = read_field<I>(r, out), true)) || ...);
+        if (!ok) return false;
+        hint = idx + 1;
+    }
+    bool complete = true;
+    ((complete = complete && (!std::get<I>(fields_of<T>).required || seen[I] ||
+                              r.fail("missing field `" + std::string(keys[I]) + "`"))),
+     ...);
+    return complete;
+}
+
+template <Record T, std::size_t... I>
+bool read_array_form(Reader& r, T& out, std::index_sequence<I...>) {
+    constexpr std::size_t N = sizeof...(I);
+    bool first = true;
+    bool ended = false;
+    std::size_t count = 0;
+    auto element = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
+        if (ended) return true;
+        auto step = r.next_element(first);
+        if (step == Reader::Step::Fail) return false;
+        if (step == Reader::Step::End) {
+            ended = true;
+            return true;
+        }
+        ++count;
+        return read_field<J>(r, out);
+    };
+    if (!(element(std::integral_constant<std::size_t, I>{}) && ...)) return false;
+    if (N == 0 || !ended) return r.end_array();
+    r.bump();  // the closing bracket
+    if constexpr (strict_array<T>()) {
+        return r.fail("invalid length " + std::to_string(count) + ", expected " + struct_name<T>() + " with " +
+                      std::to_string(N) + (N == 1 ? " element" : " elements"));
+    }
+    return true;
+}
+
+template <Record T, std::size_t... I>
+void write_members(Writer& w, const T& v, std::index_sequence<I...>) {
+    auto member = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
+        constexpr auto f = std::get<J>(fields_of<T>);
+        using F = std::decay_t<decltype(f)>;
+        const auto& value = v.*(f.member);
+        if (f.left_out && is_absent(value)) return;
+        w.key(f.key);
+        codec_for<typename F::kind, typename F::member_type>::write(w, value);
+    };
+    (member(std::integral_constant<std::size_t, I>{}), ...);
+}
+
+}  // namespace detail
+
+/// Reads a record in object or array form.
+template <Record T>
+bool read_record(Reader& r, T& out) {
+    constexpr auto seq = std::make_index_sequence<detail::field_count<T>>{};
+    int c = r.peek();
+    if (c == '{' || c == '[') {
+        if (!r.enter()) return false;
+        r.bump();
+        bool ok = c == '{' ? detail::read_object(r, out, seq) : detail::read_array_form(r, out, seq);
+        if (!ok) return false;
+        r.leave();
+        return true;
+    }
+    if (c < 0) return r.fail_peek("EOF while parsing a value");
+    return r.invalid_type(struct_name<T>());
+}
+
+/// Writes a record as one object with its members in declaration order.
+template <Record T>
+void write_record(Writer& w, const T& v) {
+    w.begin_object();
+    detail::write_members(w, v, std::make_index_sequence<detail::field_count<T>>{});
+    w.end_object();
+}
+
+template <Record T>
+struct Codec<T> {
+    static bool read(Reader& r, T& out) { return read_record(r, out); }
+    static void write(Writer& w, const T& v) { write_record(w, v); }
+};
+
+// ---- Entry points ----
+
+/// Reads one value of type T at the reader's position (no end test).
+template <class T>
+Result<T> read(Reader& r) {
+    T out{};
+    if (!Codec<T>::read(r, out)) return failure(r.take_error());
+    return out;
+}
+
+/// True for a reply body made only of spaces, tabs, line feeds, form feeds and carriage returns.
+inline bool is_blank_body(std::string_view body) {
+    for (char c : body)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\f' && c != '\r') return false;
+    return true;
+}
+
+/// Decodes a whole reply body: a blank body reads as null, only whitespace may follow the value.
+template <class T>
+Result<T> decode(std::string_view body) {
+    if (is_blank_body(body)) body = "null";
+    Reader r(body);
+    T out{};
+    if (!Codec<T>::read(r, out) || !r.end()) return failure(r.take_error());
+    return out;
+}
+
+/// Decodes a text that must hold exactly one value (an empty text is an early end).
+template <class T>
+Result<T> decode_text(std::string_view text) {
+    Reader r(text);
+    T out{};
+    if (!Codec<T>::read(r, out) || !r.end()) return failure(r.take_error());
+    return out;
+}
+
+/// The compact JSON text of a value.
+template <class T>
+std::string encode(const T& v) {
+    Writer w;
+    Codec<T>::write(w, v);
+    return w.take();
+}
+
+/// The pretty (two-space indented) JSON text of a value.
+template <class T>
+std::string encode_pretty(const T& v) {
+    Writer w(true);
+    Codec<T>::write(w, v);
+    return w.take();
+}
+
+}  // namespace melvora::json

@@ -1,0 +1,120 @@
+#pragma once
+/// The strict one-pass JSON reader: tokens, scalar kinds and the failure texts.
+///
+/// Every `read_*` and `parse_*` function returns false after recording the failure, with its
+/// place, in the reader; the first failure ends the read.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json/error.hpp"
+#include "util/dates.hpp"
+#include "util/uuid.hpp"
+
+namespace melvora::json {
+
+/// A number as written in the text: unsigned, negative integer or floating point.
+struct Number {
+    enum class Kind { U64, I64, F64 } kind = Kind::U64;
+    std::uint64_t u = 0;
+    std::int64_t i = 0;
+    double f = 0.0;
+};
+
+/// Nesting allowance of a read.
+inline constexpr int kDefaultDepth = 128;
+
+class Reader {
+public:
+    explicit Reader(std::string_view text, int depth = kDefaultDepth);
+
+    /// Next byte after JSON whitespace (not consumed), or -1 at the end.
+    int peek() {
+        while (p_ < end_) {
+            char c = *p_;
+            if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
+            ++p_;
+        }
+        return -1;
+    }
+    void bump() { ++p_; }
+    std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+    std::string_view text() const { return {begin_, static_cast<std::size_t>(end_ - begin_)}; }
+
+    /// Records a failure placed after what was consumed.
+    bool fail(std::string message);
+    /// Records a failure placed after the next byte (the offending character).
+    bool fail_peek(std::string message);
+    bool fail_at(std::size_t offset, std::string message);
+    const Error& error() const { return error_; }
+    Error take_error() { return std::move(error_); }
+
+    /// Spends one unit of the nesting allowance before an opening bracket.
+    bool enter();
+    void leave() { ++depth_; }
+
+    /// Reads a string whose opening quote was consumed; `out` views the text or `scratch`.
+    bool parse_string_view(std::string_view& out, std::string& scratch);
+    bool parse_string(std::string& out);
+    /// Matches the rest of a literal whose first letter was consumed.
+    bool parse_ident(std::string_view rest);
+    /// Reads a number at '-' or a digit.
+    bool parse_number(Number& out);
+    /// Skips one well-formed value of any shape; nesting is not limited.
+    bool skip_value();
+    /// Fails with "invalid type: {found}, expected {expected}", reading the value met.
+    bool invalid_type(std::string_view expected);
+    /// The end test after a reply's value: only whitespace may follow.
+    bool end();
+
+    // Scalar kinds.
+    bool read_string(std::string& out);
+    bool read_bool(bool& out);
+    bool read_i32(std::int32_t& out);
+    bool read_i64(std::int64_t& out);
+    bool read_u64(std::uint64_t& out);
+    bool read_f64(double& out);
+    bool read_f32(float& out);
+    bool read_uuid(Uuid& out);
+    bool read_date(Date& out);
+    bool read_datetime(DateTime& out);
+    bool read_lenient_datetime(std::optional<DateTime>& out);
+    /// Consumes a null when one stands next; false also when it failed (check `failed`).
+    bool take_null();
+    bool failed() const { return failed_; }
+
+    // Containers, shared by records, lists and maps. The opening bracket has been consumed.
+    enum class Step { Item, End, Fail };
+    /// Before an element: "]" ends (not consumed), "," separates.
+    Step next_element(bool& first);
+    /// After the elements a record's array form holds: the array must close.
+    bool end_array();
+    /// Before a member: "}" ends (consumed); on Item the key is read.
+    Step next_key(bool& first, std::string_view& key, std::string& scratch);
+    bool colon();
+
+private:
+    bool fail_number_at(const char* at, const char* message);
+    bool scan_number(Number* out);
+    bool read_integer(std::int64_t min, std::int64_t max, std::int64_t& out, std::string_view expected);
+    bool parse_escape(std::string& scratch);
+    bool decode_hex(std::uint32_t& out);
+
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    int depth_;
+    bool failed_ = false;
+    Error error_;
+};
+
+/// Describes a value for invalid-type messages ("integer `5`", "string \"x\"", ...).
+std::string describe_number(const Number& n);
+std::string describe_string(std::string_view s);
+
+/// Lenient date-time at the reader's position: null or unreadable text give none.
+Result<std::optional<DateTime>> read_lenient_datetime(Reader& r);
+
+}  // namespace melvora::json

@@ -1,0 +1,27 @@
+#include "records/registry.hpp"
+
+namespace melvora::records {
+
+void RecordRegistry::add_decoder(std::string name, DecodeCheck check) { checks_[std::move(name)] = check; }
+
+DecodeCheck RecordRegistry::find(std::string_view name) const {
+    auto it = checks_.find(name);
+    return it == checks_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> RecordRegistry::names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, check] : checks_) out.push_back(name);
+    return out;
+}
+
+const RecordRegistry& all_records() {
+    static const RecordRegistry registry = [] {
+        RecordRegistry r;
+        register_network_records(r);
+        return r;
+    }();
+    return registry;
+}
+
+}  // namespace melvora::records

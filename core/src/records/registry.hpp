@@ -1,0 +1,52 @@
+#pragma once
+/// Every record the program reads, by name, for black-box checks of the readers.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/codec.hpp"
+
+namespace melvora::records {
+
+/// Decodes a reply body; nothing on success, the failure otherwise.
+using DecodeCheck = std::optional<json::Error> (*)(std::string_view body);
+
+template <class T>
+std::optional<json::Error> decode_check(std::string_view body) {
+    auto r = json::decode<T>(body);
+    if (r) return std::nullopt;
+    return std::move(r).error();
+}
+
+class RecordRegistry {
+public:
+    /// Registers "Name" (one record, or what the record's reader reads) and "Name[]" (a list of them).
+    template <class T>
+    void add(std::string name) {
+        add_decoder(name + "[]", &decode_check<std::vector<T>>);
+        add_decoder(std::move(name), &decode_check<T>);
+    }
+    /// Registers a record whose reader reads the whole list.
+    template <class T>
+    void add_list_reader(std::string name) {
+        add_decoder(name + "[]", &decode_check<std::vector<T>>);
+        add_decoder(std::move(name), &decode_check<std::vector<T>>);
+    }
+    void add_decoder(std::string name, DecodeCheck check);
+    DecodeCheck find(std::string_view name) const;
+    std::vector<std::string> names() const;
+
+private:
+    std::map<std::string, DecodeCheck, std::less<>> checks_;
+};
+
+/// The registry of every record of the core library.
+const RecordRegistry& all_records();
+
+// One registration function per record domain.
+void register_network_records(RecordRegistry& r);
+
+}  // namespace melvora::records
