@@ -22,7 +22,10 @@ void append_shortest(std::string& out, double value, bool plus_exponent) {
     int n = 0;
     for (const char* q = sci; q < e; ++q)
         if (*q != '.') digits[n++] = *q;
-    int exponent = std::atoi(e + 1);
+    int exponent = 0;
+    const char* exp_begin = e + 1;
+    if (*exp_begin == '+') ++exp_begin;
+    std::from_chars(exp_begin, res.ptr, exponent);
 
     if (exponent >= -5 && exponent <= 15) {
         if (n - 1 <= exponent) {
