@@ -177,3 +177,27 @@ TEST(JsonWriter, RoundTripThroughTheReader) {
 }
 
 }  // namespace
+
+namespace {
+
+std::time_t half_past_midnight_in_paris() {
+    // 2025-03-04T23:30:00Z is 00:30 on 5 March at UTC+1.
+    return static_cast<std::time_t>(DateTime::from_parts(Date{2025, 3, 4}, 23 * 3600 + 1800).seconds);
+}
+
+TEST(JsonWriter, AbsentDateIsTheLocalDate) {
+    const char* old_tz = std::getenv("TZ");
+    std::string saved = old_tz ? old_tz : "";
+    setenv("TZ", "CET-1", 1);
+    tzset();
+    set_clock_for_tests(&half_past_midnight_in_paris);
+    std::string out;
+    json::write_json_date(std::nullopt, out);
+    set_clock_for_tests(nullptr);
+    if (old_tz) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+    EXPECT_EQ(out, "\"2025-03-05\"");
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "util/dates.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 
@@ -282,8 +283,18 @@ std::string format_rfc3339(const DateTime& t) {
     return s;
 }
 
+namespace {
+std::atomic<std::time_t (*)()> g_clock{nullptr};
+}
+
+void set_clock_for_tests(std::time_t (*now)()) { g_clock.store(now); }
+
 Date today_local() {
-    std::time_t now = std::time(nullptr);
+    auto clock = g_clock.load();
+    return local_date(clock ? clock() : std::time(nullptr));
+}
+
+Date local_date(std::time_t now) {
     std::tm local{};
 #ifdef _WIN32
     localtime_s(&local, &now);

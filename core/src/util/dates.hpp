@@ -3,6 +3,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,7 +56,11 @@ std::string_view trim_unicode_whitespace(std::string_view text);
 /// "YYYY-MM-DDTHH:MM:SS[.fraction]Z".
 std::string format_rfc3339(const DateTime& t);
 
+/// The date of an instant in the machine's local time zone.
+Date local_date(std::time_t t);
 /// Today's date in the machine's local time zone.
 Date today_local();
+/// Replaces the clock that `today_local` reads (nullptr restores the system clock); for tests.
+void set_clock_for_tests(std::time_t (*now)());
 
 }  // namespace melvora
