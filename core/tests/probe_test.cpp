@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -16,7 +17,10 @@ struct Run {
 };
 
 Run probe(const std::string& args, const std::string& input) {
-    std::string path = ::testing::TempDir() + "probe_input.json";
+    static int calls = 0;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string path = ::testing::TempDir() + "probe_" + test->name() + "_" + std::to_string(getpid()) + "_" +
+                       std::to_string(++calls) + ".json";
     std::ofstream(path, std::ios::binary) << input;
     std::string cmd = std::string(MELVORA_PROBE) + " " + args + " < " + path + " 2>&1";
     Run run;
@@ -26,6 +30,7 @@ Run probe(const std::string& args, const std::string& input) {
     while (std::fgets(buf, sizeof buf, pipe)) run.out += buf;
     int status = pclose(pipe);
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::remove(path.c_str());
     return run;
 }
 
