@@ -1,0 +1,333 @@
+#include "ui/backend/imgui_renderer.hpp"
+
+#include "ui/core/image_handle.hpp"
+#include "ui/core/path.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <cmath>
+
+namespace melvora::ui::backend {
+
+namespace {
+
+ImU32 to_u32(Color c, float alpha = 1) {
+    auto ch = [](float v) { return static_cast<ImU32>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return IM_COL32(ch(c.r), ch(c.g), ch(c.b), ch(c.a * alpha));
+}
+ImVec4 to_vec4(Color c) { return {c.r, c.g, c.b, c.a}; }
+
+// Decodes one UTF-8 character; returns its length (1 for invalid bytes, giving U+FFFD).
+unsigned decode(std::string_view s, std::size_t i, unsigned& out) {
+    unsigned int c = 0;
+    const int n = ImTextCharFromUtf8(&c, s.data() + i, s.data() + s.size());
+    out = c;
+    return n > 0 ? static_cast<unsigned>(n) : 1u;
+}
+
+}  // namespace
+
+void ImGuiRenderer::begin(ImDrawList* list, Size viewport, float scale) {
+    list_ = list;
+    scale_ = scale;
+    offset_ = {};
+    offsets_.clear();
+    clips_.clear();
+    clips_.push_back({0, 0, viewport.width, viewport.height});
+}
+
+ImFont* ImGuiRenderer::font_for(float size) const { return fonts_.pick(size * fonts_.scale()); }
+
+std::vector<ImGuiRenderer::Line> ImGuiRenderer::break_lines(std::string_view text, float size, float max_width,
+                                                            Wrapping wrapping) const {
+    std::vector<Line> lines;
+    ImFont* font = font_for(size);
+    if (font == nullptr) return lines;
+    // Advances in logical pixels.
+    const float unit = size / font->FontSize;
+    const bool wrap = wrapping != Wrapping::None && std::isfinite(max_width);
+    std::size_t begin = 0, i = 0;
+    float width = 0;
+    std::size_t last_space = std::string_view::npos;  // index of a break opportunity
+    float width_at_space = 0;
+    while (i < text.size()) {
+        unsigned c = 0;
+        const unsigned n = decode(text, i, c);
+        if (c == '\n') {
+            lines.push_back({begin, i, width});
+            i += n;
+            begin = i;
+            width = 0;
+            last_space = std::string_view::npos;
+            continue;
+        }
+        const float adv = font->GetCharAdvance(static_cast<ImWchar>(c)) * unit;
+        const bool space = c == ' ' || c == '\t';
+        if (wrap && !space && width + adv > max_width + 0.01f && i > begin) {
+            const bool word_ok = wrapping != Wrapping::Glyph && last_space != std::string_view::npos;
+            if (word_ok) {
+                lines.push_back({begin, last_space, width_at_space});
+                // Skip the blanks at the break.
+                std::size_t j = last_space;
+                while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+                begin = j;
+                width = 0;
+                for (std::size_t m = j; m < i;) {
+                    unsigned cc = 0;
+                    const unsigned nn = decode(text, m, cc);
+                    width += font->GetCharAdvance(static_cast<ImWchar>(cc)) * unit;
+                    m += nn;
+                }
+                last_space = std::string_view::npos;
+            } else if (wrapping != Wrapping::Word) {
+                lines.push_back({begin, i, width});
+                begin = i;
+                width = 0;
+            }
+        }
+        if (space && i > begin) {
+            if (last_space == std::string_view::npos || text[i - 1] != ' ') {
+                last_space = i;
+                width_at_space = width;
+            }
+        }
+        width += adv;
+        i += n;
+    }
+    // Trailing blanks do not count towards the width.
+    float w = width;
+    std::size_t end = text.size();
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
+        --end;
+        w -= font->GetCharAdvance(' ') * unit;
+    }
+    lines.push_back({begin, text.size(), std::max(0.0f, w)});
+    return lines;
+}
+
+Size ImGuiRenderer::measure_text(std::string_view text, float size, float line_height, float max_width,
+                                 Wrapping wrapping) {
+    const std::vector<Line> lines = break_lines(text, size, max_width, wrapping);
+    float w = 0;
+    for (const Line& l : lines) w = std::max(w, l.width);
+    return {w, line_height * static_cast<float>(std::max<std::size_t>(1, lines.size()))};
+}
+
+void ImGuiRenderer::fill_quad(const Quad& q) {
+    if (list_ == nullptr) return;
+    const Point a = to_device(q.bounds.position());
+    ImVec2 mn{std::round(a.x), std::round(a.y)};
+    ImVec2 mx{std::round(a.x + dev(q.bounds.width)), std::round(a.y + dev(q.bounds.height))};
+    const auto& rc = q.border.radius.corners;
+    float radius = 0;
+    ImDrawFlags flags = ImDrawFlags_RoundCornersNone;
+    for (std::size_t i = 0; i < 4; ++i) radius = std::max(radius, rc[i]);
+    if (radius > 0) {
+        flags = 0;
+        if (rc[0] > 0) flags |= ImDrawFlags_RoundCornersTopLeft;
+        if (rc[1] > 0) flags |= ImDrawFlags_RoundCornersTopRight;
+        if (rc[2] > 0) flags |= ImDrawFlags_RoundCornersBottomRight;
+        if (rc[3] > 0) flags |= ImDrawFlags_RoundCornersBottomLeft;
+    }
+    const float r = std::min(dev(radius), std::min(mx.x - mn.x, mx.y - mn.y) / 2);
+
+    // Shadow: stacked translucent rounded rectangles growing out to the blur radius.
+    if (!q.shadow.color.transparent()) {
+        const float blur = dev(q.shadow.blur);
+        const int layers = std::clamp(static_cast<int>(std::ceil(blur / 1.5f)), 1, 10);
+        const ImVec2 off{dev(q.shadow.offset.x), dev(q.shadow.offset.y)};
+        for (int i = 0; i < layers; ++i) {
+            const float t = static_cast<float>(layers - i) / static_cast<float>(layers);
+            const float e = blur * t;
+            const float alpha = 1.0f / static_cast<float>(layers);
+            list_->AddRectFilled({mn.x + off.x - e, mn.y + off.y - e}, {mx.x + off.x + e, mx.y + off.y + e},
+                                 to_u32(q.shadow.color, alpha), r + e, flags);
+        }
+    }
+    if (q.background && !q.background->transparent()) {
+        list_->AddRectFilled(mn, mx, to_u32(*q.background), r, flags);
+    }
+    if (q.border.width > 0 && !q.border.color.transparent()) {
+        const float w = dev(q.border.width);
+        list_->AddRect({mn.x + w / 2, mn.y + w / 2}, {mx.x - w / 2, mx.y - w / 2}, to_u32(q.border.color),
+                       std::max(0.0f, r - w / 2), flags, w);
+    }
+}
+
+void ImGuiRenderer::draw_text(std::string_view text, Rect bounds, const TextStyle& style) {
+    if (list_ == nullptr || text.empty()) return;
+    ImFont* font = font_for(style.size);
+    if (font == nullptr) return;
+    const std::vector<Line> lines = break_lines(text, style.size, bounds.width, style.wrapping);
+    const float total = style.line_height * static_cast<float>(lines.size());
+    float y = bounds.y;
+    if (style.align_y == Alignment::Center) y += (bounds.height - total) / 2;
+    if (style.align_y == Alignment::End) y += bounds.height - total;
+    const ImU32 col = to_u32(style.color);
+    const float px = dev(style.size);
+    const Rect visible = clip();
+    for (const Line& l : lines) {
+        const float top = y;
+        y += style.line_height;
+        if (top > visible.bottom() || top + style.line_height < visible.y) continue;
+        float x = bounds.x;
+        if (style.align_x == Alignment::Center) x += (bounds.width - l.width) / 2;
+        if (style.align_x == Alignment::End) x += bounds.width - l.width;
+        const Point p = to_device({x, top + (style.line_height - style.size) / 2});
+        list_->AddText(font, px, {std::round(p.x), std::round(p.y)}, col, text.data() + l.begin, text.data() + l.end);
+    }
+}
+
+void ImGuiRenderer::fill_mesh(const Mesh& mesh, Color color) {
+    if (list_ == nullptr || mesh.empty()) return;
+    const ImVec2 uv = list_->_Data->TexUvWhitePixel;
+    const std::size_t nv = mesh.positions.size();
+    if (remap_.size() < nv) remap_.resize(nv);
+    constexpr std::size_t kChunk = 60000;
+    std::size_t tri = 0;
+    const std::size_t ntri = mesh.indices.size() / 3;
+    while (tri < ntri) {
+        // Gather up to kChunk distinct vertices for this chunk.
+        std::fill(remap_.begin(), remap_.begin() + static_cast<std::ptrdiff_t>(nv), -1);
+        std::vector<std::uint32_t> verts;
+        std::vector<ImDrawIdx> idx;
+        const std::size_t first = tri;
+        for (; tri < ntri; ++tri) {
+            std::size_t need = 0;
+            for (int k = 0; k < 3; ++k) need += remap_[mesh.indices[tri * 3 + static_cast<std::size_t>(k)]] < 0 ? 1 : 0;
+            if (verts.size() + need > kChunk && tri > first) break;
+            for (int k = 0; k < 3; ++k) {
+                const std::uint32_t v = mesh.indices[tri * 3 + static_cast<std::size_t>(k)];
+                if (remap_[v] < 0) {
+                    remap_[v] = static_cast<std::int32_t>(verts.size());
+                    verts.push_back(v);
+                }
+                idx.push_back(static_cast<ImDrawIdx>(remap_[v]));
+            }
+        }
+        list_->PrimReserve(static_cast<int>(idx.size()), static_cast<int>(verts.size()));
+        const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+        for (std::uint32_t v : verts) {
+            const Point p = to_device(mesh.positions[v]);
+            list_->PrimWriteVtx({p.x, p.y}, uv, to_u32(color, mesh.coverage[v]));
+        }
+        for (ImDrawIdx i : idx) list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+    }
+}
+
+void ImGuiRenderer::draw_image(const ImageHandle& image, Rect bounds, float opacity) {
+    if (list_ == nullptr || !textures_ || image.empty()) return;
+    void* tex = textures_(image);
+    if (tex == nullptr) return;
+    const Point a = to_device(bounds.position());
+    list_->AddImage(tex, {a.x, a.y}, {a.x + dev(bounds.width), a.y + dev(bounds.height)}, {0, 0}, {1, 1},
+                    to_u32(Color::white(), opacity));
+}
+
+void ImGuiRenderer::push_clip(Rect r) {
+    const Rect abs = r.translated(offset_).intersection(clips_.back());
+    clips_.push_back(abs);
+    // Through ImGui so that its items (the text editor) are clipped too; it pushes onto `list_`.
+    if (list_ != nullptr) ImGui::PushClipRect({abs.x * scale_, abs.y * scale_}, {abs.right() * scale_, abs.bottom() * scale_}, true);
+}
+
+void ImGuiRenderer::pop_clip() {
+    if (clips_.size() <= 1) return;
+    clips_.pop_back();
+    if (list_ != nullptr) ImGui::PopClipRect();
+}
+
+Rect ImGuiRenderer::clip() const { return clips_.back().translated(-offset_); }
+
+void ImGuiRenderer::push_translation(Vector v) {
+    offsets_.push_back(offset_);
+    offset_ = offset_ + v;
+}
+
+void ImGuiRenderer::pop_translation() {
+    if (offsets_.empty()) return;
+    offset_ = offsets_.back();
+    offsets_.pop_back();
+}
+
+namespace {
+struct SyncData {
+    std::string_view value;
+    const std::string* last_emitted;
+};
+
+
+// Puts the application's value back into the editor when the application did not take an edit.
+int sync_callback(ImGuiInputTextCallbackData* data) {
+    auto* sync = static_cast<SyncData*>(data->UserData);
+    const std::string_view buf(data->Buf, static_cast<std::size_t>(data->BufTextLen));
+    if (sync->last_emitted != nullptr && buf == *sync->last_emitted && buf != sync->value) {
+        data->DeleteChars(0, data->BufTextLen);
+        data->InsertChars(0, sync->value.data(), sync->value.data() + sync->value.size());
+    }
+    return 0;
+}
+}  // namespace
+
+TextEditResult ImGuiRenderer::edit_text(const TextEditRequest& req) {
+    TextEditResult result;
+    if (list_ == nullptr) return result;
+    ImFont* font = font_for(req.size);
+    static std::string scratch;
+    std::string& last_emitted = req.last_emitted != nullptr ? *req.last_emitted : scratch;
+    bool no_refocus = false;
+    bool& refocus = req.refocus != nullptr ? *req.refocus : no_refocus;
+
+    const Point a = to_device(req.bounds.position());
+    ImGui::PushID(static_cast<int>(req.id & 0x7FFFFFFF));
+    ImGui::SetCursorScreenPos({std::round(a.x), std::round(a.y)});
+    ImGui::PushFont(font);
+    const float device_size = dev(req.size);
+    ImGui::SetWindowFontScale(font != nullptr ? device_size / font->FontSize : 1.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, std::max(0.0f, (dev(req.line_height) - device_size) / 2)});
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, 1);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, 0u);
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, 0u);
+    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, 0u);
+    ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(req.value_color));
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, to_vec4(req.placeholder_color));
+    ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, to_vec4(req.selection_color));
+    ImGui::SetNextItemWidth(dev(req.bounds.width));
+
+    const bool disabled = !req.enabled || !req.pointer_allowed;
+    if (disabled) ImGui::BeginDisabled();
+    if (refocus && !disabled) ImGui::SetKeyboardFocusHere();
+    refocus = false;
+
+    std::string buffer(req.value);
+    SyncData sync{req.value, &last_emitted};
+    ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackAlways;
+    if (req.secure) flags |= ImGuiInputTextFlags_Password;
+    std::string placeholder(req.placeholder);
+    const bool enter = ImGui::InputTextWithHint("##edit", placeholder.c_str(), &buffer, flags, sync_callback, &sync);
+    result.focused = ImGui::IsItemActive();
+    if (disabled) ImGui::EndDisabled();
+
+    ImGui::PopStyleColor(6);
+    ImGui::PopStyleVar(3);
+    ImGui::SetWindowFontScale(1);
+    ImGui::PopFont();
+    ImGui::PopID();
+
+    if (!disabled && buffer != req.value) {
+        result.changed = true;
+        result.text = buffer;
+        last_emitted = buffer;
+    }
+    if (!disabled && enter) {
+        result.submitted = true;
+        refocus = true;  // Enter ends ImGui's edit; the field keeps the focus
+        result.focused = true;
+    }
+    return result;
+}
+
+}  // namespace melvora::ui::backend

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ui/backend/fonts.hpp"
+#include "ui/core/renderer.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct ImDrawList;
+struct ImFont;
+
+namespace melvora::ui::backend {
+
+/// Gives the texture of an image for the GPU in use; null when images cannot be shown (headless).
+using TextureProvider = std::function<void*(const ImageHandle&)>;
+
+/// Draws on an ImGui draw list in device pixels (logical × scale) and measures text with the baked fonts.
+class ImGuiRenderer final : public Renderer {
+public:
+    explicit ImGuiRenderer(const FontSet& fonts) : fonts_(fonts) {}
+
+    /// Starts drawing on `list` for a viewport of `viewport` logical pixels.
+    void begin(ImDrawList* list, Size viewport, float scale);
+    void set_texture_provider(TextureProvider p) { textures_ = std::move(p); }
+    [[nodiscard]] float scale() const { return scale_; }
+
+    [[nodiscard]] Size measure_text(std::string_view text, float size, float line_height, float max_width,
+                                    Wrapping wrapping) override;
+    void fill_quad(const Quad& quad) override;
+    void draw_text(std::string_view text, Rect bounds, const TextStyle& style) override;
+    void fill_mesh(const Mesh& mesh, Color color) override;
+    void draw_image(const ImageHandle& image, Rect bounds, float opacity) override;
+    void push_clip(Rect r) override;
+    void pop_clip() override;
+    [[nodiscard]] Rect clip() const override;
+    void push_translation(Vector v) override;
+    void pop_translation() override;
+    TextEditResult edit_text(const TextEditRequest& request) override;
+
+    struct Line {
+        std::size_t begin;
+        std::size_t end;
+        float width;  // logical pixels
+    };
+    /// Breaks `text` into lines no wider than `max_width` logical pixels.
+    [[nodiscard]] std::vector<Line> break_lines(std::string_view text, float size, float max_width, Wrapping wrapping) const;
+
+private:
+    [[nodiscard]] float dev(float v) const { return v * scale_; }
+    [[nodiscard]] Point to_device(Point p) const { return {(p.x + offset_.x) * scale_, (p.y + offset_.y) * scale_}; }
+    [[nodiscard]] ImFont* font_for(float size) const;
+
+    const FontSet& fonts_;
+    ImDrawList* list_ = nullptr;
+    float scale_ = 1;
+    Vector offset_{};
+    std::vector<Vector> offsets_;
+    std::vector<Rect> clips_;  // absolute logical rectangles
+    TextureProvider textures_;
+    std::vector<std::int32_t> remap_;
+};
+
+}  // namespace melvora::ui::backend

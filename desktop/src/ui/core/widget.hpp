@@ -1,0 +1,178 @@
+#pragma once
+
+// The widget interface, the element that owns a widget, and the per-widget state tree kept
+// across view rebuilds by position in the tree.
+
+#include "ui/core/event.hpp"
+#include "ui/core/geometry.hpp"
+#include "ui/core/length.hpp"
+#include "ui/core/limits.hpp"
+#include "ui/core/message.hpp"
+#include "ui/core/node.hpp"
+#include "ui/core/renderer.hpp"
+#include "ui/core/style.hpp"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace melvora::ui {
+
+class Element;
+class Overlay;
+
+/// The pointer as a widget sees it: absent when it is outside the window or taken by a layer above.
+struct Cursor {
+    std::optional<Point> position;
+    bool blocked = false;  ///< inside the window but taken by a layer above
+
+    static Cursor at(Point p) { return {p, false}; }
+    static Cursor unavailable() { return {}; }
+    [[nodiscard]] Cursor blocked_below() const { return {std::nullopt, position.has_value() || blocked}; }
+    [[nodiscard]] bool is_over(const Rect& r) const { return position && r.contains(*position); }
+    [[nodiscard]] Cursor translated(Vector v) const {
+        return position ? Cursor{*position + v, false} : Cursor{std::nullopt, blocked};
+    }
+};
+
+/// State a widget keeps between frames and across rebuilds.
+struct WidgetState {
+    virtual ~WidgetState() = default;
+};
+
+/// Identifies the kind of state a widget keeps; equal tags let a rebuilt widget keep the old state.
+using Tag = const void*;
+template <typename T>
+Tag tag_of() {
+    static const char marker = 0;
+    return &marker;
+}
+
+/// The state tree, parallel to the element tree.
+struct StateNode {
+    Tag tag = nullptr;
+    std::unique_ptr<WidgetState> state;
+    std::vector<StateNode> children;
+
+    template <typename S>
+    [[nodiscard]] S& as() { return static_cast<S&>(*state); }
+    template <typename S>
+    [[nodiscard]] const S& as() const { return static_cast<const S&>(*state); }
+};
+
+/// Collects what widgets publish while handling events or drawing.
+class Shell {
+public:
+    void publish(AnyMessage m) { messages_.push_back(std::move(m)); }
+    void request_redraw() { redraw_ = true; }
+    [[nodiscard]] bool redraw_requested() const { return redraw_; }
+    [[nodiscard]] std::vector<AnyMessage>& messages() { return messages_; }
+    std::vector<AnyMessage> take_messages() { return std::exchange(messages_, {}); }
+    void reset_redraw() { redraw_ = false; }
+
+private:
+    std::vector<AnyMessage> messages_;
+    bool redraw_ = false;
+};
+
+struct LayoutContext {
+    Renderer& renderer;
+    float default_text_size = 16;
+};
+
+struct DrawContext {
+    Renderer& renderer;
+    const Theme& theme;
+    Color text_color;  ///< inherited from the nearest styled container
+    Shell& shell;      ///< text inputs publish their edits while drawing
+    float default_text_size = 16;
+};
+
+/// What tests can find: the kind of widget and its own text.
+struct Description {
+    std::string_view kind;
+    std::string text;
+    bool enabled = true;
+};
+
+/// A widget: measured, placed, drawn and fed events. Containers override `children`.
+class Widget {
+public:
+    virtual ~Widget() = default;
+
+    [[nodiscard]] virtual Length width() const { return Shrink; }
+    [[nodiscard]] virtual Length height() const { return Shrink; }
+
+    [[nodiscard]] virtual Tag tag() const { return nullptr; }
+    [[nodiscard]] virtual std::unique_ptr<WidgetState> make_state() const { return nullptr; }
+    /// Lets a widget refresh its kept state from the new tree (default: nothing).
+    virtual void refresh_state(WidgetState&) const {}
+    [[nodiscard]] virtual std::span<Element> children() { return {}; }
+
+    [[nodiscard]] virtual Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) = 0;
+    virtual void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const = 0;
+
+    /// Default: offers the event to every child, last child first (the one drawn on top).
+    virtual EventStatus on_event(StateNode& state, const Event& e, const Node& node, Cursor cursor, Shell& shell);
+    /// Default: the first child's wish that is not None.
+    [[nodiscard]] virtual MouseInteraction mouse_interaction(const StateNode& state, const Node& node,
+                                                             Cursor cursor) const;
+    /// Default: the children's overlays.
+    virtual void collect_overlays(StateNode& state, const Node& node, Vector translation,
+                                  std::vector<std::unique_ptr<Overlay>>& out);
+    virtual void describe(Description&) const {}
+
+    [[nodiscard]] std::span<const Element> children() const;
+};
+
+/// A floating layer (open pick list, tooltip) drawn above the tree for one frame.
+class Overlay {
+public:
+    virtual ~Overlay() = default;
+    virtual void layout(LayoutContext& ctx, Size viewport) = 0;
+    virtual void draw(DrawContext& ctx, Cursor cursor) = 0;
+    virtual EventStatus on_event(const Event& e, Cursor cursor, Shell& shell) = 0;
+    [[nodiscard]] virtual bool is_over(Point p) const = 0;
+    [[nodiscard]] virtual MouseInteraction mouse_interaction(Cursor) const { return MouseInteraction::None; }
+};
+
+/// Owns one widget. Every widget builder converts to an Element.
+class Element {
+public:
+    Element() = default;
+    template <typename W, typename = std::enable_if_t<std::is_base_of_v<Widget, std::decay_t<W>> &&
+                                                      !std::is_same_v<std::decay_t<W>, Element>>>
+    Element(W&& widget)  // NOLINT: implicit on purpose, builders are elements
+        : widget_(std::make_unique<std::decay_t<W>>(std::forward<W>(widget))) {}
+    explicit Element(std::unique_ptr<Widget> w) : widget_(std::move(w)) {}
+
+    [[nodiscard]] bool empty() const { return widget_ == nullptr; }
+    [[nodiscard]] Widget& widget() { return *widget_; }
+    [[nodiscard]] const Widget& widget() const { return *widget_; }
+    Widget* operator->() { return widget_.get(); }
+    const Widget* operator->() const { return widget_.get(); }
+
+private:
+    std::unique_ptr<Widget> widget_;
+};
+
+/// A fresh state tree for a widget and its children.
+[[nodiscard]] StateNode make_state_tree(const Widget& w);
+/// Keeps `state` where the rebuilt tree has the same kind of widget at the same place.
+void reconcile(StateNode& state, const Widget& w);
+
+/// Collects elements given one by one (move-only values cannot go through initializer lists).
+template <typename... Es>
+std::vector<Element> elements(Es&&... es) {
+    std::vector<Element> v;
+    v.reserve(sizeof...(Es));
+    (v.emplace_back(std::forward<Es>(es)), ...);
+    return v;
+}
+
+}  // namespace melvora::ui

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ui/core/builder.hpp"
+#include "ui/core/widget.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace melvora::ui {
+
+namespace checkbox_types {
+enum class Status : std::uint8_t { Active, Hovered, Disabled };
+struct Style {
+    Color background = Color::white();
+    Color icon = Color::white();
+    Border border;
+    std::optional<Color> text_color;
+};
+/// Evaluated with the status and whether the box is checked.
+using StyleFn = std::function<Style(const Theme&, Status, bool checked)>;
+[[nodiscard]] Style default_style(const Theme& theme, Status status, bool checked);
+}  // namespace checkbox_types
+
+/// A box with a label; pressing it publishes the toggled value. Without `on_toggle` it is disabled.
+class Checkbox final : public Widget {
+public:
+    using Status = checkbox_types::Status;
+    using Style = checkbox_types::Style;
+    using StyleFn = checkbox_types::StyleFn;
+
+    Checkbox(std::string label, bool checked) : label_(std::move(label)), checked_(checked) {}
+
+    /// `f(new_value)` gives the message published on a press.
+    template <typename F>
+    Checkbox&& on_toggle(F f) && {
+        on_toggle_ = [f = std::move(f)](bool v) mutable { return to_any_message(f, v); };
+        return std::move(*this);
+    }
+    MELVORA_UI_SETTER(Checkbox, size, float, size_)
+    MELVORA_UI_SETTER(Checkbox, spacing, float, spacing_)
+    MELVORA_UI_SETTER(Checkbox, text_size, float, text_size_)
+    MELVORA_UI_SETTER(Checkbox, width, Length, width_)
+    MELVORA_UI_SETTER(Checkbox, style, checkbox_types::StyleFn, style_)
+
+    [[nodiscard]] bool enabled() const { return static_cast<bool>(on_toggle_); }
+    [[nodiscard]] Length width() const override { return width_; }
+    [[nodiscard]] Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) override;
+    void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const override;
+    EventStatus on_event(StateNode& state, const Event& e, const Node& node, Cursor cursor, Shell& shell) override;
+    [[nodiscard]] MouseInteraction mouse_interaction(const StateNode& state, const Node& node,
+                                                     Cursor cursor) const override;
+    void describe(Description& d) const override {
+        d.kind = "checkbox";
+        d.text = label_;
+        d.enabled = enabled();
+    }
+
+private:
+    std::string label_;
+    bool checked_;
+    std::function<AnyMessage(bool)> on_toggle_;
+    float size_ = 16;
+    float spacing_ = 8;
+    std::optional<float> text_size_;
+    Length width_ = Shrink;
+    checkbox_types::StyleFn style_;
+};
+
+[[nodiscard]] inline Checkbox checkbox(std::string label, bool checked) { return {std::move(label), checked}; }
+
+}  // namespace melvora::ui

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ui/core/builder.hpp"
+#include "ui/core/widget.hpp"
+
+#include <functional>
+
+namespace melvora::ui {
+
+namespace container_types {
+struct Style {
+    std::optional<Color> text_color;
+    std::optional<Color> background;
+    Border border;
+    Shadow shadow;
+    bool snap = true;
+};
+using StyleFn = std::function<Style(const Theme&)>;
+}  // namespace container_types
+
+/// One child in a box with padding, sizes, alignment and a look.
+class Container final : public Widget {
+public:
+    using Style = container_types::Style;
+    using StyleFn = container_types::StyleFn;
+
+    explicit Container(Element content) { content_.push_back(std::move(content)); }
+
+    MELVORA_UI_SETTER(Container, padding, Padding, padding_)
+    MELVORA_UI_SETTER(Container, width, Length, width_)
+    MELVORA_UI_SETTER(Container, height, Length, height_)
+    MELVORA_UI_SETTER(Container, max_width, float, max_width_)
+    MELVORA_UI_SETTER(Container, max_height, float, max_height_)
+    MELVORA_UI_SETTER(Container, align_x, Alignment, align_x_)
+    MELVORA_UI_SETTER(Container, align_y, Alignment, align_y_)
+    MELVORA_UI_SETTER(Container, style, container_types::StyleFn, style_)
+    /// Fills both axes and centres the content.
+    Container&& center() && {
+        width_ = height_ = Fill;
+        align_x_ = align_y_ = Alignment::Center;
+        return std::move(*this);
+    }
+
+    [[nodiscard]] Length width() const override { return width_; }
+    [[nodiscard]] Length height() const override { return height_; }
+    [[nodiscard]] std::span<Element> children() override { return content_; }
+
+    [[nodiscard]] Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) override;
+    void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const override;
+    void describe(Description& d) const override { d.kind = "container"; }
+
+private:
+    std::vector<Element> content_;  // exactly one
+    Padding padding_{};
+    Length width_ = Shrink;
+    Length height_ = Shrink;
+    float max_width_ = kInfinity;
+    float max_height_ = kInfinity;
+    Alignment align_x_ = Alignment::Start;
+    Alignment align_y_ = Alignment::Start;
+    container_types::StyleFn style_;
+};
+
+[[nodiscard]] inline Container container(Element content) { return Container(std::move(content)); }
+
+/// Lays out one child inside padding within `limits` (shared by container, button and others).
+[[nodiscard]] Node layout_padded(Element& child, StateNode& child_state, const Limits& limits, Length width,
+                                 Length height, const Padding& padding, Alignment align_x, Alignment align_y,
+                                 LayoutContext& ctx);
+
+}  // namespace melvora::ui

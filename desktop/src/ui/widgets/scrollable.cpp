@@ -1,0 +1,215 @@
+#include "ui/widgets/scrollable.hpp"
+
+#include "ui/core/draw_helpers.hpp"
+
+namespace melvora::ui {
+
+namespace {
+
+struct ScrollState final : WidgetState {
+    Vector offset{};
+    std::optional<float> grab;  // pointer position inside the scroller while dragging
+};
+
+constexpr float kLine = 60;  // pixels per wheel line
+
+}  // namespace
+
+struct Scrollable::Bars {
+    bool shown = false;
+    Rect area;      // the whole bar strip, margins included
+    Rect rail;
+    Rect scroller;
+    float ratio = 1;  // visible / content along the axis
+};
+
+scrollable_types::Style scrollable_types::default_style(const Theme& theme, Status status) {
+    Style s;
+    Rail rail;
+    rail.background = std::nullopt;
+    rail.border.radius = 2;
+    rail.scroller.color = status.kind == Status::Kind::Active ? theme.muted : theme.text;
+    rail.scroller.border.radius = 2;
+    s.vertical_rail = rail;
+    s.horizontal_rail = rail;
+    return s;
+}
+
+Tag Scrollable::tag() const { return tag_of<ScrollState>(); }
+std::unique_ptr<WidgetState> Scrollable::make_state() const { return std::make_unique<ScrollState>(); }
+
+Vector Scrollable::offset_of(const StateNode& state) { return state.as<ScrollState>().offset; }
+
+Node Scrollable::layout(StateNode& state, const Limits& limits, LayoutContext& ctx) {
+    const Limits l = limits.width(width_).height(height_);
+    const Size max = l.max();
+    Limits child({}, vertical() ? Size{max.width, kInfinity} : Size{kInfinity, max.height});
+    child = child.with_compression(!vertical() ? true : l.compress_width(), vertical() ? true : l.compress_height());
+    Node content = content_[0]->layout(state.children[0], child, ctx);
+    const Size size = l.resolve(width_, height_, content.size());
+    std::vector<Node> kids;
+    kids.push_back(std::move(content));
+    return Node(size, std::move(kids));
+}
+
+Scrollable::Bars Scrollable::bars(const Node& node, Vector offset) const {
+    Bars b;
+    const Rect& r = node.bounds;
+    const Size content = node.children[0].size();
+    const float total = std::max(bar_.width, bar_.scroller_width) + 2 * bar_.margin;
+    if (vertical()) {
+        if (content.height <= r.height) return b;
+        b.shown = true;
+        b.ratio = r.height / content.height;
+        b.area = {r.right() - total, r.y, total, r.height};
+        b.rail = {r.right() - total / 2 - bar_.width / 2, r.y, bar_.width, r.height};
+        const float h = std::max(r.height * b.ratio, 2.0f);
+        b.scroller = {r.right() - total / 2 - bar_.scroller_width / 2, r.y + offset.y * b.ratio, bar_.scroller_width, h};
+    } else {
+        if (content.width <= r.width) return b;
+        b.shown = true;
+        b.ratio = r.width / content.width;
+        b.area = {r.x, r.bottom() - total, r.width, total};
+        b.rail = {r.x, r.bottom() - total / 2 - bar_.width / 2, r.width, bar_.width};
+        const float w = std::max(r.width * b.ratio, 2.0f);
+        b.scroller = {r.x + offset.x * b.ratio, r.bottom() - total / 2 - bar_.scroller_width / 2, w, bar_.scroller_width};
+    }
+    return b;
+}
+
+namespace {
+Vector clamp_offset(Vector o, const Node& node) {
+    const Size c = node.children[0].size();
+    return {std::clamp(o.x, 0.0f, std::max(0.0f, c.width - node.bounds.width)),
+            std::clamp(o.y, 0.0f, std::max(0.0f, c.height - node.bounds.height))};
+}
+}  // namespace
+
+void Scrollable::draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const {
+    const auto& st = state.as<ScrollState>();
+    const Vector offset = clamp_offset(st.offset, node);
+    const Bars b = bars(node, offset);
+    scrollable_types::Status status;
+    const bool over_bar = b.shown && cursor.is_over(b.area);
+    if (st.grab) {
+        status.kind = scrollable_types::Status::Kind::Dragged;
+    } else if (cursor.is_over(node.bounds)) {
+        status.kind = scrollable_types::Status::Kind::Hovered;
+    }
+    if (vertical()) {
+        status.vertical_hovered = over_bar;
+        status.horizontal_disabled = true;
+        status.vertical_disabled = !b.shown;
+    } else {
+        status.horizontal_hovered = over_bar;
+        status.vertical_disabled = true;
+        status.horizontal_disabled = !b.shown;
+    }
+    const scrollable_types::Style s = style_ ? style_(ctx.theme, status) : scrollable_types::default_style(ctx.theme, status);
+    draw_box(ctx.renderer, node.bounds, s.container.background, s.container.border, s.container.shadow);
+
+    const Color saved = ctx.text_color;
+    if (s.container.text_color) ctx.text_color = *s.container.text_color;
+    const Cursor inner =
+        cursor.is_over(node.bounds) && !over_bar && !st.grab ? cursor.translated(offset) : cursor.blocked_below();
+    ctx.renderer.push_clip(node.bounds);
+    ctx.renderer.push_translation(-offset);
+    content_[0]->draw(state.children[0], ctx, node.children[0], inner);
+    ctx.renderer.pop_translation();
+    ctx.renderer.pop_clip();
+    ctx.text_color = saved;
+
+    if (b.shown) {
+        const scrollable_types::Rail& rail = vertical() ? s.vertical_rail : s.horizontal_rail;
+        draw_box(ctx.renderer, b.rail, rail.background, rail.border, {});
+        draw_box(ctx.renderer, b.scroller, rail.scroller.color, rail.scroller.border, {});
+    }
+}
+
+EventStatus Scrollable::on_event(StateNode& state, const Event& e, const Node& node, Cursor cursor, Shell& shell) {
+    auto& st = state.as<ScrollState>();
+    st.offset = clamp_offset(st.offset, node);
+    const Bars b = bars(node, st.offset);
+    const bool over_bar = b.shown && cursor.is_over(b.area);
+
+    // Dragging the scroller.
+    if (st.grab) {
+        if (const auto* m = std::get_if<event::CursorMoved>(&e)) {
+            const float pos = vertical() ? m->position.y - node.bounds.y : m->position.x - node.bounds.x;
+            const float o = (pos - *st.grab) / b.ratio;
+            if (vertical()) {
+                st.offset.y = o;
+            } else {
+                st.offset.x = o;
+            }
+            st.offset = clamp_offset(st.offset, node);
+            shell.request_redraw();
+            return EventStatus::Captured;
+        }
+        if (const auto* r = std::get_if<event::ButtonReleased>(&e); r && r->button == MouseButton::Left) {
+            st.grab.reset();
+            shell.request_redraw();
+            return EventStatus::Captured;
+        }
+    }
+    if (const auto* p = std::get_if<event::ButtonPressed>(&e); p && p->button == MouseButton::Left && over_bar) {
+        const Point c = *cursor.position;
+        const float pos = vertical() ? c.y - node.bounds.y : c.x - node.bounds.x;
+        const float start = vertical() ? b.scroller.y - node.bounds.y : b.scroller.x - node.bounds.x;
+        const float len = vertical() ? b.scroller.height : b.scroller.width;
+        if (pos >= start && pos < start + len) {
+            st.grab = pos - start;
+        } else {  // a press on the rail centres the scroller there
+            st.grab = len / 2;
+            const float o = (pos - len / 2) / b.ratio;
+            if (vertical()) {
+                st.offset.y = o;
+            } else {
+                st.offset.x = o;
+            }
+            st.offset = clamp_offset(st.offset, node);
+        }
+        shell.request_redraw();
+        return EventStatus::Captured;
+    }
+
+    const Cursor inner =
+        cursor.is_over(node.bounds) && !over_bar ? cursor.translated(st.offset) : cursor.blocked_below();
+    // Events for the content arrive in content coordinates (the scroll offset added).
+    if (content_[0]->on_event(state.children[0], e, node.children[0], inner, shell) == EventStatus::Captured) {
+        return EventStatus::Captured;
+    }
+
+    if (const auto* w = std::get_if<event::WheelScrolled>(&e); w && cursor.is_over(node.bounds)) {
+        const float k = w->unit == ScrollUnit::Lines ? kLine : 1.0f;
+        float delta = vertical() ? w->dy : (w->dx != 0 ? w->dx : w->dy);
+        delta *= k;
+        const Vector before = st.offset;
+        if (vertical()) {
+            st.offset.y -= delta;
+        } else {
+            st.offset.x -= delta;
+        }
+        st.offset = clamp_offset(st.offset, node);
+        if (st.offset != before) shell.request_redraw();
+        return b.shown ? EventStatus::Captured : EventStatus::Ignored;
+    }
+    return EventStatus::Ignored;
+}
+
+MouseInteraction Scrollable::mouse_interaction(const StateNode& state, const Node& node, Cursor cursor) const {
+    const auto& st = state.as<ScrollState>();
+    const Vector offset = clamp_offset(st.offset, node);
+    const Bars b = bars(node, offset);
+    if (st.grab || (b.shown && cursor.is_over(b.area))) return MouseInteraction::Idle;
+    const Cursor inner = cursor.is_over(node.bounds) ? cursor.translated(offset) : cursor.blocked_below();
+    return content_[0]->mouse_interaction(state.children[0], node.children[0], inner);
+}
+
+void Scrollable::collect_overlays(StateNode& state, const Node& node, Vector translation,
+                                  std::vector<std::unique_ptr<Overlay>>& out) {
+    const Vector offset = clamp_offset(state.as<ScrollState>().offset, node);
+    content_[0]->collect_overlays(state.children[0], node.children[0], translation - offset, out);
+}
+
+}  // namespace melvora::ui

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "ui/core/builder.hpp"
+#include "ui/core/widget.hpp"
+#include "ui/widgets/container.hpp"
+
+#include <functional>
+#include <optional>
+
+namespace melvora::ui {
+
+namespace scrollable_types {
+enum class Direction : std::uint8_t { Vertical, Horizontal };
+/// Scroll bar geometry: rail width, margin around it and scroller width.
+struct Scrollbar {
+    float width = 10;
+    float margin = 0;
+    float scroller_width = 10;
+};
+struct Status {
+    enum class Kind : std::uint8_t { Active, Hovered, Dragged };
+    Kind kind = Kind::Active;
+    bool vertical_hovered = false;
+    bool horizontal_hovered = false;
+    bool vertical_disabled = false;
+    bool horizontal_disabled = false;
+};
+struct Scroller {
+    Color color = Color::hex(0x7C889E);
+    Border border;
+};
+struct Rail {
+    std::optional<Color> background;
+    Border border;
+    Scroller scroller;
+};
+struct Style {
+    container_types::Style container;
+    Rail vertical_rail;
+    Rail horizontal_rail;
+    std::optional<Color> gap;
+};
+using StyleFn = std::function<Style(const Theme&, Status)>;
+[[nodiscard]] Style default_style(const Theme& theme, Status status);
+}  // namespace scrollable_types
+
+/// Shows part of its content and scrolls it with the wheel or by dragging the scroller.
+/// The bar floats over the content's edge.
+class Scrollable final : public Widget {
+public:
+    using Direction = scrollable_types::Direction;
+    using Scrollbar = scrollable_types::Scrollbar;
+    using Status = scrollable_types::Status;
+    using Scroller = scrollable_types::Scroller;
+    using Rail = scrollable_types::Rail;
+    using Style = scrollable_types::Style;
+    using StyleFn = scrollable_types::StyleFn;
+
+    explicit Scrollable(Element content, scrollable_types::Direction d = scrollable_types::Direction::Vertical) : direction_(d) {
+        content_.push_back(std::move(content));
+    }
+
+    MELVORA_UI_SETTER(Scrollable, direction, scrollable_types::Direction, direction_)
+    MELVORA_UI_SETTER(Scrollable, scrollbar, scrollable_types::Scrollbar, bar_)
+    MELVORA_UI_SETTER(Scrollable, width, Length, width_)
+    MELVORA_UI_SETTER(Scrollable, height, Length, height_)
+    MELVORA_UI_SETTER(Scrollable, style, scrollable_types::StyleFn, style_)
+
+    [[nodiscard]] Length width() const override { return width_; }
+    [[nodiscard]] Length height() const override { return height_; }
+    [[nodiscard]] std::span<Element> children() override { return content_; }
+    [[nodiscard]] Tag tag() const override;
+    [[nodiscard]] std::unique_ptr<WidgetState> make_state() const override;
+
+    [[nodiscard]] Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) override;
+    void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const override;
+    EventStatus on_event(StateNode& state, const Event& e, const Node& node, Cursor cursor, Shell& shell) override;
+    [[nodiscard]] MouseInteraction mouse_interaction(const StateNode& state, const Node& node,
+                                                     Cursor cursor) const override;
+    void collect_overlays(StateNode& state, const Node& node, Vector translation,
+                          std::vector<std::unique_ptr<Overlay>>& out) override;
+    void describe(Description& d) const override { d.kind = "scrollable"; }
+
+    /// The scroll offset currently applied (for tests and for keeping positions).
+    [[nodiscard]] static Vector offset_of(const StateNode& state);
+
+private:
+    struct Bars;
+    [[nodiscard]] Bars bars(const Node& node, Vector offset) const;
+    [[nodiscard]] bool vertical() const { return direction_ == scrollable_types::Direction::Vertical; }
+
+    std::vector<Element> content_;
+    scrollable_types::Direction direction_;
+    scrollable_types::Scrollbar bar_{};
+    Length width_ = Shrink;
+    Length height_ = Shrink;
+    scrollable_types::StyleFn style_;
+};
+
+[[nodiscard]] inline Scrollable scrollable(Element content,
+                                           scrollable_types::Direction d = scrollable_types::Direction::Vertical) {
+    return Scrollable(std::move(content), d);
+}
+
+}  // namespace melvora::ui

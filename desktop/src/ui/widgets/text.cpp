@@ -1,0 +1,18 @@
+#include "ui/widgets/text.hpp"
+
+namespace melvora::ui {
+
+Node Text::layout(StateNode&, const Limits& limits, LayoutContext& ctx) {
+    const Limits l = limits.width(width_).height(height_);
+    const float size = size_.value_or(ctx.default_text_size);
+    const Size measured = ctx.renderer.measure_text(content_, size, size * line_height_, l.max().width, wrapping_);
+    return Node(l.resolve(width_, height_, measured));
+}
+
+void Text::draw(const StateNode&, DrawContext& ctx, const Node& node, Cursor) const {
+    const float size = size_.value_or(ctx.default_text_size);
+    TextStyle style{size, size * line_height_, color_.value_or(ctx.text_color), align_x_, align_y_, wrapping_};
+    ctx.renderer.draw_text(content_, node.bounds, style);
+}
+
+}  // namespace melvora::ui

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ui/core/builder.hpp"
+#include "ui/core/widget.hpp"
+
+#include <optional>
+#include <string>
+
+namespace melvora::ui {
+
+/// A run of text; its line height is 1.3 times its size unless set.
+class Text final : public Widget {
+public:
+    explicit Text(std::string content) : content_(std::move(content)) {}
+
+    MELVORA_UI_SETTER(Text, size, float, size_)
+    MELVORA_UI_SETTER(Text, color, Color, color_)
+    /// Line height as a factor of the size.
+    MELVORA_UI_SETTER(Text, line_height, float, line_height_)
+    MELVORA_UI_SETTER(Text, width, Length, width_)
+    MELVORA_UI_SETTER(Text, height, Length, height_)
+    MELVORA_UI_SETTER(Text, align_x, Alignment, align_x_)
+    MELVORA_UI_SETTER(Text, align_y, Alignment, align_y_)
+    MELVORA_UI_SETTER(Text, wrapping, Wrapping, wrapping_)
+
+    [[nodiscard]] Length width() const override { return width_; }
+    [[nodiscard]] Length height() const override { return height_; }
+    [[nodiscard]] const std::string& content() const { return content_; }
+    [[nodiscard]] float text_size(float fallback) const { return size_.value_or(fallback); }
+
+    [[nodiscard]] Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) override;
+    void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const override;
+    void describe(Description& d) const override {
+        d.kind = "text";
+        d.text = content_;
+    }
+
+private:
+    std::string content_;
+    std::optional<float> size_;
+    std::optional<Color> color_;
+    float line_height_ = 1.3f;
+    Length width_ = Shrink;
+    Length height_ = Shrink;
+    Alignment align_x_ = Alignment::Start;
+    Alignment align_y_ = Alignment::Start;
+    Wrapping wrapping_ = Wrapping::Word;
+};
+
+[[nodiscard]] inline Text text(std::string content) { return Text(std::move(content)); }
+
+}  // namespace melvora::ui

@@ -1,0 +1,100 @@
+#include "ui/widgets/text_input.hpp"
+
+#include "ui/core/draw_helpers.hpp"
+
+#include <atomic>
+
+namespace melvora::ui {
+
+namespace {
+std::uint64_t next_id() {
+    static std::atomic<std::uint64_t> counter{1};
+    return counter++;
+}
+
+struct TextInputState final : WidgetState {
+    std::uint64_t id = next_id();
+    mutable bool focused = false;
+    mutable std::string last_emitted;
+    mutable bool refocus = false;
+};
+}  // namespace
+
+text_input_types::Style text_input_types::default_style(const Theme& theme, Status status) {
+    Style s;
+    s.background = theme.background;
+    s.value = theme.text;
+    s.placeholder = theme.muted;
+    s.icon = theme.muted;
+    s.selection = theme.primary.scale_alpha(0.3f);
+    s.border = {theme.border, 1, 2};
+    if (status == Status::Hovered) s.border.color = theme.text;
+    if (status == Status::Focused) s.border.color = theme.primary;
+    return s;
+}
+
+Tag TextInput::tag() const { return tag_of<TextInputState>(); }
+std::unique_ptr<WidgetState> TextInput::make_state() const { return std::make_unique<TextInputState>(); }
+
+Node TextInput::layout(StateNode&, const Limits& limits, LayoutContext& ctx) {
+    const float size = size_.value_or(ctx.default_text_size);
+    const float lh = size * line_height_;
+    const Padding pad = padding_.fit({}, limits.max());
+    const Limits l = limits.width(width_).shrink(pad);
+    const Size text_bounds = l.resolve(width_, Fixed(lh), {0, lh});
+    Node text(text_bounds);
+    text.move_to({pad.left, pad.top});
+    std::vector<Node> kids;
+    kids.push_back(std::move(text));
+    return Node({text_bounds.width + pad.horizontal(), text_bounds.height + pad.vertical()}, std::move(kids));
+}
+
+void TextInput::draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const {
+    const auto& st = state.as<TextInputState>();
+    const float size = size_.value_or(ctx.default_text_size);
+    const bool hovered = cursor.is_over(node.bounds);
+    TextEditRequest req;
+    req.id = st.id;
+    req.bounds = node.children[0].bounds;
+    req.value = value_;
+    req.placeholder = placeholder_;
+    req.size = size;
+    req.line_height = size * line_height_;
+    req.secure = secure_;
+    req.enabled = enabled();
+    req.pointer_allowed = !cursor.blocked || st.focused;
+    req.last_emitted = &st.last_emitted;
+    req.refocus = &st.refocus;
+    // The look for this frame uses the focus known before editing; the editor reports the new one.
+    auto status_of = [&](bool focused) {
+        if (!enabled()) return text_input_types::Status::Disabled;
+        if (focused) return text_input_types::Status::Focused;
+        return hovered ? text_input_types::Status::Hovered : text_input_types::Status::Active;
+    };
+    const text_input_types::Status status = status_of(st.focused);
+    const text_input_types::Style s = style_ ? style_(ctx.theme, status) : text_input_types::default_style(ctx.theme, status);
+    draw_box(ctx.renderer, node.bounds, s.background, s.border, {});
+    req.value_color = s.value;
+    req.placeholder_color = s.placeholder;
+    req.selection_color = s.selection;
+    const TextEditResult result = ctx.renderer.edit_text(req);
+    if (result.focused != st.focused) ctx.shell.request_redraw();
+    st.focused = result.focused;
+    if (enabled() && result.changed) ctx.shell.publish(on_input_(result.text));
+    if (enabled() && result.submitted && on_submit_) ctx.shell.publish(*on_submit_);
+}
+
+EventStatus TextInput::on_event(StateNode&, const Event& e, const Node& node, Cursor cursor, Shell&) {
+    // Presses on the field belong to the text editor; they must not reach widgets below.
+    if (const auto* p = std::get_if<event::ButtonPressed>(&e); p && cursor.is_over(node.bounds)) {
+        return EventStatus::Captured;
+    }
+    return EventStatus::Ignored;
+}
+
+MouseInteraction TextInput::mouse_interaction(const StateNode&, const Node& node, Cursor cursor) const {
+    if (!cursor.is_over(node.bounds)) return MouseInteraction::None;
+    return enabled() ? MouseInteraction::Text : MouseInteraction::Idle;
+}
+
+}  // namespace melvora::ui
