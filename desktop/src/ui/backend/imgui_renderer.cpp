@@ -256,6 +256,7 @@ namespace {
 struct SyncData {
     std::string_view value;
     const std::string* last_emitted;
+    bool caret_to_end;
 };
 
 
@@ -266,6 +267,10 @@ int sync_callback(ImGuiInputTextCallbackData* data) {
     if (sync->last_emitted != nullptr && buf == *sync->last_emitted && buf != sync->value) {
         data->DeleteChars(0, data->BufTextLen);
         data->InsertChars(0, sync->value.data(), sync->value.data() + sync->value.size());
+    }
+    if (sync->caret_to_end) {  // taking the focus back must not select the text
+        data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+        sync->caret_to_end = false;
     }
     return 0;
 }
@@ -299,11 +304,12 @@ TextEditResult ImGuiRenderer::edit_text(const TextEditRequest& req) {
 
     const bool disabled = !req.enabled || !req.pointer_allowed;
     if (disabled) ImGui::BeginDisabled();
-    if (refocus && !disabled) ImGui::SetKeyboardFocusHere();
+    const bool refocusing = refocus && !disabled;
+    if (refocusing) ImGui::SetKeyboardFocusHere();
     refocus = false;
 
     std::string buffer(req.value);
-    SyncData sync{req.value, &last_emitted};
+    SyncData sync{req.value, &last_emitted, refocusing};
     ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackAlways;
     if (req.secure) flags |= ImGuiInputTextFlags_Password;
     std::string placeholder(req.placeholder);

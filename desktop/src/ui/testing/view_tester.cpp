@@ -62,7 +62,8 @@ std::vector<AnyMessage> ViewTester::feed(std::vector<Event> events) {
     // One frame per press or release, then two more so hover and focus settle as in the window.
     while (!rest.empty() || settle < 2) {
         const std::size_t n = rest.empty() ? 0 : backend::events_for_next_frame(rest);
-        backend::FrameResult r = ctx_.frame(ui_, rest.subspan(0, n), size_, theme_, 1.0f / 60.0f);
+        // A quarter of a second per frame: two clicks of a test never make a double click.
+        backend::FrameResult r = ctx_.frame(ui_, rest.subspan(0, n), size_, theme_, 0.25f);
         rest = rest.subspan(n);
         interaction_ = r.interaction;
         for (AnyMessage& m : r.messages) out.push_back(std::move(m));

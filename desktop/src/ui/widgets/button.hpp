@@ -28,6 +28,8 @@ public:
     using Status = button_types::Status;
     using Style = button_types::Style;
     using StyleFn = button_types::StyleFn;
+    /// The look used when no style is given.
+    [[nodiscard]] static Style default_style(const Theme& t, Status s) { return button_types::default_style(t, s); }
 
     explicit Button(Element content) { content_.push_back(std::move(content)); }
 

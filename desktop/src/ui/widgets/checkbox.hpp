@@ -28,6 +28,8 @@ public:
     using Status = checkbox_types::Status;
     using Style = checkbox_types::Style;
     using StyleFn = checkbox_types::StyleFn;
+    /// The look used when no style is given.
+    [[nodiscard]] static Style default_style(const Theme& t, Status s, bool checked) { return checkbox_types::default_style(t, s, checked); }
 
     Checkbox(std::string label, bool checked) : label_(std::move(label)), checked_(checked) {}
 

@@ -41,6 +41,8 @@ public:
     using StyleFn = pick_list_types::StyleFn;
     using MenuStyle = pick_list_types::MenuStyle;
     using MenuStyleFn = pick_list_types::MenuStyleFn;
+    /// The look used when no style is given.
+    [[nodiscard]] static Style default_style(const Theme& t, Status s) { return pick_list_types::default_style(t, s); }
 
     PickList(std::vector<std::string> labels, std::optional<std::size_t> selected,
              std::function<AnyMessage(std::size_t)> on_select)

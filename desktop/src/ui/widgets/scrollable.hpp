@@ -55,6 +55,8 @@ public:
     using Rail = scrollable_types::Rail;
     using Style = scrollable_types::Style;
     using StyleFn = scrollable_types::StyleFn;
+    /// The look used when no style is given.
+    [[nodiscard]] static Style default_style(const Theme& t, Status s) { return scrollable_types::default_style(t, s); }
 
     explicit Scrollable(Element content, scrollable_types::Direction d = scrollable_types::Direction::Vertical) : direction_(d) {
         content_.push_back(std::move(content));

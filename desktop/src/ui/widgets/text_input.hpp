@@ -29,6 +29,8 @@ public:
     using Status = text_input_types::Status;
     using Style = text_input_types::Style;
     using StyleFn = text_input_types::StyleFn;
+    /// The look used when no style is given.
+    [[nodiscard]] static Style default_style(const Theme& t, Status s) { return text_input_types::default_style(t, s); }
 
     TextInput(std::string placeholder, std::string value)
         : placeholder_(std::move(placeholder)), value_(std::move(value)) {}
