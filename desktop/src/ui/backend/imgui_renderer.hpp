@@ -37,6 +37,7 @@ public:
     void push_translation(Vector v) override;
     void pop_translation() override;
     TextEditResult edit_text(const TextEditRequest& request) override;
+    [[nodiscard]] float pixel_size() const override { return 1.0f / scale_; }
 
     struct Line {
         std::size_t begin;

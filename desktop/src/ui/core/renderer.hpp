@@ -101,6 +101,8 @@ public:
     virtual void pop_translation() = 0;
 
     virtual TextEditResult edit_text(const TextEditRequest& request) = 0;
+    /// The size of one device pixel in logical pixels (the width of antialiased edges).
+    [[nodiscard]] virtual float pixel_size() const { return 1; }
 };
 
 }  // namespace melvora::ui

@@ -35,6 +35,16 @@ struct Cursor {
     static Cursor unavailable() { return {}; }
     [[nodiscard]] Cursor blocked_below() const { return {std::nullopt, position.has_value() || blocked}; }
     [[nodiscard]] bool is_over(const Rect& r) const { return position && r.contains(*position); }
+    /// The position relative to the corner of `r` when the pointer is inside it.
+    [[nodiscard]] std::optional<Point> position_in(const Rect& r) const {
+        if (!is_over(r)) return std::nullopt;
+        return Point{position->x - r.x, position->y - r.y};
+    }
+    /// The position relative to the corner of `r`, inside it or not.
+    [[nodiscard]] std::optional<Point> position_from(const Rect& r) const {
+        if (!position) return std::nullopt;
+        return Point{position->x - r.x, position->y - r.y};
+    }
     [[nodiscard]] Cursor translated(Vector v) const {
         return position ? Cursor{*position + v, false} : Cursor{std::nullopt, blocked};
     }

@@ -1,0 +1,78 @@
+#include "ui/widgets/canvas.hpp"
+
+namespace melvora::ui {
+
+namespace canvas {
+
+void Frame::fill(const Path& path, Color color) {
+    Mesh m;
+    tessellate_fill(m, path.flatten(), fringe_);
+    r_.fill_mesh(m, color);
+}
+
+void Frame::stroke(const Path& path, Color color, const StrokeStyle& style) {
+    Mesh m;
+    tessellate_stroke(m, path.flatten(), style, fringe_);
+    r_.fill_mesh(m, color);
+}
+
+void Frame::fill_rectangle(Point p, Size s, Color color) { r_.fill_quad(Quad{{p.x, p.y, s.width, s.height}, color, {}, {}}); }
+
+void Frame::fill_rounded_rectangle(Point p, Size s, Radius radius, Color color) {
+    Path path;
+    path.rounded_rectangle(p, s, radius);
+    fill(path, color);
+}
+
+void Frame::fill_circle(Point c, float radius, Color color) {
+    Mesh m;
+    tessellate_circle(m, c, radius, fringe_);
+    r_.fill_mesh(m, color);
+}
+
+void Frame::fill_text(const Text& t) {
+    const float lh = t.size * t.line_height;
+    const Size s = r_.measure_text(t.content, t.size, lh, kInfinity, Wrapping::None);
+    float x = t.position.x, y = t.position.y;
+    if (t.align_x == Alignment::Center) x -= s.width / 2;
+    if (t.align_x == Alignment::End) x -= s.width;
+    if (t.align_y == Alignment::Center) y -= s.height / 2;
+    if (t.align_y == Alignment::End) y -= s.height;
+    r_.draw_text(t.content, {x, y, s.width + 1, s.height},
+                 TextStyle{t.size, lh, t.color, Alignment::Start, Alignment::Start, Wrapping::None});
+}
+
+void Frame::draw_image(const ImageHandle& image, Rect rect, float opacity) { r_.draw_image(image, rect, opacity); }
+
+void Frame::push_clip(Rect rect) { r_.push_clip(rect); }
+void Frame::pop_clip() { r_.pop_clip(); }
+
+}  // namespace canvas
+
+Node Canvas::layout(StateNode&, const Limits& limits, LayoutContext&) {
+    return Node(limits.width(width_).height(height_).resolve(width_, height_, {}));
+}
+
+void Canvas::draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const {
+    if (node.bounds.width < 1 || node.bounds.height < 1) return;
+    const Rect b = node.bounds;
+    ctx.renderer.push_clip(b);
+    ctx.renderer.push_translation({b.x, b.y});
+    canvas::Frame frame(ctx.renderer, b, ctx.renderer.pixel_size());
+    program_->draw_erased(*state.state, frame, ctx.theme, b, cursor);
+    ctx.renderer.pop_translation();
+    ctx.renderer.pop_clip();
+}
+
+EventStatus Canvas::on_event(StateNode& state, const Event& e, const Node& node, Cursor cursor, Shell& shell) {
+    canvas::Action a = program_->update_erased(*state.state, e, node.bounds, cursor);
+    if (a.message) shell.publish(std::move(*a.message));
+    if (a.redraw) shell.request_redraw();
+    return a.capture ? EventStatus::Captured : EventStatus::Ignored;
+}
+
+MouseInteraction Canvas::mouse_interaction(const StateNode& state, const Node& node, Cursor cursor) const {
+    return program_->interaction_erased(*state.state, node.bounds, cursor);
+}
+
+}  // namespace melvora::ui
