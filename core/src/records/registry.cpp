@@ -19,6 +19,16 @@ const RecordRegistry& all_records() {
     static const RecordRegistry registry = [] {
         RecordRegistry r;
         register_network_records(r);
+        register_day_ops_records(r);
+        register_fleet_records(r);
+        register_workshop_records(r);
+        register_commerce_records(r);
+        register_regular_services_records(r);
+        register_staff_records(r);
+        register_timetable_master_records(r);
+        register_audit_records(r);
+        register_live_records(r);
+        register_offer_compare_records(r);
         return r;
     }();
     return registry;

@@ -48,5 +48,15 @@ const RecordRegistry& all_records();
 
 // One registration function per record domain.
 void register_network_records(RecordRegistry& r);
+void register_day_ops_records(RecordRegistry& r);
+void register_fleet_records(RecordRegistry& r);
+void register_workshop_records(RecordRegistry& r);
+void register_commerce_records(RecordRegistry& r);
+void register_regular_services_records(RecordRegistry& r);
+void register_staff_records(RecordRegistry& r);
+void register_timetable_master_records(RecordRegistry& r);
+void register_audit_records(RecordRegistry& r);
+void register_live_records(RecordRegistry& r);
+void register_offer_compare_records(RecordRegistry& r);
 
 }  // namespace melvora::records

@@ -1,0 +1,34 @@
+#include "records/commerce.hpp"
+
+#include "records/registry.hpp"
+
+namespace melvora {
+
+json::Result<Establishment> Establishment::from_json(json::Reader& r) { return json::read<Establishment>(r); }
+json::Result<Customer> Customer::from_json(json::Reader& r) { return json::read<Customer>(r); }
+json::Result<Subcontractor> Subcontractor::from_json(json::Reader& r) { return json::read<Subcontractor>(r); }
+json::Result<ServiceContract> ServiceContract::from_json(json::Reader& r) { return json::read<ServiceContract>(r); }
+json::Result<InvoiceLine> InvoiceLine::from_json(json::Reader& r) { return json::read<InvoiceLine>(r); }
+json::Result<InvoiceReminder> InvoiceReminder::from_json(json::Reader& r) { return json::read<InvoiceReminder>(r); }
+json::Result<Invoice> Invoice::from_json(json::Reader& r) { return json::read<Invoice>(r); }
+json::Result<Quote> Quote::from_json(json::Reader& r) { return json::read<Quote>(r); }
+json::Result<SubcontractTotalDto> SubcontractTotalDto::from_json(json::Reader& r) {
+    return json::read<SubcontractTotalDto>(r);
+}
+
+namespace records {
+
+void register_commerce_records(RecordRegistry& r) {
+    r.add<Establishment>("Establishment");
+    r.add<Customer>("Customer");
+    r.add<Subcontractor>("Subcontractor");
+    r.add<ServiceContract>("ServiceContract");
+    r.add<InvoiceLine>("InvoiceLine");
+    r.add<InvoiceReminder>("InvoiceReminder");
+    r.add<Invoice>("Invoice");
+    r.add<Quote>("Quote");
+    r.add<SubcontractTotalDto>("SubcontractTotalDto");
+}
+
+}  // namespace records
+}  // namespace melvora

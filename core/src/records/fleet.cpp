@@ -1,0 +1,18 @@
+#include "records/fleet.hpp"
+
+#include "records/registry.hpp"
+
+namespace melvora {
+
+json::Result<VehicleCategory> VehicleCategory::from_json(json::Reader& r) { return json::read<VehicleCategory>(r); }
+json::Result<Vehicle> Vehicle::from_json(json::Reader& r) { return json::read<Vehicle>(r); }
+
+namespace records {
+
+void register_fleet_records(RecordRegistry& r) {
+    r.add<VehicleCategory>("VehicleCategory");
+    r.add<Vehicle>("Vehicle");
+}
+
+}  // namespace records
+}  // namespace melvora

@@ -1,0 +1,26 @@
+#include "records/regular_services.hpp"
+
+#include "records/registry.hpp"
+
+namespace melvora {
+
+json::Result<std::vector<SegmentStop>> SegmentStop::from_json(json::Reader& r) {
+    return json::read<std::vector<SegmentStop>>(r);
+}
+json::Result<std::vector<ChainStep>> ChainStep::from_json(json::Reader& r) {
+    return json::read<std::vector<ChainStep>>(r);
+}
+json::Result<SegmentChain> SegmentChain::from_json(json::Reader& r) { return json::read<SegmentChain>(r); }
+json::Result<Segment> Segment::from_json(json::Reader& r) { return json::read<Segment>(r); }
+
+namespace records {
+
+void register_regular_services_records(RecordRegistry& r) {
+    r.add_list_reader<SegmentStop>("SegmentStop");
+    r.add_list_reader<ChainStep>("ChainStep");
+    r.add<SegmentChain>("SegmentChain");
+    r.add<Segment>("Segment");
+}
+
+}  // namespace records
+}  // namespace melvora
