@@ -43,6 +43,13 @@ TEST(Layout, ShrinkingRowDoesNotLetAFillingChildGrow) {
     EXPECT_EQ(r.children[2].bounds.x, 40);
 }
 
+TEST(Layout, FillingColumnsInAShrinkingRowTakeTheirContentWidth) {
+    ViewTester t(row(column(box(Fixed(30), Fixed(10))).width(FillPortion(3)), column(box(Fixed(50), Fixed(10))).width(Fill)),
+                 {500, 100});
+    EXPECT_EQ(t.layout().bounds.width, 80);
+    EXPECT_EQ(t.layout().children[1].bounds, (Rect{30, 0, 50, 10}));
+}
+
 TEST(Layout, FixedChildrenOverflowingLeaveNothingToFill) {
     ViewTester t(row(box(Fixed(300), Fixed(10)), box(Fill, Fixed(10)), box(Fixed(300), Fixed(10))).width(Fill),
                  {500, 100});
@@ -124,7 +131,7 @@ TEST(Layout, StackTakesTheSizeOfItsFirstLayer) {
 }
 
 TEST(Layout, ScrollableLaysOutContentUnboundedAlongItsAxis) {
-    ViewTester t(scrollable(column(box(Fixed(50), Fixed(400)), box(Fixed(50), Fill)).width(Fill)).height(Fixed(100)),
+    ViewTester t(scrollable(column(box(Fixed(50), Fixed(400)), box(Fixed(50), Fill)).width(Fill)).height(Fixed(100)).width(Fill),
                  {300, 300});
     const Node& s = t.layout();
     EXPECT_EQ(s.bounds, (Rect{0, 0, 300, 100}));

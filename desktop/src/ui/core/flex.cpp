@@ -30,8 +30,9 @@ Node resolve(Axis axis, const Limits& outer, Length width, Length height, const 
     bool cross_compress = axis == Axis::Horizontal ? limits.compress_height() : limits.compress_width();
     const Length cross_own = axis == Axis::Horizontal ? height : width;
 
+    // Across a box that shrinks to its content (itself or through its parent), start from nothing.
     float cross = max_cross;
-    if (cross_own.kind == Length::Kind::Shrink) {
+    if (cross_own.kind == Length::Kind::Shrink || cross_compress) {
         cross = 0;
         cross_compress = true;
     }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/runtime/subscription.hpp"
+#include "app/runtime/task.hpp"
+#include "ui/core/style.hpp"
+#include "ui/core/widget.hpp"
+
+#include <string>
+
+namespace melvora::app {
+
+/// What the run loop drives, with the application's message type erased.
+class Application {
+public:
+    virtual ~Application() = default;
+    [[nodiscard]] virtual Task update(ui::AnyMessage message) = 0;
+    [[nodiscard]] virtual ui::Element view() = 0;
+    [[nodiscard]] virtual std::string title() = 0;
+    [[nodiscard]] virtual ui::Theme theme() = 0;
+    [[nodiscard]] virtual float scale_factor() = 0;
+    [[nodiscard]] virtual Subscription subscription() = 0;
+};
+
+/// Adapts a state record with `update(Message) -> Task`, `view() const`, `title() const`,
+/// `theme() const`, `scale_factor() const` and `subscription() const`. A message of another type
+/// than `Message` is a programming error and is dropped.
+template <typename State, typename Message>
+class ApplicationOf final : public Application {
+public:
+    explicit ApplicationOf(State& state) : state_(state) {}
+    Task update(ui::AnyMessage message) override {
+        if (Message* m = message.get_if<Message>()) return state_.update(std::move(*m));
+        return Task::none();
+    }
+    ui::Element view() override { return state_.view(); }
+    std::string title() override { return state_.title(); }
+    ui::Theme theme() override { return state_.theme(); }
+    float scale_factor() override { return state_.scale_factor(); }
+    Subscription subscription() override { return state_.subscription(); }
+
+private:
+    State& state_;
+};
+
+}  // namespace melvora::app

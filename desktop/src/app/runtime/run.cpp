@@ -1,0 +1,81 @@
+#include "app/runtime/run.hpp"
+
+#include "ui/backend/window.hpp"
+
+namespace melvora::app {
+
+RunOutcome run(Application& app, Task first, const Settings& settings, const WindowSettings& ws) {
+    RunOutcome outcome;
+    ui::backend::WindowOptions options;
+    options.title = app.title();
+    options.size = ws.size;
+    options.min_size = ws.min_size;
+    options.icon = ws.icon ? &*ws.icon : nullptr;
+    options.scale = app.scale_factor();
+    std::string error;
+    auto window = ui::backend::Window::open(options, error);
+    if (!window) return {false, error, 0};
+    window->context().set_default_text_size(settings.default_text_size);
+
+    ThreadPoolRuntime runtime(std::thread::hardware_concurrency(), [] { ui::backend::Window::post_empty_event(); });
+    Subscriptions subscriptions;
+    subscriptions.update(app.subscription(), Clock::now());
+    ui::UserInterface ui(app.view());
+    ui::Theme theme = app.theme();
+    std::string title = options.title;
+    runtime.run(std::move(first));
+
+    std::vector<ui::Event> queue;
+    bool need_frame = true;
+    auto last_frame = Clock::now();
+    while (!window->should_close() && !runtime.exit_requested()) {
+        if (!need_frame && queue.empty()) {
+            std::optional<double> timeout;
+            if (auto d = subscriptions.next_deadline()) {
+                timeout = std::max(0.0, std::chrono::duration<double>(*d - Clock::now()).count());
+            }
+            window->wait(timeout);
+        } else {
+            window->wait(0.0);
+        }
+        for (ui::Event& e : window->take_events()) queue.push_back(std::move(e));
+
+        std::vector<ui::AnyMessage> messages = runtime.take_finished();
+        for (ui::AnyMessage& m : subscriptions.fire_due(Clock::now())) messages.push_back(std::move(m));
+
+        if (!queue.empty() || need_frame) {
+            const std::size_t n = ui::backend::events_for_next_frame(queue);
+            const std::span<const ui::Event> batch(queue.data(), n);
+            const auto now = Clock::now();
+            const float dt = std::chrono::duration<float>(now - last_frame).count();
+            last_frame = now;
+            ui::backend::FrameResult r = window->draw(ui, batch, theme, dt);
+            window->present();
+            for (std::size_t i = 0; i < n; ++i) {
+                if (const auto* k = std::get_if<ui::event::KeyPressed>(&queue[i])) {
+                    for (ui::AnyMessage& m : subscriptions.on_key(*k, r.statuses[i])) messages.push_back(std::move(m));
+                }
+            }
+            for (ui::AnyMessage& m : r.messages) messages.push_back(std::move(m));
+            queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
+            need_frame = r.redraw;
+        }
+
+        if (!messages.empty()) {
+            for (ui::AnyMessage& m : messages) runtime.run(app.update(std::move(m)));
+            ui.rebuild(app.view());
+            subscriptions.update(app.subscription(), Clock::now());
+            theme = app.theme();
+            if (std::string t = app.title(); t != title) {
+                title = t;
+                window->set_title(title);
+            }
+            window->set_scale(app.scale_factor());
+            need_frame = true;
+        }
+    }
+    outcome.frames = window->frames_drawn();
+    return outcome;
+}
+
+}  // namespace melvora::app

@@ -1,0 +1,214 @@
+#include "app/runtime/run.hpp"
+#include "ui/backend/window.hpp"
+#include "ui/ui.hpp"
+
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace melvora::ui {
+namespace {
+
+const Color kButton = Color::hex(0x2255CC);
+const Color kBackground = Color::hex(0xF3F5F9);
+
+bool have_display() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
+
+struct Plot final : canvas::Program<> {
+    void draw(const std::monostate&, canvas::Frame& f, const Theme&, Rect, Cursor) const override {
+        f.fill_rectangle({0, 0}, f.size(), Color::hex(0x0B0E14));
+        Path route;
+        route.move_to({10, 80}).line_to({60, 20}).line_to({110, 70}).line_to({170, 15});
+        f.stroke(route, Color::hex(0x12D696), {6, LineCap::Round, LineJoin::Round, {}});
+        f.stroke(Path().move_to({10, 100}).line_to({190, 100}), Color::hex(0xF5A623), {3, LineCap::Butt, LineJoin::Miter, {{8, 5}, 0}});
+        Path l;  // concave
+        l.move_to({130, 110}).line_to({190, 110}).line_to({190, 125}).line_to({150, 125}).line_to({150, 150}).line_to({130, 150}).close();
+        f.fill(l, Color::hex(0x4DA3FF));
+        f.fill_circle({40, 130}, 14, Color::hex(0xF25C69));
+        f.fill_rounded_rectangle({70, 118}, {50, 22}, 4, Color::hex(0x263044));
+        f.fill_text({"Arrêt", {95, 129}, Color::white(), 11, 1.2f, Alignment::Center, Alignment::Center});
+    }
+};
+
+ImageHandle checker() {
+    std::vector<std::uint8_t> px(32 * 32 * 4);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const bool on = ((x / 8) + (y / 8)) % 2 == 0;
+            std::uint8_t* p = &px[static_cast<std::size_t>((y * 32 + x) * 4)];
+            p[0] = on ? 230 : 40;
+            p[1] = on ? 120 : 40;
+            p[2] = 40;
+            p[3] = 255;
+        }
+    }
+    return ImageHandle::from_rgba(32, 32, std::move(px));
+}
+
+Element sample() {
+    auto card = [](const Color& bg) {
+        return [bg](const Theme&) {
+            Container::Style s;
+            s.background = bg;
+            s.border = {Color::hex(0xD8DFEA), 1, 10};
+            s.shadow = {Color::hex(0x0F172A, 0.25f), {0, 2}, 8};
+            s.text_color = Color::hex(0x101623);
+            return s;
+        };
+    };
+    const std::string icon =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="white" stroke-width="1.9" )"
+        R"(stroke-linecap="round" stroke-linejoin="round"><path d="M11 3a8 8 0 1 0 0 16a8 8 0 1 0 0-16z M21 21l-4.35-4.35 M11 8v6 M8 11h6"/></svg>)";
+    auto primary = [](const Theme&, Button::Status s) {
+        Button::Style st;
+        st.background = s == Button::Status::Hovered ? Color::hex(0x3366DD) : kButton;
+        st.text_color = Color::white();
+        st.border.radius = 7;
+        return st;
+    };
+    auto list = column();
+    for (int i = 1; i <= 30; ++i) list.push(text("Ligne " + std::to_string(i) + " · 12,50 € — « départ » → arrivée").size(12));
+    auto left = column(text("Planning du jour").size(26),
+                       text("Priorités : remplacements rapides et conflits en direct…").size(12).color(Color::hex(0x4E5B72)),
+                       row(button(text("Enregistrer").size(14)).on_press(1).padding({7, 12, 7, 12}).style(primary),
+                           button(text("Désactivé").size(14)).padding({7, 12, 7, 12}),
+                           tooltip(text("Aide ↺").size(12), text("Bulle d’aide").size(11), Tooltip::Position::Bottom))
+                           .spacing(8)
+                           .align_y(Alignment::Center),
+                       text_input("Nom du client", "Transports Étoile").on_input([](std::string) { return 0; }).width(Fixed(320)),
+                       text_input("Mot de passe", "secret").secure(true).on_input([](std::string) { return 0; }).width(Fixed(320)),
+                       pick_list(std::vector<std::string>{"Réseau Nord", "Réseau Sud"}, std::string("Réseau Nord"),
+                                 [](const std::string&) { return 0; }),
+                       checkbox("Afficher tous les arrêts", true).on_toggle([](bool) { return 0; }),
+                       row(svg_image(icon).width(Fixed(24)).height(Fixed(24)).style([](const Theme&, Svg::Status) {
+                               return Svg::Style{Color::hex(0x058A5E)};
+                           }),
+                           image(checker()).width(Fixed(48)).height(Fixed(48)),
+                           mouse_area(container(text("Zone").size(12)).padding(6).style(card(Color::hex(0xE3F8F0))))
+                               .interaction(MouseInteraction::Grab))
+                           .spacing(12)
+                           .align_y(Alignment::Center))
+                    .spacing(12)
+                    .width(FillPortion(3));
+    auto right = column(container(canvas_of(Plot{}).width(Fixed(200)).height(Fixed(160))).padding(12).style(card(Color::white())),
+                        container(scrollable(std::move(list).padding({0, 12, 0, 0})).height(Fixed(200)).scrollbar({6, 1, 5}))
+                            .padding(8)
+                            .style(card(Color::white())))
+                     .spacing(16)
+                     .width(FillPortion(2));
+    auto page = container(row(std::move(left), std::move(right)).spacing(24).width(Fill))
+                    .padding(24)
+                    .width(Fill)
+                    .height(Fill)
+                    .style([](const Theme&) {
+                        Container::Style s;
+                        s.background = kBackground;
+                        s.text_color = Color::hex(0x101623);
+                        return s;
+                    });
+    return stack(std::move(page)).width(Fill).height(Fill);
+}
+
+float distance(const std::uint8_t* p, Color c) {
+    return std::fabs(p[0] - c.r * 255) + std::fabs(p[1] - c.g * 255) + std::fabs(p[2] - c.b * 255);
+}
+
+TEST(Window, DrawsEveryElementAndSavesAScreenshot) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    std::string error;
+    backend::WindowOptions o;
+    o.title = "Melvora — essai";
+    o.size = {1000, 640};
+    o.min_size = {400, 300};
+    auto window = backend::Window::open(o, error);
+    ASSERT_TRUE(window) << error;
+    UserInterface ui(sample());
+    Theme theme;
+    theme.background = kBackground;
+    for (int i = 0; i < 3; ++i) {
+        window->draw(ui, {}, theme, 1.0f / 60);
+        if (i < 2) window->present();
+    }
+    const Pixels shot = window->read_pixels();
+    window->present();
+    ASSERT_GT(shot.width, 0);
+    const std::string path = std::string(MELVORA_SCREENSHOT_DIR) + "/ui_window.png";
+    ASSERT_NE(stbi_write_png(path.c_str(), shot.width, shot.height, 4, shot.rgba.data(), shot.width * 4), 0);
+
+    // Find the primary button and the heading in the laid-out tree, then look at their pixels.
+    const float k = static_cast<float>(shot.width) / window->logical_size().width;
+    Rect button_box{}, heading{};
+    visit(ui.root(), ui.layout_root(), [&](const Widget& w, const Node& n) {
+        Description d;
+        w.describe(d);
+        if (d.kind == "button" && d.enabled) button_box = n.bounds;
+        if (d.kind == "text" && d.text == "Planning du jour") heading = n.bounds;
+    });
+    ASSERT_GT(button_box.width, 0);
+    auto at = [&](float x, float y) {
+        const int px = static_cast<int>(x * k), py = static_cast<int>(y * k);
+        return &shot.rgba[static_cast<std::size_t>((py * shot.width + px) * 4)];
+    };
+    EXPECT_LT(distance(at(button_box.x + 4, button_box.center().y), kButton), 6) << "button background";
+    int dark = 0;
+    for (float x = heading.x; x < heading.right(); x += 1) {
+        if (distance(at(x, heading.center().y), Color::hex(0x101623)) < 120) ++dark;
+    }
+    EXPECT_GT(dark, 10) << "the heading's glyphs are drawn";
+    EXPECT_LT(distance(at(2, 2), kBackground), 6) << "page background";
+    RecordProperty("screenshot", path);
+    RecordProperty("profile", window->core_profile() ? "OpenGL 3.3 core" : "OpenGL 2.1");
+}
+
+struct Tick {};
+
+// Counts nothing but the ticks; exits on the second one.
+struct IdleApp {
+    int ticks = 0;
+    app::Task update(Tick) {
+        ++ticks;
+        return ticks >= 2 ? app::Task::exit() : app::Task::none();
+    }
+    Element view() const { return container(column(text("Inactif"), button(text("Rien")).on_press(Tick{}))).padding(20); }
+    std::string title() const { return "Melvora"; }
+    Theme theme() const { return Theme::light(); }
+    float scale_factor() const { return 1; }
+    app::Subscription subscription() const {
+        return app::Subscription::every("tick", std::chrono::milliseconds(1000), [] { return Tick{}; });
+    }
+};
+
+double cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST(Window, IdleLoopDrawsOnlyAfterEvents) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    IdleApp state;
+    app::ApplicationOf<IdleApp, Tick> application(state);
+    app::WindowSettings ws;
+    ws.size = {500, 300};
+    ws.min_size = {200, 100};
+    const double before = cpu_seconds();
+    const auto start = app::Clock::now();
+    const app::RunOutcome out = app::run(application, app::Task::none(), {}, ws);
+    const double wall = std::chrono::duration<double>(app::Clock::now() - start).count();
+    const double cpu = cpu_seconds() - before;
+    ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(state.ticks, 2);
+    // Opening settles in a few frames; each tick rebuilds the view and draws twice.
+    EXPECT_LE(out.frames, 12u);
+    RecordProperty("frames", std::to_string(out.frames));
+    RecordProperty("cpu_seconds", std::to_string(cpu));
+    RecordProperty("wall_seconds", std::to_string(wall));
+    std::printf("idle run: %llu frames, %.3f s CPU over %.3f s\n", static_cast<unsigned long long>(out.frames), cpu, wall);
+}
+
+}  // namespace
+}  // namespace melvora::ui
