@@ -29,6 +29,7 @@ const RecordRegistry& all_records() {
         register_audit_records(r);
         register_live_records(r);
         register_offer_compare_records(r);
+        register_server_control_records(r);
         return r;
     }();
     return registry;

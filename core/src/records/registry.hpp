@@ -58,5 +58,6 @@ void register_timetable_master_records(RecordRegistry& r);
 void register_audit_records(RecordRegistry& r);
 void register_live_records(RecordRegistry& r);
 void register_offer_compare_records(RecordRegistry& r);
+void register_server_control_records(RecordRegistry& r);
 
 }  // namespace melvora::records

@@ -1,0 +1,247 @@
+#include "settings/client_settings.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#include "settings/app_dirs.hpp"
+#include "util/dates.hpp"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace melvora {
+
+namespace fs = std::filesystem;
+
+void json::SettingsFloat::write(Writer& w, float v) {
+    if (!std::isfinite(v)) {
+        w.null();
+        return;
+    }
+    float a = std::fabs(v);
+    bool plain = a == 0.0f || (a >= 1e-5f && a < 1e16f);
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v,
+                             plain ? std::chars_format::fixed : std::chars_format::scientific);
+    std::string text(buf, res.ptr);
+    if (plain && text.find('.') == std::string::npos) text += ".0";
+    w.raw(text);
+}
+
+namespace {
+
+struct FloatRule {
+    float ClientSettings::*member;
+    float fallback;
+    float lo;
+    float hi;
+};
+
+constexpr FloatRule kFloatRules[] = {
+    {&ClientSettings::uiScale, 1.0f, 0.75f, 1.5f},
+    {&ClientSettings::sidebarWidth, 228.0f, 170.0f, 340.0f},
+    {&ClientSettings::mapLeftWidth, 278.0f, 210.0f, 520.0f},
+    {&ClientSettings::mapRightWidth, 335.0f, 250.0f, 580.0f},
+    {&ClientSettings::graphRightWidth, 355.0f, 260.0f, 620.0f},
+    {&ClientSettings::planningRightWidth, 365.0f, 260.0f, 600.0f},
+    {&ClientSettings::planningLeftColW, 215.0f, 140.0f, 340.0f},
+    {&ClientSettings::blocksRightWidth, 355.0f, 260.0f, 600.0f},
+    {&ClientSettings::dutiesRightWidth, 355.0f, 260.0f, 600.0f},
+    {&ClientSettings::rostersRightWidth, 320.0f, 230.0f, 520.0f},
+    {&ClientSettings::masterListRatio, 0.42f, 0.24f, 0.65f},
+};
+
+void apply_limits(ClientSettings& s) {
+    for (const auto& rule : kFloatRules) {
+        float& v = s.*(rule.member);
+        v = std::max(v, rule.lo);
+        v = std::min(v, rule.hi);
+    }
+}
+
+bool is_retired_basemap(std::string_view id) { return id == "voyager" || id == "light" || id == "dark"; }
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> read_whole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return text;
+}
+
+std::optional<LegacySettings> find_legacy(const fs::path& dir) {
+    std::vector<fs::path> candidates{dir / "settings.json"};
+    if (dir.has_parent_path()) candidates.push_back(dir.parent_path() / "settings.json");
+    for (const auto& path : candidates) {
+        auto text = read_whole(path);
+        if (!text) continue;
+        auto legacy = LegacySettings::from_json(*text);
+        if (legacy) return std::move(*legacy);
+    }
+    return std::nullopt;
+}
+
+bool write_file(const fs::path& path, std::string_view text) {
+#ifdef _WIN32
+    FILE* f = _wfopen(path.c_str(), L"wb");
+#else
+    FILE* f = std::fopen(path.c_str(), "wb");
+#endif
+    if (f == nullptr) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fflush(f) == 0 && ok;
+#ifdef _WIN32
+    ok = ok && _commit(_fileno(f)) == 0;
+#else
+    ok = ok && ::fsync(fileno(f)) == 0;
+#endif
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
+
+bool system_rename(const fs::path& from, const fs::path& to) {
+#ifdef _WIN32
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+SettingsRenameFn g_rename = &system_rename;
+
+}  // namespace
+
+void set_settings_rename_for_tests(SettingsRenameFn fn) { g_rename = fn ? fn : &system_rename; }
+
+std::string new_device_id() { return Uuid::new_v4().to_string(); }
+
+ClientSettings ClientSettings::defaults() { return ClientSettings{}; }
+
+json::Result<ClientSettings> ClientSettings::from_json(std::string_view text) {
+    return json::decode_text<ClientSettings>(text);
+}
+
+json::Result<LegacySettings> LegacySettings::from_json(std::string_view text) {
+    return json::decode_text<LegacySettings>(text);
+}
+
+std::string ClientSettings::to_json() const {
+    bool finite = true;
+    for (const auto& rule : kFloatRules) finite = finite && std::isfinite(this->*(rule.member));
+    if (finite) return json::encode_pretty(*this);
+    ClientSettings copy = *this;
+    for (const auto& rule : kFloatRules) {
+        float& v = copy.*(rule.member);
+        if (!std::isfinite(v)) v = rule.fallback;
+    }
+    return json::encode_pretty(copy);
+}
+
+fs::path settings_file_path() { return app_data_dir() / kSettingsFileName; }
+
+void ClientSettings::save() const {
+    fs::path path = settings_file_path();
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::string text = to_json();
+    fs::path temp = path;
+    temp += ".tmp";
+    if (!write_file(temp, text) || !g_rename(temp, path)) fs::remove(temp, ec);
+}
+
+bool ClientSettings::migrate_retired_server() {
+    bool changed = false;
+    std::string_view address = trim_unicode_whitespace(server);
+    while (!address.empty() && address.back() == '/') address.remove_suffix(1);
+    if (ascii_iequal(address, kRetiredServerAddress)) {
+        server = std::string(kDefaultServerAddress);
+        changed = true;
+    }
+
+    std::string prefix = std::string(kRetiredServerAddress) + "|";
+    std::vector<std::string> retired;
+    for (const auto& [key, id] : lastNetworks)
+        if (key.starts_with(prefix)) retired.push_back(key);
+    for (const auto& key : retired) {
+        auto node = lastNetworks.extract(key);
+        std::string renamed = std::string(kDefaultServerAddress) + "|" + key.substr(prefix.size());
+        lastNetworks.try_emplace(std::move(renamed), node.mapped());
+        changed = true;
+    }
+    return changed;
+}
+
+void purge_obsolete_tile_caches() {
+    fs::path dir = app_data_dir();
+    std::vector<fs::path> folders{dir / "tiles"};
+    if (dir.has_parent_path()) folders.push_back(dir.parent_path() / "tiles");
+    for (const auto& folder : folders) {
+        for (const char* name : {"dark", "voyager", "light"}) {
+            fs::path entry = folder / name;
+            std::error_code ec;
+            // Only a real folder is deleted; a file or a link of that name stays.
+            if (!fs::is_directory(fs::symlink_status(entry, ec))) continue;
+            fs::remove_all(entry, ec);
+        }
+    }
+}
+
+ClientSettings ClientSettings::load() {
+    purge_obsolete_tile_caches();
+    std::optional<LegacySettings> legacy = find_legacy(app_data_dir());
+
+    std::optional<ClientSettings> current;
+    if (auto text = read_whole(settings_file_path())) {
+        if (auto parsed = from_json(*text)) current = std::move(*parsed);
+    }
+
+    if (current) {
+        ClientSettings& s = *current;
+        apply_limits(s);
+        bool created = false;
+        if (trim_unicode_whitespace(s.deviceId).empty()) {
+            s.deviceId = new_device_id();
+            created = true;
+        }
+        if (is_retired_basemap(s.basemapId)) s.basemapId = s.theme == "light" ? "osm" : "osm-dark";
+        if (s.lastNetworks.empty() && legacy && legacy->LastNetworks) s.lastNetworks = *legacy->LastNetworks;
+        bool migrated = s.migrate_retired_server();
+        if (created || migrated) s.save();
+        return s;
+    }
+
+    ClientSettings s = defaults();
+    if (legacy) {
+        if (legacy->Server && !trim_unicode_whitespace(*legacy->Server).empty()) s.server = *legacy->Server;
+        if (legacy->Username) s.username = *legacy->Username;
+        if (legacy->LastNetworks)
+            for (const auto& [key, id] : *legacy->LastNetworks) s.lastNetworks.insert_or_assign(key, id);
+    }
+    (void)s.migrate_retired_server();
+    s.save();
+    return s;
+}
+
+}  // namespace melvora
