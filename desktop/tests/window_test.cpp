@@ -165,12 +165,16 @@ TEST(Window, DrawsEveryElementAndSavesAScreenshot) {
 
 struct Tick {};
 
-// Counts nothing but the ticks; exits on the second one.
+double cpu_seconds();
+
+// Counts the ticks and the CPU time spent between them; exits on the third one.
 struct IdleApp {
     int ticks = 0;
+    std::vector<double> cpu_at_tick;
     app::Task update(Tick) {
         ++ticks;
-        return ticks >= 2 ? app::Task::exit() : app::Task::none();
+        cpu_at_tick.push_back(cpu_seconds());
+        return ticks >= 3 ? app::Task::exit() : app::Task::none();
     }
     Element view() const { return container(column(text("Inactif"), button(text("Rien")).on_press(Tick{}))).padding(20); }
     std::string title() const { return "Melvora"; }
@@ -201,13 +205,14 @@ TEST(Window, IdleLoopDrawsOnlyAfterEvents) {
     const double wall = std::chrono::duration<double>(app::Clock::now() - start).count();
     const double cpu = cpu_seconds() - before;
     ASSERT_TRUE(out.ok) << out.error;
-    EXPECT_EQ(state.ticks, 2);
-    // Opening settles in a few frames; each tick rebuilds the view and draws twice.
+    ASSERT_EQ(state.ticks, 3);
+    // Opening settles in a few frames; each tick before the last rebuilds the view and draws once.
     EXPECT_LE(out.frames, 12u);
+    const double between = state.cpu_at_tick[2] - state.cpu_at_tick[1];  // one idle second and one frame
     RecordProperty("frames", std::to_string(out.frames));
-    RecordProperty("cpu_seconds", std::to_string(cpu));
-    RecordProperty("wall_seconds", std::to_string(wall));
-    std::printf("idle run: %llu frames, %.3f s CPU over %.3f s\n", static_cast<unsigned long long>(out.frames), cpu, wall);
+    RecordProperty("cpu_seconds_between_ticks", std::to_string(between));
+    std::printf("idle run: %llu frames, %.3f s CPU over %.3f s in all, %.4f s CPU between two ticks 1 s apart\n",
+                static_cast<unsigned long long>(out.frames), cpu, wall, between);
 }
 
 }  // namespace

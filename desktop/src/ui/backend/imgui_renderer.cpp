@@ -109,6 +109,35 @@ std::vector<ImGuiRenderer::Line> ImGuiRenderer::break_lines(std::string_view tex
 
 Size ImGuiRenderer::measure_text(std::string_view text, float size, float line_height, float max_width,
                                  Wrapping wrapping) {
+    // Most texts are one short line: sum the advances without breaking into lines.
+    if (ImFont* font = font_for(size)) {
+        const float unit = size / font->FontSize;
+        float w = 0;
+        bool simple = true;
+        for (std::size_t i = 0; i < text.size();) {
+            unsigned c = 0;
+            const unsigned char b = static_cast<unsigned char>(text[i]);
+            if (b < 0x80) {
+                c = b;
+                ++i;
+            } else {
+                i += decode(text, i, c);
+            }
+            if (c == '\n') {
+                simple = false;
+                break;
+            }
+            w += font->GetCharAdvance(static_cast<ImWchar>(c)) * unit;
+        }
+        if (simple && (wrapping == Wrapping::None || w <= max_width + 0.01f)) {
+            std::size_t end = text.size();
+            while (end > 0 && text[end - 1] == ' ') {
+                --end;
+                w -= font->GetCharAdvance(' ') * unit;
+            }
+            return {std::max(0.0f, w), line_height};
+        }
+    }
     const std::vector<Line> lines = break_lines(text, size, max_width, wrapping);
     float w = 0;
     for (const Line& l : lines) w = std::max(w, l.width);
