@@ -1,6 +1,7 @@
 #pragma once
 /// A request being built: method, address, headers, body, or the failure met while building it.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ struct Header {
     std::string value;
 };
 
+/// The failure text of a request that cannot be built (bad header, bad body).
+inline constexpr std::string_view kBuilderError = "builder error";
+
 struct Request {
     std::string method;
     std::string url;
@@ -23,11 +27,24 @@ struct Request {
     std::optional<std::string> body;
     /// Set when building failed; such a request is never sent and the send reports this text.
     std::optional<std::string> failure;
+    /// A total time-out longer than the client's, for the rare request that needs one.
+    std::optional<std::chrono::milliseconds> timeout;
 
     /// The first header of that name (compared without regard to case).
     const Header* find_header(std::string_view name) const;
     void set_header(std::string name, std::string value);
 };
+
+/// Header names compare without regard to ASCII case.
+bool same_header_name(std::string_view a, std::string_view b);
+/// An HTTP token: letters, digits and !#$%&'*+-.^_`|~, at least one.
+bool is_valid_header_name(std::string_view name);
+/// No control character but tab, and no DEL.
+bool is_valid_header_value(std::string_view value);
+
+/// Appends a header, or marks the request failed when the name or value cannot be sent.
+/// A request that already failed comes back unchanged.
+[[nodiscard]] Request set_request_header(Request req, std::string_view name, std::string_view value);
 
 /// Sets the record's JSON text as the body, and "application/json" unless a Content-Type is set.
 /// A request that already failed comes back unchanged.

@@ -1,0 +1,99 @@
+#pragma once
+/// The call operations every endpoint function is made of: URL, request, body, authorization,
+/// version header, send, status check, then the reply decoded or dropped. Blocking; each
+/// returns its result or one `ApiError`, and nothing is retried.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/api_client.hpp"
+#include "api/api_error.hpp"
+#include "api/check_response.hpp"
+#include "api/http_client.hpp"
+#include "api/request.hpp"
+#include "json/codec.hpp"
+#include "util/uuid.hpp"
+
+namespace melvora::api {
+
+/// Reads an accepted reply's body into T: a blank body reads as null, only JSON whitespace may
+/// follow the value. A body that broke off is `ApiError::Unreachable`, bad JSON `ApiError::BadJson`.
+template <class T>
+[[nodiscard]] ApiResult<T> decode_json(const Response& reply) {
+    if (reply.body_error) return failure(ApiError::unreachable(*reply.body_error));
+    auto value = json::decode<T>(reply.body);
+    if (!value) return failure(ApiError::bad_json(value.error().to_string()));
+    return std::move(*value);
+}
+
+namespace detail {
+
+/// A request with its method and the URL of the path.
+Request prepare(const ApiClient& client, std::string_view method, std::string_view path);
+/// Sends, then checks the status.
+ApiResult<Response> send_checked(const ApiClient& client, const Request& req);
+
+/// The record's own body writer when it has one, else its field table.
+template <class B>
+Request with_body(Request req, const B& body) {
+    if constexpr (requires { { B::to_json(std::move(req), body) } -> std::same_as<Request>; })
+        return B::to_json(std::move(req), body);
+    else
+        return with_json_body(std::move(req), body);
+}
+
+template <class T>
+ApiResult<T> send_and_decode(const ApiClient& client, const Request& req) {
+    auto reply = send_checked(client, req);
+    if (!reply) return failure(std::move(reply).error());
+    return decode_json<T>(*reply);
+}
+
+}  // namespace detail
+
+/// GET, the reply read into T.
+template <class T>
+[[nodiscard]] ApiResult<T> get_json(const ApiClient& client, std::string_view path) {
+    return detail::send_and_decode<T>(client, client.authorize(detail::prepare(client, "GET", path)));
+}
+
+/// POST with a JSON body, the reply read into T.
+template <class T, class B>
+[[nodiscard]] ApiResult<T> post_json(const ApiClient& client, std::string_view path, const B& body) {
+    auto req = detail::with_body(detail::prepare(client, "POST", path), body);
+    return detail::send_and_decode<T>(client, client.authorize(std::move(req)));
+}
+
+/// POST without a body (and without a Content-Type), the reply read into T.
+template <class T>
+[[nodiscard]] ApiResult<T> post_empty(const ApiClient& client, std::string_view path) {
+    return detail::send_and_decode<T>(client, client.authorize(detail::prepare(client, "POST", path)));
+}
+
+/// PUT with a JSON body and, when the caller holds one, "X-Melvora-Version"; the reply read into T.
+template <class T, class B>
+[[nodiscard]] ApiResult<T> put_json(const ApiClient& client, std::string_view path, const B& body,
+                                    std::optional<std::string_view> version = std::nullopt) {
+    auto req = client.authorize(detail::with_body(detail::prepare(client, "PUT", path), body));
+    if (version) req = set_request_header(std::move(req), "X-Melvora-Version", *version);
+    return detail::send_and_decode<T>(client, req);
+}
+
+/// POST or PUT with a JSON body; the reply is dropped unread.
+template <class B>
+[[nodiscard]] ApiResult<void> send_json_no_content(const ApiClient& client, std::string_view method,
+                                                   std::string_view path, const B& body) {
+    auto req = client.authorize(detail::with_body(detail::prepare(client, method, path), body));
+    auto reply = detail::send_checked(client, req);
+    if (!reply) return failure(std::move(reply).error());
+    return {};
+}
+
+/// POST or DELETE without a body; the reply is dropped unread.
+[[nodiscard]] ApiResult<void> send_no_content(const ApiClient& client, std::string_view method, std::string_view path);
+
+/// DELETE "api/{resource}/{id}".
+[[nodiscard]] ApiResult<void> api_delete(const ApiClient& client, std::string_view resource, const Uuid& id);
+
+}  // namespace melvora::api

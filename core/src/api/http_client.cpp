@@ -1,0 +1,303 @@
+#include "api/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <cstdlib>
+#include <mutex>
+#include <stdexcept>
+
+#include "api/ca_bundle.hpp"
+
+namespace melvora::api {
+namespace {
+
+constexpr int kMaxRedirects = 10;
+constexpr long kIdleConnectionSeconds = 90;
+
+void init_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl set-up failed");
+    });
+}
+
+std::string for_url(std::string_view phrase, std::string_view url) {
+    return std::string(phrase) + " for url (" + std::string(url) + ")";
+}
+
+/// Scheme, host and port of an absolute http(s) address.
+struct Origin {
+    std::string scheme, host, port;
+    friend bool operator==(const Origin&, const Origin&) = default;
+};
+
+std::optional<Origin> origin_of(const std::string& url) {
+    CURLU* u = curl_url();
+    if (!u) return std::nullopt;
+    std::optional<Origin> out;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char *scheme = nullptr, *host = nullptr, *port = nullptr;
+        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            std::string s = scheme;
+            if ((s == "http" || s == "https") && *host) out = Origin{s, host, port};
+        }
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(u);
+    return out;
+}
+
+bool starts_with_nocase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && same_header_name(text.substr(0, prefix.size()), prefix);
+}
+
+/// Headers that only the server the request was built for may see.
+bool is_private_header(std::string_view name) {
+    return same_header_name(name, "Authorization") || starts_with_nocase(name, "x-melvora-");
+}
+
+struct HeaderList {
+    curl_slist* list = nullptr;
+    ~HeaderList() { curl_slist_free_all(list); }
+    bool add(const std::string& line) {
+        curl_slist* next = curl_slist_append(list, line.c_str());
+        if (!next) return false;
+        list = next;
+        return true;
+    }
+    bool add(std::string_view name, std::string_view value) {
+        // "Name;" is libcurl's form of a header with an empty value ("Name:" would remove it).
+        if (value.empty()) return add(std::string(name) + ";");
+        return add(std::string(name) + ": " + std::string(value));
+    }
+};
+
+/// What one transfer collected.
+struct Transfer {
+    Response res;
+    int line_status = 0;
+    bool head_done = false;
+    std::string redirect_url;  ///< absolute target of a 3xx with a Location
+};
+
+std::string_view trim_ows(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::size_t n = size * count;
+    std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+        // A new head (an interim 1xx or the final one) starts over.
+        t->res.headers.clear();
+        t->head_done = false;
+        t->line_status = 0;
+        auto sp = line.find(' ');
+        if (sp != std::string_view::npos) {
+            for (std::size_t i = sp + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+                t->line_status = t->line_status * 10 + (line[i] - '0');
+        }
+    } else if (trim_ows(line).empty()) {
+        if (t->line_status >= 200) t->head_done = true;
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+        t->res.headers.push_back({std::string(trim_ows(line.substr(0, colon))),
+                                  std::string(trim_ows(line.substr(colon + 1)))});
+    }
+    return n;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->res.body.append(data, size * count);
+    return size * count;
+}
+
+/// The proxy named by upper-case HTTP_PROXY, which libcurl ignores on its own.
+std::optional<std::string> upper_case_http_proxy(const Origin& origin) {
+    if (origin.scheme != "http" || std::getenv("http_proxy")) return std::nullopt;
+    const char* p = std::getenv("HTTP_PROXY");
+    if (!p || !*p) return std::nullopt;
+    return std::string(p);
+}
+
+}  // namespace
+
+const Header* Response::find_header(std::string_view name) const {
+    for (const auto& h : headers)
+        if (same_header_name(h.name, name)) return &h;
+    return nullptr;
+}
+
+struct HttpClient::Impl {
+    std::vector<Header> defaults;
+    TransportOptions options;
+    std::string roots;  ///< built-in roots, then the extra ones
+    CURLSH* share = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<Impl*>(user)->locks[static_cast<std::size_t>(data)].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<Impl*>(user)->locks[static_cast<std::size_t>(data)].unlock();
+    }
+
+    /// One request to one address, without following redirects.
+    ApiResult<Transfer> perform(const Request& req, const Origin& origin, bool keep_private,
+                                std::chrono::milliseconds timeout) const;
+};
+
+HttpClient::HttpClient(std::vector<Header> default_headers, TransportOptions options)
+    : impl_(std::make_unique<Impl>()) {
+    init_curl_once();
+    impl_->defaults = std::move(default_headers);
+    impl_->options = std::move(options);
+    impl_->roots = std::string(builtin_root_certificates());
+    if (!impl_->options.extra_roots_pem.empty()) impl_->roots += "\n" + impl_->options.extra_roots_pem;
+
+    CURLSH* sh = curl_share_init();
+    if (!sh) throw std::runtime_error("libcurl share set-up failed");
+    impl_->share = sh;
+    bool ok = curl_share_setopt(sh, CURLSHOPT_LOCKFUNC, &Impl::lock) == CURLSHE_OK &&
+              curl_share_setopt(sh, CURLSHOPT_UNLOCKFUNC, &Impl::unlock) == CURLSHE_OK &&
+              curl_share_setopt(sh, CURLSHOPT_USERDATA, impl_.get()) == CURLSHE_OK &&
+              curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) == CURLSHE_OK &&
+              curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
+              curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
+    if (!ok) throw std::runtime_error("libcurl share set-up failed");
+}
+
+HttpClient::~HttpClient() {
+    if (impl_ && impl_->share) curl_share_cleanup(impl_->share);
+}
+
+ApiResult<Transfer> HttpClient::Impl::perform(const Request& req, const Origin& origin, bool keep_private,
+                                              std::chrono::milliseconds timeout) const {
+    const std::string sending_error = for_url("error sending request", req.url);
+    CURL* h = curl_easy_init();
+    if (!h) return failure(ApiError::unreachable(sending_error));
+    struct Cleanup {
+        CURL* h;
+        ~Cleanup() { curl_easy_cleanup(h); }
+    } cleanup{h};
+
+    HeaderList list;
+    bool ok = true;
+    for (const auto& d : defaults)
+        if (!req.find_header(d.name) && (keep_private || !is_private_header(d.name))) ok &= list.add(d.name, d.value);
+    for (const auto& hd : req.headers)
+        if (keep_private || !is_private_header(hd.name)) ok &= list.add(hd.name, hd.value);
+    // libcurl would add these on its own: a form content type on every POST, and Expect on large bodies.
+    if (!req.find_header("Content-Type")) ok &= list.add(std::string("Content-Type:"));
+    ok &= list.add(std::string("Expect:"));
+    if (!ok) return failure(ApiError::unreachable(sending_error));
+
+    Transfer t;
+    curl_blob roots_blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
+    const std::string& m = req.method;
+    const char* body = req.body ? req.body->data() : "";
+    auto body_size = static_cast<curl_off_t>(req.body ? req.body->size() : 0);
+
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_SHARE, share);
+    curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &roots_blob);
+    curl_easy_setopt(h, CURLOPT_PROXY_CAINFO, nullptr);
+    curl_easy_setopt(h, CURLOPT_PROXY_CAPATH, nullptr);
+    curl_easy_setopt(h, CURLOPT_PROXY_CAINFO_BLOB, &roots_blob);
+    if (auto proxy = upper_case_http_proxy(origin)) curl_easy_setopt(h, CURLOPT_PROXY, proxy->c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.list);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+
+    if (m == "GET" || (m == "DELETE" && !req.body)) {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        if (m == "DELETE") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE");
+    } else if (m == "POST" || m == "PUT" || m == "DELETE") {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, body_size);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body);
+        if (m != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m.c_str());
+    } else {
+        return failure(ApiError::unreachable(std::string(kBuilderError)));
+    }
+
+    CURLcode rc = curl_easy_perform(h);
+    if (rc != CURLE_OK && !t.head_done) return failure(ApiError::unreachable(sending_error));
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status <= 0 || status > 65535) status = t.line_status;
+    t.res.status = static_cast<std::uint16_t>(status);
+    t.res.url = req.url;
+    if (rc != CURLE_OK) t.res.body_error = for_url("request or response body error", req.url);
+    if (t.res.status >= 300 && t.res.status < 400) {
+        char* location = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+            t.redirect_url = location;
+    }
+    return t;
+}
+
+ApiResult<Response> HttpClient::send(const Request& original) const {
+    if (original.failure) return failure(ApiError::unreachable(*original.failure));
+    for (const auto& h : original.headers)
+        if (!is_valid_header_name(h.name) || !is_valid_header_value(h.value))
+            return failure(ApiError::unreachable(std::string(kBuilderError)));
+    auto start_origin = origin_of(original.url);
+    if (!start_origin) return failure(ApiError::unreachable(for_url(kBuilderError, original.url)));
+
+    const auto total = original.timeout && *original.timeout > impl_->options.total_timeout ? *original.timeout
+                                                                                              : impl_->options.total_timeout;
+    const auto deadline = std::chrono::steady_clock::now() + total;
+
+    Request req = original;
+    Origin origin = *start_origin;
+    bool keep_private = true;
+    for (int hop = 0;; ++hop) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return failure(ApiError::unreachable(for_url("error sending request", req.url)));
+        auto t = impl_->perform(req, origin, keep_private, left);
+        if (!t) return failure(std::move(t).error());
+        std::uint16_t s = t->res.status;
+        bool redirect = s == 301 || s == 302 || s == 303 || s == 307 || s == 308;
+        if (!redirect || t->redirect_url.empty()) return std::move(t->res);
+        std::string target = std::move(t->redirect_url);
+        if (hop == kMaxRedirects) return failure(ApiError::unreachable(for_url("error following redirect", target)));
+        auto next = origin_of(target);
+        if (!next || next->scheme != "https")
+            return failure(ApiError::unreachable(for_url("error following redirect", target)));
+        if (!(*next == *start_origin)) keep_private = false;
+        if ((s == 303 && req.method != "HEAD") || ((s == 301 || s == 302) && req.method == "POST")) {
+            req.method = "GET";
+            req.body.reset();
+            std::erase_if(req.headers, [](const Header& h) {
+                return same_header_name(h.name, "Content-Type") || same_header_name(h.name, "Content-Length");
+            });
+        }
+        req.url = std::move(target);
+        origin = *next;
+    }
+}
+
+}  // namespace melvora::api

@@ -1,0 +1,61 @@
+#pragma once
+/// The HTTP(S) transport of the API client, over libcurl.
+///
+/// One easy handle per request; connections, DNS answers and TLS sessions live in one share
+/// handle so that parallel requests reuse connections. Certificates are verified against the
+/// built-in roots only. Redirects are followed by hand: at most 10, only to https, and a hop to
+/// another origin loses the Authorization and x-melvora-* headers. Nothing is ever logged.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/api_error.hpp"
+#include "api/request.hpp"
+
+namespace melvora::api {
+
+/// A reply whose head arrived. The body is collected with it; when the connection failed while
+/// the body arrived, `body_error` holds the description and the body is not to be used.
+struct Response {
+    std::uint16_t status = 0;
+    std::vector<Header> headers;
+    std::string body;
+    std::optional<std::string> body_error;
+    /// The address that answered (after redirects).
+    std::string url;
+
+    const Header* find_header(std::string_view name) const;
+};
+
+/// Transport settings. The defaults are the program's; only tests shorten the time-outs or add
+/// trusted roots (their throw-away certificates).
+struct TransportOptions {
+    std::chrono::milliseconds connect_timeout{12'000};
+    std::chrono::milliseconds total_timeout{180'000};
+    /// PEM certificates trusted in addition to the built-in roots.
+    std::string extra_roots_pem;
+};
+
+class HttpClient {
+public:
+    /// Fails (throws) only when libcurl cannot be set up, which ordinary operation never sees.
+    HttpClient(std::vector<Header> default_headers, TransportOptions options);
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    /// Sends the request and waits for the whole reply. A request that failed to build, or any
+    /// failure before the reply head, is `ApiError::Unreachable`.
+    [[nodiscard]] ApiResult<Response> send(const Request& req) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace melvora::api
