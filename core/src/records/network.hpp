@@ -1,5 +1,5 @@
 #pragma once
-/// Records of the network map: stops and links.
+/// Records of the network map: stops, links, lines and routes, and the transport modes of lines.
 
 #include <cstdint>
 #include <optional>
@@ -109,6 +109,136 @@ struct MapLinkDto {
     [[nodiscard]] static json::Result<MapLinkDto> from_json(json::Reader& r);
     friend bool operator==(const MapLinkDto&, const MapLinkDto&) = default;
 };
+
+/// The map form's choices of a stop's `kind` and `directionTag`, in the order offered.
+struct CodeLabel {
+    std::int32_t code;
+    std::string_view label;
+};
+inline constexpr CodeLabel kStopKinds[] = {{0, "Arrêt voyageurs"}, {1, "Pôle / Lieu"}, {2, "Dépôt"}};
+inline constexpr CodeLabel kDirectionTags[] = {{0, "Sens non précisé"}, {1, "Sens aller"}, {2, "Sens retour"}};
+
+/// Label of a stop `kind` code; empty for a code the form does not offer.
+std::string_view stop_kind_label(std::int32_t kind);
+/// Label of a stop `directionTag` code; empty for a code the form does not offer.
+std::string_view direction_tag_label(std::int32_t tag);
+
+/// Speed over a link in km/h (`length` ÷ `travelTime` × 3.6); none unless the travel time is above zero.
+std::optional<double> link_speed_kmh(const MapLinkDto& link);
+
+/// One itinerary of a line: its stops in running order.
+struct MapRouteDto {
+    Uuid id;
+    std::string code;
+    std::string name;
+    std::int32_t direction = 0;
+    std::vector<Uuid> stopIds;
+    double lengthMeters = 0.0;
+    double travelTimeSeconds = 0.0;
+    std::int32_t tripCount = 0;
+
+    static constexpr std::string_view json_name = "MapRouteDto";
+    static constexpr auto json_fields() {
+        using S = MapRouteDto;
+        return std::tuple{
+            json::field("id", &S::id),
+            json::field("code", &S::code),
+            json::field("name", &S::name),
+            json::field("direction", &S::direction),
+            json::field("stopIds", &S::stopIds),
+            json::field("lengthMeters", &S::lengthMeters),
+            json::field("travelTimeSeconds", &S::travelTimeSeconds),
+            json::field("tripCount", &S::tripCount),
+        };
+    }
+    /// Reads the whole list of a line's routes.
+    [[nodiscard]] static json::Result<std::vector<MapRouteDto>> from_json(json::Reader& r);
+    friend bool operator==(const MapRouteDto&, const MapRouteDto&) = default;
+};
+
+/// "Retour" for direction 1, "Aller" for any other value (map routes and graph routes alike).
+std::string_view route_direction_label(std::int32_t direction);
+
+/// Speed along a route in km/h; none unless the running time is above zero.
+std::optional<double> route_speed_kmh(const MapRouteDto& route);
+
+/// A line of the network map with its routes. `mode` holds a `TransportMode` name as sent.
+struct MapLineDto {
+    Uuid id;
+    std::string code;
+    std::string shortName;
+    std::optional<std::string> longName;
+    std::string mode;
+    std::optional<std::string> color;
+    std::optional<std::string> textColor;
+    std::vector<MapRouteDto> routes;
+    std::optional<std::string> externalCode;
+    std::optional<std::string> sector;
+    std::optional<Uuid> depotStopId;
+    bool longDistance = false;
+    bool hasTicketing = false;
+    bool hasAvls = false;
+
+    static constexpr std::string_view json_name = "MapLineDto";
+    static constexpr auto json_fields() {
+        using S = MapLineDto;
+        return std::tuple{
+            json::field("id", &S::id),
+            json::field("code", &S::code),
+            json::field("shortName", &S::shortName),
+            json::field("longName", &S::longName),
+            json::field("mode", &S::mode),
+            json::field("color", &S::color),
+            json::field("textColor", &S::textColor),
+            json::field("routes", &S::routes),
+            json::field("externalCode", &S::externalCode),
+            json::field("sector", &S::sector),
+            json::field("depotStopId", &S::depotStopId),
+            json::field("longDistance", &S::longDistance),
+            json::field("hasTicketing", &S::hasTicketing),
+            json::field("hasAvls", &S::hasAvls),
+        };
+    }
+    [[nodiscard]] static json::Result<MapLineDto> from_json(json::Reader& r);
+    friend bool operator==(const MapLineDto&, const MapLineDto&) = default;
+};
+
+/// Transport mode of a line, in the order of the line form's choice.
+enum class TransportMode {
+    Bus,
+    Coach,
+    Trolleybus,
+    OnDemand,
+    Tram,
+    Metro,
+    Monorail,
+    Funicular,
+    CableCar,
+    Ferry,
+    SuburbanRail,
+    RegionalRail,
+    HighSpeedRail,
+};
+
+/// The 13 modes in the order of the line form.
+inline constexpr TransportMode kTransportModes[] = {
+    TransportMode::Bus,          TransportMode::Coach,        TransportMode::Trolleybus,
+    TransportMode::OnDemand,     TransportMode::Tram,         TransportMode::Metro,
+    TransportMode::Monorail,     TransportMode::Funicular,    TransportMode::CableCar,
+    TransportMode::Ferry,        TransportMode::SuburbanRail, TransportMode::RegionalRail,
+    TransportMode::HighSpeedRail,
+};
+
+/// The variant name, the text that travels in `mode` ("Bus", "SuburbanRail", ...).
+std::string_view transport_mode_name(TransportMode mode);
+/// The French label ("Tramway", "Car interurbain", ...).
+std::string_view transport_mode_label(TransportMode mode);
+/// Whether the mode runs on guided track.
+bool is_guided(TransportMode mode);
+/// The mode a text names, ASCII case ignored; any other text (the empty one too) is Bus.
+TransportMode transport_mode_from_text(std::string_view text);
+/// Whether a mode text names a guided mode, compared exactly (letter case included).
+bool is_guided_mode_text(std::string_view text);
 
 /// French label of a link's geometry `source` code; "Inconnu" for any other code.
 std::string_view link_source_label(std::int32_t source);

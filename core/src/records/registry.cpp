@@ -29,6 +29,13 @@ const RecordRegistry& all_records() {
         register_audit_records(r);
         register_live_records(r);
         register_offer_compare_records(r);
+        register_network_tools_records(r);
+        register_timetable_records(r);
+        register_scheduling_records(r);
+        register_scheduling_studies_records(r);
+        register_crew_records(r);
+        register_operating_day_records(r);
+        register_work_order_parts_records(r);
         register_server_control_records(r);
         return r;
     }();

@@ -58,6 +58,13 @@ void register_timetable_master_records(RecordRegistry& r);
 void register_audit_records(RecordRegistry& r);
 void register_live_records(RecordRegistry& r);
 void register_offer_compare_records(RecordRegistry& r);
+void register_network_tools_records(RecordRegistry& r);
+void register_timetable_records(RecordRegistry& r);
+void register_scheduling_records(RecordRegistry& r);
+void register_scheduling_studies_records(RecordRegistry& r);
+void register_crew_records(RecordRegistry& r);
+void register_operating_day_records(RecordRegistry& r);
+void register_work_order_parts_records(RecordRegistry& r);
 void register_server_control_records(RecordRegistry& r);
 
 }  // namespace melvora::records

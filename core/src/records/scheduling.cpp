@@ -1,0 +1,55 @@
+#include "records/scheduling.hpp"
+
+#include <algorithm>
+
+#include "records/registry.hpp"
+
+namespace melvora {
+
+json::Result<std::vector<BlockTripDto>> BlockTripDto::from_json(json::Reader& r) {
+    return json::read<std::vector<BlockTripDto>>(r);
+}
+json::Result<std::vector<BlockLinkDto>> BlockLinkDto::from_json(json::Reader& r) {
+    return json::read<std::vector<BlockLinkDto>>(r);
+}
+json::Result<VehicleBlockDto> VehicleBlockDto::from_json(json::Reader& r) { return json::read<VehicleBlockDto>(r); }
+json::Result<std::vector<DepotDto>> DepotDto::from_json(json::Reader& r) {
+    return json::read<std::vector<DepotDto>>(r);
+}
+json::Result<std::vector<DutyIssueDto>> DutyIssueDto::from_json(json::Reader& r) {
+    return json::read<std::vector<DutyIssueDto>>(r);
+}
+json::Result<std::vector<DutyStepDto>> DutyStepDto::from_json(json::Reader& r) {
+    return json::read<std::vector<DutyStepDto>>(r);
+}
+json::Result<std::vector<DutyDto>> DutyDto::from_json(json::Reader& r) { return json::read<std::vector<DutyDto>>(r); }
+
+std::string_view link_issue_short_label(std::string_view code) {
+    if (code == "Overlap") return "Chevauch.";
+    if (code == "ShortLayover") return "Batt. court";
+    if (code == "DeadheadTooLong") return "HLP long";
+    if (code == "LayoverTooLongAtStop") return "Stationn. long";
+    return code;
+}
+
+bool is_forced_depot_return(const VehicleBlockDto& block, std::size_t trip_index) {
+    if (trip_index >= block.trips.size() || trip_index >= block.links.size()) return false;
+    if (block.links[trip_index].forcedDepotReturn) return true;
+    const auto& listed = block.forcedDepotReturnAfterTripIds;
+    return std::find(listed.begin(), listed.end(), block.trips[trip_index].id) != listed.end();
+}
+
+namespace records {
+
+void register_scheduling_records(RecordRegistry& r) {
+    r.add_list_reader<BlockTripDto>("BlockTripDto");
+    r.add_list_reader<BlockLinkDto>("BlockLinkDto");
+    r.add<VehicleBlockDto>("VehicleBlockDto");
+    r.add_list_reader<DepotDto>("DepotDto");
+    r.add_list_reader<DutyIssueDto>("DutyIssueDto");
+    r.add_list_reader<DutyStepDto>("DutyStepDto");
+    r.add_list_reader<DutyDto>("DutyDto");
+}
+
+}  // namespace records
+}  // namespace melvora

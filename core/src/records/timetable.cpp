@@ -1,0 +1,36 @@
+#include "records/timetable.hpp"
+
+#include "records/registry.hpp"
+
+namespace melvora {
+
+json::Result<LineDto> LineDto::from_json(json::Reader& r) { return json::read<LineDto>(r); }
+json::Result<std::vector<GraphStopDto>> GraphStopDto::from_json(json::Reader& r) {
+    return json::read<std::vector<GraphStopDto>>(r);
+}
+json::Result<std::vector<GraphRouteDto>> GraphRouteDto::from_json(json::Reader& r) {
+    return json::read<std::vector<GraphRouteDto>>(r);
+}
+json::Result<std::vector<OfferAuditIssueDto>> OfferAuditIssueDto::from_json(json::Reader& r) {
+    return json::read<std::vector<OfferAuditIssueDto>>(r);
+}
+json::Result<std::vector<CalendarCoverageDayDto>> CalendarCoverageDayDto::from_json(json::Reader& r) {
+    return json::read<std::vector<CalendarCoverageDayDto>>(r);
+}
+json::Result<std::vector<PatternMonthlyCountDto>> PatternMonthlyCountDto::from_json(json::Reader& r) {
+    return json::read<std::vector<PatternMonthlyCountDto>>(r);
+}
+
+namespace records {
+
+void register_timetable_records(RecordRegistry& r) {
+    r.add<LineDto>("LineDto");
+    r.add_list_reader<GraphStopDto>("GraphStopDto");
+    r.add_list_reader<GraphRouteDto>("GraphRouteDto");
+    r.add_list_reader<OfferAuditIssueDto>("OfferAuditIssueDto");
+    r.add_list_reader<CalendarCoverageDayDto>("CalendarCoverageDayDto");
+    r.add_list_reader<PatternMonthlyCountDto>("PatternMonthlyCountDto");
+}
+
+}  // namespace records
+}  // namespace melvora
