@@ -1,0 +1,61 @@
+// The probe as a black box on the operations, staff and commerce records.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Run {
+    std::string out;
+    int code = -1;
+};
+
+Run probe(const std::string& record, const std::string& input) {
+    static int calls = 0;
+    std::string path = ::testing::TempDir() + "records2_probe_" + std::to_string(getpid()) + "_" +
+                       std::to_string(++calls) + ".json";
+    std::ofstream(path, std::ios::binary) << input;
+    std::string cmd = std::string(MELVORA_PROBE) + " decode '" + record + "' < " + path + " 2>&1";
+    Run run;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return run;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, pipe)) run.out += buf;
+    int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::remove(path.c_str());
+    return run;
+}
+
+TEST(Records2Probe, Acceptance) {
+    struct Case {
+        const char* record;
+        const char* input;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"PlanResourceDto", R"({"unavailable":null,"unavailable":"x"})",
+         "duplicate field `unavailable` at line 1 column 33\n"},
+        {"CirculationDto", R"({"start":27000.0})", "invalid type: floating point `27000.0`, expected i32 at line 1 column 16\n"},
+        {"Quote", R"({"vatRate":null})", "invalid type: null, expected f64 at line 1 column 15\n"},
+        {"Quote[]", R"([{"vatRate":10},[]])", "ok\n"},
+        {"Incident", "", "invalid type: null, expected struct Incident at line 1 column 4\n"},
+        {"DriverCountersDto", "null", "ok\n"},
+        {"ChainStep", R"([["00000000-0000-0000-0000-000000000001",5]])", "ok\n"},
+        {"ChainStep", "{}", "invalid type: map, expected a sequence at line 1 column 0\n"},
+        {"AuditEntryDto[]", R"([{"at":"2025-03-14T08:30:00"}])", "premature end of input at line 1 column 28\n"},
+    };
+    for (const auto& c : cases) {
+        auto run = probe(c.record, c.input);
+        EXPECT_EQ(run.out, c.out) << c.record << " " << c.input;
+        EXPECT_EQ(run.code, std::string(c.out) == "ok\n" ? 0 : 1) << c.record << " " << c.input;
+    }
+}
+
+}  // namespace
