@@ -23,6 +23,9 @@ TEST(Records2RegularServices, ChainStepReaderReadsTheList) {
     EXPECT_EQ((*steps)[1].deadheadMinutes, 12);
     EXPECT_TRUE((*steps)[2] == ChainStep{});
     EXPECT_EQ(r.peek(), ',');  // the reader stops just after the closing bracket
+    auto one = expect_forms<ChainStep>(R"({"segmentId":"00000000-0000-0000-0000-000000000002","deadheadMinutes":7})",
+                                       R"(["00000000-0000-0000-0000-000000000002",7])");
+    EXPECT_EQ(one.deadheadMinutes, 7);
     const rec2::Case cases[] = {
         {"null", "invalid type: null, expected a sequence at line 1 column 4"},
         {"[5]", "invalid type: integer `5`, expected struct ChainStep at line 1 column 2"},
