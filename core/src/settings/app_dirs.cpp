@@ -5,8 +5,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#include <knownfolders.h>
-#include <objbase.h>
 #include <shlobj.h>
 #endif
 
@@ -15,13 +13,12 @@ namespace melvora {
 namespace {
 
 #ifdef _WIN32
-std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
-    PWSTR raw = nullptr;
-    HRESULT hr = SHGetKnownFolderPath(id, 0, nullptr, &raw);
-    std::optional<std::filesystem::path> out;
-    if (SUCCEEDED(hr) && raw != nullptr && raw[0] != L'\0') out = std::filesystem::path(raw);
-    CoTaskMemFree(raw);
-    return out;
+// The known folder behind a CSIDL (shell32 only, which every Windows program links).
+std::optional<std::filesystem::path> known_folder(int csidl) {
+    wchar_t buf[MAX_PATH];
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf)) || buf[0] == L'\0')
+        return std::nullopt;
+    return std::filesystem::path(buf);
 }
 #else
 std::optional<std::filesystem::path> env_path(const char* name) {
@@ -35,8 +32,8 @@ std::optional<std::filesystem::path> env_path(const char* name) {
 
 std::optional<std::filesystem::path> user_local_data_folder() {
 #ifdef _WIN32
-    auto local = known_folder(FOLDERID_LocalAppData);
-    auto roaming = known_folder(FOLDERID_RoamingAppData);
+    auto local = known_folder(CSIDL_LOCAL_APPDATA);
+    auto roaming = known_folder(CSIDL_APPDATA);
     if (!local || !roaming) return std::nullopt;
     return local;
 #else

@@ -26,7 +26,7 @@ namespace melvora {
 
 namespace fs = std::filesystem;
 
-void json::SettingsFloat::write(Writer& w, float v) {
+void SettingsFloat::write(json::Writer& w, float v) {
     if (!std::isfinite(v)) {
         w.null();
         return;

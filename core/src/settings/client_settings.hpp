@@ -21,14 +21,12 @@ inline constexpr std::string_view kRetiredServerAddress = MELVORA_RETIRED_SERVER
 /// File name of the current settings file in `app_data_dir()`.
 inline constexpr std::string_view kSettingsFileName = "client-settings.json";
 
-namespace json {
 /// Kind of the settings' 32-bit floats: any JSON number on reading; written as the shortest
-/// text that reads back as the same float, whole values with ".0".
+/// text that reads back as the same float, whole values with ".0", plain decimals in the usual range.
 struct SettingsFloat {
-    static bool read(Reader& r, float& out) { return r.read_f32(out); }
-    static void write(Writer& w, float v);
+    static bool read(json::Reader& r, float& out) { return r.read_f32(out); }
+    static void write(json::Writer& w, float v);
 };
-}  // namespace json
 
 /// A new installation identity: a random version 4 UUID, hyphenated and lower-case.
 std::string new_device_id();
@@ -66,7 +64,7 @@ struct ClientSettings {
     static constexpr std::string_view json_name = "ClientSettings";
     static constexpr auto json_fields() {
         using S = ClientSettings;
-        using F = json::SettingsFloat;
+        using F = SettingsFloat;
         return std::tuple{
             json::field("server", &S::server),
             json::field("username", &S::username),
