@@ -170,6 +170,7 @@ FakeServer::FakeServer(Tls tls) : impl_(std::make_unique<Impl>()) {
     s.Options(".*", handler);
     s.set_keep_alive_max_count(100000);
     s.set_keep_alive_timeout(1);
+    s.set_tcp_nodelay(true);
 
     impl_->port = s.bind_to_any_port("127.0.0.1");
     if (impl_->port <= 0) throw std::runtime_error("fake server: cannot listen on 127.0.0.1");
