@@ -51,6 +51,11 @@ TEST(JsonWriter, NumberLayouts) {
         w.number(v);
         EXPECT_EQ(w.text(), "null");
     }
+    for (auto [f, text] : {std::pair{0.42f, "0.42"}, std::pair{228.0f, "228.0"}, std::pair{1e20f, "1e+20"}}) {
+        json::Writer w;
+        w.number(f);
+        EXPECT_EQ(w.text(), text) << f;
+    }
     // The reader's form of a float in messages has no plus sign.
     EXPECT_EQ(json::format_shortest(1e16, false), "1e16");
 }

@@ -117,7 +117,7 @@ struct Codec<double> {
 template <>
 struct Codec<float> {
     static bool read(Reader& r, float& out) { return r.read_f32(out); }
-    static void write(Writer& w, float v) { w.number(static_cast<double>(v)); }
+    static void write(Writer& w, float v) { w.number(v); }
 };
 template <>
 struct Codec<Uuid> {

@@ -7,14 +7,17 @@
 
 namespace melvora::json {
 
-void append_shortest(std::string& out, double value, bool plus_exponent) {
+namespace {
+
+// Lays out the shortest scientific digits (d[.ddd]e±XX) of a positive finite value.
+template <class F>
+void lay_out(std::string& out, F value, bool plus_exponent) {
     if (std::signbit(value)) out.push_back('-');
     value = std::fabs(value);
-    if (value == 0.0) {
+    if (value == 0) {
         out.append("0.0");
         return;
     }
-    // Shortest digits in scientific form: d[.ddd]e±XX.
     char sci[32];
     auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
     const char* e = static_cast<const char*>(std::memchr(sci, 'e', static_cast<std::size_t>(res.ptr - sci)));
@@ -55,6 +58,12 @@ void append_shortest(std::string& out, double value, bool plus_exponent) {
     auto er = std::to_chars(ebuf, ebuf + sizeof ebuf, std::abs(exponent));
     out.append(ebuf, er.ptr);
 }
+
+}  // namespace
+
+void append_shortest(std::string& out, double value, bool plus_exponent) { lay_out(out, value, plus_exponent); }
+
+void append_shortest_float(std::string& out, float value) { lay_out(out, value, true); }
 
 std::string format_shortest(double value, bool plus_exponent) {
     std::string s;

@@ -10,5 +10,7 @@ namespace melvora::json {
 std::string format_shortest(double value, bool plus_exponent = true);
 /// Appends the same text to `out`.
 void append_shortest(std::string& out, double value, bool plus_exponent = true);
+/// The same layout with the shortest digits that read back as the same 32-bit float (0.42f → "0.42").
+void append_shortest_float(std::string& out, float value);
 
 }  // namespace melvora::json

@@ -121,6 +121,15 @@ void Writer::number(double v) {
     append_shortest(out_, v, true);
 }
 
+void Writer::number(float v) {
+    before_value();
+    if (!std::isfinite(v)) {
+        out_.append("null");
+        return;
+    }
+    append_shortest_float(out_, v);
+}
+
 void Writer::string(std::string_view s) {
     before_value();
     out_.push_back('"');

@@ -30,6 +30,8 @@ public:
     void unsigned_integer(std::uint64_t v);
     /// Shortest round-trip form; non-finite values as null.
     void number(double v);
+    /// A 32-bit float in its own shortest form; non-finite values as null.
+    void number(float v);
     void string(std::string_view s);
     void uuid(const Uuid& id);
     void date(const Date& d);
