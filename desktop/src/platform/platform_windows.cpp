@@ -1,0 +1,309 @@
+#ifdef _WIN32
+
+#include "platform/platform.hpp"
+#include "settings/app_dirs.hpp"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shobjidl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cwchar>
+
+namespace melvora::platform {
+
+namespace {
+
+std::wstring widen(std::string_view s) {
+    if (s.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+    return out;
+}
+
+/// UTF-16 to UTF-8; none when the text holds an unpaired surrogate.
+std::optional<std::string> narrow_strict(std::wstring_view s) {
+    if (s.empty()) return std::string();
+    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    if (n <= 0) return std::nullopt;
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr,
+                        nullptr);
+    return out;
+}
+
+/// UTF-16 to UTF-8, unpaired surrogates replaced by U+FFFD.
+std::string narrow(std::wstring_view s) {
+    if (s.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+/// The system's message for an error code, followed by " (os error N)".
+std::string os_error_text(DWORD code) {
+    wchar_t* buf = nullptr;
+    const DWORD len = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    std::wstring msg = len > 0 && buf != nullptr ? std::wstring(buf, len) : std::wstring();
+    if (buf != nullptr) LocalFree(buf);
+    while (!msg.empty() && (msg.back() == L'\n' || msg.back() == L'\r' || msg.back() == L' ')) msg.pop_back();
+    return narrow(msg) + " (os error " + std::to_string(code) + ")";
+}
+
+/// One argument quoted so that the C runtime's command-line parser gives it back unchanged.
+void append_quoted(std::wstring& line, const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += arg;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') {
+            line.append(backslashes * 2 + 1, L'\\');
+        } else {
+            line.append(backslashes, L'\\');
+        }
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
+}
+
+struct Started {
+    PROCESS_INFORMATION info{};
+    std::string error;
+};
+
+Started create_hidden(const std::string& program, const std::vector<std::string>& args) {
+    std::wstring line;
+    append_quoted(line, widen(program));
+    for (const std::string& a : args) {
+        line += L' ';
+        append_quoted(line, widen(a));
+    }
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    Started s;
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                        nullptr, nullptr, &si, &s.info)) {
+        s.error = program + " : " + os_error_text(GetLastError());
+        s.info = {};
+    }
+    return s;
+}
+
+/// COM for the calling thread, for the life of one dialog.
+struct ComScope {
+    HRESULT hr;
+    ComScope() : hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+    ~ComScope() {
+        if (SUCCEEDED(hr)) CoUninitialize();
+    }
+};
+
+template <typename T>
+struct ComPtr {
+    T* p = nullptr;
+    ~ComPtr() {
+        if (p != nullptr) p->Release();
+    }
+    T** out() { return &p; }
+    T* operator->() const { return p; }
+};
+
+DialogOutcome failed(HRESULT hr) {
+    return {DialogOutcome::Kind::Failed, {}, os_error_text(static_cast<DWORD>(hr))};
+}
+
+DialogOutcome show_dialog(bool save, const std::string& title, const std::string& file_name,
+                          const std::vector<FileFilter>& filters) {
+    ComScope com;
+    ComPtr<IFileDialog> dialog;
+    HRESULT hr = CoCreateInstance(save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                  save ? IID_IFileSaveDialog : IID_IFileOpenDialog,
+                                  reinterpret_cast<void**>(dialog.out()));
+    if (FAILED(hr)) return failed(hr);
+
+    const std::wstring wtitle = widen(title);
+    dialog->SetTitle(wtitle.c_str());
+    std::vector<std::wstring> names, specs;
+    for (const FileFilter& f : filters) {
+        names.push_back(widen(f.name));
+        std::wstring spec;
+        for (const std::string& ext : f.extensions) {
+            if (!spec.empty()) spec += L';';
+            spec += L"*." + widen(ext);
+        }
+        specs.push_back(spec);
+    }
+    std::vector<COMDLG_FILTERSPEC> types;
+    for (std::size_t i = 0; i < names.size(); ++i) types.push_back({names[i].c_str(), specs[i].c_str()});
+    if (!types.empty()) dialog->SetFileTypes(static_cast<UINT>(types.size()), types.data());
+    std::wstring default_ext;
+    if (save) {
+        const std::wstring wname = widen(file_name);
+        if (!wname.empty()) dialog->SetFileName(wname.c_str());
+        if (!filters.empty() && !filters.front().extensions.empty()) {
+            default_ext = widen(filters.front().extensions.front());
+            dialog->SetDefaultExtension(default_ext.c_str());
+        }
+    }
+
+    hr = dialog->Show(nullptr);
+    if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return {DialogOutcome::Kind::Cancelled, {}, {}};
+    if (FAILED(hr)) return failed(hr);
+    ComPtr<IShellItem> item;
+    hr = dialog->GetResult(item.out());
+    if (FAILED(hr)) return failed(hr);
+    PWSTR path = nullptr;
+    hr = item->GetDisplayName(SIGDN_FILESYSPATH, &path);
+    if (FAILED(hr)) return failed(hr);
+    DialogOutcome out{DialogOutcome::Kind::Chosen, std::filesystem::path(path), {}};
+    CoTaskMemFree(path);
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> user_data_folder() { return melvora::user_local_data_folder(); }
+
+std::filesystem::path temp_folder() {
+    wchar_t buf[MAX_PATH + 2];
+    const DWORD n = GetTempPathW(MAX_PATH + 2, buf);
+    if (n == 0 || n > MAX_PATH + 1) return std::filesystem::path(L"C:\\Windows\\Temp");
+    return std::filesystem::path(std::wstring(buf, n));
+}
+
+std::optional<std::filesystem::path> current_executable() {
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) return std::nullopt;
+        if (n < buf.size()) {
+            buf.resize(n);
+            return std::filesystem::path(buf);
+        }
+        if (buf.size() >= 32768) return std::nullopt;
+        buf.resize(buf.size() * 2);
+    }
+}
+
+EnvVar env_var(std::string_view name) {
+    const std::wstring key = widen(name);
+    SetLastError(ERROR_SUCCESS);
+    DWORD n = GetEnvironmentVariableW(key.c_str(), nullptr, 0);
+    if (n == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return {};
+        return {EnvVar::Status::Set, {}};
+    }
+    std::wstring value(n, L'\0');
+    n = GetEnvironmentVariableW(key.c_str(), value.data(), n);
+    value.resize(n);
+    std::optional<std::string> utf8 = narrow_strict(value);
+    if (!utf8) return {EnvVar::Status::NotUnicode, {}};
+    return {EnvVar::Status::Set, std::move(*utf8)};
+}
+
+Outcome open_with_default(const std::string& file_or_address) {
+    const std::wstring target = widen(file_or_address);
+    const auto rc = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (rc <= 32) return Outcome::failure(os_error_text(GetLastError()));
+    return Outcome::success();
+}
+
+DialogOutcome open_file_dialog(const std::string& title, const std::vector<FileFilter>& filters) {
+    return show_dialog(false, title, {}, filters);
+}
+
+DialogOutcome save_file_dialog(const std::string& title, const std::string& file_name,
+                               const std::vector<FileFilter>& filters) {
+    return show_dialog(true, title, file_name, filters);
+}
+
+MessageAnswer message_box(MessageKind kind, const std::string& text) {
+    UINT flags = MB_OK | MB_ICONINFORMATION;
+    switch (kind) {
+        case MessageKind::Info: flags = MB_OK | MB_ICONINFORMATION; break;
+        case MessageKind::Warning: flags = MB_OK | MB_ICONWARNING; break;
+        case MessageKind::Error: flags = MB_OK | MB_ICONERROR; break;
+        case MessageKind::Question: flags = MB_YESNO | MB_ICONQUESTION; break;
+    }
+    const std::wstring wtext = widen(text);
+    const int id = MessageBoxW(nullptr, wtext.c_str(), L"Melvora", flags);
+    switch (id) {
+        case IDYES: return MessageAnswer::Yes;
+        case IDNO: return MessageAnswer::No;
+        case 0:
+            std::fprintf(stderr, "Melvora: %s\n", text.c_str());
+            return MessageAnswer::NotShown;
+        default: return MessageAnswer::Ok;
+    }
+}
+
+ProcessOutcome run_hidden(const std::string& program, const std::vector<std::string>& args) {
+    Started s = create_hidden(program, args);
+    if (s.info.hProcess == nullptr) return {false, -1, s.error};
+    WaitForSingleObject(s.info.hProcess, INFINITE);
+    DWORD code = 0;
+    const bool have = GetExitCodeProcess(s.info.hProcess, &code) != 0;
+    CloseHandle(s.info.hThread);
+    CloseHandle(s.info.hProcess);
+    return {true, have ? static_cast<int>(code) : -1, {}};
+}
+
+Outcome start_hidden(const std::string& program, const std::vector<std::string>& args) {
+    Started s = create_hidden(program, args);
+    if (s.info.hProcess == nullptr) return Outcome::failure(s.error);
+    CloseHandle(s.info.hThread);
+    CloseHandle(s.info.hProcess);
+    return Outcome::success();
+}
+
+Outcome write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path tmp = path;
+    tmp += L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+    HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return Outcome::failure(os_error_text(GetLastError()));
+    std::size_t done = 0;
+    DWORD error = ERROR_SUCCESS;
+    while (done < bytes.size() && error == ERROR_SUCCESS) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr)) error = GetLastError();
+        done += written;
+    }
+    if (error == ERROR_SUCCESS && !FlushFileBuffers(h)) error = GetLastError();
+    CloseHandle(h);
+    if (error == ERROR_SUCCESS &&
+        !MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
+    }
+    if (error != ERROR_SUCCESS) {
+        DeleteFileW(tmp.c_str());
+        return Outcome::failure(os_error_text(error));
+    }
+    return Outcome::success();
+}
+
+}  // namespace melvora::platform
+
+#endif  // _WIN32
