@@ -1,0 +1,12 @@
+#include "bodies/day_ops_bodies.hpp"
+
+namespace melvora {
+
+api::Request AdaptedTransportPlanInput::to_json(api::Request req, const AdaptedTransportPlanInput& body) {
+    return api::with_json_body(std::move(req), body);
+}
+api::Request DecisionInput::to_json(api::Request req, const DecisionInput& body) {
+    return api::with_json_body(std::move(req), body);
+}
+
+}  // namespace melvora
