@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/socket.h>
+
 namespace melvora::testing {
 namespace {
 
@@ -24,6 +26,8 @@ bool same_name(std::string_view a, std::string_view b) {
     }
     return true;
 }
+
+constexpr std::size_t kWorkers = 32;
 
 /// Pseudo-headers that httplib adds to every request it hands over.
 bool is_httplib_header(std::string_view name) {
@@ -171,9 +175,19 @@ FakeServer::FakeServer(Tls tls) : impl_(std::make_unique<Impl>()) {
     s.set_keep_alive_max_count(100000);
     s.set_keep_alive_timeout(1);
     s.set_tcp_nodelay(true);
+    // A worker stays with its keep-alive connection; enough of them that no client waits.
+    s.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
 
+    // httplib listens with a backlog of 5: a burst of parallel connects would lose SYNs and wait
+    // a second for their retry. Remember the socket to listen again with a longer queue.
+    int listening = -1;
+    s.set_socket_options([&listening](int sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     impl_->port = s.bind_to_any_port("127.0.0.1");
-    if (impl_->port <= 0) throw std::runtime_error("fake server: cannot listen on 127.0.0.1");
+    if (impl_->port <= 0 || listening < 0) throw std::runtime_error("fake server: cannot listen on 127.0.0.1");
+    ::listen(listening, 256);
     impl_->thread = std::thread([&s] { s.listen_after_bind(); });
     while (!s.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

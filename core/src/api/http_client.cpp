@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kMaxRedirects = 10;
 constexpr long kIdleConnectionSeconds = 90;
+/// Idle connections the shared pool keeps (libcurl's own default, 5, is too few for parallel tasks).
+constexpr long kPooledConnections = 100;
 
 void init_curl_once() {
     static std::once_flag once;
@@ -216,6 +218,7 @@ ApiResult<Transfer> HttpClient::Impl::perform(const Request& req, const Origin& 
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
+    curl_easy_setopt(h, CURLOPT_MAXCONNECTS, kPooledConnections);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);

@@ -1,0 +1,191 @@
+// The transport over real loopback sockets: TLS verification, redirects, time-outs and the
+// shared connection pool.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/calls.hpp"
+#include "api/ca_bundle.hpp"
+#include "fake_server/fake_server.hpp"
+#include "records/network.hpp"
+
+using namespace melvora;
+using namespace melvora::api;
+using melvora::testing::FakeServer;
+using melvora::testing::Reply;
+
+namespace {
+
+TransportOptions trusting(std::string roots_pem = {}) {
+    TransportOptions o;
+    o.connect_timeout = std::chrono::milliseconds(2000);
+    o.total_timeout = std::chrono::milliseconds(5000);
+    o.extra_roots_pem = std::move(roots_pem);
+    return o;
+}
+
+const Uuid kNetwork = *Uuid::parse("0f8fad5b-d9cb-469f-a165-70867728950e");
+
+}  // namespace
+
+TEST(ApiTransport, BuiltInRootsAreThere) {
+    auto roots = builtin_root_certificates();
+    EXPECT_NE(roots.find("-----BEGIN CERTIFICATE-----"), std::string_view::npos);
+    EXPECT_GT(roots.size(), 10'000u);
+}
+
+TEST(ApiTransport, HttpsWithTrustedAndUntrustedCertificates) {
+    FakeServer secure(FakeServer::Tls::On);
+    FakeServer other(FakeServer::Tls::On);
+    secure.on("GET", "/api/health", Reply::json(200, R"({"code":"ok"})"));
+
+    auto trusted = ApiClient::create(secure.url(), trusting(secure.certificate_pem()));
+    auto ok = get_json<MapStopDto>(*trusted, "api/health");
+    ASSERT_TRUE(ok.ok()) << ok.error().fmt();
+    EXPECT_EQ(ok->code, "ok");
+
+    // Not among the roots, or another certificate than the one trusted.
+    for (const std::string& roots : {std::string(), other.certificate_pem()}) {
+        auto client = ApiClient::create(secure.url(), trusting(roots));
+        auto r = get_json<MapStopDto>(*client, "api/health");
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().fmt(), "Impossible de joindre le serveur : error sending request for url (" +
+                                       secure.url("/api/health") + ")");
+    }
+    EXPECT_EQ(secure.requests().size(), 1u);
+}
+
+TEST(ApiTransport, RedirectsKeepPrivateHeadersOnTheirOrigin) {
+    FakeServer first(FakeServer::Tls::On);
+    FakeServer second(FakeServer::Tls::On);
+    auto client = ApiClient::create(first.url(), trusting(first.certificate_pem() + second.certificate_pem()));
+    client->set_token("secret");
+    client->set_network(kNetwork);
+
+    // Same origin: followed with everything; 307 keeps the method and body.
+    first.enqueue(Reply::redirect(307, "/api/moved"));
+    first.enqueue(Reply::json(200, "{}"));
+    ASSERT_TRUE(post_json<MapStopDto>(*client, "api/x", MapStopDto{}).ok());
+    auto same = first.requests();
+    ASSERT_EQ(same.size(), 2u);
+    EXPECT_EQ(same[1].method, "POST");
+    EXPECT_EQ(same[1].target, "/api/moved");
+    EXPECT_EQ(same[1].body, same[0].body);
+    EXPECT_EQ(same[1].header("Authorization"), "Bearer secret");
+
+    // Another origin: followed, but without the token and the x-melvora-* headers.
+    first.enqueue(Reply::redirect(302, second.url("/api/elsewhere")));
+    second.enqueue(Reply::json(200, R"({"code":"there"})"));
+    auto moved = get_json<MapStopDto>(*client, "api/x");
+    ASSERT_TRUE(moved.ok()) << moved.error().fmt();
+    EXPECT_EQ(moved->code, "there");
+    ASSERT_EQ(second.requests().size(), 1u);
+    auto at_second = second.requests()[0];
+    EXPECT_EQ(at_second.target, "/api/elsewhere");
+    EXPECT_FALSE(at_second.header("Authorization"));
+    EXPECT_FALSE(at_second.header("X-Melvora-Network"));
+    EXPECT_FALSE(at_second.header("x-melvora-session"));
+    EXPECT_EQ(at_second.header("User-Agent"), "Melvora/2.2.1");
+
+    // A POST answered with 303 goes on as a GET without body.
+    first.enqueue(Reply::redirect(303, "/api/result"));
+    first.enqueue(Reply::json(200, "{}"));
+    ASSERT_TRUE(post_json<MapStopDto>(*client, "api/x", MapStopDto{}).ok());
+    auto after_see_other = first.requests().back();
+    EXPECT_EQ(after_see_other.method, "GET");
+    EXPECT_EQ(after_see_other.body, "");
+    EXPECT_FALSE(after_see_other.header("Content-Type"));
+}
+
+TEST(ApiTransport, RedirectsThatAreNotFollowed) {
+    FakeServer first(FakeServer::Tls::On);
+    FakeServer plain;
+    auto client = ApiClient::create(first.url(), trusting(first.certificate_pem()));
+    client->set_token("secret");
+
+    // To http: refused, nothing reaches the second server.
+    first.enqueue(Reply::redirect(301, plain.url("/api/x")));
+    auto to_http = get_json<MapStopDto>(*client, "api/x");
+    ASSERT_FALSE(to_http.ok());
+    EXPECT_EQ(to_http.error().fmt(),
+              "Impossible de joindre le serveur : error following redirect for url (" + plain.url("/api/x") + ")");
+    EXPECT_TRUE(plain.requests().empty());
+
+    // An http server redirecting to itself is refused as well.
+    auto local = ApiClient::create(plain.url(), trusting());
+    plain.enqueue(Reply::redirect(308, "/api/y"));
+    auto within_http = get_json<MapStopDto>(*local, "api/x");
+    ASSERT_FALSE(within_http.ok());
+    EXPECT_EQ(within_http.error().message, "error following redirect for url (" + plain.url("/api/y") + ")");
+
+    // More than ten in a row.
+    first.on("GET", "/api/loop", Reply::redirect(302, "/api/loop"));
+    auto loop = get_json<MapStopDto>(*client, "api/loop");
+    ASSERT_FALSE(loop.ok());
+    EXPECT_EQ(loop.error().message, "error following redirect for url (" + first.url("/api/loop") + ")");
+    std::size_t loops = 0;
+    for (const auto& r : first.requests()) loops += r.path == "/api/loop";
+    EXPECT_EQ(loops, 11u);
+
+    // A 3xx without Location is a refused reply like any other.
+    first.enqueue(Reply::empty(302));
+    auto bare = get_json<MapStopDto>(*client, "api/x");
+    ASSERT_FALSE(bare.ok());
+    EXPECT_EQ(bare.error().fmt(), "Erreur serveur (302 Found).");
+}
+
+TEST(ApiTransport, ServerThatNeverAnswersTimesOut) {
+    FakeServer server;
+    TransportOptions o = trusting();
+    o.total_timeout = std::chrono::milliseconds(300);
+    auto client = ApiClient::create(server.url(), o);
+    server.enqueue(Reply::hang());
+    auto r = get_json<MapStopDto>(*client, "api/slow");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().fmt(),
+              "Impossible de joindre le serveur : error sending request for url (" + server.url("/api/slow") + ")");
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(ApiTransport, SequentialRequestsReuseOneConnection) {
+    FakeServer server;
+    auto client = ApiClient::create(server.url(), trusting());
+    server.on("GET", "/api/ping", Reply::json(200, "{}"));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(get_json<MapStopDto>(*client, "api/ping").ok());
+    EXPECT_EQ(server.requests().size(), 20u);
+    EXPECT_EQ(server.connection_count(), 1u);
+}
+
+TEST(ApiTransport, SecureRequestsReuseOneConnection) {
+    FakeServer server(FakeServer::Tls::On);
+    auto client = ApiClient::create(server.url(), trusting(server.certificate_pem()));
+    server.on("GET", "/api/ping", Reply::json(200, "{}"));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(get_json<MapStopDto>(*client, "api/ping").ok());
+    EXPECT_EQ(server.connection_count(), 1u);
+}
+
+TEST(ApiTransport, ParallelCallsShareOneClient) {
+    FakeServer server;
+    auto client = ApiClient::create(server.url(), trusting());
+    server.on("GET", "/api/ping", Reply::json(200, R"({"code":"p"})"));
+    server.on("DELETE", "/api/ping", Reply::empty(204));
+    std::vector<std::thread> workers;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 8; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                bool ok = (t % 2) ? get_json<MapStopDto>(*client, "api/ping").ok()
+                                  : send_no_content(*client, "DELETE", "api/ping").ok();
+                if (!ok) ++failures;
+            }
+        });
+    }
+    client->set_network(kNetwork);
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(server.requests().size(), 80u);
+    EXPECT_LE(server.connection_count(), 8u);
+}
