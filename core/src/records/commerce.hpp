@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "api/request.hpp"
 #include "json/codec.hpp"
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
@@ -48,6 +49,10 @@ struct Establishment {
         };
     }
     [[nodiscard]] static json::Result<Establishment> from_json(json::Reader& r);
+    /// The record as a request body.
+    [[nodiscard]] static api::Request to_json(api::Request req, const Establishment& body) {
+        return api::with_json_body(std::move(req), body);
+    }
     friend bool operator==(const Establishment&, const Establishment&) = default;
 };
 
@@ -83,6 +88,10 @@ struct Customer {
         };
     }
     [[nodiscard]] static json::Result<Customer> from_json(json::Reader& r);
+    /// The record as a request body.
+    [[nodiscard]] static api::Request to_json(api::Request req, const Customer& body) {
+        return api::with_json_body(std::move(req), body);
+    }
     friend bool operator==(const Customer&, const Customer&) = default;
 };
 
@@ -124,6 +133,10 @@ struct Subcontractor {
         };
     }
     [[nodiscard]] static json::Result<Subcontractor> from_json(json::Reader& r);
+    /// The record as a request body.
+    [[nodiscard]] static api::Request to_json(api::Request req, const Subcontractor& body) {
+        return api::with_json_body(std::move(req), body);
+    }
     friend bool operator==(const Subcontractor&, const Subcontractor&) = default;
 };
 
@@ -152,7 +165,7 @@ struct ServiceContract {
             json::field("title", &S::title),
             json::field("customerId", &S::customerId),
             json::field("commitmentNumber", &S::commitmentNumber),
-            json::field("startsOn", &S::startsOn),
+            json::field<json::DateTodayWhenAbsent>("startsOn", &S::startsOn),
             json::field("endsOn", &S::endsOn),
             json::field("billing", &S::billing),
             json::field("monthlyAmount", &S::monthlyAmount),
@@ -163,6 +176,10 @@ struct ServiceContract {
         };
     }
     [[nodiscard]] static json::Result<ServiceContract> from_json(json::Reader& r);
+    /// The record as a request body.
+    [[nodiscard]] static api::Request to_json(api::Request req, const ServiceContract& body) {
+        return api::with_json_body(std::move(req), body);
+    }
     friend bool operator==(const ServiceContract&, const ServiceContract&) = default;
 };
 
@@ -283,10 +300,10 @@ struct Quote {
             json::field("customerId", &S::customerId),
             json::field("establishmentId", &S::establishmentId),
             json::field("status", &S::status),
-            json::field("issuedOn", &S::issuedOn),
+            json::field<json::DateTodayWhenAbsent>("issuedOn", &S::issuedOn),
             json::field("validUntil", &S::validUntil),
             json::field("title", &S::title),
-            json::field("tripDate", &S::tripDate),
+            json::field<json::DateTodayWhenAbsent>("tripDate", &S::tripDate),
             json::field("departureTime", &S::departureTime),
             json::field("arrivalTime", &S::arrivalTime),
             json::field("from", &S::from),
@@ -306,6 +323,10 @@ struct Quote {
         };
     }
     [[nodiscard]] static json::Result<Quote> from_json(json::Reader& r);
+    /// The record as a request body.
+    [[nodiscard]] static api::Request to_json(api::Request req, const Quote& body) {
+        return api::with_json_body(std::move(req), body);
+    }
     friend bool operator==(const Quote&, const Quote&) = default;
 };
 

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "api/request.hpp"
 #include "json/codec.hpp"
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
@@ -63,7 +64,7 @@ struct Incident {
         using S = Incident;
         return std::tuple{
             json::field("id", &S::id),
-            json::field("date", &S::date),
+            json::field<json::DateTodayWhenAbsent>("date", &S::date),
             json::field("time", &S::time),
             json::field("kind", &S::kind),
             json::field("delayMinutes", &S::delayMinutes),
@@ -76,6 +77,10 @@ struct Incident {
         };
     }
     [[nodiscard]] static json::Result<Incident> from_json(json::Reader& r);
+    /// The record as a request body.
+    [[nodiscard]] static api::Request to_json(api::Request req, const Incident& body) {
+        return api::with_json_body(std::move(req), body);
+    }
     friend bool operator==(const Incident&, const Incident&) = default;
 };
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "api/request.hpp"
 #include "json/codec.hpp"
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
@@ -41,6 +42,10 @@ struct VehicleCategory {
         };
     }
     [[nodiscard]] static json::Result<VehicleCategory> from_json(json::Reader& r);
+    /// The record as a request body.
+    [[nodiscard]] static api::Request to_json(api::Request req, const VehicleCategory& body) {
+        return api::with_json_body(std::move(req), body);
+    }
     friend bool operator==(const VehicleCategory&, const VehicleCategory&) = default;
 };
 
@@ -95,6 +100,10 @@ struct Vehicle {
         };
     }
     [[nodiscard]] static json::Result<Vehicle> from_json(json::Reader& r);
+    /// The record as a request body.
+    [[nodiscard]] static api::Request to_json(api::Request req, const Vehicle& body) {
+        return api::with_json_body(std::move(req), body);
+    }
     friend bool operator==(const Vehicle&, const Vehicle&) = default;
 };
 

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "api/request.hpp"
 #include "json/codec.hpp"
 #include "json/value.hpp"
 #include "util/dates.hpp"
@@ -78,6 +79,10 @@ struct SegmentChain {
         };
     }
     [[nodiscard]] static json::Result<SegmentChain> from_json(json::Reader& r);
+    /// The record as a request body.
+    [[nodiscard]] static api::Request to_json(api::Request req, const SegmentChain& body) {
+        return api::with_json_body(std::move(req), body);
+    }
     friend bool operator==(const SegmentChain&, const SegmentChain&) = default;
 };
 
@@ -155,6 +160,10 @@ struct Segment {
         };
     }
     [[nodiscard]] static json::Result<Segment> from_json(json::Reader& r);
+    /// The record as a request body.
+    [[nodiscard]] static api::Request to_json(api::Request req, const Segment& body) {
+        return api::with_json_body(std::move(req), body);
+    }
     friend bool operator==(const Segment&, const Segment&) = default;
 };
 

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "api/request.hpp"
 #include "json/codec.hpp"
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
@@ -59,6 +60,10 @@ struct Driver {
         };
     }
     [[nodiscard]] static json::Result<Driver> from_json(json::Reader& r);
+    /// The record as a request body.
+    [[nodiscard]] static api::Request to_json(api::Request req, const Driver& body) {
+        return api::with_json_body(std::move(req), body);
+    }
     friend bool operator==(const Driver&, const Driver&) = default;
 };
 

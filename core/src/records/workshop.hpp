@@ -8,6 +8,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "api/request.hpp"
 #include "json/codec.hpp"
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
@@ -41,7 +42,7 @@ struct WorkOrder {
             json::field("kind", &S::kind),
             json::field("status", &S::status),
             json::field("title", &S::title),
-            json::field("startDate", &S::startDate),
+            json::field<json::DateTodayWhenAbsent>("startDate", &S::startDate),
             json::field("endDate", &S::endDate),
             json::field("immobilizes", &S::immobilizes),
             json::field("odometer", &S::odometer),
@@ -51,6 +52,10 @@ struct WorkOrder {
         };
     }
     [[nodiscard]] static json::Result<WorkOrder> from_json(json::Reader& r);
+    /// The record as a request body.
+    [[nodiscard]] static api::Request to_json(api::Request req, const WorkOrder& body) {
+        return api::with_json_body(std::move(req), body);
+    }
     friend bool operator==(const WorkOrder&, const WorkOrder&) = default;
 };
 
@@ -84,6 +89,10 @@ struct Part {
         };
     }
     [[nodiscard]] static json::Result<Part> from_json(json::Reader& r);
+    /// The record as a request body.
+    [[nodiscard]] static api::Request to_json(api::Request req, const Part& body) {
+        return api::with_json_body(std::move(req), body);
+    }
     friend bool operator==(const Part&, const Part&) = default;
 };
 
@@ -116,6 +125,10 @@ struct MaintenancePlan {
         };
     }
     [[nodiscard]] static json::Result<MaintenancePlan> from_json(json::Reader& r);
+    /// The record as a request body.
+    [[nodiscard]] static api::Request to_json(api::Request req, const MaintenancePlan& body) {
+        return api::with_json_body(std::move(req), body);
+    }
     friend bool operator==(const MaintenancePlan&, const MaintenancePlan&) = default;
 };
 
