@@ -150,6 +150,37 @@ TEST(ApiTransport, ServerThatNeverAnswersTimesOut) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
+TEST(ApiTransport, OneRequestMayAskForALongerTotalTimeOut) {
+    FakeServer server;
+    TransportOptions o = trusting();
+    o.total_timeout = std::chrono::milliseconds(100);
+    auto client = ApiClient::create(server.url(), o);
+    Reply late = Reply::json(200, "{}");
+    late.delay = std::chrono::milliseconds(400);
+
+    Request req;
+    req.method = "GET";
+    req.url = client->url("api/download");
+    server.enqueue(late);
+    auto cut = client->send(req);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().kind, ApiError::Unreachable);
+
+    req.timeout = std::chrono::milliseconds(5000);
+    server.enqueue(late);
+    auto whole = client->send(req);
+    ASSERT_TRUE(whole.ok()) << whole.error().fmt();
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body, "{}");
+
+    // A shorter one does not shorten the client's.
+    o.total_timeout = std::chrono::milliseconds(5000);
+    auto patient = ApiClient::create(server.url(), o);
+    req.timeout = std::chrono::milliseconds(100);
+    server.enqueue(late);
+    EXPECT_TRUE(patient->send(req).ok());
+}
+
 TEST(ApiTransport, SequentialRequestsReuseOneConnection) {
     FakeServer server;
     auto client = ApiClient::create(server.url(), trusting());

@@ -128,6 +128,7 @@ void FakeServer::Impl::handle(const httplib::Request& req, httplib::Response& re
             res.status = 503;
             return;
         }
+        if (reply.delay.count() > 0) stopping_cv.wait_for(lock, reply.delay, [this] { return stopping; });
     }
 
     res.status = reply.status;

@@ -19,6 +19,7 @@
 // The server listens on 127.0.0.1 only, runs in this process on its own threads, and stops (and
 // releases hanging requests) when the object is destroyed. Never touches anything but loopback.
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -56,6 +57,8 @@ struct Reply {
     std::vector<HeaderLine> headers;
     Mode mode = Mode::Whole;
     std::size_t announced_length = 0;  ///< CutBody: the Content-Length sent
+    /// A pause before the reply is sent (cut short when the server stops).
+    std::chrono::milliseconds delay{0};
 
     static Reply json(int status, std::string body);
     static Reply text(int status, std::string body, std::string content_type = "text/html; charset=utf-8");
