@@ -1,0 +1,75 @@
+#include "api/endpoints/network.hpp"
+
+#include "api/calls.hpp"
+#include "api/endpoints/paths.hpp"
+
+namespace melvora {
+
+json::Result<RoutingReportDto> RoutingReportDto::from_json(json::Reader& r) { return json::read<RoutingReportDto>(r); }
+json::Result<AdoptionReportDto> AdoptionReportDto::from_json(json::Reader& r) {
+    return json::read<AdoptionReportDto>(r);
+}
+json::Result<TravelTimeRulesDto> TravelTimeRulesDto::from_json(json::Reader& r) {
+    return json::read<TravelTimeRulesDto>(r);
+}
+
+}  // namespace melvora
+
+namespace melvora::api {
+
+ApiResult<std::vector<NetworkSummaryDto>> api_list_networks(const ApiClient& client) {
+    return get_json<std::vector<NetworkSummaryDto>>(client, "api/networks");
+}
+
+ApiResult<std::vector<LineDto>> api_list_lines(const ApiClient& client, const Uuid& network_id) {
+    return get_json<std::vector<LineDto>>(client, "api/networks/" + network_id.to_string() + "/lines");
+}
+
+ApiResult<void> api_save_route(const ApiClient& client, std::string_view path, std::string_view method,
+                               const RouteInput& route) {
+    return send_json_no_content(client, method, path, route);
+}
+
+ApiResult<void> api_update_route(const ApiClient& client, const Uuid& route_id, const RouteInput& route) {
+    return api_save_route(client, "api/routes/" + route_id.to_string(), "PUT", route);
+}
+
+ApiResult<RoutingReportDto> api_route_link_by_road(const ApiClient& client, const Uuid& link_id,
+                                                   const std::optional<std::string>& gauge,
+                                                   const std::vector<double>& vias, bool preview) {
+    std::string query;
+    if (preview) query = "preview=true";
+    if (gauge && !gauge->empty()) {
+        if (!query.empty()) query += '&';
+        query += "gauge=" + percent_encode(*gauge);
+    }
+    std::string path = "api/links/" + link_id.to_string() + "/route-by-road";
+    if (!query.empty()) path += "?" + query;
+    return post_json<RoutingReportDto>(client, path, vias);
+}
+
+ApiResult<RoutingReportDto> api_route_by_road(const ApiClient& client, const Uuid& route_id, bool overwrite,
+                                              const std::optional<std::string>& gauge) {
+    std::string path = "api/routes/" + route_id.to_string() + "/route-by-road?overwrite=" + (overwrite ? "true" : "false");
+    if (gauge && !gauge->empty()) path += "&gauge=" + percent_encode(*gauge);
+    return post_empty<RoutingReportDto>(client, path);
+}
+
+ApiResult<MapLinkDto> api_save_link_geometry(const ApiClient& client, const Uuid& link_id,
+                                             const LinkGeometryInput& geometry) {
+    return put_json<MapLinkDto>(client, "api/links/" + link_id.to_string() + "/geometry", geometry);
+}
+
+ApiResult<MapLinkDto> api_set_link_travel_time(const ApiClient& client, const Uuid& link_id,
+                                               std::optional<double> seconds) {
+    return put_json<MapLinkDto>(client, "api/links/" + link_id.to_string() + "/travel-time",
+                                LinkTravelTimeInput{seconds});
+}
+
+ApiResult<TravelTimeRulesDto> api_save_travel_time_rules(const ApiClient& client, const Uuid& network_id,
+                                                         const TravelTimeRulesDto& rules) {
+    return put_json<TravelTimeRulesDto>(client, "api/networks/" + network_id.to_string() + "/travel-time-rules",
+                                        rules);
+}
+
+}  // namespace melvora::api

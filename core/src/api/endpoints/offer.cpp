@@ -1,0 +1,62 @@
+#include "api/endpoints/offer.hpp"
+
+#include "api/calls.hpp"
+
+namespace melvora {
+
+json::Result<TripBatchResultDto> TripBatchResultDto::from_json(json::Reader& r) {
+    return json::read<TripBatchResultDto>(r);
+}
+json::Result<OfferAuditReportDto> OfferAuditReportDto::from_json(json::Reader& r) {
+    return json::read<OfferAuditReportDto>(r);
+}
+json::Result<TimeDistanceGraphDto> TimeDistanceGraphDto::from_json(json::Reader& r) {
+    return json::read<TimeDistanceGraphDto>(r);
+}
+
+}  // namespace melvora
+
+namespace melvora::api {
+
+ApiResult<GraphTripDto> api_save_trip(const ApiClient& client, const Uuid& trip_id, const TripInput& trip) {
+    return put_json<GraphTripDto>(client, "api/trips/" + trip_id.to_string(), trip);
+}
+
+ApiResult<void> api_shift_trips(const ApiClient& client, const std::vector<Uuid>& trip_ids, std::int32_t seconds) {
+    return send_json_no_content(client, "POST", "api/trips/shift", TripShiftInput{trip_ids, seconds});
+}
+
+ApiResult<void> api_renumber_trips(const ApiClient& client, const TripRenumberInput& renumbering) {
+    return send_json_no_content(client, "POST", "api/trips/renumber", renumbering);
+}
+
+ApiResult<TripBatchResultDto> api_generate_route_trips(const ApiClient& client, const Uuid& route_id,
+                                                       const TripGenerationInput& parameters, bool preview) {
+    std::string path = "api/routes/" + route_id.to_string() + "/trips";
+    if (preview) path += "?preview=true";
+    return api_generate_trips(client, path, parameters);
+}
+
+ApiResult<TripBatchResultDto> api_generate_trips(const ApiClient& client, std::string_view path,
+                                                 const TripGenerationInput& parameters) {
+    return post_json<TripBatchResultDto>(client, path, parameters);
+}
+
+ApiResult<OfferAuditReportDto> api_audit_network(const ApiClient& client, const Uuid& network_id,
+                                                 const OfferAuditInput& input) {
+    return api_run_audit(client, "api/networks/" + network_id.to_string() + "/audit", input);
+}
+
+ApiResult<OfferAuditReportDto> api_run_audit(const ApiClient& client, std::string_view path,
+                                             const OfferAuditInput& input) {
+    return post_json<OfferAuditReportDto>(client, path, input);
+}
+
+ApiResult<TimeDistanceGraphDto> api_get_line_graph(const ApiClient& client, const Uuid& line_id,
+                                                   const std::optional<Date>& day) {
+    std::string path = "api/lines/" + line_id.to_string() + "/graph";
+    if (day) path += "?date=" + day->to_string();
+    return get_json<TimeDistanceGraphDto>(client, path);
+}
+
+}  // namespace melvora::api

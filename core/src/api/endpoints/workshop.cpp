@@ -1,0 +1,63 @@
+#include "api/endpoints/workshop.hpp"
+
+#include <limits>
+
+#include "api/calls.hpp"
+#include "api/endpoints/lists.hpp"
+#include "api/endpoints/paths.hpp"
+
+namespace melvora {
+
+json::Result<CheckListDto> CheckListDto::from_json(json::Reader& r) { return json::read<CheckListDto>(r); }
+json::Result<MaintenanceDueDto> MaintenanceDueDto::from_json(json::Reader& r) {
+    return json::read<MaintenanceDueDto>(r);
+}
+json::Result<PrepareVehicleDto> PrepareVehicleDto::from_json(json::Reader& r) {
+    return json::read<PrepareVehicleDto>(r);
+}
+json::Result<ConsumptionDto> ConsumptionDto::from_json(json::Reader& r) { return json::read<ConsumptionDto>(r); }
+
+}  // namespace melvora
+
+namespace melvora::api {
+
+namespace {
+
+/// The list, or an empty list when the read failed.
+template <class T>
+std::vector<T> or_empty(ApiResult<std::vector<T>> result) {
+    if (!result) return {};
+    return std::move(*result);
+}
+
+}  // namespace
+
+ApiResult<WorkOrder> api_create_work_order(const ApiClient& client, std::string_view resource,
+                                           const WorkOrder& work_order) {
+    return post_json<WorkOrder>(client, "api/" + percent_encode(resource), work_order);
+}
+
+Date consumption_period_start(const Date& day) {
+    std::int64_t days = day.days_since_epoch();
+    if (days < std::numeric_limits<std::int64_t>::min() + 30) return day;
+    Date start = Date::from_days_since_epoch(days - 30);
+    if (start.days_since_epoch() != days - 30) return day;
+    return start;
+}
+
+ApiResult<WorkshopData> task_load_workshop(std::shared_ptr<ApiClient> client, Date day) {
+    WorkshopData data;
+    auto work_orders = get_list<WorkOrder>(*client, "work-orders");
+    if (!work_orders) return failure(std::move(work_orders).error());
+    data.work_orders = std::move(*work_orders);
+    data.maintenance_due = or_empty(get_json<std::vector<MaintenanceDueDto>>(*client, "api/maintenance/due"));
+    data.parts = or_empty(get_list<Part>(*client, "parts"));
+    data.vehicles_to_prepare =
+        or_empty(get_json<std::vector<PrepareVehicleDto>>(*client, "api/vehicle-checks/prepare?date=" + day.to_string()));
+    data.consumption = or_empty(get_json<std::vector<ConsumptionDto>>(
+        *client, "api/vehicle-checks/consumption?from=" + consumption_period_start(day).to_string() +
+                     "&to=" + day.to_string()));
+    return data;
+}
+
+}  // namespace melvora::api
