@@ -37,6 +37,7 @@ const RecordRegistry& all_records() {
         register_operating_day_records(r);
         register_work_order_parts_records(r);
         register_server_control_records(r);
+        register_endpoint_records(r);
         return r;
     }();
     return registry;

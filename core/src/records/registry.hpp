@@ -66,5 +66,6 @@ void register_crew_records(RecordRegistry& r);
 void register_operating_day_records(RecordRegistry& r);
 void register_work_order_parts_records(RecordRegistry& r);
 void register_server_control_records(RecordRegistry& r);
+void register_endpoint_records(RecordRegistry& r);
 
 }  // namespace melvora::records
