@@ -25,6 +25,14 @@ ApiResult<std::vector<LineDto>> api_list_lines(const ApiClient& client, const Uu
     return get_json<std::vector<LineDto>>(client, "api/networks/" + network_id.to_string() + "/lines");
 }
 
+ApiResult<MapStopDto> api_create_stop(const ApiClient& client, const Uuid& network_id, const StopInput& stop) {
+    return post_json<MapStopDto>(client, "api/networks/" + network_id.to_string() + "/stops", stop);
+}
+
+ApiResult<void> api_update_stop(const ApiClient& client, const Uuid& stop_id, const StopInput& stop) {
+    return send_json_no_content(client, "PUT", "api/stops/" + stop_id.to_string(), stop);
+}
+
 ApiResult<void> api_save_route(const ApiClient& client, std::string_view path, std::string_view method,
                                const RouteInput& route) {
     return send_json_no_content(client, method, path, route);

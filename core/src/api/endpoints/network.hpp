@@ -12,6 +12,7 @@
 
 #include "api/api_client.hpp"
 #include "api/api_error.hpp"
+#include "bodies/network_bodies.hpp"
 #include "json/codec.hpp"
 #include "records/network.hpp"
 #include "records/network_tools.hpp"
@@ -173,6 +174,12 @@ namespace melvora::api {
 [[nodiscard]] ApiResult<std::vector<NetworkSummaryDto>> api_list_networks(const ApiClient& client);
 /// GET "api/networks/{}/lines".
 [[nodiscard]] ApiResult<std::vector<LineDto>> api_list_lines(const ApiClient& client, const Uuid& network_id);
+
+/// POST "api/networks/{}/stops"; the stop as created.
+[[nodiscard]] ApiResult<MapStopDto> api_create_stop(const ApiClient& client, const Uuid& network_id,
+                                                    const StopInput& stop);
+/// PUT "api/stops/{}"; the reply is dropped.
+[[nodiscard]] ApiResult<void> api_update_stop(const ApiClient& client, const Uuid& stop_id, const StopInput& stop);
 
 /// The route body sent with the given method (POST or PUT) to the given path; the reply is dropped.
 [[nodiscard]] ApiResult<void> api_save_route(const ApiClient& client, std::string_view path, std::string_view method,

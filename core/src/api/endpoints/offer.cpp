@@ -18,12 +18,51 @@ json::Result<TimeDistanceGraphDto> TimeDistanceGraphDto::from_json(json::Reader&
 
 namespace melvora::api {
 
+namespace {
+
+/// A JSON value kept as its exact text once read in full, within the nesting allowance.
+struct CheckedRawValue {
+    json::RawValue raw;
+};
+
+}  // namespace
+
+}  // namespace melvora::api
+
+template <>
+struct melvora::json::Codec<melvora::api::CheckedRawValue> {
+    static bool read(Reader& r, melvora::api::CheckedRawValue& out) {
+        if (r.peek() < 0) return r.fail_peek("EOF while parsing a value");
+        std::size_t start = r.offset();
+        Value checked;
+        if (!Value::read(r, checked)) return false;
+        out.raw.text.assign(r.text().substr(start, r.offset() - start));
+        return true;
+    }
+    static void write(Writer& w, const melvora::api::CheckedRawValue& v) { v.raw.write(w); }
+};
+
+namespace melvora::api {
+
 ApiResult<GraphTripDto> api_save_trip(const ApiClient& client, const Uuid& trip_id, const TripInput& trip) {
     return put_json<GraphTripDto>(client, "api/trips/" + trip_id.to_string(), trip);
 }
 
 ApiResult<void> api_shift_trips(const ApiClient& client, const std::vector<Uuid>& trip_ids, std::int32_t seconds) {
     return send_json_no_content(client, "POST", "api/trips/shift", TripShiftInput{trip_ids, seconds});
+}
+
+ApiResult<void> api_delete_trips(const ApiClient& client, const std::vector<Uuid>& trip_ids) {
+    return send_json_no_content(client, "POST", "api/trips/delete", TripIdsInput{trip_ids});
+}
+
+ApiResult<std::vector<json::RawValue>> api_get_trips(const ApiClient& client, const std::vector<Uuid>& trip_ids) {
+    auto trips = post_json<std::vector<CheckedRawValue>>(client, "api/trips/get", TripIdsInput{trip_ids});
+    if (!trips) return failure(std::move(trips).error());
+    std::vector<json::RawValue> out;
+    out.reserve(trips->size());
+    for (auto& trip : *trips) out.push_back(std::move(trip.raw));
+    return out;
 }
 
 ApiResult<void> api_renumber_trips(const ApiClient& client, const TripRenumberInput& renumbering) {

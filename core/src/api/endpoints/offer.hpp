@@ -11,7 +11,9 @@
 
 #include "api/api_client.hpp"
 #include "api/api_error.hpp"
+#include "bodies/network_bodies.hpp"
 #include "json/codec.hpp"
+#include "json/value.hpp"
 #include "records/timetable.hpp"
 #include "records/timetable_master.hpp"
 #include "util/dates.hpp"
@@ -279,8 +281,15 @@ namespace melvora::api {
 /// POST "api/trips/shift"; the reply is dropped.
 [[nodiscard]] ApiResult<void> api_shift_trips(const ApiClient& client, const std::vector<Uuid>& trip_ids,
                                               std::int32_t seconds);
+/// POST "api/trips/delete"; the reply is dropped.
+[[nodiscard]] ApiResult<void> api_delete_trips(const ApiClient& client, const std::vector<Uuid>& trip_ids);
 /// POST "api/trips/renumber"; the reply is dropped.
 [[nodiscard]] ApiResult<void> api_renumber_trips(const ApiClient& client, const TripRenumberInput& renumbering);
+
+/// POST "api/trips/get": each trip of the reply array as the exact JSON text the server sent
+/// (checked, never rebuilt), so that undoing a deletion sends back what the server gave.
+[[nodiscard]] ApiResult<std::vector<json::RawValue>> api_get_trips(const ApiClient& client,
+                                                                   const std::vector<Uuid>& trip_ids);
 
 /// POST "api/routes/{}/trips", with "?preview=true" for a preview.
 [[nodiscard]] ApiResult<TripBatchResultDto> api_generate_route_trips(const ApiClient& client, const Uuid& route_id,

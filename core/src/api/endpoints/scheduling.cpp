@@ -24,6 +24,12 @@ ApiResult<DutyBoardDto> api_get_duty_board(const ApiClient& client, const Uuid& 
     return get_json<DutyBoardDto>(client, path);
 }
 
+ApiResult<RosterDto> api_save_roster(const ApiClient& client, const RosterInput& roster,
+                                     const std::optional<Uuid>& roster_id) {
+    if (roster_id) return put_json<RosterDto>(client, "api/rosters/" + roster_id->to_string(), roster);
+    return post_json<RosterDto>(client, "api/rosters", roster);
+}
+
 ApiResult<RosterDayDto> api_get_roster_day(const ApiClient& client, const Uuid& roster_id, const Date& day) {
     return get_json<RosterDayDto>(client, "api/rosters/" + roster_id.to_string() + "/day?date=" + day.to_string());
 }

@@ -13,6 +13,7 @@
 
 #include "api/api_client.hpp"
 #include "api/api_error.hpp"
+#include "bodies/scheduling_bodies.hpp"
 #include "json/codec.hpp"
 #include "records/crew.hpp"
 #include "records/scheduling.hpp"
@@ -167,6 +168,9 @@ namespace melvora::api {
 /// GET "api/networks/{}/driver-duties?date={}", then "&patternId={}" when a regime is given.
 [[nodiscard]] ApiResult<DutyBoardDto> api_get_duty_board(const ApiClient& client, const Uuid& network_id,
                                                          const Date& day, const std::optional<Uuid>& pattern_id);
+/// PUT "api/rosters/{}" with an id, POST "api/rosters" without; the roster as stored.
+[[nodiscard]] ApiResult<RosterDto> api_save_roster(const ApiClient& client, const RosterInput& roster,
+                                                   const std::optional<Uuid>& roster_id);
 /// GET "api/rosters/{}/day?date={}".
 [[nodiscard]] ApiResult<RosterDayDto> api_get_roster_day(const ApiClient& client, const Uuid& roster_id,
                                                          const Date& day);
