@@ -17,9 +17,6 @@ using rec1::reader_value;
 
 namespace {
 
-constexpr auto kId1 = rec1::kId1;
-constexpr auto kId2 = rec1::kId2;
-
 TEST(Records1Network, LineAndRouteForms) {
     auto route = expect_forms<MapRouteDto>(
         R"({"id":"6f9619ff-8b86-d011-b42d-00c04fc964ff","code":"R1","name":"Gare → Port","direction":1,
@@ -27,7 +24,7 @@ TEST(Records1Network, LineAndRouteForms) {
             "lengthMeters":1200,"travelTimeSeconds":300.5,"tripCount":12})",
         R"(["6f9619ff-8b86-d011-b42d-00c04fc964ff","R1","Gare → Port",1,
             ["0e0f3a5c-1d2b-4c3d-8e9f-a0b1c2d3e4f5","0e0f3a5c-1d2b-4c3d-8e9f-a0b1c2d3e4f5"],1200,300.5,12])");
-    EXPECT_EQ(route.id, rec1::uuid(kId1));
+    EXPECT_EQ(route.id, rec1::uuid(rec1::kId1));
     EXPECT_EQ(route.stopIds.size(), 2u);  // a loop names a stop twice
     EXPECT_EQ(route.lengthMeters, 1200.0);
 
