@@ -5,7 +5,8 @@ find_package(ICU REQUIRED COMPONENTS uc)
 file(GLOB MELVORA_SHELL_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/theme/*.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/views/common/*.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/views/common/*.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/updater/*.cpp)
 target_sources(melvora_desktop PRIVATE ${MELVORA_SHELL_SOURCES})
 target_link_libraries(melvora_desktop PUBLIC melvora_core ICU::uc)
 
@@ -14,3 +15,20 @@ file(GLOB MELVORA_SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DI
 add_executable(melvora_shell_tests ${MELVORA_SHELL_TEST_SOURCES})
 target_link_libraries(melvora_shell_tests PRIVATE melvora_desktop_testing GTest::gtest GTest::gtest_main)
 gtest_discover_tests(melvora_shell_tests DISCOVERY_TIMEOUT 60)
+
+# The window icon, drawn and encoded at build time.
+add_executable(melvora_make_window_icon ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_window_icon.cpp)
+target_include_directories(melvora_make_window_icon SYSTEM PRIVATE /usr/include/stb)
+target_link_libraries(melvora_make_window_icon PRIVATE stb)
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/window_icon_png.cpp ${CMAKE_CURRENT_BINARY_DIR}/generated/window_icon.png
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
+  COMMAND melvora_make_window_icon ${CMAKE_CURRENT_BINARY_DIR}/generated/window_icon_png.cpp
+          ${CMAKE_CURRENT_BINARY_DIR}/generated/window_icon.png
+  DEPENDS melvora_make_window_icon
+  COMMENT "Drawing the window icon")
+target_sources(melvora_desktop PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated/window_icon_png.cpp)
+
+# The program.
+add_executable(melvora ${CMAKE_CURRENT_SOURCE_DIR}/src/main.cpp)
+target_link_libraries(melvora PRIVATE melvora_desktop)

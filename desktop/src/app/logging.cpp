@@ -1,0 +1,120 @@
+#include "app/logging.hpp"
+
+#include "platform/platform.hpp"
+
+#include <cstdio>
+#include <mutex>
+
+namespace melvora::app {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+/// A level word; the outer optional is empty for an unknown word, the inner one for "off".
+std::optional<std::optional<LogLevel>> level_of(std::string_view w) {
+    std::string lower(w);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower == "trace") return std::optional<LogLevel>(LogLevel::Trace);
+    if (lower == "debug") return std::optional<LogLevel>(LogLevel::Debug);
+    if (lower == "info") return std::optional<LogLevel>(LogLevel::Info);
+    if (lower == "warn") return std::optional<LogLevel>(LogLevel::Warn);
+    if (lower == "error") return std::optional<LogLevel>(LogLevel::Error);
+    if (lower == "off") return std::optional<LogLevel>();
+    return std::nullopt;
+}
+
+bool is_target(std::string_view t) {
+    if (t.empty()) return false;
+    for (char c : t) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == ':' || c == '-' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+const char* level_word(LogLevel l) {
+    switch (l) {
+        case LogLevel::Trace: return "TRACE";
+        case LogLevel::Debug: return "DEBUG";
+        case LogLevel::Info: return "INFO";
+        case LogLevel::Warn: return "WARN";
+        case LogLevel::Error: return "ERROR";
+    }
+    return "INFO";
+}
+
+std::once_flag g_once;
+std::optional<LogFilter> g_filter;
+std::mutex g_write;
+
+}  // namespace
+
+std::optional<LogFilter> LogFilter::parse(std::string_view text) {
+    if (trim(text).empty()) return std::nullopt;
+    LogFilter f;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view part = trim(text.substr(0, comma));
+        if (!part.empty()) {
+            const std::size_t eq = part.find('=');
+            if (eq == std::string_view::npos) {
+                if (auto lvl = level_of(part)) {
+                    f.directives_.push_back({{}, *lvl});
+                } else if (is_target(part)) {
+                    f.directives_.push_back({std::string(part), LogLevel::Trace});
+                } else {
+                    return std::nullopt;
+                }
+            } else {
+                const std::string_view target = trim(part.substr(0, eq));
+                auto lvl = level_of(trim(part.substr(eq + 1)));
+                if (!is_target(target) || !lvl) return std::nullopt;
+                f.directives_.push_back({std::string(target), *lvl});
+            }
+        }
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return f;
+}
+
+bool LogFilter::enabled(std::string_view target, LogLevel level) const {
+    const Directive* best = nullptr;
+    for (const Directive& d : directives_) {
+        if (!target.starts_with(d.target)) continue;
+        if (best == nullptr || d.target.size() >= best->target.size()) best = &d;
+    }
+    return best != nullptr && best->level && level >= *best->level;
+}
+
+LogFilter log_filter_from_environment() {
+    const platform::EnvVar v = platform::env_var(kLogFilterVariable);
+    if (v.status == platform::EnvVar::Status::Set) {
+        if (auto f = LogFilter::parse(v.value)) return *f;
+    }
+    return *LogFilter::parse(kDefaultLogFilter);
+}
+
+void init_logging() {
+    std::call_once(g_once, [] {
+        LogFilter f = log_filter_from_environment();
+        std::lock_guard lock(g_write);
+        g_filter = std::move(f);
+    });
+}
+
+void log(LogLevel level, std::string_view target, std::string_view text) {
+    std::lock_guard lock(g_write);
+    if (!g_filter || !g_filter->enabled(target, level)) return;
+    std::fprintf(stdout, "%-5s %.*s: %.*s\n", level_word(level), static_cast<int>(target.size()), target.data(),
+                 static_cast<int>(text.size()), text.data());
+    std::fflush(stdout);
+}
+
+}  // namespace melvora::app

@@ -1,0 +1,82 @@
+// The program's entry: the command line, the early ways of running, logging and the window.
+
+#include "app/logging.hpp"
+#include "app/runtime/application.hpp"
+#include "app/runtime/run.hpp"
+#include "app/startup.hpp"
+#include "platform/platform.hpp"
+#include "settings/client_settings.hpp"
+#include "theme/palette.hpp"
+#include "theme/theme.hpp"
+#include "theme/window_icon.hpp"
+#include "updater/updater.hpp"
+#include "views/common/showcase.hpp"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace melvora;
+
+/// The window's state until the application's own state takes over: the theme choice and the
+/// interface zoom from the settings, and the building blocks as the view.
+struct Showcase {
+    bool light_theme = false;
+    float ui_scale = 1.0f;
+
+    app::Task update(const views::ShowcasePressed&) { return app::Task::none(); }
+    ui::Element view() const { return views::blocks_showcase(theme::ui_palette(light_theme)); }
+    std::string title() const { return "Melvora — Exploitation & Transport"; }
+    ui::Theme theme() const { return theme::toolkit_theme(theme::build_theme(light_theme)); }
+    float scale_factor() const { return app::clamp_scale_factor(ui_scale); }
+    app::Subscription subscription() const { return app::Subscription::none(); }
+};
+
+int run_windowed() {
+    if (auto exe = platform::current_executable();
+        exe && app::plan_start({}, exe).start_cleanup) {
+        app::start_leftover_cleanup(*exe);
+    }
+    app::init_logging();
+
+    const ClientSettings settings = ClientSettings::load();
+    Showcase state{settings.theme == "light", settings.uiScale};
+
+    app::Settings app_settings;
+    app_settings.default_text_size = 16;
+    app::WindowSettings window;
+    window.size = {1360, 820};
+    window.min_size = {900, 560};
+    window.icon = theme::window_icon();
+
+    app::ApplicationOf<Showcase, views::ShowcasePressed> application(state);
+    const app::RunOutcome outcome = app::run(application, app::Task::none(), app_settings, window);
+    if (!outcome.ok) {
+        std::fprintf(stderr, "Error: %s\n", outcome.error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    const auto exe = platform::current_executable();
+    const app::StartPlan plan = app::plan_start(args, exe);
+    args.clear();
+    switch (plan.way) {
+        case app::StartWay::SelfCheck:
+            app::print_self_check();
+            return 0;
+        case app::StartWay::Uninstall:
+            return exe ? updater::run_uninstall(*exe) : 1;
+        case app::StartWay::SelfInstall:
+            return updater::run_self_install(*exe);
+        case app::StartWay::Windowed:
+            break;
+    }
+    return run_windowed();
+}
