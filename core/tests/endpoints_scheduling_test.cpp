@@ -91,7 +91,7 @@ TEST(EndpointsScheduling, BlockBuildReport) {
         {ba, "{}", "ok"},
         {ba, R"({"message":null})", "invalid type: null, expected a string at line 1 column 15"},
         {ba, R"({"trips":12.5})", "invalid type: floating point `12.5`, expected i32 at line 1 column 13"},
-        {ba, R"({"blocks":1,"blocks":2})", "duplicate field `blocks` at line 1 column 19"},
+        {ba, R"({"blocks":1,"blocks":2})", "duplicate field `blocks` at line 1 column 20"},
         {ba, "", "invalid type: null, expected struct BlockAutoResultDto at line 1 column 4"},
     });
     auto r = decoded<BlockAutoResultDto>(R"({"message":"12 services","peakVehicles":9,"z":{},"trips":240,"blocks":-3})");
