@@ -328,7 +328,7 @@ bool read_object(Reader& r, T& out, std::index_sequence<I...> seq) {
         seen[idx] = true;
         if (!r.colon()) return false;
         bool ok = false;
-        ((idx == I && (ok = read_field<I>(r, out), true)) || ...);
+        (void)((idx == I && (ok = read_field<I>(r, out), true)) || ...);
         if (!ok) return false;
         hint = idx + 1;
     }
