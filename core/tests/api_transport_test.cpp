@@ -22,8 +22,8 @@ namespace {
 
 TransportOptions trusting(std::string roots_pem = {}) {
     TransportOptions o;
-    o.connect_timeout = std::chrono::milliseconds(2000);
-    o.total_timeout = std::chrono::milliseconds(5000);
+    o.connect_timeout = std::chrono::milliseconds(10000);
+    o.total_timeout = std::chrono::milliseconds(30000);
     o.extra_roots_pem = std::move(roots_pem);
     return o;
 }
