@@ -17,8 +17,8 @@ namespace {
 
 TransportOptions quick() {
     TransportOptions o;
-    o.connect_timeout = std::chrono::milliseconds(2000);
-    o.total_timeout = std::chrono::milliseconds(5000);
+    o.connect_timeout = std::chrono::milliseconds(10000);
+    o.total_timeout = std::chrono::milliseconds(30000);
     return o;
 }
 

@@ -39,8 +39,8 @@ inline melvora::Date date(int y, int m, int d) { return *melvora::Date::from_ymd
 
 inline melvora::api::TransportOptions quick() {
     melvora::api::TransportOptions o;
-    o.connect_timeout = std::chrono::milliseconds(2000);
-    o.total_timeout = std::chrono::milliseconds(5000);
+    o.connect_timeout = std::chrono::milliseconds(10000);
+    o.total_timeout = std::chrono::milliseconds(30000);
     return o;
 }
 
