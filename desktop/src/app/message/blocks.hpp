@@ -1,0 +1,107 @@
+#pragma once
+/// Messages of one group; see message.hpp for the whole enumeration.
+
+#include "app/message/payloads.hpp"
+
+namespace melvora::app {
+
+struct VehicleBlocksLoaded {
+    LoadKey key;
+    api::ApiResult<BlockBoardDto> result;
+};
+struct SelectVehicleBlock {
+    std::optional<Uuid> id;
+};
+struct GenerateVehicleBlocks {
+    std::string strategy;
+    Uuid regime_id;
+};
+struct CompareBlockScenarios {
+    Uuid id;
+};
+struct BlockScenariosLoaded {
+    api::ApiResult<BlockCompareResultDto> result;
+};
+struct BlocksGenerated {
+    api::ApiResult<BlockAutoResultDto> result;
+};
+struct SelectBlockLineFilter {
+    std::optional<Uuid> id;
+};
+struct VehicleBlockFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct SelectBlockDepot {
+    std::optional<Uuid> id;
+};
+struct SelectBlockCategory {
+    std::optional<Uuid> id;
+};
+struct SaveVehicleBlock {};
+struct ToggleForcedDepotReturn {
+    bool forced = false;
+    Uuid block_id;
+    Uuid trip_id;
+};
+struct BlockBoardZoom {
+    float factor = 1.0f;
+};
+struct BlockBoardZoomAt {
+    float factor = 1.0f;
+    float anchor = 0;
+};
+struct BlockBoardPan {
+    float delta = 0;
+};
+struct BlockBoardResetView {};
+struct NewBlockCodeChanged {
+    std::string text;
+};
+struct CreateVehicleBlock {};
+struct DeleteVehicleBlock {
+    Uuid id;
+};
+struct AssignTripToBlock {
+    Uuid trip_id;
+    std::optional<Uuid> block_id;
+};
+struct ComputeRoadMatrix {
+    bool value = false;
+};
+struct BlocksFromImport {};
+struct CheckBlockEnergy {
+    Uuid id;
+};
+struct BlockEnergyLoaded {
+    api::ApiResult<EnergyBoardDto> result;
+};
+
+/// The 24 messages of this group, in declaration order.
+using BlocksMessage = std::variant<
+    VehicleBlocksLoaded,
+    SelectVehicleBlock,
+    GenerateVehicleBlocks,
+    CompareBlockScenarios,
+    BlockScenariosLoaded,
+    BlocksGenerated,
+    SelectBlockLineFilter,
+    VehicleBlockFieldChanged,
+    SelectBlockDepot,
+    SelectBlockCategory,
+    SaveVehicleBlock,
+    ToggleForcedDepotReturn,
+    BlockBoardZoom,
+    BlockBoardZoomAt,
+    BlockBoardPan,
+    BlockBoardResetView,
+    NewBlockCodeChanged,
+    CreateVehicleBlock,
+    DeleteVehicleBlock,
+    AssignTripToBlock,
+    ComputeRoadMatrix,
+    BlocksFromImport,
+    CheckBlockEnergy,
+    BlockEnergyLoaded>;
+
+}  // namespace melvora::app

@@ -1,0 +1,334 @@
+#pragma once
+/// Messages of one group; see message.hpp for the whole enumeration.
+
+#include "app/message/payloads.hpp"
+
+namespace melvora::app {
+
+struct NetworksLoaded {
+    api::ApiResult<std::vector<NetworkSummaryDto>> result;
+};
+struct DayPlanLoaded {
+    LoadKey key;
+    api::ApiResult<DayPlanDto> result;
+};
+struct AlertsLoaded {
+    api::ApiResult<std::vector<AlertDto>> result;
+};
+struct ReplacementsLoaded {
+    Uuid segment_id;
+    api::ApiResult<std::vector<ReplacementDto>> result;
+};
+struct AssignReplacement {
+    Uuid segment_id;
+    Uuid driver_id;
+};
+struct SetPlanningBoardMode {
+    PlanningBoardMode mode = PlanningBoardMode::ByDriver;
+};
+struct SelectDayPlanningTab {
+    DayPlanningTab tab{};
+};
+struct PlanningSearchChanged {
+    std::string text;
+};
+struct PlanningZoom {
+    float factor = 1.0f;
+};
+struct PlanningZoomAt {
+    float factor = 1.0f;
+    float anchor = 0;
+};
+struct PlanningPan {
+    float delta = 0;
+};
+struct PlanningResetView {};
+struct SelectPlanningItem {
+    std::optional<Uuid> id;
+};
+struct PlanningItemDropped {
+    Uuid lane_id;
+    Uuid segment_id;
+};
+struct ItemReplacementsLoaded {
+    api::ApiResult<std::vector<ReplacementDto>> result;
+};
+struct SelectItemDriver {
+    std::uint64_t index = 0;
+};
+struct SelectItemVehicle {
+    std::uint64_t index = 0;
+};
+struct ClearItemDriver {};
+struct ClearItemVehicle {};
+struct ItemNotesChanged {
+    std::string text;
+};
+struct ItemCancelledToggled {
+    bool value = false;
+};
+struct ItemCancellationReasonChosen {
+    std::string text;
+};
+struct ItemBillableToggled {
+    bool value = false;
+};
+struct ItemPaidToggled {
+    bool value = false;
+};
+struct SaveItemOverride {};
+struct ResetItemOverride {};
+struct PlanningSegmentSaved {
+    api::ApiResult<std::string> result;
+};
+struct AutoAssignDrivers {};
+struct AutoAssignVehicles {};
+struct AutoAssignDone {
+    api::ApiResult<std::string> result;
+};
+struct DownloadRoadSheets {};
+struct DayNoteChanged {
+    std::string text;
+};
+struct SaveDayNote {};
+struct DayNoteSaved {
+    api::ApiResult<OperationalDayNoteDto> result;
+};
+struct AdaptedPlansLoaded {
+    LoadKey key;
+    api::ApiResult<std::vector<AdaptedTransportPlanDto>> result;
+};
+struct ApplyAdaptedPlan {
+    Uuid id;
+};
+struct RevertAdaptedPlan {};
+struct PlanningItemsLoaded {
+    LoadKey key;
+    api::ApiResult<std::vector<ActualRowDto>> result;
+};
+struct ActualFieldChanged {
+    std::string key;
+    std::string text;
+    Uuid row_id;
+};
+struct SaveActuals {};
+struct UnavailabilitiesLoaded {
+    api::ApiResult<std::vector<Unavailability>> result;
+};
+struct UnavailabilityFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct SelectUnavailabilityDriver {
+    std::uint64_t index = 0;
+};
+struct UnavailabilityKindChosen {
+    std::string text;
+};
+struct SaveUnavailability {};
+struct DeleteUnavailability {
+    Uuid id;
+};
+struct LeaveRequestsLoaded {
+    api::ApiResult<std::vector<LeaveRequestDto>> result;
+};
+struct DecideLeaveRequest {
+    bool approve = false;
+    Uuid request_id;
+};
+struct DriverMessagesLoaded {
+    api::ApiResult<std::vector<DriverMessageDto>> result;
+};
+struct DriverMessageTitleChanged {
+    std::string text;
+};
+struct DriverMessageBodyChanged {
+    std::string text;
+};
+struct DriverMessageImportantToggled {
+    bool value = false;
+};
+struct SendDriverMessage {};
+struct SelectVehicleAssignStrategy {
+    std::string text;
+};
+struct ExchangesLoaded {
+    api::ApiResult<std::vector<DutyExchangeDto>> result;
+};
+struct DecideExchange {
+    bool accept = false;
+    Uuid exchange_id;
+};
+struct UnproducedLoaded {
+    api::ApiResult<UnproducedReportDto> result;
+};
+struct PtaFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct SavePta {};
+struct DeletePta {
+    Uuid id;
+};
+struct DownloadSubcontractingOrder {
+    Uuid id;
+};
+struct DownloadCollectiveTicket {
+    Uuid id;
+};
+struct EditPta {
+    Uuid id;
+};
+struct NewPta {};
+struct SelectMessageRecipient {
+    std::optional<Uuid> id;
+};
+struct DeleteDriverMessage {
+    Uuid id;
+};
+struct IncidentsLoaded {
+    api::ApiResult<std::vector<Incident>> result;
+};
+struct SelectIncident {
+    std::optional<Uuid> id;
+};
+struct IncidentFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct SelectIncidentKind {
+    std::string value;
+    std::string label;
+};
+struct SelectIncidentDriver {
+    std::optional<Uuid> id;
+};
+struct SelectIncidentVehicle {
+    std::optional<Uuid> id;
+};
+struct SetIncidentClosed {
+    bool value = false;
+};
+struct SaveIncident {};
+struct DeleteIncident {
+    Uuid id;
+};
+struct SegmentChainsLoaded {
+    api::ApiResult<std::vector<SegmentChain>> result;
+};
+struct SelectSegmentChain {
+    std::optional<Uuid> id;
+};
+struct SegmentChainFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct AddChainSegment {
+    Uuid id;
+};
+struct RemoveChainSegment {
+    std::uint64_t index = 0;
+};
+struct SaveSegmentChain {};
+struct DeleteSegmentChain {
+    Uuid id;
+};
+struct SelectChainDriver {
+    std::optional<Uuid> id;
+};
+struct SelectChainVehicle {
+    std::optional<Uuid> id;
+};
+struct AssignSegmentChain {
+    Uuid id;
+};
+
+/// The 85 messages of this group, in declaration order.
+using DayPlanningMessage = std::variant<
+    NetworksLoaded,
+    DayPlanLoaded,
+    AlertsLoaded,
+    ReplacementsLoaded,
+    AssignReplacement,
+    SetPlanningBoardMode,
+    SelectDayPlanningTab,
+    PlanningSearchChanged,
+    PlanningZoom,
+    PlanningZoomAt,
+    PlanningPan,
+    PlanningResetView,
+    SelectPlanningItem,
+    PlanningItemDropped,
+    ItemReplacementsLoaded,
+    SelectItemDriver,
+    SelectItemVehicle,
+    ClearItemDriver,
+    ClearItemVehicle,
+    ItemNotesChanged,
+    ItemCancelledToggled,
+    ItemCancellationReasonChosen,
+    ItemBillableToggled,
+    ItemPaidToggled,
+    SaveItemOverride,
+    ResetItemOverride,
+    PlanningSegmentSaved,
+    AutoAssignDrivers,
+    AutoAssignVehicles,
+    AutoAssignDone,
+    DownloadRoadSheets,
+    DayNoteChanged,
+    SaveDayNote,
+    DayNoteSaved,
+    AdaptedPlansLoaded,
+    ApplyAdaptedPlan,
+    RevertAdaptedPlan,
+    PlanningItemsLoaded,
+    ActualFieldChanged,
+    SaveActuals,
+    UnavailabilitiesLoaded,
+    UnavailabilityFieldChanged,
+    SelectUnavailabilityDriver,
+    UnavailabilityKindChosen,
+    SaveUnavailability,
+    DeleteUnavailability,
+    LeaveRequestsLoaded,
+    DecideLeaveRequest,
+    DriverMessagesLoaded,
+    DriverMessageTitleChanged,
+    DriverMessageBodyChanged,
+    DriverMessageImportantToggled,
+    SendDriverMessage,
+    SelectVehicleAssignStrategy,
+    ExchangesLoaded,
+    DecideExchange,
+    UnproducedLoaded,
+    PtaFieldChanged,
+    SavePta,
+    DeletePta,
+    DownloadSubcontractingOrder,
+    DownloadCollectiveTicket,
+    EditPta,
+    NewPta,
+    SelectMessageRecipient,
+    DeleteDriverMessage,
+    IncidentsLoaded,
+    SelectIncident,
+    IncidentFieldChanged,
+    SelectIncidentKind,
+    SelectIncidentDriver,
+    SelectIncidentVehicle,
+    SetIncidentClosed,
+    SaveIncident,
+    DeleteIncident,
+    SegmentChainsLoaded,
+    SelectSegmentChain,
+    SegmentChainFieldChanged,
+    AddChainSegment,
+    RemoveChainSegment,
+    SaveSegmentChain,
+    DeleteSegmentChain,
+    SelectChainDriver,
+    SelectChainVehicle,
+    AssignSegmentChain>;
+
+}  // namespace melvora::app

@@ -1,0 +1,154 @@
+#pragma once
+/// Types carried by the messages: the records of the core, the shell enumerations, the few
+/// records only the application reads, and the bundles of the loaders that chain requests.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "api/api_error.hpp"
+#include "app/state/notifications.hpp"
+#include "app/state/session_records.hpp"
+#include "app/state/shell_types.hpp"
+#include "json/value.hpp"
+#include "records/audit.hpp"
+#include "records/commerce.hpp"
+#include "records/crew.hpp"
+#include "records/day_ops.hpp"
+#include "records/fleet.hpp"
+#include "records/live.hpp"
+#include "records/network.hpp"
+#include "records/network_tools.hpp"
+#include "records/offer_compare.hpp"
+#include "records/operating_day.hpp"
+#include "records/regular_services.hpp"
+#include "records/scheduling.hpp"
+#include "records/staff.hpp"
+#include "records/timetable.hpp"
+#include "records/timetable_master.hpp"
+#include "records/work_order_parts.hpp"
+#include "records/workshop.hpp"
+#include "settings/server_control.hpp"
+#include "ui/core/event.hpp"
+#include "util/dates.hpp"
+#include "util/uuid.hpp"
+
+namespace melvora::app {
+
+// Records the core does not declare yet: held as their JSON value until their reader lands.
+using ActualRowDto = json::Value;
+using AdoptionReportDto = json::Value;
+using AlertDto = json::Value;
+using AllowanceRulesDto = json::Value;
+using BlockAutoResultDto = json::Value;
+using BlockBoardDto = json::Value;
+using BlockCompareResultDto = json::Value;
+using CheckListDto = json::Value;
+using CrewBoardDto = json::Value;
+using DayPlanDto = json::Value;
+using DriverCredentialsDto = json::Value;
+using DriverMessageDto = json::Value;
+using DutyAutoResultDto = json::Value;
+using DutyBoardDto = json::Value;
+using DutyCompareResultDto = json::Value;
+using EnergyBoardDto = json::Value;
+using GeocodeResultDto = json::Value;
+using LeaveBalancesDto = json::Value;
+using MapConfigDto = json::Value;
+using NetworkHealthDto = json::Value;
+using NetworkHistoryDto = json::Value;
+using NetworkMapDto = json::Value;
+using OfferAuditReportDto = json::Value;
+using OfferCompareDto = json::Value;
+using OfferDiffDto = json::Value;
+using PayrollDto = json::Value;
+using RegularBillingReportDto = json::Value;
+using ReplacementDto = json::Value;
+using RosterDayDto = json::Value;
+using RosterProposalDto = json::Value;
+using RouteAnalysisDto = json::Value;
+using RoutingReportDto = json::Value;
+using StopMergeGroupDto = json::Value;
+using StopUsageDto = json::Value;
+using SubcontractingDto = json::Value;
+using TimeDistanceGraphDto = json::Value;
+using TrackReportDto = json::Value;
+using TravelTimeRulesDto = json::Value;
+using TripBatchResultDto = json::Value;
+using TripReliefDto = json::Value;
+using UnproducedReportDto = json::Value;
+using VehicleCheckDto = json::Value;
+using DriverAppSettings = json::Value;
+using DutySummaryDto = json::Value;
+
+/// The question a loaded result answers; a result whose key no longer matches the current
+/// selection is stale and dropped.
+struct LoadKey {
+    std::optional<Uuid> network;
+    std::optional<Date> day;
+    std::optional<Uuid> line;
+    std::optional<Uuid> pattern;
+    friend bool operator==(const LoadKey&, const LoadKey&) = default;
+};
+
+/// The rosters of a network with the duties the roster brush offers.
+struct RostersAndDuties {
+    std::vector<RosterDto> rosters;
+    std::vector<DutySummaryDto> duties;
+};
+
+/// The subcontractors with the monthly statement (empty when only the list was loaded).
+struct SubcontractorsAndStatement {
+    std::vector<Subcontractor> subcontractors;
+    SubcontractingDto statement;
+};
+
+/// The workshop load: work orders and the four other lists.
+struct WorkshopData {
+    std::vector<WorkOrder> work_orders;
+    json::Value maintenance_due;
+    json::Value parts;
+    json::Value preparation;
+    json::Value consumption;
+};
+
+/// The pre-payroll of the month and of the year, the leave balances and the allowance rules.
+struct PayrollData {
+    PayrollDto month;
+    PayrollDto year;
+    LeaveBalancesDto leave_balances;
+    AllowanceRulesDto allowance_rules;
+};
+
+/// The settings screen's lists and the drivers' app settings.
+struct SettingsData {
+    std::vector<Establishment> establishments;
+    std::vector<VehicleCategory> vehicle_categories;
+    std::vector<UserDto> user_accounts;
+    json::Value driver_accounts;
+    DriverAppSettings driver_app_settings;
+};
+
+/// A file fetched from the server or built by the update step.
+struct DownloadedFile {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+/// The label of a deletion and the trips it removed (kept for undo).
+struct DeletedTrips {
+    std::string label;
+    std::vector<GraphTripDto> trips;
+};
+
+/// How the self-update ended.
+struct UpdateOutcome {
+    enum class Kind : std::uint8_t { Installed, SavedToDownloads, Failed };
+    Kind kind = Kind::Failed;
+    std::string text;  ///< the installed text, the saved path or the failure message
+};
+
+}  // namespace melvora::app

@@ -1,0 +1,259 @@
+#pragma once
+/// Messages of one group; see message.hpp for the whole enumeration.
+
+#include "app/message/payloads.hpp"
+
+namespace melvora::app {
+
+struct DriversLoaded {
+    api::ApiResult<std::vector<Driver>> result;
+};
+struct SelectDriver {
+    std::optional<Uuid> id;
+};
+struct DriverFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct SetDriverActive {
+    bool value = false;
+};
+struct SaveDriver {};
+struct DeleteDriver {
+    Uuid id;
+};
+struct VehiclesLoaded {
+    api::ApiResult<std::vector<Vehicle>> result;
+};
+struct SelectVehicle {
+    std::optional<Uuid> id;
+};
+struct VehicleFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct SelectVehicleEnergy {
+    std::string text;
+};
+struct SelectVehicleStatus {
+    std::string text;
+};
+struct SaveVehicle {};
+struct DeleteVehicle {
+    Uuid id;
+};
+struct CustomersLoaded {
+    api::ApiResult<std::vector<Customer>> result;
+};
+struct SelectCustomer {
+    std::optional<Uuid> id;
+};
+struct CustomerFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct SaveCustomer {};
+struct DeleteCustomer {
+    Uuid id;
+};
+struct SubcontractorsLoaded {
+    api::ApiResult<SubcontractorsAndStatement> result;
+};
+struct SelectSubcontractor {
+    std::optional<Uuid> id;
+};
+struct SubcontractorFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct SetSubcontractorActive {
+    bool value = false;
+};
+struct SaveSubcontractor {};
+struct DeleteSubcontractor {
+    Uuid id;
+};
+struct SegmentsLoaded {
+    api::ApiResult<std::vector<Segment>> result;
+};
+struct SelectSegment {
+    std::optional<Uuid> id;
+};
+struct SegmentFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct SelectSegmentActivity {
+    std::string text;
+};
+struct SelectSegmentWeekdays {
+    std::string text;
+};
+struct SaveSegment {};
+struct DeleteSegment {
+    Uuid id;
+};
+struct DownloadCollectiveTickets {};
+struct ContractsLoaded {
+    api::ApiResult<std::vector<ServiceContract>> result;
+};
+struct SelectContract {
+    std::optional<Uuid> id;
+};
+struct ContractFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct SelectContractCustomer {
+    std::uint64_t index = 0;
+};
+struct SelectContractBilling {
+    std::string text;
+};
+struct SaveContract {};
+struct DeleteContract {
+    Uuid id;
+};
+struct QuotesLoaded {
+    api::ApiResult<std::vector<Quote>> result;
+};
+struct SelectQuote {
+    std::optional<Uuid> id;
+};
+struct QuoteFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct SelectQuoteCustomer {
+    std::uint64_t index = 0;
+};
+struct SelectQuoteStatus {
+    std::string text;
+};
+struct SaveQuote {};
+struct CreateMissionFromQuote {
+    Uuid id;
+};
+struct InvoiceQuote {
+    Uuid id;
+};
+struct DownloadQuotePdf {
+    Uuid id;
+};
+struct InvoicesLoaded {
+    api::ApiResult<std::vector<Invoice>> result;
+};
+struct RunRegularBilling {};
+struct RegularBillingDone {
+    api::ApiResult<RegularBillingReportDto> result;
+};
+struct DownloadInvoicePdf {
+    Uuid id;
+};
+struct SendInvoiceReminder {
+    Uuid id;
+};
+struct SetInvoiceStatus {
+    std::string status;
+    Uuid invoice_id;
+};
+struct ExportSalesJournal {};
+struct DeleteQuote {
+    Uuid id;
+};
+struct DeleteInvoiceDraft {
+    Uuid id;
+};
+struct SelectDriverEstablishment {
+    std::optional<Uuid> id;
+};
+struct SelectDriverDefaultVehicle {
+    std::optional<Uuid> id;
+};
+struct SelectVehicleFormCategory {
+    std::optional<Uuid> id;
+};
+struct SetQuoteRoundTrip {
+    bool value = false;
+};
+struct SelectQuoteCategory {
+    std::optional<Uuid> id;
+};
+struct EstimateQuote {};
+struct SegmentPickChanged {
+    std::string key;
+    std::optional<Uuid> id;
+};
+struct SetCollectiveTicketRequired {
+    bool value = false;
+};
+
+/// The 65 messages of this group, in declaration order.
+using RecordsMessage = std::variant<
+    DriversLoaded,
+    SelectDriver,
+    DriverFieldChanged,
+    SetDriverActive,
+    SaveDriver,
+    DeleteDriver,
+    VehiclesLoaded,
+    SelectVehicle,
+    VehicleFieldChanged,
+    SelectVehicleEnergy,
+    SelectVehicleStatus,
+    SaveVehicle,
+    DeleteVehicle,
+    CustomersLoaded,
+    SelectCustomer,
+    CustomerFieldChanged,
+    SaveCustomer,
+    DeleteCustomer,
+    SubcontractorsLoaded,
+    SelectSubcontractor,
+    SubcontractorFieldChanged,
+    SetSubcontractorActive,
+    SaveSubcontractor,
+    DeleteSubcontractor,
+    SegmentsLoaded,
+    SelectSegment,
+    SegmentFieldChanged,
+    SelectSegmentActivity,
+    SelectSegmentWeekdays,
+    SaveSegment,
+    DeleteSegment,
+    DownloadCollectiveTickets,
+    ContractsLoaded,
+    SelectContract,
+    ContractFieldChanged,
+    SelectContractCustomer,
+    SelectContractBilling,
+    SaveContract,
+    DeleteContract,
+    QuotesLoaded,
+    SelectQuote,
+    QuoteFieldChanged,
+    SelectQuoteCustomer,
+    SelectQuoteStatus,
+    SaveQuote,
+    CreateMissionFromQuote,
+    InvoiceQuote,
+    DownloadQuotePdf,
+    InvoicesLoaded,
+    RunRegularBilling,
+    RegularBillingDone,
+    DownloadInvoicePdf,
+    SendInvoiceReminder,
+    SetInvoiceStatus,
+    ExportSalesJournal,
+    DeleteQuote,
+    DeleteInvoiceDraft,
+    SelectDriverEstablishment,
+    SelectDriverDefaultVehicle,
+    SelectVehicleFormCategory,
+    SetQuoteRoundTrip,
+    SelectQuoteCategory,
+    EstimateQuote,
+    SegmentPickChanged,
+    SetCollectiveTicketRequired>;
+
+}  // namespace melvora::app

@@ -1,0 +1,107 @@
+#pragma once
+/// Messages of one group; see message.hpp for the whole enumeration.
+
+#include "app/message/payloads.hpp"
+
+namespace melvora::app {
+
+struct RostersLoaded {
+    LoadKey key;
+    api::ApiResult<RostersAndDuties> result;
+};
+struct SelectRoster {
+    Uuid id;
+};
+struct SelectRosterBrush {
+    std::optional<Uuid> id;
+};
+struct PaintRosterCell {
+    std::uint64_t index = 0;
+};
+struct ProposeRoster {};
+struct RosterProposalLoaded {
+    api::ApiResult<RosterProposalDto> result;
+};
+struct SaveRoster {};
+struct RosterSaved {
+    api::ApiResult<RosterDto> result;
+};
+struct CrewPatternsLoaded {
+    LoadKey key;
+    api::ApiResult<CrewBoardDto> result;
+};
+struct SelectCrewPattern {
+    Uuid id;
+};
+struct CrewServiceChanged {
+    std::string text;
+    Uuid trip_id;
+};
+struct SaveCrewServices {};
+struct AgentServicesAssigned {
+    api::ApiResult<CrewReportDto> result;
+};
+struct ListSearchChanged {
+    std::string text;
+};
+struct NewRosterNameChanged {
+    std::string text;
+};
+struct NewRosterWeeksChanged {
+    std::string text;
+};
+struct CreateRoster {};
+struct DeleteRoster {
+    Uuid id;
+};
+struct AddRosterMember {
+    Uuid id;
+};
+struct RemoveRosterMember {
+    Uuid id;
+};
+struct RosterDayLoaded {
+    api::ApiResult<RosterDayDto> result;
+};
+struct DownloadCrewTemplate {};
+struct ImportCrewWorkbook {};
+struct RosterNameChanged {
+    std::string text;
+};
+struct RosterWeeksChanged {
+    std::string text;
+};
+struct CycleRosterMemberWeek {
+    Uuid id;
+};
+
+/// The 26 messages of this group, in declaration order.
+using RostersMessage = std::variant<
+    RostersLoaded,
+    SelectRoster,
+    SelectRosterBrush,
+    PaintRosterCell,
+    ProposeRoster,
+    RosterProposalLoaded,
+    SaveRoster,
+    RosterSaved,
+    CrewPatternsLoaded,
+    SelectCrewPattern,
+    CrewServiceChanged,
+    SaveCrewServices,
+    AgentServicesAssigned,
+    ListSearchChanged,
+    NewRosterNameChanged,
+    NewRosterWeeksChanged,
+    CreateRoster,
+    DeleteRoster,
+    AddRosterMember,
+    RemoveRosterMember,
+    RosterDayLoaded,
+    DownloadCrewTemplate,
+    ImportCrewWorkbook,
+    RosterNameChanged,
+    RosterWeeksChanged,
+    CycleRosterMemberWeek>;
+
+}  // namespace melvora::app

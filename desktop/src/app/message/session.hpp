@@ -1,0 +1,76 @@
+#pragma once
+/// Messages of one group; see message.hpp for the whole enumeration.
+
+#include "app/message/payloads.hpp"
+
+namespace melvora::app {
+
+struct ServerUrlChanged {
+    std::string text;
+};
+struct ServerPresetChosen {
+    std::string text;
+};
+struct UsernameChanged {
+    std::string text;
+};
+struct PasswordChanged {
+    std::string text;
+};
+struct TestConnection {};
+struct ConnectionTested {
+    ConnectionTest test;
+};
+struct Login {};
+struct LoginTakeover {};
+struct CancelSessionConflict {};
+struct LoginResult {
+    api::ApiResult<LoginResponse> result;
+};
+struct Logout {};
+struct Tick {};
+struct LiveLoaded {
+    api::ApiResult<std::optional<LiveStateDto>> result;
+};
+struct ClientStatusLoaded {
+    api::ApiResult<ClientStatusDto> result;
+};
+struct CheckForUpdates {};
+struct UpdateOfferLoaded {
+    api::ApiResult<std::optional<UpdateInfoDto>> result;
+};
+struct ShowUpdateDialog {};
+struct CloseUpdateDialog {};
+struct DismissUpdateBadge {};
+struct InstallUpdate {};
+struct UpdateDownloaded {
+    UpdateOutcome outcome;
+};
+struct OpenDownloadPage {};
+
+/// The 22 messages of this group, in declaration order.
+using SessionMessage = std::variant<
+    ServerUrlChanged,
+    ServerPresetChosen,
+    UsernameChanged,
+    PasswordChanged,
+    TestConnection,
+    ConnectionTested,
+    Login,
+    LoginTakeover,
+    CancelSessionConflict,
+    LoginResult,
+    Logout,
+    Tick,
+    LiveLoaded,
+    ClientStatusLoaded,
+    CheckForUpdates,
+    UpdateOfferLoaded,
+    ShowUpdateDialog,
+    CloseUpdateDialog,
+    DismissUpdateBadge,
+    InstallUpdate,
+    UpdateDownloaded,
+    OpenDownloadPage>;
+
+}  // namespace melvora::app

@@ -1,0 +1,124 @@
+#pragma once
+/// Messages of one group; see message.hpp for the whole enumeration.
+
+#include "app/message/payloads.hpp"
+
+namespace melvora::app {
+
+struct SelectSettingsTab {
+    SettingsTab tab{};
+};
+struct SettingsDataLoaded {
+    api::ApiResult<SettingsData> result;
+};
+struct AuditFilterChanged {
+    std::string text;
+};
+struct LoadAuditLog {};
+struct AuditLoaded {
+    api::ApiResult<std::vector<AuditEntryDto>> result;
+};
+struct CurrentPasswordChanged {
+    std::string text;
+};
+struct NewPasswordChanged {
+    std::string text;
+};
+struct ConfirmPasswordChanged {
+    std::string text;
+};
+struct ChangePassword {};
+struct ToggleDriverAppFeature {
+    std::string key;
+    bool value = false;
+};
+struct SaveDriverAppSettings {};
+struct SelectEstablishment {
+    std::optional<Uuid> id;
+};
+struct EstablishmentsLoaded {
+    api::ApiResult<std::vector<Establishment>> result;
+};
+struct EstablishmentFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct SaveEstablishment {};
+struct DeleteEstablishment {
+    Uuid id;
+};
+struct SelectVehicleCategory {
+    std::optional<Uuid> id;
+};
+struct VehicleCategoriesLoaded {
+    api::ApiResult<std::vector<VehicleCategory>> result;
+};
+struct VehicleCategoryFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct SaveVehicleCategory {};
+struct DeleteVehicleCategory {
+    Uuid id;
+};
+struct SelectUserAccount {
+    std::optional<Uuid> id;
+};
+struct UserAccountFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct UserAccountRoleChanged {
+    std::string text;
+};
+struct SetUserAccountActive {
+    bool value = false;
+};
+struct SaveUserAccount {};
+struct DeleteUserAccount {
+    Uuid id;
+};
+struct CreateDriverAccounts {};
+struct ResetDriverAccount {
+    Uuid id;
+};
+struct DriverAccountsDone {
+    api::ApiResult<DriverCredentialsDto> result;
+};
+struct DownloadWelcomeSheets {};
+
+/// The 31 messages of this group, in declaration order.
+using SettingsMessage = std::variant<
+    SelectSettingsTab,
+    SettingsDataLoaded,
+    AuditFilterChanged,
+    LoadAuditLog,
+    AuditLoaded,
+    CurrentPasswordChanged,
+    NewPasswordChanged,
+    ConfirmPasswordChanged,
+    ChangePassword,
+    ToggleDriverAppFeature,
+    SaveDriverAppSettings,
+    SelectEstablishment,
+    EstablishmentsLoaded,
+    EstablishmentFieldChanged,
+    SaveEstablishment,
+    DeleteEstablishment,
+    SelectVehicleCategory,
+    VehicleCategoriesLoaded,
+    VehicleCategoryFieldChanged,
+    SaveVehicleCategory,
+    DeleteVehicleCategory,
+    SelectUserAccount,
+    UserAccountFieldChanged,
+    UserAccountRoleChanged,
+    SetUserAccountActive,
+    SaveUserAccount,
+    DeleteUserAccount,
+    CreateDriverAccounts,
+    ResetDriverAccount,
+    DriverAccountsDone,
+    DownloadWelcomeSheets>;
+
+}  // namespace melvora::app

@@ -1,0 +1,154 @@
+#pragma once
+/// Messages of one group; see message.hpp for the whole enumeration.
+
+#include "app/message/payloads.hpp"
+
+namespace melvora::app {
+
+struct SelectWorkshopTab {
+    std::uint32_t tab = 0;
+};
+struct WorkshopLoaded {
+    api::ApiResult<WorkshopData> result;
+};
+struct SelectWorkOrder {
+    std::optional<Uuid> id;
+};
+struct WorkOrderFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct SelectWorkOrderVehicle {
+    std::uint64_t index = 0;
+};
+struct SelectWorkOrderKind {
+    std::string text;
+};
+struct SelectWorkOrderStatus {
+    std::string text;
+};
+struct SetWorkOrderImmobilizes {
+    bool value = false;
+};
+struct SaveWorkOrder {};
+struct DeleteWorkOrder {
+    Uuid id;
+};
+struct CreateMaintenanceOrder {
+    std::string title;
+    Uuid vehicle_id;
+    Uuid plan_id;
+};
+struct VehicleChecksLoaded {
+    api::ApiResult<std::vector<VehicleCheckDto>> result;
+};
+struct SelectPart {
+    std::optional<Uuid> id;
+};
+struct PartFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct SavePart {};
+struct DeletePart {
+    Uuid id;
+};
+struct ReceivePartStock {
+    Uuid id;
+};
+struct CountPartStock {
+    Uuid id;
+};
+struct MaintenancePlansLoaded {
+    api::ApiResult<std::vector<MaintenancePlan>> result;
+};
+struct SelectMaintenancePlan {
+    std::optional<Uuid> id;
+};
+struct MaintenancePlanFieldChanged {
+    std::string key;
+    std::string text;
+};
+struct SelectPlanKind {
+    std::string value;
+    std::string label;
+};
+struct SelectPlanVehicle {
+    std::optional<Uuid> id;
+};
+struct SelectPlanCategory {
+    std::optional<Uuid> id;
+};
+struct SetPlanImmobilizes {
+    bool value = false;
+};
+struct SaveMaintenancePlan {};
+struct DeleteMaintenancePlan {
+    Uuid id;
+};
+struct WorkOrderPartsLoaded {
+    api::ApiResult<WorkOrderPartsDto> result;
+};
+struct SelectIssuePart {
+    std::optional<Uuid> id;
+};
+struct IssueQuantityChanged {
+    std::string text;
+};
+struct IssueWorkOrderPart {};
+struct RemoveWorkOrderPart {
+    Uuid id;
+};
+struct CheckListLoaded {
+    api::ApiResult<CheckListDto> result;
+};
+struct CheckItemTextChanged {
+    std::string text;
+};
+struct AddCheckItem {};
+struct RemoveCheckItem {
+    std::uint64_t index = 0;
+};
+struct SaveCheckList {};
+
+/// The 37 messages of this group, in declaration order.
+using WorkshopMessage = std::variant<
+    SelectWorkshopTab,
+    WorkshopLoaded,
+    SelectWorkOrder,
+    WorkOrderFieldChanged,
+    SelectWorkOrderVehicle,
+    SelectWorkOrderKind,
+    SelectWorkOrderStatus,
+    SetWorkOrderImmobilizes,
+    SaveWorkOrder,
+    DeleteWorkOrder,
+    CreateMaintenanceOrder,
+    VehicleChecksLoaded,
+    SelectPart,
+    PartFieldChanged,
+    SavePart,
+    DeletePart,
+    ReceivePartStock,
+    CountPartStock,
+    MaintenancePlansLoaded,
+    SelectMaintenancePlan,
+    MaintenancePlanFieldChanged,
+    SelectPlanKind,
+    SelectPlanVehicle,
+    SelectPlanCategory,
+    SetPlanImmobilizes,
+    SaveMaintenancePlan,
+    DeleteMaintenancePlan,
+    WorkOrderPartsLoaded,
+    SelectIssuePart,
+    IssueQuantityChanged,
+    IssueWorkOrderPart,
+    RemoveWorkOrderPart,
+    CheckListLoaded,
+    CheckItemTextChanged,
+    AddCheckItem,
+    RemoveCheckItem,
+    SaveCheckList>;
+
+}  // namespace melvora::app

@@ -1,0 +1,379 @@
+#include "app/state/app.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/tasks/screen_tasks.hpp"
+#include "app/tasks/session_tasks.hpp"
+
+namespace melvora::app {
+
+namespace {
+
+std::optional<std::string> server_from_environment() {
+    const char* v = std::getenv("MELVORA_SERVER");
+    if (!v) return std::nullopt;
+    std::string text(v);
+    // Valid UTF-8 only.
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return std::nullopt;
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return std::nullopt;
+        }
+        i += n;
+    }
+    return text;
+}
+
+}  // namespace
+
+Services Services::system() {
+    Services s;
+    s.today = [] { return today_local(); };
+    s.now = [] { return std::chrono::steady_clock::now(); };
+    s.new_uuid = [] { return Uuid::new_v7(); };
+    s.load_settings = [] { return ClientSettings::load(); };
+    s.server_override = server_from_environment;
+    s.save_settings = [](const ClientSettings& settings) { settings.save(); };
+    return s;
+}
+
+const std::string& Form::get(const std::string& key) const {
+    static const std::string empty;
+    auto it = fields.find(key);
+    return it == fields.end() ? empty : it->second;
+}
+
+std::string format_form_date(const Date& d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02u/%02u/%04d", static_cast<unsigned>(d.day), static_cast<unsigned>(d.month),
+                  static_cast<int>(d.year));
+    return buf;
+}
+
+std::pair<App, Task> App::boot() { return boot(Services::system()); }
+
+std::pair<App, Task> App::boot(Services services) {
+    App app;
+    app.services = std::move(services);
+    app.settings = app.services.load_settings ? app.services.load_settings() : ClientSettings{};
+    app.light_theme = app.settings.theme == "light";
+    const Date today = app.services.today ? app.services.today() : today_local();
+    const auto server = app.services.server_override ? app.services.server_override() : std::nullopt;
+    app.server_url = server ? *server : app.settings.server;
+    app.login_username = app.settings.username;
+    app.basemap = basemap_from_id(app.settings.basemapId);
+    app.show_all_stop_names = app.settings.showAllStopNames;
+    app.sidebar_collapsed = app.settings.sidebarCollapsed;
+    app.selected_date = today;
+    app.period_year = today.year;
+    app.period_month = today.month;
+    app.screen = Screen::ControlStation;
+    app.init_screens();
+    Task first = task_health_check(app.server_url, app.services.transport);
+    return {std::move(app), std::move(first)};
+}
+
+void App::init_screens() {
+    const std::string today = format_form_date(selected_date);
+    pta_form = Form{{{"coverage", "70"}}, std::nullopt};
+    unavailability_form = Form{{{"kind", "Leave"}, {"start", today}, {"end", today}}, std::nullopt};
+    incident_form = Form{{{"kind", "Delay"}, {"time", "08:00"}}, std::nullopt};
+    contract_form = Form{{{"starts_on", today}, {"billing", "PerService"}, {"vat_rate", "10.0"}, {"payment_days", "30"}},
+                         std::nullopt};
+    quote_form = Form{{{"status", "Draft"}, {"trip_date", today}}, std::nullopt};
+    work_order_form = Form{{{"kind", "Repair"}, {"status", "Planned"}, {"start_date", today}}, std::nullopt};
+    user_account_form = Form{{{"role", "Operator"}}, std::nullopt};
+    password_form = Form{};
+    adoption_date_text = today;
+}
+
+void App::reset_screens() {
+    App fresh;
+    fresh.selected_date = selected_date;
+    fresh.init_screens();
+    day_plan.reset();
+    alerts.clear();
+    control_replacements.clear();
+    day_planning_tab = {};
+    planning_board_mode = PlanningBoardMode::ByDriver;
+    adapted_plans.clear();
+    actual_rows.clear();
+    unavailabilities.clear();
+    leave_requests.clear();
+    exchanges.clear();
+    unproduced_report.reset();
+    driver_messages.clear();
+    incidents.clear();
+    drivers.clear();
+    vehicles.clear();
+    network_map.reset();
+    map_tool = MapTool::Select;
+    network_panel_tab = NetworkPanelTab::Lines;
+    travel_time_rules.reset();
+    lines.clear();
+    graph_line.reset();
+    line_graph.reset();
+    block_board.reset();
+    block_line_filter.reset();
+    duty_board.reset();
+    duty_pattern.reset();
+    rosters.clear();
+    duty_summaries.clear();
+    crew_board.reset();
+    segments.clear();
+    segment_chains.clear();
+    contracts.clear();
+    quotes.clear();
+    invoices.clear();
+    subcontractors.clear();
+    subcontracting_statement = json::Value{};
+    customers.clear();
+    payroll_tab = {};
+    payroll.reset();
+    payroll_year.reset();
+    leave_balances.reset();
+    allowance_rules.reset();
+    workshop_tab = 0;
+    work_orders.clear();
+    workshop_lists = WorkshopData{};
+    maintenance_plans.clear();
+    vehicle_checks.clear();
+    check_list.reset();
+    settings_tab = {};
+    establishments.clear();
+    vehicle_categories.clear();
+    user_accounts.clear();
+    driver_accounts = json::Value{};
+    driver_credentials = json::Value{};
+    driver_app_settings.reset();
+    audit_entries.clear();
+    selected_network.reset();
+    screen = Screen::ControlStation;
+    screen_history.clear();
+    init_screens();
+}
+
+void App::push_toast(ToastKind kind, std::string text) {
+    const auto now = services.now ? services.now() : std::chrono::steady_clock::now();
+    toasts.push_back(Toast{next_toast_id++, kind, std::move(text), now});
+    while (toasts.size() > 4) toasts.erase(toasts.begin());
+}
+
+void App::expire_toasts() {
+    const auto now = services.now ? services.now() : std::chrono::steady_clock::now();
+    std::erase_if(toasts, [&](const Toast& t) {
+        const auto life = t.kind == ToastKind::Error ? std::chrono::seconds(12) : std::chrono::seconds(6);
+        return now - t.created >= life;
+    });
+}
+
+void App::end_session() {
+    api.reset();
+    user.reset();
+    operator_name.reset();
+    server_control.reset();
+    live_people.clear();
+    session_conflict.reset();
+    // Secrets go with the session.
+    login_password.assign(login_password.size(), '\0');
+    login_password.clear();
+    for (auto& [key, text] : password_form.fields) {
+        text.assign(text.size(), '\0');
+        text.clear();
+    }
+    if (auto it = user_account_form.fields.find("password"); it != user_account_form.fields.end()) {
+        it->second.assign(it->second.size(), '\0');
+        it->second.clear();
+    }
+    driver_credentials = json::Value{};
+    pending_confirmation.reset();
+}
+
+void App::handle_api_error(api::ApiError error) {
+    switch (error.kind) {
+        case api::ApiError::SessionExpired:
+        case api::ApiError::Maintenance:
+        case api::ApiError::UpdateRequired:
+            end_session();
+            login_error = error.fmt();
+            return;
+        default:
+            push_toast(ToastKind::Error, error.fmt());
+    }
+}
+
+LoadKey App::current_key() const {
+    return LoadKey{selected_network, selected_date, graph_line, duty_pattern};
+}
+
+bool App::update_is_blocking() const {
+    if (!update_offer) return false;
+    return update_offer->mandatory || (server_control && server_control->updateRequired);
+}
+
+Task App::reload_screen() {
+    if (!api) return Task::none();
+    loading = true;
+    if (screen_needs_network(screen) && !selected_network) {
+        loading = false;
+        return Task::none();
+    }
+    const Client c = api;
+    const Date day = selected_date;
+    std::vector<Task> t;
+    switch (screen) {
+        case Screen::ControlStation:
+            t.push_back(task_load_day_plan(c, day));
+            t.push_back(task_load_alerts(c));
+            break;
+        case Screen::DayPlanning: {
+            t.push_back(task_load_day_plan(c, day));
+            t.push_back(task_load_actuals(c, day));
+            t.push_back(task_load_unavailabilities(c));
+            t.push_back(task_load_drivers(c));
+            t.push_back(task_load_leave_requests(c));
+            t.push_back(task_load_driver_messages(c));
+            t.push_back(task_load_exchanges(c));
+            Date from = Date::from_ymd(period_year, period_month, 1).value_or(day);
+            Date to = add_days(from, 30).value_or(day);
+            t.push_back(task_load_unproduced(c, from, to));
+            t.push_back(task_load_incidents(c));
+            t.push_back(task_load_segment_chains(c));
+            t.push_back(task_load_segments(c));
+            t.push_back(task_load_vehicles(c));
+            if (selected_network) t.push_back(task_load_pta(c, *selected_network));
+            break;
+        }
+        case Screen::Staff:
+            t.push_back(task_load_drivers(c));
+            t.push_back(task_load_vehicles(c));
+            t.push_back(task_load_establishments(c));
+            break;
+        case Screen::NetworkMap:
+            t.push_back(task_load_network_map(c, *selected_network));
+            t.push_back(task_load_travel_time_rules(c, *selected_network));
+            break;
+        case Screen::Graph:
+            t.push_back(task_load_lines(c, *selected_network));
+            if (graph_line) t.push_back(task_load_line_graph(c, *selected_network, *graph_line, day));
+            break;
+        case Screen::VehicleBlocks:
+            t.push_back(task_load_block_board(c, *selected_network, day, block_line_filter));
+            t.push_back(task_load_vehicles(c));
+            t.push_back(task_load_lines(c, *selected_network));
+            t.push_back(task_load_vehicle_categories(c));
+            break;
+        case Screen::DriverDuties:
+            t.push_back(task_load_duty_board(c, *selected_network, day, std::nullopt));
+            break;
+        case Screen::Rosters:
+            t.push_back(task_load_rosters(c, *selected_network));
+            t.push_back(task_load_drivers(c));
+            break;
+        case Screen::AgentServices:
+            t.push_back(task_load_network_crew_board(c, *selected_network));
+            break;
+        case Screen::RegularServices:
+            t.push_back(task_load_segments(c));
+            t.push_back(task_load_customers(c));
+            t.push_back(task_load_contracts(c));
+            t.push_back(task_load_drivers(c));
+            t.push_back(task_load_vehicles(c));
+            t.push_back(task_load_vehicle_categories(c));
+            t.push_back(task_load_subcontractors(c));
+            break;
+        case Screen::Contracts:
+            t.push_back(task_load_contracts(c));
+            t.push_back(task_load_customers(c));
+            break;
+        case Screen::Quotes:
+            t.push_back(task_load_quotes(c));
+            t.push_back(task_load_customers(c));
+            t.push_back(task_load_vehicle_categories(c));
+            break;
+        case Screen::Invoices:
+            t.push_back(task_load_invoices(c));
+            t.push_back(task_load_customers(c));
+            break;
+        case Screen::Subcontracting:
+            t.push_back(task_load_subcontracting(c, period_year, period_month));
+            break;
+        case Screen::Customers:
+            t.push_back(task_load_customers(c));
+            break;
+        case Screen::Payroll:
+            t.push_back(task_load_payroll(c, period_year, period_month));
+            break;
+        case Screen::Fleet:
+            t.push_back(task_load_vehicles(c));
+            t.push_back(task_load_vehicle_categories(c));
+            break;
+        case Screen::Workshop: {
+            t.push_back(task_load_vehicles(c));
+            t.push_back(task_load_vehicle_categories(c));
+            t.push_back(task_load_maintenance_plans(c));
+            t.push_back(task_load_check_list(c));
+            t.push_back(task_load_vehicle_checks(c, add_days(day, -30).value_or(day), day));
+            t.push_back(task_load_workshop(c, day));
+            break;
+        }
+        case Screen::Settings:
+            t.push_back(task_load_settings_data(c));
+            break;
+    }
+    return Task::batch(std::move(t));
+}
+
+Subscription App::subscription() const {
+    std::vector<Subscription> subs;
+    subs.push_back(Subscription::keyboard([](const ui::event::KeyPressed& e, ui::EventStatus status) {
+        // Undo and redo belong to the focused text input.
+        if (status == ui::EventStatus::Captured && e.modifiers.control && (e.text == "z" || e.text == "y"))
+            return std::optional<Message>{};
+        return keyboard_event_to_message(e);
+    }));
+    if (api) subs.push_back(Subscription::every("session-tick", std::chrono::seconds(8), [] { return Message{Tick{}}; }));
+    return Subscription::batch(std::move(subs));
+}
+
+std::optional<Message> keyboard_event_to_message(const ui::event::KeyPressed& e) {
+    if (e.modifiers.control || e.key == ui::Key::Escape || e.key == ui::Key::F1 || e.key == ui::Key::F5)
+        return Message{KeyPressed{e.key, e.modifiers, e.text}};
+    return std::nullopt;
+}
+
+std::string App::title() const {
+    std::string t = "Melvora";
+    if (operator_name) t += " — " + *operator_name;
+    return t;
+}
+
+float App::scale_factor() const { return std::clamp(settings.uiScale, 0.75f, 1.5f); }
+
+Task App::update(Message message) {
+    return std::visit(
+        [this](auto&& group) -> Task {
+            using G = std::decay_t<decltype(group)>;
+            if constexpr (std::is_same_v<G, AppearanceMessage>) return update_appearance(*this, std::move(group));
+            else if constexpr (std::is_same_v<G, NavigationMessage>) return update_navigation(*this, std::move(group));
+            else if constexpr (std::is_same_v<G, SessionMessage>) return update_session(*this, std::move(group));
+            else if constexpr (std::is_same_v<G, DayPlanningMessage>) return update_day_planning(*this, std::move(group));
+            else if constexpr (std::is_same_v<G, MapMessage>) return update_map(*this, std::move(group));
+            else if constexpr (std::is_same_v<G, GraphMessage>) return update_graph(*this, std::move(group));
+            else if constexpr (std::is_same_v<G, BlocksMessage>) return update_blocks(*this, std::move(group));
+            else if constexpr (std::is_same_v<G, DutiesMessage>) return update_duties(*this, std::move(group));
+            else if constexpr (std::is_same_v<G, RostersMessage>) return update_rosters(*this, std::move(group));
+            else if constexpr (std::is_same_v<G, RecordsMessage>) return update_records(*this, std::move(group));
+            else if constexpr (std::is_same_v<G, WorkshopMessage>) return update_workshop(*this, std::move(group));
+            else if constexpr (std::is_same_v<G, PayrollMessage>) return update_payroll(*this, std::move(group));
+            else if constexpr (std::is_same_v<G, SettingsMessage>) return update_settings(*this, std::move(group));
+            else return update_results(*this, std::move(group));
+        },
+        std::move(message.value));
+}
+
+}  // namespace melvora::app

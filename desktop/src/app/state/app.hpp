@@ -1,0 +1,242 @@
+#pragma once
+/// The application state record, its start-up and its entry points (update, view, title,
+/// theme, subscriptions). Touched only on the UI thread; tasks get copies.
+///
+/// Sections: services; shell fields; screen fields; entry points; update-step helpers.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/api_client.hpp"
+#include "app/message/message.hpp"
+#include "app/runtime/subscription.hpp"
+#include "app/runtime/task.hpp"
+#include "settings/client_settings.hpp"
+#include "ui/core/style.hpp"
+#include "ui/core/widget.hpp"
+
+namespace melvora::app {
+
+/// Time, randomness and the outside world as `App` sees them; tests fix them.
+struct Services {
+    std::function<Date()> today;
+    std::function<std::chrono::steady_clock::time_point()> now;
+    std::function<Uuid()> new_uuid;
+    std::function<ClientSettings()> load_settings;
+    /// `MELVORA_SERVER` when set and valid Unicode.
+    std::function<std::optional<std::string>()> server_override;
+    /// Writes the settings file; tests may count or drop the saves.
+    std::function<void(const ClientSettings&)> save_settings;
+    /// Opens a file or a web address with the system's default handler.
+    std::function<void(const std::string&)> open_external;
+    /// Transport settings of the clients the application builds (tests shorten time-outs).
+    std::optional<api::TransportOptions> transport;
+
+    /// The real clock, UUID source, settings file and environment.
+    [[nodiscard]] static Services system();
+};
+
+/// A plain form: texts by field key, as typed.
+struct Form {
+    std::map<std::string, std::string> fields;
+    std::optional<Uuid> editing_id;
+    [[nodiscard]] const std::string& get(const std::string& key) const;
+};
+
+struct App {
+    Services services;
+
+    // Settings and appearance.
+    ClientSettings settings;
+    bool light_theme = false;
+    bool sidebar_collapsed = false;
+    bool focus_mode = false;
+    bool shortcut_help_open = false;
+    bool palette_open = false;
+    std::string palette_query;
+    bool loading = false;
+
+    // Login and session.
+    std::string server_url;
+    std::string login_username;
+    std::string login_password;
+    ConnectionTest connection_test;
+    std::optional<std::string> login_error;
+    std::optional<SessionConflictInfo> session_conflict;
+    bool login_in_progress = false;
+    std::shared_ptr<api::ApiClient> api;
+    std::optional<UserDto> user;
+    std::optional<ClientControlDto> server_control;
+    std::optional<std::string> operator_name;
+    std::optional<UpdateInfoDto> update_offer;
+    std::optional<std::string> update_badge_dismissed;
+    bool update_dialog_open = false;
+    bool update_in_progress = false;
+    std::optional<std::string> update_status;
+    std::uint32_t tick_count = 0;
+    std::pair<std::int64_t, std::int64_t> live_cursor{-1, -1};
+    std::vector<LivePersonDto> live_people;
+    /// Server and user of the last successful login: another pair starts the screens afresh.
+    std::optional<std::pair<std::string, std::string>> session_owner;
+
+    // Navigation and working period.
+    Screen screen = Screen::ControlStation;
+    std::vector<Screen> screen_history;
+    std::vector<NetworkSummaryDto> networks;
+    std::optional<Uuid> selected_network;
+    Date selected_date;
+    std::int32_t period_year = 1970;
+    std::uint32_t period_month = 1;
+
+    // Notifications and dialogs.
+    std::vector<Toast> toasts;
+    std::uint64_t next_toast_id = 1;
+    std::optional<PendingConfirmation> pending_confirmation;
+
+    // Control station and day planning.
+    std::optional<DayPlanDto> day_plan;
+    std::vector<AlertDto> alerts;
+    std::map<Uuid, std::vector<ReplacementDto>> control_replacements;
+    DayPlanningTab day_planning_tab{};
+    PlanningBoardMode planning_board_mode = PlanningBoardMode::ByDriver;
+    std::vector<AdaptedTransportPlanDto> adapted_plans;
+    Form pta_form;
+    std::vector<ActualRowDto> actual_rows;
+    std::vector<Unavailability> unavailabilities;
+    Form unavailability_form;
+    std::vector<LeaveRequestDto> leave_requests;
+    std::vector<DutyExchangeDto> exchanges;
+    std::optional<UnproducedReportDto> unproduced_report;
+    std::vector<DriverMessageDto> driver_messages;
+    std::vector<Incident> incidents;
+    Form incident_form;
+
+    // Staff and fleet.
+    std::vector<Driver> drivers;
+    std::vector<Vehicle> vehicles;
+
+    // Network map.
+    std::optional<NetworkMapDto> network_map;
+    Basemap basemap = Basemap::OsmDark;
+    MapTool map_tool = MapTool::Select;
+    NetworkPanelTab network_panel_tab = NetworkPanelTab::Lines;
+    bool show_all_stop_names = false;
+    std::optional<TravelTimeRulesDto> travel_time_rules;
+    std::optional<MapConfigDto> map_config;
+    std::string adoption_date_text;
+
+    // Timetable graph.
+    std::vector<LineDto> lines;
+    std::optional<Uuid> graph_line;
+    std::optional<TimeDistanceGraphDto> line_graph;
+
+    // Vehicle blocks, duties, rosters, agent services.
+    std::optional<BlockBoardDto> block_board;
+    std::optional<Uuid> block_line_filter;
+    std::optional<DutyBoardDto> duty_board;
+    std::optional<Uuid> duty_pattern;
+    std::vector<RosterDto> rosters;
+    std::vector<DutySummaryDto> duty_summaries;
+    std::optional<CrewBoardDto> crew_board;
+
+    // Business records.
+    std::vector<Segment> segments;
+    std::vector<SegmentChain> segment_chains;
+    std::vector<ServiceContract> contracts;
+    Form contract_form;
+    std::vector<Quote> quotes;
+    Form quote_form;
+    std::vector<Invoice> invoices;
+    std::vector<Subcontractor> subcontractors;
+    SubcontractingDto subcontracting_statement;
+    std::vector<Customer> customers;
+
+    // Payroll.
+    PayrollTab payroll_tab{};
+    std::optional<PayrollDto> payroll;
+    std::optional<PayrollDto> payroll_year;
+    std::optional<LeaveBalancesDto> leave_balances;
+    std::optional<AllowanceRulesDto> allowance_rules;
+
+    // Workshop.
+    std::uint32_t workshop_tab = 0;
+    std::vector<WorkOrder> work_orders;
+    WorkshopData workshop_lists;
+    Form work_order_form;
+    std::vector<MaintenancePlan> maintenance_plans;
+    std::vector<VehicleCheckDto> vehicle_checks;
+    std::optional<CheckListDto> check_list;
+
+    // Settings.
+    SettingsTab settings_tab{};
+    std::vector<Establishment> establishments;
+    std::vector<VehicleCategory> vehicle_categories;
+    std::vector<UserDto> user_accounts;
+    json::Value driver_accounts;
+    json::Value driver_credentials;
+    std::optional<DriverAppSettings> driver_app_settings;
+    std::vector<AuditEntryDto> audit_entries;
+    Form user_account_form;
+    Form password_form;
+
+    // Entry points.
+    /// The initial state and the first task (the health check of the server address).
+    [[nodiscard]] static std::pair<App, Task> boot();
+    [[nodiscard]] static std::pair<App, Task> boot(Services services);
+    [[nodiscard]] Task update(Message message);
+    [[nodiscard]] ui::Element view() const;
+    [[nodiscard]] std::string title() const;
+    [[nodiscard]] ui::Theme theme() const;
+    [[nodiscard]] float scale_factor() const;
+    [[nodiscard]] Subscription subscription() const;
+
+    // Update-step helpers shared by the group files.
+    /// An error toast, or the end of the session for the kinds that make it unusable.
+    void handle_api_error(api::ApiError error);
+    /// Every load of the current screen, as one batch.
+    [[nodiscard]] Task reload_screen();
+    void push_toast(ToastKind kind, std::string text);
+    void expire_toasts();
+    /// Ends the session locally: client, user and every secret are dropped at once.
+    void end_session();
+    /// The key a load of the current selection carries.
+    [[nodiscard]] LoadKey current_key() const;
+    /// Screens back to their start values (login as another user or on another server).
+    void reset_screens();
+    void save_settings() { if (services.save_settings) services.save_settings(settings); }
+    /// The blocking rule of the update offer.
+    [[nodiscard]] bool update_is_blocking() const;
+    /// The start values of the screen fields.
+    void init_screens();
+};
+
+/// The update of one message group (one file each).
+Task update_appearance(App& app, AppearanceMessage m);
+Task update_navigation(App& app, NavigationMessage m);
+Task update_session(App& app, SessionMessage m);
+Task update_day_planning(App& app, DayPlanningMessage m);
+Task update_map(App& app, MapMessage m);
+Task update_graph(App& app, GraphMessage m);
+Task update_blocks(App& app, BlocksMessage m);
+Task update_duties(App& app, DutiesMessage m);
+Task update_rosters(App& app, RostersMessage m);
+Task update_records(App& app, RecordsMessage m);
+Task update_workshop(App& app, WorkshopMessage m);
+Task update_payroll(App& app, PayrollMessage m);
+Task update_settings(App& app, SettingsMessage m);
+Task update_results(App& app, ResultsMessage m);
+
+/// The keyboard filter: Ctrl+any key, or Escape, F1 and F5 alone.
+[[nodiscard]] std::optional<Message> keyboard_event_to_message(const ui::event::KeyPressed& e);
+
+/// "05/03/2026".
+[[nodiscard]] std::string format_form_date(const Date& d);
+
+}  // namespace melvora::app

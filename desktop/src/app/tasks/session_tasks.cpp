@@ -1,0 +1,147 @@
+#include "app/tasks/session_tasks.hpp"
+
+#include <cstdlib>
+
+#include "api/calls.hpp"
+#include "api/check_response.hpp"
+#include "app/state/session_records.hpp"
+#include "app/tasks/task_log.hpp"
+#include "version.hpp"
+
+namespace melvora::app {
+
+std::string login_device_name() {
+    std::string host = "Poste";
+    for (const char* var : {"COMPUTERNAME", "HOSTNAME"}) {
+        if (const char* v = std::getenv(var); v && *v) {
+            host = v;
+            break;
+        }
+    }
+#ifdef _WIN32
+    return host + " · Windows x64";
+#else
+    return host + " · Linux x64";
+#endif
+}
+
+std::string login_platform() {
+#ifdef _WIN32
+    return "windows";
+#else
+    return "linux";
+#endif
+}
+
+Client make_client(const std::string& address, const std::optional<api::TransportOptions>& transport) {
+    return transport ? api::ApiClient::create(address, *transport) : api::ApiClient::create(address);
+}
+
+std::string percent_encode(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+Task task_health_check(std::string address, std::optional<api::TransportOptions> transport) {
+    return job("task_health_check", [address = std::move(address), transport = std::move(transport)]() -> Message {
+        api::TransportOptions options = transport.value_or(api::TransportOptions{});
+        Client client = api::ApiClient::create(address, options);
+        api::Request req = api::detail::prepare(*client, "GET", "api/health");
+        req.timeout = std::chrono::seconds(5);
+        auto reply = api::detail::send_checked(*client, req);
+        if (!reply) return ConnectionTested{ConnectionTest::failed(reply.error().fmt())};
+        auto health = api::decode_json<HealthDto>(*reply);
+        if (!health) return ConnectionTested{ConnectionTest::failed(health.error().fmt())};
+        return ConnectionTested{ConnectionTest::online(health->version.value_or("ok"))};
+    });
+}
+
+Task task_login(Client client, std::string username, std::string password, std::string device_id,
+                std::string device_name, bool takeover) {
+    LoginRequest body{std::move(username), std::move(password), std::string(kClientVersion), std::move(device_id),
+                      std::move(device_name), login_platform(), takeover};
+    return job("task_login", [client = std::move(client), body = std::move(body)]() mutable -> Message {
+        api::Request req = api::detail::with_body(api::detail::prepare(*client, "POST", "api/auth/login"), body);
+        body.password.assign(body.password.size(), '\0');
+        auto reply = api::detail::send_checked(*client, req);
+        req.body.reset();
+        if (!reply) return LoginResult{failure(std::move(reply).error())};
+        auto decoded = api::decode_json<LoginResponse>(*reply);
+        if (!decoded) {
+            if (decoded.error().kind == api::ApiError::BadJson)
+                return LoginResult{failure(api::ApiError::bad_json("error decoding response body"))};
+            return LoginResult{failure(std::move(decoded).error())};
+        }
+        client->set_token(decoded->token);
+        return LoginResult{std::move(*decoded)};
+    });
+}
+
+Task task_live_feed(Client client, std::string page, std::int64_t after, std::int64_t people) {
+    return job("task_live_feed", [client = std::move(client), page = std::move(page), after, people]() -> Message {
+        std::string path = "api/live?session=" + percent_encode(client->session_id()) + "&after=" +
+                           std::to_string(after) + "&people=" + std::to_string(people) + "&page=" +
+                           percent_encode(page);
+        api::Request req = client->authorize(api::detail::prepare(*client, "GET", path));
+        req.timeout = std::chrono::seconds(35);
+        auto reply = client->send(req);
+        if (!reply) return LiveLoaded{failure(std::move(reply).error())};
+        const auto status = reply->status;
+        if (status == 401 || status == 503) {
+            auto checked = api::check_response(*client, std::move(*reply));
+            if (!checked) return LiveLoaded{failure(std::move(checked).error())};
+            return LiveLoaded{std::optional<LiveStateDto>{}};
+        }
+        if (status < 200 || status > 299) return LiveLoaded{std::optional<LiveStateDto>{}};
+        auto state = api::decode_json<LiveStateDto>(*reply);
+        if (!state) return LiveLoaded{failure(std::move(state).error())};
+        return LiveLoaded{std::optional<LiveStateDto>(std::move(*state))};
+    });
+}
+
+Task task_client_status(Client client) {
+    return job("task_client_status", [client = std::move(client)]() -> Message {
+        const std::string path = "api/client/status?clientVersion=" + percent_encode(kClientVersion);
+        return ClientStatusLoaded{api::get_json<ClientStatusDto>(*client, path)};
+    });
+}
+
+Task task_update_offer(Client client) {
+    return job("task_update_offer", [client = std::move(client)]() -> Message {
+        const std::string path = "api/updates/offer?clientVersion=" + percent_encode(kClientVersion);
+        return UpdateOfferLoaded{api::get_json<std::optional<UpdateInfoDto>>(*client, path)};
+    });
+}
+
+Task task_load_networks(Client client) {
+    return job("task_load_networks", [client = std::move(client)]() -> Message {
+        return NetworksLoaded{api::get_json<std::vector<NetworkSummaryDto>>(*client, "api/networks")};
+    });
+}
+
+Task task_load_map_config(Client client) {
+    return job("task_load_map_config", [client = std::move(client)]() -> Message {
+        return MapConfigLoaded{api::get_json<MapConfigDto>(*client, "api/map/config")};
+    });
+}
+
+Task task_logout(Client client) {
+    return detached_job("task_logout", [client = std::move(client)]() {
+        (void)api::send_no_content(*client, "POST", "api/live/leave?session=" + percent_encode(client->session_id()));
+        (void)api::send_no_content(*client, "POST", "api/auth/logout");
+        client->set_token(std::nullopt);
+    });
+}
+
+}  // namespace melvora::app

@@ -1,0 +1,29 @@
+// Rosters and agent services.
+#include "app/state/app.hpp"
+#include "app/update/load_helpers.hpp"
+#include "app/update/overloaded.hpp"
+
+namespace melvora::app {
+
+Task update_rosters(App& app, RostersMessage m) {
+    return std::visit(
+        Arms{
+            [&](RostersLoaded& x) {
+                if (x.key.network != app.selected_network) return Task::none();
+                app.loading = false;
+                if (!x.result) return Task::none();
+                app.rosters = std::move(x.result->rosters);
+                app.duty_summaries = std::move(x.result->duties);
+                return Task::none();
+            },
+            [&](CrewPatternsLoaded& x) {
+                if (x.key.network != app.selected_network) return Task::none();
+                store(app, x.result, app.crew_board, OnError::Report);
+                return Task::none();
+            },
+            no_arm,
+        },
+        m);
+}
+
+}  // namespace melvora::app

@@ -1,0 +1,236 @@
+// Login, session, live feed, client status and update offer messages.
+#include "app/state/app.hpp"
+#include "app/tasks/screen_tasks.hpp"
+#include "app/tasks/session_tasks.hpp"
+#include "app/update/overloaded.hpp"
+#include "util/dates.hpp"
+#include "version.hpp"
+
+namespace melvora::app {
+
+namespace {
+
+bool ends_session(const api::ApiError& e) {
+    return e.kind == api::ApiError::SessionExpired || e.kind == api::ApiError::Maintenance ||
+           e.kind == api::ApiError::UpdateRequired;
+}
+
+Task start_connection_test(const App& app) { return task_health_check(app.server_url, app.services.transport); }
+
+Task login(App& app, bool takeover) {
+    const std::string user{trim_unicode_whitespace(app.login_username)};
+    if (user.empty() || app.login_password.empty()) {
+        app.login_error = "Saisissez votre identifiant et votre mot de passe.";
+        return Task::none();
+    }
+    app.login_in_progress = true;
+    app.login_error.reset();
+    if (takeover) app.session_conflict.reset();
+    app.api = make_client(app.server_url, app.services.transport);
+    return task_login(app.api, user, app.login_password, app.settings.deviceId, login_device_name(), takeover);
+}
+
+Task login_result(App& app, LoginResult m) {
+    app.login_in_progress = false;
+    if (!m.result) {
+        api::ApiError e = std::move(m.result).error();
+        app.api.reset();
+        if (e.kind == api::ApiError::SessionConflict) {
+            app.session_conflict = SessionConflictInfo{e.message, e.activeDevice, e.canTakeover};
+        } else {
+            app.session_conflict.reset();
+            app.login_error = e.fmt();
+        }
+        return Task::none();
+    }
+    LoginResponse reply = std::move(*m.result);
+    const std::string user{trim_unicode_whitespace(app.login_username)};
+    // Another user or another server: the screens start from their start values.
+    std::pair<std::string, std::string> owner{app.server_url, user};
+    if (app.session_owner && *app.session_owner != owner) app.reset_screens();
+    app.session_owner = owner;
+    app.settings.server = app.server_url;
+    app.settings.username = user;
+    app.save_settings();
+    app.login_password.assign(app.login_password.size(), '\0');
+    app.login_password.clear();
+    app.session_conflict.reset();
+    app.login_error.reset();
+    app.user = std::move(reply.user);
+    app.update_offer = std::move(reply.update);
+    app.server_control = std::move(reply.control);
+    if (reply.operator_) app.operator_name = reply.operator_->name;
+    reply.token.assign(reply.token.size(), '\0');
+    app.tick_count = 0;
+    app.live_cursor = {-1, -1};
+    if (app.update_is_blocking()) app.update_dialog_open = true;
+    app.push_toast(ToastKind::Success, "Connecté au serveur Melvora");
+    if (!app.api) return Task::none();
+    std::vector<Task> batch;
+    batch.push_back(task_load_networks(app.api));
+    batch.push_back(task_load_map_config(app.api));
+    batch.push_back(app.reload_screen());
+    return Task::batch(std::move(batch));
+}
+
+Task logout(App& app) {
+    Client client = std::move(app.api);
+    app.api.reset();
+    Task t = client ? task_logout(std::move(client)) : Task::none();
+    app.end_session();
+    app.update_offer.reset();
+    app.update_dialog_open = false;
+    app.networks.clear();
+    app.day_plan.reset();
+    app.network_map.reset();
+    return t;
+}
+
+Task tick(App& app) {
+    app.expire_toasts();
+    if (!app.api) return Task::none();
+    ++app.tick_count;
+    std::vector<Task> batch;
+    batch.push_back(task_live_feed(app.api, std::string(screen_title(app.screen)), app.live_cursor.first,
+                                   app.live_cursor.second));
+    if (app.tick_count % 8 == 0) batch.push_back(task_client_status(app.api));
+    return Task::batch(std::move(batch));
+}
+
+Task live_loaded(App& app, LiveLoaded m) {
+    if (!m.result) {
+        if (ends_session(m.result.error())) app.handle_api_error(std::move(m.result).error());
+        return Task::none();
+    }
+    if (!*m.result) return Task::none();
+    LiveStateDto& state = **m.result;
+    const std::int64_t previous = app.live_cursor.first;
+    // Polls overlap: an answer older than the one held changes nothing.
+    if (previous >= 0 && state.seq < previous) return Task::none();
+    app.live_cursor = {state.seq, state.peopleVersion};
+    app.live_people = std::move(state.people);
+    if (previous >= 0 && !state.changes.empty()) return app.reload_screen();
+    return Task::none();
+}
+
+Task status_loaded(App& app, ClientStatusLoaded m) {
+    if (!m.result) {
+        if (ends_session(m.result.error())) app.handle_api_error(std::move(m.result).error());
+        return Task::none();
+    }
+    app.server_control = std::move(m.result->control);
+    if (m.result->update) app.update_offer = std::move(m.result->update);
+    if (app.update_is_blocking()) app.update_dialog_open = true;
+    return Task::none();
+}
+
+Task update_offer_loaded(App& app, UpdateOfferLoaded m) {
+    if (!m.result) {
+        app.handle_api_error(std::move(m.result).error());
+        return Task::none();
+    }
+    if (*m.result) {
+        app.update_offer = std::move(**m.result);
+        app.update_badge_dismissed.reset();
+        app.update_dialog_open = true;
+    } else {
+        app.update_offer.reset();
+        app.push_toast(ToastKind::Success,
+                       "Vous utilisez déjà la dernière version (v" + std::string(kClientVersion) + ")");
+    }
+    return Task::none();
+}
+
+Task update_downloaded(App& app, UpdateDownloaded m) {
+    switch (m.outcome.kind) {
+        case UpdateOutcome::Kind::Installed:
+            app.update_status = m.outcome.text;
+            app.push_toast(ToastKind::Success, m.outcome.text);
+            return Task::exit();
+        case UpdateOutcome::Kind::SavedToDownloads: {
+            app.update_in_progress = false;
+            std::string text = "Mise à jour téléchargée dans : " + m.outcome.text;
+            app.update_status = text;
+            app.push_toast(ToastKind::Success, std::move(text));
+            return Task::none();
+        }
+        case UpdateOutcome::Kind::Failed:
+            app.update_in_progress = false;
+            app.update_status = m.outcome.text;
+            app.push_toast(ToastKind::Error, m.outcome.text);
+            return Task::none();
+    }
+    return Task::none();
+}
+
+}  // namespace
+
+Task update_session(App& app, SessionMessage m) {
+    return std::visit(
+        Arms{
+            [&](ServerUrlChanged& x) {
+                app.server_url = std::move(x.text);
+                app.connection_test = ConnectionTest{};
+                return Task::none();
+            },
+            [&](ServerPresetChosen& x) {
+                app.server_url = std::move(x.text);
+                app.connection_test = ConnectionTest{};
+                return start_connection_test(app);
+            },
+            [&](UsernameChanged& x) {
+                app.login_username = std::move(x.text);
+                return Task::none();
+            },
+            [&](PasswordChanged& x) {
+                app.login_password = std::move(x.text);
+                return Task::none();
+            },
+            [&](TestConnection&) { return start_connection_test(app); },
+            [&](ConnectionTested& x) {
+                app.connection_test = std::move(x.test);
+                return Task::none();
+            },
+            [&](Login&) { return login(app, false); },
+            [&](LoginTakeover&) { return login(app, true); },
+            [&](CancelSessionConflict&) {
+                app.session_conflict.reset();
+                app.login_error.reset();
+                return Task::none();
+            },
+            [&](LoginResult& x) { return login_result(app, std::move(x)); },
+            [&](Logout&) { return logout(app); },
+            [&](Tick&) { return tick(app); },
+            [&](LiveLoaded& x) { return live_loaded(app, std::move(x)); },
+            [&](ClientStatusLoaded& x) { return status_loaded(app, std::move(x)); },
+            [&](CheckForUpdates&) {
+                if (!app.api) return Task::none();
+                app.palette_open = false;
+                return task_update_offer(app.api);
+            },
+            [&](UpdateOfferLoaded& x) { return update_offer_loaded(app, std::move(x)); },
+            [&](ShowUpdateDialog&) {
+                app.update_dialog_open = true;
+                return Task::none();
+            },
+            [&](CloseUpdateDialog&) {
+                if (!app.update_is_blocking()) app.update_dialog_open = false;
+                return Task::none();
+            },
+            [&](DismissUpdateBadge&) {
+                if (app.update_offer && !app.update_is_blocking()) app.update_badge_dismissed = app.update_offer->version;
+                return Task::none();
+            },
+            [&](UpdateDownloaded& x) { return update_downloaded(app, std::move(x)); },
+            [&](OpenDownloadPage&) {
+                std::string base = app.server_url;
+                while (!base.empty() && base.back() == '/') base.pop_back();
+                if (app.services.open_external) app.services.open_external(base + "/telecharger");
+                return Task::none();
+            },
+            no_arm,
+        },
+        m);
+}
+
+}  // namespace melvora::app
