@@ -12,6 +12,7 @@ target_link_libraries(melvora_desktop PUBLIC melvora_core ICU::uc)
 
 # Shell tests: everything but the window test.
 file(GLOB MELVORA_SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_*_test.cpp)
+list(FILTER MELVORA_SHELL_TEST_SOURCES EXCLUDE REGEX "shell_window_test\\.cpp$")
 add_executable(melvora_shell_tests ${MELVORA_SHELL_TEST_SOURCES})
 target_link_libraries(melvora_shell_tests PRIVATE melvora_desktop_testing GTest::gtest GTest::gtest_main)
 gtest_discover_tests(melvora_shell_tests DISCOVERY_TIMEOUT 60)
@@ -32,3 +33,15 @@ target_sources(melvora_desktop PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated/win
 # The program.
 add_executable(melvora ${CMAKE_CURRENT_SOURCE_DIR}/src/main.cpp)
 target_link_libraries(melvora PRIVATE melvora_desktop)
+target_compile_definitions(melvora_shell_tests PRIVATE MELVORA_EXECUTABLE="$<TARGET_FILE:melvora>")
+add_dependencies(melvora_shell_tests melvora)
+
+# The window test: needs a display (Xvfb in CI) and skips without one.
+find_package(X11 REQUIRED)
+add_executable(melvora_shell_window_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.cpp)
+target_link_libraries(melvora_shell_window_tests PRIVATE melvora_desktop GTest::gtest GTest::gtest_main X11::X11)
+target_compile_definitions(melvora_shell_window_tests PRIVATE MELVORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}"
+  MELVORA_EXECUTABLE="$<TARGET_FILE:melvora>")
+add_dependencies(melvora_shell_window_tests melvora)
+gtest_discover_tests(melvora_shell_window_tests DISCOVERY_TIMEOUT 60)

@@ -8,7 +8,6 @@
 #include "settings/client_settings.hpp"
 #include "theme/palette.hpp"
 #include "theme/theme.hpp"
-#include "theme/window_icon.hpp"
 #include "updater/updater.hpp"
 #include "views/common/showcase.hpp"
 
@@ -44,15 +43,9 @@ int run_windowed() {
     const ClientSettings settings = ClientSettings::load();
     Showcase state{settings.theme == "light", settings.uiScale};
 
-    app::Settings app_settings;
-    app_settings.default_text_size = 16;
-    app::WindowSettings window;
-    window.size = {1360, 820};
-    window.min_size = {900, 560};
-    window.icon = theme::window_icon();
-
     app::ApplicationOf<Showcase, views::ShowcasePressed> application(state);
-    const app::RunOutcome outcome = app::run(application, app::Task::none(), app_settings, window);
+    const app::RunOutcome outcome =
+        app::run(application, app::Task::none(), app::application_settings(), app::main_window_settings());
     if (!outcome.ok) {
         std::fprintf(stderr, "Error: %s\n", outcome.error.c_str());
         return 1;

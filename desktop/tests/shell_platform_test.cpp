@@ -106,7 +106,7 @@ TEST(Platform, Folders) {
     auto exe = current_executable();
     ASSERT_TRUE(exe);
     EXPECT_TRUE(exe->is_absolute());
-    EXPECT_EQ(exe->filename(), "melvora_shell_tests");
+    EXPECT_TRUE(fs::equivalent(*exe, "/proc/self/exe"));
 }
 
 TEST(Platform, AtomicWriteReplacesTheWholeFile) {

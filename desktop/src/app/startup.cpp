@@ -1,6 +1,7 @@
 #include "app/startup.hpp"
 
 #include "platform/platform.hpp"
+#include "theme/window_icon.hpp"
 #include "updater/updater.hpp"
 #include "version.hpp"
 
@@ -105,6 +106,20 @@ void print_self_check() {
 
 void start_leftover_cleanup(std::filesystem::path executable) {
     std::thread([exe = std::move(executable)]() mutable { updater::clean_update_leftovers(std::move(exe)); }).detach();
+}
+
+WindowSettings main_window_settings() {
+    WindowSettings w;
+    w.size = {1360, 820};
+    w.min_size = {900, 560};
+    w.icon = theme::window_icon();
+    return w;
+}
+
+Settings application_settings() {
+    Settings s;
+    s.default_text_size = 16;
+    return s;
 }
 
 float clamp_scale_factor(float ui_scale) {

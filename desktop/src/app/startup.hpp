@@ -2,6 +2,8 @@
 /// The start-up decisions of `main`: which way the program runs, the self-check line, the
 /// leftover-cleanup thread and the interface zoom.
 
+#include "app/runtime/run.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -40,6 +42,13 @@ void print_self_check();
 
 /// Starts one detached thread that removes the self-updater's leftovers beside `executable`.
 void start_leftover_cleanup(std::filesystem::path executable);
+
+/// The main window: 1360 × 820 at opening, never below 900 × 560, with the window icon when it
+/// can be decoded.
+[[nodiscard]] WindowSettings main_window_settings();
+
+/// Text size 16 for the whole interface.
+[[nodiscard]] Settings application_settings();
 
 /// The interface zoom held within 0.75..1.5.
 [[nodiscard]] float clamp_scale_factor(float ui_scale);

@@ -41,6 +41,7 @@ ui::Element info_row(std::string_view label, std::string value, ui::Color value_
     return ui::row(block_text(std::string(label), 12, p.text_muted), ui::horizontal_space(),
                    block_text(std::move(value), 12, value_color))
         .spacing(0)
+        .width(Fill)
         .align_y(Alignment::Center);
 }
 
@@ -56,7 +57,7 @@ ui::Element action_button(std::string_view icon_name, std::string_view label, ui
 }
 
 ui::Element table_header_row(const std::vector<HeaderColumn>& columns, const UiPalette& p) {
-    ui::Row r = ui::row().spacing(10).align_y(Alignment::Center);
+    ui::Row r = ui::row().spacing(10).width(Fill).align_y(Alignment::Center);
     for (const HeaderColumn& c : columns) {
         r.push(ui::container(block_text(c.title, 11, p.text_faint)).padding(0).width(c.width).height(Shrink));
     }
@@ -83,10 +84,12 @@ ui::Element kpi_card(std::string_view label, std::string value, std::string hint
         ui::container(icon(icon_name, 15, accent)).padding(6).style(theme::pill_style(accent.with_alpha(0.14f), accent));
     ui::Row header = ui::row(block_text(std::string(label), 12, p.text_muted), ui::horizontal_space(), std::move(badge))
                          .spacing(0)
+                         .width(Fill)
                          .align_y(Alignment::Center);
     return ui::container(ui::column(std::move(header), block_text(std::move(value), 26, p.text),
                                     block_text(std::move(hint), 11, p.text_faint))
-                             .spacing(6))
+                             .spacing(6)
+                             .width(Fill))
         .width(Fill)
         .padding(16)
         .style(theme::raised_card_style(p));

@@ -1,8 +1,8 @@
-#include "app/toasts.hpp"
+#include "app/toast_list.hpp"
 
 #include <algorithm>
 
-namespace melvora::app {
+namespace melvora::app::toast_list {
 
 ToastClock::duration toast_lifetime(ToastKind kind) {
     return kind == ToastKind::Error ? std::chrono::seconds(12) : std::chrono::seconds(6);
@@ -24,4 +24,4 @@ void expire_toasts(std::vector<Toast>& toasts, ToastClock::time_point now) {
     std::erase_if(toasts, [now](const Toast& t) { return now - t.created_at >= toast_lifetime(t.kind); });
 }
 
-}  // namespace melvora::app
+}  // namespace melvora::app::toast_list

@@ -1,12 +1,13 @@
 #pragma once
 /// The toast list: short notifications, at most four listed, oldest first.
+/// `App` keeps the list and the identifier counter; these functions are its operations.
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace melvora::app {
+namespace melvora::app::toast_list {
 
 /// The monotonic clock toasts are aged by.
 using ToastClock = std::chrono::steady_clock;
@@ -38,4 +39,4 @@ void dismiss_toast(std::vector<Toast>& toasts, std::uint64_t id);
 /// Removes every toast at least as old as its lifetime at `now`; the others keep their order.
 void expire_toasts(std::vector<Toast>& toasts, ToastClock::time_point now);
 
-}  // namespace melvora::app
+}  // namespace melvora::app::toast_list
