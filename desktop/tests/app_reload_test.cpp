@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "app_test_support.hpp"
+
+namespace melvora::app {
+namespace {
+
+using test::Harness;
+
+std::multiset<std::string> gets_after(const Harness& h, std::size_t from) {
+    std::multiset<std::string> out;
+    for (const auto& t : h.targets(from)) out.insert(t);
+    return out;
+}
+
+TEST(Reload, EachScreenAsksForItsBatch) {
+    const std::string n = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
+    const std::string net = "GET /api/networks/" + n;
+    struct Case {
+        Screen screen;
+        std::multiset<std::string> gets;
+    };
+    const std::vector<Case> cases = {
+        {Screen::ControlStation, {"GET /api/planning/2026-03-05", "GET /api/alerts?days=60"}},
+        {Screen::DayPlanning,
+         {"GET /api/planning/2026-03-05", "GET /api/planning/2026-03-05/actuals", "GET /api/unavailabilities",
+          "GET /api/drivers", "GET /api/leave-requests?pending=false", "GET /api/messages",
+          "GET /api/exchanges?pending=false", "GET /api/planning/unproduced?from=2026-03-01&to=2026-03-31",
+          "GET /api/incidents", "GET /api/segment-chains", "GET /api/segments", "GET /api/vehicles",
+          net + "/pta"}},
+        {Screen::Staff, {"GET /api/drivers", "GET /api/vehicles", "GET /api/establishments"}},
+        {Screen::NetworkMap, {net + "/map", net + "/travel-time-rules"}},
+        {Screen::Graph, {net + "/lines"}},
+        {Screen::VehicleBlocks,
+         {net + "/vehicle-blocks?date=2026-03-05&minLayover=300", "GET /api/vehicles", net + "/lines",
+          "GET /api/vehicle-categories"}},
+        {Screen::DriverDuties, {net + "/driver-duties?date=2026-03-05"}},
+        {Screen::Rosters, {net + "/rosters", net + "/duty-summaries", "GET /api/drivers"}},
+        {Screen::AgentServices, {net + "/crew"}},
+        {Screen::RegularServices,
+         {"GET /api/segments", "GET /api/customers", "GET /api/contracts", "GET /api/drivers", "GET /api/vehicles",
+          "GET /api/vehicle-categories", "GET /api/subcontractors"}},
+        {Screen::Contracts, {"GET /api/contracts", "GET /api/customers"}},
+        {Screen::Quotes, {"GET /api/quotes", "GET /api/customers", "GET /api/vehicle-categories"}},
+        {Screen::Invoices, {"GET /api/invoices", "GET /api/customers"}},
+        {Screen::Subcontracting, {"GET /api/subcontractors", "GET /api/subcontracting?year=2026&month=3"}},
+        {Screen::Customers, {"GET /api/customers"}},
+        {Screen::Payroll,
+         {"GET /api/payroll?year=2026&month=3", "GET /api/payroll/year?year=2026", "GET /api/payroll/leaves?year=2026",
+          "GET /api/payroll/rules"}},
+        {Screen::Fleet, {"GET /api/vehicles", "GET /api/vehicle-categories"}},
+        {Screen::Workshop,
+         {"GET /api/vehicles", "GET /api/vehicle-categories", "GET /api/maintenance-plans",
+          "GET /api/vehicle-checks/list", "GET /api/vehicle-checks?from=2026-02-03&to=2026-03-05&defects=false",
+          "GET /api/work-orders", "GET /api/maintenance/due", "GET /api/parts",
+          "GET /api/vehicle-checks/prepare?date=2026-03-05",
+          "GET /api/vehicle-checks/consumption?from=2026-02-03&to=2026-03-05"}},
+        {Screen::Settings,
+         {"GET /api/vehicle-categories", "GET /api/users", "GET /api/driver-accounts",
+          "GET /api/driver-accounts/settings", "GET /api/establishments"}},
+    };
+    ASSERT_EQ(cases.size(), screen_count);
+    Harness h;
+    h.login();
+    h.app.selected_network = Uuid::parse(n).value();
+    for (const Case& c : cases) {
+        // Every request answers 200 "[]" or an object, so that multi-request loaders go on.
+        for (const auto& g : c.gets) {
+            const std::string target = g.substr(4);
+            const std::string path = target.substr(0, target.find('?'));
+            h.server.on("GET", path, testing::Reply::json(200, "[]"));
+        }
+        h.app.screen = c.screen;
+        const std::size_t before = h.server.requests().size();
+        h.drive(h.app.reload_screen());
+        EXPECT_EQ(gets_after(h, before), c.gets) << screen_title(c.screen);
+    }
+}
+
+TEST(Reload, NothingWithoutSessionOrNetwork) {
+    Harness h;
+    h.app.loading = true;
+    for (Screen s : all_screens()) {
+        h.app.screen = s;
+        EXPECT_TRUE(h.app.reload_screen().is_none());
+    }
+    EXPECT_TRUE(h.app.loading);  // untouched without a session
+    h.login();
+    for (Screen s : all_screens()) {
+        if (!screen_needs_network(s)) continue;
+        h.app.screen = s;
+        EXPECT_TRUE(h.app.reload_screen().is_none()) << screen_title(s);
+        EXPECT_FALSE(h.app.loading);
+    }
+    h.app.screen = Screen::DayPlanning;
+    TaskLog log;
+    (void)h.app.reload_screen();
+    EXPECT_EQ(log.names().size(), 12u);  // no adapted plans without a network
+}
+
+TEST(Reload, StaleDayResultIsDropped) {
+    Harness h;
+    h.login();
+    h.app.selected_date = Date{2026, 3, 6};
+    (void)h.app.update(DayPlanLoaded{LoadKey{std::nullopt, Date{2026, 3, 5}, std::nullopt, std::nullopt},
+                                     json::Value(json::Value::Object{{"date", "2026-03-05"}})});
+    EXPECT_FALSE(h.app.day_plan);
+    (void)h.app.update(DayPlanLoaded{LoadKey{std::nullopt, Date{2026, 3, 6}, std::nullopt, std::nullopt},
+                                     json::Value(json::Value::Object{{"date", "2026-03-06"}})});
+    EXPECT_TRUE(h.app.day_plan);
+}
+
+TEST(Reload, StaleNetworkResultIsDropped) {
+    Harness h;
+    h.login();
+    const Uuid a = Uuid::new_v4(), b = Uuid::new_v4();
+    h.app.selected_network = b;
+    (void)h.app.update(LinesLoaded{LoadKey{a, std::nullopt, std::nullopt, std::nullopt}, std::vector<LineDto>(2)});
+    EXPECT_TRUE(h.app.lines.empty());
+}
+
+TEST(Reload, ListFailuresAreDroppedBoardFailuresReported) {
+    Harness h;
+    h.login();
+    h.app.toasts.clear();
+    h.app.drivers.resize(1);
+    (void)h.app.update(DriversLoaded{failure(api::ApiError::of(api::ApiError::Server, "x"))});
+    EXPECT_EQ(h.app.drivers.size(), 1u);
+    EXPECT_TRUE(h.app.toasts.empty());
+    (void)h.app.update(DayPlanLoaded{LoadKey{std::nullopt, h.app.selected_date, std::nullopt, std::nullopt},
+                                     failure(api::ApiError::of(api::ApiError::Server, "x"))});
+    EXPECT_EQ(h.app.toasts.size(), 1u);
+}
+
+TEST(Reload, NavigateKeepsHistoryAndReloads) {
+    Harness h;
+    h.login();
+    TaskLog log;
+    (void)h.app.update(Navigate{Screen::Customers});
+    EXPECT_EQ(h.app.screen, Screen::Customers);
+    EXPECT_EQ(h.app.screen_history, std::vector<Screen>{Screen::ControlStation});
+    EXPECT_EQ(log.names(), std::vector<std::string>{"task_load_customers"});
+}
+
+}  // namespace
+}  // namespace melvora::app

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/tasks/session_tasks.hpp"
+#include "app_test_support.hpp"
+#include "version.hpp"
+
+namespace melvora::app {
+namespace {
+
+using test::Harness;
+using testing::Reply;
+
+TEST(Boot, StartValuesForAFixedClock) {
+    Harness h;
+    const App& a = h.app;
+    EXPECT_EQ(a.selected_date, (Date{2026, 3, 5}));
+    EXPECT_EQ(a.period_year, 2026);
+    EXPECT_EQ(a.period_month, 3u);
+    EXPECT_EQ(a.screen, Screen::ControlStation);
+    EXPECT_EQ(a.contract_form.get("starts_on"), "05/03/2026");
+    EXPECT_EQ(a.work_order_form.get("start_date"), "05/03/2026");
+    EXPECT_EQ(a.quote_form.get("trip_date"), "05/03/2026");
+    EXPECT_EQ(a.unavailability_form.get("start"), "05/03/2026");
+    EXPECT_EQ(a.adoption_date_text, "05/03/2026");
+    EXPECT_FALSE(a.api);
+    EXPECT_EQ(a.live_cursor, (std::pair<std::int64_t, std::int64_t>{-1, -1}));
+}
+
+TEST(Boot, ThemeBasemapAndServerOverride) {
+    struct Case {
+        std::string theme, basemap;
+        std::optional<std::string> env;
+        bool light;
+        Basemap expected;
+    };
+    const std::vector<Case> cases = {
+        {"light", "osm", std::nullopt, true, Basemap::Osm},
+        {"Light", "ign-photo", " http://x/ ", false, Basemap::IgnOrtho},
+        {"dark", "whatever", "", false, Basemap::OsmDark},
+        {"dark", "none", std::nullopt, false, Basemap::None},
+    };
+    for (const Case& c : cases) {
+        Services s;
+        s.today = [] { return Date{2026, 3, 5}; };
+        s.load_settings = [&] {
+            ClientSettings st;
+            st.theme = c.theme;
+            st.basemapId = c.basemap;
+            st.server = "https://saved";
+            return st;
+        };
+        s.server_override = [&] { return c.env; };
+        TaskLog log;
+        auto [app, first] = App::boot(std::move(s));
+        EXPECT_EQ(app.light_theme, c.light) << c.theme;
+        EXPECT_EQ(app.basemap, c.expected) << c.basemap;
+        EXPECT_EQ(app.server_url, c.env.value_or("https://saved"));
+        EXPECT_EQ(app.settings.server, "https://saved");
+        EXPECT_EQ(log.names(), std::vector<std::string>{"task_health_check"});
+    }
+}
+
+TEST(Boot, FirstTaskIsTheHealthCheck) {
+    Harness h;
+    h.drive(task_health_check(h.app.server_url, h.app.services.transport));
+    EXPECT_EQ(h.app.connection_test, ConnectionTest::online("3.1.0"));
+    EXPECT_EQ(h.targets(), std::vector<std::string>{"GET /api/health"});
+}
+
+TEST(Login, BlankFieldsWarnAndSendNothing) {
+    for (auto [user, password] : std::vector<std::pair<std::string, std::string>>{{"   ", "pw"}, {"marie", ""}}) {
+        Harness h;
+        h.app.login_username = user;
+        h.app.login_password = password;
+        TaskLog log;
+        h.send(Login{});
+        EXPECT_EQ(h.app.login_error, "Saisissez votre identifiant et votre mot de passe.");
+        EXPECT_TRUE(log.names().empty());
+        EXPECT_FALSE(h.app.api);
+        EXPECT_TRUE(h.server.requests().empty());
+    }
+}
+
+TEST(Login, SendsTheExactBodyAndOpensTheSession) {
+    Harness h;
+    h.server.on("POST", "/api/auth/login", Reply::json(200, test::login_reply(R"(,"operator":{"name":"Transports Durand"})")));
+    h.server.on("GET", "/api/networks", Reply::json(200, "[]"));
+    h.app.login_username = "  marie.durand ";
+    h.app.login_password = " pw ";
+    Task t = h.app.update(Login{});
+    EXPECT_TRUE(h.app.login_in_progress);
+    ASSERT_TRUE(h.app.api);
+    h.drive(std::move(t));
+    const auto reqs = h.server.requests();
+    ASSERT_FALSE(reqs.empty());
+    EXPECT_EQ(reqs[0].target, "/api/auth/login");
+    EXPECT_FALSE(reqs[0].header("authorization"));
+    EXPECT_EQ(reqs[0].body, R"({"username":"marie.durand","password":" pw ","clientVersion":")" +
+                                std::string(kClientVersion) + R"(","deviceId":"device-1","deviceName":")" +
+                                login_device_name() + R"(","platform":"linux","forceTakeover":false})");
+    EXPECT_TRUE(login_device_name().ends_with(" · Linux x64"));
+    EXPECT_FALSE(h.app.login_in_progress);
+    ASSERT_TRUE(h.app.user);
+    EXPECT_EQ(h.app.user->displayName, "Marie Durand");
+    EXPECT_EQ(h.app.operator_name, "Transports Durand");
+    EXPECT_TRUE(h.app.login_password.empty());
+    EXPECT_EQ(h.app.settings.username, "marie.durand");
+    EXPECT_EQ(h.saves, 1);
+    EXPECT_EQ(h.app.toasts.at(0).text, "Connecté au serveur Melvora");
+    // Later requests carry the token.
+    EXPECT_EQ(reqs.back().header("authorization"), "Bearer secret-token");
+}
+
+TEST(Login, SessionConflictWithAndWithoutTakeover) {
+    Harness h;
+    h.server.enqueue(Reply::json(409, R"({"code":"SESSION_CONFLICT","detail":"Déjà connecté","canTakeover":true,"activeDevice":"PC-ATELIER"})"));
+    h.app.login_username = "marie.durand";
+    h.app.login_password = "pw";
+    h.send(Login{});
+    ASSERT_TRUE(h.app.session_conflict);
+    EXPECT_EQ(h.app.session_conflict->message, "Déjà connecté");
+    EXPECT_EQ(h.app.session_conflict->active_device, "PC-ATELIER");
+    EXPECT_TRUE(h.app.session_conflict->can_takeover);
+    EXPECT_FALSE(h.app.api);
+    EXPECT_FALSE(h.app.login_error);
+
+    h.server.on("POST", "/api/auth/login", Reply::json(200, test::login_reply()));
+    h.server.on("GET", "/api/networks", Reply::json(200, "[]"));
+    const std::size_t before = h.server.requests().size();
+    h.send(LoginTakeover{});
+    EXPECT_FALSE(h.app.session_conflict);
+    EXPECT_TRUE(h.app.user);
+    EXPECT_NE(h.server.requests().at(before).body.find(R"("forceTakeover":true)"), std::string::npos);
+}
+
+TEST(Login, RefusalShowsTheTextAndDropsTheClient) {
+    Harness h;
+    h.server.enqueue(Reply::empty(401));
+    h.app.login_username = "marie";
+    h.app.login_password = "bad";
+    h.send(Login{});
+    EXPECT_EQ(h.app.login_error, "Identifiant ou mot de passe incorrect, ou compte désactivé.");
+    EXPECT_FALSE(h.app.api);
+    EXPECT_TRUE(h.app.toasts.empty());
+}
+
+TEST(Session, TickOnlyWhileInSessionAndStatusEveryEighth) {
+    Harness h;
+    EXPECT_TRUE(h.app.subscription().timers().empty());
+    EXPECT_TRUE(h.app.update(Tick{}).is_none());
+    h.login();
+    ASSERT_EQ(h.app.subscription().timers().size(), 1u);
+    EXPECT_EQ(h.app.subscription().timers()[0].period, std::chrono::seconds(8));
+    for (int i = 1; i <= 8; ++i) {
+        TaskLog log;
+        Task t = h.app.update(Tick{});
+        if (i < 8) EXPECT_EQ(log.names(), std::vector<std::string>{"task_live_feed"}) << i;
+        else EXPECT_EQ(log.names(), (std::vector<std::string>{"task_live_feed", "task_client_status"}));
+    }
+    h.send(Logout{});
+    EXPECT_TRUE(h.app.subscription().timers().empty());
+}
+
+TEST(Session, LiveRepliesReloadOnlyAfterTheBaselineAndIgnoreOlderSeq) {
+    Harness h;
+    h.login();
+    auto live = [](std::int64_t seq, bool changes) {
+        LiveStateDto s;
+        s.seq = seq;
+        s.peopleVersion = 1;
+        if (changes) s.changes.resize(1);
+        return LiveLoaded{std::optional<LiveStateDto>(s)};
+    };
+    {
+        TaskLog log;
+        (void)h.app.update(live(10, true));  // the first answer only sets the baseline
+        EXPECT_TRUE(log.names().empty());
+        EXPECT_EQ(h.app.live_cursor.first, 10);
+    }
+    {
+        TaskLog log;
+        (void)h.app.update(live(7, true));  // older than held: ignored
+        EXPECT_TRUE(log.names().empty());
+        EXPECT_EQ(h.app.live_cursor.first, 10);
+    }
+    {
+        TaskLog log;
+        (void)h.app.update(live(12, true));
+        EXPECT_EQ(log.names(), (std::vector<std::string>{"task_load_day_plan", "task_load_alerts"}));
+    }
+    {
+        TaskLog log;
+        (void)h.app.update(live(13, false));
+        EXPECT_TRUE(log.names().empty());
+    }
+}
+
+TEST(Session, LiveCursorRestartsWithEachLogin) {
+    Harness h;
+    h.login();
+    h.app.live_cursor = {40, 3};
+    h.send(Logout{});
+    h.login();
+    EXPECT_EQ(h.app.live_cursor, (std::pair<std::int64_t, std::int64_t>{-1, -1}));
+}
+
+TEST(Session, SessionEndingErrorsClearSecretsAndShowTheText) {
+    for (auto kind : {api::ApiError::SessionExpired, api::ApiError::Maintenance, api::ApiError::UpdateRequired}) {
+        Harness h;
+        h.login();
+        h.app.toasts.clear();
+        h.app.password_form.fields = {{"current", "old"}, {"new", "n"}};
+        h.app.user_account_form.fields["password"] = "x";
+        PendingConfirmation c{"Supprimer", "?", "Supprimer", BoxedMessage(Message{Logout{}}), true};
+        h.app.pending_confirmation = c;
+        const Uuid network = Uuid::new_v4();
+        h.app.selected_network = network;
+        (void)h.app.update(DayPlanLoaded{LoadKey{std::nullopt, h.app.selected_date, std::nullopt, std::nullopt},
+                                         failure(api::ApiError::of(kind, "Session expirée"))});
+        EXPECT_FALSE(h.app.api);
+        EXPECT_FALSE(h.app.user);
+        EXPECT_FALSE(h.app.pending_confirmation);
+        EXPECT_EQ(h.app.password_form.get("current"), "");
+        EXPECT_EQ(h.app.user_account_form.get("password"), "");
+        EXPECT_TRUE(h.app.login_error.has_value());
+        EXPECT_TRUE(h.app.toasts.empty());
+        EXPECT_EQ(h.app.selected_network, network);
+        EXPECT_TRUE(h.app.subscription().timers().empty());
+    }
+}
+
+TEST(Session, ReloginAsAnotherUserStartsScreensAfresh) {
+    Harness h;
+    h.login();
+    h.app.drivers.resize(2);
+    h.app.screen = Screen::Staff;
+    h.send(Logout{});
+    h.login();  // same user, same server: kept
+    EXPECT_EQ(h.app.screen, Screen::Staff);
+    h.send(Logout{});
+    h.app.login_username = "paul";
+    h.app.login_password = "pw";
+    h.app.drivers.resize(2);
+    h.send(Login{});
+    EXPECT_EQ(h.app.screen, Screen::ControlStation);
+    EXPECT_TRUE(h.app.drivers.empty());
+}
+
+TEST(Errors, UnreachableGivesOneToastAndKeepsTheSession) {
+    Harness h;
+    h.login();
+    h.app.toasts.clear();
+    h.app.handle_api_error(api::ApiError::unreachable("refusé"));
+    ASSERT_EQ(h.app.toasts.size(), 1u);
+    EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Error);
+    EXPECT_TRUE(h.app.api);
+}
+
+TEST(Update, OfferAndUpToDate) {
+    Harness h;
+    h.login();
+    h.app.toasts.clear();
+    (void)h.app.update(UpdateOfferLoaded{std::optional<UpdateInfoDto>{}});
+    EXPECT_EQ(h.app.toasts.at(0).text, "Vous utilisez déjà la dernière version (v" + std::string(kClientVersion) + ")");
+    UpdateInfoDto offer;
+    offer.version = "3.0.0";
+    offer.mandatory = true;
+    (void)h.app.update(UpdateOfferLoaded{std::optional<UpdateInfoDto>(offer)});
+    EXPECT_TRUE(h.app.update_dialog_open);
+    (void)h.app.update(CloseUpdateDialog{});
+    EXPECT_TRUE(h.app.update_dialog_open);  // blocking
+    h.app.server_url = "http://srv//";
+    (void)h.app.update(OpenDownloadPage{});
+    EXPECT_EQ(h.opened, std::vector<std::string>{"http://srv/telecharger"});
+}
+
+TEST(Confirmation, AcceptedRunsTheGuardedMessage) {
+    Harness h;
+    h.login();
+    PendingConfirmation c{"Se déconnecter", "", "OK", BoxedMessage(Message{Logout{}}), false};
+    PendingConfirmation copy = c;  // deep copy
+    (void)h.app.update(AskConfirm{copy});
+    EXPECT_TRUE(h.app.api);
+    (void)h.app.update(ConfirmAccepted{});
+    EXPECT_FALSE(h.app.api);
+    EXPECT_FALSE(h.app.pending_confirmation);
+}
+
+TEST(Keyboard, Filter) {
+    auto key = [](ui::Key k, bool ctrl, std::string t = "") {
+        ui::event::KeyPressed e;
+        e.key = k;
+        e.text = std::move(t);
+        e.modifiers.control = ctrl;
+        return keyboard_event_to_message(e).has_value();
+    };
+    EXPECT_FALSE(key(ui::Key::Character, false, "k"));
+    EXPECT_TRUE(key(ui::Key::Character, true, "k"));
+    EXPECT_TRUE(key(ui::Key::F1, false));
+    EXPECT_TRUE(key(ui::Key::F5, false));
+    EXPECT_TRUE(key(ui::Key::Escape, false));
+    EXPECT_FALSE(key(ui::Key::F2, false));
+    EXPECT_FALSE(key(ui::Key::Enter, false));
+    EXPECT_TRUE(key(ui::Key::Left, true));
+}
+
+}  // namespace
+}  // namespace melvora::app

@@ -1,0 +1,79 @@
+#pragma once
+// A fixed-clock application against the fake server, driven through the inline runtime.
+
+#include <string>
+#include <vector>
+
+#include "app/runtime/runtime.hpp"
+#include "app/state/app.hpp"
+#include "app/tasks/task_log.hpp"
+#include "fake_server/fake_server.hpp"
+#include "util/dates.hpp"
+
+namespace melvora::app::test {
+
+inline constexpr const char* kUserJson =
+    R"({"id":"0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b","username":"marie.durand","displayName":"Marie Durand","role":"Admin","active":true})";
+
+inline std::string login_reply(const std::string& extra = "") {
+    return std::string(R"({"token":"secret-token","expiresAt":"2026-03-05T18:00:00Z","user":)") + kUserJson + extra +
+           "}";
+}
+
+struct Harness {
+    testing::FakeServer server;
+    InlineRuntime runtime;
+    int saves = 0;
+    std::vector<std::string> opened;
+    App app;
+
+    explicit Harness(Date today = Date{2026, 3, 5}) {
+        Services s;
+        s.today = [today] { return today; };
+        s.now = [] { return std::chrono::steady_clock::time_point{}; };
+        s.new_uuid = [] { return Uuid{}; };
+        const std::string url = server.url();
+        s.load_settings = [url] {
+            ClientSettings c;
+            c.server = url;
+            c.deviceId = "device-1";
+            return c;
+        };
+        s.server_override = [] { return std::optional<std::string>{}; };
+        s.save_settings = [this](const ClientSettings&) { ++saves; };
+        s.open_external = [this](const std::string& u) { opened.push_back(u); };
+        s.transport = api::TransportOptions{std::chrono::milliseconds(2000), std::chrono::milliseconds(5000), ""};
+        auto booted = App::boot(std::move(s));
+        app = std::move(booted.first);
+        server.on("GET", "/api/health", testing::Reply::json(200, R"({"status":"ok","version":"3.1.0"})"));
+    }
+
+    /// Runs the task and every task its results start, to the end.
+    void drive(Task t) {
+        runtime.run(std::move(t));
+        for (int guard = 0; guard < 100; ++guard) {
+            auto done = runtime.take_finished();
+            if (done.empty()) return;
+            for (auto& any : done) runtime.run(app.update(any.take<Message>()));
+        }
+    }
+    void send(Message m) { drive(app.update(std::move(m))); }
+
+    /// Logs in as marie.durand with the default routes.
+    void login() {
+        server.on("POST", "/api/auth/login", testing::Reply::json(200, login_reply()));
+        server.on("GET", "/api/networks", testing::Reply::json(200, "[]"));
+        app.login_username = "marie.durand";
+        app.login_password = "pw";
+        send(Login{});
+    }
+
+    std::vector<std::string> targets(std::size_t from = 0) const {
+        std::vector<std::string> out;
+        auto all = server.requests();
+        for (std::size_t i = from; i < all.size(); ++i) out.push_back(all[i].method + " " + all[i].target);
+        return out;
+    }
+};
+
+}  // namespace melvora::app::test
