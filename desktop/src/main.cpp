@@ -4,6 +4,7 @@
 #include "app/runtime/application.hpp"
 #include "app/runtime/run.hpp"
 #include "app/startup.hpp"
+#include "app/state/app.hpp"
 #include "platform/platform.hpp"
 #include "settings/client_settings.hpp"
 #include "theme/palette.hpp"
@@ -40,12 +41,10 @@ int run_windowed() {
     }
     app::init_logging();
 
-    const ClientSettings settings = ClientSettings::load();
-    Showcase state{settings.theme == "light", settings.uiScale};
-
-    app::ApplicationOf<Showcase, views::ShowcasePressed> application(state);
+    auto [state, first] = app::App::boot();
+    app::ApplicationOf<app::App, app::Message> application(state);
     const app::RunOutcome outcome =
-        app::run(application, app::Task::none(), app::application_settings(), app::main_window_settings());
+        app::run(application, std::move(first), app::application_settings(), app::main_window_settings());
     if (!outcome.ok) {
         std::fprintf(stderr, "Error: %s\n", outcome.error.c_str());
         return 1;
