@@ -5,6 +5,7 @@
 #include "views/common/icons.hpp"
 #include "views/login/login_view.hpp"
 #include "views/screens/screen_content.hpp"
+#include "theme/styles.hpp"
 #include "theme/theme.hpp"
 
 namespace melvora::views {
@@ -19,7 +20,7 @@ Element sidebar_entry(const App& app, Screen s, const theme::UiPalette& p) {
     const Color fg = current ? p.accent : p.text_muted;
     Row content = row(icon(screen_icon_name(s), 15, fg)).spacing(10).align_y(Alignment::Center);
     if (!app.sidebar_collapsed) content.push(text(std::string(screen_title(s))).size(13).color(fg));
-    return button(std::move(content)).width(Fill).padding(Padding(7, 10)).on_press(Message{Navigate{s}});
+    return button(std::move(content.width(Fill))).width(Fill).padding(Padding(7, 10)).style(theme::ghost_button_style(p)).on_press(Message{Navigate{s}});
 }
 
 Element title_bar(const App& app, const theme::UiPalette& p) {
@@ -63,7 +64,7 @@ Element confirmation(const PendingConfirmation& c, const theme::UiPalette& p) {
 }  // namespace
 
 Element sidebar(const App& app, const theme::UiPalette& p) {
-    Column col = column().spacing(2).padding(Padding(12, 8));
+    Column col = column().spacing(2).padding(Padding(12, 8)).width(Fill).height(Fill);
     col.push(row(brand_logo(22, p.accent, p.on_accent)).spacing(8));
     std::optional<int> group;
     for (Screen s : all_screens()) {
