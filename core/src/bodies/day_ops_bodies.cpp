@@ -10,3 +10,6 @@ api::Request DecisionInput::to_json(api::Request req, const DecisionInput& body)
 }
 
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::AdaptedTransportPlanInput)
+MELVORA_JSON_INSTANTIATE(melvora::DecisionInput)

@@ -58,3 +58,6 @@ struct DecisionInput {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::AdaptedTransportPlanInput)
+MELVORA_JSON_EXTERN(melvora::DecisionInput)

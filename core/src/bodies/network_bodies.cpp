@@ -16,3 +16,8 @@ api::Request ServicePatternInput::to_json(api::Request req, const ServicePattern
 }
 
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::StopInput)
+MELVORA_JSON_INSTANTIATE(melvora::LineInput)
+MELVORA_JSON_INSTANTIATE(melvora::TripIdsInput)
+MELVORA_JSON_INSTANTIATE(melvora::ServicePatternInput)

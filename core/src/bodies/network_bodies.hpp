@@ -144,3 +144,8 @@ struct ServicePatternInput {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::StopInput)
+MELVORA_JSON_EXTERN(melvora::LineInput)
+MELVORA_JSON_EXTERN(melvora::TripIdsInput)
+MELVORA_JSON_EXTERN(melvora::ServicePatternInput)

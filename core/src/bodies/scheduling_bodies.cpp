@@ -19,3 +19,9 @@ api::Request RosterInput::to_json(api::Request req, const RosterInput& body) {
 }
 
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::DutyInput)
+MELVORA_JSON_INSTANTIATE(melvora::VehicleBlockInput)
+MELVORA_JSON_INSTANTIATE(melvora::DutyAutoInput)
+MELVORA_JSON_INSTANTIATE(melvora::BlockAutoInput)
+MELVORA_JSON_INSTANTIATE(melvora::RosterInput)

@@ -141,3 +141,9 @@ struct RosterInput {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::DutyInput)
+MELVORA_JSON_EXTERN(melvora::VehicleBlockInput)
+MELVORA_JSON_EXTERN(melvora::DutyAutoInput)
+MELVORA_JSON_EXTERN(melvora::BlockAutoInput)
+MELVORA_JSON_EXTERN(melvora::RosterInput)

@@ -7,3 +7,5 @@ api::Request UserInput::to_json(api::Request req, const UserInput& body) {
 }
 
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::UserInput)

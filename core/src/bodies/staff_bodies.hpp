@@ -50,3 +50,5 @@ struct UserInput {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::UserInput)

@@ -465,3 +465,13 @@ std::string encode_pretty(const T& v) {
 }
 
 }  // namespace melvora::json
+
+/// In a record's header: its reader and writer are compiled once, in the record's .cpp file.
+#define MELVORA_JSON_EXTERN(T)                                                      \
+    extern template bool melvora::json::read_record<T>(melvora::json::Reader&, T&); \
+    extern template void melvora::json::write_record<T>(melvora::json::Writer&, const T&);
+/// In a record's .cpp file: compiles its reader and writer.
+#define MELVORA_JSON_INSTANTIATE(T)                                          \
+    template bool melvora::json::read_record<T>(melvora::json::Reader&, T&); \
+    template void melvora::json::write_record<T>(melvora::json::Writer&, const T&);
+

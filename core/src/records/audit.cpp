@@ -18,3 +18,6 @@ void register_audit_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::AuditEntryDto)
+MELVORA_JSON_INSTANTIATE(melvora::OfferRevisionDto)

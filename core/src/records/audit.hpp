@@ -67,3 +67,6 @@ struct OfferRevisionDto {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::AuditEntryDto)
+MELVORA_JSON_EXTERN(melvora::OfferRevisionDto)

@@ -32,3 +32,13 @@ void register_commerce_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::Establishment)
+MELVORA_JSON_INSTANTIATE(melvora::Customer)
+MELVORA_JSON_INSTANTIATE(melvora::Subcontractor)
+MELVORA_JSON_INSTANTIATE(melvora::ServiceContract)
+MELVORA_JSON_INSTANTIATE(melvora::InvoiceLine)
+MELVORA_JSON_INSTANTIATE(melvora::InvoiceReminder)
+MELVORA_JSON_INSTANTIATE(melvora::Invoice)
+MELVORA_JSON_INSTANTIATE(melvora::Quote)
+MELVORA_JSON_INSTANTIATE(melvora::SubcontractTotalDto)

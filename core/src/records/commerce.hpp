@@ -356,3 +356,13 @@ struct SubcontractTotalDto {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::Establishment)
+MELVORA_JSON_EXTERN(melvora::Customer)
+MELVORA_JSON_EXTERN(melvora::Subcontractor)
+MELVORA_JSON_EXTERN(melvora::ServiceContract)
+MELVORA_JSON_EXTERN(melvora::InvoiceLine)
+MELVORA_JSON_EXTERN(melvora::InvoiceReminder)
+MELVORA_JSON_EXTERN(melvora::Invoice)
+MELVORA_JSON_EXTERN(melvora::Quote)
+MELVORA_JSON_EXTERN(melvora::SubcontractTotalDto)

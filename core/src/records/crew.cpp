@@ -39,3 +39,8 @@ void register_crew_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::CrewTripDto)
+MELVORA_JSON_INSTANTIATE(melvora::CrewPatternDto)
+MELVORA_JSON_INSTANTIATE(melvora::ReliefStopDto)
+MELVORA_JSON_INSTANTIATE(melvora::CrewReportDto)

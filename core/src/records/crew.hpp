@@ -112,3 +112,8 @@ struct CrewReportDto {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::CrewTripDto)
+MELVORA_JSON_EXTERN(melvora::CrewPatternDto)
+MELVORA_JSON_EXTERN(melvora::ReliefStopDto)
+MELVORA_JSON_EXTERN(melvora::CrewReportDto)

@@ -36,3 +36,12 @@ void register_day_ops_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::Unavailability)
+MELVORA_JSON_INSTANTIATE(melvora::Incident)
+MELVORA_JSON_INSTANTIATE(melvora::AdaptedTransportPlanDto)
+MELVORA_JSON_INSTANTIATE(melvora::ConflictDto)
+MELVORA_JSON_INSTANTIATE(melvora::DriverCountersDto)
+MELVORA_JSON_INSTANTIATE(melvora::PlanResourceDto)
+MELVORA_JSON_INSTANTIATE(melvora::UnproducedItemDto)
+MELVORA_JSON_INSTANTIATE(melvora::CirculationDto)

@@ -298,3 +298,12 @@ struct CirculationDto {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::Unavailability)
+MELVORA_JSON_EXTERN(melvora::Incident)
+MELVORA_JSON_EXTERN(melvora::AdaptedTransportPlanDto)
+MELVORA_JSON_EXTERN(melvora::ConflictDto)
+MELVORA_JSON_EXTERN(melvora::DriverCountersDto)
+MELVORA_JSON_EXTERN(melvora::PlanResourceDto)
+MELVORA_JSON_EXTERN(melvora::UnproducedItemDto)
+MELVORA_JSON_EXTERN(melvora::CirculationDto)

@@ -16,3 +16,6 @@ void register_fleet_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::VehicleCategory)
+MELVORA_JSON_INSTANTIATE(melvora::Vehicle)

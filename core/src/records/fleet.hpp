@@ -108,3 +108,6 @@ struct Vehicle {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::VehicleCategory)
+MELVORA_JSON_EXTERN(melvora::Vehicle)

@@ -16,3 +16,6 @@ void register_live_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::LiveChangeDto)
+MELVORA_JSON_INSTANTIATE(melvora::LivePersonDto)

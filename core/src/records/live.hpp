@@ -61,3 +61,6 @@ struct LivePersonDto {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::LiveChangeDto)
+MELVORA_JSON_EXTERN(melvora::LivePersonDto)

@@ -118,3 +118,8 @@ void register_network_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::MapStopDto)
+MELVORA_JSON_INSTANTIATE(melvora::MapLinkDto)
+MELVORA_JSON_INSTANTIATE(melvora::MapRouteDto)
+MELVORA_JSON_INSTANTIATE(melvora::MapLineDto)

@@ -244,3 +244,8 @@ bool is_guided_mode_text(std::string_view text);
 std::string_view link_source_label(std::int32_t source);
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::MapStopDto)
+MELVORA_JSON_EXTERN(melvora::MapLinkDto)
+MELVORA_JSON_EXTERN(melvora::MapRouteDto)
+MELVORA_JSON_EXTERN(melvora::MapLineDto)

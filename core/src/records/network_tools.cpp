@@ -48,3 +48,12 @@ void register_network_tools_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::NetworkSummaryDto)
+MELVORA_JSON_INSTANTIATE(melvora::StopUsageRouteDto)
+MELVORA_JSON_INSTANTIATE(melvora::StopMergeMemberDto)
+MELVORA_JSON_INSTANTIATE(melvora::RoutingIssueDto)
+MELVORA_JSON_INSTANTIATE(melvora::RouteRiskDto)
+MELVORA_JSON_INSTANTIATE(melvora::NetworkHealthItemDto)
+MELVORA_JSON_INSTANTIATE(melvora::OfferDiffLineDto)
+MELVORA_JSON_INSTANTIATE(melvora::TrackConflictDto)

@@ -234,3 +234,12 @@ struct TrackConflictDto {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::NetworkSummaryDto)
+MELVORA_JSON_EXTERN(melvora::StopUsageRouteDto)
+MELVORA_JSON_EXTERN(melvora::StopMergeMemberDto)
+MELVORA_JSON_EXTERN(melvora::RoutingIssueDto)
+MELVORA_JSON_EXTERN(melvora::RouteRiskDto)
+MELVORA_JSON_EXTERN(melvora::NetworkHealthItemDto)
+MELVORA_JSON_EXTERN(melvora::OfferDiffLineDto)
+MELVORA_JSON_EXTERN(melvora::TrackConflictDto)

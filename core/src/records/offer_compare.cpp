@@ -18,3 +18,6 @@ void register_offer_compare_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::OfferCompareRow)
+MELVORA_JSON_INSTANTIATE(melvora::OfferCompareSection)

@@ -51,3 +51,6 @@ struct OfferCompareSection {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::OfferCompareRow)
+MELVORA_JSON_EXTERN(melvora::OfferCompareSection)

@@ -17,3 +17,5 @@ void register_operating_day_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::OperationalDayNoteDto)

@@ -40,3 +40,5 @@ struct OperationalDayNoteDto {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::OperationalDayNoteDto)

@@ -24,3 +24,8 @@ void register_regular_services_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::SegmentStop)
+MELVORA_JSON_INSTANTIATE(melvora::ChainStep)
+MELVORA_JSON_INSTANTIATE(melvora::SegmentChain)
+MELVORA_JSON_INSTANTIATE(melvora::Segment)

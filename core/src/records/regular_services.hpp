@@ -168,3 +168,8 @@ struct Segment {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::SegmentStop)
+MELVORA_JSON_EXTERN(melvora::ChainStep)
+MELVORA_JSON_EXTERN(melvora::SegmentChain)
+MELVORA_JSON_EXTERN(melvora::Segment)

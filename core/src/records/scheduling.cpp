@@ -53,3 +53,11 @@ void register_scheduling_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::BlockTripDto)
+MELVORA_JSON_INSTANTIATE(melvora::BlockLinkDto)
+MELVORA_JSON_INSTANTIATE(melvora::VehicleBlockDto)
+MELVORA_JSON_INSTANTIATE(melvora::DepotDto)
+MELVORA_JSON_INSTANTIATE(melvora::DutyIssueDto)
+MELVORA_JSON_INSTANTIATE(melvora::DutyStepDto)
+MELVORA_JSON_INSTANTIATE(melvora::DutyDto)

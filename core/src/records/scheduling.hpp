@@ -248,3 +248,11 @@ struct DutyDto {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::BlockTripDto)
+MELVORA_JSON_EXTERN(melvora::BlockLinkDto)
+MELVORA_JSON_EXTERN(melvora::VehicleBlockDto)
+MELVORA_JSON_EXTERN(melvora::DepotDto)
+MELVORA_JSON_EXTERN(melvora::DutyIssueDto)
+MELVORA_JSON_EXTERN(melvora::DutyStepDto)
+MELVORA_JSON_EXTERN(melvora::DutyDto)

@@ -24,3 +24,7 @@ void register_scheduling_studies_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::BlockScenarioDto)
+MELVORA_JSON_INSTANTIATE(melvora::DutyScenarioDto)
+MELVORA_JSON_INSTANTIATE(melvora::BlockEnergyDto)

@@ -118,3 +118,7 @@ struct BlockEnergyDto {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::BlockScenarioDto)
+MELVORA_JSON_EXTERN(melvora::DutyScenarioDto)
+MELVORA_JSON_EXTERN(melvora::BlockEnergyDto)

@@ -40,3 +40,17 @@ void register_staff_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::Driver)
+MELVORA_JSON_INSTANTIATE(melvora::UserDto)
+MELVORA_JSON_INSTANTIATE(melvora::WorkRulesDto)
+MELVORA_JSON_INSTANTIATE(melvora::LeaveRulesDto)
+MELVORA_JSON_INSTANTIATE(melvora::LeaveRequestDto)
+MELVORA_JSON_INSTANTIATE(melvora::DutyExchangeDto)
+MELVORA_JSON_INSTANTIATE(melvora::RosterCellDto)
+MELVORA_JSON_INSTANTIATE(melvora::RosterMemberDto)
+MELVORA_JSON_INSTANTIATE(melvora::RosterIssueDto)
+MELVORA_JSON_INSTANTIATE(melvora::RosterDto)
+MELVORA_JSON_INSTANTIATE(melvora::RosterDayEntryDto)
+MELVORA_JSON_INSTANTIATE(melvora::LeaveLineDto)
+MELVORA_JSON_INSTANTIATE(melvora::PayrollLineDto)

@@ -443,3 +443,17 @@ struct PayrollLineDto {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::Driver)
+MELVORA_JSON_EXTERN(melvora::UserDto)
+MELVORA_JSON_EXTERN(melvora::WorkRulesDto)
+MELVORA_JSON_EXTERN(melvora::LeaveRulesDto)
+MELVORA_JSON_EXTERN(melvora::LeaveRequestDto)
+MELVORA_JSON_EXTERN(melvora::DutyExchangeDto)
+MELVORA_JSON_EXTERN(melvora::RosterCellDto)
+MELVORA_JSON_EXTERN(melvora::RosterMemberDto)
+MELVORA_JSON_EXTERN(melvora::RosterIssueDto)
+MELVORA_JSON_EXTERN(melvora::RosterDto)
+MELVORA_JSON_EXTERN(melvora::RosterDayEntryDto)
+MELVORA_JSON_EXTERN(melvora::LeaveLineDto)
+MELVORA_JSON_EXTERN(melvora::PayrollLineDto)

@@ -34,3 +34,10 @@ void register_timetable_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::LineDto)
+MELVORA_JSON_INSTANTIATE(melvora::GraphStopDto)
+MELVORA_JSON_INSTANTIATE(melvora::GraphRouteDto)
+MELVORA_JSON_INSTANTIATE(melvora::OfferAuditIssueDto)
+MELVORA_JSON_INSTANTIATE(melvora::CalendarCoverageDayDto)
+MELVORA_JSON_INSTANTIATE(melvora::PatternMonthlyCountDto)

@@ -171,3 +171,10 @@ struct PatternMonthlyCountDto {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::LineDto)
+MELVORA_JSON_EXTERN(melvora::GraphStopDto)
+MELVORA_JSON_EXTERN(melvora::GraphRouteDto)
+MELVORA_JSON_EXTERN(melvora::OfferAuditIssueDto)
+MELVORA_JSON_EXTERN(melvora::CalendarCoverageDayDto)
+MELVORA_JSON_EXTERN(melvora::PatternMonthlyCountDto)

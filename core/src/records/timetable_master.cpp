@@ -18,3 +18,6 @@ void register_timetable_master_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::GraphTripDto)
+MELVORA_JSON_INSTANTIATE(melvora::ServicePatternDto)

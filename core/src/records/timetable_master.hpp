@@ -103,3 +103,6 @@ struct ServicePatternDto {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::GraphTripDto)
+MELVORA_JSON_EXTERN(melvora::ServicePatternDto)

@@ -27,3 +27,5 @@ void register_work_order_parts_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::WorkOrderPartsDto)

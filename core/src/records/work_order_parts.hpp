@@ -29,3 +29,5 @@ struct WorkOrderPartsDto {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::WorkOrderPartsDto)

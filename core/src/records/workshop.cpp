@@ -24,3 +24,9 @@ void register_workshop_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::WorkOrder)
+MELVORA_JSON_INSTANTIATE(melvora::Part)
+MELVORA_JSON_INSTANTIATE(melvora::MaintenancePlan)
+MELVORA_JSON_INSTANTIATE(melvora::StockMovementDto)
+MELVORA_JSON_INSTANTIATE(melvora::CheckDefectDto)

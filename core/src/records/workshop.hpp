@@ -189,3 +189,9 @@ struct CheckDefectDto {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::WorkOrder)
+MELVORA_JSON_EXTERN(melvora::Part)
+MELVORA_JSON_EXTERN(melvora::MaintenancePlan)
+MELVORA_JSON_EXTERN(melvora::StockMovementDto)
+MELVORA_JSON_EXTERN(melvora::CheckDefectDto)

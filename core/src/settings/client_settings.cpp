@@ -245,3 +245,6 @@ ClientSettings ClientSettings::load() {
 }
 
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::ClientSettings)
+MELVORA_JSON_INSTANTIATE(melvora::LegacySettings)

@@ -144,3 +144,6 @@ using SettingsRenameFn = bool (*)(const std::filesystem::path& from, const std::
 void set_settings_rename_for_tests(SettingsRenameFn fn);
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::ClientSettings)
+MELVORA_JSON_EXTERN(melvora::LegacySettings)

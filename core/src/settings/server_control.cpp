@@ -24,3 +24,9 @@ void register_server_control_records(RecordRegistry& r) {
 
 }  // namespace records
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::UpdateFileDto)
+MELVORA_JSON_INSTANTIATE(melvora::UpdateInfoDto)
+MELVORA_JSON_INSTANTIATE(melvora::ClientBannerDto)
+MELVORA_JSON_INSTANTIATE(melvora::ClientControlDto)
+MELVORA_JSON_INSTANTIATE(melvora::ClientStatusDto)

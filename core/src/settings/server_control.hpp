@@ -130,3 +130,9 @@ struct ClientStatusDto {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::UpdateFileDto)
+MELVORA_JSON_EXTERN(melvora::UpdateInfoDto)
+MELVORA_JSON_EXTERN(melvora::ClientBannerDto)
+MELVORA_JSON_EXTERN(melvora::ClientControlDto)
+MELVORA_JSON_EXTERN(melvora::ClientStatusDto)

@@ -81,3 +81,10 @@ ApiResult<TravelTimeRulesDto> api_save_travel_time_rules(const ApiClient& client
 }
 
 }  // namespace melvora::api
+
+MELVORA_JSON_INSTANTIATE(melvora::RouteInput)
+MELVORA_JSON_INSTANTIATE(melvora::RoutingReportDto)
+MELVORA_JSON_INSTANTIATE(melvora::AdoptionReportDto)
+MELVORA_JSON_INSTANTIATE(melvora::LinkGeometryInput)
+MELVORA_JSON_INSTANTIATE(melvora::LinkTravelTimeInput)
+MELVORA_JSON_INSTANTIATE(melvora::TravelTimeRulesDto)

@@ -207,3 +207,10 @@ namespace melvora::api {
                                                                        const TravelTimeRulesDto& rules);
 
 }  // namespace melvora::api
+
+MELVORA_JSON_EXTERN(melvora::RouteInput)
+MELVORA_JSON_EXTERN(melvora::RoutingReportDto)
+MELVORA_JSON_EXTERN(melvora::AdoptionReportDto)
+MELVORA_JSON_EXTERN(melvora::LinkGeometryInput)
+MELVORA_JSON_EXTERN(melvora::LinkTravelTimeInput)
+MELVORA_JSON_EXTERN(melvora::TravelTimeRulesDto)

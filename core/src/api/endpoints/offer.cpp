@@ -99,3 +99,13 @@ ApiResult<TimeDistanceGraphDto> api_get_line_graph(const ApiClient& client, cons
 }
 
 }  // namespace melvora::api
+
+MELVORA_JSON_INSTANTIATE(melvora::TripInput)
+MELVORA_JSON_INSTANTIATE(melvora::TripShiftInput)
+MELVORA_JSON_INSTANTIATE(melvora::TripRenumberInput)
+MELVORA_JSON_INSTANTIATE(melvora::HeadwayBand)
+MELVORA_JSON_INSTANTIATE(melvora::TripGenerationInput)
+MELVORA_JSON_INSTANTIATE(melvora::TripBatchResultDto)
+MELVORA_JSON_INSTANTIATE(melvora::OfferAuditInput)
+MELVORA_JSON_INSTANTIATE(melvora::OfferAuditReportDto)
+MELVORA_JSON_INSTANTIATE(melvora::TimeDistanceGraphDto)

@@ -311,3 +311,13 @@ namespace melvora::api {
                                                                  const std::optional<Date>& day);
 
 }  // namespace melvora::api
+
+MELVORA_JSON_EXTERN(melvora::TripInput)
+MELVORA_JSON_EXTERN(melvora::TripShiftInput)
+MELVORA_JSON_EXTERN(melvora::TripRenumberInput)
+MELVORA_JSON_EXTERN(melvora::HeadwayBand)
+MELVORA_JSON_EXTERN(melvora::TripGenerationInput)
+MELVORA_JSON_EXTERN(melvora::TripBatchResultDto)
+MELVORA_JSON_EXTERN(melvora::OfferAuditInput)
+MELVORA_JSON_EXTERN(melvora::OfferAuditReportDto)
+MELVORA_JSON_EXTERN(melvora::TimeDistanceGraphDto)

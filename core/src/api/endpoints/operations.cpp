@@ -36,3 +36,9 @@ ApiResult<std::vector<ReplacementDto>> api_get_replacements(const ApiClient& cli
 }
 
 }  // namespace melvora::api
+
+MELVORA_JSON_INSTANTIATE(melvora::PtaApplyResultDto)
+MELVORA_JSON_INSTANTIATE(melvora::ActualRowDto)
+MELVORA_JSON_INSTANTIATE(melvora::DayPlanDto)
+MELVORA_JSON_INSTANTIATE(melvora::SegmentOverrideInput)
+MELVORA_JSON_INSTANTIATE(melvora::ReplacementDto)

@@ -183,3 +183,9 @@ namespace melvora::api {
                                                                           const Uuid& segment_id);
 
 }  // namespace melvora::api
+
+MELVORA_JSON_EXTERN(melvora::PtaApplyResultDto)
+MELVORA_JSON_EXTERN(melvora::ActualRowDto)
+MELVORA_JSON_EXTERN(melvora::DayPlanDto)
+MELVORA_JSON_EXTERN(melvora::SegmentOverrideInput)
+MELVORA_JSON_EXTERN(melvora::ReplacementDto)

@@ -19,3 +19,7 @@ ApiResult<PayrollDto> api_get_payroll(const ApiClient& client, std::string_view 
 }
 
 }  // namespace melvora::api
+
+MELVORA_JSON_INSTANTIATE(melvora::LeaveBalancesDto)
+MELVORA_JSON_INSTANTIATE(melvora::AllowanceRulesDto)
+MELVORA_JSON_INSTANTIATE(melvora::PayrollDto)

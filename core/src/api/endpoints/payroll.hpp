@@ -109,3 +109,7 @@ namespace melvora::api {
 [[nodiscard]] ApiResult<PayrollDto> api_get_payroll(const ApiClient& client, std::string_view path);
 
 }  // namespace melvora::api
+
+MELVORA_JSON_EXTERN(melvora::LeaveBalancesDto)
+MELVORA_JSON_EXTERN(melvora::AllowanceRulesDto)
+MELVORA_JSON_EXTERN(melvora::PayrollDto)

@@ -66,3 +66,10 @@ ApiResult<CrewBoardDto> api_get_crew_board(const ApiClient& client, const Uuid& 
 }
 
 }  // namespace melvora::api
+
+MELVORA_JSON_INSTANTIATE(melvora::DutyBoardDto)
+MELVORA_JSON_INSTANTIATE(melvora::RosterDayDto)
+MELVORA_JSON_INSTANTIATE(melvora::BlockAutoResultDto)
+MELVORA_JSON_INSTANTIATE(melvora::DutySummaryDto)
+MELVORA_JSON_INSTANTIATE(melvora::BlockBoardDto)
+MELVORA_JSON_INSTANTIATE(melvora::CrewBoardDto)

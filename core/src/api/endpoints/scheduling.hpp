@@ -196,3 +196,10 @@ using RostersData = std::pair<std::vector<RosterDto>, std::vector<DutySummaryDto
                                                          const std::optional<Uuid>& pattern_id);
 
 }  // namespace melvora::api
+
+MELVORA_JSON_EXTERN(melvora::DutyBoardDto)
+MELVORA_JSON_EXTERN(melvora::RosterDayDto)
+MELVORA_JSON_EXTERN(melvora::BlockAutoResultDto)
+MELVORA_JSON_EXTERN(melvora::DutySummaryDto)
+MELVORA_JSON_EXTERN(melvora::BlockBoardDto)
+MELVORA_JSON_EXTERN(melvora::CrewBoardDto)

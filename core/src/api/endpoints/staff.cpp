@@ -11,3 +11,7 @@ json::Result<DriverAppSettings> DriverAppSettings::from_json(json::Reader& r) {
 json::Result<DriverAccountDto> DriverAccountDto::from_json(json::Reader& r) { return json::read<DriverAccountDto>(r); }
 
 }  // namespace melvora
+
+MELVORA_JSON_INSTANTIATE(melvora::DriverCredentialsDto)
+MELVORA_JSON_INSTANTIATE(melvora::DriverAppSettings)
+MELVORA_JSON_INSTANTIATE(melvora::DriverAccountDto)

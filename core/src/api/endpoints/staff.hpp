@@ -116,3 +116,7 @@ struct DriverAccountDto {
 };
 
 }  // namespace melvora
+
+MELVORA_JSON_EXTERN(melvora::DriverCredentialsDto)
+MELVORA_JSON_EXTERN(melvora::DriverAppSettings)
+MELVORA_JSON_EXTERN(melvora::DriverAccountDto)

@@ -61,3 +61,8 @@ ApiResult<WorkshopData> task_load_workshop(std::shared_ptr<ApiClient> client, Da
 }
 
 }  // namespace melvora::api
+
+MELVORA_JSON_INSTANTIATE(melvora::CheckListDto)
+MELVORA_JSON_INSTANTIATE(melvora::MaintenanceDueDto)
+MELVORA_JSON_INSTANTIATE(melvora::PrepareVehicleDto)
+MELVORA_JSON_INSTANTIATE(melvora::ConsumptionDto)

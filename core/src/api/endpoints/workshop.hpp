@@ -167,3 +167,8 @@ Date consumption_period_start(const Date& day);
 [[nodiscard]] ApiResult<WorkshopData> task_load_workshop(std::shared_ptr<ApiClient> client, Date day);
 
 }  // namespace melvora::api
+
+MELVORA_JSON_EXTERN(melvora::CheckListDto)
+MELVORA_JSON_EXTERN(melvora::MaintenanceDueDto)
+MELVORA_JSON_EXTERN(melvora::PrepareVehicleDto)
+MELVORA_JSON_EXTERN(melvora::ConsumptionDto)

@@ -2,6 +2,12 @@
 
 namespace melvora::app {
 
+Message::Message(const Message&) = default;
+Message::Message(Message&&) noexcept = default;
+Message& Message::operator=(const Message&) = default;
+Message& Message::operator=(Message&&) noexcept = default;
+Message::~Message() = default;
+
 BoxedMessage::BoxedMessage() = default;
 BoxedMessage::BoxedMessage(Message m) : ptr_(std::make_unique<Message>(std::move(m))) {}
 BoxedMessage::BoxedMessage(const BoxedMessage& other)

@@ -64,6 +64,13 @@ struct Message {
     Message(T&& m)  // NOLINT: every message struct is a Message
         : value(group_of<std::decay_t<T>>(std::forward<T>(m))) {}
 
+    // Defined once in message.cpp: the variant's special members are heavy to instantiate.
+    Message(const Message&);
+    Message(Message&&) noexcept;
+    Message& operator=(const Message&);
+    Message& operator=(Message&&) noexcept;
+    ~Message();
+
     /// The message struct T when this message holds one, else nullptr.
     template <MessageStruct T>
     [[nodiscard]] const T* get_if() const {
