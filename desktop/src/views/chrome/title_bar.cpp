@@ -1,0 +1,188 @@
+#include "views/chrome/title_bar.hpp"
+
+#include "text/format.hpp"
+#include "theme/styles.hpp"
+#include "views/common/blocks.hpp"
+#include "views/common/icons.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace melvora::views {
+
+using namespace melvora::ui;
+using app::Message;
+using app::Screen;
+
+namespace {
+
+Text sized(std::string s, float size, Color c) { return ui::text(std::move(s)).size(size).color(c); }
+
+Element icon_button(std::string_view name, float size, Color c, Padding padding, button_types::StyleFn style,
+                    Message m) {
+    return button(icon(name, size, c)).padding(padding).style(std::move(style)).on_press(std::move(m));
+}
+
+const NetworkSummaryDto* selected_summary(const app::App& app) {
+    if (!app.selected_network) return nullptr;
+    const auto it = std::find_if(app.networks.begin(), app.networks.end(),
+                                 [&](const NetworkSummaryDto& n) { return n.id == *app.selected_network; });
+    return it == app.networks.end() ? nullptr : &*it;
+}
+
+Element left_part(const app::App& app, const theme::UiPalette& p, bool compact) {
+    Row left = row().spacing(8).align_y(Alignment::Center);
+    if (app.focus_mode) {
+        left.push(button(row(icon("minimize", 13, p.accent), sized("Menu", 11, p.accent))
+                             .spacing(5)
+                             .align_y(Alignment::Center))
+                      .padding(Padding(5, 9))
+                      .style(theme::secondary_button_style(p))
+                      .on_press(Message{app::ToggleFocusMode{}}));
+    }
+    if (!app.screen_history.empty()) {
+        left.push(icon_button("chevron-left", 14, p.text_muted, Padding(6, 8), theme::secondary_button_style(p),
+                              Message{app::NavigateBack{}}));
+    }
+    Column names = column().spacing(1);
+    names.push(sized(std::string(app::screen_title(app.screen)), 15, p.text));
+    if (compact) {
+        names.push(space(Shrink, Fixed(0)));
+    } else {
+        names.push(sized(std::string(app::screen_subtitle(app.screen)), 11, p.text_faint));
+    }
+    left.push(std::move(names));
+    return left;
+}
+
+void push_network_context(Row& r, const app::App& app, const theme::UiPalette& p) {
+    if (!shows_network_context(app.screen) || app.networks.empty()) return;
+    const NetworkSummaryDto* current = selected_summary(app);
+    if (current && current->isVariant) {
+        r.push(pill("BROUILLON", p.violet_soft, p.violet));
+        r.push(button(ui::text("← Prod.").size(11))
+                   .padding(Padding(5, 9))
+                   .style(theme::secondary_button_style(p))
+                   .on_press(Message{app::OpenReferenceNetwork{}}));
+    }
+    std::vector<app::NetworkChoice> choices;
+    choices.reserve(app.networks.size());
+    std::optional<app::NetworkChoice> selected;
+    for (const NetworkSummaryDto& n : app.networks) {
+        choices.push_back({network_choice_label(n), n.id});
+        if (current == &n) selected = choices.back();
+    }
+    r.push(pick_list_of(
+               std::move(choices), selected, [](const app::NetworkChoice& c) { return c.label; },
+               [](const app::NetworkChoice& c) { return Message{app::NetworkPicked{c}}; })
+               .placeholder("Choisir un réseau…")
+               .text_size(12)
+               .padding(Padding(5, 10))
+               .style(theme::pick_list_style(p)));
+}
+
+Element date_navigator(const app::App& app, const theme::UiPalette& p) {
+    return container(row(icon_button("chevron-left", 13, p.text, Padding(4, 7), theme::ghost_button_style(p),
+                                     Message{app::PreviousDay{}}),
+                         button(ui::text(melvora::text::format_date_short_fr(app.selected_date)).size(12))
+                             .padding(Padding(4, 8))
+                             .style(theme::ghost_button_style(p))
+                             .on_press(Message{app::Today{}}),
+                         icon_button("chevron-right", 13, p.text, Padding(4, 7), theme::ghost_button_style(p),
+                                     Message{app::NextDay{}}))
+                         .spacing(2)
+                         .align_y(Alignment::Center))
+        .padding(Padding(2, 4))
+        .style(theme::inset_panel_style(p));
+}
+
+Element zoom_group(const app::App& app, const theme::UiPalette& p) {
+    auto zoom_button = [&](Text label, Padding padding, Message m) {
+        return button(std::move(label)).padding(padding).style(theme::ghost_button_style(p)).on_press(std::move(m));
+    };
+    return container(row(zoom_button(ui::text("\u2212").size(12), Padding(3, 6), Message{app::ZoomOut{}}),
+                         zoom_button(sized(zoom_percent_text(app.settings.uiScale), 11, p.text_muted), Padding(3, 5),
+                                     Message{app::ZoomReset{}}),
+                         zoom_button(ui::text("+").size(12), Padding(3, 6), Message{app::ZoomIn{}}))
+                         .spacing(1)
+                         .align_y(Alignment::Center))
+        .padding(Padding(1, 3))
+        .style(theme::inset_panel_style(p));
+}
+
+}  // namespace
+
+std::string network_choice_label(const NetworkSummaryDto& n) {
+    std::string label = n.isVariant ? "Brouillon · " : "";
+    label += n.name;
+    label += " (" + std::to_string(n.lineCount) + " l. · " + std::to_string(n.stopCount) + " arr.)";
+    return label;
+}
+
+std::string zoom_percent_text(float ui_scale) {
+    const double pct = std::round(static_cast<double>(ui_scale) * 100.0);
+    if (!std::isfinite(pct)) return "0%";
+    return std::to_string(static_cast<long long>(pct)) + "%";
+}
+
+bool shows_network_context(Screen s) {
+    switch (s) {
+        case Screen::NetworkMap:
+        case Screen::Graph:
+        case Screen::VehicleBlocks:
+        case Screen::DriverDuties:
+        case Screen::Rosters:
+        case Screen::AgentServices: return true;
+        default: return false;
+    }
+}
+
+bool shows_date_navigator(Screen s) {
+    switch (s) {
+        case Screen::ControlStation:
+        case Screen::DayPlanning:
+        case Screen::Graph:
+        case Screen::VehicleBlocks:
+        case Screen::DriverDuties: return true;
+        default: return false;
+    }
+}
+
+Element title_bar(const app::App& app, const theme::UiPalette& p) {
+    const bool compact = app.settings.compactMode;
+    Row right = row().spacing(6).align_y(Alignment::Center);
+    push_network_context(right, app, p);
+    if (shows_date_navigator(app.screen)) right.push(date_navigator(app, p));
+    if (app.update_offer) {
+        right.push(button(row(icon("download", 12, p.accent), sized("v" + app.update_offer->version, 11, p.accent))
+                              .spacing(4)
+                              .align_y(Alignment::Center))
+                       .padding(Padding(4, 8))
+                       .style(theme::secondary_button_style(p))
+                       .on_press(Message{app::ShowUpdateDialog{}}));
+    }
+    if (app.live_people.size() > 1) {
+        right.push(pill(std::to_string(app.live_people.size()) + " en ligne", p.accent_soft, p.accent));
+    }
+    right.push(zoom_group(app, p));
+    const auto ghost = [&] { return theme::ghost_button_style(p); };
+    right.push(icon_button(app.focus_mode ? "minimize" : "maximize", 14, app.focus_mode ? p.accent : p.text_muted, 6,
+                           ghost(), Message{app::ToggleFocusMode{}}));
+    right.push(icon_button("keyboard", 14, p.text_muted, 6, ghost(), Message{app::ToggleShortcutHelp{}}));
+    right.push(icon_button("refresh", 14, app.loading ? p.accent : p.text_muted, 6, ghost(),
+                           Message{app::ReloadScreen{}}));
+    right.push(icon_button(p.is_dark ? "sun" : "moon", 14, p.text_muted, 6, ghost(), Message{app::ToggleTheme{}}));
+    if (app.user) right.push(pill(app.user->displayName, p.surface_muted, p.text_muted));
+
+    return container(row(left_part(app, p, compact), horizontal_space(), scrollable_row(std::move(right), p))
+                         .spacing(8)
+                         .align_y(Alignment::Center)
+                         .width(Fill))
+        .width(Fill)
+        .padding(compact ? Padding(5, 12) : Padding(8, 16))
+        .style(theme::bar_style(p, p.surface_alt));
+}
+
+}  // namespace melvora::views

@@ -1,0 +1,412 @@
+#include "views/chrome/banners.hpp"
+#include "views/chrome/master_list.hpp"
+#include "views/chrome/overlays.hpp"
+#include "views/chrome/title_bar.hpp"
+
+#include "theme/palette.hpp"
+#include "ui/testing/view_tester.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace melvora::views {
+namespace {
+
+using app::Screen;
+using ui::testing::ViewTester;
+
+const theme::UiPalette kDark = theme::dark_palette();
+constexpr ui::Size kWindow{1800, 900};
+
+Uuid uuid_n(int n) {
+    Uuid u{};
+    u.bytes[15] = static_cast<std::uint8_t>(n);
+    return u;
+}
+
+NetworkSummaryDto network(int n, std::string name, bool variant, int lines, int stops) {
+    NetworkSummaryDto s;
+    s.id = uuid_n(n);
+    s.name = std::move(name);
+    s.isVariant = variant;
+    s.lineCount = lines;
+    s.stopCount = stops;
+    return s;
+}
+
+app::App base_app() {
+    app::App a;
+    a.selected_date = Date{2026, 1, 5};
+    UserDto u;
+    u.displayName = "Marie Durand";
+    a.user = u;
+    return a;
+}
+
+bool has_text(const ViewTester& t, std::string_view s) { return t.find_text(s).has_value(); }
+bool has_button(const ViewTester& t, std::string_view s) { return t.find("button", s).has_value(); }
+
+std::vector<app::Message> press(ViewTester& t, std::string_view label) {
+    return ViewTester::of<app::Message>(t.press_button(label));
+}
+
+// Title bar.
+
+TEST(TitleBar, Texts) {
+    EXPECT_EQ(network_choice_label(network(1, "Réseau 2026", true, 12, 340)),
+              "Brouillon · Réseau 2026 (12 l. · 340 arr.)");
+    EXPECT_EQ(network_choice_label(network(1, "Val", false, 0, 3)), "Val (0 l. · 3 arr.)");
+    const std::pair<float, std::string_view> zooms[] = {
+        {1.0f, "100%"}, {1.25f, "125%"}, {0.75f, "75%"}, {1.5f, "150%"},
+        {std::numeric_limits<float>::quiet_NaN(), "0%"},
+    };
+    for (const auto& [scale, expected] : zooms) EXPECT_EQ(zoom_percent_text(scale), expected) << scale;
+}
+
+TEST(TitleBar, ContextControlsByScreen) {
+    app::App a = base_app();
+    a.networks = {network(1, "Val", false, 4, 40)};
+    a.selected_network = uuid_n(1);
+    struct Case {
+        Screen screen;
+        bool picker;
+        bool date;
+    };
+    const Case cases[] = {
+        {Screen::Staff, false, false},
+        {Screen::Graph, true, true},
+        {Screen::NetworkMap, true, false},
+        {Screen::ControlStation, false, true},
+        {Screen::AgentServices, true, false},
+    };
+    for (const Case& c : cases) {
+        a.screen = c.screen;
+        ViewTester t(title_bar(a, kDark), kWindow);
+        EXPECT_EQ(!t.find_all("pick_list").empty(), c.picker) << app::screen_title(c.screen);
+        EXPECT_EQ(has_button(t, "lun. 05 janv. 2026"), c.date) << app::screen_title(c.screen);
+    }
+    a.networks.clear();
+    a.screen = Screen::NetworkMap;
+    ViewTester empty(title_bar(a, kDark), kWindow);
+    EXPECT_TRUE(empty.find_all("pick_list").empty());
+}
+
+TEST(TitleBar, DraftMarkerAndPicker) {
+    app::App a = base_app();
+    a.screen = Screen::Graph;
+    a.networks = {network(1, "Val", false, 4, 40), network(2, "Réseau 2026", true, 12, 340)};
+
+    a.selected_network = uuid_n(1);
+    ViewTester prod(title_bar(a, kDark), kWindow);
+    EXPECT_FALSE(has_text(prod, "BROUILLON"));
+    EXPECT_FALSE(has_button(prod, "← Prod."));
+    ASSERT_EQ(prod.find_all("pick_list").size(), 1u);
+    EXPECT_EQ(prod.find_all("pick_list")[0].text, "Val (4 l. · 40 arr.)");
+
+    a.selected_network = uuid_n(2);
+    ViewTester draft(title_bar(a, kDark), kWindow);
+    EXPECT_TRUE(has_text(draft, "BROUILLON"));
+    const auto back = press(draft, "← Prod.");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_TRUE(back[0].is<app::OpenReferenceNetwork>());
+    EXPECT_EQ(draft.find_all("pick_list")[0].text, "Brouillon · Réseau 2026 (12 l. · 340 arr.)");
+
+    a.selected_network = uuid_n(9);  // no longer listed
+    ViewTester gone(title_bar(a, kDark), kWindow);
+    EXPECT_FALSE(has_text(gone, "BROUILLON"));
+    EXPECT_EQ(gone.find_all("pick_list")[0].text, "Choisir un réseau…");
+}
+
+TEST(TitleBar, PresenceZoomUserAndButtons) {
+    app::App a = base_app();
+    a.screen = Screen::DayPlanning;
+    a.settings.uiScale = 1.25f;
+    a.live_people.resize(1);
+    ViewTester alone(title_bar(a, kDark), kWindow);
+    EXPECT_FALSE(has_text(alone, "1 en ligne"));
+    EXPECT_TRUE(has_text(alone, "Marie Durand"));
+    EXPECT_TRUE(has_text(alone, "Planning du jour"));
+
+    a.live_people.resize(3);
+    ViewTester t(title_bar(a, kDark), kWindow);
+    EXPECT_TRUE(has_text(t, "3 en ligne"));
+    struct Press {
+        std::string_view label;
+        bool (*is)(const app::Message&);
+    };
+    const Press presses[] = {
+        {"125%", [](const app::Message& m) { return m.is<app::ZoomReset>(); }},
+        {"\u2212", [](const app::Message& m) { return m.is<app::ZoomOut>(); }},
+        {"+", [](const app::Message& m) { return m.is<app::ZoomIn>(); }},
+        {"lun. 05 janv. 2026", [](const app::Message& m) { return m.is<app::Today>(); }},
+    };
+    for (const Press& p : presses) {
+        const auto ms = press(t, p.label);
+        ASSERT_EQ(ms.size(), 1u) << p.label;
+        EXPECT_TRUE(p.is(ms[0])) << p.label;
+    }
+    EXPECT_FALSE(has_button(t, "Menu"));
+
+    a.update_offer = UpdateInfoDto{};
+    a.update_offer->version = "2.3.0";
+    ViewTester badge(title_bar(a, kDark), kWindow);
+    const auto show = press(badge, "v2.3.0");
+    ASSERT_EQ(show.size(), 1u);
+    EXPECT_TRUE(show[0].is<app::ShowUpdateDialog>());
+}
+
+TEST(TitleBar, FocusHistoryAndCompactMode) {
+    app::App a = base_app();
+    a.screen = Screen::Staff;
+    a.focus_mode = true;
+    a.screen_history = {Screen::ControlStation};
+    ViewTester t(title_bar(a, kDark), kWindow);
+    const auto menu = press(t, "Menu");
+    ASSERT_EQ(menu.size(), 1u);
+    EXPECT_TRUE(menu[0].is<app::ToggleFocusMode>());
+    // "Menu" comes first, then the back button (icon only), then the title.
+    const auto buttons = t.find_all("button");
+    ASSERT_GE(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0].text, "Menu");
+    const auto back = ViewTester::of<app::Message>(t.click(buttons[1].bounds.center()));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_TRUE(back[0].is<app::NavigateBack>());
+    EXPECT_TRUE(has_text(t, "Conducteurs, validités et permis"));
+
+    a.focus_mode = false;
+    a.screen_history.clear();
+    a.settings.compactMode = true;
+    ViewTester compact(title_bar(a, kDark), kWindow);
+    EXPECT_FALSE(has_text(compact, "Conducteurs, validités et permis"));
+    EXPECT_EQ(compact.find_all("button")[0].text, "\u2212");  // neither "Menu" nor back
+    // Padding 5 by 12: the title starts 12 px from the left edge.
+    EXPECT_FLOAT_EQ(compact.find_text("Personnel")->bounds.x, 12);
+}
+
+// Banners and update dialog.
+
+ClientBannerDto banner(std::string text, std::string severity, std::string scope) { return {std::move(text), std::move(severity), std::move(scope)}; }
+
+UpdateFileDto package(bool digest) {
+    UpdateFileDto f;
+    f.name = "melvora-windows-x64.zip";
+    f.size = 13'000'000;
+    if (digest) f.sha256 = "ab12";
+    return f;
+}
+
+TEST(Banners, AnnouncementsAndNoBanner) {
+    app::App a = base_app();
+    EXPECT_FALSE(banner_column(a, kDark, std::nullopt).has_value());
+    a.server_control = ClientControlDto{};
+    a.server_control->banners = {banner("   ", "info", "operator"), banner(" Grève ", "Warning", "operator"),
+                                 banner("Maintenance", "danger", ""), banner("x", "warning", "global")};
+    auto col = banner_column(a, kDark, std::nullopt);
+    ASSERT_TRUE(col.has_value());
+    ViewTester t(std::move(*col), kWindow);
+    EXPECT_TRUE(has_text(t, "Message exploitant :  Grève "));
+    EXPECT_TRUE(has_text(t, "Annonce Melvora : Maintenance"));
+    EXPECT_TRUE(has_text(t, "Annonce Melvora : x"));
+    EXPECT_EQ(t.find_all("text").size(), 3u);
+}
+
+TEST(Banners, UpdateBanner) {
+    app::App a = base_app();
+    a.update_offer = UpdateInfoDto{};
+    a.update_offer->version = "2.3.0";
+    a.update_offer->title = "Printemps";
+    auto build = [&](const std::optional<UpdateFileDto>& pkg) {
+        auto col = banner_column(a, kDark, pkg);
+        return col ? std::move(*col) : ui::Element(ui::space());
+    };
+    {
+        ViewTester t(build(package(true)), kWindow);
+        EXPECT_TRUE(has_text(t, "Nouvelle version disponible v2.3.0 — Printemps"));
+        EXPECT_TRUE(press(t, "Installer maintenant").at(0).is<app::InstallUpdate>());
+        EXPECT_TRUE(press(t, "Nouveautés").at(0).is<app::ShowUpdateDialog>());
+        EXPECT_EQ(t.find_all("button").size(), 3u);  // with the close cross
+    }
+    {
+        ViewTester t(build(package(false)), kWindow);
+        EXPECT_FALSE(has_button(t, "Installer maintenant"));
+    }
+    a.update_badge_dismissed = "2.3.0";
+    EXPECT_FALSE(banner_column(a, kDark, package(true)).has_value());
+    a.update_offer->mandatory = true;
+    {
+        ViewTester t(build(package(true)), kWindow);
+        EXPECT_TRUE(has_text(t, "Mise à jour requise v2.3.0 — Printemps"));
+        EXPECT_EQ(t.find_all("button").size(), 2u);  // no close cross
+    }
+    a.update_in_progress = true;
+    {
+        ViewTester t(build(package(true)), kWindow);
+        EXPECT_TRUE(has_text(t, "Téléchargement en cours…"));
+        EXPECT_TRUE(t.find_all("button").empty());
+        a.update_status = "Vérification";
+        t.rebuild(build(package(true)));
+        EXPECT_TRUE(has_text(t, "Vérification"));
+    }
+}
+
+TEST(UpdateDialog, TextsAndButtons) {
+    EXPECT_EQ(package_line(package(true)),
+              "Paquet détecté : melvora-windows-x64.zip (12.4 Mo · empreinte SHA-256 vérifiée)");
+    EXPECT_EQ(package_line(package(false)), "Paquet détecté : melvora-windows-x64.zip (12.4 Mo)");
+    EXPECT_EQ(package_line(std::nullopt),
+              "Aucun paquet automatique pour cette architecture : utilisez la page /telecharger.");
+    EXPECT_EQ(release_note_lines(std::string("Un\r\nDeux\r\n")), (std::vector<std::string>{"Un", "Deux"}));
+    EXPECT_EQ(release_note_lines(std::string("a\n\nb")), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_TRUE(release_note_lines(std::nullopt).empty());
+    EXPECT_TRUE(release_note_lines(std::string()).empty());
+
+    app::App a = base_app();
+    a.update_offer = UpdateInfoDto{};
+    a.update_offer->version = "2.3.0";
+    a.update_offer->title = "Printemps";
+    a.update_offer->channel = "stable";
+    a.update_offer->notes = "Un\r\nDeux\r\n";
+    EXPECT_FALSE(update_dialog_visible(a));
+    a.update_dialog_open = true;
+    EXPECT_TRUE(update_dialog_visible(a));
+    {
+        ViewTester t(update_dialog(a, kDark, package(true)), kWindow);
+        EXPECT_TRUE(has_text(t, "Mise à jour Melvora v2.3.0"));
+        EXPECT_TRUE(has_text(t, "Printemps · version installée : v2.2.1"));
+        EXPECT_TRUE(has_text(t, "stable"));
+        EXPECT_TRUE(has_text(t, "Un"));
+        EXPECT_TRUE(has_text(t, "Deux"));
+        EXPECT_TRUE(press(t, "Télécharger et installer").at(0).is<app::InstallUpdate>());
+        EXPECT_TRUE(press(t, "Plus tard").at(0).is<app::CloseUpdateDialog>());
+        EXPECT_TRUE(press(t, "Ouvrir /telecharger").at(0).is<app::OpenDownloadPage>());
+    }
+    {
+        ViewTester t(update_dialog(a, kDark, std::nullopt), kWindow);
+        EXPECT_FALSE(has_button(t, "Télécharger et installer"));
+        EXPECT_TRUE(has_button(t, "Ouvrir /telecharger"));
+    }
+    {
+        // A package without a digest is shown but not offered for installation.
+        ViewTester t(update_dialog(a, kDark, package(false)), kWindow);
+        EXPECT_TRUE(has_text(t, "Paquet détecté : melvora-windows-x64.zip (12.4 Mo)"));
+        EXPECT_FALSE(has_button(t, "Télécharger et installer"));
+    }
+    a.update_dialog_open = false;
+    a.update_offer->notes.reset();
+    a.server_control = ClientControlDto{};
+    a.server_control->updateRequired = true;
+    EXPECT_TRUE(update_dialog_visible(a));
+    {
+        ViewTester t(update_dialog(a, kDark, package(true)), kWindow);
+        EXPECT_TRUE(has_text(t, "Obligatoire"));
+        EXPECT_FALSE(has_button(t, "Plus tard"));
+        EXPECT_TRUE(has_text(t, "Améliorations générales et corrections de stabilité."));
+    }
+    a.update_in_progress = true;
+    {
+        ViewTester t(update_dialog(a, kDark, package(true)), kWindow);
+        const auto main = t.find("button", "Installation en cours…");
+        ASSERT_TRUE(main.has_value());
+        EXPECT_FALSE(main->enabled);
+    }
+}
+
+// Toasts, confirmation, help.
+
+TEST(Overlays, Toasts) {
+    app::App a = base_app();
+    for (std::uint64_t i = 1; i <= 4; ++i) {
+        a.toasts.push_back({i, i == 4 ? app::ToastKind::Error : app::ToastKind::Info, "T" + std::to_string(i), {}});
+    }
+    ViewTester t(toast_stack(a, kDark), kWindow);
+    const auto texts = t.find_all("text");
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_LT(t.find_text("T1")->bounds.y, t.find_text("T4")->bounds.y);  // newest at the bottom
+    EXPECT_GT(t.find_text("T4")->bounds.x, kWindow.width / 2);            // right side
+    const auto buttons = t.find_all("button");
+    const auto closed = ViewTester::of<app::Message>(t.click(buttons[2].bounds.center()));
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].get_if<app::DismissToast>()->id, 3u);
+
+    EXPECT_EQ(toast_colors(app::ToastKind::Error, kDark), std::make_pair(kDark.danger, kDark.danger_soft));
+    EXPECT_EQ(toast_colors(app::ToastKind::Success, kDark), std::make_pair(kDark.accent, kDark.accent_soft));
+    EXPECT_EQ(toast_colors(app::ToastKind::Warning, kDark), std::make_pair(kDark.warning, kDark.warning_soft));
+    EXPECT_EQ(toast_colors(app::ToastKind::Info, kDark), std::make_pair(kDark.info, kDark.info_soft));
+}
+
+TEST(Overlays, ConfirmationAndHelp) {
+    app::PendingConfirmation c;
+    c.title = "Supprimer ce conducteur ?";
+    c.body = "";
+    c.confirm_label = "Supprimer";
+    c.danger = true;
+    ViewTester t(confirmation_dialog(c, kDark), kWindow);
+    EXPECT_TRUE(has_text(t, ""));  // the empty body is still drawn
+    EXPECT_TRUE(press(t, "Supprimer").at(0).is<app::ConfirmAccepted>());
+    EXPECT_TRUE(press(t, "Annuler (Échap)").at(0).is<app::ConfirmCancelled>());
+
+    // The confirmation over the help covers it: only its own buttons react.
+    ViewTester both(ui::stack(shortcut_help(kDark)).push_modal(confirmation_dialog(c, kDark)).width(ui::Fill).height(ui::Fill),
+                    kWindow);
+    const auto fermer = both.find("button", "Fermer");
+    ASSERT_TRUE(fermer.has_value());
+    EXPECT_TRUE(ViewTester::of<app::Message>(both.click(fermer->bounds.center())).empty());
+
+    ViewTester help(shortcut_help(kDark), kWindow);
+    EXPECT_TRUE(has_text(help, "Raccourcis clavier & ergonomie"));
+    EXPECT_TRUE(has_text(help, "Ctrl + K"));
+    EXPECT_TRUE(has_text(help, "Afficher ou fermer l'aide / fermer un dialogue"));
+    EXPECT_TRUE(press(help, "Fermer").at(0).is<app::ToggleShortcutHelp>());
+    EXPECT_TRUE(press(help, "Réinitialiser les panneaux").at(0).is<app::ResetPanels>());
+}
+
+// Master list and stepper.
+
+TEST(MasterList, Shares) {
+    const std::pair<float, int> cases[] = {{0.1f, 22}, {0.9f, 68}, {0.425f, 43}, {0.42f, 42}, {0.5f, 50}};
+    for (const auto& [ratio, percent] : cases) EXPECT_EQ(master_list_percent(ratio), percent) << ratio;
+
+    ViewTester t(master_list_row(0.1f, true, ui::space(ui::Fill, ui::Fill), ui::space(ui::Fill, ui::Fill), kDark),
+                 {1008, 400});
+    const auto spaces = t.find_all("space");
+    ASSERT_EQ(spaces.size(), 2u);
+    // 1008 − 8 (divider) − 2 × 4 (spacing) = 992 shared 22 : 78.
+    EXPECT_NEAR(spaces[0].bounds.width / (spaces[0].bounds.width + spaces[1].bounds.width), 0.22, 0.002);
+}
+
+TEST(MasterList, HeaderFoldedRailAndStepper) {
+    ViewTester header(master_list_header("Rechercher un conducteur", "mar", app::Message{app::SelectDriver{}},
+                                         "Nouveau conducteur", ui::column(), kDark),
+                      {500, 400});
+    const auto typed = ViewTester::of<app::Message>(header.type_into("mar", "t"));
+    ASSERT_FALSE(typed.empty());
+    EXPECT_EQ(typed.back().get_if<app::ListSearchChanged>()->text, "mart");
+    const auto added = press(header, "Nouveau conducteur");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_FALSE(added[0].get_if<app::SelectDriver>()->id.has_value());
+
+    ViewTester folded(master_list_row(0.42f, false, ui::text("LISTE"), ui::text("DÉTAIL"), kDark), {800, 400});
+    EXPECT_FALSE(has_text(folded, "LISTE"));
+    EXPECT_TRUE(has_text(folded, "DÉTAIL"));
+    ASSERT_EQ(folded.find_all("button").size(), 1u);
+    const auto unfold = ViewTester::of<app::Message>(folded.click(folded.find_all("button")[0].bounds.center()));
+    ASSERT_EQ(unfold.size(), 1u);
+    EXPECT_EQ(unfold[0].get_if<app::TogglePanel>()->panel, app::PanelId::MasterList);
+
+    ViewTester plain(stepper(app::PanelId::GraphRight, std::nullopt, kDark));
+    EXPECT_EQ(plain.find_all("button").size(), 3u);
+    const auto minus = press(plain, "\u2212");
+    EXPECT_FLOAT_EQ(minus.at(0).get_if<app::PanelResized>()->delta, -44);
+    EXPECT_EQ(minus.at(0).get_if<app::PanelResized>()->panel, app::PanelId::GraphRight);
+    EXPECT_FLOAT_EQ(press(plain, "+").at(0).get_if<app::PanelResized>()->delta, 44);
+    EXPECT_TRUE(press(plain, "\u21BA").at(0).is<app::PanelReset>());
+    ViewTester closable(stepper(app::PanelId::GraphRight, app::Message{app::TogglePanel{app::PanelId::GraphRight}}, kDark));
+    EXPECT_EQ(closable.find_all("button").size(), 4u);
+}
+
+}  // namespace
+}  // namespace melvora::views
