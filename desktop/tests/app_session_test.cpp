@@ -308,3 +308,17 @@ TEST(Keyboard, Filter) {
 
 }  // namespace
 }  // namespace melvora::app
+
+namespace melvora::app {
+namespace {
+
+TEST(AppTitle, NamesTheScreenAndOperatorOnlyInSession) {
+    App app;
+    EXPECT_EQ(app.title(), "Melvora — Exploitation & Transport");
+    app.operator_name = "Transports du Val";
+    app.screen = Screen::ControlStation;
+    EXPECT_EQ(app.title(), "Melvora — Poste de contrôle · Transports du Val");
+}
+
+}  // namespace
+}  // namespace melvora::app

@@ -1,5 +1,8 @@
 #include "app/runtime/run.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "ui/backend/window.hpp"
 
 namespace melvora::app {
@@ -75,6 +78,12 @@ RunOutcome run(Application& app, Task first, const Settings& settings, const Win
         }
     }
     outcome.frames = window->frames_drawn();
+    if (runtime.busy()) {
+        // A job still waits on the network: leave now rather than keep a closed window's process
+        // alive until its time-out. Settings are saved as they change, so nothing is lost.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return outcome;
 }
 

@@ -32,9 +32,17 @@ void ThreadPoolRuntime::work() {
             if (stopping_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            ++running_;
         }
         job();
+        std::lock_guard lock(mutex_);
+        --running_;
     }
+}
+
+bool ThreadPoolRuntime::busy() {
+    std::lock_guard lock(mutex_);
+    return running_ > 0;
 }
 
 void ThreadPoolRuntime::run(Task task) {

@@ -37,6 +37,8 @@ public:
     void run(Task task) override;
     [[nodiscard]] std::vector<ui::AnyMessage> take_finished() override;
     [[nodiscard]] std::size_t thread_count() const { return workers_.size(); }
+    /// True while a job is running on a worker (a request may be waiting on the network).
+    [[nodiscard]] bool busy();
 
 private:
     void work();
@@ -47,6 +49,7 @@ private:
     std::vector<ui::AnyMessage> finished_;
     std::function<void()> wake_;
     bool stopping_ = false;
+    std::size_t running_ = 0;
     std::vector<std::thread> workers_;
 };
 

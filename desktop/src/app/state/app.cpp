@@ -347,9 +347,8 @@ std::optional<Message> keyboard_event_to_message(const ui::event::KeyPressed& e)
 }
 
 std::string App::title() const {
-    std::string t = "Melvora";
-    if (operator_name) t += " — " + *operator_name;
-    return t;
+    if (!operator_name) return "Melvora — Exploitation & Transport";
+    return "Melvora — " + std::string(screen_title(screen)) + " · " + *operator_name;
 }
 
 float App::scale_factor() const { return std::clamp(settings.uiScale, 0.75f, 1.5f); }
