@@ -1,0 +1,314 @@
+#include "app/chrome/layout_update.hpp"
+
+#include "api/endpoints/labels.hpp"
+#include "app/tasks/screen_tasks.hpp"
+#include "app/update/overloaded.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace melvora::app {
+
+namespace {
+
+constexpr float kMinScale = 0.75f;
+constexpr float kMaxScale = 1.5f;
+constexpr std::size_t kHistoryLimit = 20;
+constexpr float kMasterListPixels = 1100.0f;
+
+float bound_scale(float v) {
+    if (v < kMinScale) v = kMinScale;
+    if (v > kMaxScale) v = kMaxScale;
+    return v;
+}
+
+Task toggle_theme(App& app) {
+    app.light_theme = !app.light_theme;
+    app.settings.theme = app.light_theme ? "light" : "dark";
+    // The base map follows only when it is the other member of the light/dark pair.
+    if (app.light_theme && app.basemap == Basemap::OsmDark) {
+        app.basemap = Basemap::Osm;
+        app.settings.basemapId = "osm";
+    } else if (!app.light_theme && app.basemap == Basemap::Osm) {
+        app.basemap = Basemap::OsmDark;
+        app.settings.basemapId = "osm-dark";
+    }
+    app.save_settings();
+    return Task::none();
+}
+
+Task toggle_panel(App& app, PanelId panel) {
+    if (panel == PanelId::Sidebar) {
+        app.sidebar_collapsed = !app.sidebar_collapsed;
+        app.settings.sidebarCollapsed = app.sidebar_collapsed;
+    } else if (bool* open = panel_open_setting(app.settings, panel)) {
+        *open = !*open;
+    }
+    app.save_settings();
+    return Task::none();
+}
+
+Task reset_panels(App& app) {
+    ClientSettings defaults;
+    app.settings.uiScale = 1.0f;
+    for (int i = 0; i <= static_cast<int>(PanelId::MasterList); ++i) {
+        const auto panel = static_cast<PanelId>(i);
+        panel_setting(app.settings, panel) = panel_setting(defaults, panel);
+    }
+    app.settings.sidebarCollapsed = false;
+    app.settings.compactMode = false;
+    app.settings.mapLeftOpen = true;
+    app.settings.graphRightOpen = true;
+    app.settings.rostersRightOpen = true;
+    app.settings.masterListOpen = true;
+    app.sidebar_collapsed = false;
+    app.focus_mode = false;
+    app.save_settings();
+    app.palette_open = false;
+    app.push_toast(ToastKind::Info, "Disposition et largeurs des panneaux réinitialisées");
+    return Task::none();
+}
+
+Task panel_resized(App& app, PanelId panel, float delta) {
+    const PanelBounds& b = panel_bounds(panel);
+    float& stored = panel_setting(app.settings, panel);
+    float v = panel == PanelId::MasterList ? stored + delta / kMasterListPixels : stored + delta;
+    if (v < static_cast<float>(b.min)) v = static_cast<float>(b.min);
+    if (v > static_cast<float>(b.max)) v = static_cast<float>(b.max);
+    stored = v;
+    app.save_settings();
+    return Task::none();
+}
+
+Task navigate(App& app, Screen target) {
+    app.palette_open = false;
+    if (target != app.screen) {
+        if (app.screen_history.size() >= kHistoryLimit) app.screen_history.erase(app.screen_history.begin());
+        app.screen_history.push_back(app.screen);
+    }
+    app.screen = target;
+    return app.reload_screen();
+}
+
+Task move_day(App& app, std::int64_t days) {
+    if (auto d = add_days(app.selected_date, days)) app.selected_date = *d;
+    return app.reload_screen();
+}
+
+Task move_month(App& app, int delta) {
+    if (delta < 0) {
+        if (app.period_month <= 1) {
+            app.period_month = 12;
+            --app.period_year;
+        } else {
+            --app.period_month;
+        }
+    } else if (app.period_month >= 12) {
+        app.period_month = 1;
+        ++app.period_year;
+    } else {
+        ++app.period_month;
+    }
+    return app.reload_screen();
+}
+
+void remember_network(App& app, const Uuid& id) {
+    app.selected_network = id;
+    if (app.api) app.api->set_network(id);
+    app.settings.lastNetworks[remembered_network_key(app.server_url, app.settings.username)] = id;
+    app.save_settings();
+}
+
+Task select_network(App& app, const Uuid& id) {
+    remember_network(app, id);
+    // Whatever belonged to the previous network goes before the new one's loads arrive.
+    app.graph_line.reset();
+    app.line_graph.reset();
+    app.network_map.reset();
+    return app.reload_screen();
+}
+
+Task open_reference_network(App& app) {
+    if (!app.selected_network) return Task::none();
+    const auto it = std::find_if(app.networks.begin(), app.networks.end(),
+                                 [&](const NetworkSummaryDto& n) { return n.id == *app.selected_network; });
+    if (it == app.networks.end() || !it->referenceId) return Task::none();
+    return select_network(app, *it->referenceId);
+}
+
+bool network_screen(Screen s) {
+    switch (s) {
+        case Screen::NetworkMap:
+        case Screen::Graph:
+        case Screen::VehicleBlocks:
+        case Screen::DriverDuties:
+        case Screen::Rosters:
+        case Screen::AgentServices: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+float zoom_step(float scale, float step) {
+    const double tenths = std::round(static_cast<double>(scale) * 10.0) / 10.0;
+    return bound_scale(static_cast<float>(tenths + step));
+}
+
+float& panel_setting(ClientSettings& s, PanelId panel) {
+    switch (panel) {
+        case PanelId::Sidebar: return s.sidebarWidth;
+        case PanelId::MapLeft: return s.mapLeftWidth;
+        case PanelId::MapRight: return s.mapRightWidth;
+        case PanelId::GraphRight: return s.graphRightWidth;
+        case PanelId::PlanningRight: return s.planningRightWidth;
+        case PanelId::PlanningLabels: return s.planningLeftColW;
+        case PanelId::BlocksRight: return s.blocksRightWidth;
+        case PanelId::DutiesRight: return s.dutiesRightWidth;
+        case PanelId::RostersRight: return s.rostersRightWidth;
+        case PanelId::MasterList: break;
+    }
+    return s.masterListRatio;
+}
+
+bool* panel_open_setting(ClientSettings& s, PanelId panel) {
+    switch (panel) {
+        case PanelId::MapLeft: return &s.mapLeftOpen;
+        case PanelId::GraphRight: return &s.graphRightOpen;
+        case PanelId::RostersRight: return &s.rostersRightOpen;
+        case PanelId::MasterList: return &s.masterListOpen;
+        default: return nullptr;
+    }
+}
+
+Task update_layout(App& app, AppearanceMessage m) {
+    return std::visit(
+        Arms{
+            [&](ToggleTheme&) { return toggle_theme(app); },
+            [&](ToggleSidebar&) { return toggle_panel(app, PanelId::Sidebar); },
+            [&](ToggleFocusMode&) {
+                app.focus_mode = !app.focus_mode;
+                app.palette_open = false;
+                return Task::none();
+            },
+            [&](ToggleShortcutHelp&) {
+                app.shortcut_help_open = !app.shortcut_help_open;
+                app.palette_open = false;
+                return Task::none();
+            },
+            [&](ZoomIn&) {
+                app.settings.uiScale = zoom_step(app.settings.uiScale, 0.1f);
+                app.save_settings();
+                return Task::none();
+            },
+            [&](ZoomOut&) {
+                app.settings.uiScale = zoom_step(app.settings.uiScale, -0.1f);
+                app.save_settings();
+                return Task::none();
+            },
+            [&](ZoomReset&) {
+                app.settings.uiScale = 1.0f;
+                app.save_settings();
+                return Task::none();
+            },
+            [&](SetUiScale& x) {
+                app.settings.uiScale = bound_scale(x.scale);
+                app.save_settings();
+                return Task::none();
+            },
+            [&](ToggleCompactMode&) {
+                app.settings.compactMode = !app.settings.compactMode;
+                app.save_settings();
+                return Task::none();
+            },
+            [&](ResetPanels&) { return reset_panels(app); },
+            [&](PanelResized& x) { return panel_resized(app, x.panel, x.delta); },
+            [&](PanelReset& x) {
+                ClientSettings defaults;
+                panel_setting(app.settings, x.panel) = panel_setting(defaults, x.panel);
+                app.save_settings();
+                return Task::none();
+            },
+            [&](TogglePanel& x) { return toggle_panel(app, x.panel); },
+        },
+        m);
+}
+
+std::optional<Task> update_shell_navigation(App& app, NavigationMessage& m) {
+    return std::visit(
+        Arms{
+            [&](Navigate& x) -> std::optional<Task> { return navigate(app, x.screen); },
+            [&](NavigateBack&) -> std::optional<Task> {
+                if (app.screen_history.empty()) return Task::none();
+                app.screen = app.screen_history.back();
+                app.screen_history.pop_back();
+                return app.reload_screen();
+            },
+            [&](ReloadScreen&) -> std::optional<Task> { return app.reload_screen(); },
+            [&](DismissToast& x) -> std::optional<Task> {
+                std::erase_if(app.toasts, [&](const Toast& t) { return t.id == x.id; });
+                return Task::none();
+            },
+            [&](OpenCommandPalette&) -> std::optional<Task> {
+                if (!app.api) return Task::none();
+                app.palette_open = true;
+                app.palette_query.clear();
+                return Task::none();
+            },
+            [&](CloseCommandPalette&) -> std::optional<Task> {
+                app.palette_open = false;
+                return Task::none();
+            },
+            [&](PaletteQueryChanged& x) -> std::optional<Task> {
+                app.palette_query = std::move(x.text);
+                return Task::none();
+            },
+            [&](PreviousDay&) -> std::optional<Task> { return move_day(app, -1); },
+            [&](NextDay&) -> std::optional<Task> { return move_day(app, 1); },
+            [&](Today&) -> std::optional<Task> {
+                app.selected_date = app.services.today ? app.services.today() : today_local();
+                return app.reload_screen();
+            },
+            [&](PreviousMonth&) -> std::optional<Task> { return move_month(app, -1); },
+            [&](NextMonth&) -> std::optional<Task> { return move_month(app, 1); },
+            [&](SelectNetwork& x) -> std::optional<Task> { return select_network(app, x.id); },
+            [&](NetworkPicked& x) -> std::optional<Task> { return select_network(app, x.choice.id); },
+            [&](OpenReferenceNetwork&) -> std::optional<Task> { return open_reference_network(app); },
+            [&](auto&) -> std::optional<Task> { return std::nullopt; },
+        },
+        m);
+}
+
+Task update_networks_loaded(App& app, NetworksLoaded m) {
+    if (!m.result) {
+        app.handle_api_error(std::move(m.result).error());
+        return Task::none();
+    }
+    app.networks = std::move(*m.result);
+    const auto& list = app.networks;
+    auto listed = [&](const Uuid& id) {
+        return std::any_of(list.begin(), list.end(), [&](const NetworkSummaryDto& n) { return n.id == id; });
+    };
+    if (app.selected_network && listed(*app.selected_network)) return Task::none();
+    if (list.empty()) return Task::none();
+
+    auto has_content = [](const NetworkSummaryDto& n) { return n.lineCount >= 1 || n.stopCount >= 1; };
+    std::optional<Uuid> chosen;
+    const auto remembered =
+        app.settings.lastNetworks.find(remembered_network_key(app.server_url, app.settings.username));
+    if (remembered != app.settings.lastNetworks.end() && listed(remembered->second)) chosen = remembered->second;
+    if (!chosen) {
+        const auto it = std::find_if(list.begin(), list.end(),
+                                     [&](const NetworkSummaryDto& n) { return !n.isVariant && has_content(n); });
+        if (it != list.end()) chosen = it->id;
+    }
+    if (!chosen) {
+        const auto it = std::find_if(list.begin(), list.end(), has_content);
+        if (it != list.end()) chosen = it->id;
+    }
+    if (!chosen) chosen = list.front().id;
+    remember_network(app, *chosen);
+    return network_screen(app.screen) ? app.reload_screen() : Task::none();
+}
+
+}  // namespace melvora::app

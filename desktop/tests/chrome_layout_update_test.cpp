@@ -1,0 +1,287 @@
+#include "app/chrome/layout_update.hpp"
+
+#include "api/endpoints/labels.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace melvora::app {
+namespace {
+
+Uuid uuid_n(int n) {
+    Uuid u{};
+    u.bytes[15] = static_cast<std::uint8_t>(n);
+    return u;
+}
+
+/// An application with a session whose settings saves are counted.
+struct Fixture {
+    int saves = 0;
+    App app;
+    Fixture() {
+        app.services.save_settings = [this](const ClientSettings&) { ++saves; };
+        app.services.today = [] { return Date{2026, 3, 5}; };
+        app.services.now = [] { return std::chrono::steady_clock::time_point{}; };
+        app.api = api::ApiClient::create("http://127.0.0.1:9");
+        app.server_url = "http://127.0.0.1:9";
+        app.settings.username = "marie";
+        app.selected_date = Date{2026, 3, 5};
+    }
+    Task run(AppearanceMessage m) { return update_layout(app, std::move(m)); }
+    Task nav(NavigationMessage m) {
+        auto t = update_shell_navigation(app, m);
+        EXPECT_TRUE(t.has_value());
+        return t ? std::move(*t) : Task::none();
+    }
+};
+
+TEST(LayoutUpdate, Zoom) {
+    struct Case {
+        float from;
+        AppearanceMessage m;
+        float to;
+    };
+    const Case cases[] = {
+        {1.44f, ZoomIn{}, 1.5f},   {1.5f, ZoomIn{}, 1.5f},         {0.8f, ZoomOut{}, 0.75f},
+        {1.04f, ZoomIn{}, 1.1f},   {1.3f, ZoomReset{}, 1.0f},      {1.0f, SetUiScale{2.0f}, 1.5f},
+        {1.0f, SetUiScale{0.5f}, 0.75f}, {1.0f, SetUiScale{1.23f}, 1.23f}, {1.25f, ZoomOut{}, 1.2f},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.app.settings.uiScale = c.from;
+        EXPECT_TRUE(f.run(c.m).is_none());
+        EXPECT_NEAR(f.app.settings.uiScale, c.to, 1e-6) << c.from;
+        EXPECT_EQ(f.saves, 1);
+    }
+}
+
+TEST(LayoutUpdate, PanelWidths) {
+    struct Case {
+        PanelId panel;
+        float from;
+        float delta;
+        float to;
+    };
+    const Case cases[] = {
+        {PanelId::Sidebar, 228, 500, 360},
+        {PanelId::Sidebar, 228, -10.5f, 217.5f},
+        {PanelId::MapLeft, 278, -1000, 210},
+        {PanelId::MasterList, 0.42f, -1000, 0.22f},
+        {PanelId::MasterList, 0.42f, 110, 0.52f},
+        {PanelId::PlanningLabels, 215, 200, 340},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        panel_setting(f.app.settings, c.panel) = c.from;
+        (void)f.run(PanelResized{c.delta, c.panel});
+        EXPECT_NEAR(panel_setting(f.app.settings, c.panel), c.to, 1e-5) << static_cast<int>(c.panel);
+        EXPECT_EQ(f.saves, 1);
+    }
+    Fixture f;
+    f.app.settings.graphRightWidth = 500;
+    (void)f.run(PanelReset{PanelId::GraphRight});
+    EXPECT_FLOAT_EQ(f.app.settings.graphRightWidth, 355);
+}
+
+TEST(LayoutUpdate, TogglePanelsAndReset) {
+    Fixture f;
+    (void)f.run(TogglePanel{PanelId::MapRight});
+    EXPECT_EQ(f.saves, 1);  // nothing to toggle, still saved
+    (void)f.run(TogglePanel{PanelId::MasterList});
+    EXPECT_FALSE(f.app.settings.masterListOpen);
+    (void)f.run(ToggleSidebar{});
+    EXPECT_TRUE(f.app.sidebar_collapsed);
+    EXPECT_TRUE(f.app.settings.sidebarCollapsed);
+
+    f.app.settings.uiScale = 1.3f;
+    f.app.settings.compactMode = true;
+    f.app.settings.sidebarWidth = 300;
+    f.app.settings.masterListRatio = 0.6f;
+    f.app.settings.showAllStopNames = true;
+    f.app.focus_mode = true;
+    f.app.palette_open = true;
+    f.app.shortcut_help_open = true;
+    (void)f.run(ResetPanels{});
+    EXPECT_FLOAT_EQ(f.app.settings.uiScale, 1.0f);
+    EXPECT_FLOAT_EQ(f.app.settings.sidebarWidth, 228);
+    EXPECT_FLOAT_EQ(f.app.settings.masterListRatio, 0.42f);
+    EXPECT_TRUE(f.app.settings.masterListOpen);
+    EXPECT_FALSE(f.app.settings.sidebarCollapsed || f.app.sidebar_collapsed || f.app.settings.compactMode);
+    EXPECT_FALSE(f.app.focus_mode || f.app.palette_open);
+    EXPECT_TRUE(f.app.shortcut_help_open);  // the help stays open
+    EXPECT_TRUE(f.app.settings.showAllStopNames);
+    ASSERT_EQ(f.app.toasts.size(), 1u);
+    EXPECT_EQ(f.app.toasts[0].text, "Disposition et largeurs des panneaux réinitialisées");
+    EXPECT_EQ(f.app.toasts[0].kind, ToastKind::Info);
+}
+
+TEST(LayoutUpdate, ThemeAndBaseMap) {
+    struct Case {
+        bool light_before;
+        Basemap map;
+        std::string theme;
+        std::string basemap_id;
+    };
+    const Case cases[] = {
+        {false, Basemap::OsmDark, "light", "osm"},
+        {true, Basemap::Osm, "dark", "osm-dark"},
+        {false, Basemap::Esri, "light", "esri"},
+        {false, Basemap::Osm, "light", "osm"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.app.light_theme = c.light_before;
+        f.app.basemap = c.map;
+        f.app.settings.basemapId = c.map == Basemap::Esri ? "esri" : c.map == Basemap::Osm ? "osm" : "osm-dark";
+        (void)f.run(ToggleTheme{});
+        EXPECT_EQ(f.app.settings.theme, c.theme);
+        EXPECT_EQ(f.app.settings.basemapId, c.basemap_id);
+        EXPECT_EQ(f.saves, 1);
+    }
+}
+
+TEST(LayoutUpdate, FocusAndHelpClosePalette) {
+    Fixture f;
+    f.app.palette_open = true;
+    (void)f.run(ToggleFocusMode{});
+    EXPECT_TRUE(f.app.focus_mode);
+    EXPECT_FALSE(f.app.palette_open);
+    f.app.palette_open = true;
+    (void)f.run(ToggleShortcutHelp{});
+    EXPECT_TRUE(f.app.shortcut_help_open);
+    EXPECT_FALSE(f.app.palette_open);
+}
+
+TEST(ShellNavigation, History) {
+    Fixture f;
+    f.app.screen = Screen::Staff;
+    for (int i = 0; i < 21; ++i) (void)f.nav(Navigate{i % 2 == 0 ? Screen::Fleet : Screen::Staff});
+    ASSERT_EQ(f.app.screen_history.size(), 20u);
+    EXPECT_EQ(f.app.screen, Screen::Fleet);
+
+    Fixture same;
+    same.app.screen = Screen::Staff;
+    same.app.palette_open = true;
+    EXPECT_FALSE(same.nav(Navigate{Screen::Staff}).is_none());
+    EXPECT_TRUE(same.app.screen_history.empty());
+    EXPECT_FALSE(same.app.palette_open);
+
+    Fixture back;
+    EXPECT_TRUE(back.nav(NavigateBack{}).is_none());
+    back.app.screen = Screen::Staff;
+    (void)back.nav(Navigate{Screen::Fleet});
+    EXPECT_FALSE(back.nav(NavigateBack{}).is_none());
+    EXPECT_EQ(back.app.screen, Screen::Staff);
+    EXPECT_TRUE(back.app.screen_history.empty());
+}
+
+TEST(ShellNavigation, PaletteToastsDaysMonths) {
+    Fixture f;
+    f.app.palette_query = "old";
+    (void)f.nav(OpenCommandPalette{});
+    EXPECT_TRUE(f.app.palette_open);
+    EXPECT_TRUE(f.app.palette_query.empty());
+    Fixture no_session;
+    no_session.app.api.reset();
+    (void)no_session.nav(OpenCommandPalette{});
+    EXPECT_FALSE(no_session.app.palette_open);
+
+    f.app.toasts = {{1, ToastKind::Info, "a", {}}, {2, ToastKind::Error, "b", {}}};
+    (void)f.nav(DismissToast{7});
+    EXPECT_EQ(f.app.toasts.size(), 2u);
+    (void)f.nav(DismissToast{1});
+    ASSERT_EQ(f.app.toasts.size(), 1u);
+    EXPECT_EQ(f.app.toasts[0].id, 2u);
+
+    (void)f.nav(NextDay{});
+    EXPECT_EQ(f.app.selected_date, (Date{2026, 3, 6}));
+    (void)f.nav(Today{});
+    EXPECT_EQ(f.app.selected_date, (Date{2026, 3, 5}));
+
+    f.app.period_year = 2026;
+    f.app.period_month = 1;
+    (void)f.nav(PreviousMonth{});
+    EXPECT_EQ(f.app.period_year, 2025);
+    EXPECT_EQ(f.app.period_month, 12u);
+    (void)f.nav(NextMonth{});
+    EXPECT_EQ(f.app.period_year, 2026);
+    EXPECT_EQ(f.app.period_month, 1u);
+
+    NavigationMessage key = KeyPressed{};
+    EXPECT_FALSE(update_shell_navigation(f.app, key).has_value());
+}
+
+NetworkSummaryDto summary(int n, bool variant, int lines, int stops, std::optional<int> reference = {}) {
+    NetworkSummaryDto s;
+    s.id = uuid_n(n);
+    s.name = "N" + std::to_string(n);
+    s.isVariant = variant;
+    s.lineCount = lines;
+    s.stopCount = stops;
+    if (reference) s.referenceId = uuid_n(*reference);
+    return s;
+}
+
+TEST(ShellNavigation, NetworkSelection) {
+    Fixture f;
+    f.app.networks = {summary(1, false, 3, 10), summary(2, true, 3, 10, 1), summary(3, true, 0, 0)};
+    f.app.screen = Screen::Graph;
+    f.app.selected_network = uuid_n(1);
+    EXPECT_TRUE(f.nav(OpenReferenceNetwork{}).is_none());  // not a draft
+    EXPECT_EQ(f.saves, 0);
+
+    (void)f.nav(NetworkPicked{{"N2", uuid_n(2)}});
+    EXPECT_EQ(f.app.selected_network, uuid_n(2));
+    EXPECT_EQ(f.app.settings.lastNetworks.at(remembered_network_key(f.app.server_url, "marie")), uuid_n(2));
+    EXPECT_EQ(f.saves, 1);
+
+    (void)f.nav(OpenReferenceNetwork{});
+    EXPECT_EQ(f.app.selected_network, uuid_n(1));
+
+    f.app.selected_network = uuid_n(3);  // a draft without reference
+    EXPECT_TRUE(f.nav(OpenReferenceNetwork{}).is_none());
+    EXPECT_EQ(f.app.selected_network, uuid_n(3));
+}
+
+TEST(ShellNavigation, NetworksLoadedChoice) {
+    struct Case {
+        std::vector<NetworkSummaryDto> list;
+        std::optional<int> selected;
+        std::optional<int> remembered;
+        Screen screen;
+        int chosen;
+        bool reload;
+    };
+    const Case cases[] = {
+        // Remembered one missing, first entry a draft with lines: the first production network with content.
+        {{summary(1, true, 3, 0), summary(2, false, 0, 0), summary(3, false, 0, 4)}, {}, 9, Screen::Graph, 3, true},
+        {{summary(1, false, 0, 0), summary(2, false, 0, 0)}, {}, {}, Screen::Graph, 1, true},
+        {{summary(1, false, 0, 0), summary(2, true, 1, 0)}, {}, {}, Screen::Graph, 2, true},
+        {{summary(1, false, 2, 2), summary(2, false, 2, 2)}, {}, 2, Screen::NetworkMap, 2, true},
+        {{summary(1, false, 2, 2), summary(2, false, 2, 2)}, 2, {}, Screen::NetworkMap, 2, false},
+        {{summary(1, false, 2, 2)}, {}, {}, Screen::ControlStation, 1, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.app.screen = c.screen;
+        if (c.selected) f.app.selected_network = uuid_n(*c.selected);
+        const std::string key = remembered_network_key(f.app.server_url, "marie");
+        if (c.remembered) f.app.settings.lastNetworks[key] = uuid_n(*c.remembered);
+        const Task t = update_networks_loaded(f.app, NetworksLoaded{c.list});
+        EXPECT_EQ(f.app.selected_network, uuid_n(c.chosen)) << c.chosen;
+        EXPECT_EQ(!t.is_none(), c.reload) << c.chosen;
+        EXPECT_EQ(f.saves, c.selected ? 0 : 1);
+        if (!c.selected) {
+            EXPECT_EQ(f.app.settings.lastNetworks.at(key), uuid_n(c.chosen));
+        }
+    }
+    Fixture empty;
+    empty.app.selected_network = uuid_n(5);
+    EXPECT_TRUE(update_networks_loaded(empty.app, NetworksLoaded{std::vector<NetworkSummaryDto>{}}).is_none());
+    EXPECT_EQ(empty.app.selected_network, uuid_n(5));
+}
+
+}  // namespace
+}  // namespace melvora::app
