@@ -13,6 +13,7 @@
 #include "views/common/showcase.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,10 @@ int run_windowed() {
         std::fprintf(stderr, "Error: %s\n", outcome.error.c_str());
         return 1;
     }
-    return 0;
+    // The window is closed and the settings are saved as they change: end at once, without
+    // waiting for requests still in flight or for the clean-up thread.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 }  // namespace

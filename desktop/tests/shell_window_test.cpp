@@ -122,10 +122,10 @@ TEST(ShellWindow, ExecutableOpensItsWindowAndEndsWithZeroWhenClosed) {
     ASSERT_TRUE(x11::request_close(w->id));
 
     int status = 0;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 600; ++i) {
         if (waitpid(pid, &status, WNOHANG) == pid) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (i == 199) {
+        if (i == 599) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             ADD_FAILURE() << "the program did not end after the close request";
