@@ -1,0 +1,135 @@
+#include "app/chrome/form_fields.hpp"
+
+#include "api/endpoints/labels.hpp"
+#include "text/format.hpp"
+
+#include <array>
+#include <charconv>
+
+namespace melvora::app {
+
+namespace {
+
+bool equals_ascii_folded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string shortest(double v) {
+    std::array<char, 32> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
+    return std::string(buf.data(), r.ptr);
+}
+
+const auto kName = [](const auto& r) { return r.name; };
+const auto kDriverLabel = [](const Driver& d) { return full_name(d); };
+const auto kVehicleLabel = [](const Vehicle& v) { return label_with_detail(v); };
+
+template <class T>
+std::span<const T> all(const std::vector<T>& v) {
+    return {v.data(), v.size()};
+}
+
+}  // namespace
+
+std::string contract_label(const ServiceContract& c) { return c.number + " — " + c.title; }
+
+std::string category_seats_label(const VehicleCategory& c) {
+    return c.name + " (" + std::to_string(c.seats.value_or(0)) + " pl.)";
+}
+
+std::string segment_label(const Segment& s) {
+    return s.code + " — " + s.label + " (" + text::format_hhmm(s.departureTime) + "–" +
+           text::format_hhmm(s.arrivalTime) + ")";
+}
+
+std::string part_label(const Part& p) { return p.reference + " — " + p.name + " (stock " + shortest(p.stock) + ")"; }
+
+namespace {
+template <class L>
+std::string short_and_long(const L& l) {
+    if (l.longName && !l.longName->empty()) return l.shortName + " — " + *l.longName;
+    return l.shortName;
+}
+}  // namespace
+
+std::string line_label(const MapLineDto& l) { return short_and_long(l); }
+std::string line_label(const LineDto& l) { return short_and_long(l); }
+
+Message resolve_quote_customer(const App& app, std::string_view chosen) {
+    return SelectQuoteCustomer{resolve_index(all(app.customers), chosen, kName)};
+}
+
+Message resolve_contract_customer(const App& app, std::string_view chosen) {
+    return SelectContractCustomer{resolve_index(all(app.customers), chosen, kName)};
+}
+
+Message resolve_segment_pick(const App& app, std::string key, std::string_view chosen) {
+    std::optional<Uuid> id;
+    if (key == "customer") id = resolve_id(all(app.customers), chosen, kName);
+    else if (key == "contract") id = resolve_id(all(app.contracts), chosen, contract_label);
+    else if (key == "subcontractor") id = resolve_id(all(app.subcontractors), chosen, kName);
+    else if (key == "category") id = resolve_id(all(app.vehicle_categories), chosen, kName);
+    else if (key == "driver") id = resolve_id(all(app.drivers), chosen, kDriverLabel);
+    else if (key == "vehicle") id = resolve_id(all(app.vehicles), chosen, kVehicleLabel);
+    return SegmentPickChanged{std::move(key), id};
+}
+
+Message resolve_block_line_filter(const App& app, std::string_view chosen) {
+    if (chosen == kAllLines) return SelectBlockLineFilter{std::nullopt};
+    const auto label = [](const LineDto& l) { return line_label(l); };
+    return SelectBlockLineFilter{resolve_id(all(app.lines), chosen, label)};
+}
+
+Message resolve_message_recipient(const App& app, std::string_view chosen) {
+    if (chosen == kAllDrivers) return SelectMessageRecipient{std::nullopt};
+    return SelectMessageRecipient{resolve_id(all(app.drivers), chosen, kDriverLabel)};
+}
+
+Message resolve_roster_member(const App& app, std::string_view chosen) {
+    return AddRosterMember{resolve_id(all(app.drivers), chosen, kDriverLabel).value_or(Uuid{})};
+}
+
+Message resolve_chain_segment(const App& app, std::string_view chosen) {
+    return AddChainSegment{resolve_id(all(app.segments), chosen, segment_label).value_or(Uuid{})};
+}
+
+Message resolve_unavailability_driver(const App& app, std::string_view chosen) {
+    return SelectUnavailabilityDriver{resolve_index(all(app.drivers), chosen, kDriverLabel)};
+}
+
+Message resolve_work_order_vehicle(const App& app, std::string_view chosen) {
+    return SelectWorkOrderVehicle{resolve_index(all(app.vehicles), chosen, kVehicleLabel)};
+}
+
+Message resolve_issue_part(std::span<const Part> parts, std::string_view chosen) {
+    return SelectIssuePart{resolve_id(parts, chosen, part_label)};
+}
+
+ui::Button::StyleFn swatch_style(std::string swatch_hex, ui::Color swatch, std::string_view current_hex) {
+    const float width = equals_ascii_folded(swatch_hex, current_hex) ? 2.0f : 0.0f;
+    return [swatch, width](const ui::Theme&, ui::Button::Status) {
+        ui::Button::Style s;
+        s.background = swatch;
+        s.text_color = ui::Color::black();
+        s.border = {ui::Color::white(), width, 99};
+        return s;
+    };
+}
+
+ui::Button::StyleFn day_cell_style(ui::Color fill, ui::Color second, bool marked) {
+    return [fill, second, marked](const ui::Theme&, ui::Button::Status st) {
+        ui::Button::Style s;
+        s.background = fill;
+        s.text_color = second;
+        if (marked || st == ui::Button::Status::Hovered) s.border = {second, 1.2f, 4};
+        else s.border = {ui::Color::none(), 0, 4};
+        return s;
+    };
+}
+
+}  // namespace melvora::app
