@@ -18,5 +18,8 @@ foreach(test_source ${MELVORA_CHROME_TEST_SOURCES})
   add_executable(melvora_chrome_${test_name}_tests ${test_source})
   target_link_libraries(melvora_chrome_${test_name}_tests
     PRIVATE melvora_desktop_testing ICU::uc GTest::gtest GTest::gtest_main)
+  if(test_name STREQUAL "window")
+    target_compile_definitions(melvora_chrome_window_tests PRIVATE MELVORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}")
+  endif()
   gtest_discover_tests(melvora_chrome_${test_name}_tests DISCOVERY_TIMEOUT 60)
 endforeach()
