@@ -2,35 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
 #include <string>
+
+#include "probe_runner.hpp"
 
 namespace {
 
-struct Run {
-    std::string out;
-    int code = -1;
-};
+using probe_runner::Run;
 
 Run probe(const std::string& record, const std::string& input) {
-    static int calls = 0;
-    std::string path = ::testing::TempDir() + "records2_probe_" + std::to_string(getpid()) + "_" +
-                       std::to_string(++calls) + ".json";
-    std::ofstream(path, std::ios::binary) << input;
-    std::string cmd = std::string(MELVORA_PROBE) + " decode '" + record + "' < " + path + " 2>&1";
-    Run run;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return run;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, pipe)) run.out += buf;
-    int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::remove(path.c_str());
-    return run;
+    return probe_runner::run_probe("decode '" + record + "'", input);
 }
 
 TEST(Records2Probe, Acceptance) {

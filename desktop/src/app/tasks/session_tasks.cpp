@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "api/calls.hpp"
+#include "api/endpoints/paths.hpp"
 #include "api/check_response.hpp"
 #include "app/state/session_records.hpp"
 #include "app/tasks/task_log.hpp"
@@ -35,22 +36,6 @@ std::string login_platform() {
 
 Client make_client(const std::string& address, const std::optional<api::TransportOptions>& transport) {
     return transport ? api::ApiClient::create(address, *transport) : api::ApiClient::create(address);
-}
-
-std::string percent_encode(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 Task task_health_check(std::string address, std::optional<api::TransportOptions> transport) {
@@ -90,9 +75,9 @@ Task task_login(Client client, std::string username, std::string password, std::
 
 Task task_live_feed(Client client, std::string page, std::int64_t after, std::int64_t people) {
     return job("task_live_feed", [client = std::move(client), page = std::move(page), after, people]() -> Message {
-        std::string path = "api/live?session=" + percent_encode(client->session_id()) + "&after=" +
+        std::string path = "api/live?session=" + api::percent_encode(client->session_id()) + "&after=" +
                            std::to_string(after) + "&people=" + std::to_string(people) + "&page=" +
-                           percent_encode(page);
+                           api::percent_encode(page);
         api::Request req = client->authorize(api::detail::prepare(*client, "GET", path));
         req.timeout = std::chrono::seconds(35);
         auto reply = client->send(req);
@@ -112,14 +97,14 @@ Task task_live_feed(Client client, std::string page, std::int64_t after, std::in
 
 Task task_client_status(Client client) {
     return job("task_client_status", [client = std::move(client)]() -> Message {
-        const std::string path = "api/client/status?clientVersion=" + percent_encode(kClientVersion);
+        const std::string path = "api/client/status?clientVersion=" + api::percent_encode(kClientVersion);
         return ClientStatusLoaded{api::get_json<ClientStatusDto>(*client, path)};
     });
 }
 
 Task task_update_offer(Client client) {
     return job("task_update_offer", [client = std::move(client)]() -> Message {
-        const std::string path = "api/updates/offer?clientVersion=" + percent_encode(kClientVersion);
+        const std::string path = "api/updates/offer?clientVersion=" + api::percent_encode(kClientVersion);
         return UpdateOfferLoaded{api::get_json<std::optional<UpdateInfoDto>>(*client, path)};
     });
 }
@@ -138,7 +123,7 @@ Task task_load_map_config(Client client) {
 
 Task task_logout(Client client) {
     return detached_job("task_logout", [client = std::move(client)]() {
-        (void)api::send_no_content(*client, "POST", "api/live/leave?session=" + percent_encode(client->session_id()));
+        (void)api::send_no_content(*client, "POST", "api/live/leave?session=" + api::percent_encode(client->session_id()));
         (void)api::send_no_content(*client, "POST", "api/auth/logout");
         client->set_token(std::nullopt);
     });

@@ -33,7 +33,5 @@ using Client = std::shared_ptr<api::ApiClient>;
 /// The leave notice of the live feed and the logout request, detached.
 [[nodiscard]] Task task_logout(Client client);
 
-/// Query-value percent-encoding: letters, digits and "-._~" stay, every other byte is %XX.
-[[nodiscard]] std::string percent_encode(std::string_view text);
 
 }  // namespace melvora::app
