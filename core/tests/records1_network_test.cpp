@@ -48,6 +48,20 @@ TEST(Records1Network, LineAndRouteForms) {
     EXPECT_EQ(transport_mode_from_text(empty.mode), TransportMode::Bus);
 }
 
+TEST(Records1Network, NetworkMapKeepsEachListInOrder) {
+    auto map = expect_forms<NetworkMapDto>(
+        R"({"networkId":"6f9619ff-8b86-d011-b42d-00c04fc964ff","stops":[{"code":"S2"},{"code":"S1"}],
+            "links":[{"length":10.5}],"lines":[{"code":"L2"},{"code":"L1"}],"version":7})",
+        R"(["6f9619ff-8b86-d011-b42d-00c04fc964ff",[{"code":"S2"},{"code":"S1"}],[{"length":10.5}],
+            [{"code":"L2"},{"code":"L1"}]])");
+    EXPECT_EQ(map.networkId, rec1::uuid(rec1::kId1));
+    ASSERT_EQ(map.stops.size(), 2u);
+    EXPECT_EQ(map.stops[0].code, "S2");
+    ASSERT_EQ(map.lines.size(), 2u);
+    EXPECT_EQ(map.lines[1].code, "L1");
+    EXPECT_EQ(decoded<NetworkMapDto>("{}").stops.size(), 0u);
+}
+
 TEST(Records1Network, LineAndRouteFailures) {
     struct Case {
         std::string (*decode)(std::string_view);

@@ -12,6 +12,7 @@ json::Result<std::vector<MapRouteDto>> MapRouteDto::from_json(json::Reader& r) {
     return json::read<std::vector<MapRouteDto>>(r);
 }
 json::Result<MapLineDto> MapLineDto::from_json(json::Reader& r) { return json::read<MapLineDto>(r); }
+json::Result<NetworkMapDto> NetworkMapDto::from_json(json::Reader& r) { return json::read<NetworkMapDto>(r); }
 
 namespace {
 
@@ -114,6 +115,7 @@ void register_network_records(RecordRegistry& r) {
     r.add<MapLinkDto>("MapLinkDto");
     r.add_list_reader<MapRouteDto>("MapRouteDto");
     r.add<MapLineDto>("MapLineDto");
+    r.add<NetworkMapDto>("NetworkMapDto");
 }
 
 }  // namespace records
@@ -123,3 +125,4 @@ MELVORA_JSON_INSTANTIATE(melvora::MapStopDto)
 MELVORA_JSON_INSTANTIATE(melvora::MapLinkDto)
 MELVORA_JSON_INSTANTIATE(melvora::MapRouteDto)
 MELVORA_JSON_INSTANTIATE(melvora::MapLineDto)
+MELVORA_JSON_INSTANTIATE(melvora::NetworkMapDto)

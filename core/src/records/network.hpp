@@ -203,6 +203,27 @@ struct MapLineDto {
     friend bool operator==(const MapLineDto&, const MapLineDto&) = default;
 };
 
+/// The map of one network: its stops, links and lines, each in the server's order.
+struct NetworkMapDto {
+    Uuid networkId;
+    std::vector<MapStopDto> stops;
+    std::vector<MapLinkDto> links;
+    std::vector<MapLineDto> lines;
+
+    static constexpr std::string_view json_name = "NetworkMapDto";
+    static constexpr auto json_fields() {
+        using S = NetworkMapDto;
+        return std::tuple{
+            json::field("networkId", &S::networkId),
+            json::field("stops", &S::stops),
+            json::field("links", &S::links),
+            json::field("lines", &S::lines),
+        };
+    }
+    [[nodiscard]] static json::Result<NetworkMapDto> from_json(json::Reader& r);
+    friend bool operator==(const NetworkMapDto&, const NetworkMapDto&) = default;
+};
+
 /// Transport mode of a line, in the order of the line form's choice.
 enum class TransportMode {
     Bus,
@@ -249,3 +270,4 @@ MELVORA_JSON_EXTERN(melvora::MapStopDto)
 MELVORA_JSON_EXTERN(melvora::MapLinkDto)
 MELVORA_JSON_EXTERN(melvora::MapRouteDto)
 MELVORA_JSON_EXTERN(melvora::MapLineDto)
+MELVORA_JSON_EXTERN(melvora::NetworkMapDto)
