@@ -18,5 +18,10 @@ if(MELVORA_APP_TEST_SOURCES)
   gtest_discover_tests(melvora_app_tests DISCOVERY_TIMEOUT 60)
 endif()
 if(TARGET melvora_app_tests)
-  target_compile_definitions(melvora_app_tests PRIVATE MELVORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}")
+  # The end-to-end test starts the built program and drives its window through the X server.
+  target_sources(melvora_app_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.cpp)
+  target_link_libraries(melvora_app_tests PRIVATE X11::X11)
+  target_compile_definitions(melvora_app_tests PRIVATE MELVORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}"
+    MELVORA_EXECUTABLE="$<TARGET_FILE:melvora>")
+  add_dependencies(melvora_app_tests melvora)
 endif()

@@ -1,73 +1,261 @@
-// The login screen typed into and pressed like a user would, then the control-station frame in a
-// real window with its screenshot.
+// End to end: the built program under a display (Xvfb in CI) against the fake server. The test
+// types the credentials into the login screen and presses the login button through the X server,
+// checks what the server received, saves a screenshot of the control-station frame and closes the
+// window.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stb_image_write.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <thread>
 
 #include "app_test_support.hpp"
-#include "ui/backend/window.hpp"
-#include "ui/core/user_interface.hpp"
+#include "shell_window_x11.hpp"
 #include "ui/testing/view_tester.hpp"
+
+extern char** environ;
 
 namespace melvora::app {
 namespace {
 
 using test::Harness;
+using Clock = std::chrono::steady_clock;
 
-/// Feeds the messages of the widgets into the application and runs what they start.
-void deliver(Harness& h, std::vector<ui::AnyMessage> msgs) {
-    for (auto& m : msgs) h.send(m.take<Message>());
+constexpr const char* kLoginTitle = "Melvora — Exploitation & Transport";
+constexpr const char* kSessionTitle = "Melvora — Poste de contrôle · Transports du Val";
+constexpr const char* kPassword = "Gare.Nord-42";
+
+/// The local date `days` from now, as the program writes it in its day requests.
+std::string local_date(int days) {
+    const std::time_t t = std::time(nullptr) + static_cast<std::time_t>(days) * 86400;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return buf;
 }
 
-void log_in_through_the_view(Harness& h) {
-    h.server.on("POST", "/api/auth/login", testing::Reply::json(200, test::login_reply()));
-    h.server.on("GET", "/api/networks", testing::Reply::json(200, "[]"));
-    h.server.on("GET", "/api/planning/2026-03-05", testing::Reply::json(200, "{}"));
-    h.server.on("GET", "/api/alerts", testing::Reply::json(200, "[]"));
-    h.app.login_username.clear();
-    ui::testing::ViewTester t(h.app.view(), {1360, 820});
-    deliver(h, t.type_into("prenom.nom", "marie.durand"));
-    t.rebuild(h.app.view());
-    deliver(h, t.type_into("••••••••••••", "secret"));
-    t.rebuild(h.app.view());
-    deliver(h, t.press_button("Se connecter à Melvora"));
-}
+/// The built program, started with a fresh home and the fake server's address; killed if the
+/// test ends while it still runs. Its output goes to a file, shown when the test failed.
+class Program {
+public:
+    explicit Program(const std::string& server) {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "melvora-e2e-XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr) return;
+        home_ = tmpl;
+        output_ = home_ / "output.log";
+        const std::vector<std::pair<std::string, std::filesystem::path>> dirs = {
+            {"HOME", home_},
+            {"XDG_DATA_HOME", home_ / "data"},
+            {"XDG_CONFIG_HOME", home_ / "config"},
+            {"XDG_CACHE_HOME", home_ / "cache"},
+            {"XDG_STATE_HOME", home_ / "state"},
+            {"APPDATA", home_ / "roaming"},
+            {"LOCALAPPDATA", home_ / "local"},
+        };
+        std::vector<std::string> env_text;
+        for (const auto& [name, dir] : dirs) env_text.push_back(name + "=" + dir.string());
+        env_text.push_back("MELVORA_SERVER=" + server);
+        env_text.push_back("MELVORA_LOG=info");
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string v = *e;
+            const std::string name = v.substr(0, v.find('='));
+            const bool replaced = name == "MELVORA_SERVER" || name == "MELVORA_LOG" ||
+                                  std::any_of(dirs.begin(), dirs.end(), [&](const auto& d) { return d.first == name; });
+            if (!replaced) env_text.push_back(v);
+        }
+        std::vector<char*> envp;
+        for (std::string& v : env_text) envp.push_back(v.data());
+        envp.push_back(nullptr);
 
-TEST(EndToEnd, TypingTheCredentialsAndPressingLoginOpensTheControlStation) {
-    Harness h;
-    log_in_through_the_view(h);
-    ASSERT_TRUE(h.app.user);
-    const auto reqs = h.server.requests();
-    ASSERT_FALSE(reqs.empty());
-    EXPECT_NE(reqs[0].body.find(R"("username":"marie.durand","password":"secret")"), std::string::npos);
-    ui::testing::ViewTester t(h.app.view(), {1360, 820});
-    EXPECT_TRUE(t.find("text", "Poste de contrôle"));
-}
-
-TEST(EndToEnd, ControlStationFrameScreenshot) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    Harness h;
-    log_in_through_the_view(h);
-    ASSERT_TRUE(h.app.user);
-    std::string error;
-    ui::backend::WindowOptions o;
-    o.title = h.app.title();
-    o.size = {1360, 820};
-    o.min_size = {900, 560};
-    auto window = ui::backend::Window::open(o, error);
-    ASSERT_TRUE(window) << error;
-    ui::UserInterface ui(h.app.view());
-    for (int i = 0; i < 3; ++i) {
-        window->draw(ui, {}, h.app.theme(), 1.0f / 60);
-        if (i < 2) window->present();
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+        std::string exe = MELVORA_EXECUTABLE;
+        char* argv[] = {exe.data(), nullptr};
+        if (posix_spawn(&pid_, exe.c_str(), &files, nullptr, argv, envp.data()) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&files);
     }
-    const ui::Pixels shot = window->read_pixels();
-    window->present();
-    ASSERT_GT(shot.width, 0);
-    const std::string path = std::string(MELVORA_SCREENSHOT_DIR) + "/control_station.png";
-    ASSERT_NE(stbi_write_png(path.c_str(), shot.width, shot.height, 4, shot.rgba.data(), shot.width * 4), 0);
+    ~Program() {
+        if (pid_ != 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (::testing::Test::HasFailure()) std::cerr << "program output:\n" << output() << "\n";
+        if (!home_.empty()) std::filesystem::remove_all(home_);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return pid_ != 0; }
+    const std::filesystem::path& home() const { return home_; }
+
+    /// Waits up to `seconds` for the program to end; its wait status, if it ended.
+    std::optional<int> wait(double seconds) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (pid_ != 0) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return status;
+            }
+            if (Clock::now() >= end) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    }
+
+    std::string output() const {
+        std::ifstream in(output_);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    std::filesystem::path home_;
+    std::filesystem::path output_;
+    pid_t pid_ = 0;
+};
+
+/// The index of the first request from `from` on that `match` accepts, waiting up to `seconds`.
+std::optional<std::size_t> wait_for_request(const testing::FakeServer& server, std::size_t from,
+                                            const std::function<bool(const testing::RecordedRequest&)>& match,
+                                            double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        const auto all = server.requests();
+        for (std::size_t i = from; i < all.size(); ++i) {
+            if (match(all[i])) return i;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < end);
+    return std::nullopt;
+}
+
+std::function<bool(const testing::RecordedRequest&)> is(std::string method, std::string target) {
+    return [method, target](const testing::RecordedRequest& r) { return r.method == method && r.target == target; };
+}
+
+/// A point inside both rectangles: where a click hits the same control in either layout.
+std::optional<ui::Point> common_centre(const ui::Rect& a, const ui::Rect& b) {
+    const float left = std::max(a.x, b.x), right = std::min(a.x + a.width, b.x + b.width);
+    const float top = std::max(a.y, b.y), bottom = std::min(a.y + a.height, b.y + b.height);
+    if (right - left < 4 || bottom - top < 4) return std::nullopt;
+    return ui::Point{(left + right) / 2, (top + bottom) / 2};
+}
+
+/// Captures until two captures in a row are the same (the frame has settled), up to `seconds`.
+std::optional<x11::Image> settled_capture(unsigned long window, double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    std::optional<x11::Image> last = x11::capture(window);
+    while (last && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::optional<x11::Image> next = x11::capture(window);
+        if (next == last) break;
+        last = std::move(next);
+    }
+    return last;
+}
+
+TEST(EndToEnd, ProgramLoggedInThroughItsWindowShowsTheControlStation) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    // The harness's fake server answers the program; its App lays out the same login screen.
+    Harness h;
+    h.server.on("POST", "/api/auth/login",
+                testing::Reply::json(200, test::login_reply(R"(,"operator":{"name":"Transports du Val"})")));
+    h.server.on("GET", "/api/networks",
+                testing::Reply::json(200, R"([{"id":"0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60","name":"Réseau urbain",)"
+                                          R"("lineCount":12,"stopCount":240,"tripCount":1800,"isVariant":false}])"));
+    h.server.on("GET", "/api/map/config", testing::Reply::json(200, "{}"));
+    // The program's today, and the next day in case the run crosses midnight.
+    const std::vector<std::string> days = {local_date(0), local_date(1)};
+    for (const std::string& d : days) h.server.on("GET", "/api/planning/" + d, testing::Reply::json(200, "{}"));
+    h.server.on("GET", "/api/alerts", testing::Reply::json(200, "[]"));
+
+    // Where the controls are, before and after the health check has answered (its status line
+    // changes height): a click point that hits the control in both.
+    ui::testing::ViewTester before_check(h.app.view(), {1360, 820});
+    h.send(TestConnection{});
+    ASSERT_EQ(h.app.connection_test.state, ConnectionTest::State::Online);
+    ui::testing::ViewTester after_check(h.app.view(), {1360, 820});
+    auto target = [&](const char* kind, const char* text) -> std::optional<ui::Point> {
+        const auto a = before_check.find(kind, text), b = after_check.find(kind, text);
+        if (!a || !b) return std::nullopt;
+        return common_centre(a->bounds, b->bounds);
+    };
+    const auto user_field = target("text_input", "prenom.nom");
+    const auto password_field = target("text_input", "••••••••••••");
+    const auto login_button = target("button", "Se connecter à Melvora");
+    ASSERT_TRUE(user_field && password_field && login_button);
+
+    const std::size_t first = h.server.requests().size();
+    Program program(h.server.url());
+    ASSERT_TRUE(program.started());
+    const std::optional<x11::TopLevel> w = x11::wait_for_window(kLoginTitle, 20.0);
+    ASSERT_TRUE(w) << "no window titled like the program";
+    ASSERT_EQ(w->width, 1360);
+    ASSERT_EQ(w->height, 820);
+    ASSERT_TRUE(wait_for_request(h.server, first, is("GET", "/api/health"), 10.0)) << "no health check";
+
+    auto at = [](const ui::Point& p) { return std::pair{static_cast<int>(p.x), static_cast<int>(p.y)}; };
+    ASSERT_TRUE(x11::click(w->id, at(*user_field).first, at(*user_field).second));
+    ASSERT_TRUE(x11::type_text("marie.durand"));
+    ASSERT_TRUE(x11::click(w->id, at(*password_field).first, at(*password_field).second));
+    ASSERT_TRUE(x11::type_text(kPassword));
+    ASSERT_TRUE(x11::click(w->id, at(*login_button).first, at(*login_button).second));
+
+    const auto login = wait_for_request(
+        h.server, first, [](const testing::RecordedRequest& r) { return r.target == "/api/auth/login"; }, 10.0);
+    ASSERT_TRUE(login) << "no login request";
+    const auto reqs = h.server.requests();
+    EXPECT_EQ(reqs[*login].method, "POST");
+    EXPECT_NE(reqs[*login].body.find(std::string(R"("username":"marie.durand","password":")") + kPassword + "\""),
+              std::string::npos)
+        << reqs[*login].body;
+
+    // The control station's batch, sent with the session's token.
+    const auto planning = wait_for_request(
+        h.server, *login,
+        [&](const testing::RecordedRequest& r) {
+            return r.method == "GET" && (r.target == "/api/planning/" + days[0] || r.target == "/api/planning/" + days[1]);
+        },
+        10.0);
+    ASSERT_TRUE(planning) << "no day plan request";
+    EXPECT_EQ(h.server.requests()[*planning].header("authorization"), "Bearer secret-token");
+    EXPECT_TRUE(wait_for_request(h.server, *login, is("GET", "/api/alerts?days=60"), 10.0)) << "no alerts request";
+    EXPECT_TRUE(wait_for_request(h.server, *login, is("GET", "/api/networks"), 10.0)) << "no networks request";
+    EXPECT_TRUE(x11::wait_for_title(w->id, kSessionTitle, 10.0)) << x11::window_title(w->id).value_or("(no title)");
+
+    const std::optional<x11::Image> shot = settled_capture(w->id, 5.0);
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->width, 1360);
+    const std::string path = std::string(MELVORA_SCREENSHOT_DIR) + "/control_station_e2e.png";
+    ASSERT_NE(stbi_write_png(path.c_str(), shot->width, shot->height, 4, shot->rgba.data(), shot->width * 4), 0);
     RecordProperty("screenshot", path);
+
+    // The login saved the address and the user name in the fresh home, nowhere else.
+    std::ifstream saved(program.home() / "data" / "Melvora" / "data" / "client-settings.json");
+    const std::string settings{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
+    EXPECT_NE(settings.find(R"("username": "marie.durand")"), std::string::npos) << settings;
+    EXPECT_NE(settings.find(h.server.url()), std::string::npos) << settings;
+
+    ASSERT_TRUE(x11::request_close(w->id));
+    const std::optional<int> status = program.wait(30.0);
+    ASSERT_TRUE(status) << "the program did not end after the close request";
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 }  // namespace

@@ -4,31 +4,67 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <bit>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace melvora::x11 {
 
 namespace {
+
+using DisplayPtr = std::unique_ptr<Display, int (*)(Display*)>;
+
+// A window that goes away while it is looked at raises an X error: not a reason to end the test.
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
+DisplayPtr open_display() {
+    XSetErrorHandler(ignore_error);
+    return DisplayPtr(XOpenDisplay(nullptr), XCloseDisplay);
+}
+
+std::optional<std::string> net_wm_name(Display* dpy, Window w) {
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    const Atom net_name = XInternAtom(dpy, "_NET_WM_NAME", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, net_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) != Success ||
+        data == nullptr) {
+        return std::nullopt;
+    }
+    std::string out(reinterpret_cast<char*>(data), count);
+    XFree(data);
+    return out;
+}
+
+/// Runs xdotool with these arguments and waits for it; true when it ends with 0.
+bool xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 Window find(Display* dpy, const std::string& title) {
     Window root = DefaultRootWindow(dpy), parent = 0, *kids = nullptr;
     unsigned n = 0;
     Window found = 0;
     if (XQueryTree(dpy, root, &root, &parent, &kids, &n) == 0) return 0;
-    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
-    const Atom net_name = XInternAtom(dpy, "_NET_WM_NAME", False);
     for (unsigned i = 0; i < n && found == 0; ++i) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, kids[i], net_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-                Success &&
-            data != nullptr) {
-            if (std::string(reinterpret_cast<char*>(data), count) == title) found = kids[i];
-            XFree(data);
-        }
+        if (net_wm_name(dpy, kids[i]) == title) found = kids[i];
     }
     if (kids != nullptr) XFree(kids);
     return found;
@@ -37,15 +73,14 @@ Window find(Display* dpy, const std::string& title) {
 }  // namespace
 
 std::optional<TopLevel> wait_for_window(const std::string& title, double seconds) {
-    Display* dpy = XOpenDisplay(nullptr);
-    if (dpy == nullptr) return std::nullopt;
+    DisplayPtr display = open_display();
+    if (!display) return std::nullopt;
+    Display* dpy = display.get();
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    std::optional<TopLevel> out;
-    while (!out && std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end) {
         if (Window w = find(dpy, title)) {
             XWindowAttributes a{};
-            XGetWindowAttributes(dpy, w, &a);
-            if (a.map_state == IsViewable) {
+            if (XGetWindowAttributes(dpy, w, &a) != 0 && a.map_state == IsViewable) {
                 TopLevel t{w, a.width, a.height, 0, 0};
                 XSizeHints hints{};
                 long supplied = 0;
@@ -53,14 +88,29 @@ std::optional<TopLevel> wait_for_window(const std::string& title, double seconds
                     t.min_width = hints.min_width;
                     t.min_height = hints.min_height;
                 }
-                out = t;
-                break;
+                return t;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    XCloseDisplay(dpy);
-    return out;
+    return std::nullopt;
+}
+
+std::optional<std::string> window_title(unsigned long id) {
+    DisplayPtr dpy = open_display();
+    if (!dpy) return std::nullopt;
+    return net_wm_name(dpy.get(), id);
+}
+
+bool wait_for_title(unsigned long id, const std::string& title, double seconds) {
+    DisplayPtr dpy = open_display();
+    if (!dpy) return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (net_wm_name(dpy.get(), id) == title) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 bool request_close(unsigned long id) {
@@ -77,6 +127,52 @@ bool request_close(unsigned long id) {
     XFlush(dpy);
     XCloseDisplay(dpy);
     return sent;
+}
+
+bool click(unsigned long id, int x, int y) {
+    {
+        DisplayPtr dpy = open_display();
+        if (!dpy) return false;
+        XSetInputFocus(dpy.get(), id, RevertToParent, CurrentTime);
+        XSync(dpy.get(), False);
+    }
+    const std::string window = std::to_string(id);
+    return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+bool type_text(const std::string& text) { return xdotool({"type", "--delay", "15", "--", text}); }
+
+std::optional<Image> capture(unsigned long id) {
+    DisplayPtr dpy = open_display();
+    if (!dpy) return std::nullopt;
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(dpy.get(), id, &a) == 0 || a.map_state != IsViewable) return std::nullopt;
+    XImage* img = XGetImage(dpy.get(), id, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                            AllPlanes, ZPixmap);
+    if (img == nullptr) return std::nullopt;
+    // Each channel from its mask, scaled to 8 bits.
+    auto channel = [](unsigned long pixel, unsigned long mask) -> std::uint8_t {
+        if (mask == 0) return 0;
+        const int shift = std::countr_zero(mask);
+        const unsigned long max = mask >> shift;
+        return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / max);
+    };
+    Image out;
+    out.width = img->width;
+    out.height = img->height;
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    std::uint8_t* p = out.rgba.data();
+    for (int y = 0; y < img->height; ++y) {
+        for (int x = 0; x < img->width; ++x) {
+            const unsigned long px = XGetPixel(img, x, y);
+            *p++ = channel(px, img->red_mask);
+            *p++ = channel(px, img->green_mask);
+            *p++ = channel(px, img->blue_mask);
+            *p++ = 255;
+        }
+    }
+    XDestroyImage(img);
+    return out;
 }
 
 }  // namespace melvora::x11
