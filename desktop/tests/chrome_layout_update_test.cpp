@@ -85,16 +85,64 @@ TEST(LayoutUpdate, PanelWidths) {
     EXPECT_FLOAT_EQ(f.app.settings.graphRightWidth, 355);
 }
 
-TEST(LayoutUpdate, TogglePanelsAndReset) {
+TEST(LayoutUpdate, PanelResetAndToggle) {
+    ClientSettings defaults;
+    for (int i = 0; i <= static_cast<int>(PanelId::MasterList); ++i) {
+        const auto panel = static_cast<PanelId>(i);
+        Fixture f;
+        panel_setting(f.app.settings, panel) = 300.5f;
+        (void)f.run(PanelReset{panel});
+        EXPECT_FLOAT_EQ(panel_setting(f.app.settings, panel), panel_setting(defaults, panel)) << i;
+        EXPECT_NEAR(panel_setting(f.app.settings, panel), panel_bounds(panel).default_width, 1e-6) << i;
+        EXPECT_EQ(f.saves, 1);
+    }
+
+    // Which flag each panel's toggle flips; a panel without one changes nothing but is saved.
+    struct Case {
+        PanelId panel;
+        bool ClientSettings::*flag;  // null: none
+    };
+    const Case cases[] = {
+        {PanelId::Sidebar, &ClientSettings::sidebarCollapsed}, {PanelId::MapLeft, &ClientSettings::mapLeftOpen},
+        {PanelId::MapRight, nullptr},                           {PanelId::GraphRight, &ClientSettings::graphRightOpen},
+        {PanelId::PlanningRight, nullptr},                      {PanelId::PlanningLabels, nullptr},
+        {PanelId::BlocksRight, nullptr},                        {PanelId::DutiesRight, nullptr},
+        {PanelId::RostersRight, &ClientSettings::rostersRightOpen},
+        {PanelId::MasterList, &ClientSettings::masterListOpen},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const ClientSettings before = f.app.settings;
+        (void)f.run(TogglePanel{c.panel});
+        EXPECT_EQ(f.saves, 1);
+        ClientSettings expected = before;
+        if (c.flag) expected.*c.flag = !(before.*c.flag);
+        EXPECT_EQ(f.app.settings, expected) << static_cast<int>(c.panel);
+        EXPECT_EQ(f.app.sidebar_collapsed, c.panel == PanelId::Sidebar);
+    }
+
     Fixture f;
-    (void)f.run(TogglePanel{PanelId::MapRight});
-    EXPECT_EQ(f.saves, 1);  // nothing to toggle, still saved
-    (void)f.run(TogglePanel{PanelId::MasterList});
-    EXPECT_FALSE(f.app.settings.masterListOpen);
     (void)f.run(ToggleSidebar{});
     EXPECT_TRUE(f.app.sidebar_collapsed);
     EXPECT_TRUE(f.app.settings.sidebarCollapsed);
+    (void)f.run(ToggleSidebar{});
+    EXPECT_FALSE(f.app.sidebar_collapsed || f.app.settings.sidebarCollapsed);
+    (void)f.run(ToggleCompactMode{});
+    EXPECT_TRUE(f.app.settings.compactMode);
+    EXPECT_EQ(f.saves, 3);
+}
 
+TEST(LayoutUpdate, ResetPanels) {
+    Fixture f;
+    f.app.settings.sidebarCollapsed = true;
+    f.app.sidebar_collapsed = true;
+    f.app.settings.mapLeftOpen = false;
+    f.app.settings.graphRightOpen = false;
+    f.app.settings.rostersRightOpen = false;
+    f.app.settings.masterListOpen = false;
+    f.app.settings.rostersRightWidth = 500;
+    f.app.settings.theme = "light";
+    f.app.settings.basemapId = "esri";
     f.app.settings.uiScale = 1.3f;
     f.app.settings.compactMode = true;
     f.app.settings.sidebarWidth = 300;
@@ -107,7 +155,12 @@ TEST(LayoutUpdate, TogglePanelsAndReset) {
     EXPECT_FLOAT_EQ(f.app.settings.uiScale, 1.0f);
     EXPECT_FLOAT_EQ(f.app.settings.sidebarWidth, 228);
     EXPECT_FLOAT_EQ(f.app.settings.masterListRatio, 0.42f);
-    EXPECT_TRUE(f.app.settings.masterListOpen);
+    EXPECT_FLOAT_EQ(f.app.settings.rostersRightWidth, 320);
+    EXPECT_TRUE(f.app.settings.masterListOpen && f.app.settings.mapLeftOpen && f.app.settings.graphRightOpen &&
+                f.app.settings.rostersRightOpen);
+    EXPECT_EQ(f.app.settings.theme, "light");
+    EXPECT_EQ(f.app.settings.basemapId, "esri");
+    EXPECT_EQ(f.saves, 1);
     EXPECT_FALSE(f.app.settings.sidebarCollapsed || f.app.sidebar_collapsed || f.app.settings.compactMode);
     EXPECT_FALSE(f.app.focus_mode || f.app.palette_open);
     EXPECT_TRUE(f.app.shortcut_help_open);  // the help stays open
@@ -197,6 +250,13 @@ TEST(ShellNavigation, PaletteToastsDaysMonths) {
 
     (void)f.nav(NextDay{});
     EXPECT_EQ(f.app.selected_date, (Date{2026, 3, 6}));
+    (void)f.nav(PreviousDay{});
+    EXPECT_EQ(f.app.selected_date, (Date{2026, 3, 5}));
+    Fixture edge;  // the last representable day stays, and the screen still reloads
+    edge.app.screen = Screen::Staff;
+    edge.app.selected_date = Date{9999, 12, 31};
+    EXPECT_FALSE(edge.nav(NextDay{}).is_none());
+    EXPECT_EQ(edge.app.selected_date, (Date{9999, 12, 31}));
     (void)f.nav(Today{});
     EXPECT_EQ(f.app.selected_date, (Date{2026, 3, 5}));
 
@@ -211,6 +271,13 @@ TEST(ShellNavigation, PaletteToastsDaysMonths) {
 
     NavigationMessage key = KeyPressed{};
     EXPECT_FALSE(update_shell_navigation(f.app, key).has_value());
+}
+
+/// The network the session's client now sends, empty when none.
+std::string network_header(const App& app) {
+    const api::Request r = app.api->authorize(api::Request{});
+    const api::Header* h = r.find_header("X-Melvora-Network");
+    return h ? h->value : std::string();
 }
 
 NetworkSummaryDto summary(int n, bool variant, int lines, int stops, std::optional<int> reference = {}) {
@@ -232,8 +299,13 @@ TEST(ShellNavigation, NetworkSelection) {
     EXPECT_TRUE(f.nav(OpenReferenceNetwork{}).is_none());  // not a draft
     EXPECT_EQ(f.saves, 0);
 
-    (void)f.nav(NetworkPicked{{"N2", uuid_n(2)}});
+    f.app.graph_line = uuid_n(40);
+    f.app.line_graph = TimeDistanceGraphDto{};
+    f.app.network_map = NetworkMapDto{};
+    EXPECT_FALSE(f.nav(NetworkPicked{{"N2", uuid_n(2)}}).is_none());
     EXPECT_EQ(f.app.selected_network, uuid_n(2));
+    EXPECT_EQ(network_header(f.app), "00000000-0000-0000-0000-000000000002");
+    EXPECT_FALSE(f.app.graph_line || f.app.line_graph || f.app.network_map);
     EXPECT_EQ(f.app.settings.lastNetworks.at(remembered_network_key(f.app.server_url, "marie")), uuid_n(2));
     EXPECT_EQ(f.saves, 1);
 
@@ -243,6 +315,25 @@ TEST(ShellNavigation, NetworkSelection) {
     f.app.selected_network = uuid_n(3);  // a draft without reference
     EXPECT_TRUE(f.nav(OpenReferenceNetwork{}).is_none());
     EXPECT_EQ(f.app.selected_network, uuid_n(3));
+    f.app.selected_network = uuid_n(9);  // not listed
+    EXPECT_TRUE(f.nav(OpenReferenceNetwork{}).is_none());
+    f.app.selected_network.reset();
+    EXPECT_TRUE(f.nav(OpenReferenceNetwork{}).is_none());
+    EXPECT_FALSE(f.app.selected_network);
+}
+
+TEST(ShellNavigation, NetworksLoadedFailure) {
+    Fixture f;
+    f.app.networks = {summary(1, false, 1, 1)};
+    f.app.screen = Screen::NetworkMap;
+    const Task t = update_networks_loaded(
+        f.app, NetworksLoaded{failure(api::ApiError::of(api::ApiError::Server, "Serveur indisponible"))});
+    EXPECT_TRUE(t.is_none());
+    EXPECT_EQ(f.app.networks.size(), 1u);
+    EXPECT_FALSE(f.app.selected_network);
+    ASSERT_EQ(f.app.toasts.size(), 1u);
+    EXPECT_EQ(f.app.toasts[0].kind, ToastKind::Error);
+    EXPECT_EQ(f.saves, 0);
 }
 
 TEST(ShellNavigation, NetworksLoadedChoice) {
@@ -273,6 +364,7 @@ TEST(ShellNavigation, NetworksLoadedChoice) {
         EXPECT_EQ(f.app.selected_network, uuid_n(c.chosen)) << c.chosen;
         EXPECT_EQ(!t.is_none(), c.reload) << c.chosen;
         EXPECT_EQ(f.saves, c.selected ? 0 : 1);
+        EXPECT_EQ(network_header(f.app), c.selected ? "" : uuid_n(c.chosen).to_string());
         if (!c.selected) {
             EXPECT_EQ(f.app.settings.lastNetworks.at(key), uuid_n(c.chosen));
         }

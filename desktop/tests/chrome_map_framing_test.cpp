@@ -63,6 +63,36 @@ TEST(MapFraming, FarStopsAreTrimmedFromLargeNetworks) {
     EXPECT_GE(by_segments->zoom, 5);
 }
 
+TEST(MapFraming, ZoomRangesAndTrimmingRule) {
+    // The whole world on a small canvas falls below the range; a single point on a wall-sized
+    // canvas rises above it.
+    const std::vector<MapPoint> world{{0, 0}, {1, 1}};
+    const std::vector<MapPoint> one{{0.5, 0.5}};
+    EXPECT_DOUBLE_EQ(frame_map_on_network(world, {}, 600, 400)->zoom, 5);
+    EXPECT_DOUBLE_EQ(frame_map_on_network(one, {}, 40000, 40000)->zoom, 16);
+    const std::vector<FramedSegment> segs{segment({0, 0}, {1, 1}, {uuid_n(1)})};
+    EXPECT_DOUBLE_EQ(frame_map_on_line(segs, uuid_n(1), {}, {}, 600, 400)->zoom, 6);
+    const std::vector<FramedSegment> dot{segment({0.5, 0.5}, {0.5, 0.5}, {uuid_n(1)})};
+    EXPECT_DOUBLE_EQ(frame_map_on_line(dot, uuid_n(1), {}, {}, 40000, 40000)->zoom, 16.2);
+
+    // 60 stops (k = 1): a far stop is dropped only when the full extent exceeds eight times the
+    // trimmed one on an axis.
+    struct Case {
+        double far_x;
+        double expected_max_x;
+    };
+    const Case cases[] = {{0.55, 0.5 + 0.0001 * 58}, {0.5 + 0.0001 * 59 * 4, 0.5 + 0.0001 * 59 * 4}};
+    for (const Case& c : cases) {
+        std::vector<MapPoint> stops;
+        for (int i = 0; i < 59; ++i) stops.push_back({0.5 + 0.0001 * i, 0.4 + 0.0001 * i});
+        stops.push_back({c.far_x, 0.4});
+        const auto fit = frame_map_on_network(stops, {}, 1000, 800);
+        ASSERT_TRUE(fit);
+        const double min_x = c.expected_max_x == c.far_x ? 0.5 : 0.5 + 0.0001;
+        EXPECT_NEAR(fit->center.x, (min_x + c.expected_max_x) / 2, 1e-12) << c.far_x;
+    }
+}
+
 TEST(MapFraming, Line) {
     const Uuid line = uuid_n(1);
     const std::vector<FramedSegment> segs{segment({0.1, 0.1}, {0.2, 0.2}, {line}),

@@ -19,15 +19,17 @@ bool equals_ascii_folded(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The shortest decimal text that reads back as `v`, never in exponent form (3, 2.5, 0.0001).
 std::string shortest(double v) {
-    std::array<char, 32> buf{};
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
-    return std::string(buf.data(), r.ptr);
+    std::array<char, 400> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed);
+    return r.ec == std::errc{} ? std::string(buf.data(), r.ptr) : std::string();
 }
 
 const auto kName = [](const auto& r) { return r.name; };
 const auto kDriverLabel = [](const Driver& d) { return full_name(d); };
 const auto kVehicleLabel = [](const Vehicle& v) { return label_with_detail(v); };
+const auto kLineLabel = [](const LineDto& l) { return line_label(l); };
 
 template <class T>
 std::span<const T> all(const std::vector<T>& v) {
@@ -68,6 +70,10 @@ Message resolve_contract_customer(const App& app, std::string_view chosen) {
     return SelectContractCustomer{resolve_index(all(app.customers), chosen, kName)};
 }
 
+Message resolve_quote_category(const App& app, std::string_view chosen) {
+    return SelectQuoteCategory{resolve_id(all(app.vehicle_categories), chosen, kName)};
+}
+
 Message resolve_segment_pick(const App& app, std::string key, std::string_view chosen) {
     std::optional<Uuid> id;
     if (key == "customer") id = resolve_id(all(app.customers), chosen, kName);
@@ -79,15 +85,29 @@ Message resolve_segment_pick(const App& app, std::string key, std::string_view c
     return SegmentPickChanged{std::move(key), id};
 }
 
-Message resolve_block_line_filter(const App& app, std::string_view chosen) {
-    if (chosen == kAllLines) return SelectBlockLineFilter{std::nullopt};
-    const auto label = [](const LineDto& l) { return line_label(l); };
-    return SelectBlockLineFilter{resolve_id(all(app.lines), chosen, label)};
+Message resolve_driver_establishment(const App& app, std::string_view chosen) {
+    return SelectDriverEstablishment{resolve_id(all(app.establishments), chosen, kName)};
 }
 
-Message resolve_message_recipient(const App& app, std::string_view chosen) {
-    if (chosen == kAllDrivers) return SelectMessageRecipient{std::nullopt};
-    return SelectMessageRecipient{resolve_id(all(app.drivers), chosen, kDriverLabel)};
+Message resolve_driver_default_vehicle(const App& app, std::string_view chosen) {
+    return SelectDriverDefaultVehicle{resolve_id(all(app.vehicles), chosen, kVehicleLabel)};
+}
+
+Message resolve_vehicle_form_category(const App& app, std::string_view chosen) {
+    return SelectVehicleFormCategory{resolve_id(all(app.vehicle_categories), chosen, kName)};
+}
+
+Message resolve_block_line_filter(const App& app, std::string_view chosen) {
+    if (chosen == kAllLines) return SelectBlockLineFilter{std::nullopt};
+    return SelectBlockLineFilter{resolve_id(all(app.lines), chosen, kLineLabel)};
+}
+
+Message resolve_block_depot(std::span<const DepotDto> depots, std::string_view chosen) {
+    return SelectBlockDepot{resolve_id(depots, chosen, kName)};
+}
+
+Message resolve_block_category(const App& app, std::string_view chosen) {
+    return SelectBlockCategory{resolve_id(all(app.vehicle_categories), chosen, category_seats_label)};
 }
 
 Message resolve_roster_member(const App& app, std::string_view chosen) {
@@ -98,8 +118,37 @@ Message resolve_chain_segment(const App& app, std::string_view chosen) {
     return AddChainSegment{resolve_id(all(app.segments), chosen, segment_label).value_or(Uuid{})};
 }
 
+Message resolve_chain_driver(const App& app, std::string_view chosen) {
+    return SelectChainDriver{resolve_id(all(app.drivers), chosen, kDriverLabel)};
+}
+
+Message resolve_chain_vehicle(const App& app, std::string_view chosen) {
+    return SelectChainVehicle{resolve_id(all(app.vehicles), chosen, kVehicleLabel)};
+}
+
+Message resolve_message_recipient(const App& app, std::string_view chosen) {
+    if (chosen == kAllDrivers) return SelectMessageRecipient{std::nullopt};
+    return SelectMessageRecipient{resolve_id(all(app.drivers), chosen, kDriverLabel)};
+}
+
+Message resolve_incident_driver(const App& app, std::string_view chosen) {
+    return SelectIncidentDriver{resolve_id(all(app.drivers), chosen, kDriverLabel)};
+}
+
+Message resolve_incident_vehicle(const App& app, std::string_view chosen) {
+    return SelectIncidentVehicle{resolve_id(all(app.vehicles), chosen, kVehicleLabel)};
+}
+
 Message resolve_unavailability_driver(const App& app, std::string_view chosen) {
     return SelectUnavailabilityDriver{resolve_index(all(app.drivers), chosen, kDriverLabel)};
+}
+
+Message resolve_plan_vehicle(const App& app, std::string_view chosen) {
+    return SelectPlanVehicle{resolve_id(all(app.vehicles), chosen, kVehicleLabel)};
+}
+
+Message resolve_plan_category(const App& app, std::string_view chosen) {
+    return SelectPlanCategory{resolve_id(all(app.vehicle_categories), chosen, kName)};
 }
 
 Message resolve_work_order_vehicle(const App& app, std::string_view chosen) {

@@ -7,11 +7,15 @@
 #include "records/commerce.hpp"
 #include "records/fleet.hpp"
 #include "records/network.hpp"
+#include "records/scheduling.hpp"
 #include "records/regular_services.hpp"
 #include "records/timetable.hpp"
 #include "records/workshop.hpp"
 #include "ui/widgets/button.hpp"
 
+#include <array>
+#include <cassert>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,16 +24,226 @@
 
 namespace melvora::app {
 
-/// The text callback of a keyed field: `M{key, text}` with the text exactly as typed.
+/// The field keys of the form whose keyed text or flag message is `M`: the views and the
+/// update arm of `M` use exactly these.
 template <class M>
-[[nodiscard]] auto field_text(std::string key) {
-    return [key = std::move(key)](std::string text) { return Message{M{key, std::move(text)}}; };
+struct FieldKeys;
+
+// Keyed text fields.
+template <>
+struct FieldKeys<QuoteFieldChanged> {
+    static constexpr std::array<std::string_view, 15> keys{
+        "title", "notes", "trip_date", "dep_time", "arr_time", "return_date", "return_dep", "return_arr",
+        "from", "to", "km", "vat", "passengers", "vehicles", "price_ht"};
+};
+template <>
+struct FieldKeys<SegmentFieldChanged> {
+    static constexpr std::array<std::string_view, 13> keys{
+        "notes", "code", "label", "dep_time", "arr_time", "dep_loc", "arr_loc", "passengers", "price",
+        "min_before", "excluded_dates", "min_after", "added_dates"};
+};
+template <>
+struct FieldKeys<ContractFieldChanged> {
+    static constexpr std::array<std::string_view, 10> keys{
+        "notes", "number", "title", "commitment_number", "starts_on", "ends_on", "monthly_amount",
+        "revision_percent", "vat_rate", "payment_days"};
+};
+template <>
+struct FieldKeys<LineFieldChanged> {
+    static constexpr std::array<std::string_view, 6> keys{
+        "long_name", "color", "short_name", "code", "external_code", "sector"};
+};
+template <>
+struct FieldKeys<TravelTimeRuleFieldChanged> {
+    static constexpr std::array<std::string_view, 3> keys{
+        "percent", "avg_speed", "max_speed"};
+};
+template <>
+struct FieldKeys<LinkTrackFieldChanged> {
+    static constexpr std::array<std::string_view, 2> keys{
+        "tracks", "headway"};
+};
+template <>
+struct FieldKeys<StopFieldChanged> {
+    static constexpr std::array<std::string_view, 8> keys{
+        "name", "code", "reference_name", "charger_kw", "dwell_seconds", "max_layover_minutes", "platforms",
+        "platform_length"};
+};
+template <>
+struct FieldKeys<DriverFieldChanged> {
+    static constexpr std::array<std::string_view, 12> keys{
+        "notes", "employee_number", "last_name", "first_name", "phone", "email", "hire_date", "licence_number",
+        "driver_card_number", "licence_expiry", "fco_expiry", "card_expiry"};
+};
+template <>
+struct FieldKeys<VehicleFieldChanged> {
+    static constexpr std::array<std::string_view, 15> keys{
+        "fleet_number", "registration", "make", "model", "seats", "standing", "notes", "wheelchair",
+        "first_reg", "battery_kwh", "conso_kwh", "odometer", "ct_due", "tacho_due", "insurance_due"};
+};
+template <>
+struct FieldKeys<CustomerFieldChanged> {
+    static constexpr std::array<std::string_view, 8> keys{
+        "notes", "name", "contact_name", "phone", "email", "city", "siret", "code"};
+};
+template <>
+struct FieldKeys<SubcontractorFieldChanged> {
+    static constexpr std::array<std::string_view, 7> keys{
+        "name", "contact_name", "phone", "email", "licence", "licence_expiry", "insurance_expiry"};
+};
+template <>
+struct FieldKeys<CostingFieldChanged> {
+    static constexpr std::array<std::string_view, 5> keys{
+        "comm_km", "driver_h", "veh_year", "tolls_day", "hlp_km"};
+};
+template <>
+struct FieldKeys<RenumberFieldChanged> {
+    static constexpr std::array<std::string_view, 3> keys{
+        "prefix", "start", "step"};
+};
+template <>
+struct FieldKeys<TripFormFieldChanged> {
+    static constexpr std::array<std::string_view, 6> keys{
+        "headsign", "notes", "code", "min_cap", "term_first", "term_last"};
+};
+template <>
+struct FieldKeys<RegimeFieldChanged> {
+    static constexpr std::array<std::string_view, 4> keys{
+        "removed", "start", "end", "added"};
+};
+template <>
+struct FieldKeys<VehicleBlockFieldChanged> {
+    static constexpr std::array<std::string_view, 2> keys{
+        "notes", "code"};
+};
+template <>
+struct FieldKeys<WorkRuleFieldChanged> {
+    static constexpr std::array<std::string_view, 8> keys{
+        "max_amplitude_h", "max_work_h", "max_driving_h", "min_break_m", "sign_on_m", "sign_off_m",
+        "min_daily_rest_h", "max_consecutive_days"};
+};
+template <>
+struct FieldKeys<DutyFieldChanged> {
+    static constexpr std::array<std::string_view, 2> keys{
+        "code", "notes"};
+};
+template <>
+struct FieldKeys<PayrollRuleFieldChanged> {
+    static constexpr std::array<std::string_view, 8> keys{
+        "meal", "amp_h", "amp_rate", "sunday", "holiday", "night", "leave_entitlement", "split"};
+};
+template <>
+struct FieldKeys<SegmentChainFieldChanged> {
+    static constexpr std::array<std::string_view, 5> keys{
+        "notes", "code", "label", "paid_wait", "deadhead"};
+};
+template <>
+struct FieldKeys<IncidentFieldChanged> {
+    static constexpr std::array<std::string_view, 4> keys{
+        "desc", "answer", "time", "delay"};
+};
+template <>
+struct FieldKeys<PtaFieldChanged> {
+    static constexpr std::array<std::string_view, 2> keys{
+        "name", "coverage"};
+};
+template <>
+struct FieldKeys<UnavailabilityFieldChanged> {
+    static constexpr std::array<std::string_view, 3> keys{
+        "start", "end", "notes"};
+};
+template <>
+struct FieldKeys<UserAccountFieldChanged> {
+    static constexpr std::array<std::string_view, 3> keys{
+        "username", "display_name", "password"};
+};
+template <>
+struct FieldKeys<VehicleCategoryFieldChanged> {
+    static constexpr std::array<std::string_view, 7> keys{
+        "code", "seats", "length", "price_km", "price_hour", "min_price", "name"};
+};
+template <>
+struct FieldKeys<EstablishmentFieldChanged> {
+    static constexpr std::array<std::string_view, 9> keys{
+        "name", "address", "postal_code", "city", "siret", "licence", "phone", "dispatch_phone", "footer"};
+};
+template <>
+struct FieldKeys<PartFieldChanged> {
+    static constexpr std::array<std::string_view, 9> keys{
+        "name", "unit", "stock", "min_stock", "unit_cost", "location", "supplier", "receipt_qty", "reference"};
+};
+template <>
+struct FieldKeys<MaintenancePlanFieldChanged> {
+    static constexpr std::array<std::string_view, 4> keys{
+        "name", "notes", "km", "months"};
+};
+template <>
+struct FieldKeys<WorkOrderFieldChanged> {
+    static constexpr std::array<std::string_view, 6> keys{
+        "title", "notes", "start_date", "end_date", "workshop", "cost"};
+};
+// Keyed flags.
+template <>
+struct FieldKeys<ToggleLineFlag> {
+    static constexpr std::array<std::string_view, 3> keys{
+        "long_distance", "ticketing", "avls"};
+};
+template <>
+struct FieldKeys<ToggleStopFlag> {
+    static constexpr std::array<std::string_view, 3> keys{
+        "pmr", "amenities", "regulation"};
+};
+template <>
+struct FieldKeys<ToggleDriverAppFeature> {
+    static constexpr std::array<std::string_view, 10> keys{
+        "counters", "leave_balance", "exchanges", "availabilities", "incidents", "vehicle_reports",
+        "vehicle_checks", "road_sheet", "payroll", "leave_requests"};
+};
+
+template <class M>
+concept KeyedTextMessage = requires(M m) {
+    FieldKeys<M>::keys;
+    { m.key } -> std::same_as<std::string&>;
+    { m.text } -> std::same_as<std::string&>;
+};
+template <class M>
+concept KeyedFlagMessage = requires(M m) {
+    FieldKeys<M>::keys;
+    { m.key } -> std::same_as<std::string&>;
+    { m.value } -> std::same_as<bool&>;
+};
+
+/// Whether `key` is one of the keys of `M`'s form.
+template <class M>
+[[nodiscard]] constexpr bool is_field_key(std::string_view key) {
+    for (std::string_view k : FieldKeys<M>::keys) {
+        if (k == key) return true;
+    }
+    return false;
 }
 
-/// The check-box callback of a keyed flag: `M{key, state}`.
-template <class M>
+/// The text callback of a keyed field: `M` with the key and the text exactly as typed.
+template <KeyedTextMessage M>
+[[nodiscard]] auto field_text(std::string key) {
+    assert(is_field_key<M>(key));
+    return [key = std::move(key)](std::string text) {
+        M m;  // by member: not every keyed message declares the key first
+        m.key = key;
+        m.text = std::move(text);
+        return Message{std::move(m)};
+    };
+}
+
+/// The check-box callback of a keyed flag: `M` with the key and the new state.
+template <KeyedFlagMessage M>
 [[nodiscard]] auto field_flag(std::string key) {
-    return [key = std::move(key)](bool state) { return Message{M{key, state}}; };
+    assert(is_field_key<M>(key));
+    return [key = std::move(key)](bool state) {
+        M m;
+        m.key = key;
+        m.value = state;
+        return Message{std::move(m)};
+    };
 }
 
 /// A realised-hours input of one row (`start`, `end` or `reason`).
@@ -95,17 +309,44 @@ inline constexpr std::string_view kAllLines = "Toutes les lignes";
 /// The label that stands for every driver as recipient of a message.
 inline constexpr std::string_view kAllDrivers = "Tous les conducteurs";
 
-// Resolvers of the record screens' pick lists.
+// Resolvers of the record screens' pick lists: the chosen label back to its record.
 [[nodiscard]] Message resolve_quote_customer(const App& app, std::string_view chosen);
 [[nodiscard]] Message resolve_contract_customer(const App& app, std::string_view chosen);
+[[nodiscard]] Message resolve_quote_category(const App& app, std::string_view chosen);
+/// `key` is `customer`, `contract`, `subcontractor`, `category`, `driver` or `vehicle`.
 [[nodiscard]] Message resolve_segment_pick(const App& app, std::string key, std::string_view chosen);
+[[nodiscard]] Message resolve_driver_establishment(const App& app, std::string_view chosen);
+[[nodiscard]] Message resolve_driver_default_vehicle(const App& app, std::string_view chosen);
+[[nodiscard]] Message resolve_vehicle_form_category(const App& app, std::string_view chosen);
 [[nodiscard]] Message resolve_block_line_filter(const App& app, std::string_view chosen);
-[[nodiscard]] Message resolve_message_recipient(const App& app, std::string_view chosen);
+/// The depots of the vehicle-block board, as the view lists them.
+[[nodiscard]] Message resolve_block_depot(std::span<const DepotDto> depots, std::string_view chosen);
+[[nodiscard]] Message resolve_block_category(const App& app, std::string_view chosen);
 [[nodiscard]] Message resolve_roster_member(const App& app, std::string_view chosen);
 [[nodiscard]] Message resolve_chain_segment(const App& app, std::string_view chosen);
+[[nodiscard]] Message resolve_chain_driver(const App& app, std::string_view chosen);
+[[nodiscard]] Message resolve_chain_vehicle(const App& app, std::string_view chosen);
+[[nodiscard]] Message resolve_message_recipient(const App& app, std::string_view chosen);
+[[nodiscard]] Message resolve_incident_driver(const App& app, std::string_view chosen);
+[[nodiscard]] Message resolve_incident_vehicle(const App& app, std::string_view chosen);
 [[nodiscard]] Message resolve_unavailability_driver(const App& app, std::string_view chosen);
+[[nodiscard]] Message resolve_plan_vehicle(const App& app, std::string_view chosen);
+[[nodiscard]] Message resolve_plan_category(const App& app, std::string_view chosen);
 [[nodiscard]] Message resolve_work_order_vehicle(const App& app, std::string_view chosen);
+/// The workshop's parts, as the view lists them.
 [[nodiscard]] Message resolve_issue_part(std::span<const Part> parts, std::string_view chosen);
+
+/// The change callback of a widget whose value goes unchanged into `M`: the text of an input,
+/// the option of a fixed pick list, the state of a check box, a base map, a network choice.
+template <MessageStruct M>
+[[nodiscard]] auto wrap() {
+    return [](auto value) { return Message{M{std::move(value)}}; };
+}
+
+/// The compact-mode toggler: the same message whatever state it reports.
+[[nodiscard]] inline auto compact_mode_toggle() {
+    return [](bool) { return Message{ToggleCompactMode{}}; };
+}
 
 /// A colour chip of the line form: round, bordered 2 px white when it is the form's colour
 /// (ASCII case ignored).

@@ -151,8 +151,9 @@ bool network_screen(Screen s) {
 }  // namespace
 
 float zoom_step(float scale, float step) {
-    const double tenths = std::round(static_cast<double>(scale) * 10.0) / 10.0;
-    return bound_scale(static_cast<float>(tenths + step));
+    // In single precision, as the setting is stored; std::round rounds half away from zero.
+    const float tenths = std::round(scale * 10.0f) / 10.0f;
+    return bound_scale(tenths + step);
 }
 
 float& panel_setting(ClientSettings& s, PanelId panel) {
