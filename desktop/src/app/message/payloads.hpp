@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/api_error.hpp"
+#include "api/endpoints/staff.hpp"
 #include "app/state/notifications.hpp"
 #include "app/state/session_records.hpp"
 #include "app/state/shell_types.hpp"
@@ -81,7 +82,7 @@ using TripBatchResultDto = json::Value;
 using TripReliefDto = json::Value;
 using UnproducedReportDto = json::Value;
 using VehicleCheckDto = json::Value;
-using DriverAppSettings = json::Value;
+using melvora::DriverAppSettings;
 using DutySummaryDto = json::Value;
 
 /// The question a loaded result answers; a result whose key no longer matches the current

@@ -182,6 +182,7 @@ struct App {
     json::Value driver_accounts;
     json::Value driver_credentials;
     std::optional<DriverAppSettings> driver_app_settings;
+    std::string audit_filter;
     std::vector<AuditEntryDto> audit_entries;
     Form user_account_form;
     Form password_form;

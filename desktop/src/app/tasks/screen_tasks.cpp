@@ -274,8 +274,4 @@ Task task_load_settings_data(Client c) {
     });
 }
 
-Task task_load_audit(Client c) {
-    return list_task<AuditLoaded, AuditEntryDto>("task_load_audit", std::move(c), "audit");
-}
-
 }  // namespace melvora::app

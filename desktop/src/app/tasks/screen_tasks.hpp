@@ -45,7 +45,6 @@ namespace melvora::app {
 [[nodiscard]] Task task_load_vehicle_checks(Client c, Date from, Date to);
 [[nodiscard]] Task task_load_workshop(Client c, Date day);
 [[nodiscard]] Task task_load_settings_data(Client c);
-[[nodiscard]] Task task_load_audit(Client c);
 
 /// The date `days` later (earlier when negative); none outside the calendar range.
 [[nodiscard]] std::optional<Date> add_days(const Date& d, std::int64_t days);

@@ -1,5 +1,9 @@
 // Generic task results, the map configuration and the confirmation flow.
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <string_view>
+#include <system_error>
 
 #include "app/state/app.hpp"
 #include "app/tasks/task_log.hpp"
@@ -9,21 +13,42 @@ namespace melvora::app {
 
 namespace {
 
+/// The suggested name as one file name: path separators and the characters file systems
+/// refuse become "_".
+std::filesystem::path export_file_name(std::string_view name) {
+    std::u8string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        const bool refused = b < 0x20 || b == 0x7F || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
+        out.push_back(refused ? u8'_' : static_cast<char8_t>(b));
+    }
+    return std::filesystem::path(out);
+}
+
+std::string utf8(const std::filesystem::path& p) {
+    const std::u8string s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
 /// Writes the bytes under their file name into the temporary folder, then opens the file.
 Task task_export_and_open(DownloadedFile file, std::function<void(const std::string&)> open) {
     return job("task_export_and_open", [file = std::move(file), open = std::move(open)]() -> Message {
         std::error_code ec;
         const auto dir = std::filesystem::temp_directory_path(ec);
-        // Only the last path element of a name the server gave.
-        const auto name = std::filesystem::path(file.name).filename();
-        if (ec || name.empty()) return FileExported{failure(api::ApiError::of(api::ApiError::Server, "nom de fichier invalide"))};
-        const auto path = dir / name;
+        if (ec) return FileExported{failure(api::ApiError::of(api::ApiError::Server, ec.message()))};
+        const auto path = dir / export_file_name(file.name);
+        errno = 0;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
-        out.close();
-        if (!out) return FileExported{failure(api::ApiError::of(api::ApiError::Server, "écriture impossible : " + path.string()))};
-        if (open) open(path.string());
-        return FileExported{"Exporté et ouvert : " + path.string()};
+        if (out) out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+        if (out) out.close();
+        if (!out) {
+            const int e = errno;
+            const std::string why = e ? std::generic_category().message(e) : "écriture impossible : " + utf8(path);
+            return FileExported{failure(api::ApiError::of(api::ApiError::Server, why))};
+        }
+        if (open) open(utf8(path));
+        return FileExported{"Exporté et ouvert : " + file.name};
     });
 }
 

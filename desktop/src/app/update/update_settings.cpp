@@ -1,10 +1,53 @@
 // Settings screen: tabs, lists, audit log, password, driver-app functions.
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
 #include "app/state/app.hpp"
-#include "app/tasks/screen_tasks.hpp"
+#include "app/tasks/settings_tasks.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 
 namespace melvora::app {
+
+namespace {
+
+/// The switches of the drivers' app, by the key the view sends.
+constexpr std::pair<std::string_view, bool DriverAppSettings::*> kDriverAppSwitches[] = {
+    {"counters", &DriverAppSettings::counters},
+    {"leave_requests", &DriverAppSettings::leaveRequests},
+    {"leave_balance", &DriverAppSettings::leaveBalance},
+    {"exchanges", &DriverAppSettings::exchanges},
+    {"availabilities", &DriverAppSettings::availabilities},
+    {"incidents", &DriverAppSettings::incidents},
+    {"vehicle_reports", &DriverAppSettings::vehicleReports},
+    {"vehicle_checks", &DriverAppSettings::vehicleChecks},
+    {"road_sheet", &DriverAppSettings::roadSheet},
+    {"payroll", &DriverAppSettings::payroll},
+};
+
+/// Characters of UTF-8 text: every byte that does not continue a sequence starts one.
+std::size_t code_points(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+/// Replaces a secret field of a form, wiping the text it held.
+void set_secret(Form& form, const std::string& key, std::string text) {
+    std::string& field = form.fields[key];
+    wipe_secret(field);
+    field = std::move(text);
+}
+
+/// A copy of the secret field; the field itself is wiped and left empty.
+std::string take_secret(Form& form, const std::string& key) {
+    std::string& field = form.fields[key];
+    std::string out = field;
+    wipe_secret(field);
+    return out;
+}
+
+}  // namespace
 
 Task update_settings(App& app, SettingsMessage m) {
     return std::visit(
@@ -21,11 +64,64 @@ Task update_settings(App& app, SettingsMessage m) {
             },
             [&](SelectSettingsTab& x) {
                 app.settings_tab = x.tab;
-                if (x.tab == SettingsTab::Audit && app.audit_entries.empty() && app.api)
-                    return task_load_audit(app.api);
+                // The first visit of the journal loads it; later visits show what is held.
+                if (x.tab == SettingsTab::Audit && app.audit_entries.empty()) return app.update(LoadAuditLog{});
                 return Task::none();
             },
-            [&](AuditLoaded& x) { store(app, x.result, app.audit_entries, OnError::Drop); return Task::none(); },
+            [&](AuditFilterChanged& x) {
+                app.audit_filter = std::move(x.text);
+                return Task::none();
+            },
+            [&](LoadAuditLog&) {
+                if (!app.api) return Task::none();
+                return task_audit_log(app.api, app.audit_filter);
+            },
+            [&](AuditLoaded& x) {
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                app.audit_entries = std::move(*x.result);
+                return Task::none();
+            },
+            [&](CurrentPasswordChanged& x) {
+                set_secret(app.password_form, "current", std::move(x.text));
+                return Task::none();
+            },
+            [&](NewPasswordChanged& x) {
+                set_secret(app.password_form, "new", std::move(x.text));
+                return Task::none();
+            },
+            [&](ConfirmPasswordChanged& x) {
+                set_secret(app.password_form, "confirm", std::move(x.text));
+                return Task::none();
+            },
+            [&](ChangePassword&) {
+                const std::string& next = app.password_form.get("new");
+                if (next != app.password_form.get("confirm") || code_points(next) < 6) {
+                    app.push_toast(ToastKind::Warning, "Les mots de passe ne correspondent pas (6 caractères minimum).");
+                    return Task::none();
+                }
+                if (!app.api) return Task::none();
+                std::string current = take_secret(app.password_form, "current");
+                std::string chosen = take_secret(app.password_form, "new");
+                wipe_secret(app.password_form.fields["confirm"]);
+                return task_change_password(app.api, std::move(current), std::move(chosen));
+            },
+            [&](ToggleDriverAppFeature& x) {
+                if (!app.driver_app_settings) return Task::none();
+                for (const auto& [key, field] : kDriverAppSwitches) {
+                    if (key == x.key) {
+                        (*app.driver_app_settings).*field = x.value;
+                        break;
+                    }
+                }
+                return Task::none();
+            },
+            [&](SaveDriverAppSettings&) {
+                if (!app.api || !app.driver_app_settings) return Task::none();
+                return task_save_driver_app_settings(app.api, *app.driver_app_settings);
+            },
             [&](EstablishmentsLoaded& x) {
                 store(app, x.result, app.establishments, OnError::Drop, false);
                 return Task::none();

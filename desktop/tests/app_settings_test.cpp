@@ -1,0 +1,483 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "app_test_support.hpp"
+
+namespace melvora::app {
+namespace {
+
+using test::Harness;
+using testing::Reply;
+
+constexpr const char* kWarning = "Les mots de passe ne correspondent pas (6 caractères minimum).";
+
+constexpr const char* kAuditEntries =
+    R"([{"at":"2026-03-04T09:15:00Z","user":"marie.durand","action":"Update","entityType":"Line",)"
+    R"("subject":"Ligne 12"},{"user":"paul.martin","action":"Delete","entityType":"Stop","subject":"Gare"}])";
+
+constexpr const char* kDriverAppSettings =
+    R"({"id":7,"planningDaysAhead":14,"counters":false,"leaveRequests":true,"leaveBalance":false,)"
+    R"("exchanges":false,"availabilities":false,"incidents":false,"vehicleReports":false,"vehicleChecks":false,)"
+    R"("validities":true,"roadSheet":false,"payroll":false,"helpContact":"Régulation \"nuit\"","varonquelleCode":null})";
+
+/// A logged-in harness on the settings screen, whose loads all answer.
+struct SettingsHarness : Harness {
+    SettingsHarness() {
+        login();
+        for (const char* path : {"/api/vehicle-categories", "/api/users", "/api/driver-accounts", "/api/establishments"})
+            server.on("GET", path, Reply::json(200, "[]"));
+        server.on("GET", "/api/driver-accounts/settings", Reply::json(200, kDriverAppSettings));
+        app.screen = Screen::Settings;
+        app.toasts.clear();  // the control station's loads of the login
+    }
+    std::size_t mark() const { return server.requests().size(); }
+    bool toasted(ToastKind kind, const std::string& text) const {
+        for (const Toast& t : app.toasts)
+            if (t.kind == kind && t.text == text) return true;
+        return false;
+    }
+    void type_passwords(const std::string& current, const std::string& next, const std::string& confirm) {
+        send(CurrentPasswordChanged{current});
+        send(NewPasswordChanged{next});
+        send(ConfirmPasswordChanged{confirm});
+    }
+    bool password_form_empty() const {
+        return app.password_form.get("current").empty() && app.password_form.get("new").empty() &&
+               app.password_form.get("confirm").empty();
+    }
+};
+
+const std::vector<std::string> kSettingsLoads = {
+    "GET /api/vehicle-categories", "GET /api/users", "GET /api/driver-accounts", "GET /api/driver-accounts/settings",
+    "GET /api/establishments"};
+
+// Password change.
+
+TEST(Password, CheckCountsCharactersAndCompareExactly) {
+    struct Case {
+        const char* what;
+        std::string next, confirm;
+        bool sent;
+    };
+    const std::vector<Case> cases = {
+        {"six characters", "abcdef", "abcdef", true},
+        {"five characters", "abcde", "abcde", false},
+        {"differ in case", "Abcdef", "abcdef", false},
+        {"differ in length", "abcdef", "abcdefg", false},
+        {"six accented letters, twelve bytes", "éèàùâê", "éèàùâê", true},
+        {"six characters of three bytes", "日本語日本語", "日本語日本語", true},
+        {"five accented letters, ten bytes", "ééééé", "ééééé", false},
+        {"empty", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SettingsHarness h;
+        h.server.on("POST", "/api/auth/password", Reply::empty(204));
+        h.type_passwords("ancien", c.next, c.confirm);
+        const std::size_t from = h.mark();
+        h.send(ChangePassword{});
+        const auto sent = h.targets(from);
+        if (c.sent) {
+            ASSERT_FALSE(sent.empty()) << c.what;
+            EXPECT_EQ(sent.front(), "POST /api/auth/password") << c.what;
+            EXPECT_TRUE(h.toasted(ToastKind::Success, "Mot de passe mis à jour")) << c.what;
+            EXPECT_TRUE(h.password_form_empty()) << c.what;
+        } else {
+            EXPECT_TRUE(sent.empty()) << c.what;
+            EXPECT_TRUE(h.toasted(ToastKind::Warning, kWarning)) << c.what;
+            EXPECT_EQ(h.app.password_form.get("current"), "ancien") << c.what;
+            EXPECT_EQ(h.app.password_form.get("new"), c.next) << c.what;
+            EXPECT_EQ(h.app.password_form.get("confirm"), c.confirm) << c.what;
+        }
+    }
+}
+
+TEST(Password, SendsTheExactBodyThenReloadsTheScreen) {
+    SettingsHarness h;
+    h.server.on("POST", "/api/auth/password", Reply::empty(204));
+    h.type_passwords("a\"b\\c", "n\"ew\\pass", "n\"ew\\pass");
+    TaskLog log;
+    const std::size_t from = h.mark();
+    h.send(ChangePassword{});
+    const auto req = h.server.requests().at(from);
+    EXPECT_EQ(req.method + " " + req.target, "POST /api/auth/password");
+    EXPECT_EQ(req.body, R"({"currentPassword":"a\"b\\c","newPassword":"n\"ew\\pass"})");
+    EXPECT_EQ(req.header("content-type"), "application/json");
+    EXPECT_EQ(req.header("authorization"), "Bearer secret-token");
+    // Success reloads the settings screen.
+    auto after = h.targets(from + 1);
+    std::sort(after.begin(), after.end());
+    auto loads = kSettingsLoads;
+    std::sort(loads.begin(), loads.end());
+    EXPECT_EQ(after, loads);
+    // The job's name is all the log holds.
+    ASSERT_FALSE(log.names().empty());
+    EXPECT_EQ(log.names().front(), "task_change_password");
+    for (const auto& name : log.names()) {
+        EXPECT_EQ(name.find("a\"b\\c"), std::string::npos) << name;
+        EXPECT_EQ(name.find("n\"ew\\pass"), std::string::npos) << name;
+    }
+}
+
+TEST(Password, EmptyCurrentIsSentAsAnEmptyText) {
+    SettingsHarness h;
+    h.server.on("POST", "/api/auth/password", Reply::empty(204));
+    h.type_passwords("", "secret6", "secret6");
+    const std::size_t from = h.mark();
+    h.send(ChangePassword{});
+    EXPECT_EQ(h.server.requests().at(from).body, R"({"currentPassword":"","newPassword":"secret6"})");
+}
+
+TEST(Password, WithoutSessionNothingHappensAndTheFormStays) {
+    Harness h;
+    h.send(CurrentPasswordChanged{"ancien"});
+    h.send(NewPasswordChanged{"nouveau"});
+    h.send(ConfirmPasswordChanged{"nouveau"});
+    const std::size_t from = h.server.requests().size();
+    h.send(ChangePassword{});
+    EXPECT_TRUE(h.targets(from).empty());
+    EXPECT_TRUE(h.app.toasts.empty());
+    EXPECT_EQ(h.app.password_form.get("current"), "ancien");
+    EXPECT_EQ(h.app.password_form.get("new"), "nouveau");
+    EXPECT_EQ(h.app.password_form.get("confirm"), "nouveau");
+    // The check still speaks without a session.
+    h.send(ConfirmPasswordChanged{"nouveaU"});
+    h.send(ChangePassword{});
+    ASSERT_EQ(h.app.toasts.size(), 1u);
+    EXPECT_EQ(h.app.toasts[0].text, kWarning);
+}
+
+TEST(Password, RefusalLeavesTheFormEmptyAndAnExpiredSessionEnds) {
+    {
+        SettingsHarness h;
+        h.server.on("POST", "/api/auth/password",
+                    Reply::json(400, R"({"detail":"Mot de passe actuel incorrect."})"));
+        h.type_passwords("faux", "nouveau", "nouveau");
+        const std::size_t from = h.mark();
+        h.send(ChangePassword{});
+        EXPECT_TRUE(h.toasted(ToastKind::Error, "Mot de passe actuel incorrect."));
+        EXPECT_TRUE(h.password_form_empty());
+        EXPECT_TRUE(h.app.api);
+        EXPECT_EQ(h.targets(from), std::vector<std::string>{"POST /api/auth/password"});  // no reload
+    }
+    {
+        SettingsHarness h;
+        h.server.on("POST", "/api/auth/password", Reply::json(401, R"({"detail":"Session expirée."})"));
+        h.type_passwords("faux", "nouveau", "nouveau");
+        h.send(ChangePassword{});
+        EXPECT_FALSE(h.app.api);
+        EXPECT_EQ(h.app.login_error, "Session expirée.");
+        EXPECT_TRUE(h.app.toasts.empty());
+    }
+}
+
+// Audit journal.
+
+TEST(Audit, FilterTrimmedAndPercentEncodedInThePath) {
+    struct Case {
+        std::string filter, target;
+    };
+    const std::vector<Case> cases = {
+        {"", "/api/audit?days=30"},
+        {" \t ", "/api/audit?days=30"},
+        {" bus ", "/api/audit?days=30&search=bus"},
+        {"arrêt 12", "/api/audit?days=30&search=arr%C3%AAt%2012"},
+        {"\u00a0bus\u3000", "/api/audit?days=30&search=bus"},
+        {"a&b=c/d+e~f_g.h-i", "/api/audit?days=30&search=a%26b%3Dc%2Fd%2Be~f_g.h-i"},
+    };
+    SettingsHarness h;
+    h.server.on("GET", "/api/audit", Reply::json(200, "[]"));
+    for (const Case& c : cases) {
+        h.send(AuditFilterChanged{c.filter});
+        EXPECT_EQ(h.app.audit_filter, c.filter);
+        const std::size_t from = h.mark();
+        h.send(LoadAuditLog{});
+        EXPECT_EQ(h.targets(from), std::vector<std::string>{"GET " + c.target}) << c.filter;
+    }
+}
+
+TEST(Audit, TabLoadsOnlyWhileTheJournalIsEmpty) {
+    SettingsHarness h;
+    h.server.on("GET", "/api/audit", Reply::json(200, "[]"));
+    std::size_t from = h.mark();
+    h.send(SelectSettingsTab{SettingsTab::Audit});
+    EXPECT_EQ(h.app.settings_tab, SettingsTab::Audit);
+    EXPECT_EQ(h.targets(from), std::vector<std::string>{"GET /api/audit?days=30"});
+    // An empty journal loads again at the next visit, now with entries.
+    h.server.on("GET", "/api/audit", Reply::json(200, kAuditEntries));
+    from = h.mark();
+    h.send(SelectSettingsTab{SettingsTab::Audit});
+    EXPECT_EQ(h.targets(from).size(), 1u);
+    ASSERT_EQ(h.app.audit_entries.size(), 2u);
+    EXPECT_EQ(h.app.audit_entries[0].subject, "Ligne 12");
+    EXPECT_EQ(h.app.audit_entries[1].user, "paul.martin");
+    // Held entries: other tabs and later visits ask nothing.
+    from = h.mark();
+    h.send(SelectSettingsTab{SettingsTab::Accounts});
+    h.send(SelectSettingsTab{SettingsTab::Audit});
+    EXPECT_TRUE(h.targets(from).empty());
+    EXPECT_EQ(h.app.settings_tab, SettingsTab::Audit);
+}
+
+TEST(Audit, WithoutSessionNothingIsAsked) {
+    Harness h;
+    const std::size_t from = h.server.requests().size();
+    h.send(SelectSettingsTab{SettingsTab::Audit});
+    h.send(LoadAuditLog{});
+    EXPECT_EQ(h.app.settings_tab, SettingsTab::Audit);
+    EXPECT_TRUE(h.targets(from).empty());
+}
+
+TEST(Audit, FailuresKeepTheJournalOrEndTheSession) {
+    SettingsHarness h;
+    h.server.on("GET", "/api/audit", Reply::json(200, kAuditEntries));
+    h.send(LoadAuditLog{});
+    ASSERT_EQ(h.app.audit_entries.size(), 2u);
+    for (const char* body : {"", " \n\t "}) {
+        h.app.toasts.clear();
+        h.server.on("GET", "/api/audit", Reply::text(200, body, "application/json"));
+        h.send(LoadAuditLog{});
+        ASSERT_EQ(h.app.toasts.size(), 1u);
+        EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Error);
+        EXPECT_EQ(h.app.toasts[0].text.rfind("Réponse JSON invalide : ", 0), 0u) << h.app.toasts[0].text;
+        EXPECT_EQ(h.app.audit_entries.size(), 2u);
+    }
+    h.app.toasts.clear();
+    h.server.on("GET", "/api/audit", Reply::json(401, R"({"detail":"Session expirée."})"));
+    h.send(LoadAuditLog{});
+    EXPECT_FALSE(h.app.api);
+    EXPECT_EQ(h.app.login_error, "Session expirée.");
+    EXPECT_TRUE(h.app.toasts.empty());
+    EXPECT_EQ(h.app.audit_entries.size(), 2u);
+}
+
+// Settings data and the drivers' app.
+
+TEST(SettingsData, LoadStoresTheSettingsAndAFailureIsSilent) {
+    SettingsHarness h;
+    h.drive(h.app.reload_screen());
+    EXPECT_FALSE(h.app.loading);
+    ASSERT_TRUE(h.app.driver_app_settings);
+    EXPECT_EQ(h.app.driver_app_settings->id, 7);
+    EXPECT_EQ(h.app.driver_app_settings->planningDaysAhead, 14);
+    EXPECT_TRUE(h.app.driver_app_settings->leaveRequests);
+    EXPECT_EQ(h.app.driver_app_settings->helpContact, "Régulation \"nuit\"");
+
+    h.server.on("GET", "/api/users", Reply::json(500, R"({"detail":"panne"})"));
+    h.app.driver_app_settings->counters = true;
+    h.drive(h.app.reload_screen());
+    EXPECT_FALSE(h.app.loading);
+    EXPECT_TRUE(h.app.toasts.empty());
+    ASSERT_TRUE(h.app.driver_app_settings);
+    EXPECT_TRUE(h.app.driver_app_settings->counters);
+}
+
+TEST(DriverApp, EachKeySetsItsOwnSwitchOnly) {
+    struct Case {
+        const char* key;
+        bool DriverAppSettings::*field;
+    };
+    const std::vector<Case> cases = {
+        {"counters", &DriverAppSettings::counters},
+        {"leave_requests", &DriverAppSettings::leaveRequests},
+        {"leave_balance", &DriverAppSettings::leaveBalance},
+        {"exchanges", &DriverAppSettings::exchanges},
+        {"availabilities", &DriverAppSettings::availabilities},
+        {"incidents", &DriverAppSettings::incidents},
+        {"vehicle_reports", &DriverAppSettings::vehicleReports},
+        {"vehicle_checks", &DriverAppSettings::vehicleChecks},
+        {"road_sheet", &DriverAppSettings::roadSheet},
+        {"payroll", &DriverAppSettings::payroll},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.app.driver_app_settings = DriverAppSettings{};
+        h.send(ToggleDriverAppFeature{c.key, true});
+        DriverAppSettings expected{};
+        expected.*c.field = true;
+        EXPECT_EQ(*h.app.driver_app_settings, expected) << c.key;
+        h.send(ToggleDriverAppFeature{c.key, false});
+        EXPECT_EQ(*h.app.driver_app_settings, DriverAppSettings{}) << c.key;
+    }
+    Harness h;
+    h.app.driver_app_settings = DriverAppSettings{};
+    for (const char* key : {"validities", "leaveRequests", "Counters", "helpContact", ""})
+        h.send(ToggleDriverAppFeature{key, true});
+    EXPECT_EQ(*h.app.driver_app_settings, DriverAppSettings{});
+    h.app.driver_app_settings.reset();
+    h.send(ToggleDriverAppFeature{"counters", true});
+    EXPECT_FALSE(h.app.driver_app_settings);
+}
+
+TEST(DriverApp, SaveSendsTheWholeSettingsAsLoadedAndEdited) {
+    SettingsHarness h;
+    h.drive(h.app.reload_screen());
+    ASSERT_TRUE(h.app.driver_app_settings);
+    h.send(ToggleDriverAppFeature{"counters", true});
+    h.send(ToggleDriverAppFeature{"leave_requests", false});
+    h.send(ToggleDriverAppFeature{"validities", false});
+    h.server.on("PUT", "/api/driver-accounts/settings", Reply::json(200, kDriverAppSettings));
+    const std::size_t from = h.mark();
+    h.send(SaveDriverAppSettings{});
+    const auto req = h.server.requests().at(from);
+    EXPECT_EQ(req.method + " " + req.target, "PUT /api/driver-accounts/settings");
+    EXPECT_EQ(req.body,
+              R"({"id":7,"planningDaysAhead":14,"counters":true,"leaveRequests":false,"leaveBalance":false,)"
+              R"("exchanges":false,"availabilities":false,"incidents":false,"vehicleReports":false,)"
+              R"("vehicleChecks":false,"validities":true,"roadSheet":false,"payroll":false,)"
+              R"("helpContact":"Régulation \"nuit\"","varonquelleCode":null})");
+    EXPECT_EQ(req.header("content-type"), "application/json");
+    EXPECT_FALSE(req.header("x-melvora-version"));
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Réglages appli conducteur enregistrés"));
+    // The reload brings back the server's copy.
+    EXPECT_EQ(h.targets(from + 1).size(), kSettingsLoads.size());
+    EXPECT_FALSE(h.app.driver_app_settings->counters);
+}
+
+TEST(DriverApp, SaveNeedsSessionAndSettingsAndKeepsEditsOnFailure) {
+    {
+        SettingsHarness h;
+        const std::size_t from = h.mark();
+        h.send(SaveDriverAppSettings{});  // not loaded yet
+        EXPECT_TRUE(h.targets(from).empty());
+    }
+    {
+        Harness h;
+        h.app.driver_app_settings = DriverAppSettings{};
+        const std::size_t from = h.server.requests().size();
+        h.send(SaveDriverAppSettings{});
+        EXPECT_TRUE(h.targets(from).empty());
+    }
+    {
+        SettingsHarness h;
+        h.drive(h.app.reload_screen());
+        h.send(ToggleDriverAppFeature{"payroll", true});
+        h.server.on("PUT", "/api/driver-accounts/settings", Reply::json(500, R"({"detail":"Refusé."})"));
+        const std::size_t from = h.mark();
+        h.send(SaveDriverAppSettings{});
+        EXPECT_EQ(h.targets(from), std::vector<std::string>{"PUT /api/driver-accounts/settings"});
+        EXPECT_TRUE(h.toasted(ToastKind::Error, "Refusé."));
+        EXPECT_TRUE(h.app.driver_app_settings->payroll);
+    }
+}
+
+// Generic results.
+
+TEST(Results, TaskDoneToastsAndReloadsOrHandlesTheError) {
+    SettingsHarness h;
+    std::size_t from = h.mark();
+    h.send(TaskDone{std::string("Client enregistré")});
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Client enregistré"));
+    EXPECT_EQ(h.targets(from).size(), kSettingsLoads.size());
+
+    from = h.mark();
+    h.send(TaskDone{failure(api::ApiError::unreachable("délai dépassé"))});
+    EXPECT_TRUE(h.toasted(ToastKind::Error, "Impossible de joindre le serveur : délai dépassé"));
+    EXPECT_TRUE(h.targets(from).empty());
+    EXPECT_TRUE(h.app.api);
+
+    h.send(TaskDone{failure(api::ApiError::of(api::ApiError::Maintenance, "Maintenance en cours."))});
+    EXPECT_FALSE(h.app.api);
+    EXPECT_EQ(h.app.login_error, "Maintenance en cours.");
+}
+
+TEST(Results, FileExportedToastsWithoutReload) {
+    SettingsHarness h;
+    const std::size_t from = h.mark();
+    h.send(FileExported{std::string("Exporté et ouvert : devis.pdf")});
+    h.send(FileExported{failure(api::ApiError::of(api::ApiError::Server, "Disque plein"))});
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Exporté et ouvert : devis.pdf"));
+    EXPECT_TRUE(h.toasted(ToastKind::Error, "Disque plein"));
+    EXPECT_TRUE(h.targets(from).empty());
+}
+
+TEST(Results, MapConfigStoredAndItsErrorDropped) {
+    Harness h;
+    auto config = json::decode<json::Value>(R"({"tileUrl":"x"})");
+    ASSERT_TRUE(config);
+    h.send(MapConfigLoaded{*config});
+    ASSERT_TRUE(h.app.map_config);
+    h.send(MapConfigLoaded{failure(api::ApiError::unreachable("x"))});
+    EXPECT_TRUE(h.app.map_config);
+    EXPECT_TRUE(h.app.toasts.empty());
+}
+
+/// A temporary folder of its own for the exports of one test.
+struct TempFolder {
+    std::filesystem::path dir;
+    std::string saved;
+    bool had = false;
+    TempFolder() {
+        dir = std::filesystem::temp_directory_path() /
+              ("melvora-export-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(dir);
+        if (const char* v = std::getenv("TMPDIR")) saved = v, had = true;
+        ::setenv("TMPDIR", dir.c_str(), 1);
+    }
+    ~TempFolder() {
+        if (had) ::setenv("TMPDIR", saved.c_str(), 1);
+        else ::unsetenv("TMPDIR");
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+TEST(Results, FileDownloadedIsWrittenToTheTemporaryFolderAndOpened) {
+    TempFolder tmp;
+    SettingsHarness h;
+    h.send(FileDownloaded{DownloadedFile{"devis.pdf", bytes("%PDF-1")}});
+    h.send(FileDownloaded{DownloadedFile{"devis.pdf", bytes("%PDF-2")}});
+    EXPECT_EQ(tmp.read("devis.pdf"), "%PDF-2");
+    ASSERT_EQ(h.opened.size(), 2u);
+    EXPECT_EQ(h.opened[1], (tmp.dir / "devis.pdf").string());
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Exporté et ouvert : devis.pdf"));
+
+    // Separators and refused characters become "_": one file directly in the folder.
+    h.send(FileDownloaded{DownloadedFile{"grille L1/L2 ..\\x:y*?<>|\".csv", bytes("a;b")}});
+    EXPECT_EQ(tmp.read("grille L1_L2 .._x_y______.csv"), "a;b");
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Exporté et ouvert : grille L1/L2 ..\\x:y*?<>|\".csv"));
+
+    h.send(FileDownloaded{DownloadedFile{"vide.csv", {}}});
+    EXPECT_TRUE(std::filesystem::exists(tmp.dir / "vide.csv"));
+    EXPECT_EQ(std::filesystem::file_size(tmp.dir / "vide.csv"), 0u);
+}
+
+TEST(Results, FileDownloadFailuresWriteNothing) {
+    TempFolder tmp;
+    {
+        // The name is taken by a folder: the system's refusal is the toast.
+        SettingsHarness h;
+        std::filesystem::create_directory(tmp.dir / "pris.pdf");
+        h.send(FileDownloaded{DownloadedFile{"pris.pdf", bytes("x")}});
+        EXPECT_TRUE(h.opened.empty());
+        ASSERT_EQ(h.app.toasts.size(), 1u);
+        EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Error);
+        EXPECT_EQ(h.app.toasts[0].text, std::generic_category().message(EISDIR));
+        std::filesystem::remove(tmp.dir / "pris.pdf");
+    }
+    {
+        SettingsHarness h;
+        h.send(FileDownloaded{failure(api::ApiError::unreachable("coupé"))});
+        EXPECT_TRUE(h.toasted(ToastKind::Error, "Impossible de joindre le serveur : coupé"));
+        h.send(FileDownloaded{failure(api::ApiError::of(api::ApiError::SessionExpired, "Session expirée."))});
+        EXPECT_FALSE(h.app.api);
+        EXPECT_EQ(h.app.login_error, "Session expirée.");
+        EXPECT_TRUE(h.opened.empty());
+        EXPECT_TRUE(std::filesystem::is_empty(tmp.dir));
+    }
+}
+
+}  // namespace
+}  // namespace melvora::app
