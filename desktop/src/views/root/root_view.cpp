@@ -138,7 +138,7 @@ float sidebar_width(const App& app) {
     return std::min(w, kMaxWidth);
 }
 
-Element sidebar(const App& app, const theme::UiPalette& p) {
+Element sidebar_view(const App& app, const theme::UiPalette& p) {
     Column groups = column().spacing(4).width(Fill);
     for (int g = 1; g <= static_cast<int>(kGroupHeadings.size()); ++g) {
         if (!app.sidebar_collapsed) {
@@ -171,7 +171,7 @@ Element root_view(const App& app) {
 
     Row frame = row().width(Fill).height(Fill);
     if (!app.focus_mode) {
-        frame.push(sidebar(app, p));
+        frame.push(sidebar_view(app, p));
         if (!app.sidebar_collapsed) frame.push(panel_divider(PanelId::Sidebar, false, p));
     }
     frame.push(std::move(main));

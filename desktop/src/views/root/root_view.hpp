@@ -11,7 +11,7 @@ namespace melvora::views {
 [[nodiscard]] ui::Element root_view(const app::App& app);
 
 /// The screen groups, the search button and the settings entry down the left edge.
-[[nodiscard]] ui::Element sidebar(const app::App& app, const theme::UiPalette& p);
+[[nodiscard]] ui::Element sidebar_view(const app::App& app, const theme::UiPalette& p);
 
 /// 66 when collapsed, else the saved width held within 175..360.
 [[nodiscard]] float sidebar_width(const app::App& app);
