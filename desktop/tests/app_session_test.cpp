@@ -213,7 +213,7 @@ TEST(Session, SessionEndingErrorsClearSecretsAndShowTheText) {
         h.app.toasts.clear();
         h.app.password_form.fields = {{"current", "old"}, {"new", "n"}};
         h.app.user_account_form.fields["password"] = "x";
-        PendingConfirmation c{"Supprimer", "?", "Supprimer", BoxedMessage(Message{Logout{}}), true};
+        PendingConfirmation c{"Supprimer", "?", "Supprimer", Boxed<Message>(Message{Logout{}}), true};
         h.app.pending_confirmation = c;
         const Uuid network = Uuid::new_v4();
         h.app.selected_network = network;
@@ -279,7 +279,7 @@ TEST(Update, OfferAndUpToDate) {
 TEST(Confirmation, AcceptedRunsTheGuardedMessage) {
     Harness h;
     h.login();
-    PendingConfirmation c{"Se déconnecter", "", "OK", BoxedMessage(Message{Logout{}}), false};
+    PendingConfirmation c{"Se déconnecter", "", "OK", Boxed<Message>(Message{Logout{}}), false};
     PendingConfirmation copy = c;  // deep copy
     (void)h.app.update(AskConfirm{copy});
     EXPECT_TRUE(h.app.api);

@@ -241,7 +241,7 @@ TEST(ShellNavigation, PaletteToastsDaysMonths) {
     (void)no_session.nav(OpenCommandPalette{});
     EXPECT_FALSE(no_session.app.palette_open);
 
-    f.app.toasts = {{1, ToastKind::Info, "a", {}}, {2, ToastKind::Error, "b", {}}};
+    f.app.toasts = {{"a", {}, 1, ToastKind::Info}, {"b", {}, 2, ToastKind::Error}};
     (void)f.nav(DismissToast{7});
     EXPECT_EQ(f.app.toasts.size(), 2u);
     (void)f.nav(DismissToast{1});

@@ -2,8 +2,10 @@
 #include "views/chrome/master_list.hpp"
 #include "views/chrome/overlays.hpp"
 #include "views/chrome/title_bar.hpp"
+#include "views/root/root_view.hpp"
 
 #include "theme/palette.hpp"
+#include "updater/update_file.hpp"
 #include "ui/testing/view_tester.hpp"
 
 #include <gtest/gtest.h>
@@ -320,7 +322,7 @@ TEST(UpdateDialog, TextsAndButtons) {
 TEST(Overlays, Toasts) {
     app::App a = base_app();
     for (std::uint64_t i = 1; i <= 4; ++i) {
-        a.toasts.push_back({i, i == 4 ? app::ToastKind::Error : app::ToastKind::Info, "T" + std::to_string(i), {}});
+        a.toasts.push_back({"T" + std::to_string(i), {}, i, i == 4 ? app::ToastKind::Error : app::ToastKind::Info});
     }
     ViewTester t(toast_stack(a, kDark), kWindow);
     const auto texts = t.find_all("text");
@@ -339,11 +341,8 @@ TEST(Overlays, Toasts) {
 }
 
 TEST(Overlays, ConfirmationAndHelp) {
-    app::PendingConfirmation c;
-    c.title = "Supprimer ce conducteur ?";
-    c.body = "";
-    c.confirm_label = "Supprimer";
-    c.danger = true;
+    const app::PendingConfirmation c{"Supprimer ce conducteur ?", "", "Supprimer",
+                                     app::Boxed<app::Message>(app::Message{app::DeleteDriver{}}), true};
     ViewTester t(confirmation_dialog(c, kDark), kWindow);
     EXPECT_TRUE(has_text(t, ""));  // the empty body is still drawn
     EXPECT_TRUE(press(t, "Supprimer").at(0).is<app::ConfirmAccepted>());
@@ -406,6 +405,210 @@ TEST(MasterList, HeaderFoldedRailAndStepper) {
     EXPECT_TRUE(press(plain, "\u21BA").at(0).is<app::PanelReset>());
     ViewTester closable(stepper(app::PanelId::GraphRight, app::Message{app::TogglePanel{app::PanelId::GraphRight}}, kDark));
     EXPECT_EQ(closable.find_all("button").size(), 4u);
+}
+
+// Root view: frame, sidebar and layers.
+
+const std::string_view kControlSubtitle = "Vue temps réel, file À traiter et échéances";
+
+json::Value day_plan_with(int conflicts) {
+    json::Value::Array list(static_cast<std::size_t>(conflicts), json::Value(json::Value::Object{}));
+    return json::Value(json::Value::Object{{"conflicts", json::Value(std::move(list))}});
+}
+
+TEST(RootView, LoginOnlyWithoutUser) {
+    app::App a = base_app();
+    a.user.reset();
+    a.push_toast(app::ToastKind::Error, "Serveur injoignable");
+    a.pending_confirmation = app::PendingConfirmation{"Supprimer ?", "", "Supprimer",
+                                                      app::Boxed<app::Message>(app::Message{app::DeleteDriver{}}), true};
+    ViewTester t(root_view(a), kWindow);
+    EXPECT_FALSE(has_text(t, "Serveur injoignable"));
+    EXPECT_FALSE(has_button(t, "Annuler (Échap)"));
+    EXPECT_FALSE(has_text(t, "EXPLOITATION"));
+    EXPECT_TRUE(t.find_all("canvas").empty());
+
+    a.user = UserDto{};
+    ViewTester in(root_view(a), kWindow);
+    EXPECT_TRUE(has_text(in, "Serveur injoignable"));
+    EXPECT_TRUE(has_button(in, "Annuler (Échap)"));
+}
+
+TEST(RootView, SidebarWidthsFocusAndSplitter) {
+    struct Case {
+        const char* what;
+        float setting;
+        bool collapsed;
+        bool focus;
+        float width;  // 0: no sidebar
+        bool splitter;
+    };
+    const Case cases[] = {
+        {"default", 228, false, false, 228, true},  {"too narrow", 100, false, false, 175, true},
+        {"too wide", 500, false, false, 360, true}, {"collapsed", 500, true, false, 66, false},
+        {"focus mode", 228, false, true, 0, false}, {"focus mode, collapsed", 228, true, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        app::App a = base_app();
+        a.settings.sidebarWidth = c.setting;
+        a.sidebar_collapsed = c.collapsed;
+        a.focus_mode = c.focus;
+        ViewTester t(root_view(a), kWindow);
+        const auto canvases = t.find_all("canvas");
+        ASSERT_EQ(canvases.size(), c.splitter ? 1u : 0u) << c.what;
+        // The title bar starts right of the sidebar and its divider, its first item 16 px in
+        // (in focus mode the "Menu" button, else the screen's name).
+        const float divider = c.splitter ? 8.0f : 0.0f;
+        const auto first = c.focus ? t.find("button", "Menu") : t.find_text(kControlSubtitle);
+        ASSERT_TRUE(first.has_value()) << c.what;
+        EXPECT_FLOAT_EQ(first->bounds.x, c.width + divider + 16) << c.what;
+        if (c.splitter) {
+            EXPECT_FLOAT_EQ(canvases[0].bounds.x, c.width) << c.what;
+            EXPECT_FLOAT_EQ(canvases[0].bounds.width, 8) << c.what;
+        }
+        EXPECT_EQ(has_text(t, "EXPLOITATION"), c.width > 66) << c.what;
+        EXPECT_EQ(has_button(t, "Paramètres"), c.width > 66) << c.what;
+    }
+}
+
+TEST(RootView, SidebarGroupsEntriesAndBadge) {
+    app::App a = base_app();
+    a.operator_name = "Transports du Val";
+    ViewTester t(root_view(a), kWindow);
+    for (const char* heading : {"EXPLOITATION", "OFFRE & RÉSEAU", "COMMERCIAL & SOCIAL", "PARC & ATELIER"})
+        EXPECT_TRUE(has_text(t, heading)) << heading;
+    EXPECT_TRUE(has_text(t, "Melvora"));
+    EXPECT_TRUE(has_text(t, "Transports du Val"));
+    EXPECT_TRUE(has_button(t, "Chercher… Ctrl+K"));
+    EXPECT_TRUE(press(t, "Chercher… Ctrl+K").at(0).is<app::OpenCommandPalette>());
+    const auto settings = press(t, "Paramètres");
+    ASSERT_EQ(settings.size(), 1u);
+    EXPECT_EQ(settings[0].get_if<app::Navigate>()->screen, Screen::Settings);
+    const auto fleet = press(t, "Parc véhicules");
+    ASSERT_EQ(fleet.size(), 1u);
+    EXPECT_EQ(fleet[0].get_if<app::Navigate>()->screen, Screen::Fleet);
+    // Every screen but the settings sits in a group, in table order; the settings come last.
+    std::vector<std::string> entries;
+    for (const auto& b : t.find_all("button")) {
+        for (Screen s : app::all_screens()) {
+            if (b.text == app::screen_title(s) || b.text.starts_with(std::string(app::screen_title(s)) + " ")) {
+                entries.push_back(std::string(app::screen_title(s)));
+            }
+        }
+    }
+    std::vector<std::string> expected;
+    for (Screen s : app::all_screens()) expected.push_back(std::string(app::screen_title(s)));
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(expected.back(), "Paramètres");
+    a.operator_name.reset();
+    t.rebuild(root_view(a));
+    EXPECT_TRUE(has_text(t, "Exploitation"));
+
+    struct Badge {
+        std::optional<int> conflicts;  // none: no day plan loaded
+        bool collapsed;
+        std::string_view label;       // the day-planning entry's text
+    };
+    const Badge badges[] = {
+        {std::nullopt, false, "Planning du jour"},
+        {0, false, "Planning du jour"},
+        {12, false, "Planning du jour 12"},
+        {12, true, ""},
+    };
+    for (const Badge& b : badges) {
+        app::App d = base_app();
+        d.sidebar_collapsed = b.collapsed;
+        if (b.conflicts) d.day_plan = day_plan_with(*b.conflicts);
+        ViewTester v(root_view(d), kWindow);
+        EXPECT_EQ(has_text(v, "12"), b.label.ends_with("12")) << b.label;
+        if (b.label.empty()) EXPECT_FALSE(has_button(v, "Planning du jour"));
+        else EXPECT_TRUE(has_button(v, b.label)) << b.label;
+    }
+}
+
+TEST(RootView, CollapsedSidebarHasIconsOnly) {
+    app::App a = base_app();
+    a.sidebar_collapsed = true;
+    ViewTester t(root_view(a), kWindow);
+    EXPECT_FALSE(has_text(t, "EXPLOITATION"));
+    EXPECT_FALSE(has_button(t, "Personnel"));
+    EXPECT_FALSE(has_text(t, "Chercher…"));
+    // The logo expands the sidebar again; it is the first button of the window.
+    const auto buttons = t.find_all("button");
+    ASSERT_FALSE(buttons.empty());
+    EXPECT_LT(buttons[0].bounds.x, 66);
+    const auto toggled = ViewTester::of<app::Message>(t.click(buttons[0].bounds.center()));
+    ASSERT_EQ(toggled.size(), 1u);
+    EXPECT_TRUE(toggled[0].is<app::ToggleSidebar>());
+}
+
+TEST(RootView, SidebarDividerResizesTheSidebar) {
+    app::App a = base_app();
+    ViewTester t(root_view(a), kWindow);
+    const auto divider = t.find_all("canvas").at(0).bounds;
+    const ui::Point start = divider.center();
+    std::vector<ui::Event> events{ui::event::CursorMoved{start}, ui::event::ButtonPressed{ui::MouseButton::Left},
+                                  ui::event::CursorMoved{{start.x + 30, start.y}},
+                                  ui::event::ButtonReleased{ui::MouseButton::Left}};
+    const auto resized = ViewTester::of<app::Message>(t.feed(std::move(events)));
+    ASSERT_EQ(resized.size(), 1u);
+    const auto* r = resized[0].get_if<app::PanelResized>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->panel, app::PanelId::Sidebar);
+    EXPECT_FLOAT_EQ(r->delta, 30);
+}
+
+TEST(RootView, LayersStackInOrder) {
+    app::App a = base_app();
+    a.shortcut_help_open = true;
+    {
+        ViewTester help(root_view(a), kWindow);
+        EXPECT_TRUE(press(help, "Fermer").at(0).is<app::ToggleShortcutHelp>());
+        // The help is modal: the sidebar below it does not react.
+        const auto below = help.find("button", "Personnel");
+        ASSERT_TRUE(below.has_value());
+        EXPECT_TRUE(ViewTester::of<app::Message>(help.click(below->bounds.center())).empty());
+    }
+    a.pending_confirmation = app::PendingConfirmation{"Supprimer ?", "", "Supprimer",
+                                                      app::Boxed<app::Message>(app::Message{app::DeleteDriver{}}), true};
+    {
+        ViewTester both(root_view(a), kWindow);
+        const auto fermer = both.find("button", "Fermer");
+        ASSERT_TRUE(fermer.has_value());
+        EXPECT_TRUE(ViewTester::of<app::Message>(both.click(fermer->bounds.center())).empty());
+        EXPECT_TRUE(press(both, "Supprimer").at(0).is<app::ConfirmAccepted>());
+    }
+    a.shortcut_help_open = false;
+    a.pending_confirmation.reset();
+    a.palette_open = true;
+    a.palette_query = "zoom";
+    {
+        ViewTester palette(root_view(a), kWindow);
+        EXPECT_TRUE(has_button(palette, "Zoom avant (+10 %) Ctrl++"));
+    }
+    // A required update opens its dialog over the palette; the confirmation still covers it.
+    a.update_offer = UpdateInfoDto{};
+    a.update_offer->version = "2.3.0";
+    a.update_offer->mandatory = true;
+    UpdateFileDto mine;
+    mine.name = "melvora-" + std::string(updater::kPackageSystemWord) + "-x64.zip";
+    mine.size = 13'000'000;
+    mine.sha256 = "ab12";
+    UpdateFileDto other;
+    other.name = "melvora-other-x64.zip";
+    a.update_offer->files = {other, mine};
+    {
+        ViewTester dialog(root_view(a), kWindow);
+        EXPECT_TRUE(has_text(dialog, "Paquet détecté : " + mine.name + " (12.4 Mo · empreinte SHA-256 vérifiée)"));
+        EXPECT_TRUE(press(dialog, "Télécharger et installer").at(0).is<app::InstallUpdate>());
+        EXPECT_TRUE(has_button(dialog, "Installer maintenant"));  // the banner above the content
+    }
+    a.update_offer->files = {other};
+    {
+        ViewTester none(root_view(a), kWindow);
+        EXPECT_TRUE(has_text(none, "Aucun paquet automatique pour cette architecture : utilisez la page /telecharger."));
+        EXPECT_FALSE(has_button(none, "Télécharger et installer"));
+    }
 }
 
 }  // namespace

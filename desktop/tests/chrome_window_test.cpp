@@ -1,12 +1,6 @@
-#include "theme/palette.hpp"
-#include "theme/styles.hpp"
-#include "theme/theme.hpp"
+#include "app/state/app.hpp"
 #include "ui/backend/window.hpp"
 #include "ui/ui.hpp"
-#include "views/chrome/banners.hpp"
-#include "views/chrome/command_palette.hpp"
-#include "views/chrome/overlays.hpp"
-#include "views/chrome/title_bar.hpp"
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
@@ -14,19 +8,23 @@
 #include <cstdlib>
 #include <string>
 
-namespace melvora::views {
+namespace melvora::app {
 namespace {
 
 bool have_display() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
 
-app::App frame_state(bool light) {
-    app::App a;
+/// A logged-in user on the graph screen of a draft network, with a server banner, people
+/// online, a day plan with conflicts, and two toasts.
+App frame_state(bool light) {
+    App a;
     a.light_theme = light;
-    a.screen = app::Screen::Graph;
+    a.screen = Screen::Graph;
+    a.screen_history = {Screen::ControlStation};
     a.selected_date = Date{2026, 1, 5};
     UserDto u;
     u.displayName = "Marie Durand";
     a.user = u;
+    a.operator_name = "Transports du Val";
     NetworkSummaryDto n;
     n.name = "Réseau 2026";
     n.isVariant = true;
@@ -38,58 +36,56 @@ app::App frame_state(bool light) {
     a.settings.uiScale = 1.25f;
     a.server_control = ClientControlDto{};
     a.server_control->banners = {{"Travaux avenue de la Gare jusqu'au 12 janvier", "warning", "operator"}};
-    a.toasts = {{1, app::ToastKind::Success, "Course enregistrée", {}}, {2, app::ToastKind::Error, "Serveur injoignable", {}}};
-    a.palette_open = true;
-    a.palette_query = "ca";
-    app::PendingConfirmation c;
-    c.title = "Supprimer ce conducteur ?";
-    c.body = "Ses services et ses absences seront retirés du planning.";
-    c.confirm_label = "Supprimer";
-    c.danger = true;
-    a.pending_confirmation = c;
+    a.day_plan = json::Value(json::Value::Object{
+        {"conflicts", json::Value(json::Value::Array{json::Value(1), json::Value(2), json::Value(3)})}});
+    a.push_toast(ToastKind::Success, "Course enregistrée");
+    a.push_toast(ToastKind::Error, "Serveur injoignable");
     return a;
 }
 
-ui::Element frame(const app::App& a) {
-    const theme::UiPalette p = theme::ui_palette(a.light_theme);
-    ui::Column main = ui::column().width(ui::Fill).height(ui::Fill);
-    main.push(title_bar(a, p));
-    if (auto b = banner_column(a, p, std::nullopt)) main.push(std::move(*b));
-    main.push(ui::container(ui::text("Contenu de l'écran").color(p.text_muted)).center());
-    ui::Stack layers = ui::stack(ui::container(std::move(main)).width(ui::Fill).height(ui::Fill).style(theme::page_style(p)));
-    layers.width(ui::Fill).height(ui::Fill);
-    layers.push(toast_stack(a, p));
-    layers.push_modal(command_palette_view(a, p));
-    layers.push_modal(confirmation_dialog(*a.pending_confirmation, p));
-    return layers;
+/// The same with the command palette open and a deletion waiting for its confirmation.
+App dialogs_state(bool light) {
+    App a = frame_state(light);
+    a.palette_open = true;
+    a.palette_query = "ca";
+    (void)a.update(confirm_delete("Supprimer ce conducteur ?", "Ses services et ses absences seront retirés du planning.",
+                                  Message{DeleteDriver{}}));
+    return a;
+}
+
+void screenshot(const App& a, const std::string& name) {
+    std::string error;
+    ui::backend::WindowOptions o;
+    o.title = a.title();
+    o.size = {1360, 820};
+    o.min_size = {900, 560};
+    auto window = ui::backend::Window::open(o, error);
+    ASSERT_TRUE(window) << error;
+    ui::UserInterface ui(a.view());
+    for (int i = 0; i < 3; ++i) {
+        window->draw(ui, {}, a.theme(), 1.0f / 60);
+        if (i < 2) window->present();
+    }
+    const auto shot = window->read_pixels();
+    window->present();
+    ASSERT_GT(shot.width, 0);
+    const std::string path = std::string(MELVORA_SCREENSHOT_DIR) + "/" + name;
+    ASSERT_NE(stbi_write_png(path.c_str(), shot.width, shot.height, 4, shot.rgba.data(), shot.width * 4), 0);
+    ::testing::Test::RecordProperty(name, path);
 }
 
 TEST(ChromeWindow, FrameWithToastPaletteAndConfirmationScreenshots) {
     if (!have_display()) GTEST_SKIP() << "no display";
     for (const bool light : {false, true}) {
-        std::string error;
-        ui::backend::WindowOptions o;
-        o.title = light ? "Melvora — chrome clair" : "Melvora — chrome sombre";
-        o.size = {1360, 820};
-        o.min_size = {900, 560};
-        auto window = ui::backend::Window::open(o, error);
-        ASSERT_TRUE(window) << error;
-        const app::App a = frame_state(light);
-        ui::UserInterface ui(frame(a));
-        const ui::Theme theme = theme::toolkit_theme(theme::build_theme(light));
-        for (int i = 0; i < 3; ++i) {
-            window->draw(ui, {}, theme, 1.0f / 60);
-            if (i < 2) window->present();
-        }
-        const auto shot = window->read_pixels();
-        window->present();
-        ASSERT_GT(shot.width, 0);
-        const std::string path =
-            std::string(MELVORA_SCREENSHOT_DIR) + (light ? "/chrome_frame_light.png" : "/chrome_frame_dark.png");
-        ASSERT_NE(stbi_write_png(path.c_str(), shot.width, shot.height, 4, shot.rgba.data(), shot.width * 4), 0);
-        RecordProperty(light ? "screenshot_light" : "screenshot_dark", path);
+        const std::string theme = light ? "light" : "dark";
+        const App plain = frame_state(light);
+        ASSERT_TRUE(plain.user);
+        screenshot(plain, "chrome_frame_" + theme + ".png");
+        const App dialogs = dialogs_state(light);
+        ASSERT_TRUE(dialogs.pending_confirmation);
+        screenshot(dialogs, "chrome_dialogs_" + theme + ".png");
     }
 }
 
 }  // namespace
-}  // namespace melvora::views
+}  // namespace melvora::app

@@ -247,7 +247,7 @@ std::optional<Task> update_shell_navigation(App& app, NavigationMessage& m) {
             },
             [&](ReloadScreen&) -> std::optional<Task> { return app.reload_screen(); },
             [&](DismissToast& x) -> std::optional<Task> {
-                std::erase_if(app.toasts, [&](const Toast& t) { return t.id == x.id; });
+                toast_list::dismiss_toast(app.toasts, x.id);
                 return Task::none();
             },
             [&](OpenCommandPalette&) -> std::optional<Task> {

@@ -17,9 +17,8 @@ struct FileDownloaded {
 struct MapConfigLoaded {
     api::ApiResult<MapConfigDto> result;
 };
-struct AskConfirm {
-    PendingConfirmation confirmation;
-};
+/// Opens the confirmation; its `request` carries the action (see `confirm_delete`, `confirm_action`).
+using AskConfirm = AskConfirmOf<Message>;
 struct ConfirmAccepted {};
 struct ConfirmCancelled {};
 

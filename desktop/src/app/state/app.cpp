@@ -159,16 +159,11 @@ void App::reset_screens() {
 
 void App::push_toast(ToastKind kind, std::string text) {
     const auto now = services.now ? services.now() : std::chrono::steady_clock::now();
-    toasts.push_back(Toast{next_toast_id++, kind, std::move(text), now});
-    while (toasts.size() > 4) toasts.erase(toasts.begin());
+    toast_list::push_toast(toasts, next_toast_id, kind, std::move(text), now);
 }
 
 void App::expire_toasts() {
-    const auto now = services.now ? services.now() : std::chrono::steady_clock::now();
-    std::erase_if(toasts, [&](const Toast& t) {
-        const auto life = t.kind == ToastKind::Error ? std::chrono::seconds(12) : std::chrono::seconds(6);
-        return now - t.created >= life;
-    });
+    toast_list::expire_toasts(toasts, services.now ? services.now() : std::chrono::steady_clock::now());
 }
 
 void App::end_session() {

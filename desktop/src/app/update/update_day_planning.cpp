@@ -1,39 +1,17 @@
 // Network list, day plan, control station and day-planning loads.
 #include <algorithm>
 
+#include "app/chrome/layout_update.hpp"
 #include "app/state/app.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 
 namespace melvora::app {
 
-namespace {
-
-Task networks_loaded(App& app, NetworksLoaded& x) {
-    if (!x.result) {
-        app.handle_api_error(std::move(x.result).error());
-        return Task::none();
-    }
-    app.networks = std::move(*x.result);
-    auto known = [&](const Uuid& id) {
-        return std::any_of(app.networks.begin(), app.networks.end(), [&](const auto& n) { return n.id == id; });
-    };
-    if (!app.selected_network || !known(*app.selected_network)) {
-        app.selected_network.reset();
-        auto last = app.settings.lastNetworks.find(app.settings.server + app.settings.username);
-        if (last != app.settings.lastNetworks.end() && known(last->second)) app.selected_network = last->second;
-        else if (!app.networks.empty()) app.selected_network = app.networks.front().id;
-    }
-    if (app.api) app.api->set_network(app.selected_network);
-    return app.reload_screen();
-}
-
-}  // namespace
-
 Task update_day_planning(App& app, DayPlanningMessage m) {
     return std::visit(
         Arms{
-            [&](NetworksLoaded& x) { return networks_loaded(app, x); },
+            [&](NetworksLoaded& x) { return update_networks_loaded(app, std::move(x)); },
             [&](DayPlanLoaded& x) {
                 if (x.key.day != app.selected_date) return Task::none();
                 store(app, x.result, app.day_plan, OnError::Report);

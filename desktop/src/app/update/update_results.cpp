@@ -82,12 +82,12 @@ Task update_results(App& app, ResultsMessage m) {
                 return Task::none();
             },
             [&](AskConfirm& x) {
-                app.pending_confirmation = std::move(x.confirmation);
+                app.pending_confirmation = std::move(x.request);
                 return Task::none();
             },
             [&](ConfirmAccepted&) {
-                if (!app.pending_confirmation || !app.pending_confirmation->message.get()) return Task::none();
-                Message inner = app.pending_confirmation->message.take();
+                if (!app.pending_confirmation) return Task::none();
+                Message inner = std::move(app.pending_confirmation->on_confirm).take();
                 app.pending_confirmation.reset();
                 return app.update(std::move(inner));
             },

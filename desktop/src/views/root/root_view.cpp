@@ -1,12 +1,22 @@
 #include "views/root/root_view.hpp"
 
+#include "theme/styles.hpp"
+#include "theme/theme.hpp"
 #include "ui/ui.hpp"
+#include "updater/update_file.hpp"
+#include "views/chrome/banners.hpp"
+#include "views/chrome/command_palette.hpp"
+#include "views/chrome/master_list.hpp"
+#include "views/chrome/overlays.hpp"
+#include "views/chrome/title_bar.hpp"
 #include "views/common/blocks.hpp"
 #include "views/common/icons.hpp"
 #include "views/login/login_view.hpp"
 #include "views/screens/screen_content.hpp"
-#include "theme/styles.hpp"
-#include "theme/theme.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace melvora::views {
 
@@ -15,85 +25,164 @@ using namespace melvora::app;
 
 namespace {
 
-Element sidebar_entry(const App& app, Screen s, const theme::UiPalette& p) {
-    const bool current = app.screen == s;
-    const Color fg = current ? p.accent : p.text_muted;
-    Row content = row(icon(screen_icon_name(s), 15, fg)).spacing(10).align_y(Alignment::Center);
-    if (!app.sidebar_collapsed) content.push(text(std::string(screen_title(s))).size(13).color(fg));
-    return button(std::move(content.width(Fill))).width(Fill).padding(Padding(7, 10)).style(theme::ghost_button_style(p)).on_press(Message{Navigate{s}});
-}
+constexpr float kCollapsedWidth = 66;
+constexpr float kMinWidth = 175;
+constexpr float kMaxWidth = 360;
 
-Element title_bar(const App& app, const theme::UiPalette& p) {
-    Row bar = row(column(text(std::string(screen_title(app.screen))).size(17).color(p.text),
-                         text(std::string(screen_subtitle(app.screen))).size(11).color(p.text_muted))
-                      .spacing(2),
-                  space(Fill, Shrink))
-                  .spacing(10)
-                  .padding(Padding(10, 16))
-                  .align_y(Alignment::Center);
-    bar.push(button(icon("refresh", 14, app.loading ? p.accent : p.text_muted)).on_press(Message{ReloadScreen{}}));
-    if (app.user) bar.push(text(app.user->displayName).size(12).color(p.text_muted));
-    bar.push(button(text("Déconnexion").size(12)).on_press(Message{Logout{}}));
-    return bar;
-}
+constexpr std::array<std::string_view, 4> kGroupHeadings{"EXPLOITATION", "OFFRE & RÉSEAU", "COMMERCIAL & SOCIAL",
+                                                         "PARC & ATELIER"};
 
-Element toasts(const App& app, const theme::UiPalette& p) {
-    Column col = column().spacing(8);
-    for (const Toast& t : app.toasts) {
-        const Color c = t.kind == ToastKind::Error     ? p.danger
-                        : t.kind == ToastKind::Warning ? p.warning
-                        : t.kind == ToastKind::Success ? p.accent
-                                                       : p.info;
-        col.push(button(text(t.text).size(12).color(c)).on_press(Message{DismissToast{t.id}}));
+Text sized(std::string s, float size, Color c) { return ui::text(std::move(s)).size(size).color(c); }
+
+/// The number of conflicts of a day plan, whether it is held as a record or as its JSON value.
+template <typename Plan>
+std::size_t plan_conflicts(const Plan& plan) {
+    if constexpr (requires { plan.conflicts.size(); }) {
+        return plan.conflicts.size();
+    } else {
+        const auto* object = plan.template get_if<json::Value::Object>();
+        if (!object) return 0;
+        const auto it = object->find("conflicts");
+        if (it == object->end()) return 0;
+        const auto* list = it->second.template get_if<json::Value::Array>();
+        return list ? list->size() : 0;
     }
-    return container(std::move(col)).width(Fill).height(Fill).align_x(Alignment::End).align_y(Alignment::End).padding(16);
 }
 
-Element confirmation(const PendingConfirmation& c, const theme::UiPalette& p) {
-    return container(container(column(text(c.title).size(16).color(p.text), text(c.body).size(13).color(p.text_muted),
-                                      row(button(text("Annuler")).on_press(Message{ConfirmCancelled{}}),
-                                          button(text(c.confirm_label).color(c.danger ? p.danger : p.accent))
-                                              .on_press(Message{ConfirmAccepted{}}))
-                                          .spacing(8))
-                                   .spacing(12))
-                         .padding(20)
-                         .max_width(440))
-        .center();
+Element conflict_badge(std::size_t count, const theme::UiPalette& p) {
+    return container(sized(std::to_string(count), 11, p.danger))
+        .padding(Padding(3, 9))
+        .style(theme::pill_style(p.danger_soft, p.danger));
+}
+
+Element entry_button(const App& app, Screen s, Element content, Padding padding, const theme::UiPalette& p) {
+    return button(std::move(content))
+        .width(Fill)
+        .padding(padding)
+        .style(theme::nav_item_style(p, app.screen == s))
+        .on_press(Message{Navigate{s}});
+}
+
+Element screen_entry(const App& app, Screen s, const theme::UiPalette& p) {
+    const bool current = app.screen == s;
+    Svg glyph = icon(screen_icon_name(s), 15, current ? p.accent : p.text_muted);
+    if (app.sidebar_collapsed) {
+        return entry_button(app, s, container(std::move(glyph)).width(Fill).align_x(Alignment::Center), Padding(9, 6), p);
+    }
+    Row content = row(std::move(glyph), ui::text(std::string(screen_title(s))).size(12))
+                      .spacing(9)
+                      .align_y(Alignment::Center)
+                      .width(Fill);
+    if (s == Screen::DayPlanning && app.day_plan) {
+        if (const std::size_t n = plan_conflicts(*app.day_plan); n > 0) {
+            content.push(horizontal_space());
+            content.push(conflict_badge(n, p));
+        }
+    }
+    return entry_button(app, s, std::move(content), Padding(7, 10), p);
+}
+
+Element settings_entry(const App& app, const theme::UiPalette& p) {
+    const bool current = app.screen == Screen::Settings;
+    Row content = row(icon("settings", 15, current ? p.accent : p.text_muted)).spacing(9).align_y(Alignment::Center);
+    if (!app.sidebar_collapsed) content.push(ui::text("Paramètres").size(12));
+    Element inner = app.sidebar_collapsed ? Element(container(std::move(content)).width(Fill).align_x(Alignment::Center))
+                                          : Element(std::move(content));
+    return column(entry_button(app, Screen::Settings, std::move(inner), Padding(7, 10), p)).spacing(4).width(Fill);
+}
+
+Element sidebar_header(const App& app, const theme::UiPalette& p) {
+    if (app.sidebar_collapsed) {
+        return button(brand_logo(30, p.accent, p.on_accent))
+            .padding(6)
+            .style(theme::ghost_button_style(p))
+            .on_press(Message{ToggleSidebar{}});
+    }
+    return row(brand_logo(30, p.accent, p.on_accent),
+               column(sized("Melvora", 15, p.text), sized(app.operator_name.value_or("Exploitation"), 10, p.text_faint))
+                   .width(Fill),
+               button(icon("chevron-left", 14, p.text_faint))
+                   .padding(5)
+                   .style(theme::ghost_button_style(p))
+                   .on_press(Message{ToggleSidebar{}}))
+        .spacing(10)
+        .align_y(Alignment::Center)
+        .width(Fill);
+}
+
+Element search_button(const App& app, const theme::UiPalette& p) {
+    if (app.sidebar_collapsed) {
+        return button(container(icon("search", 16, p.text_muted)).width(Fill).align_x(Alignment::Center))
+            .width(Fill)
+            .padding(10)
+            .style(theme::secondary_button_style(p))
+            .on_press(Message{OpenCommandPalette{}});
+    }
+    return button(row(icon("search", 13, p.text_faint), sized("Chercher…", 12, p.text_faint), horizontal_space(),
+                      ui::text("Ctrl+K").size(10))
+                      .spacing(8)
+                      .align_y(Alignment::Center)
+                      .width(Fill))
+        .width(Fill)
+        .padding(Padding(7, 10))
+        .style(theme::secondary_button_style(p))
+        .on_press(Message{OpenCommandPalette{}});
 }
 
 }  // namespace
 
-Element sidebar(const App& app, const theme::UiPalette& p) {
-    Column col = column().spacing(2).padding(Padding(12, 8)).width(Fill).height(Fill);
-    col.push(row(brand_logo(22, p.accent, p.on_accent)).spacing(8));
-    std::optional<int> group;
-    for (Screen s : all_screens()) {
-        const auto g = screen_group(s);
-        if (!g) continue;
-        if (group && *g != *group) col.push(space(Fixed(1), Fixed(10)));
-        group = g;
-        col.push(sidebar_entry(app, s, p));
+float sidebar_width(const App& app) {
+    if (app.sidebar_collapsed) return kCollapsedWidth;
+    const float w = app.settings.sidebarWidth;
+    if (!(w >= kMinWidth)) return kMinWidth;  // a value that is not a number too
+    return std::min(w, kMaxWidth);
+}
+
+Element sidebar_view(const App& app, const theme::UiPalette& p) {
+    Column groups = column().spacing(4).width(Fill);
+    for (int g = 1; g <= static_cast<int>(kGroupHeadings.size()); ++g) {
+        if (!app.sidebar_collapsed) {
+            groups.push(container(sized(std::string(kGroupHeadings[static_cast<std::size_t>(g - 1)]), 10, p.text_faint))
+                            .padding(8));
+        }
+        for (Screen s : all_screens()) {
+            if (screen_group(s) == g) groups.push(screen_entry(app, s, p));
+        }
     }
-    col.push(space(Shrink, Fill));
-    col.push(sidebar_entry(app, Screen::Settings, p));
-    const float width = app.sidebar_collapsed ? 64.0f : app.settings.sidebarWidth;
-    return container(std::move(col)).width(Fixed(width)).height(Fill);
+    Column col = column().spacing(10).padding(12).width(Fill).height(Fill);
+    col.push(sidebar_header(app, p));
+    col.push(search_button(app, p));
+    col.push(scrollable_column(std::move(groups), p).width(Fill).height(Fill));
+    col.push(settings_entry(app, p));
+    return container(std::move(col)).width(Fixed(sidebar_width(app))).height(Fill).style(theme::bar_style(p, p.surface));
 }
 
 Element root_view(const App& app) {
     const theme::UiPalette p = theme::ui_palette(app.light_theme);
-    Stack layers = stack();
-    layers.push(app.user ? Element(row(app.focus_mode ? Element(space(Fixed(0), Fill)) : sidebar(app, p),
-                                                column(title_bar(app, p),
-                                                       container(screen_content(app, p)).width(Fill).height(Fill))
-                                                    .width(Fill)
-                                                    .height(Fill))
-                                                .width(Fill)
-                                                .height(Fill))
-                                  : login_view(app, p));
+    if (!app.user) return login_view(app, p);
+
+    std::optional<UpdateFileDto> package;
+    if (app.update_offer) package = updater::pick_update_file(app.update_offer->files);
+
+    Column main = column().width(Fill).height(Fill);
+    main.push(title_bar(app, p));
+    if (auto banners = banner_column(app, p, package)) main.push(std::move(*banners));
+    main.push(container(screen_content(app, p)).width(Fill).height(Fill));
+
+    Row frame = row().width(Fill).height(Fill);
+    if (!app.focus_mode) {
+        frame.push(sidebar_view(app, p));
+        if (!app.sidebar_collapsed) frame.push(panel_divider(PanelId::Sidebar, false, p));
+    }
+    frame.push(std::move(main));
+
+    Stack layers = stack(container(std::move(frame)).width(Fill).height(Fill).style(theme::page_style(p)));
     layers.width(Fill).height(Fill);
-    if (!app.toasts.empty()) layers.push(toasts(app, p));
-    if (app.pending_confirmation) layers.push_modal(confirmation(*app.pending_confirmation, p));
+    if (!app.toasts.empty()) layers.push(toast_stack(app, p));
+    if (app.palette_open) layers.push_modal(command_palette_view(app, p));
+    if (app.shortcut_help_open) layers.push_modal(shortcut_help(p));
+    if (update_dialog_visible(app)) layers.push_modal(update_dialog(app, p, package));
+    if (app.pending_confirmation) layers.push_modal(confirmation_dialog(*app.pending_confirmation, p));
     return layers;
 }
 
