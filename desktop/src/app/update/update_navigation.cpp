@@ -8,23 +8,51 @@ namespace melvora::app {
 
 namespace {
 
+/// The character of a character key, A-Z turned into a-z; empty unless it is exactly one character.
+std::string key_char(const KeyPressed& k) {
+    if (k.key != ui::Key::Character || k.text_key.empty()) return {};
+    const auto lead = static_cast<unsigned char>(k.text_key[0]);
+    const std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (len == 0 || len != k.text_key.size()) return {};
+    std::string c = k.text_key;
+    if (len == 1 && c[0] >= 'A' && c[0] <= 'Z') c[0] = static_cast<char>(c[0] - 'A' + 'a');
+    return c;
+}
+
+/// The shortcut table, tried in order; the first match decides.
 Task key_pressed(App& app, const KeyPressed& k) {
-    if (k.key == ui::Key::Escape) {
-        if (app.pending_confirmation) app.pending_confirmation.reset();
-        else if (app.palette_open) app.palette_open = false;
-        else if (app.shortcut_help_open) app.shortcut_help_open = false;
-        else if (app.update_dialog_open && !app.update_is_blocking()) app.update_dialog_open = false;
-        return Task::none();
-    }
+    const bool session = static_cast<bool>(app.api);
+    const bool ctrl = k.modifiers.control;
     if (k.key == ui::Key::F1) {
         app.shortcut_help_open = !app.shortcut_help_open;
         return Task::none();
     }
-    if (k.key == ui::Key::F5) return app.reload_screen();
-    if (k.modifiers.control && k.key == ui::Key::Character && k.text_key == "k") {
-        app.palette_open = true;
+    const std::string c = ctrl ? key_char(k) : std::string();
+    if (c == "+" || c == "=") return app.update(Message{ZoomIn{}});
+    if (c == "-" || c == "_") return app.update(Message{ZoomOut{}});
+    if (c == "0") return app.update(Message{ZoomReset{}});
+    if (c == "f" && k.modifiers.shift) return session ? app.update(Message{ToggleFocusMode{}}) : Task::none();
+    if (c == "k") {
+        app.palette_open = !app.palette_open;
         app.palette_query.clear();
+        return Task::none();
     }
+    if (c == "z") {
+        if (app.screen == Screen::Graph && !app.palette_open && !app.pending_confirmation && session)
+            return app.update(Message{UndoGraphAction{}});
+        return Task::none();
+    }
+    if (k.key == ui::Key::Escape) {
+        if (app.pending_confirmation) app.pending_confirmation.reset();
+        else if (app.shortcut_help_open) app.shortcut_help_open = false;
+        else if (app.update_dialog_open && !app.update_is_blocking()) app.update_dialog_open = false;
+        else if (app.palette_open) app.palette_open = false;
+        else app.map_tool = MapTool::Select;
+        return Task::none();
+    }
+    if (k.key == ui::Key::F5) return session ? app.reload_screen() : Task::none();
+    if (ctrl && k.key == ui::Key::Left) return session ? app.update(Message{PreviousDay{}}) : Task::none();
+    if (ctrl && k.key == ui::Key::Right) return session ? app.update(Message{NextDay{}}) : Task::none();
     return Task::none();
 }
 

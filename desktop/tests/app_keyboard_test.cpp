@@ -1,0 +1,150 @@
+// The keyboard shortcuts of the update step: their order, their conditions and what each one does.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "app_test_support.hpp"
+
+namespace melvora::app {
+namespace {
+
+using test::Harness;
+
+KeyPressed key(ui::Key k, bool ctrl = false, bool shift = false, std::string text = "") {
+    KeyPressed p;
+    p.key = k;
+    p.modifiers.control = ctrl;
+    p.modifiers.shift = shift;
+    p.text_key = std::move(text);
+    return p;
+}
+KeyPressed ctrl_char(std::string text, bool shift = false) { return key(ui::Key::Character, true, shift, std::move(text)); }
+
+TEST(Keyboard, ShortcutTable) {
+    struct Case {
+        const char* name;
+        KeyPressed press;
+        bool session;
+        std::function<void(App&)> before;
+        std::function<void(const App&)> check;
+    };
+    const auto none = [](App&) {};
+    const Case cases[] = {
+        {"F1 with Ctrl and Shift toggles the help", key(ui::Key::F1, true, true), false, none,
+         [](const App& a) { EXPECT_TRUE(a.shortcut_help_open); }},
+        {"Ctrl+= zooms in", ctrl_char("="), false, none,
+         [](const App& a) { EXPECT_NEAR(a.settings.uiScale, 1.1f, 1e-6); }},
+        {"Ctrl+_ zooms out", ctrl_char("_", true), false, none,
+         [](const App& a) { EXPECT_NEAR(a.settings.uiScale, 0.9f, 1e-6); }},
+        {"Ctrl+0 resets the zoom", ctrl_char("0"), false, [](App& a) { a.settings.uiScale = 1.3f; },
+         [](const App& a) { EXPECT_EQ(a.settings.uiScale, 1.0f); }},
+        {"+ without Ctrl does nothing", key(ui::Key::Character, false, false, "+"), false, none,
+         [](const App& a) { EXPECT_EQ(a.settings.uiScale, 1.0f); }},
+        {"Ctrl+Shift+F without a session does nothing", ctrl_char("F", true), false, none,
+         [](const App& a) { EXPECT_FALSE(a.focus_mode); }},
+        {"Ctrl+Shift+F in session toggles focus mode", ctrl_char("F", true), true, none,
+         [](const App& a) { EXPECT_TRUE(a.focus_mode); }},
+        {"Ctrl+F alone does nothing", ctrl_char("f"), true, none, [](const App& a) { EXPECT_FALSE(a.focus_mode); }},
+        {"Ctrl+K opens the palette without a session and empties the query", ctrl_char("K", true), false,
+         [](App& a) { a.palette_query = "old"; },
+         [](const App& a) {
+             EXPECT_TRUE(a.palette_open);
+             EXPECT_EQ(a.palette_query, "");
+         }},
+        {"Ctrl+K closes an open palette", ctrl_char("k"), false, [](App& a) { a.palette_open = true; },
+         [](const App& a) { EXPECT_FALSE(a.palette_open); }},
+        {"a two-character text matches no shortcut", ctrl_char("kk"), false, none,
+         [](const App& a) { EXPECT_FALSE(a.palette_open); }},
+        {"Escape drops the confirmation first", key(ui::Key::Escape), false,
+         [](App& a) {
+             a.pending_confirmation = confirm_delete<Message>("Supprimer ?", "x", Message{Today{}}).request;
+             a.shortcut_help_open = true;
+         },
+         [](const App& a) {
+             EXPECT_FALSE(a.pending_confirmation);
+             EXPECT_TRUE(a.shortcut_help_open);
+         }},
+        {"Escape closes the help before the palette", key(ui::Key::Escape), false,
+         [](App& a) {
+             a.shortcut_help_open = true;
+             a.palette_open = true;
+         },
+         [](const App& a) {
+             EXPECT_FALSE(a.shortcut_help_open);
+             EXPECT_TRUE(a.palette_open);
+         }},
+        {"Escape leaves a mandatory update dialog open and closes the palette", key(ui::Key::Escape), false,
+         [](App& a) {
+             a.update_offer = UpdateInfoDto{};
+             a.update_offer->mandatory = true;
+             a.update_dialog_open = true;
+             a.palette_open = true;
+         },
+         [](const App& a) {
+             EXPECT_TRUE(a.update_dialog_open);
+             EXPECT_FALSE(a.palette_open);
+         }},
+        {"Escape closes an optional update dialog", key(ui::Key::Escape), false,
+         [](App& a) {
+             a.update_offer = UpdateInfoDto{};
+             a.update_dialog_open = true;
+             a.palette_open = true;
+         },
+         [](const App& a) {
+             EXPECT_FALSE(a.update_dialog_open);
+             EXPECT_TRUE(a.palette_open);
+         }},
+        {"Escape with nothing open puts the map tool back to selection", key(ui::Key::Escape, false, true), false,
+         [](App& a) { a.map_tool = MapTool::AddStop; },
+         [](const App& a) { EXPECT_EQ(a.map_tool, MapTool::Select); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        if (c.session) h.login();
+        c.before(h.app);
+        h.send(Message{c.press});
+        c.check(h.app);
+    }
+}
+
+TEST(Keyboard, SessionShortcutsAskTheServerOnlyInSession) {
+    struct Case {
+        const char* name;
+        KeyPressed press;
+        std::string expected;  // the first request after the key, empty for none
+    };
+    const Case cases[] = {
+        {"F5 reloads the screen", key(ui::Key::F5, false, true), "GET /api/planning/2026-03-05"},
+        {"Ctrl+Left goes to the day before", key(ui::Key::Left, true), "GET /api/planning/2026-03-04"},
+        {"Ctrl+Right goes to the day after", key(ui::Key::Right, true), "GET /api/planning/2026-03-06"},
+        {"Left without Ctrl does nothing", key(ui::Key::Left), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Harness h;  // logged out: nothing is asked and the day stays
+            const std::size_t before = h.server.requests().size();
+            h.send(Message{c.press});
+            EXPECT_EQ(h.server.requests().size(), before);
+            EXPECT_EQ(h.app.selected_date, (Date{2026, 3, 5}));
+        }
+        Harness h;
+        h.login();
+        const std::size_t before = h.server.requests().size();
+        h.send(Message{c.press});
+        const auto after = h.targets(before);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(after.empty());
+        } else {
+            ASSERT_FALSE(after.empty());
+            EXPECT_NE(std::find(after.begin(), after.end(), c.expected), after.end()) << after.front();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace melvora::app
