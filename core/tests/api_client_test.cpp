@@ -192,17 +192,22 @@ TEST(ApiClient, NoServerListening) {
 }
 
 TEST(ApiClient, DeviceName) {
+#ifdef _WIN32
+    const std::string platform = " · Windows x64";
+#else
+    const std::string platform = " · Linux x64";
+#endif
     EnvGuard computer("COMPUTERNAME"), host("HOSTNAME");
     setenv("COMPUTERNAME", "PC-ACCUEIL", 1);
-    EXPECT_EQ(device_name(), "PC-ACCUEIL · Windows x64");
+    EXPECT_EQ(device_name(), "PC-ACCUEIL" + platform);
     setenv("COMPUTERNAME", "", 1);
-    EXPECT_EQ(device_name(), " · Windows x64");
+    EXPECT_EQ(device_name(), platform);
     unsetenv("COMPUTERNAME");
     setenv("HOSTNAME", "atelier-2", 1);
-    EXPECT_EQ(device_name(), "atelier-2 · Windows x64");
+    EXPECT_EQ(device_name(), "atelier-2" + platform);
     setenv("COMPUTERNAME", "bad\xFF", 1);
-    EXPECT_EQ(device_name(), "atelier-2 · Windows x64");
+    EXPECT_EQ(device_name(), "atelier-2" + platform);
     unsetenv("COMPUTERNAME");
     unsetenv("HOSTNAME");
-    EXPECT_EQ(device_name(), "Poste · Windows x64");
+    EXPECT_EQ(device_name(), "Poste" + platform);
 }

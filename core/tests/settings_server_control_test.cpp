@@ -35,6 +35,21 @@ TEST(SettingsServerControl, EmptyStatusIsAllDefaults) {
     EXPECT_FALSE(s.control.maintenanceEnabled);
     EXPECT_FALSE(s.control.sessionId);
     EXPECT_FALSE(decoded<ClientStatusDto>(R"({"update": null})").update);
+    EXPECT_FALSE(s.operator_);
+    EXPECT_FALSE(decoded<ClientStatusDto>(R"({"operator": null})").operator_);
+}
+
+TEST(SettingsServerControl, StatusNamesTheOperator) {
+    ClientStatusDto s = decoded<ClientStatusDto>(R"({"operator": {"name": "Transports du Val", "id": 4}})");
+    ASSERT_TRUE(s.operator_);
+    EXPECT_EQ(s.operator_->name, "Transports du Val");
+    EXPECT_EQ(decoded<ClientStatusDto>(R"({"operator": {}})").operator_, OperatorRef{});
+    EXPECT_EQ(decoded<ClientStatusDto>(R"([{}, null, ["Régie"]])").operator_, OperatorRef{"Régie"});
+    const Case cases[] = {
+        {R"({"operator": "Val"})", "invalid type: string \"Val\", expected struct OperatorRef at line 1 column 18"},
+        {R"({"operator": {"name": null}})", "invalid type: null, expected a string at line 1 column 26"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(failure_of<ClientStatusDto>(c.body), c.expected) << c.body;
 }
 
 TEST(SettingsServerControl, FullStatus) {

@@ -38,7 +38,7 @@ TEST(Reload, EachScreenAsksForItsBatch) {
          {net + "/vehicle-blocks?date=2026-03-05&minLayover=300", "GET /api/vehicles", net + "/lines",
           "GET /api/vehicle-categories"}},
         {Screen::DriverDuties, {net + "/driver-duties?date=2026-03-05"}},
-        {Screen::Rosters, {net + "/rosters", net + "/duty-summaries", "GET /api/drivers"}},
+        {Screen::Rosters, {"GET /api/rosters?networkId=" + n, net + "/duty-summaries", "GET /api/drivers"}},
         {Screen::AgentServices, {net + "/crew"}},
         {Screen::RegularServices,
          {"GET /api/segments", "GET /api/customers", "GET /api/contracts", "GET /api/drivers", "GET /api/vehicles",
@@ -105,12 +105,69 @@ TEST(Reload, StaleDayResultIsDropped) {
     Harness h;
     h.login();
     h.app.selected_date = Date{2026, 3, 6};
-    (void)h.app.update(DayPlanLoaded{LoadKey{std::nullopt, Date{2026, 3, 5}, std::nullopt, std::nullopt},
-                                     json::Value(json::Value::Object{{"date", "2026-03-05"}})});
+    DayPlanDto plan;
+    plan.date = Date{2026, 3, 5};
+    (void)h.app.update(DayPlanLoaded{LoadKey{std::nullopt, Date{2026, 3, 5}, std::nullopt, std::nullopt}, plan});
     EXPECT_FALSE(h.app.day_plan);
-    (void)h.app.update(DayPlanLoaded{LoadKey{std::nullopt, Date{2026, 3, 6}, std::nullopt, std::nullopt},
-                                     json::Value(json::Value::Object{{"date", "2026-03-06"}})});
-    EXPECT_TRUE(h.app.day_plan);
+    plan.date = Date{2026, 3, 6};
+    (void)h.app.update(DayPlanLoaded{LoadKey{std::nullopt, Date{2026, 3, 6}, std::nullopt, std::nullopt}, plan});
+    ASSERT_TRUE(h.app.day_plan);
+    EXPECT_EQ(h.app.day_plan->date, (Date{2026, 3, 6}));
+}
+
+TEST(Reload, LoadedRepliesAreStoredAsRecords) {
+    const std::string n = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
+    const std::string line = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60";
+    Harness h;
+    h.login();
+    h.app.selected_network = Uuid::parse(n).value();
+    h.server.on("GET", "/api/networks/" + n + "/map",
+                testing::Reply::json(200, R"({"networkId":")" + n + R"(","stops":[{"code":"GARE"}],"links":[],)" +
+                                              R"("lines":[{"id":")" + line + R"(","shortName":"12"}]})"));
+    h.server.on("GET", "/api/networks/" + n + "/travel-time-rules",
+                testing::Reply::json(200, R"({"mode":"AverageSpeed","averageSpeedKmh":22.5})"));
+    h.app.screen = Screen::NetworkMap;
+    h.drive(h.app.reload_screen());
+    ASSERT_TRUE(h.app.network_map);
+    EXPECT_EQ(h.app.network_map->networkId.to_string(), n);
+    ASSERT_EQ(h.app.network_map->lines.size(), 1u);
+    EXPECT_EQ(h.app.network_map->lines[0].shortName, "12");
+    EXPECT_EQ(h.app.network_map->stops.at(0).code, "GARE");
+    ASSERT_TRUE(h.app.travel_time_rules);
+    EXPECT_EQ(h.app.travel_time_rules->mode, "AverageSpeed");
+    EXPECT_EQ(h.app.travel_time_rules->averageSpeedKmh, 22.5);
+
+    // A reply the record does not read fails the load like any other error.
+    h.app.toasts.clear();
+    h.server.on("GET", "/api/planning/2026-03-05", testing::Reply::json(200, R"({"conflicts":{}})"));
+    h.server.on("GET", "/api/alerts", testing::Reply::json(200, "[]"));
+    h.app.screen = Screen::ControlStation;
+    h.drive(h.app.reload_screen());
+    EXPECT_FALSE(h.app.day_plan);
+    ASSERT_EQ(h.app.toasts.size(), 1u);
+    EXPECT_EQ(h.app.toasts[0].text.rfind("Réponse JSON invalide : ", 0), 0u) << h.app.toasts[0].text;
+}
+
+TEST(Reload, RosterLoadFailsWhenItsDutySummariesFail) {
+    const std::string n = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
+    Harness h;
+    h.login();
+    h.app.selected_network = Uuid::parse(n).value();
+    h.app.rosters.resize(1);
+    h.server.on("GET", "/api/rosters", testing::Reply::json(200, R"([{"name":"Hiver"}])"));
+    h.server.on("GET", "/api/networks/" + n + "/duty-summaries", testing::Reply::json(500, R"({"detail":"x"})"));
+    h.server.on("GET", "/api/drivers", testing::Reply::json(200, "[]"));
+    h.app.screen = Screen::Rosters;
+    h.drive(h.app.reload_screen());
+    ASSERT_EQ(h.app.rosters.size(), 1u);
+    EXPECT_TRUE(h.app.rosters[0].name.empty());  // the earlier list stays
+
+    h.server.on("GET", "/api/networks/" + n + "/duty-summaries", testing::Reply::json(200, R"([{"code":"S12"}])"));
+    h.drive(h.app.reload_screen());
+    ASSERT_EQ(h.app.rosters.size(), 1u);
+    EXPECT_EQ(h.app.rosters[0].name, "Hiver");
+    ASSERT_EQ(h.app.duty_summaries.size(), 1u);
+    EXPECT_EQ(h.app.duty_summaries[0].code, "S12");
 }
 
 TEST(Reload, StaleNetworkResultIsDropped) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/tasks/session_tasks.hpp"
 #include "app_test_support.hpp"
@@ -11,6 +12,24 @@ namespace {
 
 using test::Harness;
 using testing::Reply;
+
+/// Unsets an environment variable for the scope, then puts it back.
+class UnsetEnv {
+public:
+    explicit UnsetEnv(const char* name) : name_(name) {
+        if (const char* v = std::getenv(name)) saved_ = v;
+        unsetenv(name);
+    }
+    ~UnsetEnv() {
+        if (saved_) setenv(name_, saved_->c_str(), 1);
+    }
+    UnsetEnv(const UnsetEnv&) = delete;
+    UnsetEnv& operator=(const UnsetEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
 
 TEST(Boot, StartValuesForAFixedClock) {
     Harness h;
@@ -84,6 +103,7 @@ TEST(Login, BlankFieldsWarnAndSendNothing) {
 }
 
 TEST(Login, SendsTheExactBodyAndOpensTheSession) {
+    const UnsetEnv computer("COMPUTERNAME"), host("HOSTNAME");
     Harness h;
     h.server.on("POST", "/api/auth/login", Reply::json(200, test::login_reply(R"(,"operator":{"name":"Transports Durand"})")));
     h.server.on("GET", "/api/networks", Reply::json(200, "[]"));
@@ -99,8 +119,7 @@ TEST(Login, SendsTheExactBodyAndOpensTheSession) {
     EXPECT_FALSE(reqs[0].header("authorization"));
     EXPECT_EQ(reqs[0].body, R"({"username":"marie.durand","password":" pw ","clientVersion":")" +
                                 std::string(kClientVersion) + R"(","deviceId":"device-1","deviceName":")" +
-                                login_device_name() + R"(","platform":"linux","forceTakeover":false})");
-    EXPECT_TRUE(login_device_name().ends_with(" · Linux x64"));
+                                R"(Poste · Linux x64","platform":"linux","forceTakeover":false})");
     EXPECT_FALSE(h.app.login_in_progress);
     ASSERT_TRUE(h.app.user);
     EXPECT_EQ(h.app.user->displayName, "Marie Durand");
@@ -163,6 +182,45 @@ TEST(Session, TickOnlyWhileInSessionAndStatusEveryEighth) {
     EXPECT_TRUE(h.app.subscription().timers().empty());
 }
 
+TEST(Session, StatusPollNamesTheOperatorAndKeepsTheOffer) {
+    Harness h;
+    h.server.on("POST", "/api/auth/login",
+                Reply::json(200, test::login_reply(R"(,"operator":{"name":"Transports Durand"},"update":{"version":"3.0.0"})")));
+    h.server.on("GET", "/api/networks", Reply::json(200, "[]"));
+    h.app.login_username = "marie.durand";
+    h.app.login_password = "pw";
+    h.send(Login{});
+    ASSERT_EQ(h.app.operator_name, "Transports Durand");
+    ASSERT_TRUE(h.app.update_offer);
+
+    struct Case {
+        std::string body;
+        std::optional<std::string> operator_name;
+        std::string offered;
+        bool banner;
+    };
+    const std::vector<Case> cases = {
+        {R"({"operator":{"name":"Régie du Val"},"control":{"banners":[{"text":"Coupure à 22 h"}]}})", "Régie du Val",
+         "3.0.0", true},
+        {R"({"operator":null,"update":{"version":"3.1.0"}})", std::nullopt, "3.1.0", false},
+        {R"({"operator":{"name":"Transports Durand"}})", "Transports Durand", "3.1.0", false},
+    };
+    for (const Case& c : cases) {
+        h.server.on("GET", "/api/client/status", Reply::json(200, c.body));
+        const std::size_t before = h.server.requests().size();
+        h.drive(task_client_status(h.app.api));
+        EXPECT_EQ(h.targets(before), std::vector<std::string>{"GET /api/client/status?clientVersion=" +
+                                                              std::string(kClientVersion)});
+        EXPECT_EQ(h.app.operator_name, c.operator_name) << c.body;
+        ASSERT_TRUE(h.app.update_offer);
+        EXPECT_EQ(h.app.update_offer->version, c.offered) << c.body;
+        ASSERT_TRUE(h.app.server_control);
+        EXPECT_EQ(h.app.server_control->banners.size(), c.banner ? 1u : 0u) << c.body;
+        EXPECT_EQ(h.app.title(), c.operator_name ? "Melvora — Poste de contrôle · " + *c.operator_name
+                                                 : "Melvora — Exploitation & Transport");
+    }
+}
+
 TEST(Session, LiveRepliesReloadOnlyAfterTheBaselineAndIgnoreOlderSeq) {
     Harness h;
     h.login();
@@ -213,6 +271,10 @@ TEST(Session, SessionEndingErrorsClearSecretsAndShowTheText) {
         h.app.toasts.clear();
         h.app.password_form.fields = {{"current", "old"}, {"new", "n"}};
         h.app.user_account_form.fields["password"] = "x";
+        DriverCredentialsDto issued;
+        issued.username = "p.martin";
+        issued.password = "Provisoire-42";
+        h.app.driver_credentials = {issued};
         PendingConfirmation c{"Supprimer", "?", "Supprimer", Boxed<Message>(Message{Logout{}}), true};
         h.app.pending_confirmation = c;
         const Uuid network = Uuid::new_v4();
@@ -224,6 +286,7 @@ TEST(Session, SessionEndingErrorsClearSecretsAndShowTheText) {
         EXPECT_FALSE(h.app.pending_confirmation);
         EXPECT_EQ(h.app.password_form.get("current"), "");
         EXPECT_EQ(h.app.user_account_form.get("password"), "");
+        EXPECT_TRUE(h.app.driver_credentials.empty());
         EXPECT_TRUE(h.app.login_error.has_value());
         EXPECT_TRUE(h.app.toasts.empty());
         EXPECT_EQ(h.app.selected_network, network);

@@ -165,6 +165,23 @@ TEST(CommandPalette, OnlyTheCurrentScreenIsSelected) {
     EXPECT_EQ(selected, std::vector<std::string>{"Personnel"});
 }
 
+TEST(CommandPalette, LinesComeFromTheLoadedMap) {
+    app::App app;
+    EXPECT_EQ(palette_map_lines(app), nullptr);
+    app.network_map = NetworkMapDto{};
+    app.network_map->lines.push_back(line(40, "1", std::string("Gare")));
+    EXPECT_EQ(palette_map_lines(app), &app.network_map->lines);
+
+    app.palette_open = true;
+    app.palette_query = "gare";
+    ViewTester t(command_palette_view(app, theme::dark_palette()), {1200, 900});
+    EXPECT_TRUE(t.find_text("Ligne 1 — Gare"));
+    const auto picked = ViewTester::of<app::Message>(t.press_button("Ligne 1 — Gare Carte réseau"));
+    ASSERT_EQ(picked.size(), 1u);
+    ASSERT_TRUE(picked[0].is<app::SelectLine>());
+    EXPECT_EQ(picked[0].get_if<app::SelectLine>()->id, uuid_n(40));
+}
+
 TEST(CommandPalette, ViewControlsSendTheirMessages) {
     app::App app;
     app.palette_open = true;

@@ -116,7 +116,11 @@ ApiResult<Response> ApiClient::send(const Request& req) const { return http_->se
 
 std::string device_name() {
     std::string name = env_text("COMPUTERNAME").value_or(env_text("HOSTNAME").value_or("Poste"));
+#ifdef _WIN32
     return name + " · Windows x64";
+#else
+    return name + " · Linux x64";
+#endif
 }
 
 }  // namespace melvora::api

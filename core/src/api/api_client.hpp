@@ -56,7 +56,8 @@ private:
     std::unique_ptr<HttpClient> http_;
 };
 
-/// The device description sent at login: the machine's name, " · Windows x64".
+/// The device description sent at login: the machine's name (`COMPUTERNAME`, else `HOSTNAME`,
+/// else "Poste"), then " · Windows x64" (" · Linux x64" on Linux).
 std::string device_name();
 
 }  // namespace melvora::api

@@ -10,6 +10,7 @@ json::Result<ClientBannerDto> ClientBannerDto::from_json(json::Reader& r) { retu
 json::Result<ClientControlDto> ClientControlDto::from_json(json::Reader& r) {
     return json::read<ClientControlDto>(r);
 }
+json::Result<OperatorRef> OperatorRef::from_json(json::Reader& r) { return json::read<OperatorRef>(r); }
 json::Result<ClientStatusDto> ClientStatusDto::from_json(json::Reader& r) { return json::read<ClientStatusDto>(r); }
 
 namespace records {
@@ -18,6 +19,7 @@ void register_server_control_records(RecordRegistry& r) {
     r.add<ClientStatusDto>("ClientStatusDto");
     r.add<ClientControlDto>("ClientControlDto");
     r.add<ClientBannerDto>("ClientBannerDto");
+    r.add<OperatorRef>("OperatorRef");
     r.add<UpdateInfoDto>("UpdateInfoDto");
     r.add<UpdateFileDto>("UpdateFileDto");
 }
@@ -29,4 +31,5 @@ MELVORA_JSON_INSTANTIATE(melvora::UpdateFileDto)
 MELVORA_JSON_INSTANTIATE(melvora::UpdateInfoDto)
 MELVORA_JSON_INSTANTIATE(melvora::ClientBannerDto)
 MELVORA_JSON_INSTANTIATE(melvora::ClientControlDto)
+MELVORA_JSON_INSTANTIATE(melvora::OperatorRef)
 MELVORA_JSON_INSTANTIATE(melvora::ClientStatusDto)

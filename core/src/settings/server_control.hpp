@@ -112,10 +112,21 @@ struct ClientControlDto {
     friend bool operator==(const ClientControlDto&, const ClientControlDto&) = default;
 };
 
+/// The operator organisation named by the status and login replies.
+struct OperatorRef {
+    std::string name;
+
+    static constexpr std::string_view json_name = "OperatorRef";
+    static constexpr auto json_fields() { return std::tuple{json::field("name", &OperatorRef::name)}; }
+    [[nodiscard]] static json::Result<OperatorRef> from_json(json::Reader& r);
+    friend bool operator==(const OperatorRef&, const OperatorRef&) = default;
+};
+
 /// The body of the status reply.
 struct ClientStatusDto {
     ClientControlDto control;
     std::optional<UpdateInfoDto> update;
+    std::optional<OperatorRef> operator_;
 
     static constexpr std::string_view json_name = "ClientStatusDto";
     static constexpr auto json_fields() {
@@ -123,6 +134,7 @@ struct ClientStatusDto {
         return std::tuple{
             json::field("control", &S::control),
             json::field("update", &S::update),
+            json::field("operator", &S::operator_),
         };
     }
     [[nodiscard]] static json::Result<ClientStatusDto> from_json(json::Reader& r);
@@ -135,4 +147,5 @@ MELVORA_JSON_EXTERN(melvora::UpdateFileDto)
 MELVORA_JSON_EXTERN(melvora::UpdateInfoDto)
 MELVORA_JSON_EXTERN(melvora::ClientBannerDto)
 MELVORA_JSON_EXTERN(melvora::ClientControlDto)
+MELVORA_JSON_EXTERN(melvora::OperatorRef)
 MELVORA_JSON_EXTERN(melvora::ClientStatusDto)

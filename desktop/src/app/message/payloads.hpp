@@ -10,7 +10,14 @@
 #include <vector>
 
 #include "api/api_error.hpp"
+#include "api/endpoints/accounts.hpp"
+#include "api/endpoints/network.hpp"
+#include "api/endpoints/offer.hpp"
+#include "api/endpoints/operations.hpp"
+#include "api/endpoints/payroll.hpp"
+#include "api/endpoints/scheduling.hpp"
 #include "api/endpoints/staff.hpp"
+#include "api/endpoints/workshop.hpp"
 #include "app/state/notifications.hpp"
 #include "app/state/session_records.hpp"
 #include "app/state/shell_types.hpp"
@@ -40,50 +47,28 @@
 namespace melvora::app {
 
 // Records the core does not declare yet: held as their JSON value until their reader lands.
-using ActualRowDto = json::Value;
-using AdoptionReportDto = json::Value;
 using AlertDto = json::Value;
-using AllowanceRulesDto = json::Value;
-using BlockAutoResultDto = json::Value;
-using BlockBoardDto = json::Value;
 using BlockCompareResultDto = json::Value;
-using CheckListDto = json::Value;
-using CrewBoardDto = json::Value;
-using DayPlanDto = json::Value;
-using DriverCredentialsDto = json::Value;
 using DriverMessageDto = json::Value;
 using DutyAutoResultDto = json::Value;
-using DutyBoardDto = json::Value;
 using DutyCompareResultDto = json::Value;
 using EnergyBoardDto = json::Value;
 using GeocodeResultDto = json::Value;
-using LeaveBalancesDto = json::Value;
 using MapConfigDto = json::Value;
 using NetworkHealthDto = json::Value;
 using NetworkHistoryDto = json::Value;
-using NetworkMapDto = json::Value;
-using OfferAuditReportDto = json::Value;
 using OfferCompareDto = json::Value;
 using OfferDiffDto = json::Value;
-using PayrollDto = json::Value;
 using RegularBillingReportDto = json::Value;
-using ReplacementDto = json::Value;
-using RosterDayDto = json::Value;
 using RosterProposalDto = json::Value;
 using RouteAnalysisDto = json::Value;
-using RoutingReportDto = json::Value;
 using StopMergeGroupDto = json::Value;
 using StopUsageDto = json::Value;
 using SubcontractingDto = json::Value;
-using TimeDistanceGraphDto = json::Value;
 using TrackReportDto = json::Value;
-using TravelTimeRulesDto = json::Value;
-using TripBatchResultDto = json::Value;
 using TripReliefDto = json::Value;
 using UnproducedReportDto = json::Value;
 using VehicleCheckDto = json::Value;
-using melvora::DriverAppSettings;
-using DutySummaryDto = json::Value;
 
 /// The question a loaded result answers; a result whose key no longer matches the current
 /// selection is stale and dropped.
@@ -95,25 +80,10 @@ struct LoadKey {
     friend bool operator==(const LoadKey&, const LoadKey&) = default;
 };
 
-/// The rosters of a network with the duties the roster brush offers.
-struct RostersAndDuties {
-    std::vector<RosterDto> rosters;
-    std::vector<DutySummaryDto> duties;
-};
-
 /// The subcontractors with the monthly statement (empty when only the list was loaded).
 struct SubcontractorsAndStatement {
     std::vector<Subcontractor> subcontractors;
     SubcontractingDto statement;
-};
-
-/// The workshop load: work orders and the four other lists.
-struct WorkshopData {
-    std::vector<WorkOrder> work_orders;
-    json::Value maintenance_due;
-    json::Value parts;
-    json::Value preparation;
-    json::Value consumption;
 };
 
 /// The pre-payroll of the month and of the year, the leave balances and the allowance rules.
@@ -122,15 +92,6 @@ struct PayrollData {
     PayrollDto year;
     LeaveBalancesDto leave_balances;
     AllowanceRulesDto allowance_rules;
-};
-
-/// The settings screen's lists and the drivers' app settings.
-struct SettingsData {
-    std::vector<Establishment> establishments;
-    std::vector<VehicleCategory> vehicle_categories;
-    std::vector<UserDto> user_accounts;
-    json::Value driver_accounts;
-    DriverAppSettings driver_app_settings;
 };
 
 /// A file fetched from the server or built by the update step.

@@ -7,7 +7,7 @@ namespace melvora::app {
 
 struct RostersLoaded {
     LoadKey key;
-    api::ApiResult<RostersAndDuties> result;
+    api::ApiResult<api::RostersData> result;  // rosters, then duty summaries
 };
 struct SelectRoster {
     Uuid id;

@@ -9,7 +9,7 @@ struct SelectSettingsTab {
     SettingsTab tab{};
 };
 struct SettingsDataLoaded {
-    api::ApiResult<SettingsData> result;
+    api::ApiResult<AccountsData> result;
 };
 struct AuditFilterChanged {
     std::string text;

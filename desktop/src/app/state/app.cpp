@@ -147,8 +147,8 @@ void App::reset_screens() {
     establishments.clear();
     vehicle_categories.clear();
     user_accounts.clear();
-    driver_accounts = json::Value{};
-    driver_credentials = json::Value{};
+    driver_accounts.clear();
+    driver_credentials.clear();
     driver_app_settings.reset();
     audit_entries.clear();
     selected_network.reset();
@@ -184,7 +184,8 @@ void App::end_session() {
         it->second.assign(it->second.size(), '\0');
         it->second.clear();
     }
-    driver_credentials = json::Value{};
+    for (auto& credentials : driver_credentials) credentials.password.assign(credentials.password.size(), '\0');
+    driver_credentials.clear();
     pending_confirmation.reset();
 }
 
@@ -313,7 +314,7 @@ Task App::reload_screen() {
             t.push_back(task_load_maintenance_plans(c));
             t.push_back(task_load_check_list(c));
             t.push_back(task_load_vehicle_checks(c, add_days(day, -30).value_or(day), day));
-            t.push_back(task_load_workshop(c, day));
+            t.push_back(app::task_load_workshop(c, day));
             break;
         }
         case Screen::Settings:

@@ -179,8 +179,8 @@ struct App {
     std::vector<Establishment> establishments;
     std::vector<VehicleCategory> vehicle_categories;
     std::vector<UserDto> user_accounts;
-    json::Value driver_accounts;
-    json::Value driver_credentials;
+    std::vector<DriverAccountDto> driver_accounts;
+    std::vector<DriverCredentialsDto> driver_credentials;
     std::optional<DriverAppSettings> driver_app_settings;
     std::string audit_filter;
     std::vector<AuditEntryDto> audit_entries;

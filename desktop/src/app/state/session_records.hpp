@@ -1,6 +1,7 @@
 #pragma once
 /// Records of the session only the application reads: the login body and reply, the live feed
-/// state and the health reply.
+/// state and the health reply. The status reply, the control block and the update offer are the
+/// core's (settings/server_control.hpp).
 
 #include <cstdint>
 #include <optional>
@@ -42,15 +43,6 @@ struct LoginRequest {
     [[nodiscard]] static api::Request to_json(api::Request req, const LoginRequest& body) {
         return api::with_json_body(std::move(req), body);
     }
-};
-
-/// The operator organisation named by the login and status replies.
-struct OperatorRef {
-    std::string name;
-
-    static constexpr std::string_view json_name = "OperatorRef";
-    static constexpr auto json_fields() { return std::tuple{json::field("name", &OperatorRef::name)}; }
-    friend bool operator==(const OperatorRef&, const OperatorRef&) = default;
 };
 
 /// Reply of a successful login.
@@ -96,13 +88,13 @@ struct LiveStateDto {
 };
 
 /// Reply of GET "api/health".
-struct HealthDto {
+struct HealthResponse {
     std::string status;
     std::optional<std::string> version;
 
-    static constexpr std::string_view json_name = "HealthDto";
+    static constexpr std::string_view json_name = "HealthResponse";
     static constexpr auto json_fields() {
-        using S = HealthDto;
+        using S = HealthResponse;
         return std::tuple{json::field("status", &S::status), json::field("version", &S::version)};
     }
 };

@@ -1,26 +1,45 @@
 #include "app/tasks/screen_tasks.hpp"
 
 #include "api/calls.hpp"
+#include "api/endpoints/accounts.hpp"
+#include "api/endpoints/lists.hpp"
+#include "api/endpoints/network.hpp"
+#include "api/endpoints/offer.hpp"
+#include "api/endpoints/operations.hpp"
+#include "api/endpoints/paths.hpp"
+#include "api/endpoints/payroll.hpp"
+#include "api/endpoints/scheduling.hpp"
+#include "api/endpoints/workshop.hpp"
 #include "app/tasks/task_log.hpp"
 
 namespace melvora::app {
 
 namespace {
 
-template <class T>
-api::ApiResult<std::vector<T>> get_list(const api::ApiClient& c, std::string_view resource) {
-    return api::get_json<std::vector<T>>(c, "api/" + std::string(resource));
-}
-
 /// A list loader: GET "api/{resource}" into the message `M`.
 template <class M, class T>
 Task list_task(std::string name, Client c, std::string resource) {
     return job(std::move(name), [c = std::move(c), resource = std::move(resource)]() -> Message {
-        return M{get_list<T>(*c, resource)};
+        return M{api::get_list<T>(*c, resource)};
     });
 }
 
+/// A list loader over one of the core's list endpoints.
+template <class M, auto Endpoint>
+Task endpoint_list_task(std::string name, Client c) {
+    return job(std::move(name), [c = std::move(c)]() -> Message { return M{Endpoint(*c)}; });
+}
+
 std::string flag(bool b) { return b ? "true" : "false"; }
+
+/// The record, or its empty value when the request failed.
+template <class T>
+T or_empty(api::ApiResult<T> r) {
+    return r ? std::move(*r) : T{};
+}
+
+/// The vehicle-block board is always asked with this minimum layover, in seconds.
+constexpr std::int32_t kBlockBoardMinLayover = 300;
 
 }  // namespace
 
@@ -33,8 +52,7 @@ std::optional<Date> add_days(const Date& d, std::int64_t days) {
 
 Task task_load_day_plan(Client c, Date day) {
     return job("task_load_day_plan", [c = std::move(c), day]() -> Message {
-        return DayPlanLoaded{LoadKey{std::nullopt, day, std::nullopt, std::nullopt},
-                             api::get_json<DayPlanDto>(*c, "api/planning/" + day.to_string())};
+        return DayPlanLoaded{LoadKey{std::nullopt, day, std::nullopt, std::nullopt}, api::api_get_day_plan(*c, day)};
     });
 }
 
@@ -97,25 +115,28 @@ Task task_load_pta(Client c, Uuid network) {
     });
 }
 
-Task task_load_drivers(Client c) { return list_task<DriversLoaded, Driver>("task_load_drivers", std::move(c), "drivers"); }
+Task task_load_drivers(Client c) {
+    return endpoint_list_task<DriversLoaded, api::api_list_drivers>("task_load_drivers", std::move(c));
+}
 Task task_load_vehicles(Client c) {
-    return list_task<VehiclesLoaded, Vehicle>("task_load_vehicles", std::move(c), "vehicles");
+    return endpoint_list_task<VehiclesLoaded, api::api_list_vehicles>("task_load_vehicles", std::move(c));
 }
 Task task_load_vehicle_categories(Client c) {
-    return list_task<VehicleCategoriesLoaded, VehicleCategory>("task_load_vehicle_categories", std::move(c),
-                                                               "vehicle-categories");
+    return endpoint_list_task<VehicleCategoriesLoaded, api::api_list_vehicle_categories>(
+        "task_load_vehicle_categories", std::move(c));
 }
 Task task_load_establishments(Client c) {
-    return list_task<EstablishmentsLoaded, Establishment>("task_load_establishments", std::move(c), "establishments");
+    return endpoint_list_task<EstablishmentsLoaded, api::api_list_establishments>("task_load_establishments",
+                                                                                  std::move(c));
 }
 Task task_load_customers(Client c) {
-    return list_task<CustomersLoaded, Customer>("task_load_customers", std::move(c), "customers");
+    return endpoint_list_task<CustomersLoaded, api::api_list_customers>("task_load_customers", std::move(c));
 }
 Task task_load_segments(Client c) {
-    return list_task<SegmentsLoaded, Segment>("task_load_segments", std::move(c), "segments");
+    return endpoint_list_task<SegmentsLoaded, api::api_list_segments>("task_load_segments", std::move(c));
 }
 Task task_load_contracts(Client c) {
-    return list_task<ContractsLoaded, ServiceContract>("task_load_contracts", std::move(c), "contracts");
+    return endpoint_list_task<ContractsLoaded, api::api_list_contracts>("task_load_contracts", std::move(c));
 }
 Task task_load_quotes(Client c) { return list_task<QuotesLoaded, Quote>("task_load_quotes", std::move(c), "quotes"); }
 Task task_load_invoices(Client c) {
@@ -128,7 +149,7 @@ Task task_load_maintenance_plans(Client c) {
 
 Task task_load_subcontractors(Client c) {
     return job("task_load_subcontractors", [c = std::move(c)]() -> Message {
-        auto list = get_list<Subcontractor>(*c, "subcontractors");
+        auto list = api::api_list_subcontractors(*c);
         if (!list) return SubcontractorsLoaded{failure(std::move(list).error())};
         return SubcontractorsLoaded{SubcontractorsAndStatement{std::move(*list), json::Value{}}};
     });
@@ -136,7 +157,7 @@ Task task_load_subcontractors(Client c) {
 
 Task task_load_subcontracting(Client c, std::int32_t year, std::uint32_t month) {
     return job("task_load_subcontracting", [c = std::move(c), year, month]() -> Message {
-        auto list = get_list<Subcontractor>(*c, "subcontractors");
+        auto list = api::api_list_subcontractors(*c);
         if (!list) return SubcontractorsLoaded{failure(std::move(list).error())};
         auto statement = api::get_json<SubcontractingDto>(
             *c, "api/subcontracting?year=" + std::to_string(year) + "&month=" + std::to_string(month));
@@ -163,62 +184,51 @@ Task task_load_travel_time_rules(Client c, Uuid network) {
 Task task_load_lines(Client c, Uuid network) {
     return job("task_load_lines", [c = std::move(c), network]() -> Message {
         return LinesLoaded{LoadKey{network, std::nullopt, std::nullopt, std::nullopt},
-                           api::get_json<std::vector<LineDto>>(*c, "api/networks/" + network.to_string() + "/lines")};
+                           api::api_list_lines(*c, network)};
     });
 }
 
 Task task_load_line_graph(Client c, Uuid network, Uuid line, Date day) {
     return job("task_load_line_graph", [c = std::move(c), network, line, day]() -> Message {
-        return LineGraphLoaded{LoadKey{network, day, line, std::nullopt},
-                               api::get_json<TimeDistanceGraphDto>(
-                                   *c, "api/lines/" + line.to_string() + "/graph?date=" + day.to_string())};
+        return LineGraphLoaded{LoadKey{network, day, line, std::nullopt}, api::api_get_line_graph(*c, line, day)};
     });
 }
 
 Task task_load_block_board(Client c, Uuid network, Date day, std::optional<Uuid> line) {
     return job("task_load_block_board", [c = std::move(c), network, day, line]() -> Message {
-        std::string path = "api/networks/" + network.to_string() + "/vehicle-blocks?date=" + day.to_string() +
-                           "&minLayover=300";
-        if (line) path += "&lineId=" + line->to_string();
-        return VehicleBlocksLoaded{LoadKey{network, day, line, std::nullopt}, api::get_json<BlockBoardDto>(*c, path)};
+        return VehicleBlocksLoaded{LoadKey{network, day, line, std::nullopt},
+                                   api::api_get_block_board(*c, network, day, kBlockBoardMinLayover, line)};
     });
 }
 
 Task task_load_duty_board(Client c, Uuid network, Date day, std::optional<Uuid> pattern) {
     return job("task_load_duty_board", [c = std::move(c), network, day, pattern]() -> Message {
-        std::string path = "api/networks/" + network.to_string() + "/driver-duties?date=" + day.to_string();
-        if (pattern) path += "&patternId=" + pattern->to_string();
-        return DriverDutiesLoaded{LoadKey{network, day, std::nullopt, pattern}, api::get_json<DutyBoardDto>(*c, path)};
+        return DriverDutiesLoaded{LoadKey{network, day, std::nullopt, pattern},
+                                  api::api_get_duty_board(*c, network, day, pattern)};
     });
 }
 
 Task task_load_rosters(Client c, Uuid network) {
-    return job("task_load_rosters", [c = std::move(c), network]() -> Message {
-        const LoadKey key{network, std::nullopt, std::nullopt, std::nullopt};
-        const std::string base = "api/networks/" + network.to_string();
-        auto rosters = api::get_json<std::vector<RosterDto>>(*c, base + "/rosters");
-        if (!rosters) return RostersLoaded{key, failure(std::move(rosters).error())};
-        auto duties = api::get_json<std::vector<DutySummaryDto>>(*c, base + "/duty-summaries");
-        return RostersLoaded{key, RostersAndDuties{std::move(*rosters),
-                                                   duties ? std::move(*duties) : std::vector<DutySummaryDto>{}}};
+    return job("task_load_rosters", [c = std::move(c), network]() mutable -> Message {
+        return RostersLoaded{LoadKey{network, std::nullopt, std::nullopt, std::nullopt},
+                             api::load_rosters_task(std::move(c), network)};
     });
 }
 
 Task task_load_network_crew_board(Client c, Uuid network) {
     return job("task_load_network_crew_board", [c = std::move(c), network]() -> Message {
         return CrewPatternsLoaded{LoadKey{network, std::nullopt, std::nullopt, std::nullopt},
-                                  api::get_json<CrewBoardDto>(*c, "api/networks/" + network.to_string() + "/crew")};
+                                  api::api_get_crew_board(*c, network, std::nullopt)};
     });
 }
 
 Task task_load_payroll(Client c, std::int32_t year, std::uint32_t month) {
     return job("task_load_payroll", [c = std::move(c), year, month]() -> Message {
-        const std::string y = std::to_string(year);
-        auto first = api::get_json<PayrollDto>(*c, "api/payroll?year=" + y + "&month=" + std::to_string(month));
+        auto first = api::api_get_payroll(*c, api::payroll_month_path(year, static_cast<std::int32_t>(month)));
         if (!first) return PayrollRulesLoaded{failure(std::move(first).error())};
         // Later parts that fail are replaced by empty records.
-        auto or_empty = [](api::ApiResult<json::Value> r) { return r ? std::move(*r) : json::Value{}; };
-        PayrollData data{std::move(*first), or_empty(api::get_json<PayrollDto>(*c, "api/payroll/year?year=" + y)),
+        const std::string y = std::to_string(year);
+        PayrollData data{std::move(*first), or_empty(api::api_get_payroll(*c, api::payroll_year_path(year))),
                          or_empty(api::get_json<LeaveBalancesDto>(*c, "api/payroll/leaves?year=" + y)),
                          or_empty(api::get_json<AllowanceRulesDto>(*c, "api/payroll/rules"))};
         return PayrollRulesLoaded{std::move(data)};
@@ -239,38 +249,14 @@ Task task_load_vehicle_checks(Client c, Date from, Date to) {
 }
 
 Task task_load_workshop(Client c, Date day) {
-    return job("task_load_workshop", [c = std::move(c), day]() -> Message {
-        auto orders = api::get_json<std::vector<WorkOrder>>(*c, "api/work-orders");
-        if (!orders) return WorkshopLoaded{failure(std::move(orders).error())};
-        auto due = api::get_json<json::Value>(*c, "api/maintenance/due");
-        if (!due) return WorkshopLoaded{failure(std::move(due).error())};
-        auto parts = api::get_json<json::Value>(*c, "api/parts");
-        if (!parts) return WorkshopLoaded{failure(std::move(parts).error())};
-        auto prepare = api::get_json<json::Value>(*c, "api/vehicle-checks/prepare?date=" + day.to_string());
-        if (!prepare) return WorkshopLoaded{failure(std::move(prepare).error())};
-        const Date from = add_days(day, -30).value_or(day);
-        auto consumption = api::get_json<json::Value>(
-            *c, "api/vehicle-checks/consumption?from=" + from.to_string() + "&to=" + day.to_string());
-        if (!consumption) return WorkshopLoaded{failure(std::move(consumption).error())};
-        return WorkshopLoaded{WorkshopData{std::move(*orders), std::move(*due), std::move(*parts), std::move(*prepare),
-                                           std::move(*consumption)}};
+    return job("task_load_workshop", [c = std::move(c), day]() mutable -> Message {
+        return WorkshopLoaded{api::task_load_workshop(std::move(c), day)};
     });
 }
 
 Task task_load_settings_data(Client c) {
-    return job("task_load_settings_data", [c = std::move(c)]() -> Message {
-        auto categories = get_list<VehicleCategory>(*c, "vehicle-categories");
-        if (!categories) return SettingsDataLoaded{failure(std::move(categories).error())};
-        auto users = get_list<UserDto>(*c, "users");
-        if (!users) return SettingsDataLoaded{failure(std::move(users).error())};
-        auto accounts = api::get_json<json::Value>(*c, "api/driver-accounts");
-        if (!accounts) return SettingsDataLoaded{failure(std::move(accounts).error())};
-        auto app_settings = api::get_json<DriverAppSettings>(*c, "api/driver-accounts/settings");
-        if (!app_settings) return SettingsDataLoaded{failure(std::move(app_settings).error())};
-        auto establishments = get_list<Establishment>(*c, "establishments");
-        if (!establishments) return SettingsDataLoaded{failure(std::move(establishments).error())};
-        return SettingsDataLoaded{SettingsData{std::move(*establishments), std::move(*categories), std::move(*users),
-                                               std::move(*accounts), std::move(*app_settings)}};
+    return job("task_load_settings_data", [c = std::move(c)]() mutable -> Message {
+        return SettingsDataLoaded{api::task_load_accounts(std::move(c))};
     });
 }
 

@@ -1,30 +1,15 @@
 #include "app/tasks/session_tasks.hpp"
 
-#include <cstdlib>
-
 #include "api/calls.hpp"
-#include "api/endpoints/paths.hpp"
 #include "api/check_response.hpp"
+#include "api/endpoints/network.hpp"
+#include "api/endpoints/paths.hpp"
+#include "api/endpoints/session.hpp"
 #include "app/state/session_records.hpp"
 #include "app/tasks/task_log.hpp"
 #include "version.hpp"
 
 namespace melvora::app {
-
-std::string login_device_name() {
-    std::string host = "Poste";
-    for (const char* var : {"COMPUTERNAME", "HOSTNAME"}) {
-        if (const char* v = std::getenv(var); v && *v) {
-            host = v;
-            break;
-        }
-    }
-#ifdef _WIN32
-    return host + " · Windows x64";
-#else
-    return host + " · Linux x64";
-#endif
-}
 
 std::string login_platform() {
 #ifdef _WIN32
@@ -46,7 +31,7 @@ Task task_health_check(std::string address, std::optional<api::TransportOptions>
         req.timeout = std::chrono::seconds(5);
         auto reply = api::detail::send_checked(*client, req);
         if (!reply) return ConnectionTested{ConnectionTest::failed(reply.error().fmt())};
-        auto health = api::decode_json<HealthDto>(*reply);
+        auto health = api::decode_json<HealthResponse>(*reply);
         if (!health) return ConnectionTested{ConnectionTest::failed(health.error().fmt())};
         return ConnectionTested{ConnectionTest::online(health->version.value_or("ok"))};
     });
@@ -111,7 +96,7 @@ Task task_update_offer(Client client) {
 
 Task task_load_networks(Client client) {
     return job("task_load_networks", [client = std::move(client)]() -> Message {
-        return NetworksLoaded{api::get_json<std::vector<NetworkSummaryDto>>(*client, "api/networks")};
+        return NetworksLoaded{api::api_list_networks(*client)};
     });
 }
 
@@ -122,11 +107,7 @@ Task task_load_map_config(Client client) {
 }
 
 Task task_logout(Client client) {
-    return detached_job("task_logout", [client = std::move(client)]() {
-        (void)api::send_no_content(*client, "POST", "api/live/leave?session=" + api::percent_encode(client->session_id()));
-        (void)api::send_no_content(*client, "POST", "api/auth/logout");
-        client->set_token(std::nullopt);
-    });
+    return detached_job("task_logout", [client = std::move(client)]() mutable { api::task_logout(std::move(client)); });
 }
 
 }  // namespace melvora::app

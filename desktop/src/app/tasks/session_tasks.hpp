@@ -14,8 +14,6 @@ namespace melvora::app {
 
 using Client = std::shared_ptr<api::ApiClient>;
 
-/// "{host} · Linux x64" (Windows: " · Windows x64"); the host from COMPUTERNAME, HOSTNAME or "Poste".
-[[nodiscard]] std::string login_device_name();
 /// "linux" or "windows": the server picks update packages by it.
 [[nodiscard]] std::string login_platform();
 

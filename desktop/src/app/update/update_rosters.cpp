@@ -12,8 +12,8 @@ Task update_rosters(App& app, RostersMessage m) {
                 if (x.key.network != app.selected_network) return Task::none();
                 app.loading = false;
                 if (!x.result) return Task::none();
-                app.rosters = std::move(x.result->rosters);
-                app.duty_summaries = std::move(x.result->duties);
+                app.rosters = std::move(x.result->first);
+                app.duty_summaries = std::move(x.result->second);
                 return Task::none();
             },
             [&](CrewPatternsLoaded& x) {

@@ -15,6 +15,11 @@ bool ends_session(const api::ApiError& e) {
            e.kind == api::ApiError::UpdateRequired;
 }
 
+std::optional<std::string> operator_name_of(const std::optional<OperatorRef>& op) {
+    if (!op) return std::nullopt;
+    return op->name;
+}
+
 Task start_connection_test(const App& app) { return task_health_check(app.server_url, app.services.transport); }
 
 Task login(App& app, bool takeover) {
@@ -27,7 +32,7 @@ Task login(App& app, bool takeover) {
     app.login_error.reset();
     if (takeover) app.session_conflict.reset();
     app.api = make_client(app.server_url, app.services.transport);
-    return task_login(app.api, user, app.login_password, app.settings.deviceId, login_device_name(), takeover);
+    return task_login(app.api, user, app.login_password, app.settings.deviceId, api::device_name(), takeover);
 }
 
 Task login_result(App& app, LoginResult m) {
@@ -59,7 +64,7 @@ Task login_result(App& app, LoginResult m) {
     app.user = std::move(reply.user);
     app.update_offer = std::move(reply.update);
     app.server_control = std::move(reply.control);
-    if (reply.operator_) app.operator_name = reply.operator_->name;
+    app.operator_name = operator_name_of(reply.operator_);
     reply.token.assign(reply.token.size(), '\0');
     app.tick_count = 0;
     app.live_cursor = {-1, -1};
@@ -76,7 +81,7 @@ Task login_result(App& app, LoginResult m) {
 Task logout(App& app) {
     Client client = std::move(app.api);
     app.api.reset();
-    Task t = client ? task_logout(std::move(client)) : Task::none();
+    Task t = client ? app::task_logout(std::move(client)) : Task::none();
     app.end_session();
     app.update_offer.reset();
     app.update_dialog_open = false;
@@ -118,6 +123,7 @@ Task status_loaded(App& app, ClientStatusLoaded m) {
         if (ends_session(m.result.error())) app.handle_api_error(std::move(m.result).error());
         return Task::none();
     }
+    app.operator_name = operator_name_of(m.result->operator_);
     app.server_control = std::move(m.result->control);
     if (m.result->update) app.update_offer = std::move(m.result->update);
     if (app.update_is_blocking()) app.update_dialog_open = true;

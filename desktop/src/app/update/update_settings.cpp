@@ -57,7 +57,7 @@ Task update_settings(App& app, SettingsMessage m) {
                 if (!x.result) return Task::none();
                 app.establishments = std::move(x.result->establishments);
                 app.vehicle_categories = std::move(x.result->vehicle_categories);
-                app.user_accounts = std::move(x.result->user_accounts);
+                app.user_accounts = std::move(x.result->users);
                 app.driver_accounts = std::move(x.result->driver_accounts);
                 app.driver_app_settings = std::move(x.result->driver_app_settings);
                 return Task::none();

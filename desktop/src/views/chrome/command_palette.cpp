@@ -138,7 +138,9 @@ std::vector<PaletteEntry> palette_entries(const PaletteSources& s) {
     return out;
 }
 
-const std::vector<MapLineDto>* palette_map_lines(const app::App&) { return nullptr; }
+const std::vector<MapLineDto>* palette_map_lines(const app::App& app) {
+    return app.network_map ? &app.network_map->lines : nullptr;
+}
 
 ui::Element command_palette_view(const app::App& app, const theme::UiPalette& p) {
     PaletteSources sources{app.palette_query, app.screen, app.drivers, app.vehicles, palette_map_lines(app)};
