@@ -87,6 +87,7 @@ Task navigate(App& app, Screen target) {
         app.screen_history.push_back(app.screen);
     }
     app.screen = target;
+    app.list_search.clear();
     return app.reload_screen();
 }
 
@@ -125,6 +126,15 @@ Task select_network(App& app, const Uuid& id) {
     app.graph_line.reset();
     app.line_graph.reset();
     app.network_map.reset();
+    app.map_scene = MapScene{};
+    app.stop_form.reset();
+    app.selected_stop.reset();
+    app.selected_link.reset();
+    app.selected_line.reset();
+    app.selected_route.reset();
+    app.offer_diff.reset();
+    app.offer_compare.reset();
+    app.network_history.reset();
     return app.reload_screen();
 }
 
@@ -243,6 +253,7 @@ std::optional<Task> update_shell_navigation(App& app, NavigationMessage& m) {
                 if (app.screen_history.empty()) return Task::none();
                 app.screen = app.screen_history.back();
                 app.screen_history.pop_back();
+                app.list_search.clear();
                 return app.reload_screen();
             },
             [&](ReloadScreen&) -> std::optional<Task> { return app.reload_screen(); },

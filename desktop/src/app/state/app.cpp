@@ -92,6 +92,7 @@ void App::init_screens() {
 }
 
 void App::reset_screens() {
+    static_cast<ScreenState&>(*this) = ScreenState{};
     App fresh;
     fresh.selected_date = selected_date;
     fresh.init_screens();

@@ -18,6 +18,7 @@
 #include "app/message/message.hpp"
 #include "app/runtime/subscription.hpp"
 #include "app/runtime/task.hpp"
+#include "app/state/screen_state.hpp"
 #include "settings/client_settings.hpp"
 #include "ui/core/style.hpp"
 #include "ui/core/widget.hpp"
@@ -50,7 +51,7 @@ struct Form {
     [[nodiscard]] const std::string& get(const std::string& key) const;
 };
 
-struct App {
+struct App : ScreenState {
     Services services;
 
     // Settings and appearance.

@@ -1,0 +1,546 @@
+#pragma once
+/// The screens' own part of the application record: selections, view windows, edit buffers and
+/// forms of every screen, with their start values. `App` derives from `ScreenState`; starting
+/// the screens afresh is assigning a default `ScreenState` (the date-dependent start values are
+/// set by `App::init_screens`).
+///
+/// Forms hold their texts exactly as typed, one member per field key.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/chrome/map_framing.hpp"
+#include "app/message/payloads.hpp"
+#include "ui/core/geometry.hpp"
+#include "ui/core/image_handle.hpp"
+
+namespace melvora::app {
+
+// Network map.
+
+/// The map viewport: centre in normalised Web-Mercator coordinates (0 to 1), fractional zoom,
+/// and the last canvas size reported with a camera change.
+struct MapCamera {
+    double center_x = 0.5065;
+    double center_y = 0.352;
+    double zoom = 6.0;
+    ui::Size canvas_size{960.0f, 640.0f};
+    friend bool operator==(const MapCamera&, const MapCamera&) = default;
+};
+
+/// A stop of the scene at its projected position.
+struct MapScenePoint {
+    Uuid stop_id;
+    double x = 0;
+    double y = 0;
+};
+
+/// One drawable piece of network: projected points, bounds, and the lines running along it.
+struct MapSegment {
+    std::vector<MapPoint> points;
+    std::vector<Uuid> line_ids;
+    double min_x = 0;
+    double max_x = 0;
+    double min_y = 0;
+    double max_y = 0;
+};
+
+/// The drawable form of the loaded network map.
+struct MapScene {
+    std::vector<MapScenePoint> points;
+    std::vector<MapSegment> segments;
+    /// Stop id to its index in `points`.
+    std::unordered_map<Uuid, std::size_t> point_index;
+
+    [[nodiscard]] bool empty() const { return points.empty() && segments.empty() && point_index.empty(); }
+};
+
+struct TileKeyHash {
+    [[nodiscard]] std::size_t operator()(const TileKey& k) const noexcept {
+        std::size_t h = std::hash<std::uint32_t>{}(static_cast<std::uint32_t>(k.basemap));
+        for (std::uint32_t v : {k.z, k.x, k.y}) h = h * 1000003u ^ std::hash<std::uint32_t>{}(v);
+        return h;
+    }
+};
+
+/// Base-map tiles received, and the keys requested and not yet arrived.
+struct TileCache {
+    std::unordered_map<TileKey, ui::ImageHandle, TileKeyHash> tiles;
+    std::unordered_set<TileKey, TileKeyHash> pending;
+};
+
+/// A geographic point in decimal degrees.
+struct LonLat {
+    double lon = 0;
+    double lat = 0;
+    friend bool operator==(const LonLat&, const LonLat&) = default;
+};
+
+/// The line form; no id for a new line.
+struct LineForm {
+    std::optional<Uuid> id;
+    std::string code;
+    std::string short_name;
+    std::string long_name;
+    std::string mode;  ///< a `TransportMode` name
+    std::string color;
+    std::string text_color;
+    std::string external_code;
+    std::string sector;
+    std::optional<Uuid> depot;
+    bool long_distance = false;
+    bool ticketing = false;
+    bool avls = false;
+};
+
+// Control station and day planning.
+
+/// Realised hours of one row as typed.
+struct ActualEdit {
+    std::string start;
+    std::string end;
+    std::string reason;
+};
+
+struct DriverMessageForm {
+    std::string title;
+    std::string body;
+    bool important = false;
+};
+
+// Staff, fleet and customers.
+
+struct DriverForm {
+    std::string employee_number;
+    std::string last_name;
+    std::string first_name;
+    std::string phone;
+    std::string email;
+    std::string hire_date;
+    std::string licence_number;
+    std::string driver_card_number;
+    std::string licence_expiry;
+    std::string fco_expiry;
+    std::string card_expiry;
+    std::string notes;
+    std::optional<Uuid> establishment;
+    std::optional<Uuid> default_vehicle;
+    bool active = true;
+    std::optional<Uuid> editing_id;
+};
+
+struct VehicleForm {
+    std::string fleet_number;
+    std::string registration;
+    std::string make;
+    std::string model;
+    std::string seats;
+    std::string standing;
+    std::string wheelchair;
+    std::string battery_kwh;
+    std::string conso_kwh;
+    std::string first_reg;
+    std::string odometer;
+    std::string ct_due;
+    std::string tacho_due;
+    std::string insurance_due;
+    std::string notes;
+    std::string energy = "Diesel";  ///< a `VehicleEnergy` name
+    std::string status = "InService";
+    std::optional<Uuid> category;
+    std::optional<Uuid> editing_id;
+};
+
+struct CustomerForm {
+    std::string code;
+    std::string name;
+    std::string contact_name;
+    std::string phone;
+    std::string email;
+    std::string city;
+    std::string siret;
+    std::string notes;
+    std::optional<Uuid> editing_id;
+};
+
+// Business records.
+
+struct SubcontractorForm {
+    std::string name;
+    std::string contact_name;
+    std::string phone;
+    std::string email;
+    std::string licence;
+    std::string licence_expiry;
+    std::string insurance_expiry;
+    std::string notes;
+    bool active = true;
+    std::optional<Uuid> editing_id;
+};
+
+struct SegmentForm {
+    std::string code;
+    std::string label;
+    std::string activity = "School";
+    std::string dep_time;
+    std::string arr_time;
+    std::string dep_loc;
+    std::string arr_loc;
+    std::string weekdays = "MondayToFriday";
+    std::string min_before;
+    std::string min_after;
+    std::string added_dates;
+    std::string excluded_dates;
+    std::string passengers;
+    std::string price;
+    std::string notes;
+    std::optional<Uuid> customer;
+    std::optional<Uuid> contract;
+    std::optional<Uuid> subcontractor;
+    std::optional<Uuid> category;
+    std::optional<Uuid> driver;
+    std::optional<Uuid> vehicle;
+    bool collective_ticket = false;
+    std::optional<Uuid> editing_id;
+};
+
+/// A segment chain being edited; `deadhead` is the deadhead of the next step added.
+struct ChainForm {
+    std::string code;
+    std::string label;
+    std::string paid_wait = "60";
+    std::string notes;
+    std::string deadhead = "10";
+    std::vector<ChainStep> steps;
+};
+
+// Timetable graph.
+
+/// Trips shifted: undone by shifting them back.
+struct UndoShift {
+    std::vector<Uuid> trip_ids;
+    std::int32_t shift_seconds = 0;
+    std::string label;
+};
+/// Trips deleted: undone by restoring the copies.
+struct UndoDeleted {
+    std::vector<GraphTripDto> trips;
+    std::string label;
+};
+/// Trips created: undone by deleting them.
+struct UndoCreated {
+    std::vector<Uuid> trip_ids;
+    std::string label;
+};
+using UndoEntry = std::variant<UndoShift, UndoDeleted, UndoCreated>;
+
+// Vehicle blocks and driver duties.
+
+/// Work rules as typed: hours, minutes or days as each key says.
+struct WorkRulesForm {
+    std::string max_amplitude_h;
+    std::string max_work_h;
+    std::string max_driving_h;
+    std::string min_break_m;
+    std::string sign_on_m;
+    std::string sign_off_m;
+    std::string min_daily_rest_h;
+    std::string max_consecutive_days;
+};
+
+// Payroll.
+
+struct PayRulesForm {
+    std::string meal;
+    std::string split;
+    std::string amp_h;
+    std::string amp_rate;
+    std::string sunday;
+    std::string holiday;
+    std::string night;
+    std::string leave_entitlement;
+    bool count_saturdays = false;
+};
+
+/// Leave balance of one driver as typed: days entitled and days carried over.
+struct LeaveBalanceEdit {
+    std::string entitled;
+    std::string carried_over;
+};
+
+// Workshop.
+
+struct PartForm {
+    std::string reference;
+    std::string name;
+    std::string unit = "u";
+    std::string stock = "0";
+    std::string min_stock;
+    std::string unit_cost;
+    std::string location;
+    std::string supplier;
+    std::string receipt_qty = "1";
+    std::optional<Uuid> editing_id;
+};
+
+/// At most one of `vehicle` and `category` is set.
+struct MaintenancePlanForm {
+    std::string name;
+    std::string kind = "Preventive";  ///< a `MaintenanceKind` name
+    std::string km;
+    std::string months;
+    std::string notes;
+    std::optional<Uuid> vehicle;
+    std::optional<Uuid> category;
+    bool immobilizes = true;
+    std::optional<Uuid> editing_id;
+};
+
+// Settings.
+
+/// `email` is not edited: it comes from the selected record.
+struct EstablishmentForm {
+    std::string name;
+    std::string address;
+    std::string postal_code;
+    std::string city;
+    std::string phone;
+    std::string email;
+    std::string siret;
+    std::string licence;
+    std::string dispatch_phone;
+    std::string footer;
+    std::optional<Uuid> editing_id;
+};
+
+struct VehicleCategoryForm {
+    std::string code;
+    std::string name;
+    std::string seats;
+    std::string length;
+    std::string price_km;
+    std::string price_hour;
+    std::string min_price;
+    std::optional<Uuid> editing_id;
+};
+
+/// Screen fields of `App` with constant start values; the rest of the screens' state is
+/// declared in `App` itself.
+struct ScreenState {
+    // Control station and day planning.
+    /// Visible window of the planning board, seconds from midnight.
+    std::pair<float, float> planning_window{18000.0f, 79200.0f};
+    std::string planning_filter;
+    /// Segment id of the circulation selected on the board.
+    std::optional<Uuid> planning_item;
+    /// Positions in the day plan's driver and vehicle lists.
+    std::optional<std::uint64_t> item_driver;
+    std::optional<std::uint64_t> item_vehicle;
+    std::string item_notes;
+    std::string item_reason = "None";  ///< a `CancellationReason` name
+    bool item_cancelled = false;
+    bool item_billable = false;
+    bool item_paid = false;
+    std::vector<ReplacementDto> item_replacements;
+    std::string vehicle_assign_strategy;  ///< a `VehicleAssignStrategy` name; empty: the server's choice
+    std::string day_note_text;
+    std::optional<Uuid> pta_editing_id;
+    /// Realised-hours rows edited since the last load, by row id.
+    std::map<Uuid, ActualEdit> actual_edits;
+    DriverMessageForm message_form;
+    /// Absent: every driver.
+    std::optional<Uuid> message_recipient_id;
+    std::optional<Uuid> incident_editing_id;
+
+    // Staff.
+    DriverForm driver_form;
+
+    // Network map.
+    MapScene map_scene;
+    MapCamera map_camera;
+    TileCache tile_cache;
+    bool map_arrows = true;
+    bool include_low_bridges = false;
+    std::string vehicle_gauge = "Standard";
+    std::optional<Uuid> selected_stop;
+    std::optional<Uuid> selected_link;
+    std::optional<Uuid> selected_line;
+    std::optional<Uuid> selected_route;
+    std::optional<StopFormValues> stop_form;
+    std::optional<LineForm> line_form;
+    std::string stop_search;
+    std::string stop_filter = "all";
+    std::optional<StopUsageDto> stop_usage;
+    std::vector<StopMergeGroupDto> stop_merge_proposals;
+    std::string link_travel_time_text;
+    std::string link_length_text;
+    std::string link_tracks_text;
+    std::string link_headway_text;
+    /// Via points of the street retouch of the selected link.
+    std::vector<LonLat> retouch_points;
+    std::string retouch_deviation;
+    /// Previewed geometry of the retouched link, in map coordinates.
+    std::optional<std::vector<MapPoint>> retouch_preview;
+    std::vector<Uuid> route_draft_stops;
+    std::string route_draft_name;
+    std::int32_t route_draft_direction = 0;
+    /// The route whose drawing was started from it; taken when the drawn route is created.
+    std::optional<Uuid> route_draft_source;
+    std::string route_rename;
+    std::int32_t route_rename_direction = 0;
+    std::vector<RouteRiskDto> route_risks;
+    std::vector<RoutingIssueDto> routing_issues;
+    std::string geocode_query;
+    std::vector<GeocodeResultDto> geocode_results;
+    std::optional<GeocodeResultDto> geocode_choice;
+    std::string draft_name;
+    std::string travel_time_mode = "PercentOfMapTime";
+    std::string travel_time_percent = "110";
+    std::string travel_time_avg_speed = "22";
+    std::string travel_time_max_speed = "50";
+    bool overwrite_imported_times = false;
+    std::optional<NetworkHealthDto> network_health;
+    std::optional<OfferDiffDto> offer_diff;
+    std::optional<OfferCompareDto> offer_compare;
+    std::optional<AdoptionReportDto> adoption_preview;
+    std::optional<NetworkHistoryDto> network_history;
+
+    // Timetable graph.
+    /// Visible time window, seconds from midnight.
+    float graph_view_start = 18000.0f;
+    float graph_view_end = 79200.0f;
+    /// -1: no direction chosen.
+    std::int32_t graph_direction = -1;
+    /// Graph, timetable grid, 365-day calendar, costing.
+    std::uint32_t graph_tab = 0;
+    bool graph_grid_mode = false;
+    bool graph_per_vehicle = false;
+    bool graph_flat_vehicles = false;
+    std::optional<Uuid> selected_trip;
+    /// In selection order.
+    std::vector<Uuid> selected_trips;
+    std::vector<GraphTripDto> trip_preview;
+    std::string running_time_percent = "115";
+    std::string shift_minutes = "5";
+    std::string trip_form_code;
+    std::string trip_form_headsign;
+    std::string trip_form_notes;
+    std::string trip_form_min_capacity;
+    /// One "HH:MM" text per stop of the selected trip.
+    std::vector<std::string> trip_form_stop_times;
+    std::string trip_form_term_first = "1";
+    std::string trip_form_term_last = "1";
+    bool trip_form_duplicate = false;
+    std::optional<Uuid> trip_form_regime_id;
+    std::string renumber_prefix = "A";
+    std::string renumber_start = "10";
+    std::string renumber_step = "2";
+    std::string generator_first_departure = "06:30";
+    std::string generator_last_departure = "20:00";
+    std::string generator_interval = "30";
+    std::string generator_free_departures;
+    std::string generator_prefix;
+    std::string generator_number_start = "10";
+    std::string generator_number_step = "2";
+    std::string generator_slices;
+    /// Indexes into the loaded graph's routes and regimes.
+    std::uint64_t generator_route = 0;
+    std::uint64_t generator_pattern = 0;
+    std::string regime_name;
+    std::string regime_weekdays = "MondayToFriday";  ///< a `DaySet` text
+    std::string regime_start;
+    std::string regime_end;
+    std::string regime_added;
+    std::string regime_removed;
+    /// Monday first.
+    std::array<bool, 7> regime_days{true, true, true, true, true, false, false};
+    std::optional<Uuid> regime_editing;
+    /// Oldest first, at most 30.
+    std::vector<UndoEntry> undo_history;
+    std::optional<OfferAuditReportDto> offer_audit;
+    std::optional<TrackReportDto> track_report;
+    std::string costing_comm_km = "1.45";
+    std::string costing_hlp_km = "1.15";
+    std::string costing_driver_h = "34.0";
+    std::string costing_veh_year = "24000";
+    std::string costing_tolls_day = "0";
+
+    // Vehicle blocks and driver duties.
+    std::optional<BlockCompareResultDto> block_scenarios;
+    std::optional<EnergyBoardDto> energy_board;
+    std::optional<Uuid> energy_vehicle_id;
+    /// Visible windows of the boards, seconds from midnight (04:00 to 25:00).
+    float block_view_start = 14400.0f;
+    float block_view_end = 90000.0f;
+    std::optional<Uuid> selected_block;
+    std::string block_form_code;
+    std::string block_form_notes;
+    std::optional<Uuid> block_form_depot;
+    std::optional<Uuid> block_form_category;
+    std::string new_block_code;
+    std::optional<DutyCompareResultDto> duty_scenarios;
+    float duty_view_start = 14400.0f;
+    float duty_view_end = 90000.0f;
+    std::optional<Uuid> selected_duty;
+    std::string duty_form_code;
+    std::string duty_form_notes;
+    std::string new_duty_code;
+    WorkRulesForm work_rules_form;
+    bool work_rules_open = false;
+    /// The open relief-stop choice: the trip and its reliefs.
+    std::optional<std::pair<Uuid, TripReliefDto>> relief_choice;
+
+    // Rosters and agent services.
+    /// Absent: the first roster of the list.
+    std::optional<Uuid> selected_roster_id;
+    /// The duty painted into cells; absent paints rest days.
+    std::optional<Uuid> roster_brush;
+    std::string roster_form_name;
+    std::string roster_form_weeks = "4";
+    std::string new_roster_name;
+    std::string new_roster_weeks = "4";
+    std::optional<RosterDayDto> roster_day;
+    /// Agent service codes typed since the last load, by trip id.
+    std::map<Uuid, std::string> crew_edits;
+    /// Search text of the current screen (agent-services filter, master lists).
+    std::string list_search;
+
+    // Business records.
+    SegmentForm segment_form;
+    ChainForm chain_form;
+    std::optional<Uuid> chain_editing_id;
+    std::optional<Uuid> chain_assign_driver_id;
+    std::optional<Uuid> chain_assign_vehicle_id;
+    SubcontractorForm subcontractor_form;
+    CustomerForm customer_form;
+    VehicleForm vehicle_form;
+
+    // Payroll.
+    PayRulesForm pay_rules_form;
+    /// Balances typed and not yet saved, by driver id.
+    std::map<Uuid, LeaveBalanceEdit> leave_balance_edits;
+
+    // Workshop.
+    std::optional<WorkOrderPartsDto> work_order_parts;
+    std::optional<Uuid> issue_part;
+    std::string issue_quantity = "1";
+    PartForm part_form;
+    MaintenancePlanForm maintenance_plan_form;
+    std::string new_check_item;
+
+    // Settings.
+    EstablishmentForm establishment_form;
+    VehicleCategoryForm vehicle_category_form;
+};
+
+}  // namespace melvora::app
