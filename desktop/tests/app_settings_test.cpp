@@ -259,7 +259,7 @@ TEST(Audit, FailuresKeepTheJournalOrEndTheSession) {
 
 // Settings data and the drivers' app.
 
-TEST(SettingsData, LoadStoresTheSettingsAndAFailureIsSilent) {
+TEST(SettingsData, LoadStoresTheSettingsAndAFailedReadIsSilent) {
     SettingsHarness h;
     h.drive(h.app.reload_screen());
     EXPECT_FALSE(h.app.loading);
@@ -269,13 +269,16 @@ TEST(SettingsData, LoadStoresTheSettingsAndAFailureIsSilent) {
     EXPECT_TRUE(h.app.driver_app_settings->leaveRequests);
     EXPECT_EQ(h.app.driver_app_settings->helpContact, "Régulation \"nuit\"");
 
+    // One failed read costs only its own list: the others are stored, and nothing is shown.
     h.server.on("GET", "/api/users", Reply::json(500, R"({"detail":"panne"})"));
     h.app.driver_app_settings->counters = true;
     h.drive(h.app.reload_screen());
     EXPECT_FALSE(h.app.loading);
     EXPECT_TRUE(h.app.toasts.empty());
+    EXPECT_TRUE(h.app.user_accounts.empty());
     ASSERT_TRUE(h.app.driver_app_settings);
-    EXPECT_TRUE(h.app.driver_app_settings->counters);
+    EXPECT_EQ(h.app.driver_app_settings->id, 7);
+    EXPECT_FALSE(h.app.driver_app_settings->counters);
 }
 
 TEST(DriverApp, EachKeySetsItsOwnSwitchOnly) {

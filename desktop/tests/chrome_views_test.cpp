@@ -411,9 +411,10 @@ TEST(MasterList, HeaderFoldedRailAndStepper) {
 
 const std::string_view kControlSubtitle = "Vue temps réel, file À traiter et échéances";
 
-json::Value day_plan_with(int conflicts) {
-    json::Value::Array list(static_cast<std::size_t>(conflicts), json::Value(json::Value::Object{}));
-    return json::Value(json::Value::Object{{"conflicts", json::Value(std::move(list))}});
+DayPlanDto day_plan_with(int conflicts) {
+    DayPlanDto plan;
+    plan.conflicts.resize(static_cast<std::size_t>(conflicts));
+    return plan;
 }
 
 TEST(RootView, LoginOnlyWithoutUser) {

@@ -36,8 +36,8 @@ App frame_state(bool light) {
     a.settings.uiScale = 1.25f;
     a.server_control = ClientControlDto{};
     a.server_control->banners = {{"Travaux avenue de la Gare jusqu'au 12 janvier", "warning", "operator"}};
-    a.day_plan = json::Value(json::Value::Object{
-        {"conflicts", json::Value(json::Value::Array{json::Value(1), json::Value(2), json::Value(3)})}});
+    a.day_plan = DayPlanDto{};
+    a.day_plan->conflicts.resize(3);
     a.push_toast(ToastKind::Success, "Course enregistrée");
     a.push_toast(ToastKind::Error, "Serveur injoignable");
     return a;

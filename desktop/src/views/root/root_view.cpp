@@ -34,21 +34,6 @@ constexpr std::array<std::string_view, 4> kGroupHeadings{"EXPLOITATION", "OFFRE 
 
 Text sized(std::string s, float size, Color c) { return ui::text(std::move(s)).size(size).color(c); }
 
-/// The number of conflicts of a day plan, whether it is held as a record or as its JSON value.
-template <typename Plan>
-std::size_t plan_conflicts(const Plan& plan) {
-    if constexpr (requires { plan.conflicts.size(); }) {
-        return plan.conflicts.size();
-    } else {
-        const auto* object = plan.template get_if<json::Value::Object>();
-        if (!object) return 0;
-        const auto it = object->find("conflicts");
-        if (it == object->end()) return 0;
-        const auto* list = it->second.template get_if<json::Value::Array>();
-        return list ? list->size() : 0;
-    }
-}
-
 Element conflict_badge(std::size_t count, const theme::UiPalette& p) {
     return container(sized(std::to_string(count), 11, p.danger))
         .padding(Padding(3, 9))
@@ -74,7 +59,7 @@ Element screen_entry(const App& app, Screen s, const theme::UiPalette& p) {
                       .align_y(Alignment::Center)
                       .width(Fill);
     if (s == Screen::DayPlanning && app.day_plan) {
-        if (const std::size_t n = plan_conflicts(*app.day_plan); n > 0) {
+        if (const std::size_t n = app.day_plan->conflicts.size(); n > 0) {
             content.push(horizontal_space());
             content.push(conflict_badge(n, p));
         }
