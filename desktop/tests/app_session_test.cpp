@@ -102,6 +102,18 @@ TEST(Login, BlankFieldsWarnAndSendNothing) {
     }
 }
 
+TEST(Login, ASecondLoginWhileTheFirstRunsStartsNothing) {
+    Harness h;
+    h.app.login_username = "marie.durand";
+    h.app.login_password = "pw";
+    h.app.login_in_progress = true;
+    TaskLog log;
+    h.send(Login{});
+    EXPECT_TRUE(log.names().empty());
+    EXPECT_FALSE(h.app.api);
+    EXPECT_TRUE(h.server.requests().empty());
+}
+
 TEST(Login, SendsTheExactBodyAndOpensTheSession) {
     const UnsetEnv computer("COMPUTERNAME"), host("HOSTNAME");
     Harness h;
@@ -292,6 +304,30 @@ TEST(Session, SessionEndingErrorsClearSecretsAndShowTheText) {
         EXPECT_EQ(h.app.selected_network, network);
         EXPECT_TRUE(h.app.subscription().timers().empty());
     }
+}
+
+TEST(Session, LogoutClearsWhatBelongsToTheSessionOnly) {
+    Harness h;
+    h.login();
+    h.server.on("POST", "/api/auth/logout", testing::Reply::empty(204));
+    h.app.network_map = NetworkMapDto{};
+    h.app.map_scene.points.resize(3);
+    h.app.day_plan = DayPlanDto{};
+    h.app.networks.resize(1);
+    h.app.drivers.resize(2);
+    h.app.screen = Screen::Staff;
+    const std::size_t before = h.server.requests().size();
+    h.send(Logout{});
+    EXPECT_FALSE(h.app.api);
+    EXPECT_FALSE(h.app.user);
+    EXPECT_FALSE(h.app.network_map);
+    EXPECT_TRUE(h.app.map_scene.points.empty());
+    EXPECT_FALSE(h.app.day_plan);
+    EXPECT_TRUE(h.app.networks.empty());
+    EXPECT_EQ(h.app.drivers.size(), 2u);
+    EXPECT_EQ(h.app.screen, Screen::Staff);
+    const auto sent = h.targets(before);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "POST /api/auth/logout"), sent.end());
 }
 
 TEST(Session, ReloginAsAnotherUserStartsScreensAfresh) {

@@ -84,7 +84,13 @@ void App::init_screens() {
     incident_form = Form{{{"kind", "Delay"}, {"time", "08:00"}}, std::nullopt};
     contract_form = Form{{{"starts_on", today}, {"billing", "PerService"}, {"vat_rate", "10.0"}, {"payment_days", "30"}},
                          std::nullopt};
-    quote_form = Form{{{"status", "Draft"}, {"trip_date", today}}, std::nullopt};
+    quote_form = Form{{{"status", "Draft"},
+                       {"trip_date", today},
+                       {"dep_time", "08:00"},
+                       {"arr_time", "09:30"},
+                       {"passengers", "50"},
+                       {"vehicles", "1"}},
+                      std::nullopt};
     work_order_form = Form{{{"kind", "Repair"}, {"status", "Planned"}, {"start_date", today}}, std::nullopt};
     user_account_form = Form{{{"role", "Operator"}}, std::nullopt};
     password_form = Form{};
@@ -93,6 +99,7 @@ void App::init_screens() {
 
 void App::reset_screens() {
     static_cast<ScreenState&>(*this) = ScreenState{};
+    audit_filter.clear();
     App fresh;
     fresh.selected_date = selected_date;
     fresh.init_screens();

@@ -23,6 +23,8 @@ std::optional<std::string> operator_name_of(const std::optional<OperatorRef>& op
 Task start_connection_test(const App& app) { return task_health_check(app.server_url, app.services.transport); }
 
 Task login(App& app, bool takeover) {
+    // A second press or Enter while the first login runs would replace the session's client under it.
+    if (app.login_in_progress) return Task::none();
     const std::string user{trim_unicode_whitespace(app.login_username)};
     if (user.empty() || app.login_password.empty()) {
         app.login_error = "Saisissez votre identifiant et votre mot de passe.";
@@ -88,6 +90,7 @@ Task logout(App& app) {
     app.networks.clear();
     app.day_plan.reset();
     app.network_map.reset();
+    app.map_scene = MapScene{};
     return t;
 }
 

@@ -34,9 +34,4 @@ struct ServerPreset {
 /// The whole window while no user is logged in.
 [[nodiscard]] ui::Element login_screen_view(const app::App& app, const theme::UiPalette& p);
 
-/// The name the root view calls the screen by.
-[[nodiscard]] inline ui::Element login_view(const app::App& app, const theme::UiPalette& p) {
-    return login_screen_view(app, p);
-}
-
 }  // namespace melvora::views

@@ -144,7 +144,7 @@ Element sidebar_view(const App& app, const theme::UiPalette& p) {
 
 Element root_view(const App& app) {
     const theme::UiPalette p = theme::ui_palette(app.light_theme);
-    if (!app.user) return login_view(app, p);
+    if (!app.user) return login_screen_view(app, p);
 
     std::optional<UpdateFileDto> package;
     if (app.update_offer) package = updater::pick_update_file(app.update_offer->files);
