@@ -11,6 +11,7 @@
 #include "app_test_support.hpp"
 #include "settings/client_settings.hpp"
 #include "theme/palette.hpp"
+#include "ui/testing/recording_renderer.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "version.hpp"
 #include "views/login/login_view.hpp"
@@ -42,61 +43,7 @@ std::vector<app::Message> messages(const std::vector<ui::AnyMessage>& all) { ret
 bool has_text(const ViewTester& t, std::string_view s) { return t.find_text(s).has_value(); }
 bool has_button(const ViewTester& t, std::string_view s) { return t.find("button", s).has_value(); }
 
-/// Measures with the real fonts and records the boxes and texts drawn.
-class Recorder final : public ui::Renderer {
-public:
-    explicit Recorder(ui::Renderer& real) : real_(real) {}
-    ui::Size measure_text(std::string_view t, float size, float lh, float max_width, ui::Wrapping w) override {
-        return real_.measure_text(t, size, lh, max_width, w);
-    }
-    void fill_quad(const ui::Quad& q) override { quads.push_back(q); }
-    void draw_text(std::string_view t, Rect, const ui::TextStyle& s) override { texts.emplace_back(t, s); }
-    void fill_mesh(const ui::Mesh&, Color) override {}
-    void draw_image(const ui::ImageHandle&, Rect, float) override {}
-    void push_clip(Rect r) override { clips.push_back(r); }
-    void pop_clip() override { clips.pop_back(); }
-    Rect clip() const override { return clips.empty() ? Rect{0, 0, 1e6f, 1e6f} : clips.back(); }
-    void push_translation(ui::Vector) override {}
-    void pop_translation() override {}
-    // Drawn outside a frame: the fields are not edited.
-    ui::TextEditResult edit_text(const ui::TextEditRequest&) override { return {}; }
-
-    /// The box drawn exactly over `bounds`, if any.
-    [[nodiscard]] std::optional<ui::Quad> quad_at(const Rect& bounds) const {
-        for (const ui::Quad& q : quads) {
-            if (std::abs(q.bounds.x - bounds.x) < 1 && std::abs(q.bounds.y - bounds.y) < 1 &&
-                std::abs(q.bounds.width - bounds.width) < 1 && std::abs(q.bounds.height - bounds.height) < 1) {
-                return q;
-            }
-        }
-        return std::nullopt;
-    }
-    [[nodiscard]] std::optional<Color> text_color(std::string_view t) const {
-        for (const auto& [s, style] : texts) {
-            if (s == t) return style.color;
-        }
-        return std::nullopt;
-    }
-
-    std::vector<ui::Quad> quads;
-    std::vector<std::pair<std::string, ui::TextStyle>> texts;
-    std::vector<Rect> clips;
-
-private:
-    ui::Renderer& real_;
-};
-
-/// One frame of the screen drawn, the pointer away from it.
-struct Drawn {
-    ViewTester tester;
-    Recorder rec;
-    Drawn(const app::App& a, const theme::UiPalette& p) : tester(screen(a, p)), rec(tester.context().renderer()) {
-        ui::Shell shell;
-        const ui::Theme theme = ui::Theme::light();
-        ui::DrawContext ctx{rec, theme, theme.text, shell, 16};
-        tester.ui().draw(ctx);
-    }
-};
+using ui::testing::Drawn;
 
 TEST(LoginView, TextsOfTheHeroAndTheCard) {
     app::App a;  // empty address: the field shows the default server
@@ -314,7 +261,7 @@ TEST(LoginView, PresetChipDrawnSelected) {
         for (const Case& c : cases) {
             app::App a;
             a.server_url = c.url;
-            Drawn d(a, p);
+            Drawn d(login_screen_view(a, p), kWindow);
             for (int i = 0; i < 3; ++i) {
                 const Rect chip = d.tester.find("button", presets[static_cast<std::size_t>(i)].label)->bounds;
                 const auto q = d.rec.quad_at(chip);
@@ -395,7 +342,7 @@ TEST(LoginView, LoginInProgress) {
     a.login_in_progress = true;
     a.session_conflict = app::SessionConflictInfo{"Ce compte est ouvert sur un autre poste.", std::nullopt, true};
     for (const theme::UiPalette& p : {kLight, kDark}) {
-        Drawn d(a, p);
+        Drawn d(login_screen_view(a, p), kWindow);
         ViewTester& t = d.tester;
         EXPECT_FALSE(has_button(t, "Se connecter à Melvora"));
         const auto main = t.find("button", "Connexion en cours…");
@@ -419,7 +366,7 @@ TEST(LoginView, LoginInProgress) {
         EXPECT_EQ(messages(t.press_button("Annuler")).size(), 1u);
     }
     a.login_in_progress = false;
-    Drawn idle(a, kDark);
+    Drawn idle(login_screen_view(a, kDark), kWindow);
     const auto main = idle.tester.find("button", "Se connecter à Melvora");
     ASSERT_TRUE(main.has_value());
     EXPECT_EQ(idle.rec.quad_at(main->bounds)->background, kDark.accent);

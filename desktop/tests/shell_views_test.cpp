@@ -1,4 +1,5 @@
 #include "theme/palette.hpp"
+#include "ui/testing/recording_renderer.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "ui/ui.hpp"
 #include "views/common/blocks.hpp"
@@ -21,59 +22,8 @@ struct Pressed {
     int n = 0;
 };
 
-/// Measures with the real fonts and records what is drawn: texts with their style, boxes, meshes.
-class Recorder final : public ui::Renderer {
-public:
-    struct DrawnText {
-        std::string text;
-        Rect bounds;
-        ui::TextStyle style;
-    };
-    explicit Recorder(ui::Renderer& real) : real_(real) {}
-    ui::Size measure_text(std::string_view t, float size, float lh, float max_width, ui::Wrapping w) override {
-        return real_.measure_text(t, size, lh, max_width, w);
-    }
-    void fill_quad(const ui::Quad& q) override { quads.push_back(q); }
-    void draw_text(std::string_view t, Rect b, const ui::TextStyle& s) override {
-        texts.push_back({std::string(t), b, s});
-    }
-    void fill_mesh(const ui::Mesh&, Color c) override { mesh_colors.push_back(c); }
-    void draw_image(const ui::ImageHandle&, Rect, float) override {}
-    void push_clip(Rect r) override { clips.push_back(r); }
-    void pop_clip() override { clips.pop_back(); }
-    Rect clip() const override { return clips.empty() ? Rect{0, 0, 1e6f, 1e6f} : clips.back(); }
-    void push_translation(ui::Vector) override {}
-    void pop_translation() override {}
-    ui::TextEditResult edit_text(const ui::TextEditRequest& r) override { return real_.edit_text(r); }
-
-    [[nodiscard]] const DrawnText& text(std::string_view t) const {
-        for (const DrawnText& d : texts) {
-            if (d.text == t) return d;
-        }
-        throw std::runtime_error("text not drawn: " + std::string(t));
-    }
-
-    std::vector<DrawnText> texts;
-    std::vector<ui::Quad> quads;
-    std::vector<Color> mesh_colors;
-    std::vector<Rect> clips;
-
-private:
-    ui::Renderer& real_;
-};
-
-/// Lays `view` out at `size` and records one frame of drawing.
-struct Drawn {
-    ViewTester tester;
-    Recorder rec;
-    Drawn(ui::Element view, ui::Size size = {800, 600})
-        : tester(std::move(view), size), rec(tester.context().renderer()) {
-        ui::Shell shell;
-        const ui::Theme theme = ui::Theme::light();
-        ui::DrawContext ctx{rec, theme, theme.text, shell, 16};
-        tester.ui().draw(ctx);
-    }
-};
+using ui::testing::Drawn;
+using Recorder = ui::testing::RecordingRenderer;
 
 void expect_recipe(const Recorder& r, std::string_view t, float size, Color color) {
     const auto& d = r.text(t);

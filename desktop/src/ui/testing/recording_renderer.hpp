@@ -1,0 +1,86 @@
+#pragma once
+// A renderer for headless tests: measures text with the real one and records what is drawn.
+
+#include "ui/core/user_interface.hpp"
+#include "ui/testing/view_tester.hpp"
+
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace melvora::ui::testing {
+
+class RecordingRenderer final : public Renderer {
+public:
+    struct DrawnText {
+        std::string text;
+        Rect bounds;
+        TextStyle style;
+    };
+
+    explicit RecordingRenderer(Renderer& real) : real_(real) {}
+
+    Size measure_text(std::string_view t, float size, float lh, float max_width, Wrapping w) override {
+        return real_.measure_text(t, size, lh, max_width, w);
+    }
+    void fill_quad(const Quad& q) override { quads.push_back(q); }
+    void draw_text(std::string_view t, Rect b, const TextStyle& s) override { texts.push_back({std::string(t), b, s}); }
+    void fill_mesh(const Mesh&, Color c) override { mesh_colors.push_back(c); }
+    void draw_image(const ImageHandle&, Rect, float) override {}
+    void push_clip(Rect r) override { clips.push_back(r); }
+    void pop_clip() override { clips.pop_back(); }
+    Rect clip() const override { return clips.empty() ? Rect{0, 0, 1e6f, 1e6f} : clips.back(); }
+    void push_translation(Vector) override {}
+    void pop_translation() override {}
+    // Drawn outside a frame: text inputs are not edited.
+    TextEditResult edit_text(const TextEditRequest&) override { return {}; }
+
+    /// The first drawing of `t`; throws when it was not drawn.
+    [[nodiscard]] const DrawnText& text(std::string_view t) const {
+        for (const DrawnText& d : texts) {
+            if (d.text == t) return d;
+        }
+        throw std::runtime_error("text not drawn: " + std::string(t));
+    }
+    [[nodiscard]] std::optional<Color> text_color(std::string_view t) const {
+        for (const DrawnText& d : texts) {
+            if (d.text == t) return d.style.color;
+        }
+        return std::nullopt;
+    }
+    /// The box drawn exactly over `bounds`, if any.
+    [[nodiscard]] std::optional<Quad> quad_at(const Rect& bounds) const {
+        for (const Quad& q : quads) {
+            if (std::abs(q.bounds.x - bounds.x) < 1 && std::abs(q.bounds.y - bounds.y) < 1 &&
+                std::abs(q.bounds.width - bounds.width) < 1 && std::abs(q.bounds.height - bounds.height) < 1) {
+                return q;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::vector<DrawnText> texts;
+    std::vector<Quad> quads;
+    std::vector<Color> mesh_colors;
+    std::vector<Rect> clips;
+
+private:
+    Renderer& real_;
+};
+
+/// Lays `view` out at `size` and records one frame of drawing, the pointer away from it.
+struct Drawn {
+    ViewTester tester;
+    RecordingRenderer rec;
+    explicit Drawn(Element view, Size size = {800, 600}) : tester(std::move(view), size), rec(tester.context().renderer()) {
+        Shell shell;
+        const Theme theme = Theme::light();
+        DrawContext ctx{rec, theme, theme.text, shell, 16};
+        tester.ui().draw(ctx);
+    }
+};
+
+}  // namespace melvora::ui::testing
