@@ -146,5 +146,22 @@ TEST(Keyboard, SessionShortcutsAskTheServerOnlyInSession) {
     }
 }
 
+TEST(Keyboard, UndoAndRedoStayWithTheFocusedInput) {
+    App app;
+    const auto keys = app.subscription().keys();
+    ASSERT_EQ(keys.size(), 1u);
+    auto pressed = [&](std::string text, ui::EventStatus status) {
+        ui::event::KeyPressed e;
+        e.key = ui::Key::Character;
+        e.text = std::move(text);
+        e.modifiers.control = true;
+        return keys[0](e, status).has_value();
+    };
+    EXPECT_FALSE(pressed("z", ui::EventStatus::Captured));
+    EXPECT_FALSE(pressed("y", ui::EventStatus::Captured));
+    EXPECT_TRUE(pressed("z", ui::EventStatus::Ignored));
+    EXPECT_TRUE(pressed("k", ui::EventStatus::Captured));  // other shortcuts still work while typing
+}
+
 }  // namespace
 }  // namespace melvora::app
