@@ -29,13 +29,15 @@ T decoded(std::string_view body) {
     return *r;
 }
 
-/// One record in object form and in array form (values in declaration order) reads alike, and a
-/// value more than the record holds fails with "trailing characters".
+/// The object form and the array form of one record read alike, the writer's text reads back to
+/// the same record, and one value more than the record holds fails.
 template <class T>
 T expect_forms(std::string_view object, std::string_view array) {
     T from_object = decoded<T>(object);
     T from_array = decoded<T>(array);
     EXPECT_TRUE(from_object == from_array) << "object and array forms differ for " << T::json_name;
+    std::string written = melvora::json::encode(from_object);
+    EXPECT_TRUE(decoded<T>(written) == from_object) << "written form does not read back: " << written;
     std::string longer(array);
     longer.insert(longer.rfind(']'), ",0");
     EXPECT_EQ(failure_of<T>(longer).rfind("trailing characters", 0), 0u) << failure_of<T>(longer);
