@@ -9,6 +9,8 @@
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
 
+#include "decode_support.hpp"
+
 namespace bodies {
 
 /// The body text `B::to_json` sets on a fresh request; also checks the content type.
@@ -24,13 +26,8 @@ std::string body_of(const B& body) {
     return out.body.value_or("<no body>");
 }
 
-inline melvora::Uuid uuid(std::string_view text) {
-    auto r = melvora::Uuid::parse(text);
-    EXPECT_TRUE(r) << text;
-    return r ? *r : melvora::Uuid{};
-}
-
-inline melvora::Date date(int y, int m, int d) { return *melvora::Date::from_ymd(y, m, d); }
+using test_support::date;
+using test_support::uuid;
 
 /// Fixes the clock `today_local()` reads for the life of the object.
 class FixedToday {

@@ -19,6 +19,8 @@
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
 
+#include "decode_support.hpp"
+
 namespace ep {
 
 using melvora::testing::FakeServer;
@@ -30,12 +32,8 @@ inline constexpr std::string_view kIdA = "0f8e2c1a-7d3b-4c5e-9a6f-1b2c3d4e5f60";
 inline constexpr std::string_view kIdB = "11111111-2222-4333-8444-555555555555";
 inline constexpr std::string_view kIdC = "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee";
 
-inline melvora::Uuid uuid(std::string_view text) {
-    auto r = melvora::Uuid::parse(text);
-    EXPECT_TRUE(r) << text;
-    return r ? *r : melvora::Uuid{};
-}
-inline melvora::Date date(int y, int m, int d) { return *melvora::Date::from_ymd(y, m, d); }
+using test_support::date;
+using test_support::uuid;
 
 inline melvora::api::TransportOptions quick() {
     melvora::api::TransportOptions o;
@@ -128,21 +126,8 @@ inline void run_outcomes(const std::vector<Outcome>& cases) {
     }
 }
 
-/// "ok", or the failure text of decoding `body` as T.
-template <class T>
-std::string failure_of(std::string_view body) {
-    auto r = melvora::json::decode<T>(body);
-    if (r) return "ok";
-    return r.error().to_string();
-}
-
-template <class T>
-T decoded(std::string_view body) {
-    auto r = melvora::json::decode<T>(body);
-    EXPECT_TRUE(r) << body << "\n" << (r ? std::string() : r.error().to_string());
-    if (!r) return T{};
-    return *r;
-}
+using test_support::decoded;
+using test_support::failure_of;
 
 /// One reading case: a decoder, a body and "ok" or the failure text.
 struct ReadCase {

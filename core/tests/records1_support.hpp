@@ -10,24 +10,12 @@
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
 
+#include "decode_support.hpp"
+
 namespace rec1 {
 
-/// "ok", or the full failure text of decoding `body` as T.
-template <class T>
-std::string failure_of(std::string_view body) {
-    auto r = melvora::json::decode<T>(body);
-    if (r) return "ok";
-    return r.error().to_string();
-}
-
-/// The decoded value; a failure fails the test and gives T{}.
-template <class T>
-T decoded(std::string_view body) {
-    auto r = melvora::json::decode<T>(body);
-    EXPECT_TRUE(r) << body << "\n" << (r ? std::string() : r.error().to_string());
-    if (!r) return T{};
-    return *r;
-}
+using test_support::decoded;
+using test_support::failure_of;
 
 /// The object form and the array form of one record read alike, the writer's text reads back to
 /// the same record, and one value more than the record holds fails.
@@ -66,13 +54,8 @@ auto reader_value(F&& read, std::string_view text) {
     return V(*result);
 }
 
-inline melvora::Uuid uuid(std::string_view text) {
-    auto r = melvora::Uuid::parse(text);
-    EXPECT_TRUE(r) << text;
-    return r ? *r : melvora::Uuid{};
-}
-
-inline melvora::Date date(int y, int m, int d) { return *melvora::Date::from_ymd(y, m, d); }
+using test_support::date;
+using test_support::uuid;
 
 inline constexpr const char* kId1 = "6f9619ff-8b86-d011-b42d-00c04fc964ff";
 inline constexpr const char* kId2 = "0e0f3a5c-1d2b-4c3d-8e9f-a0b1c2d3e4f5";

@@ -3,6 +3,7 @@
 #include "app/chrome/layout_update.hpp"
 #include "app/state/app.hpp"
 #include "app/update/overloaded.hpp"
+#include "text/utf8.hpp"
 
 namespace melvora::app {
 
@@ -10,12 +11,9 @@ namespace {
 
 /// The character of a character key, A-Z turned into a-z; empty unless it is exactly one character.
 std::string key_char(const KeyPressed& k) {
-    if (k.key != ui::Key::Character || k.text_key.empty()) return {};
-    const auto lead = static_cast<unsigned char>(k.text_key[0]);
-    const std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (len == 0 || len != k.text_key.size()) return {};
+    if (k.key != ui::Key::Character || text::code_point_count(k.text_key) != 1) return {};
     std::string c = k.text_key;
-    if (len == 1 && c[0] >= 'A' && c[0] <= 'Z') c[0] = static_cast<char>(c[0] - 'A' + 'a');
+    if (c[0] >= 'A' && c[0] <= 'Z') c[0] = static_cast<char>(c[0] - 'A' + 'a');
     return c;
 }
 

@@ -1,5 +1,4 @@
 // Settings screen: tabs, lists, audit log, password, driver-app functions.
-#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -7,6 +6,7 @@
 #include "app/tasks/settings_tasks.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
+#include "text/utf8.hpp"
 
 namespace melvora::app {
 
@@ -25,12 +25,6 @@ constexpr std::pair<std::string_view, bool DriverAppSettings::*> kDriverAppSwitc
     {"road_sheet", &DriverAppSettings::roadSheet},
     {"payroll", &DriverAppSettings::payroll},
 };
-
-/// Characters of UTF-8 text: every byte that does not continue a sequence starts one.
-std::size_t code_points(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 /// Replaces a secret field of a form, wiping the text it held.
 void set_secret(Form& form, const std::string& key, std::string text) {
@@ -98,7 +92,7 @@ Task update_settings(App& app, SettingsMessage m) {
             },
             [&](ChangePassword&) {
                 const std::string& next = app.password_form.get("new");
-                if (next != app.password_form.get("confirm") || code_points(next) < 6) {
+                if (next != app.password_form.get("confirm") || text::code_point_count(next) < 6) {
                     app.push_toast(ToastKind::Warning, "Les mots de passe ne correspondent pas (6 caractères minimum).");
                     return Task::none();
                 }
