@@ -24,8 +24,8 @@ struct AdaptedTransportPlanInput {
     std::optional<std::string> notes;
 
     static constexpr std::string_view json_name = "AdaptedTransportPlanInput";
+    template <class S = AdaptedTransportPlanInput>
     static constexpr auto json_fields() {
-        using S = AdaptedTransportPlanInput;
         return std::tuple{
             json::field("name", &S::name),
             json::field("kind", &S::kind),
@@ -46,8 +46,8 @@ struct DecisionInput {
     std::optional<std::string> answer;
 
     static constexpr std::string_view json_name = "DecisionInput";
+    template <class S = DecisionInput>
     static constexpr auto json_fields() {
-        using S = DecisionInput;
         return std::tuple{
             json::field("accept", &S::accept),
             json::field("answer", &S::answer),

@@ -37,8 +37,8 @@ struct StopInput {
     std::optional<std::int32_t> maxLayoverMinutes;
 
     static constexpr std::string_view json_name = "StopInput";
+    template <class S = StopInput>
     static constexpr auto json_fields() {
-        using S = StopInput;
         return std::tuple{
             json::field("code", &S::code),
             json::field("name", &S::name),
@@ -80,8 +80,8 @@ struct LineInput {
     bool hasAvls = false;
 
     static constexpr std::string_view json_name = "LineInput";
+    template <class S = LineInput>
     static constexpr auto json_fields() {
-        using S = LineInput;
         return std::tuple{
             json::field("code", &S::code),
             json::field("shortName", &S::shortName),
@@ -106,7 +106,8 @@ struct TripIdsInput {
     std::vector<Uuid> tripIds;
 
     static constexpr std::string_view json_name = "TripIdsInput";
-    static constexpr auto json_fields() { return std::tuple{json::field("tripIds", &TripIdsInput::tripIds)}; }
+    template <class S = TripIdsInput>
+    static constexpr auto json_fields() { return std::tuple{json::field("tripIds", &S::tripIds)}; }
     [[nodiscard]] static api::Request to_json(api::Request req, const TripIdsInput& body);
     friend bool operator==(const TripIdsInput&, const TripIdsInput&) = default;
 };
@@ -125,8 +126,8 @@ struct ServicePatternInput {
     std::string kind;
 
     static constexpr std::string_view json_name = "ServicePatternInput";
+    template <class S = ServicePatternInput>
     static constexpr auto json_fields() {
-        using S = ServicePatternInput;
         return std::tuple{
             json::field("name", &S::name),
             json::field("weekdays", &S::weekdays),

@@ -28,8 +28,8 @@ struct DutyInput {
     std::optional<std::string> notes;
 
     static constexpr std::string_view json_name = "DutyInput";
+    template <class S = DutyInput>
     static constexpr auto json_fields() {
-        using S = DutyInput;
         return std::tuple{
             json::field("servicePatternId", &S::servicePatternId),
             json::field("code", &S::code),
@@ -52,8 +52,8 @@ struct VehicleBlockInput {
     std::optional<std::vector<Uuid>> forcedDepotReturnAfterTripIds;
 
     static constexpr std::string_view json_name = "VehicleBlockInput";
+    template <class S = VehicleBlockInput>
     static constexpr auto json_fields() {
-        using S = VehicleBlockInput;
         return std::tuple{
             json::field("servicePatternId", &S::servicePatternId),
             json::field("code", &S::code),
@@ -76,8 +76,8 @@ struct DutyAutoInput {
     std::optional<std::string> strategy;
 
     static constexpr std::string_view json_name = "DutyAutoInput";
+    template <class S = DutyAutoInput>
     static constexpr auto json_fields() {
-        using S = DutyAutoInput;
         return std::tuple{
             json::field("servicePatternId", &S::servicePatternId),
             json::field("allowSplit", &S::allowSplit),
@@ -99,8 +99,8 @@ struct BlockAutoInput {
     std::optional<std::string> strategy;
 
     static constexpr std::string_view json_name = "BlockAutoInput";
+    template <class S = BlockAutoInput>
     static constexpr auto json_fields() {
-        using S = BlockAutoInput;
         return std::tuple{
             json::field("servicePatternId", &S::servicePatternId),
             json::field("minLayoverSeconds", &S::minLayoverSeconds),
@@ -125,8 +125,8 @@ struct RosterInput {
     std::optional<std::vector<RosterMemberDto>> members;
 
     static constexpr std::string_view json_name = "RosterInput";
+    template <class S = RosterInput>
     static constexpr auto json_fields() {
-        using S = RosterInput;
         return std::tuple{
             json::field("networkId", &S::networkId),
             json::field("name", &S::name),

@@ -31,8 +31,8 @@ struct UserInput {
     std::optional<Uuid> driverId;
 
     static constexpr std::string_view json_name = "UserInput";
+    template <class S = UserInput>
     static constexpr auto json_fields() {
-        using S = UserInput;
         return std::tuple{
             json::field("username", &S::username),
             json::field("displayName", &S::displayName),

@@ -3,8 +3,10 @@
 ///
 /// A record declares, beside its members:
 ///   static constexpr std::string_view json_name = "MapStopDto";
-///   static constexpr auto json_fields() { return std::tuple{json::field("id", &MapStopDto::id), ...}; }
-/// in declaration order. Defaults are the members' initialisers. From the table follow the object
+///   template <class S = MapStopDto>
+///   static constexpr auto json_fields() { return std::tuple{json::field("id", &S::id), ...}; }
+/// in declaration order. The table is a template so that a file including the record's header
+/// pays for it only when it reads or writes the record. Defaults are the members' initialisers. From the table follow the object
 /// form, the array form, skipping of unknown keys, duplicate detection and the "struct X" texts.
 /// A record whose array form needs every value sets `static constexpr bool json_strict_array = true`.
 ///
@@ -67,7 +69,6 @@ constexpr Field<C, M, K> field(std::string_view key, M C::*member) {
 template <class T>
 concept Record = requires {
     { T::json_name } -> std::convertible_to<std::string_view>;
-    T::json_fields();
 };
 
 template <class T, class = void>

@@ -23,8 +23,8 @@ struct AuditEntryDto {
     std::optional<std::string> changes;
 
     static constexpr std::string_view json_name = "AuditEntryDto";
+    template <class S = AuditEntryDto>
     static constexpr auto json_fields() {
-        using S = AuditEntryDto;
         return std::tuple{
             json::field("at", &S::at),
             json::field("user", &S::user),
@@ -50,8 +50,8 @@ struct OfferRevisionDto {
     bool canUndo = false;
 
     static constexpr std::string_view json_name = "OfferRevisionDto";
+    template <class S = OfferRevisionDto>
     static constexpr auto json_fields() {
-        using S = OfferRevisionDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("at", &S::at),

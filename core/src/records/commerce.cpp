@@ -4,6 +4,12 @@
 
 namespace melvora {
 
+api::Request Establishment::to_json(api::Request req, const Establishment& body) { return api::with_json_body(std::move(req), body); }
+api::Request Customer::to_json(api::Request req, const Customer& body) { return api::with_json_body(std::move(req), body); }
+api::Request Subcontractor::to_json(api::Request req, const Subcontractor& body) { return api::with_json_body(std::move(req), body); }
+api::Request ServiceContract::to_json(api::Request req, const ServiceContract& body) { return api::with_json_body(std::move(req), body); }
+api::Request Quote::to_json(api::Request req, const Quote& body) { return api::with_json_body(std::move(req), body); }
+
 json::Result<Establishment> Establishment::from_json(json::Reader& r) { return json::read<Establishment>(r); }
 json::Result<Customer> Customer::from_json(json::Reader& r) { return json::read<Customer>(r); }
 json::Result<Subcontractor> Subcontractor::from_json(json::Reader& r) { return json::read<Subcontractor>(r); }

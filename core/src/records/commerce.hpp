@@ -32,8 +32,8 @@ struct Establishment {
     std::optional<std::string> roadSheetFooter;
 
     static constexpr std::string_view json_name = "Establishment";
+    template <class S = Establishment>
     static constexpr auto json_fields() {
-        using S = Establishment;
         return std::tuple{
             json::field("id", &S::id),
             json::field("name", &S::name),
@@ -50,9 +50,7 @@ struct Establishment {
     }
     [[nodiscard]] static json::Result<Establishment> from_json(json::Reader& r);
     /// The record as a request body.
-    [[nodiscard]] static api::Request to_json(api::Request req, const Establishment& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const Establishment& body);
     friend bool operator==(const Establishment&, const Establishment&) = default;
 };
 
@@ -71,8 +69,8 @@ struct Customer {
     std::optional<std::string> notes;
 
     static constexpr std::string_view json_name = "Customer";
+    template <class S = Customer>
     static constexpr auto json_fields() {
-        using S = Customer;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),
@@ -89,9 +87,7 @@ struct Customer {
     }
     [[nodiscard]] static json::Result<Customer> from_json(json::Reader& r);
     /// The record as a request body.
-    [[nodiscard]] static api::Request to_json(api::Request req, const Customer& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const Customer& body);
     friend bool operator==(const Customer&, const Customer&) = default;
 };
 
@@ -113,8 +109,8 @@ struct Subcontractor {
     bool active = false;
 
     static constexpr std::string_view json_name = "Subcontractor";
+    template <class S = Subcontractor>
     static constexpr auto json_fields() {
-        using S = Subcontractor;
         return std::tuple{
             json::field("id", &S::id),
             json::field("name", &S::name),
@@ -134,9 +130,7 @@ struct Subcontractor {
     }
     [[nodiscard]] static json::Result<Subcontractor> from_json(json::Reader& r);
     /// The record as a request body.
-    [[nodiscard]] static api::Request to_json(api::Request req, const Subcontractor& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const Subcontractor& body);
     friend bool operator==(const Subcontractor&, const Subcontractor&) = default;
 };
 
@@ -157,8 +151,8 @@ struct ServiceContract {
     std::optional<std::string> notes;
 
     static constexpr std::string_view json_name = "ServiceContract";
+    template <class S = ServiceContract>
     static constexpr auto json_fields() {
-        using S = ServiceContract;
         return std::tuple{
             json::field("id", &S::id),
             json::field("number", &S::number),
@@ -177,9 +171,7 @@ struct ServiceContract {
     }
     [[nodiscard]] static json::Result<ServiceContract> from_json(json::Reader& r);
     /// The record as a request body.
-    [[nodiscard]] static api::Request to_json(api::Request req, const ServiceContract& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const ServiceContract& body);
     friend bool operator==(const ServiceContract&, const ServiceContract&) = default;
 };
 
@@ -191,8 +183,8 @@ struct InvoiceLine {
     double vatRate = 0.0;
 
     static constexpr std::string_view json_name = "InvoiceLine";
+    template <class S = InvoiceLine>
     static constexpr auto json_fields() {
-        using S = InvoiceLine;
         return std::tuple{
             json::field("label", &S::label),
             json::field("quantity", &S::quantity),
@@ -210,8 +202,8 @@ struct InvoiceReminder {
     std::int32_t level = 0;
 
     static constexpr std::string_view json_name = "InvoiceReminder";
+    template <class S = InvoiceReminder>
     static constexpr auto json_fields() {
-        using S = InvoiceReminder;
         return std::tuple{
             json::field("on", &S::on),
             json::field("level", &S::level),
@@ -239,8 +231,8 @@ struct Invoice {
     std::vector<InvoiceReminder> reminders;
 
     static constexpr std::string_view json_name = "Invoice";
+    template <class S = Invoice>
     static constexpr auto json_fields() {
-        using S = Invoice;
         return std::tuple{
             json::field("id", &S::id),
             json::field("number", &S::number),
@@ -292,8 +284,8 @@ struct Quote {
     std::vector<Uuid> segmentIds;
 
     static constexpr std::string_view json_name = "Quote";
+    template <class S = Quote>
     static constexpr auto json_fields() {
-        using S = Quote;
         return std::tuple{
             json::field("id", &S::id),
             json::field("number", &S::number),
@@ -324,9 +316,7 @@ struct Quote {
     }
     [[nodiscard]] static json::Result<Quote> from_json(json::Reader& r);
     /// The record as a request body.
-    [[nodiscard]] static api::Request to_json(api::Request req, const Quote& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const Quote& body);
     friend bool operator==(const Quote&, const Quote&) = default;
 };
 
@@ -340,8 +330,8 @@ struct SubcontractTotalDto {
     double margin = 0.0;
 
     static constexpr std::string_view json_name = "SubcontractTotalDto";
+    template <class S = SubcontractTotalDto>
     static constexpr auto json_fields() {
-        using S = SubcontractTotalDto;
         return std::tuple{
             json::field("subcontractorId", &S::subcontractorId),
             json::field("subcontractor", &S::subcontractor),

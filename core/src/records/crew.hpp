@@ -27,8 +27,8 @@ struct CrewTripDto {
     std::optional<std::string> relief;
 
     static constexpr std::string_view json_name = "CrewTripDto";
+    template <class S = CrewTripDto>
     static constexpr auto json_fields() {
-        using S = CrewTripDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("line", &S::line),
@@ -54,8 +54,8 @@ struct CrewPatternDto {
     std::int32_t trips = 0;
 
     static constexpr std::string_view json_name = "CrewPatternDto";
+    template <class S = CrewPatternDto>
     static constexpr auto json_fields() {
-        using S = CrewPatternDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("name", &S::name),
@@ -75,8 +75,8 @@ struct ReliefStopDto {
     bool isReliefPoint = false;
 
     static constexpr std::string_view json_name = "ReliefStopDto";
+    template <class S = ReliefStopDto>
     static constexpr auto json_fields() {
-        using S = ReliefStopDto;
         return std::tuple{
             json::field("stop", &S::stop),
             json::field("name", &S::name),
@@ -97,8 +97,8 @@ struct CrewReportDto {
     std::int32_t unmatchedCount = 0;
 
     static constexpr std::string_view json_name = "CrewReportDto";
+    template <class S = CrewReportDto>
     static constexpr auto json_fields() {
-        using S = CrewReportDto;
         return std::tuple{
             json::field("assigned", &S::assigned),
             json::field("cleared", &S::cleared),

@@ -4,6 +4,8 @@
 
 namespace melvora {
 
+api::Request Incident::to_json(api::Request req, const Incident& body) { return api::with_json_body(std::move(req), body); }
+
 json::Result<Unavailability> Unavailability::from_json(json::Reader& r) { return json::read<Unavailability>(r); }
 json::Result<Incident> Incident::from_json(json::Reader& r) { return json::read<Incident>(r); }
 json::Result<AdaptedTransportPlanDto> AdaptedTransportPlanDto::from_json(json::Reader& r) {

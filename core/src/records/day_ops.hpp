@@ -28,8 +28,8 @@ struct Unavailability {
     std::optional<std::string> notes;
 
     static constexpr std::string_view json_name = "Unavailability";
+    template <class S = Unavailability>
     static constexpr auto json_fields() {
-        using S = Unavailability;
         return std::tuple{
             json::field("id", &S::id),
             json::field("driverId", &S::driverId),
@@ -60,8 +60,8 @@ struct Incident {
     std::string reportedBy;
 
     static constexpr std::string_view json_name = "Incident";
+    template <class S = Incident>
     static constexpr auto json_fields() {
-        using S = Incident;
         return std::tuple{
             json::field("id", &S::id),
             json::field<json::DateTodayWhenAbsent>("date", &S::date),
@@ -78,9 +78,7 @@ struct Incident {
     }
     [[nodiscard]] static json::Result<Incident> from_json(json::Reader& r);
     /// The record as a request body.
-    [[nodiscard]] static api::Request to_json(api::Request req, const Incident& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const Incident& body);
     friend bool operator==(const Incident&, const Incident&) = default;
 };
 
@@ -98,8 +96,8 @@ struct AdaptedTransportPlanDto {
     std::optional<std::string> notes;
 
     static constexpr std::string_view json_name = "AdaptedTransportPlanDto";
+    template <class S = AdaptedTransportPlanDto>
     static constexpr auto json_fields() {
-        using S = AdaptedTransportPlanDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("networkId", &S::networkId),
@@ -125,8 +123,8 @@ struct ConflictDto {
     std::optional<Uuid> vehicleId;
 
     static constexpr std::string_view json_name = "ConflictDto";
+    template <class S = ConflictDto>
     static constexpr auto json_fields() {
-        using S = ConflictDto;
         return std::tuple{
             json::field("severity", &S::severity),
             json::field("message", &S::message),
@@ -150,8 +148,8 @@ struct DriverCountersDto {
     bool alert = false;
 
     static constexpr std::string_view json_name = "DriverCountersDto";
+    template <class S = DriverCountersDto>
     static constexpr auto json_fields() {
-        using S = DriverCountersDto;
         return std::tuple{
             json::field("consecutiveDays", &S::consecutiveDays),
             json::field("restBefore", &S::restBefore),
@@ -180,8 +178,8 @@ struct PlanResourceDto {
     std::optional<DriverCountersDto> counters;
 
     static constexpr std::string_view json_name = "PlanResourceDto";
+    template <class S = PlanResourceDto>
     static constexpr auto json_fields() {
-        using S = PlanResourceDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("label", &S::label),
@@ -213,8 +211,8 @@ struct UnproducedItemDto {
     std::optional<std::string> notes;
 
     static constexpr std::string_view json_name = "UnproducedItemDto";
+    template <class S = UnproducedItemDto>
     static constexpr auto json_fields() {
-        using S = UnproducedItemDto;
         return std::tuple{
             json::field("date", &S::date),
             json::field("kind", &S::kind),
@@ -263,8 +261,8 @@ struct CirculationDto {
     bool paidIfCancelled = false;
 
     static constexpr std::string_view json_name = "CirculationDto";
+    template <class S = CirculationDto>
     static constexpr auto json_fields() {
-        using S = CirculationDto;
         return std::tuple{
             json::field("segmentId", &S::segmentId),
             json::field("code", &S::code),

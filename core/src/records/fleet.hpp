@@ -27,8 +27,8 @@ struct VehicleCategory {
     std::optional<double> nightStayPrice;
 
     static constexpr std::string_view json_name = "VehicleCategory";
+    template <class S = VehicleCategory>
     static constexpr auto json_fields() {
-        using S = VehicleCategory;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),
@@ -43,9 +43,7 @@ struct VehicleCategory {
     }
     [[nodiscard]] static json::Result<VehicleCategory> from_json(json::Reader& r);
     /// The record as a request body.
-    [[nodiscard]] static api::Request to_json(api::Request req, const VehicleCategory& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const VehicleCategory& body);
     friend bool operator==(const VehicleCategory&, const VehicleCategory&) = default;
 };
 
@@ -74,8 +72,8 @@ struct Vehicle {
     std::optional<std::string> notes;
 
     static constexpr std::string_view json_name = "Vehicle";
+    template <class S = Vehicle>
     static constexpr auto json_fields() {
-        using S = Vehicle;
         return std::tuple{
             json::field("id", &S::id),
             json::field("establishmentId", &S::establishmentId),
@@ -101,9 +99,7 @@ struct Vehicle {
     }
     [[nodiscard]] static json::Result<Vehicle> from_json(json::Reader& r);
     /// The record as a request body.
-    [[nodiscard]] static api::Request to_json(api::Request req, const Vehicle& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const Vehicle& body);
     friend bool operator==(const Vehicle&, const Vehicle&) = default;
 };
 

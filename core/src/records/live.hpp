@@ -23,8 +23,8 @@ struct LiveChangeDto {
     std::optional<Uuid> network;
 
     static constexpr std::string_view json_name = "LiveChangeDto";
+    template <class S = LiveChangeDto>
     static constexpr auto json_fields() {
-        using S = LiveChangeDto;
         return std::tuple{
             json::field("seq", &S::seq),
             json::field("type", &S::type),
@@ -47,8 +47,8 @@ struct LivePersonDto {
     std::optional<Uuid> item;
 
     static constexpr std::string_view json_name = "LivePersonDto";
+    template <class S = LivePersonDto>
     static constexpr auto json_fields() {
-        using S = LivePersonDto;
         return std::tuple{
             json::field("session", &S::session),
             json::field("user", &S::user),

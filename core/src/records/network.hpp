@@ -36,8 +36,8 @@ struct MapStopDto {
     std::optional<std::int32_t> maxLayoverMinutes;
 
     static constexpr std::string_view json_name = "MapStopDto";
+    template <class S = MapStopDto>
     static constexpr auto json_fields() {
-        using S = MapStopDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),
@@ -84,8 +84,8 @@ struct MapLinkDto {
     std::optional<std::vector<double>> vias;
 
     static constexpr std::string_view json_name = "MapLinkDto";
+    template <class S = MapLinkDto>
     static constexpr auto json_fields() {
-        using S = MapLinkDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("from", &S::from),
@@ -138,8 +138,8 @@ struct MapRouteDto {
     std::int32_t tripCount = 0;
 
     static constexpr std::string_view json_name = "MapRouteDto";
+    template <class S = MapRouteDto>
     static constexpr auto json_fields() {
-        using S = MapRouteDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),
@@ -180,8 +180,8 @@ struct MapLineDto {
     bool hasAvls = false;
 
     static constexpr std::string_view json_name = "MapLineDto";
+    template <class S = MapLineDto>
     static constexpr auto json_fields() {
-        using S = MapLineDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),
@@ -211,8 +211,8 @@ struct NetworkMapDto {
     std::vector<MapLineDto> lines;
 
     static constexpr std::string_view json_name = "NetworkMapDto";
+    template <class S = NetworkMapDto>
     static constexpr auto json_fields() {
-        using S = NetworkMapDto;
         return std::tuple{
             json::field("networkId", &S::networkId),
             json::field("stops", &S::stops),

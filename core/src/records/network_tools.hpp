@@ -30,8 +30,8 @@ struct NetworkSummaryDto {
     std::optional<Date> operatedUntil;
 
     static constexpr std::string_view json_name = "NetworkSummaryDto";
+    template <class S = NetworkSummaryDto>
     static constexpr auto json_fields() {
-        using S = NetworkSummaryDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("name", &S::name),
@@ -62,8 +62,8 @@ struct StopUsageRouteDto {
     std::int32_t tripCount = 0;
 
     static constexpr std::string_view json_name = "StopUsageRouteDto";
+    template <class S = StopUsageRouteDto>
     static constexpr auto json_fields() {
-        using S = StopUsageRouteDto;
         return std::tuple{
             json::field("lineId", &S::lineId),
             json::field("lineShortName", &S::lineShortName),
@@ -89,8 +89,8 @@ struct StopMergeMemberDto {
     std::int32_t routes = 0;
 
     static constexpr std::string_view json_name = "StopMergeMemberDto";
+    template <class S = StopMergeMemberDto>
     static constexpr auto json_fields() {
-        using S = StopMergeMemberDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),
@@ -110,8 +110,8 @@ struct RoutingIssueDto {
     bool failed = false;
 
     static constexpr std::string_view json_name = "RoutingIssueDto";
+    template <class S = RoutingIssueDto>
     static constexpr auto json_fields() {
-        using S = RoutingIssueDto;
         return std::tuple{
             json::field("linkId", &S::linkId),
             json::field("label", &S::label),
@@ -135,8 +135,8 @@ struct RouteRiskDto {
     std::string advice;
 
     static constexpr std::string_view json_name = "RouteRiskDto";
+    template <class S = RouteRiskDto>
     static constexpr auto json_fields() {
-        using S = RouteRiskDto;
         return std::tuple{
             json::field("linkId", &S::linkId),
             json::field("linkLabel", &S::linkLabel),
@@ -163,8 +163,8 @@ struct NetworkHealthItemDto {
     std::optional<std::string> actionLabel;
 
     static constexpr std::string_view json_name = "NetworkHealthItemDto";
+    template <class S = NetworkHealthItemDto>
     static constexpr auto json_fields() {
-        using S = NetworkHealthItemDto;
         return std::tuple{
             json::field("severity", &S::severity),
             json::field("category", &S::category),
@@ -190,8 +190,8 @@ struct OfferDiffLineDto {
     std::int32_t conflicts = 0;
 
     static constexpr std::string_view json_name = "OfferDiffLineDto";
+    template <class S = OfferDiffLineDto>
     static constexpr auto json_fields() {
-        using S = OfferDiffLineDto;
         return std::tuple{
             json::field("code", &S::code),
             json::field("name", &S::name),
@@ -217,8 +217,8 @@ struct TrackConflictDto {
     std::string message;
 
     static constexpr std::string_view json_name = "TrackConflictDto";
+    template <class S = TrackConflictDto>
     static constexpr auto json_fields() {
-        using S = TrackConflictDto;
         return std::tuple{
             json::field("kind", &S::kind),
             json::field("time", &S::time),

@@ -20,8 +20,8 @@ struct OfferCompareRow {
     std::int32_t decimals = 0;
 
     static constexpr std::string_view json_name = "OfferCompareRow";
+    template <class S = OfferCompareRow>
     static constexpr auto json_fields() {
-        using S = OfferCompareRow;
         return std::tuple{
             json::field("label", &S::label),
             json::field("reference", &S::reference),
@@ -39,8 +39,8 @@ struct OfferCompareSection {
     std::vector<OfferCompareRow> rows;
 
     static constexpr std::string_view json_name = "OfferCompareSection";
+    template <class S = OfferCompareSection>
     static constexpr auto json_fields() {
-        using S = OfferCompareSection;
         return std::tuple{
             json::field("title", &S::title),
             json::field("rows", &S::rows),

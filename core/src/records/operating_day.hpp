@@ -23,8 +23,8 @@ struct OperationalDayNoteDto {
     std::optional<std::string> updatedBy;
 
     static constexpr std::string_view json_name = "OperationalDayNoteDto";
+    template <class S = OperationalDayNoteDto>
     static constexpr auto json_fields() {
-        using S = OperationalDayNoteDto;
         return std::tuple{
             json::field("date", &S::date),
             json::field("summary", &S::summary),

@@ -4,6 +4,9 @@
 
 namespace melvora {
 
+api::Request SegmentChain::to_json(api::Request req, const SegmentChain& body) { return api::with_json_body(std::move(req), body); }
+api::Request Segment::to_json(api::Request req, const Segment& body) { return api::with_json_body(std::move(req), body); }
+
 json::Result<std::vector<SegmentStop>> SegmentStop::from_json(json::Reader& r) {
     return json::read<std::vector<SegmentStop>>(r);
 }

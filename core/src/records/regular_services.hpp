@@ -25,8 +25,8 @@ struct SegmentStop {
     std::optional<std::string> notes;
 
     static constexpr std::string_view json_name = "SegmentStop";
+    template <class S = SegmentStop>
     static constexpr auto json_fields() {
-        using S = SegmentStop;
         return std::tuple{
             json::field("name", &S::name),
             json::field("time", &S::time),
@@ -45,8 +45,8 @@ struct ChainStep {
     std::int32_t deadheadMinutes = 0;
 
     static constexpr std::string_view json_name = "ChainStep";
+    template <class S = ChainStep>
     static constexpr auto json_fields() {
-        using S = ChainStep;
         return std::tuple{
             json::field("segmentId", &S::segmentId),
             json::field("deadheadMinutes", &S::deadheadMinutes),
@@ -67,8 +67,8 @@ struct SegmentChain {
     std::optional<std::string> notes;
 
     static constexpr std::string_view json_name = "SegmentChain";
+    template <class S = SegmentChain>
     static constexpr auto json_fields() {
-        using S = SegmentChain;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),
@@ -80,9 +80,7 @@ struct SegmentChain {
     }
     [[nodiscard]] static json::Result<SegmentChain> from_json(json::Reader& r);
     /// The record as a request body.
-    [[nodiscard]] static api::Request to_json(api::Request req, const SegmentChain& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const SegmentChain& body);
     friend bool operator==(const SegmentChain&, const SegmentChain&) = default;
 };
 
@@ -123,8 +121,8 @@ struct Segment {
     std::int32_t minutesAfter = 0;
 
     static constexpr std::string_view json_name = "Segment";
+    template <class S = Segment>
     static constexpr auto json_fields() {
-        using S = Segment;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),
@@ -161,9 +159,7 @@ struct Segment {
     }
     [[nodiscard]] static json::Result<Segment> from_json(json::Reader& r);
     /// The record as a request body.
-    [[nodiscard]] static api::Request to_json(api::Request req, const Segment& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const Segment& body);
     friend bool operator==(const Segment&, const Segment&) = default;
 };
 

@@ -35,8 +35,8 @@ struct BlockTripDto {
     std::optional<std::string> group;
 
     static constexpr std::string_view json_name = "BlockTripDto";
+    template <class S = BlockTripDto>
     static constexpr auto json_fields() {
-        using S = BlockTripDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),
@@ -68,8 +68,8 @@ struct BlockLinkDto {
     bool forcedDepotReturn = false;
 
     static constexpr std::string_view json_name = "BlockLinkDto";
+    template <class S = BlockLinkDto>
     static constexpr auto json_fields() {
-        using S = BlockLinkDto;
         return std::tuple{
             json::field("gap", &S::gap),
             json::field("deadhead", &S::deadhead),
@@ -113,8 +113,8 @@ struct VehicleBlockDto {
     std::vector<Uuid> forcedDepotReturnAfterTripIds;
 
     static constexpr std::string_view json_name = "VehicleBlockDto";
+    template <class S = VehicleBlockDto>
     static constexpr auto json_fields() {
-        using S = VehicleBlockDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),
@@ -155,8 +155,8 @@ struct DepotDto {
     std::string name;
 
     static constexpr std::string_view json_name = "DepotDto";
+    template <class S = DepotDto>
     static constexpr auto json_fields() {
-        using S = DepotDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("name", &S::name),
@@ -173,8 +173,8 @@ struct DutyIssueDto {
     std::string message;
 
     static constexpr std::string_view json_name = "DutyIssueDto";
+    template <class S = DutyIssueDto>
     static constexpr auto json_fields() {
-        using S = DutyIssueDto;
         return std::tuple{
             json::field("severity", &S::severity),
             json::field("message", &S::message),
@@ -192,8 +192,8 @@ struct DutyStepDto {
     std::string kind;
 
     static constexpr std::string_view json_name = "DutyStepDto";
+    template <class S = DutyStepDto>
     static constexpr auto json_fields() {
-        using S = DutyStepDto;
         return std::tuple{
             json::field("time", &S::time),
             json::field("text", &S::text),
@@ -223,8 +223,8 @@ struct DutyDto {
     bool usesRseRules = false;
 
     static constexpr std::string_view json_name = "DutyDto";
+    template <class S = DutyDto>
     static constexpr auto json_fields() {
-        using S = DutyDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),

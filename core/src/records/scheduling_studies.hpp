@@ -27,8 +27,8 @@ struct BlockScenarioDto {
     std::string highlight;
 
     static constexpr std::string_view json_name = "BlockScenarioDto";
+    template <class S = BlockScenarioDto>
     static constexpr auto json_fields() {
-        using S = BlockScenarioDto;
         return std::tuple{
             json::field("strategy", &S::strategy),
             json::field("label", &S::label),
@@ -63,8 +63,8 @@ struct DutyScenarioDto {
     std::string highlight;
 
     static constexpr std::string_view json_name = "DutyScenarioDto";
+    template <class S = DutyScenarioDto>
     static constexpr auto json_fields() {
-        using S = DutyScenarioDto;
         return std::tuple{
             json::field("strategy", &S::strategy),
             json::field("label", &S::label),
@@ -98,8 +98,8 @@ struct BlockEnergyDto {
     std::int32_t depotReturns = 0;
 
     static constexpr std::string_view json_name = "BlockEnergyDto";
+    template <class S = BlockEnergyDto>
     static constexpr auto json_fields() {
-        using S = BlockEnergyDto;
         return std::tuple{
             json::field("blockId", &S::blockId),
             json::field("km", &S::km),

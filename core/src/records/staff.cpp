@@ -4,6 +4,8 @@
 
 namespace melvora {
 
+api::Request Driver::to_json(api::Request req, const Driver& body) { return api::with_json_body(std::move(req), body); }
+
 json::Result<Driver> Driver::from_json(json::Reader& r) { return json::read<Driver>(r); }
 json::Result<UserDto> UserDto::from_json(json::Reader& r) { return json::read<UserDto>(r); }
 json::Result<WorkRulesDto> WorkRulesDto::from_json(json::Reader& r) { return json::read<WorkRulesDto>(r); }

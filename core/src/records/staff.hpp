@@ -38,8 +38,8 @@ struct Driver {
     std::optional<std::string> notes;
 
     static constexpr std::string_view json_name = "Driver";
+    template <class S = Driver>
     static constexpr auto json_fields() {
-        using S = Driver;
         return std::tuple{
             json::field("id", &S::id),
             json::field("establishmentId", &S::establishmentId),
@@ -61,9 +61,7 @@ struct Driver {
     }
     [[nodiscard]] static json::Result<Driver> from_json(json::Reader& r);
     /// The record as a request body.
-    [[nodiscard]] static api::Request to_json(api::Request req, const Driver& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const Driver& body);
     friend bool operator==(const Driver&, const Driver&) = default;
 };
 
@@ -84,8 +82,8 @@ struct UserDto {
     std::optional<Date> temporaryPasswordUntil;
 
     static constexpr std::string_view json_name = "UserDto";
+    template <class S = UserDto>
     static constexpr auto json_fields() {
-        using S = UserDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("username", &S::username),
@@ -122,8 +120,8 @@ struct WorkRulesDto {
     std::int32_t fortnightBase = 0;
 
     static constexpr std::string_view json_name = "WorkRulesDto";
+    template <class S = WorkRulesDto>
     static constexpr auto json_fields() {
-        using S = WorkRulesDto;
         return std::tuple{
             json::field("maxAmplitude", &S::maxAmplitude),
             json::field("maxWork", &S::maxWork),
@@ -150,8 +148,8 @@ struct LeaveRulesDto {
     bool countSaturdays = false;
 
     static constexpr std::string_view json_name = "LeaveRulesDto";
+    template <class S = LeaveRulesDto>
     static constexpr auto json_fields() {
-        using S = LeaveRulesDto;
         return std::tuple{
             json::field("startMonth", &S::startMonth),
             json::field("entitlement", &S::entitlement),
@@ -179,8 +177,8 @@ struct LeaveRequestDto {
     std::optional<double> balanceAfter;
 
     static constexpr std::string_view json_name = "LeaveRequestDto";
+    template <class S = LeaveRequestDto>
     static constexpr auto json_fields() {
-        using S = LeaveRequestDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("driverId", &S::driverId),
@@ -217,8 +215,8 @@ struct DutyExchangeDto {
     std::optional<std::string> answer;
 
     static constexpr std::string_view json_name = "DutyExchangeDto";
+    template <class S = DutyExchangeDto>
     static constexpr auto json_fields() {
-        using S = DutyExchangeDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("date", &S::date),
@@ -244,8 +242,8 @@ struct RosterCellDto {
     bool rest = false;
 
     static constexpr std::string_view json_name = "RosterCellDto";
+    template <class S = RosterCellDto>
     static constexpr auto json_fields() {
-        using S = RosterCellDto;
         return std::tuple{
             json::field("dutyId", &S::dutyId),
             json::field("rest", &S::rest),
@@ -262,8 +260,8 @@ struct RosterMemberDto {
     std::optional<std::string> driverName;
 
     static constexpr std::string_view json_name = "RosterMemberDto";
+    template <class S = RosterMemberDto>
     static constexpr auto json_fields() {
-        using S = RosterMemberDto;
         return std::tuple{
             json::field("driverId", &S::driverId),
             json::field("startWeek", &S::startWeek),
@@ -283,8 +281,8 @@ struct RosterIssueDto {
     std::string message;
 
     static constexpr std::string_view json_name = "RosterIssueDto";
+    template <class S = RosterIssueDto>
     static constexpr auto json_fields() {
-        using S = RosterIssueDto;
         return std::tuple{
             json::field("week", &S::week),
             json::field("day", &S::day),
@@ -310,8 +308,8 @@ struct RosterDto {
     std::vector<std::string> coverage;
 
     static constexpr std::string_view json_name = "RosterDto";
+    template <class S = RosterDto>
     static constexpr auto json_fields() {
-        using S = RosterDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("networkId", &S::networkId),
@@ -339,8 +337,8 @@ struct RosterDayEntryDto {
     bool rest = false;
 
     static constexpr std::string_view json_name = "RosterDayEntryDto";
+    template <class S = RosterDayEntryDto>
     static constexpr auto json_fields() {
-        using S = RosterDayEntryDto;
         return std::tuple{
             json::field("driverId", &S::driverId),
             json::field("driverName", &S::driverName),
@@ -369,8 +367,8 @@ struct LeaveLineDto {
     double balance = 0.0;
 
     static constexpr std::string_view json_name = "LeaveLineDto";
+    template <class S = LeaveLineDto>
     static constexpr auto json_fields() {
-        using S = LeaveLineDto;
         return std::tuple{
             json::field("driverId", &S::driverId),
             json::field("driver", &S::driver),
@@ -413,8 +411,8 @@ struct PayrollLineDto {
     std::int32_t holidayDays = 0;
 
     static constexpr std::string_view json_name = "PayrollLineDto";
+    template <class S = PayrollLineDto>
     static constexpr auto json_fields() {
-        using S = PayrollLineDto;
         return std::tuple{
             json::field("driverId", &S::driverId),
             json::field("driver", &S::driver),

@@ -27,8 +27,8 @@ struct LineDto {
     std::int32_t tripCount = 0;
 
     static constexpr std::string_view json_name = "LineDto";
+    template <class S = LineDto>
     static constexpr auto json_fields() {
-        using S = LineDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),
@@ -52,8 +52,8 @@ struct GraphStopDto {
     std::string name;
 
     static constexpr std::string_view json_name = "GraphStopDto";
+    template <class S = GraphStopDto>
     static constexpr auto json_fields() {
-        using S = GraphStopDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),
@@ -76,8 +76,8 @@ struct GraphRouteDto {
     double lengthMeters = 0.0;
 
     static constexpr std::string_view json_name = "GraphRouteDto";
+    template <class S = GraphRouteDto>
     static constexpr auto json_fields() {
-        using S = GraphRouteDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),
@@ -104,8 +104,8 @@ struct OfferAuditIssueDto {
     std::optional<std::string> actionScreen;
 
     static constexpr std::string_view json_name = "OfferAuditIssueDto";
+    template <class S = OfferAuditIssueDto>
     static constexpr auto json_fields() {
-        using S = OfferAuditIssueDto;
         return std::tuple{
             json::field("severity", &S::severity),
             json::field("kind", &S::kind),
@@ -130,8 +130,8 @@ struct CalendarCoverageDayDto {
     std::vector<std::string> patternCodes;
 
     static constexpr std::string_view json_name = "CalendarCoverageDayDto";
+    template <class S = CalendarCoverageDayDto>
     static constexpr auto json_fields() {
-        using S = CalendarCoverageDayDto;
         return std::tuple{
             json::field("date", &S::date),
             json::field("activePatternCount", &S::activePatternCount),
@@ -154,8 +154,8 @@ struct PatternMonthlyCountDto {
     std::vector<std::int32_t> monthlyDays;
 
     static constexpr std::string_view json_name = "PatternMonthlyCountDto";
+    template <class S = PatternMonthlyCountDto>
     static constexpr auto json_fields() {
-        using S = PatternMonthlyCountDto;
         return std::tuple{
             json::field("patternId", &S::patternId),
             json::field("code", &S::code),

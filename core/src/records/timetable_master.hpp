@@ -36,8 +36,8 @@ struct GraphTripDto {
     std::optional<std::int32_t> minVehicleCapacity;
 
     static constexpr std::string_view json_name = "GraphTripDto";
+    template <class S = GraphTripDto>
     static constexpr auto json_fields() {
-        using S = GraphTripDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),
@@ -80,8 +80,8 @@ struct ServicePatternDto {
     std::string kind;
 
     static constexpr std::string_view json_name = "ServicePatternDto";
+    template <class S = ServicePatternDto>
     static constexpr auto json_fields() {
-        using S = ServicePatternDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),

@@ -16,8 +16,8 @@ struct WorkOrderPartsDto {
     double total = 0.0;
 
     static constexpr std::string_view json_name = "WorkOrderPartsDto";
+    template <class S = WorkOrderPartsDto>
     static constexpr auto json_fields() {
-        using S = WorkOrderPartsDto;
         return std::tuple{
             json::field("parts", &S::parts),
             json::field("total", &S::total),

@@ -4,6 +4,10 @@
 
 namespace melvora {
 
+api::Request WorkOrder::to_json(api::Request req, const WorkOrder& body) { return api::with_json_body(std::move(req), body); }
+api::Request Part::to_json(api::Request req, const Part& body) { return api::with_json_body(std::move(req), body); }
+api::Request MaintenancePlan::to_json(api::Request req, const MaintenancePlan& body) { return api::with_json_body(std::move(req), body); }
+
 json::Result<WorkOrder> WorkOrder::from_json(json::Reader& r) { return json::read<WorkOrder>(r); }
 json::Result<Part> Part::from_json(json::Reader& r) { return json::read<Part>(r); }
 json::Result<MaintenancePlan> MaintenancePlan::from_json(json::Reader& r) { return json::read<MaintenancePlan>(r); }

@@ -33,8 +33,8 @@ struct WorkOrder {
     std::optional<std::string> notes;
 
     static constexpr std::string_view json_name = "WorkOrder";
+    template <class S = WorkOrder>
     static constexpr auto json_fields() {
-        using S = WorkOrder;
         return std::tuple{
             json::field("id", &S::id),
             json::field("vehicleId", &S::vehicleId),
@@ -53,9 +53,7 @@ struct WorkOrder {
     }
     [[nodiscard]] static json::Result<WorkOrder> from_json(json::Reader& r);
     /// The record as a request body.
-    [[nodiscard]] static api::Request to_json(api::Request req, const WorkOrder& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const WorkOrder& body);
     friend bool operator==(const WorkOrder&, const WorkOrder&) = default;
 };
 
@@ -73,8 +71,8 @@ struct Part {
     std::optional<std::string> notes;
 
     static constexpr std::string_view json_name = "Part";
+    template <class S = Part>
     static constexpr auto json_fields() {
-        using S = Part;
         return std::tuple{
             json::field("id", &S::id),
             json::field("reference", &S::reference),
@@ -90,9 +88,7 @@ struct Part {
     }
     [[nodiscard]] static json::Result<Part> from_json(json::Reader& r);
     /// The record as a request body.
-    [[nodiscard]] static api::Request to_json(api::Request req, const Part& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const Part& body);
     friend bool operator==(const Part&, const Part&) = default;
 };
 
@@ -110,8 +106,8 @@ struct MaintenancePlan {
     std::optional<std::string> notes;
 
     static constexpr std::string_view json_name = "MaintenancePlan";
+    template <class S = MaintenancePlan>
     static constexpr auto json_fields() {
-        using S = MaintenancePlan;
         return std::tuple{
             json::field("id", &S::id),
             json::field("name", &S::name),
@@ -126,9 +122,7 @@ struct MaintenancePlan {
     }
     [[nodiscard]] static json::Result<MaintenancePlan> from_json(json::Reader& r);
     /// The record as a request body.
-    [[nodiscard]] static api::Request to_json(api::Request req, const MaintenancePlan& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const MaintenancePlan& body);
     friend bool operator==(const MaintenancePlan&, const MaintenancePlan&) = default;
 };
 
@@ -149,8 +143,8 @@ struct StockMovementDto {
     std::string author;
 
     static constexpr std::string_view json_name = "StockMovementDto";
+    template <class S = StockMovementDto>
     static constexpr auto json_fields() {
-        using S = StockMovementDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("partId", &S::partId),
@@ -177,8 +171,8 @@ struct CheckDefectDto {
     std::optional<std::string> comment;
 
     static constexpr std::string_view json_name = "CheckDefectDto";
+    template <class S = CheckDefectDto>
     static constexpr auto json_fields() {
-        using S = CheckDefectDto;
         return std::tuple{
             json::field("item", &S::item),
             json::field("comment", &S::comment),

@@ -62,8 +62,8 @@ struct ClientSettings {
     bool masterListOpen = true;
 
     static constexpr std::string_view json_name = "ClientSettings";
+    template <class S = ClientSettings>
     static constexpr auto json_fields() {
-        using S = ClientSettings;
         using F = SettingsFloat;
         return std::tuple{
             json::field("server", &S::server),
@@ -121,8 +121,8 @@ struct LegacySettings {
 
     static constexpr std::string_view json_name = "LegacySettings";
     static constexpr bool json_strict_array = true;
+    template <class S = LegacySettings>
     static constexpr auto json_fields() {
-        using S = LegacySettings;
         return std::tuple{
             json::field("Server", &S::Server),
             json::field("Username", &S::Username),

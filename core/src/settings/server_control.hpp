@@ -23,8 +23,8 @@ struct UpdateFileDto {
     std::optional<std::string> sha256;
 
     static constexpr std::string_view json_name = "UpdateFileDto";
+    template <class S = UpdateFileDto>
     static constexpr auto json_fields() {
-        using S = UpdateFileDto;
         return std::tuple{
             json::field("name", &S::name),
             json::field("url", &S::url),
@@ -48,8 +48,8 @@ struct UpdateInfoDto {
     std::optional<Date> publishedOn;
 
     static constexpr std::string_view json_name = "UpdateInfoDto";
+    template <class S = UpdateInfoDto>
     static constexpr auto json_fields() {
-        using S = UpdateInfoDto;
         return std::tuple{
             json::field("version", &S::version),
             json::field("title", &S::title),
@@ -71,8 +71,8 @@ struct ClientBannerDto {
     std::string scope;
 
     static constexpr std::string_view json_name = "ClientBannerDto";
+    template <class S = ClientBannerDto>
     static constexpr auto json_fields() {
-        using S = ClientBannerDto;
         return std::tuple{
             json::field("text", &S::text),
             json::field("severity", &S::severity),
@@ -95,8 +95,8 @@ struct ClientControlDto {
     std::optional<Uuid> sessionId;
 
     static constexpr std::string_view json_name = "ClientControlDto";
+    template <class S = ClientControlDto>
     static constexpr auto json_fields() {
-        using S = ClientControlDto;
         return std::tuple{
             json::field("maintenanceEnabled", &S::maintenanceEnabled),
             json::field("maintenanceMessage", &S::maintenanceMessage),
@@ -117,7 +117,8 @@ struct OperatorRef {
     std::string name;
 
     static constexpr std::string_view json_name = "OperatorRef";
-    static constexpr auto json_fields() { return std::tuple{json::field("name", &OperatorRef::name)}; }
+    template <class S = OperatorRef>
+    static constexpr auto json_fields() { return std::tuple{json::field("name", &S::name)}; }
     [[nodiscard]] static json::Result<OperatorRef> from_json(json::Reader& r);
     friend bool operator==(const OperatorRef&, const OperatorRef&) = default;
 };
@@ -129,8 +130,8 @@ struct ClientStatusDto {
     std::optional<OperatorRef> operator_;
 
     static constexpr std::string_view json_name = "ClientStatusDto";
+    template <class S = ClientStatusDto>
     static constexpr auto json_fields() {
-        using S = ClientStatusDto;
         return std::tuple{
             json::field("control", &S::control),
             json::field("update", &S::update),

@@ -5,6 +5,11 @@
 
 namespace melvora {
 
+api::Request RouteInput::to_json(api::Request req, const RouteInput& body) { return api::with_json_body(std::move(req), body); }
+api::Request LinkGeometryInput::to_json(api::Request req, const LinkGeometryInput& body) { return api::with_json_body(std::move(req), body); }
+api::Request LinkTravelTimeInput::to_json(api::Request req, const LinkTravelTimeInput& body) { return api::with_json_body(std::move(req), body); }
+api::Request TravelTimeRulesDto::to_json(api::Request req, const TravelTimeRulesDto& body) { return api::with_json_body(std::move(req), body); }
+
 json::Result<RoutingReportDto> RoutingReportDto::from_json(json::Reader& r) { return json::read<RoutingReportDto>(r); }
 json::Result<AdoptionReportDto> AdoptionReportDto::from_json(json::Reader& r) {
     return json::read<AdoptionReportDto>(r);

@@ -31,8 +31,8 @@ struct RouteInput {
     std::vector<Uuid> stopIds;
 
     static constexpr std::string_view json_name = "RouteInput";
+    template <class S = RouteInput>
     static constexpr auto json_fields() {
-        using S = RouteInput;
         return std::tuple{
             json::field("code", &S::code),
             json::field("name", &S::name),
@@ -41,9 +41,7 @@ struct RouteInput {
             json::field("stopIds", &S::stopIds),
         };
     }
-    [[nodiscard]] static api::Request to_json(api::Request req, const RouteInput& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const RouteInput& body);
     friend bool operator==(const RouteInput&, const RouteInput&) = default;
 };
 
@@ -60,8 +58,8 @@ struct RoutingReportDto {
     std::optional<std::string> gauge;
 
     static constexpr std::string_view json_name = "RoutingReportDto";
+    template <class S = RoutingReportDto>
     static constexpr auto json_fields() {
-        using S = RoutingReportDto;
         return std::tuple{
             json::field("routed", &S::routed),
             json::field("failed", &S::failed),
@@ -90,8 +88,8 @@ struct AdoptionReportDto {
     bool applied = false;
 
     static constexpr std::string_view json_name = "AdoptionReportDto";
+    template <class S = AdoptionReportDto>
     static constexpr auto json_fields() {
-        using S = AdoptionReportDto;
         return std::tuple{
             json::field("reference", &S::reference),
             json::field("variant", &S::variant),
@@ -114,17 +112,15 @@ struct LinkGeometryInput {
     std::optional<std::vector<double>> vias;
 
     static constexpr std::string_view json_name = "LinkGeometryInput";
+    template <class S = LinkGeometryInput>
     static constexpr auto json_fields() {
-        using S = LinkGeometryInput;
         return std::tuple{
             json::field("geometry", &S::geometry),
             json::field("manualLength", &S::manualLength),
             json::field("vias", &S::vias).left_out_when_absent(),
         };
     }
-    [[nodiscard]] static api::Request to_json(api::Request req, const LinkGeometryInput& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const LinkGeometryInput& body);
     friend bool operator==(const LinkGeometryInput&, const LinkGeometryInput&) = default;
 };
 
@@ -133,10 +129,9 @@ struct LinkTravelTimeInput {
     std::optional<double> seconds;
 
     static constexpr std::string_view json_name = "LinkTravelTimeInput";
-    static constexpr auto json_fields() { return std::tuple{json::field("seconds", &LinkTravelTimeInput::seconds)}; }
-    [[nodiscard]] static api::Request to_json(api::Request req, const LinkTravelTimeInput& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    template <class S = LinkTravelTimeInput>
+    static constexpr auto json_fields() { return std::tuple{json::field("seconds", &S::seconds)}; }
+    [[nodiscard]] static api::Request to_json(api::Request req, const LinkTravelTimeInput& body);
 };
 
 /// The travel-time rules of a network, read and written with the same keys. `mode` is
@@ -149,8 +144,8 @@ struct TravelTimeRulesDto {
     std::optional<std::map<std::string, double>> modeSpeedsKmh;
 
     static constexpr std::string_view json_name = "TravelTimeRulesDto";
+    template <class S = TravelTimeRulesDto>
     static constexpr auto json_fields() {
-        using S = TravelTimeRulesDto;
         return std::tuple{
             json::field("mode", &S::mode),
             json::field("percentOfMapTime", &S::percentOfMapTime),
@@ -160,9 +155,7 @@ struct TravelTimeRulesDto {
         };
     }
     [[nodiscard]] static json::Result<TravelTimeRulesDto> from_json(json::Reader& r);
-    [[nodiscard]] static api::Request to_json(api::Request req, const TravelTimeRulesDto& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const TravelTimeRulesDto& body);
     friend bool operator==(const TravelTimeRulesDto&, const TravelTimeRulesDto&) = default;
 };
 

@@ -4,6 +4,12 @@
 
 namespace melvora {
 
+api::Request TripInput::to_json(api::Request req, const TripInput& body) { return api::with_json_body(std::move(req), body); }
+api::Request TripShiftInput::to_json(api::Request req, const TripShiftInput& body) { return api::with_json_body(std::move(req), body); }
+api::Request TripRenumberInput::to_json(api::Request req, const TripRenumberInput& body) { return api::with_json_body(std::move(req), body); }
+api::Request TripGenerationInput::to_json(api::Request req, const TripGenerationInput& body) { return api::with_json_body(std::move(req), body); }
+api::Request OfferAuditInput::to_json(api::Request req, const OfferAuditInput& body) { return api::with_json_body(std::move(req), body); }
+
 json::Result<TripBatchResultDto> TripBatchResultDto::from_json(json::Reader& r) {
     return json::read<TripBatchResultDto>(r);
 }

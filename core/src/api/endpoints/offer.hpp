@@ -37,8 +37,8 @@ struct TripInput {
     std::optional<std::int32_t> minVehicleCapacity;
 
     static constexpr std::string_view json_name = "TripInput";
+    template <class S = TripInput>
     static constexpr auto json_fields() {
-        using S = TripInput;
         return std::tuple{
             json::field("code", &S::code),
             json::field("headsign", &S::headsign),
@@ -53,9 +53,7 @@ struct TripInput {
             json::field("minVehicleCapacity", &S::minVehicleCapacity),
         };
     }
-    [[nodiscard]] static api::Request to_json(api::Request req, const TripInput& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const TripInput& body);
     friend bool operator==(const TripInput&, const TripInput&) = default;
 };
 
@@ -65,13 +63,11 @@ struct TripShiftInput {
     std::int32_t seconds = 0;
 
     static constexpr std::string_view json_name = "TripShiftInput";
+    template <class S = TripShiftInput>
     static constexpr auto json_fields() {
-        using S = TripShiftInput;
         return std::tuple{json::field("tripIds", &S::tripIds), json::field("seconds", &S::seconds)};
     }
-    [[nodiscard]] static api::Request to_json(api::Request req, const TripShiftInput& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const TripShiftInput& body);
 };
 
 /// A renumbering of trips: codes rewritten in running order from `prefix`, `start` and `step`.
@@ -82,8 +78,8 @@ struct TripRenumberInput {
     std::int32_t step = 0;
 
     static constexpr std::string_view json_name = "TripRenumberInput";
+    template <class S = TripRenumberInput>
     static constexpr auto json_fields() {
-        using S = TripRenumberInput;
         return std::tuple{
             json::field("tripIds", &S::tripIds),
             json::field("prefix", &S::prefix),
@@ -91,9 +87,7 @@ struct TripRenumberInput {
             json::field("step", &S::step),
         };
     }
-    [[nodiscard]] static api::Request to_json(api::Request req, const TripRenumberInput& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const TripRenumberInput& body);
     friend bool operator==(const TripRenumberInput&, const TripRenumberInput&) = default;
 };
 
@@ -105,8 +99,8 @@ struct HeadwayBand {
     std::int32_t travelPercent = 0;
 
     static constexpr std::string_view json_name = "HeadwayBand";
+    template <class S = HeadwayBand>
     static constexpr auto json_fields() {
-        using S = HeadwayBand;
         return std::tuple{
             json::field("from", &S::from),
             json::field("to", &S::to),
@@ -133,8 +127,8 @@ struct TripGenerationInput {
     std::int32_t codeStep = 0;
 
     static constexpr std::string_view json_name = "TripGenerationInput";
+    template <class S = TripGenerationInput>
     static constexpr auto json_fields() {
-        using S = TripGenerationInput;
         return std::tuple{
             json::field("servicePatternId", &S::servicePatternId),
             json::field("firstDeparture", &S::firstDeparture),
@@ -150,9 +144,7 @@ struct TripGenerationInput {
             json::field("codeStep", &S::codeStep),
         };
     }
-    [[nodiscard]] static api::Request to_json(api::Request req, const TripGenerationInput& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const TripGenerationInput& body);
     friend bool operator==(const TripGenerationInput&, const TripGenerationInput&) = default;
 };
 
@@ -163,8 +155,8 @@ struct TripBatchResultDto {
     std::vector<std::string> warnings;
 
     static constexpr std::string_view json_name = "TripBatchResultDto";
+    template <class S = TripBatchResultDto>
     static constexpr auto json_fields() {
-        using S = TripBatchResultDto;
         return std::tuple{
             json::field("created", &S::created),
             json::field("trips", &S::trips),
@@ -183,8 +175,8 @@ struct OfferAuditInput {
     bool checkPatternOverlaps = false;
 
     static constexpr std::string_view json_name = "OfferAuditInput";
+    template <class S = OfferAuditInput>
     static constexpr auto json_fields() {
-        using S = OfferAuditInput;
         return std::tuple{
             json::field("from", &S::from),
             json::field("to", &S::to),
@@ -192,9 +184,7 @@ struct OfferAuditInput {
             json::field("checkPatternOverlaps", &S::checkPatternOverlaps),
         };
     }
-    [[nodiscard]] static api::Request to_json(api::Request req, const OfferAuditInput& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const OfferAuditInput& body);
     friend bool operator==(const OfferAuditInput&, const OfferAuditInput&) = default;
 };
 
@@ -218,8 +208,8 @@ struct OfferAuditReportDto {
     std::vector<PatternMonthlyCountDto> monthlyCounts;
 
     static constexpr std::string_view json_name = "OfferAuditReportDto";
+    template <class S = OfferAuditReportDto>
     static constexpr auto json_fields() {
-        using S = OfferAuditReportDto;
         return std::tuple{
             json::field("from", &S::from),
             json::field("to", &S::to),
@@ -255,8 +245,8 @@ struct TimeDistanceGraphDto {
     std::optional<std::vector<ServicePatternDto>> patterns;
 
     static constexpr std::string_view json_name = "TimeDistanceGraphDto";
+    template <class S = TimeDistanceGraphDto>
     static constexpr auto json_fields() {
-        using S = TimeDistanceGraphDto;
         return std::tuple{
             json::field("line", &S::line),
             json::field("date", &S::date),

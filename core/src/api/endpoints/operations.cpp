@@ -4,6 +4,8 @@
 
 namespace melvora {
 
+api::Request SegmentOverrideInput::to_json(api::Request req, const SegmentOverrideInput& body) { return api::with_json_body(std::move(req), body); }
+
 json::Result<PtaApplyResultDto> PtaApplyResultDto::from_json(json::Reader& r) {
     return json::read<PtaApplyResultDto>(r);
 }

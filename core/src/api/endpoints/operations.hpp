@@ -29,8 +29,8 @@ struct PtaApplyResultDto {
     std::string message;
 
     static constexpr std::string_view json_name = "PtaApplyResultDto";
+    template <class S = PtaApplyResultDto>
     static constexpr auto json_fields() {
-        using S = PtaApplyResultDto;
         return std::tuple{
             json::field("date", &S::date),
             json::field("planName", &S::planName),
@@ -60,8 +60,8 @@ struct ActualRowDto {
     std::optional<std::string> signaled;
 
     static constexpr std::string_view json_name = "ActualRowDto";
+    template <class S = ActualRowDto>
     static constexpr auto json_fields() {
-        using S = ActualRowDto;
         return std::tuple{
             json::field("itemId", &S::itemId),
             json::field("driverId", &S::driverId),
@@ -93,8 +93,8 @@ struct DayPlanDto {
     std::optional<OperationalDayNoteDto> dayNote;
 
     static constexpr std::string_view json_name = "DayPlanDto";
+    template <class S = DayPlanDto>
     static constexpr auto json_fields() {
-        using S = DayPlanDto;
         return std::tuple{
             json::field("date", &S::date),
             json::field("circulations", &S::circulations),
@@ -124,8 +124,8 @@ struct SegmentOverrideInput {
     bool paidIfCancelled = false;
 
     static constexpr std::string_view json_name = "SegmentOverrideInput";
+    template <class S = SegmentOverrideInput>
     static constexpr auto json_fields() {
-        using S = SegmentOverrideInput;
         return std::tuple{
             json::field("driverId", &S::driverId),
             json::field("vehicleId", &S::vehicleId),
@@ -138,9 +138,7 @@ struct SegmentOverrideInput {
             json::field("paidIfCancelled", &S::paidIfCancelled),
         };
     }
-    [[nodiscard]] static api::Request to_json(api::Request req, const SegmentOverrideInput& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const SegmentOverrideInput& body);
     friend bool operator==(const SegmentOverrideInput&, const SegmentOverrideInput&) = default;
 };
 
@@ -153,8 +151,8 @@ struct ReplacementDto {
     std::vector<std::string> problems;
 
     static constexpr std::string_view json_name = "ReplacementDto";
+    template <class S = ReplacementDto>
     static constexpr auto json_fields() {
-        using S = ReplacementDto;
         return std::tuple{
             json::field("driverId", &S::driverId),
             json::field("driver", &S::driver),

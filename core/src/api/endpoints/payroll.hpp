@@ -26,8 +26,8 @@ struct LeaveBalancesDto {
     std::vector<LeaveLineDto> lines;
 
     static constexpr std::string_view json_name = "LeaveBalancesDto";
+    template <class S = LeaveBalancesDto>
     static constexpr auto json_fields() {
-        using S = LeaveBalancesDto;
         return std::tuple{
             json::field("year", &S::year),
             json::field("from", &S::from),
@@ -58,8 +58,8 @@ struct AllowanceRulesDto {
     std::int32_t unequippedSplitRate = 0;
 
     static constexpr std::string_view json_name = "AllowanceRulesDto";
+    template <class S = AllowanceRulesDto>
     static constexpr auto json_fields() {
-        using S = AllowanceRulesDto;
         return std::tuple{
             json::field("lunchStart", &S::lunchStart),
             json::field("lunchEnd", &S::lunchEnd),
@@ -88,8 +88,8 @@ struct PayrollDto {
     std::vector<PayrollLineDto> lines;
 
     static constexpr std::string_view json_name = "PayrollDto";
+    template <class S = PayrollDto>
     static constexpr auto json_fields() {
-        using S = PayrollDto;
         return std::tuple{
             json::field("year", &S::year),
             json::field("month", &S::month),

@@ -35,8 +35,8 @@ struct DutyBoardDto {
     WorkRulesDto rules;
 
     static constexpr std::string_view json_name = "DutyBoardDto";
+    template <class S = DutyBoardDto>
     static constexpr auto json_fields() {
-        using S = DutyBoardDto;
         return std::tuple{
             json::field("date", &S::date),
             json::field("servicePatternId", &S::servicePatternId),
@@ -57,8 +57,8 @@ struct RosterDayDto {
     std::vector<RosterDayEntryDto> entries;
 
     static constexpr std::string_view json_name = "RosterDayDto";
+    template <class S = RosterDayDto>
     static constexpr auto json_fields() {
-        using S = RosterDayDto;
         return std::tuple{json::field("date", &S::date), json::field("entries", &S::entries)};
     }
     [[nodiscard]] static json::Result<RosterDayDto> from_json(json::Reader& r);
@@ -73,8 +73,8 @@ struct BlockAutoResultDto {
     std::string message;
 
     static constexpr std::string_view json_name = "BlockAutoResultDto";
+    template <class S = BlockAutoResultDto>
     static constexpr auto json_fields() {
-        using S = BlockAutoResultDto;
         return std::tuple{
             json::field("blocks", &S::blocks),
             json::field("trips", &S::trips),
@@ -98,8 +98,8 @@ struct DutySummaryDto {
     std::int32_t workSeconds = 0;
 
     static constexpr std::string_view json_name = "DutySummaryDto";
+    template <class S = DutySummaryDto>
     static constexpr auto json_fields() {
-        using S = DutySummaryDto;
         return std::tuple{
             json::field("id", &S::id),
             json::field("code", &S::code),
@@ -126,8 +126,8 @@ struct BlockBoardDto {
     std::int32_t peakVehicles = 0;
 
     static constexpr std::string_view json_name = "BlockBoardDto";
+    template <class S = BlockBoardDto>
     static constexpr auto json_fields() {
-        using S = BlockBoardDto;
         return std::tuple{
             json::field("date", &S::date),
             json::field("blocks", &S::blocks),
@@ -149,8 +149,8 @@ struct CrewBoardDto {
     std::vector<CrewTripDto> rows;
 
     static constexpr std::string_view json_name = "CrewBoardDto";
+    template <class S = CrewBoardDto>
     static constexpr auto json_fields() {
-        using S = CrewBoardDto;
         return std::tuple{
             json::field("patternId", &S::patternId),
             json::field("patterns", &S::patterns),

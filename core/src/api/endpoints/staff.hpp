@@ -25,8 +25,8 @@ struct DriverCredentialsDto {
     std::optional<Date> expiresOn;
 
     static constexpr std::string_view json_name = "DriverCredentialsDto";
+    template <class S = DriverCredentialsDto>
     static constexpr auto json_fields() {
-        using S = DriverCredentialsDto;
         return std::tuple{
             json::field("userId", &S::userId),
             json::field("driverId", &S::driverId),
@@ -59,8 +59,8 @@ struct DriverAppSettings {
     std::optional<std::string> varonquelleCode;
 
     static constexpr std::string_view json_name = "DriverAppSettings";
+    template <class S = DriverAppSettings>
     static constexpr auto json_fields() {
-        using S = DriverAppSettings;
         return std::tuple{
             json::field("id", &S::id),
             json::field("planningDaysAhead", &S::planningDaysAhead),
@@ -97,8 +97,8 @@ struct DriverAccountDto {
     std::optional<DateTime> lastLoginAt;
 
     static constexpr std::string_view json_name = "DriverAccountDto";
+    template <class S = DriverAccountDto>
     static constexpr auto json_fields() {
-        using S = DriverAccountDto;
         return std::tuple{
             json::field("driverId", &S::driverId),
             json::field("fullName", &S::fullName),

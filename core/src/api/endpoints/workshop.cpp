@@ -8,6 +8,8 @@
 
 namespace melvora {
 
+api::Request CheckListDto::to_json(api::Request req, const CheckListDto& body) { return api::with_json_body(std::move(req), body); }
+
 json::Result<CheckListDto> CheckListDto::from_json(json::Reader& r) { return json::read<CheckListDto>(r); }
 json::Result<MaintenanceDueDto> MaintenanceDueDto::from_json(json::Reader& r) {
     return json::read<MaintenanceDueDto>(r);

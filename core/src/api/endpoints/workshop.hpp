@@ -24,11 +24,10 @@ struct CheckListDto {
     std::vector<std::string> items;
 
     static constexpr std::string_view json_name = "CheckListDto";
-    static constexpr auto json_fields() { return std::tuple{json::field("items", &CheckListDto::items)}; }
+    template <class S = CheckListDto>
+    static constexpr auto json_fields() { return std::tuple{json::field("items", &S::items)}; }
     [[nodiscard]] static json::Result<CheckListDto> from_json(json::Reader& r);
-    [[nodiscard]] static api::Request to_json(api::Request req, const CheckListDto& body) {
-        return api::with_json_body(std::move(req), body);
-    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const CheckListDto& body);
     friend bool operator==(const CheckListDto&, const CheckListDto&) = default;
 };
 
@@ -52,8 +51,8 @@ struct MaintenanceDueDto {
     std::optional<std::int32_t> kmLeft;
 
     static constexpr std::string_view json_name = "MaintenanceDueDto";
+    template <class S = MaintenanceDueDto>
     static constexpr auto json_fields() {
-        using S = MaintenanceDueDto;
         return std::tuple{
             json::field("planId", &S::planId),
             json::field("plan", &S::plan),
@@ -88,8 +87,8 @@ struct PrepareVehicleDto {
     std::optional<std::int32_t> odometer;
 
     static constexpr std::string_view json_name = "PrepareVehicleDto";
+    template <class S = PrepareVehicleDto>
     static constexpr auto json_fields() {
-        using S = PrepareVehicleDto;
         return std::tuple{
             json::field("vehicleId", &S::vehicleId),
             json::field("vehicle", &S::vehicle),
@@ -119,8 +118,8 @@ struct ConsumptionDto {
     std::optional<double> perHundred;
 
     static constexpr std::string_view json_name = "ConsumptionDto";
+    template <class S = ConsumptionDto>
     static constexpr auto json_fields() {
-        using S = ConsumptionDto;
         return std::tuple{
             json::field("vehicleId", &S::vehicleId),
             json::field("vehicle", &S::vehicle),
