@@ -50,16 +50,22 @@ TEST(Records1Network, LineAndRouteForms) {
 
 TEST(Records1Network, NetworkMapKeepsEachListInOrder) {
     auto map = expect_forms<NetworkMapDto>(
-        R"({"networkId":"6f9619ff-8b86-d011-b42d-00c04fc964ff","stops":[{"code":"S2"},{"code":"S1"}],
+        R"({"networkId":"6f9619ff-8b86-d011-b42d-00c04fc964ff","name":"Réseau","stops":[{"code":"S2"},{"code":"S1"}],
             "links":[{"length":10.5}],"lines":[{"code":"L2"},{"code":"L1"}],"version":7})",
-        R"(["6f9619ff-8b86-d011-b42d-00c04fc964ff",[{"code":"S2"},{"code":"S1"}],[{"length":10.5}],
+        R"(["6f9619ff-8b86-d011-b42d-00c04fc964ff","Réseau",[{"code":"S2"},{"code":"S1"}],[{"length":10.5}],
             [{"code":"L2"},{"code":"L1"}]])");
     EXPECT_EQ(map.networkId, rec1::uuid(rec1::kId1));
+    EXPECT_EQ(map.name, "Réseau");
     ASSERT_EQ(map.stops.size(), 2u);
     EXPECT_EQ(map.stops[0].code, "S2");
     ASSERT_EQ(map.lines.size(), 2u);
     EXPECT_EQ(map.lines[1].code, "L1");
-    EXPECT_EQ(decoded<NetworkMapDto>("{}").stops.size(), 0u);
+    EXPECT_TRUE(decoded<NetworkMapDto>("{}") == NetworkMapDto{});
+    EXPECT_TRUE(decoded<NetworkMapDto>(R"(["6f9619ff-8b86-d011-b42d-00c04fc964ff","Réseau",[],[],[]])") ==
+                (NetworkMapDto{rec1::uuid(rec1::kId1), "Réseau", {}, {}, {}}));
+    EXPECT_EQ(failure_of<NetworkMapDto>(R"({"name":null})"), "invalid type: null, expected a string at line 1 column 12");
+    EXPECT_EQ(failure_of<NetworkMapDto>(R"(["6f9619ff-8b86-d011-b42d-00c04fc964ff",[]])"),
+              "invalid type: sequence, expected a string at line 1 column 40");
 }
 
 TEST(Records1Network, LineAndRouteFailures) {

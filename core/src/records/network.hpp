@@ -206,6 +206,7 @@ struct MapLineDto {
 /// The map of one network: its stops, links and lines, each in the server's order.
 struct NetworkMapDto {
     Uuid networkId;
+    std::string name;
     std::vector<MapStopDto> stops;
     std::vector<MapLinkDto> links;
     std::vector<MapLineDto> lines;
@@ -215,6 +216,7 @@ struct NetworkMapDto {
     static constexpr auto json_fields() {
         return std::tuple{
             json::field("networkId", &S::networkId),
+            json::field("name", &S::name),
             json::field("stops", &S::stops),
             json::field("links", &S::links),
             json::field("lines", &S::lines),

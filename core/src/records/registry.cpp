@@ -38,6 +38,10 @@ const RecordRegistry& all_records() {
         register_work_order_parts_records(r);
         register_server_control_records(r);
         register_endpoint_records(r);
+        register_operations_reply_records(r);
+        register_network_reply_records(r);
+        register_scheduling_reply_records(r);
+        register_session_records(r);
         return r;
     }();
     return registry;

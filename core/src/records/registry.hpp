@@ -67,5 +67,9 @@ void register_operating_day_records(RecordRegistry& r);
 void register_work_order_parts_records(RecordRegistry& r);
 void register_server_control_records(RecordRegistry& r);
 void register_endpoint_records(RecordRegistry& r);
+void register_operations_reply_records(RecordRegistry& r);
+void register_network_reply_records(RecordRegistry& r);
+void register_scheduling_reply_records(RecordRegistry& r);
+void register_session_records(RecordRegistry& r);
 
 }  // namespace melvora::records

@@ -19,7 +19,6 @@ void register_server_control_records(RecordRegistry& r) {
     r.add<ClientStatusDto>("ClientStatusDto");
     r.add<ClientControlDto>("ClientControlDto");
     r.add<ClientBannerDto>("ClientBannerDto");
-    r.add<OperatorRef>("OperatorRef");
     r.add<UpdateInfoDto>("UpdateInfoDto");
     r.add<UpdateFileDto>("UpdateFileDto");
 }
