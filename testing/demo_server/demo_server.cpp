@@ -1,0 +1,180 @@
+#include "demo_server.hpp"
+
+#include <httplib.h>
+#include <openssl/pem.h>
+
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "fake_server/fake_server.hpp"
+#include "router.hpp"
+#include "world.hpp"
+
+namespace melvora::demo {
+namespace {
+
+constexpr std::size_t kWorkers = 32;
+
+std::optional<std::string> bearer(const httplib::Request& req) {
+    auto value = req.get_header_value("Authorization");
+    constexpr std::string_view prefix = "Bearer ";
+    if (value.size() <= prefix.size() || value.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    return value.substr(prefix.size());
+}
+
+}  // namespace
+
+struct DemoServer::Impl {
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    int port = 0;
+    bool tls = false;
+    std::string certificate_pem;
+    std::ostream* log = &std::cerr;
+
+    Router router = make_router();
+    mutable std::mutex mutex;
+    World world;
+    std::vector<std::string> unknown;
+
+    explicit Impl(Date today) : world(today) { build_world(world); }
+    void handle(const httplib::Request& req, httplib::Response& res);
+};
+
+void DemoServer::Impl::handle(const httplib::Request& req, httplib::Response& res) {
+    std::string_view path = req.path;
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+
+    Answer answer;
+    std::unique_lock lock(mutex);
+    auto match = router.find(req.method, path);
+    if (!match) {
+        unknown.push_back(req.method + " " + req.path);
+        *log << "unknown route: " << req.method << " " << req.path << std::endl;
+        answer = Answer::error(404, "Route inconnue : " + req.method + " " + req.path);
+    } else {
+        Call call;
+        call.method = req.method;
+        call.path = std::string(path);
+        call.params = std::move(match->params);
+        for (const auto& [k, v] : req.params) call.query[k] = v;
+        call.body = req.body;
+        call.lock = &lock;
+        if (auto token = bearer(req)) {
+            auto it = world.tokens.find(*token);
+            if (it != world.tokens.end()) call.user = it->second;
+        }
+        if (auto net = req.get_header_value("X-Melvora-Network"); !net.empty())
+            if (auto id = Uuid::parse(net)) call.network = *id;
+
+        const Account* account = world.account(call.user);
+        if (match->kind != Router::Kind::Open && call.user.empty()) {
+            answer = Answer::error(401, "Session expirée, reconnectez-vous");
+        } else if (match->kind == Router::Kind::Change && account && account->user.role == "Demo") {
+            answer = Answer::error(403, "Compte de consultation : modification refusée");
+        } else {
+            try {
+                answer = (*match->handler)(world, call);
+                if (match->kind == Router::Kind::Change && answer.status >= 200 && answer.status < 300) {
+                    std::string what = req.method == "DELETE" ? "deleted" : req.method == "POST" ? "created" : "updated";
+                    std::string type = call.path.substr(4, call.path.find('/', 4) - 4);
+                    std::optional<Uuid> id;
+                    if (!call.params.empty())
+                        if (auto parsed = Uuid::parse(call.params.back())) id = *parsed;
+                    world.changed(type, id, what, call.user);
+                }
+            } catch (const Refusal& r) {
+                answer = Answer::error(r.status, r.detail);
+            } catch (const std::exception& e) {
+                *log << "demo server: " << req.method << " " << req.path << " failed: " << e.what() << std::endl;
+                answer = Answer::error(500, "Erreur interne du serveur de démonstration");
+            }
+        }
+    }
+    lock.unlock();
+
+    res.status = answer.status;
+    if (!answer.content_type.empty()) res.set_content(answer.body, answer.content_type);
+}
+
+DemoServer::DemoServer(ServerOptions options) : impl_(std::make_unique<Impl>(options.today.value_or(today_local()))) {
+    if (options.log) impl_->log = options.log;
+    impl_->tls = options.tls;
+    if (impl_->tls) {
+        auto made = melvora::testing::TestCertificate::make();
+        impl_->certificate_pem = made.certificate_pem;
+        BIO* cb = BIO_new_mem_buf(made.certificate_pem.data(), static_cast<int>(made.certificate_pem.size()));
+        BIO* kb = BIO_new_mem_buf(made.private_key_pem.data(), static_cast<int>(made.private_key_pem.size()));
+        X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
+        EVP_PKEY* key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
+        BIO_free(cb);
+        BIO_free(kb);
+        auto ssl = std::make_unique<httplib::SSLServer>(cert, key);
+        X509_free(cert);
+        EVP_PKEY_free(key);
+        if (!ssl->is_valid()) throw std::runtime_error("demo server: TLS set-up failed");
+        impl_->server = std::move(ssl);
+    } else {
+        impl_->server = std::make_unique<httplib::Server>();
+    }
+
+    auto& s = *impl_->server;
+    auto handler = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
+    s.Get(".*", handler);
+    s.Post(".*", handler);
+    s.Put(".*", handler);
+    s.Delete(".*", handler);
+    s.Patch(".*", handler);
+    s.set_keep_alive_max_count(100000);
+    s.set_tcp_nodelay(true);
+    s.set_payload_max_length(64 * 1024 * 1024);
+    s.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+
+    if (options.port == 0) {
+        impl_->port = s.bind_to_any_port("127.0.0.1");
+    } else if (s.bind_to_port("127.0.0.1", options.port)) {
+        impl_->port = options.port;
+    }
+    if (impl_->port <= 0) throw std::runtime_error("demo server: cannot listen on 127.0.0.1");
+    impl_->thread = std::thread([&s] { s.listen_after_bind(); });
+    while (!s.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+DemoServer::~DemoServer() { stop(); }
+
+void DemoServer::stop() {
+    impl_->server->stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+void DemoServer::wait() {
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+int DemoServer::port() const { return impl_->port; }
+
+std::string DemoServer::url() const {
+    return std::string(impl_->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->port);
+}
+
+const std::string& DemoServer::certificate_pem() const { return impl_->certificate_pem; }
+
+std::size_t DemoServer::unknown_route_count() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->unknown.size();
+}
+
+std::vector<std::string> DemoServer::unknown_routes() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->unknown;
+}
+
+std::int64_t DemoServer::seq() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->world.seq;
+}
+
+}  // namespace melvora::demo

@@ -1,0 +1,60 @@
+#pragma once
+// The demo server: a loopback HTTP or HTTPS server answering the client's whole API from an
+// in-memory data set of a fictional operator.
+//
+//   melvora::demo::DemoServer server;                   // http://127.0.0.1:<free port>, today's data
+//   ... point a client at server.url(), log in as "demo" / "demo" ...
+//   server.unknown_route_count();                       // requests no route answered
+//
+// Listens on 127.0.0.1 only and runs on its own threads until destroyed. Requests that no route
+// answers get 404 with a JSON detail and a line "unknown route: METHOD /path" on the log.
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/dates.hpp"
+
+namespace melvora::demo {
+
+struct ServerOptions {
+    int port = 0;  ///< 0: a free port
+    bool tls = false;
+    /// The demo's today; the local date when absent.
+    std::optional<Date> today;
+    /// Where the unknown routes and failures are logged; standard error when null.
+    std::ostream* log = nullptr;
+};
+
+class DemoServer {
+public:
+    explicit DemoServer(ServerOptions options = {});
+    ~DemoServer();
+    DemoServer(const DemoServer&) = delete;
+    DemoServer& operator=(const DemoServer&) = delete;
+
+    int port() const;
+    /// "http://127.0.0.1:<port>" (or https), no trailing "/".
+    std::string url() const;
+    /// The self-signed certificate of the HTTPS server (empty over HTTP).
+    const std::string& certificate_pem() const;
+    /// How many requests no route answered, and which ("GET /api/x").
+    std::size_t unknown_route_count() const;
+    std::vector<std::string> unknown_routes() const;
+    /// The live feed's change counter.
+    std::int64_t seq() const;
+
+    /// Blocks until the server stops (main program).
+    void wait();
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace melvora::demo
