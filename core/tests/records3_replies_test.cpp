@@ -63,7 +63,31 @@ TEST(Records3Operations, DriverMessageForms) {
     EXPECT_EQ(message.driverIds[0], uuid(kId2));
     EXPECT_EQ(message.readBy.size(), 2u);
     EXPECT_TRUE(decoded<DriverMessageDto>("{}") == DriverMessageDto{});
+
+    // The sending instant, held in UTC, in the forms servers write it.
+    struct Instant {
+        const char* text;
+        DateTime at;
+    };
+    const Instant instants[] = {
+        {"2026-03-09T10:00:00+02:00", utc(2026, 3, 9, 8, 0, 0)},
+        {"2026-03-09 10:00:00Z", utc(2026, 3, 9, 10, 0, 0)},
+        {"2026-03-09t10:00:00z", utc(2026, 3, 9, 10, 0, 0)},
+        {"2026-03-09T10:00:00 UTC", utc(2026, 3, 9, 10, 0, 0)},
+        {"2026-03-09T10:00:00utc", utc(2026, 3, 9, 10, 0, 0)},
+        {"2026-03-09T10:00:00.250Z", utc(2026, 3, 9, 10, 0, 0, 250000000)},
+        {"2026-03-09T10:00:00-0130", utc(2026, 3, 9, 11, 30, 0)},
+        {"2026-03-09T10:00:00.5 +01:00  ", utc(2026, 3, 9, 9, 0, 0, 500000000)},
+    };
+    for (const auto& i : instants)
+        EXPECT_EQ(decoded<DriverMessageDto>(std::string(R"({"createdAt":")") + i.text + "\"}").createdAt, i.at) << i.text;
+    for (const char* bad : {"", "2026-03-09T10:00:00", "2026-03-09", "2026-03-09T10:00:00Z x", "2026-02-30T10:00:00Z",
+                            "2026-03-09T10:00:00+24:00"})
+        EXPECT_NE(failure_of<DriverMessageDto>(std::string(R"({"createdAt":")") + bad + "\"}"), "ok") << bad;
+
     expect_cases<DriverMessageDto>({
+        {R"({"createdAt":5})", "invalid type: integer `5`, expected an RFC 3339 formatted date and time string at line 1 column 14"},
+        {R"({"visibleUntil":"2026-03-10T08:00:00"})", "trailing input at line 1 column 37"},
         {R"({"createdAt":null,"visibleUntil":null})", "ok"},
         {R"({"important":null})", "invalid type: null, expected a boolean at line 1 column 17"},
         {R"({"driverIds":[5]})", "invalid type: integer `5`, expected a formatted UUID string at line 1 column 15"},

@@ -1,8 +1,55 @@
 #include "records/operations_replies.hpp"
 
+#include <string>
+#include <string_view>
+
 #include "records/registry.hpp"
 
 namespace melvora {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+/// The text in the strict RFC 3339 form: spaces before the offset and at the end dropped, a
+/// colon put into an offset of four digits.
+std::string strict_instant_text(std::string_view text) {
+    std::string t(text);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    std::size_t i = 19;  // after "YYYY-MM-DDTHH:MM:SS"
+    if (t.size() <= i) return t;
+    if (t[i] == '.')
+        for (++i; i < t.size() && is_digit(t[i]);) ++i;
+    std::size_t j = i;
+    while (j < t.size() && t[j] == ' ') ++j;
+    t.erase(i, j - i);
+    if (t.size() == i + 5 && (t[i] == '+' || t[i] == '-') && is_digit(t[i + 1]) && is_digit(t[i + 2]) &&
+        is_digit(t[i + 3]) && is_digit(t[i + 4]))
+        t.insert(i + 3, ":");
+    return t;
+}
+
+}  // namespace
+
+bool MessageInstant::read(json::Reader& r, std::optional<DateTime>& out) {
+    out.reset();
+    if (r.take_null()) return true;
+    if (r.failed()) return false;
+    int c = r.peek();
+    if (c < 0) return r.fail_peek("EOF while parsing a value");
+    if (c != '"') return r.invalid_type("an RFC 3339 formatted date and time string");
+    std::string text;
+    if (!r.read_string(text)) return false;
+    auto parsed = parse_rfc3339(strict_instant_text(text));
+    if (!parsed) return r.fail(std::move(parsed).error());
+    out = *parsed;
+    return true;
+}
+
+void MessageInstant::write(json::Writer& w, const std::optional<DateTime>& v) {
+    if (v) w.string(format_rfc3339(*v));
+    else w.null();
+}
 
 json::Result<AlertDto> AlertDto::from_json(json::Reader& r) { return json::read<AlertDto>(r); }
 json::Result<DriverMessageDto> DriverMessageDto::from_json(json::Reader& r) { return json::read<DriverMessageDto>(r); }

@@ -44,6 +44,13 @@ struct AlertDto {
     friend bool operator==(const AlertDto&, const AlertDto&) = default;
 };
 
+/// Kind of a message's `createdAt`: RFC 3339, also with spaces before the offset or after the
+/// text and an offset written without its colon; null gives none.
+struct MessageInstant {
+    static bool read(json::Reader& r, std::optional<DateTime>& out);
+    static void write(json::Writer& w, const std::optional<DateTime>& v);
+};
+
 /// A message sent to drivers, with who has read it so far.
 struct DriverMessageDto {
     Uuid id;
@@ -63,7 +70,7 @@ struct DriverMessageDto {
     static constexpr auto json_fields() {
         return std::tuple{
             json::field("id", &S::id),
-            json::field("createdAt", &S::createdAt),
+            json::field<MessageInstant>("createdAt", &S::createdAt),
             json::field("author", &S::author),
             json::field("title", &S::title),
             json::field("body", &S::body),
