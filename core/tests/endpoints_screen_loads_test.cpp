@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api/endpoints/network.hpp"
 #include "api/endpoints/screen_loads.hpp"
 #include "endpoints_support.hpp"
 
@@ -12,6 +13,15 @@ using namespace ep;
 
 TEST(EndpointsScreenLoads, RequestsAndTheirReplies) {
     run_calls({
+        {"network map",
+         [](const ApiClient& c) {
+             auto r = api_get_network_map(c, uuid(kIdA));
+             ASSERT_TRUE(r) << outcome(r);
+             EXPECT_EQ(r->name, "Réseau");
+             EXPECT_EQ(r->lines.size(), 1u);
+         },
+         "GET", "api/networks/" + std::string(kIdA) + "/map", std::nullopt,
+         Reply::json(200, R"([")" + std::string(kIdA) + R"(", "Réseau", [], [], [{}]])")},
         {"alerts",
          [](const ApiClient& c) {
              auto r = api_list_alerts(c, 60);
@@ -66,7 +76,12 @@ TEST(EndpointsScreenLoads, RefusedRepliesAreBadJson) {
     };
     auto report = [](const ApiClient& c) { return outcome(api_get_unproduced_report(c, date(2026, 3, 1), date(2026, 3, 31))); };
     auto statement = [](const ApiClient& c) { return outcome(api_get_subcontracting(c, 2026, 3)); };
+    auto map = [](const ApiClient& c) { return outcome(api_get_network_map(c, uuid(kIdA))); };
     run_outcomes({
+        {"blank map", map, Reply::json(200, "\t"), bad_json("invalid type: null, expected struct NetworkMapDto at line 1 column 4")},
+        {"map name null", map, Reply::json(200, R"({"name":null})"),
+         bad_json("invalid type: null, expected a string at line 1 column 12")},
+        {"map stops twice", map, Reply::json(200, R"({"stops":[],"stops":[]})"), bad_json("duplicate field `stops` at line 1 column 19")},
         {"blank list", alerts, Reply::json(200, " \n"), bad_json("invalid type: null, expected a sequence at line 1 column 4")},
         {"object holding the list", alerts, Reply::json(200, R"({"items":[]})"),
          bad_json("invalid type: map, expected a sequence at line 1 column 0")},

@@ -30,6 +30,10 @@ ApiResult<std::vector<LineDto>> api_list_lines(const ApiClient& client, const Uu
     return get_json<std::vector<LineDto>>(client, "api/networks/" + network_id.to_string() + "/lines");
 }
 
+ApiResult<NetworkMapDto> api_get_network_map(const ApiClient& client, const Uuid& network_id) {
+    return get_json<NetworkMapDto>(client, "api/networks/" + network_id.to_string() + "/map");
+}
+
 ApiResult<MapStopDto> api_create_stop(const ApiClient& client, const Uuid& network_id, const StopInput& stop) {
     return post_json<MapStopDto>(client, "api/networks/" + network_id.to_string() + "/stops", stop);
 }

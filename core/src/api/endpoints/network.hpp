@@ -167,6 +167,8 @@ namespace melvora::api {
 [[nodiscard]] ApiResult<std::vector<NetworkSummaryDto>> api_list_networks(const ApiClient& client);
 /// GET "api/networks/{}/lines".
 [[nodiscard]] ApiResult<std::vector<LineDto>> api_list_lines(const ApiClient& client, const Uuid& network_id);
+/// GET "api/networks/{}/map".
+[[nodiscard]] ApiResult<NetworkMapDto> api_get_network_map(const ApiClient& client, const Uuid& network_id);
 
 /// POST "api/networks/{}/stops"; the stop as created.
 [[nodiscard]] ApiResult<MapStopDto> api_create_stop(const ApiClient& client, const Uuid& network_id,
