@@ -175,8 +175,8 @@ void build_commerce(World& w) {
         g.vehicleCategoryId = categories[s.passengers > 20 ? 3 : 4].id;
         g.requiresCollectiveTicket = std::string(s.activity) == "School" || std::string(s.activity) == "ExtraCurricular";
         if (s.sub < 0) {
-            g.defaultDriverId = drivers[20 + i % 18].id;
-            g.defaultVehicleId = vehicles[12 + i % 15].id;
+            g.defaultDriverId = drivers[64 + i % 16].id;
+            g.defaultVehicleId = vehicles[27 + i % 3].id;
         }
         if (i == 2 || i == 9) g.defaultDriverId.reset();  // left for the planner
         g.minutesBefore = 10;

@@ -57,18 +57,18 @@ struct LineSpec {
 };
 
 const std::vector<LineSpec> kLines = {
-    {"L1", "1", "Orgel Église", "Bus", "#D7263D", 20, 420},
-    {"L2", "2", "Saint-Firmin Mairie", "Bus", "#1B998B", 20, 430},
+    {"L1", "1", "Orgel Église", "Bus", "#D7263D", 30, 420},
+    {"L2", "2", "Saint-Firmin Mairie", "Bus", "#1B998B", 30, 430},
     {"L3", "3", "Cornillac Les Granges", "Bus", "#2E86AB", 30, 450},
-    {"L4", "4", "Montbrac Lavoir", "Bus", "#F46036", 30, 460},
-    {"L5", "5", "Lavernhe Coopérative", "Bus", "#8E44AD", 40, 480},
-    {"L6", "6", "Aubrières Pont", "Bus", "#E2B100", 40, 470},
+    {"L4", "4", "Montbrac Lavoir", "Bus", "#F46036", 40, 460},
+    {"L5", "5", "Lavernhe Coopérative", "Bus", "#8E44AD", 60, 480},
+    {"L6", "6", "Aubrières Pont", "Bus", "#E2B100", 60, 470},
     {"L7", "7", "Rochegude Gendarmerie", "Bus", "#3D9970", 60, 520},
     {"L8", "8", "Vialette Collège", "Bus", "#85144B", 60, 540},
     {"L10", "10", "Saint-Amans Les Combes", "Bus", "#0074D9", 60, 700},
     {"L11", "11", "Mazerolles Lac", "Bus", "#FF851B", 90, 750},
-    {"L20", "20", "Millac Centre", "Coach", "#39CCCC", 120, 1500},
-    {"L21", "21", "Valcrose Lycée agricole", "Coach", "#B10DC9", 120, 1600},
+    {"L20", "20", "Millac Centre", "Coach", "#39CCCC", 180, 1500},
+    {"L21", "21", "Valcrose Lycée agricole", "Coach", "#B10DC9", 180, 1600},
 };
 
 double distance_m(double lat1, double lon1, double lat2, double lon2) {

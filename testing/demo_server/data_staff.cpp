@@ -24,6 +24,9 @@ const std::vector<std::string> kFirst = {
     "Sébastien", "Mélanie", "Yannick", "Chloé", "Patrice", "Amandine", "Jérôme", "Nathalie", "Hugo", "Marion",
     "Cédric", "Virginie", "Fabien", "Audrey", "Grégory", "Émilie", "Stéphane", "Pauline", "Nicolas", "Justine"};
 
+/// Enough drivers to staff every duty of the weekday and the regular services.
+constexpr int kDrivers = 80;
+
 std::string ascii_lower(std::string_view text) {
     std::string out;
     for (char c : text)
@@ -52,20 +55,20 @@ void build_staff(World& w) {
     const auto establishment = id_of(w.collections.at("establishments").items.front());
     const auto vehicles = w.records<Vehicle>("vehicles");
     std::vector<Driver> drivers;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < kDrivers; ++i) {
         Driver d;
         d.id = w.new_id();
         d.establishmentId = establishment;
         char buf[32];
         std::snprintf(buf, sizeof buf, "C%04d", 1021 + i * 7);
         d.employeeNumber = buf;
-        d.lastName = kLast[static_cast<std::size_t>(i)];
-        d.firstName = kFirst[static_cast<std::size_t>(i)];
+        d.lastName = kLast[static_cast<std::size_t>(i % 40)];
+        d.firstName = kFirst[static_cast<std::size_t>(i < 40 ? i : (i * 7 + 3) % 40)];
         std::snprintf(buf, sizeof buf, "06 %02d %02d %02d %02d", 10 + (i * 7) % 89, (i * 13) % 100, (i * 29) % 100, (i * 31) % 100);
         d.phone = buf;
         d.email = ascii_lower(d.firstName) + "." + ascii_lower(d.lastName) + "@valdebrenne.example";
         d.hireDate = w.day(-365 * (1 + i % 19) - i * 13);
-        d.active = i != 39;
+        d.active = i != kDrivers - 1;
         if (i < 25) d.defaultVehicleId = vehicles[static_cast<std::size_t>(i)].id;
         std::snprintf(buf, sizeof buf, "%02d%02d48%05d", 10 + i % 12, 1 + i % 28, 10000 + i * 173);
         d.licenceNumber = buf;
@@ -74,7 +77,7 @@ void build_staff(World& w) {
         std::snprintf(buf, sizeof buf, "F%015d", 100000 + i * 7919);
         d.driverCardNumber = buf;
         d.driverCardExpiry = w.day(i == 12 ? 40 : 500 + i * 20);
-        if (i == 39) d.notes = "Départ en retraite";
+        if (i == kDrivers - 1) d.notes = "Départ en retraite";
         drivers.push_back(d);
         w.add("drivers", d);
     }
@@ -96,6 +99,7 @@ void build_staff(World& w) {
     unavailability(drivers[15].id, {}, "Training", 0, 0, "Formation FCO à Millac");
     unavailability(drivers[22].id, {}, "Leave", 6, 13, "Congés");
     unavailability(drivers[30].id, {}, "Rest", 1, 1, "Repos compensateur");
+    unavailability(drivers[64].id, {}, "Sickness", 0, 2, "Arrêt maladie (prévenu ce matin)");
     unavailability({}, vehicles[7].id, "Breakdown", -3, 4, "Boîte de vitesses");
     unavailability({}, vehicles[14].id, "Maintenance", 0, 0, "Révision 60 000 km");
 

@@ -31,6 +31,12 @@ std::int32_t Call::int_arg(const std::string& key, std::int32_t fallback) const 
     }
 }
 
+std::optional<Uuid> Call::uuid_arg(const std::string& key) const {
+    if (auto text = arg(key))
+        if (auto id = Uuid::parse(*text)) return *id;
+    return std::nullopt;
+}
+
 Answer Answer::error(int status, std::string_view detail) {
     json::Writer w;
     w.begin_object();
@@ -58,6 +64,9 @@ void Router::add(std::string method, std::string_view pattern, Kind kind, Handle
 
 std::optional<Router::Match> Router::find(std::string_view method, std::string_view path) const {
     const std::string p(path);
+    // A path spelled out in full wins over a pattern ("api/planning/unproduced" over "api/planning/{}").
+    for (const auto& route : routes_)
+        if (route.method == method && route.pattern == p) return Match{&route.handler, route.kind, {}};
     for (const auto& route : routes_) {
         if (route.method != method) continue;
         std::smatch m;

@@ -34,6 +34,8 @@ struct Call {
     /// A query value as a date; 400 when it is missing or not a date.
     Date date_arg(const std::string& key) const;
     std::int32_t int_arg(const std::string& key, std::int32_t fallback) const;
+    /// A query value as an id; none when it is missing or not an id.
+    std::optional<Uuid> uuid_arg(const std::string& key) const;
 };
 
 /// What a handler answers.

@@ -16,6 +16,32 @@
 
 namespace melvora::demo {
 
+/// One JSON object written member by member, in the order the members are given.
+class Obj {
+public:
+    Obj() { w_.begin_object(); }
+    template <class T>
+    Obj& set(std::string_view key, const T& value) {
+        w_.key(key);
+        json::Codec<T>::write(w_, value);
+        return *this;
+    }
+    Obj& set(std::string_view key, const char* text) { return set(key, std::string(text)); }
+    /// A member already written as JSON text.
+    Obj& raw(std::string_view key, std::string_view json_text) {
+        w_.key(key);
+        w_.raw(json_text);
+        return *this;
+    }
+    std::string done() {
+        w_.end_object();
+        return w_.take();
+    }
+
+private:
+    json::Writer w_;
+};
+
 /// LoginResponse: token, expiresAt, user, update, control, operator.
 std::string write_login(const std::string& token, const DateTime& expires, const UserDto& user,
                         const ClientControlDto& control, const std::string& operator_name);
