@@ -6,6 +6,7 @@
 
 #include "records/day_ops.hpp"
 #include "records/fleet.hpp"
+#include "records/operations_replies.hpp"
 #include "records/staff.hpp"
 #include "world.hpp"
 
@@ -41,16 +42,7 @@ void build_staff(World& w) {
     w.define<Unavailability>("unavailabilities");
     w.define<LeaveRequestDto>("leave-requests");
     w.define<DutyExchangeDto>("exchanges");
-    Collection& messages = w.collections["messages"];
-    messages.normalize = [](std::string_view body, json::Value& out, std::string& error) {
-        auto v = json::decode<json::Value>(body);
-        if (!v || !v->get_if<json::Value::Object>()) {
-            error = "objet JSON attendu";
-            return false;
-        }
-        out = std::move(*v);
-        return true;
-    };
+    Collection& messages = w.define<DriverMessageDto>("messages");
 
     const auto establishment = id_of(w.collections.at("establishments").items.front());
     const auto vehicles = w.records<Vehicle>("vehicles");

@@ -241,8 +241,7 @@ void add_file_routes(Router& r) {
             w.add("invoices", inv);
             ++made;
         }
-        return Answer::json(Obj().set("invoices", made).set("services", services).set("totalExclTax", sum)
-                                .set("warnings", std::vector<std::string>{"2 services sans prix : à compléter"}).done());
+        return reply(RegularBillingReportDto{made, services, sum, {"2 services sans prix : à compléter"}});
     });
 }
 

@@ -9,6 +9,7 @@
 #include "records/offer_compare.hpp"
 #include "lookup.hpp"
 #include "router.hpp"
+#include "records/network_replies.hpp"
 #include "shapes.hpp"
 
 namespace melvora::demo {
@@ -183,7 +184,7 @@ NetworkSummaryDto make_variant(World& w, const Network& ref, const std::string& 
     return w.networks.back().summary;
 }
 
-json::Value health(const Network& net) {
+NetworkHealthDto health(const Network& net) {
     std::vector<NetworkHealthItemDto> items;
     std::int32_t straight = 0;
     for (const auto& l : net.links)
@@ -199,10 +200,13 @@ json::Value health(const Network& net) {
     if (unplaced)
         items.push_back({"Error", "Habillage", std::to_string(unplaced) + " course(s) de semaine sans voiture",
                          "Rangez-les dans l'habillage.", std::string("VehicleBlocks"), std::string("Ouvrir")});
-    json::Value::Object o;
-    o["score"] = static_cast<std::int64_t>(100 - 4 * static_cast<int>(items.size()));
-    o["items"] = World::to_value(items);
-    return o;
+    NetworkHealthDto h;
+    h.networkId = net.summary.id;
+    h.networkName = net.summary.name;
+    h.score = 100 - 4 * static_cast<std::int32_t>(items.size());
+    h.summary = std::to_string(items.size()) + " point(s) relevé(s)";
+    h.items = std::move(items);
+    return h;
 }
 
 }  // namespace
@@ -307,36 +311,48 @@ void add_network_routes(Router& r) {
     r.get("api/stops/{}/usages", [](World& w, const Call& call) {
         const Uuid id = call.id();
         Network& net = network_of_stop(w, id);
-        std::vector<StopUsageRouteDto> routes;
-        for (const auto& line : net.lines)
+        StopUsageDto usage;
+        usage.stopId = id;
+        usage.stopCode = net.stop(id)->code;
+        usage.stopName = net.stop(id)->name;
+        for (const auto& line : net.lines) {
+            bool served = false;
             for (const auto& route : line.routes)
                 for (std::size_t i = 0; i < route.stopIds.size(); ++i)
-                    if (route.stopIds[i] == id)
-                        routes.push_back({line.id, line.shortName, line.color, route.id, route.code, route.name,
-                                          static_cast<std::int32_t>(i), route.tripCount});
-        json::Value::Object o;
-        o["stopId"] = id.to_string();
-        o["routes"] = World::to_value(routes);
-        return Answer::json(json::encode(json::Value(o)));
+                    if (route.stopIds[i] == id) {
+                        served = true;
+                        usage.routes.push_back({line.id, line.shortName, line.color, route.id, route.code, route.name,
+                                                static_cast<std::int32_t>(i), route.tripCount});
+                        usage.tripCount += route.tripCount;
+                    }
+            usage.lineCount += served ? 1 : 0;
+        }
+        usage.routeCount = static_cast<std::int32_t>(usage.routes.size());
+        for (const auto& b : net.blocks)
+            for (const auto& t : b.trips)
+                if (t.fromStopId == id || t.toStopId == id) {
+                    ++usage.blockCount;
+                    break;
+                }
+        return reply(usage);
     });
     r.get("api/networks/{}/stop-merges", [](World& w, const Call& call) {
         Network& net = network_at(w, call);
         const double meters = call.int_arg("meters", 30);
-        json::Value::Array groups;
+        std::vector<StopMergeGroupDto> groups;
         for (std::size_t i = 0; i < net.stops.size(); ++i)
             for (std::size_t j = i + 1; j < net.stops.size(); ++j) {
                 const double d = straight_length(net, net.stops[i].id, net.stops[j].id);
                 if (d > meters || d <= 0) continue;
-                std::vector<StopMergeMemberDto> members = {{net.stops[i].id, net.stops[i].code, net.stops[i].name, 0, 1},
-                                                           {net.stops[j].id, net.stops[j].code, net.stops[j].name, d, 1}};
-                json::Value::Object g;
-                g["name"] = net.stops[i].name;
-                g["members"] = World::to_value(members);
-                groups.emplace_back(std::move(g));
+                groups.push_back({{net.stops[i].id, net.stops[i].code, net.stops[i].name, 0, 1},
+                                  {{net.stops[j].id, net.stops[j].code, net.stops[j].name, d, 1}}});
             }
-        return Answer::json(json::encode(json::Value(groups)));
+        return reply(groups);
     });
-    r.post("api/networks/{}/stop-merges", [](World&, const Call&) { return Answer::json(write_message("Arrêts fusionnés")); });
+    r.post("api/networks/{}/stop-merges", [](World& w, const Call& call) {
+        network_at(w, call);
+        return reply(StopMergeResultDto{1, 2, 2});
+    });
 
     r.post("api/lines/{}/routes", [](World& w, const Call& call) {
         const Uuid id = call.id();
@@ -385,11 +401,13 @@ void add_network_routes(Router& r) {
                              l.geometry.size() > 2 ? l.geometry[2] : 0, l.geometry.size() > 3 ? l.geometry[3] : 0,
                              "Virage serré", "Girement difficile pour un véhicule de 12 m, vérifier sur place"});
         }
-        json::Value::Object o;
-        o["routeId"] = id.to_string();
-        o["gauge"] = call.arg("gauge").value_or("Standard");
-        o["risks"] = World::to_value(risks);
-        return Answer::json(json::encode(json::Value(o)));
+        RouteAnalysisDto a;
+        a.gauge = call.arg("gauge").value_or("Standard");
+        a.gaugeLabel = a.gauge == "Coach" ? "Autocar 12 m" : "Bus standard 12 m";
+        a.linkCount = static_cast<std::int32_t>(links.size());
+        a.risks = std::move(risks);
+        a.summary = std::to_string(a.risks.size()) + " point(s) à vérifier sur " + std::to_string(a.linkCount) + " tronçons";
+        return reply(a);
     });
     r.add("POST", "api/links/{}/route-by-road", Router::Kind::Change, [](World& w, const Call& call) {
         const Uuid id = call.id();
@@ -451,22 +469,20 @@ void add_network_routes(Router& r) {
             l.travelTime = std::round(l.mapDuration.value_or(l.length / 6) * net.rules.percentOfMapTime / 100);
             ++changed;
         }
-        json::Value::Object o;
-        o["updated"] = static_cast<std::int64_t>(changed);
-        o["kept"] = static_cast<std::int64_t>(kept);
-        o["message"] = std::to_string(changed) + " tronçon(s) recalculé(s) (" + std::to_string(kept) + " temps imposés conservés)";
-        return Answer::json(json::encode(json::Value(o)));
+        return reply(RecomputeReportDto{changed, kept, call.arg("replaceSchedule") == "true" ? 0 : static_cast<std::int32_t>(net.trips.size())});
     });
     r.post("api/networks/{}/road-matrix", [](World& w, const Call& call) {
         Network& net = network_at(w, call);
-        json::Value::Object o;
-        o["pairs"] = static_cast<std::int64_t>(net.stops.size() * 4);
-        o["refreshed"] = call.arg("refresh") == "true";
-        o["message"] = "Matrice routière à jour (" + std::to_string(net.stops.size() * 4) + " couples d'arrêts)";
-        return Answer::json(json::encode(json::Value(o)));
+        std::int32_t termini = 0;
+        for (const auto& s : net.stops) termini += s.kind != 0 || s.isReliefPoint ? 1 : 0;
+        const std::int32_t pairs = termini * (termini - 1);
+        return reply(RoadMatrixResultDto{termini, pairs, call.arg("refresh") == "true" ? pairs : 0, 0, "Tracé de démonstration",
+                                         "Matrice routière à jour (" + std::to_string(pairs) + " couples de terminus)"});
     });
     r.get("api/networks/{}/health", [](World& w, const Call& call) {
-        return Answer::json(json::encode(health(network_at(w, call))));
+        NetworkHealthDto h = health(network_at(w, call));
+        if (call.arg("date")) h.date = call.date_arg("date");
+        return reply(h);
     });
     r.get("api/networks/{}/history", [](World& w, const Call& call) {
         Network& net = network_at(w, call);
@@ -482,10 +498,11 @@ void add_network_routes(Router& r) {
             rev.canUndo = i == 0;
             revisions.push_back(rev);
         }
-        json::Value::Object o;
-        o["networkId"] = net.summary.id.to_string();
-        o["revisions"] = World::to_value(revisions);
-        return Answer::json(json::encode(json::Value(o)));
+        (void)net;
+        NetworkHistoryDto h;
+        h.revisions = std::move(revisions);
+        if (auto journal = json::decode<std::vector<AuditEntryDto>>(json::encode(w.singletons.at("audit")))) h.entries = *journal;
+        return reply(h);
     });
     r.post("api/revisions/{}/undo", [](World&, const Call&) { return Answer::json(write_message("Modification annulée")); });
     r.get("api/networks/{}/differences", [](World& w, const Call& call) {
@@ -494,10 +511,7 @@ void add_network_routes(Router& r) {
         for (const auto& l : net.lines)
             lines.push_back({l.shortName, l.longName.value_or(l.code), l.shortName == "3" ? 6 : 0, l.shortName == "1" ? 2 : 0,
                              l.shortName == "4" ? 3 : 0, {}, 0});
-        json::Value::Object o;
-        o["referenceId"] = net.summary.referenceId ? json::Value(net.summary.referenceId->to_string()) : json::Value();
-        o["lines"] = World::to_value(lines);
-        return Answer::json(json::encode(json::Value(o)));
+        return reply(OfferDiffDto{w.main_network().summary.name, net.summary.name, std::move(lines), {}});
     });
     r.get("api/networks/{}/compare", [](World& w, const Call& call) {
         Network& net = network_at(w, call);
@@ -511,9 +525,7 @@ void add_network_routes(Router& r) {
         means.rows.push_back({"Voitures", static_cast<double>(ref.blocks.size()), static_cast<double>(net.blocks.size()), 0});
         means.rows.push_back({"Services agents", static_cast<double>(ref.duties.size()), static_cast<double>(net.duties.size()), 0});
         sections.push_back(means);
-        json::Value::Object o;
-        o["sections"] = World::to_value(sections);
-        return Answer::json(json::encode(json::Value(o)));
+        return reply(OfferCompareDto{ref.summary.name, net.summary.name, std::move(sections)});
     });
     r.get("api/networks/{}/adoption", [](World& w, const Call& call) {
         Network& net = network_at(w, call);
@@ -543,13 +555,10 @@ void add_network_routes(Router& r) {
     });
     r.post("api/networks/{}/apply", [](World& w, const Call& call) {
         Network& net = network_at(w, call);
-        json::Value::Object o;
-        o["preview"] = call.arg("preview") == "true";
-        o["lines"] = static_cast<std::int64_t>(net.lines.size());
-        o["trips"] = static_cast<std::int64_t>(net.trips.size());
-        o["message"] = call.arg("preview") == "true" ? "Aperçu : " + std::to_string(net.trips.size()) + " courses reprises"
-                                                     : "Variante appliquée au réseau en service";
-        return Answer::json(json::encode(json::Value(o)));
+        const bool preview = call.arg("preview") == "true";
+        const auto& ref = w.main_network();
+        const auto added = static_cast<std::int32_t>(std::max<std::size_t>(net.trips.size(), ref.trips.size()) - ref.trips.size());
+        return reply(DraftApplyDto{added, 0, 12, {"Les roulements seront recalculés"}, !preview});
     });
     r.get("api/networks/{}/track-conflicts", [](World& w, const Call& call) {
         Network& net = network_at(w, call);
@@ -557,17 +566,13 @@ void add_network_routes(Router& r) {
         if (net.trips.size() > 2)
             conflicts.push_back({"Platform", 8 * 3600, net.trips[0].trip.id, net.trips[1].trip.id,
                                  "Deux départs à 08:00 sur le quai 1 de la Gare routière"});
-        json::Value::Object o;
-        o["date"] = call.arg("date").value_or(w.today.to_string());
-        o["conflicts"] = World::to_value(conflicts);
-        return Answer::json(json::encode(json::Value(o)));
+        std::int32_t stations = 0;
+        for (const auto& s : net.stops) stations += s.platforms ? 1 : 0;
+        return reply(TrackReportDto{0, stations, static_cast<std::int32_t>(conflicts.size()), std::move(conflicts), stations});
     });
     r.post("api/networks/{}/track-platforms", [](World& w, const Call& call) {
         network_at(w, call);
-        json::Value::Object o;
-        o["assigned"] = static_cast<std::int64_t>(48);
-        o["message"] = "48 quais attribués";
-        return Answer::json(json::encode(json::Value(o)));
+        return reply(PlatformAssignDto{48, 0});
     });
 }
 

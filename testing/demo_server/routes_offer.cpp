@@ -360,11 +360,13 @@ void add_offer_routes(Router& r) {
     });
     r.post("api/networks/{}/import/timetable", [](World& w, const Call& call) {
         Network& net = network_at(w, call);
-        json::Value::Object o;
-        o["created"] = static_cast<std::int64_t>(0);
-        o["updated"] = static_cast<std::int64_t>(net.trips.size() / 12);
-        o["warnings"] = json::Value::Array{json::Value("Fichier de démonstration : aucune course ajoutée")};
-        return Answer::json(json::encode(json::Value(o)));
+        std::string line;
+        if (auto body = json::decode<json::Value>(call.body))
+            if (auto* o = body->get_if<json::Value::Object>())
+                if (auto it = o->find("line"); it != o->end())
+                    if (auto* s = it->second.get_if<std::string>()) line = *s;
+        return reply(TimetableImportReportDto{line, static_cast<std::int32_t>(net.blocks.size() / 12), 0, 0, 0,
+                                              {"Fichier de démonstration : aucune course ajoutée"}});
     });
 }
 

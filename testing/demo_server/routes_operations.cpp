@@ -43,8 +43,8 @@ void apply(AdaptedTransportPlanDto& p, const AdaptedTransportPlanInput& in) {
     p.notes = in.notes;
 }
 
-std::vector<Alert> alerts(World& w, std::int32_t days) {
-    std::vector<Alert> out;
+std::vector<AlertDto> alerts(World& w, std::int32_t days) {
+    std::vector<AlertDto> out;
     auto add = [&](const char* category, const Uuid& id, const std::string& subject, const char* item, const std::optional<Date>& due) {
         if (!due) return;
         const auto left = static_cast<std::int32_t>(due->days_since_epoch() - w.today.days_since_epoch());
@@ -67,7 +67,7 @@ std::vector<Alert> alerts(World& w, std::int32_t days) {
         add("Sous-traitant", s.id, s.name, "Licence de transport", s.licenceExpiry);
         add("Sous-traitant", s.id, s.name, "Attestation d'assurance", s.insuranceExpiry);
     }
-    std::sort(out.begin(), out.end(), [](const Alert& a, const Alert& b) { return a.daysLeft < b.daysLeft; });
+    std::sort(out.begin(), out.end(), [](const AlertDto& a, const AlertDto& b) { return a.daysLeft < b.daysLeft; });
     return out;
 }
 
@@ -242,7 +242,10 @@ void add_operations_routes(Router& r) {
             w.singletons[override_key(day, c.segmentId)] = World::to_value(o);
             ++assigned;
         }
-        return Answer::json(Obj().set("assigned", assigned).set("message", std::to_string(assigned) + " conducteur(s) affecté(s)").done());
+        std::int32_t remaining = 0;
+        for (const auto& i : plan_of(w, day).items)
+            remaining += !i.circulation.driverId && !i.circulation.cancelled && !i.circulation.subcontractorId ? 1 : 0;
+        return reply(DriverAutoAssignDto{std::to_string(assigned) + " conducteur(s) affecté(s)", assigned, remaining});
     });
     r.post("api/planning/{}/vehicles/auto", [](World& w, const Call& call) {
         const Date day = day_at(call);
@@ -267,7 +270,10 @@ void add_operations_routes(Router& r) {
             w.singletons[override_key(day, c.segmentId)] = World::to_value(o);
             ++assigned;
         }
-        return Answer::json(Obj().set("assigned", assigned).set("message", std::to_string(assigned) + " véhicule(s) affecté(s)").done());
+        std::int32_t remaining = 0;
+        for (const auto& i : plan_of(w, day).items)
+            remaining += !i.circulation.vehicleId && !i.circulation.cancelled && !i.circulation.subcontractorId ? 1 : 0;
+        return reply(VehicleAutoAssignDto{std::to_string(assigned) + " véhicule(s) affecté(s)", assigned, remaining});
     });
     r.post("api/segment-chains/{}/assign", [](World& w, const Call& call) {
         const Uuid id = call.id();
@@ -316,12 +322,12 @@ void add_operations_routes(Router& r) {
 
     r.get("api/planning/unproduced", [](World& w, const Call& call) {
         const Date from = call.date_arg("from"), to = call.date_arg("to");
-        return Answer::json(write_unproduced(from, to, unproduced(w, from, to)));
+        return reply(unproduced_report(from, to, unproduced(w, from, to)));
     });
-    r.get("api/alerts", [](World& w, const Call& call) { return Answer::json(write_alerts(alerts(w, call.int_arg("days", 60)))); });
+    r.get("api/alerts", [](World& w, const Call& call) { return reply(alerts(w, call.int_arg("days", 60))); });
     r.get("api/subcontracting", [](World& w, const Call& call) {
         const auto year = call.int_arg("year", w.today.year), month = call.int_arg("month", w.today.month);
-        return Answer::json(write_subcontracting(year, month, subcontracting(w, year, month)));
+        return reply(SubcontractingDto{year, month, subcontracting(w, year, month)});
     });
 }
 

@@ -246,7 +246,7 @@ void add_scheduling_routes(Router& r) {
         b.units = in.units;
         recount_block(net, b);
         net.blocks.push_back(b);
-        return Answer::json(write_created_id(b.id));
+        return reply(CreatedId{b.id});
     });
     r.put("api/vehicle-blocks/{}", [](World& w, const Call& call) {
         const Uuid id = call.id();
@@ -320,7 +320,7 @@ void add_scheduling_routes(Router& r) {
         if (!p) throw Refusal{404, "Régime introuvable"};
         std::int32_t trips = 0;
         for (const auto& t : net.trips) trips += t.trip.servicePatternId == p->id ? 1 : 0;
-        return Answer::json(Obj().set("trips", trips).set("peakVehicles", peak(net.blocks)).set("scenarios", block_scenarios(net, *p)).done());
+        return reply(BlockCompareResultDto{trips, peak(net.blocks), block_scenarios(net, *p)});
     });
     r.get("api/networks/{}/vehicle-blocks/energy", [](World& w, const Call& call) {
         Network& net = network_at(w, call);
@@ -332,7 +332,7 @@ void add_scheduling_routes(Router& r) {
             blocks.push_back({b.id, b.commercialKm + b.deadheadKm, std::max(5.0, 100 - used), b.end - 3600, "Gare routière",
                               std::max(8.0, 100 - used + 10), 1800, used < 80, used < 80 ? 0 : 1});
         }
-        return Answer::json(Obj().set("vehicle", "127 · Citéo 12 E").set("rangeKm", 310.0).set("reservePercent", 15.0).set("blocks", blocks).done());
+        return reply(EnergyBoardDto{"102 · Citéo 12 E", 310.0, 15.0, blocks});
     });
     r.post("api/networks/{}/vehicle-blocks/from-import", [](World& w, const Call& call) {
         Network& net = network_at(w, call);
@@ -355,7 +355,7 @@ void add_scheduling_routes(Router& r) {
         if (in.code) d.code = *in.code;
         d.notes = in.notes;
         net.duties.push_back(d);
-        return Answer::json(write_created_id(d.id));
+        return reply(CreatedId{d.id});
     });
     r.put("api/driver-duties/{}", [](World& w, const Call& call) {
         const Uuid id = call.id();
@@ -391,10 +391,7 @@ void add_scheduling_routes(Router& r) {
                 if (s->isReliefPoint || s->kind == 1) stops.push_back({static_cast<std::int32_t>(i), s->name, t.trip.arrivals[i], s->isReliefPoint});
             }
         }
-        Obj o;
-        o.set("trip", "Course " + t.trip.code);
-        o.set("current", t.trip.reliefStop);
-        return Answer::json(o.set("stops", stops).done());
+        return reply(TripReliefDto{"Course " + t.trip.code, t.trip.reliefStop, stops});
     });
     r.put("api/driver-duties/reliefs/{}", [](World& w, const Call& call) {
         const Uuid id = call.id();
@@ -421,9 +418,7 @@ void add_scheduling_routes(Router& r) {
                 trips += static_cast<std::int32_t>(d.trips.size());
                 split += d.pieces > 1 ? 1 : 0;
             }
-        return Answer::json(Obj().set("duties", duties).set("trips", trips).set("splitDuties", split)
-                                .set("message", std::to_string(duties) + " services construits (" + std::to_string(trips) + " courses)")
-                                .done());
+        return reply(DutyAutoResultDto{duties, trips, split, std::to_string(duties) + " services construits (" + std::to_string(trips) + " courses)"});
     });
     r.compute("api/networks/{}/driver-duties/compare", [](World& w, const Call& call) {
         Network& net = network_at(w, call);
@@ -432,7 +427,7 @@ void add_scheduling_routes(Router& r) {
         if (!p) throw Refusal{404, "Régime introuvable"};
         std::int32_t trips = 0;
         for (const auto& t : net.trips) trips += t.trip.servicePatternId == p->id ? 1 : 0;
-        return Answer::json(Obj().set("trips", trips).set("scenarios", duty_scenarios(net, *p)).done());
+        return reply(DutyCompareResultDto{trips, duty_scenarios(net, *p)});
     });
     r.get("api/networks/{}/duty-summaries", [](World& w, const Call& call) {
         Network& net = network_at(w, call);
@@ -512,9 +507,8 @@ void add_scheduling_routes(Router& r) {
     });
     r.compute("api/rosters/{}/propose", [](World& w, const Call& call) {
         const RosterDto& r = roster_in(w, call.id());
-        return Answer::json(Obj().set("cells", r.cells).set("issues", static_cast<std::int32_t>(r.issues.size()))
-                                .set("summary", "Grille proposée : " + std::to_string(r.weekCount) + " semaines, repos réguliers")
-                                .done());
+        return reply(RosterProposalDto{r.cells, static_cast<std::int32_t>(r.issues.size()),
+                                       "Grille proposée : " + std::to_string(r.weekCount) + " semaines, repos réguliers"});
     });
 
     r.get("api/work-rules", [](World& w, const Call&) { return Answer::json(json::encode(w.singletons.at("work-rules"))); });

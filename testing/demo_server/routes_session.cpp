@@ -37,7 +37,13 @@ Answer login(World& w, const Call& call) {
     w.tokens[token] = user;
     for (auto& a : w.accounts)
         if (a.user.username == user) a.user.lastLoginAt = DateTime{static_cast<std::int64_t>(std::time(nullptr)), 0};
-    return Answer::json(write_login(token, w.at(1, 3 * 3600), account->user, control_block(), w.operator_name));
+    LoginResponse out;
+    out.token = token;
+    out.expiresAt = w.at(1, 3 * 3600);
+    out.user = account->user;
+    out.control = control_block();
+    out.operator_ = OperatorRef{w.operator_name};
+    return reply(out);
 }
 
 Answer logout(World& w, const Call& call) {
@@ -78,10 +84,12 @@ Answer live(World& w, const Call& call) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         call.lock->lock();
     }
-    std::vector<LiveChangeDto> changes;
+    LiveStateDto state;
+    state.seq = w.seq;
+    state.peopleVersion = static_cast<std::int64_t>(w.tokens.size());
     for (const auto& c : w.changes)
-        if (c.seq > after) changes.push_back(c);
-    std::vector<LivePersonDto> people;
+        if (c.seq > after) state.changes.push_back(c);
+    auto& people = state.people;
     for (const auto& [token, user] : w.tokens) {
         LivePersonDto p;
         p.session = token.substr(5, 8);
@@ -90,7 +98,7 @@ Answer live(World& w, const Call& call) {
         people.push_back(std::move(p));
         if (people.size() >= 4) break;
     }
-    return Answer::json(write_live_state(w.seq, static_cast<std::int64_t>(w.tokens.size()), changes, people));
+    return reply(state);
 }
 
 }  // namespace
@@ -98,7 +106,7 @@ Answer live(World& w, const Call& call) {
 void add_session_routes(Router& r) {
     using K = Router::Kind;
     r.add("GET", "api/health", K::Open, [](World&, const Call&) {
-        return Answer::json(write_health("ok", std::string("demo ") + std::string(kClientVersion)));
+        return reply(HealthResponse{"ok", "demo " + std::string(kClientVersion)});
     });
     r.add("POST", "api/auth/login", K::Open, login);
     r.add("POST", "api/auth/logout", K::Open, logout);
@@ -107,10 +115,8 @@ void add_session_routes(Router& r) {
     r.add("GET", "api/updates/offer", K::Open, [](World&, const Call&) { return Answer::none(204); });
     r.get("api/live", live);
     r.add("POST", "api/live/leave", K::Read, [](World&, const Call&) { return Answer::none(); });
-    r.get("api/map/config", [](World&, const Call&) { return Answer::json(write_map_config()); });
-    r.get("api/geocode", [](World& w, const Call& call) {
-        return Answer::json(write_geocode(w, call.arg("q").value_or("")));
-    });
+    r.get("api/map/config", [](World&, const Call&) { return reply(map_config()); });
+    r.get("api/geocode", [](World& w, const Call& call) { return reply(geocode(w, call.arg("q").value_or(""))); });
 }
 
 }  // namespace melvora::demo

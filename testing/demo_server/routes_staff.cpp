@@ -9,6 +9,7 @@
 #include "api/endpoints/staff.hpp"
 #include "planning.hpp"
 #include "records/audit.hpp"
+#include "records/operations_replies.hpp"
 #include "records/staff.hpp"
 #include "router.hpp"
 #include "scheduling.hpp"
@@ -160,6 +161,20 @@ bool contains_folded(std::string hay, std::string needle) {
 }  // namespace
 
 void add_staff_routes(Router& r) {
+    // A message as sent: the server dates it, signs it and counts its recipients.
+    r.post("api/messages", [](World& w, const Call& call) {
+        auto m = body_as<DriverMessageDto>(call);
+        m.id = w.new_id();
+        m.createdAt = DateTime{static_cast<std::int64_t>(std::time(nullptr)), 0};
+        if (const Account* a = w.account(call.user)) m.author = a->user.displayName;
+        m.recipients = static_cast<std::int32_t>(m.driverIds.size());
+        m.readBy.clear();
+        m.notReadBy.clear();
+        for (const auto& d : w.records<Driver>("drivers"))
+            if (std::find(m.driverIds.begin(), m.driverIds.end(), d.id) != m.driverIds.end()) m.notReadBy.push_back(d.firstName + " " + d.lastName);
+        w.add("messages", m);
+        return reply(m);
+    });
     r.get("api/driver-accounts", [](World& w, const Call&) { return Answer::json(json::encode(w.singletons.at("driver-accounts"))); });
     r.post("api/driver-accounts", [](World& w, const Call& call) { return reply(issue(w, driver_ids(call), false)); });
     r.post("api/driver-accounts/reset", [](World& w, const Call& call) {
