@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app_test_support.hpp"
+#include "app/message/navigation.hpp"
 
 namespace melvora::app {
 namespace {

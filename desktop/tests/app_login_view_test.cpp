@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app_test_support.hpp"
+#include "app/message/appearance.hpp"
+#include "app/message/session.hpp"
 #include "settings/client_settings.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/recording_renderer.hpp"

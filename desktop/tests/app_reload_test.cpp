@@ -4,6 +4,10 @@
 #include <set>
 
 #include "app_test_support.hpp"
+#include "app/message/day_planning.hpp"
+#include "app/message/map.hpp"
+#include "app/message/navigation.hpp"
+#include "app/message/records.hpp"
 
 namespace melvora::app {
 namespace {

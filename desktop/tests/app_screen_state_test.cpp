@@ -3,6 +3,9 @@
 #include <string>
 
 #include "app/chrome/layout_update.hpp"
+#include "app/message/day_planning.hpp"
+#include "app/message/navigation.hpp"
+#include "app/message/session.hpp"
 #include "app_test_support.hpp"
 
 namespace melvora::app {
@@ -166,7 +169,7 @@ TEST(ScreenState, ReloginKeepsTheScreensOnlyForTheSameUserAndServer) {
 }
 
 /// The shell's navigation arm; none when it leaves the message to its caller.
-std::optional<Task> nav(App& app, NavigationMessage m) { return update_shell_navigation(app, m); }
+std::optional<Task> nav(App& app, Message m) { return update_shell_navigation(app, m); }
 
 TEST(ScreenState, NavigationEmptiesTheListSearch) {
     Harness h;
@@ -215,7 +218,7 @@ TEST(ScreenState, ChangeOfNetworkClearsTheNetworkScope) {
         draft.referenceId = uuid_n(10);
         return std::vector<NetworkSummaryDto>{prod, draft};
     }();
-    const std::vector<NavigationMessage> changes{SelectNetwork{uuid_n(11)}, NetworkPicked{{"Brouillon", uuid_n(11)}},
+    const std::vector<Message> changes{SelectNetwork{uuid_n(11)}, NetworkPicked{{"Brouillon", uuid_n(11)}},
                                                  OpenReferenceNetwork{}};
     for (std::size_t i = 0; i < changes.size(); ++i) {
         Harness h;

@@ -4,6 +4,10 @@
 #include <cstdlib>
 
 #include "app/tasks/session_tasks.hpp"
+#include "app/message/day_planning.hpp"
+#include "app/message/navigation.hpp"
+#include "app/message/results.hpp"
+#include "app/message/session.hpp"
 #include "app_test_support.hpp"
 #include "version.hpp"
 

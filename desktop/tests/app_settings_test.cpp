@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "app_test_support.hpp"
+#include "app/message/results.hpp"
+#include "app/message/settings.hpp"
 
 namespace melvora::app {
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/runtime/runtime.hpp"
+#include "app/message/session.hpp"
 #include "app/state/app.hpp"
 #include "app/tasks/task_log.hpp"
 #include "fake_server/fake_server.hpp"

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "app_test_support.hpp"
+#include "app/message/session.hpp"
 #include "shell_window_x11.hpp"
 #include "ui/testing/view_tester.hpp"
 

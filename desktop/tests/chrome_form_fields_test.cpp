@@ -1,4 +1,5 @@
 #include "app/chrome/form_fields.hpp"
+#include "app/message/groups.hpp"
 
 #include <gtest/gtest.h>
 

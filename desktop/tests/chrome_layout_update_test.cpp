@@ -1,4 +1,7 @@
 #include "app/chrome/layout_update.hpp"
+#include "app/message/appearance.hpp"
+#include "app/message/day_planning.hpp"
+#include "app/message/navigation.hpp"
 
 #include "api/endpoints/labels.hpp"
 
@@ -29,8 +32,8 @@ struct Fixture {
         app.settings.username = "marie";
         app.selected_date = Date{2026, 3, 5};
     }
-    Task run(AppearanceMessage m) { return update_layout(app, std::move(m)); }
-    Task nav(NavigationMessage m) {
+    Task run(Message m) { return update_layout(app, std::move(m)); }
+    Task nav(Message m) {
         auto t = update_shell_navigation(app, m);
         EXPECT_TRUE(t.has_value());
         return t ? std::move(*t) : Task::none();
@@ -40,7 +43,7 @@ struct Fixture {
 TEST(LayoutUpdate, Zoom) {
     struct Case {
         float from;
-        AppearanceMessage m;
+        Message m;
         float to;
     };
     const Case cases[] = {
@@ -269,7 +272,7 @@ TEST(ShellNavigation, PaletteToastsDaysMonths) {
     EXPECT_EQ(f.app.period_year, 2026);
     EXPECT_EQ(f.app.period_month, 1u);
 
-    NavigationMessage key = KeyPressed{};
+    Message key = KeyPressed{};
     EXPECT_FALSE(update_shell_navigation(f.app, key).has_value());
 }
 

@@ -1,4 +1,7 @@
 #include "views/chrome/command_palette.hpp"
+#include "app/message/map.hpp"
+#include "app/message/navigation.hpp"
+#include "app/message/records.hpp"
 #include "views/chrome/palette_match.hpp"
 
 #include "theme/palette.hpp"

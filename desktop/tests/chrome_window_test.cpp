@@ -1,4 +1,6 @@
 #include "app/state/app.hpp"
+#include "app/message/records.hpp"
+#include "app/message/results.hpp"
 #include "ui/backend/window.hpp"
 #include "ui/ui.hpp"
 

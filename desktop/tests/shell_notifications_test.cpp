@@ -1,4 +1,5 @@
 #include "app/confirmation.hpp"
+#include "app/message/records.hpp"
 #include "app/toast_list.hpp"
 
 #include <gtest/gtest.h>

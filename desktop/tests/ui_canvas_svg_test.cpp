@@ -137,8 +137,11 @@ TEST(SvgPath, RefusesBadDataWithoutCrashing) {
 }
 
 std::string icon_document(const char* d) {
-    return std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="white" )") +
-           R"(stroke-width="1.9" stroke-linecap="round" stroke-linejoin="round"><path d=")" + d + R"("/></svg>)";
+    std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="white" )"
+                      R"(stroke-width="1.9" stroke-linecap="round" stroke-linejoin="round"><path d=")";
+    doc += d;
+    doc += R"("/></svg>)";
+    return doc;
 }
 
 TEST(SvgDocument, IconsParseWithTheirPresentationAttributes) {

@@ -1,4 +1,9 @@
 #include "app/chrome/form_fields.hpp"
+#include "app/message/blocks.hpp"
+#include "app/message/day_planning.hpp"
+#include "app/message/records.hpp"
+#include "app/message/rosters.hpp"
+#include "app/message/workshop.hpp"
 
 #include "api/endpoints/labels.hpp"
 #include "text/format.hpp"

@@ -4,6 +4,17 @@
 /// and the two button looks computed from a widget's state.
 
 #include "app/state/app.hpp"
+#include "app/message/appearance.hpp"
+#include "app/message/blocks.hpp"
+#include "app/message/day_planning.hpp"
+#include "app/message/duties.hpp"
+#include "app/message/graph.hpp"
+#include "app/message/map.hpp"
+#include "app/message/payroll.hpp"
+#include "app/message/records.hpp"
+#include "app/message/rosters.hpp"
+#include "app/message/settings.hpp"
+#include "app/message/workshop.hpp"
 #include "records/commerce.hpp"
 #include "records/fleet.hpp"
 #include "records/network.hpp"

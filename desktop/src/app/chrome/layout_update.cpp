@@ -1,4 +1,7 @@
 #include "app/chrome/layout_update.hpp"
+#include "app/message/appearance.hpp"
+#include "app/message/day_planning.hpp"
+#include "app/message/navigation.hpp"
 
 #include "api/endpoints/labels.hpp"
 #include "app/tasks/screen_tasks.hpp"
@@ -192,8 +195,8 @@ bool* panel_open_setting(ClientSettings& s, PanelId panel) {
     }
 }
 
-Task update_layout(App& app, AppearanceMessage m) {
-    return std::visit(
+Task update_layout(App& app, Message m) {
+    return m.visit<AppearanceMessage>(
         Arms{
             [&](ToggleTheme&) { return toggle_theme(app); },
             [&](ToggleSidebar&) { return toggle_panel(app, PanelId::Sidebar); },
@@ -241,12 +244,11 @@ Task update_layout(App& app, AppearanceMessage m) {
                 return Task::none();
             },
             [&](TogglePanel& x) { return toggle_panel(app, x.panel); },
-        },
-        m);
+        });
 }
 
-std::optional<Task> update_shell_navigation(App& app, NavigationMessage& m) {
-    return std::visit(
+std::optional<Task> update_shell_navigation(App& app, Message& m) {
+    return m.visit<NavigationMessage>(
         Arms{
             [&](Navigate& x) -> std::optional<Task> { return navigate(app, x.screen); },
             [&](NavigateBack&) -> std::optional<Task> {
@@ -287,8 +289,7 @@ std::optional<Task> update_shell_navigation(App& app, NavigationMessage& m) {
             [&](NetworkPicked& x) -> std::optional<Task> { return select_network(app, x.choice.id); },
             [&](OpenReferenceNetwork&) -> std::optional<Task> { return open_reference_network(app); },
             [&](auto&) -> std::optional<Task> { return std::nullopt; },
-        },
-        m);
+        });
 }
 
 Task update_networks_loaded(App& app, NetworksLoaded m) {

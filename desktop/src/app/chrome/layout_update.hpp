@@ -4,17 +4,20 @@
 /// month, and the choice of the working network. Settings changes are saved at once.
 
 #include "app/state/app.hpp"
+#include "app/message/appearance.hpp"
+#include "app/message/day_planning.hpp"
+#include "app/message/navigation.hpp"
 
 #include <optional>
 
 namespace melvora::app {
 
 /// Every appearance and layout message.
-[[nodiscard]] Task update_layout(App& app, AppearanceMessage m);
+[[nodiscard]] Task update_layout(App& app, Message m);
 
 /// The navigation messages handled here; none for the others (key presses, network deletion),
 /// which stay with the caller.
-[[nodiscard]] std::optional<Task> update_shell_navigation(App& app, NavigationMessage& m);
+[[nodiscard]] std::optional<Task> update_shell_navigation(App& app, Message& m);
 
 /// The network list arrived: stored, and a network chosen when none of the list is selected.
 [[nodiscard]] Task update_networks_loaded(App& app, NetworksLoaded m);

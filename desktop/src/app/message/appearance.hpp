@@ -1,6 +1,7 @@
 #pragma once
-/// Messages of one group; see message.hpp for the whole enumeration.
+/// Messages of one group; message.hpp says how they become a `Message`.
 
+#include "app/message/message.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -43,5 +44,14 @@ using AppearanceMessage = std::variant<
     PanelResized,
     PanelReset,
     TogglePanel>;
+
+template <class T>
+    requires is_alternative_v<T, AppearanceMessage>
+struct message_group_of<T> : group_member<T, AppearanceMessage, MessageGroup::Appearance> {};
+
+struct App;
+class Task;
+/// The update step of this group, in `app/update/update_appearance.cpp`.
+Task update_appearance(App& app, Message m);
 
 }  // namespace melvora::app

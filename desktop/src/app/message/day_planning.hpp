@@ -1,6 +1,7 @@
 #pragma once
-/// Messages of one group; see message.hpp for the whole enumeration.
+/// Messages of one group; message.hpp says how they become a `Message`.
 
+#include "app/message/message.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -330,5 +331,14 @@ using DayPlanningMessage = std::variant<
     SelectChainDriver,
     SelectChainVehicle,
     AssignSegmentChain>;
+
+template <class T>
+    requires is_alternative_v<T, DayPlanningMessage>
+struct message_group_of<T> : group_member<T, DayPlanningMessage, MessageGroup::DayPlanning> {};
+
+struct App;
+class Task;
+/// The update step of this group, in `app/update/update_day_planning.cpp`.
+Task update_day_planning(App& app, Message m);
 
 }  // namespace melvora::app

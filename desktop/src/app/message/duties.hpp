@@ -1,6 +1,7 @@
 #pragma once
-/// Messages of one group; see message.hpp for the whole enumeration.
+/// Messages of one group; message.hpp says how they become a `Message`.
 
+#include "app/message/message.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -93,5 +94,14 @@ using DutiesMessage = std::variant<
     SaveTripRelief,
     DutyFieldChanged,
     SaveDriverDuty>;
+
+template <class T>
+    requires is_alternative_v<T, DutiesMessage>
+struct message_group_of<T> : group_member<T, DutiesMessage, MessageGroup::Duties> {};
+
+struct App;
+class Task;
+/// The update step of this group, in `app/update/update_duties.cpp`.
+Task update_duties(App& app, Message m);
 
 }  // namespace melvora::app

@@ -1,6 +1,7 @@
 #pragma once
-/// Messages of one group; see message.hpp for the whole enumeration.
+/// Messages of one group; message.hpp says how they become a `Message`.
 
+#include "app/message/message.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -272,5 +273,14 @@ using GraphMessage = std::variant<
     AssignTrackPlatforms,
     ImportTimetableCsv,
     SelectTripFormRegime>;
+
+template <class T>
+    requires is_alternative_v<T, GraphMessage>
+struct message_group_of<T> : group_member<T, GraphMessage, MessageGroup::Graph> {};
+
+struct App;
+class Task;
+/// The update step of this group, in `app/update/update_graph.cpp`.
+Task update_graph(App& app, Message m);
 
 }  // namespace melvora::app

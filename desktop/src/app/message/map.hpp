@@ -1,6 +1,7 @@
 #pragma once
-/// Messages of one group; see message.hpp for the whole enumeration.
+/// Messages of one group; message.hpp says how they become a `Message`.
 
+#include "app/message/message.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -392,5 +393,14 @@ using MapMessage = std::variant<
     UndoRevision,
     ExportNetwork,
     ExportStopsCsv>;
+
+template <class T>
+    requires is_alternative_v<T, MapMessage>
+struct message_group_of<T> : group_member<T, MapMessage, MessageGroup::Map> {};
+
+struct App;
+class Task;
+/// The update step of this group, in `app/update/update_map.cpp`.
+Task update_map(App& app, Message m);
 
 }  // namespace melvora::app

@@ -1,6 +1,7 @@
 #pragma once
-/// Messages of one group; see message.hpp for the whole enumeration.
+/// Messages of one group; message.hpp says how they become a `Message`.
 
+#include "app/message/message.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -56,5 +57,14 @@ using NavigationMessage = std::variant<
     NetworkPicked,
     OpenReferenceNetwork,
     DeleteNetwork>;
+
+template <class T>
+    requires is_alternative_v<T, NavigationMessage>
+struct message_group_of<T> : group_member<T, NavigationMessage, MessageGroup::Navigation> {};
+
+struct App;
+class Task;
+/// The update step of this group, in `app/update/update_navigation.cpp`.
+Task update_navigation(App& app, Message m);
 
 }  // namespace melvora::app

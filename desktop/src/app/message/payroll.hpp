@@ -1,6 +1,7 @@
 #pragma once
-/// Messages of one group; see message.hpp for the whole enumeration.
+/// Messages of one group; message.hpp says how they become a `Message`.
 
+#include "app/message/message.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -37,5 +38,14 @@ using PayrollMessage = std::variant<
     SavePayrollRules,
     LeaveBalanceChanged,
     SaveLeaveBalances>;
+
+template <class T>
+    requires is_alternative_v<T, PayrollMessage>
+struct message_group_of<T> : group_member<T, PayrollMessage, MessageGroup::Payroll> {};
+
+struct App;
+class Task;
+/// The update step of this group, in `app/update/update_payroll.cpp`.
+Task update_payroll(App& app, Message m);
 
 }  // namespace melvora::app

@@ -1,6 +1,7 @@
 #pragma once
-/// Messages of one group; see message.hpp for the whole enumeration.
+/// Messages of one group; message.hpp says how they become a `Message`.
 
+#include "app/message/message.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -255,5 +256,14 @@ using RecordsMessage = std::variant<
     EstimateQuote,
     SegmentPickChanged,
     SetCollectiveTicketRequired>;
+
+template <class T>
+    requires is_alternative_v<T, RecordsMessage>
+struct message_group_of<T> : group_member<T, RecordsMessage, MessageGroup::Records> {};
+
+struct App;
+class Task;
+/// The update step of this group, in `app/update/update_records.cpp`.
+Task update_records(App& app, Message m);
 
 }  // namespace melvora::app

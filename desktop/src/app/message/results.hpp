@@ -1,6 +1,7 @@
 #pragma once
-/// Messages of one group; see message.hpp for the whole enumeration.
+/// Messages of one group; message.hpp says how they become a `Message`.
 
+#include "app/message/message.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -31,5 +32,14 @@ using ResultsMessage = std::variant<
     AskConfirm,
     ConfirmAccepted,
     ConfirmCancelled>;
+
+template <class T>
+    requires is_alternative_v<T, ResultsMessage>
+struct message_group_of<T> : group_member<T, ResultsMessage, MessageGroup::Results> {};
+
+struct App;
+class Task;
+/// The update step of this group, in `app/update/update_results.cpp`.
+Task update_results(App& app, Message m);
 
 }  // namespace melvora::app

@@ -1,6 +1,7 @@
 #pragma once
-/// Messages of one group; see message.hpp for the whole enumeration.
+/// Messages of one group; message.hpp says how they become a `Message`.
 
+#include "app/message/message.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -103,5 +104,14 @@ using RostersMessage = std::variant<
     RosterNameChanged,
     RosterWeeksChanged,
     CycleRosterMemberWeek>;
+
+template <class T>
+    requires is_alternative_v<T, RostersMessage>
+struct message_group_of<T> : group_member<T, RostersMessage, MessageGroup::Rosters> {};
+
+struct App;
+class Task;
+/// The update step of this group, in `app/update/update_rosters.cpp`.
+Task update_rosters(App& app, Message m);
 
 }  // namespace melvora::app

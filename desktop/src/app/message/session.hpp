@@ -1,6 +1,7 @@
 #pragma once
-/// Messages of one group; see message.hpp for the whole enumeration.
+/// Messages of one group; message.hpp says how they become a `Message`.
 
+#include "app/message/message.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -72,5 +73,14 @@ using SessionMessage = std::variant<
     InstallUpdate,
     UpdateDownloaded,
     OpenDownloadPage>;
+
+template <class T>
+    requires is_alternative_v<T, SessionMessage>
+struct message_group_of<T> : group_member<T, SessionMessage, MessageGroup::Session> {};
+
+struct App;
+class Task;
+/// The update step of this group, in `app/update/update_session.cpp`.
+Task update_session(App& app, Message m);
 
 }  // namespace melvora::app

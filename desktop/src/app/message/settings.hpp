@@ -1,6 +1,7 @@
 #pragma once
-/// Messages of one group; see message.hpp for the whole enumeration.
+/// Messages of one group; message.hpp says how they become a `Message`.
 
+#include "app/message/message.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -120,5 +121,14 @@ using SettingsMessage = std::variant<
     ResetDriverAccount,
     DriverAccountsDone,
     DownloadWelcomeSheets>;
+
+template <class T>
+    requires is_alternative_v<T, SettingsMessage>
+struct message_group_of<T> : group_member<T, SettingsMessage, MessageGroup::Settings> {};
+
+struct App;
+class Task;
+/// The update step of this group, in `app/update/update_settings.cpp`.
+Task update_settings(App& app, Message m);
 
 }  // namespace melvora::app

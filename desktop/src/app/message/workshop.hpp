@@ -1,6 +1,7 @@
 #pragma once
-/// Messages of one group; see message.hpp for the whole enumeration.
+/// Messages of one group; message.hpp says how they become a `Message`.
 
+#include "app/message/message.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -150,5 +151,14 @@ using WorkshopMessage = std::variant<
     AddCheckItem,
     RemoveCheckItem,
     SaveCheckList>;
+
+template <class T>
+    requires is_alternative_v<T, WorkshopMessage>
+struct message_group_of<T> : group_member<T, WorkshopMessage, MessageGroup::Workshop> {};
+
+struct App;
+class Task;
+/// The update step of this group, in `app/update/update_workshop.cpp`.
+Task update_workshop(App& app, Message m);
 
 }  // namespace melvora::app

@@ -1,4 +1,5 @@
 #include "app/state/app.hpp"
+#include "app/message/groups.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -358,25 +359,23 @@ std::string App::title() const {
 float App::scale_factor() const { return std::clamp(settings.uiScale, 0.75f, 1.5f); }
 
 Task App::update(Message message) {
-    return std::visit(
-        [this](auto&& group) -> Task {
-            using G = std::decay_t<decltype(group)>;
-            if constexpr (std::is_same_v<G, AppearanceMessage>) return update_appearance(*this, std::move(group));
-            else if constexpr (std::is_same_v<G, NavigationMessage>) return update_navigation(*this, std::move(group));
-            else if constexpr (std::is_same_v<G, SessionMessage>) return update_session(*this, std::move(group));
-            else if constexpr (std::is_same_v<G, DayPlanningMessage>) return update_day_planning(*this, std::move(group));
-            else if constexpr (std::is_same_v<G, MapMessage>) return update_map(*this, std::move(group));
-            else if constexpr (std::is_same_v<G, GraphMessage>) return update_graph(*this, std::move(group));
-            else if constexpr (std::is_same_v<G, BlocksMessage>) return update_blocks(*this, std::move(group));
-            else if constexpr (std::is_same_v<G, DutiesMessage>) return update_duties(*this, std::move(group));
-            else if constexpr (std::is_same_v<G, RostersMessage>) return update_rosters(*this, std::move(group));
-            else if constexpr (std::is_same_v<G, RecordsMessage>) return update_records(*this, std::move(group));
-            else if constexpr (std::is_same_v<G, WorkshopMessage>) return update_workshop(*this, std::move(group));
-            else if constexpr (std::is_same_v<G, PayrollMessage>) return update_payroll(*this, std::move(group));
-            else if constexpr (std::is_same_v<G, SettingsMessage>) return update_settings(*this, std::move(group));
-            else return update_results(*this, std::move(group));
-        },
-        std::move(message.value));
+    switch (message.group()) {
+        case MessageGroup::Appearance: return update_appearance(*this, std::move(message));
+        case MessageGroup::Navigation: return update_navigation(*this, std::move(message));
+        case MessageGroup::Session: return update_session(*this, std::move(message));
+        case MessageGroup::DayPlanning: return update_day_planning(*this, std::move(message));
+        case MessageGroup::Map: return update_map(*this, std::move(message));
+        case MessageGroup::Graph: return update_graph(*this, std::move(message));
+        case MessageGroup::Blocks: return update_blocks(*this, std::move(message));
+        case MessageGroup::Duties: return update_duties(*this, std::move(message));
+        case MessageGroup::Rosters: return update_rosters(*this, std::move(message));
+        case MessageGroup::Records: return update_records(*this, std::move(message));
+        case MessageGroup::Workshop: return update_workshop(*this, std::move(message));
+        case MessageGroup::Payroll: return update_payroll(*this, std::move(message));
+        case MessageGroup::Settings: return update_settings(*this, std::move(message));
+        case MessageGroup::Results: return update_results(*this, std::move(message));
+    }
+    return Task::none();
 }
 
 }  // namespace melvora::app

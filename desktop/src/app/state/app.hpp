@@ -219,22 +219,6 @@ struct App : ScreenState {
     void init_screens();
 };
 
-/// The update of one message group (one file each).
-Task update_appearance(App& app, AppearanceMessage m);
-Task update_navigation(App& app, NavigationMessage m);
-Task update_session(App& app, SessionMessage m);
-Task update_day_planning(App& app, DayPlanningMessage m);
-Task update_map(App& app, MapMessage m);
-Task update_graph(App& app, GraphMessage m);
-Task update_blocks(App& app, BlocksMessage m);
-Task update_duties(App& app, DutiesMessage m);
-Task update_rosters(App& app, RostersMessage m);
-Task update_records(App& app, RecordsMessage m);
-Task update_workshop(App& app, WorkshopMessage m);
-Task update_payroll(App& app, PayrollMessage m);
-Task update_settings(App& app, SettingsMessage m);
-Task update_results(App& app, ResultsMessage m);
-
 /// The keyboard filter: Ctrl+any key, or Escape, F1 and F5 alone.
 [[nodiscard]] std::optional<Message> keyboard_event_to_message(const ui::event::KeyPressed& e);
 

@@ -1,4 +1,7 @@
 #include "app/tasks/session_tasks.hpp"
+#include "app/message/day_planning.hpp"
+#include "app/message/results.hpp"
+#include "app/message/session.hpp"
 
 #include "api/calls.hpp"
 #include "api/check_response.hpp"

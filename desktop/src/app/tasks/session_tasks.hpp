@@ -8,6 +8,7 @@
 
 #include "api/api_client.hpp"
 #include "app/message/message.hpp"
+#include "app/message/payloads.hpp"
 #include "app/runtime/task.hpp"
 
 namespace melvora::app {

@@ -1,4 +1,6 @@
 #include "app/tasks/settings_tasks.hpp"
+#include "app/message/results.hpp"
+#include "app/message/settings.hpp"
 
 #include <string_view>
 #include <tuple>

@@ -1,12 +1,13 @@
 // Vehicle blocks.
 #include "app/state/app.hpp"
+#include "app/message/blocks.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 
 namespace melvora::app {
 
-Task update_blocks(App& app, BlocksMessage m) {
-    return std::visit(
+Task update_blocks(App& app, Message m) {
+    return m.visit<BlocksMessage>(
         Arms{
             [&](VehicleBlocksLoaded& x) {
                 if (x.key.network != app.selected_network || x.key.day != app.selected_date ||
@@ -20,8 +21,7 @@ Task update_blocks(App& app, BlocksMessage m) {
                 return app.reload_screen();
             },
             no_arm,
-        },
-        m);
+        });
 }
 
 }  // namespace melvora::app

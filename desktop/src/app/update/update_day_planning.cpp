@@ -2,14 +2,15 @@
 #include <algorithm>
 
 #include "app/chrome/layout_update.hpp"
+#include "app/message/day_planning.hpp"
 #include "app/state/app.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 
 namespace melvora::app {
 
-Task update_day_planning(App& app, DayPlanningMessage m) {
-    return std::visit(
+Task update_day_planning(App& app, Message m) {
+    return m.visit<DayPlanningMessage>(
         Arms{
             [&](NetworksLoaded& x) { return update_networks_loaded(app, std::move(x)); },
             [&](DayPlanLoaded& x) {
@@ -64,8 +65,7 @@ Task update_day_planning(App& app, DayPlanningMessage m) {
                 return Task::none();
             },
             no_arm,
-        },
-        m);
+        });
 }
 
 }  // namespace melvora::app

@@ -1,12 +1,13 @@
 // Driver duties.
 #include "app/state/app.hpp"
+#include "app/message/duties.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 
 namespace melvora::app {
 
-Task update_duties(App& app, DutiesMessage m) {
-    return std::visit(
+Task update_duties(App& app, Message m) {
+    return m.visit<DutiesMessage>(
         Arms{
             [&](DriverDutiesLoaded& x) {
                 if (x.key.network != app.selected_network || x.key.day != app.selected_date ||
@@ -16,8 +17,7 @@ Task update_duties(App& app, DutiesMessage m) {
                 return Task::none();
             },
             no_arm,
-        },
-        m);
+        });
 }
 
 }  // namespace melvora::app

@@ -1,12 +1,13 @@
 // Timetable graph.
 #include "app/state/app.hpp"
+#include "app/message/graph.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 
 namespace melvora::app {
 
-Task update_graph(App& app, GraphMessage m) {
-    return std::visit(
+Task update_graph(App& app, Message m) {
+    return m.visit<GraphMessage>(
         Arms{
             [&](LineGraphLoaded& x) {
                 if (x.key.network != app.selected_network || x.key.line != app.graph_line ||
@@ -16,8 +17,7 @@ Task update_graph(App& app, GraphMessage m) {
                 return Task::none();
             },
             no_arm,
-        },
-        m);
+        });
 }
 
 }  // namespace melvora::app

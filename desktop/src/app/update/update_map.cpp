@@ -1,13 +1,14 @@
 // Network map: map data, travel-time rules and the network's lines.
 #include "app/state/app.hpp"
+#include "app/message/map.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 
 namespace melvora::app {
 
-Task update_map(App& app, MapMessage m) {
-    return std::visit(
+Task update_map(App& app, Message m) {
+    return m.visit<MapMessage>(
         Arms{
             [&](NetworkLoaded& x) {
                 if (x.key.network != app.selected_network) return Task::none();
@@ -30,8 +31,7 @@ Task update_map(App& app, MapMessage m) {
                 return Task::none();
             },
             no_arm,
-        },
-        m);
+        });
 }
 
 }  // namespace melvora::app

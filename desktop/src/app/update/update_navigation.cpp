@@ -1,6 +1,9 @@
 // Navigation, back history, reload, toasts, command palette, key presses, working day and month,
 // network choice. The shell's own arms live in app/chrome/layout_update.cpp; key presses stay here.
 #include "app/chrome/layout_update.hpp"
+#include "app/message/appearance.hpp"
+#include "app/message/graph.hpp"
+#include "app/message/navigation.hpp"
 #include "app/state/app.hpp"
 #include "app/update/overloaded.hpp"
 #include "text/utf8.hpp"
@@ -56,14 +59,13 @@ Task key_pressed(App& app, const KeyPressed& k) {
 
 }  // namespace
 
-Task update_navigation(App& app, NavigationMessage m) {
+Task update_navigation(App& app, Message m) {
     if (auto t = update_shell_navigation(app, m)) return std::move(*t);
-    return std::visit(
+    return m.visit<NavigationMessage>(
         Arms{
             [&](KeyPressed& x) { return key_pressed(app, x); },
             no_arm,
-        },
-        m);
+        });
 }
 
 }  // namespace melvora::app

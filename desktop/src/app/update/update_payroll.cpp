@@ -1,11 +1,12 @@
 // Payroll.
 #include "app/state/app.hpp"
+#include "app/message/payroll.hpp"
 #include "app/update/overloaded.hpp"
 
 namespace melvora::app {
 
-Task update_payroll(App& app, PayrollMessage m) {
-    return std::visit(
+Task update_payroll(App& app, Message m) {
+    return m.visit<PayrollMessage>(
         Arms{
             [&](PayrollRulesLoaded& x) {
                 app.loading = false;
@@ -20,8 +21,7 @@ Task update_payroll(App& app, PayrollMessage m) {
                 return Task::none();
             },
             no_arm,
-        },
-        m);
+        });
 }
 
 }  // namespace melvora::app

@@ -1,13 +1,14 @@
 // Business records: drivers, vehicles, customers, subcontractors, segments, contracts, quotes,
 // invoices.
 #include "app/state/app.hpp"
+#include "app/message/records.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 
 namespace melvora::app {
 
-Task update_records(App& app, RecordsMessage m) {
-    return std::visit(
+Task update_records(App& app, Message m) {
+    return m.visit<RecordsMessage>(
         Arms{
             [&](DriversLoaded& x) { store(app, x.result, app.drivers, OnError::Drop); return Task::none(); },
             [&](VehiclesLoaded& x) { store(app, x.result, app.vehicles, OnError::Drop); return Task::none(); },
@@ -24,8 +25,7 @@ Task update_records(App& app, RecordsMessage m) {
                 return Task::none();
             },
             no_arm,
-        },
-        m);
+        });
 }
 
 }  // namespace melvora::app

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/state/app.hpp"
+#include "app/message/results.hpp"
 #include "app/tasks/task_log.hpp"
 #include "app/update/overloaded.hpp"
 
@@ -54,8 +55,8 @@ Task task_export_and_open(DownloadedFile file, std::function<void(const std::str
 
 }  // namespace
 
-Task update_results(App& app, ResultsMessage m) {
-    return std::visit(
+Task update_results(App& app, Message m) {
+    return m.visit<ResultsMessage>(
         Arms{
             [&](TaskDone& x) {
                 if (!x.result) {
@@ -95,8 +96,7 @@ Task update_results(App& app, ResultsMessage m) {
                 app.pending_confirmation.reset();
                 return Task::none();
             },
-        },
-        m);
+        });
 }
 
 }  // namespace melvora::app

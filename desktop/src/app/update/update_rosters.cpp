@@ -1,12 +1,13 @@
 // Rosters and agent services.
 #include "app/state/app.hpp"
+#include "app/message/rosters.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 
 namespace melvora::app {
 
-Task update_rosters(App& app, RostersMessage m) {
-    return std::visit(
+Task update_rosters(App& app, Message m) {
+    return m.visit<RostersMessage>(
         Arms{
             [&](RostersLoaded& x) {
                 if (x.key.network != app.selected_network) return Task::none();
@@ -22,8 +23,7 @@ Task update_rosters(App& app, RostersMessage m) {
                 return Task::none();
             },
             no_arm,
-        },
-        m);
+        });
 }
 
 }  // namespace melvora::app

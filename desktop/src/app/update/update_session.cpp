@@ -1,5 +1,6 @@
 // Login, session, live feed, client status and update offer messages.
 #include "app/state/app.hpp"
+#include "app/message/session.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/session_tasks.hpp"
 #include "app/update/overloaded.hpp"
@@ -174,8 +175,8 @@ Task update_downloaded(App& app, UpdateDownloaded m) {
 
 }  // namespace
 
-Task update_session(App& app, SessionMessage m) {
-    return std::visit(
+Task update_session(App& app, Message m) {
+    return m.visit<SessionMessage>(
         Arms{
             [&](ServerUrlChanged& x) {
                 app.server_url = std::move(x.text);
@@ -238,8 +239,7 @@ Task update_session(App& app, SessionMessage m) {
                 return Task::none();
             },
             no_arm,
-        },
-        m);
+        });
 }
 
 }  // namespace melvora::app

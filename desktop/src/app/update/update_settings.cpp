@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/state/app.hpp"
+#include "app/message/settings.hpp"
 #include "app/tasks/settings_tasks.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
@@ -43,8 +44,8 @@ std::string take_secret(Form& form, const std::string& key) {
 
 }  // namespace
 
-Task update_settings(App& app, SettingsMessage m) {
-    return std::visit(
+Task update_settings(App& app, Message m) {
+    return m.visit<SettingsMessage>(
         Arms{
             [&](SettingsDataLoaded& x) {
                 app.loading = false;
@@ -125,8 +126,7 @@ Task update_settings(App& app, SettingsMessage m) {
                 return Task::none();
             },
             no_arm,
-        },
-        m);
+        });
 }
 
 }  // namespace melvora::app

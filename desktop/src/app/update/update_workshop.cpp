@@ -1,12 +1,13 @@
 // Workshop: work orders, maintenance plans, vehicle checks, parts stock.
 #include "app/state/app.hpp"
+#include "app/message/workshop.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 
 namespace melvora::app {
 
-Task update_workshop(App& app, WorkshopMessage m) {
-    return std::visit(
+Task update_workshop(App& app, Message m) {
+    return m.visit<WorkshopMessage>(
         Arms{
             [&](WorkshopLoaded& x) {
                 app.loading = false;
@@ -26,8 +27,7 @@ Task update_workshop(App& app, WorkshopMessage m) {
             },
             [&](CheckListLoaded& x) { store(app, x.result, app.check_list, OnError::Drop); return Task::none(); },
             no_arm,
-        },
-        m);
+        });
 }
 
 }  // namespace melvora::app

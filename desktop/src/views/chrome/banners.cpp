@@ -1,4 +1,5 @@
 #include "views/chrome/banners.hpp"
+#include "app/message/session.hpp"
 
 #include "theme/styles.hpp"
 #include "version.hpp"

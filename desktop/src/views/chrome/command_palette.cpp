@@ -1,4 +1,10 @@
 #include "views/chrome/command_palette.hpp"
+#include "app/message/appearance.hpp"
+#include "app/message/graph.hpp"
+#include "app/message/map.hpp"
+#include "app/message/navigation.hpp"
+#include "app/message/records.hpp"
+#include "app/message/session.hpp"
 
 #include "api/endpoints/labels.hpp"
 #include "theme/styles.hpp"

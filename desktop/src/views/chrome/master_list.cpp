@@ -1,4 +1,6 @@
 #include "views/chrome/master_list.hpp"
+#include "app/message/appearance.hpp"
+#include "app/message/rosters.hpp"
 
 #include "theme/styles.hpp"
 #include "views/chrome/panel_splitter.hpp"

@@ -1,4 +1,7 @@
 #include "views/chrome/overlays.hpp"
+#include "app/message/appearance.hpp"
+#include "app/message/navigation.hpp"
+#include "app/message/results.hpp"
 
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"

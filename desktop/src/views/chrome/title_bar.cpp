@@ -1,4 +1,7 @@
 #include "views/chrome/title_bar.hpp"
+#include "app/message/appearance.hpp"
+#include "app/message/navigation.hpp"
+#include "app/message/session.hpp"
 
 #include "text/format.hpp"
 #include "theme/styles.hpp"

@@ -1,4 +1,6 @@
 #include "views/login/login_view.hpp"
+#include "app/message/appearance.hpp"
+#include "app/message/session.hpp"
 
 #include "settings/client_settings.hpp"
 #include "theme/styles.hpp"

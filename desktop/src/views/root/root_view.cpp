@@ -1,4 +1,6 @@
 #include "views/root/root_view.hpp"
+#include "app/message/appearance.hpp"
+#include "app/message/navigation.hpp"
 
 #include "theme/styles.hpp"
 #include "theme/theme.hpp"
