@@ -1,7 +1,9 @@
 // melvora-demo-server [--port N] [--tls]: serves the demo data set on 127.0.0.1 until stopped.
 // The first line written is the server's address.
 
-#include <csignal>
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -10,12 +12,6 @@
 #include "demo_server.hpp"
 
 namespace {
-
-melvora::demo::DemoServer* running = nullptr;
-
-void on_signal(int) {
-    if (running) running->stop();
-}
 
 int usage() {
     std::cerr << "usage: melvora-demo-server [--port N] [--tls]\n";
@@ -38,16 +34,21 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
+    // The server's threads inherit the blocked signals; this thread waits for them and stops it.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     try {
         melvora::demo::DemoServer server(options);
-        running = &server;
-        std::signal(SIGINT, on_signal);
-        std::signal(SIGTERM, on_signal);
         std::cout << server.url() << std::endl;
         std::cerr << "demo server ready on " << server.url() << " (accounts demo/demo and consultation/consultation)"
                   << std::endl;
-        server.wait();
-        running = nullptr;
+        int signal_number = 0;
+        sigwait(&stop_signals, &signal_number);
+        server.stop();
     } catch (const std::exception& e) {
         std::cerr << "melvora-demo-server: " << e.what() << "\n";
         return 1;
