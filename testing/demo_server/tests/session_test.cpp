@@ -157,3 +157,29 @@ TEST(DemoData, TheDataSetHasTheOperatorsSizeAndIsDatedFromToday) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DemoData, TheSameDayGivesTheSameDataSet) {
+    using namespace melvora;
+    std::ostringstream log;
+    melvora::demo::ServerOptions options;
+    options.log = &log;
+    options.today = Date{2030, 11, 20};
+    melvora::demo::DemoServer first(options), second(options);
+    std::vector<std::string> bodies;
+    for (auto* server : {&first, &second}) {
+        auto c = api::ApiClient::create(server->url(), demo_test::quick());
+        c->set_token(*demo_test::log_in(*c, "demo", "demo"));
+        std::string all;
+        for (const char* path : {"api/networks", "api/drivers", "api/vehicles", "api/invoices", "api/planning/2030-11-20"}) {
+            auto body = api::get_json<json::RawValue>(*c, path);
+            ASSERT_TRUE(body) << path;
+            all += body->text;
+        }
+        bodies.push_back(std::move(all));
+    }
+    EXPECT_EQ(bodies[0], bodies[1]);
+}
+
+}  // namespace
