@@ -21,9 +21,12 @@ std::string text_member(const json::Value& v, const std::string& key) {
 }
 
 ClientControlDto control_block() {
+    ClientBannerDto banner;
+    banner.text = "Serveur de démonstration : les données sont fictives et repartent à zéro à chaque démarrage.";
+    banner.severity = "info";
+    banner.scope = "operator";
     ClientControlDto c;
-    c.banners.push_back({"Serveur de démonstration : les données sont fictives et repartent à zéro à chaque démarrage.",
-                         "info", "operator"});
+    c.banners.push_back(std::move(banner));
     return c;
 }
 
