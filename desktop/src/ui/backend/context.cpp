@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <cfloat>
+#include <cmath>
 
 namespace melvora::ui::backend {
 
@@ -162,6 +163,13 @@ FrameResult Context::frame(UserInterface& ui, std::span<const Event> events, Siz
 ImDrawData* Context::draw_data() const {
     ImGui::SetCurrentContext(ctx_);
     return ImGui::GetDrawData();
+}
+
+event::WheelScrolled wheel_from_offsets(double dx, double dy) {
+    constexpr double kPixelsPerOffset = 10;
+    const bool whole = std::floor(dx) == dx && std::floor(dy) == dy;
+    if (whole) return {static_cast<float>(dx), static_cast<float>(dy), ScrollUnit::Lines};
+    return {static_cast<float>(dx * kPixelsPerOffset), static_cast<float>(dy * kPixelsPerOffset), ScrollUnit::Pixels};
 }
 
 std::size_t events_for_next_frame(std::span<const Event> queue) {

@@ -57,6 +57,10 @@ private:
     bool wheel_pending_ = false;
 };
 
+/// GLFW's scroll offsets as a wheel event: whole notches are lines; fractional offsets come from
+/// touchpads and precise wheels, which GLFW reports as tenths of a pixel scroll, and become pixels.
+[[nodiscard]] event::WheelScrolled wheel_from_offsets(double dx, double dy);
+
 /// Splits a queue of events into frames: ImGui reads the button and key state once per frame,
 /// so each frame takes events up to and including one press or release.
 [[nodiscard]] std::size_t events_for_next_frame(std::span<const Event> queue);

@@ -204,7 +204,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& error)
         }
     });
     glfwSetScrollCallback(w->window_, [](GLFWwindow* g, double dx, double dy) {
-        self(g)->events_.push_back(event::WheelScrolled{static_cast<float>(dx), static_cast<float>(dy), ScrollUnit::Lines});
+        self(g)->events_.push_back(wheel_from_offsets(dx, dy));
     });
     glfwSetKeyCallback(w->window_, [](GLFWwindow* g, int key, int scancode, int action, int mods) {
         std::string text;

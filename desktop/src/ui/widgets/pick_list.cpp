@@ -3,16 +3,24 @@
 #include "ui/core/draw_helpers.hpp"
 #include "ui/core/path.hpp"
 
+#include <algorithm>
+
 namespace melvora::ui {
 
 namespace {
 
 struct PickListState final : WidgetState {
     bool open = false;
-    std::optional<std::size_t> hovered;
+    bool reveal = false;          // scroll the chosen entry into view at the next layout
+    float offset = 0;             // scroll of the open menu
+    std::optional<float> grab;    // pointer position inside the scroller while dragging
 };
 
 float line_height_of(float size) { return size * 1.3f; }
+
+constexpr float kLine = 60;        // pixels per wheel line, as in scrollables
+constexpr float kBarWidth = 8;
+constexpr float kMinScroller = 16;
 
 void draw_handle(Renderer& r, const Rect& field, const Padding& pad, float size, Color color) {
     const float w = size * 0.5f;
@@ -31,19 +39,44 @@ public:
         : list_(list), state_(state), field_(field), text_size_(text_size) {}
 
     void layout(LayoutContext&, Size viewport) override {
-        const float item_h = line_height_of(text_size_) + list_.padding().vertical();
-        const float h = item_h * static_cast<float>(list_.labels().size());
-        item_h_ = item_h;
+        item_h_ = line_height_of(text_size_) + list_.padding().vertical();
+        content_h_ = item_h_ * static_cast<float>(list_.labels().size());
+        // Below the field when it fits, else above, else on the roomier side with a scroll bar.
+        const float below = std::max(0.0f, viewport.height - field_.bottom());
+        const float above = std::max(0.0f, field_.y);
+        float h = content_h_;
         float y = field_.bottom();
-        if (y + h > viewport.height && field_.y - h >= 0) y = field_.y - h;
+        if (content_h_ > below) {
+            if (content_h_ <= above) {
+                y = field_.y - content_h_;
+            } else if (above > below) {
+                h = above;
+                y = 0;
+            } else {
+                h = below;
+            }
+        }
         bounds_ = {field_.x, y, field_.width, h};
+        if (state_.reveal) {
+            state_.reveal = false;
+            state_.offset = 0;
+            if (const auto sel = list_.selected(); sel && *sel < list_.labels().size()) {
+                const float bottom = item_h_ * static_cast<float>(*sel + 1);
+                if (bottom > h) state_.offset = bottom - h;
+            }
+        }
+        state_.offset = std::clamp(state_.offset, 0.0f, max_offset());
     }
     void draw(DrawContext& ctx, Cursor cursor) override {
         const pick_list_types::MenuStyle s = list_.resolved_menu_style(ctx.theme);
         ctx.renderer.fill_quad(Quad{bounds_, s.background, s.border, {}});
         const std::optional<std::size_t> hot = item_at(cursor);
-        for (std::size_t i = 0; i < list_.labels().size(); ++i) {
-            const Rect item{bounds_.x, bounds_.y + item_h_ * static_cast<float>(i), bounds_.width, item_h_};
+        ctx.renderer.push_clip(bounds_);
+        const std::size_t n = list_.labels().size();
+        const auto first = static_cast<std::size_t>(std::max(0.0f, state_.offset / item_h_));
+        for (std::size_t i = first; i < n; ++i) {
+            const Rect item = item_rect(i);
+            if (item.y >= bounds_.bottom()) break;
             const bool highlighted = hot ? *hot == i : list_.selected() == i;
             if (highlighted) ctx.renderer.fill_quad(Quad{item, s.selected_background, {}, {}});
             const Padding& p = list_.padding();
@@ -53,28 +86,92 @@ public:
                                    {item.x + p.left, item.y + p.top, item.width - p.horizontal(), item.height - p.vertical()},
                                    ts);
         }
+        if (scrolls()) {
+            const Color c = state_.grab || cursor.is_over(bar_area()) ? s.text_color : s.text_color.scale_alpha(0.5f);
+            ctx.renderer.fill_quad(Quad{scroller(), c, Border{{}, 0, 2}, {}});
+        }
+        ctx.renderer.pop_clip();
     }
     EventStatus on_event(const Event& e, Cursor cursor, Shell& shell) override {
+        if (state_.grab) {
+            if (const auto* m = std::get_if<event::CursorMoved>(&e)) {
+                const Rect sc = scroller();
+                const float travel = bounds_.height - sc.height;
+                if (travel > 0) {
+                    state_.offset = std::clamp((m->position.y - bounds_.y - *state_.grab) / travel * max_offset(), 0.0f,
+                                               max_offset());
+                }
+                shell.request_redraw();
+                return EventStatus::Captured;
+            }
+            if (const auto* r = std::get_if<event::ButtonReleased>(&e); r && r->button == MouseButton::Left) {
+                state_.grab.reset();
+                shell.request_redraw();
+                return EventStatus::Captured;
+            }
+        }
         if (const auto* p = std::get_if<event::ButtonPressed>(&e); p && p->button == MouseButton::Left) {
+            if (scrolls() && cursor.is_over(bar_area())) {
+                const Rect sc = scroller();
+                const float y = cursor.position->y;
+                if (y >= sc.y && y < sc.bottom()) {
+                    state_.grab = y - sc.y;
+                } else {  // a press beside the scroller centres it there
+                    state_.grab = sc.height / 2;
+                    const float travel = bounds_.height - sc.height;
+                    if (travel > 0) {
+                        state_.offset = std::clamp((y - bounds_.y - sc.height / 2) / travel * max_offset(), 0.0f,
+                                                   max_offset());
+                    }
+                }
+                shell.request_redraw();
+                return EventStatus::Captured;
+            }
             if (auto i = item_at(cursor)) {
                 shell.publish(list_.select(*i));
                 state_.open = false;
                 return EventStatus::Captured;
             }
         }
+        if (const auto* k = std::get_if<event::KeyPressed>(&e); k && k->key == Key::Escape) {
+            state_.open = false;
+            state_.grab.reset();
+            shell.request_redraw();
+            return EventStatus::Captured;
+        }
+        if (const auto* w = std::get_if<event::WheelScrolled>(&e); w && cursor.is_over(bounds_)) {
+            const float delta = w->dy * (w->unit == ScrollUnit::Lines ? kLine : 1.0f);
+            const float before = state_.offset;
+            state_.offset = std::clamp(state_.offset - delta, 0.0f, max_offset());
+            if (state_.offset != before) shell.request_redraw();
+            return EventStatus::Captured;
+        }
         if (std::holds_alternative<event::CursorMoved>(e) && cursor.is_over(bounds_)) return EventStatus::Captured;
-        if (std::holds_alternative<event::WheelScrolled>(e) && cursor.is_over(bounds_)) return EventStatus::Captured;
         return EventStatus::Ignored;
     }
     [[nodiscard]] bool is_over(Point p) const override { return bounds_.contains(p); }
     [[nodiscard]] MouseInteraction mouse_interaction(Cursor cursor) const override {
-        return cursor.is_over(bounds_) ? MouseInteraction::Pointer : MouseInteraction::None;
+        if (!cursor.is_over(bounds_)) return MouseInteraction::None;
+        return scrolls() && cursor.is_over(bar_area()) ? MouseInteraction::Idle : MouseInteraction::Pointer;
     }
 
 private:
+    [[nodiscard]] float max_offset() const { return std::max(0.0f, content_h_ - bounds_.height); }
+    [[nodiscard]] bool scrolls() const { return max_offset() > 0; }
+    [[nodiscard]] Rect bar_area() const { return {bounds_.right() - kBarWidth - 4, bounds_.y, kBarWidth + 4, bounds_.height}; }
+    [[nodiscard]] Rect scroller() const {
+        const float h = std::min(bounds_.height, std::max(kMinScroller, bounds_.height * bounds_.height / content_h_));
+        const float travel = bounds_.height - h;
+        const float y = max_offset() > 0 ? bounds_.y + travel * state_.offset / max_offset() : bounds_.y;
+        return {bounds_.right() - kBarWidth - 2, y, kBarWidth, h};
+    }
+    [[nodiscard]] Rect item_rect(std::size_t i) const {
+        return {bounds_.x, bounds_.y + item_h_ * static_cast<float>(i) - state_.offset, bounds_.width, item_h_};
+    }
     [[nodiscard]] std::optional<std::size_t> item_at(Cursor cursor) const {
         if (!cursor.is_over(bounds_) || item_h_ <= 0) return std::nullopt;
-        const auto i = static_cast<std::size_t>((cursor.position->y - bounds_.y) / item_h_);
+        if (scrolls() && cursor.is_over(bar_area())) return std::nullopt;
+        const auto i = static_cast<std::size_t>((cursor.position->y - bounds_.y + state_.offset) / item_h_);
         if (i >= list_.labels().size()) return std::nullopt;
         return i;
     }
@@ -85,6 +182,7 @@ private:
     float text_size_;
     Rect bounds_{};
     float item_h_ = 0;
+    float content_h_ = 0;
 };
 
 }  // namespace
@@ -157,6 +255,7 @@ EventStatus PickList::on_event(StateNode& state, const Event& e, const Node& nod
         }
         if (cursor.is_over(node.bounds)) {
             st.open = true;
+            st.reveal = true;
             return EventStatus::Captured;
         }
     }
