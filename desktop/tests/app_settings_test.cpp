@@ -404,7 +404,7 @@ TEST(Results, FileExportedToastsWithoutReload) {
 
 TEST(Results, MapConfigStoredAndItsErrorDropped) {
     Harness h;
-    auto config = json::decode<json::Value>(R"({"tileUrl":"x"})");
+    auto config = json::decode<MapConfigDto>(R"({"tileUrl":"x"})");
     ASSERT_TRUE(config);
     h.send(MapConfigLoaded{*config});
     ASSERT_TRUE(h.app.map_config);

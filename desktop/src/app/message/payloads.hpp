@@ -29,11 +29,14 @@
 #include "records/fleet.hpp"
 #include "records/live.hpp"
 #include "records/network.hpp"
+#include "records/network_replies.hpp"
 #include "records/network_tools.hpp"
 #include "records/offer_compare.hpp"
+#include "records/operations_replies.hpp"
 #include "records/operating_day.hpp"
 #include "records/regular_services.hpp"
 #include "records/scheduling.hpp"
+#include "records/scheduling_replies.hpp"
 #include "records/staff.hpp"
 #include "records/timetable.hpp"
 #include "records/timetable_master.hpp"
@@ -45,30 +48,6 @@
 #include "util/uuid.hpp"
 
 namespace melvora::app {
-
-// Records the core does not declare yet: held as their JSON value until their reader lands.
-using AlertDto = json::Value;
-using BlockCompareResultDto = json::Value;
-using DriverMessageDto = json::Value;
-using DutyAutoResultDto = json::Value;
-using DutyCompareResultDto = json::Value;
-using EnergyBoardDto = json::Value;
-using GeocodeResultDto = json::Value;
-using MapConfigDto = json::Value;
-using NetworkHealthDto = json::Value;
-using NetworkHistoryDto = json::Value;
-using OfferCompareDto = json::Value;
-using OfferDiffDto = json::Value;
-using RegularBillingReportDto = json::Value;
-using RosterProposalDto = json::Value;
-using RouteAnalysisDto = json::Value;
-using StopMergeGroupDto = json::Value;
-using StopUsageDto = json::Value;
-using SubcontractingDto = json::Value;
-using TrackReportDto = json::Value;
-using TripReliefDto = json::Value;
-using UnproducedReportDto = json::Value;
-using VehicleCheckDto = json::Value;
 
 /// The question a loaded result answers; a result whose key no longer matches the current
 /// selection is stale and dropped.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/logging.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/session_tasks.hpp"
 
@@ -139,7 +140,7 @@ void App::reset_screens() {
     quotes.clear();
     invoices.clear();
     subcontractors.clear();
-    subcontracting_statement = json::Value{};
+    subcontracting_statement = SubcontractingDto{};
     customers.clear();
     payroll_tab = {};
     payroll.reset();
@@ -167,6 +168,8 @@ void App::reset_screens() {
 }
 
 void App::push_toast(ToastKind kind, std::string text) {
+    // Error toasts also go to the log, where support and the window tests read them.
+    if (kind == ToastKind::Error) log(LogLevel::Warn, "melvora_desktop", "error toast: " + text);
     const auto now = services.now ? services.now() : std::chrono::steady_clock::now();
     toast_list::push_toast(toasts, next_toast_id, kind, std::move(text), now);
 }

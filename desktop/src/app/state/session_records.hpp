@@ -1,7 +1,7 @@
 #pragma once
-/// Records of the session only the application reads: the login body and reply, the live feed
-/// state and the health reply. The status reply, the control block and the update offer are the
-/// core's (settings/server_control.hpp).
+/// The login body, which only the application writes. The login reply, the live feed state and
+/// the health reply are the core's (records/session.hpp), as are the status reply, the control
+/// block and the update offer (settings/server_control.hpp).
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +11,7 @@
 #include "api/request.hpp"
 #include "json/codec.hpp"
 #include "records/live.hpp"
+#include "records/session.hpp"
 #include "records/staff.hpp"
 #include "settings/server_control.hpp"
 #include "util/dates.hpp"
@@ -28,8 +29,8 @@ struct LoginRequest {
     bool forceTakeover = false;
 
     static constexpr std::string_view json_name = "LoginRequest";
+    template <class S = LoginRequest>
     static constexpr auto json_fields() {
-        using S = LoginRequest;
         return std::tuple{
             json::field("username", &S::username),
             json::field("password", &S::password),
@@ -39,63 +40,6 @@ struct LoginRequest {
             json::field("platform", &S::platform).left_out_when_absent(),
             json::field("forceTakeover", &S::forceTakeover),
         };
-    }
-    [[nodiscard]] static api::Request to_json(api::Request req, const LoginRequest& body) {
-        return api::with_json_body(std::move(req), body);
-    }
-};
-
-/// Reply of a successful login.
-struct LoginResponse {
-    std::string token;
-    DateTime expiresAt;
-    UserDto user;
-    std::optional<UpdateInfoDto> update;
-    std::optional<ClientControlDto> control;
-    std::optional<OperatorRef> operator_;
-
-    static constexpr std::string_view json_name = "LoginResponse";
-    static constexpr auto json_fields() {
-        using S = LoginResponse;
-        return std::tuple{
-            json::field("token", &S::token).required_key(),
-            json::field("expiresAt", &S::expiresAt).required_key(),
-            json::field("user", &S::user).required_key(),
-            json::field("update", &S::update),
-            json::field("control", &S::control),
-            json::field("operator", &S::operator_),
-        };
-    }
-};
-
-/// One answer of the live feed.
-struct LiveStateDto {
-    std::int64_t seq = 0;
-    std::int64_t peopleVersion = 0;
-    std::vector<LiveChangeDto> changes;
-    std::vector<LivePersonDto> people;
-
-    static constexpr std::string_view json_name = "LiveStateDto";
-    static constexpr auto json_fields() {
-        using S = LiveStateDto;
-        return std::tuple{
-            json::field("seq", &S::seq),
-            json::field("peopleVersion", &S::peopleVersion),
-            json::field("changes", &S::changes),
-            json::field("people", &S::people),
-        };
-    }
-};
-
-/// Reply of GET "api/health".
-struct HealthResponse {
-    std::string status;
-    std::optional<std::string> version;
-
-    static constexpr std::string_view json_name = "HealthResponse";
-    static constexpr auto json_fields() {
-        using S = HealthResponse;
-        return std::tuple{json::field("status", &S::status), json::field("version", &S::version)};
     }
 };
 

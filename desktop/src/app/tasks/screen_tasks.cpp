@@ -161,7 +161,7 @@ Task task_load_subcontractors(Client c) {
     return job("task_load_subcontractors", [c = std::move(c)]() -> Message {
         auto list = api::api_list_subcontractors(*c);
         if (!list) return SubcontractorsLoaded{failure(std::move(list).error())};
-        return SubcontractorsLoaded{SubcontractorsAndStatement{std::move(*list), json::Value{}}};
+        return SubcontractorsLoaded{SubcontractorsAndStatement{std::move(*list), SubcontractingDto{}}};
     });
 }
 
@@ -172,7 +172,7 @@ Task task_load_subcontracting(Client c, std::int32_t year, std::uint32_t month) 
         auto statement = api::get_json<SubcontractingDto>(
             *c, "api/subcontracting?year=" + std::to_string(year) + "&month=" + std::to_string(month));
         return SubcontractorsLoaded{
-            SubcontractorsAndStatement{std::move(*list), statement ? std::move(*statement) : json::Value{}}};
+            SubcontractorsAndStatement{std::move(*list), statement ? std::move(*statement) : SubcontractingDto{}}};
     });
 }
 
