@@ -3,14 +3,72 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace melvora::app {
 namespace {
 
 using namespace std::chrono_literals;
+
+/// Holds the jobs that wait on it until it opens.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    void wait() {
+        std::unique_lock l(m);
+        cv.wait(l, [this] { return open; });
+    }
+    void release() {
+        {
+            std::lock_guard l(m);
+            open = true;
+        }
+        cv.notify_all();
+    }
+};
+
+/// Counts the jobs of one kind running at once and the most seen.
+struct Gauge {
+    std::atomic<int> now{0};
+    std::atomic<int> most{0};
+    void enter() {
+        const int n = ++now;
+        int m = most.load();
+        while (n > m && !most.compare_exchange_weak(m, n)) {
+        }
+    }
+    void leave() { --now; }
+};
+
+/// Takes finished messages until `n` have come or `limit` has passed.
+std::vector<ui::AnyMessage> collect(ThreadPoolRuntime& rt, std::size_t n, std::chrono::milliseconds limit = 5000ms) {
+    std::vector<ui::AnyMessage> got;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (got.size() < n && std::chrono::steady_clock::now() < end) {
+        for (auto& m : rt.take_finished()) got.push_back(std::move(m));
+        if (got.size() < n) std::this_thread::sleep_for(1ms);
+    }
+    return got;
+}
+
+template <typename P>
+bool eventually(P p, std::chrono::milliseconds limit = 5000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!p()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
 
 TEST(InlineRuntime, RunsJobsBatchesAndExit) {
     InlineRuntime rt;
@@ -50,6 +108,163 @@ TEST(ThreadPoolRuntime, DeliversEveryMessageAndWakesTheLoop) {
     for (auto& m : got) sum += *m.get_if<int>();
     EXPECT_EQ(sum, 49 * 50 / 2);
     EXPECT_EQ(wakes.load(), 50);
+}
+
+TEST(Task, JobsWaitInTheNetworkQueueUnlessMarked) {
+    InlineRuntime rt;
+    std::vector<Task> v;
+    v.push_back(Task::perform([] { return 1; }));
+    v.push_back(Task::perform_cpu([] { return 2; }));
+    v.push_back(Task::perform_tile("tile.example", [] { return 3; }));
+    v.push_back(Task::detached([] {}));
+    v.push_back(Task::batch([] {
+                    std::vector<Task> w;
+                    w.push_back(Task::perform([] { return 4; }));
+                    w.push_back(Task::detached([] {}));
+                    return w;
+                }())
+                    .on(JobQueue::cpu()));
+    rt.run(Task::batch(std::move(v)));
+    const std::vector<JobQueue> want{JobQueue::network(), JobQueue::cpu(), JobQueue::tile("tile.example"),
+                                     JobQueue::network(), JobQueue::cpu(), JobQueue::cpu()};
+    EXPECT_EQ(rt.queues(), want);
+    EXPECT_EQ(rt.jobs_run(), 6u);
+    EXPECT_EQ(rt.take_finished().size(), 4u);
+}
+
+TEST(Task, ATileQueueIsNamedByTheHostOfItsAddress) {
+    EXPECT_EQ(JobQueue::tile_from_url("https://Tile.OpenStreetMap.org/12/2074/1409.png").host, "tile.openstreetmap.org");
+    EXPECT_EQ(JobQueue::tile_from_url("http://127.0.0.1:8080/api/map/tiles/1/2/3?x=1").host, "127.0.0.1:8080");
+    EXPECT_EQ(JobQueue::tile_from_url("https://user@data.geopf.fr/wmts?SERVICE=WMTS").host, "data.geopf.fr");
+    EXPECT_EQ(JobQueue::tile_from_url("https://a.example").kind, JobQueue::Kind::Tile);
+}
+
+TEST(ThreadPoolRuntime, TileDownloadsAreCappedPerHostAndASlowHostLeavesTheOthersFree) {
+    PoolLimits limits;
+    limits.cpu_threads = 2;
+    limits.tile_threads = 8;
+    limits.tiles_per_host = 2;
+    ThreadPoolRuntime rt(limits);
+    auto gate = std::make_shared<Gate>();
+    auto slow = std::make_shared<Gauge>();
+    auto fast = std::make_shared<Gauge>();
+    std::vector<Task> jobs;
+    for (int i = 0; i < 12; ++i) {
+        jobs.push_back(Task::perform_tile("slow.example", [gate, slow, i] {
+            slow->enter();
+            gate->wait();
+            slow->leave();
+            return i;
+        }));
+    }
+    for (int i = 100; i < 106; ++i) {
+        jobs.push_back(Task::perform_tile("fast.example", [fast, i] {
+            fast->enter();
+            std::this_thread::sleep_for(5ms);
+            fast->leave();
+            return i;
+        }));
+    }
+    rt.run(Task::batch(std::move(jobs)));
+    // The slow host's twelve downloads wait behind its two running ones; the other host's six
+    // come through all the same.
+    auto early = collect(rt, 6);
+    ASSERT_EQ(early.size(), 6u);
+    for (auto& m : early) EXPECT_GE(*m.get_if<int>(), 100);
+    EXPECT_EQ(slow->now.load(), 2);
+    EXPECT_EQ(slow->most.load(), 2);
+    EXPECT_EQ(fast->most.load(), 2);
+    EXPECT_LE(rt.thread_count(), 2u + 8u);
+    gate->release();
+    auto rest = collect(rt, 12);
+    ASSERT_EQ(rest.size(), 12u);
+    EXPECT_EQ(slow->most.load(), 2);
+}
+
+TEST(ThreadPoolRuntime, AScreenLoadIsNotHeldBehindTilesOrCpuWork) {
+    PoolLimits limits;
+    limits.cpu_threads = 2;
+    limits.tile_threads = 4;
+    limits.tiles_per_host = 4;
+    ThreadPoolRuntime rt(limits);
+    auto gate = std::make_shared<Gate>();
+    std::vector<Task> busy;
+    for (int i = 0; i < 32; ++i) busy.push_back(Task::perform_tile("t.example", [gate] { gate->wait(); return 0; }));
+    for (int i = 0; i < 4; ++i) busy.push_back(Task::perform_cpu([gate] { gate->wait(); return 0; }));
+    rt.run(Task::batch(std::move(busy)));
+    const auto t0 = std::chrono::steady_clock::now();
+    rt.run(Task::perform([] { return std::string("chargé"); }));
+    auto got = collect(rt, 1);
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(*got[0].get_if<std::string>(), "chargé");
+    EXPECT_LT(waited, 1s);
+    gate->release();
+    EXPECT_EQ(collect(rt, 36).size(), 36u);
+}
+
+TEST(ThreadPoolRuntime, HeldNetworkJobsLeaveCpuWorkFreeAndTheNetworkPoolStopsAtItsLimit) {
+    PoolLimits limits;
+    limits.cpu_threads = 2;
+    limits.network_threads = 4;
+    ThreadPoolRuntime rt(limits);
+    EXPECT_EQ(rt.thread_count(), 2u);  // network threads start as jobs wait for them
+    auto gate = std::make_shared<Gate>();
+    auto held = std::make_shared<Gauge>();
+    std::vector<Task> jobs;
+    for (int i = 0; i < 6; ++i) {
+        jobs.push_back(Task::perform([gate, held] {
+            held->enter();
+            gate->wait();
+            held->leave();
+            return 0;
+        }));
+    }
+    rt.run(Task::batch(std::move(jobs)));
+    ASSERT_TRUE(eventually([&] { return held->now.load() == 4; }));
+    rt.run(Task::perform_cpu([] { return 7; }));
+    auto got = collect(rt, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(*got[0].get_if<int>(), 7);
+    EXPECT_EQ(rt.thread_count(), 2u + 4u);
+    EXPECT_EQ(held->most.load(), 4);
+    EXPECT_TRUE(rt.busy());
+    gate->release();
+    EXPECT_EQ(collect(rt, 6).size(), 6u);
+    EXPECT_EQ(held->most.load(), 4);
+    ASSERT_TRUE(eventually([&] { return !rt.busy(); }));
+}
+
+TEST(ThreadPoolRuntime, TheDestructorLeavesAJobStuckInARequestBehindAndDropsWhatWaits) {
+    auto gate = std::make_shared<Gate>();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto wakes = std::make_shared<std::atomic<int>>(0);
+    auto never = std::make_shared<std::atomic<bool>>(false);
+    PoolLimits limits;
+    limits.cpu_threads = 1;
+    limits.shutdown_grace = 50ms;
+    std::optional<ThreadPoolRuntime> rt(std::in_place, limits, [wakes] { ++*wakes; });
+    std::vector<Task> v;
+    v.push_back(Task::perform([gate, ended, started] {
+        *started = true;
+        gate->wait();
+        *ended = true;
+        return 1;
+    }));
+    v.push_back(Task::perform_cpu([gate] { gate->wait(); return 2; }));
+    v.push_back(Task::perform_cpu([never] { *never = true; return 3; }));  // waits behind the one above
+    rt->run(Task::batch(std::move(v)));
+    ASSERT_TRUE(eventually([&] { return started->load(); }));
+    const auto t0 = std::chrono::steady_clock::now();
+    rt.reset();
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(took, 1s);
+    gate->release();
+    ASSERT_TRUE(eventually([&] { return ended->load(); }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(wakes->load(), 0);  // the loop the runtime woke may be gone: finished jobs say nothing
+    EXPECT_FALSE(never->load());
 }
 
 TEST(Subscriptions, ATimerKeepsItsRhythmWhileDeclaredAndStopsWhenDropped) {

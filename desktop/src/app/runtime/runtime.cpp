@@ -1,81 +1,251 @@
 #include "app/runtime/runtime.hpp"
 
-namespace melvora::app {
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
 
-ThreadPoolRuntime::ThreadPoolRuntime(unsigned threads, std::function<void()> wake) : wake_(std::move(wake)) {
-    if (threads == 0) threads = 1;
-    workers_.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+namespace melvora::app {
+namespace {
+
+enum Pool : std::size_t { kCpu = 0, kNetwork = 1, kTile = 2 };
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+Pool pool_of(const JobQueue& q) {
+    switch (q.kind) {
+        case JobQueue::Kind::Cpu: return kCpu;
+        case JobQueue::Kind::Tile: return kTile;
+        case JobQueue::Kind::Network: break;
+    }
+    return kNetwork;
+}
+
+/// One waiting job: a job with a message or a detached one.
+struct Pending {
+    std::function<ui::AnyMessage()> job;
+    std::function<void()> detached;
+    std::string host;  ///< tile jobs: the host the per-host cap counts by
+};
+
+}  // namespace
+
+/// Everything the workers touch. Held by every worker as well as by the runtime, so that a worker
+/// left in a long request when the runtime is destroyed still finds it when the request ends.
+struct ThreadPoolRuntime::Shared {
+    explicit Shared(const PoolLimits& l) : limits(l) {}
+
+    const PoolLimits limits;
+    std::mutex mutex;
+    std::array<std::condition_variable, 3> work_cv;
+    std::condition_variable idle_cv;  ///< `running` went down to 0
+    std::array<std::deque<Pending>, 3> queues;
+    std::map<std::string, unsigned> tiles_running;  ///< tile downloads under way, by host
+    std::vector<ui::AnyMessage> finished;
+    bool stopping = false;
+    std::size_t running = 0;
+    std::array<unsigned, 3> threads{};  ///< workers started, by pool
+    std::array<unsigned, 3> busy{};     ///< workers in a job, by pool
+    std::vector<char> worker_busy;      ///< by worker index
+
+    std::mutex wake_mutex;  ///< held while `wake` is called, so the destructor can wait a call out
+    std::function<void()> wake;
+
+    /// The first waiting tile job whose host is under its cap; kNone when there is none.
+    [[nodiscard]] std::size_t next_tile() const {
+        const auto& q = queues[kTile];
+        for (std::size_t i = 0; i < q.size(); ++i) {
+            auto it = tiles_running.find(q[i].host);
+            if (it == tiles_running.end() || it->second < limits.tiles_per_host) return i;
+        }
+        return kNone;
+    }
+
+    /// How many waiting tile jobs could start now if enough workers were free.
+    [[nodiscard]] std::size_t startable_tiles() const {
+        std::map<std::string, unsigned> taken = tiles_running;
+        std::size_t n = 0;
+        for (const Pending& p : queues[kTile]) {
+            unsigned& t = taken[p.host];
+            if (t < limits.tiles_per_host) {
+                ++t;
+                ++n;
+            }
+        }
+        return n;
+    }
+
+    void work(Pool pool, std::size_t index) {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            std::size_t pick = kNone;
+            work_cv[pool].wait(lock, [&] {
+                if (stopping) return true;
+                pick = pool == kTile ? next_tile() : (queues[pool].empty() ? kNone : 0);
+                return pick != kNone;
+            });
+            if (stopping) return;
+            auto& q = queues[pool];
+            Pending job = std::move(q[pick]);
+            q.erase(q.begin() + static_cast<std::ptrdiff_t>(pick));
+            ++running;
+            ++busy[pool];
+            worker_busy[index] = 1;
+            if (pool == kTile) ++tiles_running[job.host];
+            lock.unlock();
+
+            std::optional<ui::AnyMessage> message;
+            if (job.job) {
+                message.emplace(job.job());
+            } else if (job.detached) {
+                job.detached();
+            }
+            job.job = nullptr;
+            job.detached = nullptr;
+
+            lock.lock();
+            const bool deliver = !stopping && message.has_value();
+            if (deliver) finished.push_back(std::move(*message));
+            if (pool == kTile) {
+                if (auto it = tiles_running.find(job.host); it != tiles_running.end() && --it->second == 0)
+                    tiles_running.erase(it);
+                work_cv[kTile].notify_all();  // a job of that host may start now
+            }
+            lock.unlock();
+            message.reset();
+            if (deliver) {
+                std::lock_guard w(wake_mutex);
+                if (wake) wake();
+            }
+            lock.lock();
+            --running;
+            --busy[pool];
+            worker_busy[index] = 0;
+            if (running == 0) idle_cv.notify_all();
+        }
+    }
+};
+
+ThreadPoolRuntime::ThreadPoolRuntime(unsigned cpu_threads, std::function<void()> wake)
+    : ThreadPoolRuntime(
+          [cpu_threads] {
+              PoolLimits l;
+              l.cpu_threads = cpu_threads;
+              return l;
+          }(),
+          std::move(wake)) {}
+
+ThreadPoolRuntime::ThreadPoolRuntime(PoolLimits limits, std::function<void()> wake) : limits_(limits) {
+    limits_.cpu_threads = std::max(1u, limits_.cpu_threads);
+    limits_.network_threads = std::max(1u, limits_.network_threads);
+    limits_.tile_threads = std::max(1u, limits_.tile_threads);
+    limits_.tiles_per_host = std::max(1u, limits_.tiles_per_host);
+    shared_ = std::make_shared<Shared>(limits_);
+    shared_->wake = std::move(wake);
+    std::lock_guard lock(shared_->mutex);
+    for (unsigned i = 0; i < limits_.cpu_threads; ++i) start_worker(kCpu);
+}
+
+void ThreadPoolRuntime::start_worker(std::size_t pool) {
+    // Called with the mutex held: the new worker waits for it before it looks at the queue.
+    const std::size_t index = workers_.size();
+    shared_->worker_busy.push_back(0);
+    ++shared_->threads[pool];
+    workers_.emplace_back([s = shared_, pool, index] { s->work(static_cast<Pool>(pool), index); });
+}
+
+void ThreadPoolRuntime::spawn_needed() {
+    Shared& s = *shared_;
+    const std::size_t network_waiting = s.queues[kNetwork].size();
+    while (s.threads[kNetwork] < limits_.network_threads && s.threads[kNetwork] - s.busy[kNetwork] < network_waiting)
+        start_worker(kNetwork);
+    if (s.queues[kTile].empty()) return;
+    const std::size_t tiles_startable = s.startable_tiles();
+    while (s.threads[kTile] < limits_.tile_threads && s.threads[kTile] - s.busy[kTile] < tiles_startable)
+        start_worker(kTile);
 }
 
 ThreadPoolRuntime::~ThreadPoolRuntime() {
+    Shared& s = *shared_;
+    std::array<std::deque<Pending>, 3> dropped;
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
+        std::lock_guard lock(s.mutex);
+        s.stopping = true;
+        dropped.swap(s.queues);
     }
-    cv_.notify_all();
-    for (std::thread& t : workers_) t.join();
+    for (auto& cv : s.work_cv) cv.notify_all();
+    dropped = {};
+    {
+        // From here on no worker calls `wake` (the loop it wakes may be gone).
+        std::lock_guard w(s.wake_mutex);
+        s.wake = nullptr;
+    }
+    std::vector<char> busy;
+    {
+        std::unique_lock lock(s.mutex);
+        s.idle_cv.wait_for(lock, limits_.shutdown_grace, [&s] { return s.running == 0; });
+        busy = s.worker_busy;
+    }
+    // An idle worker has seen `stopping` or will at once: join it. A worker still in a job (a
+    // request the server holds, say) keeps the shared state alive and ends when its job does.
+    for (std::size_t i = 0; i < workers_.size(); ++i) {
+        if (busy[i]) {
+            workers_[i].detach();
+        } else {
+            workers_[i].join();
+        }
+    }
 }
 
 void ThreadPoolRuntime::set_wake(std::function<void()> wake) {
-    std::lock_guard lock(mutex_);
-    wake_ = std::move(wake);
+    std::lock_guard w(shared_->wake_mutex);
+    shared_->wake = std::move(wake);
 }
 
-void ThreadPoolRuntime::work() {
-    for (;;) {
-        std::function<void()> job;
-        {
-            std::unique_lock lock(mutex_);
-            cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-            ++running_;
-        }
-        job();
-        std::lock_guard lock(mutex_);
-        --running_;
-    }
-}
+std::size_t ThreadPoolRuntime::thread_count() { return workers_.size(); }
 
 bool ThreadPoolRuntime::busy() {
-    std::lock_guard lock(mutex_);
-    return running_ > 0;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->running > 0;
 }
 
 void ThreadPoolRuntime::run(Task task) {
-    std::lock_guard lock(mutex_);
-    for (Task::Item& item : task.items()) {
-        switch (item.kind) {
-            case Task::Item::Kind::Exit:
-                exit_ = true;
-                break;
-            case Task::Item::Kind::Detached:
-                jobs_.push_back(std::move(item.detached));
-                break;
-            case Task::Item::Kind::Job:
-                jobs_.push_back([this, job = std::move(item.job)]() mutable {
-                    ui::AnyMessage m = job();
-                    std::function<void()> wake;
-                    {
-                        std::lock_guard l(mutex_);
-                        finished_.push_back(std::move(m));
-                        wake = wake_;
-                    }
-                    if (wake) wake();
-                });
-                break;
+    Shared& s = *shared_;
+    bool exiting = false;
+    {
+        std::lock_guard lock(s.mutex);
+        std::array<bool, 3> added{};
+        for (Task::Item& item : task.items()) {
+            if (item.kind == Task::Item::Kind::Exit) {
+                exiting = true;
+                continue;
+            }
+            const Pool pool = pool_of(item.queue);
+            Pending p;
+            if (item.kind == Task::Item::Kind::Job) {
+                p.job = std::move(item.job);
+            } else {
+                p.detached = std::move(item.detached);
+            }
+            if (pool == kTile) p.host = item.queue.host;
+            s.queues[pool].push_back(std::move(p));
+            added[pool] = true;
         }
+        spawn_needed();
+        for (std::size_t i = 0; i < added.size(); ++i)
+            if (added[i]) s.work_cv[i].notify_all();
     }
-    cv_.notify_all();
-    if (exit_ && wake_) wake_();
+    if (exiting) {
+        exit_ = true;
+        std::lock_guard w(s.wake_mutex);
+        if (s.wake) s.wake();
+    }
 }
 
 std::vector<ui::AnyMessage> ThreadPoolRuntime::take_finished() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(finished_, {});
+    std::lock_guard lock(shared_->mutex);
+    return std::exchange(shared_->finished, {});
 }
 
 void InlineRuntime::run(Task task) {
@@ -85,11 +255,11 @@ void InlineRuntime::run(Task task) {
                 exit_ = true;
                 break;
             case Task::Item::Kind::Detached:
-                ++jobs_run_;
+                queues_.push_back(item.queue);
                 item.detached();
                 break;
             case Task::Item::Kind::Job:
-                ++jobs_run_;
+                queues_.push_back(item.queue);
                 finished_.push_back(item.job());
                 break;
         }

@@ -2,10 +2,11 @@
 
 #include "app/runtime/task.hpp"
 
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,10 +26,32 @@ protected:
     std::atomic<bool> exit_{false};
 };
 
-/// A fixed pool of worker threads; `wake` is called after each finished job (it wakes the loop).
+/// The threads of each queue of `ThreadPoolRuntime` (see `JobQueue`).
+struct PoolLimits {
+    /// CPU jobs: one thread per core (at least one).
+    unsigned cpu_threads = std::max(1u, std::thread::hardware_concurrency());
+    /// Network jobs: threads that mostly wait, so many more than the cores, yet bounded.
+    unsigned network_threads = 32;
+    /// Tile downloads: threads of their own, so tiles never hold back a network job...
+    unsigned tile_threads = 8;
+    /// ...and at most this many downloads from one host at a time.
+    unsigned tiles_per_host = 4;
+    /// How long the destructor waits for running jobs before it leaves them behind (a job stuck
+    /// in a long request then ends on its own; its message is dropped).
+    std::chrono::milliseconds shutdown_grace{500};
+};
+
+/// Three pools of worker threads, one per `JobQueue` kind: CPU threads started at once, network
+/// and tile threads started as jobs wait for them, up to their limits. `wake` is called after each
+/// finished job (it wakes the loop).
 class ThreadPoolRuntime final : public Runtime {
 public:
-    explicit ThreadPoolRuntime(unsigned threads = std::thread::hardware_concurrency(), std::function<void()> wake = {});
+    explicit ThreadPoolRuntime(PoolLimits limits, std::function<void()> wake = {});
+    /// `cpu_threads` CPU workers, the other limits as `PoolLimits` gives them.
+    explicit ThreadPoolRuntime(unsigned cpu_threads = std::thread::hardware_concurrency(),
+                               std::function<void()> wake = {});
+    /// Drops the jobs that have not started and waits up to `shutdown_grace` for the running ones;
+    /// the workers still in a job then are left to finish it alone: it never blocks longer.
     ~ThreadPoolRuntime() override;
     ThreadPoolRuntime(const ThreadPoolRuntime&) = delete;
     ThreadPoolRuntime& operator=(const ThreadPoolRuntime&) = delete;
@@ -36,21 +59,21 @@ public:
     void set_wake(std::function<void()> wake);
     void run(Task task) override;
     [[nodiscard]] std::vector<ui::AnyMessage> take_finished() override;
-    [[nodiscard]] std::size_t thread_count() const { return workers_.size(); }
+    [[nodiscard]] const PoolLimits& limits() const { return limits_; }
+    /// Worker threads started so far, every pool counted.
+    [[nodiscard]] std::size_t thread_count();
     /// True while a job is running on a worker (a request may be waiting on the network).
     [[nodiscard]] bool busy();
 
 private:
-    void work();
+    struct Shared;
 
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> jobs_;
-    std::vector<ui::AnyMessage> finished_;
-    std::function<void()> wake_;
-    bool stopping_ = false;
-    std::size_t running_ = 0;
-    std::vector<std::thread> workers_;
+    void start_worker(std::size_t pool);
+    void spawn_needed();
+
+    PoolLimits limits_;
+    std::shared_ptr<Shared> shared_;
+    std::vector<std::thread> workers_;  ///< touched by the owning thread only
 };
 
 /// Runs every job at once on the calling thread, for deterministic tests.
@@ -59,11 +82,13 @@ public:
     void run(Task task) override;
     [[nodiscard]] std::vector<ui::AnyMessage> take_finished() override;
     /// Jobs started so far (detached ones included).
-    [[nodiscard]] std::size_t jobs_run() const { return jobs_run_; }
+    [[nodiscard]] std::size_t jobs_run() const { return queues_.size(); }
+    /// The queue of every job started so far, in order (detached ones included).
+    [[nodiscard]] const std::vector<JobQueue>& queues() const { return queues_; }
 
 private:
     std::vector<ui::AnyMessage> finished_;
-    std::size_t jobs_run_ = 0;
+    std::vector<JobQueue> queues_;
 };
 
 }  // namespace melvora::app
