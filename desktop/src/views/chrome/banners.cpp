@@ -22,8 +22,6 @@ struct Hue {
     Color soft;
 };
 
-Text sized(std::string s, float size, Color c) { return ui::text(std::move(s)).size(size).color(c); }
-
 bool blank(std::string_view s) {
     for (char c : s) {
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') return false;
@@ -94,7 +92,7 @@ std::optional<Element> banner_column(const app::App& app, const theme::UiPalette
             if (blank(b.text)) continue;
             const Hue h = severity_hue(b.severity, p);
             const std::string prefix = b.scope == "operator" ? "Message exploitant : " : "Annonce Melvora : ";
-            col.push(notice(row(icon("alert", 14, h.strong), sized(prefix + b.text, 12, p.text).line_height(1.3f))
+            col.push(notice(row(icon("alert", 14, h.strong), sized_text(prefix + b.text, 12, p.text).line_height(1.3f))
                                 .spacing(8)
                                 .align_y(Alignment::Center),
                             h));
@@ -106,11 +104,11 @@ std::optional<Element> banner_column(const app::App& app, const theme::UiPalette
         const Hue h = required ? Hue{p.warning, p.warning_soft} : Hue{p.accent, p.accent_soft};
         const std::string heading = required ? "Mise à jour requise" : "Nouvelle version disponible";
         Row r = row(icon("download", 14, h.strong),
-                    sized(heading + " v" + offer.version + " — " + offer.title, 12, p.text))
+                    sized_text(heading + " v" + offer.version + " — " + offer.title, 12, p.text))
                     .spacing(8)
                     .align_y(Alignment::Center);
         if (app.update_in_progress) {
-            r.push(sized(app.update_status.value_or("Téléchargement en cours…"), 11, h.strong));
+            r.push(sized_text(app.update_status.value_or("Téléchargement en cours…"), 11, h.strong));
         } else {
             r.push(button(ui::text("Nouveautés").size(11))
                        .padding(Padding(4, 9))
@@ -146,8 +144,8 @@ Element update_dialog(const app::App& app, const theme::UiPalette& p, const std:
     const bool required = update_required(app);
 
     Row header = row(container(icon("download", 20, p.accent)).padding(9).style(theme::pill_style(p.accent_soft, p.accent)),
-                     column(sized("Mise à jour Melvora v" + offer.version, 16, p.text),
-                            sized(offer.title + " · version installée : v" + std::string(kClientVersion), 12,
+                     column(sized_text("Mise à jour Melvora v" + offer.version, 16, p.text),
+                            sized_text(offer.title + " · version installée : v" + std::string(kClientVersion), 12,
                                   p.text_muted))
                          .spacing(2),
                      horizontal_space(),
@@ -160,15 +158,15 @@ Element update_dialog(const app::App& app, const theme::UiPalette& p, const std:
     Column notes = column().spacing(6).width(Fill);
     const std::vector<std::string> lines = release_note_lines(offer.notes);
     for (const std::string& l : lines) {
-        notes.push(row(sized("•", 13, p.accent), sized(l, 12, p.text)).spacing(8));
+        notes.push(row(sized_text("•", 13, p.accent), sized_text(l, 12, p.text)).spacing(8));
     }
-    if (lines.empty()) notes.push(sized("Améliorations générales et corrections de stabilité.", 12, p.text_muted));
+    if (lines.empty()) notes.push(sized_text("Améliorations générales et corrections de stabilité.", 12, p.text_muted));
 
     Column body = column().spacing(12).width(Fill);
     body.push(std::move(header));
     body.push(scrollable_column(std::move(notes), p).height(Fixed(180)));
-    body.push(sized(package_line(package), 11, package ? p.text_faint : p.warning));
-    if (app.update_status) body.push(sized(*app.update_status, 12, p.info));
+    body.push(sized_text(package_line(package), 11, package ? p.text_faint : p.warning));
+    if (app.update_status) body.push(sized_text(*app.update_status, 12, p.info));
 
     Row buttons = row(button(ui::text("Ouvrir /telecharger").size(12))
                           .padding(Padding(7, 12))

@@ -21,8 +21,6 @@ using app::Screen;
 
 namespace {
 
-Text sized(std::string s, float size, Color c) { return ui::text(std::move(s)).size(size).color(c); }
-
 Element icon_button(std::string_view name, float size, Color c, Padding padding, button_types::StyleFn style,
                     Message m) {
     return button(icon(name, size, c)).padding(padding).style(std::move(style)).on_press(std::move(m));
@@ -38,7 +36,7 @@ const NetworkSummaryDto* selected_summary(const app::App& app) {
 Element left_part(const app::App& app, const theme::UiPalette& p, bool compact) {
     Row left = row().spacing(8).align_y(Alignment::Center);
     if (app.focus_mode) {
-        left.push(button(row(icon("minimize", 13, p.accent), sized("Menu", 11, p.accent))
+        left.push(button(row(icon("minimize", 13, p.accent), sized_text("Menu", 11, p.accent))
                              .spacing(5)
                              .align_y(Alignment::Center))
                       .padding(Padding(5, 9))
@@ -50,11 +48,11 @@ Element left_part(const app::App& app, const theme::UiPalette& p, bool compact) 
                               Message{app::NavigateBack{}}));
     }
     Column names = column().spacing(1);
-    names.push(sized(std::string(app::screen_title(app.screen)), 15, p.text));
+    names.push(sized_text(std::string(app::screen_title(app.screen)), 15, p.text));
     if (compact) {
         names.push(space(Shrink, Fixed(0)));
     } else {
-        names.push(sized(std::string(app::screen_subtitle(app.screen)), 11, p.text_faint));
+        names.push(sized_text(std::string(app::screen_subtitle(app.screen)), 11, p.text_faint));
     }
     left.push(std::move(names));
     return left;
@@ -106,7 +104,7 @@ Element zoom_group(const app::App& app, const theme::UiPalette& p) {
         return button(std::move(label)).padding(padding).style(theme::ghost_button_style(p)).on_press(std::move(m));
     };
     return container(row(zoom_button(ui::text("\u2212").size(12), Padding(3, 6), Message{app::ZoomOut{}}),
-                         zoom_button(sized(zoom_percent_text(app.settings.uiScale), 11, p.text_muted), Padding(3, 5),
+                         zoom_button(sized_text(zoom_percent_text(app.settings.uiScale), 11, p.text_muted), Padding(3, 5),
                                      Message{app::ZoomReset{}}),
                          zoom_button(ui::text("+").size(12), Padding(3, 6), Message{app::ZoomIn{}}))
                          .spacing(1)
@@ -159,7 +157,7 @@ Element title_bar(const app::App& app, const theme::UiPalette& p) {
     push_network_context(right, app, p);
     if (shows_date_navigator(app.screen)) right.push(date_navigator(app, p));
     if (app.update_offer) {
-        right.push(button(row(icon("download", 12, p.accent), sized("v" + app.update_offer->version, 11, p.accent))
+        right.push(button(row(icon("download", 12, p.accent), sized_text("v" + app.update_offer->version, 11, p.accent))
                               .spacing(4)
                               .align_y(Alignment::Center))
                        .padding(Padding(4, 8))

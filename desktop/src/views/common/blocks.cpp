@@ -9,6 +9,10 @@ using ui::Alignment;
 using ui::Fill;
 using ui::Shrink;
 
+ui::Text sized_text(std::string content, float size, ui::Color color) {
+    return ui::text(std::move(content)).size(size).color(color);
+}
+
 ui::Text block_text(std::string content, float size, ui::Color color) {
     return ui::text(std::move(content))
         .size(size)

@@ -18,6 +18,9 @@ using theme::UiPalette;
 /// Text in the blocks' recipe: default font, `size`, line height 1.3, `color`, shrunk to the content.
 [[nodiscard]] ui::Text block_text(std::string content, float size, ui::Color color);
 
+/// Text of the default font at `size` in `color`.
+[[nodiscard]] ui::Text sized_text(std::string content, float size, ui::Color color);
+
 /// The caption above a form field.
 [[nodiscard]] ui::Element field_label(std::string_view text, const UiPalette& p);
 
