@@ -163,6 +163,61 @@ TEST(Window, DrawsEveryElementAndSavesAScreenshot) {
     RecordProperty("profile", window->core_profile() ? "OpenGL 3.3 core" : "OpenGL 2.1");
 }
 
+TEST(Window, LongPickListScrolledHalfwayAndScreenshot) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    std::string error;
+    backend::WindowOptions o;
+    o.title = "Melvora — liste";
+    o.size = {600, 400};
+    o.min_size = {400, 300};
+    auto window = backend::Window::open(o, error);
+    ASSERT_TRUE(window) << error;
+    std::vector<std::string> stops;
+    for (int i = 1; i <= 150; ++i) stops.push_back("Arrêt " + std::to_string(i));
+    UserInterface ui(container(pick_list(stops, std::nullopt, [](const std::string& s) { return s; })
+                                   .placeholder("Choisir un arrêt")
+                                   .width(Fixed(300)))
+                         .padding(10));
+    Theme theme;
+    theme.background = kBackground;
+    window->draw(ui, {}, theme, 1.0f / 60);
+    window->present();
+    const Rect field = ui.layout_root().children[0].bounds;
+    const float item_h = field.height;
+    const float menu_h = window->logical_size().height - field.bottom();
+    const float half = (item_h * 150 - menu_h) / 2;
+    const std::vector<Event> events{event::CursorMoved{field.center()}, event::ButtonPressed{MouseButton::Left},
+                                    event::ButtonReleased{MouseButton::Left},
+                                    event::CursorMoved{{field.center().x, field.bottom() + 100}},
+                                    event::WheelScrolled{0, -half, ScrollUnit::Pixels}};
+    std::span<const Event> rest(events);
+    while (!rest.empty()) {
+        const std::size_t n = backend::events_for_next_frame(rest);
+        window->draw(ui, rest.subspan(0, n), theme, 1.0f / 60);
+        window->present();
+        rest = rest.subspan(n);
+    }
+    for (int i = 0; i < 2; ++i) {
+        window->draw(ui, {}, theme, 1.0f / 60);
+        window->present();
+    }
+    window->draw(ui, {}, theme, 1.0f / 60);
+    const Pixels shot = window->read_pixels();
+    window->present();
+    const std::string path = std::string(MELVORA_SCREENSHOT_DIR) + "/ui_pick_list_scrolled.png";
+    ASSERT_NE(stbi_write_png(path.c_str(), shot.width, shot.height, 4, shot.rgba.data(), shot.width * 4), 0);
+    // The scroller stands near the middle of the menu's right edge, not at its top.
+    const float k = static_cast<float>(shot.width) / window->logical_size().width;
+    auto at = [&](float x, float y) {
+        const int px = static_cast<int>(x * k), py = static_cast<int>(y * k);
+        return &shot.rgba[static_cast<std::size_t>((py * shot.width + px) * 4)];
+    };
+    const float bar_x = field.right() - 6;
+    EXPECT_GT(distance(at(bar_x, field.bottom() + menu_h / 2), kBackground), 60) << "scroller at mid height";
+    EXPECT_LT(distance(at(bar_x, field.bottom() + 4), kBackground), 60) << "no scroller at the top";
+    RecordProperty("screenshot", path);
+}
+
 struct Tick {};
 
 double cpu_seconds();
