@@ -1,0 +1,441 @@
+// End to end: the built program under a display (Xvfb in CI) against the demo server. The tour
+// logs in through the login screen, opens every screen through the sidebar (or the command palette
+// when the sidebar does not show the entry), waits for the screen to settle and saves a screenshot
+// of it. It fails on any error toast, any request the server had no route for, anything the
+// server logged, or a session that ended on the way.
+//
+// Where to click comes from a headless App in the same state: it talks to a second demo server
+// (same data, its own sessions) and follows the program screen by screen.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stb_image_write.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/message/navigation.hpp"
+#include "app/message/session.hpp"
+#include "app/runtime/runtime.hpp"
+#include "app/state/app.hpp"
+#include "app/state/shell_types.hpp"
+#include "demo_server.hpp"
+#include "shell_window_x11.hpp"
+#include "ui/testing/view_tester.hpp"
+#include "util/dates.hpp"
+
+extern char** environ;
+
+namespace melvora::app {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kLoginTitle = "Melvora — Exploitation & Transport";
+constexpr const char* kErrorToast = "error toast: ";
+
+/// The screens in the order of the tour, with the names of their screenshots.
+struct Stop {
+    Screen screen;
+    const char* slug;
+};
+constexpr Stop kTour[] = {
+    {Screen::ControlStation, "control-station"},
+    {Screen::DayPlanning, "day-planning"},
+    {Screen::Staff, "staff"},
+    {Screen::NetworkMap, "network-map"},
+    {Screen::Graph, "graph"},
+    {Screen::VehicleBlocks, "vehicle-blocks"},
+    {Screen::DriverDuties, "driver-duties"},
+    {Screen::Rosters, "rosters"},
+    {Screen::AgentServices, "agent-services"},
+    {Screen::RegularServices, "regular-services"},
+    {Screen::Contracts, "contracts"},
+    {Screen::Quotes, "quotes"},
+    {Screen::Invoices, "invoices"},
+    {Screen::Subcontracting, "subcontracting"},
+    {Screen::Customers, "customers"},
+    {Screen::Payroll, "payroll"},
+    {Screen::Fleet, "fleet"},
+    {Screen::Workshop, "workshop"},
+    {Screen::Settings, "settings"},
+};
+static_assert(std::size(kTour) == screen_count);
+
+/// A log the server's threads write and the test reads.
+class SharedLog : public std::streambuf {
+public:
+    std::string text() const {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            std::lock_guard lock(mutex_);
+            text_ += traits_type::to_char_type(c);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        std::lock_guard lock(mutex_);
+        text_.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
+/// The built program, started with a fresh home and the server's address; killed if the test ends
+/// while it still runs. Its output goes to a file, shown when the test failed.
+class Program {
+public:
+    explicit Program(const std::string& server) {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "melvora-tour-XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr) return;
+        home_ = tmpl;
+        output_ = home_ / "output.log";
+        const std::vector<std::pair<std::string, std::filesystem::path>> dirs = {
+            {"HOME", home_},
+            {"XDG_DATA_HOME", home_ / "data"},
+            {"XDG_CONFIG_HOME", home_ / "config"},
+            {"XDG_CACHE_HOME", home_ / "cache"},
+            {"XDG_STATE_HOME", home_ / "state"},
+            {"APPDATA", home_ / "roaming"},
+            {"LOCALAPPDATA", home_ / "local"},
+        };
+        std::vector<std::string> env_text;
+        for (const auto& [name, dir] : dirs) env_text.push_back(name + "=" + dir.string());
+        env_text.push_back("MELVORA_SERVER=" + server);
+        env_text.push_back("MELVORA_LOG=info");
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string v = *e;
+            const std::string name = v.substr(0, v.find('='));
+            const bool replaced = name == "MELVORA_SERVER" || name == "MELVORA_LOG" ||
+                                  std::any_of(dirs.begin(), dirs.end(), [&](const auto& d) { return d.first == name; });
+            if (!replaced) env_text.push_back(v);
+        }
+        std::vector<char*> envp;
+        for (std::string& v : env_text) envp.push_back(v.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+        std::string exe = MELVORA_EXECUTABLE;
+        char* argv[] = {exe.data(), nullptr};
+        if (posix_spawn(&pid_, exe.c_str(), &files, nullptr, argv, envp.data()) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~Program() {
+        if (pid_ != 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (::testing::Test::HasFailure()) std::cerr << "program output:\n" << output() << "\n";
+        if (!home_.empty()) std::filesystem::remove_all(home_);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return pid_ != 0; }
+
+    /// Waits up to `seconds` for the program to end; its wait status, if it ended.
+    std::optional<int> wait(double seconds) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (pid_ != 0) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return status;
+            }
+            if (Clock::now() >= end) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    }
+
+    std::string output() const {
+        std::ifstream in(output_);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    std::filesystem::path home_;
+    std::filesystem::path output_;
+    pid_t pid_ = 0;
+};
+
+/// The lines of `text` that contain `needle`.
+std::string lines_with(const std::string& text, std::string_view needle) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        if (line.find(needle) != std::string_view::npos) out.append(line).append("\n");
+        start = end + 1;
+    }
+    return out;
+}
+
+/// A headless App that follows the program: same data (its own demo server), same screens, laid
+/// out at the window's size to tell where the controls are.
+class Mirror {
+public:
+    Mirror() {
+        Services s;
+        s.today = [] { return today_local(); };
+        s.now = [] { return Clock::now(); };
+        s.new_uuid = [] { return Uuid::new_v7(); };
+        const std::string url = server_.url();
+        s.load_settings = [url] {
+            ClientSettings c;
+            c.server = url;
+            c.deviceId = "tour-mirror";
+            return c;
+        };
+        s.server_override = [] { return std::optional<std::string>{}; };
+        s.save_settings = [](const ClientSettings&) {};
+        s.open_external = [](const std::string&) {};
+        app_ = App::boot(std::move(s)).first;
+    }
+
+    const App& app() const { return app_; }
+
+    void send(Message m) {
+        runtime_.run(app_.update(std::move(m)));
+        for (int guard = 0; guard < 100; ++guard) {
+            auto done = runtime_.take_finished();
+            if (done.empty()) return;
+            for (auto& any : done) runtime_.run(app_.update(any.take<Message>()));
+        }
+    }
+
+    void log_in(const std::string& user, const std::string& password) {
+        app_.login_username = user;
+        app_.login_password = password;
+        send(Login{});
+    }
+
+private:
+    demo::DemoServer server_;
+    InlineRuntime runtime_;
+    App app_;
+};
+
+/// A point inside both rectangles: where a click hits the same control in either layout.
+std::optional<ui::Point> common_centre(const ui::Rect& a, const ui::Rect& b) {
+    const float left = std::max(a.x, b.x), right = std::min(a.x + a.width, b.x + b.width);
+    const float top = std::max(a.y, b.y), bottom = std::min(a.y + a.height, b.y + b.height);
+    if (right - left < 4 || bottom - top < 4) return std::nullopt;
+    return ui::Point{(left + right) / 2, (top + bottom) / 2};
+}
+
+ui::Point centre(const ui::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+
+/// Captures until the frame stays the same over `still` captures in a row, up to `seconds`.
+std::optional<x11::Image> settled_capture(unsigned long window, double seconds, int still = 4) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    std::optional<x11::Image> last = x11::capture(window);
+    int same = 0;
+    while (last && same < still && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::optional<x11::Image> next = x11::capture(window);
+        same = next == last ? same + 1 : 0;
+        last = std::move(next);
+    }
+    return last;
+}
+
+/// The first button whose text is `label` or begins with `label` and a space.
+std::optional<ui::testing::Found> button_starting(const ui::testing::ViewTester& t, std::string_view label) {
+    for (ui::testing::Found& f : t.find_all("button")) {
+        if (f.text == label || (f.text.size() > label.size() && f.text.starts_with(label) && f.text[label.size()] == ' '))
+            return f;
+    }
+    return std::nullopt;
+}
+
+/// Whether a click at `p` on the tester's view asks for `screen`.
+bool click_navigates(ui::testing::ViewTester& t, ui::Point p, Screen screen) {
+    for (const Message& m : ui::testing::ViewTester::of<Message>(t.click(p))) {
+        if (const auto* n = m.get_if<Navigate>(); n && n->screen == screen) return true;
+    }
+    return false;
+}
+
+/// The longest run of ASCII characters of the title, trimmed: a palette query xdotool types as is.
+std::string ascii_query(std::string_view title) {
+    std::string best, run;
+    auto close_run = [&] {
+        const std::size_t a = run.find_first_not_of(' '), b = run.find_last_not_of(' ');
+        if (a != std::string::npos && b - a + 1 > best.size()) best = run.substr(a, b - a + 1);
+        run.clear();
+    };
+    for (char c : title) {
+        if (static_cast<unsigned char>(c) < 0x80) run += c;
+        else close_run();
+    }
+    close_run();
+    return best;
+}
+
+TEST(EndToEndTour, VisitsEveryScreenWithoutErrors) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    SharedLog server_log;
+    std::ostream server_log_stream(&server_log);
+    demo::ServerOptions options;
+    options.log = &server_log_stream;
+    demo::DemoServer server(options);
+    Mirror mirror;
+
+    const std::filesystem::path shots = std::filesystem::path(MELVORA_SCREENSHOT_DIR) / "screens";
+    std::filesystem::create_directories(shots);
+
+    Program program(server.url());
+    ASSERT_TRUE(program.started());
+    const std::optional<x11::TopLevel> w = x11::wait_for_window(kLoginTitle, 20.0);
+    ASSERT_TRUE(w) << "no window titled like the program";
+    const ui::Size size{static_cast<float>(w->width), static_cast<float>(w->height)};
+    auto click = [&](ui::Point p) { return x11::click(w->id, static_cast<int>(p.x), static_cast<int>(p.y)); };
+
+    // Each check names the step it follows and reports what the logs gained since the last one.
+    std::size_t program_seen = 0, server_seen = 0;
+    auto expect_clean_logs = [&](const std::string& step) {
+        const std::string output = program.output(), logged = server_log.text();
+        EXPECT_EQ(lines_with(output.substr(std::min(program_seen, output.size())), kErrorToast), "") << "after " << step;
+        EXPECT_EQ(logged.substr(std::min(server_seen, logged.size())), "") << "the server, after " << step;
+        program_seen = output.size();
+        server_seen = logged.size();
+    };
+    auto expect_clean = [&](const std::string& step) {
+        expect_clean_logs(step);
+        EXPECT_FALSE(program.wait(0)) << "the program ended after " << step;
+    };
+
+    // The login screen, before and after the health check has answered (its status line changes
+    // height): click points that hit the controls in both.
+    {
+        ui::testing::ViewTester before_check(mirror.app().view(), size);
+        mirror.send(TestConnection{});
+        ASSERT_EQ(mirror.app().connection_test.state, ConnectionTest::State::Online) << mirror.app().connection_test.text;
+        ui::testing::ViewTester after_check(mirror.app().view(), size);
+        auto target = [&](const char* kind, const char* text) -> std::optional<ui::Point> {
+            const auto a = before_check.find(kind, text), b = after_check.find(kind, text);
+            if (!a || !b) return std::nullopt;
+            return common_centre(a->bounds, b->bounds);
+        };
+        const auto user_field = target("text_input", "prenom.nom");
+        const auto password_field = target("text_input", "••••••••••••");
+        const auto login_button = target("button", "Se connecter à Melvora");
+        ASSERT_TRUE(user_field && password_field && login_button);
+        settled_capture(w->id, 5.0);
+        ASSERT_TRUE(click(*user_field));
+        ASSERT_TRUE(x11::type_text("demo"));
+        ASSERT_TRUE(click(*password_field));
+        ASSERT_TRUE(x11::type_text("demo"));
+        ASSERT_TRUE(click(*login_button));
+    }
+    mirror.log_in("demo", "demo");
+    ASSERT_TRUE(mirror.app().operator_name) << "the mirror did not log in";
+    const std::string operator_name = *mirror.app().operator_name;
+
+    std::vector<std::string> by_palette;
+    for (std::size_t i = 0; i < std::size(kTour); ++i) {
+        const Stop& stop = kTour[i];
+        const std::string title(screen_title(stop.screen));
+        if (i > 0) {
+            // The sidebar entry when a click there reaches the screen, else the command palette.
+            ui::testing::ViewTester page(mirror.app().view(), size);
+            const auto entry = button_starting(page, stop.screen == Screen::Settings ? "Paramètres" : title);
+            ASSERT_TRUE(entry) << "no sidebar entry for " << title;
+            if (click_navigates(page, centre(entry->bounds), stop.screen)) {
+                ASSERT_TRUE(click(centre(entry->bounds)));
+            } else {
+                by_palette.push_back(title);
+                const auto search = button_starting(page, "Chercher…");
+                ASSERT_TRUE(search) << "no search button";
+                ASSERT_TRUE(click(centre(search->bounds)));
+                mirror.send(OpenCommandPalette{});
+                settled_capture(w->id, 5.0);
+
+                ui::testing::ViewTester palette(mirror.app().view(), size);
+                const auto field =
+                    palette.find("text_input", "Chercher un écran, un conducteur, un véhicule… (Échap pour fermer)");
+                ASSERT_TRUE(field) << "no palette search field";
+                const std::string query = ascii_query(title);
+                ASSERT_TRUE(click(centre(field->bounds)));
+                ASSERT_TRUE(x11::type_text(query));
+                mirror.send(PaletteQueryChanged{query});
+                settled_capture(w->id, 5.0);
+
+                // The palette lists screens as "<title> <subtitle> Écran"; the sidebar's entry sits below.
+                ui::testing::ViewTester found(mirror.app().view(), size);
+                const auto item = button_starting(found, title + " " + std::string(screen_subtitle(stop.screen)));
+                ASSERT_TRUE(item) << "the palette lists no " << title << " for \"" << query << "\"";
+                ASSERT_TRUE(click_navigates(found, centre(item->bounds), stop.screen))
+                    << "the palette entry of " << title << " is out of reach";
+                ASSERT_TRUE(click(centre(item->bounds)));
+            }
+            mirror.send(Navigate{stop.screen});
+        }
+        const std::string expected = "Melvora — " + title + " · " + operator_name;
+        ASSERT_TRUE(x11::wait_for_title(w->id, expected, 15.0))
+            << "expected " << expected << ", the window reads " << x11::window_title(w->id).value_or("(no title)");
+
+        const std::optional<x11::Image> shot = settled_capture(w->id, 15.0);
+        ASSERT_TRUE(shot);
+        char number[4];
+        std::snprintf(number, sizeof number, "%02zu", i + 1);
+        const std::string path = (shots / (std::string(number) + "-" + stop.slug + ".png")).string();
+        ASSERT_NE(stbi_write_png(path.c_str(), shot->width, shot->height, 4, shot->rgba.data(), shot->width * 4), 0);
+        RecordProperty("screenshot_" + std::string(number), path);
+        expect_clean(title);
+        // A session that ended takes the window back to the login title.
+        ASSERT_EQ(x11::window_title(w->id).value_or(""), expected) << "the session ended on " << title;
+    }
+    if (!by_palette.empty()) {
+        std::string list;
+        for (const std::string& t : by_palette) list += (list.empty() ? "" : ", ") + t;
+        RecordProperty("reached_through_the_palette", list);
+    }
+
+    EXPECT_EQ(server.unknown_route_count(), 0u) << [&] {
+        std::string routes;
+        for (const std::string& r : server.unknown_routes()) routes += r + "\n";
+        return routes;
+    }();
+    ASSERT_TRUE(x11::request_close(w->id));
+    const std::optional<int> status = program.wait(30.0);
+    ASSERT_TRUE(status) << "the program did not end after the close request";
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    expect_clean_logs("the close request");
+}
+
+}  // namespace
+}  // namespace melvora::app
