@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -13,7 +15,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace melvora::testing {
 namespace {
@@ -32,6 +39,23 @@ constexpr std::size_t kWorkers = 32;
 /// Pseudo-headers that httplib adds to every request it hands over.
 bool is_httplib_header(std::string_view name) {
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+/// The server's socket of the connection that carried `req`, or -1.
+int connection_socket(const httplib::Request& req) {
+    if (req.ssl != nullptr) return SSL_get_fd(req.ssl);
+    const long open_max = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+    for (int fd = 0; fd < open_max; ++fd) {
+        sockaddr_in local{}, peer{};
+        socklen_t local_size = sizeof local, peer_size = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0)
+            continue;
+        if (local.sin_family == AF_INET && ntohs(local.sin_port) == req.local_port &&
+            ntohs(peer.sin_port) == req.remote_port)
+            return fd;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -84,6 +108,12 @@ Reply Reply::hang() {
     return r;
 }
 
+Reply Reply::drop() {
+    Reply r;
+    r.mode = Mode::Drop;
+    return r;
+}
+
 struct FakeServer::Impl {
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
@@ -94,6 +124,7 @@ struct FakeServer::Impl {
     mutable std::mutex mutex;
     std::condition_variable stopping_cv;
     bool stopping = false;
+    bool given_up = false;
     std::deque<Reply> queue;
     std::map<std::pair<std::string, std::string>, Reply> routes;
     std::vector<RecordedRequest> requests;
@@ -123,12 +154,19 @@ void FakeServer::Impl::handle(const httplib::Request& req, httplib::Response& re
         } else {
             reply = Reply::json(500, R"({"detail":"fake server: no reply for )" + rec.method + " " + rec.target + "\"}");
         }
+        if (reply.mode == Reply::Mode::Drop) stopping_cv.wait(lock, [this] { return stopping || given_up; });
         if (reply.mode == Reply::Mode::Hang) {
             stopping_cv.wait(lock, [this] { return stopping; });
             res.status = 503;
             return;
         }
         if (reply.delay.count() > 0) stopping_cv.wait_for(lock, reply.delay, [this] { return stopping; });
+    }
+
+    if (reply.mode == Reply::Mode::Drop) {
+        // httplib's write of the empty answer then fails, and it closes the socket.
+        if (const int sock = connection_socket(req); sock >= 0) ::shutdown(sock, SHUT_RDWR);
+        return;
     }
 
     res.status = reply.status;
@@ -189,13 +227,32 @@ FakeServer::FakeServer(Tls tls) : impl_(std::make_unique<Impl>()) {
     impl_->port = s.bind_to_any_port("127.0.0.1");
     if (impl_->port <= 0 || listening < 0) throw std::runtime_error("fake server: cannot listen on 127.0.0.1");
     ::listen(listening, 256);
-    impl_->thread = std::thread([&s] { s.listen_after_bind(); });
+    impl_->thread = std::thread([&s] {
+        // A write to a connection the client (or `Reply::drop`) closed fails instead of raising
+        // SIGPIPE; the workers started from this thread inherit the mask.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        s.listen_after_bind();
+    });
     while (!s.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-FakeServer::~FakeServer() {
+FakeServer::~FakeServer() { stop(); }
+
+void FakeServer::give_up() {
     {
         std::lock_guard lock(impl_->mutex);
+        impl_->given_up = true;
+    }
+    impl_->stopping_cv.notify_all();
+}
+
+void FakeServer::stop() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->stopping) return;
         impl_->stopping = true;
     }
     impl_->stopping_cv.notify_all();

@@ -11,13 +11,16 @@
 //   EXPECT_EQ(sent.at(0).header("authorization"), "Bearer t");
 //
 // Replies: `Reply::json`, `Reply::text`, `Reply::empty`, `Reply::redirect`, `Reply::cut_body` (the
-// head and part of the body, then the connection closes) and `Reply::hang` (the request is read and
-// never answered). A route given with `on` wins over the queue; a request that neither answers gets
-// 500 with a JSON detail naming it. For HTTPS, pass `certificate_pem()` to the client as an extra
-// trusted root. `connection_count()` tells how many TCP connections carried the requests.
+// head and part of the body, then the connection closes), `Reply::hang` (the request is read and
+// never answered) and `Reply::drop` (no answer until the server gives up, then the connection
+// closes: what a client sees when its time-out passes). A route given with `on` wins over the queue; a request
+// that neither answers gets 500 with a JSON detail naming it. For HTTPS, pass `certificate_pem()`
+// to the client as an extra trusted root. `connection_count()` tells how many TCP connections
+// carried the requests.
 //
 // The server listens on 127.0.0.1 only, runs in this process on its own threads, and stops (and
-// releases hanging requests) when the object is destroyed. Never touches anything but loopback.
+// releases hanging requests) on `stop()` or when the object is destroyed: a server that went away
+// mid-session, whose port then refuses connections. Never touches anything but loopback.
 
 #include <chrono>
 #include <cstddef>
@@ -49,7 +52,7 @@ struct RecordedRequest {
 
 /// What the server answers to one request.
 struct Reply {
-    enum class Mode { Whole, CutBody, Hang };
+    enum class Mode { Whole, CutBody, Hang, Drop };
 
     int status = 200;
     std::string body;
@@ -69,6 +72,9 @@ struct Reply {
     static Reply cut_body(int status, std::string first_part, std::size_t announced_length);
     /// Reads the request and never answers.
     static Reply hang();
+    /// Reads the request and answers nothing until `FakeServer::give_up` (or the server stops),
+    /// then closes the connection.
+    static Reply drop();
 };
 
 /// A self-signed certificate (CA) for 127.0.0.1 and localhost, with its private key, in PEM.
@@ -105,6 +111,13 @@ public:
     std::vector<RecordedRequest> requests() const;
     /// How many connections the requests came on.
     std::size_t connection_count() const;
+
+    /// Closes the connections of the requests that `Reply::drop` holds, and from now on those of
+    /// its requests at once.
+    void give_up();
+    /// Stops listening and closes every connection; hanging requests are released. The requests
+    /// received stay readable. The destructor does it when it was not done.
+    void stop();
 
 private:
     struct Impl;
