@@ -7,7 +7,7 @@
 /// variants are type lists only: a message is dispatched by its index (`visit<G>`), so no file
 /// instantiates a variant of a hundred message structs.
 
-#include <any>
+#include <optional>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -68,6 +68,72 @@ struct group_member {
 template <class T>
 concept MessageStruct = requires { message_group_of<T>::group; };
 
+/// One handler per message struct, with an optional generic fallback: `Arms{[&](Foo& x) {...},
+/// [&](auto&) {...}}`. `Message::visit` dispatches on the handlers' own parameter types.
+template <class... Fs>
+struct Arms : Fs... {
+    using Fs::operator()...;
+};
+template <class... Fs>
+Arms(Fs...) -> Arms<Fs...>;
+
+namespace detail {
+struct BoxBase {
+    virtual ~BoxBase() = default;
+    [[nodiscard]] virtual BoxBase* clone() const = 0;
+};
+/// The held struct. Only the files that build a message emit its copy and destruction; a file
+/// that reads it only casts.
+template <class T>
+struct Box final : BoxBase {
+    template <class U>
+    explicit Box(U&& u) : value(std::forward<U>(u)) {}
+    [[nodiscard]] BoxBase* clone() const override { return new Box(value); }
+    T value;
+};
+
+/// A handler with one parameter of a message struct type; a generic lambda is the fallback.
+template <class F>
+struct arm_traits {
+    static constexpr bool typed = false;
+};
+template <class C, class R, class A>
+struct arm_signature {
+    static constexpr bool typed = true;
+    using arg = std::remove_cvref_t<A>;
+    using type = arg;
+    using result = R;
+};
+template <class Sig>
+struct arm_of;
+template <class C, class R, class A>
+struct arm_of<R (C::*)(A) const> : arm_signature<C, R, A> {};
+template <class C, class R, class A>
+struct arm_of<R (C::*)(A)> : arm_signature<C, R, A> {};
+template <class F>
+    requires requires { &F::operator(); }
+struct arm_traits<F> : arm_of<decltype(&F::operator())> {};
+
+template <class... Fs>
+struct first_result;
+template <class F, class... Fs>
+struct first_result<F, Fs...> {
+    using type = typename std::conditional_t<arm_traits<F>::typed, arm_traits<F>, first_result<Fs...>>::result;
+};
+/// The struct a typed handler takes, `void` for the fallback.
+template <class F>
+using arm_arg_t = typename std::conditional_t<arm_traits<F>::typed, arm_traits<F>, std::type_identity<void>>::type;
+
+template <class T, class... Ts>
+constexpr bool distinct_args() {
+    if constexpr (sizeof...(Ts) == 0) {
+        return true;
+    } else {
+        return !(std::is_same_v<T, Ts> || ...) && distinct_args<Ts...>();
+    }
+}
+}  // namespace detail
+
 struct Message {
 public:
     template <class T>
@@ -75,7 +141,17 @@ public:
     Message(T&& m)  // NOLINT: every message struct is a Message
         : group_(message_group_of<std::decay_t<T>>::group),
           index_(message_group_of<std::decay_t<T>>::index),
-          value_(std::in_place_type<std::decay_t<T>>, std::forward<T>(m)) {}
+          box_(new detail::Box<std::decay_t<T>>(std::forward<T>(m))) {}
+
+    Message(const Message& o) : group_(o.group_), index_(o.index_), box_(o.box_ ? o.box_->clone() : nullptr) {}
+    Message(Message&& o) noexcept : group_(o.group_), index_(o.index_), box_(std::exchange(o.box_, nullptr)) {}
+    Message& operator=(Message o) noexcept {
+        group_ = o.group_;
+        index_ = o.index_;
+        std::swap(box_, o.box_);
+        return *this;
+    }
+    ~Message() { delete box_; }
 
     [[nodiscard]] MessageGroup group() const { return group_; }
     /// The place of the held struct in its group variant.
@@ -84,37 +160,62 @@ public:
     /// The message struct T when this message holds one, else nullptr.
     template <MessageStruct T>
     [[nodiscard]] const T* get_if() const {
-        return holds<T>() ? std::any_cast<T>(&value_) : nullptr;
+        return holds<T>() ? &static_cast<const detail::Box<T>*>(box_)->value : nullptr;
     }
     template <MessageStruct T>
     [[nodiscard]] bool is() const { return holds<T>(); }
 
-    /// Calls `f` with the held struct of the group G (a variant naming the group's structs; it is
-    /// only a list of types here, never instantiated). Every alternative of G must be callable.
-    template <class G, class F>
-    decltype(auto) visit(F&& f) {
-        return visit_as<G>(f, std::make_index_sequence<std::variant_size_v<G>>{});
+    /// Calls the handler of `arms` whose parameter is the held struct of the group G (a variant
+    /// naming the group's structs; only a list of types here, never instantiated), else the
+    /// generic fallback with this message. Without a fallback every struct of G needs a handler.
+    /// Only the handled structs are instantiated.
+    template <class G, class... Fs>
+    typename detail::first_result<Fs...>::type visit(Arms<Fs...>&& arms) {
+        using R = typename detail::first_result<Fs...>::type;
+        constexpr bool has_fallback = (!detail::arm_traits<Fs>::typed || ...);
+        static_assert(((!detail::arm_traits<Fs>::typed || is_alternative_v<detail::arm_arg_t<Fs>, G>) && ...),
+                      "a handler takes a message struct of another group");
+        static_assert(detail::distinct_args<detail::arm_arg_t<Fs>...>(), "two handlers take the same message struct");
+        static_assert(has_fallback || sizeof...(Fs) == std::variant_size_v<G>,
+                      "a message struct of the group has no handler");
+        std::optional<R> out;
+        const bool done = (try_arm<Fs, R>(static_cast<Fs&>(arms), out) || ...);
+        if (!done) {
+            if constexpr (has_fallback) return fallback<R, Arms<Fs...>, Fs...>(arms);
+        }
+        return std::move(*out);
     }
 
 private:
     template <class T>
     [[nodiscard]] bool holds() const {
-        return group_ == message_group_of<T>::group && index_ == message_group_of<T>::index;
+        return box_ != nullptr && group_ == message_group_of<T>::group && index_ == message_group_of<T>::index;
     }
 
-    template <class G, class F, std::size_t... I>
-    decltype(auto) visit_as(F& f, std::index_sequence<I...>) {
-        using R = std::invoke_result_t<F&, std::variant_alternative_t<0, G>&>;
-        using Arm = R (*)(std::any&, F&);
-        static constexpr Arm arms[] = {+[](std::any& v, F& g) -> R {
-            return g(*std::any_cast<std::variant_alternative_t<I, G>>(&v));
-        }...};
-        return arms[index_](value_, f);
+    template <class F, class R>
+    bool try_arm(F& f, std::optional<R>& out) {
+        if constexpr (detail::arm_traits<F>::typed) {
+            using T = typename detail::arm_traits<F>::arg;
+            if (!holds<T>()) return false;
+            out.emplace(f(static_cast<detail::Box<T>*>(box_)->value));
+            return true;
+        } else {
+            return false;
+        }
+    }
+
+    template <class R, class A, class F, class... Fs>
+    R fallback(A& arms) {
+        if constexpr (!detail::arm_traits<F>::typed) {
+            return static_cast<F&>(arms)(*this);
+        } else {
+            return fallback<R, A, Fs...>(arms);
+        }
     }
 
     MessageGroup group_;
     std::uint16_t index_;
-    std::any value_;
+    detail::BoxBase* box_;
 };
 
 }  // namespace melvora::app
