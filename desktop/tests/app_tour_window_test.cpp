@@ -6,13 +6,8 @@
 //
 // Where to click comes from a headless App in the same state: it talks to a second demo server
 // (same data, its own sessions) and follows the program screen by screen.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stb_image_write.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,16 +33,19 @@
 #include "app/state/app.hpp"
 #include "app/state/shell_types.hpp"
 #include "demo_server.hpp"
+#include "program_launcher.hpp"
 #include "shell_window_x11.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "util/dates.hpp"
-
-extern char** environ;
 
 namespace melvora::app {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test::common_centre;
+using test::lines_with;
+using test::Program;
+using test::settled_capture;
 
 constexpr const char* kLoginTitle = "Melvora — Exploitation & Transport";
 constexpr const char* kErrorToast = "error toast: ";
@@ -107,101 +105,6 @@ private:
     std::string text_;
 };
 
-/// The built program, started with a fresh home and the server's address; killed if the test ends
-/// while it still runs. Its output goes to a file, shown when the test failed.
-class Program {
-public:
-    explicit Program(const std::string& server) {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "melvora-tour-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) return;
-        home_ = tmpl;
-        output_ = home_ / "output.log";
-        const std::vector<std::pair<std::string, std::filesystem::path>> dirs = {
-            {"HOME", home_},
-            {"XDG_DATA_HOME", home_ / "data"},
-            {"XDG_CONFIG_HOME", home_ / "config"},
-            {"XDG_CACHE_HOME", home_ / "cache"},
-            {"XDG_STATE_HOME", home_ / "state"},
-            {"APPDATA", home_ / "roaming"},
-            {"LOCALAPPDATA", home_ / "local"},
-        };
-        std::vector<std::string> env_text;
-        for (const auto& [name, dir] : dirs) env_text.push_back(name + "=" + dir.string());
-        env_text.push_back("MELVORA_SERVER=" + server);
-        env_text.push_back("MELVORA_LOG=info");
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string v = *e;
-            const std::string name = v.substr(0, v.find('='));
-            const bool replaced = name == "MELVORA_SERVER" || name == "MELVORA_LOG" ||
-                                  std::any_of(dirs.begin(), dirs.end(), [&](const auto& d) { return d.first == name; });
-            if (!replaced) env_text.push_back(v);
-        }
-        std::vector<char*> envp;
-        for (std::string& v : env_text) envp.push_back(v.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-        std::string exe = MELVORA_EXECUTABLE;
-        char* argv[] = {exe.data(), nullptr};
-        if (posix_spawn(&pid_, exe.c_str(), &files, nullptr, argv, envp.data()) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&files);
-    }
-    ~Program() {
-        if (pid_ != 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (::testing::Test::HasFailure()) std::cerr << "program output:\n" << output() << "\n";
-        if (!home_.empty()) std::filesystem::remove_all(home_);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool started() const { return pid_ != 0; }
-
-    /// Waits up to `seconds` for the program to end; its wait status, if it ended.
-    std::optional<int> wait(double seconds) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (pid_ != 0) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                return status;
-            }
-            if (Clock::now() >= end) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return std::nullopt;
-    }
-
-    std::string output() const {
-        std::ifstream in(output_);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-private:
-    std::filesystem::path home_;
-    std::filesystem::path output_;
-    pid_t pid_ = 0;
-};
-
-/// The lines of `text` that contain `needle`.
-std::string lines_with(const std::string& text, std::string_view needle) {
-    std::string out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string_view line(text.data() + start, end - start);
-        if (line.find(needle) != std::string_view::npos) out.append(line).append("\n");
-        start = end + 1;
-    }
-    return out;
-}
-
 /// A headless App that follows the program: same data (its own demo server), same screens, laid
 /// out at the window's size to tell where the controls are.
 class Mirror {
@@ -247,29 +150,7 @@ private:
     App app_;
 };
 
-/// A point inside both rectangles: where a click hits the same control in either layout.
-std::optional<ui::Point> common_centre(const ui::Rect& a, const ui::Rect& b) {
-    const float left = std::max(a.x, b.x), right = std::min(a.x + a.width, b.x + b.width);
-    const float top = std::max(a.y, b.y), bottom = std::min(a.y + a.height, b.y + b.height);
-    if (right - left < 4 || bottom - top < 4) return std::nullopt;
-    return ui::Point{(left + right) / 2, (top + bottom) / 2};
-}
-
 ui::Point centre(const ui::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
-
-/// Captures until the frame stays the same over `still` captures in a row, up to `seconds`.
-std::optional<x11::Image> settled_capture(unsigned long window, double seconds, int still = 4) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    std::optional<x11::Image> last = x11::capture(window);
-    int same = 0;
-    while (last && same < still && Clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::optional<x11::Image> next = x11::capture(window);
-        same = next == last ? same + 1 : 0;
-        last = std::move(next);
-    }
-    return last;
-}
 
 /// The first button whose text is `label` or begins with `label` and a space.
 std::optional<ui::testing::Found> button_starting(const ui::testing::ViewTester& t, std::string_view label) {
@@ -412,7 +293,7 @@ TEST(EndToEndTour, VisitsEveryScreenWithoutErrors) {
         char number[4];
         std::snprintf(number, sizeof number, "%02zu", i + 1);
         const std::string path = (shots / (std::string(number) + "-" + stop.slug + ".png")).string();
-        ASSERT_NE(stbi_write_png(path.c_str(), shot->width, shot->height, 4, shot->rgba.data(), shot->width * 4), 0);
+        ASSERT_TRUE(test::save_png(*shot, path));
         RecordProperty("screenshot_" + std::string(number), path);
         expect_clean(title);
         // A session that ended takes the window back to the login title.

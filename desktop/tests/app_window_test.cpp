@@ -2,13 +2,9 @@
 // types the credentials into the login screen and presses the login button through the X server,
 // checks what the server received, saves a screenshot of the control-station frame and closes the
 // window.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stb_image_write.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,16 +18,16 @@
 #include <thread>
 
 #include "app_test_support.hpp"
+#include "program_launcher.hpp"
 #include "app/message/session.hpp"
 #include "shell_window_x11.hpp"
 #include "ui/testing/view_tester.hpp"
-
-extern char** environ;
 
 namespace melvora::app {
 namespace {
 
 using test::Harness;
+using test::Program;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kLoginTitle = "Melvora — Exploitation & Transport";
@@ -47,88 +43,6 @@ std::string local_date(int days) {
     std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
     return buf;
 }
-
-/// The built program, started with a fresh home and the fake server's address; killed if the
-/// test ends while it still runs. Its output goes to a file, shown when the test failed.
-class Program {
-public:
-    explicit Program(const std::string& server) {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "melvora-e2e-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) return;
-        home_ = tmpl;
-        output_ = home_ / "output.log";
-        const std::vector<std::pair<std::string, std::filesystem::path>> dirs = {
-            {"HOME", home_},
-            {"XDG_DATA_HOME", home_ / "data"},
-            {"XDG_CONFIG_HOME", home_ / "config"},
-            {"XDG_CACHE_HOME", home_ / "cache"},
-            {"XDG_STATE_HOME", home_ / "state"},
-            {"APPDATA", home_ / "roaming"},
-            {"LOCALAPPDATA", home_ / "local"},
-        };
-        std::vector<std::string> env_text;
-        for (const auto& [name, dir] : dirs) env_text.push_back(name + "=" + dir.string());
-        env_text.push_back("MELVORA_SERVER=" + server);
-        env_text.push_back("MELVORA_LOG=info");
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string v = *e;
-            const std::string name = v.substr(0, v.find('='));
-            const bool replaced = name == "MELVORA_SERVER" || name == "MELVORA_LOG" ||
-                                  std::any_of(dirs.begin(), dirs.end(), [&](const auto& d) { return d.first == name; });
-            if (!replaced) env_text.push_back(v);
-        }
-        std::vector<char*> envp;
-        for (std::string& v : env_text) envp.push_back(v.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-        std::string exe = MELVORA_EXECUTABLE;
-        char* argv[] = {exe.data(), nullptr};
-        if (posix_spawn(&pid_, exe.c_str(), &files, nullptr, argv, envp.data()) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&files);
-    }
-    ~Program() {
-        if (pid_ != 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (::testing::Test::HasFailure()) std::cerr << "program output:\n" << output() << "\n";
-        if (!home_.empty()) std::filesystem::remove_all(home_);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool started() const { return pid_ != 0; }
-    const std::filesystem::path& home() const { return home_; }
-
-    /// Waits up to `seconds` for the program to end; its wait status, if it ended.
-    std::optional<int> wait(double seconds) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (pid_ != 0) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                return status;
-            }
-            if (Clock::now() >= end) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return std::nullopt;
-    }
-
-    std::string output() const {
-        std::ifstream in(output_);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-private:
-    std::filesystem::path home_;
-    std::filesystem::path output_;
-    pid_t pid_ = 0;
-};
 
 /// The index of the first request from `from` on that `match` accepts, waiting up to `seconds`.
 std::optional<std::size_t> wait_for_request(const testing::FakeServer& server, std::size_t from,

@@ -179,6 +179,8 @@ void App::expire_toasts() {
 }
 
 void App::end_session() {
+    // The reason is the text the login card shows; a logout has none.
+    log(LogLevel::Info, "melvora_desktop", login_error ? "session ended: " + *login_error : "session ended");
     api.reset();
     user.reset();
     operator_name.reset();
@@ -206,8 +208,8 @@ void App::handle_api_error(api::ApiError error) {
         case api::ApiError::SessionExpired:
         case api::ApiError::Maintenance:
         case api::ApiError::UpdateRequired:
-            end_session();
             login_error = error.fmt();
+            end_session();
             return;
         default:
             push_toast(ToastKind::Error, error.fmt());
