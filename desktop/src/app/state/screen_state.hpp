@@ -21,6 +21,7 @@
 
 #include "app/chrome/map_framing.hpp"
 #include "app/message/payloads.hpp"
+#include "app/state/screen_box.hpp"
 #include "ui/core/geometry.hpp"
 #include "ui/core/image_handle.hpp"
 
@@ -335,7 +336,8 @@ struct VehicleCategoryForm {
 };
 
 /// Screen fields of `App` with constant start values; the rest of the screens' state is
-/// declared in `App` itself.
+/// declared in `App` itself. A screen's newer state lives in its own header as one struct held in
+/// a `ScreenBox` member (declared here by name only, instantiated in `screen_state.cpp`).
 struct ScreenState {
     // Control station and day planning.
     /// Visible window of the planning board, seconds from midnight.

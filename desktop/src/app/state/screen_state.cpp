@@ -1,0 +1,8 @@
+// Every boxed screen state is instantiated here, with its complete type:
+//   #include "app/state/<screen>_state.hpp"
+//   template class ScreenBox<ScreenXState>;
+#include "app/state/screen_state.hpp"
+
+#include "app/state/screen_box_impl.hpp"
+
+namespace melvora::app {}  // namespace melvora::app
