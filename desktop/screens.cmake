@@ -1,0 +1,21 @@
+# The screens: every folder of src/views that is not a shared one holds the views of one screen
+# area, and its tests (tests/<folder>_*_test.cpp) form one test program, so a change to one
+# screen relinks only its own tests.
+
+set(MELVORA_SHARED_VIEW_FOLDERS chrome common labels login root screens)
+file(GLOB MELVORA_VIEW_FOLDERS LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/src/views
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/views/*)
+foreach(folder ${MELVORA_VIEW_FOLDERS})
+  if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/src/views/${folder} OR folder IN_LIST MELVORA_SHARED_VIEW_FOLDERS)
+    continue()
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/views/${folder}/*.cpp)
+  target_sources(melvora_desktop PRIVATE ${sources})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}_*_test.cpp)
+  if(tests)
+    add_executable(melvora_${folder}_tests ${tests})
+    target_link_libraries(melvora_${folder}_tests PRIVATE melvora_desktop_testing melvora_fake_server GTest::gtest
+      GTest::gtest_main)
+    gtest_discover_tests(melvora_${folder}_tests DISCOVERY_TIMEOUT 60)
+  endif()
+endforeach()
