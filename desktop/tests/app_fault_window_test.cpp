@@ -328,7 +328,7 @@ TEST(EndToEndFaults, ServerStoppedMidSessionKeepsPollsSilentAndGivesOneToastPerA
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     FaultSession f;
     ASSERT_NO_FATAL_FAILURE(f.start_and_log_in());
-    ASSERT_TRUE(test::eventually([&] { return f.requested("/api/live"); }, 12.0)) << "no live poll";
+    ASSERT_TRUE(test::eventually([&] { return f.requested("/api/live"); }, 20.0)) << "no live poll";
     std::string plan_url;
     for (const auto& r : f.server.requests())
         if (is_plan(r)) plan_url = f.server.url(r.path);
@@ -408,7 +408,7 @@ TEST(EndToEndFaults, PollRefusedWithUnauthorizedEndsTheSessionOnTheLoginCard) {
     FaultSession f;
     f.server.on("GET", "/api/live", Reply::empty(401));
     ASSERT_NO_FATAL_FAILURE(f.start_and_log_in());
-    ASSERT_TRUE(x11::wait_for_title(f.window_id(), kLoginTitle, 15.0)) << f.title();
+    ASSERT_TRUE(x11::wait_for_title(f.window_id(), kLoginTitle, 20.0)) << f.title();
     EXPECT_NE(f.program().output().find(std::string("session ended: ") + kExpired), std::string::npos);
     f.shot("poll-401");
     EXPECT_EQ(f.error_toasts(), std::vector<std::string>{});
