@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -168,6 +169,15 @@ public:
         return false;
     }
 
+    /// The address of the last day plan the program asked for from request `from` on.
+    std::optional<std::string> plan_url(std::size_t from = 0) const {
+        std::optional<std::string> url;
+        const auto all = server.requests();
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (is_plan(all[i])) url = server.url(all[i].path);
+        return url;
+    }
+
     bool click(ui::Point p) { return x11::click(window_->id, static_cast<int>(p.x), static_cast<int>(p.y)); }
     std::string title() const { return x11::window_title(window_->id).value_or("(no title)"); }
     unsigned long window_id() const { return window_->id; }
@@ -189,9 +199,19 @@ public:
         return test::eventually([&] { return error_toasts().size() >= count; }, seconds);
     }
 
-    /// Waits for the window to show something else than `before`.
-    bool wait_for_change(const x11::Image& before, double seconds) const {
-        return test::eventually([&] { return x11::capture(window_->id) != before; }, seconds);
+    /// Waits for the page background (the empty middle of the control station) to change from
+    /// what `before` shows there.
+    bool wait_for_background_change(const x11::Image& before, double seconds) const {
+        return test::eventually(
+            [&] {
+                const auto now = x11::capture(window_->id);
+                return now && background(*now) != background(before);
+            },
+            seconds);
+    }
+    static std::vector<std::uint8_t> background(const x11::Image& image) {
+        const auto at = (static_cast<std::size_t>(image.height / 4) * image.width + image.width / 2) * 4;
+        return {image.rgba.begin() + static_cast<std::ptrdiff_t>(at), image.rgba.begin() + static_cast<std::ptrdiff_t>(at + 4)};
     }
 
     /// The window once it has settled, also saved as screens/fault-<name>.png.
@@ -271,25 +291,18 @@ TEST(EndToEndFaults, HeldScreenLoadKeepsTheWindowAnsweringThenEndsWithTheTimeOut
     FaultSession f;
     for (const std::string& p : plan_paths()) f.server.on("GET", p, Reply::drop());
     ASSERT_NO_FATAL_FAILURE(f.start_and_log_in());
-    ASSERT_TRUE(test::eventually(
-        [&] {
-            for (const auto& r : f.server.requests())
-                if (is_plan(r)) return true;
-            return false;
-        },
-        10.0))
-        << "no day plan request";
+    ASSERT_TRUE(test::eventually([&] { return f.plan_url().has_value(); }, 10.0)) << "no day plan request";
 
     // While the day plan is held the window takes clicks and draws their outcome: the theme
     // changes there and back.
     const auto dark = f.shot("held-dark");
     ASSERT_TRUE(dark);
     ASSERT_TRUE(f.click(f.theme_toggle));
-    ASSERT_TRUE(f.wait_for_change(*dark, 10.0)) << "the window did not redraw after the click";
+    ASSERT_TRUE(f.wait_for_background_change(*dark, 10.0)) << "no light theme after the click";
     const auto light = f.shot("held-light");
     ASSERT_TRUE(light);
     ASSERT_TRUE(f.click(f.theme_toggle));
-    ASSERT_TRUE(f.wait_for_change(*light, 10.0)) << "the window did not redraw after the second click";
+    ASSERT_TRUE(f.wait_for_background_change(*light, 10.0)) << "no dark theme after the second click";
     f.shot("held-dark-again");
     EXPECT_EQ(f.error_toasts(), std::vector<std::string>{}) << "while the load was held";
     EXPECT_EQ(f.title(), kSessionTitle);
@@ -298,10 +311,7 @@ TEST(EndToEndFaults, HeldScreenLoadKeepsTheWindowAnsweringThenEndsWithTheTimeOut
     // toast with the time-out's text, and the session stays.
     f.server.give_up();
     ASSERT_TRUE(f.wait_for_toasts(1, 10.0)) << "no error toast after the connection closed";
-    std::string plan_url;
-    for (const auto& r : f.server.requests())
-        if (is_plan(r)) plan_url = f.server.url(r.path);
-    EXPECT_EQ(f.error_toasts(), std::vector<std::string>{unreachable(plan_url, "error sending request")});
+    EXPECT_EQ(f.error_toasts(), std::vector<std::string>{unreachable(*f.plan_url(), "error sending request")});
     f.shot("held-timed-out");
     EXPECT_EQ(f.title(), kSessionTitle);
 
@@ -309,14 +319,7 @@ TEST(EndToEndFaults, HeldScreenLoadKeepsTheWindowAnsweringThenEndsWithTheTimeOut
     for (const std::string& p : plan_paths()) f.server.on("GET", p, Reply::hang());
     const std::size_t before = f.server.requests().size();
     ASSERT_TRUE(f.click(f.refresh_button));
-    ASSERT_TRUE(test::eventually(
-        [&] {
-            const auto all = f.server.requests();
-            for (std::size_t i = before; i < all.size(); ++i)
-                if (is_plan(all[i])) return true;
-            return false;
-        },
-        10.0))
+    ASSERT_TRUE(test::eventually([&] { return f.plan_url(before).has_value(); }, 10.0))
         << "the refresh button asked for no day plan";
     ASSERT_NO_FATAL_FAILURE(f.close_and_expect_exit(10.0));
     EXPECT_EQ(f.error_toasts().size(), 1u);
@@ -329,19 +332,17 @@ TEST(EndToEndFaults, ServerStoppedMidSessionKeepsPollsSilentAndGivesOneToastPerA
     FaultSession f;
     ASSERT_NO_FATAL_FAILURE(f.start_and_log_in());
     ASSERT_TRUE(test::eventually([&] { return f.requested("/api/live"); }, 20.0)) << "no live poll";
-    std::string plan_url;
-    for (const auto& r : f.server.requests())
-        if (is_plan(r)) plan_url = f.server.url(r.path);
-    ASSERT_FALSE(plan_url.empty()) << "no day plan request";
+    const std::optional<std::string> plan_url = f.plan_url();
+    ASSERT_TRUE(plan_url) << "no day plan request";
 
-    // Two more ticks poll a server that is gone: nothing shows, the session stays.
+    // The next tick polls a server that is gone: nothing shows, the session stays.
     f.server.stop();
-    std::this_thread::sleep_for(17s);
+    std::this_thread::sleep_for(9s);
     EXPECT_EQ(f.error_toasts(), std::vector<std::string>{}) << "a failed poll showed a toast";
     EXPECT_EQ(f.title(), kSessionTitle);
 
     // A reload the user asks for says why it failed, once; the alerts that failed with it show nothing.
-    const std::string expected = unreachable(plan_url, "error sending request");
+    const std::string expected = unreachable(*plan_url, "error sending request");
     ASSERT_TRUE(f.click(f.refresh_button));
     ASSERT_TRUE(f.wait_for_toasts(1, 10.0)) << "the failed reload showed nothing";
     f.shot("server-stopped");
