@@ -188,8 +188,14 @@ struct SegmentPickChanged {
 struct SetCollectiveTicketRequired {
     bool value = false;
 };
+/// The end of a record save: the collection, the confirmation and the id the server kept.
+struct RecordSaved {
+    std::string resource;
+    std::string text;
+    api::ApiResult<Uuid> result;
+};
 
-/// The 65 messages of this group, in declaration order.
+/// The 66 messages of this group, in declaration order.
 using RecordsMessage = std::variant<
     DriversLoaded,
     SelectDriver,
@@ -255,7 +261,8 @@ using RecordsMessage = std::variant<
     SelectQuoteCategory,
     EstimateQuote,
     SegmentPickChanged,
-    SetCollectiveTicketRequired>;
+    SetCollectiveTicketRequired,
+    RecordSaved>;
 
 template <class T>
     requires is_alternative_v<T, RecordsMessage>

@@ -3,6 +3,11 @@
 //   template class ScreenBox<ScreenXState>;
 #include "app/state/screen_state.hpp"
 
+#include "app/state/records_state.hpp"
 #include "app/state/screen_box_impl.hpp"
 
-namespace melvora::app {}  // namespace melvora::app
+namespace melvora::app {
+
+template class ScreenBox<RecordsScreenState>;
+
+}  // namespace melvora::app

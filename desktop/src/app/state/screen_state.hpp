@@ -27,6 +27,8 @@
 
 namespace melvora::app {
 
+struct RecordsScreenState;
+
 // Network map.
 
 /// The map viewport: centre in normalised Web-Mercator coordinates (0 to 1), fractional zoom,
@@ -518,6 +520,7 @@ struct ScreenState {
     std::string list_search;
 
     // Business records.
+    ScreenBox<RecordsScreenState> records_screen;
     SegmentForm segment_form;
     ChainForm chain_form;
     std::optional<Uuid> chain_editing_id;

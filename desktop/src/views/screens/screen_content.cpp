@@ -1,6 +1,13 @@
 #include "views/screens/screen_content.hpp"
 
 #include "views/common/blocks.hpp"
+#include "views/records/contracts_view.hpp"
+#include "views/records/customers_view.hpp"
+#include "views/records/fleet_view.hpp"
+#include "views/records/invoices_view.hpp"
+#include "views/records/payroll_view.hpp"
+#include "views/records/quotes_view.hpp"
+#include "views/records/staff_view.hpp"
 
 namespace melvora::views {
 
@@ -15,6 +22,13 @@ ui::Element placeholder(app::Screen s, const theme::UiPalette& p) {
 
 ui::Element screen_content(const app::App& app, const theme::UiPalette& p) {
     switch (app.screen) {
+        case app::Screen::Staff: return staff_screen_view(app, p);
+        case app::Screen::Fleet: return fleet_screen_view(app, p);
+        case app::Screen::Customers: return customers_screen_view(app, p);
+        case app::Screen::Quotes: return quotes_screen_view(app, p);
+        case app::Screen::Contracts: return contracts_screen_view(app, p);
+        case app::Screen::Invoices: return invoices_screen_view(app, p);
+        case app::Screen::Payroll: return payroll_screen_view(app, p);
         default:
             return placeholder(app.screen, p);
     }

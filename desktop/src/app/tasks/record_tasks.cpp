@@ -1,0 +1,155 @@
+#include "app/tasks/record_tasks.hpp"
+
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include "api/calls.hpp"
+#include "api/endpoints/downloads.hpp"
+#include "app/message/records.hpp"
+#include "app/message/results.hpp"
+#include "app/tasks/screen_tasks.hpp"
+#include "app/tasks/task_log.hpp"
+#include "records/operations_replies.hpp"
+
+namespace melvora::app {
+
+namespace {
+
+/// One create or replace of a record; the reply is read as the record for its id.
+template <class T>
+Task save_record(std::string name, Client c, std::string resource, T record, bool existing, std::string text) {
+    return job(std::move(name), [c = std::move(c), resource = std::move(resource), record = std::move(record),
+                                 existing, text = std::move(text)]() -> Message {
+        auto reply = existing ? api::put_json<T>(*c, "api/" + resource + "/" + record.id.to_string(), record)
+                              : api::post_json<T>(*c, "api/" + resource, record);
+        if (!reply) return RecordSaved{resource, text, failure(std::move(reply).error())};
+        // A server that leaves the id out of its reply keeps the one sent.
+        const Uuid id = reply->id.is_nil() ? record.id : reply->id;
+        return RecordSaved{resource, text, id};
+    });
+}
+
+DownloadedFile as_file(std::string name, const std::string& body) {
+    return DownloadedFile{std::move(name), std::vector<std::uint8_t>(body.begin(), body.end())};
+}
+
+}  // namespace
+
+Task task_save_driver(Client c, Driver record, bool existing) {
+    return save_record("task_save_driver", std::move(c), "drivers", std::move(record), existing, "Conducteur enregistré");
+}
+Task task_save_vehicle(Client c, Vehicle record, bool existing) {
+    return save_record("task_save_vehicle", std::move(c), "vehicles", std::move(record), existing, "Véhicule enregistré");
+}
+Task task_save_customer(Client c, Customer record, bool existing) {
+    return save_record("task_save_customer", std::move(c), "customers", std::move(record), existing, "Client enregistré");
+}
+Task task_save_subcontractor(Client c, Subcontractor record, bool existing) {
+    return save_record("task_save_subcontractor", std::move(c), "subcontractors", std::move(record), existing,
+                       "Sous-traitant enregistré");
+}
+Task task_save_contract(Client c, ServiceContract record, bool existing) {
+    return save_record("task_save_contract", std::move(c), "contracts", std::move(record), existing, "Contrat enregistré");
+}
+Task task_save_quote(Client c, Quote record, bool existing) {
+    return save_record("task_save_quote", std::move(c), "quotes", std::move(record), existing, "Devis enregistré");
+}
+Task task_save_segment(Client c, Segment record, bool existing) {
+    return save_record("task_save_segment", std::move(c), "segments", std::move(record), existing, "Segment enregistré");
+}
+
+Task task_delete_record(Client c, std::string resource, Uuid id, std::string text) {
+    return job("task_delete_" + resource, [c = std::move(c), resource, id, text = std::move(text)]() -> Message {
+        auto done = api::api_delete(*c, resource, id);
+        if (!done) return TaskDone{failure(std::move(done).error())};
+        return TaskDone{text};
+    });
+}
+
+Task task_create_mission_from_quote(Client c, Uuid quote_id) {
+    return job("task_create_mission_from_quote", [c = std::move(c), quote_id]() -> Message {
+        auto reply = api::post_empty<Quote>(*c, "api/quotes/" + quote_id.to_string() + "/mission");
+        if (!reply) return TaskDone{failure(std::move(reply).error())};
+        return TaskDone{std::string("Mission créée au planning")};
+    });
+}
+
+Task task_invoice_quote(Client c, Uuid quote_id) {
+    return job("task_invoice_quote", [c = std::move(c), quote_id]() -> Message {
+        auto reply = api::post_empty<Invoice>(*c, "api/quotes/" + quote_id.to_string() + "/invoice");
+        if (!reply) return TaskDone{failure(std::move(reply).error())};
+        return TaskDone{"Facture " + reply->number + " créée"};
+    });
+}
+
+Task task_save_invoice(Client c, Invoice invoice) {
+    return job("task_save_invoice", [c = std::move(c), invoice = std::move(invoice)]() -> Message {
+        auto reply = api::put_json<Invoice>(*c, "api/invoices/" + invoice.id.to_string(), invoice);
+        if (!reply) return TaskDone{failure(std::move(reply).error())};
+        return TaskDone{"Facture " + invoice.number + " mise à jour"};
+    });
+}
+
+Task task_run_regular_billing(Client c, std::int32_t year, std::uint32_t month) {
+    std::string path = "api/invoices/regular?year=" + std::to_string(year) + "&month=" + std::to_string(month);
+    return job("task_run_regular_billing", [c = std::move(c), path = std::move(path)]() -> Message {
+        return RegularBillingDone{api::post_empty<RegularBillingReportDto>(*c, path)};
+    });
+}
+
+Task task_download(Client c, std::string path, std::string name) {
+    return job("task_download", [c = std::move(c), path = std::move(path), name = std::move(name)]() -> Message {
+        auto body = api::api_download(*c, path);
+        if (!body) return FileDownloaded{failure(std::move(body).error())};
+        return FileDownloaded{as_file(name, *body)};
+    });
+}
+
+Task task_send_invoice_reminder(Client c, Uuid invoice_id) {
+    return job("task_send_invoice_reminder", [c = std::move(c), invoice_id]() -> Message {
+        const std::string path = "api/invoices/" + invoice_id.to_string() + "/remind";
+        auto reply = api::detail::send_checked(*c, c->authorize(api::detail::prepare(*c, "POST", path)));
+        if (!reply) return FileDownloaded{failure(std::move(reply).error())};
+        if (reply->body_error) return FileDownloaded{failure(api::ApiError::unreachable(*reply->body_error))};
+        return FileDownloaded{as_file("relance-facture.pdf", reply->body)};
+    });
+}
+
+Task task_save_leave_balances(Client c, std::vector<LeaveBalanceInput> rows, std::int32_t year) {
+    return job("task_save_leave_balances", [c = std::move(c), rows = std::move(rows), year]() -> Message {
+        auto reply = api::put_json<LeaveBalancesDto>(*c, "api/payroll/leaves?year=" + std::to_string(year), rows);
+        if (!reply) return TaskDone{failure(std::move(reply).error())};
+        return TaskDone{std::string("Soldes de congés mis à jour")};
+    });
+}
+
+Task task_save_payroll_rules(Client c, AllowanceRulesDto allowances, LeaveRulesDto leave) {
+    return job("task_save_payroll_rules", [c = std::move(c), allowances, leave]() -> Message {
+        auto first = api::put_json<AllowanceRulesDto>(*c, "api/payroll/rules", allowances);
+        if (!first) return TaskDone{failure(std::move(first).error())};
+        auto second = api::put_json<LeaveRulesDto>(*c, "api/payroll/leaves/rules", leave);
+        if (!second) return TaskDone{failure(std::move(second).error())};
+        return TaskDone{std::string("Règles de primes et de congés enregistrées")};
+    });
+}
+
+std::pair<Date, Date> sales_journal_period(std::int32_t year, std::uint32_t month, const Date& fallback) {
+    const auto first = Date::from_ymd(year, month, 1);
+    if (!first || month < 1 || month > 12) return {fallback, fallback};
+    const auto last = Date::from_ymd(year, month, days_in_month(year, static_cast<int>(month)));
+    return {*first, last.value_or(fallback)};
+}
+
+std::pair<Date, Date> purchase_order_period(std::int32_t year, std::uint32_t month, const Date& fallback) {
+    const Date from = Date::from_ymd(year, month, 1).value_or(fallback);
+    return {from, add_days(from, 30).value_or(fallback)};
+}
+
+std::string purchase_order_name(std::int32_t year, std::uint32_t month) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "bon-de-commande-%d-%02u.pdf", static_cast<int>(year), static_cast<unsigned>(month));
+    return buf;
+}
+
+}  // namespace melvora::app

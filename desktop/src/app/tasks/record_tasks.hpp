@@ -1,0 +1,87 @@
+#pragma once
+/// Tasks of the record screens: saves and deletes of business records, the quote follow-ups,
+/// the invoice status change, the regular billing run and the document downloads. Each sends
+/// one request and ends with exactly one message.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/tasks/session_tasks.hpp"
+#include "api/endpoints/payroll.hpp"
+#include "json/codec.hpp"
+#include "records/commerce.hpp"
+#include "records/fleet.hpp"
+#include "records/regular_services.hpp"
+#include "records/staff.hpp"
+#include "util/dates.hpp"
+
+namespace melvora::app {
+
+/// POST "api/{resource}" (new record) or PUT "api/{resource}/{id}" (existing one), no version
+/// header; answers `RecordSaved` with the resource, the id read from the reply and `text`.
+[[nodiscard]] Task task_save_driver(Client c, Driver record, bool existing);
+[[nodiscard]] Task task_save_vehicle(Client c, Vehicle record, bool existing);
+[[nodiscard]] Task task_save_customer(Client c, Customer record, bool existing);
+[[nodiscard]] Task task_save_subcontractor(Client c, Subcontractor record, bool existing);
+[[nodiscard]] Task task_save_contract(Client c, ServiceContract record, bool existing);
+[[nodiscard]] Task task_save_quote(Client c, Quote record, bool existing);
+[[nodiscard]] Task task_save_segment(Client c, Segment record, bool existing);
+
+/// DELETE "api/{resource}/{id}"; answers `TaskDone` with `text`.
+[[nodiscard]] Task task_delete_record(Client c, std::string resource, Uuid id, std::string text);
+
+/// POST "api/quotes/{id}/mission"; answers `TaskDone` with "Mission créée au planning".
+[[nodiscard]] Task task_create_mission_from_quote(Client c, Uuid quote_id);
+/// POST "api/quotes/{id}/invoice"; answers `TaskDone` with "Facture {number} créée", the
+/// number read from the reply.
+[[nodiscard]] Task task_invoice_quote(Client c, Uuid quote_id);
+
+/// PUT "api/invoices/{id}" with the whole invoice; answers `TaskDone` with
+/// "Facture {number} mise à jour", the number as sent.
+[[nodiscard]] Task task_save_invoice(Client c, Invoice invoice);
+/// POST "api/invoices/regular?year=&month="; answers `RegularBillingDone`.
+[[nodiscard]] Task task_run_regular_billing(Client c, std::int32_t year, std::uint32_t month);
+
+/// GET the path; answers `FileDownloaded` with `name` and the body as received.
+[[nodiscard]] Task task_download(Client c, std::string path, std::string name);
+/// POST "api/invoices/{id}/remind"; answers `FileDownloaded` with "relance-facture.pdf".
+[[nodiscard]] Task task_send_invoice_reminder(Client c, Uuid invoice_id);
+
+/// One edited leave balance as sent: days entitled (null when unreadable) and carried over.
+struct LeaveBalanceInput {
+    Uuid driverId;
+    std::optional<double> entitled;
+    double carriedOver = 0.0;
+
+    static constexpr std::string_view json_name = "LeaveBalanceInput";
+    static constexpr auto json_fields() {
+        using S = LeaveBalanceInput;
+        return std::tuple{
+            json::field("driverId", &S::driverId),
+            json::field("entitled", &S::entitled),
+            json::field("carriedOver", &S::carriedOver),
+        };
+    }
+};
+
+/// PUT "api/payroll/leaves?year="; answers `TaskDone` with "Soldes de congés mis à jour".
+[[nodiscard]] Task task_save_leave_balances(Client c, std::vector<LeaveBalanceInput> rows, std::int32_t year);
+/// PUT "api/payroll/rules", then, when accepted, PUT "api/payroll/leaves/rules"; answers
+/// `TaskDone` with "Règles de primes et de congés enregistrées" or the first error.
+[[nodiscard]] Task task_save_payroll_rules(Client c, AllowanceRulesDto allowances, LeaveRulesDto leave);
+
+/// The pre-payroll CSV: a header line, then one line per driver, ";" between cells, LF line
+/// ends, no byte-order mark.
+[[nodiscard]] std::string prepayroll_csv(const PayrollDto& payroll);
+
+/// The sales journal's period: the first and the last day of the month.
+[[nodiscard]] std::pair<Date, Date> sales_journal_period(std::int32_t year, std::uint32_t month, const Date& fallback);
+/// The purchase order's period: the first day of the month and thirty days later.
+[[nodiscard]] std::pair<Date, Date> purchase_order_period(std::int32_t year, std::uint32_t month, const Date& fallback);
+/// "bon-de-commande-{year}-{month:02}.pdf".
+[[nodiscard]] std::string purchase_order_name(std::int32_t year, std::uint32_t month);
+
+}  // namespace melvora::app

@@ -1,0 +1,141 @@
+#include "views/records/fleet_view.hpp"
+
+#include <array>
+#include <utility>
+
+#include "api/endpoints/labels.hpp"
+#include "app/chrome/form_fields.hpp"
+#include "app/confirmation.hpp"
+#include "app/message/results.hpp"
+#include "views/chrome/master_list.hpp"
+#include "views/labels/enum_labels.hpp"
+#include "views/records/record_form.hpp"
+
+namespace melvora::views {
+
+using namespace melvora::ui;
+using app::Message;
+
+namespace {
+
+struct Option {
+    std::string_view value;
+    std::string_view label;
+};
+constexpr std::array<Option, 7> kEnergies{{{"Diesel", "Gazole"},
+                                           {"Electric", "Électrique"},
+                                           {"Gnv", "GNV / BioGNV"},
+                                           {"Hybrid", "Hybride"},
+                                           {"Hydrogen", "Hydrogène"},
+                                           {"Biofuel", "Biocarburant"},
+                                           {"Other", "Autre"}}};
+constexpr std::array<Option, 4> kStatuses{
+    {{"InService", "En service"}, {"Reserve", "Réserve"}, {"Immobilized", "Immobilisé"}, {"Retired", "Réformé"}}};
+
+template <std::size_t N>
+std::pair<std::vector<std::string>, std::string> options(const std::array<Option, N>& all, std::string_view stored) {
+    std::vector<std::string> labels;
+    std::string shown(all.front().label);
+    for (const auto& o : all) {
+        labels.emplace_back(o.label);
+        if (same_ascii_nocase(o.value, stored)) shown = o.label;
+    }
+    return {labels, shown};
+}
+
+template <class M, std::size_t N>
+std::function<Message(std::string)> by_label(const std::array<Option, N>& all) {
+    return [&all](std::string label) {
+        for (const auto& o : all)
+            if (o.label == label) return Message{M{std::string(o.value)}};
+        return Message{M{std::string(all.front().value)}};
+    };
+}
+
+std::pair<Color, Color> status_colours(std::string_view stored, const theme::UiPalette& p) {
+    if (stored == "InService") return {p.accent_soft, p.accent};
+    if (stored == "Reserve") return {p.info_soft, p.info};
+    if (stored == "Immobilized") return {p.danger_soft, p.danger};
+    return {p.surface_alt, p.text_muted};
+}
+
+Element vehicle_list(const app::App& app, const theme::UiPalette& p) {
+    const std::string needle = search_needle(app);
+    std::vector<Element> rows;
+    for (const Vehicle& v : app.vehicles) {
+        const std::string label = label_with_detail(v);
+        if (!matches(needle, label)) continue;
+        const auto [bg, fg] = status_colours(v.status, p);
+        RecordRow r{label,
+                    "",
+                    v.make.value_or("") + " " + v.model.value_or("") + " · " + std::string(energy_label(v.energy)) +
+                        " · " + std::to_string(v.seats.value_or(0)) + " pl. · CT " +
+                        date_or_dash(v.technicalInspectionDue),
+                    std::string(vehicle_status_label(v.status)),
+                    bg,
+                    fg};
+        rows.push_back(record_row(r, app.vehicle_form.editing_id == v.id, Message{app::SelectVehicle{v.id}}, p));
+    }
+    return master_list_header("Rechercher un véhicule (parc, immat)…", app.list_search, Message{app::SelectVehicle{}},
+                              "Nouveau véhicule", record_rows(std::move(rows)), p);
+}
+
+Element input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
+              const theme::UiPalette& p) {
+    return captioned_input(caption, placeholder, value, app::field_text<app::VehicleFieldChanged>(std::move(key)), p);
+}
+
+Element vehicle_form(const app::App& app, const theme::UiPalette& p) {
+    const app::VehicleForm& f = app.vehicle_form;
+    std::vector<std::string> categories{"— Aucune —"};
+    std::string category = "— Aucune —";
+    for (const auto& c : app.vehicle_categories) {
+        categories.push_back(c.name);
+        if (f.category == c.id) category = c.name;
+    }
+    const app::App* a = &app;
+    auto [energies, energy] = options(kEnergies, f.energy);
+    auto [statuses, status] = options(kStatuses, f.status);
+    std::vector<Element> body;
+    body.push_back(field_line(input("N° de parc *", "101", f.fleet_number, "fleet_number", p),
+                               input("Immatriculation", "AA-123-BB", f.registration, "registration", p)));
+    body.push_back(field_line(input("Marque", "Iveco / Mercedes", f.make, "make", p),
+                               input("Modèle", "Crossway / Citaro", f.model, "model", p),
+                               captioned_pick("Catégorie / Gabarit", categories, category,
+                                              [a](std::string c) { return app::resolve_vehicle_form_category(*a, c); },
+                                              p)));
+    body.push_back(field_line(input("Places assises", "55", f.seats, "seats", p),
+                               input("Places debout", "0", f.standing, "standing", p),
+                               input("Places UFR / PMR", "1", f.wheelchair, "wheelchair", p),
+                               input("1re mise en circ.", "01/09/2023", f.first_reg, "first_reg", p)));
+    body.push_back(field_line(input("Batterie (kWh)", "350", f.battery_kwh, "battery_kwh", p),
+                               input("Conso (kWh/km)", "1.2", f.conso_kwh, "conso_kwh", p)));
+    body.push_back(field_line(captioned_pick("Énergie", energies, energy, by_label<app::SelectVehicleEnergy>(kEnergies), p),
+                               captioned_pick("Statut", statuses, status, by_label<app::SelectVehicleStatus>(kStatuses), p),
+                               input("Kilométrage", "125000", f.odometer, "odometer", p)));
+    body.push_back(field_line(input("Échéance CT", "31/12/2026", f.ct_due, "ct_due", p),
+                               input("Chronotachygraphe", "31/12/2027", f.tacho_due, "tacho_due", p),
+                               input("Assurance", "31/12/2026", f.insurance_due, "insurance_due", p)));
+    body.push_back(input("Notes", "Équipements, girouette, PMR…", f.notes, "notes", p));
+    body.push_back(save_button("Enregistrer le véhicule", Message{app::SaveVehicle{}}, saving(app, "vehicles"), p));
+    std::optional<Message> del;
+    if (f.editing_id)
+        del = Message{app::confirm_delete("Supprimer ce véhicule ?",
+                                          "Cette action retirera définitivement le véhicule du parc.",
+                                          Message{app::DeleteVehicle{*f.editing_id}})};
+    return form_card(f.editing_id ? "Fiche véhicule" : "Nouveau véhicule", std::move(del), std::move(body), p);
+}
+
+}  // namespace
+
+std::string_view vehicle_status_label(std::string_view stored) {
+    for (const auto& o : kStatuses)
+        if (same_ascii_nocase(o.value, stored)) return o.label;
+    return "Autre";
+}
+
+Element fleet_screen_view(const app::App& app, const theme::UiPalette& p) {
+    return master_detail(app, vehicle_list(app, p), vehicle_form(app, p), p);
+}
+
+}  // namespace melvora::views

@@ -1,0 +1,171 @@
+#include "views/records/invoices_view.hpp"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "app/confirmation.hpp"
+#include "app/message/navigation.hpp"
+#include "app/message/records.hpp"
+#include "app/message/results.hpp"
+#include "text/format.hpp"
+#include "theme/styles.hpp"
+#include "views/common/blocks.hpp"
+#include "views/records/record_form.hpp"
+
+namespace melvora::views {
+
+using namespace melvora::ui;
+using app::Message;
+
+namespace {
+
+double line_ht(const InvoiceLine& l) { return std::round(l.quantity * l.unitPriceExclTax * 100.0) / 100.0; }
+double line_vat(const InvoiceLine& l) { return std::round(line_ht(l) * l.vatRate) / 100.0; }
+
+std::string customer_name(const app::App& app, const Invoice& inv) {
+    if (inv.customerId)
+        for (const auto& c : app.customers)
+            if (c.id == *inv.customerId) return c.name;
+    return "Client";
+}
+
+std::pair<Color, Color> status_colours(std::string_view s, const theme::UiPalette& p) {
+    if (s == "Paid") return {p.accent_soft, p.accent};
+    if (s == "Issued") return {p.info_soft, p.info};
+    if (s == "Cancelled") return {p.danger_soft, p.danger};
+    return {p.surface_muted, p.text_muted};
+}
+
+Element small(std::string label, Message m, Button::StyleFn style) {
+    return button(ui::text(std::move(label)).size(11)).padding(Padding(5, 9)).style(std::move(style)).on_press(std::move(m));
+}
+
+Element invoice_row(const app::App& app, const Invoice& inv, const theme::UiPalette& p) {
+    const auto [bg, fg] = status_colours(inv.status, p);
+    const std::string ttc = text::format_euros(invoice_ttc(inv));
+    auto opt_date = [](const std::optional<Date>& d) { return d ? text::format_date_dmy(*d) : std::string(); };
+    Column left = column(row(ui::text(inv.number).size(13).color(p.accent), ui::text(customer_name(app, inv)).size(13).color(p.text),
+                             pill(std::string(invoice_status_label(inv.status)), bg, fg))
+                             .spacing(8)
+                             .align_y(Alignment::Center),
+                         ui::text("Émise " + opt_date(inv.issuedOn) + " · Échéance " + opt_date(inv.dueOn) + " · " +
+                              inv.reference.value_or(""))
+                             .size(11)
+                             .color(p.text_muted))
+                      .spacing(3)
+                      .width(Fill);
+    Column amounts = column(ui::text(ttc).size(14).color(p.text),
+                            ui::text("HT " + text::format_euros(invoice_ht(inv))).size(11).color(p.text_muted))
+                         .spacing(2)
+                         .align_x(Alignment::End);
+    Row actions = row().spacing(6).align_y(Alignment::Center);
+    const Message pdf{app::DownloadInvoicePdf{inv.id}};
+    if (inv.status == "Draft") {
+        actions.push(small("Émettre",
+                           Message{app::confirm_action(
+                               "Émettre la facture " + inv.number + " ?",
+                               "La facture " + inv.number + " (" + ttc +
+                                   ") passera au statut « Émise » et ne pourra plus être supprimée comme brouillon.",
+                               "Émettre la facture", Message{app::SetInvoiceStatus{"Issued", inv.id}})},
+                           theme::primary_button_style(p)));
+        actions.push(small("Suppr.",
+                           Message{app::confirm_delete("Supprimer le brouillon " + inv.number + " ?",
+                                                       "Ce brouillon de facture sera définitivement supprimé.",
+                                                       Message{app::DeleteInvoiceDraft{inv.id}})},
+                           theme::danger_button_style(p)));
+    } else if (inv.status == "Issued") {
+        actions.push(small("Marquer payée",
+                           Message{app::confirm_action("Marquer la facture " + inv.number + " comme payée ?",
+                                                       "Le règlement de " + ttc + " TTC sera comptabilisé comme encaissé.",
+                                                       "Confirmer le paiement",
+                                                       Message{app::SetInvoiceStatus{"Paid", inv.id}})},
+                           theme::primary_button_style(p)));
+        actions.push(small("Relance PDF", Message{app::SendInvoiceReminder{inv.id}}, theme::secondary_button_style(p)));
+        actions.push(small("Annuler",
+                           Message{app::confirm_delete("Annuler la facture " + inv.number + " ?",
+                                                       "La facture passera au statut « Annulée » (irréversible en comptabilité).",
+                                                       Message{app::SetInvoiceStatus{"Cancelled", inv.id}})},
+                           theme::danger_button_style(p)));
+    }
+    actions.push(small("PDF", pdf, theme::secondary_button_style(p)));
+    return container(row(std::move(left), std::move(amounts), std::move(actions)).spacing(14).align_y(Alignment::Center))
+        .padding(Padding(10, 12))
+        .width(Fill)
+        .style(theme::inset_panel_style(p));
+}
+
+}  // namespace
+
+double invoice_ht(const Invoice& invoice) {
+    double sum = 0;
+    for (const auto& l : invoice.lines) sum += line_ht(l);
+    return sum;
+}
+
+double invoice_ttc(const Invoice& invoice) {
+    double sum = 0;
+    for (const auto& l : invoice.lines) sum += line_ht(l) + line_vat(l);
+    return sum;
+}
+
+std::string_view invoice_status_label(std::string_view stored) {
+    if (same_ascii_nocase(stored, "Issued")) return "Émise";
+    if (same_ascii_nocase(stored, "Paid")) return "Payée";
+    if (same_ascii_nocase(stored, "Cancelled")) return "Annulée";
+    return "Brouillon";
+}
+
+std::string month_label(std::int32_t year, std::uint32_t month) {
+    static constexpr std::array<std::string_view, 12> names{"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",
+                                                            "Juillet", "Août",    "Septembre", "Octobre", "Novembre", "Décembre"};
+    const std::string name = month >= 1 && month <= 12 ? std::string(names[month - 1]) : std::string("?");
+    return name + " " + std::to_string(year);
+}
+
+Element invoices_screen_view(const app::App& app, const theme::UiPalette& p) {
+    double pending = 0, paid = 0;
+    int drafts = 0;
+    for (const auto& inv : app.invoices) {
+        if (inv.status == "Issued") pending += invoice_ttc(inv);
+        if (inv.status == "Paid") paid += invoice_ttc(inv);
+        if (inv.status == "Draft") ++drafts;
+    }
+    Row kpis = row(kpi_card("En attente (TTC)", text::format_euros(pending), "Factures émises non réglées", p.warning,
+                            "receipt", p),
+                   kpi_card("Encaissé (TTC)", text::format_euros(paid), "Factures marquées payées", p.accent, "check", p),
+                   kpi_card("Brouillons", std::to_string(drafts), "Prêtes à vérifier et émettre", p.info, "file-text", p))
+                   .spacing(12)
+                   .width(Fill);
+    const std::string period = month_label(app.period_year, app.period_month);
+    Row toolbar =
+        row(button(ui::text("◀").size(12)).padding(Padding(4, 8)).style(theme::ghost_button_style(p)).on_press(Message{app::PreviousMonth{}}),
+            ui::text(period).size(13).color(p.text),
+            button(ui::text("▶").size(12)).padding(Padding(4, 8)).style(theme::ghost_button_style(p)).on_press(Message{app::NextMonth{}}),
+            horizontal_space(),
+            action_button("plus", "Facturer les réguliers du mois",
+                          Message{app::confirm_action(
+                              "Générer les factures régulières de " + period + " ?",
+                              "Les contrats réguliers actifs sur ce mois seront facturés en brouillon selon leur forfait ou services réalisés.",
+                              "Lancer la facturation", Message{app::RunRegularBilling{}})},
+                          true, p),
+            action_button("file-text", "Journal des ventes CSV", Message{app::ExportSalesJournal{}}, false, p))
+            .spacing(8)
+            .align_y(Alignment::Center)
+            .width(Fill);
+    Column rows = column().spacing(8).width(Fill);
+    for (const auto& inv : app.invoices) rows.push(invoice_row(app, inv, p));
+    return column(std::move(kpis),
+                  container(std::move(toolbar)).padding(Padding(10, 14)).width(Fill).style(theme::raised_card_style(p)),
+                  container(scrollable_column(std::move(rows), p).width(Fill).height(Fill))
+                      .padding(12)
+                      .width(Fill)
+                      .height(Fill)
+                      .style(theme::raised_card_style(p)))
+        .spacing(12)
+        .padding(14)
+        .width(Fill)
+        .height(Fill);
+}
+
+}  // namespace melvora::views

@@ -1,0 +1,121 @@
+#include "views/records/record_form.hpp"
+
+#include <utility>
+
+#include "app/message/appearance.hpp"
+#include "app/state/records_state.hpp"
+#include "text/format.hpp"
+#include "theme/styles.hpp"
+#include "views/chrome/master_list.hpp"
+#include "views/chrome/palette_match.hpp"
+#include "views/common/blocks.hpp"
+
+namespace melvora::views {
+
+using namespace melvora::ui;
+using app::Message;
+
+Element captioned_input(std::string_view caption, std::string_view placeholder, std::string_view value,
+                        std::function<Message(std::string)> on_input, const theme::UiPalette& p) {
+    return column(field_label(caption, p),
+                  text_field(placeholder, value).size(12).style(theme::text_input_style(p)).on_input(std::move(on_input)))
+        .spacing(4)
+        .width(Fill);
+}
+
+Element captioned_pick(std::string_view caption, std::vector<std::string> options, std::optional<std::string> selected,
+                       std::function<Message(std::string)> on_select, const theme::UiPalette& p) {
+    return column(ui::text(std::string(caption)).size(11).color(p.text_muted),
+                  ui::pick_list(std::move(options), selected, std::move(on_select))
+                      .text_size(12)
+                      .style(theme::pick_list_style(p))
+                      .width(Fill))
+        .spacing(4)
+        .width(Fill);
+}
+
+Element record_row(const RecordRow& rr, bool selected, Message on_press, const theme::UiPalette& p) {
+    Column left = column(row(ui::text(rr.title).size(13).color(p.text), ui::text(rr.detail).size(11).color(p.text_muted))
+                             .spacing(8)
+                             .align_y(Alignment::Center),
+                         ui::text(rr.second).size(11).color(p.text_muted))
+                      .spacing(3)
+                      .width(Fill);
+    Row content = row(std::move(left)).spacing(8).align_y(Alignment::Center).width(Fill);
+    if (!rr.pill.empty()) content.push(pill(rr.pill, rr.pill_background, rr.pill_text));
+    return button(std::move(content))
+        .padding(Padding(10, 12))
+        .width(Fill)
+        .style(theme::list_row_style(p, selected))
+        .on_press(std::move(on_press));
+}
+
+Element record_rows(std::vector<Element> rows) {
+    Column c = column().spacing(6).width(Fill);
+    for (auto& r : rows) c.push(std::move(r));
+    return c;
+}
+
+Element form_card(std::string_view title, std::optional<Message> on_delete, std::vector<Element> body,
+                  const theme::UiPalette& p) {
+    Row head = row(ui::text(std::string(title)).size(16).color(p.text), horizontal_space())
+                   .align_y(Alignment::Center)
+                   .width(Fill);
+    if (on_delete) {
+        head.push(button(ui::text("Supprimer").size(11))
+                      .padding(Padding(6, 10))
+                      .style(theme::danger_button_style(p))
+                      .on_press(std::move(*on_delete)));
+    }
+    Column c = column(std::move(head)).spacing(12).width(Fill);
+    for (auto& b : body) c.push(std::move(b));
+    return container(scrollable_column(std::move(c), p).width(Fill).height(Fill))
+        .padding(18)
+        .width(Fill)
+        .height(Fill)
+        .style(theme::raised_card_style(p));
+}
+
+Element save_button(std::string_view label, Message on_save, bool busy, const theme::UiPalette& p) {
+    std::optional<Message> press;
+    if (!busy) press = std::move(on_save);
+    return button(ui::text(busy ? std::string("Enregistrement…") : std::string(label)).size(13))
+        .padding(Padding(9, 16))
+        .style(theme::primary_button_style(p))
+        .on_press_maybe(std::move(press));
+}
+
+Element secondary_button(std::string_view label, Message on_press, const theme::UiPalette& p) {
+    return button(ui::text(std::string(label)).size(12))
+        .padding(Padding(8, 14))
+        .style(theme::secondary_button_style(p))
+        .on_press(std::move(on_press));
+}
+
+Element master_detail(const app::App& app, Element list, Element form, const theme::UiPalette& p) {
+    return container(master_list_row(app.settings.masterListRatio, app.settings.masterListOpen, std::move(list),
+                                     std::move(form), p))
+        .padding(14)
+        .width(Fill)
+        .height(Fill);
+}
+
+bool saving(const app::App& app, std::string_view resource) {
+    return app.records_screen->saving.count(std::string(resource)) > 0;
+}
+
+std::string search_needle(const app::App& app) { return palette_needle(app.list_search); }
+
+bool matches(std::string_view needle, std::string_view text) { return palette_matches(unicode_lower(text), needle); }
+
+bool same_ascii_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+std::string date_or_dash(const std::optional<Date>& d) { return d ? text::format_date_dmy(*d) : std::string("—"); }
+
+}  // namespace melvora::views

@@ -1,0 +1,76 @@
+#pragma once
+/// The pieces every record screen is made of: the captioned field, the line of fields, the
+/// list row, the form card with its title and delete button, and the save button that waits
+/// while its save is in flight.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/state/app.hpp"
+#include "theme/palette.hpp"
+#include "ui/ui.hpp"
+
+namespace melvora::views {
+
+/// A caption above a text input sending `on_input`.
+[[nodiscard]] ui::Element captioned_input(std::string_view caption, std::string_view placeholder,
+                                          std::string_view value, std::function<app::Message(std::string)> on_input,
+                                          const theme::UiPalette& p);
+/// A caption above a pick list of `options`; `on_select` gets the chosen option.
+[[nodiscard]] ui::Element captioned_pick(std::string_view caption, std::vector<std::string> options,
+                                         std::optional<std::string> selected,
+                                         std::function<app::Message(std::string)> on_select, const theme::UiPalette& p);
+/// Fields side by side, 10 apart, sharing the width.
+template <class... E>
+[[nodiscard]] ui::Element field_line(E&&... fields) {
+    ui::Row r = ui::row().spacing(10).width(ui::Fill);
+    (r.push(ui::Element(std::forward<E>(fields))), ...);
+    return r;
+}
+
+/// A list row: a title with its detail beside it, a second line, and a pill at the end.
+struct RecordRow {
+    std::string title;
+    std::string detail;
+    std::string second;
+    std::string pill;
+    ui::Color pill_background;
+    ui::Color pill_text;
+};
+[[nodiscard]] ui::Element record_row(const RecordRow& row, bool selected, app::Message on_press,
+                                     const theme::UiPalette& p);
+/// The rows one under another, 6 apart.
+[[nodiscard]] ui::Element record_rows(std::vector<ui::Element> rows);
+
+/// The form card: the title line (with "Supprimer" sending `on_delete` when one is given) above
+/// `body`, scrolling.
+[[nodiscard]] ui::Element form_card(std::string_view title, std::optional<app::Message> on_delete,
+                                    std::vector<ui::Element> body, const theme::UiPalette& p);
+/// The primary save button; disabled while `busy`.
+[[nodiscard]] ui::Element save_button(std::string_view label, app::Message on_save, bool busy,
+                                      const theme::UiPalette& p);
+/// A secondary button.
+[[nodiscard]] ui::Element secondary_button(std::string_view label, app::Message on_press, const theme::UiPalette& p);
+
+/// The master list beside the form, padded 14, following the list settings.
+[[nodiscard]] ui::Element master_detail(const app::App& app, ui::Element list, ui::Element form,
+                                        const theme::UiPalette& p);
+
+/// Whether a save of the collection is in flight.
+[[nodiscard]] bool saving(const app::App& app, std::string_view resource);
+/// The search text trimmed and lower-cased, for containment tests.
+[[nodiscard]] std::string search_needle(const app::App& app);
+/// Whether the lower-cased `text` contains the needle (an empty needle matches).
+[[nodiscard]] bool matches(std::string_view needle, std::string_view text);
+/// "31/12/2028", or "—" when absent.
+[[nodiscard]] std::string date_or_dash(const std::optional<Date>& d);
+
+/// Whether the texts are equal with ASCII letters compared without case.
+[[nodiscard]] bool same_ascii_nocase(std::string_view a, std::string_view b);
+
+inline constexpr std::string_view kNone = "— Aucun —";
+
+}  // namespace melvora::views

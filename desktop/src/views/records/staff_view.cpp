@@ -1,0 +1,92 @@
+#include "views/records/staff_view.hpp"
+
+#include "api/endpoints/labels.hpp"
+#include "app/chrome/form_fields.hpp"
+#include "app/confirmation.hpp"
+#include "app/message/results.hpp"
+#include "views/chrome/master_list.hpp"
+#include "views/records/record_form.hpp"
+
+namespace melvora::views {
+
+using namespace melvora::ui;
+using app::Message;
+
+namespace {
+
+Element driver_list(const app::App& app, const theme::UiPalette& p) {
+    const std::string needle = search_needle(app);
+    std::vector<Element> rows;
+    for (const Driver& d : app.drivers) {
+        const std::string name = full_name(d);
+        if (!matches(needle, name) && !matches(needle, d.employeeNumber)) continue;
+        RecordRow r{name,
+                    d.employeeNumber,
+                    "Permis : " + date_or_dash(d.licenceExpiry) + " · FCO : " + date_or_dash(d.fcoExpiry),
+                    d.active ? "Actif" : "Inactif",
+                    d.active ? p.accent_soft : p.surface_alt,
+                    d.active ? p.accent : p.text_muted};
+        rows.push_back(record_row(r, app.driver_form.editing_id == d.id, Message{app::SelectDriver{d.id}}, p));
+    }
+    return master_list_header("Rechercher un conducteur…", app.list_search, Message{app::SelectDriver{}},
+                              "Nouveau conducteur", record_rows(std::move(rows)), p);
+}
+
+Element text_input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
+                   const theme::UiPalette& p) {
+    return captioned_input(caption, placeholder, value, app::field_text<app::DriverFieldChanged>(std::move(key)), p);
+}
+
+Element driver_form(const app::App& app, const theme::UiPalette& p) {
+    const app::DriverForm& f = app.driver_form;
+    std::vector<std::string> establishments{std::string(kNone)};
+    std::optional<std::string> establishment = std::string(kNone);
+    for (const auto& e : app.establishments) {
+        establishments.push_back(e.name);
+        if (f.establishment == e.id) establishment = e.name;
+    }
+    std::vector<std::string> vehicles{std::string(kNone)};
+    std::optional<std::string> vehicle = std::string(kNone);
+    for (const auto& v : app.vehicles) {
+        vehicles.push_back(label_with_detail(v));
+        if (f.default_vehicle == v.id) vehicle = vehicles.back();
+    }
+    std::vector<Element> body;
+    body.push_back(field_line(text_input("Matricule *", "M-001", f.employee_number, "employee_number", p),
+                               text_input("Nom *", "MARTIN", f.last_name, "last_name", p),
+                               text_input("Prénom", "Julie", f.first_name, "first_name", p)));
+    body.push_back(field_line(text_input("Téléphone", "06 00 00 00 00", f.phone, "phone", p),
+                               text_input("E-mail", "julie.martin@exemple.fr", f.email, "email", p),
+                               text_input("Date d'embauche", "01/09/2023", f.hire_date, "hire_date", p)));
+    const app::App* a = &app;
+    body.push_back(field_line(captioned_pick("Établissement", establishments, establishment,
+                        [a](std::string c) { return app::resolve_driver_establishment(*a, c); }, p),
+         captioned_pick("Véhicule attitré (binôme)", vehicles, vehicle,
+                        [a](std::string c) { return app::resolve_driver_default_vehicle(*a, c); }, p)));
+    body.push_back(field_line(text_input("N° de permis", "12AB34567", f.licence_number, "licence_number", p),
+                               text_input("N° carte conducteur (tachy)", "F000000012345678", f.driver_card_number,
+                                          "driver_card_number", p)));
+    body.push_back(field_line(text_input("Fin permis D (JJ/MM/AAAA)", "31/12/2028", f.licence_expiry, "licence_expiry", p),
+                               text_input("Fin FIMO / FCO", "31/12/2028", f.fco_expiry, "fco_expiry", p),
+                               text_input("Fin carte conducteur", "31/12/2028", f.card_expiry, "card_expiry", p)));
+    body.push_back(checkbox("Conducteur actif dans les effectifs", f.active)
+                       .size(16)
+                       .text_size(12)
+                       .on_toggle(app::wrap<app::SetDriverActive>()));
+    body.push_back(text_input("Notes", "Habilitations, lignes connues…", f.notes, "notes", p));
+    body.push_back(save_button("Enregistrer le conducteur", Message{app::SaveDriver{}}, saving(app, "drivers"), p));
+    std::optional<Message> del;
+    if (f.editing_id)
+        del = Message{app::confirm_delete("Supprimer ce conducteur ?",
+                                          "Cette action retirera définitivement la fiche conducteur.",
+                                          Message{app::DeleteDriver{*f.editing_id}})};
+    return form_card(f.editing_id ? "Fiche conducteur" : "Nouveau conducteur", std::move(del), std::move(body), p);
+}
+
+}  // namespace
+
+Element staff_screen_view(const app::App& app, const theme::UiPalette& p) {
+    return master_detail(app, driver_list(app, p), driver_form(app, p), p);
+}
+
+}  // namespace melvora::views

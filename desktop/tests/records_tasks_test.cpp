@@ -1,0 +1,335 @@
+// Record saves and deletes, quote follow-ups, invoice tasks and document downloads, through the
+// update step against the fake server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/message/records.hpp"
+#include "app/message/results.hpp"
+#include "app/state/records_state.hpp"
+#include "app/tasks/record_tasks.hpp"
+#include "app_test_support.hpp"
+#include "json/codec.hpp"
+#include "text/format.hpp"
+
+namespace melvora::app {
+namespace {
+
+using test::Harness;
+using testing::Reply;
+
+constexpr const char* kIdA = "0190a1b2-0000-7000-8000-00000000000a";
+constexpr const char* kIdB = "0190a1b2-0000-7000-8000-00000000000b";
+
+Uuid uuid(const char* s) { return *Uuid::parse(s); }
+
+struct RecordsHarness : Harness {
+    RecordsHarness() {
+        login();
+        app.toasts.clear();
+    }
+    std::size_t mark() const { return server.requests().size(); }
+    bool toasted(ToastKind kind, const std::string& text) const {
+        return std::any_of(app.toasts.begin(), app.toasts.end(),
+                           [&](const Toast& t) { return t.kind == kind && t.text == text; });
+    }
+    /// The requests since `from` other than the screen's reloads (GET).
+    std::vector<testing::RecordedRequest> writes(std::size_t from) const {
+        std::vector<testing::RecordedRequest> out;
+        auto all = server.requests();
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (all[i].method != "GET") out.push_back(all[i]);
+        return out;
+    }
+};
+
+TEST(RecordSave, CreateTakesTheReplyIdSoTheNextSaveUpdates) {
+    RecordsHarness h;
+    h.app.screen = Screen::Customers;
+    h.server.on("POST", "/api/customers", Reply::json(200, std::string(R"({"id":")") + kIdA + R"(","code":"C1","name":"Mairie"})"));
+    h.server.on("PUT", std::string("/api/customers/") + kIdA, Reply::json(200, std::string(R"({"id":")") + kIdA + R"(","code":"C1","name":"Mairie"})"));
+    h.send(SelectCustomer{});
+    h.send(CustomerFieldChanged{"code", " C1 "});
+    h.send(CustomerFieldChanged{"name", "Mairie de Sorvignac"});
+    h.send(CustomerFieldChanged{"phone", "  04 71 00 00 00 "});
+    h.send(CustomerFieldChanged{"unknown", "x"});
+    std::size_t from = h.mark();
+    h.send(SaveCustomer{});
+    auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_NE(sent[0].body.find(R"("code":" C1 ")"), std::string::npos) << sent[0].body;
+    EXPECT_NE(sent[0].body.find(R"("phone":"04 71 00 00 00")"), std::string::npos) << sent[0].body;
+    EXPECT_NE(sent[0].body.find(R"("email":null)"), std::string::npos) << sent[0].body;
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Client enregistré"));
+    ASSERT_TRUE(h.app.customer_form.editing_id);
+    EXPECT_EQ(*h.app.customer_form.editing_id, uuid(kIdA));
+    EXPECT_TRUE(h.app.records_screen->saving.empty());
+
+    from = h.mark();
+    h.send(SaveCustomer{});
+    sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method + " " + sent[0].target, std::string("PUT /api/customers/") + kIdA);
+    EXPECT_EQ(sent[0].headers.end(), std::find_if(sent[0].headers.begin(), sent[0].headers.end(), [](const auto& hl) {
+                  return hl.name == "X-Melvora-Version";
+              }));
+}
+
+TEST(RecordSave, ASecondSaveWaitsForTheFirstAndAFailureReleasesIt) {
+    RecordsHarness h;
+    TaskLog log;
+    Task first = h.app.update(Message{SaveDriver{}});
+    EXPECT_TRUE(h.app.records_screen->saving.count("drivers"));
+    Task second = h.app.update(Message{SaveDriver{}});
+    EXPECT_EQ(std::count(log.names().begin(), log.names().end(), "task_save_driver"), 1);
+    h.server.on("POST", "/api/drivers", Reply::json(422, R"({"error":"Matricule déjà utilisé"})"));
+    h.drive(std::move(first));
+    EXPECT_TRUE(h.app.records_screen->saving.empty());
+    EXPECT_FALSE(h.app.toasts.empty());
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    EXPECT_FALSE(h.app.driver_form.editing_id);
+}
+
+TEST(RecordSave, AFormWhoseRecordLeftTheListKeepsItsOwnId) {
+    RecordsHarness h;
+    h.app.screen = Screen::Staff;
+    h.server.on("PUT", std::string("/api/drivers/") + kIdB, Reply::json(200, std::string(R"({"id":")") + kIdB + R"(","employeeNumber":"M-7","lastName":"ROUX","firstName":"Léa"})"));
+    h.app.driver_form.editing_id = uuid(kIdB);
+    h.app.driver_form.employee_number = "M-7";
+    h.app.driver_form.hire_date = "2023-09-01";
+    h.app.driver_form.licence_expiry = "31/12/2028";
+    const std::size_t from = h.mark();
+    h.send(SaveDriver{});
+    auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].target, std::string("/api/drivers/") + kIdB);
+    EXPECT_NE(sent[0].body.find(std::string(R"("id":")") + kIdB), std::string::npos) << sent[0].body;
+    EXPECT_NE(sent[0].body.find(R"("hireDate":"2023-09-01")"), std::string::npos);
+    EXPECT_NE(sent[0].body.find(R"("licenceExpiry":"2028-12-31")"), std::string::npos);
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Conducteur enregistré"));
+}
+
+TEST(RecordSave, UnreadableValuesWarnAndSendNothing) {
+    RecordsHarness h;
+    Driver d;
+    d.id = uuid(kIdA);
+    d.licenceExpiry = Date{2028, 12, 31};
+    h.app.drivers = {d};
+    h.send(SelectDriver{d.id});
+    EXPECT_EQ(h.app.driver_form.licence_expiry, "31/12/2028");
+    h.send(DriverFieldChanged{"licence_expiry", "31.12.2028"});
+    h.app.vehicle_form.seats = "cinquante";
+    const std::size_t from = h.mark();
+    h.send(SaveDriver{});
+    h.send(SaveVehicle{});
+    EXPECT_TRUE(h.writes(from).empty());
+    EXPECT_TRUE(h.toasted(ToastKind::Warning, "Valeur illisible, fiche non enregistrée : « Fin permis D »"));
+    EXPECT_TRUE(h.toasted(ToastKind::Warning, "Valeur illisible, fiche non enregistrée : « Places assises »"));
+    EXPECT_EQ(h.app.driver_form.licence_expiry, "31.12.2028");
+    EXPECT_TRUE(h.app.records_screen->saving.empty());
+}
+
+TEST(RecordDelete, EachDeleteSendsItsPathAndToasts) {
+    struct Case {
+        Message message;
+        std::string path;
+        std::string toast;
+    };
+    const Uuid id = uuid(kIdA);
+    std::vector<Case> cases;
+    cases.push_back({Message{DeleteDriver{id}}, "/api/drivers/", "Conducteur supprimé"});
+    cases.push_back({Message{DeleteVehicle{id}}, "/api/vehicles/", "Véhicule supprimé"});
+    cases.push_back({Message{DeleteCustomer{id}}, "/api/customers/", "Client supprimé"});
+    cases.push_back({Message{DeleteContract{id}}, "/api/contracts/", "Contrat supprimé"});
+    cases.push_back({Message{DeleteQuote{id}}, "/api/quotes/", "Devis supprimé"});
+    cases.push_back({Message{DeleteSubcontractor{id}}, "/api/subcontractors/", "Sous-traitant supprimé"});
+    cases.push_back({Message{DeleteInvoiceDraft{id}}, "/api/invoices/", "Brouillon de facture supprimé"});
+    for (auto& c : cases) {
+        RecordsHarness h;
+        h.server.on("DELETE", c.path + kIdA, Reply::empty(204));
+        h.app.driver_form.editing_id = id;
+        const std::size_t from = h.mark();
+        h.send(std::move(c.message));
+        auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u) << c.path;
+        EXPECT_EQ(sent[0].method + " " + sent[0].target, "DELETE " + c.path + kIdA);
+        EXPECT_TRUE(h.toasted(ToastKind::Success, c.toast)) << c.toast;
+    }
+}
+
+TEST(RecordDelete, TheFormEmptiesAtOnceAndARefusalKeepsTheList) {
+    RecordsHarness h;
+    Driver d;
+    d.id = uuid(kIdA);
+    d.lastName = "ROUX";
+    h.app.drivers = {d};
+    h.send(SelectDriver{d.id});
+    h.server.on("DELETE", std::string("/api/drivers/") + kIdA, Reply::json(409, R"({"error":"Conducteur affecté"})"));
+    h.send(DeleteDriver{d.id});
+    EXPECT_FALSE(h.app.driver_form.editing_id);
+    EXPECT_TRUE(h.app.driver_form.active);
+    EXPECT_EQ(h.app.drivers.size(), 1u);
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+}
+
+TEST(RecordTasks, WithoutSessionNothingIsSent) {
+    Harness h;
+    const Uuid id = uuid(kIdA);
+    Invoice inv;
+    inv.id = id;
+    h.app.invoices = {inv};
+    const std::size_t from = h.server.requests().size();
+    for (Message m : {Message{SaveDriver{}}, Message{SaveQuote{}}, Message{DeleteCustomer{id}},
+                      Message{CreateMissionFromQuote{id}}, Message{InvoiceQuote{id}}, Message{DownloadQuotePdf{id}},
+                      Message{SetInvoiceStatus{"Paid", id}}, Message{RunRegularBilling{}}, Message{ExportSalesJournal{}},
+                      Message{SendInvoiceReminder{id}}})
+        h.send(std::move(m));
+    EXPECT_EQ(h.server.requests().size(), from);
+    EXPECT_TRUE(h.app.toasts.empty());
+}
+
+TEST(QuoteFollowUps, MissionAndInvoiceToastsComeFromTheReply) {
+    RecordsHarness h;
+    const std::string base = std::string("/api/quotes/") + kIdA;
+    h.server.on("POST", base + "/mission", Reply::json(200, std::string(R"({"id":")") + kIdA + R"(","number":"D-1"})"));
+    h.server.on("POST", base + "/invoice", Reply::json(200, std::string(R"({"id":")") + kIdB + R"(","number":"F-2026-014"})"));
+    h.send(CreateMissionFromQuote{uuid(kIdA)});
+    h.send(InvoiceQuote{uuid(kIdA)});
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Mission créée au planning"));
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Facture F-2026-014 créée"));
+
+    h.server.on("POST", base + "/invoice", Reply::empty(200));
+    h.app.toasts.clear();
+    h.send(InvoiceQuote{uuid(kIdA)});
+    ASSERT_EQ(h.app.toasts.size(), 1u);
+    EXPECT_EQ(h.app.toasts[0].text.rfind("Réponse JSON invalide : ", 0), 0u) << h.app.toasts[0].text;
+}
+
+TEST(QuoteEstimate, TariffOfTheChosenCategoryWrittenWithAPoint) {
+    RecordsHarness h;
+    VehicleCategory first, chosen;
+    first.id = uuid(kIdA);
+    first.name = "Minicar";
+    chosen.id = uuid(kIdB);
+    chosen.name = "Autocar 55";
+    chosen.pricePerKm = 2.5;
+    chosen.pricePerHour = 70;
+    chosen.minimumPrice = 300;
+    h.app.vehicle_categories = {first, chosen};
+    h.send(SelectQuote{});
+    EXPECT_EQ(h.app.quote_form.get("status"), "Draft");
+    EXPECT_EQ(h.app.quote_form.get("dep_time"), "08:00");
+    h.send(QuoteFieldChanged{"km", "180"});
+    h.send(SetQuoteRoundTrip{true});
+    h.send(SelectQuoteCategory{chosen.id});
+    h.send(EstimateQuote{});
+    // 180 km × 2,50 + (1 h 30 + 1 h 30) × 70
+    EXPECT_EQ(h.app.quote_form.get("price_ht"), "660.00");
+    EXPECT_TRUE(h.toasted(ToastKind::Info, "Estimation HT (Autocar 55) : 660.00 €"));
+
+    h.send(QuoteFieldChanged{"km", "10"});
+    h.send(EstimateQuote{});
+    EXPECT_EQ(h.app.quote_form.get("price_ht"), "300.00");  // the minimum price
+
+    h.app.vehicle_categories.clear();
+    h.send(EstimateQuote{});
+    EXPECT_TRUE(h.toasted(ToastKind::Warning, "Créez ou sélectionnez une catégorie de véhicule avec tarifs (€/km, €/h)."));
+}
+
+TEST(InvoiceTasks, StatusChangeSendsTheWholeInvoiceAndPaidTakesTheWorkingDate) {
+    RecordsHarness h;
+    h.app.screen = Screen::Invoices;
+    Invoice inv;
+    inv.id = uuid(kIdA);
+    inv.number = "F-2026-003";
+    inv.status = "Issued";
+    inv.reference = "BC 12";
+    h.app.invoices = {inv};
+    h.app.selected_date = Date{2026, 3, 9};
+    h.server.on("PUT", std::string("/api/invoices/") + kIdA, Reply::json(200, std::string(R"({"id":")") + kIdA + R"(","number":"autre"})"));
+    std::size_t from = h.mark();
+    h.send(SetInvoiceStatus{"Paid", inv.id});
+    auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find(R"("status":"Paid")"), std::string::npos) << sent[0].body;
+    EXPECT_NE(sent[0].body.find(R"("paidOn":"2026-03-09")"), std::string::npos) << sent[0].body;
+    EXPECT_NE(sent[0].body.find(R"("reference":"BC 12")"), std::string::npos);
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Facture F-2026-003 mise à jour"));
+    EXPECT_EQ(h.app.invoices.front().status, "Issued");  // the list waits for the reload
+
+    from = h.mark();
+    h.send(SetInvoiceStatus{"Paid", uuid(kIdB)});
+    EXPECT_TRUE(h.writes(from).empty());
+}
+
+TEST(InvoiceTasks, RegularBillingOfTheSelectedMonth) {
+    RecordsHarness h;
+    h.app.period_year = 2026;
+    h.app.period_month = 3;
+    h.server.on("POST", "/api/invoices/regular", Reply::json(200, R"({"invoices":2,"services":5,"totalExclTax":1830.5,"warnings":["x"]})"));
+    const std::size_t from = h.mark();
+    h.send(RunRegularBilling{});
+    auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].target, "/api/invoices/regular?year=2026&month=3");
+    EXPECT_TRUE(sent[0].body.empty());
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "2 brouillon(s) créé(s) (5 services)"));
+}
+
+TEST(Downloads, PathsAndSuggestedNames) {
+    RecordsHarness h;
+    h.app.period_year = 2026;
+    h.app.period_month = 2;
+    const Uuid id = uuid(kIdA);
+    h.server.on("GET", std::string("/api/quotes/") + kIdA + "/pdf", Reply::text(200, "%PDF-1.4", "application/pdf"));
+    h.server.on("GET", std::string("/api/invoices/") + kIdA + "/pdf", Reply::text(200, "%PDF-1.4", "application/pdf"));
+    h.server.on("POST", std::string("/api/invoices/") + kIdA + "/remind", Reply::text(200, "", "application/pdf"));
+    h.server.on("GET", "/api/invoices/export", Reply::text(200, "numero;client\n", "text/csv"));
+    struct Case {
+        Task task;
+        std::string name;
+    };
+    std::vector<Case> cases;
+    cases.push_back({h.app.update(Message{DownloadQuotePdf{id}}), "devis.pdf"});
+    cases.push_back({h.app.update(Message{DownloadInvoicePdf{id}}), "facture.pdf"});
+    cases.push_back({h.app.update(Message{SendInvoiceReminder{id}}), "relance-facture.pdf"});
+    cases.push_back({h.app.update(Message{ExportSalesJournal{}}), "journal-ventes.csv"});
+    for (auto& c : cases) {
+        h.runtime.run(std::move(c.task));
+        auto done = h.runtime.take_finished();
+        ASSERT_EQ(done.size(), 1u);
+        Message m = done[0].take<Message>();
+        auto* file = m.get_if<FileDownloaded>();
+        ASSERT_TRUE(file) << c.name;
+        ASSERT_TRUE(file->result) << c.name;
+        EXPECT_EQ(file->result->name, c.name);
+    }
+    auto all = h.server.requests();
+    EXPECT_EQ(all.back().target, "/api/invoices/export?from=2026-02-01&to=2026-02-28");
+}
+
+TEST(Downloads, SalesJournalCoversTheWholeMonthAndPurchaseOrderThirtyDays) {
+    const Date fallback{2026, 3, 5};
+    struct Case {
+        std::int32_t year;
+        std::uint32_t month;
+        std::string from, to;
+    };
+    for (const Case& c : {Case{2026, 3, "2026-03-01", "2026-03-31"}, Case{2028, 2, "2028-02-01", "2028-02-29"},
+                          Case{2026, 4, "2026-04-01", "2026-04-30"}, Case{2026, 13, "2026-03-05", "2026-03-05"}}) {
+        auto [from, to] = sales_journal_period(c.year, c.month, fallback);
+        EXPECT_EQ(from.to_string(), c.from);
+        EXPECT_EQ(to.to_string(), c.to) << c.year << "-" << c.month;
+    }
+    for (const Case& c : {Case{2026, 2, "2026-02-01", "2026-03-03"}, Case{2026, 4, "2026-04-01", "2026-05-01"},
+                          Case{2026, 12, "2026-12-01", "2026-12-31"}}) {
+        auto [from, to] = purchase_order_period(c.year, c.month, fallback);
+        EXPECT_EQ(from.to_string(), c.from);
+        EXPECT_EQ(to.to_string(), c.to);
+    }
+    EXPECT_EQ(purchase_order_name(2026, 2), "bon-de-commande-2026-02.pdf");
+}
+
+}  // namespace
+}  // namespace melvora::app
