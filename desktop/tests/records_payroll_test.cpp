@@ -1,0 +1,151 @@
+// Pre-payroll CSV and texts, leave balances and the pay and leave rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/message/payroll.hpp"
+#include "app/tasks/record_tasks.hpp"
+#include "app_test_support.hpp"
+#include "views/records/payroll_view.hpp"
+
+namespace melvora::app {
+namespace {
+
+using test::Harness;
+using testing::Reply;
+
+constexpr const char* kDriver = "0190a1b2-0000-7000-8000-0000000000d1";
+
+PayrollLineDto line(std::string number, std::string driver) {
+    PayrollLineDto l;
+    l.employeeNumber = std::move(number);
+    l.driver = std::move(driver);
+    l.daysWorked = 4;
+    l.workSeconds = 27000;
+    l.overtimeSeconds = 3600;
+    l.allowanceAmount = 12.5;
+    return l;
+}
+
+TEST(PrepayrollCsv, HeaderThenOneLinePerDriverAndQuotedCellsKeepTheColumns) {
+    PayrollDto payroll;
+    EXPECT_EQ(prepayroll_csv(payroll), "Matricule;Conducteur;Jours;Travail(h);HSup(h);Primes(EUR)\n");
+    payroll.lines = {line("M-001", "MARTIN Julie"), line("M-002", "DUPONT; Jean \"JJ\"")};
+    EXPECT_EQ(prepayroll_csv(payroll),
+              "Matricule;Conducteur;Jours;Travail(h);HSup(h);Primes(EUR)\n"
+              "M-001;MARTIN Julie;4;7.50;1.00;12.50\n"
+              "M-002;\"DUPONT; Jean \"\"JJ\"\"\";4;7.50;1.00;12.50\n");
+}
+
+TEST(PrepayrollCsv, ExportNamesTheFileByThePayrollMonth) {
+    Harness h;
+    PayrollDto payroll;
+    payroll.year = 2026;
+    payroll.month = 3;
+    h.send(ExportPayrollCsv{});  // nothing loaded: nothing written
+    EXPECT_TRUE(h.opened.empty());
+    h.app.payroll = payroll;
+    h.send(ExportPayrollCsv{});
+    ASSERT_EQ(h.opened.size(), 1u);
+    EXPECT_NE(h.opened[0].find("prepaie-2026-03.csv"), std::string::npos) << h.opened[0];
+}
+
+TEST(PayrollTexts, MonthCellsAndMealWindows) {
+    PayrollLineDto l;
+    l.holidaySeconds = 3600;
+    l.meals = 18;
+    l.splitDays = 3;
+    EXPECT_EQ(views::sunday_holiday_cell(l), "0 min / 1h");
+    EXPECT_EQ(views::meals_split_cell(l), "18 / 3");
+    AllowanceRulesDto r;
+    r.lunchStart = 11 * 3600 + 1800;
+    r.lunchEnd = 14 * 3600;
+    r.dinnerStart = 18 * 3600 + 1800;
+    r.dinnerEnd = 21 * 3600 + 1800;
+    EXPECT_EQ(views::meal_windows_text(r), "11:30\u201314:00  \u00B7  18:30\u201321:30");
+}
+
+struct PayrollHarness : Harness {
+    PayrollHarness() {
+        login();
+        app.toasts.clear();
+    }
+    void load() {
+        PayrollData data;
+        data.allowance_rules.mealAmount = 8.5;
+        data.allowance_rules.amplitudeThreshold = 11 * 3600;
+        data.allowance_rules.sundayRate = 25;
+        data.allowance_rules.lunchStart = 41400;
+        data.leave_balances.rules.startMonth = 6;
+        data.leave_balances.rules.entitlement = 25;
+        LeaveLineDto l;
+        l.driverId = *Uuid::parse(kDriver);
+        l.entitled = 25;
+        l.carriedOver = 2.5;
+        data.leave_balances.lines = {l};
+        send(PayrollRulesLoaded{data});
+    }
+    std::vector<testing::RecordedRequest> puts() const {
+        std::vector<testing::RecordedRequest> out;
+        for (auto& r : server.requests())
+            if (r.method == "PUT") out.push_back(r);
+        return out;
+    }
+};
+
+TEST(PayRules, LoadedRulesFillTheFormAndTheSaveKeepsUnreadableTextsAtTheirValue) {
+    PayrollHarness h;
+    h.send(SavePayrollRules{});  // nothing loaded yet
+    EXPECT_TRUE(h.puts().empty());
+    h.load();
+    EXPECT_EQ(h.app.pay_rules_form.meal, "8.50");
+    EXPECT_EQ(h.app.pay_rules_form.amp_h, "11.0");
+    EXPECT_EQ(h.app.pay_rules_form.leave_entitlement, "25.0");
+    h.server.on("PUT", "/api/payroll/rules", Reply::json(200, "{}"));
+    h.server.on("PUT", "/api/payroll/leaves/rules", Reply::json(200, "{}"));
+    h.send(PayrollRuleFieldChanged{"meal", "9,75"});
+    h.send(PayrollRuleFieldChanged{"sunday", "beaucoup"});
+    h.send(PayrollRuleFieldChanged{"amp_h", "10.5"});
+    h.send(SetLeaveCountSaturdays{true});
+    h.send(SavePayrollRules{});
+    auto sent = h.puts();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].target, "/api/payroll/rules");
+    EXPECT_NE(sent[0].body.find(R"("mealAmount":9.75)"), std::string::npos) << sent[0].body;
+    EXPECT_NE(sent[0].body.find(R"("sundayRate":25)"), std::string::npos) << sent[0].body;
+    EXPECT_NE(sent[0].body.find(R"("amplitudeThreshold":37800)"), std::string::npos) << sent[0].body;
+    EXPECT_NE(sent[0].body.find(R"("lunchStart":41400)"), std::string::npos);
+    EXPECT_EQ(sent[1].target, "/api/payroll/leaves/rules");
+    EXPECT_NE(sent[1].body.find(R"("countSaturdays":true)"), std::string::npos) << sent[1].body;
+    EXPECT_TRUE(std::any_of(h.app.toasts.begin(), h.app.toasts.end(),
+                            [](const Toast& t) { return t.text == "Règles de primes et de congés enregistrées"; }));
+}
+
+TEST(PayRules, AFailedLoadLeavesNothingToSave) {
+    PayrollHarness h;
+    h.send(PayrollRulesLoaded{failure(api::ApiError::of(api::ApiError::Server, "Calcul impossible"))});
+    h.send(SavePayrollRules{});
+    EXPECT_TRUE(h.puts().empty());
+}
+
+TEST(LeaveBalances, EditedLinesOnlyAndNothingToSaveIsSaid) {
+    PayrollHarness h;
+    h.load();
+    h.app.period_year = 2026;
+    h.send(SaveLeaveBalances{});
+    EXPECT_TRUE(h.puts().empty());
+    ASSERT_FALSE(h.app.toasts.empty());
+    EXPECT_EQ(h.app.toasts.back().text, "Aucune modification à enregistrer.");
+    h.send(LeaveBalanceChanged{"27", *Uuid::parse(kDriver), false});
+    EXPECT_EQ(h.app.leave_balance_edits.begin()->second.carried_over, "2.5");
+    h.server.on("PUT", "/api/payroll/leaves", Reply::json(200, R"({"year":2026,"rules":{"startMonth":6,"entitlement":25,"countSaturdays":false},"lines":[]})"));
+    h.send(SaveLeaveBalances{});
+    auto sent = h.puts();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].target, "/api/payroll/leaves?year=2026");
+    EXPECT_EQ(sent[0].body, std::string(R"([{"driverId":")") + kDriver + R"(","entitled":27.0,"carriedOver":2.5}])");
+    EXPECT_TRUE(h.app.leave_balance_edits.empty());
+}
+
+}  // namespace
+}  // namespace melvora::app
