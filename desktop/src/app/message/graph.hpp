@@ -193,8 +193,13 @@ struct ImportTimetableCsv {};
 struct SelectTripFormRegime {
     Uuid id;
 };
+/// An edit of trips came back: on success its undo entry is filed, then it ends as `TaskDone`.
+struct TripEditDone {
+    std::optional<UndoEntry> undo;
+    api::ApiResult<std::string> result;
+};
 
-/// The 77 messages of this group, in declaration order.
+/// The 78 messages of this group, in declaration order.
 using GraphMessage = std::variant<
     SelectGraphLine,
     LineGraphLoaded,
@@ -272,7 +277,8 @@ using GraphMessage = std::variant<
     TrackReportLoaded,
     AssignTrackPlatforms,
     ImportTimetableCsv,
-    SelectTripFormRegime>;
+    SelectTripFormRegime,
+    TripEditDone>;
 
 template <class T>
     requires is_alternative_v<T, GraphMessage>

@@ -80,10 +80,34 @@ struct DownloadedFile {
 };
 
 /// The label of a deletion and the trips it removed (kept for undo).
+/// The trips as the server sent them before a delete (kept verbatim for their restore).
 struct DeletedTrips {
     std::string label;
-    std::vector<GraphTripDto> trips;
+    std::vector<json::RawValue> trips;
 };
+
+/// Trips shifted: undone by shifting them back.
+struct UndoShift {
+    std::vector<Uuid> trip_ids;
+    std::int32_t shift_seconds = 0;
+    std::string label;
+};
+/// Trips deleted: undone by restoring the copies the server sent.
+struct UndoDeleted {
+    std::vector<json::RawValue> trips;
+    std::string label;
+};
+/// Trips created: undone by deleting them.
+struct UndoCreated {
+    std::vector<Uuid> trip_ids;
+    std::string label;
+};
+/// Trip times rewritten: undone by saving the previous bodies again.
+struct UndoTimes {
+    std::vector<std::pair<Uuid, TripInput>> trips;
+    std::string label;
+};
+using UndoEntry = std::variant<UndoShift, UndoDeleted, UndoCreated, UndoTimes>;
 
 /// How the self-update ended.
 struct UpdateOutcome {

@@ -4,10 +4,12 @@
 #include "app/state/screen_state.hpp"
 
 #include "app/state/records_state.hpp"
+#include "app/state/graph_state.hpp"
 #include "app/state/screen_box_impl.hpp"
 
 namespace melvora::app {
 
 template class ScreenBox<RecordsScreenState>;
+template class ScreenBox<GraphScreenState>;
 
 }  // namespace melvora::app

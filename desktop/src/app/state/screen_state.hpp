@@ -27,6 +27,8 @@
 
 namespace melvora::app {
 
+struct GraphScreenState;
+
 struct RecordsScreenState;
 
 // Network map.
@@ -229,23 +231,6 @@ struct ChainForm {
 
 // Timetable graph.
 
-/// Trips shifted: undone by shifting them back.
-struct UndoShift {
-    std::vector<Uuid> trip_ids;
-    std::int32_t shift_seconds = 0;
-    std::string label;
-};
-/// Trips deleted: undone by restoring the copies.
-struct UndoDeleted {
-    std::vector<GraphTripDto> trips;
-    std::string label;
-};
-/// Trips created: undone by deleting them.
-struct UndoCreated {
-    std::vector<Uuid> trip_ids;
-    std::string label;
-};
-using UndoEntry = std::variant<UndoShift, UndoDeleted, UndoCreated>;
 
 // Vehicle blocks and driver duties.
 
@@ -478,6 +463,7 @@ struct ScreenState {
     std::string costing_driver_h = "34.0";
     std::string costing_veh_year = "24000";
     std::string costing_tolls_day = "0";
+    ScreenBox<GraphScreenState> graph_screen;
 
     // Vehicle blocks and driver duties.
     std::optional<BlockCompareResultDto> block_scenarios;

@@ -1,6 +1,7 @@
 #include "views/screens/screen_content.hpp"
 
 #include "views/common/blocks.hpp"
+#include "views/graph/graph_screen.hpp"
 #include "views/records/contracts_view.hpp"
 #include "views/records/customers_view.hpp"
 #include "views/records/fleet_view.hpp"
@@ -22,6 +23,7 @@ ui::Element placeholder(app::Screen s, const theme::UiPalette& p) {
 
 ui::Element screen_content(const app::App& app, const theme::UiPalette& p) {
     switch (app.screen) {
+        case app::Screen::Graph: return graph_screen_view(app, p);
         case app::Screen::Staff: return staff_screen_view(app, p);
         case app::Screen::Fleet: return fleet_screen_view(app, p);
         case app::Screen::Customers: return customers_screen_view(app, p);

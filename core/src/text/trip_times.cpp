@@ -1,0 +1,68 @@
+#include "text/trip_times.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace melvora::text {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+std::string with_sign(std::int64_t n) { return (n >= 0 ? "+" : "") + std::to_string(n); }
+
+std::optional<std::int32_t> parse_trimmed_i32(std::string_view text) {
+    std::string_view s = trim(text);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty() || s.front() == '+') return std::nullopt;
+    std::int32_t v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<double> parse_trimmed_f64(std::string_view text) {
+    std::string_view s = trim(text);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty() || s.front() == '+') return std::nullopt;
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> scale_trip_running_times(
+    const std::vector<std::int32_t>& arrivals, const std::vector<std::int32_t>& departures, std::int32_t percent) {
+    if (arrivals.empty() || departures.empty()) return {arrivals, departures};
+    const std::size_t n = std::min(arrivals.size(), departures.size());
+    const double factor = std::clamp(percent, 50, 250) / 100.0;
+    std::vector<std::int32_t> arr(n), dep(n);
+    arr[0] = arrivals[0];
+    dep[0] = departures[0];
+    for (std::size_t k = 1; k < n; ++k) {
+        const std::int64_t run = std::max<std::int64_t>(std::int64_t{arrivals[k]} - departures[k - 1], 0);
+        auto minutes = static_cast<std::int64_t>(std::round(static_cast<double>(run) * factor / 60.0));
+        if (run > 0 && minutes == 0) minutes = 1;
+        const std::int64_t dwell = std::max<std::int64_t>(std::int64_t{departures[k]} - arrivals[k], 0);
+        const std::int64_t a = std::int64_t{dep[k - 1]} + minutes * 60;
+        const std::int64_t d = a + dwell;
+        auto clamp32 = [](std::int64_t v) {
+            return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                                      std::numeric_limits<std::int32_t>::max()));
+        };
+        arr[k] = clamp32(a);
+        dep[k] = clamp32(d);
+    }
+    return {arr, dep};
+}
+
+}  // namespace melvora::text

@@ -1,0 +1,27 @@
+#pragma once
+/// Trip time arithmetic and the readers of the number fields of the timetable screens.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace melvora::text {
+
+/// A number with its sign always written: "+5", "-10", "+0".
+[[nodiscard]] std::string with_sign(std::int64_t n);
+
+/// The text trimmed of ASCII white space, then read whole as a signed 32-bit decimal integer.
+[[nodiscard]] std::optional<std::int32_t> parse_trimmed_i32(std::string_view text);
+
+/// The text trimmed of ASCII white space, then read whole as a finite decimal number.
+[[nodiscard]] std::optional<double> parse_trimmed_f64(std::string_view text);
+
+/// Running times scaled by `percent` (clamped to 50 .. 250), rounded to whole minutes, a running
+/// time never dropping to zero; first stop and dwell times kept. Lists cut to the shorter one.
+[[nodiscard]] std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> scale_trip_running_times(
+    const std::vector<std::int32_t>& arrivals, const std::vector<std::int32_t>& departures, std::int32_t percent);
+
+}  // namespace melvora::text

@@ -1,0 +1,45 @@
+#pragma once
+/// The pieces of the graph's trip edits that the update step builds from the state: undo history,
+/// request bodies and the readers of the form texts.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/message/payloads.hpp"
+
+namespace melvora::app {
+
+struct App;
+
+inline constexpr std::size_t kUndoDepth = 30;
+
+/// Appends the entry; the oldest goes once more than 30 are held.
+void push_undo_entry(std::vector<UndoEntry>& history, UndoEntry entry);
+
+/// The text trimmed; none when nothing is left.
+[[nodiscard]] std::optional<std::string> trimmed_opt_string(std::string_view text);
+
+/// The renumbering start as typed, `fallback` when it does not read.
+[[nodiscard]] std::int32_t renumber_start(std::string_view text, std::int32_t fallback);
+/// The renumbering step as typed: 2 when it does not read, at least 1.
+[[nodiscard]] std::int32_t renumber_step(std::string_view text);
+/// Whole minutes of the shift step: 5 when the text does not read.
+[[nodiscard]] std::int32_t shift_step_minutes(std::string_view text);
+/// The custom ratio: 115 when the text does not read, else clamped to 50 .. 250.
+[[nodiscard]] std::int32_t custom_percent(std::string_view text);
+/// 0-based first and last stop of a partial terminus from the 1-based texts.
+[[nodiscard]] std::pair<std::int32_t, std::int32_t> terminus_positions(std::string_view first, std::string_view last);
+
+/// The save body of a trip with its loaded values.
+[[nodiscard]] TripInput trip_body(const GraphTripDto& t);
+/// The save body of the trip sheet: the form's values over the trip's loaded ones.
+[[nodiscard]] TripInput trip_form_body(const GraphTripDto& t, const App& app);
+
+/// The offer audit of the working year (the working date alone when the year cannot be dated).
+[[nodiscard]] OfferAuditInput audit_input(std::int32_t year, const Date& working_date);
+
+}  // namespace melvora::app

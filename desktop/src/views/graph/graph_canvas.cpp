@@ -1,0 +1,437 @@
+#include "views/graph/graph_canvas.hpp"
+
+#include "text/format.hpp"
+#include "text/trip_times.hpp"
+#include "text/utf8.hpp"
+#include "views/common/icons.hpp"
+#include "views/graph/graph_lanes.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+namespace melvora::views {
+
+using ui::Color;
+using ui::Point;
+using ui::Size;
+
+namespace {
+
+struct GraphColours {
+    Color card, sunken, border, border_soft;
+};
+
+GraphColours graph_colours(const theme::UiPalette& p) {
+    if (p.is_dark) return {Color::hex(0x141924), Color::hex(0x1A2130), Color::hex(0x263044), Color::hex(0x1C2333)};
+    return {Color::hex(0xFFFFFF), Color::hex(0xF7F9FC), Color::hex(0xD8DFEA), Color::hex(0xE9EDF4)};
+}
+
+constexpr Color kVehicleColours[7] = {Color::hex(0x12D696), Color::hex(0x4DA3FF), Color::hex(0xF5A623),
+                                      Color::hex(0xA78BFA), Color::hex(0xF25C69), Color::hex(0x38BDF8),
+                                      Color::hex(0xFB923C)};
+
+bool highlighted(const TimeDistanceGraph& g, const Uuid& id) {
+    if (g.selected_trip && *g.selected_trip == id) return true;
+    return g.multi_selection && std::find(g.multi_selection->begin(), g.multi_selection->end(), id) !=
+                                    g.multi_selection->end();
+}
+
+void line(ui::canvas::Frame& f, Point a, Point b, Color c, float width, std::vector<float> dash = {}) {
+    ui::Path p;
+    p.move_to(a).line_to(b);
+    ui::StrokeStyle st;
+    st.width = width;
+    st.dash.segments = std::move(dash);
+    f.stroke(p, c, st);
+}
+
+float segment_distance(Point p, Point a, Point b) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float len2 = dx * dx + dy * dy;
+    float t = 0;
+    if (len2 >= 0.0001f) t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0f, 1.0f);
+    const float cx = a.x + t * dx - p.x, cy = a.y + t * dy - p.y;
+    return std::sqrt(cx * cx + cy * cy);
+}
+
+void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::canvas::Frame& f,
+               const GraphGeometry& geo, Color line_c, const GraphColours& gc) {
+    const TimeDistanceGraphDto& graph = *g.graph;
+    const std::size_t n = graph.stops.size();
+    const std::size_t step = std::max<std::size_t>(n / 22, 1);
+    auto row_shown = [&](std::size_t i) { return i == 0 || i + 1 == n || i % step == 0; };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!row_shown(i)) continue;
+        const float y = geo.y_of(static_cast<double>(i));
+        const bool edge = i == 0 || i + 1 == n;
+        line(f, {kGraphLabelWidth, y}, {geo.w, y}, edge ? gc.border : gc.border_soft, edge ? 1.2f : 0.7f);
+    }
+
+    std::unordered_map<Uuid, const GraphTripDto*> by_id;
+    by_id.reserve(graph.trips.size());
+    for (const GraphTripDto& t : graph.trips) by_id.emplace(t.id, &t);
+    for (const GraphTripDto& t : graph.trips) {
+        if (!t.nextInBlock) continue;
+        const bool hl = highlighted(g, t.id);
+        if (!hl && !g.colour_by_vehicle) continue;
+        auto it = by_id.find(*t.nextInBlock);
+        if (it == by_id.end()) continue;
+        const GraphTripDto& u = *it->second;
+        const GraphRouteDto* rt = trip_route(graph, t);
+        const GraphRouteDto* ru = trip_route(graph, u);
+        if (!rt || !ru || rt->axisIndexes.empty() || ru->axisIndexes.empty()) continue;
+        if (trip_start(u) < trip_end(t)) continue;
+        line(f, {geo.x_of(trip_end(t)), geo.y_of(static_cast<double>(rt->axisIndexes.back()))},
+             {geo.x_of(trip_start(u)), geo.y_of(static_cast<double>(ru->axisIndexes.front()))},
+             graph_vehicle_colour(t.vehicleBlockCode, g.palette).with_alpha(0.65f), hl ? 2.0f : 1.2f, {5, 4});
+    }
+
+    if (g.preview_trips) {
+        for (const GraphTripDto& t : *g.preview_trips) {
+            const GraphRouteDto* r = trip_route(graph, t);
+            const std::size_t m = trip_drawn_stops(graph, t);
+            if (!r || m < 2) continue;
+            std::vector<Point> pts;
+            for (std::size_t k = 0; k < m; ++k)
+                pts.push_back({geo.x_of(t.departures[k]), geo.y_of(static_cast<double>(r->axisIndexes[k]))});
+            ui::StrokeStyle st;
+            st.width = 2.0f;
+            st.dash.segments = {6, 4};
+            f.stroke(ui::Path::polyline(pts), g.palette.info.with_alpha(0.8f), st);
+        }
+    }
+
+    for (const GraphTripDto& t : graph.trips) {
+        const GraphRouteDto* r = trip_route(graph, t);
+        const std::size_t m = trip_drawn_stops(graph, t);
+        if (!r || m < 2) continue;
+        const double d = s.dragging && s.dragged_trip == t.id ? s.drag_shift : 0;
+        const bool hl = highlighted(g, t.id);
+        ui::Path p;
+        p.move_to({geo.x_of(t.departures[0] + d), geo.y_of(static_cast<double>(r->axisIndexes[0]))});
+        for (std::size_t k = 1; k < m; ++k) {
+            const float y = geo.y_of(static_cast<double>(r->axisIndexes[k]));
+            const float xa = geo.x_of(trip_arrival_at(t, k) + d);
+            const float xd = geo.x_of(t.departures[k] + d);
+            p.line_to({xa, y});
+            if (std::abs(xd - xa) > 0.5f) p.line_to({xd, y});
+        }
+        ui::StrokeStyle st;
+        st.width = hl ? 3.2f : 1.7f;
+        st.join = ui::LineJoin::Round;
+        f.stroke(p, graph_trip_colour(g, t, line_c), st);
+        if (t.reliefStop && *t.reliefStop >= 0 && static_cast<std::size_t>(*t.reliefStop) < m) {
+            const auto k = static_cast<std::size_t>(*t.reliefStop);
+            const float x = geo.x_of(t.departures[k] + d);
+            const float y = geo.y_of(static_cast<double>(r->axisIndexes[k]));
+            if (x >= kGraphLabelWidth && x <= geo.w) {
+                ui::Path dia;
+                dia.move_to({x, y - 5}).line_to({x + 5, y}).line_to({x, y + 5}).line_to({x - 5, y}).close();
+                f.fill(dia, Color::hex(0xA78BFA));
+                ui::StrokeStyle o;
+                o.width = 1.1f;
+                f.stroke(dia, Color::hex(0xFFFFFF), o);
+            }
+        }
+        if (hl) {
+            const float x = geo.x_of(t.departures[0] + d);
+            const float y = geo.y_of(static_cast<double>(r->axisIndexes[0]));
+            if (x >= kGraphLabelWidth) {
+                std::string label = t.code + " (" + text::format_hhmm(static_cast<std::int32_t>(t.departures[0] + d)) + ")";
+                if (d != 0) label += " (" + text::with_sign(static_cast<std::int32_t>(d) / 60) + " min)";
+                graph_text(f, std::move(label), {x + 4, y - 14}, 11, g.palette.warning);
+            }
+        }
+    }
+
+    f.fill_rectangle({0, kGraphHeader}, Size{kGraphLabelWidth, std::max(geo.h - kGraphHeader, 0.0f)}, gc.card);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!row_shown(i)) continue;
+        const bool edge = i == 0 || i + 1 == n;
+        graph_text(f, graph.stops[i].name, {8, geo.y_of(static_cast<double>(i)) - 6}, 11,
+             edge ? g.palette.text : g.palette.text_muted);
+    }
+}
+
+}  // namespace
+
+GraphGeometry::GraphGeometry(const TimeDistanceGraph& g, float width, float height)
+    : w(width),
+      h(height),
+      plot_w(std::max(width - kGraphLabelWidth - 16, 100.0f)),
+      plot_h(std::max(height - kGraphHeader - 22, 80.0f)),
+      span(std::max(g.view_end - g.view_start, 1800.0f)),
+      view_start(g.view_start),
+      stop_count(g.graph ? g.graph->stops.size() : 0) {}
+
+float GraphGeometry::x_of(double t) const {
+    return kGraphLabelWidth + static_cast<float>((t - view_start) / span) * plot_w;
+}
+
+float GraphGeometry::y_of(double i) const {
+    const double denom = static_cast<double>(std::max<std::size_t>(stop_count, 2) - 1);
+    return kGraphHeader + static_cast<float>(i / denom) * plot_h;
+}
+
+Color graph_trip_colour(const TimeDistanceGraph& g, const GraphTripDto& t, Color line) {
+    if (highlighted(g, t.id)) return g.palette.warning;
+    if (g.colour_by_vehicle) return graph_vehicle_colour(t.vehicleBlockCode, g.palette);
+    const GraphRouteDto* r = trip_route(*g.graph, t);
+    if (r && r->direction == 1) return g.palette.info;
+    return line;
+}
+
+void graph_text(ui::canvas::Frame& f, std::string s, Point at, float size, Color c) {
+    ui::canvas::Text t;
+    t.content = std::move(s);
+    t.position = at;
+    t.size = size;
+    t.color = c;
+    t.line_height = 1.2f;
+    f.fill_text(t);
+}
+
+std::int32_t trip_start(const GraphTripDto& t) { return t.departures.empty() ? 0 : t.departures.front(); }
+
+std::int32_t trip_end(const GraphTripDto& t) {
+    if (!t.arrivals.empty()) return t.arrivals.back();
+    if (!t.departures.empty()) return t.departures.back();
+    return 0;
+}
+
+std::int32_t trip_arrival_at(const GraphTripDto& t, std::size_t k) {
+    if (t.arrivals.size() > k) return t.arrivals[k];
+    return k < t.departures.size() ? t.departures[k] : 0;
+}
+
+const GraphRouteDto* trip_route(const TimeDistanceGraphDto& g, const GraphTripDto& t) {
+    return t.routeIndex < g.routes.size() ? &g.routes[t.routeIndex] : nullptr;
+}
+
+std::size_t trip_drawn_stops(const TimeDistanceGraphDto& g, const GraphTripDto& t) {
+    const GraphRouteDto* r = trip_route(g, t);
+    return r ? std::min(r->axisIndexes.size(), t.departures.size()) : 0;
+}
+
+Color graph_line_colour(std::optional<std::string_view> color, const theme::UiPalette& p) {
+    Color c = parse_hex_color(color, p.accent);
+    const float l = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+    if (p.is_dark && l < 0.28f)
+        return {std::min(c.r + 0.35f, 1.0f), std::min(c.g + 0.35f, 1.0f), std::min(c.b + 0.35f, 1.0f), 1};
+    if (!p.is_dark && l > 0.78f) return {c.r * 0.65f, c.g * 0.65f, c.b * 0.65f, 1};
+    return c;
+}
+
+Color graph_vehicle_colour(const std::optional<std::string>& code, const theme::UiPalette& p) {
+    if (!code) return p.text_faint;
+    std::uint64_t hash = 0;
+    for (unsigned char b : *code) hash = hash * 31 + b;
+    return kVehicleColours[hash % 7];
+}
+
+std::string graph_hover_text(const GraphTripDto& t) {
+    return t.code + " · " + text::format_hhmm(trip_start(t)) + " → " + text::format_hhmm(trip_end(t)) + " · Voit. " +
+           (t.vehicleBlockCode ? *t.vehicleBlockCode : std::string("—"));
+}
+
+const GraphTripDto* graph_hit_test(const TimeDistanceGraph& g, float x, float y, float w, float h,
+                                   float lane_scroll) {
+    if (!g.graph) return nullptr;
+    if (g.vehicle_lanes_view) return lane_hit_test(g, x, y, w, h, lane_scroll);
+    const GraphGeometry geo(g, w, h);
+    const GraphTripDto* best = nullptr;
+    float best_d = std::numeric_limits<float>::max();
+    for (const GraphTripDto& t : g.graph->trips) {
+        const GraphRouteDto* r = trip_route(*g.graph, t);
+        const std::size_t m = trip_drawn_stops(*g.graph, t);
+        if (!r || m < 2) continue;
+        for (std::size_t k = 0; k + 1 < m; ++k) {
+            const Point a{geo.x_of(t.departures[k]), geo.y_of(static_cast<double>(r->axisIndexes[k]))};
+            const Point b{geo.x_of(trip_arrival_at(t, k + 1)), geo.y_of(static_cast<double>(r->axisIndexes[k + 1]))};
+            const float d = segment_distance({x, y}, a, b);
+            if (d < 8 && d < best_d) {
+                best_d = d;
+                best = &t;
+            }
+        }
+    }
+    return best;
+}
+
+void draw_time_distance_graph(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::canvas::Frame& f,
+                              std::optional<Point> pointer) {
+    const float w = f.width(), h = f.height();
+    if (w < 1 || h < 1 || !g.graph) return;
+    const GraphColours gc = graph_colours(g.palette);
+    const GraphGeometry geo(g, w, h);
+    f.fill_rectangle({0, 0}, Size{w, h}, gc.card);
+    f.fill_rectangle({0, 0}, Size{w, kGraphHeader}, gc.sunken);
+    const auto first_hour = static_cast<std::int64_t>(std::floor(g.view_start / 3600));
+    const auto last_hour = static_cast<std::int64_t>(std::ceil(g.view_end / 3600));
+    for (std::int64_t hr = first_hour; hr <= last_hour; ++hr) {
+        const float x = geo.x_of(static_cast<double>(hr) * 3600);
+        if (x >= kGraphLabelWidth && x <= w) line(f, {x, kGraphHeader}, {x, h}, gc.border_soft, 1);
+    }
+    const Color line_c = graph_line_colour(g.graph->line.color, g.palette);
+    if (g.vehicle_lanes_view) draw_vehicle_lanes(g, s, f, line_c);
+    else draw_flat(g, s, f, geo, line_c, gc);
+
+    f.fill_rectangle({0, 0}, Size{w, kGraphHeader}, gc.sunken);
+    line(f, {0, kGraphHeader}, {w, kGraphHeader}, gc.border, 1);
+    for (std::int64_t hr = first_hour; hr <= last_hour; ++hr) {
+        const float x = geo.x_of(static_cast<double>(hr) * 3600);
+        if (x < kGraphLabelWidth || x > w - 28) continue;
+        if (last_hour - first_hour > 14 && hr % 2 != 0) continue;
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%02lld:00", static_cast<long long>(hr));
+        graph_text(f, buf, {x + 3, 10}, 11, g.palette.text_faint);
+    }
+    if (!s.dragging && pointer && pointer->y >= kGraphHeader) {
+        if (const GraphTripDto* t = graph_hit_test(g, pointer->x, pointer->y, w, h, s.lane_scroll)) {
+            std::string label = graph_hover_text(*t);
+            const float bw = std::clamp(static_cast<float>(text::code_point_count(label)) * 6.4f + 16, 170.0f, 340.0f);
+            const float x = std::min(pointer->x + 12, std::max(w - bw - 8, kGraphLabelWidth));
+            const float y = std::max(pointer->y - 28, 38.0f);
+            f.fill_rounded_rectangle({x, y}, Size{bw, 22}, ui::Radius(5), Color::hex(0x0A0E16, 0.9f));
+            graph_text(f, std::move(label), {x + 7, y + 4}, 11, Color::hex(0xFFFFFF));
+        }
+    }
+    line(f, {kGraphLabelWidth, 0}, {kGraphLabelWidth, h}, gc.border, 1);
+    const std::string title = g.vehicle_lanes_view
+                                  ? "Ligne " + g.graph->line.shortName + " · " +
+                                        std::to_string(g.graph->trips.size()) + " courses"
+                                  : "Ligne " + g.graph->line.shortName + " · " +
+                                        std::to_string(g.graph->stops.size()) + " arrêts";
+    graph_text(f, title, {8, 10}, 12, g.palette.text);
+}
+
+namespace {
+
+std::int32_t drag_minutes(double minutes) {
+    if (std::isnan(minutes)) return 0;
+    const double r = std::round(minutes);
+    if (r >= static_cast<double>(std::numeric_limits<std::int32_t>::max() / 60))
+        return std::numeric_limits<std::int32_t>::max() / 60;
+    if (r <= static_cast<double>(std::numeric_limits<std::int32_t>::min() / 60))
+        return std::numeric_limits<std::int32_t>::min() / 60;
+    return static_cast<std::int32_t>(r);
+}
+
+template <typename M>
+ui::canvas::Action publish(M m) {
+    return ui::canvas::Action::publish(app::Message{std::move(m)}).and_capture();
+}
+
+}  // namespace
+
+ui::canvas::Action graph_event(const TimeDistanceGraph& g, TimeDistanceGraphState& s, const ui::Event& e, Size size,
+                               std::optional<Point> pointer, GraphClock::time_point now) {
+    using namespace ui::event;
+    if (const auto* mc = std::get_if<ModifiersChanged>(&e)) {
+        s.ctrl_held = mc->modifiers.control;
+        return {};
+    }
+    if (!pointer || pointer->x < 0 || pointer->y < 0 || pointer->x >= size.width || pointer->y >= size.height)
+        return {};
+    const float x = pointer->x, y = pointer->y;
+    const float plot_w = std::max(size.width - kGraphLabelWidth - 16, 100.0f);
+    if (const auto* bp = std::get_if<ButtonPressed>(&e)) {
+        if (bp->button != ui::MouseButton::Left) return {};
+        s.drag_anchor_x = s.pan_last_x = x;
+        s.drag_shift = 0;
+        if (const GraphTripDto* t = graph_hit_test(g, x, y, size.width, size.height, s.lane_scroll)) {
+            if (s.ctrl_held) return publish(app::ToggleTripInSelection{t->id});
+            if (g.selected_trip && *g.selected_trip == t->id) {
+                s.dragging = true;
+                s.dragged_trip = t->id;
+                return ui::canvas::Action::captured();
+            }
+            return publish(app::SelectGraphTrip{t->id});
+        }
+        if (s.last_click) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - *s.last_click).count();
+            if (std::max<std::int64_t>(ms, 0) < 340) {
+                s.last_click.reset();
+                return publish(app::GraphResetView{});
+            }
+        }
+        s.last_click = now;
+        s.panning = true;
+        return ui::canvas::Action::captured();
+    }
+    if (std::holds_alternative<CursorMoved>(e)) {
+        if (s.dragging) {
+            const double minutes = static_cast<double>(g.view_end - g.view_start) *
+                                   static_cast<double>(x - s.drag_anchor_x) / plot_w / 60.0;
+            s.drag_shift = 60 * drag_minutes(minutes);
+            return ui::canvas::Action::request_redraw().and_capture();
+        }
+        if (s.panning) {
+            const float delta = (g.view_end - g.view_start) * (-(x - s.pan_last_x) / plot_w);
+            s.pan_last_x = x;
+            return publish(app::GraphPan{delta});
+        }
+        return ui::canvas::Action::request_redraw();
+    }
+    if (const auto* br = std::get_if<ButtonReleased>(&e)) {
+        if (br->button != ui::MouseButton::Left) return {};
+        const bool was_dragging = s.dragging;
+        s.panning = s.dragging = false;
+        if (was_dragging) {
+            const std::int32_t shift = s.drag_shift;
+            s.drag_shift = 0;
+            if (shift != 0) return publish(app::DragGraphTrip{s.dragged_trip, shift});
+        }
+        return {};
+    }
+    if (const auto* ws = std::get_if<WheelScrolled>(&e)) {
+        const float dy = ws->unit == ui::ScrollUnit::Pixels ? ws->dy / 30 : ws->dy;
+        if (g.vehicle_lanes_view && x <= kGraphLabelWidth) {
+            scroll_lanes(g, s, dy, size.height);
+            return ui::canvas::Action::request_redraw().and_capture();
+        }
+        const float factor = dy > 0 ? 0.85f : 1.18f;
+        const float span = std::max(g.view_end - g.view_start, 1800.0f);
+        const float anchor = g.view_start + (x - kGraphLabelWidth) / plot_w * span;
+        return publish(app::GraphZoomAt{factor, anchor});
+    }
+    return {};
+}
+
+ui::MouseInteraction graph_cursor(const TimeDistanceGraphState& s, bool over) {
+    if (s.dragging) return ui::MouseInteraction::ResizeHorizontal;
+    if (s.panning) return ui::MouseInteraction::Grabbing;
+    return over ? ui::MouseInteraction::Crosshair : ui::MouseInteraction::None;
+}
+
+namespace {
+
+class GraphProgram final : public ui::canvas::Program<TimeDistanceGraphState> {
+public:
+    explicit GraphProgram(TimeDistanceGraph g) : g_(std::move(g)) {}
+    void draw(const TimeDistanceGraphState& s, ui::canvas::Frame& f, const ui::Theme&, ui::Rect bounds,
+              ui::Cursor cursor) const override {
+        draw_time_distance_graph(g_, s, f, cursor.position_in(bounds));
+    }
+    ui::canvas::Action update(TimeDistanceGraphState& s, const ui::Event& e, ui::Rect bounds,
+                              ui::Cursor cursor) const override {
+        return graph_event(g_, s, e, bounds.size(), cursor.position_in(bounds), GraphClock::now());
+    }
+    ui::MouseInteraction mouse_interaction(const TimeDistanceGraphState& s, ui::Rect bounds,
+                                           ui::Cursor cursor) const override {
+        return graph_cursor(s, cursor.is_over(bounds));
+    }
+
+private:
+    TimeDistanceGraph g_;
+};
+
+}  // namespace
+
+ui::Element graph_canvas_element(TimeDistanceGraph g) {
+    return ui::canvas_of(GraphProgram(std::move(g))).width(ui::Fill).height(ui::Fill);
+}
+
+}  // namespace melvora::views

@@ -1,0 +1,107 @@
+// The timetable grid tab: one row per stop of the axis, one column per trip.
+#include "app/message/graph.hpp"
+#include "text/format.hpp"
+#include "theme/styles.hpp"
+#include "views/common/blocks.hpp"
+#include "views/graph/graph_canvas.hpp"
+#include "views/graph/graph_screen.hpp"
+
+#include <algorithm>
+
+namespace melvora::views {
+
+using namespace melvora::ui;
+using app::Message;
+
+namespace {
+
+std::int32_t trip_direction(const TimeDistanceGraphDto& g, const GraphTripDto& t) {
+    const GraphRouteDto* r = trip_route(g, t);
+    return r && r->direction == 1 ? 1 : 0;
+}
+
+Element filter_button(std::string label, bool selected, std::int32_t direction, const theme::UiPalette& p) {
+    return button(block_text(std::move(label), 11, p.text))
+        .padding(Padding(4, 9))
+        .style(theme::toggle_button_style(p, selected))
+        .on_press(Message{app::SetGraphDirection{direction}});
+}
+
+}  // namespace
+
+std::vector<const GraphTripDto*> grid_columns(const TimeDistanceGraphDto& g, std::int32_t direction) {
+    std::vector<const GraphTripDto*> cols;
+    for (const GraphTripDto& t : g.trips) cols.push_back(&t);
+    std::stable_sort(cols.begin(), cols.end(),
+                     [](const GraphTripDto* a, const GraphTripDto* b) { return trip_start(*a) < trip_start(*b); });
+    if (direction == 0 || direction == 1)
+        std::erase_if(cols, [&](const GraphTripDto* t) { return trip_direction(g, *t) != direction; });
+    return cols;
+}
+
+std::string grid_cell_text(const TimeDistanceGraphDto& g, const GraphTripDto& t, std::size_t stop) {
+    const GraphRouteDto* r = trip_route(g, t);
+    if (!r || r->axisIndexes.empty()) return "—";
+    auto it = std::find(r->axisIndexes.begin(), r->axisIndexes.end(), stop);
+    if (it == r->axisIndexes.end()) return "—";
+    const auto k = static_cast<std::size_t>(it - r->axisIndexes.begin());
+    if (k >= t.departures.size()) return "—";
+    return text::format_hhmm(t.departures[k]);
+}
+
+Element timetable_grid_view(const app::App& app, const theme::UiPalette& p) {
+    const TimeDistanceGraphDto& g = *app.line_graph;
+    std::size_t outbound = 0;
+    for (const GraphTripDto& t : g.trips)
+        if (trip_direction(g, t) == 0) ++outbound;
+    const std::size_t all = g.trips.size();
+    const std::vector<const GraphTripDto*> cols = grid_columns(g, app.graph_direction);
+    const std::int32_t dir = app.graph_direction;
+    Row filters = row(block_text("SENS :", 10, p.text_faint),
+                      filter_button("Toutes (" + std::to_string(all) + ")", dir < 0, -1, p),
+                      filter_button("Aller (" + std::to_string(outbound) + ")", dir == 0, 0, p),
+                      filter_button("Retour (" + std::to_string(all - outbound) + ")", dir == 1, 1, p),
+                      horizontal_space(),
+                      block_text(std::to_string(cols.size()) + " course(s) affichée(s)", 11, p.text_muted))
+                      .spacing(6)
+                      .width(Fill)
+                      .align_y(Alignment::Center);
+
+    Column table = column().spacing(3);
+    Row header = row(container(block_text("Arrêt / Course", 11, p.text_faint)).width(Fixed(185))).spacing(4);
+    for (const GraphTripDto* t : cols) {
+        const bool sel = app.selected_trip == t->id;
+        const std::string mark = trip_direction(g, *t) == 1 ? "◀" : "▶";
+        header.push(button(block_text(mark + t->code, 10, p.text))
+                        .width(Fixed(62))
+                        .padding(4)
+                        .style(theme::toggle_button_style(p, sel))
+                        .on_press(Message{app::SelectGraphTrip{t->id}}));
+    }
+    table.push(std::move(header));
+    for (std::size_t s = 0; s < g.stops.size(); ++s) {
+        Row r = row(container(block_text(g.stops[s].name, 11, p.text)).width(Fixed(185))).spacing(4);
+        for (const GraphTripDto* t : cols) {
+            const bool sel = app.selected_trip == t->id;
+            r.push(container(block_text(grid_cell_text(g, *t, s), 11, sel ? p.accent : p.text_muted))
+                       .width(Fixed(62))
+                       .padding(Padding(3, 4))
+                       .style(theme::inset_panel_style(p)));
+        }
+        table.push(std::move(r));
+    }
+    Element scroller = scrollable(scrollable(std::move(table), Scrollable::Direction::Horizontal)
+                                      .style(theme::scrollbar_style(p))
+                                      .width(Fill),
+                                  Scrollable::Direction::Vertical)
+                           .style(theme::scrollbar_style(p))
+                           .width(Fill)
+                           .height(Fill);
+    return container(column(std::move(filters), std::move(scroller)).spacing(8).width(Fill).height(Fill))
+        .padding(12)
+        .width(Fill)
+        .height(Fill)
+        .style(theme::raised_card_style(p));
+}
+
+}  // namespace melvora::views

@@ -1,0 +1,327 @@
+// The side panel of the graph: batch tools of a multi-selection, the trip form, or the design
+// panel (renumbering of the day, offer audit and track conflicts).
+#include "app/confirmation.hpp"
+#include "app/message/graph.hpp"
+#include "app/message/results.hpp"
+#include "app/update/graph_edits.hpp"
+#include "text/format.hpp"
+#include "theme/styles.hpp"
+#include "views/chrome/master_list.hpp"
+#include "views/common/blocks.hpp"
+#include "views/graph/graph_canvas.hpp"
+#include "views/graph/graph_screen.hpp"
+#include "views/labels/enum_labels.hpp"
+
+#include <algorithm>
+
+namespace melvora::views {
+
+using namespace melvora::ui;
+using app::Message;
+using app::PanelId;
+
+namespace {
+
+Element caption(std::string t, const theme::UiPalette& p) { return block_text(std::move(t), 10, p.text_faint); }
+
+Element text_button(std::string label, float size, Message m, ui::Button::StyleFn style, const theme::UiPalette& p,
+                    ui::Color fg) {
+    (void)p;
+    return button(block_text(std::move(label), size, fg)).padding(Padding(5, 8)).style(std::move(style)).on_press(std::move(m));
+}
+
+Element secondary(std::string label, float size, Message m, const theme::UiPalette& p) {
+    return text_button(std::move(label), size, std::move(m), theme::secondary_button_style(p), p, p.text);
+}
+
+Element labelled_field(std::string_view label, std::string_view placeholder, const std::string& value,
+                       std::function<Message(std::string)> on_input, const theme::UiPalette& p) {
+    return column(field_label(label, p),
+                  text_field(placeholder, value).size(12).style(theme::text_input_style(p)).on_input(std::move(on_input)))
+        .spacing(4)
+        .width(Fill);
+}
+
+Element wrap(Column content, const theme::UiPalette& p) {
+    return container(scrollable_column(std::move(content).spacing(8).width(Fill), p).height(Fill))
+        .padding(14)
+        .width(Fill)
+        .height(Fill)
+        .style(theme::raised_card_style(p));
+}
+
+std::string profile_title(std::int32_t pct, const char* tag, std::size_t n) {
+    return "Appliquer ×" + std::to_string(pct) + "%" + tag + " aux " + std::to_string(n) + " courses ?";
+}
+
+std::string profile_body(std::int32_t pct) {
+    const std::int32_t delta = std::abs(pct - 100);
+    return std::string("Les temps de parcours inter-arrêts de toutes les courses sélectionnées seront ") +
+           (pct < 100 ? "réduits" : "augmentés") + " de " + std::to_string(delta) + " % (annulable avec Ctrl+Z).";
+}
+
+Element preset_row(bool confirm, std::size_t n, const theme::UiPalette& p) {
+    struct Preset {
+        const char* label;
+        std::int32_t pct;
+        const char* tag;
+    };
+    static const Preset kPresets[] = {{"×90% HC", 90, " (HC)"}, {"×110%", 110, ""}, {"×115% HP", 115, " (HP)"},
+                                      {"×120% HP", 120, " (HP)"}};
+    Row r = row().spacing(4);
+    for (const Preset& pr : kPresets) {
+        Message apply{app::ScaleSelectedRunningTimes{pr.pct}};
+        Message m = confirm ? Message{app::confirm_action(profile_title(pr.pct, pr.tag, n), profile_body(pr.pct),
+                                                          "Appliquer ×" + std::to_string(pr.pct) + "%", apply)}
+                            : apply;
+        r.push(secondary(pr.label, 10, std::move(m), p));
+    }
+    return r;
+}
+
+Element shift_row(const app::App& app, Message (*make)(std::int32_t), const theme::UiPalette& p) {
+    const std::int32_t m = app::shift_step_minutes(app.shift_minutes);
+    return row(text_field("5", app.shift_minutes)
+                   .size(12)
+                   .width(Fixed(54))
+                   .style(theme::text_input_style(p))
+                   .on_input([](std::string t) { return Message{app::TripShiftMinutesChanged{std::move(t)}}; }),
+               secondary("\u2212" + std::to_string(m) + "m", 11, make(-60 * m), p),
+               secondary("+" + std::to_string(m) + "m", 11, make(60 * m), p))
+        .spacing(6)
+        .align_y(Alignment::Center);
+}
+
+Element renumber_fields(const app::App& app, const theme::UiPalette& p) {
+    auto field = [&](std::string_view label, std::string_view ph, const std::string& v, std::string key) {
+        return labelled_field(label, ph, v,
+                              [key](std::string t) { return Message{app::RenumberFieldChanged{key, std::move(t)}}; }, p);
+    };
+    return row(field("Préfixe", "A", app.renumber_prefix, "prefix"), field("Début", "10", app.renumber_start, "start"),
+               field("Pas", "2", app.renumber_step, "step"))
+        .spacing(5)
+        .width(Fill);
+}
+
+Element batch_tools(const app::App& app, const theme::UiPalette& p) {
+    const std::size_t n = app.selected_trips.size();
+    const std::string ns = std::to_string(n);
+    Column c = column();
+    c.push(row(column(block_text("Sélection multiple (" + ns + " courses)", 15, p.text),
+                      block_text("Ctrl+Clic sur le graphique pour ajouter ou retirer", 10, p.text_faint))
+                   .spacing(2)
+                   .width(Fill),
+               stepper(PanelId::GraphRight, Message{app::SelectDirectionTrips{std::nullopt}}, p))
+               .width(Fill));
+    c.push(container(block_text(selection_summary(app.selected_trips, *app.line_graph), 11, p.text_muted))
+               .padding(8)
+               .width(Fill)
+               .style(theme::inset_panel_style(p)));
+    c.push(caption("DÉCALER EN LOT", p));
+    c.push(shift_row(app, [](std::int32_t s) { return Message{app::ShiftSelectedTrips{s}}; }, p));
+    c.push(caption("PROFIL TEMPS DE PARCOURS HP / HC (%)", p));
+    c.push(preset_row(true, n, p));
+    const std::int32_t pc = app::custom_percent(app.running_time_percent);
+    const std::string pcs = std::to_string(pc);
+    Message custom{app::confirm_action(
+        "Appliquer " + pcs + "% aux " + ns + " courses ?",
+        "Les temps de parcours inter-arrêts de " + ns + " course(s) seront recalculés au ratio " + pcs +
+            "% (annulable avec Ctrl+Z).",
+        "Appliquer " + pcs + "%", Message{app::ScaleSelectedRunningTimes{pc}})};
+    c.push(row(text_field("115", app.running_time_percent)
+                   .size(12)
+                   .width(Fixed(60))
+                   .style(theme::text_input_style(p))
+                   .on_input([](std::string t) { return Message{app::RunningTimePercentChanged{std::move(t)}}; }),
+               secondary("Appliquer " + pcs + "% aux " + ns + " c.", 11, std::move(custom), p))
+               .spacing(6)
+               .align_y(Alignment::Center));
+    c.push(caption("RENUMÉROTER LA SÉLECTION", p));
+    c.push(renumber_fields(app, p));
+    c.push(text_button("Renuméroter ces " + ns + " courses", 11,
+                       Message{app::confirm_action("Renuméroter " + ns + " courses ?",
+                                                   "Les codes de ces courses seront réécrits dans l'ordre chronologique "
+                                                   "selon le préfixe, le départ et le pas choisis.",
+                                                   "Renuméroter", Message{app::RenumberSelectedTrips{}})},
+                       theme::primary_button_style(p), p, p.on_accent));
+    c.push(space(Shrink, Fixed(4)));
+    c.push(text_button("Supprimer les " + ns + " courses sélectionnées", 11,
+                       Message{app::confirm_delete("Supprimer " + ns + " courses ?",
+                                                   "Les courses sélectionnées seront retirées du graphique "
+                                                   "(annulable avec Ctrl+Z).",
+                                                   Message{app::DeleteSelectedTrips{}})},
+                       theme::danger_button_style(p), p, p.text));
+    return wrap(std::move(c), p);
+}
+
+Element trip_form(const app::App& app, const GraphTripDto& t, const theme::UiPalette& p) {
+    const TimeDistanceGraphDto& g = *app.line_graph;
+    const GraphRouteDto* route = trip_route(g, t);
+    Column c = column();
+    c.push(row(column(block_text("Course " + t.code, 15, p.text),
+                      block_text(route ? route->name : std::string("—"), 11, p.text_muted))
+                   .spacing(2)
+                   .width(Fill),
+               stepper(PanelId::GraphRight, Message{app::SelectGraphTrip{std::nullopt}}, p))
+               .width(Fill));
+    c.push(t.vehicleBlockCode ? pill("Journée véhicule " + *t.vehicleBlockCode, p.info_soft, p.info)
+                              : pill("Sans journée véhicule", p.warning_soft, p.warning));
+    auto form_field = [&](std::string_view label, std::string_view ph, const std::string& v, std::string key) {
+        return labelled_field(label, ph, v,
+                              [key](std::string s) { return Message{app::TripFormFieldChanged{key, std::move(s)}}; }, p);
+    };
+    c.push(row(form_field("Numéro", "A101", app.trip_form_code, "code"),
+               form_field("Cap. min", "50", app.trip_form_min_capacity, "min_cap"))
+               .spacing(6)
+               .width(Fill));
+    if (g.patterns && !g.patterns->empty()) {
+        Column regimes = column(caption("RÉGIME DE CIRCULATION DE LA COURSE", p)).spacing(4).width(Fill);
+        const Uuid chosen = app.trip_form_regime_id.value_or(t.servicePatternId);
+        for (const ServicePatternDto& sp : *g.patterns) {
+            const std::string name = sp.code.empty() ? sp.name.value_or("") : sp.code;
+            regimes.push(button(block_text(name + " (" + day_type_label(sp.weekdays) + ")", 10, p.text))
+                             .width(Fill)
+                             .padding(Padding(4, 8))
+                             .style(theme::list_row_style(p, sp.id == chosen))
+                             .on_press(Message{app::SelectTripFormRegime{sp.id}}));
+        }
+        c.push(std::move(regimes));
+    }
+    c.push(form_field("Girouette / Destination", "Gare SNCF par Campus", app.trip_form_headsign, "headsign"));
+    c.push(form_field("Consigne exploitation", "Attend correspondance TER…", app.trip_form_notes, "notes"));
+    c.push(checkbox("Course de doublage / renfort", app.trip_form_duplicate)
+               .text_size(11)
+               .on_toggle([](bool v) { return Message{app::SetTripDuplicate{v}}; }));
+    c.push(text_button("Enregistrer la fiche course", 12, Message{app::SaveTripForm{}}, theme::primary_button_style(p),
+                       p, p.on_accent));
+    c.push(caption("DÉCALER OU TRONQUER (TERMINUS PARTIEL)", p));
+    c.push(shift_row(app, [](std::int32_t s) { return Message{app::ShiftSelectedTrip{s}}; }, p));
+    c.push(row(form_field("1er arrêt #", "1", app.trip_form_term_first, "term_first"),
+               form_field("Dernier #", "10", app.trip_form_term_last, "term_last"),
+               secondary("Limiter", 11,
+                         Message{app::confirm_action("Tronquer la course " + t.code + " ?",
+                                                     "Les arrêts situés en dehors de la plage sélectionnée ne seront "
+                                                     "plus desservis par cette course.",
+                                                     "Appliquer le terminus partiel",
+                                                     Message{app::ApplyPartialTerminus{}})},
+                         p))
+               .spacing(5)
+               .width(Fill)
+               .align_y(Alignment::End));
+    c.push(row(secondary("Dupliquer (+15 min)", 11, Message{app::DuplicateSelectedTrip{}}, p),
+               text_button("Supprimer", 11,
+                           Message{app::confirm_delete("Supprimer la course " + t.code + " ?",
+                                                       "Cette course sera retirée du graphique (annulable ensuite avec "
+                                                       "Ctrl+Z).",
+                                                       Message{app::DeleteSelectedTrip{}})},
+                           theme::danger_button_style(p), p, p.text))
+               .spacing(6));
+    c.push(caption("TEMPS DE PARCOURS HP / HC (%)", p));
+    c.push(preset_row(false, 1, p));
+    c.push(caption("PASSAGES AUX ARRÊTS", p));
+    Column passages = column().spacing(4).width(Fill);
+    if (route) {
+        for (std::size_t k = 0; k < route->axisIndexes.size(); ++k) {
+            const std::uint64_t s = route->axisIndexes[k];
+            std::string label = std::to_string(k + 1) + ". " + (s < g.stops.size() ? g.stops[s].name : "?");
+            if (t.platforms && k < t.platforms->size() && !(*t.platforms)[k].empty())
+                label += " [V." + (*t.platforms)[k] + "]";
+            const std::string value = k < app.trip_form_stop_times.size()
+                                          ? app.trip_form_stop_times[k]
+                                          : text::format_hhmm(k < t.departures.size() ? t.departures[k] : 0);
+            passages.push(row(container(block_text(std::move(label), 11, p.text)).width(Fill),
+                              text_field("HH:MM", value)
+                                  .size(11)
+                                  .width(Fixed(64))
+                                  .style(theme::text_input_style(p))
+                                  .on_input([k](std::string v) {
+                                      return Message{app::TripStopTimeChanged{std::move(v), k}};
+                                  }))
+                              .spacing(6)
+                              .width(Fill)
+                              .align_y(Alignment::Center));
+        }
+    }
+    c.push(std::move(passages));
+    return wrap(std::move(c).spacing(7), p);
+}
+
+Element design_panel(const app::App& app, const theme::UiPalette& p) {
+    Column c = column();
+    c.push(row(block_text("Conception & Cadencement", 15, p.text), horizontal_space(),
+               stepper(PanelId::GraphRight, std::nullopt, p))
+               .width(Fill)
+               .align_y(Alignment::Center));
+    c.push(caption("RENUMÉROTER LES COURSES AFFICHÉES", p));
+    c.push(renumber_fields(app, p));
+    const std::size_t n = app.line_graph ? app.line_graph->trips.size() : 0;
+    c.push(secondary("Renuméroter dans l'ordre chronologique", 11,
+                     Message{app::confirm_action("Renuméroter toutes les courses affichées ?",
+                                                 "Les " + std::to_string(n) +
+                                                     " course(s) affichée(s) sur cette journée seront renumérotées "
+                                                     "dans l'ordre chronologique.",
+                                                 "Renuméroter", Message{app::RenumberTrips{}})},
+                     p));
+    if (app.offer_audit) {
+        const OfferAuditReportDto& a = *app.offer_audit;
+        c.push(container(column(block_text(a.isClean ? "Audit 365 j : 0 incohérence" : "Audit 365 j : points d'attention",
+                                           12, a.isClean ? p.accent : p.warning),
+                                block_text(std::to_string(a.coveredDays) + "/" + std::to_string(a.totalDays) +
+                                               " j couverts · " + std::to_string(a.gapDays) + " trou(s) · " +
+                                               std::to_string(a.ungroupedTrips) + " non-voiturées · " +
+                                               std::to_string(a.undutiedTrips) + " non-habillées",
+                                           10, p.text_muted))
+                             .spacing(3))
+                   .padding(8)
+                   .width(Fill)
+                   .style(theme::inset_panel_style(p)));
+        for (std::size_t i = 0; i < a.issues.size() && i < 6; ++i)
+            c.push(block_text("• " + a.issues[i].kind + " : " + a.issues[i].title, 10, p.warning));
+    }
+    if (app.track_report) {
+        const TrackReportDto& r = *app.track_report;
+        c.push(container(column(block_text("Sillons & Voies : " + std::to_string(r.total) + " conflit(s) (" +
+                                               std::to_string(r.sections) + " sect., " + std::to_string(r.stations) +
+                                               " gares)",
+                                           11, r.total != 0 ? p.danger : p.accent),
+                                secondary("Attribuer automatiquement les voies à quai", 10,
+                                          Message{app::confirm_action(
+                                              "Attribuer automatiquement les voies à quai ?",
+                                              "Les numéros de voie/quai des passages en gare seront recalculés pour "
+                                              "lever les conflits.",
+                                              "Attribuer les voies", Message{app::AssignTrackPlatforms{}})},
+                                          p))
+                             .spacing(4))
+                   .padding(8)
+                   .width(Fill)
+                   .style(theme::inset_panel_style(p)));
+        for (std::size_t i = 0; i < r.conflicts.size() && i < 6; ++i)
+            c.push(block_text("• " + r.conflicts[i].message, 10, p.danger));
+    }
+    return wrap(std::move(c), p);
+}
+
+}  // namespace
+
+std::string selection_summary(const std::vector<Uuid>& selection, const TimeDistanceGraphDto& g) {
+    std::vector<std::string> codes;
+    for (const Uuid& id : selection) {
+        auto it = std::find_if(g.trips.begin(), g.trips.end(), [&](const GraphTripDto& t) { return t.id == id; });
+        if (it != g.trips.end()) codes.push_back(it->code);
+    }
+    std::string out;
+    for (std::size_t i = 0; i < codes.size() && i < 12; ++i) out += (i ? ", " : "") + codes[i];
+    if (codes.size() > 12) out += " … (+" + std::to_string(codes.size() - 12) + ")";
+    return out;
+}
+
+Element graph_side_panel(const app::App& app, const theme::UiPalette& p) {
+    if (app.selected_trips.size() > 1) return batch_tools(app, p);
+    if (app.selected_trip && app.line_graph) {
+        for (const GraphTripDto& t : app.line_graph->trips)
+            if (t.id == *app.selected_trip) return trip_form(app, t, p);
+    }
+    return design_panel(app, p);
+}
+
+}  // namespace melvora::views

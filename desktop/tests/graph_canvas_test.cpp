@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "app/message/graph.hpp"
+#include "theme/palette.hpp"
+#include "views/graph/graph_canvas.hpp"
+#include "views/graph/graph_lanes.hpp"
+
+namespace melvora::views {
+namespace {
+
+using namespace std::chrono_literals;
+
+Uuid id(int n) {
+    Uuid u{};
+    u.bytes[6] = 0x40;
+    u.bytes[15] = static_cast<std::uint8_t>(n);
+    return u;
+}
+
+/// Five stops, one outbound route through all of them, and the trips given.
+TimeDistanceGraphDto five_stop_graph(std::vector<GraphTripDto> trips) {
+    TimeDistanceGraphDto g;
+    g.line.shortName = "12";
+    for (int i = 0; i < 5; ++i) g.stops.push_back({id(50 + i), "S" + std::to_string(i), "Arrêt " + std::to_string(i)});
+    GraphRouteDto r;
+    r.axisIndexes = {0, 1, 2, 3, 4};
+    g.routes.push_back(r);
+    g.trips = std::move(trips);
+    return g;
+}
+
+GraphTripDto trip(int n, std::int32_t start, std::string code = "A101") {
+    GraphTripDto t;
+    t.id = id(n);
+    t.code = std::move(code);
+    for (int k = 0; k < 5; ++k) t.departures.push_back(start + k * 600);
+    return t;
+}
+
+TimeDistanceGraph program(const TimeDistanceGraphDto& g, float start = 18000, float end = 79200) {
+    TimeDistanceGraph p;
+    p.graph = &g;
+    p.view_start = start;
+    p.view_end = end;
+    p.palette = theme::dark_palette();
+    return p;
+}
+
+TEST(GraphGeometry, TimesAndStopsOnThePlot) {
+    const auto g = five_stop_graph({});
+    const GraphGeometry geo(program(g), 1271, 600);
+    EXPECT_NEAR(geo.x_of(43200), 619.7f, 0.1f);
+    EXPECT_FLOAT_EQ(geo.y_of(2), 306.0f);
+    EXPECT_FLOAT_EQ(geo.x_of(18000), 175.0f);
+    // A window narrower than half an hour keeps the 30-minute scale.
+    const GraphGeometry narrow(program(g, 36000, 36600), 1271, 600);
+    EXPECT_NEAR(narrow.x_of(36000 + 1800), 175.0f + 1080.0f, 0.01f);
+    // One stop sits at the top; a tiny canvas keeps the minimum plot.
+    TimeDistanceGraphDto one;
+    one.stops.resize(1);
+    const GraphGeometry single(program(one), 50, 50);
+    EXPECT_FLOAT_EQ(single.y_of(0), 34.0f);
+    EXPECT_FLOAT_EQ(single.plot_w, 100.0f);
+    EXPECT_FLOAT_EQ(single.plot_h, 80.0f);
+}
+
+TEST(GraphColours, VehicleHashAndLineContrast) {
+    const auto p = theme::dark_palette();
+    EXPECT_EQ(graph_vehicle_colour(std::string(""), p), ui::Color::hex(0x12D696));
+    EXPECT_EQ(graph_vehicle_colour(std::string("A"), p), ui::Color::hex(0xF5A623));
+    EXPECT_EQ(graph_vehicle_colour(std::string("V1"), p), ui::Color::hex(0xFB923C));
+    EXPECT_EQ(graph_vehicle_colour(std::nullopt, p), p.text_faint);
+
+    const ui::Color dark_on_dark = graph_line_colour("#000000", theme::dark_palette());
+    EXPECT_NEAR(dark_on_dark.r, 0.35f, 1e-5);
+    EXPECT_NEAR(dark_on_dark.b, 0.35f, 1e-5);
+    const ui::Color pale_on_light = graph_line_colour("#FFFFFF", theme::light_palette());
+    EXPECT_NEAR(pale_on_light.g, 0.65f, 1e-5);
+    // In between, and unreadable texts, are left alone / fall back to the accent.
+    EXPECT_EQ(graph_line_colour("#4DA3FF", theme::dark_palette()), ui::Color::hex(0x4DA3FF));
+    EXPECT_EQ(graph_line_colour("zz", theme::light_palette()), theme::light_palette().accent);
+}
+
+TEST(GraphHover, CardText) {
+    GraphTripDto t = trip(1, 6 * 3600 + 1800);
+    t.arrivals = {0, 0, 0, 0, 7 * 3600 + 900};
+    t.vehicleBlockCode = "V1";
+    EXPECT_EQ(graph_hover_text(t), "A101 · 06:30 → 07:15 · Voit. V1");
+    t.vehicleBlockCode.reset();
+    EXPECT_EQ(graph_hover_text(t).substr(graph_hover_text(t).size() - 11), "Voit. —");
+}
+
+TEST(GraphHitTest, NearestSegmentFirstTripOnTies) {
+    // Two identical trips: the first in graph order wins; a point far off finds nothing.
+    const auto g = five_stop_graph({trip(1, 36000), trip(2, 36000), trip(3, 37800)});
+    const auto p = program(g, 32400, 43200);
+    const GraphGeometry geo(p, 1271, 600);
+    const float x = geo.x_of(36000 + 300), y = (geo.y_of(0) + geo.y_of(1)) / 2;
+    const GraphTripDto* hit = graph_hit_test(p, x, y, 1271, 600, 0);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->id, id(1));
+    EXPECT_EQ(graph_hit_test(p, x, y + 60, 1271, 600, 0), nullptr);
+    // A trip whose route index is out of range is never hit.
+    auto bad = five_stop_graph({trip(4, 36000)});
+    bad.trips[0].routeIndex = 3;
+    EXPECT_EQ(graph_hit_test(program(bad, 32400, 43200), x, y, 1271, 600, 0), nullptr);
+}
+
+struct EventFixture : ::testing::Test {
+    TimeDistanceGraphDto g = five_stop_graph({trip(1, 36000)});
+    TimeDistanceGraph p = program(g, 32400, 43200);  // 3 hours over W = 1080
+    TimeDistanceGraphState s;
+    ui::Size size{1271, 600};
+    GraphClock::time_point t0{};
+
+    ui::Point on_trip() const {
+        const GraphGeometry geo(p, size.width, size.height);
+        return {geo.x_of(36000 + 300), (geo.y_of(0) + geo.y_of(1)) / 2};
+    }
+    ui::canvas::Action press(ui::Point at, GraphClock::time_point when) {
+        return graph_event(p, s, ui::event::ButtonPressed{}, size, at, when);
+    }
+    template <class T>
+    static const T* msg(const ui::canvas::Action& a) {
+        if (!a.message) return nullptr;
+        const auto* m = a.message->get_if<app::Message>();
+        return m ? m->get_if<T>() : nullptr;
+    }
+};
+
+TEST_F(EventFixture, DragOfTheSelectedTripInWholeMinutes) {
+    p.selected_trip = id(1);
+    const ui::Point a = on_trip();
+    EXPECT_FALSE(press(a, t0).message);
+    EXPECT_TRUE(s.dragging);
+    (void)graph_event(p, s, ui::event::CursorMoved{}, size, ui::Point{a.x + 31, a.y}, t0);
+    EXPECT_EQ(s.drag_shift, 300);
+    const auto done = graph_event(p, s, ui::event::ButtonReleased{}, size, ui::Point{a.x + 31, a.y}, t0);
+    const auto* drag = msg<app::DragGraphTrip>(done);
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(drag->trip_id, id(1));
+    EXPECT_EQ(drag->shift, 300);
+    EXPECT_FALSE(s.dragging);
+
+    // 2 px rounds to no shift: nothing on release.
+    (void)press(a, t0);
+    (void)graph_event(p, s, ui::event::CursorMoved{}, size, ui::Point{a.x + 2, a.y}, t0);
+    EXPECT_FALSE(graph_event(p, s, ui::event::ButtonReleased{}, size, a, t0).message);
+}
+
+TEST_F(EventFixture, PressesSelectToggleOrResetTheWindow) {
+    const ui::Point a = on_trip();
+    auto select = press(a, t0);
+    EXPECT_NE(msg<app::SelectGraphTrip>(select), nullptr);
+    s.ctrl_held = true;
+    auto toggle = press(a, t0);
+    EXPECT_NE(msg<app::ToggleTripInSelection>(toggle), nullptr);
+    s.ctrl_held = false;
+
+    const ui::Point empty{600, 580};
+    (void)press(empty, t0);
+    (void)graph_event(p, s, ui::event::ButtonReleased{}, size, empty, t0);
+    auto again = press(empty, t0 + 339ms);
+    EXPECT_NE(msg<app::GraphResetView>(again), nullptr);
+    (void)press(empty, t0 + 1000ms);
+    EXPECT_FALSE(press(empty, t0 + 1340ms).message);
+    EXPECT_TRUE(s.panning);
+}
+
+TEST_F(EventFixture, WheelZoomsAroundThePointer) {
+    struct Case {
+        ui::event::WheelScrolled wheel;
+        float x;
+        float factor;
+        float anchor;
+    };
+    const Case cases[] = {
+        {{0, 1, ui::ScrollUnit::Lines}, 175, 0.85f, 32400},
+        {{0, -1, ui::ScrollUnit::Lines}, 175 + 1080, 1.18f, 43200},
+        {{2, 0, ui::ScrollUnit::Pixels}, 175, 1.18f, 32400},
+    };
+    for (const Case& c : cases) {
+        const auto a = graph_event(p, s, c.wheel, size, ui::Point{c.x, 300}, t0);
+        const auto* z = msg<app::GraphZoomAt>(a);
+        ASSERT_NE(z, nullptr);
+        EXPECT_FLOAT_EQ(z->factor, c.factor);
+        EXPECT_NEAR(z->anchor, c.anchor, 0.5f);
+    }
+    // Off the canvas every pointer event is ignored.
+    EXPECT_FALSE(graph_event(p, s, cases[0].wheel, size, std::nullopt, t0).message);
+}
+
+TEST(GraphLanes, OrderPackingAndLabels) {
+    std::vector<GraphTripDto> trips;
+    const char* codes[] = {"V", "V10", "V2b", "A3", "V2", "12", "V1"};
+    int n = 0;
+    for (const char* c : codes) {
+        GraphTripDto t = trip(++n, 3600 * n);
+        t.vehicleBlockCode = c;
+        trips.push_back(t);
+    }
+    auto lanes = graph_vehicle_lanes(trips);
+    std::vector<std::string> labels;
+    for (const auto& l : lanes) labels.push_back(l.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Voit. 12", "Voit. A3", "Voit. V1", "Voit. V2", "Voit. V2b",
+                                                "Voit. V10", "Voit. V"}));
+
+    // Unassigned 08:00-09:00, 09:01-10:00, 09:30-10:30: the second opens a lane, the third joins the first.
+    auto loose = [](int n, std::int32_t from, std::int32_t to) {
+        GraphTripDto t;
+        t.id = id(n);
+        t.departures = {from};
+        t.arrivals = {to};
+        return t;
+    };
+    lanes = graph_vehicle_lanes({loose(1, 28800, 32400), loose(2, 32460, 36000), loose(3, 34200, 37800)});
+    ASSERT_EQ(lanes.size(), 2u);
+    EXPECT_EQ(lanes[0].label, "Non affect. #1");
+    EXPECT_EQ(lanes[1].label, "Non affect. #2");
+    EXPECT_EQ(lanes[0].trips.size(), 2u);
+    EXPECT_TRUE(lanes[0].unassigned);
+    EXPECT_EQ(graph_vehicle_lanes({loose(1, 0, 60)})[0].label, "Non affectées");
+
+    // Blanks around a code share the lane; the label keeps the first code met.
+    GraphTripDto a = trip(20, 100), b = trip(21, 50);
+    a.vehicleBlockCode = " V1";
+    b.vehicleBlockCode = "V1 ";
+    lanes = graph_vehicle_lanes({a, b});
+    ASSERT_EQ(lanes.size(), 1u);
+    EXPECT_EQ(lanes[0].label, "Voit.  V1");
+    EXPECT_EQ(lanes[0].trips[0]->id, id(21));
+}
+
+}  // namespace
+}  // namespace melvora::views
