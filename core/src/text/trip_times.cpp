@@ -22,7 +22,10 @@ std::string with_sign(std::int64_t n) { return (n >= 0 ? "+" : "") + std::to_str
 
 std::optional<std::int32_t> parse_trimmed_i32(std::string_view text) {
     std::string_view s = trim(text);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && s.front() == '-') return std::nullopt;
+    }
     if (s.empty() || s.front() == '+') return std::nullopt;
     std::int32_t v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -32,7 +35,10 @@ std::optional<std::int32_t> parse_trimmed_i32(std::string_view text) {
 
 std::optional<double> parse_trimmed_f64(std::string_view text) {
     std::string_view s = trim(text);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && s.front() == '-') return std::nullopt;
+    }
     if (s.empty() || s.front() == '+') return std::nullopt;
     double v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
