@@ -5,6 +5,7 @@
 #include "views/records/fleet_view.hpp"
 #include "views/records/invoices_view.hpp"
 #include "views/records/quotes_view.hpp"
+#include "views/records/subcontracting_view.hpp"
 
 namespace melvora::views {
 namespace {
@@ -37,6 +38,7 @@ TEST(RecordLabels, MonthNames) {
     EXPECT_EQ(month_label(2026, 3), "Mars 2026");
     EXPECT_EQ(month_label(2026, 8), "Août 2026");
     EXPECT_EQ(month_label(2026, 0), "? 2026");
+    EXPECT_EQ(statement_title(2026, 3), "RELEVÉ SOUS-TRAITANCE 03/2026");
 }
 
 }  // namespace

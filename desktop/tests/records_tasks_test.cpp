@@ -76,6 +76,31 @@ TEST(RecordSave, CreateTakesTheReplyIdSoTheNextSaveUpdates) {
               }));
 }
 
+TEST(RecordSave, EachNewRecordIsPostedToItsCollectionWithItsToast) {
+    struct Case {
+        Message message;
+        std::string path;
+        std::string toast;
+    };
+    std::vector<Case> cases;
+    cases.push_back({Message{SaveDriver{}}, "/api/drivers", "Conducteur enregistré"});
+    cases.push_back({Message{SaveVehicle{}}, "/api/vehicles", "Véhicule enregistré"});
+    cases.push_back({Message{SaveCustomer{}}, "/api/customers", "Client enregistré"});
+    cases.push_back({Message{SaveSubcontractor{}}, "/api/subcontractors", "Sous-traitant enregistré"});
+    cases.push_back({Message{SaveContract{}}, "/api/contracts", "Contrat enregistré"});
+    cases.push_back({Message{SaveQuote{}}, "/api/quotes", "Devis enregistré"});
+    for (auto& c : cases) {
+        RecordsHarness h;
+        h.server.on("POST", c.path, Reply::json(200, std::string(R"({"id":")") + kIdA + "\"}"));
+        const std::size_t from = h.mark();
+        h.send(std::move(c.message));
+        auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u) << c.path;
+        EXPECT_EQ(sent[0].method + " " + sent[0].target, "POST " + c.path);
+        EXPECT_TRUE(h.toasted(ToastKind::Success, c.toast)) << c.toast;
+    }
+}
+
 TEST(RecordSave, ASecondSaveWaitsForTheFirstAndAFailureReleasesIt) {
     RecordsHarness h;
     TaskLog log;

@@ -299,6 +299,59 @@ Task save_customer(App& app) {
     return start_save(app, "customers", task_save_customer(app.api, std::move(c), f.editing_id.has_value()));
 }
 
+// Subcontractors.
+
+void fill_subcontractor_form(App& app, const std::optional<Uuid>& id) {
+    const Subcontractor* c = find_record(app.subcontractors, id);
+    SubcontractorForm f;
+    if (c) {
+        f.name = c->name;
+        f.contact_name = c->contactName.value_or("");
+        f.phone = c->phone.value_or("");
+        f.email = c->email.value_or("");
+        f.licence = c->transportLicence.value_or("");
+        f.licence_expiry = date_text(c->licenceExpiry);
+        f.insurance_expiry = date_text(c->insuranceExpiry);
+        f.notes = c->notes.value_or("");
+        f.active = c->active;
+        f.editing_id = c->id;
+    }
+    app.subcontractor_form = std::move(f);
+}
+
+std::string* subcontractor_field(SubcontractorForm& f, std::string_view key) {
+    if (key == "name") return &f.name;
+    if (key == "contact_name") return &f.contact_name;
+    if (key == "phone") return &f.phone;
+    if (key == "email") return &f.email;
+    if (key == "licence") return &f.licence;
+    if (key == "licence_expiry") return &f.licence_expiry;
+    if (key == "insurance_expiry") return &f.insurance_expiry;
+    if (key == "notes") return &f.notes;
+    return nullptr;
+}
+
+Task save_subcontractor(App& app) {
+    if (save_blocked(app, "subcontractors")) return Task::none();
+    const SubcontractorForm& f = app.subcontractor_form;
+    Subcontractor c;
+    if (const Subcontractor* base = find_record(app.subcontractors, f.editing_id)) c = *base;
+    c.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
+    c.name = f.name;
+    c.contactName = opt_text(f.contact_name);
+    c.phone = opt_text(f.phone);
+    c.email = opt_text(f.email);
+    c.transportLicence = opt_text(f.licence);
+    c.notes = opt_text(f.notes);
+    Reader r;
+    r.date("Fin licence", f.licence_expiry, c.licenceExpiry);
+    r.date("Fin assurance", f.insurance_expiry, c.insuranceExpiry);
+    if (r.refuse(app)) return Task::none();
+    c.active = f.active;
+    return start_save(app, "subcontractors",
+                      task_save_subcontractor(app.api, std::move(c), f.editing_id.has_value()));
+}
+
 // Quotes.
 
 std::string time_text(std::int32_t seconds) { return text::format_hhmm(seconds); }
@@ -638,6 +691,13 @@ Task update_records(App& app, Message m) {
             },
 
             // Subcontractors.
+            [&](SelectSubcontractor& x) { fill_subcontractor_form(app, x.id); return Task::none(); },
+            [&](SubcontractorFieldChanged& x) {
+                if (std::string* f = subcontractor_field(app.subcontractor_form, x.key)) *f = std::move(x.text);
+                return Task::none();
+            },
+            [&](SetSubcontractorActive& x) { app.subcontractor_form.active = x.value; return Task::none(); },
+            [&](SaveSubcontractor&) { return save_subcontractor(app); },
             [&](DeleteSubcontractor& x) {
                 if (!app.api) return Task::none();
                 app.subcontractor_form = SubcontractorForm{};

@@ -9,6 +9,7 @@
 #include "views/records/payroll_view.hpp"
 #include "views/records/quotes_view.hpp"
 #include "views/records/staff_view.hpp"
+#include "views/records/subcontracting_view.hpp"
 
 namespace melvora::views {
 
@@ -31,6 +32,7 @@ ui::Element screen_content(const app::App& app, const theme::UiPalette& p) {
         case app::Screen::Contracts: return contracts_screen_view(app, p);
         case app::Screen::Invoices: return invoices_screen_view(app, p);
         case app::Screen::Payroll: return payroll_screen_view(app, p);
+        case app::Screen::Subcontracting: return subcontracting_screen_view(app, p);
         default:
             return placeholder(app.screen, p);
     }

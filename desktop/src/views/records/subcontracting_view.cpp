@@ -1,0 +1,95 @@
+#include "views/records/subcontracting_view.hpp"
+
+#include <cstdio>
+#include <utility>
+
+#include "app/chrome/form_fields.hpp"
+#include "app/confirmation.hpp"
+#include "app/message/results.hpp"
+#include "text/format.hpp"
+#include "theme/styles.hpp"
+#include "views/chrome/master_list.hpp"
+#include "views/common/blocks.hpp"
+#include "views/records/record_form.hpp"
+
+namespace melvora::views {
+
+using namespace melvora::ui;
+using app::Message;
+
+namespace {
+
+Element partner_list(const app::App& app, const theme::UiPalette& p) {
+    const std::string needle = search_needle(app);
+    std::vector<Element> rows;
+    for (const Subcontractor& s : app.subcontractors) {
+        if (!matches(needle, s.name)) continue;
+        RecordRow r{s.name,
+                    s.contactName.value_or(""),
+                    "Licence : " + date_or_dash(s.licenceExpiry) + " · Assurance : " + date_or_dash(s.insuranceExpiry),
+                    s.active ? "Actif" : "Inactif",
+                    s.active ? p.accent_soft : p.surface_alt,
+                    s.active ? p.accent : p.text_muted};
+        rows.push_back(record_row(r, app.subcontractor_form.editing_id == s.id, Message{app::SelectSubcontractor{s.id}}, p));
+    }
+    return master_list_header("Rechercher un sous-traitant…", app.list_search, Message{app::SelectSubcontractor{}},
+                              "Nouveau sous-traitant", record_rows(std::move(rows)), p);
+}
+
+Element input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
+              const theme::UiPalette& p) {
+    return captioned_input(caption, placeholder, value, app::field_text<app::SubcontractorFieldChanged>(std::move(key)), p);
+}
+
+Element statement(const app::App& app, const theme::UiPalette& p) {
+    const SubcontractingDto& st = app.subcontracting_statement;
+    Column c = column(ui::text(statement_title(st.year, st.month)).size(12).color(p.text_muted)).spacing(6).width(Fill);
+    for (const SubcontractTotalDto& t : st.totals) {
+        c.push(row(ui::text(t.subcontractor).size(12).color(p.text).width(Fill),
+                   ui::text(std::to_string(t.services) + " serv.").size(11).color(p.text_muted),
+                   ui::text("Achat " + text::format_euros(t.amount)).size(11).color(p.text),
+                   ui::text("Marge " + text::format_euros(t.margin)).size(11).color(t.margin < 0 ? p.danger : p.accent))
+                   .spacing(12)
+                   .align_y(Alignment::Center)
+                   .width(Fill));
+    }
+    return container(std::move(c)).padding(12).width(Fill).style(theme::inset_panel_style(p));
+}
+
+Element partner_form(const app::App& app, const theme::UiPalette& p) {
+    const app::SubcontractorForm& f = app.subcontractor_form;
+    std::vector<Element> body;
+    body.push_back(field_line(input("Raison sociale *", "Autocars Partenaire", f.name, "name", p),
+                              input("Contact", "Responsable exploitation", f.contact_name, "contact_name", p)));
+    body.push_back(field_line(input("Téléphone", "04 00 00 00 00", f.phone, "phone", p),
+                              input("E-mail", "exploitation@partenaire.fr", f.email, "email", p)));
+    body.push_back(field_line(input("N° licence", "2026/84/00001", f.licence, "licence", p),
+                              input("Fin licence", "31/12/2027", f.licence_expiry, "licence_expiry", p),
+                              input("Fin assurance", "31/12/2026", f.insurance_expiry, "insurance_expiry", p)));
+    body.push_back(captioned_input("Notes", "Zones couvertes, véhicules…", f.notes,
+                                   [](std::string t) { return Message{app::SubcontractorFieldChanged{"notes", std::move(t)}}; },
+                                   p));
+    body.push_back(checkbox("Partenaire actif", f.active).size(16).text_size(12).on_toggle(app::wrap<app::SetSubcontractorActive>()));
+    body.push_back(save_button("Enregistrer", Message{app::SaveSubcontractor{}}, saving(app, "subcontractors"), p));
+    body.push_back(statement(app, p));
+    std::optional<Message> del;
+    if (f.editing_id)
+        del = Message{app::confirm_delete("Supprimer ce sous-traitant ?",
+                                          "Cette action retirera définitivement ce transporteur partenaire.",
+                                          Message{app::DeleteSubcontractor{*f.editing_id}})};
+    return form_card(f.editing_id ? "Fiche sous-traitant" : "Nouveau sous-traitant", std::move(del), std::move(body), p);
+}
+
+}  // namespace
+
+std::string statement_title(std::int32_t year, std::int32_t month) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "RELEVÉ SOUS-TRAITANCE %02d/%d", static_cast<int>(month), static_cast<int>(year));
+    return buf;
+}
+
+Element subcontracting_screen_view(const app::App& app, const theme::UiPalette& p) {
+    return master_detail(app, partner_list(app, p), partner_form(app, p), p);
+}
+
+}  // namespace melvora::views
