@@ -87,7 +87,7 @@ TEST(GraphHover, CardText) {
     t.vehicleBlockCode = "V1";
     EXPECT_EQ(graph_hover_text(t), "A101 · 06:30 → 07:15 · Voit. V1");
     t.vehicleBlockCode.reset();
-    EXPECT_EQ(graph_hover_text(t).substr(graph_hover_text(t).size() - 11), "Voit. —");
+    EXPECT_TRUE(graph_hover_text(t).ends_with(" · Voit. —")) << graph_hover_text(t);
 }
 
 TEST(GraphHitTest, NearestSegmentFirstTripOnTies) {
