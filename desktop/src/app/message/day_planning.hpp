@@ -48,17 +48,18 @@ struct SelectPlanningItem {
     std::optional<Uuid> id;
 };
 struct PlanningItemDropped {
-    Uuid lane_id;
+    std::optional<Uuid> lane_id;  ///< absent: the "unassigned" lane
     Uuid segment_id;
 };
 struct ItemReplacementsLoaded {
+    Uuid segment_id;
     api::ApiResult<std::vector<ReplacementDto>> result;
 };
 struct SelectItemDriver {
-    std::uint64_t index = 0;
+    std::optional<Uuid> id;
 };
 struct SelectItemVehicle {
-    std::uint64_t index = 0;
+    std::optional<Uuid> id;
 };
 struct ClearItemDriver {};
 struct ClearItemVehicle {};

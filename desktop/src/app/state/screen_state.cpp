@@ -3,12 +3,14 @@
 //   template class ScreenBox<ScreenXState>;
 #include "app/state/screen_state.hpp"
 
+#include "app/state/day_state.hpp"
 #include "app/state/records_state.hpp"
 #include "app/state/graph_state.hpp"
 #include "app/state/screen_box_impl.hpp"
 
 namespace melvora::app {
 
+template class ScreenBox<DayScreenState>;
 template class ScreenBox<RecordsScreenState>;
 template class ScreenBox<GraphScreenState>;
 

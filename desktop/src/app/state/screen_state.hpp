@@ -28,6 +28,7 @@
 namespace melvora::app {
 
 struct GraphScreenState;
+struct DayScreenState;
 
 struct RecordsScreenState;
 
@@ -350,6 +351,7 @@ struct ScreenState {
     /// Absent: every driver.
     std::optional<Uuid> message_recipient_id;
     std::optional<Uuid> incident_editing_id;
+    ScreenBox<DayScreenState> day_screen;
 
     // Staff.
     DriverForm driver_form;

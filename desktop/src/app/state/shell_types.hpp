@@ -74,7 +74,7 @@ enum class MapTool : std::uint8_t { Select, AddStop, AddDepot, DrawRoute, Retouc
 enum class NetworkPanelTab : std::uint8_t { Lines, Stops, Times, Scenarios };
 enum class PlanningBoardMode : std::uint8_t { ByDriver, ByVehicle };
 /// Tabs of the day-planning, pre-payroll and settings screens; the first is the start value.
-enum class DayPlanningTab : std::uint8_t { Board, Actuals, Unavailabilities, Requests, Messages, Pta, Incidents, Chains };
+enum class DayPlanningTab : std::uint8_t { Board, Counters, Actuals, Incidents, Chains, Unavailabilities, Requests, Pta, Messages };
 enum class PayrollTab : std::uint8_t { Month, Leaves, Rules };
 enum class SettingsTab : std::uint8_t { General, Establishments, Categories, Accounts, DriverApp, Audit };
 

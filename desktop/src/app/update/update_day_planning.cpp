@@ -4,10 +4,83 @@
 #include "app/chrome/layout_update.hpp"
 #include "app/message/day_planning.hpp"
 #include "app/state/app.hpp"
+#include "app/state/day_state.hpp"
+#include "app/tasks/day_tasks.hpp"
+#include "app/tasks/record_tasks.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 
 namespace melvora::app {
+
+namespace {
+
+Task warn_item_gone(App& app) {
+    app.push_toast(ToastKind::Warning, "Ce service n'est plus dans le planning chargé : actualisez (F5).");
+    return Task::none();
+}
+
+/// Refreshes the day note unless it is being typed for the same day, and asks the control
+/// station's replacement candidates.
+Task day_plan_arrived(App& app) {
+    if (!app.day_plan) return Task::none();
+    auto& day = *app.day_screen;
+    if (day.day_note_day != app.selected_date || !day.day_note_edited) {
+        app.day_note_text = app.day_plan->dayNote ? app.day_plan->dayNote->summary : std::string{};
+        day.day_note_day = app.selected_date;
+        day.day_note_edited = false;
+    }
+    if (app.screen != Screen::ControlStation || !app.api) return Task::none();
+    std::vector<Task> loads;
+    for (const Uuid& id : replacement_targets(*app.day_plan))
+        loads.push_back(task_load_replacements(app.api, app.selected_date, id));
+    return Task::batch(std::move(loads));
+}
+
+Task assign_replacement(App& app, const AssignReplacement& x) {
+    if (!app.api) return Task::none();
+    const CirculationDto* c = app.day_plan ? find_circulation(*app.day_plan, x.segment_id) : nullptr;
+    // Sending would clear the item's vehicle and notes on the server.
+    if (!c) return warn_item_gone(app);
+    return task_save_segment_override(app.api, app.selected_date, x.segment_id, assign_driver_body(*c, x.driver_id));
+}
+
+Task select_planning_item(App& app, const std::optional<Uuid>& id) {
+    auto& day = *app.day_screen;
+    app.planning_item = id;
+    app.item_replacements.clear();
+    day.item_replacements_for = id;
+    const CirculationDto* c = id && app.day_plan ? find_circulation(*app.day_plan, *id) : nullptr;
+    if (!c) return Task::none();
+    day.item_driver = c->driverId;
+    day.item_vehicle = c->vehicleId;
+    app.item_notes = c->notes.value_or("");
+    app.item_cancelled = c->cancelled;
+    app.item_reason = c->cancellationReason;
+    app.item_billable = c->billableIfCancelled;
+    app.item_paid = c->paidIfCancelled;
+    if (!app.api) return Task::none();
+    return task_load_item_replacements(app.api, app.selected_date, *id);
+}
+
+Task item_dropped(App& app, const PlanningItemDropped& x) {
+    if (!app.api || !app.day_plan) return Task::none();
+    const CirculationDto* c = find_circulation(*app.day_plan, x.segment_id);
+    if (!c) return warn_item_gone(app);
+    return task_save_segment_override(app.api, app.selected_date, x.segment_id,
+                                      drop_body(*c, app.planning_board_mode, x.lane_id));
+}
+
+Task save_item_override(App& app) {
+    auto& day = *app.day_screen;
+    if (!app.api || !app.planning_item || !app.day_plan || day.override_in_flight) return Task::none();
+    if (!find_circulation(*app.day_plan, *app.planning_item)) return warn_item_gone(app);
+    ItemPanelValues v{day.item_driver, day.item_vehicle, app.item_cancelled, app.item_reason,
+                      app.item_billable, app.item_paid, app.item_notes};
+    day.override_in_flight = true;
+    return task_save_segment_override(app.api, app.selected_date, *app.planning_item, panel_body(*app.day_plan, v));
+}
+
+}  // namespace
 
 Task update_day_planning(App& app, Message m) {
     return m.visit<DayPlanningMessage>(
@@ -16,7 +89,7 @@ Task update_day_planning(App& app, Message m) {
             [&](DayPlanLoaded& x) {
                 if (x.key.day != app.selected_date) return Task::none();
                 store(app, x.result, app.day_plan, OnError::Report);
-                return Task::none();
+                return day_plan_arrived(app);
             },
             [&](AlertsLoaded& x) {
                 store(app, x.result, app.alerts, OnError::Drop);
@@ -24,6 +97,143 @@ Task update_day_planning(App& app, Message m) {
             },
             [&](ReplacementsLoaded& x) {
                 if (x.result) app.control_replacements[x.segment_id] = std::move(*x.result);
+                return Task::none();
+            },
+            [&](AssignReplacement& x) { return assign_replacement(app, x); },
+            [&](SetPlanningBoardMode& x) {
+                app.planning_board_mode = x.mode;
+                return Task::none();
+            },
+            [&](SelectDayPlanningTab& x) {
+                app.day_planning_tab = x.tab;
+                return Task::none();
+            },
+            [&](PlanningSearchChanged& x) {
+                app.planning_filter = std::move(x.text);
+                return Task::none();
+            },
+            [&](PlanningZoom& x) {
+                app.planning_window = planning_zoom_centre(app.planning_window, x.factor);
+                return Task::none();
+            },
+            [&](PlanningZoomAt& x) {
+                app.planning_window = planning_zoom_at(app.planning_window, x.factor, x.anchor);
+                return Task::none();
+            },
+            [&](PlanningPan& x) {
+                app.planning_window = planning_pan(app.planning_window, x.delta);
+                return Task::none();
+            },
+            [&](PlanningResetView&) {
+                app.planning_window = kPlanningDayWindow;
+                return Task::none();
+            },
+            [&](SelectPlanningItem& x) { return select_planning_item(app, x.id); },
+            [&](PlanningItemDropped& x) { return item_dropped(app, x); },
+            [&](ItemReplacementsLoaded& x) {
+                // A late answer for an item no longer open is dropped.
+                if (!x.result || app.day_screen->item_replacements_for != x.segment_id) return Task::none();
+                app.item_replacements = std::move(*x.result);
+                return Task::none();
+            },
+            [&](SelectItemDriver& x) {
+                app.day_screen->item_driver = x.id;
+                return Task::none();
+            },
+            [&](SelectItemVehicle& x) {
+                app.day_screen->item_vehicle = x.id;
+                return Task::none();
+            },
+            [&](ClearItemDriver&) {
+                app.day_screen->item_driver.reset();
+                return Task::none();
+            },
+            [&](ClearItemVehicle&) {
+                app.day_screen->item_vehicle.reset();
+                return Task::none();
+            },
+            [&](ItemNotesChanged& x) {
+                app.item_notes = std::move(x.text);
+                return Task::none();
+            },
+            [&](ItemCancelledToggled& x) {
+                app.item_cancelled = x.value;
+                return Task::none();
+            },
+            [&](ItemCancellationReasonChosen& x) {
+                app.item_reason = std::move(x.text);
+                return Task::none();
+            },
+            [&](ItemBillableToggled& x) {
+                app.item_billable = x.value;
+                return Task::none();
+            },
+            [&](ItemPaidToggled& x) {
+                app.item_paid = x.value;
+                return Task::none();
+            },
+            [&](SaveItemOverride&) { return save_item_override(app); },
+            [&](ResetItemOverride&) {
+                if (!app.api || !app.planning_item || app.day_screen->override_in_flight) return Task::none();
+                app.day_screen->override_in_flight = true;
+                return task_reset_segment_override(app.api, app.selected_date, *app.planning_item);
+            },
+            [&](PlanningSegmentSaved& x) {
+                app.day_screen->override_in_flight = false;
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                app.push_toast(ToastKind::Success, "Affectation mise à jour");
+                return app.reload_screen();
+            },
+            [&](AutoAssignDrivers&) {
+                if (!app.api) return Task::none();
+                return task_auto_assign_drivers(app.api, app.selected_date);
+            },
+            [&](AutoAssignVehicles&) {
+                if (!app.api) return Task::none();
+                return task_auto_assign_vehicles(app.api, app.selected_date, app.vehicle_assign_strategy);
+            },
+            [&](AutoAssignDone& x) {
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                app.push_toast(ToastKind::Success, std::move(*x.result));
+                return app.reload_screen();
+            },
+            [&](SelectVehicleAssignStrategy& x) {
+                app.vehicle_assign_strategy = std::move(x.text);
+                return Task::none();
+            },
+            [&](SaveDayNote&) {
+                auto& day = *app.day_screen;
+                if (!app.api || day.day_note_sending) return Task::none();
+                day.day_note_sending = app.day_note_text;
+                return task_save_day_note(app.api, app.selected_date, app.day_note_text);
+            },
+            [&](DayNoteSaved& x) {
+                auto& day = *app.day_screen;
+                const auto sent = std::move(day.day_note_sending);
+                day.day_note_sending.reset();
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                // Typing after the send keeps the note marked as edited.
+                if (sent == app.day_note_text) day.day_note_edited = false;
+                app.push_toast(ToastKind::Success, "Main courante enregistrée");
+                return Task::none();
+            },
+            [&](DownloadRoadSheets&) {
+                if (!app.api) return Task::none();
+                const std::string day = app.selected_date.to_string();
+                return task_download(app.api, "api/planning/" + day + "/road-sheets", "feuilles-de-route-" + day + ".pdf");
+            },
+            [&](DayNoteChanged& x) {
+                app.day_note_text = std::move(x.text);
+                app.day_screen->day_note_edited = true;
                 return Task::none();
             },
             [&](AdaptedPlansLoaded& x) {

@@ -1,6 +1,8 @@
 #include "views/screens/screen_content.hpp"
 
 #include "views/common/blocks.hpp"
+#include "views/day_planning/control_station.hpp"
+#include "views/day_planning/day_planning_screen.hpp"
 #include "views/graph/graph_screen.hpp"
 #include "views/records/contracts_view.hpp"
 #include "views/records/customers_view.hpp"
@@ -24,6 +26,8 @@ ui::Element placeholder(app::Screen s, const theme::UiPalette& p) {
 
 ui::Element screen_content(const app::App& app, const theme::UiPalette& p) {
     switch (app.screen) {
+        case app::Screen::ControlStation: return control_station_screen_view(app, p);
+        case app::Screen::DayPlanning: return day_planning_screen_view(app, p);
         case app::Screen::Graph: return graph_screen_view(app, p);
         case app::Screen::Staff: return staff_screen_view(app, p);
         case app::Screen::Fleet: return fleet_screen_view(app, p);

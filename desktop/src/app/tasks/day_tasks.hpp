@@ -1,0 +1,71 @@
+#pragma once
+/// Tasks of the operating day (replacement candidates, day overrides, automatic assignment)
+/// and the pure rules the update step applies around them: override bodies, the board's
+/// visible window, the items whose candidates the control station asks for.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/endpoints/operations.hpp"
+#include "app/state/shell_types.hpp"
+#include "app/tasks/session_tasks.hpp"
+
+namespace melvora::app {
+
+/// Candidates of one item for the control station (`ReplacementsLoaded`).
+[[nodiscard]] Task task_load_replacements(Client c, Date day, Uuid segment);
+/// Candidates of the item opened in the side panel (`ItemReplacementsLoaded`).
+[[nodiscard]] Task task_load_item_replacements(Client c, Date day, Uuid segment);
+/// PUT of one item's day override (`PlanningSegmentSaved`).
+[[nodiscard]] Task task_save_segment_override(Client c, Date day, Uuid segment, SegmentOverrideInput body);
+/// DELETE of one item's day override (`PlanningSegmentSaved`).
+[[nodiscard]] Task task_reset_segment_override(Client c, Date day, Uuid segment);
+[[nodiscard]] Task task_auto_assign_drivers(Client c, Date day);
+/// `strategy` trimmed; blank sends no strategy.
+[[nodiscard]] Task task_auto_assign_vehicles(Client c, Date day, std::string strategy);
+
+/// PUT of the day note as typed (`DayNoteSaved`).
+[[nodiscard]] Task task_save_day_note(Client c, Date day, std::string summary);
+
+/// Visible window of the planning board, seconds from midnight.
+using PlanningWindow = std::pair<float, float>;
+inline constexpr PlanningWindow kPlanningDayWindow{18000.0f, 79200.0f};
+
+/// Zoom by `factor` keeping `anchor` at its relative place; span held within 1 h and 28 h.
+[[nodiscard]] PlanningWindow planning_zoom_at(PlanningWindow w, float factor, float anchor);
+/// Zoom around the centre; the half span held within 1800 and 50400 s, then cut at 0 and 100800.
+[[nodiscard]] PlanningWindow planning_zoom_centre(PlanningWindow w, float factor);
+/// Shift by `shift` seconds, kept within 0 and 100800.
+[[nodiscard]] PlanningWindow planning_pan(PlanningWindow w, float shift);
+
+/// The first five active, unassigned, not subcontracted items, in plan order.
+[[nodiscard]] std::vector<Uuid> replacement_targets(const DayPlanDto& plan);
+
+/// The item of the plan with this segment id.
+[[nodiscard]] const CirculationDto* find_circulation(const DayPlanDto& plan, const Uuid& segment);
+
+/// The override an item has now, as loaded.
+[[nodiscard]] SegmentOverrideInput override_of(const CirculationDto& c);
+/// A proposed driver on an item: its vehicle and notes kept, everything else cleared.
+[[nodiscard]] SegmentOverrideInput assign_driver_body(const CirculationDto& c, const Uuid& driver);
+/// An item moved to a lane: its driver (or vehicle) becomes the lane's id, none on "unassigned".
+[[nodiscard]] SegmentOverrideInput drop_body(const CirculationDto& c, PlanningBoardMode mode,
+                                             const std::optional<Uuid>& lane);
+
+/// What the item panel holds when saved.
+struct ItemPanelValues {
+    std::optional<Uuid> driver;
+    std::optional<Uuid> vehicle;
+    bool cancelled = false;
+    std::string reason;
+    bool billable = false;
+    bool paid = false;
+    std::string notes;
+};
+/// The panel's override: ids only when still in the plan, notes trimmed (none when blank), a
+/// cancelled item without reason sent as "Other", a kept item always "None", no subcontractor.
+[[nodiscard]] SegmentOverrideInput panel_body(const DayPlanDto& plan, const ItemPanelValues& v);
+
+}  // namespace melvora::app

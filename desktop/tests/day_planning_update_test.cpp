@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include "app_test_support.hpp"
+#include "app/message/day_planning.hpp"
+#include "app/state/day_state.hpp"
+#include "app/tasks/day_tasks.hpp"
+#include "json/codec.hpp"
+#include "views/day_planning/control_station.hpp"
+#include "views/day_planning/day_planning_screen.hpp"
+
+namespace melvora::app {
+namespace {
+
+using test::Harness;
+
+Uuid id(int n) {
+    Uuid u{};
+    u.bytes[6] = 0x70;
+    u.bytes[15] = static_cast<std::uint8_t>(n);
+    return u;
+}
+
+CirculationDto item(int n) {
+    CirculationDto c;
+    c.segmentId = id(100 + n);
+    c.code = "C" + std::to_string(n);
+    c.start = 3600 * 7;
+    c.end = 3600 * 8;
+    c.cancellationReason = "None";
+    return c;
+}
+
+std::string body_of(const SegmentOverrideInput& in) {
+    return SegmentOverrideInput::to_json(api::Request{}, in).body.value_or("");
+}
+
+TEST(ControlStation, CountsSkipCancelledAndSubcontracted) {
+    DayPlanDto plan;
+    plan.circulations = {item(1), item(2), item(3), item(4)};
+    plan.circulations[1].cancelled = true;
+    plan.circulations[2].subcontractorId = id(50);
+    plan.circulations[3].driverId = id(1);
+    const auto counts = views::control_counts(plan);
+    EXPECT_EQ(counts.active.size(), 3u);
+    ASSERT_EQ(counts.without_driver.size(), 1u);
+    EXPECT_EQ(counts.without_driver[0]->segmentId, id(101));
+    EXPECT_EQ(counts.without_vehicle, 2u);
+}
+
+TEST(ControlStation, SuggestionAndAlertPills) {
+    ReplacementDto troubled{id(1), "A", false, "", {"Repos"}};
+    ReplacementDto clean{id(2), "B", true, "", {}};
+    EXPECT_EQ(views::suggested_replacement({troubled, clean})->driverId, id(2));
+    EXPECT_EQ(views::suggested_replacement({troubled, troubled})->driverId, id(1));
+    EXPECT_EQ(views::suggested_replacement({}), nullptr);
+    struct Case {
+        int days;
+        std::string label;
+        views::Urgency urgency;
+    };
+    for (const Case& c : std::vector<Case>{{-3, "Dépassée (3 j)", views::Urgency::Late},
+                                           {0, "Aujourd'hui", views::Urgency::Today},
+                                           {15, "J-15", views::Urgency::Soon},
+                                           {16, "J-16", views::Urgency::Later}}) {
+        const auto p = views::alert_pill(c.days);
+        EXPECT_EQ(p.label, c.label);
+        EXPECT_EQ(p.urgency, c.urgency);
+    }
+}
+
+TEST(OverrideBodies, PanelAssignAndDrop) {
+    DayPlanDto plan;
+    PlanResourceDto d;
+    d.id = id(1);
+    plan.drivers = {d};
+    ItemPanelValues cancelled{id(1), id(9), true, "None", true, false, "   "};
+    const auto a = panel_body(plan, cancelled);
+    EXPECT_EQ(a.driverId, id(1));
+    EXPECT_EQ(a.vehicleId, std::nullopt);  // not among the day's vehicles
+    EXPECT_EQ(a.cancellationReason, "Other");
+    EXPECT_EQ(a.notes, std::nullopt);
+    EXPECT_TRUE(a.billableIfCancelled);
+    ItemPanelValues kept{std::nullopt, std::nullopt, false, "Strike", false, true, " Attention "};
+    const auto b = panel_body(plan, kept);
+    EXPECT_EQ(b.cancellationReason, "None");
+    EXPECT_EQ(b.notes, "Attention");
+    EXPECT_TRUE(b.paidIfCancelled);
+
+    CirculationDto c = item(1);
+    c.driverId = id(1);
+    c.vehicleId = id(2);
+    c.notes = "n";
+    c.subcontractPrice = 12.5;
+    const auto moved = drop_body(c, PlanningBoardMode::ByVehicle, std::nullopt);
+    EXPECT_EQ(moved.driverId, id(1));
+    EXPECT_EQ(moved.vehicleId, std::nullopt);
+    EXPECT_EQ(moved.subcontractPrice, 12.5);
+    const auto assigned = assign_driver_body(c, id(7));
+    EXPECT_EQ(assigned.driverId, id(7));
+    EXPECT_EQ(assigned.vehicleId, id(2));
+    EXPECT_EQ(assigned.notes, "n");
+    EXPECT_EQ(assigned.subcontractPrice, std::nullopt);
+    EXPECT_EQ(body_of(assigned), R"({"driverId":")" + id(7).to_string() + R"(","vehicleId":")" + id(2).to_string() +
+                                     R"(","cancelled":false,"notes":"n","subcontractorId":null,"subcontractPrice":null,)"
+                                     R"("cancellationReason":"None","billableIfCancelled":false,"paidIfCancelled":false})");
+}
+
+TEST(OverrideBodies, ReplacementTargetsSkipAssignedCancelledSubcontracted) {
+    DayPlanDto plan;
+    for (int i = 1; i <= 7; ++i) plan.circulations.push_back(item(i));
+    plan.circulations[2].cancelled = true;
+    const auto t = replacement_targets(plan);
+    EXPECT_EQ(t, (std::vector<Uuid>{id(101), id(102), id(104), id(105), id(106)}));
+}
+
+TEST(DayPlanningTabs, LabelsCarryCounts) {
+    Harness h;
+    h.app.leave_requests.resize(2);
+    h.app.exchanges.resize(3);
+    const auto labels = views::day_planning_tab_labels(h.app);
+    EXPECT_EQ(labels[0], "Frise planning");
+    EXPECT_EQ(labels[3], "Incidents (0)");
+    EXPECT_EQ(labels[6], "Demandes & Échanges (5)");
+    EXPECT_EQ(views::reason_index("strike"), 2u);
+    EXPECT_EQ(views::reason_index("?"), 0u);
+    EXPECT_EQ(views::strategy_index("electricfirst"), 2u);
+    EXPECT_EQ(views::strategy_index("Electric"), 0u);
+}
+
+/// A logged-in harness on the given screen with a day plan of `n` unassigned items.
+struct DayHarness : Harness {
+    explicit DayHarness(Screen s) {
+        login();
+        app.screen = s;
+    }
+    std::string plan_json(int n) {
+        std::string out = R"({"circulations":[)";
+        for (int i = 1; i <= n; ++i) {
+            if (i > 1) out += ",";
+            out += R"({"segmentId":")" + id(100 + i).to_string() + R"(","code":"C)" + std::to_string(i) +
+                   R"(","start":25200,"end":28800,"vehicleId":")" + id(60).to_string() + R"(","notes":"Quai 2"})";
+        }
+        return out + R"(],"drivers":[{"id":")" + id(1).to_string() + R"(","label":"A"}]})";
+    }
+    DayPlanLoaded loaded(int n) {
+        return {LoadKey{std::nullopt, app.selected_date, std::nullopt, std::nullopt},
+                json::decode<DayPlanDto>(plan_json(n)).value()};
+    }
+};
+
+TEST(DayUpdate, ControlStationAsksCandidatesOnlyThere) {
+    for (Screen s : {Screen::ControlStation, Screen::DayPlanning}) {
+        DayHarness h(s);
+        h.server.on("GET", "/api/alerts", testing::Reply::json(200, "[]"));
+        const std::size_t before = h.server.requests().size();
+        h.send(h.loaded(7));
+        std::size_t asked = 0;
+        for (const auto& t : h.targets(before)) asked += t.find("/replacements/") != std::string::npos;
+        EXPECT_EQ(asked, s == Screen::ControlStation ? 5u : 0u);
+    }
+}
+
+}  // namespace
+}  // namespace melvora::app
+
+namespace melvora::app {
+namespace {
+
+bool has_toast(const Harness& h, const std::string& text, ToastKind kind) {
+    return std::any_of(h.app.toasts.begin(), h.app.toasts.end(),
+                       [&](const auto& t) { return t.text == text && t.kind == kind; });
+}
+
+TEST(DayUpdate, AssignSavesThenToastsAndReloads) {
+    DayHarness h(Screen::ControlStation);
+    h.server.on("GET", "/api/alerts", testing::Reply::json(200, "[]"));
+    h.server.on("GET", "/api/planning/2026-03-05", testing::Reply::json(200, h.plan_json(1)));
+    h.server.on("PUT", "/api/planning/2026-03-05/segments/" + id(101).to_string(), testing::Reply::json(200, ""));
+    h.send(h.loaded(1));
+    const std::size_t before = h.server.requests().size();
+    h.send(AssignReplacement{id(101), id(1)});
+    const auto sent = h.targets(before);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], "PUT /api/planning/2026-03-05/segments/" + id(101).to_string());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "GET /api/planning/2026-03-05"), sent.end());
+    ASSERT_FALSE(h.app.toasts.empty());
+    EXPECT_EQ(h.app.toasts.back().text, "Affectation mise à jour");
+
+    // An item missing from the plan sends nothing and warns.
+    const std::size_t after = h.server.requests().size();
+    h.send(AssignReplacement{id(199), id(1)});
+    EXPECT_EQ(h.server.requests().size(), after);
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
+}
+
+TEST(DayUpdate, ItemPanelFillsByIdAndDropsLateCandidates) {
+    DayHarness h(Screen::DayPlanning);
+    h.send(h.loaded(2));
+    h.send(SelectPlanningItem{id(101)});
+    EXPECT_EQ(h.app.planning_item, id(101));
+    EXPECT_EQ(h.app.day_screen->item_vehicle, id(60));
+    EXPECT_EQ(h.app.item_notes, "Quai 2");
+    ReplacementDto r{id(1), "A", false, "", {}};
+    h.send(ItemReplacementsLoaded{id(102), std::vector<ReplacementDto>{r}});
+    EXPECT_TRUE(h.app.item_replacements.empty());
+    h.send(ItemReplacementsLoaded{id(101), std::vector<ReplacementDto>{r}});
+    EXPECT_EQ(h.app.item_replacements.size(), 1u);
+}
+
+TEST(DayUpdate, DayNoteKeptWhileTypedForSameDay) {
+    DayHarness h(Screen::DayPlanning);
+    auto with_note = [&] {
+        auto m = h.loaded(1);
+        OperationalDayNoteDto note;
+        note.summary = "Verglas";
+        m.result->dayNote = note;
+        return m;
+    };
+    h.send(with_note());
+    EXPECT_EQ(h.app.day_note_text, "Verglas");
+    h.send(DayNoteChanged{"Déviation rue"});
+    h.send(with_note());
+    EXPECT_EQ(h.app.day_note_text, "Déviation rue");
+}
+
+TEST(DayUpdate, AutoAssignToastsServerMessage) {
+    DayHarness h(Screen::DayPlanning);
+    h.server.on("POST", "/api/planning/2026-03-05/vehicles/auto",
+                testing::Reply::json(200, R"({"message":"3 véhicules affectés","assigned":3,"remaining":0})"));
+    h.app.vehicle_assign_strategy = " ElectricFirst ";
+    const std::size_t before = h.server.requests().size();
+    h.send(AutoAssignVehicles{});
+    ASSERT_FALSE(h.targets(before).empty());
+    EXPECT_EQ(h.targets(before)[0], "POST /api/planning/2026-03-05/vehicles/auto?strategy=ElectricFirst");
+    EXPECT_TRUE(has_toast(h, "3 véhicules affectés", ToastKind::Success));
+    h.server.on("POST", "/api/planning/2026-03-05/drivers/auto", testing::Reply::json(200, ""));
+    const std::size_t sent = h.server.requests().size();
+    h.send(AutoAssignDrivers{});
+    EXPECT_EQ(h.server.requests().size(), sent + 1);  // an empty body is a failure: no reload
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+}
+
+}  // namespace
+}  // namespace melvora::app
