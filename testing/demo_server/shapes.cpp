@@ -20,6 +20,7 @@ bool contains_folded(std::string_view hay, std::string_view needle) {
 MapConfigDto map_config() {
     MapConfigDto c;
     c.provider = "demo";
+    c.tileUrl = "api/map/tiles/{z}/{x}/{y}";  // served by this server: no outside tile host
     c.attribution = "Fond de plan de démonstration";
     c.allowDiskCache = false;
     c.routingEngine = "Tracé de démonstration";

@@ -3,6 +3,7 @@
 
 #include "app/message/message.hpp"
 #include "app/message/payloads.hpp"
+#include "ui/core/image_handle.hpp"
 
 namespace melvora::app {
 
@@ -57,7 +58,8 @@ struct MoveStop {
     double y = 0;
 };
 struct MapClicked {
-    std::uint64_t index = 0;
+    double lon = 0;
+    double lat = 0;
 };
 struct StopFieldChanged {
     std::string text;
@@ -129,7 +131,7 @@ struct EditRouteStops {
 };
 struct TileLoaded {
     TileKey key;
-    api::ApiResult<std::vector<std::uint8_t>> result;
+    api::ApiResult<ui::Pixels> result;  ///< decoded RGBA
 };
 struct GeocodeQueryChanged {
     std::string text;

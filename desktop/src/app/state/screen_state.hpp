@@ -34,6 +34,8 @@ struct RecordsScreenState;
 
 // Network map.
 
+struct MapScreenState;
+
 /// The map viewport: centre in normalised Web-Mercator coordinates (0 to 1), fractional zoom,
 /// and the last canvas size reported with a camera change.
 struct MapCamera {
@@ -49,6 +51,13 @@ struct MapScenePoint {
     Uuid stop_id;
     double x = 0;
     double y = 0;
+    std::string code;
+    std::string name;
+    std::int32_t kind = 0;  ///< 2: a depot
+    bool is_relief_point = false;
+    bool has_charger = false;
+    bool wheelchair_accessible = false;
+    bool is_regulation_point = false;
 };
 
 /// One drawable piece of network: projected points, bounds, and the lines running along it.
@@ -59,6 +68,17 @@ struct MapSegment {
     double max_x = 0;
     double min_y = 0;
     double max_y = 0;
+    std::optional<double> travel_time;  ///< seconds
+    std::vector<MapPoint> vias;
+    std::vector<Uuid> route_ids;
+    std::string label;  ///< "From → To"
+    std::optional<std::string> color;
+    Uuid from_stop_id;
+    Uuid to_stop_id;
+    double length = 0;  ///< metres
+    std::optional<Uuid> link_id;
+    bool provisional = false;
+    bool rail = false;
 };
 
 /// The drawable form of the loaded network map.
@@ -405,6 +425,7 @@ struct ScreenState {
     std::optional<OfferCompareDto> offer_compare;
     std::optional<AdoptionReportDto> adoption_preview;
     std::optional<NetworkHistoryDto> network_history;
+    ScreenBox<MapScreenState> map_screen;
 
     // Timetable graph.
     /// Visible time window, seconds from midnight.

@@ -4,6 +4,7 @@
 #include "views/day_planning/control_station.hpp"
 #include "views/day_planning/day_planning_screen.hpp"
 #include "views/graph/graph_screen.hpp"
+#include "views/network_map/screen_view.hpp"
 #include "views/records/contracts_view.hpp"
 #include "views/records/customers_view.hpp"
 #include "views/records/fleet_view.hpp"
@@ -28,6 +29,7 @@ ui::Element screen_content(const app::App& app, const theme::UiPalette& p) {
     switch (app.screen) {
         case app::Screen::ControlStation: return control_station_screen_view(app, p);
         case app::Screen::DayPlanning: return day_planning_screen_view(app, p);
+        case app::Screen::NetworkMap: return map::network_map_screen_view(app, p);
         case app::Screen::Graph: return graph_screen_view(app, p);
         case app::Screen::Staff: return staff_screen_view(app, p);
         case app::Screen::Fleet: return fleet_screen_view(app, p);

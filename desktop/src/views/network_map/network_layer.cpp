@@ -1,0 +1,342 @@
+#include "views/network_map/network_layer.hpp"
+
+#include "views/common/icons.hpp"
+#include "views/network_map/camera.hpp"
+#include "views/network_map/primitives.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_set>
+
+namespace melvora::views::map {
+
+namespace {
+
+struct MapColors {
+    ui::Color wash, halo, label_box, label_text;
+};
+
+MapColors map_colors(bool dark) {
+    if (dark)
+        return {ui::Color::rgb8(8, 12, 20, 0.14f), ui::Color::rgb8(7, 11, 19, 0.9f), ui::Color::rgb8(11, 15, 24, 0.84f),
+                ui::Color::rgb8(255, 255, 255, 1)};
+    return {ui::Color::rgb8(255, 255, 255, 0.2f), ui::Color::rgb8(255, 255, 255, 0.92f),
+            ui::Color::rgb8(255, 255, 255, 0.88f), ui::Color::rgb8(16, 22, 35, 1)};
+}
+
+const ui::Color kWhite{1, 1, 1, 1};
+
+ui::Color contrast(ui::Color c, bool dark_palette) {
+    const float l = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+    if (dark_palette && l < 0.28f) return {std::min(c.r + 0.35f, 1.0f), std::min(c.g + 0.35f, 1.0f),
+                                           std::min(c.b + 0.35f, 1.0f), 1.0f};
+    if (!dark_palette && l > 0.78f) return {c.r * 0.65f, c.g * 0.65f, c.b * 0.65f, 1.0f};
+    return c;
+}
+
+ui::Color line_color(const std::optional<std::string>& text, const theme::UiPalette& p) {
+    return contrast(parse_hex_color(text ? std::optional<std::string_view>(*text) : std::nullopt, p.accent), p.is_dark);
+}
+
+bool contains(const std::vector<Uuid>& v, const std::optional<Uuid>& id) {
+    return id && std::find(v.begin(), v.end(), *id) != v.end();
+}
+
+void stroke_circle(ui::canvas::Frame& f, ui::Point c, float r, ui::Color fill, ui::Color rim, float width) {
+    ui::Path p;
+    p.circle(c, r);
+    f.fill(p, fill);
+    f.stroke(p, rim, round_stroke(width));
+}
+
+}  // namespace
+
+std::string basemap_attribution(app::Basemap basemap, const std::optional<MapConfigDto>& config) {
+    const bool configured = config && config->tileUrl && !config->tileUrl->empty();
+    switch (basemap) {
+        case app::Basemap::OsmDark:
+        case app::Basemap::Osm:
+            return configured ? config->attribution : "© les contributeurs d'OpenStreetMap";
+        case app::Basemap::IgnPlan:
+        case app::Basemap::IgnOrtho: return "© IGN – Géoplateforme";
+        case app::Basemap::Esri: return "Esri, Maxar, Earthstar Geographics";
+        case app::Basemap::Google: return config ? config->attribution : std::string();
+        case app::Basemap::None: return {};
+    }
+    return {};
+}
+
+NetworkLayerInputs network_layer_inputs(const app::App& app, const theme::UiPalette& palette) {
+    NetworkLayerInputs in;
+    in.map = app.network_map ? &*app.network_map : nullptr;
+    in.scene = &app.map_scene;
+    in.camera = app.map_camera;
+    in.tool = app.map_tool;
+    in.basemap = app.basemap;
+    in.selected_stop = app.selected_stop;
+    in.selected_link = app.selected_link;
+    in.selected_line = app.selected_line;
+    in.selected_route = app.selected_route;
+    in.show_stop_names = app.show_all_stop_names;
+    in.show_arrows = app.map_arrows;
+    in.itinerary = &app.route_draft_stops;
+    in.retouch_points = &app.retouch_points;
+    in.retouch_preview = &app.retouch_preview;
+    in.route_risks = &app.route_risks;
+    in.address = &app.geocode_choice;
+    in.attribution = basemap_attribution(app.basemap, app.map_config);
+    in.palette = palette;
+    return in;
+}
+
+float stop_radius(double zoom) { return std::clamp(static_cast<float>((zoom - 10.0) * 1.05), 2.8f, 6.2f); }
+
+void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, const MapGestureState& gesture,
+                      std::optional<ui::Point> pointer) {
+    const float w = frame.width();
+    const float h = frame.height();
+    if (w < 1 || h < 1 || !in.scene) return;
+    const theme::UiPalette& p = in.palette;
+    const app::MapCamera& cam = in.camera;
+    const double W = world_size(cam.zoom);
+    const double ox = w / 2.0, oy = h / 2.0;
+    const double vx0 = cam.center_x - (w / 2.0 + 36) / W, vx1 = cam.center_x + (w / 2.0 + 36) / W;
+    const double vy0 = cam.center_y - (h / 2.0 + 36) / W, vy1 = cam.center_y + (h / 2.0 + 36) / W;
+    const bool dark_map = p.is_dark || in.basemap == app::Basemap::OsmDark || in.basemap == app::Basemap::IgnOrtho ||
+                          in.basemap == app::Basemap::Esri;
+    const MapColors mc = map_colors(dark_map);
+    const float r = stop_radius(cam.zoom);
+    const bool labels = cam.zoom >= 14 || in.show_stop_names;
+    const bool dimming = in.selected_line.has_value() || in.selected_route.has_value();
+    const auto project = [&](double x, double y) {
+        return ui::Point{static_cast<float>((x - cam.center_x) * W + ox), static_cast<float>((y - cam.center_y) * W + oy)};
+    };
+    const auto polyline = [&](std::span<const app::MapPoint> pts) {
+        return project_polyline(pts, cam.center_x, cam.center_y, W, ox, oy);
+    };
+
+    // 1. Wash.
+    if (in.basemap != app::Basemap::IgnOrtho && in.basemap != app::Basemap::Esri && in.basemap != app::Basemap::None)
+        frame.fill_rectangle({0, 0}, {w, h}, mc.wash);
+
+    // 2. Selected line.
+    std::optional<std::string> line_colour;
+    std::unordered_set<Uuid> line_stops;
+    bool line_found = false;
+    if (in.selected_line && in.map) {
+        for (const MapLineDto& l : in.map->lines) {
+            if (l.id != *in.selected_line) continue;
+            line_found = true;
+            line_colour = l.color;
+            for (const MapRouteDto& route : l.routes) line_stops.insert(route.stopIds.begin(), route.stopIds.end());
+            break;
+        }
+    }
+
+    // 3. Normal pass.
+    std::vector<const app::MapSegment*> emphasised;
+    for (const app::MapSegment& s : in.scene->segments) {
+        if (s.max_x < vx0 || s.min_x > vx1 || s.max_y < vy0 || s.min_y > vy1) continue;
+        const bool emph = (in.selected_link && s.link_id == in.selected_link) || contains(s.route_ids, in.selected_route) ||
+                          contains(s.line_ids, in.selected_line);
+        if (emph) {
+            emphasised.push_back(&s);
+            continue;
+        }
+        ui::Color c = (s.provisional && !s.color) ? p.danger : line_color(s.color, p);
+        if (dimming) c = c.with_alpha(0.3f);
+        const float sw = s.rail ? 3.8f : 3.2f;
+        const std::vector<ui::Point> pts = polyline(s.points);
+        if (pts.size() < 2) continue;
+        const ui::Path path = map_polyline(pts);
+        if (!dimming) frame.stroke(path, mc.halo, round_stroke(sw + 2));
+        if (s.provisional) frame.stroke(path, c, round_stroke(2.2f, {6, 5}));
+        else frame.stroke(path, c, round_stroke(sw));
+        if (s.rail && !dimming) {
+            ui::StrokeStyle dash = round_stroke(1.5f, {5, 5});
+            dash.cap = ui::LineCap::Butt;
+            frame.stroke(path, kWhite, dash);
+        }
+        if (!dimming && in.show_arrows && cam.zoom >= 12) draw_direction_arrows(frame, pts, c, mc.halo, 4.0f);
+    }
+
+    // 4. Emphasised pass.
+    for (const app::MapSegment* s : emphasised) {
+        const bool on_route = contains(s->route_ids, in.selected_route);
+        ui::Color c;
+        float sw;
+        if (in.selected_link && s->link_id == in.selected_link) {
+            c = p.accent;
+            sw = on_route ? 6.8f : 6.0f;
+        } else {
+            c = line_color(line_colour ? line_colour : s->color, p);
+            sw = on_route ? 6.8f : 5.0f;
+        }
+        const std::vector<ui::Point> pts = polyline(s->points);
+        if (pts.size() >= 2) {
+            const ui::Path path = map_polyline(pts);
+            frame.stroke(path, mc.halo, round_stroke(sw + 3.2f));
+            frame.stroke(path, c, round_stroke(sw));
+            if (in.show_arrows && cam.zoom >= 10)
+                draw_direction_arrows(frame, pts, kWhite, ui::Color::rgb8(15, 20, 30, 1), 0.0f);
+        }
+        for (const app::MapPoint& v : s->vias) stroke_circle(frame, project(v.x, v.y), 5.5f, p.warning, kWhite, 1.8f);
+    }
+
+    // 5. Retouch preview and passing points.
+    if (in.retouch_preview && *in.retouch_preview) {
+        const std::vector<ui::Point> pts = polyline(**in.retouch_preview);
+        if (pts.size() >= 2) {
+            const ui::Path path = map_polyline(pts);
+            frame.stroke(path, kWhite, round_stroke(7));
+            frame.stroke(path, p.accent, round_stroke(4.5f));
+        }
+    }
+    if (in.retouch_points) {
+        for (const app::LonLat& ll : *in.retouch_points) {
+            const app::MapPoint m = lonlat_to_map(ll.lon, ll.lat);
+            stroke_circle(frame, project(m.x, m.y), 6.5f, p.accent, kWhite, 2.0f);
+        }
+    }
+
+    // 6. Itinerary being drawn.
+    const auto& index = in.scene->point_index;
+    const auto point_at = [&](const Uuid& id) -> std::optional<ui::Point> {
+        const auto it = index.find(id);
+        if (it == index.end()) return std::nullopt;
+        const app::MapScenePoint& sp = in.scene->points[it->second];
+        return project(sp.x, sp.y);
+    };
+    std::unordered_set<Uuid> itinerary_set;
+    if (in.itinerary) {
+        std::vector<ui::Point> pts;
+        for (const Uuid& id : *in.itinerary) {
+            itinerary_set.insert(id);
+            if (const auto q = point_at(id)) pts.push_back(*q);
+        }
+        if (pts.size() >= 2) {
+            const ui::Path path = map_polyline(pts);
+            frame.stroke(path, mc.halo, round_stroke(7));
+            frame.stroke(path, p.accent, round_stroke(4.2f, {7, 5}));
+        }
+    }
+
+    // 7. Hovered stop.
+    std::optional<std::size_t> hovered;
+    if (pointer) hovered = pick_map_stop(in.scene->points, cam, pointer->x, pointer->y, w, h);
+
+    // 8. Stops to draw.
+    struct Drawn {
+        std::size_t index;
+        ui::Point at;
+        bool important;
+        bool focus;  // selected or hovered
+    };
+    std::vector<Drawn> stops;
+    for (std::size_t i = 0; i < in.scene->points.size(); ++i) {
+        const app::MapScenePoint& sp = in.scene->points[i];
+        if (sp.x < vx0 || sp.x > vx1 || sp.y < vy0 || sp.y > vy1) continue;
+        const bool dragged = gesture.dragging_stop && gesture.dragged_stop == sp.stop_id;
+        const bool focus = (in.selected_stop && *in.selected_stop == sp.stop_id) || hovered == i;
+        const bool important =
+            focus || itinerary_set.contains(sp.stop_id) || line_stops.contains(sp.stop_id) || sp.kind == 2;
+        stops.push_back({i, dragged ? gesture.drag_point : project(sp.x, sp.y), important, focus});
+    }
+
+    // 9. Labels.
+    LabelGrid grid;
+    for (const Drawn& d : stops) {
+        if (!d.important) continue;
+        const app::MapScenePoint& sp = in.scene->points[d.index];
+        const ui::Point at{d.at.x + r + 6.5f, d.at.y - 8.5f};
+        if (d.focus || sp.kind == 2) draw_map_label(frame, sp.name, at.x, at.y, mc.label_box, mc.label_text, true, grid);
+        else if (labels || cam.zoom >= 12.2)
+            draw_map_label(frame, sp.name, at.x, at.y, mc.label_box, mc.label_text, false, grid);
+    }
+    if (labels) {
+        const bool force = in.show_stop_names && cam.zoom >= 13;
+        for (const Drawn& d : stops) {
+            if (d.important) continue;
+            const app::MapScenePoint& sp = in.scene->points[d.index];
+            draw_map_label(frame, sp.name, d.at.x + r + 5.5f, d.at.y - 8.5f, mc.label_box, mc.label_text, force, grid);
+        }
+    }
+
+    // 10. Stop symbols.
+    const ui::Color line_rim = line_color(line_colour, p);
+    for (const Drawn& d : stops) {
+        const app::MapScenePoint& sp = in.scene->points[d.index];
+        if (sp.kind == 2) {
+            const float side = d.focus ? 15.0f : 12.0f;
+            ui::Path sq;
+            sq.rounded_rectangle({d.at.x - side / 2, d.at.y - side / 2}, {side, side}, 3.0f);
+            frame.fill(sq, p.warning);
+            frame.stroke(sq, kWhite, round_stroke(1.8f));
+            continue;
+        }
+        const bool on_line = line_found && line_stops.contains(sp.stop_id);
+        const bool marked = d.focus || itinerary_set.contains(sp.stop_id);
+        const float radius = marked ? r + 2.4f : on_line ? r + 0.9f : r;
+        const ui::Color fill = marked ? p.accent : sp.has_charger ? p.info : kWhite;
+        ui::Color rim = p.info;
+        if (d.focus) rim = p.text;
+        else if (on_line) rim = line_rim;
+        else if (sp.is_relief_point) rim = p.accent;
+        else if (sp.is_regulation_point) rim = p.warning;
+        else if (!sp.wheelchair_accessible) rim = ui::Color::rgb8(24, 32, 48, 1);
+        stroke_circle(frame, d.at, radius, fill, rim, on_line ? 2.1f : 1.7f);
+    }
+
+    // 11. Itinerary numbers.
+    if (in.itinerary) {
+        for (std::size_t n = 0; n < in.itinerary->size(); ++n) {
+            const auto q = point_at((*in.itinerary)[n]);
+            if (!q) continue;
+            frame.fill_rounded_rectangle({q->x - 9, q->y - 25}, {18, 16}, 4.0f, p.accent);
+            ui::canvas::Text t;
+            t.content = std::to_string(n + 1);
+            t.position = {q->x - 4, q->y - 23.5f};
+            t.color = p.on_accent;
+            t.size = 10;
+            t.line_height = 1.2f;
+            frame.fill_text(t);
+        }
+    }
+
+    // 12. Route risks.
+    if (in.route_risks) {
+        for (const RouteRiskDto& risk : *in.route_risks) {
+            const bool high = risk.severity == "High";
+            const float d = high ? 9.5f : 8.0f;
+            const app::MapPoint m = lonlat_to_map(risk.lon, risk.lat);
+            const ui::Point q = project(m.x, m.y);
+            ui::Path tri;
+            tri.move_to({q.x, q.y - d}).line_to({q.x + 0.92f * d, q.y + 0.75f * d}).line_to({q.x - 0.92f * d, q.y + 0.75f * d}).close();
+            frame.fill(tri, high ? p.danger : p.warning);
+            frame.stroke(tri, kWhite, round_stroke(1.6f));
+        }
+    }
+
+    // 13. Address search marker.
+    if (in.address && *in.address) {
+        const GeocodeResultDto& g = **in.address;
+        const app::MapPoint m = lonlat_to_map(g.lon, g.lat);
+        const ui::Point q = project(m.x, m.y);
+        ui::Path ring;
+        ring.circle(q, 10);
+        frame.stroke(ring, p.danger, round_stroke(2.6f));
+        ui::Path cross;
+        cross.move_to({q.x - 15, q.y}).line_to({q.x + 15, q.y}).move_to({q.x, q.y - 15}).line_to({q.x, q.y + 15});
+        frame.stroke(cross, p.danger, round_stroke(1.8f));
+        ui::canvas::Text t;
+        t.content = g.label;
+        t.position = {q.x + 14, q.y - 6};
+        t.color = p.danger;
+        t.size = 12;
+        t.line_height = 1.2f;
+        frame.fill_text(t);
+    }
+}
+
+}  // namespace melvora::views::map

@@ -1,0 +1,125 @@
+#include "views/network_map/primitives.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace melvora::views::map {
+
+namespace {
+
+std::int64_t floor_cell(float v) {
+    const float f = std::floor(v / 16.0f);
+    if (!(f == f)) return 0;
+    if (f <= -9.2e18f) return std::numeric_limits<std::int64_t>::min() / 200000;
+    if (f >= 9.2e18f) return std::numeric_limits<std::int64_t>::max() / 200000;
+    return static_cast<std::int64_t>(f);
+}
+
+}  // namespace
+
+std::vector<ui::Point> project_polyline(std::span<const app::MapPoint> points, double center_x, double center_y,
+                                        double world, double ox, double oy) {
+    std::vector<ui::Point> out;
+    if (points.empty()) return out;
+    out.reserve(points.size());
+    const auto project = [&](const app::MapPoint& p) {
+        return ui::Point{static_cast<float>((p.x - center_x) * world + ox),
+                         static_cast<float>((p.y - center_y) * world + oy)};
+    };
+    out.push_back(project(points.front()));
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        const ui::Point q = project(points[i]);
+        const float dx = q.x - out.back().x;
+        const float dy = q.y - out.back().y;
+        if (dx * dx + dy * dy >= 1.8f) out.push_back(q);
+    }
+    if (points.size() > 1) out.push_back(project(points.back()));
+    return out;
+}
+
+ui::Path map_polyline(const std::vector<ui::Point>& points) { return ui::Path::polyline(points); }
+
+std::vector<float> arrow_positions(float length) {
+    std::vector<float> out;
+    if (!(length >= 28.0f)) return out;
+    for (float s = length < 95.0f ? length / 2 : 47.5f; s <= length; s += 95.0f) out.push_back(s);
+    return out;
+}
+
+void draw_direction_arrows(ui::canvas::Frame& frame, const std::vector<ui::Point>& points, ui::Color fill,
+                           ui::Color outline, float side_offset) {
+    float total = 0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        total += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+    const std::vector<float> at = arrow_positions(total);
+    if (at.empty()) return;
+    std::size_t next = 0;
+    float travelled = 0;
+    const ui::StrokeStyle outline_style = round_stroke(1.0f);
+    for (std::size_t i = 1; i < points.size() && next < at.size(); ++i) {
+        const ui::Point a = points[i - 1];
+        const float m = std::hypot(points[i].x - a.x, points[i].y - a.y);
+        if (m < 0.001f) continue;
+        const float ux = (points[i].x - a.x) / m;
+        const float uy = (points[i].y - a.y) / m;
+        const float nx = -uy;
+        const float ny = ux;
+        while (next < at.size() && at[next] >= travelled && at[next] <= travelled + m) {
+            const float t = at[next] - travelled;
+            const ui::Point b{a.x + ux * t + nx * side_offset, a.y + uy * t + ny * side_offset};
+            ui::Path head;
+            head.move_to({b.x + 5.4f * ux, b.y + 5.4f * uy})
+                .line_to({b.x - 4.32f * ux + 4.428f * nx, b.y - 4.32f * uy + 4.428f * ny})
+                .line_to({b.x - 1.728f * ux, b.y - 1.728f * uy})
+                .line_to({b.x - 4.32f * ux - 4.428f * nx, b.y - 4.32f * uy - 4.428f * ny})
+                .close();
+            frame.fill(head, fill);
+            frame.stroke(head, outline, outline_style);
+            ++next;
+        }
+        travelled += m;
+    }
+}
+
+std::size_t char_count(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+float label_width(std::string_view text) { return std::min(float(char_count(text)) * 6.2f + 10.0f, 210.0f); }
+
+bool draw_map_label(ui::canvas::Frame& frame, std::string_view text, float x, float y, ui::Color box,
+                    ui::Color text_color, bool force, LabelGrid& grid) {
+    const float w = label_width(text);
+    const std::int64_t c0 = floor_cell(x), c1 = floor_cell(x + w);
+    const std::int64_t r0 = floor_cell(y), r1 = floor_cell(y + 17.0f);
+    const auto key = [](std::int64_t r, std::int64_t c) { return r * 100000 + c; };
+    if (!force) {
+        for (std::int64_t r = r0; r <= r1; ++r)
+            for (std::int64_t c = c0; c <= c1; ++c)
+                if (grid.cells.contains(key(r, c))) return false;
+    }
+    for (std::int64_t r = r0; r <= r1; ++r)
+        for (std::int64_t c = c0; c <= c1; ++c) grid.cells.insert(key(r, c));
+    frame.fill_rounded_rectangle({x, y}, {w, 17.0f}, 4.0f, box);
+    ui::canvas::Text t;
+    t.content = std::string(text);
+    t.position = {x + 4.5f, y + 2.0f};
+    t.color = text_color;
+    t.size = 11;
+    t.line_height = 1.2f;
+    frame.fill_text(t);
+    return true;
+}
+
+ui::StrokeStyle round_stroke(float width, std::vector<float> dash) {
+    ui::StrokeStyle s;
+    s.width = width;
+    s.cap = ui::LineCap::Round;
+    s.join = ui::LineJoin::Round;
+    s.dash.segments = std::move(dash);
+    return s;
+}
+
+}  // namespace melvora::views::map
