@@ -150,7 +150,8 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
     for (std::size_t i = 0; i < n; ++i) {
         if (!row_shown(i)) continue;
         const bool edge = i == 0 || i + 1 == n;
-        graph_text(f, graph.stops[i].name, {8, geo.y_of(static_cast<double>(i)) - 6}, 11,
+        // The first name stays below the header band that is painted over the plot's top.
+        graph_text(f, graph.stops[i].name, {8, std::max(geo.y_of(static_cast<double>(i)) - 6, kGraphHeader + 2)}, 11,
              edge ? g.palette.text : g.palette.text_muted);
     }
 }
