@@ -47,7 +47,7 @@ ui::Element small_text(std::string s, float size, ui::Color c) {
 }
 
 ui::Element tool_button(std::string_view label, app::MapTool tool, app::MapTool current, const UiPalette& p) {
-    return ui::button(small_text(std::string(label), 11, current == tool ? p.on_accent : p.text))
+    return ui::button(small_text(std::string(label), 11, current == tool ? p.accent : p.text))
         .padding(ui::Padding(5, 9))
         .style(theme::toggle_button_style(p, current == tool))
         .on_press(Message{app::SetMapTool{tool}});
