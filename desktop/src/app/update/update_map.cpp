@@ -65,6 +65,14 @@ void frame_line(App& app, const Uuid& line) {
                                      app.map_camera.canvas_size.height));
 }
 
+/// A line chosen: the stop, link and line form selections go.
+void clear_for_line(App& app) {
+    app.selected_stop.reset();
+    app.stop_form.reset();
+    app.selected_link.reset();
+    app.line_form.reset();
+}
+
 void select_stop(App& app, const std::optional<Uuid>& id) {
     app.selected_stop = id;
     app.selected_link.reset();
@@ -158,10 +166,7 @@ Task update_map(App& app, Message m) {
             [&](FocusLine& x) {
                 app.selected_line = x.id;
                 app.selected_route.reset();
-                app.selected_stop.reset();
-                app.stop_form.reset();
-                app.selected_link.reset();
-                app.line_form.reset();
+                clear_for_line(app);
                 frame_line(app, x.id);
                 return request_visible_tiles(app);
             },
@@ -171,10 +176,7 @@ Task update_map(App& app, Message m) {
                 app.route_risks.clear();
                 app.routing_issues.clear();
                 if (!x.id) return Task::none();
-                app.selected_stop.reset();
-                app.stop_form.reset();
-                app.selected_link.reset();
-                app.line_form.reset();
+                clear_for_line(app);
                 if (app.map_camera.zoom < 8.5 || !vm::map_item_in_view(app.map_scene, app.map_camera, *x.id)) {
                     frame_line(app, *x.id);
                     return request_visible_tiles(app);
