@@ -201,7 +201,7 @@ ui::Element control_station_screen_view(const app::App& app, const UiPalette& p)
             .spacing(12)
             .width(Fill);
     ui::Element right = ui::column(quick_access(p), due_dates(app, p)).spacing(12).width(ui::FillPortion(2)).height(Fill);
-    return ui::column(std::move(kpis), ui::row(queue_panel(app, counts, p), std::move(right)).spacing(12).height(Fill))
+    return ui::column(std::move(kpis), ui::row(queue_panel(app, counts, p), std::move(right)).spacing(12).width(Fill).height(Fill))
         .spacing(14)
         .padding(16)
         .width(Fill)

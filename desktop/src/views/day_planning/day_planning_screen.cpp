@@ -45,7 +45,7 @@ ui::Element toolbar(const app::App& app, const UiPalette& p) {
     const bool by_driver = app.planning_board_mode == app::PlanningBoardMode::ByDriver;
     auto mode_button = [&](std::string label, app::PlanningBoardMode mode, bool on) {
         return text_button(std::move(label), 12, Message{app::SetPlanningBoardMode{mode}}, theme::toggle_button_style(p, on),
-                           on ? p.on_accent : p.text);
+                           on ? p.accent : p.text);
     };
     ui::Element filter = text_field("Filtrer conducteur, véhicule, ligne…", app.planning_filter)
                              .size(12)
@@ -104,6 +104,7 @@ ui::Element day_note_band(const app::App& app, const DayPlanDto& plan, const UiP
                                                                      : std::optional<Message>(app::SaveDayNote{}),
                                     theme::secondary_button_style(p), p.text))
                     .spacing(8)
+                    .width(Fill)
                     .align_y(Alignment::Center);
     if (plan.dayNote && plan.dayNote->activePtaName && !plan.dayNote->activePtaName->empty()) {
         const std::string& name = *plan.dayNote->activePtaName;
@@ -113,7 +114,7 @@ ui::Element day_note_band(const app::App& app, const DayPlanDto& plan, const UiP
                                "Annuler le PTA « " + name + " » sur cette journée ?",
                                "Les services mis au panier par ce plan de transport adapté seront rétablis sur la journée.",
                                "Annuler le PTA", Message{app::RevertAdaptedPlan{}})}},
-                           theme::danger_button_style(p), p.on_accent));
+                           theme::danger_button_style(p), p.danger));
     } else {
         for (std::size_t i = 0; i < app.adapted_plans.size() && i < 2; ++i) {
             const auto& pta = app.adapted_plans[i];
@@ -138,7 +139,7 @@ ui::Element conflicts_band(const DayPlanDto& plan, const UiPalette& p) {
         const auto& c = plan.conflicts[i];
         if (c.segmentId)
             r.push(text_button(c.message, 11, Message{app::SelectPlanningItem{c.segmentId}}, theme::danger_button_style(p),
-                               p.on_accent));
+                               p.danger));
         else
             r.push(pill(c.message, p.danger_soft, p.danger));
     }
