@@ -106,7 +106,13 @@ void touch_screens(App& a) {
     a.stop_filter = "depot";
     a.vehicle_gauge = "Coach";
     a.map_camera.zoom = 14.0;
-    a.map_scene.points.push_back(MapScenePoint{uuid_n(1), 0.5, 0.5});
+    {
+        MapScenePoint point;
+        point.stop_id = uuid_n(1);
+        point.x = 0.5;
+        point.y = 0.5;
+        a.map_scene.points.push_back(point);
+    }
     a.tile_cache.pending.insert(TileKey{Basemap::Osm, 10, 3, 4});
     a.selected_stop = uuid_n(2);
     a.graph_view_start = 0;
@@ -194,7 +200,13 @@ TEST(ScreenState, NavigationEmptiesTheListSearch) {
 }
 
 void fill_network_scope(App& a) {
-    a.map_scene.points.push_back(MapScenePoint{uuid_n(1), 0.5, 0.5});
+    {
+        MapScenePoint point;
+        point.stop_id = uuid_n(1);
+        point.x = 0.5;
+        point.y = 0.5;
+        a.map_scene.points.push_back(point);
+    }
     a.map_scene.point_index[uuid_n(1)] = 0;
     a.map_scene.segments.push_back(MapSegment{});
     a.stop_form = StopFormValues{};

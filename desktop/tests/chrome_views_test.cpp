@@ -524,6 +524,7 @@ TEST(RootView, SidebarGroupsEntriesAndBadge) {
     };
     for (const Badge& b : badges) {
         app::App d = base_app();
+        d.screen = Screen::Settings;  // the control station shows the conflict count itself
         d.sidebar_collapsed = b.collapsed;
         if (b.conflicts) d.day_plan = day_plan_with(*b.conflicts);
         ViewTester v(root_view(d), kWindow);

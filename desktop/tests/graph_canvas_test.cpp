@@ -195,7 +195,8 @@ TEST(GraphLanes, OrderPackingAndLabels) {
     const char* codes[] = {"V", "V10", "V2b", "A3", "V2", "12", "V1"};
     int n = 0;
     for (const char* c : codes) {
-        GraphTripDto t = trip(++n, 3600 * n);
+        ++n;
+        GraphTripDto t = trip(n, 3600 * n);
         t.vehicleBlockCode = c;
         trips.push_back(t);
     }

@@ -43,19 +43,24 @@ void replace_all(std::string& s, std::string_view what, std::string_view with) {
 }
 
 const api::HttpClient& tile_http() {
-    static const api::HttpClient http({api::Header{"User-Agent", tile_user_agent()}},
-                                      api::TransportOptions{std::chrono::milliseconds(12'000),
-                                                            std::chrono::milliseconds(12'000)});
+    static const api::HttpClient http = [] {
+        api::TransportOptions options;
+        options.total_timeout = std::chrono::milliseconds(12'000);
+        return api::HttpClient({api::Header{"User-Agent", tile_user_agent()}}, std::move(options));
+    }();
     return http;
 }
 
 }  // namespace
 
 std::optional<std::string> read_tile_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || bytes.size() <= 64) return std::nullopt;
+    const std::streamoff size = in.tellg();
+    if (size <= 64) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return std::nullopt;
     return bytes;
 }
 

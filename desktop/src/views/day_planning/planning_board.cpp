@@ -52,10 +52,16 @@ ui::Color lane_tint(std::size_t k, std::optional<std::size_t> target, const them
     return {};
 }
 
+ui::StrokeStyle stroke_of(float width) {
+    ui::StrokeStyle style;
+    style.width = width;
+    return style;
+}
+
 void line(cv::Frame& f, ui::Point a, ui::Point b, ui::Color c, float w) {
     ui::Path path;
     path.move_to(a).line_to(b);
-    f.stroke(path, c, ui::StrokeStyle{w});
+    f.stroke(path, c, stroke_of(w));
 }
 
 void text_at(cv::Frame& f, std::string s, ui::Point at, ui::Color c, float size) {
@@ -210,7 +216,7 @@ void PlanningBoard::draw(const PlanningBoardState& s, cv::Frame& f, const ui::Th
         ui::Path r;
         r.rounded_rectangle({x0, bar.top}, {bw, 28}, ui::Radius(5));
         f.fill(r, col.fill);
-        f.stroke(r, col.border, ui::StrokeStyle{col.border_width});
+        f.stroke(r, col.border, stroke_of(col.border_width));
         if (auto label = bar_label(c, bw)) text_at(f, *label, {x0 + 6, bar.top + 6}, col.text, 11);
         if (!s.drag && hovered)
             tooltip = c.code + " · " + c.label + " (" + text::format_hhmm(c.start) + "–" + text::format_hhmm(c.end) + ") · " +
