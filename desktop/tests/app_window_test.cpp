@@ -1,7 +1,7 @@
 // End to end: the built program under a display (Xvfb in CI) against the fake server. The test
-// types the credentials into the login screen and presses the login button through the X server,
-// checks what the server received, saves a screenshot of the control-station frame and closes the
-// window.
+// types the credentials into the login screen through the X server as a user does with the
+// keyboard (the user name, Tab, the password, Enter), checks what the server received, saves
+// screenshots of the login card and of the control-station frame and closes the window.
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 #include <sys/wait.h>
@@ -99,8 +99,8 @@ TEST(EndToEnd, ProgramLoggedInThroughItsWindowShowsTheControlStation) {
     for (const std::string& d : days) h.server.on("GET", "/api/planning/" + d, testing::Reply::json(200, "{}"));
     h.server.on("GET", "/api/alerts", testing::Reply::json(200, "[]"));
 
-    // Where the controls are, before and after the health check has answered (its status line
-    // changes height): a click point that hits the control in both.
+    // Where the user-name field is, before and after the health check has answered (its status
+    // line changes height): a click point that hits it in both.
     ui::testing::ViewTester before_check(h.app.view(), {1360, 820});
     h.send(TestConnection{});
     ASSERT_EQ(h.app.connection_test.state, ConnectionTest::State::Online);
@@ -111,9 +111,7 @@ TEST(EndToEnd, ProgramLoggedInThroughItsWindowShowsTheControlStation) {
         return common_centre(a->bounds, b->bounds);
     };
     const auto user_field = target("text_input", "prenom.nom");
-    const auto password_field = target("text_input", "••••••••••••");
-    const auto login_button = target("button", "Se connecter à Melvora");
-    ASSERT_TRUE(user_field && password_field && login_button);
+    ASSERT_TRUE(user_field);
 
     const std::size_t first = h.server.requests().size();
     Program program(h.server.url());
@@ -125,11 +123,18 @@ TEST(EndToEnd, ProgramLoggedInThroughItsWindowShowsTheControlStation) {
     ASSERT_TRUE(wait_for_request(h.server, first, is("GET", "/api/health"), 10.0)) << "no health check";
 
     auto at = [](const ui::Point& p) { return std::pair{static_cast<int>(p.x), static_cast<int>(p.y)}; };
+    // The keyboard only, once the window has it: Tab moves from the user name to the password
+    // and Enter logs in.
     ASSERT_TRUE(x11::click(w->id, at(*user_field).first, at(*user_field).second));
     ASSERT_TRUE(x11::type_text("marie.durand"));
-    ASSERT_TRUE(x11::click(w->id, at(*password_field).first, at(*password_field).second));
+    ASSERT_TRUE(x11::press_key("Tab"));
     ASSERT_TRUE(x11::type_text(kPassword));
-    ASSERT_TRUE(x11::click(w->id, at(*login_button).first, at(*login_button).second));
+    const std::optional<x11::Image> card = settled_capture(w->id, 5.0);
+    ASSERT_TRUE(card);
+    const std::string card_path = std::string(MELVORA_SCREENSHOT_DIR) + "/login_keyboard_e2e.png";
+    ASSERT_NE(stbi_write_png(card_path.c_str(), card->width, card->height, 4, card->rgba.data(), card->width * 4), 0);
+    RecordProperty("login_screenshot", card_path);
+    ASSERT_TRUE(x11::press_key("Return"));
 
     const auto login = wait_for_request(
         h.server, first, [](const testing::RecordedRequest& r) { return r.target == "/api/auth/login"; }, 10.0);

@@ -142,6 +142,8 @@ bool click(unsigned long id, int x, int y) {
 
 bool type_text(const std::string& text) { return xdotool({"type", "--delay", "15", "--", text}); }
 
+bool press_key(const std::string& keysym) { return xdotool({"key", "--", keysym}); }
+
 std::optional<Image> capture(unsigned long id) {
     DisplayPtr dpy = open_display();
     if (!dpy) return std::nullopt;

@@ -36,6 +36,10 @@ bool click(unsigned long id, int x, int y);
 /// Types the text key by key into the window that has the keyboard focus.
 bool type_text(const std::string& text);
 
+/// Presses and releases one key, named by its X keysym ("Tab", "Return", "shift+Tab"), in the
+/// window that has the keyboard focus.
+bool press_key(const std::string& keysym);
+
 /// Pixels of a window, RGBA, row after row.
 struct Image {
     int width = 0;

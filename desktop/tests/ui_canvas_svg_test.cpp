@@ -1,3 +1,4 @@
+#include "ui/testing/recording_renderer.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "ui/ui.hpp"
 
@@ -6,6 +7,7 @@
 namespace melvora::ui {
 namespace {
 
+using testing::Drawn;
 using testing::ViewTester;
 
 struct Dragged {
@@ -193,6 +195,119 @@ TEST(Path, ConcavePolygonsTriangulateToTheirArea) {
         area += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
     }
     EXPECT_FLOAT_EQ(area, 3);
+}
+
+
+// Area of the fully covered triangles of a mesh (the rims left out).
+float covered_area(const Mesh& m) {
+    float area = 0;
+    for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        const std::uint32_t ia = m.indices[i], ib = m.indices[i + 1], ic = m.indices[i + 2];
+        if (m.coverage[ia] < 1 || m.coverage[ib] < 1 || m.coverage[ic] < 1) continue;
+        const Point a = m.positions[ia], b = m.positions[ib], c = m.positions[ic];
+        area += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+    }
+    return area;
+}
+
+std::string ring_document(const char* rule, bool inner_reversed) {
+    // Two circles about (12, 12), radius 10 and 5; the inner one drawn the same way or the other way.
+    std::string d = "M2 12a10 10 0 1 0 20 0a10 10 0 1 0-20 0Z ";
+    d += inner_reversed ? "M7 12a5 5 0 1 1 10 0a5 5 0 1 1-10 0Z" : "M7 12a5 5 0 1 0 10 0a5 5 0 1 0-10 0Z";
+    std::string doc = R"(<svg viewBox="0 0 24 24"><path fill="#000000" )";
+    if (rule != nullptr) doc += std::string(R"(fill-rule=")") + rule + R"(" )";
+    return doc + R"(d=")" + d + R"("/></svg>)";
+}
+
+TEST(SvgFill, ARingIsDrawnWithItsHole) {
+    struct Case {
+        const char* rule;
+        bool inner_reversed;
+        bool hole;
+    };
+    const Case cases[] = {
+        {"evenodd", false, true},   // even-odd: the inner circle is a hole whatever its direction
+        {"evenodd", true, true},
+        {nullptr, true, true},      // non-zero (the default): a hole when drawn the other way...
+        {"nonzero", false, false},  // ...filled again when drawn the same way
+    };
+    for (const Case& c : cases) {
+        const std::string doc = ring_document(c.rule, c.inner_reversed);
+        ASSERT_TRUE(svg::parse_document(doc).document) << doc;
+        EXPECT_EQ(svg::parse_document(doc).document->shapes.at(0).fill_rule,
+                  c.rule != nullptr && std::string(c.rule) == "evenodd" ? FillRule::EvenOdd : FillRule::NonZero);
+        Drawn d(svg_image(doc).width(Fixed(24)).height(Fixed(24)), {24, 24});
+        ASSERT_EQ(d.rec.meshes.size(), 1u) << doc;
+        const std::string what = std::string(c.rule ? c.rule : "default") + (c.inner_reversed ? " reversed" : " same way");
+        EXPECT_EQ(d.rec.covers({12, 12}), !c.hole) << what;  // the centre
+        EXPECT_EQ(d.rec.covers({14, 13}), !c.hole) << what;
+        for (const Point p : {Point{12, 4}, Point{12, 20}, Point{4, 12}, Point{20, 12}, Point{17, 17}}) {
+            EXPECT_TRUE(d.rec.covers(p)) << what << " at " << p.x << "," << p.y;  // on the ring
+        }
+        EXPECT_FALSE(d.rec.covers({1, 1})) << what;  // outside
+        EXPECT_FALSE(d.rec.covers({21.5f, 21.5f})) << what;
+        // The covered area is the ring's (pi * (100 - 25)), or the disc's, within the flattening.
+        const float expected = 3.14159f * (c.hole ? 75.0f : 100.0f);
+        EXPECT_NEAR(covered_area(d.rec.meshes[0]), expected, expected * 0.02f) << what;
+    }
+}
+
+TEST(SvgFill, RingsInsideRingsAlternateAndConcaveHolesAreCut) {
+    // A square with an L-shaped hole, and in the hole a small square island (even-odd: filled).
+    const std::string doc = R"(<svg viewBox="0 0 40 40"><path fill-rule="evenodd" fill="#000000" )"
+                            R"(d="M0 0H40V40H0Z M5 5H35V15H15V35H5Z M7 7H12V12H7Z"/></svg>)";
+    Drawn d(svg_image(doc).width(Fixed(40)).height(Fixed(40)), {40, 40});
+    ASSERT_EQ(d.rec.meshes.size(), 1u);
+    EXPECT_TRUE(d.rec.covers({2, 2}));     // the square
+    EXPECT_TRUE(d.rec.covers({25, 25}));   // inside the L's bend: still the square
+    EXPECT_FALSE(d.rec.covers({30, 10}));  // the hole's arms
+    EXPECT_FALSE(d.rec.covers({10, 30}));
+    EXPECT_FALSE(d.rec.covers({13, 13}));
+    EXPECT_TRUE(d.rec.covers({9.5f, 9.5f}));  // the island
+    // 1600 - (300 + 200) + 25
+    EXPECT_NEAR(covered_area(d.rec.meshes[0]), 1125, 0.5f);
+}
+
+// A canvas filling two circles with the rule given: map and board shapes use the same fill.
+struct RingProgram final : canvas::Program<> {
+    FillRule rule = FillRule::NonZero;
+    void draw(const std::monostate&, canvas::Frame& f, const Theme&, Rect, Cursor) const override {
+        Path p;
+        p.circle({50, 50}, 40);
+        p.circle({50, 50}, 20);  // the same direction
+        f.fill(p, Color::black(), rule);
+    }
+};
+
+TEST(CanvasFill, FollowsTheFillRule) {
+    for (const FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
+        RingProgram program;
+        program.rule = rule;
+        Drawn d(canvas_of(program).width(Fixed(100)).height(Fixed(100)), {100, 100});
+        ASSERT_EQ(d.rec.meshes.size(), 1u);
+        EXPECT_EQ(d.rec.covers({50, 50}), rule == FillRule::NonZero);
+        EXPECT_TRUE(d.rec.covers({50, 20}));
+        EXPECT_FALSE(d.rec.covers({5, 5}));
+    }
+}
+
+TEST(Path, ConcaveRingsWithManyPointsTriangulateToTheirArea) {
+    // A comb: 60 teeth, 242 points, area of the base plus the teeth.
+    std::vector<Point> comb{{0, 10}, {0, 0}};
+    for (int i = 0; i < 60; ++i) {
+        const float x = static_cast<float>(i) * 2;
+        comb.insert(comb.end(), {{x + 1, 0}, {x + 1, -5}, {x + 2, -5}, {x + 2, 0}});
+    }
+    comb.push_back({120, 10});
+    std::vector<Point> ring = comb;
+    const auto tris = triangulate(ring);
+    float area = 0;
+    for (std::size_t i = 0; i < tris.size(); i += 3) {
+        const Point a = ring[tris[i]], b = ring[tris[i + 1]], c = ring[tris[i + 2]];
+        area += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+    }
+    EXPECT_EQ(tris.size(), (ring.size() - 2) * 3);
+    EXPECT_NEAR(area, 120 * 10 + 60 * 5, 0.01f);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/message/navigation.hpp"
 
 #include "api/endpoints/labels.hpp"
+#include "app/runtime/focus.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/update/overloaded.hpp"
 
@@ -267,7 +268,7 @@ std::optional<Task> update_shell_navigation(App& app, Message& m) {
                 if (!app.api) return Task::none();
                 app.palette_open = true;
                 app.palette_query.clear();
-                return Task::none();
+                return focus_palette_search();
             },
             [&](CloseCommandPalette&) -> std::optional<Task> {
                 app.palette_open = false;

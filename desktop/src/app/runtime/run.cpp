@@ -26,6 +26,8 @@ RunOutcome run(Application& app, Task first, const Settings& settings, const Win
     ui::UserInterface ui(app.view());
     ui::Theme theme = app.theme();
     std::string title = options.title;
+    // Focus requests are the loop's: applied to the view rebuilt after the update that made them.
+    if (std::optional<std::string> id = first.take_focus()) ui.focus(*id);
     runtime.run(std::move(first));
 
     std::vector<ui::Event> queue;
@@ -65,8 +67,14 @@ RunOutcome run(Application& app, Task first, const Settings& settings, const Win
         }
 
         if (!messages.empty()) {
-            for (ui::AnyMessage& m : messages) runtime.run(app.update(std::move(m)));
+            std::optional<std::string> focus;
+            for (ui::AnyMessage& m : messages) {
+                Task t = app.update(std::move(m));
+                if (std::optional<std::string> id = t.take_focus()) focus = std::move(id);
+                runtime.run(std::move(t));
+            }
             ui.rebuild(app.view());
+            if (focus) ui.focus(*focus);
             subscriptions.update(app.subscription(), Clock::now());
             theme = app.theme();
             if (std::string t = app.title(); t != title) {

@@ -221,6 +221,7 @@ void ThreadPoolRuntime::run(Task task) {
                 exiting = true;
                 continue;
             }
+            if (item.kind == Task::Item::Kind::Focus) continue;  // the run loop's, not a job
             const Pool pool = pool_of(item.queue);
             Pending p;
             if (item.kind == Task::Item::Kind::Job) {
@@ -261,6 +262,9 @@ void InlineRuntime::run(Task task) {
             case Task::Item::Kind::Job:
                 queues_.push_back(item.queue);
                 finished_.push_back(item.job());
+                break;
+            case Task::Item::Kind::Focus:
+                focus_requests_.push_back(item.focus);
                 break;
         }
     }

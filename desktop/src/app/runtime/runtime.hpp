@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -85,10 +86,13 @@ public:
     [[nodiscard]] std::size_t jobs_run() const { return queues_.size(); }
     /// The queue of every job started so far, in order (detached ones included).
     [[nodiscard]] const std::vector<JobQueue>& queues() const { return queues_; }
+    /// The focus requests of the tasks run so far, in order (a window would apply them).
+    [[nodiscard]] const std::vector<std::string>& focus_requests() const { return focus_requests_; }
 
 private:
     std::vector<ui::AnyMessage> finished_;
     std::vector<JobQueue> queues_;
+    std::vector<std::string> focus_requests_;
 };
 
 }  // namespace melvora::app

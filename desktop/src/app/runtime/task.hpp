@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,15 +42,16 @@ struct JobQueue {
 };
 
 /// Follow-up work returned by an update: nothing, jobs whose results come back as messages,
-/// detached jobs, or the end of the program.
+/// detached jobs, a keyboard focus request, or the end of the program.
 class Task {
 public:
     struct Item {
-        enum class Kind : std::uint8_t { Job, Detached, Exit };
+        enum class Kind : std::uint8_t { Job, Detached, Exit, Focus };
         Kind kind = Kind::Job;
         std::function<ui::AnyMessage()> job;
         std::function<void()> detached;
-        JobQueue queue;  ///< where the job runs: the network queue unless marked otherwise
+        JobQueue queue;     ///< where the job runs: the network queue unless marked otherwise
+        std::string focus;  ///< Focus: the id of the widget to focus
     };
 
     Task() = default;
@@ -59,7 +61,7 @@ public:
     template <typename F>
     [[nodiscard]] static Task perform(F f) {
         Task t;
-        t.items_.push_back({Item::Kind::Job, [f = std::move(f)]() mutable { return ui::to_any_message(f); }, {}, {}});
+        t.items_.push_back({Item::Kind::Job, [f = std::move(f)]() mutable { return ui::to_any_message(f); }, {}, {}, {}});
         return t;
     }
     /// `perform` on the CPU queue.
@@ -81,14 +83,25 @@ public:
     template <typename F>
     [[nodiscard]] static Task detached(F f) {
         Task t;
-        t.items_.push_back({Item::Kind::Detached, {}, std::function<void()>(std::move(f)), {}});
+        t.items_.push_back({Item::Kind::Detached, {}, std::function<void()>(std::move(f)), {}, {}});
         return t;
     }
     [[nodiscard]] static Task exit() {
         Task t;
-        t.items_.push_back({Item::Kind::Exit, {}, {}, {}});
+        t.items_.push_back({Item::Kind::Exit, {}, {}, {}, {}});
         return t;
     }
+    /// Gives the keyboard focus to the widget with this id once the view is rebuilt after the
+    /// update (`ui::UserInterface::focus`: a field, or the first field of a container with the
+    /// id); the last request of an update wins, and one naming nothing in the view does nothing.
+    [[nodiscard]] static Task focus(std::string id) {
+        Task t;
+        t.items_.push_back({Item::Kind::Focus, {}, {}, {}, std::move(id)});
+        return t;
+    }
+    /// For a "Nouveau …" button that opened an empty form: its first field takes the focus. The
+    /// form's view gives its outer container (or column) the id `form_id`.
+    [[nodiscard]] static Task focus_form(std::string form_id) { return focus(std::move(form_id)); }
     [[nodiscard]] static Task batch(std::vector<Task> tasks) {
         Task t;
         for (Task& x : tasks) {
@@ -101,8 +114,26 @@ public:
     /// `job("task_build_scene", f).on(JobQueue::cpu())`.
     [[nodiscard]] Task on(JobQueue queue) && {
         for (Item& i : items_)
-            if (i.kind != Item::Kind::Exit) i.queue = queue;
+            if (i.kind == Item::Kind::Job || i.kind == Item::Kind::Detached) i.queue = queue;
         return std::move(*this);
+    }
+    /// Takes the focus requests out (the run loop applies them; runtimes ignore them); the last
+    /// one when there are several.
+    [[nodiscard]] std::optional<std::string> take_focus() {
+        std::optional<std::string> last;
+        std::erase_if(items_, [&](Item& i) {
+            if (i.kind != Item::Kind::Focus) return false;
+            last = std::move(i.focus);
+            return true;
+        });
+        return last;
+    }
+    /// The id the task asks to focus, if any (the last request).
+    [[nodiscard]] std::optional<std::string> focus_request() const {
+        std::optional<std::string> last;
+        for (const Item& i : items_)
+            if (i.kind == Item::Kind::Focus) last = i.focus;
+        return last;
     }
 
     [[nodiscard]] bool is_none() const { return items_.empty(); }

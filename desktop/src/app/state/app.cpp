@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/logging.hpp"
+#include "app/runtime/focus.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/session_tasks.hpp"
 
@@ -75,7 +76,7 @@ std::pair<App, Task> App::boot(Services services) {
     app.period_month = today.month;
     app.screen = Screen::ControlStation;
     app.init_screens();
-    Task first = task_health_check(app.server_url, app.services.transport);
+    Task first = Task::batch({task_health_check(app.server_url, app.services.transport), focus_login(app.login_username)});
     return {std::move(app), std::move(first)};
 }
 

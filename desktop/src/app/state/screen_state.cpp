@@ -4,16 +4,16 @@
 #include "app/state/screen_state.hpp"
 
 #include "app/state/day_state.hpp"
-#include "app/state/records_state.hpp"
 #include "app/state/graph_state.hpp"
 #include "app/state/map_state.hpp"
+#include "app/state/records_state.hpp"
 #include "app/state/screen_box_impl.hpp"
 
 namespace melvora::app {
 
+template class ScreenBox<MapScreenState>;
 template class ScreenBox<DayScreenState>;
 template class ScreenBox<RecordsScreenState>;
 template class ScreenBox<GraphScreenState>;
-template class ScreenBox<MapScreenState>;
 
 }  // namespace melvora::app

@@ -27,14 +27,12 @@
 
 namespace melvora::app {
 
-struct GraphScreenState;
-struct DayScreenState;
-
-struct RecordsScreenState;
-
 // Network map.
 
 struct MapScreenState;
+struct DayScreenState;
+struct RecordsScreenState;
+struct GraphScreenState;
 
 /// The map viewport: centre in normalised Web-Mercator coordinates (0 to 1), fractional zoom,
 /// and the last canvas size reported with a camera change.

@@ -4,6 +4,7 @@
 #include "app/message/appearance.hpp"
 #include "app/message/graph.hpp"
 #include "app/message/navigation.hpp"
+#include "app/runtime/focus.hpp"
 #include "app/state/app.hpp"
 #include "app/update/overloaded.hpp"
 #include "text/utf8.hpp"
@@ -36,7 +37,7 @@ Task key_pressed(App& app, const KeyPressed& k) {
     if (c == "k") {
         app.palette_open = !app.palette_open;
         app.palette_query.clear();
-        return Task::none();
+        return app.palette_open ? focus_palette_search() : Task::none();
     }
     if (c == "z") {
         if (app.screen == Screen::Graph && !app.palette_open && !app.pending_confirmation && session)

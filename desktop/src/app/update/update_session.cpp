@@ -1,6 +1,7 @@
 // Login, session, live feed, client status and update offer messages.
 #include "app/state/app.hpp"
 #include "app/message/session.hpp"
+#include "app/runtime/focus.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/session_tasks.hpp"
 #include "app/update/overloaded.hpp"
@@ -209,7 +210,7 @@ Task update_session(App& app, Message m) {
                 return Task::none();
             },
             [&](LoginResult& x) { return login_result(app, std::move(x)); },
-            [&](Logout&) { return logout(app); },
+            [&](Logout&) { return Task::batch({logout(app), focus_login(app.login_username)}); },
             [&](Tick&) { return tick(app); },
             [&](LiveLoaded& x) { return live_loaded(app, std::move(x)); },
             [&](ClientStatusLoaded& x) { return status_loaded(app, std::move(x)); },

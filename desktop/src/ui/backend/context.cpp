@@ -38,7 +38,8 @@ Context::Context(float scale) : scale_(scale) {
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     io.ConfigInputTextCursorBlink = false;  // a blinking caret would need frames while idle
-    io.KeyMap[ImGuiKey_Tab] = static_cast<int>(Key::Tab);
+    // Tab belongs to the toolkit, which moves the keyboard focus itself (see UserInterface).
+    io.KeyMap[ImGuiKey_Tab] = -1;
     io.KeyMap[ImGuiKey_LeftArrow] = static_cast<int>(Key::Left);
     io.KeyMap[ImGuiKey_RightArrow] = static_cast<int>(Key::Right);
     io.KeyMap[ImGuiKey_UpArrow] = static_cast<int>(Key::Up);
@@ -106,6 +107,7 @@ void Context::feed(const Event& e) {
         io.MouseWheelH += w->dx * k;
     } else if (const auto* kp = std::get_if<event::KeyPressed>(&e)) {
         apply_modifiers(io, kp->modifiers);
+        if (kp->key == Key::Tab) return;
         const int i = key_index(kp->key, kp->text);
         if (i >= 0 && i < 512) io.KeysDown[i] = true;
     } else if (const auto* kr = std::get_if<event::KeyReleased>(&e)) {
@@ -173,12 +175,16 @@ event::WheelScrolled wheel_from_offsets(double dx, double dy) {
 }
 
 std::size_t events_for_next_frame(std::span<const Event> queue) {
+    bool typed = false;
     for (std::size_t i = 0; i < queue.size(); ++i) {
         const Event& e = queue[i];
+        // Text typed before a key press goes to the field focused before it (Tab moves the focus).
+        if (std::holds_alternative<event::KeyPressed>(e) && typed) return i;
         if (std::holds_alternative<event::ButtonPressed>(e) || std::holds_alternative<event::ButtonReleased>(e) ||
             std::holds_alternative<event::KeyPressed>(e) || std::holds_alternative<event::KeyReleased>(e)) {
             return i + 1;
         }
+        typed = typed || std::holds_alternative<event::TextTyped>(e);
     }
     return queue.size();
 }

@@ -62,7 +62,9 @@ private:
 [[nodiscard]] event::WheelScrolled wheel_from_offsets(double dx, double dy);
 
 /// Splits a queue of events into frames: ImGui reads the button and key state once per frame,
-/// so each frame takes events up to and including one press or release.
+/// so each frame takes events up to and including one press or release. Text typed before a key
+/// press ends the frame before that press: it reaches the field that had the focus before the key
+/// (Tab) moved it.
 [[nodiscard]] std::size_t events_for_next_frame(std::span<const Event> queue);
 
 }  // namespace melvora::ui::backend

@@ -285,7 +285,8 @@ namespace {
 struct SyncData {
     std::string_view value;
     const std::string* last_emitted;
-    bool caret_to_end;
+    enum class Caret : std::uint8_t { Keep, End, SelectAll } caret;
+    std::string typed;  ///< text typed in the frame the field takes the focus, which ImGui drops then
 };
 
 
@@ -297,10 +298,24 @@ int sync_callback(ImGuiInputTextCallbackData* data) {
         data->DeleteChars(0, data->BufTextLen);
         data->InsertChars(0, sync->value.data(), sync->value.data() + sync->value.size());
     }
-    if (sync->caret_to_end) {  // taking the focus back must not select the text
+    // Taking the focus from the toolkit: the caret at the end, or the whole text selected (Tab).
+    if (sync->caret == SyncData::Caret::End) {
         data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
-        sync->caret_to_end = false;
+    } else if (sync->caret == SyncData::Caret::SelectAll) {
+        data->SelectionStart = 0;
+        data->CursorPos = data->SelectionEnd = data->BufTextLen;
     }
+    if (sync->caret != SyncData::Caret::Keep && !sync->typed.empty()) {
+        if (data->SelectionStart != data->SelectionEnd) {
+            const int from = std::min(data->SelectionStart, data->SelectionEnd);
+            data->DeleteChars(from, std::max(data->SelectionStart, data->SelectionEnd) - from);
+            data->CursorPos = from;
+        }
+        data->InsertChars(data->CursorPos, sync->typed.data(), sync->typed.data() + sync->typed.size());
+        data->SelectionStart = data->SelectionEnd = data->CursorPos;
+        sync->typed.clear();
+    }
+    sync->caret = SyncData::Caret::Keep;
     return 0;
 }
 }  // namespace
@@ -311,8 +326,7 @@ TextEditResult ImGuiRenderer::edit_text(const TextEditRequest& req) {
     ImFont* font = font_for(req.size);
     static std::string scratch;
     std::string& last_emitted = req.last_emitted != nullptr ? *req.last_emitted : scratch;
-    bool no_refocus = false;
-    bool& refocus = req.refocus != nullptr ? *req.refocus : no_refocus;
+    ImGuiContext& g = *GImGui;
 
     const Point a = to_device(req.bounds.position());
     ImGui::PushID(static_cast<int>(req.id & 0x7FFFFFFF));
@@ -332,18 +346,42 @@ TextEditResult ImGuiRenderer::edit_text(const TextEditRequest& req) {
     ImGui::SetNextItemWidth(dev(req.bounds.width));
 
     const bool disabled = !req.enabled || !req.pointer_allowed;
+    // The toolkit owns the focus; ImGui's active item follows it. A field losing the focus stops
+    // editing before it sees this frame's input; a field taking it starts editing in this very
+    // frame, as if ImGui's navigation activated it (its own press activates it otherwise, with
+    // the caret where the pointer is).
+    const ImGuiID item = ImGui::GetID("##edit");
+    const bool was_active = g.ActiveId == item;
+    if (was_active && (!req.focused || disabled)) ImGui::ClearActiveID();
+    const ImVec2 item_min{std::round(a.x), std::round(a.y)};
+    const ImVec2 item_max{item_min.x + dev(req.bounds.width), item_min.y + dev(req.bounds.height)};
+    const bool pressed_here = ImGui::IsMouseClicked(ImGuiMouseButton_Left) && ImGui::IsMouseHoveringRect(item_min, item_max);
+    const bool activating = req.focused && !disabled && !was_active && !pressed_here;
+    const ImGuiID saved_activate = g.NavActivateInputId;
+    if (activating) {
+        g.NavActivateInputId = item;
+        last_emitted = req.value;  // the edit starts from the application's text
+    }
     if (disabled) ImGui::BeginDisabled();
-    const bool refocusing = refocus && !disabled;
-    if (refocusing) ImGui::SetKeyboardFocusHere();
-    refocus = false;
 
     std::string buffer(req.value);
-    SyncData sync{req.value, &last_emitted, refocusing};
+    SyncData sync{req.value, &last_emitted,
+                  !activating ? SyncData::Caret::Keep : req.select_all ? SyncData::Caret::SelectAll : SyncData::Caret::End,
+                  {}};
+    const ImGuiIO& io = ImGui::GetIO();
+    if (activating && !(io.KeyCtrl && !io.KeyAlt)) {
+        for (const ImWchar c : io.InputQueueCharacters) {
+            char utf8[5];
+            sync.typed += ImTextCharToUtf8(utf8, c);
+        }
+    }
     ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackAlways;
     if (req.secure) flags |= ImGuiInputTextFlags_Password;
     std::string placeholder(req.placeholder);
     const bool enter = ImGui::InputTextWithHint("##edit", placeholder.c_str(), &buffer, flags, sync_callback, &sync);
     result.focused = ImGui::IsItemActive();
+    result.pressed = !was_active && result.focused && pressed_here;
+    if (activating) g.NavActivateInputId = saved_activate;
     if (disabled) ImGui::EndDisabled();
 
     ImGui::PopStyleColor(6);
@@ -359,8 +397,7 @@ TextEditResult ImGuiRenderer::edit_text(const TextEditRequest& req) {
     }
     if (!disabled && enter) {
         result.submitted = true;
-        refocus = true;  // Enter ends ImGui's edit; the field keeps the focus
-        result.focused = true;
+        result.focused = req.focused;  // Enter ends ImGui's edit; the next frame takes it up again
     }
     return result;
 }

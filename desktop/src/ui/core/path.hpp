@@ -1,7 +1,7 @@
 #pragma once
 
 // Vector paths and their tessellation into antialiased triangle meshes: strokes with caps, joins and
-// dash patterns, and fills of concave polygons (ear clipping).
+// dash patterns, and fills of concave polygons with holes (ear clipping, holes bridged in).
 
 #include "ui/core/geometry.hpp"
 #include "ui/core/renderer.hpp"
@@ -79,8 +79,15 @@ struct StrokeStyle {
 [[nodiscard]] std::vector<Polyline> apply_dash(const std::vector<Polyline>& lines, const Dash& dash);
 /// Adds the triangles of a stroke; `fringe` is the width of the antialiased edge (one device pixel).
 void tessellate_stroke(Mesh& out, const std::vector<Polyline>& lines, const StrokeStyle& style, float fringe);
-/// Adds the triangles filling each polyline as a polygon (concave ones too).
-void tessellate_fill(Mesh& out, const std::vector<Polyline>& lines, float fringe);
+/// Which parts of a path with several rings are inside, as SVG's `fill-rule` says: non-zero
+/// counts the rings around a point by their direction, even-odd by their number.
+enum class FillRule : std::uint8_t { NonZero, EvenOdd };
+
+/// Adds the triangles filling the path made of `lines` (every piece closed): concave rings, and
+/// rings inside rings cut out as holes or filled again as the rule says (a ring with a hole, a
+/// letter O). Rings are taken not to cross each other. Shared by the SVG images and the canvas,
+/// so icons, map and board shapes fill alike.
+void tessellate_fill(Mesh& out, const std::vector<Polyline>& lines, float fringe, FillRule rule = FillRule::NonZero);
 /// Indices of triangles covering a simple polygon (ear clipping); empty below three points.
 [[nodiscard]] std::vector<std::uint32_t> triangulate(const std::vector<Point>& polygon);
 /// Adds an antialiased filled circle.

@@ -68,14 +68,19 @@ struct TextEditRequest {
     Color placeholder_color = Color::hex(0x7C889E);
     Color selection_color = Color::hex(0xB4D5FE);
     std::string* last_emitted = nullptr;  ///< the editor's memory of the last text it reported
-    bool* refocus = nullptr;              ///< set by the editor to take the focus back next frame
+    /// The field has the keyboard focus: the editor edits it from this frame on (and stops when
+    /// it is false), whatever the editor did by itself (Enter, a press elsewhere).
+    bool focused = false;
+    /// Taking the focus now selects the whole text (Tab); otherwise the caret goes to the end.
+    bool select_all = false;
 };
 
 struct TextEditResult {
     bool changed = false;
     std::string text;  ///< the whole new text when changed
     bool submitted = false;
-    bool focused = false;
+    bool focused = false;         ///< the editor edits the field after this frame
+    bool pressed = false;         ///< the editor started editing on a press of the pointer on the field
 };
 
 /// The drawing and text services widgets use; the ImGui backend implements it.

@@ -289,6 +289,7 @@ std::optional<std::vector<Tag>> read_tags(std::string_view s) {
 
 struct Paint {
     std::optional<Color> fill = Color::black();
+    FillRule fill_rule = FillRule::NonZero;
     std::optional<Color> stroke;
     float stroke_width = 1;
     LineCap cap = LineCap::Butt;
@@ -296,6 +297,7 @@ struct Paint {
 
     void apply(const Tag& t) {
         if (const auto* v = t.get("fill")) fill = parse_color(*v);
+        if (const auto* v = t.get("fill-rule")) fill_rule = *v == "evenodd" ? FillRule::EvenOdd : FillRule::NonZero;
         if (const auto* v = t.get("stroke")) stroke = parse_color(*v);
         if (const auto* v = t.get("stroke-width")) stroke_width = std::strtof(v->c_str(), nullptr);
         if (const auto* v = t.get("stroke-linecap")) cap = *v == "round" ? LineCap::Round : *v == "square" ? LineCap::Square : LineCap::Butt;
@@ -326,7 +328,7 @@ DocumentResult parse_uncached(const std::string& text) {
         const Tag& t = (*tags)[i];
         Paint p = root;
         p.apply(t);
-        Shape shape{{}, p.fill, p.stroke, p.stroke_width, p.cap, p.join};
+        Shape shape{{}, p.fill, p.fill_rule, p.stroke, p.stroke_width, p.cap, p.join};
         if (t.name == "path") {
             const auto* d = t.get("d");
             if (d == nullptr) continue;

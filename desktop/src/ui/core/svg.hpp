@@ -2,7 +2,8 @@
 
 // A small SVG reader for icons: path data (M L H V C S Q T A Z, absolute and relative, implicit
 // repeats) and the documents the program builds: one root with a viewBox and presentation
-// attributes, holding path, rect and circle elements.
+// attributes (fill, fill-rule, stroke and its width, caps and joins), holding path, rect and
+// circle elements.
 
 #include "ui/core/path.hpp"
 
@@ -26,6 +27,7 @@ struct PathResult {
 struct Shape {
     Path path;
     std::optional<Color> fill;
+    FillRule fill_rule = FillRule::NonZero;  ///< `fill-rule`: which rings inside rings are holes
     std::optional<Color> stroke;
     float stroke_width = 1;
     LineCap cap = LineCap::Butt;

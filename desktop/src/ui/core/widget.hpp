@@ -75,6 +75,13 @@ struct StateNode {
     [[nodiscard]] const S& as() const { return static_cast<const S&>(*state); }
 };
 
+/// The keyboard focus as widgets see it during one pass (`UserInterface` owns it and sets it).
+struct FocusView {
+    const StateNode* node = nullptr;  ///< the state of the focused widget; null when nothing has it
+    bool visible = false;             ///< it came from the keyboard: buttons and boxes show their ring
+    bool select = false;              ///< a text field taking it now selects its text (Tab), else the caret goes to the end
+};
+
 /// Collects what widgets publish while handling events or drawing.
 class Shell {
 public:
@@ -85,9 +92,27 @@ public:
     std::vector<AnyMessage> take_messages() { return std::exchange(messages_, {}); }
     void reset_redraw() { redraw_ = false; }
 
+    /// Whether the widget whose state is `s` has the keyboard focus.
+    [[nodiscard]] bool is_focused(const StateNode& s) const { return focus_.node == &s; }
+    [[nodiscard]] const FocusView& focus() const { return focus_; }
+    void set_focus(FocusView f) { focus_ = f; }
+    /// A widget pressed with the pointer takes the focus (called from `on_event` or `draw`).
+    void take_focus(const StateNode& s) { focus_taken_ = &s; }
+    [[nodiscard]] const StateNode* focus_taken() const { return focus_taken_; }
+    /// A press that leaves the focus where it is (on a scroll bar).
+    void keep_focus() { focus_kept_ = true; }
+    [[nodiscard]] bool focus_kept() const { return focus_kept_; }
+    void clear_focus_taken() {
+        focus_taken_ = nullptr;
+        focus_kept_ = false;
+    }
+
 private:
     std::vector<AnyMessage> messages_;
     bool redraw_ = false;
+    FocusView focus_;
+    const StateNode* focus_taken_ = nullptr;
+    bool focus_kept_ = false;
 };
 
 struct LayoutContext {
@@ -136,6 +161,29 @@ public:
     virtual void collect_overlays(StateNode& state, const Node& node, Vector translation,
                                   std::vector<std::unique_ptr<Overlay>>& out);
     virtual void describe(Description&) const {}
+
+    // Keyboard focus. `UserInterface` keeps which widget has it (by its place in the tree, or by
+    // its id when it has one), moves it with Tab and Shift+Tab in view order and hands it to a
+    // widget pressed with the pointer; widgets read it from `Shell::is_focused`.
+
+    /// Whether Tab stops on this widget (text fields, pick lists, check boxes, buttons: when enabled).
+    [[nodiscard]] virtual bool focusable() const { return false; }
+    /// Whether this focusable is a field of a form (not a button): a focus request naming a
+    /// container goes to its first field.
+    [[nodiscard]] virtual bool is_field() const { return false; }
+    /// The name focus requests use; empty when the widget has none.
+    [[nodiscard]] virtual std::string_view id() const { return {}; }
+    /// Whether the child at `index` takes part in the Tab order (a tooltip's tip does not; layers
+    /// below a modal layer do not).
+    [[nodiscard]] virtual bool focus_child(std::size_t /*index*/) const { return true; }
+    /// A key pressed while this widget has the focus, before the rest of the tree sees it (Space
+    /// presses a button). Text fields get their keys through the text editor instead.
+    virtual EventStatus on_focused_key(StateNode&, const event::KeyPressed&, const Node&, Shell&) {
+        return EventStatus::Ignored;
+    }
+    /// Scrolls so that `target` (in this widget's content coordinates) shows; returns it in the
+    /// coordinates of this widget's parent. Default: nothing moves.
+    virtual Rect reveal(StateNode&, const Node&, Rect target) { return target; }
 
     [[nodiscard]] std::span<const Element> children() const;
 };

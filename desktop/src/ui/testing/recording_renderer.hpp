@@ -28,7 +28,10 @@ public:
     }
     void fill_quad(const Quad& q) override { quads.push_back(q); }
     void draw_text(std::string_view t, Rect b, const TextStyle& s) override { texts.push_back({std::string(t), b, s}); }
-    void fill_mesh(const Mesh&, Color c) override { mesh_colors.push_back(c); }
+    void fill_mesh(const Mesh& m, Color c) override {
+        mesh_colors.push_back(c);
+        meshes.push_back(m);
+    }
     void draw_image(const ImageHandle&, Rect, float) override {}
     void push_clip(Rect r) override { clips.push_back(r); }
     void pop_clip() override { clips.pop_back(); }
@@ -51,6 +54,22 @@ public:
         }
         return std::nullopt;
     }
+    /// Whether `p` lies inside a fully covered triangle of a mesh drawn (the antialiased rims, whose
+    /// outer edge has no coverage, do not count).
+    [[nodiscard]] bool covers(Point p) const {
+        auto side = [](Point a, Point b, Point q) { return (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x); };
+        for (const Mesh& m : meshes) {
+            for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+                const std::uint32_t ia = m.indices[i], ib = m.indices[i + 1], ic = m.indices[i + 2];
+                if (m.coverage[ia] < 1 || m.coverage[ib] < 1 || m.coverage[ic] < 1) continue;
+                const Point a = m.positions[ia], b = m.positions[ib], c = m.positions[ic];
+                const float d1 = side(a, b, p), d2 = side(b, c, p), d3 = side(c, a, p);
+                const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+                if (!(neg && pos)) return true;
+            }
+        }
+        return false;
+    }
     /// The box drawn exactly over `bounds`, if any.
     [[nodiscard]] std::optional<Quad> quad_at(const Rect& bounds) const {
         for (const Quad& q : quads) {
@@ -65,6 +84,7 @@ public:
     std::vector<DrawnText> texts;
     std::vector<Quad> quads;
     std::vector<Color> mesh_colors;
+    std::vector<Mesh> meshes;  ///< in the order drawn, with `mesh_colors`
     std::vector<Rect> clips;
 
 private:

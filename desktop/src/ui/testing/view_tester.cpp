@@ -48,6 +48,19 @@ std::vector<Found> ViewTester::find_all(std::string_view kind) const {
     return out;
 }
 
+std::optional<Found> ViewTester::focused() {
+    const Widget* f = ui_.focused();
+    if (f == nullptr) return std::nullopt;
+    std::optional<Found> out;
+    visit(ui_.root(), ui_.layout_root(), [&](const Widget& w, const Node& n) {
+        if (&w != f || out) return;
+        Description d;
+        w.describe(d);
+        out = Found{std::string(d.kind), d.text, n.bounds, d.enabled};
+    });
+    return out;
+}
+
 std::optional<Found> ViewTester::find(std::string_view kind, std::string_view text) const {
     for (Found& f : find_all(kind)) {
         if (f.text == text) return f;

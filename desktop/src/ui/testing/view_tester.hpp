@@ -32,6 +32,8 @@ public:
     /// The first text element reading `text`.
     [[nodiscard]] std::optional<Found> find_text(std::string_view text) const { return find("text", text); }
     [[nodiscard]] const Node& layout() const { return ui_.layout_root(); }
+    /// The widget with the keyboard focus (its kind, text and place); none when nothing has it.
+    [[nodiscard]] std::optional<Found> focused();
 
     /// Moves the pointer, runs a frame; returns the messages published.
     std::vector<AnyMessage> move_to(Point p);

@@ -46,6 +46,16 @@ void Button::draw(const StateNode& state, DrawContext& ctx, const Node& node, Cu
     ctx.text_color = s.text_color;
     content_[0]->draw(state.children[0], ctx, node.children[0], cursor);
     ctx.text_color = saved;
+    if (enabled() && ctx.shell.is_focused(state) && ctx.shell.focus().visible) draw_focus_ring(ctx, node.bounds, s.border.radius);
+}
+
+EventStatus Button::on_focused_key(StateNode&, const event::KeyPressed& k, const Node&, Shell& shell) {
+    const Modifiers& m = k.modifiers;
+    if ((k.key != Key::Space && k.key != Key::Enter) || m.control || m.alt || m.logo || m.shift || !enabled()) {
+        return EventStatus::Ignored;
+    }
+    shell.publish(*on_press_);
+    return EventStatus::Captured;
 }
 
 EventStatus Button::on_event(StateNode& state, const Event& e, const Node& node, Cursor cursor, Shell& shell) {
@@ -57,6 +67,7 @@ EventStatus Button::on_event(StateNode& state, const Event& e, const Node& node,
     if (const auto* p = std::get_if<event::ButtonPressed>(&e); p && p->button == MouseButton::Left) {
         if (cursor.is_over(node.bounds)) {
             st.pressed = true;
+            shell.take_focus(state);
             return EventStatus::Captured;
         }
     } else if (const auto* r = std::get_if<event::ButtonReleased>(&e); r && r->button == MouseButton::Left) {

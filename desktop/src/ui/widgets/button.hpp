@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace melvora::ui {
 
@@ -54,6 +55,8 @@ public:
     MELVORA_UI_SETTER(Button, width, Length, width_)
     MELVORA_UI_SETTER(Button, height, Length, height_)
     MELVORA_UI_SETTER(Button, style, button_types::StyleFn, style_)
+    /// The name focus requests use.
+    MELVORA_UI_SETTER(Button, id, std::string, id_)
 
     [[nodiscard]] bool enabled() const { return on_press_.has_value(); }
     [[nodiscard]] Length width() const override { return width_; }
@@ -71,6 +74,10 @@ public:
         d.kind = "button";
         d.enabled = enabled();
     }
+    [[nodiscard]] bool focusable() const override { return enabled(); }
+    [[nodiscard]] std::string_view id() const override { return id_; }
+    /// Space or Enter presses the focused button.
+    EventStatus on_focused_key(StateNode& state, const event::KeyPressed& k, const Node& node, Shell& shell) override;
 
 private:
     std::vector<Element> content_;
@@ -79,6 +86,7 @@ private:
     Length width_ = Shrink;
     Length height_ = Shrink;
     button_types::StyleFn style_;
+    std::string id_;
 };
 
 [[nodiscard]] inline Button button(Element content) { return Button(std::move(content)); }

@@ -4,9 +4,9 @@ namespace melvora::ui {
 
 namespace canvas {
 
-void Frame::fill(const Path& path, Color color) {
+void Frame::fill(const Path& path, Color color, FillRule rule) {
     Mesh m;
-    tessellate_fill(m, path.flatten(), fringe_);
+    tessellate_fill(m, path.flatten(), fringe_, rule);
     r_.fill_mesh(m, color);
 }
 

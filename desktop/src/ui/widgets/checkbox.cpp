@@ -32,7 +32,7 @@ Node Checkbox::layout(StateNode&, const Limits& limits, LayoutContext& ctx) {
     return Node(own, std::move(kids));
 }
 
-void Checkbox::draw(const StateNode&, DrawContext& ctx, const Node& node, Cursor cursor) const {
+void Checkbox::draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const {
     checkbox_types::Status status = checkbox_types::Status::Active;
     if (!enabled()) {
         status = checkbox_types::Status::Disabled;
@@ -42,6 +42,7 @@ void Checkbox::draw(const StateNode&, DrawContext& ctx, const Node& node, Cursor
     const checkbox_types::Style s = style_ ? style_(ctx.theme, status, checked_) : checkbox_types::default_style(ctx.theme, status, checked_);
     const Rect box = node.children[0].bounds;
     ctx.renderer.fill_quad(Quad{box, s.background, s.border, {}});
+    if (enabled() && ctx.shell.is_focused(state) && ctx.shell.focus().visible) draw_focus_ring(ctx, box, s.border.radius);
     if (checked_) {
         Path mark;
         mark.move_to({box.x + box.width * 0.22f, box.y + box.height * 0.52f})
@@ -59,10 +60,18 @@ void Checkbox::draw(const StateNode&, DrawContext& ctx, const Node& node, Cursor
     }
 }
 
-EventStatus Checkbox::on_event(StateNode&, const Event& e, const Node& node, Cursor cursor, Shell& shell) {
+EventStatus Checkbox::on_focused_key(StateNode&, const event::KeyPressed& k, const Node&, Shell& shell) {
+    const Modifiers& m = k.modifiers;
+    if (k.key != Key::Space || m.control || m.alt || m.logo || m.shift || !enabled()) return EventStatus::Ignored;
+    shell.publish(on_toggle_(!checked_));
+    return EventStatus::Captured;
+}
+
+EventStatus Checkbox::on_event(StateNode& state, const Event& e, const Node& node, Cursor cursor, Shell& shell) {
     if (!enabled()) return EventStatus::Ignored;
     if (const auto* p = std::get_if<event::ButtonPressed>(&e); p && p->button == MouseButton::Left) {
         if (cursor.is_over(node.bounds)) {
+            shell.take_focus(state);
             shell.publish(on_toggle_(!checked_));
             return EventStatus::Captured;
         }

@@ -44,6 +44,8 @@ public:
     MELVORA_UI_SETTER(Checkbox, text_size, float, text_size_)
     MELVORA_UI_SETTER(Checkbox, width, Length, width_)
     MELVORA_UI_SETTER(Checkbox, style, checkbox_types::StyleFn, style_)
+    /// The name focus requests use.
+    MELVORA_UI_SETTER(Checkbox, id, std::string, id_)
 
     [[nodiscard]] bool enabled() const { return static_cast<bool>(on_toggle_); }
     [[nodiscard]] Length width() const override { return width_; }
@@ -57,6 +59,11 @@ public:
         d.text = label_;
         d.enabled = enabled();
     }
+    [[nodiscard]] bool focusable() const override { return enabled(); }
+    [[nodiscard]] bool is_field() const override { return true; }
+    [[nodiscard]] std::string_view id() const override { return id_; }
+    /// Space toggles the focused box.
+    EventStatus on_focused_key(StateNode& state, const event::KeyPressed& k, const Node& node, Shell& shell) override;
 
 private:
     std::string label_;
@@ -67,6 +74,7 @@ private:
     std::optional<float> text_size_;
     Length width_ = Shrink;
     checkbox_types::StyleFn style_;
+    std::string id_;
 };
 
 [[nodiscard]] inline Checkbox checkbox(std::string label, bool checked) { return {std::move(label), checked}; }

@@ -4,6 +4,7 @@
 #include "ui/core/widget.hpp"
 
 #include <functional>
+#include <string>
 
 namespace melvora::ui {
 
@@ -34,6 +35,8 @@ public:
     MELVORA_UI_SETTER(Container, align_x, Alignment, align_x_)
     MELVORA_UI_SETTER(Container, align_y, Alignment, align_y_)
     MELVORA_UI_SETTER(Container, style, container_types::StyleFn, style_)
+    /// The name focus requests use: a request naming the container focuses its first field.
+    MELVORA_UI_SETTER(Container, id, std::string, id_)
     /// Fills both axes and centres the content.
     Container&& center() && {
         width_ = height_ = Fill;
@@ -48,6 +51,7 @@ public:
     [[nodiscard]] Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) override;
     void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const override;
     void describe(Description& d) const override { d.kind = "container"; }
+    [[nodiscard]] std::string_view id() const override { return id_; }
 
 private:
     std::vector<Element> content_;  // exactly one
@@ -59,6 +63,7 @@ private:
     Alignment align_x_ = Alignment::Start;
     Alignment align_y_ = Alignment::Start;
     container_types::StyleFn style_;
+    std::string id_;
 };
 
 [[nodiscard]] inline Container container(Element content) { return Container(std::move(content)); }

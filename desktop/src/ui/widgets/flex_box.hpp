@@ -5,6 +5,8 @@
 #include "ui/core/flex.hpp"
 #include "ui/core/widget.hpp"
 
+#include <string>
+
 namespace melvora::ui {
 
 /// Children side by side along one axis (shared by `Row` and `Column`).
@@ -18,6 +20,8 @@ public:
     MELVORA_UI_SETTER(Self, padding, Padding, padding_)
     MELVORA_UI_SETTER(Self, width, Length, width_)
     MELVORA_UI_SETTER(Self, height, Length, height_)
+    /// The name focus requests use: a request naming the box focuses its first field.
+    MELVORA_UI_SETTER(Self, id, std::string, id_)
 
     Self& push(Element e) & {
         children_.push_back(std::move(e));
@@ -45,6 +49,7 @@ public:
         }
     }
     void describe(Description& d) const override { d.kind = A == Axis::Horizontal ? "row" : "column"; }
+    [[nodiscard]] std::string_view id() const override { return id_; }
 
 protected:
     Self& self() { return static_cast<Self&>(*this); }
@@ -54,6 +59,7 @@ protected:
     Length width_ = Shrink;
     Length height_ = Shrink;
     Alignment align_ = Alignment::Start;
+    std::string id_;
 };
 
 }  // namespace melvora::ui

@@ -14,6 +14,8 @@ struct PickListState final : WidgetState {
     bool reveal = false;          // scroll the chosen entry into view at the next layout
     float offset = 0;             // scroll of the open menu
     std::optional<float> grab;    // pointer position inside the scroller while dragging
+    std::optional<std::size_t> key_index;  // the entry the arrow keys point at in the open menu
+    bool keyboard = false;        // the arrow keys moved last (else the pointer shows the entry)
 };
 
 float line_height_of(float size) { return size * 1.3f; }
@@ -70,7 +72,7 @@ public:
     void draw(DrawContext& ctx, Cursor cursor) override {
         const pick_list_types::MenuStyle s = list_.resolved_menu_style(ctx.theme);
         ctx.renderer.fill_quad(Quad{bounds_, s.background, s.border, {}});
-        const std::optional<std::size_t> hot = item_at(cursor);
+        const std::optional<std::size_t> hot = state_.keyboard ? state_.key_index : item_at(cursor);
         ctx.renderer.push_clip(bounds_);
         const std::size_t n = list_.labels().size();
         const auto first = static_cast<std::size_t>(std::max(0.0f, state_.offset / item_h_));
@@ -133,12 +135,7 @@ public:
                 return EventStatus::Captured;
             }
         }
-        if (const auto* k = std::get_if<event::KeyPressed>(&e); k && k->key == Key::Escape) {
-            state_.open = false;
-            state_.grab.reset();
-            shell.request_redraw();
-            return EventStatus::Captured;
-        }
+        if (const auto* k = std::get_if<event::KeyPressed>(&e)) return on_key(*k, shell);
         if (const auto* w = std::get_if<event::WheelScrolled>(&e); w && cursor.is_over(bounds_)) {
             const float delta = w->dy * (w->unit == ScrollUnit::Lines ? kLine : 1.0f);
             const float before = state_.offset;
@@ -146,8 +143,60 @@ public:
             if (state_.offset != before) shell.request_redraw();
             return EventStatus::Captured;
         }
-        if (std::holds_alternative<event::CursorMoved>(e) && cursor.is_over(bounds_)) return EventStatus::Captured;
+        if (std::holds_alternative<event::CursorMoved>(e) && cursor.is_over(bounds_)) {
+            if (state_.keyboard) shell.request_redraw();
+            state_.keyboard = false;
+            return EventStatus::Captured;
+        }
         return EventStatus::Ignored;
+    }
+    // Escape closes; Up, Down, Page Up, Page Down, Home and End move through the entries; Enter
+    // or Space chooses; Tab closes and lets the focus move on.
+    EventStatus on_key(const event::KeyPressed& k, Shell& shell) {
+        const std::size_t n = list_.labels().size();
+        auto close = [&] {
+            state_.open = false;
+            state_.grab.reset();
+            state_.keyboard = false;
+            shell.request_redraw();
+        };
+        if (k.key == Key::Escape) {
+            close();
+            return EventStatus::Captured;
+        }
+        if (k.key == Key::Tab) {
+            close();
+            return EventStatus::Ignored;
+        }
+        if ((k.key == Key::Enter || k.key == Key::Space) && !k.modifiers.control && !k.modifiers.alt) {
+            const std::optional<std::size_t> i = state_.keyboard ? state_.key_index : list_.selected();
+            if (i && *i < n) shell.publish(list_.select(*i));
+            close();
+            return EventStatus::Captured;
+        }
+        if (n == 0 || item_h_ <= 0) return EventStatus::Ignored;
+        const auto page = static_cast<std::size_t>(std::max(1.0f, std::floor(bounds_.height / item_h_) - 1));
+        const std::size_t from = state_.keyboard && state_.key_index ? *state_.key_index
+                                                                     : list_.selected().value_or(n);
+        std::size_t to = 0;
+        switch (k.key) {
+            case Key::Down: to = from >= n ? 0 : std::min(n - 1, from + 1); break;
+            case Key::Up: to = from >= n ? n - 1 : (from == 0 ? 0 : from - 1); break;
+            case Key::PageDown: to = from >= n ? std::min(n - 1, page) : std::min(n - 1, from + page); break;
+            case Key::PageUp: to = from >= n ? 0 : (from > page ? from - page : 0); break;
+            case Key::Home: to = 0; break;
+            case Key::End: to = n - 1; break;
+            default: return EventStatus::Ignored;
+        }
+        state_.keyboard = true;
+        state_.key_index = to;
+        // Keep the entry in view.
+        const float top = item_h_ * static_cast<float>(to);
+        if (top < state_.offset) state_.offset = top;
+        if (top + item_h_ > state_.offset + bounds_.height) state_.offset = top + item_h_ - bounds_.height;
+        state_.offset = std::clamp(state_.offset, 0.0f, max_offset());
+        shell.request_redraw();
+        return EventStatus::Captured;
     }
     [[nodiscard]] bool is_over(Point p) const override { return bounds_.contains(p); }
     [[nodiscard]] MouseInteraction mouse_interaction(Cursor cursor) const override {
@@ -244,22 +293,59 @@ void PickList::draw(const StateNode& state, DrawContext& ctx, const Node& node, 
                            ts);
     ctx.renderer.pop_clip();
     draw_handle(ctx.renderer, b, padding_, size, s.handle_color);
+    if (ctx.shell.is_focused(state) && ctx.shell.focus().visible && !st.open) draw_focus_ring(ctx, b, s.border.radius);
 }
 
-EventStatus PickList::on_event(StateNode& state, const Event& e, const Node& node, Cursor cursor, Shell&) {
+namespace {
+void open_menu(PickListState& st, std::optional<std::size_t> selected) {
+    st.open = true;
+    st.reveal = true;
+    st.keyboard = false;
+    st.key_index = selected;
+}
+}  // namespace
+
+EventStatus PickList::on_event(StateNode& state, const Event& e, const Node& node, Cursor cursor, Shell& shell) {
     auto& st = state.as<PickListState>();
     if (const auto* p = std::get_if<event::ButtonPressed>(&e); p && p->button == MouseButton::Left) {
-        if (st.open) {
+        if (st.open) {  // a press outside the open menu closes it and goes nowhere else
             st.open = false;
+            shell.take_focus(state);
             return EventStatus::Captured;
         }
         if (cursor.is_over(node.bounds)) {
-            st.open = true;
-            st.reveal = true;
+            open_menu(st, selected_);
+            shell.take_focus(state);
             return EventStatus::Captured;
         }
     }
     return EventStatus::Ignored;
+}
+
+EventStatus PickList::on_focused_key(StateNode& state, const event::KeyPressed& k, const Node&, Shell& shell) {
+    auto& st = state.as<PickListState>();
+    const Modifiers& m = k.modifiers;
+    if (st.open || labels_.empty() || m.control || m.logo) return EventStatus::Ignored;
+    const bool open = (k.key == Key::Space && !m.alt && !m.shift) || (k.key == Key::F4 && !m.alt) ||
+                      (m.alt && (k.key == Key::Down || k.key == Key::Up));
+    if (open) {
+        open_menu(st, selected_);
+        shell.request_redraw();
+        return EventStatus::Captured;
+    }
+    if (m.alt || m.shift) return EventStatus::Ignored;
+    const std::size_t n = labels_.size();
+    const bool chosen = selected_ && *selected_ < n;
+    std::size_t to = 0;
+    switch (k.key) {
+        case Key::Down: to = chosen ? std::min(n - 1, *selected_ + 1) : 0; break;
+        case Key::Up: to = chosen ? (*selected_ == 0 ? 0 : *selected_ - 1) : 0; break;
+        case Key::Home: to = 0; break;
+        case Key::End: to = n - 1; break;
+        default: return EventStatus::Ignored;
+    }
+    if (!chosen || to != *selected_) shell.publish(on_select_(to));
+    return EventStatus::Captured;
 }
 
 MouseInteraction PickList::mouse_interaction(const StateNode&, const Node& node, Cursor cursor) const {

@@ -54,6 +54,8 @@ public:
     MELVORA_UI_SETTER(PickList, text_size, float, text_size_)
     MELVORA_UI_SETTER(PickList, style, pick_list_types::StyleFn, style_)
     MELVORA_UI_SETTER(PickList, menu_style, pick_list_types::MenuStyleFn, menu_style_)
+    /// The name focus requests use.
+    MELVORA_UI_SETTER(PickList, id, std::string, id_)
 
     [[nodiscard]] Length width() const override { return width_; }
     [[nodiscard]] Tag tag() const override;
@@ -66,6 +68,11 @@ public:
     void collect_overlays(StateNode& state, const Node& node, Vector translation,
                           std::vector<std::unique_ptr<Overlay>>& out) override;
     void describe(Description& d) const override;
+    [[nodiscard]] bool focusable() const override { return !labels_.empty(); }
+    [[nodiscard]] bool is_field() const override { return true; }
+    [[nodiscard]] std::string_view id() const override { return id_; }
+    /// Focused: Space, F4 or Alt+Down opens the list; Up, Down, Home and End choose without opening.
+    EventStatus on_focused_key(StateNode& state, const event::KeyPressed& k, const Node& node, Shell& shell) override;
 
     [[nodiscard]] const std::vector<std::string>& labels() const { return labels_; }
     [[nodiscard]] float resolved_text_size(float fallback) const { return text_size_.value_or(fallback); }
@@ -86,6 +93,7 @@ private:
     std::optional<float> text_size_;
     pick_list_types::StyleFn style_;
     pick_list_types::MenuStyleFn menu_style_;
+    std::string id_;
 };
 
 /// Options of any type shown through `label(option)`; `on_select(option)` gives the message.

@@ -170,6 +170,7 @@ EventStatus Scrollable::on_event(StateNode& state, const Event& e, const Node& n
             st.offset = clamp_offset(st.offset, node);
         }
         shell.request_redraw();
+        shell.keep_focus();
         return EventStatus::Captured;
     }
 
@@ -195,6 +196,27 @@ EventStatus Scrollable::on_event(StateNode& state, const Event& e, const Node& n
         return b.shown ? EventStatus::Captured : EventStatus::Ignored;
     }
     return EventStatus::Ignored;
+}
+
+Rect Scrollable::reveal(StateNode& state, const Node& node, Rect target) {
+    auto& st = state.as<ScrollState>();
+    Vector o = clamp_offset(st.offset, node);
+    const Rect& b = node.bounds;
+    if (vertical()) {
+        if (target.y - o.y < b.y || target.height >= b.height) {
+            o.y = target.y - b.y;
+        } else if (target.bottom() - o.y > b.bottom()) {
+            o.y = target.bottom() - b.bottom();
+        }
+    } else {
+        if (target.x - o.x < b.x || target.width >= b.width) {
+            o.x = target.x - b.x;
+        } else if (target.right() - o.x > b.right()) {
+            o.x = target.right() - b.right();
+        }
+    }
+    st.offset = clamp_offset(o, node);
+    return target.translated(-st.offset).intersection(b);
 }
 
 MouseInteraction Scrollable::mouse_interaction(const StateNode& state, const Node& node, Cursor cursor) const {

@@ -82,6 +82,8 @@ public:
     void collect_overlays(StateNode& state, const Node& node, Vector translation,
                           std::vector<std::unique_ptr<Overlay>>& out) override;
     void describe(Description& d) const override { d.kind = "scrollable"; }
+    /// Scrolls the least that shows `target` (the focused widget).
+    Rect reveal(StateNode& state, const Node& node, Rect target) override;
 
     /// The scroll offset currently applied (for tests and for keeping positions).
     [[nodiscard]] static Vector offset_of(const StateNode& state);

@@ -44,6 +44,13 @@ EventStatus Stack::on_event(StateNode& state, const Event& e, const Node& node, 
     return EventStatus::Ignored;
 }
 
+bool Stack::focus_child(std::size_t index) const {
+    for (std::size_t i = modal_.size(); i-- > index + 1;) {
+        if (modal_[i]) return false;
+    }
+    return true;
+}
+
 MouseInteraction Stack::mouse_interaction(const StateNode& state, const Node& node, Cursor cursor) const {
     for (std::size_t i = layers_.size(); i-- > 0;) {
         const MouseInteraction m = layers_[i]->mouse_interaction(state.children[i], node.children[i], cursor);

@@ -37,6 +37,8 @@ public:
     [[nodiscard]] MouseInteraction mouse_interaction(const StateNode& state, const Node& node,
                                                      Cursor cursor) const override;
     void describe(Description& d) const override { d.kind = "stack"; }
+    /// Tab stays inside the top modal layer (and the layers above it) while there is one.
+    [[nodiscard]] bool focus_child(std::size_t index) const override;
 
 private:
     /// The cursor each layer sees: taken away below a modal layer or below a layer that wants it.

@@ -29,7 +29,7 @@ void Svg::draw(const StateNode&, DrawContext& ctx, const Node& node, Cursor curs
         const std::vector<Polyline> lines = shape.path.flatten(t, 0.1f);
         if (shape.fill) {
             Mesh m;
-            tessellate_fill(m, lines, px);
+            tessellate_fill(m, lines, px, shape.fill_rule);
             ctx.renderer.fill_mesh(m, paint(*shape.fill));
         }
         if (shape.stroke && shape.stroke_width > 0) {

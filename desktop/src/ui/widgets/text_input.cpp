@@ -14,9 +14,7 @@ std::uint64_t next_id() {
 
 struct TextInputState final : WidgetState {
     std::uint64_t id = next_id();
-    mutable bool focused = false;
     mutable std::string last_emitted;
-    mutable bool refocus = false;
 };
 }  // namespace
 
@@ -53,6 +51,7 @@ void TextInput::draw(const StateNode& state, DrawContext& ctx, const Node& node,
     const auto& st = state.as<TextInputState>();
     const float size = size_.value_or(ctx.default_text_size);
     const bool hovered = cursor.is_over(node.bounds);
+    const bool focused = enabled() && ctx.shell.is_focused(state);
     TextEditRequest req;
     req.id = st.id;
     req.bounds = node.children[0].bounds;
@@ -62,31 +61,37 @@ void TextInput::draw(const StateNode& state, DrawContext& ctx, const Node& node,
     req.line_height = size * line_height_;
     req.secure = secure_;
     req.enabled = enabled();
-    req.pointer_allowed = !cursor.blocked || st.focused;
+    req.pointer_allowed = !cursor.blocked || focused;
     req.last_emitted = &st.last_emitted;
-    req.refocus = &st.refocus;
-    // The look for this frame uses the focus known before editing; the editor reports the new one.
-    auto status_of = [&](bool focused) {
-        if (!enabled()) return text_input_types::Status::Disabled;
-        if (focused) return text_input_types::Status::Focused;
-        return hovered ? text_input_types::Status::Hovered : text_input_types::Status::Active;
-    };
-    const text_input_types::Status status = status_of(st.focused);
+    req.focused = focused;
+    req.select_all = focused && ctx.shell.focus().select;
+    text_input_types::Status status = text_input_types::Status::Active;
+    if (!enabled()) {
+        status = text_input_types::Status::Disabled;
+    } else if (focused) {
+        status = text_input_types::Status::Focused;
+    } else if (hovered) {
+        status = text_input_types::Status::Hovered;
+    }
     const text_input_types::Style s = style_ ? style_(ctx.theme, status) : text_input_types::default_style(ctx.theme, status);
     draw_box(ctx.renderer, node.bounds, s.background, s.border, {});
     req.value_color = s.value;
     req.placeholder_color = s.placeholder;
     req.selection_color = s.selection;
     const TextEditResult result = ctx.renderer.edit_text(req);
-    if (result.focused != st.focused) ctx.shell.request_redraw();
-    st.focused = result.focused;
+    // The editor took a press the tree did not see: the field takes the focus.
+    if (enabled() && result.pressed && !focused) {
+        ctx.shell.take_focus(state);
+        ctx.shell.request_redraw();
+    }
     if (enabled() && result.changed) ctx.shell.publish(on_input_(result.text));
     if (enabled() && result.submitted && on_submit_) ctx.shell.publish(*on_submit_);
 }
 
-EventStatus TextInput::on_event(StateNode&, const Event& e, const Node& node, Cursor cursor, Shell&) {
+EventStatus TextInput::on_event(StateNode& state, const Event& e, const Node& node, Cursor cursor, Shell& shell) {
     // Presses on the field belong to the text editor; they must not reach widgets below.
     if (const auto* p = std::get_if<event::ButtonPressed>(&e); p && cursor.is_over(node.bounds)) {
+        if (p->button == MouseButton::Left && enabled()) shell.take_focus(state);
         return EventStatus::Captured;
     }
     return EventStatus::Ignored;

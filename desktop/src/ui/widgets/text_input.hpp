@@ -59,6 +59,8 @@ public:
     MELVORA_UI_SETTER(TextInput, padding, Padding, padding_)
     MELVORA_UI_SETTER(TextInput, width, Length, width_)
     MELVORA_UI_SETTER(TextInput, style, text_input_types::StyleFn, style_)
+    /// The name focus requests use ("login.username").
+    MELVORA_UI_SETTER(TextInput, id, std::string, id_)
 
     [[nodiscard]] bool enabled() const { return static_cast<bool>(on_input_); }
     [[nodiscard]] Length width() const override { return width_; }
@@ -76,6 +78,9 @@ public:
         d.text = value_.empty() ? placeholder_ : value_;
         d.enabled = enabled();
     }
+    [[nodiscard]] bool focusable() const override { return enabled(); }
+    [[nodiscard]] bool is_field() const override { return true; }
+    [[nodiscard]] std::string_view id() const override { return id_; }
     [[nodiscard]] const std::string& placeholder() const { return placeholder_; }
     [[nodiscard]] const std::string& value() const { return value_; }
 
@@ -90,6 +95,7 @@ private:
     Padding padding_{5};
     Length width_ = Fill;
     text_input_types::StyleFn style_;
+    std::string id_;
 };
 
 [[nodiscard]] inline TextInput text_input(std::string placeholder, std::string value) {

@@ -38,6 +38,8 @@ public:
     void collect_overlays(StateNode& state, const Node& node, Vector translation,
                           std::vector<std::unique_ptr<Overlay>>& out) override;
     void describe(Description& d) const override { d.kind = "tooltip"; }
+    /// The tip is never focused.
+    [[nodiscard]] bool focus_child(std::size_t index) const override { return index == 0; }
 
     [[nodiscard]] Element& tip() { return parts_[1]; }
     [[nodiscard]] tooltip_types::Position position() const { return position_; }

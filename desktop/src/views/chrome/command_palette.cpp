@@ -7,6 +7,7 @@
 #include "app/message/session.hpp"
 
 #include "api/endpoints/labels.hpp"
+#include "app/runtime/focus.hpp"
 #include "theme/styles.hpp"
 #include "views/chrome/palette_match.hpp"
 #include "views/common/blocks.hpp"
@@ -159,6 +160,7 @@ ui::Element command_palette_view(const app::App& app, const theme::UiPalette& p)
                 .size(14)
                 .padding(Padding(8, 10))
                 .style(theme::text_input_style(p))
+                .id(std::string(app::focus_ids::kPaletteSearch))
                 .on_input([](std::string t) { return Message{app::PaletteQueryChanged{std::move(t)}}; }),
             button(icon("x", 15, p.text_muted))
                 .padding(6)

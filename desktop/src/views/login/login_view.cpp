@@ -1,6 +1,7 @@
 #include "views/login/login_view.hpp"
 #include "app/message/appearance.hpp"
 #include "app/message/session.hpp"
+#include "app/runtime/focus.hpp"
 
 #include "settings/client_settings.hpp"
 #include "theme/styles.hpp"
@@ -202,12 +203,15 @@ Element main_button(const App& app, const UiPalette& p) {
 Element login_card(const App& app, const UiPalette& p) {
     Column col = column(header(app, p), space(Shrink, Fixed(12)), server_section(app, p), space(Shrink, Fixed(6)),
                         credential_section("IDENTIFIANT",
-                                           login_field("prenom.nom", app.login_username, p).on_input([](std::string s) {
-                                               return Message{app::UsernameChanged{std::move(s)}};
-                                           }),
+                                           login_field("prenom.nom", app.login_username, p)
+                                               .id(std::string(app::focus_ids::kLoginUsername))
+                                               .on_input([](std::string s) {
+                                                   return Message{app::UsernameChanged{std::move(s)}};
+                                               }),
                                            app, p),
                         credential_section("MOT DE PASSE",
                                            login_field("••••••••••••", app.login_password, p)
+                                               .id(std::string(app::focus_ids::kLoginPassword))
                                                .secure(true)
                                                .on_input([](std::string s) {
                                                    return Message{app::PasswordChanged{std::move(s)}};

@@ -17,9 +17,9 @@ namespace melvora::views::map {
 namespace {
 
 /// printf-style number text.
-std::string fixed(const char* spec, double v) {
+std::string fixed(const char* format, double v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, spec, v);
+    std::snprintf(buf, sizeof buf, format, v);
     return buf;
 }
 

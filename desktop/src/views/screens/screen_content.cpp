@@ -3,7 +3,6 @@
 #include "views/common/blocks.hpp"
 #include "views/day_planning/control_station.hpp"
 #include "views/day_planning/day_planning_screen.hpp"
-#include "views/graph/graph_screen.hpp"
 #include "views/network_map/screen_view.hpp"
 #include "views/records/contracts_view.hpp"
 #include "views/records/customers_view.hpp"
@@ -13,6 +12,7 @@
 #include "views/records/quotes_view.hpp"
 #include "views/records/staff_view.hpp"
 #include "views/records/subcontracting_view.hpp"
+#include "views/graph/graph_screen.hpp"
 
 namespace melvora::views {
 
