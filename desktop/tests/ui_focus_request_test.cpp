@@ -3,6 +3,7 @@
 // filled) when the login screen shows. The requests go through the view as the run loop applies
 // them: after the rebuild that follows the update.
 #include "app/message/navigation.hpp"
+#include "app/message/results.hpp"
 #include "app/message/session.hpp"
 #include "app/runtime/focus.hpp"
 #include "app/runtime/runtime.hpp"
@@ -133,6 +134,14 @@ TEST(FocusRequest, TheLoginScreenFocusesTheUserNameOrThePasswordWhenTheNameIsKno
         const auto m = messages(t.type("pw"));
         ASSERT_EQ(m.size(), 1u);
         EXPECT_TRUE(m[0].get_if<PasswordChanged>());
+    }
+    {
+        // A session the server ends shows the login screen with the password field focused.
+        App app = session_app();
+        app.login_username = "marie.durand";
+        Task task = app.update(Message{TaskDone{failure(api::ApiError::of(api::ApiError::SessionExpired, "Session expirée"))}});
+        EXPECT_FALSE(app.user);
+        EXPECT_EQ(task.focus_request(), std::string(focus_ids::kLoginPassword));
     }
 }
 

@@ -364,24 +364,36 @@ std::string App::title() const {
 
 float App::scale_factor() const { return std::clamp(settings.uiScale, 0.75f, 1.5f); }
 
-Task App::update(Message message) {
+namespace {
+
+Task dispatch(App& app, Message message) {
     switch (message.group()) {
-        case MessageGroup::Appearance: return update_appearance(*this, std::move(message));
-        case MessageGroup::Navigation: return update_navigation(*this, std::move(message));
-        case MessageGroup::Session: return update_session(*this, std::move(message));
-        case MessageGroup::DayPlanning: return update_day_planning(*this, std::move(message));
-        case MessageGroup::Map: return update_map(*this, std::move(message));
-        case MessageGroup::Graph: return update_graph(*this, std::move(message));
-        case MessageGroup::Blocks: return update_blocks(*this, std::move(message));
-        case MessageGroup::Duties: return update_duties(*this, std::move(message));
-        case MessageGroup::Rosters: return update_rosters(*this, std::move(message));
-        case MessageGroup::Records: return update_records(*this, std::move(message));
-        case MessageGroup::Workshop: return update_workshop(*this, std::move(message));
-        case MessageGroup::Payroll: return update_payroll(*this, std::move(message));
-        case MessageGroup::Settings: return update_settings(*this, std::move(message));
-        case MessageGroup::Results: return update_results(*this, std::move(message));
+        case MessageGroup::Appearance: return update_appearance(app, std::move(message));
+        case MessageGroup::Navigation: return update_navigation(app, std::move(message));
+        case MessageGroup::Session: return update_session(app, std::move(message));
+        case MessageGroup::DayPlanning: return update_day_planning(app, std::move(message));
+        case MessageGroup::Map: return update_map(app, std::move(message));
+        case MessageGroup::Graph: return update_graph(app, std::move(message));
+        case MessageGroup::Blocks: return update_blocks(app, std::move(message));
+        case MessageGroup::Duties: return update_duties(app, std::move(message));
+        case MessageGroup::Rosters: return update_rosters(app, std::move(message));
+        case MessageGroup::Records: return update_records(app, std::move(message));
+        case MessageGroup::Workshop: return update_workshop(app, std::move(message));
+        case MessageGroup::Payroll: return update_payroll(app, std::move(message));
+        case MessageGroup::Settings: return update_settings(app, std::move(message));
+        case MessageGroup::Results: return update_results(app, std::move(message));
     }
     return Task::none();
+}
+
+}  // namespace
+
+Task App::update(Message message) {
+    const bool signed_in = user.has_value();
+    Task task = dispatch(*this, std::move(message));
+    // A session ended by the server shows the login screen: its field takes the focus.
+    if (signed_in && !user) return Task::batch({std::move(task), focus_login(login_username)});
+    return task;
 }
 
 }  // namespace melvora::app
