@@ -3,6 +3,7 @@
 // filled) when the login screen shows. The requests go through the view as the run loop applies
 // them: after the rebuild that follows the update.
 #include "app/message/navigation.hpp"
+#include "app/message/records.hpp"
 #include "app/message/results.hpp"
 #include "app/message/session.hpp"
 #include "app/runtime/focus.hpp"
@@ -143,6 +144,20 @@ TEST(FocusRequest, TheLoginScreenFocusesTheUserNameOrThePasswordWhenTheNameIsKno
         EXPECT_FALSE(app.user);
         EXPECT_EQ(task.focus_request(), std::string(focus_ids::kLoginPassword));
     }
+}
+
+TEST(FocusRequest, ANewRecordFormFocusesItsFirstField) {
+    App app = session_app();
+    app.screen = Screen::Staff;
+    ViewTester t(app.view(), kWindow);
+    Task task = app.update(Message{SelectDriver{}});
+    EXPECT_EQ(task.focus_request(), std::string(focus_ids::kRecordForm));
+    apply(t, app, std::move(task));
+    const auto m = messages(t.type("M-7"));
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_TRUE(m[0].get_if<DriverFieldChanged>());
+    // Opening an existing record moves no focus.
+    EXPECT_FALSE(app.update(Message{SelectDriver{Uuid::new_v4()}}).focus_request());
 }
 
 TEST(FocusRequest, RuntimesLeaveFocusRequestsToTheRunLoop) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/chrome/form_fields.hpp"
+#include "app/runtime/focus.hpp"
 #include "app/state/app.hpp"
 #include "app/state/records_state.hpp"
 #include "app/message/records.hpp"
@@ -586,7 +587,7 @@ Task update_records(App& app, Message m) {
                 app.palette_open = false;
                 app.screen = Screen::Staff;
                 fill_driver_form(app, x.id);
-                return Task::none();
+                return focus_new_record_form(x.id);
             },
             [&](DriverFieldChanged& x) {
                 if (std::string* f = driver_field(app.driver_form, x.key)) *f = std::move(x.text);
@@ -603,7 +604,10 @@ Task update_records(App& app, Message m) {
             },
 
             // Vehicles.
-            [&](SelectVehicle& x) { fill_vehicle_form(app, x.id); return Task::none(); },
+            [&](SelectVehicle& x) {
+                fill_vehicle_form(app, x.id);
+                return focus_new_record_form(x.id);
+            },
             [&](VehicleFieldChanged& x) {
                 if (std::string* f = vehicle_field(app.vehicle_form, x.key)) *f = std::move(x.text);
                 return Task::none();
@@ -619,7 +623,10 @@ Task update_records(App& app, Message m) {
             },
 
             // Customers.
-            [&](SelectCustomer& x) { fill_customer_form(app, x.id); return Task::none(); },
+            [&](SelectCustomer& x) {
+                fill_customer_form(app, x.id);
+                return focus_new_record_form(x.id);
+            },
             [&](CustomerFieldChanged& x) {
                 if (std::string* f = customer_field(app.customer_form, x.key)) *f = std::move(x.text);
                 return Task::none();
@@ -632,7 +639,10 @@ Task update_records(App& app, Message m) {
             },
 
             // Quotes.
-            [&](SelectQuote& x) { fill_quote_form(app, x.id); return Task::none(); },
+            [&](SelectQuote& x) {
+                fill_quote_form(app, x.id);
+                return focus_new_record_form(x.id);
+            },
             [&](QuoteFieldChanged& x) {
                 if (is_field_key<QuoteFieldChanged>(x.key)) app.quote_form.fields[x.key] = std::move(x.text);
                 return Task::none();
@@ -672,7 +682,10 @@ Task update_records(App& app, Message m) {
             },
 
             // Contracts.
-            [&](SelectContract& x) { fill_contract_form(app, x.id); return Task::none(); },
+            [&](SelectContract& x) {
+                fill_contract_form(app, x.id);
+                return focus_new_record_form(x.id);
+            },
             [&](ContractFieldChanged& x) {
                 if (is_field_key<ContractFieldChanged>(x.key)) app.contract_form.fields[x.key] = std::move(x.text);
                 return Task::none();
@@ -691,7 +704,10 @@ Task update_records(App& app, Message m) {
             },
 
             // Subcontractors.
-            [&](SelectSubcontractor& x) { fill_subcontractor_form(app, x.id); return Task::none(); },
+            [&](SelectSubcontractor& x) {
+                fill_subcontractor_form(app, x.id);
+                return focus_new_record_form(x.id);
+            },
             [&](SubcontractorFieldChanged& x) {
                 if (std::string* f = subcontractor_field(app.subcontractor_form, x.key)) *f = std::move(x.text);
                 return Task::none();

@@ -1,5 +1,7 @@
 #include "views/records/record_form.hpp"
 
+#include "app/runtime/focus.hpp"
+
 #include <utility>
 
 #include "app/message/appearance.hpp"
@@ -70,6 +72,7 @@ Element form_card(std::string_view title, std::optional<Message> on_delete, std:
     Column c = column(std::move(head)).spacing(12).width(Fill);
     for (auto& b : body) c.push(std::move(b));
     return container(scrollable_column(std::move(c), p).width(Fill).height(Fill))
+        .id(std::string(app::focus_ids::kRecordForm))
         .padding(18)
         .width(Fill)
         .height(Fill)
