@@ -190,7 +190,7 @@ TEST(GraphSelection, ToggleDirectionAndLineChange) {
     EXPECT_EQ(h.app.generator_route, 0u);
 }
 
-TEST(GraphWindow, ZoomPanAndReset) {
+TEST(GraphViewRange, ZoomPanAndReset) {
     GraphHarness h;
     for (int i = 0; i < 40; ++i) h.send(GraphZoom{0.8f});
     EXPECT_NEAR(h.app.graph_view_end - h.app.graph_view_start, 2400, 0.5);
