@@ -105,6 +105,16 @@ TEST(GraphDrawing, ThinnedStopRowsAndHourLabels) {
               (std::vector<std::string>{"06:00", "07:00", "08:00", "09:00", "10:00", "11:00"}));
 }
 
+TEST(GraphDrawing, SelectedTripLabelBelowTheHeader) {
+    const auto g = five_stop_graph({trip(1, 36000)});
+    auto p = program(g, 32400, 43200);
+    p.selected_trip = id(1);
+    ui::testing::Drawn d(graph_canvas_element(p), {1271, 600});
+    const auto& label = d.rec.text("A101 (10:00)");
+    EXPECT_EQ(label.style.color, p.palette.warning);
+    EXPECT_GE(label.bounds.y, kGraphHeader);
+}
+
 TEST(GraphColours, VehicleHashAndLineContrast) {
     const auto p = theme::dark_palette();
     EXPECT_EQ(graph_vehicle_colour(std::string(""), p), ui::Color::hex(0x12D696));

@@ -141,7 +141,8 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
             if (x >= kGraphLabelWidth) {
                 std::string label = t.code + " (" + text::format_hhmm(static_cast<std::int32_t>(t.departures[0] + d)) + ")";
                 if (d != 0) label += " (" + text::with_sign(static_cast<std::int32_t>(d) / 60) + " min)";
-                graph_text(f, std::move(label), {x + 4, y - 14}, 11, g.palette.warning);
+                // Like the first stop's name, a label at the top row stays below the header band.
+                graph_text(f, std::move(label), {x + 4, std::max(y - 14, kGraphHeader + 2)}, 11, g.palette.warning);
             }
         }
     }
