@@ -2,6 +2,7 @@
 
 #include "app/message/graph.hpp"
 #include "theme/palette.hpp"
+#include "ui/testing/recording_renderer.hpp"
 #include "views/graph/graph_canvas.hpp"
 #include "views/graph/graph_lanes.hpp"
 
@@ -62,6 +63,56 @@ TEST(GraphGeometry, TimesAndStopsOnThePlot) {
     EXPECT_FLOAT_EQ(single.y_of(0), 34.0f);
     EXPECT_FLOAT_EQ(single.plot_w, 100.0f);
     EXPECT_FLOAT_EQ(single.plot_h, 80.0f);
+}
+
+TEST(GraphDrawing, ThinnedStopRowsAndHourLabels) {
+    auto rows_named = [](int n) {
+        TimeDistanceGraphDto g;
+        g.line.shortName = "12";
+        for (int i = 0; i < n; ++i) g.stops.push_back({id(i), "", "N" + std::to_string(i)});
+        ui::testing::Drawn d(graph_canvas_element(program(g)), {1271, 600});
+        std::vector<int> out;
+        for (int i = 0; i < n; ++i)
+            if (d.rec.text_color("N" + std::to_string(i))) out.push_back(i);
+        EXPECT_TRUE(d.rec.text_color("Ligne 12 · " + std::to_string(n) + " arrêts"));
+        return out;
+    };
+    std::vector<int> even;
+    for (int i = 0; i <= 44; i += 2) even.push_back(i);
+    EXPECT_EQ(rows_named(45), even);
+    even.push_back(45);
+    EXPECT_EQ(rows_named(46), even);
+    EXPECT_EQ(rows_named(22).size(), 22u);
+
+    auto hours_labelled = [](float start, float end) {
+        const auto g = five_stop_graph({});
+        ui::testing::Drawn d(graph_canvas_element(program(g, start, end)), {1271, 600});
+        std::vector<std::string> out;
+        for (int h = 0; h <= 28; ++h) {
+            const std::string label = (h < 10 ? "0" : "") + std::to_string(h) + ":00";
+            if (const auto c = d.rec.text_color(label)) {
+                EXPECT_EQ(*c, theme::dark_palette().text_faint);
+                out.push_back(label);
+            }
+        }
+        return out;
+    };
+    // 05:00-22:00 spans 17 hours: even hours only; 22:00 sits on the right edge, unlabelled.
+    EXPECT_EQ(hours_labelled(18000, 79200),
+              (std::vector<std::string>{"06:00", "08:00", "10:00", "12:00", "14:00", "16:00", "18:00", "20:00"}));
+    // 06:00-12:00: every hour, but 12:00 lies 16 px from the edge.
+    EXPECT_EQ(hours_labelled(21600, 43200),
+              (std::vector<std::string>{"06:00", "07:00", "08:00", "09:00", "10:00", "11:00"}));
+}
+
+TEST(GraphDrawing, SelectedTripLabelBelowTheHeader) {
+    const auto g = five_stop_graph({trip(1, 36000)});
+    auto p = program(g, 32400, 43200);
+    p.selected_trip = id(1);
+    ui::testing::Drawn d(graph_canvas_element(p), {1271, 600});
+    const auto& label = d.rec.text("A101 (10:00)");
+    EXPECT_EQ(label.style.color, p.palette.warning);
+    EXPECT_GE(label.bounds.y, kGraphHeader);
 }
 
 TEST(GraphColours, VehicleHashAndLineContrast) {
@@ -146,6 +197,32 @@ TEST_F(EventFixture, DragOfTheSelectedTripInWholeMinutes) {
     (void)press(a, t0);
     (void)graph_event(p, s, ui::event::CursorMoved{}, size, ui::Point{a.x + 2, a.y}, t0);
     EXPECT_FALSE(graph_event(p, s, ui::event::ButtonReleased{}, size, a, t0).message);
+}
+
+TEST_F(EventFixture, DragAndPanEndWhereverTheButtonIsReleased) {
+    p.selected_trip = id(1);
+    const ui::Point a = on_trip();
+    (void)press(a, t0);
+    // Past the right edge the drag keeps following the pointer.
+    (void)graph_event(p, s, ui::event::CursorMoved{}, size, ui::Point{a.x + 31, a.y}, t0);
+    (void)graph_event(p, s, ui::event::CursorMoved{}, size, ui::Point{a.x + 62, -40}, t0);
+    EXPECT_EQ(s.drag_shift, 600);
+    const auto done = graph_event(p, s, ui::event::ButtonReleased{}, size, ui::Point{-50, 900}, t0);
+    const auto* drag = msg<app::DragGraphTrip>(done);
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(drag->shift, 600);
+    EXPECT_FALSE(s.dragging);
+
+    const ui::Point empty{600, 580};
+    (void)press(empty, t0);
+    ASSERT_TRUE(s.panning);
+    EXPECT_NE(msg<app::GraphPan>(graph_event(p, s, ui::event::CursorMoved{}, size, ui::Point{1400, 580}, t0)), nullptr);
+    (void)graph_event(p, s, ui::event::ButtonReleased{}, size, std::nullopt, t0);
+    EXPECT_FALSE(s.panning);
+    // Idle, the pointer off the canvas does nothing.
+    EXPECT_FALSE(graph_event(p, s, ui::event::CursorMoved{}, size, ui::Point{1400, 580}, t0).message);
+    EXPECT_FALSE(press(ui::Point{1400, 580}, t0 + 1000ms).message);
+    EXPECT_FALSE(s.panning);
 }
 
 TEST_F(EventFixture, PressesSelectToggleOrResetTheWindow) {

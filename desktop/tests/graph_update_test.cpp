@@ -4,6 +4,7 @@
 #include "app/message/graph.hpp"
 #include "app/state/graph_state.hpp"
 #include "app/update/graph_edits.hpp"
+#include "json/codec.hpp"
 #include "views/graph/graph_screen.hpp"
 
 namespace melvora::app {
@@ -25,7 +26,11 @@ struct GraphHarness : Harness {
         selected_network_and_graph();
         server.on("POST", "/api/trips/shift", Reply::empty(204));
         server.on("GET", "/api/networks/" + id(90).to_string() + "/lines", Reply::json(200, "[]"));
-        server.on("GET", "/api/lines/" + id(91).to_string() + "/graph", Reply::json(200, "{}"));
+        serve_graph();
+    }
+    /// The reload after an edit brings back the graph as it stands in the app.
+    void serve_graph() {
+        server.on("GET", "/api/lines/" + id(91).to_string() + "/graph", Reply::json(200, json::encode(*app.line_graph)));
     }
     void selected_network_and_graph() {
         app.selected_network = id(90);
@@ -185,7 +190,7 @@ TEST(GraphSelection, ToggleDirectionAndLineChange) {
     EXPECT_EQ(h.app.generator_route, 0u);
 }
 
-TEST(GraphWindow, ZoomPanAndReset) {
+TEST(GraphViewRange, ZoomPanAndReset) {
     GraphHarness h;
     for (int i = 0; i < 40; ++i) h.send(GraphZoom{0.8f});
     EXPECT_NEAR(h.app.graph_view_end - h.app.graph_view_start, 2400, 0.5);
@@ -262,6 +267,293 @@ TEST(GraphGrid, ColumnsAndCells) {
     EXPECT_EQ(views::grid_cell_text(g, early, 1), "—");
     EXPECT_EQ(views::grid_cell_text(g, lost, 0), "—");
     EXPECT_EQ(views::grid_cell_text(g, back, 0), "00:05");
+}
+
+
+std::string ids_json(std::initializer_list<int> ns) {
+    std::string out;
+    for (int n : ns) out += (out.empty() ? "\"" : ",\"") + id(n).to_string() + "\"";
+    return "[" + out + "]";
+}
+
+TEST(GraphShift, ConfirmationsAndUndoLabels) {
+    struct Case {
+        int trip;
+        std::int32_t seconds;
+        const char* toast;
+        const char* label;
+    };
+    const Case cases[] = {
+        {1, 300, "Course décalée de +5 min", "décalage A11 (+5m)"},
+        {2, 89, "Course décalée de +1 min", "décalage A12 (+1m)"},
+        {2, 59, "Course décalée de +0 min", "décalage A12 (+0m)"},
+        {3, -59, "Course décalée de +0 min", "décalage A13 (+0m)"},
+        {3, -60, "Course décalée de -1 min", "décalage A13 (-1m)"},
+        {42, 120, "Course décalée de +2 min", "décalage course (+2m)"},  // not in the loaded graph
+    };
+    for (const Case& c : cases) {
+        GraphHarness h;
+        h.send(DragGraphTrip{id(c.trip), c.seconds});
+        EXPECT_EQ(h.last_toast(), c.toast);
+        ASSERT_EQ(h.app.undo_history.size(), 1u);
+        EXPECT_EQ(std::get<UndoShift>(h.app.undo_history.back()).label, c.label);
+        EXPECT_EQ(h.posts("/api/trips/shift").at(0).body,
+                  R"({"tripIds":[")" + id(c.trip).to_string() + R"("],"seconds":)" + std::to_string(c.seconds) + "}");
+    }
+
+    // 31 edits leave the newest 30; the first is out of reach.
+    GraphHarness h;
+    for (int i = 1; i <= 31; ++i) h.send(DragGraphTrip{id(1), 60 * i});
+    ASSERT_EQ(h.app.undo_history.size(), 30u);
+    EXPECT_EQ(views::undo_button_label(h.app.undo_history), "Annuler (30) · décalage A11 (+31m)");
+    EXPECT_EQ(std::get<UndoShift>(h.app.undo_history.front()).label, "décalage A11 (+2m)");
+    EXPECT_EQ(std::get<UndoShift>(h.app.undo_history.front()).shift_seconds, 120);
+}
+
+TEST(GraphShift, SelectionShiftedTogether) {
+    GraphHarness h;
+    h.send(ShiftSelectedTrips{600});  // nothing selected
+    h.app.selected_trips = {id(3), id(1)};
+    h.send(ShiftSelectedTrips{0});
+    EXPECT_TRUE(h.posts("/api/trips/shift").empty());
+    h.send(ShiftSelectedTrips{-600});
+    const auto shifts = h.posts("/api/trips/shift");
+    ASSERT_EQ(shifts.size(), 1u);
+    EXPECT_EQ(shifts[0].body, R"({"tripIds":)" + ids_json({3, 1}) + R"(,"seconds":-600})");
+    EXPECT_EQ(h.last_toast(), "2 course(s) décalée(s) de -10 min");
+    EXPECT_EQ(views::undo_button_label(h.app.undo_history), "Annuler (1) · décalage 2 c. (-10m)");
+    EXPECT_EQ(h.app.selected_trips.size(), 2u);  // the selection stays
+    h.send(UndoGraphAction{});
+    EXPECT_EQ(h.posts("/api/trips/shift").at(1).body, R"({"tripIds":)" + ids_json({3, 1}) + R"(,"seconds":600})");
+    EXPECT_EQ(h.last_toast(), "Annulé : décalage 2 c. (-10m)");
+}
+
+TEST(GraphRenumber, DayAndSelectionInRunningOrder) {
+    GraphHarness h;
+    h.server.on("POST", "/api/trips/renumber", Reply::empty(204));
+    auto& trips = h.app.line_graph->trips;
+    trips[2].departures = {3600 * 7};  // ties with trip 1: the received order holds
+    GraphTripDto bare;
+    bare.id = id(4);
+    bare.code = "X";
+    trips.push_back(bare);  // no times: counts as midnight
+    h.serve_graph();
+    h.app.renumber_prefix = " X ";
+    h.app.renumber_start = "";
+    h.app.renumber_step = "0";
+    h.send(RenumberTrips{});
+    auto sent = h.posts("/api/trips/renumber");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, R"({"tripIds":)" + ids_json({4, 1, 3, 2}) + R"(,"prefix":" X ","start":101,"step":1})");
+    EXPECT_EQ(h.last_toast(), "4 course(s) renumérotée(s)");
+    EXPECT_TRUE(h.app.undo_history.empty());
+
+    struct Case {
+        const char* start;
+        const char* step;
+        const char* tail;
+    };
+    for (const Case& c : {Case{"abc", "", R"("start":10,"step":2})"}, Case{"0", "-4", R"("start":0,"step":1})"},
+                          Case{" -3 ", "10", R"("start":-3,"step":10})"}}) {
+        h.app.renumber_start = c.start;
+        h.app.renumber_step = c.step;
+        h.app.selected_trips = {id(2), id(9), id(1)};  // an id off the graph is left out
+        h.send(RenumberSelectedTrips{});
+        sent = h.posts("/api/trips/renumber");
+        EXPECT_EQ(sent.back().body, R"({"tripIds":)" + ids_json({1, 2}) + R"(,"prefix":" X ",)" + c.tail) << c.start;
+        EXPECT_EQ(h.last_toast(), "2 course(s) renumérotée(s)");
+    }
+    h.app.selected_trips = {id(9)};
+    const auto before = h.posts("/api/trips/renumber").size();
+    h.send(RenumberSelectedTrips{});
+    EXPECT_EQ(h.posts("/api/trips/renumber").size(), before);
+
+    h.server.on("POST", "/api/trips/renumber", Reply::json(500, R"({"message":"Codes en double"})"));
+    h.send(RenumberTrips{});
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+}
+
+TEST(GraphDelete, SelectionClearedAtOnceUndoneOnlyWithACopy) {
+    GraphHarness h;
+    const std::string copy = "[{\"id\":\"" + id(1).to_string() + "\"},{\"id\":\"" + id(2).to_string() + "\"}]";
+    h.server.on("POST", "/api/trips/get", Reply::json(200, copy));
+    h.server.on("POST", "/api/trips/delete", Reply::empty(204));
+    h.app.selected_trips = {id(1), id(2)};
+    h.app.selected_trip = id(2);
+    auto task = h.app.update(Message{DeleteSelectedTrips{}});
+    EXPECT_TRUE(h.app.selected_trips.empty());
+    EXPECT_FALSE(h.app.selected_trip);
+    h.drive(std::move(task));
+    EXPECT_EQ(h.posts("/api/trips/delete").at(0).body, R"({"tripIds":)" + ids_json({1, 2}) + "}");
+    EXPECT_EQ(h.last_toast(), "Course supprimée (Ctrl+Z pour annuler)");
+    EXPECT_EQ(views::undo_button_label(h.app.undo_history), "Annuler (1) · suppr. 2 c.");
+
+    // A refused delete files nothing.
+    h.server.on("POST", "/api/trips/delete", Reply::json(403, R"({"message":"Interdit"})"));
+    h.app.selected_trips = {id(3)};
+    h.send(DeleteSelectedTrips{});
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    EXPECT_EQ(h.app.undo_history.size(), 1u);
+}
+
+TEST(GraphUndo, CreationUndoneByDeletingTheCreatedTrips) {
+    GraphHarness h;
+    h.server.on("POST", "/api/trips/delete", Reply::empty(204));
+    h.app.trip_preview.resize(2);
+    TripBatchResultDto none;
+    h.send(TripCreated{melvora::failure(api::ApiError::of(api::ApiError::Server, "Refusé"))});
+    EXPECT_TRUE(h.app.trip_preview.empty());  // dropped whatever the outcome
+    h.send(TripCreated{none});
+    EXPECT_TRUE(h.app.undo_history.empty());
+    EXPECT_EQ(h.last_toast(), "0 course(s) créée(s)");
+
+    TripBatchResultDto made;
+    made.created = 2;
+    made.trips.resize(2);
+    made.trips[0].id = id(5);
+    made.trips[1].id = id(6);
+    h.send(TripCreated{made});
+    EXPECT_EQ(h.last_toast(), "2 course(s) créée(s)");
+    EXPECT_EQ(views::undo_button_label(h.app.undo_history), "Annuler (1) · création 2 c.");
+    h.send(UndoGraphAction{});
+    EXPECT_EQ(h.posts("/api/trips/delete").at(0).body, R"({"tripIds":)" + ids_json({5, 6}) + "}");
+    EXPECT_EQ(h.last_toast(), "Annulé : création 2 c.");
+    EXPECT_TRUE(h.app.undo_history.empty());
+
+    h.send(TripPreviewLoaded{made.trips});
+    EXPECT_EQ(h.app.trip_preview.size(), 2u);
+    EXPECT_EQ(h.last_toast(), "Aperçu : 2 course(s) tracée(s) en pointillés.");
+    h.send(TripPreviewLoaded{melvora::failure(api::ApiError::of(api::ApiError::Server, "Refusé"))});
+    EXPECT_EQ(h.app.trip_preview.size(), 2u);
+    h.send(ClearTripPreview{});
+    EXPECT_TRUE(h.app.trip_preview.empty());
+}
+
+TEST(GraphProfile, StopsAtTheFirstRefusedSave) {
+    GraphHarness h;
+    for (int n = 4; n <= 5; ++n) {
+        GraphTripDto t = h.app.line_graph->trips[0];
+        t.id = id(n);
+        h.app.line_graph->trips.push_back(t);
+    }
+    for (int n = 1; n <= 5; ++n)
+        h.server.on("PUT", "/api/trips/" + id(n).to_string(),
+                    n == 3 ? Reply::json(500, R"({"message":"Refusé"})")
+                           : Reply::json(200, R"({"id":")" + id(n).to_string() + R"("})"));
+    h.app.selected_trips = {id(1), id(2), id(3), id(4), id(5)};
+    h.send(ScaleSelectedRunningTimes{120});
+    std::vector<std::string> puts;
+    for (const auto& r : h.server.requests())
+        if (r.method == "PUT") puts.push_back(r.path);
+    EXPECT_EQ(puts, (std::vector<std::string>{"/api/trips/" + id(1).to_string(), "/api/trips/" + id(2).to_string(),
+                                              "/api/trips/" + id(3).to_string()}));
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    EXPECT_TRUE(h.app.undo_history.empty());
+}
+
+TEST(GraphPlatforms, ConflictReportAndAssignment) {
+    GraphHarness h;
+    const std::string network = id(90).to_string();
+    const std::string report = "/api/networks/" + network + "/track-conflicts";
+    const std::string assign = "/api/networks/" + network + "/track-platforms";
+    h.app.selected_date = Date{2026, 3, 9};  // the working day, not today
+    h.server.on("GET", report, Reply::json(200, R"({"total":2,"sections":1,"stations":1,"conflicts":[{"message":"Quai 2"}]})"));
+    h.send(LoadTrackReport{});
+    ASSERT_TRUE(h.app.track_report);
+    EXPECT_EQ(h.app.track_report->total, 2);
+    EXPECT_EQ(h.targets().back(), "GET " + report + "?date=2026-03-09");
+
+    struct Case {
+        Reply reply;
+        const char* error_part;
+    };
+    const Case refused[] = {
+        {Reply::json(200, R"({"total":1,"total":2})"), "duplicate field `total`"},
+        {Reply::json(200, R"({"total":1.5})"), "expected i32"},
+        {Reply::empty(200), "Réponse JSON invalide"},
+    };
+    for (const Case& c : refused) {
+        h.server.on("GET", report, c.reply);
+        h.send(LoadTrackReport{});
+        EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+        EXPECT_NE(h.last_toast().find(c.error_part), std::string::npos) << h.last_toast();
+        EXPECT_EQ(h.app.track_report->total, 2);  // the held report stays
+    }
+    h.server.on("GET", report, Reply::json(200, "{}"));
+    h.send(LoadTrackReport{});
+    EXPECT_EQ(h.app.track_report->total, 0);
+    EXPECT_TRUE(h.app.track_report->conflicts.empty());
+
+    for (const char* body : {R"({"assigned":12,"left":0})", R"({"assigned":12})"}) {
+        h.server.on("POST", assign, Reply::json(200, body));
+        h.send(AssignTrackPlatforms{});
+        EXPECT_EQ(h.last_toast(), "12 voie(s) attribuée(s) (0 sans quai libre)");
+    }
+    const auto posts = h.posts(assign);
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].target, assign + "?date=2026-03-09");
+    EXPECT_EQ(posts[0].body, "");
+    EXPECT_FALSE(posts[0].header("Content-Type"));
+    h.server.on("POST", assign, Reply::empty(200));
+    h.send(AssignTrackPlatforms{});
+    EXPECT_NE(h.last_toast().find("Réponse JSON invalide"), std::string::npos) << h.last_toast();
+
+    // Without a network nothing is asked and nothing is said.
+    h.app.selected_network.reset();
+    const auto asked = h.server.requests().size();
+    const auto said = h.app.toasts.size();
+    h.send(LoadTrackReport{});
+    h.send(AssignTrackPlatforms{});
+    EXPECT_EQ(h.server.requests().size(), asked);
+    EXPECT_EQ(h.app.toasts.size(), said);
+}
+
+TEST(GraphLoad, RefusedReplyKeepsTheHeldGraph) {
+    GraphHarness h;
+    h.server.on("GET", "/api/lines/" + id(91).to_string() + "/graph", Reply::json(200, R"({"trips":[],"trips":[]})"));
+    h.send(SelectGraphLine{id(91)});
+    EXPECT_NE(h.last_toast().find("duplicate field `trips`"), std::string::npos) << h.last_toast();
+    ASSERT_TRUE(h.app.line_graph);
+    EXPECT_EQ(h.app.line_graph->trips.size(), 3u);
+}
+
+TEST(GraphFiles, GuardsAndTheTimetablePdf) {
+    GraphHarness h;
+    h.server.on("GET", "/api/lines/" + id(91).to_string() + "/timetable.pdf",
+                Reply::text(200, "%PDF-1.4", "application/pdf"));
+    h.app.selected_date = Date{2026, 3, 9};
+    h.send(DownloadLineTimetablePdf{});
+    EXPECT_EQ(h.targets().back(), "GET /api/lines/" + id(91).to_string() + "/timetable.pdf?date=2026-03-09");
+    EXPECT_EQ(h.last_toast(), "Exporté et ouvert : fiche-horaire.pdf");
+    ASSERT_EQ(h.opened.size(), 1u);
+    EXPECT_TRUE(h.opened[0].ends_with("fiche-horaire.pdf")) << h.opened[0];
+
+    // Census import: a regime of the graph must be chosen.
+    h.app.line_graph->patterns.reset();
+    h.send(ImportCensusCsv{});
+    EXPECT_EQ(h.last_toast(), "Sélectionnez un régime de circulation.");
+    h.app.line_graph->patterns = std::vector<ServicePatternDto>(1);
+    h.app.generator_pattern = 1;
+    h.send(ImportCensusCsv{});
+    EXPECT_EQ(h.last_toast(), "Sélectionnez un régime de circulation.");
+
+    h.app.line_graph.reset();
+    const std::pair<Message, const char*> guarded[] = {
+        {ExportCensusCsv{}, "Sélectionnez d'abord une ligne."},
+        {ExportTimetableGridCsv{}, "Sélectionnez d'abord une ligne."},
+        {ImportCensusCsv{}, "Sélectionnez d'abord une ligne et un régime."},
+    };
+    for (const auto& [m, text] : guarded) {
+        h.send(m);
+        EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
+        EXPECT_EQ(h.last_toast(), text);
+    }
+
+    // Logged out: the download asks nothing.
+    h.app.api.reset();
+    const auto asked = h.server.requests().size();
+    h.send(DownloadLineTimetablePdf{});
+    EXPECT_EQ(h.server.requests().size(), asked);
 }
 
 }  // namespace

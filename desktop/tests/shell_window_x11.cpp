@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <memory>
@@ -138,6 +139,27 @@ bool click(unsigned long id, int x, int y) {
     }
     const std::string window = std::to_string(id);
     return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+bool drag(unsigned long id, int x0, int y0, int x1, int y1, int steps) {
+    {
+        DisplayPtr dpy = open_display();
+        if (!dpy) return false;
+        XSetInputFocus(dpy.get(), id, RevertToParent, CurrentTime);
+        XSync(dpy.get(), False);
+    }
+    const std::string window = std::to_string(id);
+    std::vector<std::string> args{"mousemove", "--window", window, std::to_string(x0), std::to_string(y0),
+                                  "sleep", "0.15", "mousedown", "1", "sleep", "0.15"};
+    steps = std::max(steps, 1);
+    for (int i = 1; i <= steps; ++i) {
+        const int x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
+        for (std::string a : {std::string("mousemove"), std::string("--window"), window, std::to_string(x),
+                              std::to_string(y), std::string("sleep"), std::string("0.08")})
+            args.push_back(std::move(a));
+    }
+    for (const char* a : {"sleep", "0.15", "mouseup", "1"}) args.emplace_back(a);
+    return xdotool(std::move(args));
 }
 
 bool type_text(const std::string& text) { return xdotool({"type", "--delay", "15", "--", text}); }

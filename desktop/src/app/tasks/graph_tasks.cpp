@@ -94,6 +94,20 @@ Task task_set_partial_terminus(Client c, Uuid id, std::int32_t first, std::int32
     });
 }
 
+Task task_generate_trips(Client c, Uuid route, TripGenerationInput parameters) {
+    return job("task_generate_trips", [c = std::move(c), route, parameters = std::move(parameters)]() -> Message {
+        return TripCreated{api::api_generate_route_trips(*c, route, parameters, false)};
+    });
+}
+
+Task task_preview_trips(Client c, Uuid route, TripGenerationInput parameters) {
+    return job("task_preview_trips", [c = std::move(c), route, parameters = std::move(parameters)]() -> Message {
+        auto r = api::api_generate_route_trips(*c, route, parameters, true);
+        if (!r) return TripPreviewLoaded{melvora::failure(std::move(r).error())};
+        return TripPreviewLoaded{std::move(r->trips)};
+    });
+}
+
 Task task_undo(Client c, UndoEntry entry) {
     return job("task_undo", [c = std::move(c), entry = std::move(entry)]() -> Message {
         const std::string label = undo_label(entry);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/endpoints/offer.hpp"
 #include "app/tasks/session_tasks.hpp"
 
 namespace melvora::app {
@@ -23,6 +24,10 @@ namespace melvora::app {
 [[nodiscard]] Task task_save_trips(Client c, std::vector<std::pair<Uuid, TripInput>> trips, std::string done_text,
                                    std::optional<UndoEntry> undo);
 [[nodiscard]] Task task_set_partial_terminus(Client c, Uuid id, std::int32_t first, std::int32_t last);
+/// Creates the route's trips from the generator's parameters; `TripCreated` with the reply.
+[[nodiscard]] Task task_generate_trips(Client c, Uuid route, TripGenerationInput parameters);
+/// The same parameters simulated; `TripPreviewLoaded` with the simulated trips.
+[[nodiscard]] Task task_preview_trips(Client c, Uuid route, TripGenerationInput parameters);
 /// The reversal of one undo entry.
 [[nodiscard]] Task task_undo(Client c, UndoEntry entry);
 [[nodiscard]] Task task_offer_audit(Client c, Uuid network, OfferAuditInput input);

@@ -2,7 +2,9 @@
 #include "app/state/app.hpp"
 #include "app/state/graph_state.hpp"
 #include "app/message/graph.hpp"
+#include "api/endpoints/paths.hpp"
 #include "app/tasks/graph_tasks.hpp"
+#include "app/tasks/record_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/graph_edits.hpp"
@@ -371,6 +373,56 @@ Task update_graph(App& app, Message m) {
                 }
                 app.track_report = std::move(*x.result);
                 return Task::none();
+            },
+            [&](TripCreated& x) {
+                app.trip_preview.clear();
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                if (!x.result->trips.empty()) {
+                    UndoCreated undo;
+                    for (const GraphTripDto& t : x.result->trips) undo.trip_ids.push_back(t.id);
+                    undo.label = "création " + std::to_string(undo.trip_ids.size()) + " c.";
+                    push_undo_entry(app.undo_history, std::move(undo));
+                }
+                app.push_toast(ToastKind::Success, std::to_string(x.result->created) + " course(s) créée(s)");
+                return app.reload_screen();
+            },
+            [&](TripPreviewLoaded& x) {
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                app.trip_preview = std::move(*x.result);
+                app.push_toast(ToastKind::Info, "Aperçu : " + std::to_string(app.trip_preview.size()) +
+                                                    " course(s) tracée(s) en pointillés.");
+                return Task::none();
+            },
+            [&](ClearTripPreview&) {
+                app.trip_preview.clear();
+                return Task::none();
+            },
+            [&](ExportCensusCsv&) {
+                if (!app.line_graph) app.push_toast(ToastKind::Warning, "Sélectionnez d'abord une ligne.");
+                return Task::none();
+            },
+            [&](ExportTimetableGridCsv&) {
+                if (!app.line_graph) app.push_toast(ToastKind::Warning, "Sélectionnez d'abord une ligne.");
+                return Task::none();
+            },
+            [&](ImportCensusCsv&) {
+                if (!app.api || !app.line_graph) {
+                    app.push_toast(ToastKind::Warning, "Sélectionnez d'abord une ligne et un régime.");
+                } else if (!app.line_graph->patterns || app.generator_pattern >= app.line_graph->patterns->size()) {
+                    app.push_toast(ToastKind::Warning, "Sélectionnez un régime de circulation.");
+                }
+                return Task::none();
+            },
+            [&](DownloadLineTimetablePdf&) {
+                if (!app.api || !app.graph_line) return Task::none();
+                return task_download(app.api, api::line_timetable_pdf_path(*app.graph_line, app.selected_date),
+                                     "fiche-horaire.pdf");
             },
             [&](AssignTrackPlatforms&) {
                 if (!app.api || !app.selected_network) return Task::none();

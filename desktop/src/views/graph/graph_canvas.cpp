@@ -141,7 +141,8 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
             if (x >= kGraphLabelWidth) {
                 std::string label = t.code + " (" + text::format_hhmm(static_cast<std::int32_t>(t.departures[0] + d)) + ")";
                 if (d != 0) label += " (" + text::with_sign(static_cast<std::int32_t>(d) / 60) + " min)";
-                graph_text(f, std::move(label), {x + 4, y - 14}, 11, g.palette.warning);
+                // Like the first stop's name, a label at the top row stays below the header band.
+                graph_text(f, std::move(label), {x + 4, std::max(y - 14, kGraphHeader + 2)}, 11, g.palette.warning);
             }
         }
     }
@@ -334,7 +335,22 @@ ui::canvas::Action graph_event(const TimeDistanceGraph& g, TimeDistanceGraphStat
         s.ctrl_held = mc->modifiers.control;
         return {};
     }
-    if (!pointer || pointer->x < 0 || pointer->y < 0 || pointer->x >= size.width || pointer->y >= size.height)
+    // A drag or a pan ends wherever the button is released; until then it follows the pointer
+    // beyond the canvas.
+    if (const auto* br = std::get_if<ButtonReleased>(&e)) {
+        if (br->button != ui::MouseButton::Left) return {};
+        const bool was_dragging = s.dragging;
+        s.panning = s.dragging = false;
+        if (was_dragging) {
+            const std::int32_t shift = s.drag_shift;
+            s.drag_shift = 0;
+            if (shift != 0) return publish(app::DragGraphTrip{s.dragged_trip, shift});
+        }
+        return {};
+    }
+    const bool held = s.dragging || s.panning;
+    if (!pointer) return {};
+    if (!held && (pointer->x < 0 || pointer->y < 0 || pointer->x >= size.width || pointer->y >= size.height))
         return {};
     const float x = pointer->x, y = pointer->y;
     const float plot_w = std::max(size.width - kGraphLabelWidth - 16, 100.0f);
@@ -376,17 +392,6 @@ ui::canvas::Action graph_event(const TimeDistanceGraph& g, TimeDistanceGraphStat
         }
         return ui::canvas::Action::request_redraw();
     }
-    if (const auto* br = std::get_if<ButtonReleased>(&e)) {
-        if (br->button != ui::MouseButton::Left) return {};
-        const bool was_dragging = s.dragging;
-        s.panning = s.dragging = false;
-        if (was_dragging) {
-            const std::int32_t shift = s.drag_shift;
-            s.drag_shift = 0;
-            if (shift != 0) return publish(app::DragGraphTrip{s.dragged_trip, shift});
-        }
-        return {};
-    }
     if (const auto* ws = std::get_if<WheelScrolled>(&e)) {
         const float dy = ws->unit == ui::ScrollUnit::Pixels ? ws->dy / 30 : ws->dy;
         if (g.vehicle_lanes_view && x <= kGraphLabelWidth) {
@@ -418,7 +423,7 @@ public:
     }
     ui::canvas::Action update(TimeDistanceGraphState& s, const ui::Event& e, ui::Rect bounds,
                               ui::Cursor cursor) const override {
-        return graph_event(g_, s, e, bounds.size(), cursor.position_in(bounds), GraphClock::now());
+        return graph_event(g_, s, e, bounds.size(), cursor.position_from(bounds), GraphClock::now());
     }
     ui::MouseInteraction mouse_interaction(const TimeDistanceGraphState& s, ui::Rect bounds,
                                            ui::Cursor cursor) const override {

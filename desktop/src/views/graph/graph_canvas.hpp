@@ -88,7 +88,8 @@ void graph_text(ui::canvas::Frame& f, std::string s, ui::Point at, float size, u
 void draw_time_distance_graph(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::canvas::Frame& frame,
                               std::optional<ui::Point> pointer);
 
-/// Handles one window event; `pointer` is relative to the canvas, none when it is off the canvas.
+/// Handles one window event; `pointer` is relative to the canvas (outside it too), none when the
+/// window has no pointer. Off the canvas only a drag or a pan in progress follows it.
 [[nodiscard]] ui::canvas::Action graph_event(const TimeDistanceGraph& g, TimeDistanceGraphState& s,
                                              const ui::Event& e, ui::Size size, std::optional<ui::Point> pointer,
                                              GraphClock::time_point now);

@@ -68,7 +68,8 @@ Element timetable_grid_view(const app::App& app, const theme::UiPalette& p) {
                       .align_y(Alignment::Center);
 
     Column table = column().spacing(3);
-    Row header = row(container(block_text("Arrêt / Course", 11, p.text_faint)).width(Fixed(185))).spacing(4);
+    Row header =
+        row(container(block_text("Arrêt / Course", 11, p.text_faint)).width(Fixed(185))).spacing(4).align_y(Alignment::Center);
     for (const GraphTripDto* t : cols) {
         const bool sel = app.selected_trip == t->id;
         const std::string mark = trip_direction(g, *t) == 1 ? "◀" : "▶";
@@ -80,7 +81,7 @@ Element timetable_grid_view(const app::App& app, const theme::UiPalette& p) {
     }
     table.push(std::move(header));
     for (std::size_t s = 0; s < g.stops.size(); ++s) {
-        Row r = row(container(block_text(g.stops[s].name, 11, p.text)).width(Fixed(185))).spacing(4);
+        Row r = row(container(block_text(g.stops[s].name, 11, p.text)).width(Fixed(185))).spacing(4).align_y(Alignment::Center);
         for (const GraphTripDto* t : cols) {
             const bool sel = app.selected_trip == t->id;
             r.push(container(block_text(grid_cell_text(g, *t, s), 11, sel ? p.accent : p.text_muted))
@@ -90,7 +91,8 @@ Element timetable_grid_view(const app::App& app, const theme::UiPalette& p) {
         }
         table.push(std::move(r));
     }
-    Element scroller = scrollable(scrollable(std::move(table), Scrollable::Direction::Horizontal)
+    // Room below the last row for the horizontal scroll bar, which is drawn over the content.
+    Element scroller = scrollable(scrollable(std::move(table).padding(Padding(0, 0, 14, 0)), Scrollable::Direction::Horizontal)
                                       .style(theme::scrollbar_style(p))
                                       .width(Fill),
                                   Scrollable::Direction::Vertical)

@@ -19,10 +19,11 @@ using app::PanelId;
 
 namespace {
 
-Element small_button(std::string label, float size, Message m, const theme::UiPalette& p, bool selected = false) {
+Element small_button(std::string label, float size, Message m, const theme::UiPalette& p,
+                     Padding padding = Padding(5, 9)) {
     return button(block_text(std::move(label), size, p.text))
-        .padding(Padding(5, 9))
-        .style(selected ? theme::toggle_button_style(p, true) : theme::secondary_button_style(p))
+        .padding(padding)
+        .style(theme::secondary_button_style(p))
         .on_press(std::move(m));
 }
 
@@ -45,9 +46,13 @@ Element undo_control(const app::App& app, const theme::UiPalette& p) {
     return small_button(*label, 11, Message{app::UndoGraphAction{}}, p);
 }
 
+// The toolbar's own buttons are narrower than the undo button so that the row holds an undo label
+// at the default window width without wrapping.
+const Padding kToolPadding(5, 6);
+
 Element panel_button(const app::App& app, const theme::UiPalette& p) {
     return small_button(app.settings.graphRightOpen ? "Masquer panneau" : "Afficher panneau", 11,
-                        Message{app::TogglePanel{PanelId::GraphRight}}, p);
+                        Message{app::TogglePanel{PanelId::GraphRight}}, p, kToolPadding);
 }
 
 Element top_block(const app::App& app, const theme::UiPalette& p) {
@@ -75,16 +80,18 @@ Element top_block(const app::App& app, const theme::UiPalette& p) {
     if (app.graph_tab == 0) {
         header.push(checkbox("À plat (voitures)", app.graph_flat_vehicles)
                         .text_size(11)
+                        .spacing(6)
                         .on_toggle([](bool v) { return Message{app::SetGraphFlatVehicles{v}}; }));
         header.push(checkbox("Par voiture", app.graph_per_vehicle)
                         .text_size(11)
+                        .spacing(6)
                         .on_toggle([](bool v) { return Message{app::SetGraphPerVehicle{v}}; }));
-        header.push(small_button("Sillons / Voies", 11, Message{app::LoadTrackReport{}}, p));
+        header.push(small_button("Sillons / Voies", 11, Message{app::LoadTrackReport{}}, p, kToolPadding));
         header.push(horizontal_space());
         header.push(undo_control(app, p));
-        header.push(small_button("\u2212", 13, Message{app::GraphZoom{1.25f}}, p));
-        header.push(small_button("+", 13, Message{app::GraphZoom{0.8f}}, p));
-        header.push(small_button("Tout", 11, Message{app::GraphResetView{}}, p));
+        header.push(small_button("\u2212", 13, Message{app::GraphZoom{1.25f}}, p, kToolPadding));
+        header.push(small_button("+", 13, Message{app::GraphZoom{0.8f}}, p, kToolPadding));
+        header.push(small_button("Tout", 11, Message{app::GraphResetView{}}, p, kToolPadding));
     } else {
         header.push(space(Fixed(10)));
         header.push(horizontal_space());

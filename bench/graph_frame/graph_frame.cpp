@@ -1,0 +1,126 @@
+// One frame of the timetable graph of a large line: 60 stops, 400 trips over the whole day, the
+// window 00:00-24:00. The canvas alone, and the whole "Graphicage" screen with its side panel.
+
+#include "app/state/app.hpp"
+#include "theme/palette.hpp"
+#include "ui/backend/context.hpp"
+#include "ui/ui.hpp"
+#include "views/graph/graph_canvas.hpp"
+#include "views/graph/graph_screen.hpp"
+
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace melvora;
+using namespace melvora::ui;
+
+constexpr int kStops = 60;
+constexpr int kTrips = 400;
+
+Uuid uuid_of(int n) {
+    Uuid u{};
+    u.bytes[6] = 0x40;
+    u.bytes[8] = 0x80;
+    u.bytes[12] = static_cast<std::uint8_t>(n >> 16);
+    u.bytes[13] = static_cast<std::uint8_t>(n >> 8);
+    u.bytes[14] = static_cast<std::uint8_t>(n);
+    return u;
+}
+
+/// Outbound and return routes over all 60 stops; trips every few minutes from 05:00 to 23:00,
+/// alternating directions, one vehicle block per 8 trips, 1 to 3 minutes between stops.
+TimeDistanceGraphDto large_line() {
+    TimeDistanceGraphDto g;
+    g.line.id = uuid_of(1);
+    g.line.shortName = "12";
+    g.line.color = "#4DA3FF";
+    for (int i = 0; i < kStops; ++i)
+        g.stops.push_back({uuid_of(100 + i), "S" + std::to_string(i), "Arrêt numéro " + std::to_string(i + 1)});
+    GraphRouteDto out, back;
+    out.name = "Aller";
+    back.name = "Retour";
+    back.direction = 1;
+    for (int i = 0; i < kStops; ++i) {
+        out.axisIndexes.push_back(static_cast<std::uint64_t>(i));
+        back.axisIndexes.push_back(static_cast<std::uint64_t>(kStops - 1 - i));
+    }
+    g.routes = {out, back};
+    for (int n = 0; n < kTrips; ++n) {
+        GraphTripDto t;
+        t.id = uuid_of(1000 + n);
+        t.code = (n % 2 ? "R" : "A") + std::to_string(100 + n);
+        t.routeIndex = static_cast<std::uint64_t>(n % 2);
+        t.vehicleBlockCode = "V" + std::to_string(n / 8);
+        std::int32_t at = 5 * 3600 + n * (18 * 3600 / kTrips);
+        for (int k = 0; k < kStops; ++k) {
+            t.arrivals.push_back(at);
+            t.departures.push_back(at + 20);
+            at += 60 + 60 * ((n + k) % 3);
+        }
+        g.trips.push_back(std::move(t));
+    }
+    return g;
+}
+
+backend::Context& context() {
+    static backend::Context ctx(1.0f);
+    return ctx;
+}
+
+void BM_GraphCanvasFrame(benchmark::State& state) {
+    static const TimeDistanceGraphDto g = large_line();
+    static const std::vector<Uuid> none;
+    static const std::vector<GraphTripDto> no_preview;
+    const theme::UiPalette palette = theme::dark_palette();
+    auto view = [&] {
+        views::TimeDistanceGraph in;
+        in.multi_selection = &none;
+        in.preview_trips = &no_preview;
+        in.graph = &g;
+        in.view_start = 0;
+        in.view_end = 86400;
+        in.palette = palette;
+        in.selected_trip = g.trips[120].id;
+        return container(views::graph_canvas_element(std::move(in))).width(Fill).height(Fill);
+    };
+    backend::Context& ctx = context();
+    UserInterface ui(view());
+    const Theme theme;
+    for (auto _ : state) {
+        ui.rebuild(view());
+        backend::FrameResult r = ctx.frame(ui, {}, Size{1100, 700}, theme, 1.0f / 60);
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["vertices"] = static_cast<double>(ctx.draw_data()->TotalVtxCount);
+}
+BENCHMARK(BM_GraphCanvasFrame)->Unit(benchmark::kMillisecond);
+
+void BM_GraphScreenFrame(benchmark::State& state) {
+    app::App a;
+    a.line_graph = large_line();
+    a.graph_line = a.line_graph->line.id;
+    a.lines = {a.line_graph->line};
+    a.graph_view_start = 0;
+    a.graph_view_end = 86400;
+    a.settings.graphRightOpen = true;
+    const theme::UiPalette palette = theme::dark_palette();
+    backend::Context& ctx = context();
+    UserInterface ui(views::graph_screen_view(a, palette));
+    const Theme theme;
+    for (auto _ : state) {
+        ui.rebuild(views::graph_screen_view(a, palette));
+        backend::FrameResult r = ctx.frame(ui, {}, Size{1360, 760}, theme, 1.0f / 60);
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["vertices"] = static_cast<double>(ctx.draw_data()->TotalVtxCount);
+}
+BENCHMARK(BM_GraphScreenFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
