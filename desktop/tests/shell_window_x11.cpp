@@ -140,6 +140,23 @@ bool click(unsigned long id, int x, int y) {
     return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+bool drag(unsigned long id, int x0, int y0, int x1, int y1) {
+    {
+        DisplayPtr dpy = open_display();
+        if (!dpy) return false;
+        XSetInputFocus(dpy.get(), id, RevertToParent, CurrentTime);
+        XSync(dpy.get(), False);
+    }
+    const std::string window = std::to_string(id);
+    if (!xdotool({"mousemove", "--window", window, std::to_string(x0), std::to_string(y0), "mousedown", "1"})) return false;
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i) {
+        const int x = x0 + (x1 - x0) * i / kSteps, y = y0 + (y1 - y0) * i / kSteps;
+        if (!xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "sleep", "0.03"})) return false;
+    }
+    return xdotool({"mouseup", "1"});
+}
+
 bool type_text(const std::string& text) { return xdotool({"type", "--delay", "15", "--", text}); }
 
 bool press_key(const std::string& keysym) { return xdotool({"key", "--", keysym}); }

@@ -33,6 +33,10 @@ bool request_close(unsigned long id);
 /// (x, y) inside it and clicks the left button. Input goes through the X server (xdotool, XTest).
 bool click(unsigned long id, int x, int y);
 
+/// Presses the left button at (x0, y0) inside the window, moves in small steps to (x1, y1) and
+/// releases there: a drag as a hand does it.
+bool drag(unsigned long id, int x0, int y0, int x1, int y1);
+
 /// Types the text key by key into the window that has the keyboard focus.
 bool type_text(const std::string& text);
 

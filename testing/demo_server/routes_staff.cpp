@@ -167,11 +167,14 @@ void add_staff_routes(Router& r) {
         m.id = w.new_id();
         m.createdAt = DateTime{static_cast<std::int64_t>(std::time(nullptr)), 0};
         if (const Account* a = w.account(call.user)) m.author = a->user.displayName;
-        m.recipients = static_cast<std::int32_t>(m.driverIds.size());
         m.readBy.clear();
         m.notReadBy.clear();
+        // No driver list: every active driver.
+        const bool everyone = m.driverIds.empty();
         for (const auto& d : w.records<Driver>("drivers"))
-            if (std::find(m.driverIds.begin(), m.driverIds.end(), d.id) != m.driverIds.end()) m.notReadBy.push_back(d.firstName + " " + d.lastName);
+            if (everyone ? d.active : std::find(m.driverIds.begin(), m.driverIds.end(), d.id) != m.driverIds.end())
+                m.notReadBy.push_back(d.firstName + " " + d.lastName);
+        m.recipients = static_cast<std::int32_t>(everyone ? m.notReadBy.size() : m.driverIds.size());
         w.add("messages", m);
         return reply(m);
     });
