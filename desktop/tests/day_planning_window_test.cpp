@@ -213,9 +213,14 @@ TEST(DayPlanningWindow, BoardDragIncidentAndEveryTabInBothThemes) {
         ViewTester page(mirror.app().view(), size);
         const auto b = button_starting(page, label);
         EXPECT_TRUE(b) << "no button " << label;
-        if (b) {
-            EXPECT_TRUE(click(centre(b->bounds)));
-        }
+        if (!b) return;
+        // A tab the bar scrolled partly out of sight is clicked on its visible part.
+        ui::Point at = centre(b->bounds);
+        if (const auto sheets = button_starting(page, "Feuilles de route PDF");
+            sheets && label != "Feuilles de route PDF" && b->bounds.y < sheets->bounds.y + sheets->bounds.height &&
+            b->bounds.x + b->bounds.width > sheets->bounds.x - 20)
+            at.x = (b->bounds.x + sheets->bounds.x - 24) / 2;
+        EXPECT_TRUE(click(at));
     };
 
     // Log in through the login screen, at points that hit the controls before and after the
@@ -341,6 +346,14 @@ TEST(DayPlanningWindow, BoardDragIncidentAndEveryTabInBothThemes) {
         for (int i = 0; i < 9; ++i) {
             press(views::day_planning_tab_labels(mirror.app())[static_cast<std::size_t>(i)]);
             mirror.send(SelectDayPlanningTab{static_cast<DayPlanningTab>(i)});
+            // The chains tab with a chain open: its steps and the assignment of the whole tour.
+            if (static_cast<DayPlanningTab>(i) == DayPlanningTab::Chains && !mirror.app().segment_chains.empty() &&
+                !mirror.app().chain_editing_id) {
+                const SegmentChain& first = mirror.app().segment_chains.front();
+                settled_capture(w->id, 10.0);
+                press(first.code);
+                mirror.send(SelectSegmentChain{first.id});
+            }
             shoot(std::string("tab-") + kTabSlugs[i] + "-" + look);
         }
     }

@@ -51,6 +51,7 @@ ui::Element actuals_tab_view(const app::App& app, const UiPalette& p) {
                         .width(ui::FillPortion(3))
                         .on_input(app::actual_field("reason", r.itemId)))
                 .spacing(8)
+                .width(ui::Fill)
                 .align_y(ui::Alignment::Center),
             p, {9, 12, 9, 12}));
     }

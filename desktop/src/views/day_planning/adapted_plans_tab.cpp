@@ -27,6 +27,7 @@ ui::Element adapted_plans_tab_view(const app::App& app, const UiPalette& p) {
                                       busy ? std::nullopt : std::optional<app::Message>(app::SavePta{}),
                                       theme::primary_button_style(p), p.on_accent, {6, 12, 6, 12}))
                        .spacing(8)
+                       .width(ui::Fill)
                        .align_y(ui::Alignment::Center);
     if (editing)
         form.push(tab_button("Annuler", 11, app::Message{app::NewPta{}}, theme::secondary_button_style(p), p.text, {6, 10, 6, 10}));
@@ -52,6 +53,7 @@ ui::Element adapted_plans_tab_view(const app::App& app, const UiPalette& p) {
                            tab_button("Appliquer ce jour", 11, apply, theme::secondary_button_style(p), p.text, {5, 10, 5, 10}),
                            tab_button("Suppr.", 11, del, theme::danger_button_style(p), p.danger, {5, 9, 5, 9}))
                        .spacing(6)
+                       .width(ui::Fill)
                        .align_y(ui::Alignment::Center));
     }
 
@@ -72,6 +74,7 @@ ui::Element adapted_plans_tab_view(const app::App& app, const UiPalette& p) {
                                         block_text(it.code + " — " + it.label, 12, p.text).width(ui::Fill),
                                         pill(it.reasonLabel, p.surface_muted, p.warning))
                                     .spacing(8)
+                                    .width(ui::Fill)
                                     .align_y(ui::Alignment::Center),
                                 p, {6, 10, 6, 10}));
         }

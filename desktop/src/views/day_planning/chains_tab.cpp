@@ -33,6 +33,7 @@ ui::Element segment_chains_tab_view(const app::App& app, const UiPalette& p) {
                                                    block_text(c.label.value_or("Enchaînement"), 13, p.text).width(ui::Fill),
                                                    pill(std::to_string(c.steps.size()) + " seg.", p.info_soft, p.info))
                                                .spacing(8)
+                                               .width(ui::Fill)
                                                .align_y(ui::Alignment::Center),
                                            block_text("Attente payée max : " + std::to_string(c.paidWaitMinutes) + " min", 11,
                                                       p.text_muted))
@@ -48,9 +49,11 @@ ui::Element segment_chains_tab_view(const app::App& app, const UiPalette& p) {
                                          .width(ui::Fill),
                                      tab_button("+ Nouvel enchaîn.", 11, app::Message{app::SelectSegmentChain{std::nullopt}},
                                                 theme::primary_button_style(p), p.on_accent, {6, 10, 6, 10}))
+                                 .width(ui::Fill)
                                  .align_y(ui::Alignment::Center),
                              tab_card(scrollable_column(std::move(entries), p).height(ui::Fill), p).height(ui::Fill))
                       .spacing(10)
+                      .width(ui::Fill)
                       .height(ui::Fill),
                   p, 14)
             .height(ui::Fill);
@@ -65,6 +68,7 @@ ui::Element segment_chains_tab_view(const app::App& app, const UiPalette& p) {
     ui::Column body = ui::column().spacing(9).width(ui::Fill);
     ui::Row title = ui::row(block_text(editing ? "Modifier l'enchaînement" : "Nouvel enchaînement de segments", 15, p.text)
                                 .width(ui::Fill))
+                        .width(ui::Fill)
                         .align_y(ui::Alignment::Center);
     if (editing)
         title.push(tab_button("Supprimer", 11,
@@ -76,7 +80,8 @@ ui::Element segment_chains_tab_view(const app::App& app, const UiPalette& p) {
     body.push(ui::row(captioned("Code *", tab_input("T01", f.code, 13, in_pad, p).on_input(field("code"))),
                       captioned("Libellé", tab_input("Tournée Scolaire Nord", f.label, 13, in_pad, p).on_input(field("label"))),
                       captioned("Attente payée (min)", tab_input("60", f.paid_wait, 13, in_pad, p).on_input(field("paid_wait"))))
-                  .spacing(8));
+                  .spacing(8)
+                  .width(ui::Fill));
     body.push(captioned("Notes", tab_input("Consignes de tournée…", f.notes, 13, in_pad, p).on_input(field("notes"))));
     body.push(block_text("SEGMENTS DE L'ENCHAÎNEMENT (" + std::to_string(f.steps.size()) + " — min. 2)", 10, p.text_faint));
     ui::Column steps = ui::column().spacing(4).width(ui::Fill);
@@ -87,6 +92,7 @@ ui::Element segment_chains_tab_view(const app::App& app, const UiPalette& p) {
                                     tab_button("×", 11, app::Message{app::RemoveChainSegment{i}}, theme::ghost_button_style(p),
                                                p.text_muted, {2, 6, 2, 6}))
                                 .spacing(6)
+                                .width(ui::Fill)
                                 .align_y(ui::Alignment::Center),
                             p, {5, 8, 5, 8}));
     }
@@ -105,6 +111,7 @@ ui::Element segment_chains_tab_view(const app::App& app, const UiPalette& p) {
                           .placeholder("+ Ajouter un segment à la suite…")
                           .width(ui::Fill))
                   .spacing(6)
+                  .width(ui::Fill)
                   .align_y(ui::Alignment::Center));
     body.push(tab_button("Enregistrer l'enchaînement", 12,
                          app.day_screen->busy(app::DayForm::Chain) ? std::nullopt
@@ -142,7 +149,8 @@ ui::Element segment_chains_tab_view(const app::App& app, const UiPalette& p) {
                                         },
                                         11, pick_pad, p)
                                    .width(ui::Fill))
-                           .spacing(6),
+                           .spacing(6)
+                           .width(ui::Fill),
                        tab_button("Appliquer à tous les segments de l'enchaînement", 11,
                                   app::Message{app::AskConfirm{app::confirm_action(
                                       "Appliquer cette affectation à toute la tournée ?",
@@ -150,7 +158,8 @@ ui::Element segment_chains_tab_view(const app::App& app, const UiPalette& p) {
                                       "chaque segment de cet enchaînement.",
                                       "Appliquer à la tournée", app::Message{app::AssignSegmentChain{*app.chain_editing_id}})}},
                                   theme::secondary_button_style(p), p.text, {7, 12, 7, 12}))
-                .spacing(6),
+                .spacing(6)
+                .width(ui::Fill),
             p, 10));
     }
     ui::Element form = tab_panel(tab_card(scrollable_column(std::move(body), p).height(ui::Fill), p, 12).height(ui::Fill), p, 16)

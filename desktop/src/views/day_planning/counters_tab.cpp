@@ -34,6 +34,7 @@ ui::Element counters_tab_view(const app::App& app, const UiPalette& p) {
                                          p.info_soft, p.info),
                                     std::move(overtime))
                                 .spacing(8)
+                                .width(ui::Fill)
                                 .align_y(ui::Alignment::Center),
                             p, {10, 14, 10, 14}));
     }

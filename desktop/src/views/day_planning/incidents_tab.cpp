@@ -74,6 +74,7 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
                                    block_text(incident_header(i), 11, p.text_muted).width(ui::Fill),
                                    i.closed ? pill("Clos", p.accent_soft, p.accent) : pill("Ouvert", p.info_soft, p.info))
                                .spacing(6)
+                               .width(ui::Fill)
                                .align_y(ui::Alignment::Center);
         rows.push(ui::button(ui::column(std::move(head), block_text(i.description, 12, p.text),
                                         block_text(incident_person(app, i), 10, p.text_faint))
@@ -88,9 +89,11 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
         ui::column(ui::row(block_text("Main courante (" + std::to_string(app.incidents.size()) + ")", 14, p.text).width(ui::Fill),
                            tab_button("+ Nouvel incident", 11, app::Message{app::SelectIncident{std::nullopt}},
                                       theme::primary_button_style(p), p.on_accent, {6, 10, 6, 10}))
+                       .width(ui::Fill)
                        .align_y(ui::Alignment::Center),
                    tab_card(scrollable_column(std::move(rows), p).height(ui::Fill), p).height(ui::Fill))
             .spacing(10)
+            .width(ui::Fill)
             .height(ui::Fill),
         p, 14).height(ui::Fill);
 
@@ -98,6 +101,7 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
     const bool editing = app.incident_editing_id.has_value();
     ui::Row title = ui::row(block_text(editing ? "Fiche événement / incident" : "Déclarer un incident d'exploitation", 15, p.text)
                                 .width(ui::Fill))
+                        .width(ui::Fill)
                         .align_y(ui::Alignment::Center);
     if (editing)
         title.push(tab_button("Supprimer", 11,
@@ -150,7 +154,8 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
                                  tab_input("15", f.get("delay"), 13, in_pad, p).on_input(field("delay")))
                           .spacing(4)
                           .width(ui::FillPortion(1)))
-                  .spacing(8));
+                  .spacing(8)
+                  .width(ui::Fill));
     body.push(ui::row(captioned("Conducteur concerné",
                                 tab_pick(std::move(drivers), driver,
                                          [driver_ids](std::size_t i) {
@@ -169,7 +174,8 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
                                          12, pick_pad, p)
                                     .width(ui::Fill),
                                 p))
-                  .spacing(8));
+                  .spacing(8)
+                  .width(ui::Fill));
     body.push(captioned("Description de l'événement *",
                         tab_input("Panne porte arrière, accident matériel, déviation travaux…", f.get("desc"), 13, in_pad, p)
                             .on_input(field("desc")),

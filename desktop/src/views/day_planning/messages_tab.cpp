@@ -43,6 +43,7 @@ ui::Element driver_messages_tab_view(const app::App& app, const UiPalette& p) {
                     tab_pick(std::move(names), chosen,
                              [ids](std::size_t i) { return app::Message{app::SelectMessageRecipient{ids[i]}}; }, 11, {5, 9, 5, 9}, p))
                 .spacing(8)
+                .width(ui::Fill)
                 .align_y(ui::Alignment::Center),
             tab_input("Titre du message (déviation, consigne…)", f.title, 13, in_pad, p)
                 .on_input([](std::string s) { return app::Message{app::DriverMessageTitleChanged{std::move(s)}}; }),
@@ -59,7 +60,8 @@ ui::Element driver_messages_tab_view(const app::App& app, const UiPalette& p) {
                                p.on_accent, {7, 14, 7, 14}))
                 .width(ui::Fill)
                 .align_y(ui::Alignment::Center))
-            .spacing(8),
+            .spacing(8)
+            .width(ui::Fill),
         p, 14);
 
     ui::Column list = ui::column().spacing(8).width(ui::Fill);
@@ -78,7 +80,8 @@ ui::Element driver_messages_tab_view(const app::App& app, const UiPalette& p) {
                            .width(ui::Fill)
                            .align_y(ui::Alignment::Center),
                        block_text(m.body, 12, p.text_muted))
-                .spacing(4),
+                .spacing(4)
+                .width(ui::Fill),
             p, {10, 14, 10, 14}));
     }
     return ui::column(std::move(composer), tab_card(scrollable_column(std::move(list), p).height(ui::Fill), p).height(ui::Fill))

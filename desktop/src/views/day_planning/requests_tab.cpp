@@ -19,6 +19,7 @@ ui::Element request_card(ui::Element title, std::string detail, std::optional<st
                          std::string_view accept, const UiPalette& p) {
     ui::Row r = ui::row(ui::column(std::move(title), block_text(std::move(detail), 12, p.text_muted)).spacing(4).width(ui::Fill))
                     .spacing(8)
+                    .width(ui::Fill)
                     .align_y(ui::Alignment::Center);
     if (decisions) {
         r.push(tab_button(std::string(accept), 11, std::move(decisions->first), theme::primary_button_style(p), p.on_accent,

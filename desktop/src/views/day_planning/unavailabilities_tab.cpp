@@ -84,6 +84,7 @@ ui::Element unavailabilities_tab_view(const app::App& app, const UiPalette& p) {
                         .width(125)
                         .on_input([](std::string s) { return app::Message{app::UnavailabilityFieldChanged{"end", std::move(s)}}; }))
                 .spacing(8)
+                .width(ui::Fill)
                 .align_y(ui::Alignment::Center),
             ui::row(tab_input("Notes / Motif (arrêt maladie, formation FCO, congés…)", f.get("notes"), 12, in_pad, p)
                         .on_input([](std::string s) { return app::Message{app::UnavailabilityFieldChanged{"notes", std::move(s)}}; })
@@ -93,8 +94,10 @@ ui::Element unavailabilities_tab_view(const app::App& app, const UiPalette& p) {
                                                                       : std::optional<app::Message>(app::SaveUnavailability{}),
                                theme::primary_button_style(p), p.on_accent, {7, 14, 7, 14}))
                 .spacing(8)
+                .width(ui::Fill)
                 .align_y(ui::Alignment::Center))
-            .spacing(8),
+            .spacing(8)
+            .width(ui::Fill),
         p, 14);
 
     ui::Column rows = ui::column().spacing(6).width(ui::Fill);
@@ -113,6 +116,7 @@ ui::Element unavailabilities_tab_view(const app::App& app, const UiPalette& p) {
                         .spacing(2)
                         .width(ui::Fill),
                     tab_button("Supprimer", 11, ask, theme::danger_button_style(p), p.danger, {5, 10, 5, 10}))
+                .width(ui::Fill)
                 .align_y(ui::Alignment::Center),
             p, {10, 14, 10, 14}));
     }
