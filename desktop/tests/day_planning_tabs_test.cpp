@@ -9,6 +9,7 @@
 #include "app_test_support.hpp"
 #include "api/endpoints/labels.hpp"
 #include "app/message/day_planning.hpp"
+#include "app/message/navigation.hpp"
 #include "app/message/results.hpp"
 #include "app/state/day_state.hpp"
 #include "app/update/day_planning/day_tabs.hpp"
@@ -669,6 +670,61 @@ TEST(DayTabsFrame, EveryTabHasItsOwnBodyAndNoPlaceholder) {
         EXPECT_FALSE(t.find_text("Cet onglet sera disponible prochainement.")) << tab;
         EXPECT_TRUE(t.find("button", "Feuilles de route PDF")) << tab;
     }
+}
+
+}  // namespace
+}  // namespace melvora::app
+
+namespace melvora::app {
+namespace {
+
+TEST(DayTabsBoard, PtaButtonsForTheFirstTwoPlansOrTheActivePlansRevert) {
+    App a;
+    a.day_plan = DayPlanDto{};
+    a.adapted_plans = {plan(5, "Neige", 60), plan(6, "Grève", 70), plan(7, "Vacances", 40)};
+    ViewTester t(views::plan_board_tab_view(a, kPalette), {1500, 800});
+    EXPECT_TRUE(t.find("button", "PTA Neige"));
+    EXPECT_TRUE(t.find("button", "PTA Grève"));
+    EXPECT_FALSE(t.find("button", "PTA Vacances"));
+    auto m = ViewTester::of<Message>(t.press_button("PTA Grève"));
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].get_if<AskConfirm>()->request.title, "Appliquer le PTA « Grève » (70 %) ?");
+
+    OperationalDayNoteDto note;
+    note.activePtaName = "Grève";
+    a.day_plan->dayNote = note;
+    ViewTester active(views::plan_board_tab_view(a, kPalette), {1500, 800});
+    EXPECT_TRUE(active.find_text("PTA actif : Grève"));
+    EXPECT_FALSE(active.find("button", "PTA Neige"));
+    m = ViewTester::of<Message>(active.press_button("Annuler PTA"));
+    ASSERT_EQ(m.size(), 1u);
+    const auto& ask = m[0].get_if<AskConfirm>()->request;
+    EXPECT_EQ(ask.title, "Annuler le PTA « Grève » sur cette journée ?");
+    Message inner = ask.on_confirm.operator*();
+    EXPECT_TRUE(inner.get_if<RevertAdaptedPlan>());
+}
+
+TEST(DayTabsSaves, ASecondPressWhileTheSaveIsOnItsWaySendsNothing) {
+    TabHarness h;
+    h.server.on("POST", "/api/incidents", testing::Reply::json(200, R"({"id":")" + ids(90) + R"("})"));
+    Task first = h.app.update(SaveIncident{});
+    EXPECT_FALSE(first.is_none());
+    EXPECT_TRUE(h.app.day_screen->busy(DayForm::Incident));
+    EXPECT_TRUE(h.app.update(SaveIncident{}).is_none());
+    ViewTester t(views::incidents_tab_view(h.app, kPalette), {1300, 800});
+    const auto save = t.find("button", "Enregistrer l'incident");
+    ASSERT_TRUE(save);
+    EXPECT_FALSE(save->enabled);
+    h.drive(std::move(first));
+    EXPECT_FALSE(h.app.day_screen->busy(DayForm::Incident));
+}
+
+TEST(DayTabsLoads, TheReportCoversTheWholeWorkingMonth) {
+    TabHarness h;
+    h.app.period_year = 2026;
+    h.app.period_month = 2;
+    const auto sent = h.sent_by(ReloadScreen{});
+    EXPECT_TRUE(has(sent, "GET /api/planning/unproduced?from=2026-02-01&to=2026-02-28"));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ ui::Element toolbar(const app::App& app, const UiPalette& p) {
                                                 std::string(kVehicleStrategies[i].value)}};
                                         })
                                .text_size(11)
-                               .width(170)
+                               .width(145)
                                .style(theme::pick_list_style(p));
     const Message ask_drivers = app::AskConfirm{app::confirm_action(
         "Affecter automatiquement les conducteurs ?",
