@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -725,6 +726,40 @@ TEST(DayTabsLoads, TheReportCoversTheWholeWorkingMonth) {
     h.app.period_month = 2;
     const auto sent = h.sent_by(ReloadScreen{});
     EXPECT_TRUE(has(sent, "GET /api/planning/unproduced?from=2026-02-01&to=2026-02-28"));
+}
+
+}  // namespace
+}  // namespace melvora::app
+
+namespace melvora::app {
+namespace {
+
+TEST(DayTabsDocuments, RoadSheetsOfTheDayShownAreWrittenAndOpened) {
+    TabHarness h;
+    h.server.on("GET", "/api/planning/2026-03-06/road-sheets", testing::Reply::text(200, "%PDF-1.4", "application/pdf"));
+    h.app.selected_date = Date{2026, 3, 6};
+    const auto sent = h.sent_by(DownloadRoadSheets{});
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], "GET /api/planning/2026-03-06/road-sheets");
+    ASSERT_EQ(h.opened.size(), 1u);
+    EXPECT_TRUE(h.opened[0].ends_with("feuilles-de-route-2026-03-06.pdf")) << h.opened[0];
+    EXPECT_TRUE(h.toasted("Exporté et ouvert : feuilles-de-route-2026-03-06.pdf", ToastKind::Success));
+    std::filesystem::remove(h.opened[0]);
+}
+
+TEST(DayTabsDayNote, SavedAsTypedWithoutReloadAndOneAtATime) {
+    TabHarness h;
+    h.server.on("PUT", "/api/planning/2026-03-05/day-note", testing::Reply::json(200, ""));
+    h.send(DayNoteChanged{" Verglas sur la D12 "});
+    Task first = h.app.update(SaveDayNote{});
+    EXPECT_FALSE(first.is_none());
+    EXPECT_TRUE(h.app.update(SaveDayNote{}).is_none());
+    const std::size_t before = h.server.requests().size();
+    h.drive(std::move(first));
+    const auto sent = h.targets(before);
+    ASSERT_EQ(sent.size(), 1u);  // no reload
+    EXPECT_EQ(h.body_of("PUT /api/planning/2026-03-05/day-note", before), R"({"summary":" Verglas sur la D12 "})");
+    EXPECT_TRUE(h.toasted("Main courante enregistrée", ToastKind::Success));
 }
 
 }  // namespace
