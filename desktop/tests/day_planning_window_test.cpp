@@ -22,7 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/confirmation.hpp"
 #include "app/message/appearance.hpp"
+#include "app/message/results.hpp"
 #include "app/message/day_planning.hpp"
 #include "app/message/navigation.hpp"
 #include "app/message/session.hpp"
@@ -49,6 +51,17 @@ using ui::testing::ViewTester;
 constexpr const char* kLoginTitle = "Melvora — Exploitation & Transport";
 constexpr const char* kErrorToast = "error toast: ";
 constexpr const char* kIncidentText = "Bus 12 en panne rue Pasteur";
+constexpr const char* kMessageTitle = "Neige sur le plateau";
+
+/// The mirror's view with the send confirmation of the composer open, as the program shows it.
+ui::Element program_view_with_confirmation(const App& app) {
+    App copy = app;
+    copy.pending_confirmation = confirm_action(
+        std::string("Diffuser ce message à tous les conducteurs ?"),
+        std::string("Le message sera diffusé à l'ensemble des conducteurs actifs sur leur portail mobile."), "Diffuser à tous",
+        Message{SendDriverMessage{}}).request;
+    return copy.view();
+}
 
 /// A log the server's threads write and the test reads.
 class SharedLog : public std::streambuf {
@@ -333,6 +346,39 @@ TEST(DayPlanningWindow, BoardDragIncidentAndEveryTabInBothThemes) {
         EXPECT_EQ(checker.app().incidents.size(), before + 1);
         // The form took the new incident's id: the title reads as an existing one.
         EXPECT_TRUE(mirror.app().incident_editing_id);
+    }
+
+    // Broadcast a message to every driver, through its confirmation.
+    {
+        press(views::day_planning_tab_labels(mirror.app())[8]);
+        mirror.send(SelectDayPlanningTab{DayPlanningTab::Messages});
+        settled_capture(w->id, 10.0);
+        ViewTester page(mirror.app().view(), size);
+        const auto title = page.find("text_input", "Titre du message (déviation, consigne…)");
+        ASSERT_TRUE(title) << "no message title field";
+        ASSERT_TRUE(click(centre(title->bounds)));
+        ASSERT_TRUE(x11::type_text(kMessageTitle));
+        mirror.send(DriverMessageTitleChanged{kMessageTitle});
+        settled_capture(w->id, 10.0);
+        press("Diffuser à tous");
+        mirror.send(SendDriverMessage{});
+        settled_capture(w->id, 10.0);
+        // The dialog's confirm button is the last one reading so.
+        ViewTester asked(program_view_with_confirmation(mirror.app()), size);
+        const auto buttons = asked.find_all("button");
+        std::optional<Found> confirm;
+        for (const Found& b : buttons)
+            if (b.text == "Diffuser à tous") confirm = b;
+        ASSERT_TRUE(confirm) << "no confirmation";
+        ASSERT_TRUE(click(centre(confirm->bounds)));
+        const bool sent = test::eventually(
+            [&] {
+                checker.send(ReloadScreen{});
+                return std::any_of(checker.app().driver_messages.begin(), checker.app().driver_messages.end(),
+                                   [](const DriverMessageDto& m) { return m.title == kMessageTitle && m.recipients > 0; });
+            },
+            10.0);
+        EXPECT_TRUE(sent) << "the server holds no broadcast with the typed title";
     }
 
     // Every tab, dark then light.
