@@ -764,3 +764,115 @@ TEST(DayTabsDayNote, SavedAsTypedWithoutReloadAndOneAtATime) {
 
 }  // namespace
 }  // namespace melvora::app
+
+#include "demo_server.hpp"
+
+namespace melvora::app {
+namespace {
+
+/// Every save, decision and delete of the tabs against the demo server: each one is accepted
+/// (a success toast, never an error) and the reload shows its effect.
+TEST(DayTabsDemo, EveryTabActionIsAcceptedByTheDemoServer) {
+    demo::DemoServer server(demo::ServerOptions{0, false, Date{2026, 3, 5}, nullptr});
+    Harness h;
+    h.app.settings.server = server.url();
+    h.app.server_url = server.url();
+    h.app.login_username = "demo";
+    h.app.login_password = "demo";
+    h.send(Login{});
+    ASSERT_TRUE(h.app.api);
+    int n = 300;
+    h.app.services.new_uuid = [&n] { return id(n++); };
+    h.send(Navigate{Screen::DayPlanning});
+    ASSERT_TRUE(h.app.day_plan);
+    ASSERT_FALSE(h.app.drivers.empty());
+    ASSERT_GE(h.app.segments.size(), 2u);
+    ASSERT_FALSE(h.app.adapted_plans.empty());
+    auto no_error = [&](const std::string& step) {
+        for (const Toast& t : h.app.toasts) EXPECT_NE(t.kind, ToastKind::Error) << step << ": " << t.text;
+        h.app.toasts.clear();
+    };
+
+    const std::size_t unavailabilities = h.app.unavailabilities.size();
+    h.send(SelectUnavailabilityDriver{0});
+    h.send(UnavailabilityFieldChanged{"notes", "Formation"});
+    h.send(SaveUnavailability{});
+    no_error("unavailability");
+    EXPECT_EQ(h.app.unavailabilities.size(), unavailabilities + 1);
+    h.send(DeleteUnavailability{h.app.unavailabilities.back().id});
+    no_error("unavailability deleted");
+    EXPECT_EQ(h.app.unavailabilities.size(), unavailabilities);
+
+    h.send(SelectIncident{std::nullopt});
+    h.send(IncidentFieldChanged{"desc", "Retard au Pont Vieux"});
+    h.send(SaveIncident{});
+    h.send(SetIncidentClosed{true});
+    h.send(SaveIncident{});
+    no_error("incident");
+    const auto incident = std::find_if(h.app.incidents.begin(), h.app.incidents.end(),
+                                       [](const Incident& i) { return i.description == "Retard au Pont Vieux"; });
+    ASSERT_NE(incident, h.app.incidents.end());
+    EXPECT_TRUE(incident->closed);
+    EXPECT_EQ(std::count_if(h.app.incidents.begin(), h.app.incidents.end(),
+                            [](const Incident& i) { return i.description == "Retard au Pont Vieux"; }),
+              1);
+
+    h.send(SelectSegmentChain{std::nullopt});
+    h.send(SegmentChainFieldChanged{"code", "T09"});
+    h.send(AddChainSegment{h.app.segments[0].id});
+    h.send(AddChainSegment{h.app.segments[1].id});
+    h.send(SaveSegmentChain{});
+    no_error("chain");
+    ASSERT_TRUE(h.app.chain_editing_id);
+    h.send(SelectChainDriver{h.app.drivers[0].id});
+    h.send(AssignSegmentChain{*h.app.chain_editing_id});
+    no_error("chain assigned");
+    h.send(DeleteSegmentChain{*h.app.chain_editing_id});
+    no_error("chain deleted");
+
+    h.send(PtaFieldChanged{"name", "Service réduit"});
+    h.send(SavePta{});
+    no_error("pta created");
+    const auto created = std::find_if(h.app.adapted_plans.begin(), h.app.adapted_plans.end(),
+                                      [](const AdaptedTransportPlanDto& p) { return p.name == "Service réduit"; });
+    ASSERT_NE(created, h.app.adapted_plans.end());
+    const Uuid plan_id = created->id;
+    h.send(EditPta{plan_id});
+    h.send(PtaFieldChanged{"coverage", "55"});
+    h.send(SavePta{});
+    no_error("pta saved");
+    h.send(ApplyAdaptedPlan{plan_id});
+    no_error("pta applied");
+    ASSERT_TRUE(h.app.day_plan->dayNote && h.app.day_plan->dayNote->activePtaName);
+    h.send(RevertAdaptedPlan{});
+    no_error("pta reverted");
+    h.send(DeletePta{plan_id});
+    no_error("pta deleted");
+
+    ASSERT_FALSE(h.app.actual_rows.empty());
+    h.send(ActualFieldChanged{"reason", "Circulation", h.app.actual_rows[0].itemId});
+    h.send(SaveActuals{});
+    no_error("actuals");
+    EXPECT_EQ(h.app.actual_rows[0].reason, "Circulation");
+
+    h.send(DriverMessageTitleChanged{"Neige"});
+    h.send(SendDriverMessage{});
+    no_error("message");
+    h.send(DeleteDriverMessage{h.app.driver_messages.back().id});
+    no_error("message deleted");
+
+    for (const auto& r : std::vector<LeaveRequestDto>(h.app.leave_requests))
+        if (r.status == "Pending") {
+            h.send(DecideLeaveRequest{true, r.id});
+            break;
+        }
+    for (const auto& x : std::vector<DutyExchangeDto>(h.app.exchanges))
+        if (x.status == "Pending") {
+            h.send(DecideExchange{false, x.id});
+            break;
+        }
+    no_error("decisions");
+}
+
+}  // namespace
+}  // namespace melvora::app
