@@ -95,7 +95,7 @@ void build_staff(World& w) {
     unavailability({}, vehicles[7].id, "Breakdown", -3, 4, "Boîte de vitesses");
     unavailability({}, vehicles[14].id, "Maintenance", 0, 0, "Révision 60 000 km");
 
-    const std::vector<const char*> kinds = {"PaidLeave", "PaidLeave", "Rtt", "Unpaid", "PaidLeave", "Family"};
+    const std::vector<const char*> kinds = {"Leave", "Leave", "Rest", "Other", "Leave", "Training"};
     for (int i = 0; i < 8; ++i) {
         const Driver& d = drivers[static_cast<std::size_t>(5 + i * 4)];
         LeaveRequestDto r;

@@ -20,6 +20,30 @@
 namespace melvora::demo {
 namespace {
 
+/// The realised times saved for the day over the row the plan gives.
+void apply_saved_actuals(const World& w, const Date& day, ActualRowDto& a) {
+    auto it = w.singletons.find("actuals/" + day.to_string());
+    if (it == w.singletons.end()) return;
+    const auto* by_item = it->second.get_if<json::Value::Object>();
+    if (!by_item) return;
+    auto row = by_item->find(a.itemId.to_string());
+    if (row == by_item->end()) return;
+    const auto* o = row->second.get_if<json::Value::Object>();
+    if (!o) return;
+    auto seconds = [&](const char* key) -> std::optional<std::int32_t> {
+        auto f = o->find(key);
+        if (f == o->end()) return std::nullopt;
+        if (const auto* i = f->second.get_if<std::int64_t>()) return static_cast<std::int32_t>(*i);
+        if (const auto* u = f->second.get_if<std::uint64_t>()) return static_cast<std::int32_t>(*u);
+        return std::nullopt;
+    };
+    a.actualStart = seconds("start");
+    a.actualEnd = seconds("end");
+    auto reason = o->find("reason");
+    const auto* text = reason == o->end() ? nullptr : reason->second.get_if<std::string>();
+    a.reason = text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
 Date day_at(const Call& call, std::size_t piece = 0) {
     if (piece < call.params.size())
         if (auto d = json::decode<Date>("\"" + call.params[piece] + "\"")) return *d;
@@ -199,9 +223,28 @@ void add_operations_routes(Router& r) {
                     a.signaled = "Régulation";
                 }
             }
+            apply_saved_actuals(w, day, a);
             rows.push_back(std::move(a));
         }
         return reply(rows);
+    });
+    r.put("api/planning/{}/actuals", [](World& w, const Call& call) {
+        const Date day = day_at(call);
+        auto body = body_as<json::Value>(call);
+        const auto* rows = body.get_if<json::Value::Array>();
+        if (!rows) throw Refusal{400, "Liste du réalisé attendue"};
+        json::Value& saved = w.singletons["actuals/" + day.to_string()];
+        if (!saved.get_if<json::Value::Object>()) saved = json::Value(json::Value::Object{});
+        auto& by_item = *saved.get_if<json::Value::Object>();
+        for (const auto& row : *rows) {
+            const auto* o = row.get_if<json::Value::Object>();
+            if (!o) throw Refusal{400, "Ligne du réalisé illisible"};
+            auto it = o->find("itemId");
+            const auto* item = it == o->end() ? nullptr : it->second.get_if<std::string>();
+            if (!item) throw Refusal{400, "Ligne du réalisé sans service"};
+            by_item[*item] = row;
+        }
+        return Answer::json("[]");
     });
     r.get("api/planning/{}/day-note", [](World& w, const Call& call) {
         const Date day = day_at(call);

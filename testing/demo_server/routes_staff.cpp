@@ -163,15 +163,24 @@ bool contains_folded(std::string hay, std::string needle) {
 void add_staff_routes(Router& r) {
     // A message as sent: the server dates it, signs it and counts its recipients.
     r.post("api/messages", [](World& w, const Call& call) {
-        auto m = body_as<DriverMessageDto>(call);
+        // A message to every driver comes with a null driver list.
+        auto body = body_as<json::Value>(call);
+        if (auto* o = body.get_if<json::Value::Object>())
+            if (auto it = o->find("driverIds"); it != o->end() && it->second.is_null()) it->second = json::Value::Array{};
+        auto decoded = json::decode<DriverMessageDto>(json::encode(body));
+        if (!decoded) throw Refusal{400, "Corps de requête illisible : " + decoded.error().to_string()};
+        DriverMessageDto m = std::move(*decoded);
         m.id = w.new_id();
         m.createdAt = DateTime{static_cast<std::int64_t>(std::time(nullptr)), 0};
         if (const Account* a = w.account(call.user)) m.author = a->user.displayName;
-        m.recipients = static_cast<std::int32_t>(m.driverIds.size());
         m.readBy.clear();
         m.notReadBy.clear();
+        // No driver list: every active driver.
+        const bool everyone = m.driverIds.empty();
         for (const auto& d : w.records<Driver>("drivers"))
-            if (std::find(m.driverIds.begin(), m.driverIds.end(), d.id) != m.driverIds.end()) m.notReadBy.push_back(d.firstName + " " + d.lastName);
+            if (everyone ? d.active : std::find(m.driverIds.begin(), m.driverIds.end(), d.id) != m.driverIds.end())
+                m.notReadBy.push_back(d.firstName + " " + d.lastName);
+        m.recipients = static_cast<std::int32_t>(everyone ? m.notReadBy.size() : m.driverIds.size());
         w.add("messages", m);
         return reply(m);
     });

@@ -244,8 +244,18 @@ struct SelectChainVehicle {
 struct AssignSegmentChain {
     Uuid id;
 };
+/// The day-planning forms whose saves report back to their form.
+enum class DayForm : std::uint8_t { Actuals, Unavailability, DriverMessage, Pta, Incident, Chain };
+/// A form's save came back: the toast text of a success and, for a record, the id the server
+/// gave it; `generation` names the form's contents when it was sent.
+struct DayFormSaved {
+    DayForm form{};
+    std::uint64_t generation = 0;
+    std::string text;
+    api::ApiResult<std::optional<Uuid>> result;
+};
 
-/// The 85 messages of this group, in declaration order.
+/// The 86 messages of this group, in declaration order.
 using DayPlanningMessage = std::variant<
     NetworksLoaded,
     DayPlanLoaded,
@@ -331,7 +341,8 @@ using DayPlanningMessage = std::variant<
     DeleteSegmentChain,
     SelectChainDriver,
     SelectChainVehicle,
-    AssignSegmentChain>;
+    AssignSegmentChain,
+    DayFormSaved>;
 
 template <class T>
     requires is_alternative_v<T, DayPlanningMessage>

@@ -250,7 +250,9 @@ Task App::reload_screen() {
             t.push_back(task_load_driver_messages(c));
             t.push_back(task_load_exchanges(c));
             Date from = Date::from_ymd(period_year, period_month, 1).value_or(day);
-            Date to = add_days(from, 30).value_or(day);
+            // The whole working month, whatever its length.
+            Date to = Date::from_ymd(period_year, period_month, days_in_month(period_year, static_cast<int>(period_month)))
+                          .value_or(day);
             t.push_back(task_load_unproduced(c, from, to));
             t.push_back(task_load_incidents(c));
             t.push_back(task_load_segment_chains(c));

@@ -1,11 +1,14 @@
 #pragma once
 /// State of the day-planning and control-station screens beyond the shared members.
 
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
+#include "app/message/day_planning.hpp"
 
 namespace melvora::app {
 
@@ -22,6 +25,21 @@ struct DayScreenState {
     std::optional<Date> day_note_day;
     /// The note text on its way to the server; one save at a time.
     std::optional<std::string> day_note_sending;
+
+    /// Forms whose save is on its way; their save buttons wait.
+    std::set<DayForm> saving;
+    [[nodiscard]] bool busy(DayForm f) const { return saving.contains(f); }
+
+    /// Driver chosen in the unavailability form, by id.
+    std::optional<Uuid> unavailability_driver;
+
+    /// Incident form: the ids and the flag beside its texts (`App.incident_form`).
+    std::optional<Uuid> incident_driver;
+    std::optional<Uuid> incident_vehicle;
+    bool incident_closed = false;
+    /// Counts the forms filled or emptied: a reply adopts its id only into the form it was sent from.
+    std::uint64_t incident_generation = 0;
+    std::uint64_t chain_generation = 0;
 };
 
 }  // namespace melvora::app

@@ -6,8 +6,10 @@
 #include "api/endpoints/paths.hpp"
 #include "json/codec.hpp"
 #include "app/message/day_planning.hpp"
+#include "app/message/results.hpp"
 #include "app/tasks/task_log.hpp"
 #include "records/operations_replies.hpp"
+#include "records/staff.hpp"
 
 namespace melvora::app {
 
@@ -29,6 +31,41 @@ api::ApiResult<std::string> summary_of(api::ApiResult<T> r) {
 }
 
 constexpr float kMaxSeconds = 100800.0f;
+
+/// Body of the assignment of a whole chain.
+struct ChainAssignBody {
+    std::optional<Uuid> driverId;
+    std::optional<Uuid> vehicleId;
+
+    static constexpr std::string_view json_name = "ChainAssignBody";
+    template <class S = ChainAssignBody>
+    static constexpr auto json_fields() {
+        return std::tuple{json::field("driverId", &S::driverId), json::field("vehicleId", &S::vehicleId)};
+    }
+};
+
+/// A form's save result: the reply's id when it has one, else the id sent.
+template <class T>
+Message form_saved(DayForm form, std::uint64_t generation, std::string text, api::ApiResult<T> r,
+                   std::optional<Uuid> sent = std::nullopt) {
+    if (!r) return DayFormSaved{form, generation, std::move(text), failure(std::move(r).error())};
+    if constexpr (requires(const T& t) { t.id; }) {
+        if (!r->id.is_nil()) sent = r->id;
+    }
+    return DayFormSaved{form, generation, std::move(text), sent};
+}
+
+/// One create or replace of a record of the day screens; the reply must read as the record.
+template <class T>
+Task save_day_record(const char* name, Client c, std::string resource, T record, bool existing, DayForm form,
+                     std::uint64_t generation, std::string text) {
+    return job(name, [c = std::move(c), resource = std::move(resource), record = std::move(record), existing, form,
+                      generation, text = std::move(text)]() -> Message {
+        auto reply = existing ? api::put_json<T>(*c, "api/" + resource + "/" + record.id.to_string(), record)
+                              : api::post_json<T>(*c, "api/" + resource, record);
+        return form_saved(form, generation, text, std::move(reply), record.id);
+    });
+}
 
 /// Body of the day-note save.
 struct DayNoteBody {
@@ -89,6 +126,85 @@ Task task_save_day_note(Client c, Date day, std::string summary) {
                                                                      DayNoteBody{summary});
         if (!r) return DayNoteSaved{failure(std::move(r).error())};
         return DayNoteSaved{r->value_or(OperationalDayNoteDto{})};
+    });
+}
+
+Task task_apply_pta(Client c, Uuid plan, Date day) {
+    return job("task_apply_pta", [c = std::move(c), plan, day]() -> Message {
+        return TaskDone{summary_of(api::api_post_pta(*c, "api/pta/" + plan.to_string() + "/apply?date=" + day.to_string()))};
+    });
+}
+
+Task task_revert_pta(Client c, Date day) {
+    return job("task_revert_pta", [c = std::move(c), day]() -> Message {
+        return TaskDone{summary_of(api::api_post_pta(*c, "api/planning/" + day.to_string() + "/pta/revert"))};
+    });
+}
+
+Task task_save_pta(Client c, std::optional<Uuid> plan, Uuid network, AdaptedTransportPlanInput body) {
+    return job(plan ? "task_save_pta" : "task_create_pta", [c = std::move(c), plan, network, body = std::move(body)]() -> Message {
+        if (plan)
+            return form_saved(DayForm::Pta, 0, "Plan de transport adapté (PTA) mis à jour",
+                              api::put_json<AdaptedTransportPlanDto>(*c, "api/pta/" + plan->to_string(), body));
+        return form_saved(DayForm::Pta, 0, "Plan de transport adapté (PTA) créé",
+                          api::post_json<AdaptedTransportPlanDto>(*c, "api/networks/" + network.to_string() + "/pta", body));
+    });
+}
+
+Task task_save_actuals(Client c, Date day, std::vector<ActualRowInput> rows) {
+    return job("task_save_actuals", [c = std::move(c), day, rows = std::move(rows)]() -> Message {
+        return form_saved(DayForm::Actuals, 0, "Réalisé du jour enregistré",
+                          api::put_json<std::vector<ActualRowDto>>(*c, "api/planning/" + day.to_string() + "/actuals", rows));
+    });
+}
+
+Task task_save_unavailability(Client c, Unavailability record) {
+    return job("task_save_unavailability", [c = std::move(c), record = std::move(record)]() -> Message {
+        return form_saved(DayForm::Unavailability, 0, "Indisponibilité ajoutée",
+                          api::post_json<Unavailability>(*c, "api/unavailabilities", record));
+    });
+}
+
+Task task_decide_leave_request(Client c, Uuid id, bool accept) {
+    return job("task_decide_leave_request", [c = std::move(c), id, accept]() -> Message {
+        auto r = api::post_json<LeaveRequestDto>(*c, "api/leave-requests/" + id.to_string() + "/decision",
+                                                 DecisionInput{accept, std::nullopt});
+        if (!r) return TaskDone{failure(std::move(r).error())};
+        return TaskDone{std::string(accept ? "Demande acceptée" : "Demande refusée")};
+    });
+}
+
+Task task_decide_exchange(Client c, Uuid id, bool accept) {
+    return job("task_decide_exchange", [c = std::move(c), id, accept]() -> Message {
+        auto r = api::post_json<DutyExchangeDto>(*c, "api/exchanges/" + id.to_string() + "/decision",
+                                                 DecisionInput{accept, std::nullopt});
+        if (!r) return TaskDone{failure(std::move(r).error())};
+        return TaskDone{std::string(accept ? "Échange validé" : "Échange refusé")};
+    });
+}
+
+Task task_send_driver_message(Client c, DriverMessageInput body) {
+    return job("task_send_driver_message", [c = std::move(c), body = std::move(body)]() -> Message {
+        return form_saved(DayForm::DriverMessage, 0, "Message envoyé", as_text(api::send_json_no_content(*c, "POST", "api/messages", body)));
+    });
+}
+
+Task task_save_incident(Client c, Incident record, bool existing, std::uint64_t generation) {
+    return save_day_record("task_save_incident", std::move(c), "incidents", std::move(record), existing,
+                           DayForm::Incident, generation, "Incident enregistré");
+}
+
+Task task_save_segment_chain(Client c, SegmentChain record, bool existing, std::uint64_t generation) {
+    return save_day_record("task_save_segment_chain", std::move(c), "segment-chains", std::move(record), existing,
+                           DayForm::Chain, generation, "Enchaînement enregistré");
+}
+
+Task task_assign_segment_chain(Client c, Uuid chain, std::optional<Uuid> driver, std::optional<Uuid> vehicle) {
+    return job("task_assign_segment_chain", [c = std::move(c), chain, driver, vehicle]() -> Message {
+        auto r = api::send_json_no_content(*c, "POST", "api/segment-chains/" + chain.to_string() + "/assign",
+                                           ChainAssignBody{driver, vehicle});
+        if (!r) return TaskDone{failure(std::move(r).error())};
+        return TaskDone{std::string("Conducteur et véhicule affectés à tout l'enchaînement")};
     });
 }
 

@@ -3,12 +3,17 @@
 /// and the pure rules the update step applies around them: override bodies, the board's
 /// visible window, the items whose candidates the control station asks for.
 
+#include <cstdint>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "api/endpoints/operations.hpp"
+#include "bodies/day_ops_bodies.hpp"
+#include "records/day_ops.hpp"
+#include "records/regular_services.hpp"
 #include "app/state/shell_types.hpp"
 #include "app/tasks/session_tasks.hpp"
 
@@ -28,6 +33,68 @@ namespace melvora::app {
 
 /// PUT of the day note as typed (`DayNoteSaved`).
 [[nodiscard]] Task task_save_day_note(Client c, Date day, std::string summary);
+
+/// POST "api/pta/{id}/apply?date="; answers `TaskDone` with the server's summary.
+[[nodiscard]] Task task_apply_pta(Client c, Uuid plan, Date day);
+/// POST "api/planning/{day}/pta/revert"; answers `TaskDone` with the server's summary.
+[[nodiscard]] Task task_revert_pta(Client c, Date day);
+/// PUT "api/pta/{id}" when `plan` is given, else POST "api/networks/{network}/pta"; the reply
+/// must read as a plan. Answers `DayFormSaved` for the PTA form.
+[[nodiscard]] Task task_save_pta(Client c, std::optional<Uuid> plan, Uuid network, AdaptedTransportPlanInput body);
+
+/// One realised-hours row as sent.
+struct ActualRowInput {
+    Uuid itemId;
+    Uuid driverId;
+    std::optional<std::int32_t> start;
+    std::optional<std::int32_t> end;
+    std::optional<std::string> reason;
+
+    static constexpr std::string_view json_name = "ActualRowInput";
+    template <class S = ActualRowInput>
+    static constexpr auto json_fields() {
+        return std::tuple{json::field("itemId", &S::itemId), json::field("driverId", &S::driverId),
+                          json::field("start", &S::start), json::field("end", &S::end),
+                          json::field("reason", &S::reason)};
+    }
+};
+/// PUT "api/planning/{day}/actuals" with the rows as one array; answers `DayFormSaved`.
+[[nodiscard]] Task task_save_actuals(Client c, Date day, std::vector<ActualRowInput> rows);
+
+/// POST "api/unavailabilities"; the reply must read as one; answers `DayFormSaved`.
+[[nodiscard]] Task task_save_unavailability(Client c, Unavailability record);
+
+/// POST "api/leave-requests/{id}/decision" or "api/exchanges/{id}/decision" with the decision and
+/// no answer; answers `TaskDone` with the outcome named after the decision sent.
+[[nodiscard]] Task task_decide_leave_request(Client c, Uuid id, bool accept);
+[[nodiscard]] Task task_decide_exchange(Client c, Uuid id, bool accept);
+
+/// A message to drivers as sent: no driver list means every driver.
+struct DriverMessageInput {
+    std::string title;
+    std::string body;
+    bool important = false;
+    std::optional<std::vector<Uuid>> driverIds;
+    std::optional<Date> visibleUntil;
+
+    static constexpr std::string_view json_name = "DriverMessageInput";
+    template <class S = DriverMessageInput>
+    static constexpr auto json_fields() {
+        return std::tuple{json::field("title", &S::title), json::field("body", &S::body),
+                          json::field("important", &S::important), json::field("driverIds", &S::driverIds),
+                          json::field("visibleUntil", &S::visibleUntil)};
+    }
+};
+/// POST "api/messages"; answers `DayFormSaved` for the message composer.
+[[nodiscard]] Task task_send_driver_message(Client c, DriverMessageInput body);
+
+/// POST "api/incidents" or PUT "api/incidents/{id}"; answers `DayFormSaved` with the id the
+/// server gave the incident. `generation` names the form's contents when it was sent.
+[[nodiscard]] Task task_save_incident(Client c, Incident record, bool existing, std::uint64_t generation);
+/// POST "api/segment-chains" or PUT "api/segment-chains/{id}"; as for incidents.
+[[nodiscard]] Task task_save_segment_chain(Client c, SegmentChain record, bool existing, std::uint64_t generation);
+/// POST "api/segment-chains/{id}/assign" with {driverId, vehicleId}; answers `TaskDone`.
+[[nodiscard]] Task task_assign_segment_chain(Client c, Uuid chain, std::optional<Uuid> driver, std::optional<Uuid> vehicle);
 
 /// Visible window of the planning board, seconds from midnight.
 using PlanningWindow = std::pair<float, float>;

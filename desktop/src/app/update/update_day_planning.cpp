@@ -7,6 +7,7 @@
 #include "app/state/day_state.hpp"
 #include "app/tasks/day_tasks.hpp"
 #include "app/tasks/record_tasks.hpp"
+#include "app/update/day_planning/day_tabs.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 
@@ -242,8 +243,9 @@ Task update_day_planning(App& app, Message m) {
                 return Task::none();
             },
             [&](PlanningItemsLoaded& x) {
-                if (x.key.day != app.selected_date) return Task::none();
-                store(app, x.result, app.actual_rows, OnError::Drop);
+                if (x.key.day != app.selected_date || !x.result) return Task::none();
+                app.actual_rows = std::move(*x.result);
+                app.actual_edits.clear();
                 return Task::none();
             },
             [&](UnavailabilitiesLoaded& x) {
@@ -274,6 +276,128 @@ Task update_day_planning(App& app, Message m) {
                 store(app, x.result, app.segment_chains, OnError::Drop);
                 return Task::none();
             },
+            // Adapted transport plans.
+            [&](ApplyAdaptedPlan& x) { return apply_pta(app, x.id); },
+            [&](RevertAdaptedPlan&) { return revert_pta(app); },
+            [&](PtaFieldChanged& x) {
+                pta_field(app, x.key, std::move(x.text));
+                return Task::none();
+            },
+            [&](EditPta& x) {
+                edit_pta(app, x.id);
+                return Task::none();
+            },
+            [&](NewPta&) {
+                new_pta(app);
+                return Task::none();
+            },
+            [&](SavePta&) { return save_pta(app); },
+            [&](DeletePta& x) { return delete_pta(app, x.id); },
+
+            // Realised hours.
+            [&](ActualFieldChanged& x) {
+                actual_field(app, x);
+                return Task::none();
+            },
+            [&](SaveActuals&) { return save_actuals(app); },
+
+            // Unavailabilities.
+            [&](UnavailabilityFieldChanged& x) {
+                unavailability_field(app, x.key, std::move(x.text));
+                return Task::none();
+            },
+            [&](SelectUnavailabilityDriver& x) {
+                select_unavailability_driver(app, x.index);
+                return Task::none();
+            },
+            [&](UnavailabilityKindChosen& x) {
+                unavailability_field(app, "kind", std::move(x.text));
+                return Task::none();
+            },
+            [&](SaveUnavailability&) { return save_unavailability(app); },
+            [&](DeleteUnavailability& x) { return delete_unavailability(app, x.id); },
+
+            // Requests and exchanges.
+            [&](DecideLeaveRequest& x) { return decide_leave_request(app, x.request_id, x.approve); },
+            [&](DecideExchange& x) { return decide_exchange(app, x.exchange_id, x.accept); },
+
+            // Messages to drivers.
+            [&](DriverMessageTitleChanged& x) {
+                app.message_form.title = std::move(x.text);
+                return Task::none();
+            },
+            [&](DriverMessageBodyChanged& x) {
+                app.message_form.body = std::move(x.text);
+                return Task::none();
+            },
+            [&](DriverMessageImportantToggled& x) {
+                app.message_form.important = x.value;
+                return Task::none();
+            },
+            [&](SelectMessageRecipient& x) {
+                app.message_recipient_id = x.id;
+                return Task::none();
+            },
+            [&](SendDriverMessage&) { return send_driver_message(app); },
+            [&](DeleteDriverMessage& x) { return delete_driver_message(app, x.id); },
+
+            // Incidents.
+            [&](SelectIncident& x) {
+                select_incident(app, x.id);
+                return Task::none();
+            },
+            [&](IncidentFieldChanged& x) {
+                incident_field(app, x.key, std::move(x.text));
+                return Task::none();
+            },
+            [&](SelectIncidentKind& x) {
+                incident_field(app, "kind", std::move(x.value));
+                return Task::none();
+            },
+            [&](SelectIncidentDriver& x) {
+                app.day_screen->incident_driver = x.id;
+                return Task::none();
+            },
+            [&](SelectIncidentVehicle& x) {
+                app.day_screen->incident_vehicle = x.id;
+                return Task::none();
+            },
+            [&](SetIncidentClosed& x) {
+                app.day_screen->incident_closed = x.value;
+                return Task::none();
+            },
+            [&](SaveIncident&) { return save_incident(app); },
+            [&](DeleteIncident& x) { return delete_incident(app, x.id); },
+
+            // Segment chains.
+            [&](SelectSegmentChain& x) {
+                select_segment_chain(app, x.id);
+                return Task::none();
+            },
+            [&](SegmentChainFieldChanged& x) {
+                chain_field(app, x.key, std::move(x.text));
+                return Task::none();
+            },
+            [&](AddChainSegment& x) {
+                add_chain_segment(app, x.id);
+                return Task::none();
+            },
+            [&](RemoveChainSegment& x) {
+                remove_chain_segment(app, x.index);
+                return Task::none();
+            },
+            [&](SaveSegmentChain&) { return save_segment_chain(app); },
+            [&](DeleteSegmentChain& x) { return delete_segment_chain(app, x.id); },
+            [&](SelectChainDriver& x) {
+                app.chain_assign_driver_id = x.id;
+                return Task::none();
+            },
+            [&](SelectChainVehicle& x) {
+                app.chain_assign_vehicle_id = x.id;
+                return Task::none();
+            },
+            [&](AssignSegmentChain& x) { return assign_segment_chain(app, x.id); },
+            [&](DayFormSaved& x) { return day_form_saved(app, x); },
             no_arm,
         });
 }

@@ -14,6 +14,7 @@
 #include "views/chrome/panel_splitter.hpp"
 #include "views/common/blocks.hpp"
 #include "views/common/icons.hpp"
+#include "views/day_planning/day_tabs.hpp"
 #include "views/day_planning/planning_board.hpp"
 
 namespace melvora::views {
@@ -69,7 +70,7 @@ ui::Element toolbar(const app::App& app, const UiPalette& p) {
                                                 std::string(kVehicleStrategies[i].value)}};
                                         })
                                .text_size(11)
-                               .width(170)
+                               .width(145)
                                .style(theme::pick_list_style(p));
     const Message ask_drivers = app::AskConfirm{app::confirm_action(
         "Affecter automatiquement les conducteurs ?",
@@ -344,8 +345,20 @@ ui::Element day_planning_screen_view(const app::App& app, const UiPalette& p) {
                          .spacing(8)
                          .width(Fill)
                          .align_y(Alignment::Center);
-    ui::Element body = selected == 0 ? plan_board_tab_view(app, p)
-                                     : empty_state("calendar", labels[selected], "Cet onglet sera disponible prochainement.", p);
+    ui::Element body = [&] {
+        switch (app.day_planning_tab) {
+            case app::DayPlanningTab::Board: break;
+            case app::DayPlanningTab::Counters: return counters_tab_view(app, p);
+            case app::DayPlanningTab::Actuals: return actuals_tab_view(app, p);
+            case app::DayPlanningTab::Incidents: return incidents_tab_view(app, p);
+            case app::DayPlanningTab::Chains: return segment_chains_tab_view(app, p);
+            case app::DayPlanningTab::Unavailabilities: return unavailabilities_tab_view(app, p);
+            case app::DayPlanningTab::Requests: return requests_tab_view(app, p);
+            case app::DayPlanningTab::Pta: return adapted_plans_tab_view(app, p);
+            case app::DayPlanningTab::Messages: return driver_messages_tab_view(app, p);
+        }
+        return plan_board_tab_view(app, p);
+    }();
     return ui::column(std::move(header), std::move(body)).spacing(10).padding(14).width(Fill).height(Fill);
 }
 

@@ -1,0 +1,65 @@
+#pragma once
+/// The update arms of the day-planning tabs beside the board: adapted transport plans, realised
+/// hours, unavailabilities, requests and exchanges, messages to drivers, incidents and segment
+/// chains, and the result of their form saves.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/message/day_planning.hpp"
+#include "app/runtime/task.hpp"
+
+namespace melvora::app {
+
+struct App;
+
+// Adapted transport plans.
+[[nodiscard]] Task apply_pta(App& app, const Uuid& plan);
+[[nodiscard]] Task revert_pta(App& app);
+void edit_pta(App& app, const Uuid& plan);
+void new_pta(App& app);
+void pta_field(App& app, const std::string& key, std::string text);
+[[nodiscard]] Task save_pta(App& app);
+[[nodiscard]] Task delete_pta(App& app, const Uuid& plan);
+/// The coverage as typed: trimmed, 70 when it does not read, then kept within 0..100.
+[[nodiscard]] std::int32_t pta_coverage(std::string_view text);
+
+// Realised hours.
+void actual_field(App& app, const ActualFieldChanged& m);
+[[nodiscard]] Task save_actuals(App& app);
+
+// Unavailabilities.
+void unavailability_field(App& app, const std::string& key, std::string text);
+void select_unavailability_driver(App& app, std::uint64_t index);
+[[nodiscard]] Task save_unavailability(App& app);
+[[nodiscard]] Task delete_unavailability(App& app, const Uuid& id);
+
+// Requests and exchanges.
+[[nodiscard]] Task decide_leave_request(App& app, const Uuid& id, bool accept);
+[[nodiscard]] Task decide_exchange(App& app, const Uuid& id, bool accept);
+
+// Messages to drivers.
+[[nodiscard]] Task send_driver_message(App& app);
+[[nodiscard]] Task delete_driver_message(App& app, const Uuid& id);
+
+// Incidents.
+void select_incident(App& app, const std::optional<Uuid>& id);
+void incident_field(App& app, const std::string& key, std::string text);
+[[nodiscard]] Task save_incident(App& app);
+[[nodiscard]] Task delete_incident(App& app, const Uuid& id);
+
+// Segment chains.
+void select_segment_chain(App& app, const std::optional<Uuid>& id);
+void chain_field(App& app, const std::string& key, std::string text);
+void add_chain_segment(App& app, const Uuid& segment);
+void remove_chain_segment(App& app, std::uint64_t index);
+[[nodiscard]] Task save_segment_chain(App& app);
+[[nodiscard]] Task delete_segment_chain(App& app, const Uuid& id);
+[[nodiscard]] Task assign_segment_chain(App& app, const Uuid& id);
+
+/// A form's save came back: the form's in-flight mark goes; a success clears what was sent,
+/// takes the new record's id, toasts and reloads; a refusal leaves the form as typed.
+[[nodiscard]] Task day_form_saved(App& app, DayFormSaved& m);
+
+}  // namespace melvora::app

@@ -1,0 +1,64 @@
+// "Réalisé": the realised start and end of each planned service of the day, with a reason.
+#include "views/day_planning/day_tabs.hpp"
+
+#include "app/chrome/form_fields.hpp"
+#include "app/message/day_planning.hpp"
+#include "app/state/day_state.hpp"
+#include "text/format.hpp"
+#include "theme/styles.hpp"
+#include "views/common/blocks.hpp"
+
+namespace melvora::views {
+
+std::string actual_service_line(const ActualRowDto& row) {
+    return row.code + " · " + row.label + " (prévu " + text::format_hhmm(row.plannedStart) + "–" +
+           text::format_hhmm(row.plannedEnd) + ", " + text::format_duration_hm(row.plannedWork) + ")";
+}
+
+app::ActualEdit actual_shown(const app::App& app, const ActualRowDto& row) {
+    if (auto it = app.actual_edits.find(row.itemId); it != app.actual_edits.end()) return it->second;
+    return {row.actualStart ? text::format_hhmm(*row.actualStart) : std::string{},
+            row.actualEnd ? text::format_hhmm(*row.actualEnd) : std::string{}, row.reason.value_or("")};
+}
+
+ui::Element actuals_tab_view(const app::App& app, const UiPalette& p) {
+    if (app.actual_rows.empty())
+        return empty_state("clipboard", "Aucun service prévu ce jour",
+                           "Les heures réalisées des conducteurs apparaîtront ici pour la prépaie.", p);
+    const bool busy = app.day_screen->busy(app::DayForm::Actuals);
+    ui::Element header = ui::row(block_text("Saisie du réalisé du jour (repris en prépaie et compteurs)", 13, p.text_muted),
+                                 ui::horizontal_space(),
+                                 tab_button("Enregistrer le réalisé", 12,
+                                            busy ? std::nullopt : std::optional<app::Message>(app::SaveActuals{}),
+                                            theme::primary_button_style(p), p.on_accent, {7, 14, 7, 14}))
+                             .width(ui::Fill)
+                             .align_y(ui::Alignment::Center);
+    ui::Column rows = ui::column().spacing(6).width(ui::Fill);
+    const ui::Padding pad{6, 8, 6, 8};
+    for (const auto& r : app.actual_rows) {
+        const app::ActualEdit shown = actual_shown(app, r);
+        rows.push(tab_panel(
+            ui::row(ui::column(block_text(r.driver, 13, p.text), block_text(actual_service_line(r), 11, p.text_muted))
+                        .spacing(2)
+                        .width(ui::FillPortion(4)),
+                    tab_input(text::format_hhmm(r.plannedStart), shown.start, 12, pad, p)
+                        .width(76)
+                        .on_input(app::actual_field("start", r.itemId)),
+                    tab_input(text::format_hhmm(r.plannedEnd), shown.end, 12, pad, p)
+                        .width(76)
+                        .on_input(app::actual_field("end", r.itemId)),
+                    tab_input("Motif (retard, panne…)", shown.reason, 12, pad, p)
+                        .width(ui::FillPortion(3))
+                        .on_input(app::actual_field("reason", r.itemId)))
+                .spacing(8)
+                .width(ui::Fill)
+                .align_y(ui::Alignment::Center),
+            p, {9, 12, 9, 12}));
+    }
+    return ui::column(std::move(header), tab_card(scrollable_column(std::move(rows), p).height(ui::Fill), p).height(ui::Fill))
+        .spacing(10)
+        .width(ui::Fill)
+        .height(ui::Fill);
+}
+
+}  // namespace melvora::views
