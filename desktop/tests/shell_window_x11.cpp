@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -129,15 +130,43 @@ bool request_close(unsigned long id) {
     return sent;
 }
 
+namespace {
+
+/// Gives the window the keyboard focus, as a window manager does on a click.
+bool click_focus(unsigned long id) {
+    DisplayPtr dpy = open_display();
+    if (!dpy) return false;
+    XSetInputFocus(dpy.get(), id, RevertToParent, CurrentTime);
+    XSync(dpy.get(), False);
+    return true;
+}
+
+}  // namespace
+
 bool click(unsigned long id, int x, int y) {
-    {
-        DisplayPtr dpy = open_display();
-        if (!dpy) return false;
-        XSetInputFocus(dpy.get(), id, RevertToParent, CurrentTime);
-        XSync(dpy.get(), False);
-    }
+    if (!click_focus(id)) return false;
     const std::string window = std::to_string(id);
     return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+bool drag(unsigned long id, int x0, int y0, int x1, int y1, int steps) {
+    if (!click_focus(id)) return false;
+    const std::string window = std::to_string(id);
+    std::vector<std::string> args{"mousemove", "--window", window, std::to_string(x0), std::to_string(y0), "mousedown", "1"};
+    for (int i = 1; i <= steps; ++i) {
+        const int x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
+        args.insert(args.end(), {"sleep", "0.03", "mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    }
+    args.insert(args.end(), {"sleep", "0.05", "mouseup", "1"});
+    return xdotool(std::move(args));
+}
+
+bool wheel(unsigned long id, int x, int y, int notches) {
+    if (!click_focus(id)) return false;
+    const std::string window = std::to_string(id);
+    std::vector<std::string> args{"mousemove", "--window", window, std::to_string(x), std::to_string(y)};
+    for (int i = 0; i < std::abs(notches); ++i) args.insert(args.end(), {"sleep", "0.05", "click", notches > 0 ? "4" : "5"});
+    return xdotool(std::move(args));
 }
 
 bool type_text(const std::string& text) { return xdotool({"type", "--delay", "15", "--", text}); }
