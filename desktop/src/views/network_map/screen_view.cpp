@@ -190,7 +190,8 @@ ui::Element map_area(const app::App& app, const UiPalette& p) {
         layers.push_back(ui::container(ui::container(small_text(std::string(*hint), 11, p.text))
                                            .padding(ui::Padding(6, 12))
                                            .style(theme::raised_card_style(p)))
-                             .padding(10)
+                             // Wide side margins keep a long hint clear of the zoom buttons.
+                             .padding(ui::Padding(10, 58))
                              .width(ui::Fill)
                              .height(ui::Fill)
                              .align_x(ui::Alignment::Center)
@@ -213,6 +214,7 @@ ui::Element itinerary_builder(const app::App& app, const UiPalette& p) {
     std::string line_text = "Sélectionnez d'abord une ligne à gauche !";
     if (const MapLineDto* line = find_line(app)) line_text = "Ligne " + line->shortName;
     ui::Element name = text_field("Gare → Campus", app.route_draft_name)
+                           .size(12)
                            .style(theme::text_input_style(p))
                            .on_input([](std::string s) { return Message{app::RouteDraftNameChanged{std::move(s)}}; });
     const auto direction = [&](std::string_view label, std::int32_t value) {
