@@ -160,6 +160,27 @@ TEST(MapGestures, WheelZoomsAroundThePointerWithinLimits) {
         9.2);
 }
 
+// Events that arrive before the view is rebuilt with the camera they asked for build on it.
+TEST(MapGestures, CameraMessagesOfOneFrameAddUp) {
+    GestureFixture f;
+    f.send(ui::event::WheelScrolled{0, 1, ui::ScrollUnit::Lines}, 400, 300, f.t0);
+    const auto second = f.send(ui::event::WheelScrolled{0, 1, ui::ScrollUnit::Lines}, 400, 300, f.t0);
+    EXPECT_DOUBLE_EQ(second.message->get_if<app::MapViewChanged>()->zoom, 13.3);
+
+    GestureFixture g;
+    g.send(ui::event::ButtonPressed{}, 400, 300, g.t0);
+    g.send(ui::event::CursorMoved{}, 500, 300, g.t0);
+    const auto up = g.send(ui::event::ButtonReleased{}, 500, 300, g.t0);
+    const auto* cam = up.message->get_if<app::MapViewChanged>();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_DOUBLE_EQ(cam->x, 0.5 - 100 / world_size(12));  // the pan is kept, not undone
+
+    // Once the view holds the camera asked for, it is the base again.
+    g.in.camera = app::MapCamera{0.25, 0.5, 12, {800, 600}};
+    const auto wheel = g.send(ui::event::WheelScrolled{0, 1, ui::ScrollUnit::Lines}, 400, 300, g.t0);
+    EXPECT_DOUBLE_EQ(wheel.message->get_if<app::MapViewChanged>()->x, 0.25);
+}
+
 TEST(MapPicking, EqualDistancesKeepTheFirstAndZeroLengthPiecesCount) {
     const app::MapCamera cam{0.5, 0.5, 10, {100, 100}};
     const double W = world_size(10);

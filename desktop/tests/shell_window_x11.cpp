@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -130,24 +131,27 @@ bool request_close(unsigned long id) {
     return sent;
 }
 
+namespace {
+
+/// Gives the window the keyboard focus, as a window manager does on a click.
+bool click_focus(unsigned long id) {
+    DisplayPtr dpy = open_display();
+    if (!dpy) return false;
+    XSetInputFocus(dpy.get(), id, RevertToParent, CurrentTime);
+    XSync(dpy.get(), False);
+    return true;
+}
+
+}  // namespace
+
 bool click(unsigned long id, int x, int y) {
-    {
-        DisplayPtr dpy = open_display();
-        if (!dpy) return false;
-        XSetInputFocus(dpy.get(), id, RevertToParent, CurrentTime);
-        XSync(dpy.get(), False);
-    }
+    if (!click_focus(id)) return false;
     const std::string window = std::to_string(id);
     return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
 }
 
 bool drag(unsigned long id, int x0, int y0, int x1, int y1, int steps) {
-    {
-        DisplayPtr dpy = open_display();
-        if (!dpy) return false;
-        XSetInputFocus(dpy.get(), id, RevertToParent, CurrentTime);
-        XSync(dpy.get(), False);
-    }
+    if (!click_focus(id)) return false;
     const std::string window = std::to_string(id);
     std::vector<std::string> args{"mousemove", "--window", window, std::to_string(x0), std::to_string(y0),
                                   "sleep", "0.15", "mousedown", "1", "sleep", "0.15"};
@@ -159,6 +163,14 @@ bool drag(unsigned long id, int x0, int y0, int x1, int y1, int steps) {
             args.push_back(std::move(a));
     }
     for (const char* a : {"sleep", "0.15", "mouseup", "1"}) args.emplace_back(a);
+    return xdotool(std::move(args));
+}
+
+bool wheel(unsigned long id, int x, int y, int notches) {
+    if (!click_focus(id)) return false;
+    const std::string window = std::to_string(id);
+    std::vector<std::string> args{"mousemove", "--window", window, std::to_string(x), std::to_string(y)};
+    for (int i = 0; i < std::abs(notches); ++i) args.insert(args.end(), {"sleep", "0.05", "click", notches > 0 ? "4" : "5"});
     return xdotool(std::move(args));
 }
 

@@ -36,6 +36,9 @@ bool click(unsigned long id, int x, int y);
 /// Presses the left button at (x0, y0), moves to (x1, y1) in `steps` moves, releases it there.
 bool drag(unsigned long id, int x0, int y0, int x1, int y1, int steps = 6);
 
+/// Turns the wheel at (x, y) by `notches`, away from the user when positive.
+bool wheel(unsigned long id, int x, int y, int notches);
+
 /// Types the text key by key into the window that has the keyboard focus.
 bool type_text(const std::string& text);
 

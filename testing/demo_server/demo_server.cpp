@@ -39,6 +39,7 @@ struct DemoServer::Impl {
     mutable std::mutex mutex;
     World world;
     std::vector<std::string> unknown;
+    std::vector<std::string> seen;
 
     explicit Impl(Date today) : world(today) { build_world(world); }
     void handle(const httplib::Request& req, httplib::Response& res);
@@ -50,6 +51,7 @@ void DemoServer::Impl::handle(const httplib::Request& req, httplib::Response& re
 
     Answer answer;
     std::unique_lock lock(mutex);
+    seen.push_back(req.method + " " + req.target);
     auto match = router.find(req.method, path);
     if (!match) {
         unknown.push_back(req.method + " " + req.path);
@@ -165,6 +167,11 @@ const std::string& DemoServer::certificate_pem() const { return impl_->certifica
 std::size_t DemoServer::unknown_route_count() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->unknown.size();
+}
+
+std::vector<std::string> DemoServer::requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->seen;
 }
 
 std::vector<std::string> DemoServer::unknown_routes() const {

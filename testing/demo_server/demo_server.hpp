@@ -45,6 +45,8 @@ public:
     /// How many requests no route answered, and which ("GET /api/x").
     std::size_t unknown_route_count() const;
     std::vector<std::string> unknown_routes() const;
+    /// Every request received, in order: "GET /api/x?y=1".
+    std::vector<std::string> requests() const;
     /// The live feed's change counter.
     std::int64_t seq() const;
 

@@ -3,11 +3,14 @@
 #include "api/calls.hpp"
 #include "api/endpoints/paths.hpp"
 
+#include <cstdio>
+
 namespace melvora {
 
 api::Request RouteInput::to_json(api::Request req, const RouteInput& body) { return api::with_json_body(std::move(req), body); }
 api::Request LinkGeometryInput::to_json(api::Request req, const LinkGeometryInput& body) { return api::with_json_body(std::move(req), body); }
 api::Request LinkTravelTimeInput::to_json(api::Request req, const LinkTravelTimeInput& body) { return api::with_json_body(std::move(req), body); }
+api::Request DraftInput::to_json(api::Request req, const DraftInput& body) { return api::with_json_body(std::move(req), body); }
 api::Request TravelTimeRulesDto::to_json(api::Request req, const TravelTimeRulesDto& body) { return api::with_json_body(std::move(req), body); }
 
 json::Result<RoutingReportDto> RoutingReportDto::from_json(json::Reader& r) { return json::read<RoutingReportDto>(r); }
@@ -89,8 +92,28 @@ ApiResult<TravelTimeRulesDto> api_save_travel_time_rules(const ApiClient& client
                                         rules);
 }
 
+std::string geocode_path(std::string_view query, double lat, double lon) {
+    char tail[96];
+    std::snprintf(tail, sizeof tail, "&lat=%.5f&lon=%.5f", lat, lon);
+    return "api/geocode?q=" + percent_encode(query) + tail;
+}
+
+ApiResult<std::vector<GeocodeResultDto>> api_geocode(const ApiClient& client, std::string_view query, double lat,
+                                                     double lon) {
+    return get_json<std::vector<GeocodeResultDto>>(client, geocode_path(query, lat, lon));
+}
+
+ApiResult<NetworkHealthDto> api_network_health(const ApiClient& client, const Uuid& network_id, const Date& day) {
+    return get_json<NetworkHealthDto>(client, "api/networks/" + network_id.to_string() + "/health?date=" + day.to_string());
+}
+
+ApiResult<NetworkSummaryDto> api_create_draft(const ApiClient& client, const Uuid& network_id, const std::string& name) {
+    return post_json<NetworkSummaryDto>(client, "api/networks/" + network_id.to_string() + "/variants", DraftInput{name});
+}
+
 }  // namespace melvora::api
 
+MELVORA_JSON_INSTANTIATE(melvora::DraftInput)
 MELVORA_JSON_INSTANTIATE(melvora::RouteInput)
 MELVORA_JSON_INSTANTIATE(melvora::RoutingReportDto)
 MELVORA_JSON_INSTANTIATE(melvora::AdoptionReportDto)

@@ -15,6 +15,7 @@
 #include "bodies/network_bodies.hpp"
 #include "json/codec.hpp"
 #include "records/network.hpp"
+#include "records/network_replies.hpp"
 #include "records/network_tools.hpp"
 #include "records/timetable.hpp"
 #include "util/dates.hpp"
@@ -134,6 +135,16 @@ struct LinkTravelTimeInput {
     [[nodiscard]] static api::Request to_json(api::Request req, const LinkTravelTimeInput& body);
 };
 
+/// Body of a draft creation: the name as given.
+struct DraftInput {
+    std::string name;
+
+    static constexpr std::string_view json_name = "DraftInput";
+    template <class S = DraftInput>
+    static constexpr auto json_fields() { return std::tuple{json::field("name", &S::name)}; }
+    [[nodiscard]] static api::Request to_json(api::Request req, const DraftInput& body);
+};
+
 /// The travel-time rules of a network, read and written with the same keys. `mode` is
 /// "PercentOfMapTime" or "AverageSpeed" as the screen offers them; speeds in km/h.
 struct TravelTimeRulesDto {
@@ -201,8 +212,23 @@ namespace melvora::api {
 [[nodiscard]] ApiResult<TravelTimeRulesDto> api_save_travel_time_rules(const ApiClient& client, const Uuid& network_id,
                                                                        const TravelTimeRulesDto& rules);
 
+
+/// "api/geocode?q={}&lat={}&lon={}": the text percent-encoded as typed, the view centre with five
+/// decimals.
+[[nodiscard]] std::string geocode_path(std::string_view query, double lat, double lon);
+/// GET the address search's hits, in the server's order.
+[[nodiscard]] ApiResult<std::vector<GeocodeResultDto>> api_geocode(const ApiClient& client, std::string_view query,
+                                                                   double lat, double lon);
+/// GET "api/networks/{}/health?date={}".
+[[nodiscard]] ApiResult<NetworkHealthDto> api_network_health(const ApiClient& client, const Uuid& network_id,
+                                                             const Date& day);
+/// POST "api/networks/{}/variants" with {"name": …}: the draft as the server stored it.
+[[nodiscard]] ApiResult<NetworkSummaryDto> api_create_draft(const ApiClient& client, const Uuid& network_id,
+                                                            const std::string& name);
+
 }  // namespace melvora::api
 
+MELVORA_JSON_EXTERN(melvora::DraftInput)
 MELVORA_JSON_EXTERN(melvora::RouteInput)
 MELVORA_JSON_EXTERN(melvora::RoutingReportDto)
 MELVORA_JSON_EXTERN(melvora::AdoptionReportDto)

@@ -8,6 +8,9 @@ namespace melvora::app {
 struct MapScreenState {
     /// Root of the tile disk cache; empty: "tiles" in the application data folder.
     std::filesystem::path tile_folder;
+    /// A new network was framed for a canvas size the map had not reported yet; the first size
+    /// report frames it again, unless the user moved the view before.
+    bool frame_on_size = false;
 };
 
 }  // namespace melvora::app

@@ -1,6 +1,8 @@
 #include "app/tasks/map_tasks.hpp"
 
+#include "api/calls.hpp"
 #include "api/endpoints/downloads.hpp"
+#include "api/endpoints/network.hpp"
 #include "api/check_response.hpp"
 #include "app/message/map.hpp"
 #include "app/state/app.hpp"
@@ -229,6 +231,34 @@ Task task_download_tile(TileKey key, Client c, fs::path root, std::optional<std:
     return Task::perform_tile(host, [key, c = std::move(c), root = std::move(root),
                                      configured_url = std::move(configured_url)]() -> Message {
         return TileLoaded{key, fetch_tile(key, *c, key.basemap == Basemap::OsmDark, root, configured_url)};
+    });
+}
+
+Task task_geocode(Client c, std::string query, double lat, double lon) {
+    return job("task_geocode", [c = std::move(c), query = std::move(query), lat, lon]() -> Message {
+        return GeocodeLoaded{api::api_geocode(*c, query, lat, lon)};
+    });
+}
+
+Task task_network_health(Client c, Uuid network_id, Date day) {
+    return job("task_network_health", [c = std::move(c), network_id, day]() -> Message {
+        return NetworkHealthLoaded{api::api_network_health(*c, network_id, day)};
+    });
+}
+
+Task task_create_draft(Client c, Uuid network_id, std::string name) {
+    return job("task_create_draft", [c = std::move(c), network_id, name = std::move(name)]() -> Message {
+        auto draft = api::api_create_draft(*c, network_id, name);
+        if (!draft) return NetworkChanged{failure(std::move(draft).error())};
+        return NetworkChanged{"Brouillon « " + draft->name + " » créé"};
+    });
+}
+
+Task task_delete_network(Client c, Uuid network_id) {
+    return job("task_delete_network", [c = std::move(c), network_id]() -> Message {
+        auto done = api::send_no_content(*c, "DELETE", "api/networks/" + network_id.to_string());
+        if (!done) return NetworkChanged{failure(std::move(done).error())};
+        return NetworkChanged{std::string("Réseau supprimé")};
     });
 }
 

@@ -53,6 +53,15 @@ void apply_dark_filter(std::span<std::uint8_t> rgba);
 [[nodiscard]] Task task_download_tile(TileKey key, Client c, std::filesystem::path root,
                                       std::optional<std::string> configured_url);
 
+/// The address search: the text as typed, the view centre as the hint; `GeocodeLoaded`.
+[[nodiscard]] Task task_geocode(Client c, std::string query, double lat, double lon);
+/// The network's health report for a day; `NetworkHealthLoaded`.
+[[nodiscard]] Task task_network_health(Client c, Uuid network_id, Date day);
+/// A draft of the network under `name`; `NetworkChanged` with "Brouillon « {} » créé".
+[[nodiscard]] Task task_create_draft(Client c, Uuid network_id, std::string name);
+/// Deletes the network; `NetworkChanged` with "Réseau supprimé".
+[[nodiscard]] Task task_delete_network(Client c, Uuid network_id);
+
 /// The tile root of the application: the screen's folder, else "tiles" in the data folder.
 [[nodiscard]] std::filesystem::path tile_root(const App& app);
 

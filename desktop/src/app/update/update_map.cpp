@@ -1,10 +1,12 @@
 // Network map: map data, view and selection, base-map tiles, travel-time rules and lines.
 #include "app/state/app.hpp"
 #include "app/message/map.hpp"
+#include "app/state/map_state.hpp"
 #include "app/tasks/map_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
+#include "util/dates.hpp"
 #include "views/network_map/camera.hpp"
 #include "views/network_map/scene.hpp"
 #include "views/network_map/tiles_layer.hpp"
@@ -124,6 +126,12 @@ void select_link(App& app, const std::optional<Uuid>& id) {
 }  // namespace
 
 Task update_map(App& app, Message m) {
+    // Any camera change but a size report keeps the view as the user left it.
+    if (const auto* pan = m.get_if<MapPanned>(); !pan || pan->dx != 0 || pan->dy != 0) {
+        if (m.get_if<MapPanned>() || m.get_if<MapViewChanged>() || m.get_if<MapZoomed>() || m.get_if<MapFitNetwork>() ||
+            m.get_if<FocusLine>() || m.get_if<SelectLine>() || m.get_if<GeocodeResultChosen>())
+            app.map_screen->frame_on_size = false;
+    }
     return m.visit<MapMessage>(
         Arms{
             [&](NetworkLoaded& x) {
@@ -143,12 +151,20 @@ Task update_map(App& app, Message m) {
                 }
                 app.map_scene = vm::build_map_scene(map);
                 app.network_map = std::move(map);
-                if (fresh) frame_network(app);
+                if (fresh) {
+                    frame_network(app);
+                    app.map_screen->frame_on_size = true;
+                }
                 if (app.selected_stop) app.stop_form = open_stop_form(app.network_map->stops, *app.selected_stop);
                 return request_visible_tiles(app);
             },
             [&](MapPanned& x) {
+                const ui::Size before = app.map_camera.canvas_size;
                 vm::pan_camera(app.map_camera, x.dx, x.dy, ui::Size{x.width, x.height});
+                if (app.map_screen->frame_on_size && before != app.map_camera.canvas_size) {
+                    app.map_screen->frame_on_size = false;
+                    frame_network(app);
+                }
                 return request_visible_tiles(app);
             },
             [&](MapViewChanged& x) {
@@ -233,6 +249,80 @@ Task update_map(App& app, Message m) {
                 app.map_camera.zoom = 15.2;
                 app.geocode_choice = std::move(x.value);
                 return request_visible_tiles(app);
+            },
+            [&](Geocode&) {
+                if (!app.api || trim_unicode_whitespace(app.geocode_query).empty()) return Task::none();
+                const LonLat centre = vm::map_to_lonlat(app.map_camera.center_x, app.map_camera.center_y);
+                return task_geocode(app.api, app.geocode_query, centre.lat, centre.lon);
+            },
+            [&](GeocodeLoaded& x) {
+                store(app, x.result, app.geocode_results, OnError::Report, false);
+                return Task::none();
+            },
+            [&](LoadNetworkHealth&) {
+                if (!app.api || !app.selected_network) return Task::none();
+                return task_network_health(app.api, *app.selected_network, app.selected_date);
+            },
+            [&](NetworkHealthLoaded& x) {
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                // A report on a network left meanwhile is dropped.
+                if (!x.result->networkId.is_nil() && x.result->networkId != app.selected_network) return Task::none();
+                app.selected_stop.reset();
+                app.stop_form.reset();
+                app.selected_line.reset();
+                app.selected_link.reset();
+                app.network_health = std::move(*x.result);
+                return Task::none();
+            },
+            [&](RouteDraftStopClicked& x) {
+                // Clicking the last stop again takes it back.
+                if (!app.route_draft_stops.empty() && app.route_draft_stops.back() == x.id) app.route_draft_stops.pop_back();
+                else app.route_draft_stops.push_back(x.id);
+                return Task::none();
+            },
+            [&](RemoveRouteDraftStop& x) {
+                if (x.index < app.route_draft_stops.size())
+                    app.route_draft_stops.erase(app.route_draft_stops.begin() + static_cast<std::ptrdiff_t>(x.index));
+                return Task::none();
+            },
+            [&](ClearRouteDraft&) {
+                app.route_draft_source.reset();
+                app.route_draft_stops.clear();
+                app.route_draft_name.clear();
+                return Task::none();
+            },
+            [&](RouteDraftNameChanged& x) {
+                app.route_draft_name = std::move(x.text);
+                return Task::none();
+            },
+            [&](RouteDraftDirectionChanged& x) {
+                app.route_draft_direction = x.direction;
+                return Task::none();
+            },
+            [&](DraftNameChanged& x) {
+                app.draft_name = std::move(x.text);
+                return Task::none();
+            },
+            [&](CreateDraft&) {
+                if (!app.api || !app.selected_network) return Task::none();
+                const std::string name(trim_unicode_whitespace(app.draft_name));
+                if (name.empty()) {
+                    app.push_toast(ToastKind::Warning, "Donnez un nom au brouillon.");
+                    return Task::none();
+                }
+                app.draft_name.clear();
+                return task_create_draft(app.api, *app.selected_network, name);
+            },
+            [&](NetworkChanged& x) {
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                if (!x.result->empty()) app.push_toast(ToastKind::Success, std::move(*x.result));
+                return app.api ? task_load_networks(app.api) : Task::none();
             },
             [&](TravelTimeRulesLoaded& x) {
                 if (x.key.network != app.selected_network) return Task::none();

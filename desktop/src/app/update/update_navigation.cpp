@@ -6,6 +6,7 @@
 #include "app/message/navigation.hpp"
 #include "app/runtime/focus.hpp"
 #include "app/state/app.hpp"
+#include "app/tasks/map_tasks.hpp"
 #include "app/update/overloaded.hpp"
 #include "text/utf8.hpp"
 
@@ -65,6 +66,16 @@ Task update_navigation(App& app, Message m) {
     return m.visit<NavigationMessage>(
         Arms{
             [&](KeyPressed& x) { return key_pressed(app, x); },
+            [&](DeleteNetwork&) {
+                if (!app.api || !app.selected_network) return Task::none();
+                const Uuid id = *app.selected_network;
+                // The screen stops showing the network at once; the API client keeps its network
+                // header until the next choice.
+                app.selected_network.reset();
+                app.network_map.reset();
+                app.map_scene = MapScene{};
+                return task_delete_network(app.api, id);
+            },
             no_arm,
         });
 }

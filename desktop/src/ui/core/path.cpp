@@ -1,6 +1,7 @@
 #include "ui/core/path.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -286,17 +287,47 @@ std::vector<Polyline> apply_dash(const std::vector<Polyline>& lines, const Dash&
     return out;
 }
 
+namespace {
+
+/// Room for `vertices` and `indices` more, growing geometrically (a mesh is built by many small
+/// appends).
+void make_room(Mesh& m, std::size_t vertices, std::size_t indices) {
+    const auto grow = [](auto& v, std::size_t more) {
+        if (v.size() + more > v.capacity()) v.reserve(std::max(v.size() + more, v.capacity() * 2));
+    };
+    grow(m.positions, vertices);
+    grow(m.coverage, vertices);
+    grow(m.indices, indices);
+}
+
+int circle_steps(float radius, float fringe) { return std::clamp(static_cast<int>(radius / fringe * 1.2f), 10, 72); }
+
+/// cos and sin of the `n` steps around a circle, computed once per step count.
+const std::vector<Vector>& unit_circle(int n) {
+    thread_local std::array<std::vector<Vector>, 73> cache;
+    std::vector<Vector>& v = cache[static_cast<std::size_t>(n)];
+    if (v.empty()) {
+        v.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
+            v.push_back({std::cos(a), std::sin(a)});
+        }
+    }
+    return v;
+}
+
+}  // namespace
+
 void tessellate_circle(Mesh& out, Point c, float radius, float fringe) {
     if (radius <= 0) return;
-    const int n = std::clamp(static_cast<int>(radius / fringe * 1.2f), 10, 72);
+    const int n = circle_steps(radius, fringe);
+    make_room(out, static_cast<std::size_t>(2 * n + 1), static_cast<std::size_t>(9 * n));
     const float inner = std::max(0.0f, radius - fringe / 2), outer = radius + fringe / 2;
     const std::uint32_t center = out.add(c, 1);
     const auto first = static_cast<std::uint32_t>(out.positions.size());
-    for (int i = 0; i < n; ++i) {
-        const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
-        const float ca = std::cos(a), sa = std::sin(a);
-        out.add({c.x + ca * inner, c.y + sa * inner}, 1);
-        out.add({c.x + ca * outer, c.y + sa * outer}, 0);
+    for (const Vector& u : unit_circle(n)) {
+        out.add({c.x + u.x * inner, c.y + u.y * inner}, 1);
+        out.add({c.x + u.x * outer, c.y + u.y * outer}, 0);
     }
     for (int i = 0; i < n; ++i) {
         const std::uint32_t a = first + static_cast<std::uint32_t>(2 * i);
@@ -355,6 +386,12 @@ void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const Stro
         const bool closed = line.closed && pts.size() > 2;
         const std::size_t count = pts.size();
         const std::size_t segs = closed ? count : count - 1;
+        if (style.join == LineJoin::Round || style.cap == LineCap::Round) {
+            const auto n = static_cast<std::size_t>(circle_steps(half, fringe));
+            make_room(out, segs * 8 + (count + 2) * (2 * n + 1), segs * 18 + (count + 2) * 9 * n);
+        } else {
+            make_room(out, segs * 8 + count * 3, segs * 18 + count * 6);
+        }
         for (std::size_t i = 0; i < segs; ++i) {
             Point a = pts[i], b = pts[(i + 1) % count];
             if (!closed && style.cap == LineCap::Square) {
@@ -372,7 +409,13 @@ void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const Stro
         for (std::size_t i = first_join; i < last_join; ++i) {
             const Point p = pts[i], prev = pts[(i + count - 1) % count], next = pts[(i + 1) % count];
             if (style.join == LineJoin::Round) {
-                tessellate_circle(out, p, half, fringe);
+                // The two pieces' outer corners 2·half·sin(θ/2) apart: below a third of the fringe
+                // the gap does not show and the join is left out (long curved lines have many).
+                const Vector d0 = p - prev, d1 = next - p;
+                const float l0 = length(d0), l1 = length(d1);
+                const float sin_turn = std::fabs(cross(d0, d1)) / (l0 * l1);
+                const bool forward = d0.x * d1.x + d0.y * d1.y > 0;
+                if (!(forward && half * sin_turn < fringe / 3)) tessellate_circle(out, p, half, fringe);
                 continue;
             }
             const Vector d0 = p - prev, d1 = next - p;

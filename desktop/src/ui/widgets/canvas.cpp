@@ -62,6 +62,7 @@ void Canvas::draw(const StateNode& state, DrawContext& ctx, const Node& node, Cu
     program_->draw_erased(*state.state, frame, ctx.theme, b, cursor);
     ctx.renderer.pop_translation();
     ctx.renderer.pop_clip();
+    if (std::optional<AnyMessage> m = program_->sized(b.size())) ctx.shell.publish(std::move(*m));
 }
 
 EventStatus Canvas::on_event(StateNode& state, const Event& e, const Node& node, Cursor cursor, Shell& shell) {

@@ -88,6 +88,8 @@ public:
     virtual void draw_erased(const WidgetState& s, Frame& f, const Theme& t, Rect bounds, Cursor c) const = 0;
     virtual Action update_erased(WidgetState& s, const Event& e, Rect bounds, Cursor c) const = 0;
     [[nodiscard]] virtual MouseInteraction interaction_erased(const WidgetState& s, Rect bounds, Cursor c) const = 0;
+    /// Asked at every draw with the canvas size; a message returned is published.
+    [[nodiscard]] virtual std::optional<AnyMessage> sized(Size) const { return std::nullopt; }
 };
 
 /// Derive from this with the state the program keeps between events.

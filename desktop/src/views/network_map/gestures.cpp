@@ -38,12 +38,23 @@ public:
                                                          ui::Cursor cursor) const override {
         return map_pointer_shape(in_, state, bounds, cursor);
     }
+    [[nodiscard]] std::optional<ui::AnyMessage> sized(ui::Size size) const override {
+        if (std::optional<app::Message> m = canvas_size_report(in_.camera, size)) return ui::AnyMessage(std::move(*m));
+        return std::nullopt;
+    }
 
 private:
     NetworkLayerInputs in_;
 };
 
 }  // namespace
+
+std::optional<app::Message> canvas_size_report(const app::MapCamera& camera, ui::Size size) {
+    if (std::fabs(size.width - camera.canvas_size.width) < 0.5f && std::fabs(size.height - camera.canvas_size.height) < 0.5f)
+        return std::nullopt;
+    // A pan of nothing: only the size is stored, and the tiles of the whole canvas are asked for.
+    return app::MapPanned{0, 0, size.width, size.height};
+}
 
 std::optional<std::size_t> pick_map_stop(const std::vector<app::MapScenePoint>& points, const app::MapCamera& camera,
                                          float x, float y, float w, float h) {
@@ -108,7 +119,7 @@ GestureOutcome update_map_gestures(const NetworkLayerInputs& in, MapGestureState
     const ui::Point pos = *local;
     const float w = bounds.width, h = bounds.height;
     const ui::Size size{w, h};
-    const app::MapCamera& cam = in.camera;
+    const app::MapCamera cam = st.ahead && st.ahead->first == in.camera ? st.ahead->second : in.camera;
     const auto lonlat = [&] { return screen_to_lonlat(cam, pos.x, pos.y, w, h); };
     const auto pick_stop = [&] { return pick_map_stop(in.scene->points, cam, pos.x, pos.y, w, h); };
 
@@ -224,6 +235,15 @@ GestureOutcome update_map_gestures(const NetworkLayerInputs& in, MapGestureState
             }
         },
         event);
+    if (out.message) {
+        if (const auto* pan = out.message->get_if<app::MapPanned>()) {
+            app::MapCamera next = cam;
+            pan_camera(next, pan->dx, pan->dy, size);
+            st.ahead = std::pair{in.camera, next};
+        } else if (const auto* view = out.message->get_if<app::MapViewChanged>()) {
+            st.ahead = std::pair{in.camera, app::MapCamera{view->x, view->y, view->zoom, size}};
+        }
+    }
     return out;
 }
 

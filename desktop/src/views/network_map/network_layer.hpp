@@ -23,6 +23,10 @@ struct MapGestureState {
     bool panning = false;
     bool dragging_stop = false;
     Uuid dragged_stop;
+    /// The camera the view held when the last camera message was published, and the camera that
+    /// message leads to: events that come before the view is rebuilt build on the latter, so two
+    /// wheel notches or a pan and its release in one frame lose nothing.
+    std::optional<std::pair<app::MapCamera, app::MapCamera>> ahead;
 };
 
 /// What the network layer reads of the application state, copied out once per view build.
@@ -80,6 +84,10 @@ struct GestureOutcome {
 [[nodiscard]] GestureOutcome update_map_gestures(const NetworkLayerInputs& in, MapGestureState& state,
                                                  const ui::Event& event, ui::Rect bounds, ui::Cursor cursor,
                                                  GestureClock::time_point now);
+
+/// The message that tells the update step the canvas's drawn size when the camera holds another
+/// one, so that the tiles cover the canvas before any pointer event.
+[[nodiscard]] std::optional<app::Message> canvas_size_report(const app::MapCamera& camera, ui::Size size);
 
 /// The pointer shape over the map.
 [[nodiscard]] ui::MouseInteraction map_pointer_shape(const NetworkLayerInputs& in, const MapGestureState& state,

@@ -116,8 +116,14 @@ void draw_map_overlay(ui::canvas::Frame& frame, const NetworkLayerInputs& in, st
             text_at(frame, text, {x + 8, y + 4.5f}, 11);
         }
     }
+    const std::string status = status_text(in.camera.zoom, in.map ? in.map->lines.size() : 0,
+                                           in.scene ? in.scene->points.size() : 0,
+                                           in.scene ? in.scene->segments.size() : 0, in.basemap);
+    const float status_width = std::min(float(char_count(status)) * 6 + 22, 460.0f);
     const ScaleBar bar = scale_bar(in.camera.center_y, in.camera.zoom);
-    const float j = w - bar.length - 22, t = h - 32;
+    const float j = w - bar.length - 22;
+    // On a narrow map the scale bar (and the credit line above it) goes above the status line.
+    const float t = 12 + status_width + 8 > j - 8 ? h - 60 : h - 32;
     frame.fill_rounded_rectangle({j - 8, t}, {bar.length + 16, 22}, 6.0f, panel(0.85f));
     ui::Path tick;
     tick.move_to({j, t + 13}).line_to({j, t + 17}).line_to({j + bar.length, t + 17}).line_to({j + bar.length, t + 13});
@@ -130,11 +136,7 @@ void draw_map_overlay(ui::canvas::Frame& frame, const NetworkLayerInputs& in, st
         text_at(frame, in.attribution, {w - aw - 8, t - 20}, 9);
     }
 
-    const std::string status = status_text(in.camera.zoom, in.map ? in.map->lines.size() : 0,
-                                           in.scene ? in.scene->points.size() : 0,
-                                           in.scene ? in.scene->segments.size() : 0, in.basemap);
-    frame.fill_rounded_rectangle({12, h - 32}, {std::min(float(char_count(status)) * 6 + 22, 460.0f), 22}, 6.0f,
-                                 panel(0.86f));
+    frame.fill_rounded_rectangle({12, h - 32}, {status_width, 22}, 6.0f, panel(0.86f));
     text_at(frame, status, {20, h - 27}, 11);
 }
 

@@ -57,6 +57,24 @@ ui::Element card(ui::Element content, const UiPalette& p) {
     return ui::container(std::move(content)).padding(3).style(theme::raised_card_style(p));
 }
 
+const MapLineDto* find_line(const app::App& app) {
+    if (!app.selected_line || !app.network_map) return nullptr;
+    for (const MapLineDto& l : app.network_map->lines)
+        if (l.id == *app.selected_line) return &l;
+    return nullptr;
+}
+
+const MapStopDto* find_stop(const app::App& app, const Uuid& id) {
+    if (!app.network_map) return nullptr;
+    for (const MapStopDto& s : app.network_map->stops)
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
+bool has_link(const app::App& app, const Uuid& id) {
+    return app.network_map && std::ranges::any_of(app.network_map->links, [&](const MapLinkDto& l) { return l.id == id; });
+}
+
 ui::Element tool_bar(const app::App& app, const UiPalette& p) {
     const bool left_open = app.settings.mapLeftOpen;
     ui::Element volet = ui::button(ui::row(icon("panel-left", 12, left_open ? p.accent : p.text_muted),
@@ -172,13 +190,83 @@ ui::Element map_area(const app::App& app, const UiPalette& p) {
         layers.push_back(ui::container(ui::container(small_text(std::string(*hint), 11, p.text))
                                            .padding(ui::Padding(6, 12))
                                            .style(theme::raised_card_style(p)))
-                             .padding(10)
+                             // Wide side margins keep a long hint clear of the zoom buttons.
+                             .padding(ui::Padding(10, 58))
                              .width(ui::Fill)
                              .height(ui::Fill)
                              .align_x(ui::Alignment::Center)
                              .align_y(ui::Alignment::Start));
     }
     return ui::stack(std::move(layers)).width(ui::Fill).height(ui::Fill);
+}
+
+
+ui::Element itinerary_builder(const app::App& app, const UiPalette& p) {
+    const bool editing = app.route_draft_source.has_value();
+    ui::Element header =
+        ui::row(block_text(editing ? "Modifier l'itinéraire" : "Construire un itinéraire", 15, p.text), ui::horizontal_space(),
+                ui::button(icon("x", 14, p.text_muted))
+                    .padding(4)
+                    .style(theme::ghost_button_style(p))
+                    .on_press(Message{app::SetMapTool{app::MapTool::Select}}))
+            .width(ui::Fill)
+            .align_y(ui::Alignment::Center);
+    std::string line_text = "Sélectionnez d'abord une ligne à gauche !";
+    if (const MapLineDto* line = find_line(app)) line_text = "Ligne " + line->shortName;
+    ui::Element name = text_field("Gare → Campus", app.route_draft_name)
+                           .size(12)
+                           .style(theme::text_input_style(p))
+                           .on_input([](std::string s) { return Message{app::RouteDraftNameChanged{std::move(s)}}; });
+    const auto direction = [&](std::string_view label, std::int32_t value) {
+        const bool on = app.route_draft_direction == value;
+        return ui::button(small_text(std::string(label), 11, on ? p.accent : p.text))
+            .padding(ui::Padding(5, 10))
+            .style(theme::toggle_button_style(p, on))
+            .on_press(Message{app::RouteDraftDirectionChanged{value}});
+    };
+    ui::Column rows = ui::column().spacing(4).width(ui::Fill);
+    for (std::size_t i = 0; i < app.route_draft_stops.size(); ++i) {
+        const MapStopDto* stop = find_stop(app, app.route_draft_stops[i]);
+        rows.push(ui::row(block_text(std::to_string(i + 1) + ". " + (stop ? stop->name : std::string("?")), 11, p.text),
+                          ui::horizontal_space(),
+                          ui::button(small_text("×", 10, p.text_muted))
+                              .padding(ui::Padding(1, 5))
+                              .style(theme::ghost_button_style(p))
+                              .on_press(Message{app::RemoveRouteDraftStop{i}}))
+                      .width(ui::Fill)
+                      .align_y(ui::Alignment::Center));
+    }
+    ui::Element stops = ui::container(std::move(rows)).padding(8).width(ui::Fill).style(theme::inset_panel_style(p));
+    ui::Element actions =
+        ui::row(ui::button(small_text(editing ? "Enregistrer les modifs" : "Créer & tracer", 12, p.on_accent))
+                    .padding(ui::Padding(8, 12))
+                    .style(theme::primary_button_style(p))
+                    .on_press(Message{app::CreateRoute{}}),
+                ui::button(small_text("Vider", 11, p.text))
+                    .padding(ui::Padding(8, 10))
+                    .style(theme::secondary_button_style(p))
+                    .on_press(Message{app::ClearRouteDraft{}}))
+            .spacing(6)
+            .align_y(ui::Alignment::Center);
+    ui::Column col = ui::column(std::move(header), pill(std::move(line_text), p.info_soft, p.info),
+                                field_label("Nom de l'itinéraire *", p), std::move(name),
+                                ui::row(direction("Aller", 0), direction("Retour", 1)).spacing(6),
+                                block_text("ARRÊTS (" + std::to_string(app.route_draft_stops.size()) + ")", 10, p.text_muted),
+                                std::move(stops), std::move(actions))
+                         .spacing(8)
+                         .padding(14)
+                         .width(ui::Fill);
+    // A long itinerary scrolls the whole builder.
+    return scrollable_column(std::move(col), p).width(ui::Fill).height(ui::Fill);
+}
+
+ui::Element right_column(const app::App& app, RightPanel panel, const UiPalette& p) {
+    // Only the itinerary builder is drawn here; the forms and panels fill their place themselves.
+    ui::Element content = panel == RightPanel::Itinerary ? itinerary_builder(app, p) : ui::space(ui::Fill, ui::Fill);
+    return ui::container(std::move(content))
+        .width(ui::Fixed(right_column_width(app.settings.mapRightWidth)))
+        .height(ui::Fill)
+        .style(theme::raised_card_style(p));
 }
 
 }  // namespace
@@ -196,6 +284,21 @@ std::optional<std::string_view> tool_hint(app::MapTool tool, bool stop_selected)
     }
     return std::nullopt;
 }
+
+RightPanel right_panel(const app::App& app) {
+    if (app.map_tool == app::MapTool::DrawRoute) return RightPanel::Itinerary;
+    if (app.line_form) return RightPanel::LineForm;
+    if (app.stop_form) return RightPanel::StopForm;
+    if (app.selected_link && has_link(app, *app.selected_link)) return RightPanel::LinkEditor;
+    if (app.network_panel_tab == app::NetworkPanelTab::Scenarios &&
+        (app.adoption_preview || app.offer_diff || app.offer_compare || app.network_history))
+        return RightPanel::Revisions;
+    if (find_line(app)) return RightPanel::LineRoutes;
+    if (app.network_health) return RightPanel::Health;
+    return RightPanel::None;
+}
+
+float right_column_width(float setting) { return std::clamp(setting, 250.0f, 580.0f); }
 
 std::vector<app::Basemap> offered_basemaps(const std::optional<MapConfigDto>& config) {
     using B = app::Basemap;
@@ -229,6 +332,15 @@ ui::Element network_map_screen_view(const app::App& app, const UiPalette& p) {
         main.push_back(panel_splitter_element(std::move(left)));
     }
     main.push_back(map_area(app, p));
+    if (const RightPanel panel = right_panel(app); panel != RightPanel::None) {
+        PanelSplitter right;
+        right.palette = p;
+        right.reversed = true;
+        right.on_resize = [](float d) { return ui::AnyMessage(Message{app::PanelResized{d, app::PanelId::MapRight}}); };
+        right.on_reset = [] { return ui::AnyMessage(Message{app::PanelReset{app::PanelId::MapRight}}); };
+        main.push_back(panel_splitter_element(std::move(right)));
+        main.push_back(right_column(app, panel, p));
+    }
     return ui::column(tool_bar(app, p), ui::row(std::move(main)).spacing(4).width(ui::Fill).height(ui::Fill))
         .spacing(10)
         .padding(12)

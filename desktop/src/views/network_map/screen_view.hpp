@@ -6,6 +6,7 @@
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -17,6 +18,12 @@ namespace melvora::views::map {
 /// The base maps offered: six, with "Google Maps (serveur)" after the light map when the server
 /// configures that provider.
 [[nodiscard]] std::vector<app::Basemap> offered_basemaps(const std::optional<MapConfigDto>& config);
+
+/// What the right column shows, first rule that applies; `None` gives no column and no divider.
+enum class RightPanel : std::uint8_t { None, Itinerary, LineForm, StopForm, LinkEditor, Revisions, LineRoutes, Health };
+[[nodiscard]] RightPanel right_panel(const app::App& app);
+/// The right column's width setting kept within 250..580.
+[[nodiscard]] float right_column_width(float setting);
 
 [[nodiscard]] ui::Element network_map_screen_view(const app::App& app, const theme::UiPalette& p);
 

@@ -1,0 +1,284 @@
+// The map screen's layout (left panel, map stack, right column and its splitters), the itinerary
+// builder, and the update arms of the address search, the health report, drafts, deletion and
+// route drawing against the fake server.
+#include <gtest/gtest.h>
+
+#include "app/message/appearance.hpp"
+#include "app/message/map.hpp"
+#include "app/message/navigation.hpp"
+#include "app/tasks/map_tasks.hpp"
+#include "app_test_support.hpp"
+#include "ui/testing/view_tester.hpp"
+#include "views/network_map/camera.hpp"
+#include "views/network_map/scene.hpp"
+#include "views/network_map/screen_view.hpp"
+
+namespace melvora::app {
+namespace {
+
+using testing::Reply;
+namespace vm = views::map;
+constexpr ui::Size kScreen{1300, 800};
+constexpr const char* kNetwork = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60";
+
+Uuid id(int n) {
+    Uuid u;
+    u.bytes[15] = static_cast<std::uint8_t>(n);
+    return u;
+}
+
+/// The first message of type M among those a frame published (the map canvas also reports its size).
+template <class M>
+std::optional<M> first(const std::vector<ui::AnyMessage>& all) {
+    for (const Message& m : ui::testing::ViewTester::of<Message>(all))
+        if (const M* x = m.get_if<M>()) return *x;
+    return std::nullopt;
+}
+
+// Logged in, the map screen showing a network of three stops, one link and line "12".
+struct ScreenHarness : test::Harness {
+    ScreenHarness() {
+        login();
+        app.screen = Screen::NetworkMap;
+        app.selected_network = *Uuid::parse(kNetwork);
+        app.basemap = Basemap::None;
+        NetworkMapDto m;
+        m.networkId = *app.selected_network;
+        for (int i = 0; i < 3; ++i) {
+            MapStopDto s;
+            s.id = id(i + 1);
+            s.name = i == 0 ? "Gare" : i == 1 ? "Mairie" : "Campus";
+            s.lon = 4.80 + i * 0.1;
+            s.lat = 45.75;
+            m.stops.push_back(s);
+        }
+        MapLinkDto link;
+        link.id = id(20);
+        link.from = id(1);
+        link.to = id(2);
+        m.links = {link};
+        MapLineDto line;
+        line.id = id(30);
+        line.shortName = "12";
+        m.lines = {line};
+        app.map_scene = vm::build_map_scene(m);
+        app.network_map = std::move(m);
+    }
+    ui::testing::ViewTester view() const { return ui::testing::ViewTester(vm::network_map_screen_view(app, theme::light_palette()), kScreen); }
+};
+
+TEST(MapScreen, TheRightColumnFollowsTheFirstRuleThatApplies) {
+    ScreenHarness h;
+    EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::None);
+    h.app.network_health = NetworkHealthDto{};
+    EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Health);
+    h.app.selected_line = id(99);  // not in the network: passed over
+    EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Health);
+    h.app.selected_line = id(30);
+    EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::LineRoutes);
+    h.app.network_panel_tab = NetworkPanelTab::Scenarios;  // no revisions data yet
+    EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::LineRoutes);
+    h.app.network_history = NetworkHistoryDto{};
+    EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Revisions);
+    h.app.selected_link = id(98);
+    EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Revisions);
+    h.app.selected_link = id(20);
+    EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::LinkEditor);
+    h.app.stop_form = StopFormValues{};
+    EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::StopForm);
+    h.app.line_form = LineForm{};
+    EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::LineForm);
+    h.app.map_tool = MapTool::DrawRoute;
+    EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Itinerary);
+
+    EXPECT_EQ(vm::right_column_width(100), 250);
+    EXPECT_EQ(vm::right_column_width(335), 335);
+    EXPECT_EQ(vm::right_column_width(900), 580);
+}
+
+TEST(MapScreen, PanelsAndSplittersSitBesideTheMap) {
+    ScreenHarness h;
+    // Left panel open, no right column: three map canvases and one splitter.
+    EXPECT_EQ(h.view().find_all("canvas").size(), 4u);
+    h.app.settings.mapLeftOpen = false;
+    EXPECT_EQ(h.view().find_all("canvas").size(), 3u);
+    h.app.map_tool = MapTool::DrawRoute;
+    h.app.settings.mapRightWidth = 100;
+    const auto t = h.view();
+    EXPECT_EQ(t.find_all("canvas").size(), 4u);
+    const auto title = t.find_text("Construire un itinéraire");
+    ASSERT_TRUE(title);
+    // The column is 250 wide at the right edge, inside the screen's padding of 12.
+    EXPECT_GE(title->bounds.x, kScreen.width - 12 - 250);
+    EXPECT_LT(title->bounds.x, kScreen.width - 12 - 250 + 20);
+    // Pressing "Volet" asks to open the left panel.
+    auto volet = h.view();
+    const auto toggle = first<TogglePanel>(volet.press_button("Volet"));
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->panel, PanelId::MapLeft);
+}
+
+TEST(MapScreen, TheItineraryBuilderListsTheDrawnStops) {
+    ScreenHarness h;
+    h.app.map_tool = MapTool::DrawRoute;
+    h.app.stop_form = StopFormValues{};  // the builder wins over an open form
+    {
+        const auto t = h.view();
+        EXPECT_TRUE(t.find_text("Sélectionnez d'abord une ligne à gauche !"));
+        EXPECT_TRUE(t.find_text("ARRÊTS (0)"));
+        EXPECT_TRUE(t.find("button", "Créer & tracer"));
+    }
+    h.app.selected_line = id(30);
+    h.app.route_draft_source = id(40);
+    for (int i = 0; i < 12; ++i) h.app.route_draft_stops.push_back(i == 5 ? id(77) : id(1 + i % 3));
+    auto t = h.view();
+    EXPECT_TRUE(t.find_text("Modifier l'itinéraire"));
+    EXPECT_TRUE(t.find_text("Ligne 12"));
+    EXPECT_TRUE(t.find_text("ARRÊTS (12)"));
+    EXPECT_TRUE(t.find_text("1. Gare"));
+    EXPECT_TRUE(t.find_text("6. ?"));
+    EXPECT_TRUE(t.find_text("12. Campus"));
+    EXPECT_TRUE(t.find("button", "Enregistrer les modifs"));
+
+    const auto first_row = t.find_text("1. Gare");
+    std::optional<ui::testing::Found> cross;
+    for (const auto& b : t.find_all("button"))
+        if (b.text == "×" && std::abs(b.bounds.y + b.bounds.height / 2 - (first_row->bounds.y + first_row->bounds.height / 2)) < 6)
+            cross = b;
+    ASSERT_TRUE(cross);
+    const auto removed = first<RemoveRouteDraftStop>(
+        t.click({cross->bounds.x + cross->bounds.width / 2, cross->bounds.y + cross->bounds.height / 2}));
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->index, 0u);
+
+    const auto retour = first<RouteDraftDirectionChanged>(t.press_button("Retour"));
+    ASSERT_TRUE(retour);
+    EXPECT_EQ(retour->direction, 1);
+    EXPECT_TRUE(first<ClearRouteDraft>(h.view().press_button("Vider")));
+}
+
+TEST(MapScreen, TheFirstSizeReportFramesANewNetworkForTheRealCanvas) {
+    ScreenHarness h;
+    NetworkMapDto m = *h.app.network_map;
+    h.app.network_map.reset();
+    h.send(NetworkLoaded{LoadKey{h.app.selected_network, {}, {}, {}}, m});
+    const MapCamera framed = h.app.map_camera;
+    h.send(MapPanned{0, 0, 1500, 950});
+    EXPECT_GT(h.app.map_camera.zoom, framed.zoom);  // a larger canvas: the network framed closer
+    EXPECT_EQ(h.app.map_camera.canvas_size, (ui::Size{1500, 950}));
+    const MapCamera refit = h.app.map_camera;
+    h.send(MapPanned{0, 0, 700, 500});  // later size changes keep the view
+    EXPECT_EQ(h.app.map_camera.zoom, refit.zoom);
+
+    h.app.network_map.reset();
+    h.send(NetworkLoaded{LoadKey{h.app.selected_network, {}, {}, {}}, m});
+    h.send(MapPanned{25, 0, 1400, 900});  // the user moved it first
+    const MapCamera moved = h.app.map_camera;
+    h.send(MapPanned{0, 0, 500, 400});
+    EXPECT_EQ(h.app.map_camera.zoom, moved.zoom);
+    EXPECT_EQ(h.app.map_camera.center_x, moved.center_x);
+}
+
+TEST(MapScreen, RouteDrawingEditsTheStopList) {
+    ScreenHarness h;
+    h.send(RouteDraftStopClicked{id(1)});
+    h.send(RouteDraftStopClicked{id(2)});
+    h.send(RouteDraftStopClicked{id(2)});  // the last one again: taken back
+    h.send(RouteDraftStopClicked{id(3)});
+    h.send(RouteDraftStopClicked{id(1)});
+    EXPECT_EQ(h.app.route_draft_stops, (std::vector<Uuid>{id(1), id(3), id(1)}));
+    h.send(RemoveRouteDraftStop{7});
+    EXPECT_EQ(h.app.route_draft_stops.size(), 3u);
+    h.send(RemoveRouteDraftStop{0});
+    EXPECT_EQ(h.app.route_draft_stops, (std::vector<Uuid>{id(3), id(1)}));
+    h.send(RouteDraftNameChanged{"Gare → Campus"});
+    h.send(RouteDraftDirectionChanged{1});
+    EXPECT_EQ(h.app.route_draft_direction, 1);
+    h.app.route_draft_source = id(40);
+    h.send(ClearRouteDraft{});
+    EXPECT_TRUE(h.app.route_draft_stops.empty());
+    EXPECT_TRUE(h.app.route_draft_name.empty());
+    EXPECT_FALSE(h.app.route_draft_source);
+}
+
+TEST(MapScreen, AddressSearchSendsTheTextAsTypedWithTheViewCentre) {
+    ScreenHarness h;
+    h.server.on("GET", "/api/geocode", Reply::json(200, R"([{"label":"Gare de Lyon","lat":45.76,"lon":4.86,"x":1},{}])"));
+    h.app.map_camera.center_x = 0.5;
+    h.app.map_camera.center_y = 0.5;
+    const std::size_t before = h.server.requests().size();
+    h.send(GeocodeQueryChanged{"   "});
+    h.send(Geocode{});
+    EXPECT_EQ(h.server.requests().size(), before);  // blank: nothing sent
+    h.send(GeocodeQueryChanged{" gare é"});
+    h.send(Geocode{});
+    ASSERT_EQ(h.targets(before), std::vector<std::string>{"GET /api/geocode?q=%20gare%20%C3%A9&lat=0.00000&lon=0.00000"});
+    ASSERT_EQ(h.app.geocode_results.size(), 2u);
+    EXPECT_EQ(h.app.geocode_results[0].label, "Gare de Lyon");
+    EXPECT_EQ(h.app.geocode_results[1].lat, 0.0);
+
+    EXPECT_EQ(api::geocode_path("a", -45.123456, -4.5), "api/geocode?q=a&lat=-45.12346&lon=-4.50000");
+
+    h.server.on("GET", "/api/geocode", Reply::json(200, R"([{"label":"x","lat":null}])"));
+    h.send(Geocode{});
+    EXPECT_EQ(h.app.geocode_results.size(), 2u);  // a bad reply keeps the last results
+    ASSERT_FALSE(h.app.toasts.empty());
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    EXPECT_TRUE(h.app.toasts.back().text.starts_with("Réponse JSON invalide")) << h.app.toasts.back().text;
+}
+
+TEST(MapScreen, TheHealthReportIsAskedForTheDayAndClearsTheSelection) {
+    ScreenHarness h;
+    const std::string path = std::string("/api/networks/") + kNetwork + "/health";
+    h.server.on("GET", path, Reply::json(200, std::string(R"({"networkId":")") + kNetwork + R"(","score":87,"summary":"Bon"})"));
+    h.app.selected_line = id(30);
+    h.app.selected_stop = id(1);
+    const std::size_t before = h.server.requests().size();
+    h.send(LoadNetworkHealth{});
+    EXPECT_EQ(h.targets(before), std::vector<std::string>{"GET " + path + "?date=2026-03-05"});
+    ASSERT_TRUE(h.app.network_health);
+    EXPECT_EQ(h.app.network_health->score, 87);
+    EXPECT_FALSE(h.app.selected_line);
+    EXPECT_FALSE(h.app.selected_stop);
+    EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Health);
+
+    // A report on another network (the user switched meanwhile) is dropped.
+    h.app.network_health.reset();
+    NetworkHealthDto other;
+    other.networkId = id(5);
+    h.send(NetworkHealthLoaded{other});
+    EXPECT_FALSE(h.app.network_health);
+}
+
+TEST(MapScreen, DraftsAndDeletionReportTheirOutcomeAndReloadTheList) {
+    ScreenHarness h;
+    const std::string variants = std::string("/api/networks/") + kNetwork + "/variants";
+    h.server.on("POST", variants, Reply::json(200, R"({"id":"0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a61","name":"Été 2026"})"));
+    h.server.on("DELETE", std::string("/api/networks/") + kNetwork, Reply::empty(204));
+    h.send(DraftNameChanged{"   "});
+    h.send(CreateDraft{});
+    EXPECT_EQ(h.app.toasts.back().text, "Donnez un nom au brouillon.");
+    const std::size_t before = h.server.requests().size();
+    h.send(DraftNameChanged{"  Été \"2026\"  "});
+    h.send(CreateDraft{});
+    EXPECT_TRUE(h.app.draft_name.empty());
+    const auto sent = h.server.requests();
+    ASSERT_GE(sent.size(), before + 2);
+    EXPECT_EQ(sent[before].method + " " + sent[before].target, "POST " + variants);
+    EXPECT_EQ(sent[before].body, R"({"name":"Été \"2026\""})");
+    EXPECT_EQ(sent[before + 1].target, "/api/networks");
+    EXPECT_EQ(h.app.toasts.back().text, "Brouillon « Été 2026 » créé");
+
+    const std::size_t at = h.server.requests().size();
+    h.send(DeleteNetwork{});
+    EXPECT_FALSE(h.app.network_map);
+    EXPECT_TRUE(h.app.map_scene.points.empty());
+    const auto after = h.targets(at);
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after[0], std::string("DELETE /api/networks/") + kNetwork);
+    EXPECT_EQ(after[1], "GET /api/networks");
+    EXPECT_EQ(h.app.toasts.back().text, "Réseau supprimé");
+}
+
+}  // namespace
+}  // namespace melvora::app
