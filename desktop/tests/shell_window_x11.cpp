@@ -140,6 +140,12 @@ bool click(unsigned long id, int x, int y) {
     return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+bool scroll_down(unsigned long id, int x, int y, int notches) {
+    const std::string window = std::to_string(id);
+    return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "--repeat",
+                    std::to_string(notches), "--delay", "10", "5"});
+}
+
 bool type_text(const std::string& text) { return xdotool({"type", "--delay", "15", "--", text}); }
 
 bool press_key(const std::string& keysym) { return xdotool({"key", "--", keysym}); }

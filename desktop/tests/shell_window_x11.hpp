@@ -33,6 +33,9 @@ bool request_close(unsigned long id);
 /// (x, y) inside it and clicks the left button. Input goes through the X server (xdotool, XTest).
 bool click(unsigned long id, int x, int y);
 
+/// Moves the pointer to (x, y) inside the window and turns the wheel down by `notches`.
+bool scroll_down(unsigned long id, int x, int y, int notches);
+
 /// Types the text key by key into the window that has the keyboard focus.
 bool type_text(const std::string& text);
 

@@ -45,6 +45,9 @@ public:
     /// How many requests no route answered, and which ("GET /api/x").
     std::size_t unknown_route_count() const;
     std::vector<std::string> unknown_routes() const;
+    /// The changes (creates, replaces, deletes, actions) the server accepted, in order
+    /// ("PUT /api/invoices/<id>").
+    std::vector<std::string> accepted_changes() const;
     /// The live feed's change counter.
     std::int64_t seq() const;
 

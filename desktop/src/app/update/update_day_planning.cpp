@@ -274,6 +274,16 @@ Task update_day_planning(App& app, Message m) {
                 store(app, x.result, app.segment_chains, OnError::Drop);
                 return Task::none();
             },
+            [&](DownloadCollectiveTicket& x) {
+                if (!app.api) return Task::none();
+                return task_download_collective_ticket(app.api, x.id, app.selected_date);
+            },
+            [&](DownloadSubcontractingOrder& x) {
+                if (!app.api) return Task::none();
+                const auto [from, to] = purchase_order_period(app.period_year, app.period_month, app.selected_date);
+                return task_download_subcontracting_order(app.api, x.id, from, to,
+                                                          purchase_order_name(app.period_year, app.period_month));
+            },
             no_arm,
         });
 }
