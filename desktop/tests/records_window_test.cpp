@@ -36,6 +36,7 @@
 #include "records/commerce.hpp"
 #include "shell_window_x11.hpp"
 #include "ui/testing/view_tester.hpp"
+#include "ui/widgets/scrollable.hpp"
 #include "util/dates.hpp"
 
 namespace melvora::app {
@@ -340,12 +341,34 @@ private:
     std::size_t program_seen_ = 0, server_seen_ = 0;
 };
 
-/// The invoice row of `number` at the end of the scrolled list: its button labelled `label`.
+/// The offset of the innermost scrolling area under `p` (layout positions are unscrolled).
+ui::Vector scroll_offset_at(const ui::Widget& w, const ui::Node& n, const ui::StateNode& st, ui::Point p) {
+    ui::Vector inner{};
+    auto kids = w.children();
+    for (std::size_t i = 0; i < kids.size() && i < n.children.size() && i < st.children.size(); ++i) {
+        const ui::Vector v = scroll_offset_at(kids[i].widget(), n.children[i], st.children[i], p);
+        if (v.x != 0 || v.y != 0) inner = v;
+    }
+    if (inner.x != 0 || inner.y != 0) return inner;
+    ui::Description d;
+    w.describe(d);
+    const ui::Rect& b = n.bounds;
+    if (d.kind == "scrollable" && p.x >= b.x && p.x < b.x + b.width && p.y >= b.y && p.y < b.y + b.height)
+        return ui::Scrollable::offset_of(st);
+    return {};
+}
+
+/// In the list scrolled to its end, the lowest button labelled `label`, where the window shows it.
 std::optional<Found> invoice_button(ViewTester& t, ui::Point list_point, std::string_view label) {
     t.scroll(list_point, 0, -1000);
+    const ui::Vector offset = scroll_offset_at(t.ui().root().widget(), t.layout(), t.ui().state(), list_point);
     std::optional<Found> last;
     for (Found& f : t.find_all("button"))
         if (f.text == label && (!last || f.bounds.y > last->bounds.y)) last = f;
+    if (last) {
+        last->bounds.x -= offset.x;
+        last->bounds.y -= offset.y;
+    }
     return last;
 }
 
@@ -418,6 +441,8 @@ TEST(RecordsWindow, CustomerQuoteInvoicePaidAndPayrollThenEveryScreenInBothTheme
         changes = s.server().accepted_changes().size();
         ASSERT_TRUE(s.click_both(t, centre(b->bounds)));
         settled_capture(s.window_id(), 5.0);
+        ASSERT_TRUE(s.mirror().app().pending_confirmation)
+            << action << " at " << b->bounds.x << "," << b->bounds.y << " in " << s.size().width << "x" << s.size().height;
         ASSERT_TRUE(s.press(confirm));
         ASSERT_TRUE(s.wait_for_change("PUT /api/invoices/" + invoice->id.to_string(), changes)) << action;
         const auto now = checker.list<Invoice>("api/invoices");
