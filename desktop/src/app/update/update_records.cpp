@@ -545,7 +545,7 @@ Task save_contract(App& app) {
 /// The new-segment form; a reset after a delete leaves the minutes empty.
 SegmentForm new_segment_form(bool with_minutes) {
     SegmentForm f;
-    if (with_minutes) f.min_before = f.min_after = "10";
+    if (!with_minutes) f.min_before = f.min_after = "";
     return f;
 }
 

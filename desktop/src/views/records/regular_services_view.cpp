@@ -127,13 +127,13 @@ bool active_driver(const Driver& d) { return d.active; }
 Element segment_form(const app::App& app, const theme::UiPalette& p) {
     const app::SegmentForm& f = app.segment_form;
     std::vector<Element> body;
-    Row tickets = row(horizontal_space(),
-                      action_button("file-text", "Tous les billets PDF", Message{app::DownloadCollectiveTickets{}}, false, p))
-                      .spacing(6)
-                      .align_y(Alignment::Center)
-                      .width(Fill);
-    if (f.editing_id) tickets.push(secondary_button("Billet PDF", Message{app::DownloadCollectiveTicket{*f.editing_id}}, p));
-    body.push_back(std::move(tickets));
+    std::vector<Element> tickets;
+    tickets.push_back(action_button("file-text", "Tous les billets PDF", Message{app::DownloadCollectiveTickets{}}, false, p));
+    if (f.editing_id)
+        tickets.push_back(button(ui::text("Billet PDF").size(11))
+                              .padding(Padding(6, 10))
+                              .style(theme::secondary_button_style(p))
+                              .on_press(Message{app::DownloadCollectiveTicket{*f.editing_id}}));
     body.push_back(field_line(input("Code *", "SCO-01A", f.code, "code", p),
                               input("Libellé", "Circuit Collège Aller", f.label, "label", p),
                               captioned_pick("Activité", labels_of(kActivities), shown_choice(kActivities, f.activity),
@@ -176,7 +176,8 @@ Element segment_form(const app::App& app, const theme::UiPalette& p) {
     if (f.editing_id)
         del = Message{app::confirm_delete("Supprimer ce segment régulier ?", "Ce service régulier sera définitivement supprimé.",
                                           Message{app::DeleteSegment{*f.editing_id}})};
-    return form_card(f.editing_id ? "Fiche segment régulier" : "Nouveau segment", std::move(del), std::move(body), p);
+    return form_card(f.editing_id ? "Fiche segment régulier" : "Nouveau segment", std::move(tickets), std::move(del),
+                     std::move(body), p);
 }
 
 }  // namespace
