@@ -12,6 +12,19 @@ foreach(folder ${MELVORA_VIEW_FOLDERS})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/views/${folder}/*.cpp)
   target_sources(melvora_desktop PRIVATE ${sources})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}_*_test.cpp)
+  # A screen's window test runs the built program under the X server: a program of its own.
+  set(window_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}_window_test.cpp)
+  if(window_test IN_LIST tests)
+    list(REMOVE_ITEM tests ${window_test})
+    add_executable(melvora_${folder}_window_tests ${window_test} ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_launcher.cpp)
+    target_link_libraries(melvora_${folder}_window_tests PRIVATE melvora_desktop_testing melvora_demo_server_lib
+      X11::X11 GTest::gtest GTest::gtest_main)
+    target_compile_definitions(melvora_${folder}_window_tests PRIVATE MELVORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}"
+      MELVORA_EXECUTABLE="$<TARGET_FILE:melvora>")
+    add_dependencies(melvora_${folder}_window_tests melvora)
+    gtest_discover_tests(melvora_${folder}_window_tests DISCOVERY_TIMEOUT 60)
+  endif()
   if(tests)
     add_executable(melvora_${folder}_tests ${tests})
     target_link_libraries(melvora_${folder}_tests PRIVATE melvora_desktop_testing melvora_fake_server GTest::gtest

@@ -1,7 +1,11 @@
 // Amounts and labels of the record screens.
 #include <gtest/gtest.h>
 
+#include "app/message/day_planning.hpp"
+#include "app/message/records.hpp"
 #include "text/format.hpp"
+#include "theme/palette.hpp"
+#include "ui/testing/view_tester.hpp"
 #include "views/records/fleet_view.hpp"
 #include "views/records/invoices_view.hpp"
 #include "views/records/quotes_view.hpp"
@@ -39,6 +43,49 @@ TEST(RecordLabels, MonthNames) {
     EXPECT_EQ(month_label(2026, 8), "Août 2026");
     EXPECT_EQ(month_label(2026, 0), "? 2026");
     EXPECT_EQ(statement_title(2026, 3), "RELEVÉ SOUS-TRAITANCE 03/2026");
+}
+
+TEST(SubcontractingView, ListSubtitlesAndTheStatementWithItsPurchaseOrder) {
+    using ui::testing::ViewTester;
+    app::App a;
+    Subcontractor none, dated;
+    none.id = *Uuid::parse("0190a1b2-0000-7000-8000-00000000000a");
+    none.name = "Autocars Lemoine";
+    none.city = "Auto-ville";
+    dated.id = *Uuid::parse("0190a1b2-0000-7000-8000-00000000000b");
+    dated.name = "Voyages Ardèche";
+    dated.licenceExpiry = Date{2027, 3, 5};
+    dated.active = true;
+    a.subcontractors = {none, dated};
+    const auto p = theme::light_palette();
+    {
+        ViewTester t(subcontracting_screen_view(a, p), {1500, 900});
+        EXPECT_TRUE(t.find_text("Licence : — · Assurance : —"));
+        EXPECT_TRUE(t.find_text("Licence : 05/03/2027 · Assurance : —"));
+        EXPECT_FALSE(t.find_text("RELEVÉ SOUS-TRAITANCE 03/2026"));  // no statement yet
+    }
+    a.list_search = "  AUTO ";
+    SubcontractTotalDto total;
+    total.subcontractorId = dated.id;
+    total.subcontractor = "Voyages Ardèche";
+    total.services = 12;
+    total.amount = 1500;
+    total.margin = -20;
+    a.subcontracting_statement.year = 2026;
+    a.subcontracting_statement.month = 3;
+    a.subcontracting_statement.totals = {total};
+    ViewTester t(subcontracting_screen_view(a, p), {1500, 900});
+    EXPECT_TRUE(t.find_text("Autocars Lemoine"));
+    EXPECT_FALSE(t.find("button", "Voyages Ardèche Licence : 05/03/2027 · Assurance : — Actif"));
+    EXPECT_TRUE(t.find_text("RELEVÉ SOUS-TRAITANCE 03/2026"));
+    EXPECT_TRUE(t.find_text("12 serv."));
+    EXPECT_TRUE(t.find_text("Achat " + text::format_euros(1500)));
+    EXPECT_TRUE(t.find_text("Marge " + text::format_euros(-20)));
+    auto pressed = ViewTester::of<app::Message>(t.press_button("Bon de commande PDF"));
+    ASSERT_EQ(pressed.size(), 1u);
+    const auto* order = pressed[0].get_if<app::DownloadSubcontractingOrder>();
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->id, dated.id);
 }
 
 }  // namespace

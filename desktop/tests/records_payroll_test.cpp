@@ -6,6 +6,8 @@
 #include "app/message/payroll.hpp"
 #include "app/tasks/record_tasks.hpp"
 #include "app_test_support.hpp"
+#include "theme/palette.hpp"
+#include "ui/testing/view_tester.hpp"
 #include "views/records/payroll_view.hpp"
 
 namespace melvora::app {
@@ -145,6 +147,49 @@ TEST(LeaveBalances, EditedLinesOnlyAndNothingToSaveIsSaid) {
     EXPECT_EQ(sent[0].target, "/api/payroll/leaves?year=2026");
     EXPECT_EQ(sent[0].body, std::string(R"([{"driverId":")") + kDriver + R"(","entitled":27.0,"carriedOver":2.5}])");
     EXPECT_TRUE(h.app.leave_balance_edits.empty());
+}
+
+TEST(PayrollView, FourTabsTheYearCountersAndTheBalancePills) {
+    using ui::testing::ViewTester;
+    App a;
+    a.period_year = 2026;
+    a.period_month = 3;
+    PayrollDto year;
+    year.lines = {line("M-009", "LEROY Anne")};
+    a.payroll_year = year;
+    a.payroll_tab = PayrollTab::Year;
+    const auto p = theme::dark_palette();
+    {
+        ViewTester t(views::payroll_screen_view(a, p), {1500, 900});
+        for (const char* tab : {"Prépaie du mois", "Compteurs annuels", "Soldes congés", "Primes & règles"})
+            EXPECT_TRUE(t.find("button", tab)) << tab;
+        EXPECT_TRUE(t.find_text("Mars 2026"));
+        EXPECT_TRUE(t.find_text("LEROY Anne"));  // the year's counters, not the absent month
+        auto pressed = ViewTester::of<Message>(t.press_button("Export CSV"));
+        ASSERT_EQ(pressed.size(), 1u);
+        EXPECT_TRUE(pressed[0].get_if<ExportPayrollCsv>());
+        auto tab = ViewTester::of<Message>(t.press_button("Compteurs annuels"));
+        ASSERT_EQ(tab.size(), 1u);
+        EXPECT_EQ(tab[0].get_if<SelectPayrollTab>()->tab, PayrollTab::Year);
+    }
+    a.payroll_tab = PayrollTab::Month;
+    {
+        ViewTester t(views::payroll_screen_view(a, p), {1500, 900});
+        EXPECT_TRUE(t.find_text("Aucune donnée de prépaie"));
+    }
+    LeaveBalancesDto balances;
+    LeaveLineDto owing, even;
+    owing.driverId = *Uuid::parse(kDriver);
+    owing.driver = "MARTIN Julie";
+    owing.balance = -1.5;
+    even.driver = "DUPONT Jean";
+    balances.lines = {owing, even};
+    a.leave_balances = balances;
+    a.payroll_tab = PayrollTab::LeaveBalances;
+    ViewTester t(views::payroll_screen_view(a, p), {1500, 900});
+    EXPECT_TRUE(t.find_text("-1.5 j"));
+    EXPECT_TRUE(t.find_text("0.0 j"));
+    EXPECT_TRUE(t.find_text("Soldes de congés (2 conducteur(s) · 0 modif.)"));
 }
 
 }  // namespace

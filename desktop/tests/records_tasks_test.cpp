@@ -257,6 +257,28 @@ TEST(QuoteEstimate, TariffOfTheChosenCategoryWrittenWithAPoint) {
     h.send(EstimateQuote{});
     EXPECT_EQ(h.app.quote_form.get("price_ht"), "300.00");  // the minimum price
 
+    // Legs shorter than an hour count one hour; fewer than one vehicle counts one.
+    VehicleCategory tariff;
+    tariff.id = uuid(kIdB);
+    tariff.name = "Car";
+    tariff.pricePerKm = 1.5;
+    tariff.pricePerHour = 40;
+    tariff.minimumPrice = 300;
+    h.app.vehicle_categories = {tariff};
+    struct Case {
+        std::string dep, arr, vehicles, km, price;
+    };
+    h.send(SetQuoteRoundTrip{false});
+    for (const Case& c : {Case{"10:00", "10:20", "1", "100", "300.00"}, Case{"08:00", "10:00", "3", "100", "900.00"},
+                          Case{"08:00", "10:00", "0", "200", "380.00"}, Case{"", "", "-3", "200", "340.00"}}) {
+        h.send(QuoteFieldChanged{"dep_time", c.dep});
+        h.send(QuoteFieldChanged{"arr_time", c.arr});
+        h.send(QuoteFieldChanged{"vehicles", c.vehicles});
+        h.send(QuoteFieldChanged{"km", c.km});
+        h.send(EstimateQuote{});
+        EXPECT_EQ(h.app.quote_form.get("price_ht"), c.price) << c.dep << "-" << c.arr << " × " << c.vehicles;
+    }
+
     h.app.vehicle_categories.clear();
     h.send(EstimateQuote{});
     EXPECT_TRUE(h.toasted(ToastKind::Warning, "Créez ou sélectionnez une catégorie de véhicule avec tarifs (€/km, €/h)."));
@@ -286,6 +308,26 @@ TEST(InvoiceTasks, StatusChangeSendsTheWholeInvoiceAndPaidTakesTheWorkingDate) {
     from = h.mark();
     h.send(SetInvoiceStatus{"Paid", uuid(kIdB)});
     EXPECT_TRUE(h.writes(from).empty());
+}
+
+TEST(InvoiceTasks, TheBodyHoldsTheFourteenKeysInOrder) {
+    RecordsHarness h;
+    Invoice inv;
+    inv.id = uuid(kIdA);
+    inv.number = "F-1";
+    inv.status = "Draft";
+    inv.reminders = {InvoiceReminder{std::nullopt, 1}};
+    h.app.invoices = {inv};
+    h.server.on("PUT", std::string("/api/invoices/") + kIdA, Reply::json(200, std::string(R"({"id":")") + kIdA + "\"}"));
+    const std::size_t from = h.mark();
+    h.send(SetInvoiceStatus{"Issued", inv.id});
+    auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    const std::string today = today_local().to_string();
+    EXPECT_EQ(sent[0].body, std::string(R"({"id":")") + kIdA + R"(","number":"F-1","customerId":null,)" +
+                                R"("establishmentId":null,"status":"Issued","issuedOn":")" + today + R"(","dueOn":")" +
+                                today + R"(","paidOn":null,"quoteId":null,"contractId":null,"reference":null,)" +
+                                R"("notes":null,"lines":[],"reminders":[{"on":")" + today + R"(","level":1}]})");
 }
 
 TEST(InvoiceTasks, RegularBillingOfTheSelectedMonth) {

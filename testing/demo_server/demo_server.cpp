@@ -40,6 +40,7 @@ struct DemoServer::Impl {
     World world;
     std::vector<std::string> unknown;
     std::vector<std::string> seen;
+    std::vector<std::string> accepted;
 
     explicit Impl(Date today) : world(today) { build_world(world); }
     void handle(const httplib::Request& req, httplib::Response& res);
@@ -87,6 +88,7 @@ void DemoServer::Impl::handle(const httplib::Request& req, httplib::Response& re
                     if (!call.params.empty())
                         if (auto parsed = Uuid::parse(call.params.back())) id = *parsed;
                     world.changed(type, id, what, call.user);
+                    accepted.push_back(req.method + " " + req.path);
                 }
             } catch (const Refusal& r) {
                 answer = Answer::error(r.status, r.detail);
@@ -172,6 +174,11 @@ std::size_t DemoServer::unknown_route_count() const {
 std::vector<std::string> DemoServer::requests() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->seen;
+}
+
+std::vector<std::string> DemoServer::accepted_changes() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->accepted;
 }
 
 std::vector<std::string> DemoServer::unknown_routes() const {

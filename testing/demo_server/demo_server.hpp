@@ -47,6 +47,9 @@ public:
     std::vector<std::string> unknown_routes() const;
     /// Every request received, in order: "GET /api/x?y=1".
     std::vector<std::string> requests() const;
+    /// The changes (creates, replaces, deletes, actions) the server accepted, in order
+    /// ("PUT /api/invoices/<id>").
+    std::vector<std::string> accepted_changes() const;
     /// The live feed's change counter.
     std::int64_t seq() const;
 

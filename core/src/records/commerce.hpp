@@ -205,7 +205,7 @@ struct InvoiceReminder {
     template <class S = InvoiceReminder>
     static constexpr auto json_fields() {
         return std::tuple{
-            json::field("on", &S::on),
+            json::field<json::DateTodayWhenAbsent>("on", &S::on),
             json::field("level", &S::level),
         };
     }
@@ -239,8 +239,8 @@ struct Invoice {
             json::field("customerId", &S::customerId),
             json::field("establishmentId", &S::establishmentId),
             json::field("status", &S::status),
-            json::field("issuedOn", &S::issuedOn),
-            json::field("dueOn", &S::dueOn),
+            json::field<json::DateTodayWhenAbsent>("issuedOn", &S::issuedOn),
+            json::field<json::DateTodayWhenAbsent>("dueOn", &S::dueOn),
             json::field("paidOn", &S::paidOn),
             json::field("quoteId", &S::quoteId),
             json::field("contractId", &S::contractId),

@@ -18,6 +18,11 @@ namespace melvora::platform {
 /// The system's temporary folder.
 [[nodiscard]] std::filesystem::path temp_folder();
 
+/// The program's own folder inside the temporary folder, readable by the current user only:
+/// created when missing (owner-only rights); refused when it is not a folder of that user.
+/// Fails with the system's error text.
+[[nodiscard]] std::optional<std::filesystem::path> private_temp_folder(std::string* error = nullptr);
+
 /// The full path of the running executable; none when the system cannot tell.
 [[nodiscard]] std::optional<std::filesystem::path> current_executable();
 

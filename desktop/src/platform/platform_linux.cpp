@@ -5,6 +5,7 @@
 #include "settings/app_dirs.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +100,22 @@ std::filesystem::path temp_folder() {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::temp_directory_path(ec);
     return ec ? std::filesystem::path("/tmp") : p;
+}
+
+std::optional<std::filesystem::path> private_temp_folder(std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<std::filesystem::path> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    const std::filesystem::path dir = temp_folder() / ("melvora-" + std::to_string(getuid()));
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail(errno_text(errno));
+    // A folder left by someone else, or a link planted in its place, is never written into.
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0) return fail(errno_text(errno));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        return fail("dossier temporaire non sûr : " + dir.string());
+    if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0) return fail(errno_text(errno));
+    return dir;
 }
 
 std::optional<std::filesystem::path> current_executable() {

@@ -191,6 +191,24 @@ std::filesystem::path temp_folder() {
     return std::filesystem::path(std::wstring(buf, n));
 }
 
+std::optional<std::filesystem::path> private_temp_folder(std::string* error) {
+    // The temporary folder of a Windows user is already inside the user's profile; the
+    // program's own folder inherits its owner-only rights.
+    const std::filesystem::path dir = temp_folder() / L"Melvora";
+    if (!CreateDirectoryW(dir.c_str(), nullptr)) {
+        const DWORD e = GetLastError();
+        const DWORD attrs = GetFileAttributesW(dir.c_str());
+        const bool folder = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) &&
+                            !(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+        if (e != ERROR_ALREADY_EXISTS || !folder) {
+            if (error) *error = e == ERROR_ALREADY_EXISTS ? "dossier temporaire non sûr : " + narrow(dir.wstring())
+                                                          : os_error_text(e);
+            return std::nullopt;
+        }
+    }
+    return dir;
+}
+
 std::optional<std::filesystem::path> current_executable() {
     std::wstring buf(MAX_PATH, L'\0');
     for (;;) {

@@ -221,8 +221,8 @@ struct SegmentForm {
     std::string dep_loc;
     std::string arr_loc;
     std::string weekdays = "MondayToFriday";
-    std::string min_before;
-    std::string min_after;
+    std::string min_before = "10";
+    std::string min_after = "10";
     std::string added_dates;
     std::string excluded_dates;
     std::string passengers;

@@ -75,7 +75,7 @@ enum class NetworkPanelTab : std::uint8_t { Lines, Stops, Times, Scenarios };
 enum class PlanningBoardMode : std::uint8_t { ByDriver, ByVehicle };
 /// Tabs of the day-planning, pre-payroll and settings screens; the first is the start value.
 enum class DayPlanningTab : std::uint8_t { Board, Counters, Actuals, Incidents, Chains, Unavailabilities, Requests, Pta, Messages };
-enum class PayrollTab : std::uint8_t { Month, Leaves, Rules };
+enum class PayrollTab : std::uint8_t { Month, Year, LeaveBalances, Rules };
 enum class SettingsTab : std::uint8_t { General, Establishments, Categories, Accounts, DriverApp, Audit };
 
 /// Base layers of the network map.

@@ -185,7 +185,7 @@ Task task_decide_exchange(Client c, Uuid id, bool accept) {
 
 Task task_send_driver_message(Client c, DriverMessageInput body) {
     return job("task_send_driver_message", [c = std::move(c), body = std::move(body)]() -> Message {
-        return form_saved(DayForm::DriverMessage, 0, "Message envoyé", as_text(api::send_json_no_content(*c, "POST", "api/messages", body)));
+        return form_saved(DayForm::DriverMessage, 0, "Message envoyé", as_text(api::api_send_driver_message(*c, body)));
     });
 }
 

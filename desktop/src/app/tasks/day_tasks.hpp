@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/endpoints/operations.hpp"
+#include "api/endpoints/user_message_calls.hpp"
 #include "bodies/day_ops_bodies.hpp"
 #include "records/day_ops.hpp"
 #include "records/regular_services.hpp"
@@ -69,23 +70,10 @@ struct ActualRowInput {
 [[nodiscard]] Task task_decide_leave_request(Client c, Uuid id, bool accept);
 [[nodiscard]] Task task_decide_exchange(Client c, Uuid id, bool accept);
 
-/// A message to drivers as sent: no driver list means every driver.
-struct DriverMessageInput {
-    std::string title;
-    std::string body;
-    bool important = false;
-    std::optional<std::vector<Uuid>> driverIds;
-    std::optional<Date> visibleUntil;
-
-    static constexpr std::string_view json_name = "DriverMessageInput";
-    template <class S = DriverMessageInput>
-    static constexpr auto json_fields() {
-        return std::tuple{json::field("title", &S::title), json::field("body", &S::body),
-                          json::field("important", &S::important), json::field("driverIds", &S::driverIds),
-                          json::field("visibleUntil", &S::visibleUntil)};
     }
 };
-/// POST "api/messages"; answers `DayFormSaved` for the message composer.
+/// POST "api/messages" (the reply is not read); answers `DayFormSaved` for the message composer,
+/// with "Message envoyé" or the error.
 [[nodiscard]] Task task_send_driver_message(Client c, DriverMessageInput body);
 
 /// POST "api/incidents" or PUT "api/incidents/{id}"; answers `DayFormSaved` with the id the

@@ -1,15 +1,19 @@
 #include "app/tasks/record_tasks.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string_view>
 #include <utility>
 
 #include "api/calls.hpp"
 #include "api/endpoints/downloads.hpp"
+#include "api/endpoints/paths.hpp"
 #include "app/message/records.hpp"
 #include "app/message/results.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/task_log.hpp"
+#include "platform/platform.hpp"
 #include "records/operations_replies.hpp"
 
 namespace melvora::app {
@@ -106,6 +110,19 @@ Task task_download(Client c, std::string path, std::string name) {
     });
 }
 
+Task task_download_all_collective_tickets(Client c, Date day) {
+    return task_download(std::move(c), api::collective_tickets_path(day),
+                         "billets-collectifs-" + day.to_string() + ".pdf");
+}
+
+Task task_download_collective_ticket(Client c, Uuid segment_id, Date day) {
+    return task_download(std::move(c), api::segment_collective_ticket_path(segment_id, day), "billet-collectif.pdf");
+}
+
+Task task_download_subcontracting_order(Client c, Uuid subcontractor_id, Date from, Date to, std::string name) {
+    return task_download(std::move(c), api::subcontracting_order_path(subcontractor_id, from, to), std::move(name));
+}
+
 Task task_send_invoice_reminder(Client c, Uuid invoice_id) {
     return job("task_send_invoice_reminder", [c = std::move(c), invoice_id]() -> Message {
         const std::string path = "api/invoices/" + invoice_id.to_string() + "/remind";
@@ -113,6 +130,39 @@ Task task_send_invoice_reminder(Client c, Uuid invoice_id) {
         if (!reply) return FileDownloaded{failure(std::move(reply).error())};
         if (reply->body_error) return FileDownloaded{failure(api::ApiError::unreachable(*reply->body_error))};
         return FileDownloaded{as_file("relance-facture.pdf", reply->body)};
+    });
+}
+
+Task task_save_user(Client c, UserInput input, std::optional<Uuid> id) {
+    return job("task_save_user", [c = std::move(c), input = std::move(input), id]() -> Message {
+        if (!id) {
+            auto created = api::api_create_user(*c, input);
+            if (!created) return TaskDone{failure(std::move(created).error())};
+            return TaskDone{std::string("Compte utilisateur enregistré")};
+        }
+        auto updated = api::api_update_user(*c, *id, input);
+        if (!updated) return TaskDone{failure(std::move(updated).error())};
+        if (input.password) {
+            auto changed = api::api_set_user_password(*c, *id, *input.password);
+            if (!changed) return TaskDone{failure(std::move(changed).error())};
+        }
+        return TaskDone{std::string("Compte utilisateur enregistré")};
+    });
+}
+
+Task task_delete_user(Client c, Uuid id) {
+    return job("task_delete_user", [c = std::move(c), id]() -> Message {
+        auto done = api::api_delete_user(*c, id);
+        if (!done) return TaskDone{failure(std::move(done).error())};
+        return TaskDone{std::string("Compte supprimé")};
+    });
+}
+
+Task task_delete_driver_message(Client c, Uuid id) {
+    return job("task_delete_driver_message", [c = std::move(c), id]() -> Message {
+        auto done = api::api_delete_driver_message(*c, id);
+        if (!done) return TaskDone{failure(std::move(done).error())};
+        return TaskDone{std::string("Message supprimé")};
     });
 }
 
@@ -131,6 +181,48 @@ Task task_save_payroll_rules(Client c, AllowanceRulesDto allowances, LeaveRulesD
         auto second = api::put_json<LeaveRulesDto>(*c, "api/payroll/leaves/rules", leave);
         if (!second) return TaskDone{failure(std::move(second).error())};
         return TaskDone{std::string("Règles de primes et de congés enregistrées")};
+    });
+}
+
+std::filesystem::path export_file_name(std::string_view name) {
+    std::string out;
+    out.reserve(name.size() + 1);
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        const bool refused = b < 0x20 || b == 0x7F || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
+        out.push_back(refused ? '_' : c);
+    }
+    for (std::size_t i = out.size(); i > 0 && (out[i - 1] == '.' || out[i - 1] == ' '); --i) out[i - 1] = '_';
+    if (out.empty()) out = "document";
+    // Windows keeps device names whatever their extension or letter case: "nul.pdf" is NUL.
+    std::string stem = out.substr(0, out.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (char& c : stem) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    static constexpr std::array<std::string_view, 4> kDevices{"CON", "PRN", "AUX", "NUL"};
+    bool reserved = std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end();
+    if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '0' && stem[3] <= '9')
+        reserved = true;
+    if (reserved) out.insert(out.begin(), '_');
+    const std::u8string u8(out.begin(), out.end());
+    return std::filesystem::path(u8);
+}
+
+Task task_export_and_open(DownloadedFile file, std::function<void(const std::string&)> open) {
+    return job("task_export_and_open", [file = std::move(file), open = std::move(open)]() -> Message {
+        auto server_error = [](std::string why) {
+            return FileExported{failure(api::ApiError::of(api::ApiError::Server, std::move(why)))};
+        };
+        std::string why;
+        const auto dir = platform::private_temp_folder(&why);
+        if (!dir) return server_error(why);
+        const auto path = *dir / export_file_name(file.name);
+        const std::string_view bytes(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
+        if (auto written = platform::write_file_atomically(path, bytes); !written.ok) return server_error(written.error);
+        if (open) {
+            const std::u8string full = path.u8string();
+            open(std::string(full.begin(), full.end()));
+        }
+        return FileExported{"Exporté et ouvert : " + file.name};
     });
 }
 

@@ -4,6 +4,8 @@
 /// one request and ends with exactly one message.
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -11,6 +13,8 @@
 
 #include "app/tasks/session_tasks.hpp"
 #include "api/endpoints/payroll.hpp"
+#include "api/endpoints/user_message_calls.hpp"
+#include "app/message/payloads.hpp"
 #include "json/codec.hpp"
 #include "records/commerce.hpp"
 #include "records/fleet.hpp"
@@ -47,8 +51,28 @@ namespace melvora::app {
 
 /// GET the path; answers `FileDownloaded` with `name` and the body as received.
 [[nodiscard]] Task task_download(Client c, std::string path, std::string name);
+/// GET "api/collective-tickets?date={day}"; answers `FileDownloaded` with
+/// "billets-collectifs-{day}.pdf".
+[[nodiscard]] Task task_download_all_collective_tickets(Client c, Date day);
+/// GET "api/segments/{id}/collective-ticket?date={day}"; answers `FileDownloaded` with
+/// "billet-collectif.pdf".
+[[nodiscard]] Task task_download_collective_ticket(Client c, Uuid segment_id, Date day);
+/// GET "api/subcontracting/order?subcontractorId=&from=&to="; answers `FileDownloaded` with `name`.
+[[nodiscard]] Task task_download_subcontracting_order(Client c, Uuid subcontractor_id, Date from, Date to,
+                                                      std::string name);
 /// POST "api/invoices/{id}/remind"; answers `FileDownloaded` with "relance-facture.pdf".
 [[nodiscard]] Task task_send_invoice_reminder(Client c, Uuid invoice_id);
+
+/// The suggested name made one file name that every file system takes: separators and the
+/// characters file systems refuse become "_", as do trailing dots and spaces (so "." and ".."
+/// never name a folder); a reserved device name (CON, NUL, COM1…) gets a leading "_"; an
+/// empty name becomes "document".
+[[nodiscard]] std::filesystem::path export_file_name(std::string_view name);
+
+/// Writes the bytes under their sanitised name into the program's private temporary folder,
+/// replacing a file of that name, then opens it with `open`; answers `FileExported` with
+/// "Exporté et ouvert : {name}" (the suggested name), or the system's error text.
+[[nodiscard]] Task task_export_and_open(DownloadedFile file, std::function<void(const std::string&)> open);
 
 /// One edited leave balance as sent: days entitled (null when unreadable) and carried over.
 struct LeaveBalanceInput {
@@ -72,6 +96,15 @@ struct LeaveBalanceInput {
 /// PUT "api/payroll/rules", then, when accepted, PUT "api/payroll/leaves/rules"; answers
 /// `TaskDone` with "Règles de primes et de congés enregistrées" or the first error.
 [[nodiscard]] Task task_save_payroll_rules(Client c, AllowanceRulesDto allowances, LeaveRulesDto leave);
+
+/// POST "api/users" without `id`, else PUT "api/users/{id}" and then, when a password is given,
+/// PUT "api/users/{id}/password" with the same id; answers `TaskDone` with "Compte utilisateur
+/// enregistré" or the first error (a failed password change leaves the update in place).
+[[nodiscard]] Task task_save_user(Client c, UserInput input, std::optional<Uuid> id);
+/// DELETE "api/users/{id}"; answers `TaskDone` with "Compte supprimé".
+[[nodiscard]] Task task_delete_user(Client c, Uuid id);
+/// DELETE "api/messages/{id}"; answers `TaskDone` with "Message supprimé".
+[[nodiscard]] Task task_delete_driver_message(Client c, Uuid id);
 
 /// The pre-payroll CSV: a header line, then one line per driver, ";" between cells, LF line
 /// ends, no byte-order mark.

@@ -398,6 +398,18 @@ Task update_day_planning(App& app, Message m) {
             },
             [&](AssignSegmentChain& x) { return assign_segment_chain(app, x.id); },
             [&](DayFormSaved& x) { return day_form_saved(app, x); },
+
+            // Regular services' documents.
+            [&](DownloadCollectiveTicket& x) {
+                if (!app.api) return Task::none();
+                return task_download_collective_ticket(app.api, x.id, app.selected_date);
+            },
+            [&](DownloadSubcontractingOrder& x) {
+                if (!app.api) return Task::none();
+                const auto [from, to] = purchase_order_period(app.period_year, app.period_month, app.selected_date);
+                return task_download_subcontracting_order(app.api, x.id, from, to,
+                                                          purchase_order_name(app.period_year, app.period_month));
+            },
             no_arm,
         });
 }

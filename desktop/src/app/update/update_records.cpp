@@ -16,6 +16,7 @@
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 #include "api/endpoints/paths.hpp"
+#include "text/date_list.hpp"
 #include "text/format.hpp"
 #include "util/dates.hpp"
 
@@ -459,7 +460,8 @@ void estimate_quote(App& app) {
     r.number("Km", f.get("km"), km);
     std::int32_t vehicles = 1;
     r.required_number("Véhicules", f.get("vehicles"), vehicles);
-    std::int32_t dep = 0, arr = 0, rdep = 0, rarr = 0;
+    // Empty times count as the form's usual ones.
+    std::int32_t dep = 8 * 3600, arr = 9 * 3600, rdep = 17 * 3600, rarr = 18 * 3600;
     time_field(r, "Départ", f.get("dep_time"), dep);
     time_field(r, "Arrivée", f.get("arr_time"), arr);
     const bool round_trip = f.get("round_trip") == "1";
@@ -473,11 +475,16 @@ void estimate_quote(App& app) {
         app.push_toast(ToastKind::Warning, "Valeur illisible, estimation impossible : " + list);
         return;
     }
-    const double hours = (std::max(0, arr - dep) + (round_trip ? std::max(0, rarr - rdep) : 0)) / 3600.0;
-    const double per_vehicle = std::max(km.value_or(0.0) * cat->pricePerKm.value_or(0.0) +
-                                            hours * cat->pricePerHour.value_or(0.0),
-                                        cat->minimumPrice.value_or(0.0));
-    const double total = std::max<std::int32_t>(vehicles, 0) * per_vehicle;
+    // Each leg counts at least one hour.
+    auto leg = [](std::int32_t from, std::int32_t to) {
+        const std::int64_t d = static_cast<std::int64_t>(to) - from;
+        return d < 3601 ? 3600.0 : static_cast<double>(d);
+    };
+    const double hours = (leg(dep, arr) + (round_trip ? leg(rdep, rarr) : 0.0)) / 3600.0;
+    const double by_distance = km.value_or(0.0) * cat->pricePerKm.value_or(0.0) + hours * cat->pricePerHour.value_or(0.0);
+    const double minimum = cat->minimumPrice.value_or(0.0);
+    const double per_vehicle = std::isnan(minimum) ? by_distance : std::max(by_distance, minimum);
+    const double total = std::max<std::int32_t>(vehicles, 1) * per_vehicle;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2f", total);
     f.fields["price_ht"] = buf;
@@ -531,6 +538,129 @@ Task save_contract(App& app) {
     r.required_number("Délai paiement (j)", f.get("payment_days"), c.paymentDays);
     if (r.refuse(app)) return Task::none();
     return start_save(app, "contracts", task_save_contract(app.api, std::move(c), f.editing_id.has_value()));
+}
+
+// Regular segments.
+
+/// The new-segment form; a reset after a delete leaves the minutes empty.
+SegmentForm new_segment_form(bool with_minutes) {
+    SegmentForm f;
+    if (!with_minutes) f.min_before = f.min_after = "";
+    return f;
+}
+
+void fill_segment_form(App& app, const std::optional<Uuid>& id) {
+    const Segment* s = find_record(app.segments, id);
+    if (!s) {
+        app.segment_form = new_segment_form(true);
+        return;
+    }
+    SegmentForm f;
+    f.code = s->code;
+    f.label = s->label;
+    f.activity = s->activity;
+    f.weekdays = s->weekdays;
+    f.dep_loc = s->departureLocation;
+    f.arr_loc = s->arrivalLocation;
+    f.dep_time = time_text(s->departureTime);
+    f.arr_time = time_text(s->arrivalTime);
+    f.min_before = std::to_string(s->minutesBefore);
+    f.min_after = std::to_string(s->minutesAfter);
+    f.added_dates = text::format_date_list(s->addedDates);
+    f.excluded_dates = text::format_date_list(s->excludedDates);
+    f.passengers = number_text(s->passengers);
+    if (s->pricePerService) {
+        char price[64];
+        std::snprintf(price, sizeof price, "%.2f", *s->pricePerService);
+        f.price = price;
+    }
+    f.notes = s->notes.value_or("");
+    f.customer = s->customerId;
+    f.contract = s->contractId;
+    f.subcontractor = s->subcontractorId;
+    f.category = s->vehicleCategoryId;
+    f.driver = s->defaultDriverId;
+    f.vehicle = s->defaultVehicleId;
+    f.collective_ticket = s->requiresCollectiveTicket;
+    f.editing_id = s->id;
+    app.segment_form = std::move(f);
+}
+
+std::string* segment_field(SegmentForm& f, std::string_view key) {
+    if (key == "code") return &f.code;
+    if (key == "label") return &f.label;
+    if (key == "dep_time") return &f.dep_time;
+    if (key == "arr_time") return &f.arr_time;
+    if (key == "dep_loc") return &f.dep_loc;
+    if (key == "arr_loc") return &f.arr_loc;
+    if (key == "passengers") return &f.passengers;
+    if (key == "price") return &f.price;
+    if (key == "min_before") return &f.min_before;
+    if (key == "min_after") return &f.min_after;
+    if (key == "added_dates") return &f.added_dates;
+    if (key == "excluded_dates") return &f.excluded_dates;
+    if (key == "notes") return &f.notes;
+    return nullptr;
+}
+
+std::optional<Uuid>* segment_pick(SegmentForm& f, std::string_view key) {
+    if (key == "customer") return &f.customer;
+    if (key == "contract") return &f.contract;
+    if (key == "subcontractor") return &f.subcontractor;
+    if (key == "category") return &f.category;
+    if (key == "driver") return &f.driver;
+    if (key == "vehicle") return &f.vehicle;
+    return nullptr;
+}
+
+/// A whole number of minutes: empty gives 10.
+void minutes_field(Reader& r, std::string_view caption, const std::string& text, std::int32_t& out) {
+    std::optional<std::int32_t> v;
+    r.number(caption, text, v);
+    if (v && *v < 0) r.bad.push_back(std::string(caption));
+    out = v && *v >= 0 ? *v : 10;
+}
+
+void date_list_field(Reader& r, std::string_view caption, const std::string& text, std::vector<Date>& out) {
+    std::vector<std::string> skipped;
+    std::vector<Date> days = text::parse_date_list(text, &skipped);
+    if (!skipped.empty()) r.bad.push_back(std::string(caption));
+    else out = std::move(days);
+}
+
+Task save_segment(App& app) {
+    if (save_blocked(app, "segments")) return Task::none();
+    const SegmentForm& f = app.segment_form;
+    Segment s;
+    if (const Segment* base = find_record(app.segments, f.editing_id)) s = *base;
+    s.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
+    s.code = f.code;
+    s.label = f.label;
+    s.activity = f.activity;
+    s.weekdays = f.weekdays;
+    s.departureLocation = f.dep_loc;
+    s.arrivalLocation = f.arr_loc;
+    s.departureTime = 25200;
+    s.arrivalTime = 28800;
+    Reader r;
+    time_field(r, "Départ (HH:MM)", f.dep_time, s.departureTime);
+    time_field(r, "Arrivée (HH:MM)", f.arr_time, s.arrivalTime);
+    minutes_field(r, "Avant (min)", f.min_before, s.minutesBefore);
+    minutes_field(r, "Après (min)", f.min_after, s.minutesAfter);
+    r.number("Voyageurs", f.passengers, s.passengers);
+    r.number("Prix / service (€ HT)", f.price, s.pricePerService);
+    date_list_field(r, "Dates ajoutées", f.added_dates, s.addedDates);
+    date_list_field(r, "Dates exclues", f.excluded_dates, s.excludedDates);
+    if (r.refuse(app)) return Task::none();
+    s.notes = opt_text(f.notes);
+    s.customerId = f.customer;
+    s.contractId = f.contract;
+    s.subcontractorId = f.subcontractor;
+    s.vehicleCategoryId = f.category;
+    s.defaultDriverId = f.driver;
+    s.defaultVehicleId = f.vehicle;
+    s.requiresCollectiveTicket = f.collective_ticket;
+    return start_save(app, "segments", task_save_segment(app.api, std::move(s), f.editing_id.has_value()));
 }
 
 // After a create the form takes the id the server kept, so that a second save updates.
@@ -718,6 +848,33 @@ Task update_records(App& app, Message m) {
                 if (!app.api) return Task::none();
                 app.subcontractor_form = SubcontractorForm{};
                 return delete_record(app, "subcontractors", x.id, "Sous-traitant supprimé");
+            },
+
+            // Regular segments.
+            [&](SelectSegment& x) {
+                fill_segment_form(app, x.id);
+                return focus_new_record_form(x.id);
+            },
+            [&](SegmentFieldChanged& x) {
+                if (std::string* f = segment_field(app.segment_form, x.key)) *f = std::move(x.text);
+                return Task::none();
+            },
+            [&](SelectSegmentActivity& x) { app.segment_form.activity = std::move(x.text); return Task::none(); },
+            [&](SelectSegmentWeekdays& x) { app.segment_form.weekdays = std::move(x.text); return Task::none(); },
+            [&](SegmentPickChanged& x) {
+                if (auto* f = segment_pick(app.segment_form, x.key)) *f = x.id;
+                return Task::none();
+            },
+            [&](SetCollectiveTicketRequired& x) { app.segment_form.collective_ticket = x.value; return Task::none(); },
+            [&](SaveSegment&) { return save_segment(app); },
+            [&](DeleteSegment& x) {
+                if (!app.api) return Task::none();
+                app.segment_form = new_segment_form(false);
+                return delete_record(app, "segments", x.id, "Segment supprimé");
+            },
+            [&](DownloadCollectiveTickets&) {
+                if (!app.api) return Task::none();
+                return task_download_all_collective_tickets(app.api, app.selected_date);
             },
 
             // Invoices.

@@ -89,7 +89,12 @@ Element invoice_row(const app::App& app, const Invoice& inv, const theme::UiPale
                            theme::danger_button_style(p)));
     }
     actions.push(small("PDF", pdf, theme::secondary_button_style(p)));
-    return container(row(std::move(left), std::move(amounts), std::move(actions)).spacing(14).align_y(Alignment::Center))
+    // The actions take one width on every row, so the amounts line up.
+    Element action_column = container(std::move(actions)).width(Fixed(330)).align_x(Alignment::End);
+    return container(row(std::move(left), std::move(amounts), std::move(action_column))
+                         .spacing(14)
+                         .align_y(Alignment::Center)
+                         .width(Fill))
         .padding(Padding(10, 12))
         .width(Fill)
         .style(theme::inset_panel_style(p));

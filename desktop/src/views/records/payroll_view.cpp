@@ -191,7 +191,8 @@ Element payroll_month_table_view(const std::optional<PayrollDto>& payroll, const
 Element payroll_screen_view(const app::App& app, const theme::UiPalette& p) {
     using app::PayrollTab;
     Row bar = row(tab_button("Prépaie du mois", PayrollTab::Month, app.payroll_tab, p),
-                  tab_button("Soldes congés", PayrollTab::Leaves, app.payroll_tab, p),
+                  tab_button("Compteurs annuels", PayrollTab::Year, app.payroll_tab, p),
+                  tab_button("Soldes congés", PayrollTab::LeaveBalances, app.payroll_tab, p),
                   tab_button("Primes & règles", PayrollTab::Rules, app.payroll_tab, p), horizontal_space(),
                   button(ui::text("◀").size(12)).padding(Padding(5, 9)).style(theme::secondary_button_style(p)).on_press(Message{app::PreviousMonth{}}),
                   ui::text(month_label(app.period_year, app.period_month)).size(13).color(p.text),
@@ -200,8 +201,9 @@ Element payroll_screen_view(const app::App& app, const theme::UiPalette& p) {
                   .spacing(6)
                   .align_y(Alignment::Center)
                   .width(Fill);
-    Element content = app.payroll_tab == PayrollTab::Leaves  ? leave_tab(app, p)
+    Element content = app.payroll_tab == PayrollTab::LeaveBalances  ? leave_tab(app, p)
                       : app.payroll_tab == PayrollTab::Rules ? rules_tab(app, p)
+                      : app.payroll_tab == PayrollTab::Year  ? payroll_month_table_view(app.payroll_year, p)
                                                              : payroll_month_table_view(app.payroll, p);
     return column(container(std::move(bar)).padding(Padding(8, 12)).width(Fill).style(theme::raised_card_style(p)),
                   std::move(content))

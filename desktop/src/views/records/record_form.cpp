@@ -60,9 +60,16 @@ Element record_rows(std::vector<Element> rows) {
 
 Element form_card(std::string_view title, std::optional<Message> on_delete, std::vector<Element> body,
                   const theme::UiPalette& p) {
+    return form_card(title, {}, std::move(on_delete), std::move(body), p);
+}
+
+Element form_card(std::string_view title, std::vector<Element> actions, std::optional<Message> on_delete,
+                  std::vector<Element> body, const theme::UiPalette& p) {
     Row head = row(ui::text(std::string(title)).size(16).color(p.text), horizontal_space())
+                   .spacing(6)
                    .align_y(Alignment::Center)
                    .width(Fill);
+    for (auto& a : actions) head.push(std::move(a));
     if (on_delete) {
         head.push(button(ui::text("Supprimer").size(11))
                       .padding(Padding(6, 10))

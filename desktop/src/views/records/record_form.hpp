@@ -49,6 +49,10 @@ struct RecordRow {
 /// `body`, scrolling.
 [[nodiscard]] ui::Element form_card(std::string_view title, std::optional<app::Message> on_delete,
                                     std::vector<ui::Element> body, const theme::UiPalette& p);
+/// The same with `actions` on the title line, before "Supprimer".
+[[nodiscard]] ui::Element form_card(std::string_view title, std::vector<ui::Element> actions,
+                                    std::optional<app::Message> on_delete, std::vector<ui::Element> body,
+                                    const theme::UiPalette& p);
 /// The primary save button; disabled while `busy`.
 [[nodiscard]] ui::Element save_button(std::string_view label, app::Message on_save, bool busy,
                                       const theme::UiPalette& p);

@@ -5,6 +5,7 @@
 
 #include "app/chrome/form_fields.hpp"
 #include "app/confirmation.hpp"
+#include "app/message/day_planning.hpp"
 #include "app/message/results.hpp"
 #include "text/format.hpp"
 #include "theme/styles.hpp"
@@ -43,17 +44,24 @@ Element input(std::string_view caption, std::string_view placeholder, const std:
 
 Element statement(const app::App& app, const theme::UiPalette& p) {
     const SubcontractingDto& st = app.subcontracting_statement;
-    Column c = column(ui::text(statement_title(st.year, st.month)).size(12).color(p.text_muted)).spacing(6).width(Fill);
+    Column c = column(ui::text(statement_title(st.year, st.month)).size(10).line_height(1.3f).color(p.accent))
+                   .spacing(6)
+                   .width(Fill);
     for (const SubcontractTotalDto& t : st.totals) {
-        c.push(row(ui::text(t.subcontractor).size(12).color(p.text).width(Fill),
-                   ui::text(std::to_string(t.services) + " serv.").size(11).color(p.text_muted),
-                   ui::text("Achat " + text::format_euros(t.amount)).size(11).color(p.text),
-                   ui::text("Marge " + text::format_euros(t.margin)).size(11).color(t.margin < 0 ? p.danger : p.accent))
-                   .spacing(12)
-                   .align_y(Alignment::Center)
-                   .width(Fill));
+        Row line = row(ui::text(t.subcontractor).size(12).color(p.text).width(Fill),
+                       ui::text(std::to_string(t.services) + " serv.").size(11).color(p.text_muted),
+                       ui::text("Achat " + text::format_euros(t.amount)).size(12).color(p.text),
+                       pill("Marge " + text::format_euros(t.margin), p.accent_soft, p.accent),
+                       button(ui::text("Bon de commande PDF").size(10).line_height(1.3f))
+                           .padding(Padding(4, 8))
+                           .style(theme::secondary_button_style(p))
+                           .on_press(Message{app::DownloadSubcontractingOrder{t.subcontractorId}}))
+                       .spacing(8)
+                       .align_y(Alignment::Center)
+                       .width(Fill);
+        c.push(container(std::move(line)).padding(Padding(8, 10)).width(Fill).style(theme::inset_panel_style(p)));
     }
-    return container(std::move(c)).padding(12).width(Fill).style(theme::inset_panel_style(p));
+    return c;
 }
 
 Element partner_form(const app::App& app, const theme::UiPalette& p) {
@@ -71,7 +79,10 @@ Element partner_form(const app::App& app, const theme::UiPalette& p) {
                                    p));
     body.push_back(checkbox("Partenaire actif", f.active).size(16).text_size(12).on_toggle(app::wrap<app::SetSubcontractorActive>()));
     body.push_back(save_button("Enregistrer", Message{app::SaveSubcontractor{}}, saving(app, "subcontractors"), p));
-    body.push_back(statement(app, p));
+    if (!app.subcontracting_statement.totals.empty()) {
+        body.push_back(space(Shrink, Fixed(8)));
+        body.push_back(statement(app, p));
+    }
     std::optional<Message> del;
     if (f.editing_id)
         del = Message{app::confirm_delete("Supprimer ce sous-traitant ?",

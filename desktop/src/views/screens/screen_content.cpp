@@ -10,6 +10,7 @@
 #include "views/records/invoices_view.hpp"
 #include "views/records/payroll_view.hpp"
 #include "views/records/quotes_view.hpp"
+#include "views/records/regular_services_view.hpp"
 #include "views/records/staff_view.hpp"
 #include "views/records/subcontracting_view.hpp"
 #include "views/graph/graph_screen.hpp"
@@ -39,6 +40,7 @@ ui::Element screen_content(const app::App& app, const theme::UiPalette& p) {
         case app::Screen::Invoices: return invoices_screen_view(app, p);
         case app::Screen::Payroll: return payroll_screen_view(app, p);
         case app::Screen::Subcontracting: return subcontracting_screen_view(app, p);
+        case app::Screen::RegularServices: return regular_services_screen_view(app, p);
         default:
             return placeholder(app.screen, p);
     }

@@ -1,0 +1,20 @@
+#pragma once
+/// Lists of days as typed in the forms: "02/09/2026, 17/10/2026-01/11/2026".
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/dates.hpp"
+
+namespace melvora::text {
+
+/// Sorted, without duplicates, each day DD/MM/YYYY, a run of consecutive days as "first-last",
+/// the items joined by ", ".
+[[nodiscard]] std::string format_date_list(const std::vector<Date>& days);
+/// The distinct days of the text, sorted. Items are separated by commas, semicolons or line
+/// breaks; each is a day ("%Y-%m-%d" or "%d/%m/%Y") or a range of two joined by "-" or "..".
+/// An item that reads as neither is skipped and, when `skipped` is given, added to it as typed.
+[[nodiscard]] std::vector<Date> parse_date_list(std::string_view text, std::vector<std::string>* skipped = nullptr);
+
+}  // namespace melvora::text
