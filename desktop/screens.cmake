@@ -30,28 +30,5 @@ foreach(folder ${MELVORA_VIEW_FOLDERS})
     target_link_libraries(melvora_${folder}_tests PRIVATE melvora_desktop_testing melvora_fake_server GTest::gtest
       GTest::gtest_main)
     gtest_discover_tests(melvora_${folder}_tests DISCOVERY_TIMEOUT 60)
-    # A screen's window test (tests/<folder>_window_test.cpp) drives the built program against the
-    # demo server through the X server.
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}_window_test.cpp)
-      target_sources(melvora_${folder}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_launcher.cpp)
-      target_link_libraries(melvora_${folder}_tests PRIVATE X11::X11 melvora_demo_server_lib)
-      target_compile_definitions(melvora_${folder}_tests PRIVATE MELVORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}"
-        MELVORA_EXECUTABLE="$<TARGET_FILE:melvora>")
-      add_dependencies(melvora_${folder}_tests melvora)
-    endif()
-  endif()
-endforeach()
-
-# A screen's window test (tests/<folder>_window_test.cpp) starts the built program against the
-# demo server and drives it through the X server.
-foreach(folder ${MELVORA_VIEW_FOLDERS})
-  if(TARGET melvora_${folder}_tests AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}_window_test.cpp)
-    target_sources(melvora_${folder}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_launcher.cpp)
-    target_link_libraries(melvora_${folder}_tests PRIVATE X11::X11 melvora_demo_server_lib)
-    target_compile_definitions(melvora_${folder}_tests PRIVATE MELVORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}"
-      MELVORA_EXECUTABLE="$<TARGET_FILE:melvora>")
-    add_dependencies(melvora_${folder}_tests melvora)
   endif()
 endforeach()

@@ -70,8 +70,6 @@ struct ActualRowInput {
 [[nodiscard]] Task task_decide_leave_request(Client c, Uuid id, bool accept);
 [[nodiscard]] Task task_decide_exchange(Client c, Uuid id, bool accept);
 
-    }
-};
 /// POST "api/messages" (the reply is not read); answers `DayFormSaved` for the message composer,
 /// with "Message envoyé" or the error.
 [[nodiscard]] Task task_send_driver_message(Client c, DriverMessageInput body);
