@@ -99,6 +99,8 @@ std::optional<ui::Rect> map_bounds(const ViewTester& t) {
     return best;
 }
 
+bool shows_colour(const x11::Image& image, ui::Point p, ui::Color c);
+
 struct MapSession {
     demo::DemoServer server;
     Mirror mirror;
@@ -134,6 +136,17 @@ struct MapSession {
         return out;
     }
     ui::Point stop_on_screen(std::size_t i) { return stops_on_screen().at(i); }
+
+    /// Waits up to `seconds` for the window to show colour `c` at `p` (the program may still be
+    /// taking in the input when the mirror is done).
+    bool wait_for_colour(ui::Point p, ui::Color c, double seconds) const {
+        return test::eventually(
+            [&] {
+                const auto image = x11::capture(window->id);
+                return image && shows_colour(*image, p, c);
+            },
+            seconds);
+    }
 
     /// The window once settled, saved as screens/network-map-<name>.png.
     std::optional<x11::Image> shot(const std::string& name) const {
@@ -261,9 +274,8 @@ TEST(NetworkMapWindow, ShowsTheDemoNetworkAndTakesClicksDragsAndTheWheel) {
         s.mirror.send_all(published);
         ASSERT_EQ(s.mirror.app().selected_stop, std::optional<Uuid>(stop_id));
         const ui::Point now = s.stop_on_screen(*chosen);
-        const auto image = s.shot("selected");
-        ASSERT_TRUE(image);
-        EXPECT_TRUE(shows_colour(*image, now, light.accent)) << "the selected stop at " << now.x << ", " << now.y;
+        EXPECT_TRUE(s.wait_for_colour(now, light.accent, 15.0)) << "the selected stop at " << now.x << ", " << now.y;
+        ASSERT_TRUE(s.shot("selected"));
     }
 
     // A drag on empty ground pans: the selected stop follows the pointer.
@@ -283,9 +295,8 @@ TEST(NetworkMapWindow, ShowsTheDemoNetworkAndTakesClicksDragsAndTheWheel) {
         const ui::Point moved = s.stop_on_screen(*chosen);
         EXPECT_NEAR(moved.x - stop.x, to.x - from.x, 1.0);
         EXPECT_NEAR(moved.y - stop.y, to.y - from.y, 1.0);
-        const auto image = s.shot("panned");
-        ASSERT_TRUE(image);
-        EXPECT_TRUE(shows_colour(*image, moved, light.accent)) << "the stop did not follow the drag";
+        EXPECT_TRUE(s.wait_for_colour(moved, light.accent, 15.0)) << "the stop did not follow the drag";
+        ASSERT_TRUE(s.shot("panned"));
     }
 
     // Two wheel notches 40 px left of it zoom in around the pointer: the stop moves away from it.
@@ -302,9 +313,8 @@ TEST(NetworkMapWindow, ShowsTheDemoNetworkAndTakesClicksDragsAndTheWheel) {
         EXPECT_NEAR(s.mirror.app().map_camera.zoom, std::min(zoom + 1.3, 18.5), 1e-9);
         const ui::Point zoomed = s.stop_on_screen(*chosen);
         EXPECT_GT(zoomed.x, stop.x + 30);
-        const auto image = s.shot("zoomed");
-        ASSERT_TRUE(image);
-        EXPECT_TRUE(shows_colour(*image, zoomed, light.accent)) << "the stop is not where the zoom puts it";
+        EXPECT_TRUE(s.wait_for_colour(zoomed, light.accent, 15.0)) << "the stop is not where the zoom puts it";
+        ASSERT_TRUE(s.shot("zoomed"));
     }
 
     // The itinerary tool: the builder takes the right column; two stops clicked are listed.
@@ -350,10 +360,8 @@ TEST(NetworkMapWindow, ShowsTheDemoNetworkAndTakesClicksDragsAndTheWheel) {
         ASSERT_TRUE(toggle) << "no theme button";
         ASSERT_TRUE(s.click(*toggle));
         s.mirror.send(ToggleTheme{});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const auto image = s.shot("dark");
-        ASSERT_TRUE(image);
-        EXPECT_TRUE(shows_colour(*image, s.stop_on_screen(*chosen), theme::dark_palette().accent));
+        EXPECT_TRUE(s.wait_for_colour(s.stop_on_screen(*chosen), theme::dark_palette().accent, 15.0));
+        ASSERT_TRUE(s.shot("dark"));
     }
 
     // What the server saw: the map and its travel-time rules, no tile (the base map is "none"),
