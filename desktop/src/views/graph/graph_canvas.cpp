@@ -120,7 +120,9 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
         }
         ui::StrokeStyle st;
         st.width = hl ? 3.2f : 1.7f;
-        st.join = ui::LineJoin::Round;
+        // Round joins only where the stroke is wide enough to show them: they cost most of the
+        // vertices of a busy day.
+        st.join = hl ? ui::LineJoin::Round : ui::LineJoin::Bevel;
         f.stroke(p, graph_trip_colour(g, t, line_c), st);
         if (t.reliefStop && *t.reliefStop >= 0 && static_cast<std::size_t>(*t.reliefStop) < m) {
             const auto k = static_cast<std::size_t>(*t.reliefStop);
