@@ -109,17 +109,21 @@ TEST(Records2Commerce, InvoiceForms) {
             "status":"Issued","issuedOn":"2025-03-01","dueOn":"2025-03-31","paidOn":"2025-04-02",
             "quoteId":"00000000-0000-0000-0000-000000000004","contractId":"00000000-0000-0000-0000-000000000005",
             "reference":"R","notes":"N","lines":[{"label":"a","quantity":1},["b",2,3,20]],
-            "reminders":[{"on":"2025-04-01","level":1},[null,2]]})",
+            "reminders":[{"on":"2025-04-01","level":1},["2025-04-15",2]]})",
         R"(["00000000-0000-0000-0000-000000000001","F-2025-001","00000000-0000-0000-0000-000000000002",
             "00000000-0000-0000-0000-000000000003","Issued","2025-03-01","2025-03-31","2025-04-02",
             "00000000-0000-0000-0000-000000000004","00000000-0000-0000-0000-000000000005","R","N",
-            [["a",1],{"label":"b","quantity":2,"unitPriceExclTax":3,"vatRate":20}],[["2025-04-01",1],{"level":2}]])");
+            [["a",1],{"label":"b","quantity":2,"unitPriceExclTax":3,"vatRate":20}],[["2025-04-01",1],{"on":"2025-04-15","level":2}]])");
     ASSERT_EQ(i.lines.size(), 2u);
     EXPECT_EQ(i.lines[1].label, "b");
     EXPECT_EQ(i.lines[1].vatRate, 20.0);
     ASSERT_EQ(i.reminders.size(), 2u);
-    EXPECT_FALSE(i.reminders[1].on);
+    EXPECT_EQ(i.reminders[1].on, rec2::date(2025, 4, 15));
     EXPECT_EQ(i.reminders[1].level, 2);
+    // Read absent, a date is written as today's: the server always gets one.
+    auto undated = decoded<Invoice>(R"({"reminders":[[null,2]]})");
+    EXPECT_FALSE(undated.reminders[0].on);
+    EXPECT_FALSE(undated.issuedOn);
     EXPECT_EQ(i.paidOn, rec2::date(2025, 4, 2));
     auto five = decoded<Invoice>(
         R"(["00000000-0000-0000-0000-000000000001","N1",null,"00000000-0000-0000-0000-000000000003","Paid"])");

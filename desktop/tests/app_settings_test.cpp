@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -431,8 +432,10 @@ struct TempFolder {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
+    /// The program's own folder inside it, where the exports go.
+    std::filesystem::path own() const { return dir / ("melvora-" + std::to_string(::getuid())); }
     std::string read(const std::string& name) const {
-        std::ifstream in(dir / name, std::ios::binary);
+        std::ifstream in(own() / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 };
@@ -446,7 +449,7 @@ TEST(Results, FileDownloadedIsWrittenToTheTemporaryFolderAndOpened) {
     h.send(FileDownloaded{DownloadedFile{"devis.pdf", bytes("%PDF-2")}});
     EXPECT_EQ(tmp.read("devis.pdf"), "%PDF-2");
     ASSERT_EQ(h.opened.size(), 2u);
-    EXPECT_EQ(h.opened[1], (tmp.dir / "devis.pdf").string());
+    EXPECT_EQ(h.opened[1], (tmp.own() / "devis.pdf").string());
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Exporté et ouvert : devis.pdf"));
 
     // Separators and refused characters become "_": one file directly in the folder.
@@ -455,8 +458,8 @@ TEST(Results, FileDownloadedIsWrittenToTheTemporaryFolderAndOpened) {
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Exporté et ouvert : grille L1/L2 ..\\x:y*?<>|\".csv"));
 
     h.send(FileDownloaded{DownloadedFile{"vide.csv", {}}});
-    EXPECT_TRUE(std::filesystem::exists(tmp.dir / "vide.csv"));
-    EXPECT_EQ(std::filesystem::file_size(tmp.dir / "vide.csv"), 0u);
+    EXPECT_TRUE(std::filesystem::exists(tmp.own() / "vide.csv"));
+    EXPECT_EQ(std::filesystem::file_size(tmp.own() / "vide.csv"), 0u);
 }
 
 TEST(Results, FileDownloadFailuresWriteNothing) {
@@ -464,13 +467,13 @@ TEST(Results, FileDownloadFailuresWriteNothing) {
     {
         // The name is taken by a folder: the system's refusal is the toast.
         SettingsHarness h;
-        std::filesystem::create_directory(tmp.dir / "pris.pdf");
+        std::filesystem::create_directories(tmp.own() / "pris.pdf");
         h.send(FileDownloaded{DownloadedFile{"pris.pdf", bytes("x")}});
         EXPECT_TRUE(h.opened.empty());
         ASSERT_EQ(h.app.toasts.size(), 1u);
         EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Error);
         EXPECT_EQ(h.app.toasts[0].text, std::generic_category().message(EISDIR));
-        std::filesystem::remove(tmp.dir / "pris.pdf");
+        std::filesystem::remove(tmp.own() / "pris.pdf");
     }
     {
         SettingsHarness h;
@@ -480,7 +483,7 @@ TEST(Results, FileDownloadFailuresWriteNothing) {
         EXPECT_FALSE(h.app.api);
         EXPECT_EQ(h.app.login_error, "Session expirée.");
         EXPECT_TRUE(h.opened.empty());
-        EXPECT_TRUE(std::filesystem::is_empty(tmp.dir));
+        EXPECT_TRUE(std::filesystem::is_empty(tmp.own()));
     }
 }
 
