@@ -27,8 +27,8 @@ foreach(folder ${MELVORA_VIEW_FOLDERS})
   endif()
   if(tests)
     add_executable(melvora_${folder}_tests ${tests})
-    target_link_libraries(melvora_${folder}_tests PRIVATE melvora_desktop_testing melvora_fake_server GTest::gtest
-      GTest::gtest_main)
+    target_link_libraries(melvora_${folder}_tests PRIVATE melvora_desktop_testing melvora_fake_server
+      melvora_demo_server_lib GTest::gtest GTest::gtest_main)
     gtest_discover_tests(melvora_${folder}_tests DISCOVERY_TIMEOUT 60)
   endif()
 endforeach()
