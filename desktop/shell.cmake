@@ -1,6 +1,8 @@
 # The shell: program entry, platform layer, themes and styles, shared view blocks, and their tests.
 
 find_package(ICU REQUIRED COMPONENTS uc)
+# Update packages are expanded in this process.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
 file(GLOB MELVORA_SHELL_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/*.cpp
@@ -8,7 +10,7 @@ file(GLOB MELVORA_SHELL_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/src/views/common/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/updater/*.cpp)
 target_sources(melvora_desktop PRIVATE ${MELVORA_SHELL_SOURCES})
-target_link_libraries(melvora_desktop PUBLIC melvora_core ICU::uc)
+target_link_libraries(melvora_desktop PUBLIC melvora_core ICU::uc PkgConfig::LIBZIP)
 
 # Shell tests: everything but the window test.
 file(GLOB MELVORA_SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_*_test.cpp)
@@ -45,3 +47,15 @@ target_compile_definitions(melvora_shell_window_tests PRIVATE MELVORA_SCREENSHOT
   MELVORA_EXECUTABLE="$<TARGET_FILE:melvora>")
 add_dependencies(melvora_shell_window_tests melvora)
 gtest_discover_tests(melvora_shell_window_tests DISCOVERY_TIMEOUT 60)
+
+# The installer and self-updater tests: the fake server for downloads, the built program for the
+# self-install, uninstall and end-to-end update.
+file(GLOB MELVORA_UPDATER_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/updater_*_test.cpp)
+add_executable(melvora_updater_tests ${MELVORA_UPDATER_TEST_SOURCES}
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_launcher.cpp)
+target_link_libraries(melvora_updater_tests PRIVATE melvora_desktop_testing melvora_fake_server X11::X11
+  GTest::gtest GTest::gtest_main)
+target_compile_definitions(melvora_updater_tests PRIVATE MELVORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}"
+  MELVORA_EXECUTABLE="$<TARGET_FILE:melvora>")
+add_dependencies(melvora_updater_tests melvora)
+gtest_discover_tests(melvora_updater_tests DISCOVERY_TIMEOUT 60)

@@ -52,6 +52,8 @@ app::App base_app() {
     UserDto u;
     u.displayName = "Marie Durand";
     a.user = u;
+    // A session on an https server: the packages it offers may be installed.
+    a.api = api::ApiClient::create("https://melvora.example");
     return a;
 }
 
@@ -262,11 +264,24 @@ TEST(Banners, UpdateBanner) {
 }
 
 TEST(UpdateDialog, TextsAndButtons) {
-    EXPECT_EQ(package_line(package(true)),
-              "Paquet détecté : melvora-windows-x64.zip (12.4 Mo · empreinte SHA-256 vérifiée)");
-    EXPECT_EQ(package_line(package(false)), "Paquet détecté : melvora-windows-x64.zip (12.4 Mo)");
-    EXPECT_EQ(package_line(std::nullopt),
-              "Aucun paquet automatique pour cette architecture : utilisez la page /telecharger.");
+    {
+        const app::App s = base_app();
+        EXPECT_EQ(package_line(s, package(true)),
+                  "Paquet détecté : melvora-windows-x64.zip (12.4 Mo · empreinte SHA-256 vérifiée)");
+        EXPECT_EQ(package_line(s, package(false)), "Paquet détecté : melvora-windows-x64.zip (12.4 Mo)");
+        EXPECT_EQ(package_line(s, std::nullopt),
+                  "Aucun paquet automatique pour cette architecture : utilisez la page /telecharger.");
+    }
+    {
+        // Only https, or a server on this computer, may deliver a build to install.
+        app::App s = base_app();
+        s.api = api::ApiClient::create("http://melvora.example");
+        EXPECT_FALSE(installable(s, package(true)));
+        s.api = api::ApiClient::create("http://127.0.0.1:8080");
+        EXPECT_TRUE(installable(s, package(true)));
+        s.api.reset();
+        EXPECT_FALSE(installable(s, package(true)));
+    }
     EXPECT_EQ(release_note_lines(std::string("Un\r\nDeux\r\n")), (std::vector<std::string>{"Un", "Deux"}));
     EXPECT_EQ(release_note_lines(std::string("a\n\nb")), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_TRUE(release_note_lines(std::nullopt).empty());

@@ -24,7 +24,8 @@ namespace melvora::app::test {
 
 using Clock = std::chrono::steady_clock;
 
-Program::Program(const std::string& server, const std::optional<std::string>& settings_text) {
+Program::Program(const std::string& server, const std::optional<std::string>& settings_text,
+                 const std::filesystem::path& executable) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "melvora-e2e-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) return;
     home_ = tmpl;
@@ -61,7 +62,7 @@ Program::Program(const std::string& server, const std::optional<std::string>& se
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    std::string exe = MELVORA_EXECUTABLE;
+    std::string exe = executable.string();
     char* argv[] = {exe.data(), nullptr};
     if (posix_spawn(&pid_, exe.c_str(), &files, nullptr, argv, envp.data()) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&files);

@@ -20,7 +20,8 @@ class Program {
 public:
     /// Starts the program against `server`. `settings_text`, when given, is the settings file it
     /// finds in its fresh home.
-    explicit Program(const std::string& server, const std::optional<std::string>& settings_text = std::nullopt);
+    explicit Program(const std::string& server, const std::optional<std::string>& settings_text = std::nullopt,
+                     const std::filesystem::path& executable = MELVORA_EXECUTABLE);
     /// Kills the program if it still runs, shows its output when the test failed, removes the home.
     ~Program();
     Program(const Program&) = delete;

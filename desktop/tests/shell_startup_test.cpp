@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Startup, WayOfRunningFromTheCommandLineAndTheFileName) {
-    const fs::path plain = "/opt/melvora/melvora";
+    const fs::path plain = "/opt/melvora/melvora-build";
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -52,7 +52,9 @@ TEST(Startup, WayOfRunningFromTheCommandLineAndTheFileName) {
         {"mixed case", {"x"}, fs::path("/a/MelVora.EXE"), {StartWay::Windowed, true}},
         {"melvora-desktop.exe", {"x"}, fs::path("/a/MELVORA-DESKTOP.exe"), {StartWay::Windowed, true}},
         {"a copy number is not the updater's name", {"x"}, fs::path("/a/melvora (1).exe"), {StartWay::Windowed, false}},
-        {"no extension", {"x"}, fs::path("/a/melvora"), {StartWay::Windowed, false}},
+        // On Linux the installed program is named without an extension.
+        {"no extension", {"x"}, fs::path("/a/melvora"), {StartWay::Windowed, true}},
+        {"melvora-desktop", {"x"}, fs::path("/a/Melvora-Desktop"), {StartWay::Windowed, true}},
         {"no path: no install, no cleanup", {"x"}, std::nullopt, {StartWay::Windowed, false}},
         {"a path without a file name", {"x"}, fs::path("/a/"), {StartWay::Windowed, false}},
         // Full Unicode lower-casing: the Kelvin sign lower-cases to an ASCII k... and İ (U+0130)
@@ -97,7 +99,7 @@ TEST(Startup, ExecutablePrintsTheSelfCheckLine) {
     }
 }
 
-TEST(Startup, UninstallAndInstallEndWithOneInThisBuild) {
+TEST(Startup, UninstallOfACopyOutsideTheInstallFolderEndsWithOne) {
     const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY '") + MELVORA_EXECUTABLE +
                             "' --desinstaller 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
@@ -108,7 +110,8 @@ TEST(Startup, UninstallAndInstallEndWithOneInThisBuild) {
     const int status = pclose(p);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(out.find("n'est pas disponible"), std::string::npos) << out;
+    EXPECT_NE(out.find("Ce Melvora n'a pas été installé : il suffit de supprimer son fichier."), std::string::npos)
+        << out;
 }
 
 TEST(Logging, FilterDirectives) {

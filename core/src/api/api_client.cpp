@@ -114,6 +114,8 @@ void ApiClient::set_network(std::optional<Uuid> network_id) {
 
 ApiResult<Response> ApiClient::send(const Request& req) const { return http_->send(req); }
 
+ApiResult<Response> ApiClient::send(const Request& req, const BodySink& sink) const { return http_->send(req, sink); }
+
 std::string device_name() {
     std::string name = env_text("COMPUTERNAME").value_or(env_text("HOSTNAME").value_or("Poste"));
 #ifdef _WIN32

@@ -49,6 +49,8 @@ public:
 
     /// Sends through the shared HTTP client (default headers merged in).
     [[nodiscard]] ApiResult<Response> send(const Request& req) const;
+    /// Sends with the body of a 2xx reply streamed to `sink` (see `BodySink`).
+    [[nodiscard]] ApiResult<Response> send(const Request& req, const BodySink& sink) const;
 
 private:
     mutable std::shared_mutex lock_;

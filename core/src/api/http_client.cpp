@@ -85,6 +85,7 @@ struct Transfer {
     int line_status = 0;
     bool head_done = false;
     std::string redirect_url;  ///< absolute target of a 3xx with a Location
+    const BodySink* sink = nullptr;
 };
 
 std::string_view trim_ows(std::string_view s) {
@@ -119,8 +120,12 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    t->res.body.append(data, size * count);
-    return size * count;
+    const std::size_t n = size * count;
+    if (t->sink && *t->sink && t->line_status >= 200 && t->line_status < 300) {
+        return (*t->sink)(std::string_view(data, n)) ? n : 0;
+    }
+    t->res.body.append(data, n);
+    return n;
 }
 
 /// The proxy named by upper-case HTTP_PROXY, which libcurl ignores on its own.
@@ -155,7 +160,7 @@ struct HttpClient::Impl {
 
     /// One request to one address, without following redirects.
     ApiResult<Transfer> perform(const Request& req, const Origin& origin, bool keep_private,
-                                std::chrono::milliseconds timeout) const;
+                                std::chrono::milliseconds timeout, const BodySink* sink) const;
 };
 
 HttpClient::HttpClient(std::vector<Header> default_headers, TransportOptions options)
@@ -183,7 +188,7 @@ HttpClient::~HttpClient() {
 }
 
 ApiResult<Transfer> HttpClient::Impl::perform(const Request& req, const Origin& origin, bool keep_private,
-                                              std::chrono::milliseconds timeout) const {
+                                              std::chrono::milliseconds timeout, const BodySink* sink) const {
     const std::string sending_error = for_url("error sending request", req.url);
     CURL* h = curl_easy_init();
     if (!h) return failure(ApiError::unreachable(sending_error));
@@ -204,6 +209,7 @@ ApiResult<Transfer> HttpClient::Impl::perform(const Request& req, const Origin& 
     if (!ok) return failure(ApiError::unreachable(sending_error));
 
     Transfer t;
+    t.sink = sink;
     curl_blob roots_blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
     const std::string& m = req.method;
     const char* body = req.body ? req.body->data() : "";
@@ -262,7 +268,9 @@ ApiResult<Transfer> HttpClient::Impl::perform(const Request& req, const Origin& 
     return t;
 }
 
-ApiResult<Response> HttpClient::send(const Request& original) const {
+ApiResult<Response> HttpClient::send(const Request& original) const { return send(original, BodySink{}); }
+
+ApiResult<Response> HttpClient::send(const Request& original, const BodySink& sink) const {
     if (original.failure) return failure(ApiError::unreachable(*original.failure));
     for (const auto& h : original.headers)
         if (!is_valid_header_name(h.name) || !is_valid_header_value(h.value))
@@ -280,7 +288,7 @@ ApiResult<Response> HttpClient::send(const Request& original) const {
     for (int hop = 0;; ++hop) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return failure(ApiError::unreachable(for_url("error sending request", req.url)));
-        auto t = impl_->perform(req, origin, keep_private, left);
+        auto t = impl_->perform(req, origin, keep_private, left, &sink);
         if (!t) return failure(std::move(t).error());
         std::uint16_t s = t->res.status;
         bool redirect = s == 301 || s == 302 || s == 303 || s == 307 || s == 308;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ struct TransportOptions {
     std::string extra_roots_pem;
 };
 
+/// Receives the body of a 2xx reply chunk by chunk as it arrives; false stops the transfer (the
+/// reply then carries a `body_error`). Bodies of other replies are collected as usual.
+using BodySink = std::function<bool(std::string_view chunk)>;
+
 class HttpClient {
 public:
     /// Fails (throws) only when libcurl cannot be set up, which ordinary operation never sees.
@@ -52,6 +57,8 @@ public:
     /// Sends the request and waits for the whole reply. A request that failed to build, or any
     /// failure before the reply head, is `ApiError::Unreachable`.
     [[nodiscard]] ApiResult<Response> send(const Request& req) const;
+    /// The same, the body of a 2xx reply going to `sink` instead of `Response::body`.
+    [[nodiscard]] ApiResult<Response> send(const Request& req, const BodySink& sink) const;
 
 private:
     struct Impl;

@@ -2,6 +2,7 @@
 
 #include "platform/platform.hpp"
 #include "theme/window_icon.hpp"
+#include "updater/names.hpp"
 #include "updater/updater.hpp"
 #include "version.hpp"
 
@@ -82,7 +83,7 @@ StartPlan plan_start(const std::vector<std::string>& args, const std::optional<s
     StartPlan plan{StartWay::Windowed, false};
     if (named) {
         const std::string lower = lower_case(name);
-        plan.start_cleanup = lower == "melvora.exe" || lower == "melvora-desktop.exe";
+        plan.start_cleanup = updater::is_replaceable_name(lower);
     }
     return plan;
 }

@@ -56,4 +56,26 @@ std::optional<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::
     return bytes;
 }
 
+std::string windows_command_line(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& w : words) {
+        if (!line.empty()) line += ' ';
+        const bool quote = w.empty() || w.find_first_of(" \t") != std::string::npos;
+        if (quote) line += '"';
+        std::size_t backslashes = 0;
+        for (const char c : w) {
+            if (c == '\\') {
+                ++backslashes;
+                continue;
+            }
+            line.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+            backslashes = 0;
+            line += c;
+        }
+        line.append(quote ? backslashes * 2 : backslashes, '\\');
+        if (quote) line += '"';
+    }
+    return line;
+}
+
 }  // namespace melvora::platform

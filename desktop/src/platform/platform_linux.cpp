@@ -4,14 +4,17 @@
 #include "platform/zenity.hpp"
 #include "settings/app_dirs.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +137,12 @@ EnvVar env_var(std::string_view name) {
     return {EnvVar::Status::Set, std::move(value)};
 }
 
+std::optional<std::filesystem::path> env_path(std::string_view name) {
+    const char* v = std::getenv(std::string(name).c_str());
+    if (v == nullptr) return std::nullopt;
+    return std::filesystem::path(v);
+}
+
 ProcessOutcome run_hidden(const std::string& program, const std::vector<std::string>& args) {
     Child c = spawn(program, args, false);
     if (c.pid < 0) return {false, -1, c.error};
@@ -228,6 +237,26 @@ MessageAnswer message_box(MessageKind kind, const std::string& text) {
     return MessageAnswer::NotShown;
 }
 
+int message_box_styled(const std::string& text, std::uint32_t style) {
+    constexpr std::uint32_t kYesNo = 0x4, kIconMask = 0xF0;
+    const bool question = (style & 0xF) == kYesNo;
+    MessageKind kind = MessageKind::Info;
+    if (question) {
+        kind = MessageKind::Question;
+    } else if ((style & kIconMask) == 0x10) {
+        kind = MessageKind::Error;
+    } else if ((style & kIconMask) == 0x30) {
+        kind = MessageKind::Warning;
+    }
+    switch (message_box(kind, text)) {
+        case MessageAnswer::Yes: return 6;
+        case MessageAnswer::No: return 7;
+        case MessageAnswer::Ok: return 1;
+        case MessageAnswer::NotShown: return 0;
+    }
+    return 0;
+}
+
 Outcome write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
     static std::atomic<unsigned> counter{0};
     std::filesystem::path tmp = path;
@@ -258,6 +287,178 @@ Outcome write_file_atomically(const std::filesystem::path& path, std::string_vie
         unlink(tmp.c_str());
         return Outcome::failure(errno_text(e));
     }
+    return Outcome::success();
+}
+
+std::string os_error_text(int code) { return errno_text(code) + " (os error " + std::to_string(code) + ")"; }
+
+std::string path_text(const std::filesystem::path& path) {
+    const std::string& bytes = path.native();
+    if (is_valid_utf8(bytes)) return bytes;
+    std::string out;
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) < 0x80) {
+            out += c;
+        } else {
+            out += "\xEF\xBF\xBD";
+        }
+    }
+    return out;
+}
+
+Outcome make_folders(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec) return Outcome::failure(os_error_text(ec.value()));
+    return Outcome::success();
+}
+
+Outcome make_private_folder(const std::filesystem::path& path) {
+    if (mkdir(path.c_str(), 0700) != 0) return Outcome::failure(os_error_text(errno));
+    return Outcome::success();
+}
+
+Outcome copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return Outcome::failure(os_error_text(ec.value()));
+    std::filesystem::permissions(to, std::filesystem::status(from).permissions(), ec);
+    return Outcome::success();
+}
+
+Outcome rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) return Outcome::failure(os_error_text(errno));
+    return Outcome::success();
+}
+
+Outcome remove_file(const std::filesystem::path& path) {
+    if (unlink(path.c_str()) != 0) return Outcome::failure(os_error_text(errno));
+    return Outcome::success();
+}
+
+void remove_tree(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+void remove_origin_mark(const std::filesystem::path&) {}
+
+std::optional<std::uint64_t> file_size(const std::filesystem::path& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool is_plain_file(const std::filesystem::path& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void mark_executable(const std::filesystem::path& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) chmod(path.c_str(), (st.st_mode & 07777) | S_IXUSR);
+}
+
+std::optional<std::vector<std::string>> folder_entry_names(const std::filesystem::path& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return std::nullopt;
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        names.push_back(path_text(std::filesystem::path(name)));
+    }
+    closedir(dir);
+    return names;
+}
+
+OutputFile::~OutputFile() {
+    if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+Outcome OutputFile::open(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return Outcome::failure(os_error_text(errno));
+    handle_ = fd;
+    return Outcome::success();
+}
+
+Outcome OutputFile::write(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(static_cast<int>(handle_), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Outcome::failure(os_error_text(errno));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return Outcome::success();
+}
+
+Outcome OutputFile::finish() {
+    const int fd = static_cast<int>(handle_);
+    handle_ = -1;
+    const int synced = fsync(fd) == 0 ? 0 : errno;
+    const int closed = close(fd) == 0 ? 0 : errno;
+    if (synced != 0) return Outcome::failure(os_error_text(synced));
+    if (closed != 0) return Outcome::failure(os_error_text(closed));
+    return Outcome::success();
+}
+
+ProcessOutcome run_hidden_for(const std::filesystem::path& program, const std::vector<std::string>& args,
+                              std::chrono::seconds limit) {
+    std::vector<char*> argv;
+    std::string prog = program.native();
+    argv.push_back(prog.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    const int rc = program.has_parent_path()
+                       ? posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv.data(), environ)
+                       : posix_spawnp(&pid, prog.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return {false, -1, os_error_text(rc)};
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return {true, WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}};
+        if (r < 0 && errno != EINTR) return {false, -1, os_error_text(errno)};
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            wait_for(pid);
+            return {false, -1, "délai de " + std::to_string(limit.count()) + " s dépassé"};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+Outcome start_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& working_folder) {
+    std::vector<char*> argv;
+    std::string prog = program.native();
+    argv.push_back(prog.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
+    // The new build outlives this process: its own session, so that it is not ended with us.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, prog.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return Outcome::failure(os_error_text(rc));
+    std::thread([pid] { wait_for(pid); }).detach();
     return Outcome::success();
 }
 

@@ -239,6 +239,25 @@ EnvVar env_var(std::string_view name) {
     return {EnvVar::Status::Set, std::move(*utf8)};
 }
 
+std::optional<std::filesystem::path> env_path(std::string_view name) {
+    const std::wstring key = widen(name);
+    SetLastError(ERROR_SUCCESS);
+    DWORD n = GetEnvironmentVariableW(key.c_str(), nullptr, 0);
+    if (n == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+        return std::filesystem::path();
+    }
+    std::wstring value(n, L'\0');
+    n = GetEnvironmentVariableW(key.c_str(), value.data(), n);
+    value.resize(n);
+    return std::filesystem::path(value);
+}
+
+int message_box_styled(const std::string& text, std::uint32_t style) {
+    const std::wstring wtext = widen(text);
+    return MessageBoxW(nullptr, wtext.c_str(), L"Melvora", style);
+}
+
 Outcome open_with_default(const std::string& file_or_address) {
     const std::wstring target = widen(file_or_address);
     const auto rc = reinterpret_cast<INT_PTR>(
@@ -319,6 +338,170 @@ Outcome write_file_atomically(const std::filesystem::path& path, std::string_vie
         DeleteFileW(tmp.c_str());
         return Outcome::failure(os_error_text(error));
     }
+    return Outcome::success();
+}
+
+std::string os_error_text(int code) { return os_error_text(static_cast<DWORD>(code)); }
+
+std::string path_text(const std::filesystem::path& path) { return narrow(path.native()); }
+
+Outcome make_folders(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec) return Outcome::failure(os_error_text(static_cast<DWORD>(ec.value())));
+    return Outcome::success();
+}
+
+Outcome make_private_folder(const std::filesystem::path& path) {
+    if (!CreateDirectoryW(path.c_str(), nullptr)) return Outcome::failure(os_error_text(GetLastError()));
+    return Outcome::success();
+}
+
+Outcome copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return Outcome::failure(os_error_text(GetLastError()));
+    return Outcome::success();
+}
+
+Outcome rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return Outcome::failure(os_error_text(GetLastError()));
+    return Outcome::success();
+}
+
+Outcome remove_file(const std::filesystem::path& path) {
+    if (!DeleteFileW(path.c_str())) return Outcome::failure(os_error_text(GetLastError()));
+    return Outcome::success();
+}
+
+void remove_tree(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+void remove_origin_mark(const std::filesystem::path& path) {
+    const std::wstring stream = path.native() + L":Zone.Identifier";
+    DeleteFileW(stream.c_str());
+}
+
+std::optional<std::uint64_t> file_size(const std::filesystem::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool is_plain_file(const std::filesystem::path& path) {
+    const DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+void mark_executable(const std::filesystem::path&) {}
+
+std::optional<std::vector<std::string>> folder_entry_names(const std::filesystem::path& folder) {
+    WIN32_FIND_DATAW found{};
+    const std::wstring pattern = (folder / L"*").native();
+    HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::vector<std::string> names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(narrow(name));
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return names;
+}
+
+OutputFile::~OutputFile() {
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+Outcome OutputFile::open(const std::filesystem::path& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return Outcome::failure(os_error_text(GetLastError()));
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    return Outcome::success();
+}
+
+Outcome OutputFile::write(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(reinterpret_cast<HANDLE>(handle_), bytes.data() + done, chunk, &written, nullptr))
+            return Outcome::failure(os_error_text(GetLastError()));
+        done += written;
+    }
+    return Outcome::success();
+}
+
+Outcome OutputFile::finish() {
+    HANDLE h = reinterpret_cast<HANDLE>(handle_);
+    handle_ = -1;
+    const DWORD flushed = FlushFileBuffers(h) ? ERROR_SUCCESS : GetLastError();
+    const DWORD closed = CloseHandle(h) ? ERROR_SUCCESS : GetLastError();
+    if (flushed != ERROR_SUCCESS) return Outcome::failure(os_error_text(flushed));
+    if (closed != ERROR_SUCCESS) return Outcome::failure(os_error_text(closed));
+    return Outcome::success();
+}
+
+namespace {
+
+Started create_process(const std::filesystem::path& program, const std::vector<std::string>& args, DWORD flags,
+                       const wchar_t* folder) {
+    std::vector<std::string> words{path_text(program)};
+    words.insert(words.end(), args.begin(), args.end());
+    std::wstring line = widen(windows_command_line(words));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    Started s;
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags | CREATE_UNICODE_ENVIRONMENT, nullptr,
+                        folder, &si, &s.info)) {
+        s.error = os_error_text(GetLastError());
+        s.info = {};
+    }
+    return s;
+}
+
+}  // namespace
+
+ProcessOutcome run_hidden_for(const std::filesystem::path& program, const std::vector<std::string>& args,
+                              std::chrono::seconds limit) {
+    Started s = create_process(program, args, CREATE_NO_WINDOW, nullptr);
+    if (s.info.hProcess == nullptr) return {false, -1, s.error};
+    const DWORD waited = WaitForSingleObject(s.info.hProcess, static_cast<DWORD>(limit.count() * 1000));
+    if (waited != WAIT_OBJECT_0) {
+        TerminateProcess(s.info.hProcess, 1);
+        CloseHandle(s.info.hThread);
+        CloseHandle(s.info.hProcess);
+        return {false, -1, "délai de " + std::to_string(limit.count()) + " s dépassé"};
+    }
+    DWORD code = 0;
+    const bool have = GetExitCodeProcess(s.info.hProcess, &code) != 0;
+    CloseHandle(s.info.hThread);
+    CloseHandle(s.info.hProcess);
+    return {true, have ? static_cast<int>(code) : -1, {}};
+}
+
+Outcome start_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& working_folder) {
+    Started s = create_process(program, args, 0, working_folder.c_str());
+    if (s.info.hProcess == nullptr) return Outcome::failure(s.error);
+    CloseHandle(s.info.hThread);
+    CloseHandle(s.info.hProcess);
+    return Outcome::success();
+}
+
+Outcome start_hidden_command(const std::string& program, const std::string& arguments,
+                             const std::filesystem::path& working_folder) {
+    std::wstring line = widen(windows_command_line({program}) + " " + arguments);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                        nullptr, working_folder.c_str(), &si, &info)) {
+        return Outcome::failure(os_error_text(GetLastError()));
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
     return Outcome::success();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/api_error.hpp"
+#include "updater/update_outcome.hpp"
 #include "api/endpoints/accounts.hpp"
 #include "api/endpoints/network.hpp"
 #include "api/endpoints/offer.hpp"
@@ -110,10 +111,6 @@ struct UndoTimes {
 using UndoEntry = std::variant<UndoShift, UndoDeleted, UndoCreated, UndoTimes>;
 
 /// How the self-update ended.
-struct UpdateOutcome {
-    enum class Kind : std::uint8_t { Installed, SavedToDownloads, Failed };
-    Kind kind = Kind::Failed;
-    std::string text;  ///< the installed text, the saved path or the failure message
-};
+using UpdateOutcome = updater::UpdateOutcome;
 
 }  // namespace melvora::app

@@ -10,6 +10,7 @@
 #include "api/endpoints/session.hpp"
 #include "app/state/session_records.hpp"
 #include "app/tasks/task_log.hpp"
+#include "updater/self_update.hpp"
 #include "version.hpp"
 
 namespace melvora::app {
@@ -94,6 +95,12 @@ Task task_update_offer(Client client) {
     return job("task_update_offer", [client = std::move(client)]() -> Message {
         const std::string path = "api/updates/offer?clientVersion=" + api::percent_encode(kClientVersion);
         return UpdateOfferLoaded{api::get_json<std::optional<UpdateInfoDto>>(*client, path)};
+    });
+}
+
+Task task_update_download(Client client, UpdateInfoDto offer) {
+    return job("task_update_download", [client = std::move(client), offer = std::move(offer)]() -> Message {
+        return UpdateDownloaded{updater::download_update(client, offer)};
     });
 }
 

@@ -27,6 +27,8 @@ using Client = std::shared_ptr<api::ApiClient>;
 [[nodiscard]] Task task_live_feed(Client client, std::string page, std::int64_t after, std::int64_t people);
 [[nodiscard]] Task task_client_status(Client client);
 [[nodiscard]] Task task_update_offer(Client client);
+/// The self-update job for the offer, its one outcome as `UpdateDownloaded`.
+[[nodiscard]] Task task_update_download(Client client, UpdateInfoDto offer);
 [[nodiscard]] Task task_load_networks(Client client);
 [[nodiscard]] Task task_load_map_config(Client client);
 /// The leave notice of the live feed and the logout request, detached.

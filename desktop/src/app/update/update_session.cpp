@@ -232,6 +232,12 @@ Task update_session(App& app, Message m) {
                 if (app.update_offer && !app.update_is_blocking()) app.update_badge_dismissed = app.update_offer->version;
                 return Task::none();
             },
+            [&](InstallUpdate&) {
+                if (!app.api || !app.update_offer || app.update_in_progress) return Task::none();
+                app.update_in_progress = true;
+                app.update_status = "Téléchargement et vérification SHA-256 en cours…";
+                return task_update_download(app.api, *app.update_offer);
+            },
             [&](UpdateDownloaded& x) { return update_downloaded(app, std::move(x)); },
             [&](OpenDownloadPage&) {
                 std::string base = app.server_url;

@@ -2,6 +2,7 @@
 #include "app/message/session.hpp"
 
 #include "theme/styles.hpp"
+#include "updater/self_update.hpp"
 #include "version.hpp"
 #include "views/common/blocks.hpp"
 #include "views/common/icons.hpp"
@@ -57,8 +58,9 @@ bool update_required(const app::App& app) {
            (app.update_offer && app.update_offer->mandatory);
 }
 
-bool installable(const std::optional<UpdateFileDto>& package) {
-    return package && package->sha256 && !blank(*package->sha256);
+bool installable(const app::App& app, const std::optional<UpdateFileDto>& package) {
+    return package && package->sha256 && !blank(*package->sha256) && app.api &&
+           updater::package_source_allowed(app.api->url(package->url));
 }
 
 std::vector<std::string> release_note_lines(const std::optional<std::string>& notes) {
@@ -76,11 +78,11 @@ std::vector<std::string> release_note_lines(const std::optional<std::string>& no
     return lines;
 }
 
-std::string package_line(const std::optional<UpdateFileDto>& package) {
+std::string package_line(const app::App& app, const std::optional<UpdateFileDto>& package) {
     if (!package) return "Aucun paquet automatique pour cette architecture : utilisez la page /telecharger.";
     std::string line = "Paquet détecté : " + package->name + " (" +
                        one_decimal(static_cast<double>(package->size) / 1048576.0) + " Mo";
-    if (installable(package)) line += " · empreinte SHA-256 vérifiée";
+    if (installable(app, package)) line += " · empreinte SHA-256 vérifiée";
     return line + ")";
 }
 
@@ -115,7 +117,7 @@ std::optional<Element> banner_column(const app::App& app, const theme::UiPalette
                        .style(theme::secondary_button_style(p))
                        .on_press(Message{app::ShowUpdateDialog{}}));
             // Only a package whose digest is checked before installing is offered for installation.
-            if (installable(package)) {
+            if (installable(app, package)) {
                 r.push(button(ui::text("Installer maintenant").size(11))
                            .padding(Padding(4, 10))
                            .style(theme::primary_button_style(p))
@@ -165,7 +167,7 @@ Element update_dialog(const app::App& app, const theme::UiPalette& p, const std:
     Column body = column().spacing(12).width(Fill);
     body.push(std::move(header));
     body.push(scrollable_column(std::move(notes), p).height(Fixed(180)));
-    body.push(sized_text(package_line(package), 11, package ? p.text_faint : p.warning));
+    body.push(sized_text(package_line(app, package), 11, package ? p.text_faint : p.warning));
     if (app.update_status) body.push(sized_text(*app.update_status, 12, p.info));
 
     Row buttons = row(button(ui::text("Ouvrir /telecharger").size(12))
@@ -182,7 +184,7 @@ Element update_dialog(const app::App& app, const theme::UiPalette& p, const std:
                          .style(theme::secondary_button_style(p))
                          .on_press(Message{app::CloseUpdateDialog{}}));
     }
-    if (installable(package)) {
+    if (installable(app, package)) {
         Button main = button(ui::text(app.update_in_progress ? "Installation en cours…" : "Télécharger et installer")
                                  .size(12))
                           .padding(Padding(8, 16))

@@ -16,15 +16,16 @@ namespace melvora::views {
 /// Required by the server's control block or by the offer itself.
 [[nodiscard]] bool update_required(const app::App& app);
 
-/// A package that may be installed automatically: it carries the digest checked before installing.
-[[nodiscard]] bool installable(const std::optional<UpdateFileDto>& package);
+/// A package that may be installed automatically: it carries the digest checked before installing
+/// and comes over https (or from this computer) from the session's server.
+[[nodiscard]] bool installable(const app::App& app, const std::optional<UpdateFileDto>& package);
 
 /// The lines of release notes: split at line feeds, a carriage return before one dropped, no
 /// empty line for a final line feed.
 [[nodiscard]] std::vector<std::string> release_note_lines(const std::optional<std::string>& notes);
 
 /// "Paquet détecté : … (12.4 Mo · empreinte SHA-256 vérifiée)", or the no-package warning.
-[[nodiscard]] std::string package_line(const std::optional<UpdateFileDto>& package);
+[[nodiscard]] std::string package_line(const app::App& app, const std::optional<UpdateFileDto>& package);
 
 /// The column of banners; none when there is no banner at all.
 [[nodiscard]] std::optional<ui::Element> banner_column(const app::App& app, const theme::UiPalette& p,
