@@ -33,6 +33,7 @@
 #include "app/state/app.hpp"
 #include "app/state/shell_types.hpp"
 #include "demo_server.hpp"
+#include "headless_app.hpp"
 #include "program_launcher.hpp"
 #include "shell_window_x11.hpp"
 #include "ui/testing/view_tester.hpp"
@@ -40,6 +41,8 @@
 
 namespace melvora::app {
 namespace {
+
+using test::SharedLog;
 
 using Clock = std::chrono::steady_clock;
 using test::common_centre;
@@ -78,64 +81,19 @@ constexpr Stop kTour[] = {
 };
 static_assert(std::size(kTour) == screen_count);
 
-/// A log the server's threads write and the test reads.
-class SharedLog : public std::streambuf {
-public:
-    std::string text() const {
-        std::lock_guard lock(mutex_);
-        return text_;
-    }
-
-protected:
-    int_type overflow(int_type c) override {
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            std::lock_guard lock(mutex_);
-            text_ += traits_type::to_char_type(c);
-        }
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        std::lock_guard lock(mutex_);
-        text_.append(s, static_cast<std::size_t>(n));
-        return n;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::string text_;
-};
-
 /// A headless App that follows the program: same data (its own demo server), same screens, laid
 /// out at the window's size to tell where the controls are.
 class Mirror {
 public:
     Mirror() {
-        Services s;
-        s.today = [] { return today_local(); };
-        s.now = [] { return Clock::now(); };
-        s.new_uuid = [] { return Uuid::new_v7(); };
         const std::string url = server_.url();
-        s.load_settings = [url] {
-            ClientSettings c;
-            c.server = url;
-            c.deviceId = "tour-mirror";
-            return c;
-        };
-        s.server_override = [] { return std::optional<std::string>{}; };
-        s.save_settings = [](const ClientSettings&) {};
-        s.open_external = [](const std::string&) {};
-        app_ = App::boot(std::move(s)).first;
+        app_ = App::boot(test::headless_services([url] { return test::headless_settings(url, "tour-mirror"); })).first;
     }
 
     const App& app() const { return app_; }
 
     void send(Message m) {
-        runtime_.run(app_.update(std::move(m)));
-        for (int guard = 0; guard < 100; ++guard) {
-            auto done = runtime_.take_finished();
-            if (done.empty()) return;
-            for (auto& any : done) runtime_.run(app_.update(any.take<Message>()));
-        }
+        test::run_to_end(app_, runtime_, std::move(m));
     }
 
     void log_in(const std::string& user, const std::string& password) {

@@ -24,6 +24,7 @@
 #include "app/runtime/runtime.hpp"
 #include "app/state/app.hpp"
 #include "demo_server.hpp"
+#include "headless_app.hpp"
 #include "program_launcher.hpp"
 #include "shell_window_x11.hpp"
 #include "theme/palette.hpp"
@@ -34,6 +35,8 @@
 namespace melvora::app {
 namespace {
 
+using test::SharedLog;
+
 using test::Program;
 using ui::testing::Found;
 using ui::testing::ViewTester;
@@ -41,62 +44,17 @@ using ui::testing::ViewTester;
 constexpr const char* kLoginTitle = "Melvora — Exploitation & Transport";
 constexpr const char* kErrorToast = "error toast: ";
 
-/// What the demo server logs (unknown routes, failures), read by the test.
-class SharedLog : public std::streambuf {
-public:
-    std::string text() const {
-        std::lock_guard lock(mutex_);
-        return text_;
-    }
-
-protected:
-    int_type overflow(int_type c) override {
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            std::lock_guard lock(mutex_);
-            text_ += traits_type::to_char_type(c);
-        }
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        std::lock_guard lock(mutex_);
-        text_.append(s, static_cast<std::size_t>(n));
-        return n;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::string text_;
-};
-
 /// A headless App on the program's server, sent the messages the program's clicks send.
 class Mirror {
 public:
     explicit Mirror(const std::string& url) {
-        Services s;
-        s.today = [] { return today_local(); };
-        s.now = [] { return std::chrono::steady_clock::now(); };
-        s.new_uuid = [] { return Uuid::new_v7(); };
-        s.load_settings = [url] {
-            ClientSettings c;
-            c.server = url;
-            c.deviceId = "graph-mirror";
-            return c;
-        };
-        s.server_override = [] { return std::optional<std::string>{}; };
-        s.save_settings = [](const ClientSettings&) {};
-        s.open_external = [](const std::string&) {};
-        app_ = App::boot(std::move(s)).first;
+        app_ = App::boot(test::headless_services([url] { return test::headless_settings(url, "graph-mirror"); })).first;
     }
 
     const App& app() const { return app_; }
 
     void send(Message m) {
-        runtime_.run(app_.update(std::move(m)));
-        for (int guard = 0; guard < 100; ++guard) {
-            auto done = runtime_.take_finished();
-            if (done.empty()) return;
-            for (auto& any : done) runtime_.run(app_.update(any.take<Message>()));
-        }
+        test::run_to_end(app_, runtime_, std::move(m));
     }
 
     void log_in(const std::string& user, const std::string& password) {

@@ -25,6 +25,7 @@
 #include "app/runtime/runtime.hpp"
 #include "app/state/app.hpp"
 #include "demo_server.hpp"
+#include "headless_app.hpp"
 #include "program_launcher.hpp"
 #include "settings/client_settings.hpp"
 #include "shell_window_x11.hpp"
@@ -54,25 +55,12 @@ ClientSettings start_settings(const std::string& server) {
 class Mirror {
 public:
     Mirror() {
-        Services s;
-        s.today = [] { return today_local(); };
-        s.now = [] { return Clock::now(); };
-        s.new_uuid = [] { return Uuid::new_v7(); };
         const std::string url = server_.url();
-        s.load_settings = [url] { return start_settings(url); };
-        s.server_override = [] { return std::optional<std::string>{}; };
-        s.save_settings = [](const ClientSettings&) {};
-        s.open_external = [](const std::string&) {};
-        app_ = App::boot(std::move(s)).first;
+        app_ = App::boot(test::headless_services([url] { return start_settings(url); })).first;
     }
     const App& app() const { return app_; }
     void send(Message m) {
-        runtime_.run(app_.update(std::move(m)));
-        for (int guard = 0; guard < 100; ++guard) {
-            auto done = runtime_.take_finished();
-            if (done.empty()) return;
-            for (auto& any : done) runtime_.run(app_.update(any.take<Message>()));
-        }
+        test::run_to_end(app_, runtime_, std::move(m));
     }
     void log_in(const std::string& user, const std::string& password) {
         app_.login_username = user;
