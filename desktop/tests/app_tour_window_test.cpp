@@ -81,33 +81,6 @@ constexpr Stop kTour[] = {
 };
 static_assert(std::size(kTour) == screen_count);
 
-/// A headless App that follows the program: same data (its own demo server), same screens, laid
-/// out at the window's size to tell where the controls are.
-class Mirror {
-public:
-    Mirror() {
-        const std::string url = server_.url();
-        app_ = App::boot(test::headless_services([url] { return test::headless_settings(url, "tour-mirror"); })).first;
-    }
-
-    const App& app() const { return app_; }
-
-    void send(Message m) {
-        test::run_to_end(app_, runtime_, std::move(m));
-    }
-
-    void log_in(const std::string& user, const std::string& password) {
-        app_.login_username = user;
-        app_.login_password = password;
-        send(Login{});
-    }
-
-private:
-    demo::DemoServer server_;
-    InlineRuntime runtime_;
-    App app_;
-};
-
 ui::Point centre(const ui::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
 /// The first button whose text is `label` or begins with `label` and a space.
@@ -150,7 +123,7 @@ TEST(EndToEndTour, VisitsEveryScreenWithoutErrors) {
     demo::ServerOptions options;
     options.log = &server_log_stream;
     demo::DemoServer server(options);
-    Mirror mirror;
+    test::Mirror mirror("tour-mirror");
 
     const std::filesystem::path shots = std::filesystem::path(MELVORA_SCREENSHOT_DIR) / "screens";
     std::filesystem::create_directories(shots);
@@ -176,31 +149,8 @@ TEST(EndToEndTour, VisitsEveryScreenWithoutErrors) {
         EXPECT_FALSE(program.wait(0)) << "the program ended after " << step;
     };
 
-    // The login screen, before and after the health check has answered (its status line changes
-    // height): click points that hit the controls in both.
-    {
-        ui::testing::ViewTester before_check(mirror.app().view(), size);
-        mirror.send(TestConnection{});
-        ASSERT_EQ(mirror.app().connection_test.state, ConnectionTest::State::Online) << mirror.app().connection_test.text;
-        ui::testing::ViewTester after_check(mirror.app().view(), size);
-        auto target = [&](const char* kind, const char* text) -> std::optional<ui::Point> {
-            const auto a = before_check.find(kind, text), b = after_check.find(kind, text);
-            if (!a || !b) return std::nullopt;
-            return common_centre(a->bounds, b->bounds);
-        };
-        const auto user_field = target("text_input", "prenom.nom");
-        const auto password_field = target("text_input", "••••••••••••");
-        const auto login_button = target("button", "Se connecter à Melvora");
-        ASSERT_TRUE(user_field && password_field && login_button);
-        settled_capture(w->id, 5.0);
-        ASSERT_TRUE(click(*user_field));
-        ASSERT_TRUE(x11::type_text("demo"));
-        ASSERT_TRUE(click(*password_field));
-        ASSERT_TRUE(x11::type_text("demo"));
-        ASSERT_TRUE(click(*login_button));
-    }
-    mirror.log_in("demo", "demo");
-    ASSERT_TRUE(mirror.app().operator_name) << "the mirror did not log in";
+    // The login screen, at points that hit its controls before and after the health check.
+    ASSERT_TRUE(test::log_in_through_window(mirror, w->id, size));
     const std::string operator_name = *mirror.app().operator_name;
 
     std::vector<std::string> by_palette;

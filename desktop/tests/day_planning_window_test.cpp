@@ -66,32 +66,6 @@ ui::Element program_view_with_confirmation(const App& app) {
     return copy.view();
 }
 
-/// A headless App logged in on `url` (its own demo server when none is given).
-class Headless {
-public:
-    explicit Headless(std::optional<std::string> url = std::nullopt) {
-        if (!url) {
-            own_.emplace();
-            url = own_->url();
-        }
-        app_ = App::boot(test::headless_services([u = *url] { return test::headless_settings(u, "day-window-mirror"); })).first;
-    }
-    const App& app() const { return app_; }
-    void send(Message m) {
-        test::run_to_end(app_, runtime_, std::move(m), 200);
-    }
-    void log_in() {
-        app_.login_username = "demo";
-        app_.login_password = "demo";
-        send(Login{});
-    }
-
-private:
-    std::optional<demo::DemoServer> own_;
-    InlineRuntime runtime_;
-    App app_;
-};
-
 ui::Point centre(const ui::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
 /// The first button whose text is `label` or begins with `label` and a space.
@@ -161,8 +135,8 @@ TEST(DayPlanningWindow, BoardDragIncidentAndEveryTabInBothThemes) {
     demo::ServerOptions options;
     options.log = &server_log_stream;
     demo::DemoServer server(options);
-    Headless mirror;
-    Headless checker(server.url());
+    test::Mirror mirror("day-window-mirror");
+    test::Mirror checker("day-window-checker", server.url());
 
     const std::filesystem::path shots = std::filesystem::path(MELVORA_SCREENSHOT_DIR) / "screens";
     std::filesystem::create_directories(shots);
@@ -196,27 +170,7 @@ TEST(DayPlanningWindow, BoardDragIncidentAndEveryTabInBothThemes) {
 
     // Log in through the login screen, at points that hit the controls before and after the
     // health check has answered.
-    {
-        ViewTester before_check(mirror.app().view(), size);
-        mirror.send(TestConnection{});
-        ViewTester after_check(mirror.app().view(), size);
-        auto target = [&](const char* kind, const char* text) -> std::optional<ui::Point> {
-            const auto a = before_check.find(kind, text), b = after_check.find(kind, text);
-            if (!a || !b) return std::nullopt;
-            return test::common_centre(a->bounds, b->bounds);
-        };
-        const auto user_field = target("text_input", "prenom.nom");
-        const auto password_field = target("text_input", "••••••••••••");
-        const auto login_button = target("button", "Se connecter à Melvora");
-        ASSERT_TRUE(user_field && password_field && login_button);
-        settled_capture(w->id, 5.0);
-        ASSERT_TRUE(click(*user_field));
-        ASSERT_TRUE(x11::type_text("demo"));
-        ASSERT_TRUE(click(*password_field));
-        ASSERT_TRUE(x11::type_text("demo"));
-        ASSERT_TRUE(click(*login_button));
-    }
-    mirror.log_in();
+    ASSERT_TRUE(test::log_in_through_window(mirror, w->id, size));
     checker.log_in();
     ASSERT_TRUE(mirror.app().operator_name && checker.app().operator_name);
     const std::string operator_name = *mirror.app().operator_name;

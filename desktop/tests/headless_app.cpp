@@ -4,6 +4,10 @@
 #include <optional>
 #include <utility>
 
+#include "app/message/session.hpp"
+#include "program_launcher.hpp"
+#include "shell_window_x11.hpp"
+#include "ui/testing/view_tester.hpp"
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
 
@@ -54,6 +58,47 @@ void run_to_end(App& app, InlineRuntime& runtime, Message m, int rounds) {
         if (done.empty()) return;
         for (auto& any : done) runtime.run(app.update(any.take<Message>()));
     }
+}
+
+Mirror::Mirror(const std::string& device_id, std::optional<std::string> url) {
+    if (!url) {
+        own_.emplace();
+        url = own_->url();
+    }
+    app_ = App::boot(headless_services([u = *url, device_id] { return headless_settings(u, device_id); })).first;
+}
+
+void Mirror::log_in(const std::string& user, const std::string& password) {
+    app_.login_username = user;
+    app_.login_password = password;
+    send(Login{});
+}
+
+::testing::AssertionResult log_in_through_window(Mirror& mirror, unsigned long window, ui::Size size,
+                                                 const std::string& user, const std::string& password) {
+    ui::testing::ViewTester before_check(mirror.app().view(), size);
+    mirror.send(TestConnection{});
+    if (mirror.app().connection_test.state != ConnectionTest::State::Online)
+        return ::testing::AssertionFailure() << "health check: " << mirror.app().connection_test.text;
+    ui::testing::ViewTester after_check(mirror.app().view(), size);
+    auto target = [&](const char* kind, const char* text) -> std::optional<ui::Point> {
+        const auto a = before_check.find(kind, text), b = after_check.find(kind, text);
+        if (!a || !b) return std::nullopt;
+        return common_centre(a->bounds, b->bounds);
+    };
+    const auto user_field = target("text_input", "prenom.nom");
+    const auto password_field = target("text_input", "••••••••••••");
+    const auto login_button = target("button", "Se connecter à Melvora");
+    if (!user_field || !password_field || !login_button)
+        return ::testing::AssertionFailure() << "no login control at the same place before and after the check";
+    settled_capture(window, 5.0);
+    auto click = [&](ui::Point p) { return x11::click(window, static_cast<int>(p.x), static_cast<int>(p.y)); };
+    if (!click(*user_field) || !x11::type_text(user) || !click(*password_field) || !x11::type_text(password) ||
+        !click(*login_button))
+        return ::testing::AssertionFailure() << "the login screen did not take the clicks and keys";
+    mirror.log_in(user, password);
+    if (!mirror.app().operator_name) return ::testing::AssertionFailure() << "the mirror did not log in";
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace melvora::app::test

@@ -1,16 +1,22 @@
 #pragma once
 // What the window tests share to follow the program without a window: a log the demo server's
-// threads write, and an App booted on fixed settings whose tasks run inline.
+// threads write, an App booted on fixed settings whose tasks run inline, and the login through
+// the program's login screen.
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <streambuf>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "app/message/message.hpp"
 #include "app/runtime/runtime.hpp"
 #include "app/state/app.hpp"
+#include "demo_server.hpp"
 #include "settings/client_settings.hpp"
+#include "ui/core/geometry.hpp"
 
 namespace melvora::app::test {
 
@@ -37,5 +43,28 @@ Services headless_services(std::function<ClientSettings()> load_settings);
 /// Hands `m` to the update step and runs what it starts, then what those tasks answer, for at
 /// most `rounds` rounds.
 void run_to_end(App& app, InlineRuntime& runtime, Message m, int rounds = 100);
+
+/// A headless App that follows the program: on `url`, or on a demo server of its own (same data),
+/// laid out at the window's size to tell where the controls are.
+class Mirror {
+public:
+    explicit Mirror(const std::string& device_id, std::optional<std::string> url = std::nullopt);
+    App& app() { return app_; }
+    const App& app() const { return app_; }
+    void send(Message m, int rounds = 200) { run_to_end(app_, runtime_, std::move(m), rounds); }
+    void log_in(const std::string& user = "demo", const std::string& password = "demo");
+
+private:
+    std::optional<demo::DemoServer> own_;
+    InlineRuntime runtime_;
+    App app_;
+};
+
+/// Logs the program in through its login screen: clicks where each control is both before and
+/// after the health check has answered (the mirror runs the check), types the user and the
+/// password and presses the button; then the mirror logs in the same way.
+[[nodiscard]] ::testing::AssertionResult log_in_through_window(Mirror& mirror, unsigned long window, ui::Size size,
+                                                               const std::string& user = "demo",
+                                                               const std::string& password = "demo");
 
 }  // namespace melvora::app::test

@@ -56,24 +56,6 @@ constexpr const char* kErrorToast = "error toast: ";
 constexpr const char* kCustomer = "Autocars Essai Window";
 constexpr const char* kQuoteTitle = "Sortie essai window";
 
-/// The headless App that follows the program, on its own demo server.
-class Mirror {
-public:
-    Mirror() {
-        const std::string url = server_.url();
-        app_ = App::boot(test::headless_services([url] { return test::headless_settings(url, "records-mirror"); })).first;
-    }
-    App& app() { return app_; }
-    void send(Message m) {
-        test::run_to_end(app_, runtime_, std::move(m));
-    }
-
-private:
-    demo::DemoServer server_;
-    InlineRuntime runtime_;
-    App app_;
-};
-
 /// A read-only look at the demo server's records, as another user.
 class Checker {
 public:
@@ -141,28 +123,7 @@ public:
         shots_ = std::filesystem::path(MELVORA_SCREENSHOT_DIR) / "screens";
         std::filesystem::create_directories(shots_);
 
-        ViewTester before_check(mirror_.app().view(), size_);
-        mirror_.send(TestConnection{});
-        ViewTester after_check(mirror_.app().view(), size_);
-        auto target = [&](const char* kind, const char* text) -> std::optional<ui::Point> {
-            const auto a = before_check.find(kind, text), b = after_check.find(kind, text);
-            if (!a || !b) return std::nullopt;
-            return test::common_centre(a->bounds, b->bounds);
-        };
-        const auto user = target("text_input", "prenom.nom");
-        const auto password = target("text_input", "••••••••••••");
-        const auto login = target("button", "Se connecter à Melvora");
-        ASSERT_TRUE(user && password && login);
-        settled_capture(window_->id, 5.0);
-        ASSERT_TRUE(click(*user));
-        ASSERT_TRUE(x11::type_text("demo"));
-        ASSERT_TRUE(click(*password));
-        ASSERT_TRUE(x11::type_text("demo"));
-        ASSERT_TRUE(click(*login));
-        mirror_.app().login_username = "demo";
-        mirror_.app().login_password = "demo";
-        mirror_.send(Login{});
-        ASSERT_TRUE(mirror_.app().operator_name) << "the mirror did not log in";
+        ASSERT_TRUE(test::log_in_through_window(mirror_, window_->id, size_));
         ASSERT_TRUE(wait_for_screen(Screen::ControlStation));
     }
 
@@ -173,7 +134,7 @@ public:
         }
     }
 
-    Mirror& mirror() { return mirror_; }
+    test::Mirror& mirror() { return mirror_; }
     demo::DemoServer& server() { return server_; }
     const Program& program() const { return program_; }
 
@@ -291,7 +252,7 @@ public:
 
 private:
     demo::DemoServer server_;
-    Mirror mirror_;
+    test::Mirror mirror_{"records-mirror"};
     Program program_;
     std::optional<x11::TopLevel> window_;
     ui::Size size_{};
