@@ -44,14 +44,13 @@ ui::Element adapted_plans_tab_view(const app::App& app, const UiPalette& p) {
             "Les services non retenus par ce plan adapté seront placés au panier pour la journée affichée (annulable "
             "ensuite).",
             "Appliquer le PTA", app::Message{app::ApplyAdaptedPlan{plan.id}})};
-        const app::Message del = app::AskConfirm{app::confirm_delete("Supprimer le PTA « " + plan.name + " » ?",
-                                                                     "Ce plan de transport adapté sera définitivement supprimé.",
-                                                                     app::Message{app::DeletePta{plan.id}})};
         plans.push(ui::row(block_text(plan.name + " (" + cover + " %)", 12, edited ? p.accent : p.text).width(ui::Fill),
                            tab_button(edited ? "Édition…" : "Éditer", 11, app::Message{app::EditPta{plan.id}},
                                       theme::toggle_button_style(p, edited), edited ? p.accent : p.text, {5, 9, 5, 9}),
                            tab_button("Appliquer ce jour", 11, apply, theme::secondary_button_style(p), p.text, {5, 10, 5, 10}),
-                           tab_button("Suppr.", 11, del, theme::danger_button_style(p), p.danger, {5, 9, 5, 9}))
+                           delete_button("Supprimer le PTA « " + plan.name + " » ?",
+                                         "Ce plan de transport adapté sera définitivement supprimé.",
+                                         app::Message{app::DeletePta{plan.id}}, p, {5, 9, 5, 9}, "Suppr."))
                        .spacing(6)
                        .width(ui::Fill)
                        .align_y(ui::Alignment::Center));

@@ -66,16 +66,12 @@ ui::Element segment_chains_tab_view(const app::App& app, const UiPalette& p) {
         return ui::column(field_label(caption, p), std::move(e)).spacing(4).width(ui::Fill);
     };
     ui::Column body = ui::column().spacing(9).width(ui::Fill);
-    ui::Row title = ui::row(block_text(editing ? "Modifier l'enchaînement" : "Nouvel enchaînement de segments", 15, p.text)
-                                .width(ui::Fill))
-                        .width(ui::Fill)
-                        .align_y(ui::Alignment::Center);
-    if (editing)
-        title.push(tab_button("Supprimer", 11,
-                              app::Message{app::AskConfirm{app::confirm_delete(
-                                  "Supprimer cet enchaînement ?", "Les segments resteront intacts mais ne seront plus chaînés.",
-                                  app::Message{app::DeleteSegmentChain{*app.chain_editing_id}})}},
-                              theme::danger_button_style(p), p.danger, {6, 10, 6, 10}));
+    ui::Row title = form_title(editing ? "Modifier l'enchaînement" : "Nouvel enchaînement de segments",
+                               editing ? std::optional(delete_button("Supprimer cet enchaînement ?",
+                                                                     "Les segments resteront intacts mais ne seront plus chaînés.",
+                                                                     app::Message{app::DeleteSegmentChain{*app.chain_editing_id}}, p))
+                                       : std::nullopt,
+                               p);
     body.push(std::move(title));
     body.push(ui::row(captioned("Code *", tab_input("T01", f.code, 13, in_pad, p).on_input(field("code"))),
                       captioned("Libellé", tab_input("Tournée Scolaire Nord", f.label, 13, in_pad, p).on_input(field("label"))),

@@ -45,6 +45,11 @@ using theme::UiPalette;
 /// A button of `label` at `size` sending `m`; disabled without a message.
 [[nodiscard]] ui::Element tab_button(std::string label, float size, std::optional<app::Message> m,
                                      ui::Button::StyleFn style, ui::Color fg, ui::Padding pad);
+/// "Supprimer" (or `label`) in the danger look, asking `question` and `detail` before sending `del`.
+[[nodiscard]] ui::Element delete_button(std::string question, std::string detail, app::Message del, const UiPalette& p,
+                                        ui::Padding pad = {6, 10, 6, 10}, std::string label = "Supprimer");
+/// A form's title row filling the width; the form of a loaded record adds its delete button.
+[[nodiscard]] ui::Row form_title(std::string title, std::optional<ui::Element> delete_button, const UiPalette& p);
 /// A `panel_style` block around `content`, filling the width.
 [[nodiscard]] ui::Container tab_panel(ui::Element content, const UiPalette& p, ui::Padding pad);
 /// The inset card holding a list, filling the width.

@@ -99,16 +99,12 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
 
     // Form.
     const bool editing = app.incident_editing_id.has_value();
-    ui::Row title = ui::row(block_text(editing ? "Fiche événement / incident" : "Déclarer un incident d'exploitation", 15, p.text)
-                                .width(ui::Fill))
-                        .width(ui::Fill)
-                        .align_y(ui::Alignment::Center);
-    if (editing)
-        title.push(tab_button("Supprimer", 11,
-                              app::Message{app::AskConfirm{app::confirm_delete(
-                                  "Supprimer cet incident ?", "L'entrée sera définitivement retirée de la main courante.",
-                                  app::Message{app::DeleteIncident{*app.incident_editing_id}})}},
-                              theme::danger_button_style(p), p.danger, {6, 10, 6, 10}));
+    ui::Row title = form_title(editing ? "Fiche événement / incident" : "Déclarer un incident d'exploitation",
+                               editing ? std::optional(delete_button("Supprimer cet incident ?",
+                                                                     "L'entrée sera définitivement retirée de la main courante.",
+                                                                     app::Message{app::DeleteIncident{*app.incident_editing_id}}, p))
+                                       : std::nullopt,
+                               p);
     std::vector<std::string> kinds;
     for (const auto& k : kIncidentKinds) kinds.emplace_back(k.label);
     const ui::Padding pick_pad{7, 9, 7, 9};

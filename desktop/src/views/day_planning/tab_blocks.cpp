@@ -1,5 +1,7 @@
 #include "views/day_planning/day_tabs.hpp"
 
+#include "app/confirmation.hpp"
+#include "app/message/results.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
 
@@ -8,6 +10,19 @@ namespace melvora::views {
 ui::Element tab_button(std::string label, float size, std::optional<app::Message> m, ui::Button::StyleFn style,
                        ui::Color fg, ui::Padding pad) {
     return ui::button(block_text(std::move(label), size, fg)).on_press_maybe(std::move(m)).padding(pad).style(std::move(style));
+}
+
+ui::Element delete_button(std::string question, std::string detail, app::Message del, const UiPalette& p, ui::Padding pad,
+                          std::string label) {
+    return tab_button(std::move(label), 11,
+                      app::Message{app::AskConfirm{app::confirm_delete(std::move(question), std::move(detail), std::move(del))}},
+                      theme::danger_button_style(p), p.danger, pad);
+}
+
+ui::Row form_title(std::string title, std::optional<ui::Element> delete_button, const UiPalette& p) {
+    ui::Row row = ui::row(block_text(std::move(title), 15, p.text).width(ui::Fill)).width(ui::Fill).align_y(ui::Alignment::Center);
+    if (delete_button) row.push(std::move(*delete_button));
+    return row;
 }
 
 ui::Container tab_panel(ui::Element content, const UiPalette& p, ui::Padding pad) {

@@ -104,9 +104,6 @@ ui::Element unavailabilities_tab_view(const app::App& app, const UiPalette& p) {
     for (const auto& u : app.unavailabilities) {
         const std::string period =
             "Du " + dmy_or_empty(u.startDate) + " au " + dmy_or_empty(u.endDate) + "  ·  " + u.notes.value_or("");
-        const app::Message ask = app::AskConfirm{app::confirm_delete("Supprimer cette indisponibilité ?",
-                                                                     "La période d'absence sera retirée du planning.",
-                                                                     app::Message{app::DeleteUnavailability{u.id}})};
         rows.push(tab_panel(
             ui::row(ui::column(ui::row(block_text(unavailability_holder(app, u), 13, p.text),
                                        pill(std::string(absence_kind_label(u.kind)), p.warning_soft, p.warning))
@@ -115,7 +112,8 @@ ui::Element unavailabilities_tab_view(const app::App& app, const UiPalette& p) {
                                block_text(period, 11, p.text_muted))
                         .spacing(2)
                         .width(ui::Fill),
-                    tab_button("Supprimer", 11, ask, theme::danger_button_style(p), p.danger, {5, 10, 5, 10}))
+                    delete_button("Supprimer cette indisponibilité ?", "La période d'absence sera retirée du planning.",
+                                  app::Message{app::DeleteUnavailability{u.id}}, p, {5, 10, 5, 10}))
                 .width(ui::Fill)
                 .align_y(ui::Alignment::Center),
             p, {10, 14, 10, 14}));
