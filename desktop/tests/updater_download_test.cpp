@@ -15,6 +15,7 @@ namespace {
 
 using test::make_zip;
 using test::read_text;
+using test::sha256_hex;
 using test::TempFolder;
 using test::write_text;
 using test::ZipEntry;
@@ -24,18 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kGoodBuild = "#!/bin/sh\nexit 0\n";
 constexpr const char* kPackagePath = "/api/updates/files/melvora-linux-x64.zip";
-
-std::string sha256_hex(const std::string& bytes) {
-    unsigned char d[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), d);
-    std::string out;
-    char buf[3];
-    for (unsigned char c : d) {
-        std::snprintf(buf, sizeof buf, "%02x", c);
-        out += buf;
-    }
-    return out;
-}
 
 UpdateInfoDto offer_for(const std::string& package, std::optional<std::string> sha = std::nullopt,
                         std::optional<std::int64_t> size = std::nullopt) {

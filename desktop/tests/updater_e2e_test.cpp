@@ -23,24 +23,13 @@ namespace {
 
 using test::make_zip;
 using test::read_text;
+using test::sha256_hex;
 using test::TempFolder;
 using test::ZipEntry;
 namespace fs = std::filesystem;
 
 constexpr const char* kLoginTitle = "Melvora — Exploitation & Transport";
 constexpr const char* kPackagePath = "/api/updates/files/melvora-linux-x64.zip";
-
-std::string sha256_hex(const std::string& bytes) {
-    unsigned char d[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), d);
-    std::string out;
-    char buf[3];
-    for (unsigned char c : d) {
-        std::snprintf(buf, sizeof buf, "%02x", c);
-        out += buf;
-    }
-    return out;
-}
 
 bool eventually(const std::function<bool()>& condition, double seconds) { return app::test::eventually(condition, seconds); }
 

@@ -3,11 +3,13 @@
 // archives whose headers are written by hand (sizes that no real file has).
 
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +35,19 @@ struct TempFolder {
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 };
+
+/// The SHA-256 digest of `bytes` in lower-case hexadecimal.
+inline std::string sha256_hex(const std::string& bytes) {
+    unsigned char d[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), d);
+    std::string out;
+    char buf[3];
+    for (unsigned char c : d) {
+        std::snprintf(buf, sizeof buf, "%02x", c);
+        out += buf;
+    }
+    return out;
+}
 
 inline std::string read_text(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
