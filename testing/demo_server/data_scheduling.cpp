@@ -36,8 +36,13 @@ VehicleBlockDto finish_block(const Network& net, VehicleBlockDto b) {
         if (i + 1 < b.trips.size()) {
             BlockLinkDto l;
             l.gap = b.trips[i + 1].start - t.end;
-            l.layover = l.gap;
-            if (l.gap < kMinLayover) l.issue = "Battement inférieur à 5 min";
+            // A move between two termini runs empty for ten minutes of the gap.
+            if (b.trips[i + 1].fromStopId != t.toStopId) l.deadhead = std::min(600, std::max(l.gap, 0));
+            l.layover = l.gap - l.deadhead;
+            if (l.gap < 0) l.issue = "Overlap";
+            else if (l.layover < kMinLayover) l.issue = "ShortLayover";
+            l.forcedDepotReturn = std::find(b.forcedDepotReturnAfterTripIds.begin(), b.forcedDepotReturnAfterTripIds.end(),
+                                            t.id) != b.forcedDepotReturnAfterTripIds.end();
             b.layoverSeconds += l.layover;
             b.links.push_back(l);
         }
@@ -51,14 +56,19 @@ VehicleBlockDto finish_block(const Network& net, VehicleBlockDto b) {
     }
     b.deadheadSeconds = 2 * kDepotRun;
     b.deadheadKm = 9.4;
-    if (depot) {
+    for (const auto& l : b.links) {
+        b.deadheadSeconds += l.deadhead;
+        b.deadheadKm += l.deadhead > 0 ? 4.2 : 0;
+    }
+    b.deadheadKm = std::round(b.deadheadKm * 10) / 10;
+    if (depot && !b.depotStopId) {
         b.depotStopId = depot->id;
         b.depotName = depot->name;
     }
     b.issues = 0;
     b.warnings = 0;
     for (const auto& l : b.links)
-        if (l.issue) ++b.warnings;
+        if (l.issue) ++(*l.issue == "Overlap" ? b.issues : b.warnings);
     return b;
 }
 
