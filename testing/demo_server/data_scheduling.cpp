@@ -36,8 +36,10 @@ VehicleBlockDto finish_block(const Network& net, VehicleBlockDto b) {
         if (i + 1 < b.trips.size()) {
             BlockLinkDto l;
             l.gap = b.trips[i + 1].start - t.end;
-            // A move between two termini runs empty for ten minutes of the gap.
+            // A move between two termini runs empty for ten minutes of the gap; a wait of an hour
+            // or more is spent at the depot, there and back.
             if (b.trips[i + 1].fromStopId != t.toStopId) l.deadhead = std::min(600, std::max(l.gap, 0));
+            else if (l.gap >= 3600) l.deadhead = 2 * kDepotRun;
             l.layover = l.gap - l.deadhead;
             if (l.gap < 0) l.issue = "Overlap";
             else if (l.layover < kMinLayover) l.issue = "ShortLayover";

@@ -257,12 +257,12 @@ void add_scheduling_routes(Router& r) {
         b.notes = in.notes;
         b.categoryId = in.categoryId;
         b.units = in.units;
+        if (in.forcedDepotReturnAfterTripIds) b.forcedDepotReturnAfterTripIds = *in.forcedDepotReturnAfterTripIds;
+        recount_block(net, b);
         b.depotStopId = in.depotStopId;
         b.depotName.reset();
         if (in.depotStopId)
             if (const auto* s = net.stop(*in.depotStopId)) b.depotName = s->name;
-        if (in.forcedDepotReturnAfterTripIds) b.forcedDepotReturnAfterTripIds = *in.forcedDepotReturnAfterTripIds;
-        recount_block(net, b);
         return Answer::none();
     });
     r.del("api/vehicle-blocks/{}", [](World& w, const Call& call) {
