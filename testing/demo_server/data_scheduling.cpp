@@ -227,6 +227,13 @@ void build_scheduling(World& w) {
         for (std::size_t p = 0; p < 3; ++p) build_blocks(w, net, net.patterns[p], n == 0 && p == 0);
         for (std::size_t p = 0; p < 3; ++p) build_duties(w, net, net.patterns[p], n == 0 && p == 0);
     }
+    // The first long weekday block goes back to the depot after its second trip.
+    for (auto& b : w.main_network().blocks)
+        if (b.servicePatternId == w.main_network().patterns[0].id && b.trips.size() > 3) {
+            b.forcedDepotReturnAfterTripIds.push_back(b.trips[1].id);
+            recount_block(w.main_network(), b);
+            break;
+        }
 
     Network& net = w.main_network();
     const auto drivers = w.records<Driver>("drivers");
