@@ -90,7 +90,7 @@ const char* const kFullText = R"({
   "graphRightOpen": false,
   "planningRightWidth": 333.25,
   "planningLeftColW": 140.0,
-  "blocksRightWidth": 599.0,
+  "blocksRightWidth": 579.0,
   "dutiesRightWidth": 261.0,
   "rostersRightWidth": 519.5,
   "rostersRightOpen": false,

@@ -155,8 +155,8 @@ TEST_F(SettingsStorage, EveryFloatIsLimitedToItsBounds) {
         {&ClientSettings::graphRightWidth, "graphRightWidth", 260, 620},
         {&ClientSettings::planningRightWidth, "planningRightWidth", 260, 600},
         {&ClientSettings::planningLeftColW, "planningLeftColW", 140, 340},
-        {&ClientSettings::blocksRightWidth, "blocksRightWidth", 260, 600},
-        {&ClientSettings::dutiesRightWidth, "dutiesRightWidth", 260, 600},
+        {&ClientSettings::blocksRightWidth, "blocksRightWidth", 250, 580},
+        {&ClientSettings::dutiesRightWidth, "dutiesRightWidth", 250, 580},
         {&ClientSettings::rostersRightWidth, "rostersRightWidth", 230, 520},
         {&ClientSettings::masterListRatio, "masterListRatio", 0.24f, 0.65f},
     };

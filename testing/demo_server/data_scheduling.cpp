@@ -36,8 +36,15 @@ VehicleBlockDto finish_block(const Network& net, VehicleBlockDto b) {
         if (i + 1 < b.trips.size()) {
             BlockLinkDto l;
             l.gap = b.trips[i + 1].start - t.end;
-            l.layover = l.gap;
-            if (l.gap < kMinLayover) l.issue = "Battement inférieur à 5 min";
+            // A move between two termini runs empty for ten minutes of the gap; a wait of an hour
+            // or more is spent at the depot, there and back.
+            if (b.trips[i + 1].fromStopId != t.toStopId) l.deadhead = std::min(600, std::max(l.gap, 0));
+            else if (l.gap >= 3600) l.deadhead = 2 * kDepotRun;
+            l.layover = l.gap - l.deadhead;
+            if (l.gap < 0) l.issue = "Overlap";
+            else if (l.layover < kMinLayover) l.issue = "ShortLayover";
+            l.forcedDepotReturn = std::find(b.forcedDepotReturnAfterTripIds.begin(), b.forcedDepotReturnAfterTripIds.end(),
+                                            t.id) != b.forcedDepotReturnAfterTripIds.end();
             b.layoverSeconds += l.layover;
             b.links.push_back(l);
         }
@@ -51,14 +58,19 @@ VehicleBlockDto finish_block(const Network& net, VehicleBlockDto b) {
     }
     b.deadheadSeconds = 2 * kDepotRun;
     b.deadheadKm = 9.4;
-    if (depot) {
+    for (const auto& l : b.links) {
+        b.deadheadSeconds += l.deadhead;
+        b.deadheadKm += l.deadhead > 0 ? 4.2 : 0;
+    }
+    b.deadheadKm = std::round(b.deadheadKm * 10) / 10;
+    if (depot && !b.depotStopId) {
         b.depotStopId = depot->id;
         b.depotName = depot->name;
     }
     b.issues = 0;
     b.warnings = 0;
     for (const auto& l : b.links)
-        if (l.issue) ++b.warnings;
+        if (l.issue) ++(*l.issue == "Overlap" ? b.issues : b.warnings);
     return b;
 }
 
@@ -215,6 +227,13 @@ void build_scheduling(World& w) {
         for (std::size_t p = 0; p < 3; ++p) build_blocks(w, net, net.patterns[p], n == 0 && p == 0);
         for (std::size_t p = 0; p < 3; ++p) build_duties(w, net, net.patterns[p], n == 0 && p == 0);
     }
+    // The first long weekday block goes back to the depot after its second trip.
+    for (auto& b : w.main_network().blocks)
+        if (b.servicePatternId == w.main_network().patterns[0].id && b.trips.size() > 3) {
+            b.forcedDepotReturnAfterTripIds.push_back(b.trips[1].id);
+            recount_block(w.main_network(), b);
+            break;
+        }
 
     Network& net = w.main_network();
     const auto drivers = w.records<Driver>("drivers");

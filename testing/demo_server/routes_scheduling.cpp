@@ -258,6 +258,11 @@ void add_scheduling_routes(Router& r) {
         b.categoryId = in.categoryId;
         b.units = in.units;
         if (in.forcedDepotReturnAfterTripIds) b.forcedDepotReturnAfterTripIds = *in.forcedDepotReturnAfterTripIds;
+        recount_block(net, b);
+        b.depotStopId = in.depotStopId;
+        b.depotName.reset();
+        if (in.depotStopId)
+            if (const auto* s = net.stop(*in.depotStopId)) b.depotName = s->name;
         return Answer::none();
     });
     r.del("api/vehicle-blocks/{}", [](World& w, const Call& call) {
@@ -280,11 +285,18 @@ void add_scheduling_routes(Router& r) {
         const Uuid id = call.id();
         VehicleBlockDto& b = block_in(network_of_block(w, id), id);
         auto body = body_as<json::Value>(call);
-        if (auto trip = id_member(body, "tripId")) {
-            auto& list = b.forcedDepotReturnAfterTripIds;
-            if (std::find(list.begin(), list.end(), *trip) == list.end()) list.push_back(*trip);
-            else std::erase(list, *trip);
-        }
+        auto trip = id_member(body, "afterTripId");
+        if (!trip) trip = id_member(body, "tripId");
+        if (!trip) throw Refusal{400, "Course manquante"};
+        auto& list = b.forcedDepotReturnAfterTripIds;
+        const bool listed = std::find(list.begin(), list.end(), *trip) != list.end();
+        bool forced = !listed;
+        if (auto* o = body.get_if<json::Value::Object>())
+            if (auto it = o->find("forced"); it != o->end())
+                if (auto* f = it->second.get_if<bool>()) forced = *f;
+        if (forced && !listed) list.push_back(*trip);
+        if (!forced) std::erase(list, *trip);
+        recount_block(network_of_block(w, id), b);
         return Answer::none();
     });
     r.post("api/networks/{}/vehicle-blocks/auto", [](World& w, const Call& call) {

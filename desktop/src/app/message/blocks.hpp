@@ -20,7 +20,10 @@ struct GenerateVehicleBlocks {
 struct CompareBlockScenarios {
     Uuid id;
 };
+/// The comparison asked for `regime` of `network`; kept with the regime it compares.
 struct BlockScenariosLoaded {
+    Uuid network;
+    Uuid regime;
     api::ApiResult<BlockCompareResultDto> result;
 };
 struct BlocksGenerated {
@@ -75,6 +78,7 @@ struct CheckBlockEnergy {
     Uuid id;
 };
 struct BlockEnergyLoaded {
+    Uuid network;
     api::ApiResult<EnergyBoardDto> result;
 };
 

@@ -31,7 +31,10 @@ struct GenerateDriverDuties {
 struct CompareDutyScenarios {
     Uuid id;
 };
+/// The comparison asked for `regime` of `network`; kept with the regime it compares.
 struct DutyScenariosLoaded {
+    Uuid network;
+    Uuid regime;
     api::ApiResult<DutyCompareResultDto> result;
 };
 struct DutiesGenerated {
@@ -57,12 +60,15 @@ struct AssignTripToDuty {
 struct LoadTripReliefs {
     Uuid id;
 };
+/// The relief places of `trip_id`.
 struct TripReliefsLoaded {
+    Uuid trip_id;
     api::ApiResult<TripReliefDto> result;
 };
+/// The relief stop of `trip_id`, or none to remove it.
 struct SaveTripRelief {
     Uuid trip_id;
-    std::optional<std::uint64_t> stop;
+    std::optional<std::int32_t> stop;
 };
 struct DutyFieldChanged {
     std::string key;

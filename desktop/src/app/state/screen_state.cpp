@@ -3,6 +3,7 @@
 //   template class ScreenBox<ScreenXState>;
 #include "app/state/screen_state.hpp"
 
+#include "app/state/blocks_state.hpp"
 #include "app/state/day_state.hpp"
 #include "app/state/graph_state.hpp"
 #include "app/state/map_state.hpp"
@@ -15,5 +16,6 @@ template class ScreenBox<MapScreenState>;
 template class ScreenBox<DayScreenState>;
 template class ScreenBox<RecordsScreenState>;
 template class ScreenBox<GraphScreenState>;
+template class ScreenBox<BlocksScreenState>;
 
 }  // namespace melvora::app

@@ -33,6 +33,7 @@ struct MapScreenState;
 struct DayScreenState;
 struct RecordsScreenState;
 struct GraphScreenState;
+struct BlocksScreenState;
 
 /// The map viewport: centre in normalised Web-Mercator coordinates (0 to 1), fractional zoom,
 /// and the last canvas size reported with a camera change.
@@ -510,6 +511,7 @@ struct ScreenState {
     bool work_rules_open = false;
     /// The open relief-stop choice: the trip and its reliefs.
     std::optional<std::pair<Uuid, TripReliefDto>> relief_choice;
+    ScreenBox<BlocksScreenState> blocks_screen;
 
     // Rosters and agent services.
     /// Absent: the first roster of the list.

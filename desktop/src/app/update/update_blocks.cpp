@@ -1,27 +1,179 @@
 // Vehicle blocks.
 #include "app/state/app.hpp"
+#include "app/state/blocks_state.hpp"
 #include "app/message/blocks.hpp"
+#include "app/tasks/block_tasks.hpp"
+#include "app/update/graph_edits.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 
 namespace melvora::app {
 
+namespace {
+
+constexpr std::int32_t kMinLayover = 300;
+
+const VehicleBlockDto* loaded_block(const App& app, const std::optional<Uuid>& id) {
+    if (!id || !app.block_board) return nullptr;
+    for (const auto& b : app.block_board->blocks)
+        if (b.id == *id) return &b;
+    return nullptr;
+}
+
+BoardWindow block_window(const App& app) { return {app.block_view_start, app.block_view_end}; }
+
+Task set_window(App& app, BoardWindow w) {
+    app.block_view_start = w.start;
+    app.block_view_end = w.end;
+    return Task::none();
+}
+
+BlockAutoInput auto_input(const Uuid& regime, std::optional<std::string> strategy) {
+    BlockAutoInput in;
+    in.servicePatternId = regime;
+    in.minLayoverSeconds = kMinLayover;
+    in.strategy = std::move(strategy);
+    return in;
+}
+
+}  // namespace
+
 Task update_blocks(App& app, Message m) {
-    return m.visit<BlocksMessage>(
-        Arms{
-            [&](VehicleBlocksLoaded& x) {
-                if (x.key.network != app.selected_network || x.key.day != app.selected_date ||
-                    x.key.line != app.block_line_filter)
-                    return Task::none();
-                store(app, x.result, app.block_board, OnError::Report);
+    const bool networked = app.api && app.selected_network;
+    return m.visit<BlocksMessage>(Arms{
+        [&](VehicleBlocksLoaded& x) {
+            if (x.key.network != app.selected_network || x.key.day != app.selected_date ||
+                x.key.line != app.block_line_filter)
                 return Task::none();
-            },
-            [&](SelectBlockLineFilter& x) {
-                app.block_line_filter = x.id;
-                return app.reload_screen();
-            },
-            no_arm,
-        });
+            store(app, x.result, app.block_board, OnError::Report);
+            return Task::none();
+        },
+        [&](SelectVehicleBlock& x) {
+            app.selected_block = x.id;
+            if (const VehicleBlockDto* b = loaded_block(app, x.id)) {
+                app.block_form_code = b->code;
+                app.block_form_depot = b->depotStopId;
+                app.block_form_category = b->categoryId;
+                app.block_form_notes = b->notes.value_or("");
+            }
+            return Task::none();
+        },
+        [&](GenerateVehicleBlocks& x) {
+            if (!networked) return Task::none();
+            return task_generate_vehicle_blocks(app.api, *app.selected_network, auto_input(x.regime_id, x.strategy));
+        },
+        [&](CompareBlockScenarios& x) {
+            if (!networked) return Task::none();
+            return task_compare_block_scenarios(app.api, *app.selected_network, auto_input(x.id, std::nullopt));
+        },
+        [&](BlockScenariosLoaded& x) {
+            if (x.network != app.selected_network) return Task::none();
+            if (!x.result) {
+                app.handle_api_error(std::move(x.result).error());
+                return Task::none();
+            }
+            app.block_scenarios = std::move(*x.result);
+            app.blocks_screen->block_scenarios_regime = x.regime;
+            return Task::none();
+        },
+        [&](BlocksGenerated& x) {
+            if (!x.result) {
+                app.handle_api_error(std::move(x.result).error());
+                return Task::none();
+            }
+            app.block_scenarios.reset();
+            app.blocks_screen->block_scenarios_regime.reset();
+            app.push_toast(ToastKind::Success, std::move(x.result->message));
+            return app.reload_screen();
+        },
+        [&](SelectBlockLineFilter& x) {
+            app.block_line_filter = x.id;
+            app.selected_block.reset();
+            return app.reload_screen();
+        },
+        [&](VehicleBlockFieldChanged& x) {
+            if (x.key == "code") app.block_form_code = std::move(x.text);
+            else if (x.key == "notes") app.block_form_notes = std::move(x.text);
+            return Task::none();
+        },
+        [&](SelectBlockDepot& x) {
+            app.block_form_depot = x.id;
+            return Task::none();
+        },
+        [&](SelectBlockCategory& x) {
+            app.block_form_category = x.id;
+            return Task::none();
+        },
+        [&](SaveVehicleBlock&) {
+            const VehicleBlockDto* b = app.api ? loaded_block(app, app.selected_block) : nullptr;
+            if (!b) return Task::none();
+            VehicleBlockInput in;
+            in.servicePatternId = b->servicePatternId;
+            in.code = trimmed_opt_string(app.block_form_code);
+            in.depotStopId = app.block_form_depot;
+            in.notes = trimmed_opt_string(app.block_form_notes);
+            in.categoryId = app.block_form_category;
+            in.units = b->units;
+            return task_save_vehicle_block(app.api, b->id, std::move(in));
+        },
+        [&](ToggleForcedDepotReturn& x) {
+            if (!app.api) return Task::none();
+            return task_forced_depot_return(app.api, x.block_id, x.trip_id, x.forced);
+        },
+        [&](BlockBoardZoom& x) { return set_window(app, board_zoom(block_window(app), x.factor, 50400.0f)); },
+        [&](BlockBoardZoomAt& x) { return set_window(app, block_board_zoom_at(block_window(app), x.factor, x.anchor)); },
+        [&](BlockBoardPan& x) { return set_window(app, board_pan(block_window(app), x.delta)); },
+        [&](BlockBoardResetView&) { return set_window(app, kBoardDay); },
+        [&](NewBlockCodeChanged& x) {
+            app.new_block_code = std::move(x.text);
+            return Task::none();
+        },
+        [&](CreateVehicleBlock&) {
+            if (!networked || !app.block_board) return Task::none();
+            const ServicePatternDto* regime = board_regime(app.block_board->patterns);
+            if (!regime) return Task::none();
+            VehicleBlockInput in;
+            in.servicePatternId = regime->id;
+            in.code = trimmed_opt_string(app.new_block_code);
+            if (!app.block_board->depots.empty()) in.depotStopId = app.block_board->depots.front().id;
+            app.new_block_code.clear();
+            return task_create_vehicle_block(app.api, *app.selected_network, std::move(in));
+        },
+        [&](DeleteVehicleBlock& x) {
+            if (!app.api) return Task::none();
+            app.selected_block.reset();
+            return task_delete_vehicle_block(app.api, x.id);
+        },
+        [&](AssignTripToBlock& x) {
+            if (!app.api) return Task::none();
+            return task_assign_trips_to_block(app.api, x.trip_id, x.block_id);
+        },
+        [&](ComputeRoadMatrix& x) {
+            if (!networked) return Task::none();
+            app.push_toast(ToastKind::Info, "Calcul de la matrice routière haut-le-pied…");
+            return task_road_matrix(app.api, *app.selected_network, x.value);
+        },
+        [&](BlocksFromImport&) {
+            if (!networked) return Task::none();
+            return task_blocks_from_import(app.api, *app.selected_network);
+        },
+        [&](CheckBlockEnergy& x) {
+            app.energy_vehicle_id = x.id;
+            if (!networked || !app.block_board) return Task::none();
+            const ServicePatternDto* regime = board_regime(app.block_board->patterns);
+            if (!regime) return Task::none();
+            return task_block_energy(app.api, *app.selected_network, regime->id, x.id);
+        },
+        [&](BlockEnergyLoaded& x) {
+            if (x.network != app.selected_network) return Task::none();
+            if (!x.result) {
+                app.handle_api_error(std::move(x.result).error());
+                return Task::none();
+            }
+            app.energy_board = std::move(*x.result);
+            return Task::none();
+        },
+    });
 }
 
 }  // namespace melvora::app

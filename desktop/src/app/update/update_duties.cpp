@@ -1,23 +1,162 @@
 // Driver duties.
 #include "app/state/app.hpp"
+#include "app/state/blocks_state.hpp"
 #include "app/message/duties.hpp"
+#include "app/tasks/block_tasks.hpp"
+#include "app/update/graph_edits.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 
 namespace melvora::app {
 
+namespace {
+
+const DutyDto* loaded_duty(const App& app, const std::optional<Uuid>& id) {
+    if (!id || !app.duty_board) return nullptr;
+    for (const auto& d : app.duty_board->duties)
+        if (d.id == *id) return &d;
+    return nullptr;
+}
+
+BoardWindow duty_window(const App& app) { return {app.duty_view_start, app.duty_view_end}; }
+
+Task set_window(App& app, BoardWindow w) {
+    app.duty_view_start = w.start;
+    app.duty_view_end = w.end;
+    return Task::none();
+}
+
+}  // namespace
+
 Task update_duties(App& app, Message m) {
-    return m.visit<DutiesMessage>(
-        Arms{
-            [&](DriverDutiesLoaded& x) {
-                if (x.key.network != app.selected_network || x.key.day != app.selected_date ||
-                    x.key.pattern != app.duty_pattern)
-                    return Task::none();
-                store(app, x.result, app.duty_board, OnError::Report);
+    const bool networked = app.api && app.selected_network;
+    return m.visit<DutiesMessage>(Arms{
+        [&](DutyBoardZoom& x) { return set_window(app, board_zoom(duty_window(app), x.factor, 43200.0f)); },
+        [&](DutyBoardZoomAt& x) { return set_window(app, duty_board_zoom_at(duty_window(app), x.factor, x.anchor)); },
+        [&](DutyBoardPan& x) { return set_window(app, board_pan(duty_window(app), x.delta)); },
+        [&](DutyBoardResetView&) { return set_window(app, kBoardDay); },
+        [&](DriverDutiesLoaded& x) {
+            if (x.key.network != app.selected_network || x.key.day != app.selected_date ||
+                x.key.pattern != app.duty_pattern)
                 return Task::none();
-            },
-            no_arm,
-        });
+            store(app, x.result, app.duty_board, OnError::Report);
+            if (x.result) app.work_rules_form = work_rules_texts(app.duty_board->rules);
+            return Task::none();
+        },
+        [&](SelectDriverDuty& x) {
+            app.selected_duty = x.id;
+            const DutyDto* d = loaded_duty(app, x.id);
+            app.duty_form_code = d ? d->code : std::string();
+            app.duty_form_notes = d ? d->notes.value_or("") : std::string();
+            return Task::none();
+        },
+        [&](GenerateDriverDuties& x) {
+            if (!networked) return Task::none();
+            DutyAutoInput in;
+            in.servicePatternId = x.regime_id;
+            in.allowSplit = x.strategy != "NoSplit";
+            in.strategy = x.strategy;
+            return task_generate_driver_duties(app.api, *app.selected_network, std::move(in));
+        },
+        [&](CompareDutyScenarios& x) {
+            if (!networked) return Task::none();
+            DutyAutoInput in;
+            in.servicePatternId = x.id;
+            in.allowSplit = true;
+            return task_compare_duty_scenarios(app.api, *app.selected_network, std::move(in));
+        },
+        [&](DutyScenariosLoaded& x) {
+            if (x.network != app.selected_network) return Task::none();
+            if (!x.result) {
+                app.handle_api_error(std::move(x.result).error());
+                return Task::none();
+            }
+            app.duty_scenarios = std::move(*x.result);
+            app.blocks_screen->duty_scenarios_regime = x.regime;
+            return Task::none();
+        },
+        [&](DutiesGenerated& x) {
+            if (!x.result) {
+                app.handle_api_error(std::move(x.result).error());
+                return Task::none();
+            }
+            app.duty_scenarios.reset();
+            app.blocks_screen->duty_scenarios_regime.reset();
+            app.push_toast(ToastKind::Success, std::move(x.result->message));
+            return app.reload_screen();
+        },
+        [&](ToggleWorkRulesPanel&) {
+            app.work_rules_open = !app.work_rules_open;
+            return Task::none();
+        },
+        [&](WorkRuleFieldChanged& x) {
+            if (std::string* text = work_rule_text(app.work_rules_form, x.key)) *text = std::move(x.text);
+            return Task::none();
+        },
+        [&](SaveWorkRules&) {
+            if (!app.api || !app.duty_board) return Task::none();
+            return task_save_work_rules(app.api, work_rules_from_form(app.duty_board->rules, app.work_rules_form));
+        },
+        [&](NewDutyCodeChanged& x) {
+            app.new_duty_code = std::move(x.text);
+            return Task::none();
+        },
+        [&](CreateDriverDuty&) {
+            if (!networked || !app.duty_board) return Task::none();
+            const ServicePatternDto* regime = board_regime(app.duty_board->patterns);
+            if (!regime) return Task::none();
+            DutyInput in;
+            in.servicePatternId = regime->id;
+            in.code = trimmed_opt_string(app.new_duty_code);
+            app.new_duty_code.clear();
+            return task_create_driver_duty(app.api, *app.selected_network, std::move(in));
+        },
+        [&](DeleteDriverDuty& x) {
+            if (!app.api) return Task::none();
+            app.selected_duty.reset();
+            return task_delete_driver_duty(app.api, x.id);
+        },
+        [&](AssignTripToDuty& x) {
+            if (!app.api) return Task::none();
+            return task_assign_trips_to_duty(app.api, x.trip_id, x.duty_id);
+        },
+        [&](LoadTripReliefs& x) {
+            if (!app.api) return Task::none();
+            return task_load_reliefs(app.api, x.id);
+        },
+        [&](TripReliefsLoaded& x) {
+            if (!x.result) {
+                app.handle_api_error(std::move(x.result).error());
+                return Task::none();
+            }
+            app.relief_choice.emplace(x.trip_id, std::move(*x.result));
+            return Task::none();
+        },
+        [&](SaveTripRelief& x) {
+            if (!app.api) return Task::none();
+            app.relief_choice.reset();
+            return task_save_relief(app.api, x.trip_id, x.stop);
+        },
+        [&](DutyFieldChanged& x) {
+            if (x.key == "code") app.duty_form_code = std::move(x.text);
+            else if (x.key == "notes") app.duty_form_notes = std::move(x.text);
+            return Task::none();
+        },
+        [&](SaveDriverDuty&) {
+            const DutyDto* d = app.api ? loaded_duty(app, app.selected_duty) : nullptr;
+            if (!d) return Task::none();
+            auto code = trimmed_opt_string(app.duty_form_code);
+            if (!code) {
+                app.push_toast(ToastKind::Warning, "Le code du service ne peut pas être vide.");
+                return Task::none();
+            }
+            DutyInput in;
+            in.servicePatternId = d->servicePatternId;
+            in.code = std::move(code);
+            in.notes = trimmed_opt_string(app.duty_form_notes);
+            return task_save_driver_duty(app.api, d->id, std::move(in));
+        },
+    });
 }
 
 }  // namespace melvora::app

@@ -1,5 +1,6 @@
 #include "views/screens/screen_content.hpp"
 
+#include "views/blocks/blocks_screen.hpp"
 #include "views/common/blocks.hpp"
 #include "views/day_planning/control_station.hpp"
 #include "views/day_planning/day_planning_screen.hpp"
@@ -32,6 +33,8 @@ ui::Element screen_content(const app::App& app, const theme::UiPalette& p) {
         case app::Screen::DayPlanning: return day_planning_screen_view(app, p);
         case app::Screen::NetworkMap: return map::network_map_screen_view(app, p);
         case app::Screen::Graph: return graph_screen_view(app, p);
+        case app::Screen::VehicleBlocks: return vehicle_blocks_screen_view(app, p);
+        case app::Screen::DriverDuties: return driver_duties_screen_view(app, p);
         case app::Screen::Staff: return staff_screen_view(app, p);
         case app::Screen::Fleet: return fleet_screen_view(app, p);
         case app::Screen::Customers: return customers_screen_view(app, p);

@@ -1,0 +1,364 @@
+#include "app/tasks/block_tasks.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "api/calls.hpp"
+#include "app/message/blocks.hpp"
+#include "app/message/duties.hpp"
+#include "app/message/results.hpp"
+#include "app/tasks/task_log.hpp"
+#include "json/codec.hpp"
+#include "records/scheduling_replies.hpp"
+#include "util/dates.hpp"
+
+namespace melvora::app {
+
+namespace {
+
+constexpr float kDayMax = 100800.0f;
+
+/// {"afterTripId": trip, "forced": flag}
+struct ForcedDepotBody {
+    Uuid afterTripId;
+    bool forced = false;
+
+    static constexpr std::string_view json_name = "ForcedDepotBody";
+    template <class S = ForcedDepotBody>
+    static constexpr auto json_fields() {
+        return std::tuple{json::field("afterTripId", &S::afterTripId), json::field("forced", &S::forced)};
+    }
+};
+
+struct BlockAssignBody {
+    std::vector<Uuid> tripIds;
+    std::optional<Uuid> blockId;
+
+    static constexpr std::string_view json_name = "BlockAssignBody";
+    template <class S = BlockAssignBody>
+    static constexpr auto json_fields() {
+        return std::tuple{json::field("tripIds", &S::tripIds), json::field("blockId", &S::blockId)};
+    }
+};
+
+struct DutyAssignBody {
+    std::vector<Uuid> tripIds;
+    std::optional<Uuid> dutyId;
+
+    static constexpr std::string_view json_name = "DutyAssignBody";
+    template <class S = DutyAssignBody>
+    static constexpr auto json_fields() {
+        return std::tuple{json::field("tripIds", &S::tripIds), json::field("dutyId", &S::dutyId)};
+    }
+};
+
+struct ReliefBody {
+    std::optional<std::int32_t> stop;
+
+    static constexpr std::string_view json_name = "ReliefBody";
+    template <class S = ReliefBody>
+    static constexpr auto json_fields() {
+        return std::tuple{json::field("stop", &S::stop)};
+    }
+};
+
+/// `text` once the call succeeded.
+Message done(api::ApiResult<void> r, std::string text) {
+    if (!r) return TaskDone{failure(std::move(r).error())};
+    return TaskDone{std::move(text)};
+}
+
+template <class T>
+Message done(api::ApiResult<T> r, std::string text) {
+    if (!r) return TaskDone{failure(std::move(r).error())};
+    return TaskDone{std::move(text)};
+}
+
+std::string network_path(const Uuid& network, std::string_view rest) {
+    return "api/networks/" + network.to_string() + std::string(rest);
+}
+
+/// An optional sign and decimal digits only, within 32 bits.
+std::optional<std::int32_t> whole_number(std::string_view text) {
+    text = trim_unicode_whitespace(text);
+    std::size_t digits_from = 0;
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    else if (!text.empty() && text.front() == '-') digits_from = 1;
+    if (digits_from == text.size()) return std::nullopt;
+    for (std::size_t i = digits_from; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    std::int32_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+/// Hours as typed ("," for "."), in whole seconds; none when unreadable, not finite or too large.
+std::optional<std::int32_t> hours_seconds(std::string text) {
+    std::replace(text.begin(), text.end(), ',', '.');
+    std::string_view t = text;
+    if (!t.empty() && t.front() == '+') {
+        t.remove_prefix(1);
+        if (!t.empty() && (t.front() == '+' || t.front() == '-')) return std::nullopt;
+    }
+    if (t.empty()) return std::nullopt;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc{} || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+    const double seconds = std::round(v * 3600.0);
+    if (!std::isfinite(seconds) || seconds < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||
+        seconds > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::nullopt;
+    return static_cast<std::int32_t>(seconds);
+}
+
+std::optional<std::int32_t> minutes_seconds(std::string_view text) {
+    const auto v = whole_number(text);
+    if (!v) return std::nullopt;
+    const std::int64_t s = static_cast<std::int64_t>(*v) * 60;
+    if (s < std::numeric_limits<std::int32_t>::min() || s > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    return static_cast<std::int32_t>(s);
+}
+
+std::string hours_text(std::int32_t seconds) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(seconds) / 3600.0);
+    return buf;
+}
+
+}  // namespace
+
+BoardWindow board_zoom(BoardWindow w, float factor, float max_half) {
+    const float half = std::min(std::max((w.end - w.start) * 0.5f * factor, 1800.0f), max_half);
+    const float c = (w.start + w.end) * 0.5f;
+    return {std::max(c - half, 0.0f), std::min(c + half, kDayMax)};
+}
+
+BoardWindow block_board_zoom_at(BoardWindow w, float factor, float anchor) {
+    const float left = (anchor - w.start) * factor;
+    const float raw = (w.end - anchor) * factor + left;
+    const float span = std::min(std::max(raw, 3600.0f), kDayMax);
+    const float start = std::max(anchor - span * (left / std::max(raw, 1.0f)), 0.0f);
+    return {start, std::min(start + span, kDayMax)};
+}
+
+BoardWindow duty_board_zoom_at(BoardWindow w, float factor, float anchor) {
+    const float old = std::max(w.end - w.start, 1800.0f);
+    const float span = std::min(std::max(factor * old, 3600.0f), 86400.0f);
+    const float r = std::min(std::max((anchor - w.start) / old, 0.0f), 1.0f);
+    float ns = anchor - r * span;
+    float ne = ns + span;
+    if (ns < 0) {
+        ne -= ns;
+        ns = 0;
+    }
+    if (ne > kDayMax) {
+        ns = std::max(ns - (ne - kDayMax), 0.0f);
+        ne = kDayMax;
+    }
+    return {ns, ne};
+}
+
+BoardWindow board_pan(BoardWindow w, float shift) {
+    const float span = w.end - w.start;
+    const float start = std::min(std::max(w.start + shift, 0.0f), std::max(kDayMax - span, 0.0f));
+    return {start, start + span};
+}
+
+const ServicePatternDto* board_regime(const std::vector<ServicePatternDto>& patterns) {
+    for (const auto& p : patterns)
+        if (p.activeOnDate) return &p;
+    return patterns.empty() ? nullptr : &patterns.front();
+}
+
+std::string regime_label(const ServicePatternDto& p) { return p.name ? *p.name : p.code; }
+
+std::string block_scenario_strategy(std::string_view s) {
+    if (s == "Economic" || s == "Social" || s == "MinDeadhead") return std::string(s);
+    return "Balanced";
+}
+
+std::string duty_scenario_strategy(std::string_view s) {
+    if (s == "Economic" || s == "Social" || s == "NoSplit") return std::string(s);
+    return "Balanced";
+}
+
+WorkRulesForm work_rules_texts(const WorkRulesDto& r) {
+    WorkRulesForm f;
+    f.max_amplitude_h = hours_text(r.maxAmplitude);
+    f.max_work_h = hours_text(r.maxWork);
+    f.max_driving_h = hours_text(r.maxContinuousDriving);
+    f.min_break_m = std::to_string(r.minBreak / 60);
+    f.sign_on_m = std::to_string(r.signOn / 60);
+    f.sign_off_m = std::to_string(r.signOff / 60);
+    f.min_daily_rest_h = hours_text(r.minDailyRest);
+    f.max_consecutive_days = std::to_string(r.maxConsecutiveDays);
+    return f;
+}
+
+WorkRulesDto work_rules_from_form(const WorkRulesDto& loaded, const WorkRulesForm& f) {
+    WorkRulesDto r = loaded;
+    r.maxAmplitude = hours_seconds(f.max_amplitude_h).value_or(loaded.maxAmplitude);
+    r.maxWork = hours_seconds(f.max_work_h).value_or(loaded.maxWork);
+    r.maxContinuousDriving = hours_seconds(f.max_driving_h).value_or(loaded.maxContinuousDriving);
+    r.minBreak = minutes_seconds(f.min_break_m).value_or(loaded.minBreak);
+    r.signOn = minutes_seconds(f.sign_on_m).value_or(loaded.signOn);
+    r.signOff = minutes_seconds(f.sign_off_m).value_or(loaded.signOff);
+    r.minDailyRest = hours_seconds(f.min_daily_rest_h).value_or(loaded.minDailyRest);
+    r.maxConsecutiveDays = whole_number(f.max_consecutive_days).value_or(loaded.maxConsecutiveDays);
+    return r;
+}
+
+std::string* work_rule_text(WorkRulesForm& f, std::string_view key) {
+    if (key == "max_amplitude_h") return &f.max_amplitude_h;
+    if (key == "max_work_h") return &f.max_work_h;
+    if (key == "max_driving_h") return &f.max_driving_h;
+    if (key == "min_break_m") return &f.min_break_m;
+    if (key == "sign_on_m") return &f.sign_on_m;
+    if (key == "sign_off_m") return &f.sign_off_m;
+    if (key == "min_daily_rest_h") return &f.min_daily_rest_h;
+    if (key == "max_consecutive_days") return &f.max_consecutive_days;
+    return nullptr;
+}
+
+// Vehicle blocks.
+
+Task task_save_vehicle_block(Client c, Uuid block, VehicleBlockInput body) {
+    return job("task_save_vehicle_block", [c = std::move(c), block, body = std::move(body)]() -> Message {
+        return done(api::send_json_no_content(*c, "PUT", "api/vehicle-blocks/" + block.to_string(), body),
+                    "Journée véhicule mise à jour");
+    });
+}
+
+Task task_forced_depot_return(Client c, Uuid block, Uuid trip, bool forced) {
+    return job("task_forced_depot_return", [c = std::move(c), block, trip, forced]() -> Message {
+        return done(api::send_json_no_content(*c, "POST", "api/vehicle-blocks/" + block.to_string() + "/force-depot",
+                                              ForcedDepotBody{trip, forced}),
+                    forced ? "Drapeau rouge activé : retour dépôt forcé" : "Retour dépôt forcé retiré");
+    });
+}
+
+Task task_create_vehicle_block(Client c, Uuid network, VehicleBlockInput body) {
+    return job("task_create_vehicle_block", [c = std::move(c), network, body = std::move(body)]() -> Message {
+        return done(api::post_json<CreatedId>(*c, network_path(network, "/vehicle-blocks"), body), "Journée véhicule créée");
+    });
+}
+
+Task task_delete_vehicle_block(Client c, Uuid block) {
+    return job("task_delete_vehicle_block", [c = std::move(c), block]() -> Message {
+        return done(api::send_no_content(*c, "DELETE", "api/vehicle-blocks/" + block.to_string()),
+                    "Journée véhicule supprimée");
+    });
+}
+
+Task task_assign_trips_to_block(Client c, Uuid trip, std::optional<Uuid> block) {
+    return job("task_assign_trips_to_block", [c = std::move(c), trip, block]() -> Message {
+        return done(api::send_json_no_content(*c, "POST", "api/vehicle-blocks/assign", BlockAssignBody{{trip}, block}),
+                    "Journée véhicule mise à jour");
+    });
+}
+
+Task task_generate_vehicle_blocks(Client c, Uuid network, BlockAutoInput body) {
+    return job("task_generate_vehicle_blocks", [c = std::move(c), network, body = std::move(body)]() -> Message {
+        return BlocksGenerated{api::post_json<BlockAutoResultDto>(*c, network_path(network, "/vehicle-blocks/auto"), body)};
+    });
+}
+
+Task task_compare_block_scenarios(Client c, Uuid network, BlockAutoInput body) {
+    return job("task_compare_block_scenarios", [c = std::move(c), network, body = std::move(body)]() -> Message {
+        return BlockScenariosLoaded{
+            network, body.servicePatternId,
+            api::post_json<BlockCompareResultDto>(*c, network_path(network, "/vehicle-blocks/compare"), body)};
+    });
+}
+
+Task task_blocks_from_import(Client c, Uuid network) {
+    return job("task_blocks_from_import", [c = std::move(c), network]() -> Message {
+        return BlocksGenerated{api::post_empty<BlockAutoResultDto>(*c, network_path(network, "/vehicle-blocks/from-import"))};
+    });
+}
+
+Task task_block_energy(Client c, Uuid network, Uuid pattern, Uuid vehicle) {
+    return job("task_block_energy", [c = std::move(c), network, pattern, vehicle]() -> Message {
+        return BlockEnergyLoaded{network, api::get_json<EnergyBoardDto>(
+                                              *c, network_path(network, "/vehicle-blocks/energy?patternId=" +
+                                                                            pattern.to_string() + "&vehicleId=" +
+                                                                            vehicle.to_string()))};
+    });
+}
+
+Task task_road_matrix(Client c, Uuid network, bool refresh) {
+    return job("task_road_matrix", [c = std::move(c), network, refresh]() -> Message {
+        auto r = api::post_empty<RoadMatrixResultDto>(
+            *c, network_path(network, std::string("/road-matrix?refresh=") + (refresh ? "true" : "false")));
+        if (!r) return TaskDone{failure(std::move(r).error())};
+        return TaskDone{std::move(r->message)};
+    });
+}
+
+// Driver duties.
+
+Task task_create_driver_duty(Client c, Uuid network, DutyInput body) {
+    return job("task_create_driver_duty", [c = std::move(c), network, body = std::move(body)]() -> Message {
+        return done(api::post_json<CreatedId>(*c, network_path(network, "/driver-duties"), body), "Service conducteur créé");
+    });
+}
+
+Task task_save_driver_duty(Client c, Uuid duty, DutyInput body) {
+    return job("task_save_driver_duty", [c = std::move(c), duty, body = std::move(body)]() -> Message {
+        return done(api::send_json_no_content(*c, "PUT", "api/driver-duties/" + duty.to_string(), body),
+                    "Service conducteur mis à jour");
+    });
+}
+
+Task task_delete_driver_duty(Client c, Uuid duty) {
+    return job("task_delete_driver_duty", [c = std::move(c), duty]() -> Message {
+        return done(api::send_no_content(*c, "DELETE", "api/driver-duties/" + duty.to_string()),
+                    "Service conducteur supprimé");
+    });
+}
+
+Task task_assign_trips_to_duty(Client c, Uuid trip, std::optional<Uuid> duty) {
+    return job("task_assign_trips_to_duty", [c = std::move(c), trip, duty]() -> Message {
+        return done(api::send_json_no_content(*c, "POST", "api/driver-duties/assign", DutyAssignBody{{trip}, duty}),
+                    "Habillage mis à jour");
+    });
+}
+
+Task task_load_reliefs(Client c, Uuid trip) {
+    return job("task_load_reliefs", [c = std::move(c), trip]() -> Message {
+        return TripReliefsLoaded{trip, api::get_json<TripReliefDto>(*c, "api/driver-duties/reliefs/" + trip.to_string())};
+    });
+}
+
+Task task_save_relief(Client c, Uuid trip, std::optional<std::int32_t> stop) {
+    return job("task_save_relief", [c = std::move(c), trip, stop]() -> Message {
+        return done(api::send_json_no_content(*c, "PUT", "api/driver-duties/reliefs/" + trip.to_string(), ReliefBody{stop}),
+                    "Relève en cours de course enregistrée");
+    });
+}
+
+Task task_generate_driver_duties(Client c, Uuid network, DutyAutoInput body) {
+    return job("task_generate_driver_duties", [c = std::move(c), network, body = std::move(body)]() -> Message {
+        return DutiesGenerated{api::post_json<DutyAutoResultDto>(*c, network_path(network, "/driver-duties/auto"), body)};
+    });
+}
+
+Task task_compare_duty_scenarios(Client c, Uuid network, DutyAutoInput body) {
+    return job("task_compare_duty_scenarios", [c = std::move(c), network, body = std::move(body)]() -> Message {
+        return DutyScenariosLoaded{
+            network, body.servicePatternId,
+            api::post_json<DutyCompareResultDto>(*c, network_path(network, "/driver-duties/compare"), body)};
+    });
+}
+
+Task task_save_work_rules(Client c, WorkRulesDto rules) {
+    return job("task_save_work_rules", [c = std::move(c), rules]() -> Message {
+        return done(api::put_json<WorkRulesDto>(*c, "api/work-rules", rules), "Règles de travail enregistrées");
+    });
+}
+
+}  // namespace melvora::app

@@ -1,0 +1,27 @@
+#include "views/blocks/screen_parts.hpp"
+
+#include "theme/styles.hpp"
+#include "views/blocks/time_board.hpp"
+#include "views/common/blocks.hpp"
+
+namespace melvora::views {
+
+ui::Element text_button(std::string label, float size, std::optional<app::Message> m, ui::Button::StyleFn style,
+                        ui::Color fg, ui::Padding pad) {
+    return ui::button(block_text(std::move(label), size, fg)).on_press_maybe(std::move(m)).padding(pad).style(std::move(style));
+}
+
+ui::Element zoom_buttons(app::Message out, app::Message in, app::Message all, const theme::UiPalette& p) {
+    return ui::row(text_button("\u2212", 12, std::move(out), theme::secondary_button_style(p), p.text, {4, 7, 4, 7}),
+                   text_button("+", 12, std::move(in), theme::secondary_button_style(p), p.text, {4, 7, 4, 7}),
+                   text_button("Tout", 10, std::move(all), theme::secondary_button_style(p), p.text, {5, 7, 5, 7}))
+        .spacing(6)
+        .align_y(ui::Alignment::Center);
+}
+
+ui::Element line_badge(const std::string& line, const std::optional<std::string>& color, const theme::UiPalette& p) {
+    const ui::Color bg = trip_colour(color, p);
+    return ui::container(block_text(line, 10, ui::Color{1, 1, 1, 1})).padding({2, 6, 2, 6}).style(theme::pill_style(bg, ui::Color{1, 1, 1, 1}));
+}
+
+}  // namespace melvora::views

@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app_test_support.hpp"
+#include "app/message/blocks.hpp"
+#include "app/message/duties.hpp"
+#include "app/message/navigation.hpp"
+#include "app/message/results.hpp"
+#include "app/state/blocks_state.hpp"
+#include "app/tasks/block_tasks.hpp"
+
+namespace melvora::app {
+namespace {
+
+using test::Harness;
+using testing::Reply;
+
+Uuid id(int n) {
+    Uuid u{};
+    u.bytes[6] = 0x70;
+    u.bytes[8] = 0x80;
+    u.bytes[15] = static_cast<std::uint8_t>(n);
+    return u;
+}
+
+ServicePatternDto regime(int n, bool active, std::optional<std::string> name = std::nullopt) {
+    ServicePatternDto p;
+    p.id = id(n);
+    p.code = "R" + std::to_string(n);
+    p.name = std::move(name);
+    p.activeOnDate = active;
+    return p;
+}
+
+struct Rig : Harness {
+    std::string net;
+    Rig() {
+        login();
+        app.selected_network = id(1);
+        net = "/api/networks/" + id(1).to_string();
+        // Reloads after each action stay quiet.
+        app.screen = Screen::Customers;
+        server.on("GET", "/api/customers", Reply::json(200, "[]"));
+    }
+    /// The last request's body, for a method and path.
+    std::string body_of(const std::string& method, const std::string& path) const {
+        std::string out = "<none>";
+        for (const auto& r : server.requests())
+            if (r.method == method && r.path == path) out = r.body;
+        return out;
+    }
+    bool sent(const std::string& target) const {
+        const auto all = targets();
+        return std::find(all.begin(), all.end(), target) != all.end();
+    }
+    std::string last_toast() const { return app.toasts.empty() ? std::string() : app.toasts.back().text; }
+};
+
+TEST(WorkRules, TextsFromRulesAndCheckedReading) {
+    WorkRulesDto r{46800, 36000, 16200, 1830, 777, 600, 600, 999, 39600, 6, 170000, 300000};
+    WorkRulesForm f = work_rules_texts(r);
+    EXPECT_EQ(f.max_amplitude_h, "13.0");
+    EXPECT_EQ(f.max_work_h, "10.0");
+    EXPECT_EQ(f.max_driving_h, "4.5");
+    EXPECT_EQ(f.min_break_m, "30");
+    EXPECT_EQ(f.sign_on_m, "10");
+    EXPECT_EQ(f.min_daily_rest_h, "11.0");
+    EXPECT_EQ(f.max_consecutive_days, "6");
+    // Unchanged, the break is sent in whole minutes; the rules without a field go back as loaded.
+    WorkRulesDto out = work_rules_from_form(r, f);
+    EXPECT_EQ(out.minBreak, 1800);
+    EXPECT_EQ(out.breakRequiredAfter, 777);
+    EXPECT_EQ(out.minSplit, 999);
+    EXPECT_EQ(out.maxWeekWork, 170000);
+    EXPECT_EQ(out.fortnightBase, 300000);
+
+    struct Case {
+        std::string WorkRulesForm::*field;
+        std::string text;
+        std::int32_t WorkRulesDto::*rule;
+        std::int32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {&WorkRulesForm::max_driving_h, "4,5", &WorkRulesDto::maxContinuousDriving, 16200},
+        {&WorkRulesForm::max_driving_h, "4.25", &WorkRulesDto::maxContinuousDriving, 15300},
+        {&WorkRulesForm::max_amplitude_h, "10,5", &WorkRulesDto::maxAmplitude, 37800},
+        {&WorkRulesForm::max_amplitude_h, " 13", &WorkRulesDto::maxAmplitude, 46800},  // not trimmed
+        {&WorkRulesForm::max_amplitude_h, "nan", &WorkRulesDto::maxAmplitude, 46800},
+        {&WorkRulesForm::max_amplitude_h, "inf", &WorkRulesDto::maxAmplitude, 46800},
+        {&WorkRulesForm::max_amplitude_h, "1e9", &WorkRulesDto::maxAmplitude, 46800},  // out of range
+        {&WorkRulesForm::max_work_h, "", &WorkRulesDto::maxWork, 36000},
+        {&WorkRulesForm::min_break_m, " 30 ", &WorkRulesDto::minBreak, 1800},
+        {&WorkRulesForm::min_break_m, "+5", &WorkRulesDto::minBreak, 300},
+        {&WorkRulesForm::min_break_m, "4.5", &WorkRulesDto::minBreak, 1830},
+        {&WorkRulesForm::min_break_m, "+-5", &WorkRulesDto::minBreak, 1830},
+        {&WorkRulesForm::min_break_m, "99999999", &WorkRulesDto::minBreak, 1830},  // × 60 overflows
+        {&WorkRulesForm::sign_on_m, "-1", &WorkRulesDto::signOn, -60},
+        {&WorkRulesForm::max_consecutive_days, "six", &WorkRulesDto::maxConsecutiveDays, 6},
+        {&WorkRulesForm::max_consecutive_days, " 5", &WorkRulesDto::maxConsecutiveDays, 5},
+    };
+    for (const auto& c : cases) {
+        WorkRulesForm g = work_rules_texts(r);
+        g.*c.field = c.text;
+        EXPECT_EQ(work_rules_from_form(r, g).*c.rule, c.expected) << "«" << c.text << "»";
+    }
+}
+
+TEST(ScenarioStrategies, ExactNamesElseBalanced) {
+    EXPECT_EQ(block_scenario_strategy("MinDeadhead"), "MinDeadhead");
+    EXPECT_EQ(block_scenario_strategy("economic"), "Balanced");
+    EXPECT_EQ(block_scenario_strategy(""), "Balanced");
+    EXPECT_EQ(block_scenario_strategy("NoSplit"), "Balanced");
+    EXPECT_EQ(duty_scenario_strategy("NoSplit"), "NoSplit");
+    EXPECT_EQ(duty_scenario_strategy("MinDeadhead"), "Balanced");
+    EXPECT_EQ(duty_scenario_strategy("balanced"), "Balanced");
+    std::vector<ServicePatternDto> patterns{regime(2, false), regime(3, true, "Semaine")};
+    EXPECT_EQ(board_regime(patterns)->id, id(3));
+    patterns[1].activeOnDate = false;
+    EXPECT_EQ(board_regime(patterns)->id, id(2));
+    EXPECT_EQ(board_regime({}), nullptr);
+    EXPECT_EQ(regime_label(regime(4, true)), "R4");
+    EXPECT_EQ(regime_label(regime(4, true, "Samedi")), "Samedi");
+}
+
+TEST(BlockActions, BodiesAndTextsOfEveryBlockTask) {
+    Rig h;
+    BlockBoardDto board;
+    board.patterns = {regime(2, false), regime(3, true)};
+    VehicleBlockDto b;
+    b.id = id(10);
+    b.code = "V01";
+    b.servicePatternId = id(2);
+    b.units = 2;
+    b.notes = "ancien";
+    b.depotStopId = id(20);
+    board.blocks = {b};
+    h.app.block_board = board;
+    const std::string block = "/api/vehicle-blocks/" + id(10).to_string();
+
+    // Selection fills the sheet; the save keeps the regime and the units, trims, and sends no list.
+    h.send(SelectVehicleBlock{id(10)});
+    EXPECT_EQ(h.app.block_form_notes, "ancien");
+    EXPECT_EQ(h.app.block_form_depot, id(20));
+    h.server.on("PUT", block, Reply::empty(204));
+    h.send(VehicleBlockFieldChanged{"code", "  V07 "});
+    h.send(VehicleBlockFieldChanged{"notes", "   "});
+    h.send(SelectBlockCategory{id(30)});
+    h.send(SaveVehicleBlock{});
+    EXPECT_EQ(h.body_of("PUT", block),
+              R"({"servicePatternId":")" + id(2).to_string() + R"(","code":"V07","depotStopId":")" + id(20).to_string() +
+                  R"(","notes":null,"categoryId":")" + id(30).to_string() + R"(","units":2})");
+    EXPECT_EQ(h.last_toast(), "Journée véhicule mise à jour");
+    // A selection that is not on the board sends nothing and leaves the sheet.
+    h.send(SelectVehicleBlock{id(99)});
+    EXPECT_EQ(h.app.block_form_code, "  V07 ");
+    const auto before = h.server.requests().size();
+    h.send(SaveVehicleBlock{});
+    EXPECT_EQ(h.server.requests().size(), before);
+
+    // Creation: first active regime, first depot (none here), code trimmed, field emptied.
+    h.server.on("POST", h.net + "/vehicle-blocks", Reply::json(200, R"({"id":")" + id(11).to_string() + R"(","extra":1})"));
+    h.send(NewBlockCodeChanged{"   "});
+    h.send(CreateVehicleBlock{});
+    EXPECT_EQ(h.body_of("POST", h.net + "/vehicle-blocks"),
+              R"({"servicePatternId":")" + id(3).to_string() +
+                  R"(","code":null,"depotStopId":null,"notes":null,"categoryId":null,"units":null})");
+    EXPECT_EQ(h.last_toast(), "Journée véhicule créée");
+    h.server.on("POST", h.net + "/vehicle-blocks", Reply::json(200, "{}"));
+    h.send(CreateVehicleBlock{});
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+
+    // Forced returns, assignment, deletion.
+    h.server.on("POST", block + "/force-depot", Reply::empty(204));
+    h.send(ToggleForcedDepotReturn{true, id(10), id(40)});
+    EXPECT_EQ(h.body_of("POST", block + "/force-depot"), R"({"afterTripId":")" + id(40).to_string() + R"(","forced":true})");
+    EXPECT_EQ(h.last_toast(), "Drapeau rouge activé : retour dépôt forcé");
+    h.send(ToggleForcedDepotReturn{false, id(10), id(40)});
+    EXPECT_EQ(h.last_toast(), "Retour dépôt forcé retiré");
+    h.server.on("POST", "/api/vehicle-blocks/assign", Reply::empty(204));
+    h.send(AssignTripToBlock{id(40), std::nullopt});
+    EXPECT_EQ(h.body_of("POST", "/api/vehicle-blocks/assign"), R"({"tripIds":[")" + id(40).to_string() + R"("],"blockId":null})");
+    h.app.selected_block = id(10);
+    h.server.on("DELETE", block, Reply::json(500, R"({"message":"Refus"})"));
+    h.send(DeleteVehicleBlock{id(10)});
+    EXPECT_FALSE(h.app.selected_block);  // cleared before the answer, also on failure
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+}
+
+TEST(BlockActions, ScenariosApplyTheComparedRegimeAndBatteryCheck) {
+    Rig h;
+    BlockBoardDto board;
+    board.patterns = {regime(2, true), regime(3, true)};
+    h.app.block_board = board;
+    h.server.on("POST", h.net + "/vehicle-blocks/compare",
+                Reply::json(200, R"({"trips":12,"scenarios":[{"strategy":"MinDeadhead","label":"HLP min","blocks":4}]})"));
+    h.send(CompareBlockScenarios{id(3)});
+    EXPECT_EQ(h.body_of("POST", h.net + "/vehicle-blocks/compare"),
+              R"({"servicePatternId":")" + id(3).to_string() +
+                  R"(","minLayoverSeconds":300,"depotStopId":null,"lineIds":null,"batteryVehicleId":null,"strategy":null})");
+    ASSERT_TRUE(h.app.block_scenarios);
+    EXPECT_EQ(h.app.blocks_screen->block_scenarios_regime, id(3));
+    // A comparison of another network is dropped.
+    h.send(BlockScenariosLoaded{id(7), id(2), BlockCompareResultDto{}});
+    EXPECT_EQ(h.app.block_scenarios->trips, 12);
+    // A failed comparison keeps the old one.
+    h.server.on("POST", h.net + "/vehicle-blocks/compare", Reply::json(200, R"({"trips":1,"trips":2})"));
+    h.send(CompareBlockScenarios{id(2)});
+    EXPECT_EQ(h.app.block_scenarios->trips, 12);
+    EXPECT_NE(h.last_toast().find("duplicate field `trips`"), std::string::npos);
+
+    h.server.on("POST", h.net + "/vehicle-blocks/auto", Reply::json(200, R"({"message":"4 voitures"})"));
+    h.send(GenerateVehicleBlocks{"MinDeadhead", id(3)});
+    EXPECT_EQ(h.body_of("POST", h.net + "/vehicle-blocks/auto"),
+              R"({"servicePatternId":")" + id(3).to_string() +
+                  R"(","minLayoverSeconds":300,"depotStopId":null,"lineIds":null,"batteryVehicleId":null,"strategy":"MinDeadhead"})");
+    EXPECT_EQ(h.last_toast(), "4 voitures");
+    EXPECT_FALSE(h.app.block_scenarios);
+    EXPECT_FALSE(h.app.blocks_screen->block_scenarios_regime);
+
+    h.server.on("POST", h.net + "/vehicle-blocks/from-import", Reply::json(200, R"({"message":"repris"})"));
+    h.send(BlocksFromImport{});
+    EXPECT_EQ(h.last_toast(), "repris");
+    EXPECT_EQ(h.body_of("POST", h.net + "/vehicle-blocks/from-import"), "");
+
+    h.server.on("POST", h.net + "/road-matrix", Reply::json(200, R"({"message":"Matrice : 42 paires","failed":-1})"));
+    h.send(ComputeRoadMatrix{false});
+    EXPECT_TRUE(h.sent("POST " + h.net + "/road-matrix?refresh=false"));
+    ASSERT_GE(h.app.toasts.size(), 2u);
+    EXPECT_EQ(h.app.toasts[h.app.toasts.size() - 2].text, "Calcul de la matrice routière haut-le-pied…");
+    EXPECT_EQ(h.last_toast(), "Matrice : 42 paires");
+
+    // Battery: the second regime alone is active; without a board only the vehicle is kept.
+    h.app.block_board->patterns[0].activeOnDate = false;
+    const std::string energy = h.net + "/vehicle-blocks/energy";
+    h.server.on("GET", energy, Reply::json(200, R"({"rangeKm":250,"blocks":[]})"));
+    h.send(CheckBlockEnergy{id(60)});
+    EXPECT_TRUE(h.sent("GET " + energy + "?patternId=" + id(3).to_string() + "&vehicleId=" + id(60).to_string()));
+    ASSERT_TRUE(h.app.energy_board);
+    EXPECT_EQ(h.app.energy_board->rangeKm, 250.0);
+    h.app.block_board.reset();
+    const auto before = h.server.requests().size();
+    h.send(CheckBlockEnergy{id(61)});
+    EXPECT_EQ(h.app.energy_vehicle_id, id(61));
+    EXPECT_EQ(h.server.requests().size(), before);
+}
+
+TEST(DutyActions, BodiesTextsReliefsAndWorkRulesSave) {
+    Rig h;
+    DutyBoardDto board;
+    board.patterns = {regime(2, false), regime(3, false)};
+    DutyDto d;
+    d.id = id(10);
+    d.code = "S01";
+    d.notes = "note";
+    d.servicePatternId = id(3);
+    board.duties = {d};
+    board.rules = WorkRulesDto{46800, 36000, 16200, 1800, 600, 600, 600, 5400, 39600, 6, 172800, 302400};
+    h.app.duty_board = board;
+
+    h.send(SelectDriverDuty{id(10)});
+    EXPECT_EQ(h.app.duty_form_code, "S01");
+    EXPECT_EQ(h.app.duty_form_notes, "note");
+    h.send(DutyFieldChanged{"code", "   "});
+    h.send(SaveDriverDuty{});
+    EXPECT_EQ(h.last_toast(), "Le code du service ne peut pas être vide.");
+    EXPECT_EQ(h.app.duty_form_code, "   ");
+    const std::string duty = "/api/driver-duties/" + id(10).to_string();
+    h.server.on("PUT", duty, Reply::text(200, "pas du JSON"));
+    h.send(DutyFieldChanged{"code", " S02 "});
+    h.send(DutyFieldChanged{"notes", " "});
+    h.send(SaveDriverDuty{});
+    EXPECT_EQ(h.body_of("PUT", duty), R"({"servicePatternId":")" + id(3).to_string() + R"(","code":"S02","notes":null})");
+    EXPECT_EQ(h.last_toast(), "Service conducteur mis à jour");
+    h.send(SelectDriverDuty{std::nullopt});
+    EXPECT_EQ(h.app.duty_form_code, "");
+
+    // Creation in the first regime when none is active; the code field is emptied.
+    h.server.on("POST", h.net + "/driver-duties", Reply::json(200, ""));
+    h.send(NewDutyCodeChanged{" S09 "});
+    h.send(CreateDriverDuty{});
+    EXPECT_EQ(h.body_of("POST", h.net + "/driver-duties"), R"({"servicePatternId":")" + id(2).to_string() + R"(","code":"S09","notes":null})");
+    EXPECT_EQ(h.app.new_duty_code, "");
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);  // empty reply: no id
+
+    h.server.on("POST", "/api/driver-duties/assign", Reply::empty(204));
+    h.send(AssignTripToDuty{id(40), id(10)});
+    EXPECT_EQ(h.body_of("POST", "/api/driver-duties/assign"),
+              R"({"tripIds":[")" + id(40).to_string() + R"("],"dutyId":")" + id(10).to_string() + R"("})");
+    EXPECT_EQ(h.last_toast(), "Habillage mis à jour");
+
+    // Reliefs: the trip travels with the answer; a choice closes the block before the answer.
+    const std::string relief = "/api/driver-duties/reliefs/" + id(40).to_string();
+    h.server.on("GET", relief, Reply::json(200, R"({"trip":"Course 12","current":3,"stops":[{"name":"Mairie","stop":3,"time":90600,"isReliefPoint":true}]})"));
+    h.send(LoadTripReliefs{id(40)});
+    ASSERT_TRUE(h.app.relief_choice);
+    EXPECT_EQ(h.app.relief_choice->first, id(40));
+    EXPECT_EQ(h.app.relief_choice->second.current, 3);
+    h.server.on("PUT", relief, Reply::empty(204));
+    h.send(SaveTripRelief{id(40), std::nullopt});
+    EXPECT_FALSE(h.app.relief_choice);
+    EXPECT_EQ(h.body_of("PUT", relief), R"({"stop":null})");
+    h.send(SaveTripRelief{id(40), -3});
+    EXPECT_EQ(h.body_of("PUT", relief), R"({"stop":-3})");
+    EXPECT_EQ(h.last_toast(), "Relève en cours de course enregistrée");
+    h.server.on("GET", relief, Reply::json(200, R"({"current":2.5})"));
+    h.send(LoadTripReliefs{id(40)});
+    EXPECT_FALSE(h.app.relief_choice);
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+
+    // Automatic building and scenarios, applied to the compared regime.
+    h.server.on("POST", h.net + "/driver-duties/compare",
+                Reply::json(200, R"({"scenarios":[{"strategy":"NoSplit","label":"Sans coupure","duties":9}]})"));
+    h.send(CompareDutyScenarios{id(3)});
+    EXPECT_EQ(h.body_of("POST", h.net + "/driver-duties/compare"),
+              R"({"servicePatternId":")" + id(3).to_string() + R"(","allowSplit":true,"strategy":null})");
+    EXPECT_EQ(h.app.blocks_screen->duty_scenarios_regime, id(3));
+    h.server.on("POST", h.net + "/driver-duties/auto", Reply::json(200, "{}"));
+    h.send(GenerateDriverDuties{"NoSplit", id(3)});
+    EXPECT_EQ(h.body_of("POST", h.net + "/driver-duties/auto"),
+              R"({"servicePatternId":")" + id(3).to_string() + R"(","allowSplit":false,"strategy":"NoSplit"})");
+    EXPECT_FALSE(h.app.duty_scenarios);
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Success);
+
+    // Work rules: a load rewrites the form; a save sends the twelve keys with the typed changes.
+    h.app.screen = Screen::DriverDuties;
+    h.server.on("GET", h.net + "/driver-duties",
+                Reply::json(200, R"({"duties":[],"rules":{"maxAmplitude":46800,"maxWork":36000,"maxContinuousDriving":16200,"minBreak":1800,"breakRequiredAfter":600,"signOn":600,"signOff":600,"minSplit":5400,"minDailyRest":39600,"maxConsecutiveDays":6,"maxWeekWork":172800,"fortnightBase":302400}})"));
+    h.send(WorkRuleFieldChanged{"max_work_h", "9"});
+    h.send(WorkRuleFieldChanged{"unknown", "9"});
+    h.send(ReloadScreen{});
+    EXPECT_EQ(h.app.work_rules_form.max_work_h, "10.0");
+    h.send(WorkRuleFieldChanged{"sign_on_m", "-1"});
+    h.send(WorkRuleFieldChanged{"max_amplitude_h", "12,5"});
+    h.server.on("PUT", "/api/work-rules", Reply::json(200, "{}"));
+    h.send(SaveWorkRules{});
+    EXPECT_EQ(h.body_of("PUT", "/api/work-rules"),
+              R"({"maxAmplitude":45000,"maxWork":36000,"maxContinuousDriving":16200,"minBreak":1800,"breakRequiredAfter":600,"signOn":-60,"signOff":600,"minSplit":5400,"minDailyRest":39600,"maxConsecutiveDays":6,"maxWeekWork":172800,"fortnightBase":302400})");
+}
+
+TEST(DutyActions, NothingWithoutSessionOrNetwork) {
+    Harness h;
+    h.app.duty_board = DutyBoardDto{};
+    h.app.duty_board->patterns = {regime(2, true)};
+    h.send(CreateDriverDuty{});
+    h.send(CompareDutyScenarios{id(2)});
+    h.send(SaveWorkRules{});
+    h.send(CheckBlockEnergy{id(5)});
+    EXPECT_EQ(h.app.energy_vehicle_id, id(5));
+    for (const auto& r : h.server.requests()) EXPECT_EQ(r.path.find("/api/networks/"), std::string::npos) << r.target;
+    EXPECT_TRUE(h.app.toasts.empty());
+}
+
+}  // namespace
+}  // namespace melvora::app
