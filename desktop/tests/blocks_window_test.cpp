@@ -109,7 +109,7 @@ TEST(BlocksWindow, BoardAutomaticRunScenariosAndPanelsInBothThemes) {
     // Clicks the point in the window and hands the mirror what the same click gives in its view.
     auto click_both = [&](ui::Point at) {
         ViewTester page(mirror.app().view(), size);
-        settled_capture(w->id, 10.0);
+        settled_capture(w->id, 10.0, 2);
         EXPECT_TRUE(click(at));
         for (const Message& m : ViewTester::of<Message>(page.click(at))) mirror.send(m);
     };

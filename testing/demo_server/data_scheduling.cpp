@@ -53,8 +53,8 @@ VehicleBlockDto finish_block(const Network& net, VehicleBlockDto b) {
     if (!b.trips.empty()) {
         b.start = b.trips.front().start;
         b.end = b.trips.back().end;
-        b.pullOut = b.start - kDepotRun;
-        b.pullIn = b.end + kDepotRun;
+        b.pullOut = kDepotRun;
+        b.pullIn = kDepotRun;
     }
     b.deadheadSeconds = 2 * kDepotRun;
     b.deadheadKm = 9.4;

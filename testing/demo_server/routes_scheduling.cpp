@@ -42,7 +42,7 @@ std::int32_t peak(const std::vector<VehicleBlockDto>& blocks) {
     std::int32_t best = 0;
     for (int t = 5 * 3600; t < 23 * 3600; t += 900) {
         std::int32_t n = 0;
-        for (const auto& b : blocks) n += b.pullOut <= t && t <= b.pullIn ? 1 : 0;
+        for (const auto& b : blocks) n += b.start - b.pullOut <= t && t <= b.end + b.pullIn ? 1 : 0;
         best = std::max(best, n);
     }
     return best;
@@ -65,6 +65,8 @@ BlockBoardDto block_board(const Network& net, const ServicePatternDto& pattern, 
         if (t.trip.servicePatternId == pattern.id && !in_blocks(net, t.trip.id) && (!line || t.lineId == *line))
             board.unassigned.push_back(block_trip(net, t));
     board.patterns = net.patterns;
+    // The board shows the regime running that day.
+    for (auto& p : board.patterns) p.activeOnDate = p.id == pattern.id;
     for (const auto& s : net.stops)
         if (s.kind == 2) board.depots.push_back({s.id, s.name});
     board.peakVehicles = peak(board.blocks);
@@ -84,6 +86,7 @@ DutyBoardDto duty_board(World& w, const Network& net, const ServicePatternDto& p
     for (const auto& t : net.trips)
         if (t.trip.servicePatternId == pattern.id && !in_blocks(net, t.trip.id)) ++board.withoutBlock;
     board.patterns = net.patterns;
+    for (auto& p : board.patterns) p.activeOnDate = p.id == pattern.id;
     board.rules = *json::decode<WorkRulesDto>(json::encode(w.singletons.at("work-rules")));
     return board;
 }

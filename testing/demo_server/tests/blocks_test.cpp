@@ -36,7 +36,9 @@ TEST(DemoBlocks, AnomalyCodesForcedReturnsAndDepot) {
     bool deadhead = false;
     for (const auto& b : board->blocks)
         for (const auto& l : b.links) {
-            if (l.issue) EXPECT_NE(std::find(known.begin(), known.end(), *l.issue), known.end()) << *l.issue;
+            if (l.issue) {
+                EXPECT_NE(std::find(known.begin(), known.end(), *l.issue), known.end()) << *l.issue;
+            }
             deadhead = deadhead || l.deadhead > 0;
         }
     EXPECT_TRUE(deadhead) << "no link runs empty";

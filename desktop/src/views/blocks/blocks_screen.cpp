@@ -219,7 +219,8 @@ ui::Element block_form(const app::App& app, const BlockBoardDto& board, const Ui
                                   .padding({8, 10, 8, 10})
                                   .on_input([](std::string s) { return Message{app::VehicleBlockFieldChanged{"code", std::move(s)}}; })
                                   .style(theme::text_input_style(p)))
-                       .spacing(4),
+                       .spacing(4)
+                       .width(Fill),
                    ui::row(ui::column(block_text("Dépôt", 11, p.text_muted), pick(depot_labels, depot_shown, depot_ids, true))
                                .spacing(4)
                                .width(Fill),
@@ -227,14 +228,16 @@ ui::Element block_form(const app::App& app, const BlockBoardDto& board, const Ui
                                       pick(cat_labels, cat_shown, cat_ids, false))
                                .spacing(4)
                                .width(Fill))
-                       .spacing(6),
+                       .spacing(6)
+                       .width(Fill),
                    ui::column(field_label("Notes", p),
                               text_field("Car 55 pl. · PMR · recharge midi…", app.block_form_notes)
                                   .size(13)
                                   .padding({8, 10, 8, 10})
                                   .on_input([](std::string s) { return Message{app::VehicleBlockFieldChanged{"notes", std::move(s)}}; })
                                   .style(theme::text_input_style(p)))
-                       .spacing(4),
+                       .spacing(4)
+                       .width(Fill),
                    text_button("Enregistrer la voiture", 11, Message{app::SaveVehicleBlock{}}, theme::primary_button_style(p),
                                p.on_accent, {6, 10, 6, 10}))
             .spacing(6)

@@ -185,13 +185,8 @@ ui::Element relief_block(const std::pair<Uuid, TripReliefDto>& choice, const UiP
 
 ui::Element duty_panel(const app::App& app, const DutyBoardDto& board, const DutyDto& d, const UiPalette& p) {
     ui::Column col = ui::column().spacing(8).width(Fill);
-    col.push(ui::row(ui::column(block_text("Service " + d.code, 15, p.text),
-                                block_text(text::format_hhmm(d.signOn) + " – " + text::format_hhmm(d.signOff) + "  ·  Travail " +
-                                               text::format_duration_hm(d.workSeconds) + " · Conduite " +
-                                               text::format_duration_hm(d.drivingSeconds),
-                                           11, p.text_muted))
-                         .spacing(2)
-                         .width(Fill),
+    // The times under the title row, so that a long line never pushes the row's buttons out.
+    col.push(ui::row(ui::container(block_text("Service " + d.code, 15, p.text)).width(Fill),
                      text_button("Suppr.", 10,
                                  Message{app::AskConfirm{app::confirm_delete(
                                      "Supprimer le service conducteur " + d.code + " ?",
@@ -201,6 +196,9 @@ ui::Element duty_panel(const app::App& app, const DutyBoardDto& board, const Dut
                      stepper(app::PanelId::DutiesRight, Message{app::SelectDriverDuty{std::nullopt}}, p))
                  .spacing(5)
                  .align_y(Alignment::Center));
+    col.push(block_text(text::format_hhmm(d.signOn) + " – " + text::format_hhmm(d.signOff) + "  ·  Travail " +
+                            text::format_duration_hm(d.workSeconds) + " · Conduite " + text::format_duration_hm(d.drivingSeconds),
+                        11, p.text_muted));
     col.push(ui::container(
                  ui::column(block_text("RENOMMER / NOTES DU SERVICE", 9, p.accent),
                             ui::row(text_field("Code service (ex. S01)…", app.duty_form_code)
