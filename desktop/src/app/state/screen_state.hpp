@@ -33,6 +33,7 @@ struct MapScreenState;
 struct DayScreenState;
 struct RecordsScreenState;
 struct GraphScreenState;
+struct SettingsScreenState;
 
 /// The map viewport: centre in normalised Web-Mercator coordinates (0 to 1), fractional zoom,
 /// and the last canvas size reported with a camera change.
@@ -553,6 +554,7 @@ struct ScreenState {
     // Settings.
     EstablishmentForm establishment_form;
     VehicleCategoryForm vehicle_category_form;
+    ScreenBox<SettingsScreenState> settings_screen;
 };
 
 }  // namespace melvora::app
