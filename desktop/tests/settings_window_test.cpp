@@ -136,13 +136,14 @@ public:
         return true;
     }
 
-    ::testing::AssertionResult press(std::string_view label) {
+    /// Presses the button labelled `label`; `settle` waits for the window to show the result.
+    ::testing::AssertionResult press(std::string_view label, bool settle = true) {
         ViewTester t = page();
         const auto b = button_starting(t, label);
         if (!b) return ::testing::AssertionFailure() << "no button " << label;
         if (!b->enabled) return ::testing::AssertionFailure() << "button " << label << " is disabled";
         if (!click_both(t, centre(b->bounds))) return ::testing::AssertionFailure() << "click failed";
-        settled_capture(window_->id, 5.0);
+        if (settle) settled_capture(window_->id, 5.0);
         return ::testing::AssertionSuccess();
     }
 
@@ -261,7 +262,7 @@ TEST(SettingsWindow, EveryTabACategorySavedBothThemesThenLogout) {
     // Every tab, in the dark theme (the program's default), then in the light one.
     for (const char* theme : {"dark", "light"}) {
         for (std::size_t i = 0; i < views::kSettingsTabLabels.size(); ++i) {
-            ASSERT_TRUE(s.press(views::kSettingsTabLabels[i]));
+            ASSERT_TRUE(s.press(views::kSettingsTabLabels[i], false));  // the shot waits for the window
             s.shot(std::string(kSlugs[i]) + "-" + theme);
         }
         if (std::string_view(theme) == "dark") {
