@@ -61,7 +61,7 @@ ui::Element accounts_tab_view(const app::App& app, const UiPalette& p) {
     const bool editing = f.editing_id.has_value();
     std::vector<std::string> labels(kRoleLabels.begin(), kRoleLabels.end());
     std::vector<ui::Element> body;
-    body.push_back(field_line(settings_field("Identifiant de connexion *", "prenom.nom", f.get("username"),
+    body.push_back(field_line(settings_field("Identifiant de connexion *", "c.durand", f.get("username"),
                                              app::field_text<F>("username"), p),
                               settings_field("Nom affiché *", "Camille Durand", f.get("display_name"),
                                              app::field_text<F>("display_name"), p)));
