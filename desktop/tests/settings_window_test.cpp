@@ -1,6 +1,6 @@
 // End to end: the built program under a display (Xvfb in CI) against the demo server, on the
 // "Paramètres" screen. It opens every tab, creates a vehicle category (the server must have
-// it and the list must show it), captures every tab in the dark and in the light theme
+// it and the list must show it), captures every tab (the new category in its list) in the dark and in the light theme
 // (screens/settings-*.png), then logs out from the general tab: the server sees the leave
 // notice and the logout, and the window is back on the login screen.
 //
@@ -240,7 +240,7 @@ TEST(SettingsWindow, EveryTabACategorySavedBothThemesThenLogout) {
 
     // A vehicle category, created from its tab.
     ASSERT_TRUE(s.press("Catégories véh."));
-    ASSERT_TRUE(s.press("Nouvelle catég."));
+    ASSERT_TRUE(s.press("Nouvelle catég.", false));  // the form keeps its place
     ASSERT_TRUE(s.type("STD-12", "MID-W"));
     ASSERT_TRUE(s.type("Autocar Grand Tourisme 55 pl.", kCategory));
     ASSERT_TRUE(s.type("55", "29"));
@@ -256,7 +256,6 @@ TEST(SettingsWindow, EveryTabACategorySavedBothThemesThenLogout) {
     EXPECT_EQ(made->seats, 29);
     EXPECT_EQ(made->pricePerKm, 1.65);
     EXPECT_EQ(s.mirror().app().vehicle_category_form.editing_id, made->id) << "the form did not take the id of the reply";
-    s.shot("category-saved");
     s.expect_clean("the category", server_log);
 
     // Every tab, in the dark theme (the program's default), then in the light one.
