@@ -209,13 +209,13 @@ TEST(Audit, TabLoadsOnlyWhileTheJournalIsEmpty) {
     SettingsHarness h;
     h.server.on("GET", "/api/audit", Reply::json(200, "[]"));
     std::size_t from = h.mark();
-    h.send(SelectSettingsTab{SettingsTab::Audit});
-    EXPECT_EQ(h.app.settings_tab, SettingsTab::Audit);
+    h.send(SelectSettingsTab{SettingsTab::AuditLog});
+    EXPECT_EQ(h.app.settings_tab, SettingsTab::AuditLog);
     EXPECT_EQ(h.targets(from), std::vector<std::string>{"GET /api/audit?days=30"});
     // An empty journal loads again at the next visit, now with entries.
     h.server.on("GET", "/api/audit", Reply::json(200, kAuditEntries));
     from = h.mark();
-    h.send(SelectSettingsTab{SettingsTab::Audit});
+    h.send(SelectSettingsTab{SettingsTab::AuditLog});
     EXPECT_EQ(h.targets(from).size(), 1u);
     ASSERT_EQ(h.app.audit_entries.size(), 2u);
     EXPECT_EQ(h.app.audit_entries[0].subject, "Ligne 12");
@@ -223,17 +223,17 @@ TEST(Audit, TabLoadsOnlyWhileTheJournalIsEmpty) {
     // Held entries: other tabs and later visits ask nothing.
     from = h.mark();
     h.send(SelectSettingsTab{SettingsTab::Accounts});
-    h.send(SelectSettingsTab{SettingsTab::Audit});
+    h.send(SelectSettingsTab{SettingsTab::AuditLog});
     EXPECT_TRUE(h.targets(from).empty());
-    EXPECT_EQ(h.app.settings_tab, SettingsTab::Audit);
+    EXPECT_EQ(h.app.settings_tab, SettingsTab::AuditLog);
 }
 
 TEST(Audit, WithoutSessionNothingIsAsked) {
     Harness h;
     const std::size_t from = h.server.requests().size();
-    h.send(SelectSettingsTab{SettingsTab::Audit});
+    h.send(SelectSettingsTab{SettingsTab::AuditLog});
     h.send(LoadAuditLog{});
-    EXPECT_EQ(h.app.settings_tab, SettingsTab::Audit);
+    EXPECT_EQ(h.app.settings_tab, SettingsTab::AuditLog);
     EXPECT_TRUE(h.targets(from).empty());
 }
 

@@ -77,6 +77,7 @@ void build_accounts(World& w) {
     app.roadSheet = true;
     app.payroll = false;
     app.helpContact = "Régulation : 04 66 10 20 39";
+    app.varonquelleCode = "VDB-4810";
     w.singletons["driver-app-settings"] = World::to_value(app);
 
     WorkRulesDto rules;

@@ -122,15 +122,15 @@ void build_operations(World& w) {
         const char* subject;
     };
     const std::vector<A> audit = {
-        {0, 6 * 3600 + 41 * 60, "demo", "Update", "OperationalDayNote", "Note du jour"},
+        {0, 6 * 3600 + 41 * 60, "demo", "Updated", "OperationalDayNote", "Note du jour"},
         {0, 6 * 3600 + 12 * 60, "s.marcillac", "Login", "User", "Connexion"},
-        {-1, 17 * 3600 + 25 * 60, "s.marcillac", "Update", "Incident", "Car 107 : voyant moteur"},
-        {-1, 15 * 3600, "demo", "Create", "Quote", "Sortie scolaire au planétarium"},
-        {-2, 10 * 3600 + 5 * 60, "r.teissier", "Update", "Trip", "Ligne 3 · course 312"},
-        {-3, 9 * 3600, "demo", "Create", "Invoice", "Facture du mois"},
-        {-5, 11 * 3600 + 30 * 60, "r.teissier", "Delete", "Segment", "Ancienne navette du marché"},
-        {-8, 14 * 3600, "demo", "Update", "Driver", "Fiche conducteur"},
-        {-12, 8 * 3600, "demo", "Create", "Network", "Réseau Brenne Bus 2027 (projet)"},
+        {-1, 17 * 3600 + 25 * 60, "s.marcillac", "Updated", "Incident", "Car 107 : voyant moteur"},
+        {-1, 15 * 3600, "demo", "Created", "Quote", "Sortie scolaire au planétarium"},
+        {-2, 10 * 3600 + 5 * 60, "r.teissier", "Updated", "Trip", "Ligne 3 · course 312"},
+        {-3, 9 * 3600, "demo", "Created", "Invoice", "Facture du mois"},
+        {-5, 11 * 3600 + 30 * 60, "r.teissier", "Deleted", "Segment", "Ancienne navette du marché"},
+        {-8, 14 * 3600, "demo", "Updated", "Driver", "Fiche conducteur"},
+        {-12, 8 * 3600, "demo", "Created", "Network", "Réseau Brenne Bus 2027 (projet)"},
     };
     json::Value::Array journal;
     for (const auto& a : audit) {
@@ -141,7 +141,7 @@ void build_operations(World& w) {
         e.entityType = a.type;
         e.entityId = w.new_id();
         e.subject = a.subject;
-        if (std::string(a.action) == "Update") e.changes = "2 champs modifiés";
+        if (std::string(a.action) == "Updated") e.changes = "2 champs modifiés";
         journal.push_back(World::to_value(e));
     }
     w.singletons["audit"] = std::move(journal);

@@ -83,12 +83,17 @@ struct CreateDriverAccounts {};
 struct ResetDriverAccount {
     Uuid id;
 };
+/// The accounts issued by a creation or a reset, with their temporary passwords.
 struct DriverAccountsDone {
-    api::ApiResult<DriverCredentialsDto> result;
+    api::ApiResult<std::vector<DriverCredentialsDto>> result;
 };
 struct DownloadWelcomeSheets {};
+/// The welcome sheets' PDF; written only while the session that asked for it lasts.
+struct WelcomeSheetsDownloaded {
+    api::ApiResult<DownloadedFile> result;
+};
 
-/// The 31 messages of this group, in declaration order.
+/// The 32 messages of this group, in declaration order.
 using SettingsMessage = std::variant<
     SelectSettingsTab,
     SettingsDataLoaded,
@@ -120,7 +125,8 @@ using SettingsMessage = std::variant<
     CreateDriverAccounts,
     ResetDriverAccount,
     DriverAccountsDone,
-    DownloadWelcomeSheets>;
+    DownloadWelcomeSheets,
+    WelcomeSheetsDownloaded>;
 
 template <class T>
     requires is_alternative_v<T, SettingsMessage>

@@ -19,6 +19,8 @@ public:
     [[nodiscard]] virtual ui::Theme theme() = 0;
     [[nodiscard]] virtual float scale_factor() = 0;
     [[nodiscard]] virtual Subscription subscription() = 0;
+    /// The event loop has ended; the last chance to clean up before the process ends.
+    virtual void closing() {}
 };
 
 /// Adapts a state record with `update(Message) -> Task`, `view() const`, `title() const`,
@@ -37,6 +39,9 @@ public:
     ui::Theme theme() override { return state_.theme(); }
     float scale_factor() override { return state_.scale_factor(); }
     Subscription subscription() override { return state_.subscription(); }
+    void closing() override {
+        if constexpr (requires { state_.closing(); }) state_.closing();
+    }
 
 private:
     State& state_;

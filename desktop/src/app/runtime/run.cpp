@@ -86,6 +86,7 @@ RunOutcome run(Application& app, Task first, const Settings& settings, const Win
         }
     }
     outcome.frames = window->frames_drawn();
+    app.closing();
     if (runtime.busy()) {
         // A job still waits on the network: leave now rather than keep a closed window's process
         // alive until its time-out. Settings are saved as they change, so nothing is lost.

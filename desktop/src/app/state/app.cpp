@@ -8,6 +8,8 @@
 #include "app/runtime/focus.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/session_tasks.hpp"
+#include "app/tasks/settings_tasks.hpp"
+#include "app/state/settings_state.hpp"
 
 namespace melvora::app {
 
@@ -201,7 +203,14 @@ void App::end_session() {
     }
     for (auto& credentials : driver_credentials) credentials.password.assign(credentials.password.size(), '\0');
     driver_credentials.clear();
+    if (settings_screen->welcome_sheets_asked) {
+        if (auto why = discard_welcome_sheets()) log(LogLevel::Warn, "melvora_desktop", "welcome sheets kept: " + *why);
+    }
     pending_confirmation.reset();
+}
+
+void App::closing() {
+    if (auto why = discard_welcome_sheets()) log(LogLevel::Warn, "melvora_desktop", "welcome sheets kept: " + *why);
 }
 
 void App::handle_api_error(api::ApiError error) {

@@ -208,6 +208,8 @@ struct App : ScreenState {
     void expire_toasts();
     /// Ends the session locally: client, user and every secret are dropped at once.
     void end_session();
+    /// The window closes: files holding secrets leave the temporary folder.
+    void closing();
     /// The key a load of the current selection carries.
     [[nodiscard]] LoadKey current_key() const;
     /// Screens back to their start values (login as another user or on another server).

@@ -9,6 +9,7 @@
 #include "app/state/map_state.hpp"
 #include "app/state/records_state.hpp"
 #include "app/state/screen_box_impl.hpp"
+#include "app/state/settings_state.hpp"
 
 namespace melvora::app {
 
@@ -17,5 +18,6 @@ template class ScreenBox<DayScreenState>;
 template class ScreenBox<RecordsScreenState>;
 template class ScreenBox<GraphScreenState>;
 template class ScreenBox<BlocksScreenState>;
+template class ScreenBox<SettingsScreenState>;
 
 }  // namespace melvora::app

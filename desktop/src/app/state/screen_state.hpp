@@ -34,6 +34,7 @@ struct DayScreenState;
 struct RecordsScreenState;
 struct GraphScreenState;
 struct BlocksScreenState;
+struct SettingsScreenState;
 
 /// The map viewport: centre in normalised Web-Mercator coordinates (0 to 1), fractional zoom,
 /// and the last canvas size reported with a camera change.
@@ -555,6 +556,7 @@ struct ScreenState {
     // Settings.
     EstablishmentForm establishment_form;
     VehicleCategoryForm vehicle_category_form;
+    ScreenBox<SettingsScreenState> settings_screen;
 };
 
 }  // namespace melvora::app

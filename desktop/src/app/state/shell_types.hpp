@@ -76,7 +76,7 @@ enum class PlanningBoardMode : std::uint8_t { ByDriver, ByVehicle };
 /// Tabs of the day-planning, pre-payroll and settings screens; the first is the start value.
 enum class DayPlanningTab : std::uint8_t { Board, Counters, Actuals, Incidents, Chains, Unavailabilities, Requests, Pta, Messages };
 enum class PayrollTab : std::uint8_t { Month, Year, LeaveBalances, Rules };
-enum class SettingsTab : std::uint8_t { General, Establishments, Categories, Accounts, DriverApp, Audit };
+enum class SettingsTab : std::uint8_t { General, Establishments, VehicleCategories, Accounts, DriverApp, AuditLog, Password };
 
 /// Base layers of the network map.
 enum class Basemap : std::uint8_t { OsmDark, Osm, IgnPlan, IgnOrtho, Esri, Google, None };

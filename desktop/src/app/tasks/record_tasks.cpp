@@ -12,6 +12,7 @@
 #include "app/message/records.hpp"
 #include "app/message/results.hpp"
 #include "app/tasks/screen_tasks.hpp"
+#include "app/tasks/settings_tasks.hpp"
 #include "app/tasks/task_log.hpp"
 #include "platform/platform.hpp"
 #include "records/operations_replies.hpp"
@@ -61,6 +62,15 @@ Task task_save_quote(Client c, Quote record, bool existing) {
 }
 Task task_save_segment(Client c, Segment record, bool existing) {
     return save_record("task_save_segment", std::move(c), "segments", std::move(record), existing, "Segment enregistré");
+}
+
+Task task_save_establishment(Client c, Establishment record, bool existing) {
+    return save_record("task_save_establishment", std::move(c), "establishments", std::move(record), existing,
+                       "Établissement enregistré");
+}
+Task task_save_vehicle_category(Client c, VehicleCategory record, bool existing) {
+    return save_record("task_save_vehicle_category", std::move(c), "vehicle-categories", std::move(record), existing,
+                       "Catégorie de véhicule enregistrée");
 }
 
 Task task_delete_record(Client c, std::string resource, Uuid id, std::string text) {
@@ -134,19 +144,24 @@ Task task_send_invoice_reminder(Client c, Uuid invoice_id) {
 }
 
 Task task_save_user(Client c, UserInput input, std::optional<Uuid> id) {
-    return job("task_save_user", [c = std::move(c), input = std::move(input), id]() -> Message {
+    return job("task_save_user", [c = std::move(c), input = std::move(input), id]() mutable -> Message {
+        const std::string text = "Compte utilisateur enregistré";
+        auto done = [&](api::ApiResult<Uuid> r) {
+            if (input.password) wipe_secret(*input.password);
+            return RecordSaved{"users", text, std::move(r)};
+        };
         if (!id) {
             auto created = api::api_create_user(*c, input);
-            if (!created) return TaskDone{failure(std::move(created).error())};
-            return TaskDone{std::string("Compte utilisateur enregistré")};
+            if (!created) return done(failure(std::move(created).error()));
+            return done(created->id);
         }
         auto updated = api::api_update_user(*c, *id, input);
-        if (!updated) return TaskDone{failure(std::move(updated).error())};
+        if (!updated) return done(failure(std::move(updated).error()));
         if (input.password) {
             auto changed = api::api_set_user_password(*c, *id, *input.password);
-            if (!changed) return TaskDone{failure(std::move(changed).error())};
+            if (!changed) return done(failure(std::move(changed).error()));
         }
-        return TaskDone{std::string("Compte utilisateur enregistré")};
+        return done(*id);
     });
 }
 

@@ -33,6 +33,8 @@ namespace melvora::app {
 [[nodiscard]] Task task_save_contract(Client c, ServiceContract record, bool existing);
 [[nodiscard]] Task task_save_quote(Client c, Quote record, bool existing);
 [[nodiscard]] Task task_save_segment(Client c, Segment record, bool existing);
+[[nodiscard]] Task task_save_establishment(Client c, Establishment record, bool existing);
+[[nodiscard]] Task task_save_vehicle_category(Client c, VehicleCategory record, bool existing);
 
 /// DELETE "api/{resource}/{id}"; answers `TaskDone` with `text`.
 [[nodiscard]] Task task_delete_record(Client c, std::string resource, Uuid id, std::string text);
@@ -97,9 +99,11 @@ struct LeaveBalanceInput {
 /// `TaskDone` with "Règles de primes et de congés enregistrées" or the first error.
 [[nodiscard]] Task task_save_payroll_rules(Client c, AllowanceRulesDto allowances, LeaveRulesDto leave);
 
-/// POST "api/users" without `id`, else PUT "api/users/{id}" and then, when a password is given,
-/// PUT "api/users/{id}/password" with the same id; answers `TaskDone` with "Compte utilisateur
-/// enregistré" or the first error (a failed password change leaves the update in place).
+/// POST "api/users" without `id` (the password travels in the body), else PUT "api/users/{id}"
+/// and then, when a password is given, PUT "api/users/{id}/password" with the same id; answers
+/// `RecordSaved` for "users" with "Compte utilisateur enregistré" and the account's id (the
+/// created one read from the reply), or the first error (a failed password change leaves the
+/// update in place). The passwords the task holds are wiped once sent.
 [[nodiscard]] Task task_save_user(Client c, UserInput input, std::optional<Uuid> id);
 /// DELETE "api/users/{id}"; answers `TaskDone` with "Compte supprimé".
 [[nodiscard]] Task task_delete_user(Client c, Uuid id);

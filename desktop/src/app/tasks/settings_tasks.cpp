@@ -7,8 +7,10 @@
 
 #include "api/calls.hpp"
 #include "api/endpoints/paths.hpp"
+#include "app/tasks/record_tasks.hpp"
 #include "app/tasks/task_log.hpp"
 #include "json/codec.hpp"
+#include "platform/platform.hpp"
 #include "util/dates.hpp"
 
 namespace melvora::app {
@@ -29,6 +31,28 @@ struct PasswordChange {
         };
     }
 };
+
+/// The drivers a creation or a reset is for; none means every active driver without an account.
+struct DriverIdsInput {
+    std::optional<std::vector<Uuid>> driverIds;
+
+    static constexpr std::string_view json_name = "DriverIdsInput";
+    static constexpr auto json_fields() { return std::tuple{json::field("driverIds", &DriverIdsInput::driverIds)}; }
+};
+
+/// The issued accounts the server prints one welcome sheet for.
+struct WelcomeSheetsInput {
+    std::vector<DriverCredentialsDto> accounts;
+
+    static constexpr std::string_view json_name = "WelcomeSheetsInput";
+    static constexpr auto json_fields() { return std::tuple{json::field("accounts", &WelcomeSheetsInput::accounts)}; }
+};
+
+Task issue_driver_accounts(std::string name, Client c, std::string path, DriverIdsInput body) {
+    return job(std::move(name), [c = std::move(c), path = std::move(path), body = std::move(body)]() -> Message {
+        return DriverAccountsDone{api::post_json<std::vector<DriverCredentialsDto>>(*c, path, body)};
+    });
+}
 
 }  // namespace
 
@@ -67,6 +91,40 @@ Task task_save_driver_app_settings(Client c, DriverAppSettings settings) {
         if (!saved) return TaskDone{failure(std::move(saved).error())};
         return TaskDone{std::string("Réglages appli conducteur enregistrés")};
     });
+}
+
+Task task_create_driver_accounts(Client c) {
+    return issue_driver_accounts("task_create_driver_accounts", std::move(c), "api/driver-accounts", DriverIdsInput{});
+}
+
+Task task_reset_driver_accounts(Client c, Uuid driver_id) {
+    return issue_driver_accounts("task_reset_driver_accounts", std::move(c), "api/driver-accounts/reset",
+                                 DriverIdsInput{std::vector<Uuid>{driver_id}});
+}
+
+Task task_driver_welcome_sheets(Client c, std::vector<DriverCredentialsDto> accounts) {
+    WelcomeSheetsInput body{std::move(accounts)};
+    return job("task_driver_welcome_sheets", [c = std::move(c), body = std::move(body)]() mutable -> Message {
+        api::Request req = c->authorize(
+            api::detail::with_body(api::detail::prepare(*c, "POST", "api/driver-accounts/sheets"), body));
+        for (DriverCredentialsDto& a : body.accounts) wipe_secret(a.password);
+        auto reply = api::detail::send_checked(*c, req);
+        if (req.body) wipe_secret(*req.body);
+        if (!reply) return WelcomeSheetsDownloaded{failure(std::move(reply).error())};
+        if (reply->body_error) return WelcomeSheetsDownloaded{failure(api::ApiError::unreachable(*reply->body_error))};
+        return WelcomeSheetsDownloaded{DownloadedFile{
+            std::string(kWelcomeSheetsName), std::vector<std::uint8_t>(reply->body.begin(), reply->body.end())}};
+    });
+}
+
+std::optional<std::string> discard_welcome_sheets() {
+    std::string why;
+    const auto dir = platform::private_temp_folder(&why);
+    if (!dir) return why;
+    std::error_code ec;
+    std::filesystem::remove(*dir / export_file_name(kWelcomeSheetsName), ec);
+    if (ec) return ec.message();
+    return std::nullopt;
 }
 
 }  // namespace melvora::app

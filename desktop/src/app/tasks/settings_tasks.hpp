@@ -1,8 +1,13 @@
 #pragma once
-/// Tasks of the settings screen: the audit log, the change of one's own password and the
-/// drivers' app settings. Each sends one request and ends with exactly one message.
+/// Tasks of the settings screen: the audit log, the change of one's own password, the
+/// drivers' app settings and the drivers' portal accounts with their welcome sheets. Each sends
+/// one request and ends with exactly one message.
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/tasks/session_tasks.hpp"
 
@@ -19,6 +24,24 @@ namespace melvora::app {
 /// PUT "api/driver-accounts/settings" with the whole settings; answers `TaskDone` with
 /// "Réglages appli conducteur enregistrés".
 [[nodiscard]] Task task_save_driver_app_settings(Client c, DriverAppSettings settings);
+
+/// POST "api/driver-accounts" with {"driverIds":null}: the server opens an account for every
+/// active driver without one; answers `DriverAccountsDone` with the issued accounts.
+[[nodiscard]] Task task_create_driver_accounts(Client c);
+
+/// POST "api/driver-accounts/reset" with {"driverIds":[id]}; answers `DriverAccountsDone`.
+[[nodiscard]] Task task_reset_driver_accounts(Client c, Uuid driver_id);
+
+/// POST "api/driver-accounts/sheets" with {"accounts":[...]} (the issued accounts in their
+/// order); answers `WelcomeSheetsDownloaded` with the PDF under `kWelcomeSheetsName`. The
+/// passwords of the body are wiped once sent.
+[[nodiscard]] Task task_driver_welcome_sheets(Client c, std::vector<DriverCredentialsDto> accounts);
+
+inline constexpr std::string_view kWelcomeSheetsName = "fiches-bienvenue-conducteurs.pdf";
+
+/// Removes the welcome sheets' file from the program's private temporary folder, when it is
+/// there; the system's error text when it cannot.
+[[nodiscard]] std::optional<std::string> discard_welcome_sheets();
 
 /// Overwrites a secret text in place, then empties it.
 void wipe_secret(std::string& text);

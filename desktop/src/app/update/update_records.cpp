@@ -13,6 +13,7 @@
 #include "app/state/records_state.hpp"
 #include "app/message/records.hpp"
 #include "app/tasks/record_tasks.hpp"
+#include "app/tasks/settings_tasks.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 #include "api/endpoints/paths.hpp"
@@ -666,7 +667,7 @@ Task save_segment(App& app) {
 // After a create the form takes the id the server kept, so that a second save updates.
 void adopt_saved_id(App& app, const std::string& resource, const Uuid& id) {
     auto adopt = [&](std::optional<Uuid>& editing) {
-        if (!editing) editing = id;
+        if (!editing && !id.is_nil()) editing = id;
     };
     if (resource == "drivers") adopt(app.driver_form.editing_id);
     else if (resource == "vehicles") adopt(app.vehicle_form.editing_id);
@@ -675,6 +676,13 @@ void adopt_saved_id(App& app, const std::string& resource, const Uuid& id) {
     else if (resource == "contracts") adopt(app.contract_form.editing_id);
     else if (resource == "subcontractors") adopt(app.subcontractor_form.editing_id);
     else if (resource == "segments") adopt(app.segment_form.editing_id);
+    else if (resource == "establishments") adopt(app.establishment_form.editing_id);
+    else if (resource == "vehicle-categories") adopt(app.vehicle_category_form.editing_id);
+    else if (resource == "users") {
+        adopt(app.user_account_form.editing_id);
+        // The password went with the save: it is not kept on screen.
+        wipe_secret(app.user_account_form.fields["password"]);
+    }
 }
 
 Task delete_record(App& app, std::string resource, const Uuid& id, std::string text) {

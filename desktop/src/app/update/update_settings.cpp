@@ -1,13 +1,23 @@
-// Settings screen: tabs, lists, audit log, password, driver-app functions.
+// Settings screen: tabs, lists, establishments, vehicle categories, user accounts, audit log,
+// password, driver-app functions and the drivers' portal accounts.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
 #include "app/state/app.hpp"
+#include "app/state/records_state.hpp"
+#include "app/state/settings_state.hpp"
 #include "app/message/settings.hpp"
+#include "app/tasks/record_tasks.hpp"
 #include "app/tasks/settings_tasks.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
+#include "text/trip_times.hpp"
 #include "text/utf8.hpp"
+#include "util/dates.hpp"
 
 namespace melvora::app {
 
@@ -42,6 +52,188 @@ std::string take_secret(Form& form, const std::string& key) {
     return out;
 }
 
+template <class T>
+const T* find_listed(const std::vector<T>& list, const std::optional<Uuid>& id) {
+    if (!id) return nullptr;
+    auto it = std::find_if(list.begin(), list.end(), [&](const T& r) { return r.id == *id; });
+    return it == list.end() ? nullptr : &*it;
+}
+
+bool blank(std::string_view s) { return trim_unicode_whitespace(s).empty(); }
+
+/// The text trimmed; none when nothing is left.
+std::optional<std::string> trimmed_or_none(std::string_view s) {
+    const std::string_view t = trim_unicode_whitespace(s);
+    if (t.empty()) return std::nullopt;
+    return std::string(t);
+}
+
+/// "," read as "."; not trimmed, so a space around the number leaves it unread; non-finite is unread.
+std::optional<double> read_decimal(std::string text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) ||
+        std::isspace(static_cast<unsigned char>(text.back())))
+        return std::nullopt;
+    std::replace(text.begin(), text.end(), ',', '.');
+    return text::parse_trimmed_f64(text);
+}
+
+/// `v` with `decimals` digits after a point; empty when absent.
+std::string fixed(const std::optional<double>& v, int decimals) {
+    if (!v) return {};
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, *v);
+    return buf;
+}
+
+/// Starts a save of the collection unless one is already on its way (its button then waits).
+Task start_record_save(App& app, const std::string& resource, Task task) {
+    app.records_screen->saving.insert(resource);
+    return task;
+}
+
+bool record_save_blocked(const App& app, const std::string& resource) {
+    return !app.api || app.records_screen->saving.count(resource) > 0;
+}
+
+// Establishments.
+
+void fill_establishment_form(App& app, const std::optional<Uuid>& id) {
+    EstablishmentForm f;
+    if (const Establishment* e = find_listed(app.establishments, id)) {
+        f.name = e->name;
+        f.address = e->address.value_or("");
+        f.postal_code = e->postalCode.value_or("");
+        f.city = e->city.value_or("");
+        f.phone = e->phone.value_or("");
+        f.email = e->email.value_or("");
+        f.siret = e->siret.value_or("");
+        f.licence = e->transportLicence.value_or("");
+        f.dispatch_phone = e->dispatchPhone.value_or("");
+        f.footer = e->roadSheetFooter.value_or("");
+        f.editing_id = e->id;
+    }
+    app.establishment_form = std::move(f);
+}
+
+std::string* establishment_field(EstablishmentForm& f, std::string_view key) {
+    if (key == "name") return &f.name;
+    if (key == "address") return &f.address;
+    if (key == "postal_code") return &f.postal_code;
+    if (key == "city") return &f.city;
+    if (key == "siret") return &f.siret;
+    if (key == "licence") return &f.licence;
+    if (key == "phone") return &f.phone;
+    if (key == "dispatch_phone") return &f.dispatch_phone;
+    if (key == "footer") return &f.footer;
+    return nullptr;
+}
+
+Task save_establishment(App& app) {
+    const EstablishmentForm& f = app.establishment_form;
+    if (record_save_blocked(app, "establishments") || blank(f.name)) return Task::none();
+    Establishment e;
+    e.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
+    e.name = f.name;
+    e.address = trimmed_or_none(f.address);
+    e.postalCode = trimmed_or_none(f.postal_code);
+    e.city = trimmed_or_none(f.city);
+    e.phone = trimmed_or_none(f.phone);
+    e.email = trimmed_or_none(f.email);
+    e.siret = trimmed_or_none(f.siret);
+    e.transportLicence = trimmed_or_none(f.licence);
+    e.dispatchPhone = trimmed_or_none(f.dispatch_phone);
+    e.roadSheetFooter = trimmed_or_none(f.footer);
+    return start_record_save(app, "establishments",
+                             task_save_establishment(app.api, std::move(e), f.editing_id.has_value()));
+}
+
+// Vehicle categories.
+
+void fill_category_form(App& app, const std::optional<Uuid>& id) {
+    VehicleCategoryForm f;
+    if (const VehicleCategory* c = find_listed(app.vehicle_categories, id)) {
+        f.code = c->code;
+        f.name = c->name;
+        f.seats = c->seats ? std::to_string(*c->seats) : std::string();
+        f.length = fixed(c->lengthMeters, 1);
+        f.price_km = fixed(c->pricePerKm, 2);
+        f.price_hour = fixed(c->pricePerHour, 2);
+        f.min_price = fixed(c->minimumPrice, 2);
+        f.editing_id = c->id;
+    }
+    app.vehicle_category_form = std::move(f);
+}
+
+std::string* category_field(VehicleCategoryForm& f, std::string_view key) {
+    if (key == "code") return &f.code;
+    if (key == "name") return &f.name;
+    if (key == "seats") return &f.seats;
+    if (key == "length") return &f.length;
+    if (key == "price_km") return &f.price_km;
+    if (key == "price_hour") return &f.price_hour;
+    if (key == "min_price") return &f.min_price;
+    return nullptr;
+}
+
+Task save_vehicle_category(App& app) {
+    const VehicleCategoryForm& f = app.vehicle_category_form;
+    if (record_save_blocked(app, "vehicle-categories") || blank(f.name)) return Task::none();
+    VehicleCategory c;
+    if (const VehicleCategory* listed = find_listed(app.vehicle_categories, f.editing_id))
+        c.nightStayPrice = listed->nightStayPrice;
+    c.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
+    c.code = blank(f.code) ? std::string("CAT") : f.code;
+    c.name = f.name;
+    c.seats = text::parse_trimmed_i32(std::string(trim_unicode_whitespace(f.seats)));
+    c.lengthMeters = read_decimal(f.length);
+    c.pricePerKm = read_decimal(f.price_km);
+    c.pricePerHour = read_decimal(f.price_hour);
+    c.minimumPrice = read_decimal(f.min_price);
+    return start_record_save(app, "vehicle-categories",
+                             task_save_vehicle_category(app.api, std::move(c), f.editing_id.has_value()));
+}
+
+// User accounts.
+
+void fill_user_form(App& app, const std::optional<Uuid>& id) {
+    wipe_secret(app.user_account_form.fields["password"]);
+    const UserDto* u = find_listed(app.user_accounts, id);
+    Form f;
+    f.fields["username"] = u ? u->username : std::string();
+    f.fields["display_name"] = u ? u->displayName : std::string();
+    f.fields["role"] = u ? u->role : std::string("Operator");
+    f.fields["password"] = std::string();
+    if (u) f.editing_id = u->id;
+    app.user_account_form = std::move(f);
+    app.settings_screen->user_account_active = u ? u->active : true;
+    app.settings_screen->user_account_loaded = u ? std::optional<UserDto>(*u) : std::nullopt;
+}
+
+Task save_user_account(App& app) {
+    const Form& f = app.user_account_form;
+    if (record_save_blocked(app, "users") || blank(f.get("username")) || blank(f.get("display_name")))
+        return Task::none();
+    UserInput in;
+    in.username = f.get("username");
+    in.displayName = f.get("display_name");
+    in.role = f.get("role");
+    in.active = app.settings_screen->user_account_active;
+    in.password = trimmed_or_none(f.get("password"));
+    if (f.editing_id) {
+        // What the form does not show goes back as loaded, so a save never strips rights.
+        const UserDto* loaded = find_listed(app.user_accounts, f.editing_id);
+        const auto& snapshot = app.settings_screen->user_account_loaded;
+        if (!loaded && snapshot && snapshot->id == *f.editing_id) loaded = &*snapshot;
+        if (loaded) {
+            in.expiresOn = loaded->expiresOn;
+            in.modules = loaded->modules;
+            in.readOnlyModules = loaded->readOnlyModules;
+            in.driverId = loaded->driverId;
+        }
+    }
+    return start_record_save(app, "users", task_save_user(app.api, std::move(in), f.editing_id));
+}
+
 }  // namespace
 
 Task update_settings(App& app, Message m) {
@@ -60,7 +252,7 @@ Task update_settings(App& app, Message m) {
             [&](SelectSettingsTab& x) {
                 app.settings_tab = x.tab;
                 // The first visit of the journal loads it; later visits show what is held.
-                if (x.tab == SettingsTab::Audit && app.audit_entries.empty()) return app.update(LoadAuditLog{});
+                if (x.tab == SettingsTab::AuditLog && app.audit_entries.empty()) return app.update(LoadAuditLog{});
                 return Task::none();
             },
             [&](AuditFilterChanged& x) {
@@ -125,7 +317,98 @@ Task update_settings(App& app, Message m) {
                 store(app, x.result, app.vehicle_categories, OnError::Drop, false);
                 return Task::none();
             },
-            no_arm,
+
+            [&](SelectEstablishment& x) {
+                fill_establishment_form(app, x.id);
+                return Task::none();
+            },
+            [&](EstablishmentFieldChanged& x) {
+                if (std::string* f = establishment_field(app.establishment_form, x.key)) *f = std::move(x.text);
+                return Task::none();
+            },
+            [&](SaveEstablishment&) { return save_establishment(app); },
+            [&](DeleteEstablishment& x) {
+                if (!app.api) return Task::none();
+                app.establishment_form = EstablishmentForm{};
+                return task_delete_record(app.api, "establishments", x.id, "Établissement supprimé");
+            },
+
+            [&](SelectVehicleCategory& x) {
+                fill_category_form(app, x.id);
+                return Task::none();
+            },
+            [&](VehicleCategoryFieldChanged& x) {
+                if (std::string* f = category_field(app.vehicle_category_form, x.key)) *f = std::move(x.text);
+                return Task::none();
+            },
+            [&](SaveVehicleCategory&) { return save_vehicle_category(app); },
+            [&](DeleteVehicleCategory& x) {
+                if (!app.api) return Task::none();
+                app.vehicle_category_form = VehicleCategoryForm{};
+                return task_delete_record(app.api, "vehicle-categories", x.id, "Catégorie supprimée");
+            },
+
+            [&](SelectUserAccount& x) {
+                fill_user_form(app, x.id);
+                return Task::none();
+            },
+            [&](UserAccountFieldChanged& x) {
+                if (x.key == "password") set_secret(app.user_account_form, x.key, std::move(x.text));
+                else if (x.key == "username" || x.key == "display_name")
+                    app.user_account_form.fields[x.key] = std::move(x.text);
+                return Task::none();
+            },
+            [&](UserAccountRoleChanged& x) {
+                app.user_account_form.fields["role"] = std::move(x.text);
+                return Task::none();
+            },
+            [&](SetUserAccountActive& x) {
+                app.settings_screen->user_account_active = x.value;
+                return Task::none();
+            },
+            [&](SaveUserAccount&) { return save_user_account(app); },
+            [&](DeleteUserAccount& x) {
+                if (!app.api) return Task::none();
+                fill_user_form(app, std::nullopt);
+                return task_delete_user(app.api, x.id);
+            },
+
+            [&](CreateDriverAccounts&) {
+                if (!app.api) return Task::none();
+                return task_create_driver_accounts(app.api);
+            },
+            [&](ResetDriverAccount& x) {
+                if (!app.api) return Task::none();
+                return task_reset_driver_accounts(app.api, x.id);
+            },
+            [&](DriverAccountsDone& x) {
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                for (DriverCredentialsDto& old : app.driver_credentials) wipe_secret(old.password);
+                app.driver_credentials = std::move(*x.result);
+                app.push_toast(ToastKind::Success, std::to_string(app.driver_credentials.size()) +
+                                                       " compte(s) prêt(s) — cliquez « Fiches de bienvenue PDF » pour imprimer.");
+                return app.reload_screen();
+            },
+            [&](DownloadWelcomeSheets&) {
+                if (!app.api || app.driver_credentials.empty()) return Task::none();
+                app.settings_screen->welcome_sheets_asked = true;
+                return task_driver_welcome_sheets(app.api, app.driver_credentials);
+            },
+            [&](WelcomeSheetsDownloaded& x) {
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                // Sheets that arrive after the session ended are not written anywhere.
+                if (!app.api) {
+                    std::fill(x.result->bytes.begin(), x.result->bytes.end(), std::uint8_t{0});
+                    return Task::none();
+                }
+                return task_export_and_open(std::move(*x.result), app.services.open_external);
+            },
         });
 }
 
