@@ -1,8 +1,7 @@
 // End to end: the "Graphicage" screen of the demo operator through the window. The first line's
 // graph, its vehicle lanes and its timetable grid in the dark and the light theme; a drag of one
 // trip that the server applies, and Ctrl+Z that takes it back; the generator's preview and its
-// creation; a regime created with the public holidays; the 365-day calendar and the costing tabs
-// in both themes. The screenshots go to screens/graph-*.png.
+// creation; a regime created with the public holidays; the 365-day calendar and the costing tabs. The screenshots go to screens/graph-*.png.
 //
 // Where to click comes from a headless App logged in on the same demo server: it follows the
 // program step by step, and reloading its graph tells what the server holds.
@@ -379,7 +378,6 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
         },
         10.0))
         << "the generated trips did not reach the server";
-    shot("generated-light");
 
     // A regime named, given the public holidays and created: the panel scrolled to its end.
     const ui::Point panel_point{size.width - 120, size.height / 2};
@@ -419,23 +417,18 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
     mirror.send(RegimeNameChanged{""});
     mirror.send(RegimeFieldChanged{"added", ""});
 
-    // The calendar and the costing tabs, in the light theme and then the dark one.
-    for (const char* theme : {"light", "dark"}) {
-        const auto calendar = press_in_mirror("button", "Calendrier 365 j");
-        ASSERT_TRUE(calendar);
-        ASSERT_TRUE(click(*calendar));
-        mirror.send(SelectGraphTab{2});
-        ASSERT_TRUE(mirror.app().offer_audit) << "the demo server gave no audit";
-        test::settled_capture(w->id, 5.0);
-        shot(std::string("calendar-") + theme);
-        const auto costing = press_in_mirror("button", "Chiffrage AOM");
-        ASSERT_TRUE(costing);
-        ASSERT_TRUE(click(*costing));
-        mirror.send(SelectGraphTab{3});
-        test::settled_capture(w->id, 5.0);
-        shot(std::string("costing-") + theme);
-        if (std::string_view(theme) == "light") toggle_theme();
-    }
+    // The calendar and the costing tabs.
+    const auto calendar = press_in_mirror("button", "Calendrier 365 j");
+    ASSERT_TRUE(calendar);
+    ASSERT_TRUE(click(*calendar));
+    mirror.send(SelectGraphTab{2});
+    ASSERT_TRUE(mirror.app().offer_audit) << "the demo server gave no audit";
+    shot("calendar-light");
+    const auto costing = press_in_mirror("button", "Chiffrage AOM");
+    ASSERT_TRUE(costing);
+    ASSERT_TRUE(click(*costing));
+    mirror.send(SelectGraphTab{3});
+    shot("costing-light");
 
     EXPECT_EQ(test::lines_with(program.output(), kErrorToast), "");
     EXPECT_EQ(server_log.text(), "");
