@@ -1,13 +1,15 @@
 // End to end: the "Graphicage" screen of the demo operator through the window. The first line's
 // graph, its vehicle lanes and its timetable grid in the dark and the light theme; a drag of one
-// trip that the server applies, and Ctrl+Z that takes it back. The screenshots go to
-// screens/graph-*.png.
+// trip that the server applies, and Ctrl+Z that takes it back; the generator's preview and its
+// creation; a regime created with the public holidays; the 365-day calendar and the costing tabs. The screenshots go to screens/graph-*.png.
 //
 // Where to click comes from a headless App logged in on the same demo server: it follows the
 // program step by step, and reloading its graph tells what the server holds.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -29,8 +31,10 @@
 #include "shell_window_x11.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/view_tester.hpp"
+#include "ui/ui.hpp"
 #include "util/dates.hpp"
 #include "views/graph/graph_canvas.hpp"
+#include "views/graph/graph_design.hpp"
 
 namespace melvora::app {
 namespace {
@@ -100,6 +104,23 @@ std::optional<Found> button_starting(const ViewTester& t, std::string_view label
         if (f.text == label || (f.text.size() > label.size() && f.text.starts_with(label) && f.text[label.size()] == ' '))
             return f;
     return std::nullopt;
+}
+
+/// The offset of the innermost scrolling area under `p` (layout positions are unscrolled).
+ui::Vector scroll_offset_at(const ui::Widget& w, const ui::Node& n, const ui::StateNode& st, ui::Point p) {
+    ui::Vector inner{};
+    auto kids = w.children();
+    for (std::size_t i = 0; i < kids.size() && i < n.children.size() && i < st.children.size(); ++i) {
+        const ui::Vector v = scroll_offset_at(kids[i].widget(), n.children[i], st.children[i], p);
+        if (v.x != 0 || v.y != 0) inner = v;
+    }
+    if (inner.x != 0 || inner.y != 0) return inner;
+    ui::Description d;
+    w.describe(d);
+    const ui::Rect& b = n.bounds;
+    if (d.kind == "scrollable" && p.x >= b.x && p.x < b.x + b.width && p.y >= b.y && p.y < b.y + b.height)
+        return ui::Scrollable::offset_of(st);
+    return {};
 }
 
 /// The largest canvas of the view: the graph.
@@ -181,6 +202,30 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
         const auto f = kind == "button" ? button_starting(page, text) : page.find(kind, text);
         if (!f) return std::nullopt;
         return centre(f->bounds);
+    };
+
+    // The other theme through the command palette.
+    auto toggle_theme = [&] {
+        const auto search = press_in_mirror("button", "Chercher…");
+        ASSERT_TRUE(search) << "no search button";
+        ASSERT_TRUE(click(*search));
+        mirror.send(OpenCommandPalette{});
+        test::settled_capture(w->id, 5.0);
+        const auto field =
+            press_in_mirror("text_input", "Chercher un écran, un conducteur, un véhicule… (Échap pour fermer)");
+        ASSERT_TRUE(field) << "no palette search field";
+        ASSERT_TRUE(click(*field));
+        ASSERT_TRUE(x11::type_text("Changer de th"));
+        mirror.send(PaletteQueryChanged{"Changer de th"});
+        test::settled_capture(w->id, 5.0);
+        const auto item = press_in_mirror("button", "Changer de thème (Sombre / Clair)");
+        ASSERT_TRUE(item) << "the palette lists no theme change";
+        ASSERT_TRUE(click(*item));
+        mirror.send(ToggleTheme{});
+        if (mirror.app().palette_open) {
+            ASSERT_TRUE(x11::press_key("Escape"));
+            mirror.send(CloseCommandPalette{});
+        }
     };
 
     // Log in through the login screen: points that hit its controls before and after the health
@@ -277,29 +322,113 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
         mirror.send(SelectGraphTab{0});
         if (std::string_view(theme) == "dark") {
             // The light theme through the command palette.
-            const auto search = press_in_mirror("button", "Chercher…");
-            ASSERT_TRUE(search) << "no search button";
-            ASSERT_TRUE(click(*search));
-            mirror.send(OpenCommandPalette{});
-            test::settled_capture(w->id, 5.0);
-            const auto field =
-                press_in_mirror("text_input", "Chercher un écran, un conducteur, un véhicule… (Échap pour fermer)");
-            ASSERT_TRUE(field) << "no palette search field";
-            ASSERT_TRUE(click(*field));
-            ASSERT_TRUE(x11::type_text("Changer de th"));
-            mirror.send(PaletteQueryChanged{"Changer de th"});
-            test::settled_capture(w->id, 5.0);
-            const auto item = press_in_mirror("button", "Changer de thème (Sombre / Clair)");
-            ASSERT_TRUE(item) << "the palette lists no theme change";
-            ASSERT_TRUE(click(*item));
-            mirror.send(ToggleTheme{});
-            if (mirror.app().palette_open) {
-                ASSERT_TRUE(x11::press_key("Escape"));
-                mirror.send(CloseCommandPalette{});
-            }
+            toggle_theme();
             shot("light");
         }
     }
+
+    // Back to the design panel: the trip form's close button, right of its reset button.
+    {
+        ViewTester page(mirror.app().view(), size);
+        std::optional<Found> reset, close;
+        for (const Found& f : page.find_all("button"))
+            if (f.text == "\u21BA") reset = f;
+        ASSERT_TRUE(reset) << "no panel control on the trip form";
+        for (const Found& f : page.find_all("button"))
+            if (f.text.empty() && f.bounds.x > reset->bounds.x && std::abs(centre(f.bounds).y - centre(reset->bounds).y) < 4 &&
+                (!close || f.bounds.x < close->bounds.x))
+                close = f;
+        ASSERT_TRUE(close) << "no close button on the trip form";
+        ASSERT_TRUE(click(centre(close->bounds)));
+        mirror.send(SelectGraphTrip{std::nullopt});
+    }
+    test::settled_capture(w->id, 5.0);
+
+    // The generator with its default cadence, on a regime that runs today (so that the new trips
+    // show): a dotted preview, then the trips created.
+    {
+        const auto& patterns = mirror.app().line_graph->patterns;
+        ASSERT_TRUE(patterns && !patterns->empty()) << "the demo line has no regime";
+        const auto today = std::find_if(patterns->begin(), patterns->end(), [](const ServicePatternDto& p) { return p.activeOnDate; });
+        ASSERT_NE(today, patterns->end()) << "no regime of the demo line runs today";
+        const auto index = static_cast<std::uint64_t>(today - patterns->begin());
+        if (index != mirror.app().generator_pattern) {
+            const auto regime_row = press_in_mirror("button", views::regime_row_label(*today));
+            ASSERT_TRUE(regime_row) << "no row for the regime " << today->code;
+            ASSERT_TRUE(click(*regime_row));
+            mirror.send(SelectGeneratorPattern{index});
+        }
+    }
+    const std::size_t trips_before = mirror.app().line_graph->trips.size();
+    const auto preview = press_in_mirror("button", "Aperçu");
+    ASSERT_TRUE(preview) << "no preview button in the design panel";
+    ASSERT_TRUE(click(*preview));
+    mirror.send(PreviewTrips{});
+    ASSERT_FALSE(mirror.app().trip_preview.empty()) << "the demo server previewed no trip";
+    const std::size_t previewed = mirror.app().trip_preview.size();
+    shot("preview-light");
+    const auto create = press_in_mirror("button", "Générer les courses");
+    ASSERT_TRUE(create);
+    ASSERT_TRUE(click(*create));
+    mirror.send(ClearTripPreview{});
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            mirror.send(ReloadScreen{});
+            return mirror.app().line_graph && mirror.app().line_graph->trips.size() >= trips_before + previewed;
+        },
+        10.0))
+        << "the generated trips did not reach the server";
+
+    // A regime named, given the public holidays and created: the panel scrolled to its end.
+    const ui::Point panel_point{size.width - 120, size.height / 2};
+    auto panel_target = [&](std::string_view kind, std::string_view text) -> std::optional<ui::Point> {
+        ViewTester page(mirror.app().view(), size);
+        page.scroll(panel_point, 0, -1000);
+        const ui::Vector offset = scroll_offset_at(page.ui().root().widget(), page.layout(), page.ui().state(), panel_point);
+        const auto f = kind == "button" ? button_starting(page, text) : page.find(kind, text);
+        if (!f) return std::nullopt;
+        return ui::Point{centre(f->bounds).x - offset.x, centre(f->bounds).y - offset.y};
+    };
+    ASSERT_TRUE(x11::wheel(w->id, static_cast<int>(panel_point.x), static_cast<int>(panel_point.y), -200));
+    test::settled_capture(w->id, 5.0);
+    const auto name_field = panel_target("text_input", "Nom (ex. PS · Vendredi seul)");
+    ASSERT_TRUE(name_field) << "no regime name field";
+    ASSERT_TRUE(click(*name_field));
+    ASSERT_TRUE(x11::type_text("Feries demo"));
+    mirror.send(RegimeNameChanged{"Feries demo"});
+    const auto holidays = panel_target("button", "+ Fériés FR");
+    ASSERT_TRUE(holidays);
+    ASSERT_TRUE(click(*holidays));
+    mirror.send(AddFrenchHolidays{});
+    shot("regime-light");
+    const auto save = panel_target("button", "+ Créer le régime");
+    ASSERT_TRUE(save);
+    ASSERT_TRUE(click(*save));
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            mirror.send(ReloadScreen{});
+            const auto& patterns = mirror.app().line_graph->patterns;
+            return patterns && std::any_of(patterns->begin(), patterns->end(), [](const ServicePatternDto& p) {
+                       return p.name == "Feries demo" && p.addedDates && p.addedDates->size() >= 11;
+                   });
+        },
+        10.0))
+        << "the regime did not reach the server with its holidays";
+    mirror.send(RegimeNameChanged{""});
+    mirror.send(RegimeFieldChanged{"added", ""});
+
+    // The calendar and the costing tabs.
+    const auto calendar = press_in_mirror("button", "Calendrier 365 j");
+    ASSERT_TRUE(calendar);
+    ASSERT_TRUE(click(*calendar));
+    mirror.send(SelectGraphTab{2});
+    ASSERT_TRUE(mirror.app().offer_audit) << "the demo server gave no audit";
+    shot("calendar-light");
+    const auto costing = press_in_mirror("button", "Chiffrage AOM");
+    ASSERT_TRUE(costing);
+    ASSERT_TRUE(click(*costing));
+    mirror.send(SelectGraphTab{3});
+    shot("costing-light");
 
     EXPECT_EQ(test::lines_with(program.output(), kErrorToast), "");
     EXPECT_EQ(server_log.text(), "");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "text/service_calendar.hpp"
 #include "world.hpp"
 
 namespace melvora::demo {
@@ -273,6 +274,13 @@ void build_one(World& w, bool variant) {
     net.patterns.push_back(make_pattern(w, "LMaMJV", "Semaine (lundi à vendredi)", "MondayToFriday", 252));
     net.patterns.push_back(make_pattern(w, "S", "Samedi", "Saturday", 52));
     net.patterns.push_back(make_pattern(w, "DF", "Dimanche et fêtes", "Sunday", 61));
+    // Public holidays run on the Sunday regime, not on the weekday one.
+    std::vector<Date> holidays;
+    for (std::int32_t y : {net.patterns[0].startDate->year, net.patterns[0].startDate->year + 1})
+        for (const Date& d : text::french_public_holidays(y))
+            if (*net.patterns[0].startDate <= d && d <= *net.patterns[0].endDate) holidays.push_back(d);
+    net.patterns[0].removedDates = holidays;
+    net.patterns[2].addedDates = holidays;
     auto vacation = make_pattern(w, "VAC", "Petites vacances scolaires", "MondayToFriday", 40);
     vacation.kind = "Holiday";
     vacation.startDate = w.day(40);

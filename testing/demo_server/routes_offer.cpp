@@ -2,7 +2,9 @@
 // (regimes) and the offer audit.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 #include "api/endpoints/offer.hpp"
 #include "bodies/network_bodies.hpp"
@@ -10,11 +12,18 @@
 #include "router.hpp"
 #include "scheduling.hpp"
 #include "shapes.hpp"
+#include "text/service_calendar.hpp"
 
 namespace melvora::demo {
 namespace {
 
+bool listed(const std::optional<std::vector<Date>>& days, const Date& d) {
+    return days && std::find(days->begin(), days->end(), d) != days->end();
+}
+
 bool runs_on(const ServicePatternDto& p, const Date& d) {
+    if (listed(p.removedDates, d)) return false;
+    if (listed(p.addedDates, d)) return true;
     if (p.startDate && d < *p.startDate) return false;
     if (p.endDate && *p.endDate < d) return false;
     const int wd = weekday_of(d);
@@ -154,18 +163,27 @@ OfferAuditReportDto audit(World& w, Network& net, const OfferAuditInput& in) {
     rep.to = in.to;
     const auto first = in.from.days_since_epoch(), last = std::max(first, in.to.days_since_epoch());
     rep.totalDays = static_cast<std::int32_t>(last - first + 1);
+    std::vector<Date> holidays;
+    for (auto y = Date::from_days_since_epoch(first).year; y <= Date::from_days_since_epoch(last).year && y < 10000; ++y) {
+        const auto h = text::french_public_holidays(y);
+        holidays.insert(holidays.end(), h.begin(), h.end());
+    }
+    std::map<Uuid, std::array<std::int32_t, 12>> by_month;
     for (auto d = first; d <= last && d < first + 400; ++d) {
         const Date day = Date::from_days_since_epoch(d);
         CalendarCoverageDayDto c;
         c.date = day;
         for (const auto& p : net.patterns)
-            if (p.tripCount > 0 && runs_on(p, day)) {
+            if (runs_on(p, day)) {
+                ++by_month[p.id][day.month - 1u];
+                if (p.tripCount == 0) continue;
                 ++c.activePatternCount;
                 c.patternCodes.push_back(p.code);
             }
-        c.isHoliday = day.month == 12 && day.day == 25;
+        c.isHoliday = std::find(holidays.begin(), holidays.end(), day) != holidays.end();
         if (c.activePatternCount > 0) ++rep.coveredDays;
         else ++rep.gapDays;
+        if (c.activePatternCount > 1) ++rep.overlapDays;
         rep.coverage.push_back(std::move(c));
     }
     for (const auto& t : net.trips)
@@ -192,8 +210,9 @@ OfferAuditReportDto audit(World& w, Network& net, const OfferAuditInput& in) {
         m.code = p.code;
         m.name = p.name.value_or(p.code);
         m.kind = p.kind;
-        for (int month = 0; month < 12; ++month) m.monthlyDays.push_back(p.operatingDayCount / 12);
-        m.totalDays = p.operatingDayCount;
+        const auto& months = by_month[p.id];
+        m.monthlyDays.assign(months.begin(), months.end());
+        for (auto n : months) m.totalDays += n;
         rep.monthlyCounts.push_back(std::move(m));
     }
     rep.totalInconsistencies = static_cast<std::int32_t>(rep.issues.size());
@@ -241,15 +260,28 @@ void add_offer_routes(Router& r) {
         const Uuid id = call.id();
         TripRecord& t = trip_in(network_of_trip(w, id), id);
         auto body = body_as<json::Value>(call);
-        if (auto* o = body.get_if<json::Value::Object>())
-            if (auto it = o->find("stopIndex"); it != o->end())
-                if (auto* n = it->second.get_if<std::int64_t>()) {
-                    const auto keep = static_cast<std::size_t>(std::max<std::int64_t>(2, *n + 1));
-                    if (keep < t.trip.arrivals.size()) {
-                        t.trip.arrivals.resize(keep);
-                        t.trip.departures.resize(keep);
-                    }
+        // {first, last}: the 0-based stop positions the trip keeps.
+        auto position = [&](const char* key) -> std::optional<std::int64_t> {
+            if (auto* o = body.get_if<json::Value::Object>())
+                if (auto it = o->find(key); it != o->end()) {
+                    if (auto* n = it->second.get_if<std::int64_t>()) return *n;
+                    if (auto* u = it->second.get_if<std::uint64_t>())
+                        return static_cast<std::int64_t>(std::min<std::uint64_t>(*u, 1u << 30));
                 }
+            return std::nullopt;
+        };
+        const auto first = position("first"), last = position("last");
+        if (!first || !last) throw Refusal{400, "Terminus partiel : premier et dernier arrêt attendus"};
+        const auto size = static_cast<std::int64_t>(std::min(t.trip.arrivals.size(), t.trip.departures.size()));
+        const std::int64_t from = std::clamp<std::int64_t>(*first, 0, std::max<std::int64_t>(size - 2, 0));
+        const std::int64_t to = std::clamp<std::int64_t>(*last, from + 1, std::max<std::int64_t>(size - 1, 0));
+        if (size >= 2) {
+            auto keep = [&](std::vector<std::int32_t>& v) {
+                v = std::vector<std::int32_t>(v.begin() + from, v.begin() + to + 1);
+            };
+            keep(t.trip.arrivals);
+            keep(t.trip.departures);
+        }
         return reply(t.trip);
     });
     r.post("api/trips/shift", [](World& w, const Call& call) {
@@ -363,7 +395,7 @@ void add_offer_routes(Router& r) {
         std::string line;
         if (auto body = json::decode<json::Value>(call.body))
             if (auto* o = body->get_if<json::Value::Object>())
-                if (auto it = o->find("line"); it != o->end())
+                if (auto it = o->find("lineShortName"); it != o->end())
                     if (auto* s = it->second.get_if<std::string>()) line = *s;
         return reply(TimetableImportReportDto{line, static_cast<std::int32_t>(net.blocks.size() / 12), 0, 0, 0,
                                               {"Fichier de démonstration : aucune course ajoutée"}});

@@ -4,47 +4,10 @@
 #include <string>
 
 #include "json/codec.hpp"
+#include "text/utf8.hpp"
 
 namespace melvora::api {
 namespace {
-
-/// UTF-8 text of the bytes, each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view s) {
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        std::size_t len = (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-        if (len == 0) {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-        // Take the longest valid start of the sequence; a broken one is replaced as one unit.
-        std::size_t k = 1;
-        while (k < len && i + k < s.size()) {
-            auto b = static_cast<unsigned char>(s[i + k]);
-            if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) break;
-            ++k;
-        }
-        if (k == len) out.append(s.substr(i, len));
-        else out += kReplacement;
-        i += k;
-    }
-    return out;
-}
 
 /// The members of an error body that the check reads.
 struct ErrorBody {
@@ -95,7 +58,7 @@ ApiResult<Response> check_response(const ApiClient& client, Response reply) {
     if (status == 429) return failure(ApiError::of(ApiError::Server, "Trop d'essais de connexion : patientez une minute."));
 
     // A body that could not be read counts as empty.
-    std::string text = reply.body_error ? std::string() : utf8_lossy(reply.body);
+    std::string text = reply.body_error ? std::string() : text::utf8_lossy(reply.body);
     auto body = parse_error_body(text);
     if (!body) return failure(fallback(status, has_token));
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "text/format.hpp"
 
@@ -10,23 +11,26 @@ namespace melvora::text {
 
 namespace {
 
-/// A range no longer than ten years: a typing slip never expands into millions of days.
-constexpr std::int64_t kMaxRangeDays = 3660;
+/// A typed range adds at most this many days.
+constexpr std::int64_t kMaxRangeDays = 400;
 
-std::optional<std::pair<Date, Date>> read_item(std::string_view item) {
-    if (auto d = parse_date(item)) return std::pair{*d, *d};
-    auto range = [&](std::size_t at, std::size_t len) -> std::optional<std::pair<Date, Date>> {
-        auto from = parse_date(item.substr(0, at));
-        auto to = parse_date(item.substr(at + len));
-        if (!from || !to || *to < *from) return std::nullopt;
-        if (to->days_since_epoch() - from->days_since_epoch() > kMaxRangeDays) return std::nullopt;
-        return std::pair{*from, *to};
-    };
-    if (auto at = item.find(".."); at != std::string_view::npos) return range(at, 2);
-    // ISO days hold "-" too: try every dash as the separator.
-    for (std::size_t at = item.find('-'); at != std::string_view::npos; at = item.find('-', at + 1))
-        if (auto r = range(at, 1)) return r;
-    return std::nullopt;
+/// The days of one item: a day, or a range split at its first "-" (else its first "..");
+/// none when the item reads as neither. A reversed range reads and adds nothing.
+std::optional<std::vector<Date>> read_item(std::string_view item) {
+    if (auto d = parse_date(item)) return std::vector<Date>{*d};
+    std::size_t at = item.find('-'), len = 1;
+    if (at == std::string_view::npos) {
+        at = item.find("..");
+        len = 2;
+    }
+    if (at == std::string_view::npos) return std::nullopt;
+    const auto from = parse_date(item.substr(0, at));
+    const auto to = parse_date(item.substr(at + len));
+    if (!from || !to) return std::nullopt;
+    std::vector<Date> days;
+    for (std::int64_t d = from->days_since_epoch(); d <= to->days_since_epoch() && std::ssize(days) < kMaxRangeDays; ++d)
+        days.push_back(Date::from_days_since_epoch(d));
+    return days;
 }
 
 }  // namespace
@@ -51,13 +55,13 @@ std::vector<Date> parse_date_list(std::string_view text, std::vector<std::string
     std::vector<Date> days;
     std::size_t start = 0;
     while (start <= text.size()) {
-        std::size_t end = text.find_first_of(",;\n\r", start);
+        std::size_t end = text.find_first_of(",;\n", start);
         if (end == std::string_view::npos) end = text.size();
         const std::string_view item = trim_unicode_whitespace(text.substr(start, end - start));
         if (!item.empty()) {
-            if (auto r = read_item(item)) {
-                for (std::int64_t d = r->first.days_since_epoch(); d <= r->second.days_since_epoch(); ++d)
-                    days.push_back(Date::from_days_since_epoch(d));
+            auto read = read_item(item);
+            if (read && !read->empty()) {
+                days.insert(days.end(), read->begin(), read->end());
             } else if (skipped) {
                 skipped->emplace_back(item);
             }

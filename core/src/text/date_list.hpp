@@ -13,8 +13,9 @@ namespace melvora::text {
 /// the items joined by ", ".
 [[nodiscard]] std::string format_date_list(const std::vector<Date>& days);
 /// The distinct days of the text, sorted. Items are separated by commas, semicolons or line
-/// breaks; each is a day ("%Y-%m-%d" or "%d/%m/%Y") or a range of two joined by "-" or "..".
-/// An item that reads as neither is skipped and, when `skipped` is given, added to it as typed.
+/// feeds; each is a day ("%Y-%m-%d" or "%d/%m/%Y") or a range split at its first "-" (else its
+/// first ".."), of at most 400 days. An item that adds no day is skipped and, when `skipped` is
+/// given, added to it as typed.
 [[nodiscard]] std::vector<Date> parse_date_list(std::string_view text, std::vector<std::string>* skipped = nullptr);
 
 }  // namespace melvora::text

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "text/format.hpp"
+#include "util/dates.hpp"
+
 namespace melvora::text {
 
 namespace {
@@ -69,6 +72,46 @@ std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> scale_trip_runni
         dep[k] = clamp32(d);
     }
     return {arr, dep};
+}
+
+std::vector<CadenceSlice> parse_cadence_slices(std::string_view text) {
+    // A whole signed 32-bit decimal number: an optional sign and digits only.
+    auto whole = [](std::string_view s) -> std::optional<std::int32_t> {
+        if (s.starts_with('+')) s.remove_prefix(1);
+        if (s.empty() || s.front() == '+') return std::nullopt;
+        std::int32_t v = 0;
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+        return v;
+    };
+    std::vector<CadenceSlice> out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t stop = text.find_first_of(",;\n", start);
+        if (stop == std::string_view::npos) stop = text.size();
+        const std::string_view piece = trim_unicode_whitespace(text.substr(start, stop - start));
+        start = stop + 1;
+        const std::size_t eq = piece.find('=');
+        if (piece.empty() || eq == std::string_view::npos) continue;
+        const std::string_view range = piece.substr(0, eq), rhs = piece.substr(eq + 1);
+        const std::size_t dash = range.find('-');
+        if (dash == std::string_view::npos) continue;
+        const auto from = parse_time_of_day(trim_unicode_whitespace(range.substr(0, dash)));
+        const auto to = parse_time_of_day(trim_unicode_whitespace(range.substr(dash + 1)));
+        const std::size_t at = rhs.find('@');
+        const auto step = whole(trim_unicode_whitespace(rhs.substr(0, at)));
+        std::int32_t percent = 100;
+        if (at != std::string_view::npos) {
+            std::string_view f = trim_unicode_whitespace(rhs.substr(at + 1));
+            while (f.ends_with('%')) f.remove_suffix(1);
+            // "300 %": the blank left before the sign does not make the factor unreadable.
+            if (auto v = whole(trim_unicode_whitespace(f))) percent = std::clamp(*v, 50, 250);
+        }
+        if (!from || !to || !step || *step < 1 || *from >= *to) continue;
+        out.push_back({*from, *to, static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{*step} * 60, std::numeric_limits<std::int32_t>::max())),
+                       percent});
+    }
+    return out;
 }
 
 }  // namespace melvora::text

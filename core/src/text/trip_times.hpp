@@ -24,4 +24,17 @@ namespace melvora::text {
 [[nodiscard]] std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> scale_trip_running_times(
     const std::vector<std::int32_t>& arrivals, const std::vector<std::int32_t>& departures, std::int32_t percent);
 
+/// One time band of the trip generator: departures every `step` seconds from `start` to `end`,
+/// running times at `percent` (50 .. 250).
+struct CadenceSlice {
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    std::int32_t step = 0;
+    std::int32_t percent = 100;
+    friend bool operator==(const CadenceSlice&, const CadenceSlice&) = default;
+};
+
+/// "07:00-09:00=15@115%, 09:00-16:30=30" in text order; pieces that do not read are dropped.
+[[nodiscard]] std::vector<CadenceSlice> parse_cadence_slices(std::string_view text);
+
 }  // namespace melvora::text

@@ -1,8 +1,9 @@
 #pragma once
-/// Counting the characters of UTF-8 text.
+/// Counting the characters of UTF-8 text, and making text of arbitrary bytes.
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace melvora::text {
@@ -12,5 +13,8 @@ namespace melvora::text {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
+
+/// UTF-8 text of the bytes, each invalid sequence replaced by U+FFFD.
+[[nodiscard]] std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace melvora::text

@@ -9,6 +9,9 @@ api::Request TripShiftInput::to_json(api::Request req, const TripShiftInput& bod
 api::Request TripRenumberInput::to_json(api::Request req, const TripRenumberInput& body) { return api::with_json_body(std::move(req), body); }
 api::Request TripGenerationInput::to_json(api::Request req, const TripGenerationInput& body) { return api::with_json_body(std::move(req), body); }
 api::Request OfferAuditInput::to_json(api::Request req, const OfferAuditInput& body) { return api::with_json_body(std::move(req), body); }
+api::Request TimetableImportInput::to_json(api::Request req, const TimetableImportInput& body) {
+    return api::with_json_body(std::move(req), body);
+}
 
 json::Result<TripBatchResultDto> TripBatchResultDto::from_json(json::Reader& r) {
     return json::read<TripBatchResultDto>(r);
@@ -97,6 +100,12 @@ ApiResult<OfferAuditReportDto> api_run_audit(const ApiClient& client, std::strin
     return post_json<OfferAuditReportDto>(client, path, input);
 }
 
+ApiResult<TimetableImportReportDto> api_import_timetable(const ApiClient& client, const Uuid& network_id,
+                                                         const TimetableImportInput& input) {
+    return post_json<TimetableImportReportDto>(client, "api/networks/" + network_id.to_string() + "/import/timetable",
+                                               input);
+}
+
 ApiResult<TimeDistanceGraphDto> api_get_line_graph(const ApiClient& client, const Uuid& line_id,
                                                    const std::optional<Date>& day) {
     std::string path = "api/lines/" + line_id.to_string() + "/graph";
@@ -113,5 +122,6 @@ MELVORA_JSON_INSTANTIATE(melvora::HeadwayBand)
 MELVORA_JSON_INSTANTIATE(melvora::TripGenerationInput)
 MELVORA_JSON_INSTANTIATE(melvora::TripBatchResultDto)
 MELVORA_JSON_INSTANTIATE(melvora::OfferAuditInput)
+MELVORA_JSON_INSTANTIATE(melvora::TimetableImportInput)
 MELVORA_JSON_INSTANTIATE(melvora::OfferAuditReportDto)
 MELVORA_JSON_INSTANTIATE(melvora::TimeDistanceGraphDto)

@@ -14,6 +14,7 @@
 #include "bodies/network_bodies.hpp"
 #include "json/codec.hpp"
 #include "json/value.hpp"
+#include "records/network_replies.hpp"
 #include "records/timetable.hpp"
 #include "records/timetable_master.hpp"
 #include "util/dates.hpp"
@@ -262,6 +263,38 @@ struct TimeDistanceGraphDto {
     friend bool operator==(const TimeDistanceGraphDto&, const TimeDistanceGraphDto&) = default;
 };
 
+/// Body of a timetable grid import: the file's whole text with the fixed import options;
+/// `lineName`, `validFrom` and `validTo` are null when absent.
+struct TimetableImportInput {
+    std::string lineShortName;
+    std::optional<std::string> lineName;
+    std::string mode = "Bus";
+    std::string serviceName = "Semaine";
+    std::string weekdays = "MondayToFriday";
+    std::optional<Date> validFrom;
+    std::optional<Date> validTo;
+    std::string csv;
+    bool excludeFrenchHolidays = true;
+
+    static constexpr std::string_view json_name = "TimetableImportInput";
+    template <class S = TimetableImportInput>
+    static constexpr auto json_fields() {
+        return std::tuple{
+            json::field("lineShortName", &S::lineShortName),
+            json::field("lineName", &S::lineName),
+            json::field("mode", &S::mode),
+            json::field("serviceName", &S::serviceName),
+            json::field("weekdays", &S::weekdays),
+            json::field("validFrom", &S::validFrom),
+            json::field("validTo", &S::validTo),
+            json::field("csv", &S::csv),
+            json::field("excludeFrenchHolidays", &S::excludeFrenchHolidays),
+        };
+    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const TimetableImportInput& body);
+    friend bool operator==(const TimetableImportInput&, const TimetableImportInput&) = default;
+};
+
 }  // namespace melvora
 
 namespace melvora::api {
@@ -296,6 +329,10 @@ namespace melvora::api {
 [[nodiscard]] ApiResult<OfferAuditReportDto> api_run_audit(const ApiClient& client, std::string_view path,
                                                            const OfferAuditInput& input);
 
+/// POST "api/networks/{}/import/timetable".
+[[nodiscard]] ApiResult<TimetableImportReportDto> api_import_timetable(const ApiClient& client, const Uuid& network_id,
+                                                                       const TimetableImportInput& input);
+
 /// GET "api/lines/{}/graph", with "?date={}" when a day is given.
 [[nodiscard]] ApiResult<TimeDistanceGraphDto> api_get_line_graph(const ApiClient& client, const Uuid& line_id,
                                                                  const std::optional<Date>& day);
@@ -311,3 +348,4 @@ MELVORA_JSON_EXTERN(melvora::TripBatchResultDto)
 MELVORA_JSON_EXTERN(melvora::OfferAuditInput)
 MELVORA_JSON_EXTERN(melvora::OfferAuditReportDto)
 MELVORA_JSON_EXTERN(melvora::TimeDistanceGraphDto)
+MELVORA_JSON_EXTERN(melvora::TimetableImportInput)

@@ -199,7 +199,28 @@ struct TripEditDone {
     api::ApiResult<std::string> result;
 };
 
-/// The 78 messages of this group, in declaration order.
+/// A regime save came back: the form is emptied only on success.
+struct RegimeSaved {
+    api::ApiResult<std::string> result;
+};
+/// What a census import did, direction by direction.
+struct CensusImportReport {
+    bool cancelled = false;
+    std::int32_t outbound_created = 0;
+    std::int32_t return_created = 0;
+    /// Departures read for a direction that has no route on the line: not sent.
+    std::size_t outbound_unrouted = 0;
+    std::size_t return_unrouted = 0;
+    bool outbound_sent = false;
+    bool return_sent = false;
+    /// The refusal that stopped the import after the trips counted above were created.
+    std::optional<api::ApiError> error;
+};
+struct CensusImported {
+    api::ApiResult<CensusImportReport> result;
+};
+
+/// The 80 messages of this group, in declaration order.
 using GraphMessage = std::variant<
     SelectGraphLine,
     LineGraphLoaded,
@@ -278,7 +299,9 @@ using GraphMessage = std::variant<
     AssignTrackPlatforms,
     ImportTimetableCsv,
     SelectTripFormRegime,
-    TripEditDone>;
+    TripEditDone,
+    RegimeSaved,
+    CensusImported>;
 
 template <class T>
     requires is_alternative_v<T, GraphMessage>

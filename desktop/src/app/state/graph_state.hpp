@@ -2,6 +2,7 @@
 /// The timetable graph screen's own state beyond the fields of `ScreenState`.
 
 #include <optional>
+#include <string>
 
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
@@ -12,6 +13,11 @@ struct GraphScreenState {
     /// Line and day of the graph last stored: another pair drops the choices made on the old one.
     std::optional<Uuid> shown_line;
     std::optional<Date> shown_day;
+    /// Week parity and kind of the regime loaded into the regime form: its update sends them back.
+    std::string regime_week_parity = "All";
+    std::string regime_kind = "Regular";
+    /// A regime save is on its way: the save button waits for its answer.
+    bool regime_saving = false;
 };
 
 }  // namespace melvora::app

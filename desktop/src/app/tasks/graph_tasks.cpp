@@ -2,9 +2,13 @@
 
 #include "api/calls.hpp"
 #include "app/message/graph.hpp"
+#include "app/message/map.hpp"
 #include "app/message/results.hpp"
+#include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/task_log.hpp"
+#include "bem/census.hpp"
 #include "text/trip_times.hpp"
+#include "text/utf8.hpp"
 
 namespace melvora::app {
 
@@ -28,6 +32,36 @@ struct TerminusBody {
         return std::tuple{json::field("first", &S::first), json::field("last", &S::last)};
     }
 };
+
+struct ExtendBody {
+    std::int32_t years = 1;
+    bool excludeFrenchHolidays = true;
+    static constexpr std::string_view json_name = "ExtendBody";
+    template <class S = ExtendBody>
+    static constexpr auto json_fields() {
+        return std::tuple{json::field("years", &S::years),
+                          json::field("excludeFrenchHolidays", &S::excludeFrenchHolidays)};
+    }
+};
+
+api::ApiError local_error(std::string text) { return api::ApiError::of(api::ApiError::Server, std::move(text)); }
+
+std::string display_name(const std::filesystem::path& p) {
+    const std::u8string name = p.filename().u8string();
+    return std::string(name.begin(), name.end());
+}
+
+/// The chosen file's text; none when the dialog was cancelled.
+api::ApiResult<std::optional<std::string>> choose_and_read(const OpenFileDialog& open, const std::string& title,
+                                                           const std::vector<platform::FileFilter>& filters) {
+    const platform::DialogOutcome chosen = open(title, filters);
+    if (chosen.kind == platform::DialogOutcome::Kind::Cancelled) return std::optional<std::string>{};
+    if (chosen.kind == platform::DialogOutcome::Kind::Failed)
+        return melvora::failure(local_error("Impossible d'ouvrir la sélection de fichier : " + chosen.error));
+    auto text = read_import_file(chosen.path);
+    if (!text) return melvora::failure(std::move(text).error());
+    return std::optional<std::string>(std::move(*text));
+}
 
 const std::string& undo_label(const UndoEntry& e) {
     return std::visit([](const auto& x) -> const std::string& { return x.label; }, e);
@@ -157,6 +191,140 @@ Task task_assign_track_platforms(Client c, Uuid network, Date day) {
         if (!r) return TaskDone{melvora::failure(std::move(r).error())};
         return TaskDone{std::to_string(r->assigned) + " voie(s) attribuée(s) (" + std::to_string(r->left) +
                         " sans quai libre)"};
+    });
+}
+
+Task task_save_service_pattern(Client c, std::optional<Uuid> editing, Uuid network, Date day,
+                               ServicePatternInput input) {
+    return job("task_save_service_pattern",
+               [c = std::move(c), editing, network, day, input = std::move(input)]() -> Message {
+                   const std::string date = "?date=" + day.to_string();
+                   if (editing) {
+                       auto r = api::put_json<ServicePatternDto>(*c, "api/service-patterns/" + editing->to_string() + date,
+                                                                 input);
+                       if (!r) return RegimeSaved{melvora::failure(std::move(r).error())};
+                       return RegimeSaved{std::string("Régime mis à jour")};
+                   }
+                   auto r = api::post_json<ServicePatternDto>(
+                       *c, "api/networks/" + network.to_string() + "/service-patterns" + date, input);
+                   if (!r) return RegimeSaved{melvora::failure(std::move(r).error())};
+                   return RegimeSaved{std::string("Régime créé")};
+               });
+}
+
+Task task_duplicate_service_pattern(Client c, Uuid network, Uuid regime, Date day) {
+    return job("task_duplicate_service_pattern", [c = std::move(c), network, regime, day]() -> Message {
+        auto r = api::post_empty<ServicePatternDto>(*c, "api/networks/" + network.to_string() + "/service-patterns/" +
+                                                            regime.to_string() + "/duplicate?date=" + day.to_string());
+        if (!r) return TaskDone{melvora::failure(std::move(r).error())};
+        return TaskDone{"Régime dupliqué : " + r->name.value_or(r->code)};
+    });
+}
+
+Task task_extend_service_pattern(Client c, Uuid regime, Date day) {
+    return job("task_extend_service_pattern", [c = std::move(c), regime, day]() -> Message {
+        auto r = api::post_json<ServicePatternDto>(
+            *c, "api/service-patterns/" + regime.to_string() + "/extend?date=" + day.to_string(), ExtendBody{});
+        if (!r) return TaskDone{melvora::failure(std::move(r).error())};
+        return TaskDone{std::string("Régime prolongé d'un an")};
+    });
+}
+
+Task task_delete_service_pattern(Client c, Uuid regime) {
+    return job("task_delete_service_pattern", [c = std::move(c), regime]() -> Message {
+        auto r = api::send_no_content(*c, "DELETE", "api/service-patterns/" + regime.to_string() + "?force=true");
+        if (!r) return TaskDone{melvora::failure(std::move(r).error())};
+        return TaskDone{std::string("Régime supprimé")};
+    });
+}
+
+api::ApiResult<std::string> read_import_file(const std::filesystem::path& path) {
+    const std::string name = display_name(path);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kImportFileLimit)
+        return melvora::failure(local_error("Le fichier « " + name + " » dépasse 64 Mio : il n'a pas été lu."));
+    std::string why;
+    auto bytes = platform::read_whole_file(path, &why);
+    if (!bytes || ec) {
+        if (why.empty()) why = ec.message();
+        return melvora::failure(local_error("Impossible de lire le fichier « " + name + " » : " + why));
+    }
+    if (bytes->size() > kImportFileLimit)
+        return melvora::failure(local_error("Le fichier « " + name + " » dépasse 64 Mio : il n'a pas été lu."));
+    return text::utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+TripGenerationInput census_generation(const Uuid& regime, std::vector<std::int32_t> departures, bool return_direction) {
+    TripGenerationInput in;
+    in.servicePatternId = regime;
+    in.firstDeparture = departures.empty() ? 0 : departures.front();
+    in.lastDeparture = departures.empty() ? 0 : departures.back();
+    in.headwaySeconds = 1800;
+    in.explicitDepartures = std::move(departures);
+    in.codePrefix = return_direction ? "R" : "A";
+    in.codeStart = return_direction ? 11 : 10;
+    in.codeStep = 2;
+    return in;
+}
+
+api::ApiResult<CensusImportReport> import_census_text(const api::ApiClient& client, std::string_view text,
+                                                      const CensusRoutes& routes) {
+    const auto rows = bem::parse_census_table(text);
+    if (rows.empty()) return melvora::failure(local_error("Aucune heure de départ reconnue dans ce fichier CSV."));
+    std::vector<std::int32_t> outbound, inbound;
+    for (const auto& r : rows)
+        (r.direction == bem::CensusDirection::Return ? inbound : outbound).push_back(r.departure);
+    CensusImportReport report;
+    auto send = [&](std::vector<std::int32_t> deps, const std::optional<Uuid>& route, bool back) {
+        if (deps.empty()) return true;
+        if (!route) {
+            (back ? report.return_unrouted : report.outbound_unrouted) = deps.size();
+            return true;
+        }
+        (back ? report.return_sent : report.outbound_sent) = true;
+        auto r = api::api_generate_route_trips(client, *route, census_generation(routes.regime, std::move(deps), back),
+                                               false);
+        if (!r) {
+            report.error = std::move(r).error();
+            return false;
+        }
+        (back ? report.return_created : report.outbound_created) = r->created;
+        return true;
+    };
+    if (send(std::move(outbound), routes.outbound, false)) send(std::move(inbound), routes.inbound, true);
+    return report;
+}
+
+Task task_import_census(Client c, CensusRoutes routes, OpenFileDialog open) {
+    return job("task_import_census", [c = std::move(c), routes, open = std::move(open)]() -> Message {
+        auto text = choose_and_read(open, "Importer un tableau de recensement BEM (Course; H.DEB; Sens)",
+                                    {{"Tableau recensement BEM (CSV/TSV)", {"csv", "tsv", "txt"}}});
+        if (!text) return CensusImported{melvora::failure(std::move(text).error())};
+        if (!*text) {
+            CensusImportReport cancelled;
+            cancelled.cancelled = true;
+            return CensusImported{cancelled};
+        }
+        return CensusImported{import_census_text(*c, **text, routes)};
+    });
+}
+
+Task task_import_timetable_grid(Client c, Uuid network, std::string line_short_name, Date day, OpenFileDialog open) {
+    return job("task_import_timetable_grid", [c = std::move(c), network, line = std::move(line_short_name), day,
+                                              open = std::move(open)]() -> Message {
+        auto text = choose_and_read(open, "Importer une fiche horaire CSV (arrêts en lignes, courses en colonnes)",
+                                    {{"Grille horaire CSV", {"csv", "txt"}}});
+        if (!text) return NetworkChanged{melvora::failure(std::move(text).error())};
+        if (!*text) return NetworkChanged{std::string()};
+        TimetableImportInput in;
+        in.lineShortName = line;
+        in.validFrom = day;
+        in.validTo = add_days(day, 365);
+        in.csv = std::move(**text);
+        auto r = api::api_import_timetable(*c, network, in);
+        if (!r) return NetworkChanged{melvora::failure(std::move(r).error())};
+        return NetworkChanged{std::to_string(r->trips) + " courses importées sur la ligne " + r->line};
     });
 }
 

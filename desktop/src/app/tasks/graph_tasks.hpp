@@ -3,13 +3,17 @@
 /// profiles, trip sheet saves, partial termini, their undo, and the offer and track reports.
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "api/endpoints/offer.hpp"
+#include "app/message/graph.hpp"
 #include "app/tasks/session_tasks.hpp"
+#include "platform/platform.hpp"
 
 namespace melvora::app {
 
@@ -33,6 +37,41 @@ namespace melvora::app {
 [[nodiscard]] Task task_offer_audit(Client c, Uuid network, OfferAuditInput input);
 [[nodiscard]] Task task_load_track_report(Client c, Uuid network, Date day);
 [[nodiscard]] Task task_assign_track_platforms(Client c, Uuid network, Date day);
+
+/// Creates the regime in the network, or updates `editing`; `RegimeSaved` with the toast text.
+[[nodiscard]] Task task_save_service_pattern(Client c, std::optional<Uuid> editing, Uuid network, Date day,
+                                             ServicePatternInput input);
+[[nodiscard]] Task task_duplicate_service_pattern(Client c, Uuid network, Uuid regime, Date day);
+[[nodiscard]] Task task_extend_service_pattern(Client c, Uuid regime, Date day);
+[[nodiscard]] Task task_delete_service_pattern(Client c, Uuid regime);
+
+/// The native open dialog, replaceable in tests.
+using OpenFileDialog =
+    std::function<platform::DialogOutcome(const std::string& title, const std::vector<platform::FileFilter>& filters)>;
+
+/// Files larger than this are not read.
+inline constexpr std::uintmax_t kImportFileLimit = 64u * 1024u * 1024u;
+/// The whole chosen file as UTF-8 text (invalid sequences replaced); a clear French error when it
+/// cannot be read or is larger than `kImportFileLimit`.
+[[nodiscard]] api::ApiResult<std::string> read_import_file(const std::filesystem::path& path);
+
+/// The routes the census trips of each direction go to.
+struct CensusRoutes {
+    Uuid regime;
+    std::optional<Uuid> outbound;
+    std::optional<Uuid> inbound;
+};
+/// The generation request of one direction of a census table.
+[[nodiscard]] TripGenerationInput census_generation(const Uuid& regime, std::vector<std::int32_t> departures,
+                                                   bool return_direction);
+/// Reads the census text and asks the server for the trips of each direction that has a route.
+[[nodiscard]] api::ApiResult<CensusImportReport> import_census_text(const api::ApiClient& client, std::string_view text,
+                                                                    const CensusRoutes& routes);
+/// Dialog, file, census table, then one generation per direction; `CensusImported`.
+[[nodiscard]] Task task_import_census(Client c, CensusRoutes routes, OpenFileDialog open = platform::open_file_dialog);
+/// The timetable grid import of the network; `NetworkChanged` with its summary ("" when cancelled).
+[[nodiscard]] Task task_import_timetable_grid(Client c, Uuid network, std::string line_short_name, Date day,
+                                              OpenFileDialog open = platform::open_file_dialog);
 
 /// "Course décalée de +5 min" style counts: seconds / 60 truncated, with their sign.
 [[nodiscard]] std::string signed_shift_minutes(std::int32_t seconds);

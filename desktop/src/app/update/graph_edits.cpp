@@ -1,7 +1,10 @@
 #include "app/update/graph_edits.hpp"
 
 #include "app/state/app.hpp"
+#include "app/tasks/screen_tasks.hpp"
+#include "text/date_list.hpp"
 #include "text/format.hpp"
+#include "text/service_calendar.hpp"
 #include "text/trip_times.hpp"
 
 #include <algorithm>
@@ -84,6 +87,96 @@ OfferAuditInput audit_input(std::int32_t year, const Date& working_date) {
     in.to = from && to ? *to : working_date;
     in.checkPatternOverlaps = true;
     return in;
+}
+
+std::int32_t generator_headway_seconds(std::string_view text) {
+    const auto minutes = text::parse_trimmed_i32(text);
+    if (!minutes) return 1800;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{std::max(*minutes, 1)} * 60, INT32_MAX));
+}
+
+GeneratorRequest generator_request(const App& app) {
+    GeneratorRequest out;
+    if (!app.line_graph || app.generator_route >= app.line_graph->routes.size()) return out;
+    const TimeDistanceGraphDto& g = *app.line_graph;
+    if (!g.patterns || app.generator_pattern >= g.patterns->size()) {
+        out.warning = "Aucun régime sélectionné";
+        return out;
+    }
+    TripGenerationInput& in = out.parameters;
+    const std::vector<std::int32_t> free = text::parse_departure_list(app.generator_free_departures);
+    if (!free.empty()) {
+        in.firstDeparture = free.front();
+        in.lastDeparture = free.back();
+        in.explicitDepartures = free;
+    } else {
+        const auto first = text::parse_time_of_day(app.generator_first_departure);
+        if (!first) {
+            out.warning = "Heure de 1er départ invalide";
+            return out;
+        }
+        const auto last = text::parse_time_of_day(app.generator_last_departure);
+        if (!last) {
+            out.warning = "Heure de dernier départ invalide";
+            return out;
+        }
+        in.firstDeparture = *first;
+        in.lastDeparture = *last;
+        const auto slices = text::parse_cadence_slices(app.generator_slices);
+        if (!slices.empty()) {
+            in.bands.emplace();
+            for (const auto& sl : slices) in.bands->push_back({sl.start, sl.end, sl.step, sl.percent});
+        }
+    }
+    in.servicePatternId = (*g.patterns)[app.generator_pattern].id;
+    in.headwaySeconds = generator_headway_seconds(app.generator_interval);
+    in.codePrefix = trimmed_opt_string(app.generator_prefix);
+    in.codeStart = text::parse_trimmed_i32(app.generator_number_start);
+    in.codeStep = renumber_step(app.generator_number_step);
+    out.route = g.routes[app.generator_route].id;
+    return out;
+}
+
+ServicePatternInput regime_body(const App& app, std::string week_parity, std::string kind) {
+    ServicePatternInput in;
+    in.name = trimmed_opt_string(app.regime_name).value_or("");
+    in.weekdays = text::format_day_set(app.regime_days);
+    const Date start = text::parse_date(app.regime_start).value_or(app.selected_date);
+    in.startDate = start;
+    in.endDate = text::parse_date(app.regime_end).value_or(add_days(start, 365).value_or(app.selected_date));
+    auto list = [](const std::string& t) -> std::optional<std::vector<Date>> {
+        std::vector<Date> days = text::parse_date_list(t);
+        if (days.empty()) return std::nullopt;
+        return days;
+    };
+    in.addedDates = list(app.regime_added);
+    in.removedDates = list(app.regime_removed);
+    in.weekParity = std::move(week_parity);
+    in.kind = std::move(kind);
+    return in;
+}
+
+std::string french_holidays_text(const Date& working_date) {
+    std::vector<Date> days = text::french_public_holidays(working_date.year);
+    if (working_date.month >= 8) {
+        const auto next = text::french_public_holidays(working_date.year + 1);
+        days.insert(days.end(), next.begin(), next.end());
+    }
+    std::string out;
+    for (const Date& d : days) {
+        if (!out.empty()) out += ", ";
+        out += text::format_date_dmy(d);
+    }
+    return out;
+}
+
+std::string append_date_ranges(std::string_view old_text, std::string_view more) {
+    std::string_view kept = trim_unicode_whitespace(old_text);
+    if (kept.empty()) return std::string(more);
+    while (!kept.empty() && kept.back() == ',') kept = trim_unicode_whitespace(kept.substr(0, kept.size() - 1));
+    // What is left before the trailing commas keeps its leading blanks as typed.
+    const std::string_view head = old_text.substr(0, static_cast<std::size_t>(kept.data() - old_text.data()) + kept.size());
+    return std::string(head) + ", " + std::string(more);
 }
 
 }  // namespace melvora::app

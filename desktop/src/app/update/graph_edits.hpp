@@ -39,6 +39,25 @@ void push_undo_entry(std::vector<UndoEntry>& history, UndoEntry entry);
 /// The save body of the trip sheet: the form's values over the trip's loaded ones.
 [[nodiscard]] TripInput trip_form_body(const GraphTripDto& t, const App& app);
 
+/// The generator's request for the selected route, or the warning that stops it; none of both
+/// when the generator cannot run (no graph, no valid route).
+struct GeneratorRequest {
+    std::optional<Uuid> route;
+    TripGenerationInput parameters;
+    std::string warning;
+};
+[[nodiscard]] GeneratorRequest generator_request(const App& app);
+/// Departures every "Pas (min)": at least one minute, 30 when the text does not read.
+[[nodiscard]] std::int32_t generator_headway_seconds(std::string_view text);
+
+/// The regime form as a save body; `week_parity` and `kind` are those of the edited regime.
+[[nodiscard]] ServicePatternInput regime_body(const App& app, std::string week_parity, std::string kind);
+/// The added-dates text of "+ Fériés FR" for the working date.
+[[nodiscard]] std::string french_holidays_text(const Date& working_date);
+/// The old list text, its trailing commas and blanks cut, then ", " and `more`; `more` alone
+/// when the old text is blank.
+[[nodiscard]] std::string append_date_ranges(std::string_view old_text, std::string_view more);
+
 /// The offer audit of the working year (the working date alone when the year cannot be dated).
 [[nodiscard]] OfferAuditInput audit_input(std::int32_t year, const Date& working_date);
 

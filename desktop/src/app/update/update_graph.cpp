@@ -9,7 +9,12 @@
 #include "app/update/load_helpers.hpp"
 #include "app/update/graph_edits.hpp"
 #include "app/update/overloaded.hpp"
+#include "app/message/results.hpp"
+#include "bem/census.hpp"
+#include "bem/costing.hpp"
+#include "text/date_list.hpp"
 #include "text/format.hpp"
+#include "text/service_calendar.hpp"
 #include "text/trip_times.hpp"
 
 #include <algorithm>
@@ -99,6 +104,74 @@ Task renumber(App& app, bool whole_day, std::int32_t default_start) {
     TripRenumberInput in{std::move(ids), app.renumber_prefix, renumber_start(app.renumber_start, default_start),
                          renumber_step(app.renumber_step)};
     return task_renumber_trips(app.api, std::move(in), n + " course(s) renumérotée(s)");
+}
+
+Task generate(App& app, bool preview) {
+    if (!app.api) return Task::none();
+    GeneratorRequest r = generator_request(app);
+    if (!r.warning.empty()) app.push_toast(ToastKind::Warning, std::move(r.warning));
+    if (!r.route || !r.warning.empty()) return Task::none();
+    return preview ? task_preview_trips(app.api, *r.route, std::move(r.parameters))
+                   : task_generate_trips(app.api, *r.route, std::move(r.parameters));
+}
+
+/// Back to a new Monday-to-Friday regime.
+void reset_regime_form(App& app, bool keep_days) {
+    app.regime_editing.reset();
+    app.regime_name.clear();
+    app.regime_start.clear();
+    app.regime_end.clear();
+    app.regime_added.clear();
+    app.regime_removed.clear();
+    app.graph_screen->regime_week_parity = "All";
+    app.graph_screen->regime_kind = "Regular";
+    if (keep_days) return;
+    app.regime_weekdays = "MondayToFriday";
+    app.regime_days = text::parse_day_set(app.regime_weekdays);
+}
+
+char zone_letter(const std::string& text) { return text.empty() ? 'C' : text.front(); }
+
+Task offer_file(App& app, std::string name, const std::string& bytes) {
+    return app.update(Message{FileDownloaded{DownloadedFile{std::move(name), std::vector<std::uint8_t>(bytes.begin(), bytes.end())}}});
+}
+
+std::optional<Uuid> first_route(const TimeDistanceGraphDto& g, std::int32_t direction, std::uint64_t picked) {
+    for (const GraphRouteDto& r : g.routes)
+        if (r.direction == direction) return r.id;
+    if (picked < g.routes.size()) return g.routes[picked].id;
+    return std::nullopt;
+}
+
+/// The toasts of a finished census import.
+Task report_census(App& app, CensusImportReport r) {
+    if (r.cancelled) return Task::none();
+    const std::int32_t created = r.outbound_created + r.return_created;
+    if (r.error) {
+        app.handle_api_error(std::move(*r.error));
+        if (created > 0 && app.api)
+            app.push_toast(ToastKind::Warning, std::to_string(created) + " course(s) BEM déjà créée(s) avant l'erreur (" +
+                                                   std::to_string(r.outbound_created) + " aller, " +
+                                                   std::to_string(r.return_created) + " retour).");
+        return created > 0 && app.api ? app.reload_screen() : Task::none();
+    }
+    if (created > 0)
+        app.push_toast(ToastKind::Success, std::to_string(created) + " course(s) BEM importée(s) avec succès (" +
+                                               std::to_string(r.outbound_created) + " aller, " +
+                                               std::to_string(r.return_created) + " retour)");
+    else
+        app.push_toast(ToastKind::Warning, "Aucune course BEM importée depuis ce fichier.");
+    if (r.outbound_unrouted > 0)
+        app.push_toast(ToastKind::Warning, std::to_string(r.outbound_unrouted) +
+                                               " départ(s) aller non importé(s) : la ligne n'a pas d'itinéraire aller.");
+    if (r.return_unrouted > 0)
+        app.push_toast(ToastKind::Warning, std::to_string(r.return_unrouted) +
+                                               " départ(s) retour non importé(s) : la ligne n'a pas d'itinéraire retour.");
+    if (r.outbound_sent && r.outbound_created == 0 && created > 0)
+        app.push_toast(ToastKind::Warning, "Aucune course aller créée par le serveur.");
+    if (r.return_sent && r.return_created == 0 && created > 0)
+        app.push_toast(ToastKind::Warning, "Aucune course retour créée par le serveur.");
+    return created > 0 ? app.reload_screen() : Task::none();
 }
 
 Task load_graph(App& app) {
@@ -205,7 +278,9 @@ Task update_graph(App& app, Message m) {
             },
             [&](SelectGraphTab& x) {
                 app.graph_tab = x.tab;
+                app.graph_grid_mode = x.tab == 1;
                 if (x.tab == 2 && !app.offer_audit) return app.update(Message{RunOfferAudit{}});
+                if (x.tab == 3) return app.update(Message{LoadCostingData{}});
                 return Task::none();
             },
             [&](TripShiftMinutesChanged& x) {
@@ -404,21 +479,253 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](ExportCensusCsv&) {
-                if (!app.line_graph) app.push_toast(ToastKind::Warning, "Sélectionnez d'abord une ligne.");
-                return Task::none();
+                if (!app.line_graph) {
+                    app.push_toast(ToastKind::Warning, "Sélectionnez d'abord une ligne.");
+                    return Task::none();
+                }
+                return offer_file(app, "recensement-bem-" + app.line_graph->line.shortName + ".csv",
+                                  bem::export_trips_csv(*app.line_graph));
             },
             [&](ExportTimetableGridCsv&) {
-                if (!app.line_graph) app.push_toast(ToastKind::Warning, "Sélectionnez d'abord une ligne.");
-                return Task::none();
+                if (!app.line_graph) {
+                    app.push_toast(ToastKind::Warning, "Sélectionnez d'abord une ligne.");
+                    return Task::none();
+                }
+                return offer_file(app, "fiche-horaire-" + app.line_graph->line.shortName + ".csv",
+                                  bem::export_timetable_grid_csv(*app.line_graph));
             },
             [&](ImportCensusCsv&) {
                 if (!app.api || !app.line_graph) {
                     app.push_toast(ToastKind::Warning, "Sélectionnez d'abord une ligne et un régime.");
-                } else if (!app.line_graph->patterns || app.generator_pattern >= app.line_graph->patterns->size()) {
-                    app.push_toast(ToastKind::Warning, "Sélectionnez un régime de circulation.");
+                    return Task::none();
                 }
+                const TimeDistanceGraphDto& g = *app.line_graph;
+                if (!g.patterns || app.generator_pattern >= g.patterns->size()) {
+                    app.push_toast(ToastKind::Warning, "Sélectionnez un régime de circulation.");
+                    return Task::none();
+                }
+                CensusRoutes routes{(*g.patterns)[app.generator_pattern].id, first_route(g, 0, app.generator_route),
+                                    first_route(g, 1, app.generator_route)};
+                return task_import_census(app.api, routes);
+            },
+            [&](GeneratorFirstDepartureChanged& x) {
+                app.generator_first_departure = std::move(x.text);
                 return Task::none();
             },
+            [&](GeneratorLastDepartureChanged& x) {
+                app.generator_last_departure = std::move(x.text);
+                return Task::none();
+            },
+            [&](GeneratorIntervalChanged& x) {
+                app.generator_interval = std::move(x.text);
+                return Task::none();
+            },
+            [&](GeneratorFreeDeparturesChanged& x) {
+                app.generator_free_departures = std::move(x.text);
+                return Task::none();
+            },
+            [&](GeneratorNumberStartChanged& x) {
+                app.generator_number_start = std::move(x.text);
+                return Task::none();
+            },
+            [&](GeneratorNumberStepChanged& x) {
+                app.generator_number_step = std::move(x.text);
+                return Task::none();
+            },
+            [&](GeneratorPrefixChanged& x) {
+                app.generator_prefix = std::move(x.text);
+                return Task::none();
+            },
+            [&](GeneratorSlicesChanged& x) {
+                app.generator_slices = std::move(x.text);
+                return Task::none();
+            },
+            [&](SelectGeneratorRoute& x) {
+                app.generator_route = x.index;
+                return Task::none();
+            },
+            [&](SelectGeneratorPattern& x) {
+                app.generator_pattern = x.index;
+                return Task::none();
+            },
+            [&](ApplyPeakProfile&) {
+                app.generator_free_departures.clear();
+                app.generator_slices = "07:00-09:00=15@115%, 09:00-16:30=30@100%, 16:30-19:30=15@120%";
+                app.push_toast(ToastKind::Info, "Profil HP/HC appliqué (HP Matin +15 %, HC 100 %, HP Soir +20 %).");
+                return Task::none();
+            },
+            [&](GenerateTrips&) { return generate(app, false); },
+            [&](PreviewTrips&) { return generate(app, true); },
+            [&](RegimeNameChanged& x) {
+                app.regime_name = std::move(x.text);
+                return Task::none();
+            },
+            [&](RegimeWeekdaysChanged& x) {
+                app.regime_weekdays = std::move(x.text);
+                app.regime_days = text::parse_day_set(app.regime_weekdays);
+                return Task::none();
+            },
+            [&](ToggleRegimeWeekday& x) {
+                if (x.day >= 7) return Task::none();
+                app.regime_days[x.day] = !app.regime_days[x.day];
+                app.regime_weekdays = text::format_day_set(app.regime_days);
+                return Task::none();
+            },
+            [&](RegimeFieldChanged& x) {
+                if (x.key == "start") app.regime_start = std::move(x.text);
+                else if (x.key == "end") app.regime_end = std::move(x.text);
+                else if (x.key == "added") app.regime_added = std::move(x.text);
+                else if (x.key == "removed") app.regime_removed = std::move(x.text);
+                return Task::none();
+            },
+            [&](AddFrenchHolidays&) {
+                app.regime_added = french_holidays_text(app.selected_date);
+                return Task::none();
+            },
+            [&](ExcludeSchoolHolidays& x) {
+                const char zone = zone_letter(x.text);
+                const std::int32_t s = text::school_year_of(app.selected_date);
+                app.regime_removed =
+                    append_date_ranges(app.regime_removed, text::format_date_ranges(text::french_school_holidays(zone, s)));
+                if (trim_unicode_whitespace(app.regime_start).empty()) {
+                    app.regime_start = "01/09/" + std::to_string(s);
+                    app.regime_end = "31/08/" + std::to_string(s + 1);
+                }
+                app.push_toast(ToastKind::Info, std::string("Vacances Zone ") + zone + " (" + std::to_string(s) + "-" +
+                                                    std::to_string(s + 1) + ") ajoutées aux dates exclues.");
+                return Task::none();
+            },
+            [&](PrefillSchoolHolidayRegime& x) {
+                const char zone = zone_letter(x.text);
+                const std::int32_t s = text::school_year_of(app.selected_date);
+                text::WeekdayFlags mask = app.regime_days;
+                if (std::none_of(mask.begin(), mask.end(), [](bool b) { return b; }))
+                    mask = text::parse_day_set("MondayToFriday");
+                const std::vector<Date> days = text::school_holiday_days(zone, s, mask);
+                app.regime_days.fill(false);
+                app.regime_weekdays = "None";
+                app.regime_added = text::format_date_list(days);
+                app.regime_removed.clear();
+                app.regime_start = "01/09/" + std::to_string(s);
+                app.regime_end = "31/08/" + std::to_string(s + 1);
+                const std::string years = std::to_string(s) + "-" + std::to_string(s + 1);
+                if (trim_unicode_whitespace(app.regime_name).empty())
+                    app.regime_name = std::string("VS · Zone ") + zone + " (" + years + ")";
+                app.push_toast(ToastKind::Info, std::string("Régime VS Zone ") + zone + " pré-rempli (" +
+                                                    std::to_string(days.size()) + " jours de vacances scolaires).");
+                return Task::none();
+            },
+            [&](EditRegime& x) {
+                if (!app.line_graph || !app.line_graph->patterns) return Task::none();
+                const auto& list = *app.line_graph->patterns;
+                auto it = std::find_if(list.begin(), list.end(), [&](const ServicePatternDto& p) { return p.id == x.id; });
+                if (it == list.end()) return Task::none();
+                app.regime_name = it->name.value_or(it->code);
+                app.regime_weekdays = it->weekdays;
+                app.regime_days = text::parse_day_set(it->weekdays);
+                app.regime_start = it->startDate ? text::format_date_dmy(*it->startDate) : std::string();
+                app.regime_end = it->endDate ? text::format_date_dmy(*it->endDate) : std::string();
+                app.regime_added = it->addedDates ? text::format_date_list(*it->addedDates) : std::string();
+                app.regime_removed = it->removedDates ? text::format_date_list(*it->removedDates) : std::string();
+                app.regime_editing = x.id;
+                app.graph_screen->regime_week_parity = it->weekParity.empty() ? "All" : it->weekParity;
+                app.graph_screen->regime_kind = it->kind.empty() ? "Regular" : it->kind;
+                return Task::none();
+            },
+            [&](CancelRegimeEdit&) {
+                reset_regime_form(app, false);
+                return Task::none();
+            },
+            [&](SaveRegime&) {
+                if (!app.api || !app.selected_network || app.graph_screen->regime_saving) return Task::none();
+                if (!trimmed_opt_string(app.regime_name)) {
+                    app.push_toast(ToastKind::Warning, "Donnez un nom au régime.");
+                    return Task::none();
+                }
+                const bool editing = app.regime_editing.has_value();
+                ServicePatternInput body = regime_body(app, editing ? app.graph_screen->regime_week_parity : "All",
+                                                       editing ? app.graph_screen->regime_kind : "Regular");
+                app.graph_screen->regime_saving = true;
+                return task_save_service_pattern(app.api, app.regime_editing, *app.selected_network, app.selected_date,
+                                                 std::move(body));
+            },
+            [&](RegimeSaved& x) {
+                app.graph_screen->regime_saving = false;
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                reset_regime_form(app, true);
+                app.push_toast(ToastKind::Success, std::move(*x.result));
+                return app.reload_screen();
+            },
+            [&](DuplicateRegime& x) {
+                if (!app.api || !app.selected_network) return Task::none();
+                return task_duplicate_service_pattern(app.api, *app.selected_network, x.id, app.selected_date);
+            },
+            [&](ExtendRegime& x) {
+                if (!app.api) return Task::none();
+                return task_extend_service_pattern(app.api, x.id, app.selected_date);
+            },
+            [&](DeleteRegime& x) {
+                if (!app.api) return Task::none();
+                return task_delete_service_pattern(app.api, x.id);
+            },
+            [&](CalendarDayClicked& x) {
+                app.selected_date = x.date;
+                app.period_year = x.date.year;
+                app.period_month = x.date.month;
+                app.graph_tab = 0;
+                app.graph_grid_mode = false;
+                return app.reload_screen();
+            },
+            [&](SetCalendarYear& x) {
+                app.period_year = x.year;
+                return app.update(Message{RunOfferAudit{}});
+            },
+            [&](CostingFieldChanged& x) {
+                if (x.key == "comm_km") app.costing_comm_km = std::move(x.text);
+                else if (x.key == "hlp_km") app.costing_hlp_km = std::move(x.text);
+                else if (x.key == "driver_h") app.costing_driver_h = std::move(x.text);
+                else if (x.key == "veh_year") app.costing_veh_year = std::move(x.text);
+                else if (x.key == "tolls_day") app.costing_tolls_day = std::move(x.text);
+                return Task::none();
+            },
+            [&](LoadCostingData&) {
+                if (!app.api || !app.selected_network) return Task::none();
+                const Uuid net = *app.selected_network;
+                std::vector<Task> loads;
+                loads.push_back(task_offer_audit(app.api, net, audit_input(app.period_year, app.selected_date)));
+                loads.push_back(task_load_block_board(app.api, net, app.selected_date, app.block_line_filter));
+                loads.push_back(task_load_duty_board(app.api, net, app.selected_date, app.duty_pattern));
+                return Task::batch(std::move(loads));
+            },
+            [&](ExportCostingCsv&) {
+                const bem::CostingHypotheses h = bem::parse_costing_hypotheses(
+                    app.costing_comm_km, app.costing_hlp_km, app.costing_driver_h, app.costing_veh_year,
+                    app.costing_tolls_day);
+                const bem::AnnualCostingSummary s =
+                    bem::compute_annual_costing(app.offer_audit, app.block_board, app.duty_board, h);
+                std::string network = "Reseau";
+                for (const NetworkSummaryDto& n : app.networks)
+                    if (app.selected_network == n.id) network = n.name;
+                const std::string year = std::to_string(app.period_year);
+                return offer_file(app, "chiffrage-aom-" + year + ".csv", bem::export_costing_csv(network, app.period_year, s, h));
+            },
+            [&](CensusImported& x) {
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                return report_census(app, std::move(*x.result));
+            },
+            [&](ImportTimetableCsv&) {
+                if (!app.api || !app.selected_network) return Task::none();
+                return task_import_timetable_grid(app.api, *app.selected_network,
+                                                  app.line_graph ? app.line_graph->line.shortName : "L1",
+                                                  app.selected_date);
+            },
+
             [&](DownloadLineTimetablePdf&) {
                 if (!app.api || !app.graph_line) return Task::none();
                 return task_download(app.api, api::line_timetable_pdf_path(*app.graph_line, app.selected_date),

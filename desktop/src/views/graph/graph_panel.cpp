@@ -1,6 +1,8 @@
 // The side panel of the graph: batch tools of a multi-selection, the trip form, or the design
-// panel (renumbering of the day, offer audit and track conflicts).
+// panel (routes and regimes, generator, renumbering of the day, regime editor, offer audit and
+// track conflicts).
 #include "app/confirmation.hpp"
+#include "app/message/appearance.hpp"
 #include "app/message/graph.hpp"
 #include "app/message/results.hpp"
 #include "app/update/graph_edits.hpp"
@@ -9,6 +11,7 @@
 #include "views/chrome/master_list.hpp"
 #include "views/common/blocks.hpp"
 #include "views/graph/graph_canvas.hpp"
+#include "views/graph/graph_design.hpp"
 #include "views/graph/graph_screen.hpp"
 #include "views/labels/enum_labels.hpp"
 
@@ -248,10 +251,14 @@ Element trip_form(const app::App& app, const GraphTripDto& t, const theme::UiPal
 
 Element design_panel(const app::App& app, const theme::UiPalette& p) {
     Column c = column();
-    c.push(row(block_text("Conception & Cadencement", 15, p.text), horizontal_space(),
-               stepper(PanelId::GraphRight, std::nullopt, p))
+    c.push(row(block_text("Conception & Cadencement", 14, p.text), horizontal_space(),
+               stepper(PanelId::GraphRight, Message{app::TogglePanel{PanelId::GraphRight}}, p))
                .width(Fill)
                .align_y(Alignment::Center));
+    if (app.line_graph) {
+        c.push(graph_route_regime_lists(app, p));
+        c.push(graph_generator(app, p));
+    }
     c.push(caption("RENUMÉROTER LES COURSES AFFICHÉES", p));
     c.push(renumber_fields(app, p));
     const std::size_t n = app.line_graph ? app.line_graph->trips.size() : 0;
@@ -262,6 +269,7 @@ Element design_panel(const app::App& app, const theme::UiPalette& p) {
                                                      "dans l'ordre chronologique.",
                                                  "Renuméroter", Message{app::RenumberTrips{}})},
                      p));
+    c.push(graph_regime_editor(app, p));
     if (app.offer_audit) {
         const OfferAuditReportDto& a = *app.offer_audit;
         c.push(container(column(block_text(a.isClean ? "Audit 365 j : 0 incohérence" : "Audit 365 j : points d'attention",

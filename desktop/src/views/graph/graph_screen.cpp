@@ -136,8 +136,8 @@ float graph_panel_width(float setting) { return std::min(std::max(setting, 250.0
 
 Element graph_screen_view(const app::App& app, const theme::UiPalette& p) {
     Element body = [&]() -> Element {
-        if (app.graph_tab >= 2)
-            return empty_state("calendar", app.graph_tab == 2 ? "Calendrier 365 j" : "Chiffrage AOM", "", p);
+        if (app.graph_tab == 2) return calendar_365_tab_view(app, p);
+        if (app.graph_tab == 3) return costing_tab_view(app, p);
         if (!app.line_graph)
             return empty_state("chart", "Sélectionnez une ligne pour ouvrir son graphique en pente",
                                "Glissez une course sélectionnée pour la décaler à la minute, utilisez Ctrl+Clic pour "

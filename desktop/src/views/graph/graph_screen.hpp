@@ -6,6 +6,7 @@
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,23 @@ namespace melvora::views {
 
 /// The codes of the selected trips found in the graph: twelve at most, then " … (+{})".
 [[nodiscard]] std::string selection_summary(const std::vector<Uuid>& selection, const TimeDistanceGraphDto& g);
+
+/// The "Calendrier 365 j" tab.
+[[nodiscard]] ui::Element calendar_365_tab_view(const app::App& app, const theme::UiPalette& p);
+/// Week rows of a month, Monday first: day numbers, 0 for a blank cell.
+[[nodiscard]] std::vector<std::array<int, 7>> month_weeks(std::int32_t year, int month);
+/// How one day cell of the calendar looks.
+struct DayCellLook {
+    ui::Color background;
+    ui::Color text;
+    std::string label;
+};
+/// The first matching rule: working date, no coverage, no regime, overlap, holiday, covered.
+[[nodiscard]] DayCellLook calendar_day_look(const Date& day, const CalendarCoverageDayDto* coverage,
+                                            const Date& working, const theme::UiPalette& p);
+
+/// The "Chiffrage AOM" tab.
+[[nodiscard]] ui::Element costing_tab_view(const app::App& app, const theme::UiPalette& p);
 
 /// Side panel width: the setting within 250 .. 600.
 [[nodiscard]] float graph_panel_width(float setting);

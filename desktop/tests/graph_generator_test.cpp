@@ -1,0 +1,354 @@
+// The cadence generator's parameters and requests, the census and grid files, and the census
+// and timetable imports, against the fake server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app_test_support.hpp"
+#include "app/message/graph.hpp"
+#include "app/message/map.hpp"
+#include "app/state/graph_state.hpp"
+#include "app/tasks/graph_tasks.hpp"
+#include "app/update/graph_edits.hpp"
+#include "bem/census.hpp"
+#include "json/codec.hpp"
+#include "views/graph/graph_screen.hpp"
+
+namespace melvora::app {
+namespace {
+
+using test::Harness;
+using testing::Reply;
+
+Uuid id(int n) {
+    Uuid u{};
+    u.bytes[6] = 0x40;
+    u.bytes[15] = static_cast<std::uint8_t>(n);
+    return u;
+}
+
+/// Line 91 with an outbound route 80 and a return route 81, regimes 70 and 71.
+TimeDistanceGraphDto two_way_graph() {
+    TimeDistanceGraphDto g;
+    g.line.id = id(91);
+    g.line.shortName = "12/B";
+    g.stops = {{id(1), "G", "Gare"}, {id(2), "U", "Campus"}};
+    GraphRouteDto out, back;
+    out.id = id(80);
+    out.name = "Gare → Campus";
+    out.axisIndexes = {0, 1};
+    back.id = id(81);
+    back.name = "Campus → Gare";
+    back.direction = 1;
+    back.axisIndexes = {1, 0};
+    g.routes = {out, back};
+    ServicePatternDto week, sat;
+    week.id = id(70);
+    week.code = "LAV";
+    week.weekdays = "MondayToFriday";
+    sat.id = id(71);
+    sat.code = "SAM";
+    sat.weekdays = "Saturday";
+    g.patterns = std::vector<ServicePatternDto>{week, sat};
+    GraphTripDto t;
+    t.id = id(5);
+    t.code = "A1";
+    t.departures = {25200, 25800};
+    g.trips = {t};
+    return g;
+}
+
+struct GeneratorHarness : Harness {
+    GeneratorHarness() {
+        login();
+        app.selected_network = id(90);
+        app.graph_line = id(91);
+        app.screen = Screen::Graph;
+        app.line_graph = two_way_graph();
+        server.on("GET", "/api/networks/" + id(90).to_string() + "/lines", Reply::json(200, "[]"));
+        server.on("GET", "/api/lines/" + id(91).to_string() + "/graph", Reply::json(200, json::encode(*app.line_graph)));
+    }
+    std::vector<testing::RecordedRequest> at(const std::string& path) const {
+        std::vector<testing::RecordedRequest> out;
+        for (const auto& r : server.requests())
+            if (r.path == path) out.push_back(r);
+        return out;
+    }
+    std::string last_toast() const { return app.toasts.empty() ? std::string() : app.toasts.back().text; }
+};
+
+std::string body_of(const GeneratorRequest& r) { return json::encode(r.parameters); }
+
+TEST(GeneratorParameters, ChecksAndBody) {
+    App a;
+    a.line_graph = two_way_graph();
+    const std::string regime = id(70).to_string();
+    struct Case {
+        const char* name;
+        const char* free;
+        const char* first;
+        const char* interval;
+        const char* slices;
+        const char* prefix;
+        const char* start;
+        const char* step;
+        std::string body;  ///< empty: a warning instead
+        const char* warning;
+    } cases[] = {
+        {"cadenced with bands", "", "06:30", "30", "07:00-09:00=15@115%, bad", " A ", "10", "2",
+         R"({"servicePatternId":")" + regime +
+             R"(","firstDeparture":23400,"lastDeparture":72000,"headwaySeconds":1800,"dwellSeconds":0,)"
+             R"("bands":[{"from":25200,"to":32400,"headwaySeconds":900,"travelPercent":115}],"transitionSeconds":0,)"
+             R"("codePrefix":"A","codeStart":10,"codeStep":2})",
+         ""},
+        {"free departures win, first text not read", "07:45 06:20;x", "bad", "45", "07:00-09:00=15", "", "", "0",
+         R"({"servicePatternId":")" + regime +
+             R"(","firstDeparture":27900,"lastDeparture":22800,"headwaySeconds":2700,"dwellSeconds":0,)"
+             R"("transitionSeconds":0,"explicitDepartures":[27900,22800],"codeStep":1})",
+         ""},
+        {"unreadable free departures fall back", "x, y", "nope", "30", "", "", "", "", "", "Heure de 1er départ invalide"},
+    };
+    for (const auto& c : cases) {
+        a.generator_free_departures = c.free;
+        a.generator_first_departure = c.first;
+        a.generator_last_departure = "20:00";
+        a.generator_interval = c.interval;
+        a.generator_slices = c.slices;
+        a.generator_prefix = c.prefix;
+        a.generator_number_start = c.start;
+        a.generator_number_step = c.step;
+        const GeneratorRequest r = generator_request(a);
+        EXPECT_EQ(r.warning, c.warning) << c.name;
+        if (!c.body.empty()) {
+            EXPECT_EQ(r.route, id(80)) << c.name;
+            EXPECT_EQ(body_of(r), c.body) << c.name;
+        }
+    }
+    a.generator_free_departures.clear();
+    a.generator_first_departure = "06:30";
+    a.generator_last_departure = "25h";
+    EXPECT_EQ(generator_request(a).warning, "Heure de dernier départ invalide");
+    for (auto [text, seconds] : {std::pair{"0", 60}, {"-5", 60}, {"1", 60}, {"45", 2700}, {"", 1800}, {"abc", 1800},
+                                 {"99999999999", 1800}, {"2147483647", 2147483647}})
+        EXPECT_EQ(generator_headway_seconds(text), seconds) << text;
+
+    a.generator_pattern = 2;
+    EXPECT_EQ(generator_request(a).warning, "Aucun régime sélectionné");
+    a.generator_pattern = 0;
+    a.generator_route = 2;
+    const GeneratorRequest none = generator_request(a);
+    EXPECT_FALSE(none.route);
+    EXPECT_TRUE(none.warning.empty());
+}
+
+TEST(Generator, PreviewThenCreationWithItsUndo) {
+    GeneratorHarness h;
+    TripBatchResultDto made;
+    made.created = 2;
+    for (int n : {11, 12}) {
+        GraphTripDto t;
+        t.id = id(n);
+        t.code = "A" + std::to_string(n);
+        made.trips.push_back(t);
+    }
+    h.server.on("POST", "/api/routes/" + id(81).to_string() + "/trips", Reply::json(200, json::encode(made)));
+    h.send(SelectGeneratorRoute{1});
+    h.send(SelectGeneratorPattern{1});
+    h.send(GeneratorFreeDeparturesChanged{"07:00, 08:00"});
+    h.send(PreviewTrips{});
+    auto sent = h.at("/api/routes/" + id(81).to_string() + "/trips");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].target.ends_with("?preview=true"));
+    EXPECT_NE(sent[0].body.find(R"("servicePatternId":")" + id(71).to_string()), std::string::npos);
+    EXPECT_EQ(h.app.trip_preview.size(), 2u);
+    EXPECT_EQ(h.last_toast(), "Aperçu : 2 course(s) tracée(s) en pointillés.");
+
+    h.send(GenerateTrips{});
+    sent = h.at("/api/routes/" + id(81).to_string() + "/trips");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].target, "/api/routes/" + id(81).to_string() + "/trips");
+    EXPECT_TRUE(h.app.trip_preview.empty());
+    EXPECT_EQ(views::undo_button_label(h.app.undo_history), "Annuler (1) · création 2 c.");
+    EXPECT_NE(std::find_if(h.app.toasts.begin(), h.app.toasts.end(),
+                           [](const Toast& t) { return t.text == "2 course(s) créée(s)"; }),
+              h.app.toasts.end());
+}
+
+TEST(Generator, GuardsSendNothing) {
+    GeneratorHarness h;
+    const auto before = h.server.requests().size();
+    h.send(SelectGeneratorRoute{2});  // past the routes: nothing, not even a toast
+    const auto toasts = h.app.toasts.size();
+    h.send(GenerateTrips{});
+    EXPECT_EQ(h.app.toasts.size(), toasts);
+    h.send(SelectGeneratorRoute{0});
+    h.send(SelectGeneratorPattern{2});
+    h.send(PreviewTrips{});
+    EXPECT_EQ(h.last_toast(), "Aucun régime sélectionné");
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
+    h.app.line_graph->patterns.reset();
+    h.send(SelectGeneratorPattern{0});
+    h.send(GenerateTrips{});
+    EXPECT_EQ(h.last_toast(), "Aucun régime sélectionné");
+    EXPECT_EQ(h.server.requests().size(), before);
+
+    h.send(GeneratorFreeDeparturesChanged{"07:00"});
+    h.send(ApplyPeakProfile{});
+    EXPECT_TRUE(h.app.generator_free_departures.empty());
+    EXPECT_EQ(h.app.generator_slices, "07:00-09:00=15@115%, 09:00-16:30=30@100%, 16:30-19:30=15@120%");
+    EXPECT_EQ(h.last_toast(), "Profil HP/HC appliqué (HP Matin +15 %, HC 100 %, HP Soir +20 %).");
+}
+
+std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(GraphFiles, CensusGridAndCostingWrittenAndOpened) {
+    GeneratorHarness h;
+    h.send(ExportCensusCsv{});
+    ASSERT_EQ(h.opened.size(), 1u);
+    // The line's name holds a slash: the file name is made safe before the write.
+    EXPECT_TRUE(h.opened[0].ends_with("recensement-bem-12_B.csv")) << h.opened[0];
+    EXPECT_EQ(read(h.opened[0]), bem::export_trips_csv(*h.app.line_graph));
+    h.send(ExportTimetableGridCsv{});
+    ASSERT_EQ(h.opened.size(), 2u);
+    EXPECT_TRUE(h.opened[1].ends_with("fiche-horaire-12_B.csv"));
+    EXPECT_TRUE(read(h.opened[1]).starts_with("\xEF\xBB\xBFLigne 12/B - ALLER;A1\r\n"));
+
+    h.app.period_year = 2027;
+    NetworkSummaryDto south;
+    south.id = id(90);
+    south.name = "Réseau Sud";
+    h.app.networks = {south};
+    h.send(CostingFieldChanged{"tolls_day", "12,5"});
+    h.send(CostingFieldChanged{"other", "9"});
+    EXPECT_EQ(h.app.costing_tolls_day, "12,5");
+    h.send(ExportCostingCsv{});
+    ASSERT_EQ(h.opened.size(), 3u);
+    EXPECT_TRUE(h.opened[2].ends_with("chiffrage-aom-2027.csv"));
+    const std::string costing = read(h.opened[2]);
+    EXPECT_TRUE(costing.starts_with("\xEF\xBB\xBF" "CHIFFRAGE ANNUEL AOM - Réseau Sud (2027)\r\n"));
+    EXPECT_NE(costing.find("Peages & divers;12.50 EUR/j;3750.00\r\n"), std::string::npos);
+    h.app.selected_network = id(99);
+    h.send(ExportCostingCsv{});
+    EXPECT_TRUE(read(h.opened.back()).starts_with("\xEF\xBB\xBF" "CHIFFRAGE ANNUEL AOM - Reseau (2027)\r\n"));
+}
+
+/// A dialog that answers with a path, or a cancel when it is empty.
+OpenFileDialog answering(std::filesystem::path path) {
+    return [path](const std::string&, const std::vector<platform::FileFilter>&) {
+        if (path.empty()) return platform::DialogOutcome{platform::DialogOutcome::Kind::Cancelled, {}, {}};
+        return platform::DialogOutcome{platform::DialogOutcome::Kind::Chosen, path, {}};
+    };
+}
+
+struct TempFile {
+    std::filesystem::path path;
+    explicit TempFile(const std::string& name, const std::string& content) {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        path = std::filesystem::temp_directory_path() / (std::string("melvora-") + test->name() + name);
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    ~TempFile() { std::filesystem::remove(path); }
+};
+
+TEST(CensusImport, OneGenerationPerDirection) {
+    GeneratorHarness h;
+    TripBatchResultDto three;
+    three.created = 3;
+    TripBatchResultDto one;
+    one.created = 1;
+    h.server.on("POST", "/api/routes/" + id(80).to_string() + "/trips", Reply::json(200, json::encode(three)));
+    h.server.on("POST", "/api/routes/" + id(81).to_string() + "/trips", Reply::json(200, json::encode(one)));
+    TempFile file("-census.csv", "Course;H.DEB;Sens\nA1;07:15;Aller\nR1;06:40;Retour\nA2;06:00;Aller\nA3;06:30;Aller\n");
+    h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering(file.path)));
+    const auto out = h.at("/api/routes/" + id(80).to_string() + "/trips");
+    const auto back = h.at("/api/routes/" + id(81).to_string() + "/trips");
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(back.size(), 1u);
+    const std::string regime = id(70).to_string();
+    EXPECT_EQ(out[0].body, R"({"servicePatternId":")" + regime +
+                               R"(","firstDeparture":21600,"lastDeparture":26100,"headwaySeconds":1800,"dwellSeconds":0,)"
+                               R"("transitionSeconds":0,"explicitDepartures":[21600,23400,26100],"codePrefix":"A",)"
+                               R"("codeStart":10,"codeStep":2})");
+    EXPECT_EQ(back[0].body, R"({"servicePatternId":")" + regime +
+                                R"(","firstDeparture":24000,"lastDeparture":24000,"headwaySeconds":1800,"dwellSeconds":0,)"
+                                R"("transitionSeconds":0,"explicitDepartures":[24000],"codePrefix":"R","codeStart":11,)"
+                                R"("codeStep":2})");
+    EXPECT_EQ(h.last_toast(), "4 course(s) BEM importée(s) avec succès (3 aller, 1 retour)");
+}
+
+TEST(CensusImport, ReportsWhatWasNotCreated) {
+    GeneratorHarness h;
+    TripBatchResultDto none;
+    h.server.on("POST", "/api/routes/" + id(80).to_string() + "/trips", Reply::json(200, json::encode(none)));
+    TempFile file(".csv", "Course;Heure\nA1;07:00\nR2;08:00\n");
+    // No return route: the return departure is counted, not sent; nothing created is no success.
+    h.drive(task_import_census(h.app.api, {id(70), id(80), std::nullopt}, answering(file.path)));
+    std::vector<std::string> texts;
+    for (const auto& t : h.app.toasts) texts.push_back(t.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Aucune course BEM importée depuis ce fichier."), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "1 départ(s) retour non importé(s) : la ligne n'a pas d'itinéraire retour."),
+              texts.end());
+    for (const auto& t : h.app.toasts) EXPECT_EQ(t.text.find("avec succès"), std::string::npos) << t.text;
+    EXPECT_TRUE(h.at("/api/routes/" + id(81).to_string() + "/trips").empty());
+
+    // A refusal of the return request after the outbound one: both are told.
+    TripBatchResultDto two;
+    two.created = 2;
+    h.server.on("POST", "/api/routes/" + id(80).to_string() + "/trips", Reply::json(200, json::encode(two)));
+    h.server.on("POST", "/api/routes/" + id(81).to_string() + "/trips", Reply::json(422, R"({"detail":"Régime clos"})"));
+    h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering(file.path)));
+    EXPECT_EQ(h.app.toasts.back().text, "2 course(s) BEM déjà créée(s) avant l'erreur (2 aller, 0 retour).");
+    EXPECT_EQ(h.app.toasts[h.app.toasts.size() - 2].kind, ToastKind::Error);
+}
+
+TEST(CensusImport, FilesThatCannotBeUsed) {
+    GeneratorHarness h;
+    const auto before = h.server.requests().size();
+    const auto toasts = h.app.toasts.size();
+    h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering({})));
+    EXPECT_EQ(h.app.toasts.size(), toasts);  // cancelled: nothing said
+
+    TempFile empty("-empty.csv", "Course;Heure\nA1;plus tard\n");
+    h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering(empty.path)));
+    EXPECT_EQ(h.last_toast(), "Aucune heure de départ reconnue dans ce fichier CSV.");
+
+    h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering("/nonexistent/bem.csv")));
+    EXPECT_TRUE(h.last_toast().starts_with("Impossible de lire le fichier « bem.csv » : ")) << h.last_toast();
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+
+    TempFile big("-big.csv", "");
+    std::filesystem::resize_file(big.path, kImportFileLimit + 1);
+    const auto read_big = read_import_file(big.path);
+    ASSERT_FALSE(read_big);
+    EXPECT_NE(read_big.error().message.find("dépasse 64 Mio"), std::string::npos);
+    EXPECT_EQ(h.server.requests().size(), before);
+
+    TempFile latin("-latin.csv", "Course;Heure\nA\xE9;07:00\n");
+    EXPECT_EQ(*read_import_file(latin.path), "Course;Heure\nA\xEF\xBF\xBD;07:00\n");
+}
+
+TEST(TimetableImport, BodyAndSummary) {
+    GeneratorHarness h;
+    h.server.on("POST", "/api/networks/" + id(90).to_string() + "/import/timetable",
+                Reply::json(200, R"({"line":"12","trips":14})"));
+    TempFile grid("-grid.csv", "\xEF\xBB\xBFGare;07:00\n");
+    h.drive(task_import_timetable_grid(h.app.api, id(90), "L1", Date{2028, 1, 1}, answering(grid.path)));
+    const auto sent = h.at("/api/networks/" + id(90).to_string() + "/import/timetable");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body,
+              "{\"lineShortName\":\"L1\",\"lineName\":null,\"mode\":\"Bus\",\"serviceName\":\"Semaine\","
+              "\"weekdays\":\"MondayToFriday\",\"validFrom\":\"2028-01-01\",\"validTo\":\"2028-12-31\","
+              "\"csv\":\"\xEF\xBB\xBFGare;07:00\\n\",\"excludeFrenchHolidays\":true}");
+    EXPECT_EQ(h.last_toast(), "14 courses importées sur la ligne 12");
+    const auto toasts = h.app.toasts.size();
+    h.drive(task_import_timetable_grid(h.app.api, id(90), "L1", Date{2028, 1, 1}, answering({})));
+    EXPECT_EQ(h.app.toasts.size(), toasts);
+}
+
+}  // namespace
+}  // namespace melvora::app

@@ -1,0 +1,249 @@
+// The regime form and its saves, and the calendar and costing tabs' messages.
+#include <gtest/gtest.h>
+
+#include "app_test_support.hpp"
+#include "app/message/graph.hpp"
+#include "app/state/graph_state.hpp"
+#include "app/update/graph_edits.hpp"
+#include "json/codec.hpp"
+#include "text/date_list.hpp"
+#include "text/service_calendar.hpp"
+
+namespace melvora::app {
+namespace {
+
+using test::Harness;
+using testing::Reply;
+using Flags = text::WeekdayFlags;
+
+Uuid id(int n) {
+    Uuid u{};
+    u.bytes[6] = 0x40;
+    u.bytes[15] = static_cast<std::uint8_t>(n);
+    return u;
+}
+
+struct RegimeHarness : Harness {
+    RegimeHarness() {
+        login();
+        app.selected_network = id(90);
+        app.graph_line = id(91);
+        app.screen = Screen::Graph;
+        app.selected_date = Date{2027, 3, 15};
+        TimeDistanceGraphDto g;
+        g.line.id = id(91);
+        ServicePatternDto school;
+        school.id = id(70);
+        school.code = "VS";
+        school.weekdays = "Saturday, Sunday";
+        school.startDate = Date{2026, 9, 1};
+        school.addedDates = std::vector<Date>{Date{2026, 10, 19}, Date{2026, 10, 20}, Date{2026, 10, 22}};
+        school.weekParity = "Odd";
+        school.kind = "SchoolHoliday";
+        g.patterns = std::vector<ServicePatternDto>{school};
+        app.line_graph = g;
+        server.on("GET", "/api/networks/" + id(90).to_string() + "/lines", Reply::json(200, "[]"));
+        server.on("GET", "/api/lines/" + id(91).to_string() + "/graph", Reply::json(200, json::encode(g)));
+    }
+    std::vector<testing::RecordedRequest> at(const std::string& method, const std::string& path) const {
+        std::vector<testing::RecordedRequest> out;
+        for (const auto& r : server.requests())
+            if (r.method == method && r.path == path) out.push_back(r);
+        return out;
+    }
+    std::string last_toast() const { return app.toasts.empty() ? std::string() : app.toasts.back().text; }
+};
+
+TEST(RegimeForm, DaysAndPresetsStayInStep) {
+    App a;
+    a.init_screens();
+    auto toggle = [&](std::uint64_t k) { (void)a.update(Message{ToggleRegimeWeekday{k}}); };
+    toggle(5);
+    EXPECT_EQ(a.regime_weekdays, "Monday, Tuesday, Wednesday, Thursday, Friday, Saturday");
+    toggle(5);
+    EXPECT_EQ(a.regime_weekdays, "MondayToFriday");
+    toggle(7);
+    EXPECT_EQ(a.regime_weekdays, "MondayToFriday");
+    for (std::uint64_t k = 0; k < 5; ++k) toggle(k);
+    EXPECT_EQ(a.regime_weekdays, "None");
+    for (std::uint64_t k = 0; k < 7; ++k) toggle(k);
+    EXPECT_EQ(a.regime_weekdays, "All");
+    (void)a.update(Message{RegimeWeekdaysChanged{"Monday, Tuesday, Thursday, Friday"}});
+    EXPECT_EQ(a.regime_days, (Flags{true, true, false, true, true, false, false}));
+    (void)a.update(Message{RegimeFieldChanged{"added", "01/11/2026"}});
+    (void)a.update(Message{RegimeFieldChanged{"color", "x"}});
+    EXPECT_EQ(a.regime_added, "01/11/2026");
+}
+
+TEST(RegimeForm, HolidayShortcuts) {
+    App a;
+    a.init_screens();
+    a.selected_date = Date{2026, 7, 10};
+    a.regime_added = "typed";
+    (void)a.update(Message{AddFrenchHolidays{}});
+    EXPECT_EQ(a.regime_added, "01/01/2026, 06/04/2026, 01/05/2026, 08/05/2026, 14/05/2026, 25/05/2026, 14/07/2026, "
+                              "15/08/2026, 01/11/2026, 11/11/2026, 25/12/2026");
+    a.selected_date = Date{2026, 9, 2};
+    (void)a.update(Message{AddFrenchHolidays{}});
+    EXPECT_EQ(std::count(a.regime_added.begin(), a.regime_added.end(), ','), 21);
+    EXPECT_TRUE(a.regime_added.ends_with("25/12/2027"));
+
+    // School year 2026 for a working date in March 2027.
+    a.selected_date = Date{2027, 3, 15};
+    a.regime_removed = "01/12/2026, ";
+    (void)a.update(Message{ExcludeSchoolHolidays{"A"}});
+    const std::string zone_a = "17/10/2026-01/11/2026, 19/12/2026-03/01/2027, 13/02/2027-28/02/2027, "
+                               "10/04/2027-25/04/2027, 03/07/2027-31/08/2027";
+    EXPECT_EQ(a.regime_removed, "01/12/2026, " + zone_a);
+    EXPECT_EQ(a.regime_start, "01/09/2026");
+    EXPECT_EQ(a.regime_end, "31/08/2027");
+    EXPECT_EQ(a.toasts.back().text, "Vacances Zone A (2026-2027) ajoutées aux dates exclues.");
+    a.regime_start = "01/01/2027";
+    (void)a.update(Message{ExcludeSchoolHolidays{"A"}});
+    EXPECT_EQ(a.regime_removed, "01/12/2026, " + zone_a + ", " + zone_a);  // twice: saving removes the repeats
+    EXPECT_EQ(a.regime_start, "01/01/2027");
+
+    a.regime_days = {false, false, false, false, false, true, false};
+    a.regime_name = " ";
+    (void)a.update(Message{PrefillSchoolHolidayRegime{"B"}});
+    EXPECT_EQ(a.regime_days, Flags{});
+    EXPECT_EQ(a.regime_weekdays, "None");
+    EXPECT_TRUE(a.regime_removed.empty());
+    EXPECT_EQ(a.regime_name, "VS · Zone B (2026-2027)");
+    const auto days = text::school_holiday_days('B', 2026, {false, false, false, false, false, true, false});
+    EXPECT_EQ(a.regime_added, text::format_date_list(days));
+    EXPECT_EQ(a.toasts.back().text,
+              "Régime VS Zone B pré-rempli (" + std::to_string(days.size()) + " jours de vacances scolaires).");
+    (void)a.update(Message{PrefillSchoolHolidayRegime{"C"}});  // no day set: Monday to Friday
+    EXPECT_EQ(a.regime_name, "VS · Zone B (2026-2027)");
+    EXPECT_EQ(a.regime_added, text::format_date_list(text::school_holiday_days('C', 2026, text::parse_day_set("MondayToFriday"))));
+}
+
+TEST(RegimeSave, CreationBodyAndTheFormAfterTheAnswer) {
+    RegimeHarness h;
+    const std::string create = "/api/networks/" + id(90).to_string() + "/service-patterns";
+    h.server.on("POST", create, Reply::json(422, R"({"detail":"Nom déjà pris"})"));
+    h.send(RegimeNameChanged{"   "});
+    h.send(SaveRegime{});
+    EXPECT_EQ(h.last_toast(), "Donnez un nom au régime.");
+    EXPECT_TRUE(h.at("POST", create).empty());
+
+    h.send(RegimeNameChanged{" PS · Vendredi "});
+    h.send(RegimeFieldChanged{"removed", "19/10/2026-21/10/2026, 20/10/2026, 2026-10-19-2026-11-02"});
+    h.send(SaveRegime{});
+    auto sent = h.at("POST", create);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].target, create + "?date=2027-03-15");
+    EXPECT_EQ(sent[0].body, R"({"name":"PS · Vendredi","weekdays":"MondayToFriday","startDate":"2027-03-15",)"
+                            R"("endDate":"2028-03-14","removedDates":["2026-10-19","2026-10-20","2026-10-21"],)"
+                            R"("weekParity":"All","kind":"Regular"})");
+    // Refused: what was typed is still there.
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    EXPECT_EQ(h.app.regime_name, " PS · Vendredi ");
+    EXPECT_FALSE(h.app.graph_screen->regime_saving);
+
+    h.server.on("POST", create, Reply::json(200, R"({"id":")" + id(72).to_string() + R"(","code":"R2"})"));
+    h.send(RegimeFieldChanged{"end", "31/12/2027"});
+    h.send(SaveRegime{});
+    EXPECT_EQ(h.last_toast(), "Régime créé");
+    EXPECT_TRUE(h.app.regime_name.empty());
+    EXPECT_TRUE(h.app.regime_removed.empty());
+    EXPECT_EQ(h.app.regime_weekdays, "MondayToFriday");
+}
+
+TEST(RegimeSave, UpdateSendsTheLoadedParityAndKind) {
+    RegimeHarness h;
+    const std::string path = "/api/service-patterns/" + id(70).to_string();
+    h.server.on("PUT", path, Reply::json(200, R"({"id":")" + id(70).to_string() + R"(","code":"VS"})"));
+    h.send(EditRegime{id(99)});
+    EXPECT_FALSE(h.app.regime_editing);
+    h.send(EditRegime{id(70)});
+    EXPECT_EQ(h.app.regime_editing, id(70));
+    EXPECT_EQ(h.app.regime_name, "VS");
+    EXPECT_EQ(h.app.regime_start, "01/09/2026");
+    EXPECT_EQ(h.app.regime_end, "");
+    EXPECT_EQ(h.app.regime_added, "19/10/2026-20/10/2026, 22/10/2026");
+    EXPECT_EQ(h.app.regime_days, (Flags{false, false, false, false, false, true, true}));
+    // While a save is on its way a second one waits.
+    h.app.graph_screen->regime_saving = true;
+    h.send(SaveRegime{});
+    EXPECT_TRUE(h.at("PUT", path).empty());
+    h.app.graph_screen->regime_saving = false;
+    h.send(SaveRegime{});
+    const auto sent = h.at("PUT", path);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].target, path + "?date=2027-03-15");
+    EXPECT_EQ(sent[0].body, R"({"name":"VS","weekdays":"Saturday, Sunday","startDate":"2026-09-01",)"
+                            R"("endDate":"2027-09-01","addedDates":["2026-10-19","2026-10-20","2026-10-22"],)"
+                            R"("weekParity":"Odd","kind":"SchoolHoliday"})");
+    EXPECT_FALSE(sent[0].header("X-Melvora-Version"));
+    EXPECT_EQ(h.last_toast(), "Régime mis à jour");
+    EXPECT_FALSE(h.app.regime_editing);
+    EXPECT_EQ(h.app.regime_weekdays, "Saturday, Sunday");  // the days stay after a save
+
+    h.send(EditRegime{id(70)});
+    h.send(CancelRegimeEdit{});
+    EXPECT_FALSE(h.app.regime_editing);
+    EXPECT_TRUE(h.app.regime_name.empty());
+    EXPECT_EQ(h.app.regime_weekdays, "MondayToFriday");
+    EXPECT_EQ(h.app.graph_screen->regime_kind, "Regular");
+}
+
+TEST(RegimeActions, DuplicateExtendDelete) {
+    RegimeHarness h;
+    const std::string dup = "/api/networks/" + id(90).to_string() + "/service-patterns/" + id(70).to_string() + "/duplicate";
+    h.server.on("POST", dup, Reply::json(200, R"({"id":")" + id(73).to_string() + R"(","code":"VS-2"})"));
+    h.server.on("POST", "/api/service-patterns/" + id(70).to_string() + "/extend", Reply::json(200, "{}"));
+    h.server.on("DELETE", "/api/service-patterns/" + id(70).to_string(), Reply::empty(204));
+    h.send(DuplicateRegime{id(70)});
+    EXPECT_EQ(h.last_toast(), "Régime dupliqué : VS-2");
+    EXPECT_TRUE(h.at("POST", dup).at(0).body.empty());
+    h.send(ExtendRegime{id(70)});
+    EXPECT_EQ(h.at("POST", "/api/service-patterns/" + id(70).to_string() + "/extend").at(0).body,
+              R"({"years":1,"excludeFrenchHolidays":true})");
+    EXPECT_EQ(h.last_toast(), "Régime prolongé d'un an");
+    h.send(DeleteRegime{id(70)});
+    EXPECT_EQ(h.at("DELETE", "/api/service-patterns/" + id(70).to_string()).at(0).target,
+              "/api/service-patterns/" + id(70).to_string() + "?force=true");
+    EXPECT_EQ(h.last_toast(), "Régime supprimé");
+}
+
+TEST(GraphTabs, CalendarAndCostingLoads) {
+    RegimeHarness h;
+    const std::string audit = "/api/networks/" + id(90).to_string() + "/audit";
+    h.server.on("POST", audit, Reply::json(200, R"({"totalDays":365,"coveredDays":300,"totalInconsistencies":2})"));
+    h.server.on("GET", "/api/networks/" + id(90).to_string() + "/vehicle-blocks", Reply::json(200, R"({"peakVehicles":4})"));
+    h.server.on("GET", "/api/networks/" + id(90).to_string() + "/driver-duties", Reply::json(200, R"({"duties":[]})"));
+    h.app.period_year = 2027;
+    h.send(SelectGraphTab{2});
+    ASSERT_EQ(h.at("POST", audit).size(), 1u);
+    EXPECT_EQ(h.at("POST", audit)[0].body, R"({"from":"2027-01-01","to":"2027-12-31","checkPatternOverlaps":true})");
+    EXPECT_EQ(h.last_toast(), "Audit 365 j : 2 incohérence(s) sur 365 jours");
+    h.send(SelectGraphTab{2});  // a report is held: no new audit
+    EXPECT_EQ(h.at("POST", audit).size(), 1u);
+    h.send(SetCalendarYear{2028});
+    EXPECT_EQ(h.app.period_year, 2028);
+    EXPECT_EQ(h.at("POST", audit).size(), 2u);
+
+    h.send(SelectGraphTab{3});
+    EXPECT_EQ(h.at("POST", audit).size(), 3u);
+    EXPECT_EQ(h.app.graph_tab, 3u);
+    ASSERT_TRUE(h.app.block_board);
+    EXPECT_EQ(h.app.block_board->peakVehicles, 4);
+    ASSERT_TRUE(h.app.duty_board);
+
+    h.send(CalendarDayClicked{Date{2028, 5, 2}});
+    EXPECT_EQ(h.app.selected_date, (Date{2028, 5, 2}));
+    EXPECT_EQ(h.app.period_month, 5u);
+    EXPECT_EQ(h.app.graph_tab, 0u);
+    EXPECT_EQ(h.targets().back().find("GET /api/"), 0u);
+
+    h.app.selected_network.reset();
+    const auto asked = h.server.requests().size();
+    h.send(LoadCostingData{});
+    h.send(RunOfferAudit{});
+    EXPECT_EQ(h.server.requests().size(), asked);
+}
+
+}  // namespace
+}  // namespace melvora::app

@@ -1,0 +1,244 @@
+// The design panel's lists, generator and regime editor, the 365-day calendar and the costing
+// tab, built headless.
+#include <gtest/gtest.h>
+
+#include "app/message/graph.hpp"
+#include "app/message/results.hpp"
+#include "app/state/graph_state.hpp"
+#include "theme/palette.hpp"
+#include "ui/testing/view_tester.hpp"
+#include "views/graph/graph_design.hpp"
+#include "views/graph/graph_screen.hpp"
+
+namespace melvora::views {
+namespace {
+
+using app::Message;
+using ui::testing::ViewTester;
+
+const theme::UiPalette kDark = theme::dark_palette();
+constexpr ui::Size kPanel{460, 2600};
+const std::string nnbsp = "\u202F";
+
+Uuid id(int n) {
+    Uuid u{};
+    u.bytes[6] = 0x40;
+    u.bytes[15] = static_cast<std::uint8_t>(n);
+    return u;
+}
+
+app::App design_app() {
+    app::App a;
+    TimeDistanceGraphDto g;
+    g.line.shortName = "12";
+    GraphRouteDto out, back;
+    out.name = "Gare → Campus";
+    out.axisIndexes.resize(12);
+    back.name = "Campus → Gare";
+    back.direction = 1;
+    back.axisIndexes.resize(3);
+    g.routes = {out, back};
+    ServicePatternDto coded, named;
+    coded.id = id(70);
+    coded.code = "LAV";
+    coded.weekdays = "mondaytofriday";
+    coded.tripCount = 40;
+    named.id = id(71);
+    named.code = "S";
+    named.name = "Samedis";
+    named.weekdays = "Tuesday, Friday";
+    g.patterns = std::vector<ServicePatternDto>{coded, named};
+    g.trips.resize(3);
+    a.line_graph = g;
+    a.settings.graphRightOpen = true;
+    return a;
+}
+
+std::vector<Message> press(ViewTester& t, std::string_view label) { return ViewTester::of<Message>(t.press_button(label)); }
+
+template <class T>
+std::optional<T> only(const std::vector<Message>& ms) {
+    if (ms.size() != 1 || !ms[0].get_if<T>()) return std::nullopt;
+    return *ms[0].get_if<T>();
+}
+
+bool shows(const ViewTester& t, std::string_view s) { return t.find_text(s).has_value(); }
+
+TEST(DesignPanel, RouteAndRegimeRows) {
+    app::App a = design_app();
+    ViewTester t(graph_side_panel(a, kDark), kPanel);
+    EXPECT_TRUE(shows(t, "3 course(s) affichée(s) ce jour"));
+    EXPECT_TRUE(shows(t, "Aller · Gare → Campus (12 arrêts)"));
+    EXPECT_TRUE(shows(t, "Retour · Campus → Gare (3 arrêts)"));
+    EXPECT_TRUE(shows(t, "LAV (Lun – Ven) · 40 c."));
+    EXPECT_TRUE(shows(t, "Samedis (M, V) · 0 c."));
+    EXPECT_EQ(only<app::SelectGeneratorRoute>(press(t, "Retour · Campus → Gare (3 arrêts)"))->index, 1u);
+    EXPECT_EQ(only<app::SelectDirectionTrips>(press(t, "Sél. Retour"))->direction, 1);
+
+    // The selected regime alone carries the actions, named by its code when it has no name.
+    auto del = only<app::AskConfirm>(press(t, "Suppr."));
+    ASSERT_TRUE(del);
+    EXPECT_EQ(del->request.title, "Supprimer le régime « LAV » ?");
+    EXPECT_EQ(del->request.body, "Le régime « LAV » et ses 40 course(s) associée(s) seront supprimés.");
+    EXPECT_TRUE(del->request.danger);
+    auto extend = only<app::AskConfirm>(press(t, "+1 an"));
+    ASSERT_TRUE(extend);
+    EXPECT_EQ(extend->request.title, "Prolonger « LAV » d'un an ?");
+    EXPECT_FALSE(extend->request.danger);
+    EXPECT_EQ(only<app::EditRegime>(press(t, "Éditer"))->id, id(70));
+
+    a.generator_pattern = 1;
+    a.regime_editing = id(71);
+    ViewTester second(graph_side_panel(a, kDark), kPanel);
+    EXPECT_TRUE(second.find("button", "Édition…"));
+    EXPECT_FALSE(second.find("button", "Éditer"));
+    a.generator_pattern = 2;
+    ViewTester none(graph_side_panel(a, kDark), kPanel);
+    EXPECT_FALSE(none.find("button", "Suppr."));
+
+    a.line_graph->patterns.reset();
+    ViewTester bare(graph_side_panel(a, kDark), kPanel);
+    EXPECT_TRUE(shows(bare, "RÉGIME DE CIRCULATION"));
+}
+
+TEST(DesignPanel, GeneratorAndRegimeEditor) {
+    app::App a = design_app();
+    a.trip_preview.resize(2);
+    ViewTester t(graph_side_panel(a, kDark), kPanel);
+    EXPECT_TRUE(shows(t, "Aperçu : 2 course(s) simulée(s)"));
+    EXPECT_TRUE(only<app::ClearTripPreview>(press(t, "Effacer")));
+    EXPECT_TRUE(only<app::GenerateTrips>(press(t, "Générer les courses")));
+    EXPECT_TRUE(only<app::PreviewTrips>(press(t, "Aperçu")));
+    EXPECT_TRUE(shows(t, "NOUVEAU RÉGIME (L M C J V S D)"));
+    EXPECT_TRUE(only<app::SaveRegime>(press(t, "+ Créer le régime")));
+    EXPECT_EQ(only<app::ExcludeSchoolHolidays>(press(t, "Excl. Z.B"))->text, "B");
+    EXPECT_EQ(only<app::PrefillSchoolHolidayRegime>(press(t, "VS Zone C"))->text, "C");
+    EXPECT_EQ(only<app::ToggleRegimeWeekday>(press(t, "S"))->day, 5u);
+    EXPECT_TRUE(only<app::AddFrenchHolidays>(press(t, "+ Fériés FR")));
+
+    a.regime_editing = id(70);
+    a.graph_screen->regime_saving = true;
+    ViewTester editing(graph_side_panel(a, kDark), kPanel);
+    EXPECT_TRUE(shows(editing, "MODIFIER LE RÉGIME (L M C J V S D)"));
+    const auto save = editing.find("button", "Enregistrer le régime");
+    ASSERT_TRUE(save);
+    EXPECT_FALSE(save->enabled);
+    EXPECT_TRUE(only<app::CancelRegimeEdit>(press(editing, "Annuler")));
+
+    EXPECT_EQ(shown_weekday_preset("Monday, Wednesday"), 0u);
+    EXPECT_EQ(shown_weekday_preset("saturday, SUNDAY"), 5u);
+    EXPECT_EQ(shown_weekday_preset("All"), 6u);
+}
+
+TEST(Calendar, MonthGrids) {
+    const auto feb = month_weeks(2027, 2);  // 28 days from a Monday
+    ASSERT_EQ(feb.size(), 4u);
+    EXPECT_EQ(feb[0][0], 1);
+    EXPECT_EQ(feb[3][6], 28);
+    const auto march = month_weeks(2026, 3);  // 31 days from a Sunday
+    ASSERT_EQ(march.size(), 6u);
+    EXPECT_EQ(std::count(march[0].begin(), march[0].end(), 0), 6);
+    EXPECT_EQ(march[0][6], 1);
+    EXPECT_EQ(march[5][1], 31);
+    EXPECT_EQ(month_weeks(2028, 2).back()[1], 29);
+}
+
+TEST(Calendar, DayCellPrecedence) {
+    const Date working{2026, 5, 1};
+    auto cover = [](std::int32_t n, bool holiday) {
+        CalendarCoverageDayDto c;
+        c.activePatternCount = n;
+        c.isHoliday = holiday;
+        return c;
+    };
+    const auto holiday_one = cover(1, true), none = cover(0, true), two = cover(2, false), one = cover(1, false);
+    struct Case {
+        Date day;
+        const CalendarCoverageDayDto* c;
+        ui::Color bg;
+        const char* label;
+    } cases[] = {
+        {working, &holiday_one, kDark.accent, "1F"},
+        {Date{2026, 5, 2}, nullptr, kDark.danger_soft, "2"},
+        {Date{2026, 5, 3}, &none, kDark.danger_soft, "3F"},
+        {Date{2026, 5, 4}, &two, kDark.warning_soft, "4"},
+        {Date{2026, 5, 8}, &holiday_one, kDark.info_soft, "8F"},
+        {Date{2026, 5, 9}, &one, kDark.accent_soft, "9"},
+    };
+    for (const auto& c : cases) {
+        const DayCellLook look = calendar_day_look(c.day, c.c, working, kDark);
+        EXPECT_EQ(look.background, c.bg) << c.label;
+        EXPECT_EQ(look.label, c.label);
+    }
+}
+
+TEST(Calendar, TabWithAndWithoutReport) {
+    app::App a;
+    a.period_year = 2026;
+    a.selected_date = Date{2026, 3, 10};
+    {
+        ViewTester t(calendar_365_tab_view(a, kDark), {1400, 900});
+        EXPECT_TRUE(shows(t, "Calendrier annuel 2026 (365 j)"));
+        EXPECT_TRUE(shows(t, "Calendrier 365 jours non encore calculé"));
+        EXPECT_EQ(only<app::SetCalendarYear>(press(t, "◀"))->year, 2025);
+        EXPECT_EQ(only<app::SetCalendarYear>(press(t, "▶"))->year, 2027);
+    }
+    OfferAuditReportDto r;
+    r.totalDays = 365;
+    r.coveredDays = 300;
+    r.isClean = true;
+    r.totalInconsistencies = 3;
+    for (int i = 0; i < 25; ++i) {
+        OfferAuditIssueDto issue;
+        issue.title = "Trou " + std::to_string(i);
+        issue.severity = i == 0 ? "Error" : "Warning";
+        if (i == 0) issue.sampleDate = Date{2026, 4, 7};
+        r.issues.push_back(issue);
+    }
+    PatternMonthlyCountDto m;
+    m.name = "Semaine";
+    m.code = "LAV";
+    m.monthlyDays = {21, 0, -1};
+    m.totalDays = 21;
+    r.monthlyCounts = {m};
+    a.offer_audit = r;
+    ViewTester t(calendar_365_tab_view(a, kDark), {1400, 4000});
+    EXPECT_TRUE(shows(t, "300/365"));
+    EXPECT_TRUE(shows(t, "0 incohérence détectée"));
+    EXPECT_TRUE(shows(t, "0 / 0"));
+    EXPECT_TRUE(shows(t, "ANOMALIES DÉTECTÉES (25)"));
+    EXPECT_TRUE(shows(t, "Trou 19"));
+    EXPECT_FALSE(shows(t, "Trou 20"));
+    EXPECT_TRUE(shows(t, "Semaine (LAV)"));
+    EXPECT_TRUE(shows(t, "21 j"));
+    EXPECT_EQ(only<app::CalendarDayClicked>(press(t, "Voir 07/04"))->date, (Date{2026, 4, 7}));
+    EXPECT_TRUE(shows(t, "Février"));
+}
+
+TEST(Costing, TabFigures) {
+    app::App a;
+    a.period_year = 2027;
+    {
+        ViewTester t(costing_tab_view(a, kDark), {1400, 2000});
+        EXPECT_TRUE(shows(t, "Chiffrage offre annuel AOM / DSP (2027)"));
+        EXPECT_TRUE(shows(t, "Base 300 j/an couverts"));
+        EXPECT_TRUE(shows(t, "0.00 €/km"));
+        EXPECT_TRUE(shows(t, "Coût horaire : 0.00 €/h comm."));
+        EXPECT_TRUE(shows(t, "0 véh. PVR · 0 voit. · 0 serv."));
+        EXPECT_TRUE(shows(t, "25 j"));
+        EXPECT_TRUE(only<app::LoadCostingData>(press(t, "Charger 365 j + Voitures + Services")));
+        EXPECT_TRUE(only<app::ExportCostingCsv>(press(t, "Exporter Chiffrage Excel (CSV)")));
+        EXPECT_EQ(only<app::CostingFieldChanged>(ViewTester::of<Message>(t.type_into("24000", "9")))->key, "veh_year");
+    }
+    BlockBoardDto board;
+    board.peakVehicles = 12;
+    board.blocks.resize(15);
+    a.block_board = board;
+    ViewTester t(costing_tab_view(a, kDark), {1400, 2000});
+    EXPECT_TRUE(shows(t, "Parc fixe : 360" + nnbsp + "000,00 €"));
+    EXPECT_TRUE(shows(t, "15 véh. PVR · 15 voit. · 0 serv."));
+    EXPECT_TRUE(shows(t, "30" + nnbsp + "000,00 €"));  // a twelfth of the fleet in every month
+}
+
+}  // namespace
+}  // namespace melvora::views
