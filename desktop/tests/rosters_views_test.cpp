@@ -103,6 +103,7 @@ TEST(RosterCells, TextsFollowTheCellAndTheDutyIndex) {
 }
 
 TEST(RosterMembers, WeekLabelsAndDriverChoicesGoByIds) {
+    EXPECT_EQ(roster_member_week_label({id(1), 0, "A"}), "Sem. 1 \u21BB");
     EXPECT_EQ(roster_member_week_label({id(1), 3, "A"}), "Sem. 4 \u21BB");
     EXPECT_EQ(roster_member_week_label({id(1), 5, "A"}), "Sem. 6 \u21BB");
     EXPECT_EQ(roster_member_week_label({id(1), INT32_MAX, "A"}), "Sem. 2147483648 \u21BB");
