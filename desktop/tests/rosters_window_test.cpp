@@ -132,7 +132,9 @@ TEST(RostersWindow, PaintSaveAndAgentServicesInBothThemes) {
         ViewTester page(mirror.app().view(), size);
         const auto b = button_starting(page, label);
         EXPECT_TRUE(b) << "no button " << label;
-        if (b) EXPECT_TRUE(click(centre(b->bounds)));
+        if (b) {
+            EXPECT_TRUE(click(centre(b->bounds)));
+        }
     };
 
     // Log in through the login screen, at points that hit the controls before and after the
