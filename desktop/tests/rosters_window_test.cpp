@@ -224,7 +224,11 @@ TEST(RostersWindow, PaintSaveAndAgentServicesInBothThemes) {
     shoot("agent-services-dark");
 
     // Both screens in the light theme.
-    const auto theme = button_sending<ToggleTheme>(mirror.app().view(), size);
+    // The program's title bar shows who is on line (itself and the checker); the mirror, which
+    // follows no live feed, is given the same so that its title bar lays out alike.
+    App shown = mirror.app();
+    shown.live_people.resize(2);
+    const auto theme = button_sending<ToggleTheme>(shown.view(), size);
     ASSERT_TRUE(theme) << "no theme button";
     ASSERT_TRUE(click(*theme));
     mirror.send(ToggleTheme{});
