@@ -1,7 +1,7 @@
 #pragma once
 /// Tasks of the "Roulements" and "Services agents" screens: the day of a roster, the assisted
-/// proposal, roster saves, the agent services typed on the crew board
-/// and the crew workbook import. Each ends with exactly one message.
+/// proposal, roster saves, the agent services typed on the crew board and the crew workbook
+/// import. Each ends with exactly one message.
 
 #include <filesystem>
 #include <functional>
