@@ -157,7 +157,7 @@ TEST_F(SettingsStorage, EveryFloatIsLimitedToItsBounds) {
         {&ClientSettings::planningLeftColW, "planningLeftColW", 140, 340},
         {&ClientSettings::blocksRightWidth, "blocksRightWidth", 250, 580},
         {&ClientSettings::dutiesRightWidth, "dutiesRightWidth", 250, 580},
-        {&ClientSettings::rostersRightWidth, "rostersRightWidth", 230, 520},
+        {&ClientSettings::rostersRightWidth, "rostersRightWidth", 240, 540},
         {&ClientSettings::masterListRatio, "masterListRatio", 0.24f, 0.65f},
     };
     for (const char* value : {"-1e300", "1e300"}) {

@@ -60,7 +60,7 @@ constexpr FloatRule kFloatRules[] = {
     {&ClientSettings::planningLeftColW, 215.0f, 140.0f, 340.0f},
     {&ClientSettings::blocksRightWidth, 355.0f, 250.0f, 580.0f},
     {&ClientSettings::dutiesRightWidth, 355.0f, 250.0f, 580.0f},
-    {&ClientSettings::rostersRightWidth, 320.0f, 230.0f, 520.0f},
+    {&ClientSettings::rostersRightWidth, 320.0f, 240.0f, 540.0f},
     {&ClientSettings::masterListRatio, 0.42f, 0.24f, 0.65f},
 };
 

@@ -20,12 +20,16 @@ struct PaintRosterCell {
     std::uint64_t index = 0;
 };
 struct ProposeRoster {};
+/// Carries the roster it was asked for: a reply for another roster is dropped.
 struct RosterProposalLoaded {
+    Uuid roster;
     api::ApiResult<RosterProposalDto> result;
 };
 struct SaveRoster {};
+/// `creation`: the answer of "+ Créer le roulement" rather than of a save.
 struct RosterSaved {
     api::ApiResult<RosterDto> result;
+    bool creation = false;
 };
 struct CrewPatternsLoaded {
     LoadKey key;
@@ -61,7 +65,10 @@ struct AddRosterMember {
 struct RemoveRosterMember {
     Uuid id;
 };
+/// Carries the roster and the day asked for: a reply for another pair is dropped.
 struct RosterDayLoaded {
+    Uuid roster;
+    Date day;
     api::ApiResult<RosterDayDto> result;
 };
 struct DownloadCrewTemplate {};

@@ -6,6 +6,7 @@
 
 #include "app/logging.hpp"
 #include "app/runtime/focus.hpp"
+#include "app/state/rosters_state.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/session_tasks.hpp"
 #include "app/tasks/settings_tasks.hpp"
@@ -297,7 +298,7 @@ Task App::reload_screen() {
             t.push_back(task_load_drivers(c));
             break;
         case Screen::AgentServices:
-            t.push_back(task_load_network_crew_board(c, *selected_network));
+            t.push_back(task_load_network_crew_board(c, *selected_network, rosters_screen->crew_pattern_of(selected_network)));
             break;
         case Screen::RegularServices:
             t.push_back(task_load_segments(c));

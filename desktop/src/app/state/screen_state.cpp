@@ -8,6 +8,7 @@
 #include "app/state/graph_state.hpp"
 #include "app/state/map_state.hpp"
 #include "app/state/records_state.hpp"
+#include "app/state/rosters_state.hpp"
 #include "app/state/screen_box_impl.hpp"
 #include "app/state/settings_state.hpp"
 
@@ -19,5 +20,6 @@ template class ScreenBox<RecordsScreenState>;
 template class ScreenBox<GraphScreenState>;
 template class ScreenBox<BlocksScreenState>;
 template class ScreenBox<SettingsScreenState>;
+template class ScreenBox<RostersScreenState>;
 
 }  // namespace melvora::app

@@ -35,6 +35,7 @@ struct RecordsScreenState;
 struct GraphScreenState;
 struct BlocksScreenState;
 struct SettingsScreenState;
+struct RostersScreenState;
 
 /// The map viewport: centre in normalised Web-Mercator coordinates (0 to 1), fractional zoom,
 /// and the last canvas size reported with a camera change.
@@ -528,6 +529,7 @@ struct ScreenState {
     std::map<Uuid, std::string> crew_edits;
     /// Search text of the current screen (agent-services filter, master lists).
     std::string list_search;
+    ScreenBox<RostersScreenState> rosters_screen;
 
     // Business records.
     ScreenBox<RecordsScreenState> records_screen;

@@ -225,10 +225,10 @@ Task task_load_rosters(Client c, Uuid network) {
     });
 }
 
-Task task_load_network_crew_board(Client c, Uuid network) {
-    return job("task_load_network_crew_board", [c = std::move(c), network]() -> Message {
-        return CrewPatternsLoaded{LoadKey{network, std::nullopt, std::nullopt, std::nullopt},
-                                  api::api_get_crew_board(*c, network, std::nullopt)};
+Task task_load_network_crew_board(Client c, Uuid network, std::optional<Uuid> pattern) {
+    return job("task_load_network_crew_board", [c = std::move(c), network, pattern]() -> Message {
+        return CrewPatternsLoaded{LoadKey{network, std::nullopt, std::nullopt, pattern},
+                                  api::api_get_crew_board(*c, network, pattern)};
     });
 }
 

@@ -39,7 +39,8 @@ namespace melvora::app {
 [[nodiscard]] Task task_load_block_board(Client c, Uuid network, Date day, std::optional<Uuid> line);
 [[nodiscard]] Task task_load_duty_board(Client c, Uuid network, Date day, std::optional<Uuid> pattern);
 [[nodiscard]] Task task_load_rosters(Client c, Uuid network);
-[[nodiscard]] Task task_load_network_crew_board(Client c, Uuid network);
+/// The crew board of the network, of the trip group given (none: the server's choice).
+[[nodiscard]] Task task_load_network_crew_board(Client c, Uuid network, std::optional<Uuid> pattern = std::nullopt);
 [[nodiscard]] Task task_load_payroll(Client c, std::int32_t year, std::uint32_t month);
 [[nodiscard]] Task task_load_check_list(Client c);
 [[nodiscard]] Task task_load_vehicle_checks(Client c, Date from, Date to);

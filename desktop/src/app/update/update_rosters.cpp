@@ -1,28 +1,289 @@
 // Rosters and agent services.
-#include "app/state/app.hpp"
+#include <algorithm>
+#include <string>
+
+#include "api/endpoints/labels.hpp"
+#include "api/endpoints/paths.hpp"
 #include "app/message/rosters.hpp"
+#include "app/state/app.hpp"
+#include "app/state/rosters_state.hpp"
+#include "app/tasks/record_tasks.hpp"
+#include "app/tasks/roster_tasks.hpp"
+#include "app/tasks/screen_tasks.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
+#include "app/update/roster_rules.hpp"
+#include "util/dates.hpp"
 
 namespace melvora::app {
+
+namespace {
+
+constexpr const char* kRosterSaved = "Grille de roulement enregistrée";
+
+/// The side-panel texts taken from the roster, and its day asked for.
+Task show_roster(App& app, const Uuid& id) {
+    for (const auto& r : app.rosters)
+        if (r.id == id) {
+            app.roster_form_name = r.name;
+            app.roster_form_weeks = std::to_string(effective_weeks(r));
+        }
+    if (!app.api) return Task::none();
+    return task_roster_day(app.api, id, app.selected_date);
+}
+
+Task rosters_loaded(App& app, RostersLoaded& x) {
+    if (x.key.network != app.selected_network) return Task::none();
+    app.loading = false;
+    if (!x.result) {
+        app.handle_api_error(std::move(x.result).error());
+        return Task::none();
+    }
+    app.rosters = std::move(x.result->first);
+    app.duty_summaries = std::move(x.result->second);
+    const bool kept = app.selected_roster_id &&
+                      std::any_of(app.rosters.begin(), app.rosters.end(),
+                                  [&](const RosterDto& r) { return r.id == *app.selected_roster_id; });
+    if (!kept) {
+        app.selected_roster_id.reset();
+        if (!app.rosters.empty()) app.selected_roster_id = app.rosters.front().id;
+    }
+    if (!app.selected_roster_id) return Task::none();
+    return show_roster(app, *app.selected_roster_id);
+}
+
+/// Sends the current roster as held; a save already in flight sends it again when it answers.
+Task save_current(App& app) {
+    if (!app.api) return Task::none();
+    const RosterDto* r = current_roster(app);
+    if (!r) return Task::none();
+    auto& box = *app.rosters_screen;
+    if (box.saving) {
+        box.save_again = true;
+        return Task::none();
+    }
+    box.saving = true;
+    return task_save_roster(app.api, r->id, roster_save_input(*r, app.selected_date));
+}
+
+Task roster_saved(App& app, RosterSaved& x) {
+    auto& box = *app.rosters_screen;
+    if (x.creation) {
+        const std::optional<std::string> sent = std::move(box.creating_name);
+        box.creating_name.reset();
+        if (!x.result) {
+            app.handle_api_error(std::move(x.result).error());
+            return Task::none();
+        }
+        // Emptied only now, and only when nothing else was typed meanwhile.
+        if (sent == app.new_roster_name) app.new_roster_name.clear();
+        app.push_toast(ToastKind::Success, kRosterSaved);
+        return app.reload_screen();
+    }
+    box.saving = false;
+    if (!x.result) {
+        box.save_again = false;
+        app.handle_api_error(std::move(x.result).error());
+        return Task::none();
+    }
+    app.push_toast(ToastKind::Success, kRosterSaved);
+    if (box.save_again) {
+        // A reload now would drop the change made during the save: send it first.
+        box.save_again = false;
+        return save_current(app);
+    }
+    return app.reload_screen();
+}
+
+Task create_roster(App& app) {
+    if (!app.api || !app.selected_network) return Task::none();
+    auto& box = *app.rosters_screen;
+    if (box.creating_name) return Task::none();
+    const std::string name(trim_unicode_whitespace(app.new_roster_name));
+    if (name.empty()) {
+        app.push_toast(ToastKind::Warning, "Donnez un nom au roulement.");
+        return Task::none();
+    }
+    box.creating_name = app.new_roster_name;
+    RosterInput in{*app.selected_network, name, app.selected_date,
+                   read_week_count(app.new_roster_weeks).value_or(4), std::nullopt, std::nullopt};
+    return task_create_roster(app.api, std::move(in));
+}
+
+Task add_member(App& app, const Uuid& driver) {
+    if (driver.is_nil()) return Task::none();
+    RosterDto* r = current_roster(app);
+    if (!r) return Task::none();
+    if (std::any_of(r->members.begin(), r->members.end(), [&](const RosterMemberDto& m) { return m.driverId == driver; }))
+        return Task::none();
+    RosterMemberDto m;
+    m.driverId = driver;
+    for (const Driver& d : app.drivers)
+        if (d.id == driver) {
+            m.driverName = full_name(d);
+            break;
+        }
+    m.startWeek = euclid_mod(static_cast<std::int64_t>(r->members.size()), effective_weeks(*r));
+    r->members.push_back(std::move(m));
+    return save_current(app);
+}
+
+Task cycle_member(App& app, const Uuid& driver) {
+    RosterDto* r = current_roster(app);
+    if (!r) return Task::none();
+    for (auto& m : r->members)
+        if (m.driverId == driver) {
+            m.startWeek = euclid_mod(static_cast<std::int64_t>(m.startWeek) + 1, effective_weeks(*r));
+            break;
+        }
+    return save_current(app);
+}
+
+Task remove_member(App& app, const Uuid& driver) {
+    RosterDto* r = current_roster(app);
+    if (!r) return Task::none();
+    std::erase_if(r->members, [&](const RosterMemberDto& m) { return m.driverId == driver; });
+    return save_current(app);
+}
+
+Task proposal_loaded(App& app, RosterProposalLoaded& x) {
+    if (!x.result) {
+        app.handle_api_error(std::move(x.result).error());
+        return Task::none();
+    }
+    RosterDto* r = current_roster(app);
+    // Asked for another roster than the one now shown: its grid never lands on this one.
+    if (!r || r->id != x.roster) return Task::none();
+    r->cells = std::move(x.result->cells);
+    app.push_toast(ToastKind::Info, std::move(x.result->summary));
+    return Task::none();
+}
+
+Task crew_loaded(App& app, CrewPatternsLoaded& x) {
+    if (x.key.network != app.selected_network) return Task::none();
+    if (x.key.pattern != app.rosters_screen->crew_pattern_of(app.selected_network)) return Task::none();
+    app.loading = false;
+    if (!x.result) {
+        app.handle_api_error(std::move(x.result).error());
+        return Task::none();
+    }
+    app.crew_board = std::move(*x.result);
+    app.crew_edits.clear();
+    return Task::none();
+}
+
+Task save_crew_services(App& app) {
+    auto& box = *app.rosters_screen;
+    if (!app.api || !app.selected_network || box.crew_saving) return Task::none();
+    std::vector<CrewServiceInput> rows;
+    rows.reserve(app.crew_edits.size());
+    for (const auto& [trip, text] : app.crew_edits) {
+        const std::string code(trim_unicode_whitespace(text));
+        rows.push_back({trip, code.empty() ? std::nullopt : std::optional<std::string>(code)});
+    }
+    box.crew_saving = true;
+    return task_assign_crew_services(app.api, *app.selected_network, std::move(rows));
+}
+
+Task crew_assigned(App& app, AgentServicesAssigned& x) {
+    app.rosters_screen->crew_saving = false;
+    if (!x.result) {
+        app.handle_api_error(std::move(x.result).error());
+        return Task::none();
+    }
+    app.push_toast(ToastKind::Success, std::to_string(x.result->assigned) + " affectée(s), " +
+                                           std::to_string(x.result->cleared) + " retirée(s)");
+    return app.reload_screen();
+}
+
+}  // namespace
 
 Task update_rosters(App& app, Message m) {
     return m.visit<RostersMessage>(
         Arms{
-            [&](RostersLoaded& x) {
-                if (x.key.network != app.selected_network) return Task::none();
-                app.loading = false;
-                if (!x.result) return Task::none();
-                app.rosters = std::move(x.result->first);
-                app.duty_summaries = std::move(x.result->second);
+            [&](RostersLoaded& x) { return rosters_loaded(app, x); },
+            [&](SelectRoster& x) {
+                app.selected_roster_id = x.id;
+                return show_roster(app, x.id);
+            },
+            [&](SelectRosterBrush& x) {
+                app.roster_brush = x.id;
                 return Task::none();
             },
-            [&](CrewPatternsLoaded& x) {
-                if (x.key.network != app.selected_network) return Task::none();
-                store(app, x.result, app.crew_board, OnError::Report);
+            [&](PaintRosterCell& x) {
+                if (RosterDto* r = current_roster(app)) paint_roster_cell(*r, x.index, app.roster_brush);
                 return Task::none();
             },
-            no_arm,
+            [&](ProposeRoster&) {
+                const RosterDto* r = current_roster(app);
+                if (!app.api || !r) return Task::none();
+                return task_propose_roster(app.api, r->id,
+                                           RosterProposalInput{proposal_pattern_ids(app.duty_summaries), "Balanced"});
+            },
+            [&](RosterProposalLoaded& x) { return proposal_loaded(app, x); },
+            [&](SaveRoster&) { return save_current(app); },
+            [&](RosterSaved& x) { return roster_saved(app, x); },
+            [&](CrewPatternsLoaded& x) { return crew_loaded(app, x); },
+            [&](SelectCrewPattern& x) {
+                if (!app.api || !app.selected_network) return Task::none();
+                auto& box = *app.rosters_screen;
+                box.crew_network = app.selected_network;
+                box.crew_pattern = x.id;
+                return task_load_network_crew_board(app.api, *app.selected_network, x.id);
+            },
+            [&](CrewServiceChanged& x) {
+                app.crew_edits[x.trip_id] = std::move(x.text);
+                return Task::none();
+            },
+            [&](SaveCrewServices&) { return save_crew_services(app); },
+            [&](AgentServicesAssigned& x) { return crew_assigned(app, x); },
+            [&](ListSearchChanged& x) {
+                app.list_search = std::move(x.text);
+                return Task::none();
+            },
+            [&](NewRosterNameChanged& x) {
+                app.new_roster_name = std::move(x.text);
+                return Task::none();
+            },
+            [&](NewRosterWeeksChanged& x) {
+                app.new_roster_weeks = std::move(x.text);
+                return Task::none();
+            },
+            [&](CreateRoster&) { return create_roster(app); },
+            [&](DeleteRoster& x) {
+                if (!app.api) return Task::none();
+                app.selected_roster_id.reset();
+                return task_delete_record(app.api, "rosters", x.id, "Roulement supprimé");
+            },
+            [&](AddRosterMember& x) { return add_member(app, x.id); },
+            [&](RemoveRosterMember& x) { return remove_member(app, x.id); },
+            [&](CycleRosterMemberWeek& x) { return cycle_member(app, x.id); },
+            [&](RosterNameChanged& x) {
+                app.roster_form_name = x.text;
+                if (RosterDto* r = current_roster(app)) r->name = std::move(x.text);
+                return Task::none();
+            },
+            [&](RosterWeeksChanged& x) {
+                app.roster_form_weeks = x.text;
+                const auto weeks = read_week_count(x.text);
+                if (RosterDto* r = current_roster(app); r && weeks) resize_roster_weeks(*r, *weeks);
+                return Task::none();
+            },
+            [&](RosterDayLoaded& x) {
+                const RosterDto* r = current_roster(app);
+                if (!x.result || !r || r->id != x.roster || x.day != app.selected_date) return Task::none();
+                app.roster_day = std::move(*x.result);
+                return Task::none();
+            },
+            [&](DownloadCrewTemplate&) {
+                if (!app.api || !app.selected_network) return Task::none();
+                return task_download(app.api, api::crew_template_path(*app.selected_network),
+                                     "modele-services-agents.xlsx");
+            },
+            [&](ImportCrewWorkbook&) {
+                if (!app.api || !app.selected_network) return Task::none();
+                return task_import_crew(app.api, *app.selected_network, choose_crew_workbook);
+            },
         });
 }
 

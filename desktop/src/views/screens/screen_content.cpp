@@ -16,6 +16,7 @@
 #include "views/records/subcontracting_view.hpp"
 #include "views/graph/graph_screen.hpp"
 #include "views/settings/settings_screen.hpp"
+#include "views/rosters/rosters_screen.hpp"
 
 namespace melvora::views {
 
@@ -46,6 +47,8 @@ ui::Element screen_content(const app::App& app, const theme::UiPalette& p) {
         case app::Screen::Subcontracting: return subcontracting_screen_view(app, p);
         case app::Screen::RegularServices: return regular_services_screen_view(app, p);
         case app::Screen::Settings: return settings_screen_view(app, p);
+        case app::Screen::Rosters: return rosters_screen_view(app, p);
+        case app::Screen::AgentServices: return agent_services_screen_view(app, p);
         default:
             return placeholder(app.screen, p);
     }

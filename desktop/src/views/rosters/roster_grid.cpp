@@ -1,0 +1,120 @@
+// "Roulements": the brush bar and the cyclic grid of the current roster, and the texts they show.
+#include <algorithm>
+#include <string>
+
+#include "app/message/rosters.hpp"
+#include "app/update/roster_rules.hpp"
+#include "text/format.hpp"
+#include "theme/styles.hpp"
+#include "views/common/blocks.hpp"
+#include "views/rosters/roster_parts.hpp"
+#include "views/rosters/rosters_screen.hpp"
+
+namespace melvora::views {
+
+using namespace melvora::ui;
+using app::Message;
+
+std::string roster_brush_label(const DutySummaryDto& d) {
+    return d.code + " (" + text::format_hhmm(d.signOn) + "-" + text::format_hhmm(d.signOff) + ")";
+}
+
+DutyIndex duty_index(const std::vector<DutySummaryDto>& duties) {
+    DutyIndex index;
+    for (const auto& d : duties) index[d.id] = &d;
+    return index;
+}
+
+RosterCellLook roster_cell_look(const RosterDto& r, std::size_t index, const DutyIndex& duties) {
+    RosterCellLook look;
+    const std::int64_t week = static_cast<std::int64_t>(index / 7), day = static_cast<std::int64_t>(index % 7);
+    for (const auto& issue : r.issues)
+        if (issue.week == week && issue.day == day) look.marked = true;
+    if (index >= r.cells.size()) return look;
+    const RosterCellDto& c = r.cells[index];
+    if (c.rest) {
+        look.kind = RosterCellLook::Kind::Rest;
+        look.main = "REPOS";
+    } else if (c.dutyId) {
+        look.kind = RosterCellLook::Kind::Duty;
+        if (auto it = duties.find(*c.dutyId); it != duties.end()) {
+            look.main = it->second->code;
+            look.second = text::format_hhmm(it->second->signOn);
+        }
+    } else {
+        look.kind = RosterCellLook::Kind::Empty;
+    }
+    return look;
+}
+
+Element roster_brush_bar(const app::App& app, const UiPalette& p) {
+    auto chip = [&](std::string label, Padding pad, bool on, std::optional<Uuid> brush) {
+        return button(block_text(std::move(label), 11, on ? p.accent : p.text_muted))
+            .padding(pad)
+            .style(theme::toggle_button_style(p, on))
+            .on_press(Message{app::SelectRosterBrush{brush}});
+    };
+    Row chips = row().spacing(6).align_y(Alignment::Center);
+    chips.push(chip("Pinceau : Repos", Padding(5, 10), !app.roster_brush, std::nullopt));
+    const std::size_t n = std::min(app.duty_summaries.size(), kRosterBrushChips);
+    for (std::size_t i = 0; i < n; ++i) {
+        const DutySummaryDto& d = app.duty_summaries[i];
+        chips.push(chip(roster_brush_label(d), Padding(5, 9), app.roster_brush == d.id, d.id));
+    }
+    return container(container(scrollable_row(std::move(chips), p)).padding(Padding(6, 8)).width(Fill)
+                         .style(theme::inset_panel_style(p)))
+        .padding(Padding(8, 12))
+        .width(Fill)
+        .style(theme::raised_card_style(p));
+}
+
+Element roster_grid_panel(const app::App& app, const RosterDto& r, const UiPalette& p) {
+    static const char* const kDays[] = {"Lun", "Mar", "Mer", "Jeu", "Ven", "Sam", "Dim"};
+    Row header = row(container(block_text("Semaine", 11, p.text_faint)).width(Fixed(84))).spacing(6).width(Fill);
+    for (const char* d : kDays)
+        header.push(container(block_text(d, 11, p.text_muted)).width(FillPortion(1)).align_x(Alignment::Center));
+    Column weeks = column().spacing(6).width(Fill);
+    const DutyIndex duties = duty_index(app.duty_summaries);
+    const std::int32_t count = app::effective_weeks(r);
+    for (std::int32_t w = 0; w < count; ++w) {
+        Row line = row(container(block_text("Sem. " + std::to_string(w + 1), 12, p.text_muted))
+                           .width(Fixed(84))
+                           .height(Fixed(38))
+                           .align_y(Alignment::Center))
+                       .spacing(6)
+                       .width(Fill)
+                       .align_y(Alignment::Center);
+        for (std::size_t d = 0; d < 7; ++d) {
+            const std::size_t index = static_cast<std::size_t>(w) * 7 + d;
+            const RosterCellLook look = roster_cell_look(r, index, duties);
+            Color main = p.text_muted;
+            if (look.marked) main = p.danger;
+            else if (look.kind == RosterCellLook::Kind::Rest) main = p.text_faint;
+            else if (look.kind == RosterCellLook::Kind::Duty) main = p.accent;
+            line.push(button(column(block_text(look.main, 12, main), block_text(look.second, 10, p.text_faint))
+                                 .spacing(1)
+                                 .width(Fill)
+                                 .align_x(Alignment::Center))
+                          .width(FillPortion(1))
+                          .height(Fixed(42))
+                          .padding(Padding(4, 4))
+                          .style(theme::list_row_style(p, look.marked))
+                          .on_press(Message{app::PaintRosterCell{index}}));
+        }
+        weeks.push(std::move(line));
+    }
+    return container(container(column(std::move(header), scrollable_column(std::move(weeks), p).height(Fill))
+                                   .spacing(6)
+                                   .width(Fill)
+                                   .height(Fill))
+                         .padding(10)
+                         .width(Fill)
+                         .height(Fill)
+                         .style(theme::inset_panel_style(p)))
+        .padding(14)
+        .width(Fill)
+        .height(Fill)
+        .style(theme::raised_card_style(p));
+}
+
+}  // namespace melvora::views

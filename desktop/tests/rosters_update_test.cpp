@@ -1,0 +1,533 @@
+// The "Roulements" and "Services agents" update arms and their tasks, against the fake server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "app/message/map.hpp"
+#include "app/message/navigation.hpp"
+#include "app/message/results.hpp"
+#include "app/message/rosters.hpp"
+#include "app/state/rosters_state.hpp"
+#include "app/tasks/roster_tasks.hpp"
+#include "app/update/roster_rules.hpp"
+#include "app_test_support.hpp"
+#include "json/codec.hpp"
+
+namespace melvora::app {
+namespace {
+
+using test::Harness;
+using testing::Reply;
+
+Uuid id(int n) {
+    Uuid u{};
+    u.bytes[6] = 0x70;
+    u.bytes[15] = static_cast<std::uint8_t>(n);
+    return u;
+}
+std::string ids(int n) { return id(n).to_string(); }
+
+const Uuid kNet = id(1);
+
+RosterDto roster(int n, std::string name, std::int32_t weeks) {
+    RosterDto r;
+    r.id = id(n);
+    r.networkId = kNet;
+    r.name = std::move(name);
+    r.weekCount = weeks;
+    r.cells.resize(static_cast<std::size_t>(std::max(weeks, 0)) * 7);
+    return r;
+}
+
+Driver driver(int n, std::string last, std::string first, bool active = true) {
+    Driver d;
+    d.id = id(n);
+    d.lastName = std::move(last);
+    d.firstName = std::move(first);
+    d.active = active;
+    return d;
+}
+
+DutySummaryDto duty(int n, std::string code, int pattern) {
+    DutySummaryDto d;
+    d.id = id(n);
+    d.code = std::move(code);
+    d.servicePatternId = id(pattern);
+    return d;
+}
+
+/// Logged in on the roster screen of network 1; the screen's loads answer with `served`.
+struct RosterHarness : Harness {
+    std::vector<RosterDto> served;
+    RosterHarness() {
+        login();
+        app.selected_network = kNet;
+        app.screen = Screen::Rosters;
+        app.toasts.clear();
+        serve({roster(10, "Urbain", 4), roster(11, "Cars", 2)});
+        server.on("GET", "/api/networks/" + kNet.to_string() + "/duty-summaries", Reply::json(200, "[]"));
+        server.on("GET", "/api/drivers", Reply::json(200, "[]"));
+        server.on("GET", "/api/rosters/" + ids(10) + "/day", Reply::json(200, R"({"entries":[]})"));
+        server.on("GET", "/api/rosters/" + ids(11) + "/day", Reply::json(200, R"({"entries":[]})"));
+    }
+    void serve(std::vector<RosterDto> rs) {
+        served = std::move(rs);
+        server.on("GET", "/api/rosters", Reply::json(200, json::encode(served)));
+    }
+    std::size_t mark() const { return server.requests().size(); }
+    /// The requests since `from` that change something (not GET).
+    std::vector<testing::RecordedRequest> writes(std::size_t from) const {
+        std::vector<testing::RecordedRequest> out;
+        auto all = server.requests();
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (all[i].method != "GET") out.push_back(all[i]);
+        return out;
+    }
+    bool toasted(ToastKind kind, const std::string& text) const {
+        return std::any_of(app.toasts.begin(), app.toasts.end(),
+                           [&](const Toast& t) { return t.kind == kind && t.text == text; });
+    }
+    void load() { send(ReloadScreen{}); }
+};
+
+TEST(RosterRules, WeekTextsAndModulo) {
+    struct Case {
+        const char* text;
+        std::optional<std::int32_t> weeks;
+    };
+    for (const Case& c : {Case{"0", 1}, {"-3", 1}, {"40", 26}, {" 6 ", 6}, {"", std::nullopt}, {"abc", std::nullopt},
+                          {"4.5", std::nullopt}, {"99999999999", std::nullopt}, {"\xE2\x80\x83" "3", 3}})
+        EXPECT_EQ(read_week_count(c.text), c.weeks) << c.text;
+    EXPECT_EQ(euclid_mod(-1, 4), 3);
+    EXPECT_EQ(euclid_mod(5, 4), 1);
+    EXPECT_EQ(euclid_mod(static_cast<std::int64_t>(INT32_MAX) + 1, 4), 0);
+    EXPECT_EQ(euclid_mod(3, 0), 0);
+
+    std::vector<DutySummaryDto> duties{duty(1, "A", 9), duty(2, "B", 3), duty(3, "C", 9), duty(4, "D", 5)};
+    EXPECT_EQ(proposal_pattern_ids(duties), (std::vector<Uuid>{id(3), id(5), id(9)}));
+}
+
+TEST(RosterRules, PaintingGrowsAShortGridAndKeepsALongOne) {
+    RosterDto r = roster(10, "R", 0);
+    r.cells.clear();
+    paint_roster_cell(r, 7, std::nullopt);  // a 0-week roster has one week: index 7 is past the end
+    ASSERT_EQ(r.cells.size(), 7u);
+    EXPECT_EQ(r.cells, std::vector<RosterCellDto>(7));
+    paint_roster_cell(r, 3, id(50));
+    EXPECT_EQ(r.cells[3], (RosterCellDto{id(50), false}));
+    r.cells[4] = RosterCellDto{id(51), true};
+    paint_roster_cell(r, 4, id(52));
+    EXPECT_EQ(r.cells[4], (RosterCellDto{id(52), false}));
+    paint_roster_cell(r, 4, std::nullopt);
+    EXPECT_EQ(r.cells[4], (RosterCellDto{std::nullopt, true}));
+
+    RosterDto two = roster(11, "R", 2);
+    two.cells.resize(20);  // longer than 2 × 7: not cut
+    paint_roster_cell(two, 7, std::nullopt);
+    EXPECT_EQ(two.cells.size(), 20u);
+    EXPECT_TRUE(two.cells[7].rest);
+}
+
+TEST(RosterRules, ResizingCutsCellsAndBringsMembersBack) {
+    RosterDto r = roster(10, "R", 6);
+    r.cells[0].rest = true;
+    r.cells[41].rest = true;
+    r.members = {{id(20), 4, "A"}, {id(21), 5, "B"}, {id(22), 1, "C"}, {id(23), -1, "D"}};
+    resize_roster_weeks(r, 4);
+    EXPECT_EQ(r.weekCount, 4);
+    ASSERT_EQ(r.cells.size(), 28u);
+    EXPECT_TRUE(r.cells[0].rest);
+    EXPECT_EQ(r.members[0].startWeek, 0);
+    EXPECT_EQ(r.members[1].startWeek, 1);
+    EXPECT_EQ(r.members[2].startWeek, 1);
+    EXPECT_EQ(r.members[3].startWeek, 3);
+    resize_roster_weeks(r, 5);
+    ASSERT_EQ(r.cells.size(), 35u);
+    EXPECT_EQ(r.cells[34], RosterCellDto{});
+}
+
+TEST(RostersLoad, KeepsASelectionThatIsStillListedAndAsksItsDay) {
+    RosterHarness h;
+    h.load();
+    ASSERT_EQ(h.app.rosters.size(), 2u);
+    EXPECT_EQ(h.app.selected_roster_id, id(10));
+    EXPECT_EQ(h.app.roster_form_name, "Urbain");
+    EXPECT_EQ(h.app.roster_form_weeks, "4");
+    auto t = h.targets();
+    EXPECT_NE(std::find(t.begin(), t.end(), "GET /api/rosters/" + ids(10) + "/day?date=2026-03-05"), t.end());
+
+    h.send(SelectRoster{id(11)});
+    EXPECT_EQ(h.app.roster_form_name, "Cars");
+    h.app.roster_form_name = "typed";
+    RosterDto zero = roster(12, "Zéro", 0);
+    h.serve({roster(10, "Urbain", 4), h.served[1], zero});
+    h.load();
+    EXPECT_EQ(h.app.selected_roster_id, id(11));
+    EXPECT_EQ(h.app.roster_form_name, "Cars");  // a load refills the panel texts
+
+    h.send(SelectRoster{id(12)});
+    EXPECT_EQ(h.app.roster_form_weeks, "1");
+    h.serve({roster(10, "Urbain", 4)});
+    h.load();
+    EXPECT_EQ(h.app.selected_roster_id, id(10));  // the selected one is gone: the first one
+
+    h.serve({});
+    const std::size_t from = h.mark();
+    h.load();
+    EXPECT_EQ(h.app.selected_roster_id, std::nullopt);
+    for (const auto& s : h.targets(from)) EXPECT_EQ(s.find("/day"), std::string::npos) << s;
+}
+
+TEST(RosterDay, AStaleOrFailedDayIsDropped) {
+    RosterHarness h;
+    h.load();
+    RosterDayDto day;
+    day.entries.push_back({});
+    day.entries[0].driverName = "Paul";
+    h.send(RosterDayLoaded{id(10), Date{2026, 3, 5}, day});
+    ASSERT_TRUE(h.app.roster_day);
+    EXPECT_EQ(h.app.roster_day->entries.size(), 1u);
+    RosterDayDto other;
+    h.send(RosterDayLoaded{id(11), Date{2026, 3, 5}, other});  // another roster
+    h.send(RosterDayLoaded{id(10), Date{2026, 3, 4}, other});  // another day
+    h.send(RosterDayLoaded{id(10), Date{2026, 3, 5}, failure(api::ApiError::unreachable("x"))});
+    EXPECT_EQ(h.app.roster_day->entries.size(), 1u);
+    EXPECT_TRUE(h.app.toasts.empty());
+}
+
+TEST(RosterCreate, SendsTheClampedWeeksAndEmptiesTheNameOnlyOnceAccepted) {
+    RosterHarness h;
+    h.load();
+    struct Case {
+        const char* weeks;
+        const char* sent;
+    };
+    for (const Case& c : {Case{"0", "1"}, {"-3", "1"}, {"40", "26"}, {"", "4"}, {"abc", "4"}, {" 6 ", "6"}}) {
+        h.server.on("POST", "/api/rosters", Reply::json(200, json::encode(roster(13, "Nouveau", 1))));
+        h.send(NewRosterNameChanged{"  Nouveau  "});
+        h.send(NewRosterWeeksChanged{c.weeks});
+        const std::size_t from = h.mark();
+        h.send(CreateRoster{});
+        auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u) << c.weeks;
+        EXPECT_EQ(sent[0].method + " " + sent[0].target, "POST /api/rosters");
+        EXPECT_EQ(sent[0].body, R"({"networkId":")" + kNet.to_string() +
+                                    R"(","name":"Nouveau","startDate":"2026-03-05","weekCount":)" + c.sent +
+                                    R"(,"cells":null,"members":null})");
+        EXPECT_EQ(h.app.new_roster_name, "");
+        EXPECT_EQ(h.app.new_roster_weeks, c.weeks);
+    }
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Grille de roulement enregistrée"));
+    EXPECT_EQ(h.app.selected_roster_id, id(10));
+
+    // Refused: the typed name stays.
+    h.server.on("POST", "/api/rosters", Reply::json(400, R"({"message":"Nom déjà utilisé"})"));
+    h.send(NewRosterNameChanged{"Double"});
+    h.send(CreateRoster{});
+    EXPECT_EQ(h.app.new_roster_name, "Double");
+    EXPECT_FALSE(h.app.rosters_screen->creating_name);
+
+    // A blank name: a warning and nothing sent.
+    h.app.toasts.clear();
+    h.send(NewRosterNameChanged{" \t "});
+    const std::size_t from = h.mark();
+    h.send(CreateRoster{});
+    EXPECT_TRUE(h.writes(from).empty());
+    EXPECT_TRUE(h.toasted(ToastKind::Warning, "Donnez un nom au roulement."));
+    EXPECT_EQ(h.app.new_roster_name, " \t ");
+}
+
+TEST(RosterSave, SendsTheRosterAsEditedAndReloads) {
+    RosterHarness h;
+    h.load();
+    h.send(SelectRoster{id(11)});
+    h.send(SelectRosterBrush{id(40)});
+    h.send(PaintRosterCell{0});
+    h.send(SelectRosterBrush{std::nullopt});
+    h.send(PaintRosterCell{13});
+    h.send(PaintRosterCell{14});  // past a 2-week grid
+    h.send(RosterNameChanged{"Cars bis "});
+    h.server.on("PUT", "/api/rosters/" + ids(11), Reply::json(200, json::encode(h.served[1])));
+    std::size_t from = h.mark();
+    h.send(SaveRoster{});
+    auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method + " " + sent[0].target, "PUT /api/rosters/" + ids(11));
+    EXPECT_FALSE(sent[0].header("X-Melvora-Version"));
+    std::string cells = "[{\"dutyId\":\"" + ids(40) + "\",\"rest\":false}";
+    for (int i = 1; i < 13; ++i) cells += R"(,{"dutyId":null,"rest":false})";
+    cells += R"(,{"dutyId":null,"rest":true}])";
+    EXPECT_EQ(sent[0].body, R"({"networkId":")" + kNet.to_string() +
+                                R"(","name":"Cars bis ","startDate":"2026-03-05","weekCount":2,"cells":)" + cells +
+                                R"(,"members":[]})");
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Grille de roulement enregistrée"));
+    EXPECT_EQ(h.app.rosters[1].name, "Cars");  // reloaded
+    EXPECT_FALSE(h.app.rosters_screen->saving);
+
+    // Refused: the edits stay, the error is shown.
+    h.server.on("PUT", "/api/rosters/" + ids(11), Reply::json(409, R"({"message":"Roulement verrouillé"})"));
+    h.send(RosterNameChanged{"Local"});
+    h.send(SaveRoster{});
+    EXPECT_EQ(h.app.rosters[1].name, "Local");
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+
+    // A selection that names no listed roster saves nothing.
+    h.app.selected_roster_id = id(99);
+    from = h.mark();
+    h.send(SaveRoster{});
+    EXPECT_TRUE(h.writes(from).empty());
+}
+
+TEST(RosterMembers, AddCycleAndRemoveSaveAtOnce) {
+    RosterHarness h;
+    h.load();
+    h.app.drivers = {driver(20, "Durand", "Paul", false), driver(21, "Durand", "Paul"), driver(22, "Martin", "Léa")};
+    h.server.on("PUT", "/api/rosters/" + ids(10), Reply::json(200, json::encode(h.served[0])));
+    // Keep the members between saves: the reload is answered with what was saved.
+    auto& r = h.app.rosters[0];
+    r.members = {{id(30), 0, "A"}, {id(31), 1, "B"}, {id(32), 2, "C"}, {id(33), 3, std::nullopt}};
+    h.serve({r, h.served[1]});
+
+    std::size_t from = h.mark();
+    h.send(AddRosterMember{id(21)});
+    auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find(R"({"driverId":")" + ids(21) + R"(","startWeek":0,"driverName":"DURAND Paul"})"),
+              std::string::npos)
+        << sent[0].body;
+
+    from = h.mark();
+    h.send(AddRosterMember{id(30)});  // already a member
+    h.send(AddRosterMember{Uuid{}});
+    EXPECT_TRUE(h.writes(from).empty());
+
+    from = h.mark();
+    h.send(CycleRosterMemberWeek{id(33)});
+    sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find(R"({"driverId":")" + ids(33) + R"(","startWeek":0,"driverName":null})"),
+              std::string::npos)
+        << sent[0].body;
+
+    from = h.mark();
+    h.send(RemoveRosterMember{id(31)});
+    sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body.find(ids(31)), std::string::npos);
+}
+
+TEST(RosterMembers, AChangeDuringASaveIsSentWhenItAnswers) {
+    RosterHarness h;
+    h.load();
+    h.app.drivers = {driver(21, "Durand", "Paul")};
+    // The first save is in flight: the member change waits for it instead of being reloaded over.
+    Task first = h.app.update(SaveRoster{});
+    EXPECT_TRUE(h.app.rosters_screen->saving);
+    h.send(AddRosterMember{id(21)});
+    EXPECT_TRUE(h.app.rosters_screen->save_again);
+    h.server.on("PUT", "/api/rosters/" + ids(10), Reply::json(200, json::encode(h.served[0])));
+    const std::size_t from = h.mark();
+    h.drive(std::move(first));
+    auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].body.find(ids(21)), std::string::npos);
+    EXPECT_NE(sent[1].body.find(ids(21)), std::string::npos);
+    EXPECT_FALSE(h.app.rosters_screen->saving);
+}
+
+TEST(RosterProposal, SendsEveryRegimeOnceAndAppliesOnlyToItsRoster) {
+    RosterHarness h;
+    h.load();
+    for (int i = 0; i < 30; ++i) h.app.duty_summaries.push_back(duty(100 + i, "S" + std::to_string(i), i % 2 ? 9 : 3));
+    h.server.on("POST", "/api/rosters/" + ids(10) + "/propose",
+                Reply::json(200, R"({"cells":[{"dutyId":null,"rest":true}],"issues":2,"summary":"Grille proposée"})"));
+    std::size_t from = h.mark();
+    h.send(ProposeRoster{});
+    auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, R"({"patternIds":[")" + ids(3) + R"(",")" + ids(9) + R"("],"strategy":"Balanced"})");
+    ASSERT_EQ(h.app.rosters[0].cells.size(), 1u);
+    EXPECT_TRUE(h.toasted(ToastKind::Info, "Grille proposée"));
+
+    // A reply for a roster that is no longer the one shown changes nothing.
+    h.app.toasts.clear();
+    h.send(SelectRoster{id(11)});
+    RosterProposalDto late;
+    late.cells.resize(3);
+    late.summary = "Tardive";
+    h.send(RosterProposalLoaded{id(10), late});
+    EXPECT_EQ(h.app.rosters[0].cells.size(), 1u);
+    EXPECT_EQ(h.app.rosters[1].cells.size(), 14u);
+    EXPECT_TRUE(h.app.toasts.empty());
+
+    // No duty summary: an empty list.
+    h.app.duty_summaries.clear();
+    h.server.on("POST", "/api/rosters/" + ids(11) + "/propose", Reply::json(200, R"({"issues":1,"issues":2})"));
+    from = h.mark();
+    h.send(ProposeRoster{});
+    sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, R"({"patternIds":[],"strategy":"Balanced"})");
+    ASSERT_FALSE(h.app.toasts.empty());
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    EXPECT_NE(h.app.toasts.back().text.find("duplicate field `issues`"), std::string::npos) << h.app.toasts.back().text;
+}
+
+TEST(RosterDelete, ClearsTheSelectionAndSaysSo) {
+    RosterHarness h;
+    h.load();
+    h.send(SelectRoster{id(11)});
+    h.server.on("DELETE", "/api/rosters/" + ids(11), Reply::empty(204));
+    h.serve({roster(10, "Urbain", 4)});
+    const std::size_t from = h.mark();
+    h.send(DeleteRoster{id(11)});
+    auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method + " " + sent[0].target, "DELETE /api/rosters/" + ids(11));
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Roulement supprimé"));
+    EXPECT_EQ(h.app.selected_roster_id, id(10));
+}
+
+TEST(RosterWeeks, TheSidePanelTextResizesTheCurrentRoster) {
+    RosterHarness h;
+    h.load();
+    h.app.rosters[0].members = {{id(30), 3, "A"}};
+    h.send(RosterWeeksChanged{"2"});
+    EXPECT_EQ(h.app.rosters[0].weekCount, 2);
+    EXPECT_EQ(h.app.rosters[0].cells.size(), 14u);
+    EXPECT_EQ(h.app.rosters[0].members[0].startWeek, 1);
+    h.send(RosterWeeksChanged{"x"});
+    EXPECT_EQ(h.app.roster_form_weeks, "x");
+    EXPECT_EQ(h.app.rosters[0].weekCount, 2);
+    h.send(RosterWeeksChanged{"40"});
+    EXPECT_EQ(h.app.rosters[0].cells.size(), 26u * 7);
+    // Nothing of it is sent.
+    for (const auto& r : h.server.requests()) EXPECT_NE(r.method, "PUT");
+}
+
+// Agent services.
+
+CrewBoardDto board(std::optional<Uuid> pattern) {
+    CrewBoardDto b;
+    b.patternId = pattern;
+    b.patterns = {{id(3), "Semaine", 2}, {id(4), "Samedi", 1}};
+    CrewTripDto t;
+    t.id = id(60);
+    t.line = "1";
+    t.code = "101";
+    t.service = "S01";
+    b.rows.push_back(t);
+    t.id = id(61);
+    t.code = "102";
+    t.service.reset();
+    b.rows.push_back(t);
+    return b;
+}
+
+struct CrewHarness : RosterHarness {
+    CrewHarness() {
+        app.screen = Screen::AgentServices;
+        server.on("GET", "/api/networks/" + kNet.to_string() + "/crew", Reply::json(200, json::encode(board(id(3)))));
+    }
+};
+
+TEST(AgentServices, EditsAreSentTrimmedAndThePatternSurvivesTheReload) {
+    CrewHarness h;
+    h.load();
+    ASSERT_TRUE(h.app.crew_board);
+    h.send(SelectCrewPattern{id(4)});
+    auto t = h.targets();
+    EXPECT_EQ(t.back(), "GET /api/networks/" + kNet.to_string() + "/crew?patternId=" + ids(4));
+
+    h.send(CrewServiceChanged{" S07 ", id(60)});
+    h.send(CrewServiceChanged{"S12", id(61)});
+    h.send(CrewServiceChanged{" \t", id(61)});  // a later edit replaces the earlier one
+    h.server.on("PUT", "/api/networks/" + kNet.to_string() + "/crew", Reply::json(200, R"({"assigned":3})"));
+    std::size_t from = h.mark();
+    h.send(SaveCrewServices{});
+    auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, R"([{"tripId":")" + ids(60) + R"(","service":"S07"},{"tripId":")" + ids(61) +
+                                R"(","service":null}])");
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "3 affectée(s), 0 retirée(s)"));
+    EXPECT_TRUE(h.app.crew_edits.empty());
+    t = h.targets(from);
+    EXPECT_NE(std::find(t.begin(), t.end(), "GET /api/networks/" + kNet.to_string() + "/crew?patternId=" + ids(4)),
+              t.end());
+
+    // No edit: an empty array. A blank reply is no report.
+    h.server.on("PUT", "/api/networks/" + kNet.to_string() + "/crew", Reply::json(200, ""));
+    from = h.mark();
+    h.send(SaveCrewServices{});
+    sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, "[]");
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    EXPECT_FALSE(h.app.rosters_screen->crew_saving);
+}
+
+TEST(AgentServices, AStaleBoardIsDroppedAndNothingStartsWithoutANetwork) {
+    CrewHarness h;
+    h.load();
+    h.send(SelectCrewPattern{id(4)});
+    h.app.crew_edits[id(60)] = "X";
+    h.send(CrewPatternsLoaded{LoadKey{kNet, std::nullopt, std::nullopt, id(3)}, board(id(3))});
+    EXPECT_EQ(h.app.crew_edits.size(), 1u);  // answered for the group left
+    h.app.selected_network.reset();
+    const std::size_t from = h.mark();
+    for (Message m : {Message{SelectCrewPattern{id(3)}}, Message{SaveCrewServices{}}, Message{DownloadCrewTemplate{}},
+                      Message{ImportCrewWorkbook{}}})
+        h.send(std::move(m));
+    EXPECT_EQ(h.mark(), from);
+}
+
+TEST(CrewImport, PostsTheWorkbookOrSaysWhyNot) {
+    testing::FakeServer server;
+    InlineRuntime runtime;
+    auto client = api::ApiClient::create(server.url());
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "melvora-crew-import-test";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path book = dir / "Services été.xlsx";
+    std::ofstream(book, std::ios::binary) << std::string("PK\x03\x04\0bytes", 10);
+    auto run = [&](WorkbookChooser choose) {
+        runtime.run(task_import_crew(client, kNet, std::move(choose)));
+        auto done = runtime.take_finished();
+        EXPECT_EQ(done.size(), 1u);
+        Message m = done.front().take<Message>();
+        return std::move(m.get_if<NetworkChanged>()->result);
+    };
+    auto chosen = [](std::filesystem::path p) {
+        return [p] { return platform::DialogOutcome{platform::DialogOutcome::Kind::Chosen, p, {}}; };
+    };
+    const std::string path = "/api/networks/" + kNet.to_string() + "/crew/import";
+
+    server.on("POST", path, Reply::json(200, R"({"assigned":12,"services":4,"unmatchedCount":1})"));
+    auto r = run(chosen(book));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, "12 courses affectées (4 services)");
+    auto sent = server.requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].target, path + "?file=Services%20%C3%A9t%C3%A9.xlsx");
+    EXPECT_EQ(sent[0].header("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(sent[0].body, std::string("PK\x03\x04\0bytes", 10));
+
+    server.on("POST", path, Reply::json(200, "  "));
+    r = run(chosen(book));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, api::ApiError::BadJson);
+
+    r = run([] { return platform::DialogOutcome{}; });  // cancelled
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, "");
+
+    r = run(chosen(dir / "absent.xlsx"));
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().fmt().starts_with("Impossible de lire le classeur « absent.xlsx » : ")) << r.error().fmt();
+    EXPECT_EQ(server.requests().size(), 2u);  // nothing more was sent
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace melvora::app

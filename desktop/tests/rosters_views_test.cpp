@@ -1,0 +1,301 @@
+// The "Roulements" and "Services agents" views built headless: texts, choices and what pressing sends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "app/message/results.hpp"
+#include "app/message/rosters.hpp"
+#include "app/state/app.hpp"
+#include "app/state/shell_types.hpp"
+#include "settings/client_settings.hpp"
+#include "theme/palette.hpp"
+#include "ui/testing/view_tester.hpp"
+#include "views/rosters/rosters_screen.hpp"
+
+namespace melvora::views {
+namespace {
+
+using app::Message;
+using ui::testing::ViewTester;
+
+Uuid id(int n) {
+    Uuid u{};
+    u.bytes[6] = 0x70;
+    u.bytes[14] = static_cast<std::uint8_t>(n >> 8);
+    u.bytes[15] = static_cast<std::uint8_t>(n);
+    return u;
+}
+
+const theme::UiPalette kPalette = theme::dark_palette();
+
+RosterDto roster(int n, std::string name, std::int32_t weeks) {
+    RosterDto r;
+    r.id = id(n);
+    r.name = std::move(name);
+    r.weekCount = weeks;
+    r.cells.resize(static_cast<std::size_t>(std::max(weeks, 0)) * 7);
+    return r;
+}
+
+DutySummaryDto duty(int n, std::string code, std::int32_t on, std::int32_t off) {
+    DutySummaryDto d;
+    d.id = id(n);
+    d.code = std::move(code);
+    d.signOn = on;
+    d.signOff = off;
+    return d;
+}
+
+Driver driver(int n, std::string last, std::string first, bool active = true) {
+    Driver d;
+    d.id = id(n);
+    d.lastName = std::move(last);
+    d.firstName = std::move(first);
+    d.active = active;
+    return d;
+}
+
+app::App roster_app() {
+    app::App a;
+    a.rosters = {roster(10, "Urbain", 4), roster(11, "Cars", 2)};
+    a.selected_roster_id = id(10);
+    return a;
+}
+
+template <class T>
+std::vector<T> sent(const std::vector<ui::AnyMessage>& all) {
+    std::vector<T> out;
+    for (const auto& any : all)
+        if (const Message* m = any.get_if<Message>())
+            if (const T* t = m->get_if<T>()) out.push_back(*t);
+    return out;
+}
+
+TEST(RosterCells, TextsFollowTheCellAndTheDutyIndex) {
+    RosterDto r = roster(10, "R", 2);
+    r.cells.resize(10);  // shorter than 2 weeks
+    r.cells[0] = {id(1), false};
+    r.cells[1] = {id(2), true};
+    r.cells[2] = {id(99), false};
+    r.issues = {{0, 2, "Warning", "a"}, {0, 2, "Warning", "b"}, {9, 0, "Warning", "outside"}, {0, 9, "Warning", "outside"}};
+    const std::vector<DutySummaryDto> duties{duty(1, "S01", -1800, 30000), duty(1, "S01b", 3600, 30000)};
+    const DutyIndex index = duty_index(duties);
+    using K = RosterCellLook::Kind;
+    struct Case {
+        std::size_t cell;
+        K kind;
+        const char* main;
+        const char* second;
+        bool marked;
+    };
+    for (const Case& c : {Case{0, K::Duty, "S01b", "01:00", false}, {1, K::Rest, "REPOS", "", false},
+                          {2, K::Duty, "\u2014", "", true}, {3, K::Empty, "\u2014", "", false},
+                          {12, K::Missing, "\u2014", "", false}}) {
+        const RosterCellLook look = roster_cell_look(r, c.cell, index);
+        EXPECT_EQ(look.kind, c.kind) << c.cell;
+        EXPECT_EQ(look.main, c.main) << c.cell;
+        EXPECT_EQ(look.second, c.second) << c.cell;
+        EXPECT_EQ(look.marked, c.marked) << c.cell;
+    }
+    EXPECT_EQ(roster_brush_label(duties[0]), "S01 (-00:30-08:20)");
+    EXPECT_EQ(roster_cell_look(r, 0, DutyIndex{}).main, "\u2014");
+}
+
+TEST(RosterMembers, WeekLabelsAndDriverChoicesGoByIds) {
+    EXPECT_EQ(roster_member_week_label({id(1), 0, "A"}), "Sem. 1 \u21BB");
+    EXPECT_EQ(roster_member_week_label({id(1), 3, "A"}), "Sem. 4 \u21BB");
+    EXPECT_EQ(roster_member_week_label({id(1), 5, "A"}), "Sem. 6 \u21BB");
+    EXPECT_EQ(roster_member_week_label({id(1), INT32_MAX, "A"}), "Sem. 2147483648 \u21BB");
+    RosterDto r = roster(10, "R", 4);
+    r.members = {{id(22), 0, "MARTIN Léa"}};
+    const std::vector<Driver> drivers{driver(20, "Durand", "Paul", false), driver(21, "Durand", "Paul"),
+                                      driver(22, "Martin", "Léa"), driver(23, "Durand", "Paul")};
+    const DriverOptions o = roster_driver_options(drivers, r);
+    EXPECT_EQ(o.labels, (std::vector<std::string>{"DURAND Paul", "DURAND Paul"}));
+    EXPECT_EQ(o.ids, (std::vector<Uuid>{id(21), id(23)}));
+    r.members.push_back({id(21), 1, std::nullopt});
+    r.members.push_back({id(23), 2, std::nullopt});
+    EXPECT_TRUE(roster_driver_options(drivers, r).labels.empty());
+}
+
+TEST(RostersScreen, BrushChipsGridAndActions) {
+    app::App a = roster_app();
+    for (int i = 0; i < 30; ++i) a.duty_summaries.push_back(duty(100 + i, "S" + std::to_string(i), 3600, 7200));
+    a.roster_brush = id(101);
+    ViewTester t(rosters_screen_view(a, kPalette), {1500, 950});
+    EXPECT_TRUE(t.find("button", "Pinceau : Repos"));
+    EXPECT_TRUE(t.find("button", "S27 (01:00-02:00)"));
+    EXPECT_FALSE(t.find("button", "S28 (01:00-02:00)"));
+    EXPECT_TRUE(t.find_text("Sem. 4"));
+    EXPECT_FALSE(t.find_text("Sem. 5"));
+    EXPECT_TRUE(t.find_text("PARAMÈTRES DU ROULEMENT"));
+    EXPECT_TRUE(t.find("button", "Masquer panneau"));
+
+    // The grid's cells paint by index; the first roster chip is the current one.
+    const auto week2 = t.find_text("Sem. 2");
+    ASSERT_TRUE(week2);
+    const float y = week2->bounds.y + week2->bounds.height / 2;
+    std::vector<ui::testing::Found> line;
+    for (const auto& b : t.find_all("button"))
+        if (b.bounds.y <= y && y <= b.bounds.y + b.bounds.height && b.bounds.x > week2->bounds.x) line.push_back(b);
+    ASSERT_EQ(line.size(), 7u);
+    std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.bounds.x < b.bounds.x; });
+    auto painted = sent<app::PaintRosterCell>(
+        t.click({line[1].bounds.x + line[1].bounds.width / 2, line[1].bounds.y + line[1].bounds.height / 2}));
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted[0].index, 8u);
+
+    auto asked = sent<app::AskConfirm>(t.press_button("Supprimer"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].request.title, "Supprimer le roulement « Urbain » ?");
+    EXPECT_EQ(asked[0].request.confirm_label, "Confirmer la suppression");
+    EXPECT_TRUE(asked[0].request.danger);
+    asked = sent<app::AskConfirm>(t.press_button("Proposer une grille assistée"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].request.title, "Générer une grille assistée pour « Urbain » ?");
+    EXPECT_EQ(asked[0].request.confirm_label, "Générer la proposition");
+    EXPECT_FALSE(asked[0].request.danger);
+    EXPECT_EQ(sent<app::SaveRoster>(t.press_button("Enregistrer la grille")).size(), 1u);
+    EXPECT_EQ(sent<app::SelectRoster>(t.press_button("Cars")).at(0).id, id(11));
+}
+
+TEST(RostersScreen, SidePanelMembersDayAndAnomalies) {
+    app::App a = roster_app();
+    RosterDto& r = a.rosters[0];
+    r.members = {{id(30), 3, "DURAND Paul"}, {id(31), 0, std::nullopt}};
+    for (int i = 0; i < 13; ++i) r.issues.push_back({0, 0, "Warning", "Anomalie " + std::to_string(i + 1)});
+    RosterDayDto day;
+    RosterDayEntryDto e;
+    e.driverName = "DURAND Paul";
+    day.entries = {e};
+    a.roster_day = day;
+    ViewTester t(rosters_screen_view(a, kPalette), {1500, 1400});
+    EXPECT_TRUE(t.find_text("CONDUCTEURS DU ROULEMENT (2)"));
+    EXPECT_TRUE(t.find("button", "Sem. 4 \u21BB"));
+    EXPECT_TRUE(t.find_text("Conducteur"));
+    EXPECT_TRUE(t.find_text("QUI FAIT QUOI CE JOUR"));
+    EXPECT_TRUE(t.find_text("ANOMALIES (13)"));
+    EXPECT_TRUE(t.find_text("Anomalie 12"));
+    EXPECT_FALSE(t.find_text("Anomalie 13"));
+    EXPECT_EQ(sent<app::CycleRosterMemberWeek>(t.press_button("Sem. 4 \u21BB")).at(0).id, id(30));
+    auto removes = t.find_all("button");
+    std::vector<app::AskConfirm> asked;
+    for (const auto& f : removes)
+        if (f.text == "\u00D7") {
+            auto got = sent<app::AskConfirm>(t.click({f.bounds.x + f.bounds.width / 2, f.bounds.y + f.bounds.height / 2}));
+            asked.insert(asked.end(), got.begin(), got.end());
+        }
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].request.title, "Retirer DURAND Paul du roulement ?");
+    EXPECT_EQ(asked[1].request.title, "Retirer ce conducteur du roulement ?");
+    EXPECT_EQ(asked[1].request.body, "Le conducteur ne suivra plus ce cycle de roulement.");
+
+    // A day without entries and a roster without issues show neither section.
+    a.roster_day->entries.clear();
+    r.issues.clear();
+    t.rebuild(rosters_screen_view(a, kPalette));
+    EXPECT_FALSE(t.find_text("QUI FAIT QUOI CE JOUR"));
+    EXPECT_FALSE(t.find_text("ANOMALIES (0)"));
+
+    // Hidden panel.
+    a.settings.rostersRightOpen = false;
+    t.rebuild(rosters_screen_view(a, kPalette));
+    EXPECT_FALSE(t.find_text("PARAMÈTRES DU ROULEMENT"));
+    EXPECT_TRUE(t.find("button", "Afficher panneau"));
+}
+
+TEST(RostersScreen, EmptyListAndPanelWidthRange) {
+    app::App a;
+    ViewTester t(rosters_screen_view(a, kPalette), {1200, 800});
+    EXPECT_TRUE(t.find_text("Aucun roulement sur ce réseau"));
+    EXPECT_TRUE(t.find("button", "+ Créer le roulement"));
+    EXPECT_EQ(roster_panel_width(230), 240);
+    EXPECT_EQ(roster_panel_width(600), 540);
+    EXPECT_EQ(roster_panel_width(320), 320);
+    // The settings file keeps the width within the same range as the view.
+    const auto& b = app::panel_bounds(app::PanelId::RostersRight);
+    EXPECT_EQ(b.min, 240);
+    EXPECT_EQ(b.max, 540);
+}
+
+// Agent services.
+
+CrewTripDto trip(int n, std::string line, std::string code, std::string from, std::string to,
+                 std::optional<std::string> service) {
+    CrewTripDto t;
+    t.id = id(n);
+    t.line = std::move(line);
+    t.code = std::move(code);
+    t.from = std::move(from);
+    t.to = std::move(to);
+    t.service = std::move(service);
+    t.start = -300;
+    t.end = 3600;
+    t.direction = "Aller";
+    return t;
+}
+
+app::App crew_app() {
+    app::App a;
+    CrewBoardDto b;
+    b.patternId = id(3);
+    b.patterns = {{id(3), "Semaine", 3}, {id(4), "Samedi", 0}};
+    b.rows = {trip(1, "L1", "101", "Gare", "Lycée", "s01"), trip(2, "L2", "201", "Mairie", "Zone", "S01"),
+              trip(3, "L3", "301", "Port", "Plage", std::nullopt)};
+    a.crew_board = b;
+    return a;
+}
+
+std::vector<std::string> codes(const app::App& a) {
+    std::vector<std::string> out;
+    for (const CrewTripDto* t : filtered_crew_trips(a)) out.push_back(t->code);
+    return out;
+}
+
+TEST(CrewFilter, MatchesTrimmedLowerCasedFieldsAndTypedServices) {
+    app::App a = crew_app();
+    a.crew_edits[id(2)] = "S07";
+    struct Case {
+        const char* query;
+        std::vector<std::string> codes;
+    };
+    for (const Case& c : {Case{"", {"101", "201", "301"}}, {"   ", {"101", "201", "301"}}, {" s07 ", {"201"}},
+                          {"S01", {"101"}}, {"S0", {"101", "201"}}, {"LYCÉE", {"101"}}, {"plage", {"301"}},
+                          {"aller", {}}, {"00:05", {}}, {"l3", {"301"}}}) {
+        a.list_search = c.query;
+        EXPECT_EQ(codes(a), c.codes) << c.query;
+    }
+}
+
+TEST(AgentServicesScreen, HeaderCounterAndRows) {
+    app::App a;
+    ViewTester empty(agent_services_screen_view(a, kPalette), {1300, 800});
+    EXPECT_TRUE(empty.find_text("Services agents (plan de transport)"));
+
+    a = crew_app();
+    a.crew_edits[id(3)] = "";
+    a.list_search = "l";
+    ViewTester t(agent_services_screen_view(a, kPalette), {1300, 800});
+    EXPECT_TRUE(t.find("button", "Semaine (3)"));
+    EXPECT_TRUE(t.find("button", "Enregistrer (1 modif.)"));
+    EXPECT_TRUE(t.find_text("3 / 3 courses"));
+    EXPECT_TRUE(t.find_text("-00:05 \u2192 01:00"));
+    EXPECT_TRUE(t.find_text("Gare \u2192 Lycée"));
+    EXPECT_EQ(sent<app::SelectCrewPattern>(t.press_button("Samedi (0)")).at(0).id, id(4));
+    EXPECT_EQ(sent<app::ImportCrewWorkbook>(t.press_button("Importer Excel")).size(), 1u);
+    EXPECT_EQ(sent<app::DownloadCrewTemplate>(t.press_button("Modèle Excel")).size(), 1u);
+    auto typed = sent<app::CrewServiceChanged>(t.type_into("s01", "X"));
+    ASSERT_FALSE(typed.empty());
+    EXPECT_EQ(typed.back().trip_id, id(1));
+
+    a.crew_board->rows.clear();
+    a.crew_edits.clear();
+    t.rebuild(agent_services_screen_view(a, kPalette));
+    EXPECT_TRUE(t.find_text("0 / 0 courses"));
+    EXPECT_TRUE(t.find("button", "Enregistrer (0 modif.)"));
+    EXPECT_TRUE(t.find_text("Service agent"));
+}
+
+}  // namespace
+}  // namespace melvora::views
