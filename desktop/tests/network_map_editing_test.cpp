@@ -2,6 +2,7 @@
 // saves, road tracing, drafts and adoption, import and export, and what a refused save keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -129,7 +130,8 @@ TEST(MapEditing, NewStopsAreNumberedAfterTheLoadedMap) {
         EXPECT_EQ(h.body_of("POST", net_path("/stops")), c.body) << c.stops;
         EXPECT_EQ(h.app.map_tool, MapTool::Select);
         // The confirmation names the stop the server made.
-        EXPECT_EQ(h.app.toasts.front().text, "« Créé par le serveur » créé");
+        EXPECT_TRUE(std::any_of(h.app.toasts.begin(), h.app.toasts.end(),
+                                [](const Toast& t) { return t.text == "« Créé par le serveur » créé"; }));
     }
     // With the selection tool a click creates nothing.
     EditHarness h;

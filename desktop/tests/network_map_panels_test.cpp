@@ -222,6 +222,10 @@ TEST(MapPanels, FormsAndReports) {
         EXPECT_TRUE(t.find_text("2 ligne(s) · 0 itinéraire(s) · 0 courses · 0 voiture(s)"));
         EXPECT_TRUE(t.find_text("• Ligne 4 — R9 (3 c.)"));
         EXPECT_FALSE(t.find_text("• Ligne 4 — R10 (3 c.)"));
+        const auto typed = first<StopFieldChanged>(t.type_into("Gare Centre", "X"));
+        ASSERT_TRUE(typed);
+        EXPECT_EQ(typed->key, "name");
+        EXPECT_EQ(typed->text, "Gare CentreX");
         const auto del = first<AskConfirm>(t.press_button("Supprimer"));
         ASSERT_TRUE(del);
         EXPECT_EQ(del->request.title, "Supprimer l'arrêt « Gare Centre » ?");

@@ -304,13 +304,19 @@ TEST(NetworkMapWindow, ShowsTheDemoNetworkAndTakesClicksDragsAndTheWheel) {
         ASSERT_TRUE(s.shot("stop-form"));
         const std::string old_name = stop->name;
         ASSERT_TRUE(s.press("text_input", old_name)) << "no name field";
+        test::settled_capture(s.window->id, 5.0);
         ASSERT_TRUE(x11::press_key("End"));
         for (std::size_t i = 0; i < old_name.size(); ++i) ASSERT_TRUE(x11::press_key("BackSpace"));
         ASSERT_TRUE(x11::type_text("Halte renommee"));
         s.mirror.send(StopFieldChanged{"Halte renommee", "name"});
+        ASSERT_TRUE(s.shot("stop-form-typed"));
         ASSERT_TRUE(s.press("button", "Enregistrer"));
         const std::string put = "PUT /api/stops/" + stop_id.to_string();
-        ASSERT_TRUE(s.saw(put, 15.0)) << "the program did not save the stop";
+        ASSERT_TRUE(s.saw(put, 15.0)) << "the program did not save the stop; it asked: " << [&] {
+            std::string all;
+            for (const auto& r : s.server.requests()) all += r + "\n";
+            return all.substr(all.size() > 1500 ? all.size() - 1500 : 0);
+        }();
         const std::string map_request = "GET /api/networks/" + s.mirror.app().network_map->networkId.to_string() + "/map";
         EXPECT_TRUE(test::eventually(
             [&] {

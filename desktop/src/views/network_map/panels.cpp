@@ -359,7 +359,8 @@ ui::Element line_form_view(const app::App& app, const app::LineForm& f, const Ui
                                     .width(ui::Fill)
                                     .align_y(ui::Alignment::Center),
                                 ui::row(field("Indice *", "C1 / 12", f.short_name, "short_name"), field("Code *", "L12", f.code, "code"))
-                                    .spacing(6),
+                                    .spacing(6)
+                                    .width(ui::Fill),
                                 field("Libellé commercial", "Gare SNCF ↔ Campus", f.long_name, "long_name"))
                          .spacing(8);
     std::vector<std::string> modes;
@@ -390,7 +391,8 @@ ui::Element line_form_view(const app::App& app, const app::LineForm& f, const Ui
     col.push(field("Couleur (#RRGGBB)", "#12D696", f.color, "color"));
     col.push(ui::row(field("Code SAE externe", "SAE-12", f.external_code, "external_code"),
                      field("Secteur", "Urbain Nord", f.sector, "sector"))
-                 .spacing(6));
+                 .spacing(6)
+                 .width(ui::Fill));
     ui::Column depots = ui::column(panel_text("Dépôt de rattachement", 10, p.text_muted)).spacing(3);
     if (app.network_map) {
         int offered = 0;
@@ -465,13 +467,15 @@ ui::Element link_editor_view(const app::App& app, const MapLinkDto& link, const 
                                 [](std::string s) { return Message{app::LinkLengthChanged{std::move(s)}}; }, p),
                      panel_button("OK", 11, ui::Padding(7, 10), theme::secondary_button_style(p), Message{app::SaveLinkLength{}}))
                  .spacing(5)
+                 .width(ui::Fill)
                  .align_y(ui::Alignment::End));
     col.push(caption("INFRASTRUCTURE FERROVIAIRE / GUIDÉE", p.text_faint));
     col.push(ui::row(form_field("Voies (1 = VU, 2 = DV)", "2", app.link_tracks_text,
                                 app::field_text<app::LinkTrackFieldChanged>("tracks"), p),
                      form_field("Espacement min (s)", "120", app.link_headway_text,
                                 app::field_text<app::LinkTrackFieldChanged>("headway"), p))
-                 .spacing(6));
+                 .spacing(6)
+                 .width(ui::Fill));
     col.push(panel_button("Enregistrer les voies", 11, ui::Padding(6, 10), theme::secondary_button_style(p),
                           Message{app::SaveLinkTracks{}}));
     return panel_frame(std::move(col), p);
@@ -516,23 +520,27 @@ ui::Element stop_form_view(const app::App& app, const app::StopFormValues& f, co
                              .align_y(ui::Alignment::Center),
                          panel_text("Coordonnées : " + format("%.5f", f.lat) + ", " + format("%.5f", f.lon), 11, p.text_faint),
                          ui::row(field("Code", "ARR-01", f.code, "code"), field("Réf. externe", "FR:StopPoint…", f.reference_name, "reference_name"))
-                             .spacing(6),
+                             .spacing(6)
+                             .width(ui::Fill),
                          field("Nom commercial *", "Gare SNCF", f.name, "name"),
                          ui::row(pick("Type de lieu", kStopKinds, f.kind,
                                       [](std::string v, std::string l) { return Message{app::StopKindChosen{std::move(v), std::move(l)}}; }),
                                  pick("Sens", kDirectionTags, f.direction_tag,
                                       [](std::string v, std::string l) { return Message{app::SetStopDirectionTag{std::move(v), std::move(l)}}; }))
-                             .spacing(6),
+                             .spacing(6)
+                             .width(ui::Fill),
                          flag("Point de relève conducteur", f.relief_point, [](bool v) { return Message{app::ToggleStopReliefPoint{v}}; }),
                          flag("Accessible fauteuil roulant (PMR)", f.pmr, app::field_flag<app::ToggleStopFlag>("pmr")),
                          flag("Local conducteur / sanitaires (coupure réduite)", f.amenities, app::field_flag<app::ToggleStopFlag>("amenities")),
                          flag("Point de régulation horaire", f.regulation, app::field_flag<app::ToggleStopFlag>("regulation")),
                          ui::row(field("Borne (kW)", "150", f.charger_kw, "charger_kw"), field("Arrêt (s)", "20", f.dwell_seconds, "dwell_seconds"),
                                  field("Batt. max (m)", "15", f.max_layover_minutes, "max_layover_minutes"))
-                             .spacing(6),
+                             .spacing(6)
+                             .width(ui::Fill),
                          ui::row(field("Voies / Quais", "2", f.platforms, "platforms"),
                                  field("Longueur quai (m)", "80", f.platform_length, "platform_length"))
-                             .spacing(6),
+                             .spacing(6)
+                             .width(ui::Fill),
                          ui::row(panel_button("Enregistrer", 12, ui::Padding(8, 12), theme::primary_button_style(p), Message{app::SaveStop{}}),
                                  panel_button("Supprimer", 11, ui::Padding(8, 10), theme::danger_button_style(p),
                                               Message{app::confirm_delete("Supprimer l'arrêt « " + f.name + " » ?",

@@ -215,6 +215,7 @@ void scenarios_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
                          .on_input([](std::string s) { return Message{app::DraftNameChanged{std::move(s)}}; }),
                      panel_button("Copier", 11, ui::Padding(5, 9), theme::primary_button_style(p), Message{app::CreateDraft{}}))
                  .spacing(5)
+                 .width(ui::Fill)
                  .align_y(ui::Alignment::Center));
     if (current && current->isVariant) {
         col.push(pill("Brouillon actif (hors production)", p.violet_soft, p.violet));
