@@ -378,7 +378,8 @@ ui::Element line_form_view(const app::App& app, const app::LineForm& f, const Ui
                             .padding(ui::Padding(7, 9))
                             .width(ui::Fill)
                             .style(theme::pick_list_style(p)))
-                 .spacing(4));
+                 .spacing(4)
+                 .width(ui::Fill));
     ui::Row swatches = ui::row().spacing(5);
     for (std::string_view s : kSwatches) {
         swatches.push(ui::button(ui::container(ui::space(ui::Fixed(16), ui::Fixed(16)))

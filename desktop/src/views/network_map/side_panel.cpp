@@ -126,6 +126,7 @@ void stops_tab(ui::Column& col, const app::App& app, const NetworkMapDto& map, c
     col.push(ui::PickList(std::move(labels), shown_option(kStopFilters, app.stop_filter),
                           [](std::size_t i) { return ui::AnyMessage(Message{app::SelectStopFilter{std::string(kStopFilters[i].key)}}); })
                  .padding(ui::Padding(5, 8))
+                 .text_size(11)
                  .width(ui::Fill)
                  .style(theme::pick_list_style(p)));
     col.push(ui::row(panel_button("Doublons (< 35 m)", 10, ui::Padding(5, 8), theme::secondary_button_style(p),
@@ -169,6 +170,7 @@ void times_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
     col.push(ui::PickList(std::move(labels), shown_option(kTravelModes, app.travel_time_mode),
                           [](std::size_t i) { return ui::AnyMessage(Message{app::SelectTravelTimeMode{std::string(kTravelModes[i].key)}}); })
                  .padding(ui::Padding(6, 8))
+                 .text_size(11)
                  .width(ui::Fill)
                  .style(theme::pick_list_style(p)));
     col.push(form_field("% du temps routier (OSRM / Google)", "110", app.travel_time_percent,
