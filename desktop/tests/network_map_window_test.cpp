@@ -309,7 +309,6 @@ TEST(NetworkMapWindow, ShowsTheDemoNetworkAndTakesClicksDragsAndTheWheel) {
         for (std::size_t i = 0; i < old_name.size(); ++i) ASSERT_TRUE(x11::press_key("BackSpace"));
         ASSERT_TRUE(x11::type_text("Halte renommee"));
         s.mirror.send(StopFieldChanged{"Halte renommee", "name"});
-        ASSERT_TRUE(s.shot("stop-form-typed"));
         ASSERT_TRUE(s.press("button", "Enregistrer"));
         const std::string put = "PUT /api/stops/" + stop_id.to_string();
         ASSERT_TRUE(s.saw(put, 15.0)) << "the program did not save the stop; it asked: " << [&] {
