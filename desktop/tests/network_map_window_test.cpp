@@ -1,7 +1,9 @@
 // End to end: the built program under a display (Xvfb in CI) against the demo server, on the
 // "Carte réseau" screen with the base map "none": the demo network drawn in the light and the
-// dark theme, a click on a stop selects it (drawn in the accent colour), a drag pans, the wheel
-// zooms around the pointer. The screenshots go to screens/network-map-*.png.
+// dark theme, a click on a stop selects it (drawn in the accent colour) and opens its form, where
+// it is renamed and saved; a drag pans, the wheel zooms around the pointer; a route drawn on a
+// line is created and listed; the history opens in the scenarios panel; the panels again in the
+// dark theme. The screenshots go to screens/network-map-*.png.
 //
 // Where things are on screen comes from a headless App in the same state: it talks to a second
 // demo server (same data) and replays the program's gestures on its own view.
@@ -124,6 +126,30 @@ struct MapSession {
         return out;
     }
     ui::Point stop_on_screen(std::size_t i) { return stops_on_screen().at(i); }
+
+    /// Clicks the element of the mirror's view in the program and hands the mirror what the same
+    /// click published there; false when the mirror shows no such element.
+    bool press(std::string_view kind, std::string_view text) {
+        ViewTester t = settled_view();
+        const auto found = t.find(kind, text);
+        if (!found) return false;
+        const ui::Point at = centre(found->bounds);
+        const auto published = t.click(at);
+        if (!click(at)) return false;
+        mirror.send_all(published);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // not a double click
+        return true;
+    }
+
+    /// Waits until the program's server has seen the request (method and path).
+    bool saw(const std::string& request, double seconds) const {
+        return test::eventually(
+            [&] {
+                const auto all = server.requests();
+                return std::find(all.begin(), all.end(), request) != all.end();
+            },
+            seconds);
+    }
 
     /// Waits up to `seconds` for the window to show colour `c` at `p` (the program may still be
     /// taking in the input when the mirror is done).
@@ -266,6 +292,46 @@ TEST(NetworkMapWindow, ShowsTheDemoNetworkAndTakesClicksDragsAndTheWheel) {
         ASSERT_TRUE(s.shot("selected"));
     }
 
+    // The stop's form is open beside the map: rename it and save; the server sees the PUT and the
+    // reload brings the new name.
+    {
+        const MapStopDto* stop = nullptr;
+        for (const MapStopDto& st : s.mirror.app().network_map->stops)
+            if (st.id == stop_id) stop = &st;
+        ASSERT_TRUE(stop);
+        ASSERT_TRUE(s.mirror.app().stop_form);
+        EXPECT_TRUE(s.settled_view().find_text("FICHE ARRÊT / DÉPÔT"));
+        ASSERT_TRUE(s.shot("stop-form"));
+        const std::string old_name = stop->name;
+        ASSERT_TRUE(s.press("text_input", old_name)) << "no name field";
+        test::settled_capture(s.window->id, 5.0);
+        ASSERT_TRUE(x11::press_key("End"));
+        for (std::size_t i = 0; i < old_name.size(); ++i) ASSERT_TRUE(x11::press_key("BackSpace"));
+        ASSERT_TRUE(x11::type_text("Halte renommee"));
+        s.mirror.send(StopFieldChanged{"Halte renommee", "name"});
+        ASSERT_TRUE(s.press("button", "Enregistrer"));
+        const std::string put = "PUT /api/stops/" + stop_id.to_string();
+        ASSERT_TRUE(s.saw(put, 15.0)) << "the program did not save the stop; it asked: " << [&] {
+            std::string all;
+            for (const auto& r : s.server.requests()) all += r + "\n";
+            return all.substr(all.size() > 1500 ? all.size() - 1500 : 0);
+        }();
+        const std::string map_request = "GET /api/networks/" + s.mirror.app().network_map->networkId.to_string() + "/map";
+        EXPECT_TRUE(test::eventually(
+            [&] {
+                const auto all = s.server.requests();
+                const auto at = std::find(all.begin(), all.end(), put);
+                return at != all.end() && std::find(at, all.end(), map_request) != all.end();
+            },
+            15.0))
+            << "no reload after the save";
+        const auto changes = s.server.accepted_changes();
+        EXPECT_NE(std::find(changes.begin(), changes.end(), put), changes.end());
+        ASSERT_TRUE(s.mirror.app().stop_form);
+        EXPECT_EQ(s.mirror.app().stop_form->name, "Halte renommee");
+        EXPECT_TRUE(s.settled_view().find_text("Halte renommee"));
+    }
+
     // A drag on empty ground pans: the selected stop follows the pointer.
     {
         const ui::Point stop = s.stop_on_screen(*chosen);
@@ -334,6 +400,38 @@ TEST(NetworkMapWindow, ShowsTheDemoNetworkAndTakesClicksDragsAndTheWheel) {
         ASSERT_EQ(s.mirror.app().route_draft_stops.size(), 2u);
         EXPECT_TRUE(s.settled_view().find_text("ARRÊTS (2)"));
         ASSERT_TRUE(s.shot("itinerary"));
+
+        // Its line chosen in the side panel, the route is created and drawn in the line's panel.
+        const MapLineDto& line = s.mirror.app().network_map->lines.front();
+        const std::size_t routes = line.routes.size();
+        const Uuid line_id = line.id;
+        std::optional<std::string> row;
+        for (const auto& b : s.settled_view().find_all("button"))
+            if (b.text.starts_with(line.shortName + " ")) row = b.text;
+        ASSERT_TRUE(row) << "no row for line " << line.shortName;
+        ASSERT_TRUE(s.press("button", *row));
+        ASSERT_EQ(s.mirror.app().selected_line, std::optional<Uuid>(line_id));
+        ASSERT_TRUE(s.press("button", "Créer & tracer"));
+        ASSERT_TRUE(s.saw("POST /api/lines/" + line_id.to_string() + "/routes", 15.0)) << "the route was not sent";
+        const MapLineDto* after = nullptr;
+        for (const MapLineDto& l : s.mirror.app().network_map->lines)
+            if (l.id == line_id) after = &l;
+        ASSERT_TRUE(after);
+        ASSERT_EQ(after->routes.size(), routes + 1);
+        EXPECT_EQ(after->routes.back().name, "Nouvel itinéraire");
+        EXPECT_EQ(s.mirror.app().map_tool, MapTool::Select);
+        EXPECT_TRUE(s.settled_view().find_text("Nouvel itinéraire"));
+        ASSERT_TRUE(s.shot("line-routes"));
+    }
+
+    // The scenarios tab and the revision history.
+    {
+        ASSERT_TRUE(s.press("button", "Scénarios"));
+        ASSERT_TRUE(s.press("button", "Historique & Annulation de révisions"));
+        ASSERT_TRUE(s.saw("GET /api/networks/" + s.mirror.app().network_map->networkId.to_string() + "/history", 15.0));
+        ASSERT_TRUE(s.mirror.app().network_history);
+        EXPECT_TRUE(s.settled_view().find_text("SCÉNARIOS & HISTORIQUE"));
+        ASSERT_TRUE(s.shot("revisions"));
     }
 
     // The dark theme.
@@ -348,8 +446,32 @@ TEST(NetworkMapWindow, ShowsTheDemoNetworkAndTakesClicksDragsAndTheWheel) {
         ASSERT_TRUE(toggle) << "no theme button";
         ASSERT_TRUE(s.click(*toggle));
         s.mirror.send(ToggleTheme{});
-        EXPECT_TRUE(s.wait_for_colour(s.stop_on_screen(*chosen), theme::dark_palette().accent, 15.0));
         ASSERT_TRUE(s.shot("dark"));
+    }
+
+    // The panels in the dark theme: the history, the line, its form, a stop's form.
+    {
+        ASSERT_TRUE(s.shot("revisions-dark"));
+        ASSERT_TRUE(s.press("button", "Lignes"));
+        EXPECT_TRUE(s.settled_view().find_text("Nouvel itinéraire"));
+        ASSERT_TRUE(s.shot("line-routes-dark"));
+        ASSERT_TRUE(s.press("button", "Modifier fiche"));
+        ASSERT_TRUE(s.mirror.app().line_form);
+        EXPECT_TRUE(s.settled_view().find_text("Modifier la ligne"));
+        ASSERT_TRUE(s.shot("line-form-dark"));
+        // The renamed stop found in the stop list: the map centres on it, drawn in the accent colour.
+        ASSERT_TRUE(s.press("button", "Arrêts"));
+        ASSERT_TRUE(s.press("text_input", "Chercher un arrêt ou code…"));
+        ASSERT_TRUE(x11::type_text("Halte"));
+        s.mirror.send(StopSearchChanged{"Halte"});
+        std::string code;
+        for (const MapStopDto& st : s.mirror.app().network_map->stops)
+            if (st.id == stop_id) code = st.code.empty() ? "Sans code" : st.code;
+        ASSERT_TRUE(s.press("button", "Halte renommee " + code));
+        ASSERT_EQ(s.mirror.app().selected_stop, std::optional<Uuid>(stop_id));
+        EXPECT_TRUE(s.settled_view().find_text("FICHE ARRÊT / DÉPÔT"));
+        EXPECT_TRUE(s.wait_for_colour(s.stop_on_screen(*chosen), theme::dark_palette().accent, 15.0));
+        ASSERT_TRUE(s.shot("stop-form-dark"));
     }
 
     // What the server saw: the map and its travel-time rules, no tile (the base map is "none"),

@@ -14,6 +14,15 @@ api::Request TripIdsInput::to_json(api::Request req, const TripIdsInput& body) {
 api::Request ServicePatternInput::to_json(api::Request req, const ServicePatternInput& body) {
     return api::with_json_body(std::move(req), body);
 }
+api::Request StopMergeInput::to_json(api::Request req, const StopMergeInput& body) {
+    return api::with_json_body(std::move(req), body);
+}
+api::Request DraftApplyInput::to_json(api::Request req, const DraftApplyInput& body) {
+    return api::with_json_body(std::move(req), body);
+}
+api::Request LinkTracksInput::to_json(api::Request req, const LinkTracksInput& body) {
+    return api::with_json_body(std::move(req), body);
+}
 
 }  // namespace melvora
 
@@ -21,3 +30,7 @@ MELVORA_JSON_INSTANTIATE(melvora::StopInput)
 MELVORA_JSON_INSTANTIATE(melvora::LineInput)
 MELVORA_JSON_INSTANTIATE(melvora::TripIdsInput)
 MELVORA_JSON_INSTANTIATE(melvora::ServicePatternInput)
+MELVORA_JSON_INSTANTIATE(melvora::StopMergeGroupInput)
+MELVORA_JSON_INSTANTIATE(melvora::StopMergeInput)
+MELVORA_JSON_INSTANTIATE(melvora::DraftApplyInput)
+MELVORA_JSON_INSTANTIATE(melvora::LinkTracksInput)

@@ -144,9 +144,63 @@ struct ServicePatternInput {
     friend bool operator==(const ServicePatternInput&, const ServicePatternInput&) = default;
 };
 
+/// One group of a stop merge: the stop kept and the stops merged into it, in order.
+struct StopMergeGroupInput {
+    Uuid keepId;
+    std::vector<Uuid> absorbIds;
+
+    static constexpr std::string_view json_name = "StopMergeGroupInput";
+    template <class S = StopMergeGroupInput>
+    static constexpr auto json_fields() {
+        return std::tuple{json::field("keepId", &S::keepId), json::field("absorbIds", &S::absorbIds)};
+    }
+    friend bool operator==(const StopMergeGroupInput&, const StopMergeGroupInput&) = default;
+};
+
+/// Body of a stop merge: every group, in the order of the proposals.
+struct StopMergeInput {
+    std::vector<StopMergeGroupInput> groups;
+
+    static constexpr std::string_view json_name = "StopMergeInput";
+    template <class S = StopMergeInput>
+    static constexpr auto json_fields() { return std::tuple{json::field("groups", &S::groups)}; }
+    [[nodiscard]] static api::Request to_json(api::Request req, const StopMergeInput& body);
+    friend bool operator==(const StopMergeInput&, const StopMergeInput&) = default;
+};
+
+/// Body of putting a draft into production; `lines` is written null when absent.
+struct DraftApplyInput {
+    std::optional<std::vector<std::string>> lines;
+    bool overwrite = false;
+
+    static constexpr std::string_view json_name = "DraftApplyInput";
+    template <class S = DraftApplyInput>
+    static constexpr auto json_fields() {
+        return std::tuple{json::field("lines", &S::lines), json::field("overwrite", &S::overwrite)};
+    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const DraftApplyInput& body);
+};
+
+/// Body of a link's track infrastructure: both keys always written, null when absent.
+struct LinkTracksInput {
+    std::optional<std::int32_t> tracks;
+    std::optional<std::int32_t> headwaySeconds;
+
+    static constexpr std::string_view json_name = "LinkTracksInput";
+    template <class S = LinkTracksInput>
+    static constexpr auto json_fields() {
+        return std::tuple{json::field("tracks", &S::tracks), json::field("headwaySeconds", &S::headwaySeconds)};
+    }
+    [[nodiscard]] static api::Request to_json(api::Request req, const LinkTracksInput& body);
+};
+
 }  // namespace melvora
 
 MELVORA_JSON_EXTERN(melvora::StopInput)
 MELVORA_JSON_EXTERN(melvora::LineInput)
 MELVORA_JSON_EXTERN(melvora::TripIdsInput)
 MELVORA_JSON_EXTERN(melvora::ServicePatternInput)
+MELVORA_JSON_EXTERN(melvora::StopMergeGroupInput)
+MELVORA_JSON_EXTERN(melvora::StopMergeInput)
+MELVORA_JSON_EXTERN(melvora::DraftApplyInput)
+MELVORA_JSON_EXTERN(melvora::LinkTracksInput)

@@ -156,6 +156,8 @@ struct ExportGtfs {};
 struct ImportNetwork {};
 struct NetworkChanged {
     api::ApiResult<std::string> result;
+    /// The change may have happened on the server even when the answer is an error.
+    bool may_have_switched = false;
 };
 struct DraftNameChanged {
     std::string text;
@@ -283,8 +285,15 @@ struct ExportNetwork {
     std::string text;
 };
 struct ExportStopsCsv {};
+/// The saves whose form waits for the server's answer.
+enum class MapSave : std::uint8_t { Line, Route, RouteRename, TravelTimeRules };
+/// A waiting save came back: its form is emptied on success and kept as typed on a refusal.
+struct MapSaved {
+    MapSave what = MapSave::Line;
+    api::ApiResult<std::string> result;
+};
 
-/// The 109 messages of this group, in declaration order.
+/// The 110 messages of this group, in declaration order.
 using MapMessage = std::variant<
     NetworkLoaded,
     MapPanned,
@@ -394,7 +403,8 @@ using MapMessage = std::variant<
     NetworkHistoryLoaded,
     UndoRevision,
     ExportNetwork,
-    ExportStopsCsv>;
+    ExportStopsCsv,
+    MapSaved>;
 
 template <class T>
     requires is_alternative_v<T, MapMessage>

@@ -1,9 +1,13 @@
 #pragma once
 /// The network map screen's own state beside the camera, scene and tile cache of `ScreenState`.
 
+#include <cstdint>
 #include <filesystem>
+#include <set>
 
 namespace melvora::app {
+
+enum class MapSave : std::uint8_t;
 
 struct MapScreenState {
     /// Root of the tile disk cache; empty: "tiles" in the application data folder.
@@ -11,6 +15,10 @@ struct MapScreenState {
     /// A new network was framed for a canvas size the map had not reported yet; the first size
     /// report frames it again, unless the user moved the view before.
     bool frame_on_size = false;
+    /// Saves in flight: their button waits for the answer.
+    std::set<MapSave> saving;
+    /// The travel-time rules of the selected network did not load: they cannot be saved.
+    bool rules_unavailable = false;
 };
 
 }  // namespace melvora::app

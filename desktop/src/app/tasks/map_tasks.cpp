@@ -4,8 +4,14 @@
 #include "api/endpoints/downloads.hpp"
 #include "api/endpoints/network.hpp"
 #include "api/check_response.hpp"
+#include "api/endpoints/paths.hpp"
 #include "app/message/map.hpp"
+#include "app/message/results.hpp"
 #include "app/state/app.hpp"
+#include "bem/csv.hpp"
+#include "json/value.hpp"
+#include "platform/platform.hpp"
+#include "text/format.hpp"
 #include "app/state/map_state.hpp"
 #include "app/tasks/task_log.hpp"
 #include "settings/app_dirs.hpp"
@@ -260,6 +266,433 @@ Task task_delete_network(Client c, Uuid network_id) {
         if (!done) return NetworkChanged{failure(std::move(done).error())};
         return NetworkChanged{std::string("Réseau supprimé")};
     });
+}
+
+// Stops.
+
+namespace {
+
+std::string created_text(std::string_view before, const MapStopDto& stop) {
+    return std::string(before) + "« " + stop.name + " » créé";
+}
+
+Message done(api::ApiResult<void> r, std::string text) {
+    if (!r) return TaskDone{failure(std::move(r).error())};
+    return TaskDone{std::move(text)};
+}
+
+template <class T>
+Message done(api::ApiResult<T> r, std::string text) {
+    if (!r) return TaskDone{failure(std::move(r).error())};
+    return TaskDone{std::move(text)};
+}
+
+Message saved(MapSave what, api::ApiResult<void> r, std::string text) {
+    if (!r) return MapSaved{what, failure(std::move(r).error())};
+    return MapSaved{what, std::move(text)};
+}
+
+std::string id_path(std::string_view head, const Uuid& id, std::string_view tail = {}) {
+    return std::string(head) + id.to_string() + std::string(tail);
+}
+
+std::optional<std::string> gauge_or_none(const std::string& gauge) {
+    if (gauge.empty()) return std::nullopt;
+    return gauge;
+}
+
+}  // namespace
+
+Task task_create_stop(Client c, Uuid network_id, StopInput stop) {
+    return job("task_save_stop", [c = std::move(c), network_id, stop = std::move(stop)]() -> Message {
+        auto made = api::api_create_stop(*c, network_id, stop);
+        if (!made) return TaskDone{failure(std::move(made).error())};
+        return TaskDone{created_text("", *made)};
+    });
+}
+
+Task task_create_stop_at_address(Client c, Uuid network_id, StopInput stop) {
+    return job("task_save_stop", [c = std::move(c), network_id, stop = std::move(stop)]() -> Message {
+        auto made = api::api_create_stop(*c, network_id, stop);
+        if (!made) return TaskDone{failure(std::move(made).error())};
+        return TaskDone{created_text("Arrêt ", *made)};
+    });
+}
+
+Task task_save_stop(Client c, Uuid stop_id, StopInput stop) {
+    return job("task_save_stop", [c = std::move(c), stop_id, stop = std::move(stop)]() -> Message {
+        return done(api::api_update_stop(*c, stop_id, stop), "Arrêt enregistré");
+    });
+}
+
+Task task_move_stop(Client c, Uuid stop_id, StopInput stop) {
+    return job("task_move_stop", [c = std::move(c), stop_id, stop = std::move(stop)]() -> Message {
+        return done(api::api_update_stop(*c, stop_id, stop), "Arrêt déplacé");
+    });
+}
+
+Task task_delete_stop(Client c, Uuid stop_id) {
+    return job("task_delete_stop", [c = std::move(c), stop_id]() -> Message {
+        return done(api::send_no_content(*c, "DELETE", id_path("api/stops/", stop_id)), "Arrêt supprimé");
+    });
+}
+
+Task task_stop_usage(Client c, Uuid stop_id) {
+    return job("task_stop_usage", [c = std::move(c), stop_id]() -> Message {
+        return StopUsageLoaded{api::get_json<StopUsageDto>(*c, id_path("api/stops/", stop_id, "/usages"))};
+    });
+}
+
+Task task_stop_merges(Client c, Uuid network_id) {
+    return job("task_stop_merges", [c = std::move(c), network_id]() -> Message {
+        return StopMergesLoaded{api::get_json<std::vector<StopMergeGroupDto>>(
+            *c, id_path("api/networks/", network_id, "/stop-merges?meters=35.0"))};
+    });
+}
+
+Task task_merge_stops(Client c, Uuid network_id, std::vector<StopMergeGroupInput> groups) {
+    return job("task_merge_stops", [c = std::move(c), network_id, groups = std::move(groups)]() -> Message {
+        auto r = api::post_json<StopMergeResultDto>(*c, id_path("api/networks/", network_id, "/stop-merges"),
+                                                    StopMergeInput{groups});
+        if (!r) return TaskDone{failure(std::move(r).error())};
+        return TaskDone{std::to_string(r->merged) + " arrêt(s) fusionné(s) (" + std::to_string(r->routes) +
+                        " itinéraire(s) repris)"};
+    });
+}
+
+// Lines and routes.
+
+Task task_save_line(Client c, Uuid network_id, std::optional<Uuid> line_id, LineInput line) {
+    return job("task_save_line", [c = std::move(c), network_id, line_id, line = std::move(line)]() -> Message {
+        if (!line_id) {
+            auto made = api::post_json<MapLineDto>(*c, id_path("api/networks/", network_id, "/lines"), line);
+            if (!made) return MapSaved{MapSave::Line, failure(std::move(made).error())};
+            return MapSaved{MapSave::Line, std::string("Ligne enregistrée")};
+        }
+        return saved(MapSave::Line, api::send_json_no_content(*c, "PUT", id_path("api/lines/", *line_id), line),
+                     "Ligne enregistrée");
+    });
+}
+
+Task task_delete_line(Client c, Uuid line_id) {
+    return job("task_delete_line", [c = std::move(c), line_id]() -> Message {
+        return done(api::send_no_content(*c, "DELETE", id_path("api/lines/", line_id)), "Ligne supprimée");
+    });
+}
+
+Task task_create_route(Client c, Uuid line_id, RouteInput route) {
+    return job("task_save_route", [c = std::move(c), line_id, route = std::move(route)]() -> Message {
+        return saved(MapSave::Route, api::api_save_route(*c, api::line_routes_path(line_id), "POST", route),
+                     "Itinéraire créé");
+    });
+}
+
+Task task_update_route(Client c, Uuid route_id, RouteInput route, bool rename) {
+    return job("task_save_route", [c = std::move(c), route_id, route = std::move(route), rename]() -> Message {
+        return saved(rename ? MapSave::RouteRename : MapSave::Route, api::api_update_route(*c, route_id, route),
+                     rename ? "Itinéraire renommé et enregistré" : "Itinéraire mis à jour");
+    });
+}
+
+Task task_delete_route(Client c, Uuid route_id) {
+    return job("task_delete_route", [c = std::move(c), route_id]() -> Message {
+        return done(api::send_no_content(*c, "DELETE", id_path("api/routes/", route_id)), "Itinéraire supprimé");
+    });
+}
+
+std::string route_analysis_path(const Uuid& route_id, std::string_view gauge, bool osm) {
+    std::string query;
+    if (!gauge.empty()) query = "gauge=" + api::percent_encode(gauge);
+    if (osm) query += std::string(query.empty() ? "" : "&") + "osm=true";
+    return id_path("api/routes/", route_id, "/analyze") + (query.empty() ? "" : "?" + query);
+}
+
+Task task_route_analysis(Client c, Uuid route_id, std::string gauge, bool osm) {
+    return job("task_route_analysis", [c = std::move(c), route_id, gauge = std::move(gauge), osm]() -> Message {
+        return RouteAnalysisLoaded{api::get_json<RouteAnalysisDto>(*c, route_analysis_path(route_id, gauge, osm))};
+    });
+}
+
+// Road tracing.
+
+Task task_trace_line_route(Client c, Uuid route_id) {
+    return job("task_route_by_road", [c = std::move(c), route_id]() -> Message {
+        return RouteByRoadDone{api::api_route_by_road(*c, route_id, true, std::nullopt)};
+    });
+}
+
+Task task_trace_route(Client c, Uuid route_id, bool overwrite, std::string gauge) {
+    return job("task_route_by_road", [c = std::move(c), route_id, overwrite, gauge = std::move(gauge)]() -> Message {
+        return RouteByRoadDone{api::api_route_by_road(*c, route_id, overwrite, gauge_or_none(gauge))};
+    });
+}
+
+api::ApiResult<RoutingReportDto> trace_line_routes(const api::ApiClient& c, const std::vector<Uuid>& route_ids,
+                                                   bool overwrite, const std::string& gauge) {
+    std::int64_t total = 0;
+    RoutingReportDto report;
+    for (const Uuid& id : route_ids) {
+        auto r = api::api_route_by_road(c, id, overwrite, gauge_or_none(gauge));
+        if (!r) return failure(std::move(r).error());
+        total += r->routed;
+        report = std::move(*r);
+    }
+    // Signed 32-bit, as the counts come.
+    report.routed = static_cast<std::int32_t>(static_cast<std::uint32_t>(total));
+    report.message = std::to_string(report.routed) + " tronçon(s) tracé(s) sur la ligne";
+    return report;
+}
+
+Task task_trace_line_routes(Client c, std::vector<Uuid> route_ids, bool overwrite, std::string gauge) {
+    return job("task_route_by_road",
+               [c = std::move(c), route_ids = std::move(route_ids), overwrite, gauge = std::move(gauge)]() -> Message {
+                   return RouteByRoadDone{trace_line_routes(*c, route_ids, overwrite, gauge)};
+               });
+}
+
+Task task_retrace_link(Client c, Uuid link_id) {
+    return job("task_route_by_road", [c = std::move(c), link_id]() -> Message {
+        return RouteByRoadDone{api::api_route_link_by_road(*c, link_id, std::nullopt, {}, false)};
+    });
+}
+
+Task task_trace_link(Client c, Uuid link_id, std::string gauge) {
+    return job("task_route_by_road", [c = std::move(c), link_id, gauge = std::move(gauge)]() -> Message {
+        return RouteByRoadDone{api::api_route_link_by_road(*c, link_id, gauge_or_none(gauge), {}, false)};
+    });
+}
+
+Task task_apply_link_detour(Client c, Uuid link_id, std::string gauge, std::vector<double> vias) {
+    return job("task_route_by_road",
+               [c = std::move(c), link_id, gauge = std::move(gauge), vias = std::move(vias)]() -> Message {
+                   return RouteByRoadDone{api::api_route_link_by_road(*c, link_id, gauge_or_none(gauge), vias, false)};
+               });
+}
+
+Task task_preview_link_detour(Client c, Uuid link_id, std::string gauge, std::vector<double> vias) {
+    return job("task_route_by_road",
+               [c = std::move(c), link_id, gauge = std::move(gauge), vias = std::move(vias)]() -> Message {
+                   return LinkRouteByRoadDone{api::api_route_link_by_road(*c, link_id, gauge_or_none(gauge), vias, true)};
+               });
+}
+
+// Links.
+
+Task task_set_link_time(Client c, Uuid link_id, std::optional<double> seconds) {
+    return job("task_save_link", [c = std::move(c), link_id, seconds]() -> Message {
+        return done(api::api_set_link_travel_time(*c, link_id, seconds), "Temps de parcours mis à jour");
+    });
+}
+
+Task task_reset_link_time(Client c, Uuid link_id) {
+    return job("task_save_link", [c = std::move(c), link_id]() -> Message {
+        return done(api::api_set_link_travel_time(*c, link_id, std::nullopt), "Temps remis aux règles du réseau");
+    });
+}
+
+Task task_save_commercial_length(Client c, Uuid link_id, LinkGeometryInput geometry) {
+    return job("task_save_link", [c = std::move(c), link_id, geometry = std::move(geometry)]() -> Message {
+        return done(api::api_save_link_geometry(*c, link_id, geometry), "Longueur commerciale enregistrée");
+    });
+}
+
+Task task_copy_reverse_geometry(Client c, Uuid link_id, LinkGeometryInput geometry) {
+    return job("task_save_link", [c = std::move(c), link_id, geometry = std::move(geometry)]() -> Message {
+        return done(api::api_save_link_geometry(*c, link_id, geometry), "Tracé copié depuis le sens inverse");
+    });
+}
+
+Task task_save_link_tracks(Client c, Uuid link_id, LinkTracksInput tracks) {
+    return job("task_save_link", [c = std::move(c), link_id, tracks]() -> Message {
+        return done(api::put_json<MapLinkDto>(*c, id_path("api/links/", link_id, "/tracks"), tracks),
+                    "Infrastructure de voies enregistrée");
+    });
+}
+
+// Travel-time rules.
+
+Task task_save_travel_time_rules(Client c, Uuid network_id, TravelTimeRulesDto rules) {
+    return job("task_travel_time_rules", [c = std::move(c), network_id, rules = std::move(rules)]() -> Message {
+        auto r = api::api_save_travel_time_rules(*c, network_id, rules);
+        if (!r) return MapSaved{MapSave::TravelTimeRules, failure(std::move(r).error())};
+        return MapSaved{MapSave::TravelTimeRules, std::string("Règles de temps enregistrées")};
+    });
+}
+
+api::ApiResult<std::string> recompute_travel_times(const api::ApiClient& c, const Uuid& network_id,
+                                                   const TravelTimeRulesDto& rules, bool replace_schedule) {
+    auto saved_rules = api::api_save_travel_time_rules(c, network_id, rules);
+    if (!saved_rules) return failure(std::move(saved_rules).error());
+    auto r = api::post_empty<RecomputeReportDto>(
+        c, id_path("api/networks/", network_id, "/travel-times/recompute?replaceSchedule=") +
+               (replace_schedule ? "true" : "false"));
+    if (!r) return failure(std::move(r).error());
+    return std::to_string(r->updated) + " tronçon(s) recalculé(s) (" + std::to_string(r->keptManual) +
+           " temps imposés conservés)";
+}
+
+Task task_recompute_travel_times(Client c, Uuid network_id, TravelTimeRulesDto rules, bool replace_schedule) {
+    return job("task_travel_time_rules",
+               [c = std::move(c), network_id, rules = std::move(rules), replace_schedule]() -> Message {
+                   return MapSaved{MapSave::TravelTimeRules, recompute_travel_times(*c, network_id, rules, replace_schedule)};
+               });
+}
+
+// Drafts, adoption and revisions.
+
+Task task_offer_diff(Client c, Uuid network_id) {
+    return job("task_draft_revisions", [c = std::move(c), network_id]() -> Message {
+        return OfferDiffLoaded{api::get_json<OfferDiffDto>(*c, id_path("api/networks/", network_id, "/differences"))};
+    });
+}
+
+Task task_offer_compare(Client c, Uuid network_id) {
+    return job("task_draft_revisions", [c = std::move(c), network_id]() -> Message {
+        return OfferCompareLoaded{api::get_json<OfferCompareDto>(*c, id_path("api/networks/", network_id, "/compare"))};
+    });
+}
+
+std::string draft_applied_text(const DraftApplyDto& d) {
+    return "Mis en production : +" + std::to_string(d.added) + " ajoutée(s), \u2212" + std::to_string(d.removed) +
+           " retirée(s), ~" + std::to_string(d.changed) + " modifiée(s)";
+}
+
+Task task_apply_draft(Client c, Uuid network_id, bool overwrite) {
+    return job("task_draft_revisions", [c = std::move(c), network_id, overwrite]() -> Message {
+        auto r = api::post_json<DraftApplyDto>(*c, id_path("api/networks/", network_id, "/apply?preview=false"),
+                                               DraftApplyInput{std::nullopt, overwrite});
+        if (!r) return NetworkChanged{failure(std::move(r).error()), true};
+        return NetworkChanged{draft_applied_text(*r)};
+    });
+}
+
+std::optional<Date> effective_adoption_date(std::string_view text, const Date& fallback) {
+    if (trim_unicode_whitespace(text).empty()) return fallback;
+    return text::parse_date(text);
+}
+
+Task task_preview_adoption(Client c, Uuid network_id, Date from) {
+    return job("task_draft_revisions", [c = std::move(c), network_id, from]() -> Message {
+        return AdoptionPreviewLoaded{
+            api::get_json<AdoptionReportDto>(*c, id_path("api/networks/", network_id, "/adoption?from=") + from.to_string())};
+    });
+}
+
+Task task_schedule_adoption(Client c, Uuid network_id, Date from) {
+    return job("task_draft_revisions", [c = std::move(c), network_id, from]() -> Message {
+        auto r = api::post_empty<AdoptionReportDto>(
+            *c, id_path("api/networks/", network_id, "/adoption?from=") + from.to_string());
+        if (!r) return NetworkChanged{failure(std::move(r).error()), true};
+        return NetworkChanged{"Variante « " + r->variant + " » adoptée à compter du " + text::format_date_dmy(from)};
+    });
+}
+
+Task task_cancel_adoption(Client c, Uuid network_id) {
+    return job("task_draft_revisions", [c = std::move(c), network_id]() -> Message {
+        auto r = api::send_no_content(*c, "DELETE", id_path("api/networks/", network_id, "/adoption"));
+        if (!r) return NetworkChanged{failure(std::move(r).error())};
+        return NetworkChanged{std::string("Adoption programmée annulée")};
+    });
+}
+
+Task task_network_history(Client c, Uuid network_id) {
+    return job("task_draft_revisions", [c = std::move(c), network_id]() -> Message {
+        return NetworkHistoryLoaded{api::get_json<NetworkHistoryDto>(*c, id_path("api/networks/", network_id, "/history"))};
+    });
+}
+
+Task task_undo_revision(Client c, Uuid revision_id) {
+    return job("task_draft_revisions", [c = std::move(c), revision_id]() -> Message {
+        auto r = api::send_no_content(*c, "POST", id_path("api/revisions/", revision_id, "/undo"));
+        if (!r) return NetworkChanged{failure(std::move(r).error())};
+        return NetworkChanged{std::string("Mise en production annulée")};
+    });
+}
+
+// Import and export.
+
+api::ApiResult<std::string> import_network_file(const api::ApiClient& c, const fs::path& file, std::uintmax_t limit) {
+    std::string name;
+    if (file.has_filename()) {
+        const std::u8string u8 = file.filename().u8string();
+        name.assign(u8.begin(), u8.end());
+        if (!platform::is_valid_utf8(name)) name.clear();
+    }
+    const std::string shown = name.empty() ? std::string("fichier") : name;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec) return failure(api::ApiError::of(api::ApiError::Server, "Impossible de lire le fichier « " + shown + " » : " + ec.message()));
+    if (size > limit)
+        return failure(api::ApiError::of(api::ApiError::Server,
+                                         "Le fichier « " + shown + " » est trop volumineux pour l'import (512 Mio au plus)."));
+    std::string why;
+    const auto bytes = platform::read_whole_file(file, &why);
+    if (!bytes) return failure(api::ApiError::of(api::ApiError::Server, "Impossible de lire le fichier « " + shown + " » : " + why));
+    api::Request req = api::detail::prepare(c, "POST", "api/networks/import?file=" + api::percent_encode(name));
+    req = api::set_request_header(std::move(req), "Content-Type", "application/octet-stream");
+    req.body = std::string(bytes->begin(), bytes->end());
+    auto reply = api::detail::send_checked(c, c.authorize(std::move(req)));
+    if (!reply) return failure(std::move(reply).error());
+    if (reply->body_error) return failure(api::ApiError::bad_json(*reply->body_error));
+    // Any JSON value is an answer; an empty body is not.
+    if (trim_unicode_whitespace(reply->body).empty())
+        return failure(api::ApiError::bad_json("EOF while parsing a value at line 1 column 0"));
+    auto value = json::decode<json::Value>(reply->body);
+    if (!value) return failure(api::ApiError::bad_json(value.error().to_string()));
+    return "Réseau « " + name + " » importé";
+}
+
+Task task_import_network(Client c) {
+    return job("task_import_network", [c = std::move(c)]() -> Message {
+        const platform::DialogOutcome chosen = platform::open_file_dialog(
+            "Importer un réseau (GTFS, NeTEx, Neptune, AVL, TF)", {platform::FileFilter{"Archives réseau", {"zip", "xml"}}});
+        if (chosen.kind == platform::DialogOutcome::Kind::Cancelled) return NetworkChanged{std::string()};
+        if (chosen.kind == platform::DialogOutcome::Kind::Failed)
+            return NetworkChanged{failure(api::ApiError::of(api::ApiError::Server, "Sélection du fichier impossible : " + chosen.error))};
+        return NetworkChanged{import_network_file(*c, chosen.path)};
+    });
+}
+
+namespace {
+
+Message downloaded(std::string name, api::ApiResult<std::string> body) {
+    if (!body) return FileDownloaded{failure(std::move(body).error())};
+    return FileDownloaded{DownloadedFile{std::move(name), std::vector<std::uint8_t>(body->begin(), body->end())}};
+}
+
+}  // namespace
+
+Task task_export_gtfs(Client c, Uuid network_id) {
+    return job("task_export_gtfs", [c = std::move(c), network_id]() -> Message {
+        return downloaded("melvora-gtfs.zip", api::api_download(*c, api::network_gtfs_path(network_id)));
+    });
+}
+
+Task task_export_network(Client c, Uuid network_id, std::string format, std::string name) {
+    return job("task_export_network",
+               [c = std::move(c), network_id, format = std::move(format), name = std::move(name)]() mutable -> Message {
+                   return downloaded(std::move(name), api::api_download(*c, api::network_export_path(network_id, format)));
+               });
+}
+
+std::string export_name(std::string_view format) {
+    return "melvora-" + std::string(format) + (format == "netex" || format == "tf" ? ".xml" : ".zip");
+}
+
+std::string stops_csv(const NetworkMapDto& map) {
+    const auto fixed = [](const std::optional<double>& v, int decimals) -> std::string {
+        if (!v || !std::isfinite(*v)) return {};
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, *v);
+        return buf;
+    };
+    std::string out = "Code;Nom;Type;Latitude;Longitude;Releve;Borne_kW;PMR\n";
+    for (const MapStopDto& s : map.stops) {
+        out += bem::csv_escape_field(s.code) + ";" + bem::csv_escape_field(s.name) + ";" + std::to_string(s.kind) + ";" +
+               fixed(s.lat, 6) + ";" + fixed(s.lon, 6) + ";" + (s.isReliefPoint ? "Oui" : "Non") + ";" +
+               fixed(s.chargerKw, 0) + ";" + (s.wheelchairAccessible ? "Oui" : "Non") + "\n";
+    }
+    return out;
 }
 
 fs::path tile_root(const App& app) {

@@ -6,12 +6,18 @@
 #include "app/tasks/screen_tasks.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
+#include "app/chrome/map_framing.hpp"
+#include "app/message/results.hpp"
+#include "text/format.hpp"
+#include "text/trip_times.hpp"
 #include "util/dates.hpp"
 #include "views/network_map/camera.hpp"
 #include "views/network_map/scene.hpp"
 #include "views/network_map/tiles_layer.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace melvora::app {
@@ -87,10 +93,11 @@ void select_stop(App& app, const std::optional<Uuid>& id) {
     }
 }
 
+/// Rounded to a whole number, as the link editor shows times and lengths.
 std::string number_text(const std::optional<double>& v) {
-    if (!v) return {};
+    if (!v || !std::isfinite(*v)) return {};
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", *v);
+    std::snprintf(buf, sizeof buf, "%.0f", *v);
     return buf;
 }
 
@@ -123,6 +130,204 @@ void select_link(App& app, const std::optional<Uuid>& id) {
     }
 }
 
+
+std::optional<double> decimal(std::string_view text) {
+    std::string t(text);
+    std::replace(t.begin(), t.end(), ',', '.');
+    return text::parse_trimmed_f64(t);
+}
+
+std::optional<std::int32_t> whole(std::string_view text) { return text::parse_trimmed_i32(text); }
+
+/// A code text of a pick list as an integer; 0 when it does not read.
+std::int32_t code_of(std::string_view text) { return whole(text).value_or(0); }
+
+/// A text without trimming, as an unsigned whole number; 0 when it does not read.
+std::int32_t unsigned_code(std::string_view text) {
+    std::uint32_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || end != text.data() + text.size() || text.empty()) return 0;
+    return static_cast<std::int32_t>(v);
+}
+
+std::optional<std::string> trimmed_or_none(std::string_view s) {
+    std::string t(trim_unicode_whitespace(s));
+    if (t.empty()) return std::nullopt;
+    return t;
+}
+
+std::string padded(std::size_t n, int width) {
+    std::string digits = std::to_string(n);
+    if (digits.size() < std::size_t(width)) digits.insert(0, std::size_t(width) - digits.size(), '0');
+    return digits;
+}
+
+/// The number of the next stop: the stops of the loaded map plus one.
+std::size_t next_stop_number(const App& app) { return app.network_map ? app.network_map->stops.size() + 1 : 1; }
+
+const MapStopDto* loaded_stop(const App& app, const Uuid& id) {
+    if (!app.network_map) return nullptr;
+    for (const MapStopDto& s : app.network_map->stops)
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
+const MapLinkDto* loaded_link(const App& app, const std::optional<Uuid>& id) {
+    if (!id || !app.network_map) return nullptr;
+    for (const MapLinkDto& l : app.network_map->links)
+        if (l.id == *id) return &l;
+    return nullptr;
+}
+
+const MapLineDto* loaded_line(const App& app, const std::optional<Uuid>& id) {
+    if (!id || !app.network_map) return nullptr;
+    for (const MapLineDto& l : app.network_map->lines)
+        if (l.id == *id) return &l;
+    return nullptr;
+}
+
+/// The route and the line holding it.
+std::pair<const MapLineDto*, const MapRouteDto*> loaded_route(const App& app, const std::optional<Uuid>& id) {
+    if (!id || !app.network_map) return {nullptr, nullptr};
+    for (const MapLineDto& l : app.network_map->lines)
+        for (const MapRouteDto& r : l.routes)
+            if (r.id == *id) return {&l, &r};
+    return {nullptr, nullptr};
+}
+
+std::vector<double> flat(const std::vector<LonLat>& points) {
+    std::vector<double> out;
+    out.reserve(points.size() * 2);
+    for (const LonLat& p : points) {
+        out.push_back(p.lon);
+        out.push_back(p.lat);
+    }
+    return out;
+}
+
+/// The stop of a creation on the map or at an address: every optional field absent.
+StopInput new_stop(std::string code, std::string name, std::int32_t kind, double lon, double lat) {
+    StopInput in;
+    in.code = std::move(code);
+    in.name = std::move(name);
+    in.kind = kind;
+    in.lon = lon;
+    in.lat = lat;
+    in.isReliefPoint = kind == 2;
+    return in;
+}
+
+StopInput stop_input(const App& app, const StopFormValues& f) {
+    StopInput in;
+    in.code = f.code;
+    in.name = f.name;
+    in.kind = f.kind;
+    in.lon = f.lon;
+    in.lat = f.lat;
+    // The form does not show the place: the loaded one goes back.
+    if (const MapStopDto* s = loaded_stop(app, f.id)) in.placeId = s->placeId;
+    in.isReliefPoint = f.relief_point;
+    in.chargerKw = decimal(f.charger_kw);
+    in.dwellSeconds = whole(f.dwell_seconds);
+    in.platforms = whole(f.platforms);
+    in.platformLength = whole(f.platform_length);
+    in.directionTag = f.direction_tag;
+    in.referenceName = trimmed_or_none(f.reference_name);
+    in.wheelchairAccessible = f.pmr;
+    in.hasAmenities = f.amenities;
+    in.isRegulationPoint = f.regulation;
+    in.maxLayoverMinutes = whole(f.max_layover_minutes);
+    return in;
+}
+
+std::string* stop_field(StopFormValues& f, std::string_view key) {
+    if (key == "code") return &f.code;
+    if (key == "name") return &f.name;
+    if (key == "reference_name") return &f.reference_name;
+    if (key == "max_layover_minutes") return &f.max_layover_minutes;
+    if (key == "charger_kw") return &f.charger_kw;
+    if (key == "dwell_seconds") return &f.dwell_seconds;
+    if (key == "platforms") return &f.platforms;
+    if (key == "platform_length") return &f.platform_length;
+    return nullptr;
+}
+
+std::string* line_field(LineForm& f, std::string_view key) {
+    if (key == "code") return &f.code;
+    if (key == "short_name") return &f.short_name;
+    if (key == "long_name") return &f.long_name;
+    if (key == "color") return &f.color;
+    if (key == "external_code") return &f.external_code;
+    if (key == "sector") return &f.sector;
+    return nullptr;
+}
+
+LineForm line_form_of(const MapLineDto& l) {
+    LineForm f;
+    f.id = l.id;
+    f.code = l.code;
+    f.short_name = l.shortName;
+    f.long_name = l.longName.value_or("");
+    f.mode = l.mode;
+    f.color = l.color.value_or("#12D696");
+    if (!f.color.starts_with('#')) f.color.insert(0, 1, '#');
+    f.text_color = l.textColor.value_or("");
+    f.external_code = l.externalCode.value_or("");
+    f.sector = l.sector.value_or("");
+    f.depot = l.depotStopId;
+    f.long_distance = l.longDistance;
+    f.ticketing = l.hasTicketing;
+    f.avls = l.hasAvls;
+    return f;
+}
+
+LineInput line_input(const LineForm& f) {
+    LineInput in;
+    in.code = trim_unicode_whitespace(f.code).empty() ? f.short_name : f.code;
+    in.shortName = f.short_name;
+    in.longName = trimmed_or_none(f.long_name);
+    in.mode = f.mode;
+    in.color = trimmed_or_none(f.color);
+    // An edited line keeps its own text colour.
+    in.textColor = trim_unicode_whitespace(f.text_color).empty() ? std::string("FFFFFF") : f.text_color;
+    in.externalCode = trimmed_or_none(f.external_code);
+    in.sector = trimmed_or_none(f.sector);
+    in.depotStopId = f.depot;
+    in.longDistance = f.long_distance;
+    in.hasTicketing = f.ticketing;
+    in.hasAvls = f.avls;
+    return in;
+}
+
+std::string fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+TravelTimeRulesDto typed_rules(const App& app) {
+    TravelTimeRulesDto r;
+    r.mode = app.travel_time_mode;
+    r.percentOfMapTime = decimal(app.travel_time_percent).value_or(110.0);
+    r.averageSpeedKmh = decimal(app.travel_time_avg_speed).value_or(22.0);
+    r.maxSpeedKmh = decimal(app.travel_time_max_speed).value_or(50.0);
+    return r;
+}
+
+/// Whether a save of that kind may start now; marks it in flight when it may.
+bool begin_save(App& app, MapSave what) {
+    if (app.map_screen->saving.contains(what)) return false;
+    app.map_screen->saving.insert(what);
+    return true;
+}
+
+bool rules_loaded(App& app) {
+    if (app.travel_time_rules && !app.map_screen->rules_unavailable) return true;
+    app.push_toast(ToastKind::Warning,
+                   "Les règles de temps de parcours n'ont pas pu être chargées : rechargez l'écran avant de les enregistrer.");
+    return false;
+}
+
 }  // namespace
 
 Task update_map(App& app, Message m) {
@@ -152,6 +357,16 @@ Task update_map(App& app, Message m) {
                 app.map_scene = vm::build_map_scene(map);
                 app.network_map = std::move(map);
                 if (fresh) {
+                    // What was shown of another network goes.
+                    app.offer_diff.reset();
+                    app.offer_compare.reset();
+                    app.adoption_preview.reset();
+                    app.network_history.reset();
+                    app.network_health.reset();
+                    app.stop_merge_proposals.clear();
+                    app.stop_usage.reset();
+                    app.route_risks.clear();
+                    app.routing_issues.clear();
                     frame_network(app);
                     app.map_screen->frame_on_size = true;
                 }
@@ -319,14 +534,28 @@ Task update_map(App& app, Message m) {
             [&](NetworkChanged& x) {
                 if (!x.result) {
                     app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
+                    // The switch may have happened all the same: the list says where things stand.
+                    return x.may_have_switched && app.api ? task_load_networks(app.api) : Task::none();
                 }
                 if (!x.result->empty()) app.push_toast(ToastKind::Success, std::move(*x.result));
                 return app.api ? task_load_networks(app.api) : Task::none();
             },
             [&](TravelTimeRulesLoaded& x) {
                 if (x.key.network != app.selected_network) return Task::none();
-                store(app, x.result, app.travel_time_rules, OnError::Drop);
+                app.loading = false;
+                if (!x.result) {
+                    // Shown as unavailable: the defaults never go over the server's rules.
+                    app.travel_time_rules.reset();
+                    app.map_screen->rules_unavailable = true;
+                    return Task::none();
+                }
+                const TravelTimeRulesDto& r = *x.result;
+                app.travel_time_mode = r.mode;
+                app.travel_time_percent = fixed(r.percentOfMapTime, 0);
+                app.travel_time_avg_speed = fixed(r.averageSpeedKmh, 1);
+                app.travel_time_max_speed = fixed(r.maxSpeedKmh, 0);
+                app.map_screen->rules_unavailable = false;
+                app.travel_time_rules = std::move(*x.result);
                 return Task::none();
             },
             [&](LinesLoaded& x) {
@@ -338,6 +567,561 @@ Task update_map(App& app, Message m) {
                         return task_load_line_graph(app.api, *app.selected_network, *app.graph_line, app.selected_date);
                 }
                 return Task::none();
+            },
+            // Stops.
+            [&](MapClicked& x) {
+                const MapTool tool = app.map_tool;
+                if (tool != MapTool::AddStop && tool != MapTool::AddDepot) return Task::none();
+                if (!app.api || !app.selected_network) return Task::none();
+                const std::size_t n = next_stop_number(app);
+                const bool depot = tool == MapTool::AddDepot;
+                StopInput in = depot ? new_stop("DEP-" + padded(n, 2), "Dépôt " + std::to_string(n), 2, x.lon, x.lat)
+                                     : new_stop("ARR-" + padded(n, 3), "Nouvel arrêt " + std::to_string(n), 0, x.lon, x.lat);
+                app.map_tool = MapTool::Select;
+                return task_create_stop(app.api, *app.selected_network, std::move(in));
+            },
+            [&](CreateStopAtGeocode&) {
+                std::optional<GeocodeResultDto> choice = std::move(app.geocode_choice);
+                app.geocode_choice.reset();
+                if (!choice || !app.api || !app.selected_network) return Task::none();
+                const std::string_view label = choice->label;
+                std::string name(trim_unicode_whitespace(label.substr(0, label.find(','))));
+                StopInput in = new_stop("ARR-" + padded(next_stop_number(app), 3), std::move(name), 0, choice->lon, choice->lat);
+                return task_create_stop_at_address(app.api, *app.selected_network, std::move(in));
+            },
+            [&](MoveStop& x) {
+                if (!app.api) return Task::none();
+                const MapStopDto* s = loaded_stop(app, x.stop_id);
+                if (!s) return Task::none();
+                StopInput in;
+                in.code = s->code;
+                in.name = s->name;
+                in.kind = s->kind;
+                in.placeId = s->placeId;
+                in.lon = x.x;
+                in.lat = x.y;
+                return task_move_stop(app.api, x.stop_id, std::move(in));
+            },
+            [&](StopFieldChanged& x) {
+                if (app.stop_form)
+                    if (std::string* f = stop_field(*app.stop_form, x.key)) *f = std::move(x.text);
+                return Task::none();
+            },
+            [&](StopKindChosen& x) {
+                if (app.stop_form) app.stop_form->kind = code_of(x.value);
+                return Task::none();
+            },
+            [&](SetStopDirectionTag& x) {
+                if (app.stop_form) app.stop_form->direction_tag = unsigned_code(x.value);
+                return Task::none();
+            },
+            [&](ToggleStopReliefPoint& x) {
+                if (app.stop_form) app.stop_form->relief_point = x.value;
+                return Task::none();
+            },
+            [&](ToggleStopFlag& x) {
+                if (!app.stop_form) return Task::none();
+                if (x.key == "pmr") app.stop_form->pmr = x.value;
+                else if (x.key == "amenities") app.stop_form->amenities = x.value;
+                else if (x.key == "regulation") app.stop_form->regulation = x.value;
+                return Task::none();
+            },
+            [&](SaveStop&) {
+                if (!app.api || !app.stop_form) return Task::none();
+                return task_save_stop(app.api, app.stop_form->id, stop_input(app, *app.stop_form));
+            },
+            [&](DeleteStop& x) {
+                if (!app.api) return Task::none();
+                app.selected_stop.reset();
+                app.stop_form.reset();
+                return task_delete_stop(app.api, x.id);
+            },
+            [&](LoadStopUsage& x) {
+                if (!app.api) return Task::none();
+                return task_stop_usage(app.api, x.id);
+            },
+            [&](StopUsageLoaded& x) {
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                app.stop_usage = std::move(*x.result);
+                return Task::none();
+            },
+            [&](FocusStop& x) {
+                select_stop(app, x.id);
+                const auto it = app.map_scene.point_index.find(x.id);
+                if (it == app.map_scene.point_index.end()) return Task::none();
+                app.map_camera.center_x = app.map_scene.points[it->second].x;
+                app.map_camera.center_y = app.map_scene.points[it->second].y;
+                app.map_camera.zoom = std::max(app.map_camera.zoom, 15.0);
+                app.map_screen->frame_on_size = false;
+                return request_visible_tiles(app);
+            },
+            [&](LoadStopMerges&) {
+                if (!app.api || !app.selected_network) return Task::none();
+                return task_stop_merges(app.api, *app.selected_network);
+            },
+            [&](StopMergesLoaded& x) {
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                app.stop_merge_proposals = std::move(*x.result);
+                if (app.stop_merge_proposals.empty())
+                    app.push_toast(ToastKind::Info, "Aucun doublon détecté à moins de 35 m.");
+                return Task::none();
+            },
+            [&](MergeStops&) {
+                if (!app.api || !app.selected_network) return Task::none();
+                std::vector<StopMergeGroupDto> proposals = std::move(app.stop_merge_proposals);
+                app.stop_merge_proposals.clear();
+                std::vector<StopMergeGroupInput> groups;
+                for (const StopMergeGroupDto& g : proposals) {
+                    StopMergeGroupInput in{g.keep.id, {}};
+                    for (const StopMergeMemberDto& a : g.absorb) in.absorbIds.push_back(a.id);
+                    groups.push_back(std::move(in));
+                }
+                if (groups.empty()) return Task::none();
+                return task_merge_stops(app.api, *app.selected_network, std::move(groups));
+            },
+            [&](StopSearchChanged& x) {
+                app.stop_search = std::move(x.text);
+                return Task::none();
+            },
+            [&](SelectStopFilter& x) {
+                app.stop_filter = std::move(x.text);
+                return Task::none();
+            },
+            [&](SelectNetworkPanelTab& x) {
+                app.network_panel_tab = x.tab;
+                return Task::none();
+            },
+
+            // Links.
+            [&](LinkTravelTimeChanged& x) {
+                app.link_travel_time_text = std::move(x.text);
+                return Task::none();
+            },
+            [&](SaveLinkTravelTime&) {
+                if (!app.api || !app.selected_link) return Task::none();
+                return task_set_link_time(app.api, *app.selected_link, decimal(app.link_travel_time_text));
+            },
+            [&](ResetLinkTravelTime&) {
+                if (!app.api || !app.selected_link) return Task::none();
+                app.link_travel_time_text.clear();
+                return task_reset_link_time(app.api, *app.selected_link);
+            },
+            [&](LinkLengthChanged& x) {
+                app.link_length_text = std::move(x.text);
+                return Task::none();
+            },
+            [&](SaveLinkLength&) {
+                const MapLinkDto* link = loaded_link(app, app.selected_link);
+                if (!app.api || !link) return Task::none();
+                std::optional<double> length = decimal(app.link_length_text);
+                if (length && *length <= 0) length.reset();
+                return task_save_commercial_length(app.api, link->id, LinkGeometryInput{link->geometry, length, link->vias});
+            },
+            [&](LinkTrackFieldChanged& x) {
+                if (x.key == "tracks") app.link_tracks_text = std::move(x.text);
+                else if (x.key == "headway") app.link_headway_text = std::move(x.text);
+                return Task::none();
+            },
+            [&](SaveLinkTracks&) {
+                if (!app.api || !app.selected_link) return Task::none();
+                return task_save_link_tracks(app.api, *app.selected_link,
+                                             LinkTracksInput{whole(app.link_tracks_text), whole(app.link_headway_text)});
+            },
+            [&](RouteLinkByRoad&) {
+                if (!app.api || !app.selected_link) return Task::none();
+                app.push_toast(ToastKind::Info, "Recalcul du tracé routier du tronçon…");
+                return task_retrace_link(app.api, *app.selected_link);
+            },
+            [&](AddStreetRetouchPoint& x) {
+                if (!app.api || !app.selected_link) return Task::none();
+                app.retouch_points.push_back(LonLat{x.lon, x.lat});
+                return task_preview_link_detour(app.api, *app.selected_link, app.vehicle_gauge, flat(app.retouch_points));
+            },
+            [&](LinkRouteByRoadDone& x) {
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                const RoutingReportDto& report = *x.result;
+                if (report.risks) app.route_risks = *report.risks;
+                // A preview of a link left meanwhile is dropped.
+                const MapLinkDto* routed = nullptr;
+                for (const MapLinkDto& l : report.links)
+                    if (app.selected_link && l.id == *app.selected_link) routed = &l;
+                if (!routed) return Task::none();
+                std::vector<MapPoint> points;
+                for (std::size_t i = 0; i + 1 < routed->geometry.size(); i += 2)
+                    points.push_back(vm::lonlat_to_map(routed->geometry[i], routed->geometry[i + 1]));
+                app.retouch_preview = std::move(points);
+                if (const MapLinkDto* current = loaded_link(app, app.selected_link)) {
+                    const double diff = routed->length - current->length;
+                    app.retouch_deviation =
+                        std::string("Déviation : ") + (diff >= 0 ? "+" : "\u2212") + fixed(std::abs(diff), 0) + " m";
+                }
+                return Task::none();
+            },
+            [&](ApplyStreetRetouch&) {
+                if (!app.api || !app.selected_link) return Task::none();
+                app.retouch_preview.reset();
+                app.retouch_deviation.clear();
+                return task_apply_link_detour(app.api, *app.selected_link, app.vehicle_gauge, flat(app.retouch_points));
+            },
+            [&](TraceLinkByRoad&) {
+                if (!app.api || !app.selected_link) return Task::none();
+                app.retouch_points.clear();
+                app.retouch_preview.reset();
+                app.retouch_deviation.clear();
+                return task_trace_link(app.api, *app.selected_link, app.vehicle_gauge);
+            },
+            [&](CopyReverseGeometry&) {
+                const MapLinkDto* link = loaded_link(app, app.selected_link);
+                if (!app.api || !link) return Task::none();
+                for (const MapLinkDto& other : app.network_map->links) {
+                    if (other.from != link->to || other.to != link->from || other.geometry.size() < 4) continue;
+                    std::vector<double> reversed;
+                    for (std::size_t i = other.geometry.size() / 2; i-- > 0;) {
+                        reversed.push_back(other.geometry[2 * i]);
+                        reversed.push_back(other.geometry[2 * i + 1]);
+                    }
+                    return task_copy_reverse_geometry(app.api, link->id,
+                                                      LinkGeometryInput{std::move(reversed), link->manualLength, std::nullopt});
+                }
+                app.push_toast(ToastKind::Warning, "Aucun tracé en sens inverse trouvé.");
+                return Task::none();
+            },
+
+            // Lines.
+            [&](NewLine&) {
+                app.selected_stop.reset();
+                app.stop_form.reset();
+                app.selected_link.reset();
+                LineForm f;
+                f.mode = "Bus";
+                f.color = "#12D696";
+                app.line_form = std::move(f);
+                return Task::none();
+            },
+            [&](EditLine&) {
+                if (const MapLineDto* l = loaded_line(app, app.selected_line)) app.line_form = line_form_of(*l);
+                return Task::none();
+            },
+            [&](CloseLineForm&) {
+                app.line_form.reset();
+                return Task::none();
+            },
+            [&](LineFieldChanged& x) {
+                if (app.line_form)
+                    if (std::string* f = line_field(*app.line_form, x.key)) *f = std::move(x.text);
+                return Task::none();
+            },
+            [&](LineModeChosen& x) {
+                if (app.line_form) app.line_form->mode = std::move(x.text);
+                return Task::none();
+            },
+            [&](ToggleLineFlag& x) {
+                if (!app.line_form) return Task::none();
+                if (x.key == "avls") app.line_form->avls = x.value;
+                else if (x.key == "ticketing") app.line_form->ticketing = x.value;
+                else if (x.key == "long_distance") app.line_form->long_distance = x.value;
+                return Task::none();
+            },
+            [&](SelectLineDepot& x) {
+                if (app.line_form) app.line_form->depot = x.id;
+                return Task::none();
+            },
+            [&](SaveLine&) {
+                if (!app.api || !app.selected_network || !app.line_form) return Task::none();
+                if (!begin_save(app, MapSave::Line)) return Task::none();
+                return task_save_line(app.api, *app.selected_network, app.line_form->id, line_input(*app.line_form));
+            },
+            [&](DeleteLine& x) {
+                if (!app.api) return Task::none();
+                const Uuid id = x.id;
+                app.selected_line.reset();
+                app.selected_route.reset();
+                app.line_form.reset();
+                return task_delete_line(app.api, id);
+            },
+
+            // Routes.
+            [&](SelectRoute& x) {
+                app.selected_route = x.id;
+                if (const auto [line, route] = loaded_route(app, x.id); route) {
+                    app.route_rename = route->name;
+                    app.route_rename_direction = route->direction;
+                }
+                return Task::none();
+            },
+            [&](SelectVehicleGauge& x) {
+                app.vehicle_gauge = std::move(x.text);
+                return Task::none();
+            },
+            [&](SetIncludeLowBridges& x) {
+                app.include_low_bridges = x.value;
+                return Task::none();
+            },
+            [&](CreateRoute&) {
+                if (!app.api || !app.selected_line) {
+                    app.push_toast(ToastKind::Warning, "Sélectionnez d'abord une ligne dans la liste de gauche.");
+                    return Task::none();
+                }
+                if (app.route_draft_stops.size() < 2) {
+                    app.push_toast(ToastKind::Warning, "Cliquez au moins 2 arrêts sur la carte.");
+                    return Task::none();
+                }
+                RouteInput in;
+                in.name = trim_unicode_whitespace(app.route_draft_name).empty() ? std::string("Nouvel itinéraire")
+                                                                                 : app.route_draft_name;
+                in.direction = app.route_draft_direction;
+                in.stopIds = app.route_draft_stops;
+                if (!begin_save(app, MapSave::Route)) return Task::none();
+                // The drawing is emptied once the server took it (`MapSaved`).
+                if (app.route_draft_source) {
+                    if (const auto [line, route] = loaded_route(app, app.route_draft_source); route)
+                        in.code = trimmed_or_none(route->code);
+                    return task_update_route(app.api, *app.route_draft_source, std::move(in), false);
+                }
+                return task_create_route(app.api, *app.selected_line, std::move(in));
+            },
+            [&](RouteRenameChanged& x) {
+                app.route_rename = std::move(x.text);
+                return Task::none();
+            },
+            [&](RouteRenameDirectionChanged& x) {
+                app.route_rename_direction = x.direction;
+                return Task::none();
+            },
+            [&](RenameRoute&) {
+                if (!app.api || !app.selected_route || !app.network_map) return Task::none();
+                std::string name(trim_unicode_whitespace(app.route_rename));
+                if (name.empty()) {
+                    app.push_toast(ToastKind::Warning, "Le nom de l'itinéraire ne peut pas être vide.");
+                    return Task::none();
+                }
+                const auto [line, route] = loaded_route(app, app.selected_route);
+                if (!route) return Task::none();
+                RouteInput in{trimmed_or_none(route->code), std::move(name), app.route_rename_direction, 0, route->stopIds};
+                if (!begin_save(app, MapSave::RouteRename)) return Task::none();
+                return task_update_route(app.api, route->id, std::move(in), true);
+            },
+            [&](EditRouteStops& x) {
+                const auto [line, route] = loaded_route(app, x.id);
+                if (!route) return Task::none();
+                app.selected_line = line->id;
+                app.selected_route = route->id;
+                app.route_draft_source = route->id;
+                app.route_draft_name = route->name;
+                app.route_draft_direction = route->direction;
+                app.route_draft_stops = route->stopIds;
+                app.map_tool = MapTool::DrawRoute;
+                return Task::none();
+            },
+            [&](StartRouteVariant&) {
+                const MapLineDto* line = loaded_line(app, app.selected_line);
+                if (!line) return Task::none();
+                for (const MapRouteDto& r : line->routes) {
+                    if (!app.selected_route || r.id != *app.selected_route) continue;
+                    app.map_tool = MapTool::DrawRoute;
+                    app.route_draft_source.reset();
+                    app.route_draft_direction = r.direction;
+                    app.route_draft_name = r.name + " (variante)";
+                    app.route_draft_stops = r.stopIds;
+                }
+                return Task::none();
+            },
+            [&](DeleteRoute& x) {
+                if (!app.api) return Task::none();
+                app.selected_route.reset();
+                return task_delete_route(app.api, x.id);
+            },
+            [&](AnalyzeRoute&) {
+                const MapLineDto* line = loaded_line(app, app.selected_line);
+                if (!app.api || !line) return Task::none();
+                std::optional<Uuid> route = app.selected_route;
+                if (!route && !line->routes.empty()) route = line->routes.front().id;
+                if (!route) return Task::none();
+                return task_route_analysis(app.api, *route, app.vehicle_gauge, app.include_low_bridges);
+            },
+            [&](RouteAnalysisLoaded& x) {
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                app.push_toast(ToastKind::Info, x.result->summary);
+                app.route_risks = std::move(x.result->risks);
+                return Task::none();
+            },
+            [&](RouteByRoad&) {
+                const MapLineDto* line = loaded_line(app, app.selected_line);
+                if (!app.api || !line || line->routes.empty()) return Task::none();
+                app.push_toast(ToastKind::Info, "Calcul du tracé routier en cours…");
+                return task_trace_line_route(app.api, line->routes.front().id);
+            },
+            [&](TraceRouteByRoad& x) {
+                if (!app.api || !app.selected_route) return Task::none();
+                app.push_toast(ToastKind::Info, "Tracé routier de l'itinéraire en cours…");
+                return task_trace_route(app.api, *app.selected_route, x.value, app.vehicle_gauge);
+            },
+            [&](TraceLineRoutesByRoad& x) {
+                const MapLineDto* line = loaded_line(app, app.selected_line);
+                if (!app.api || !line || line->routes.empty()) return Task::none();
+                std::vector<Uuid> ids;
+                for (const MapRouteDto& r : line->routes) ids.push_back(r.id);
+                app.push_toast(ToastKind::Info, "Tracé routier de tous les itinéraires de la ligne…");
+                return task_trace_line_routes(app.api, std::move(ids), x.value, app.vehicle_gauge);
+            },
+            [&](RouteByRoadDone& x) {
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                RoutingReportDto& report = *x.result;
+                app.routing_issues = report.issues.value_or(std::vector<RoutingIssueDto>{});
+                if (report.risks) app.route_risks = std::move(*report.risks);
+                app.push_toast(ToastKind::Success, report.message && !report.message->empty()
+                                                       ? *report.message
+                                                       : std::to_string(report.routed) + " tronçon(s) tracé(s)");
+                return app.reload_screen();
+            },
+
+            // Travel-time rules.
+            [&](SelectTravelTimeMode& x) {
+                app.travel_time_mode = std::move(x.text);
+                return Task::none();
+            },
+            [&](TravelTimeRuleFieldChanged& x) {
+                if (x.key == "percent") app.travel_time_percent = std::move(x.text);
+                else if (x.key == "avg_speed") app.travel_time_avg_speed = std::move(x.text);
+                else if (x.key == "max_speed") app.travel_time_max_speed = std::move(x.text);
+                return Task::none();
+            },
+            [&](SetOverwriteImportedTimes& x) {
+                app.overwrite_imported_times = x.value;
+                return Task::none();
+            },
+            [&](SaveTravelTimeRules&) {
+                if (!app.api || !app.selected_network || !rules_loaded(app)) return Task::none();
+                if (!begin_save(app, MapSave::TravelTimeRules)) return Task::none();
+                return task_save_travel_time_rules(app.api, *app.selected_network, typed_rules(app));
+            },
+            [&](RecomputeTravelTimes&) {
+                if (!app.api || !app.selected_network || !rules_loaded(app)) return Task::none();
+                if (!begin_save(app, MapSave::TravelTimeRules)) return Task::none();
+                return task_recompute_travel_times(app.api, *app.selected_network, typed_rules(app),
+                                                   app.overwrite_imported_times);
+            },
+            [&](MapSaved& x) {
+                app.map_screen->saving.erase(x.what);
+                if (!x.result) {
+                    // What was typed stays for another try.
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                switch (x.what) {
+                    case MapSave::Line: app.line_form.reset(); break;
+                    case MapSave::Route:
+                        app.route_draft_source.reset();
+                        app.route_draft_stops.clear();
+                        app.route_draft_name.clear();
+                        if (app.map_tool == MapTool::DrawRoute) app.map_tool = MapTool::Select;
+                        break;
+                    case MapSave::RouteRename:
+                    case MapSave::TravelTimeRules: break;
+                }
+                app.push_toast(ToastKind::Success, std::move(*x.result));
+                return app.reload_screen();
+            },
+
+            // Drafts, adoption, revisions.
+            [&](LoadOfferDiff&) {
+                if (!app.api || !app.selected_network) return Task::none();
+                return task_offer_diff(app.api, *app.selected_network);
+            },
+            [&](OfferDiffLoaded& x) {
+                store(app, x.result, app.offer_diff, OnError::Report, false);
+                return Task::none();
+            },
+            [&](LoadOfferCompare&) {
+                if (!app.api || !app.selected_network) return Task::none();
+                return task_offer_compare(app.api, *app.selected_network);
+            },
+            [&](OfferCompareLoaded& x) {
+                store(app, x.result, app.offer_compare, OnError::Report, false);
+                return Task::none();
+            },
+            [&](ApplyDraft& x) {
+                if (!app.api || !app.selected_network) return Task::none();
+                return task_apply_draft(app.api, *app.selected_network, x.value);
+            },
+            [&](AdoptionDateChanged& x) {
+                app.adoption_date_text = std::move(x.text);
+                return Task::none();
+            },
+            [&](PreviewAdoption&) {
+                if (!app.api || !app.selected_network) return Task::none();
+                const auto from = effective_adoption_date(app.adoption_date_text, app.selected_date);
+                if (!from) {
+                    app.push_toast(ToastKind::Warning, "Date d'entrée en service illisible : saisissez JJ/MM/AAAA.");
+                    return Task::none();
+                }
+                return task_preview_adoption(app.api, *app.selected_network, *from);
+            },
+            [&](AdoptionPreviewLoaded& x) {
+                store(app, x.result, app.adoption_preview, OnError::Report, false);
+                return Task::none();
+            },
+            [&](AdoptAtDate&) {
+                if (!app.api || !app.selected_network) return Task::none();
+                const auto from = effective_adoption_date(app.adoption_date_text, app.selected_date);
+                if (!from) {
+                    app.push_toast(ToastKind::Warning, "Date d'entrée en service illisible : saisissez JJ/MM/AAAA.");
+                    return Task::none();
+                }
+                return task_schedule_adoption(app.api, *app.selected_network, *from);
+            },
+            [&](CancelAdoption&) {
+                if (!app.api || !app.selected_network) return Task::none();
+                return task_cancel_adoption(app.api, *app.selected_network);
+            },
+            [&](LoadNetworkHistory&) {
+                if (!app.api || !app.selected_network) return Task::none();
+                return task_network_history(app.api, *app.selected_network);
+            },
+            [&](NetworkHistoryLoaded& x) {
+                store(app, x.result, app.network_history, OnError::Report, false);
+                return Task::none();
+            },
+            [&](UndoRevision& x) {
+                if (!app.api) return Task::none();
+                return task_undo_revision(app.api, x.id);
+            },
+
+            // Import and export.
+            [&](ImportNetwork&) {
+                if (!app.api) return Task::none();
+                return task_import_network(app.api);
+            },
+            [&](ExportGtfs&) {
+                if (!app.api || !app.selected_network) return Task::none();
+                return task_export_gtfs(app.api, *app.selected_network);
+            },
+            [&](ExportNetwork& x) {
+                if (!app.api || !app.selected_network) return Task::none();
+                if (x.text == "gtfs") return app.update(Message{ExportGtfs{}});
+                std::string name = export_name(x.text);
+                return task_export_network(app.api, *app.selected_network, std::move(x.text), std::move(name));
+            },
+            [&](ExportStopsCsv&) {
+                if (!app.network_map) return Task::none();
+                const std::string csv = stops_csv(*app.network_map);
+                return app.update(Message{FileDownloaded{
+                    DownloadedFile{"arrets-reseau.csv", std::vector<std::uint8_t>(csv.begin(), csv.end())}}});
             },
             no_arm,
         });

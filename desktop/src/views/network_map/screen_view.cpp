@@ -2,12 +2,14 @@
 
 #include "app/message/appearance.hpp"
 #include "app/message/map.hpp"
+#include "app/state/map_state.hpp"
 #include "theme/styles.hpp"
 #include "views/chrome/panel_splitter.hpp"
 #include "views/common/blocks.hpp"
 #include "views/common/icons.hpp"
 #include "views/network_map/network_layer.hpp"
 #include "views/network_map/overlay.hpp"
+#include "views/network_map/panels.hpp"
 #include "views/network_map/tiles_layer.hpp"
 
 #include <algorithm>
@@ -241,7 +243,10 @@ ui::Element itinerary_builder(const app::App& app, const UiPalette& p) {
         ui::row(ui::button(small_text(editing ? "Enregistrer les modifs" : "Créer & tracer", 12, p.on_accent))
                     .padding(ui::Padding(8, 12))
                     .style(theme::primary_button_style(p))
-                    .on_press(Message{app::CreateRoute{}}),
+                    // One save at a time: the drawing waits for the server's answer.
+                    .on_press_maybe(app.map_screen->saving.contains(app::MapSave::Route)
+                                        ? std::optional<Message>()
+                                        : std::optional<Message>(Message{app::CreateRoute{}})),
                 ui::button(small_text("Vider", 11, p.text))
                     .padding(ui::Padding(8, 10))
                     .style(theme::secondary_button_style(p))
@@ -260,9 +265,29 @@ ui::Element itinerary_builder(const app::App& app, const UiPalette& p) {
     return scrollable_column(std::move(col), p).width(ui::Fill).height(ui::Fill);
 }
 
+const MapLinkDto* find_link(const app::App& app, const Uuid& id) {
+    if (!app.network_map) return nullptr;
+    for (const MapLinkDto& l : app.network_map->links)
+        if (l.id == id) return &l;
+    return nullptr;
+}
+
+ui::Element right_content(const app::App& app, RightPanel panel, const UiPalette& p) {
+    switch (panel) {
+        case RightPanel::Itinerary: return itinerary_builder(app, p);
+        case RightPanel::LineForm: return line_form_view(app, *app.line_form, p);
+        case RightPanel::StopForm: return stop_form_view(app, *app.stop_form, p);
+        case RightPanel::LinkEditor: return link_editor_view(app, *find_link(app, *app.selected_link), p);
+        case RightPanel::Revisions: return revisions_panel(app, p);
+        case RightPanel::LineRoutes: return line_routes_panel(app, *find_line(app), p);
+        case RightPanel::Health: return network_health_panel(*app.network_health, p);
+        case RightPanel::None: break;
+    }
+    return ui::space(ui::Fill, ui::Fill);
+}
+
 ui::Element right_column(const app::App& app, RightPanel panel, const UiPalette& p) {
-    // Only the itinerary builder is drawn here; the forms and panels fill their place themselves.
-    ui::Element content = panel == RightPanel::Itinerary ? itinerary_builder(app, p) : ui::space(ui::Fill, ui::Fill);
+    ui::Element content = right_content(app, panel, p);
     return ui::container(std::move(content))
         .width(ui::Fixed(right_column_width(app.settings.mapRightWidth)))
         .height(ui::Fill)
@@ -320,8 +345,7 @@ ui::Element network_map_screen_view(const app::App& app, const UiPalette& p) {
     }
     std::vector<ui::Element> main;
     if (app.settings.mapLeftOpen) {
-        // The side panel's place; its content comes with the panel itself.
-        main.push_back(ui::container(ui::space(ui::Fill, ui::Fill))
+        main.push_back(ui::container(network_side_panel(app, p))
                            .width(ui::Fixed(std::clamp(app.settings.mapLeftWidth, 210.0f, 480.0f)))
                            .height(ui::Fill)
                            .style(theme::raised_card_style(p)));

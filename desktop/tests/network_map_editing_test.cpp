@@ -1,0 +1,532 @@
+// Map editing against the fake server: the bodies and paths of the stop, link, line and route
+// saves, road tracing, drafts and adoption, import and export, and what a refused save keeps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "app/message/map.hpp"
+#include "app/message/results.hpp"
+#include "app/state/map_state.hpp"
+#include "app/tasks/map_tasks.hpp"
+#include "app_test_support.hpp"
+#include "json/codec.hpp"
+
+namespace melvora::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Reply;
+constexpr const char* kNetwork = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60";
+
+Uuid id(int n) {
+    Uuid u;
+    u.bytes[15] = static_cast<std::uint8_t>(n);
+    return u;
+}
+
+std::string net_path(std::string_view tail = {}) { return "/api/networks/" + std::string(kNetwork) + std::string(tail); }
+
+struct EditHarness : test::Harness {
+    EditHarness() {
+        login();
+        app.screen = Screen::NetworkMap;
+        app.selected_network = *Uuid::parse(kNetwork);
+        app.basemap = Basemap::None;
+        server.on("GET", net_path("/map"), Reply::json(200, R"({"networkId":")" + std::string(kNetwork) + R"("})"));
+        server.on("GET", "/api/networks",
+                  Reply::json(200, R"([{"id":")" + std::string(kNetwork) + R"(","name":"Réseau urbain"}])"));
+        server.on("GET", net_path("/travel-time-rules"),
+                  Reply::json(200, R"({"mode":"AverageSpeed","percentOfMapTime":105,"averageSpeedKmh":18.25,"maxSpeedKmh":70})"));
+    }
+    /// A map of `count` stops; stop 1 "Gare" (code "A", kind 1, a place), links 20 (1→2) and 21 (2→1).
+    NetworkMapDto map(std::size_t count = 3) {
+        NetworkMapDto m;
+        m.networkId = *app.selected_network;
+        for (std::size_t i = 0; i < count; ++i) {
+            MapStopDto s;
+            s.id = id(int(i % 200) + 1);
+            s.code = i == 0 ? "A" : "S" + std::to_string(i);
+            s.name = i == 0 ? "Gare" : "Arrêt " + std::to_string(i);
+            s.kind = i == 0 ? 1 : 0;
+            s.lon = 3.1;
+            s.lat = 45.2;
+            if (i == 0) s.placeId = id(99);
+            m.stops.push_back(s);
+        }
+        MapLinkDto ab, ba;
+        ab.id = id(20);
+        ab.from = id(1);
+        ab.to = id(2);
+        ab.geometry = {9, 9, 8, 8};
+        ab.length = 1300;
+        ab.manualLength = 1280;
+        ab.vias = std::vector<double>{2.5, 45.5};
+        ba.id = id(21);
+        ba.from = id(2);
+        ba.to = id(1);
+        ba.geometry = {1, 2, 3, 4, 5, 6};
+        m.links = {ab, ba};
+        MapLineDto line;
+        line.id = id(30);
+        line.code = "L12";
+        line.shortName = "12";
+        line.mode = "Bus";
+        line.textColor = "1A1A1A";
+        for (int r = 0; r < 3; ++r) {
+            MapRouteDto route;
+            route.id = id(40 + r);
+            route.code = r == 0 ? "R1" : "";
+            route.name = "Ligne 4 Aller";
+            route.direction = 1;
+            route.stopIds = {id(1), id(2)};
+            line.routes.push_back(route);
+        }
+        m.lines = {line};
+        return m;
+    }
+    /// The map shown, and served again by every reload.
+    void load(NetworkMapDto m) {
+        server.on("GET", net_path("/map"), Reply::json(200, json::encode(m)));
+        send(NetworkLoaded{current_key(), std::move(m)});
+    }
+    LoadKey current_key() const { return LoadKey{app.selected_network, {}, {}, {}}; }
+    /// The body of the last request of that method and path.
+    std::string body_of(std::string_view method, std::string_view target) const {
+        std::string out;
+        for (const auto& r : server.requests())
+            if (r.method == method && r.target == target) out = r.body;
+        return out;
+    }
+    std::size_t count(std::string_view method, std::string_view target) const {
+        std::size_t n = 0;
+        for (const auto& r : server.requests()) n += r.method == method && r.target == target;
+        return n;
+    }
+    std::string last_toast() const { return app.toasts.empty() ? std::string() : app.toasts.back().text; }
+};
+
+TEST(MapEditing, NewStopsAreNumberedAfterTheLoadedMap) {
+    struct Case {
+        std::size_t stops;  ///< 0: no map loaded
+        MapTool tool;
+        const char* body;
+    };
+    const Case cases[] = {
+        {0, MapTool::AddStop, R"({"code":"ARR-001","name":"Nouvel arrêt 1","kind":0,"lon":2.5,"lat":45.25,"placeId":null,"isReliefPoint":false})"},
+        {0, MapTool::AddDepot, R"({"code":"DEP-01","name":"Dépôt 1","kind":2,"lon":2.5,"lat":45.25,"placeId":null,"isReliefPoint":true})"},
+        {6, MapTool::AddStop, R"({"code":"ARR-007","name":"Nouvel arrêt 7","kind":0,"lon":2.5,"lat":45.25,"placeId":null,"isReliefPoint":false})"},
+        {1234, MapTool::AddStop, R"({"code":"ARR-1235","name":"Nouvel arrêt 1235","kind":0,"lon":2.5,"lat":45.25,"placeId":null,"isReliefPoint":false})"},
+        {1234, MapTool::AddDepot, R"({"code":"DEP-1235","name":"Dépôt 1235","kind":2,"lon":2.5,"lat":45.25,"placeId":null,"isReliefPoint":true})"},
+    };
+    for (const Case& c : cases) {
+        EditHarness h;
+        h.server.on("POST", net_path("/stops"), Reply::json(200, R"({"name":"Créé par le serveur"})"));
+        if (c.stops) h.load(h.map(c.stops));
+        h.app.map_tool = c.tool;
+        h.send(MapClicked{2.5, 45.25});
+        EXPECT_EQ(h.body_of("POST", net_path("/stops")), c.body) << c.stops;
+        EXPECT_EQ(h.app.map_tool, MapTool::Select);
+        // The confirmation names the stop the server made.
+        EXPECT_TRUE(std::any_of(h.app.toasts.begin(), h.app.toasts.end(),
+                                [](const Toast& t) { return t.text == "« Créé par le serveur » créé"; }));
+    }
+    // With the selection tool a click creates nothing.
+    EditHarness h;
+    h.send(MapClicked{2.5, 45.25});
+    EXPECT_EQ(h.count("POST", net_path("/stops")), 0u);
+}
+
+TEST(MapEditing, MovesAndFormSavesSendTheLoadedPlace) {
+    EditHarness h;
+    h.load(h.map());
+    h.server.on("PUT", "/api/stops/" + id(1).to_string(), Reply::empty(204));
+    h.send(MoveStop{id(1), 3.5, 45.5});
+    EXPECT_EQ(h.body_of("PUT", "/api/stops/" + id(1).to_string()),
+              R"({"code":"A","name":"Gare","kind":1,"lon":3.5,"lat":45.5,"placeId":")" + id(99).to_string() + R"("})");
+    EXPECT_EQ(h.app.toasts.back().text, "Arrêt déplacé");
+
+    h.send(SelectStop{id(1)});
+    h.send(StopFieldChanged{"Gare centrale ", "name"});
+    h.send(StopFieldChanged{"22,5", "charger_kw"});
+    h.send(StopFieldChanged{"12 s", "dwell_seconds"});
+    h.send(StopFieldChanged{" +3 ", "platforms"});
+    h.send(StopFieldChanged{"  ", "reference_name"});
+    h.send(StopFieldChanged{"x", "unknown"});
+    h.send(SetStopDirectionTag{"2", "Sens retour"});
+    h.send(ToggleStopFlag{"pmr", true});
+    h.send(SaveStop{});
+    EXPECT_EQ(h.body_of("PUT", "/api/stops/" + id(1).to_string()),
+              R"({"code":"A","name":"Gare centrale ","kind":1,"lon":3.1,"lat":45.2,"placeId":")" + id(99).to_string() +
+                  R"(","isReliefPoint":false,"chargerKw":22.5,"platforms":3,"directionTag":2,"wheelchairAccessible":true,)"
+                  R"("hasAmenities":false,"isRegulationPoint":false})");
+    EXPECT_EQ(h.app.toasts.back().text, "Arrêt enregistré");
+    EXPECT_TRUE(h.app.stop_form);  // the form stays open
+
+    // An address: the street part of the label, numbered like a stop of the map.
+    h.server.on("POST", net_path("/stops"), Reply::json(200, R"({"name":"Rue Haute"})"));
+    h.app.geocode_choice = GeocodeResultDto{"  Rue Haute , Grenoble", 45.1, 5.7};
+    h.send(CreateStopAtGeocode{});
+    EXPECT_FALSE(h.app.geocode_choice);
+    EXPECT_EQ(h.body_of("POST", net_path("/stops")),
+              R"({"code":"ARR-004","name":"Rue Haute","kind":0,"lon":5.7,"lat":45.1,"placeId":null,"isReliefPoint":false})");
+    EXPECT_EQ(h.app.toasts.back().text, "Arrêt « Rue Haute » créé");
+}
+
+TEST(MapEditing, LinkBodies) {
+    EditHarness h;
+    h.load(h.map());
+    const std::string link = "/api/links/" + id(20).to_string();
+    h.server.on("PUT", link + "/geometry", Reply::json(200, "{}"));
+    h.server.on("PUT", link + "/travel-time", Reply::json(200, "{}"));
+    h.server.on("PUT", link + "/tracks", Reply::json(200, "{}"));
+    h.send(SelectLink{id(20)});
+    EXPECT_EQ(h.app.link_length_text, "1280");
+
+    h.send(CopyReverseGeometry{});
+    EXPECT_EQ(h.body_of("PUT", link + "/geometry"), R"({"geometry":[5.0,6.0,3.0,4.0,1.0,2.0],"manualLength":1280.0})");
+    EXPECT_EQ(h.last_toast(), "Tracé copié depuis le sens inverse");
+
+    h.send(LinkTravelTimeChanged{""});
+    h.send(SaveLinkTravelTime{});
+    EXPECT_EQ(h.body_of("PUT", link + "/travel-time"), R"({"seconds":null})");
+    EXPECT_EQ(h.last_toast(), "Temps de parcours mis à jour");
+    h.send(LinkTravelTimeChanged{" 150,5 "});
+    h.send(SaveLinkTravelTime{});
+    EXPECT_EQ(h.body_of("PUT", link + "/travel-time"), R"({"seconds":150.5})");
+
+    for (const char* typed : {"0", "-4", "850 m"}) {
+        h.send(SelectLink{id(20)});
+        h.send(LinkLengthChanged{typed});
+        h.send(SaveLinkLength{});
+        EXPECT_EQ(h.body_of("PUT", link + "/geometry"), R"({"geometry":[9.0,9.0,8.0,8.0],"manualLength":null,"vias":[2.5,45.5]})") << typed;
+    }
+    h.send(LinkTrackFieldChanged{"tracks", " 2"});
+    h.send(LinkTrackFieldChanged{"headway", ""});
+    h.send(SaveLinkTracks{});
+    EXPECT_EQ(h.body_of("PUT", link + "/tracks"), R"({"tracks":2,"headwaySeconds":null})");
+    EXPECT_EQ(h.last_toast(), "Infrastructure de voies enregistrée");
+
+    // An opposite link of one point is passed over.
+    NetworkMapDto m = h.map();
+    m.links[1].geometry = {1, 2};
+    h.load(m);
+    const std::size_t puts = h.count("PUT", link + "/geometry");
+    h.send(CopyReverseGeometry{});
+    EXPECT_EQ(h.count("PUT", link + "/geometry"), puts);
+    EXPECT_EQ(h.last_toast(), "Aucun tracé en sens inverse trouvé.");
+}
+
+TEST(MapEditing, DetourPreviewAndItsDeviation) {
+    EditHarness h;
+    h.load(h.map());
+    h.send(SelectLink{id(20)});
+    const auto report = [](double length) {
+        RoutingReportDto r;
+        MapLinkDto l;
+        l.id = id(20);
+        l.length = length;
+        l.geometry = {0, 0, 90, 0};
+        r.links = {l};
+        return r;
+    };
+    h.send(LinkRouteByRoadDone{report(1250)});
+    EXPECT_EQ(h.app.retouch_deviation, "Déviation : \u221250 m");
+    ASSERT_TRUE(h.app.retouch_preview);
+    EXPECT_EQ(h.app.retouch_preview->size(), 2u);
+    EXPECT_NEAR(h.app.retouch_preview->back().x, 0.75, 1e-12);
+    h.send(LinkRouteByRoadDone{report(1350)});
+    EXPECT_EQ(h.app.retouch_deviation, "Déviation : +50 m");
+    // A preview of another link is dropped.
+    h.send(SelectLink{id(21)});
+    h.send(LinkRouteByRoadDone{report(1250)});
+    EXPECT_EQ(h.app.retouch_deviation, "");
+
+    // A point clicked asks for a preview through every point, with the gauge.
+    h.send(SelectLink{id(20)});
+    h.app.retouch_points.clear();
+    h.app.vehicle_gauge = "Coach";
+    h.server.on("POST", "/api/links/" + id(20).to_string() + "/route-by-road", Reply::json(200, "{}"));
+    h.send(AddStreetRetouchPoint{2.35, 48.85});
+    h.send(AddStreetRetouchPoint{2.36, 48.86});
+    const std::string target = "/api/links/" + id(20).to_string() + "/route-by-road?preview=true&gauge=Coach";
+    EXPECT_EQ(h.body_of("POST", target), "[2.35,48.85,2.36,48.86]");
+}
+
+TEST(MapTasks, TracingALineAddsUpItsRoutesAndStopsAtAFailure) {
+    EditHarness h;
+    const auto path = [](int r) { return "/api/routes/" + id(r).to_string() + "/route-by-road"; };
+    h.server.on("POST", path(1), Reply::json(200, R"({"routed":4,"risks":[{"title":"a"}]})"));
+    h.server.on("POST", path(2), Reply::json(200, R"({"routed":3,"message":"fini","issues":[]})"));
+    auto two = trace_line_routes(*h.app.api, {id(1), id(2)}, false, "Minibus");
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->routed, 7);
+    EXPECT_EQ(two->message, "7 tronçon(s) tracé(s) sur la ligne");
+    EXPECT_FALSE(two->risks);  // the last report only
+    EXPECT_EQ(h.count("POST", path(1) + "?overwrite=false&gauge=Minibus"), 1u);
+
+    h.server.on("POST", path(2), Reply::json(500, R"({"error":"moteur indisponible"})"));
+    h.server.on("POST", path(3), Reply::json(200, R"({"routed":1})"));
+    EXPECT_FALSE(trace_line_routes(*h.app.api, {id(1), id(2), id(3)}, true, ""));
+    EXPECT_EQ(h.count("POST", path(3) + "?overwrite=true"), 0u);
+
+    // From the line panel: every route of the line, then the report shown and the screen reloaded.
+    h.load(h.map());
+    for (int r : {40, 41, 42}) h.server.on("POST", path(r), Reply::json(200, R"({"routed":2,"issues":[{"label":"x"}]})"));
+    h.send(SelectLine{id(30)});
+    h.send(TraceLineRoutesByRoad{true});
+    EXPECT_EQ(h.last_toast(), "6 tronçon(s) tracé(s) sur la ligne");
+    EXPECT_EQ(h.app.routing_issues.size(), 1u);
+}
+
+TEST(MapTasks, QueryBuilders) {
+    const Uuid r = id(7);
+    const std::string base = "api/routes/" + r.to_string() + "/analyze";
+    EXPECT_EQ(route_analysis_path(r, "Standard", false), base + "?gauge=Standard");
+    EXPECT_EQ(route_analysis_path(r, "Coach", true), base + "?gauge=Coach&osm=true");
+    EXPECT_EQ(route_analysis_path(r, "", true), base + "?osm=true");
+    EXPECT_EQ(route_analysis_path(r, "", false), base);
+    EXPECT_EQ(route_analysis_path(r, "Bus é", false), base + "?gauge=Bus%20%C3%A9");
+    EXPECT_TRUE(api::geocode_path(" gare é", 0, 0).starts_with("api/geocode?q=%20gare%20%C3%A9&lat=0.00000&lon=0.00000"));
+}
+
+TEST(MapTasks, DraftApplyAndAdoptionTexts) {
+    EXPECT_EQ(draft_applied_text(DraftApplyDto{3, 1, 12, {"a", "b"}, true}),
+              "Mis en production : +3 ajoutée(s), \u22121 retirée(s), ~12 modifiée(s)");
+    EXPECT_EQ(draft_applied_text(DraftApplyDto{-2, 0, 12345, {}, false}),
+              "Mis en production : +-2 ajoutée(s), \u22120 retirée(s), ~12345 modifiée(s)");
+
+    EditHarness h;
+    const std::size_t lists = h.count("GET", "/api/networks");
+    h.server.on("POST", net_path("/apply"), Reply::json(200, R"({"added":3,"removed":1,"changed":12})"));
+    h.send(ApplyDraft{false});
+    EXPECT_EQ(h.body_of("POST", net_path("/apply?preview=false")), R"({"lines":null,"overwrite":false})");
+    EXPECT_EQ(h.last_toast(), "Mis en production : +3 ajoutée(s), \u22121 retirée(s), ~12 modifiée(s)");
+    EXPECT_EQ(h.count("GET", "/api/networks"), lists + 1);
+    // A refusal may come after the switch: the list is read again all the same.
+    h.server.on("POST", net_path("/apply"), Reply::empty(200));
+    h.send(ApplyDraft{false});
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    EXPECT_EQ(h.count("GET", "/api/networks"), lists + 2);
+
+    h.server.on("POST", net_path("/adoption"), Reply::json(200, R"({"variant":"V2","from":"2026-09-01"})"));
+    h.app.adoption_date_text = "07/03/2026";
+    h.send(AdoptAtDate{});
+    EXPECT_EQ(h.count("POST", net_path("/adoption?from=2026-03-07")), 1u);
+    EXPECT_EQ(h.last_toast(), "Variante « V2 » adoptée à compter du 07/03/2026");
+    EXPECT_EQ(h.count("GET", "/api/networks"), lists + 3);
+    // An unreadable date is refused; an empty one is the working day.
+    h.app.adoption_date_text = "31/02/2026";
+    h.send(AdoptAtDate{});
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
+    EXPECT_EQ(h.count("POST", net_path("/adoption?from=2026-02-31")), 0u);
+    h.app.adoption_date_text = " ";
+    h.send(AdoptAtDate{});
+    EXPECT_EQ(h.count("POST", net_path("/adoption?from=2026-03-05")), 1u);
+
+    h.server.on("DELETE", net_path("/adoption"), Reply::text(200, "not json"));
+    h.send(CancelAdoption{});
+    EXPECT_EQ(h.last_toast(), "Adoption programmée annulée");
+    h.server.on("POST", "/api/revisions/" + id(5).to_string() + "/undo", Reply::empty(200));
+    h.app.selected_network.reset();
+    h.send(UndoRevision{id(5)});
+    EXPECT_EQ(h.last_toast(), "Mise en production annulée");
+}
+
+struct TempFile {
+    fs::path dir = fs::temp_directory_path() / ("melvora-import-" + std::to_string(::getpid()));
+    fs::path path;
+    TempFile(const std::string& name, const std::string& bytes) {
+        fs::create_directories(dir);
+        path = dir / fs::path(std::u8string(name.begin(), name.end()));
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    ~TempFile() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+TEST(MapTasks, ImportSendsTheFileUnderItsEncodedName) {
+    EditHarness h;
+    h.server.on("POST", "/api/networks/import", Reply::json(200, "null"));
+    const TempFile file("réseau test.zip", std::string("PK\x03\x04", 4));
+    auto done = import_network_file(*h.app.api, file.path);
+    ASSERT_TRUE(done) << done.error().message;
+    EXPECT_EQ(*done, "Réseau « réseau test.zip » importé");
+    const auto sent = h.server.requests().back();
+    EXPECT_EQ(sent.target, "/api/networks/import?file=r%C3%A9seau%20test.zip");
+    EXPECT_EQ(sent.body, std::string("PK\x03\x04", 4));
+    EXPECT_EQ(sent.header("content-type").value_or(""), "application/octet-stream");
+
+    // Too large, or gone: a French error and no request.
+    const std::size_t before = h.server.requests().size();
+    auto big = import_network_file(*h.app.api, file.path, 3);
+    ASSERT_FALSE(big);
+    EXPECT_NE(big.error().message.find("trop volumineux"), std::string::npos);
+    auto gone = import_network_file(*h.app.api, file.dir / "absent.zip");
+    ASSERT_FALSE(gone);
+    EXPECT_NE(gone.error().message.find("Impossible de lire le fichier « absent.zip »"), std::string::npos);
+    EXPECT_EQ(h.server.requests().size(), before);
+
+    h.server.on("POST", "/api/networks/import", Reply::empty(200));
+    auto blank = import_network_file(*h.app.api, file.path);
+    ASSERT_FALSE(blank);
+    EXPECT_EQ(blank.error().kind, api::ApiError::BadJson);
+}
+
+TEST(MapTasks, RecomputeAndMergeTexts) {
+    EditHarness h;
+    h.server.on("PUT", net_path("/travel-time-rules"), Reply::json(200, R"({"mode":"PercentOfMapTime"})"));
+    h.server.on("POST", net_path("/travel-times/recompute"), Reply::json(200, R"({"updated":12,"keptManual":3,"keptSchedule":5})"));
+    TravelTimeRulesDto rules{"PercentOfMapTime", 110, 22, 50, std::nullopt};
+    auto text = recompute_travel_times(*h.app.api, *h.app.selected_network, rules, false);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "12 tronçon(s) recalculé(s) (3 temps imposés conservés)");
+    EXPECT_EQ(h.count("POST", net_path("/travel-times/recompute?replaceSchedule=false")), 1u);
+    EXPECT_EQ(h.body_of("PUT", net_path("/travel-time-rules")),
+              R"({"mode":"PercentOfMapTime","percentOfMapTime":110.0,"averageSpeedKmh":22.0,"maxSpeedKmh":50.0})");
+    h.server.on("PUT", net_path("/travel-time-rules"), Reply::json(500, R"({"error":"verrouillé"})"));
+    EXPECT_FALSE(recompute_travel_times(*h.app.api, *h.app.selected_network, rules, true));
+    EXPECT_EQ(h.count("POST", net_path("/travel-times/recompute?replaceSchedule=true")), 0u);
+
+    h.server.on("GET", net_path("/stop-merges"), Reply::json(200, R"([{"keep":{"id":")" + id(1).to_string() +
+                                                                      R"("},"absorb":[]}])"));
+    h.server.on("POST", net_path("/stop-merges"), Reply::json(200, R"({"merged":3,"routes":5,"links":7})"));
+    h.send(LoadStopMerges{});
+    EXPECT_EQ(h.count("GET", net_path("/stop-merges?meters=35.0")), 1u);
+    ASSERT_EQ(h.app.stop_merge_proposals.size(), 1u);
+    h.send(MergeStops{});
+    EXPECT_TRUE(h.app.stop_merge_proposals.empty());
+    EXPECT_EQ(h.body_of("POST", net_path("/stop-merges")), R"({"groups":[{"keepId":")" + id(1).to_string() + R"(","absorbIds":[]}]})");
+    EXPECT_EQ(h.last_toast(), "3 arrêt(s) fusionné(s) (5 itinéraire(s) repris)");
+    // Nothing proposed: nothing sent, and an empty search says so.
+    h.send(MergeStops{});
+    EXPECT_EQ(h.count("POST", net_path("/stop-merges")), 1u);
+    h.server.on("GET", net_path("/stop-merges"), Reply::json(200, "[]"));
+    h.send(LoadStopMerges{});
+    EXPECT_EQ(h.last_toast(), "Aucun doublon détecté à moins de 35 m.");
+}
+
+TEST(MapEditing, ExportsAndTheStopsFile) {
+    EXPECT_EQ(export_name("netex"), "melvora-netex.xml");
+    EXPECT_EQ(export_name("tf"), "melvora-tf.xml");
+    EXPECT_EQ(export_name("neptune"), "melvora-neptune.zip");
+    EXPECT_EQ(export_name("GTFS"), "melvora-GTFS.zip");
+
+    NetworkMapDto m;
+    MapStopDto plain;
+    plain.code = "CODE";
+    plain.name = "Nom";
+    MapStopDto full;
+    full.code = "D1";
+    full.name = "Dépôt; \"Nord\"";
+    full.kind = 2;
+    full.lat = 45.123456789;
+    full.lon = -0.5;
+    full.isReliefPoint = true;
+    full.chargerKw = 149.6;
+    full.wheelchairAccessible = true;
+    m.stops = {plain, full};
+    EXPECT_EQ(stops_csv(m), "Code;Nom;Type;Latitude;Longitude;Releve;Borne_kW;PMR\n"
+                            "CODE;Nom;0;;;Non;;Non\n"
+                            "D1;\"Dépôt; \"\"Nord\"\"\";2;45.123457;-0.500000;Oui;150;Oui\n");
+
+    EditHarness h;
+    h.send(ExportStopsCsv{});  // no map yet: nothing
+    EXPECT_TRUE(h.opened.empty());
+    m.networkId = *h.app.selected_network;
+    h.load(m);
+    h.send(ExportStopsCsv{});
+    ASSERT_EQ(h.opened.size(), 1u);
+    EXPECT_TRUE(h.opened[0].ends_with("arrets-reseau.csv")) << h.opened[0];
+    std::ifstream in(h.opened[0], std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(written, stops_csv(m));
+
+    h.server.on("GET", net_path("/export/netex"), Reply::text(200, "<xml/>", "application/xml"));
+    h.send(ExportNetwork{"netex"});
+    ASSERT_EQ(h.opened.size(), 2u);
+    EXPECT_TRUE(h.opened[1].ends_with("melvora-netex.xml"));
+    h.server.on("GET", net_path("/gtfs"), Reply::text(200, "PK", "application/zip"));
+    h.send(ExportNetwork{"gtfs"});
+    EXPECT_EQ(h.count("GET", net_path("/gtfs")), 1u);
+}
+
+TEST(MapEditing, RefusedSavesKeepWhatWasTyped) {
+    EditHarness h;
+    h.load(h.map());
+    h.send(SelectLine{id(30)});
+    h.send(EditLine{});
+    ASSERT_TRUE(h.app.line_form);
+    EXPECT_EQ(h.app.line_form->color, "#12D696");  // no colour stored
+    h.send(LineFieldChanged{"Ligne express", "long_name"});
+    h.send(LineFieldChanged{"  ", "code"});
+    const std::string line = "/api/lines/" + id(30).to_string();
+    h.server.on("PUT", line, Reply::json(500, R"({"error":"Ligne refusée"})"));
+    h.send(SaveLine{});
+    ASSERT_TRUE(h.app.line_form);
+    EXPECT_EQ(h.app.line_form->long_name, "Ligne express");
+    EXPECT_TRUE(h.app.map_screen->saving.empty());
+    // The loaded text colour goes back; a blank code takes the short name.
+    EXPECT_EQ(h.body_of("PUT", line), R"({"code":"12","shortName":"12","longName":"Ligne express","mode":"Bus","color":"#12D696",)"
+                                      R"("textColor":"1A1A1A","longDistance":false,"hasTicketing":false,"hasAvls":false})");
+    h.server.on("PUT", line, Reply::empty(204));
+    h.send(SaveLine{});
+    EXPECT_FALSE(h.app.line_form);
+    EXPECT_EQ(h.last_toast(), "Ligne enregistrée");
+
+    // A drawing is kept until the server took it; redrawing a route keeps its code.
+    h.send(CreateRoute{});
+    EXPECT_EQ(h.last_toast(), "Cliquez au moins 2 arrêts sur la carte.");
+    h.send(EditRouteStops{id(40)});
+    EXPECT_EQ(h.app.map_tool, MapTool::DrawRoute);
+    const std::string route = "/api/routes/" + id(40).to_string();
+    h.server.on("PUT", route, Reply::json(500, R"({"error":"panne"})"));
+    h.send(CreateRoute{});
+    EXPECT_EQ(h.app.route_draft_stops.size(), 2u);
+    EXPECT_EQ(h.app.route_draft_source, std::optional<Uuid>(id(40)));
+    EXPECT_EQ(h.body_of("PUT", route), R"({"code":"R1","name":"Ligne 4 Aller","direction":1,"kind":0,"stopIds":[")" +
+                                           id(1).to_string() + R"(",")" + id(2).to_string() + R"("]})");
+    h.server.on("PUT", route, Reply::empty(204));
+    h.send(CreateRoute{});
+    EXPECT_TRUE(h.app.route_draft_stops.empty());
+    EXPECT_FALSE(h.app.route_draft_source);
+    EXPECT_EQ(h.app.map_tool, MapTool::Select);
+    EXPECT_EQ(h.last_toast(), "Itinéraire mis à jour");
+
+    // A variant is a new route; without a line the drawing warns.
+    h.send(SelectRoute{id(40)});
+    h.send(StartRouteVariant{});
+    EXPECT_EQ(h.app.route_draft_name, "Ligne 4 Aller (variante)");
+    EXPECT_FALSE(h.app.route_draft_source);
+    h.app.selected_line.reset();
+    h.send(CreateRoute{});
+    EXPECT_EQ(h.last_toast(), "Sélectionnez d'abord une ligne dans la liste de gauche.");
+}
+
+TEST(MapEditing, TravelTimeRulesAreSavedOnlyOnceLoaded) {
+    EditHarness h;
+    h.send(TravelTimeRulesLoaded{h.current_key(), failure(api::ApiError::of(api::ApiError::Server, "panne"))});
+    EXPECT_TRUE(h.app.map_screen->rules_unavailable);
+    h.send(SaveTravelTimeRules{});
+    EXPECT_EQ(h.count("PUT", net_path("/travel-time-rules")), 0u);
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
+
+    h.send(TravelTimeRulesLoaded{h.current_key(), TravelTimeRulesDto{"PercentOfMapTime", 110, 22, 50, std::nullopt}});
+    EXPECT_EQ(h.app.travel_time_percent, "110");
+    EXPECT_EQ(h.app.travel_time_avg_speed, "22.0");
+    EXPECT_EQ(h.app.travel_time_max_speed, "50");
+    h.send(TravelTimeRuleFieldChanged{"percent", "abc"});
+    h.send(TravelTimeRuleFieldChanged{"avg_speed", "19,5"});
+    h.server.on("PUT", net_path("/travel-time-rules"), Reply::json(500, R"({"error":"panne"})"));
+    h.send(SaveTravelTimeRules{});
+    EXPECT_EQ(h.body_of("PUT", net_path("/travel-time-rules")),
+              R"({"mode":"PercentOfMapTime","percentOfMapTime":110.0,"averageSpeedKmh":19.5,"maxSpeedKmh":50.0})");
+    EXPECT_EQ(h.app.travel_time_avg_speed, "19,5");  // kept after the refusal
+}
+
+}  // namespace
+}  // namespace melvora::app
