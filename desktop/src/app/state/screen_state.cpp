@@ -8,6 +8,7 @@
 #include "app/state/map_state.hpp"
 #include "app/state/records_state.hpp"
 #include "app/state/screen_box_impl.hpp"
+#include "app/state/workshop_state.hpp"
 
 namespace melvora::app {
 
@@ -15,5 +16,6 @@ template class ScreenBox<MapScreenState>;
 template class ScreenBox<DayScreenState>;
 template class ScreenBox<RecordsScreenState>;
 template class ScreenBox<GraphScreenState>;
+template class ScreenBox<WorkshopScreenState>;
 
 }  // namespace melvora::app

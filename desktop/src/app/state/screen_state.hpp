@@ -33,6 +33,7 @@ struct MapScreenState;
 struct DayScreenState;
 struct RecordsScreenState;
 struct GraphScreenState;
+struct WorkshopScreenState;
 
 /// The map viewport: centre in normalised Web-Mercator coordinates (0 to 1), fractional zoom,
 /// and the last canvas size reported with a camera change.
@@ -549,6 +550,7 @@ struct ScreenState {
     PartForm part_form;
     MaintenancePlanForm maintenance_plan_form;
     std::string new_check_item;
+    ScreenBox<WorkshopScreenState> workshop_screen;
 
     // Settings.
     EstablishmentForm establishment_form;

@@ -14,6 +14,7 @@
 #include "views/records/staff_view.hpp"
 #include "views/records/subcontracting_view.hpp"
 #include "views/graph/graph_screen.hpp"
+#include "views/workshop/workshop_screen.hpp"
 
 namespace melvora::views {
 
@@ -41,6 +42,7 @@ ui::Element screen_content(const app::App& app, const theme::UiPalette& p) {
         case app::Screen::Payroll: return payroll_screen_view(app, p);
         case app::Screen::Subcontracting: return subcontracting_screen_view(app, p);
         case app::Screen::RegularServices: return regular_services_screen_view(app, p);
+        case app::Screen::Workshop: return workshop_screen_view(app, p);
         default:
             return placeholder(app.screen, p);
     }
