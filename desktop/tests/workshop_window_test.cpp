@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -334,17 +335,21 @@ TEST(WorkshopWindow, WorkOrderWithAPartStockReceiptDueOrderThenEveryTabInBothThe
     const Part part = s.mirror().app().workshop_lists.parts.front();
     ASSERT_TRUE(s.press(part.reference));
     ASSERT_EQ(s.mirror().app().part_form.editing_id, part.id);
+    auto stock_of = [&](const Uuid& id) -> std::optional<double> {
+        for (const Part& p : checker.list<Part>("api/parts"))
+            if (p.id == id) return p.stock;
+        return std::nullopt;
+    };
+    const auto before = stock_of(part.id);
+    ASSERT_TRUE(before);
     changes = s.changes();
     ASSERT_TRUE(s.press("+ Réception livraison"));
     ASSERT_TRUE(s.wait_for_change("POST /api/parts/" + part.id.to_string() + "/receipts", changes))
         << "the server saw no receipt";
-    const auto parts = checker.list<Part>("api/parts");
-    const auto received = std::find_if(parts.begin(), parts.end(), [&](const Part& p) { return p.id == part.id; });
-    ASSERT_NE(received, parts.end());
-    EXPECT_DOUBLE_EQ(received->stock, part.stock + 1);
+    EXPECT_EQ(stock_of(part.id), std::optional<double>(*before + 1));
     char stock[32];
-    std::snprintf(stock, sizeof stock, "%.1f", part.stock + 1);
-    EXPECT_EQ(s.mirror().app().part_form.stock, stock);
+    std::snprintf(stock, sizeof stock, "%.1f", *before + 1);
+    EXPECT_EQ(s.mirror().app().part_form.stock, stock) << "the form does not show the new stock";
     s.shot("stock-received");
 
     // A preventive order from a due date, once confirmed.

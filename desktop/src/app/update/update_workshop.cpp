@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/chrome/form_fields.hpp"
 #include "app/state/app.hpp"
