@@ -370,6 +370,6 @@ TEST(EndpointsWorkshop, StockMovementsAndWorkOrderParts) {
          bad_json("invalid type: null, expected struct WorkOrderPartsDto at line 1 column 4")},
         {"removal with trailing text", remove, Reply::json(200, R"({"total":0,"parts":[]} x)"),
          bad_json("trailing characters at line 1 column 24")},
-        {"receipt refused", receive, Reply::json(500, R"({"message":"Stock verrouillé"})"), server_error("Stock verrouillé")},
+        {"receipt refused", receive, Reply::json(500, "{}"), server_error("Erreur serveur (500 Internal Server Error).")},
     });
 }

@@ -111,7 +111,7 @@ TEST(WorkOrderTexts, SecondLineAndPartLine) {
     m.cost = 49;
     EXPECT_EQ(v::work_order_part_line(m), "Filtre · 2 u (49,00 €)");
     m.quantity = 1.25;
-    EXPECT_EQ(v::work_order_part_line(m).substr(0, 15), "Filtre · 1.25 u");
+    EXPECT_EQ(v::work_order_part_line(m), "Filtre · 1.25 u (49,00 €)");
 }
 
 TEST(WorkOrdersTab, SearchPillsAndThePartsBlock) {
