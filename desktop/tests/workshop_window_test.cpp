@@ -199,16 +199,18 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-    /// Opens the pick list showing `shown` and chooses its first entry.
+    /// Chooses the first entry of the pick list showing `shown`: a click opens it and takes the
+    /// focus, a second closes it, and Down picks the first entry.
     ::testing::AssertionResult choose_first(std::string_view shown) {
         ViewTester t = page();
         const auto f = t.find("pick_list", shown);
         if (!f) return ::testing::AssertionFailure() << "no pick list " << shown;
-        const ui::Point item{f->bounds.x + 20, f->bounds.y + f->bounds.height * 1.5f};
-        if (item.y > size_.height) return ::testing::AssertionFailure() << "the list opens below the window";
-        if (!click_both(t, centre(f->bounds))) return ::testing::AssertionFailure() << "click failed";
-        settled_capture(window_->id, 5.0);
-        if (!click_both(t, item)) return ::testing::AssertionFailure() << "click failed";
+        for (int i = 0; i < 2; ++i) {
+            if (!click_both(t, centre(f->bounds))) return ::testing::AssertionFailure() << "click failed";
+            settled_capture(window_->id, 5.0);
+        }
+        if (!x11::press_key("Down")) return ::testing::AssertionFailure() << "key failed";
+        for (const Message& m : ViewTester::of<Message>(t.press_key(ui::Key::Down))) mirror_.send(m);
         settled_capture(window_->id, 5.0);
         return ::testing::AssertionSuccess();
     }
