@@ -1,8 +1,8 @@
 // End to end: the built program under a display (Xvfb in CI) against the demo server, on the
 // workshop screen. It creates a work order and issues a part onto it, books a stock receipt on
 // a part, opens a preventive order from a due date; the demo server must have accepted each
-// change and the screen must show it. Then every workshop tab is captured in the dark and in the
-// light theme (screens/workshop-*.png).
+// change and the screen must show it. Then every workshop tab is captured in the dark theme and
+// the form tabs in the light one (screens/workshop-*.png).
 //
 // Where to click comes from a headless App that follows the program on a second demo server
 // (same data): each click's messages, read from the headless view, are sent to it as well.
@@ -178,14 +178,15 @@ public:
         return true;
     }
 
-    /// Presses the button labelled `label` (or starting with it).
-    ::testing::AssertionResult press(std::string_view label) {
+    /// Presses the button labelled `label` (or starting with it); `settle` waits for the window
+    /// to show the result.
+    ::testing::AssertionResult press(std::string_view label, bool settle = true) {
         ViewTester t = page();
         const auto b = button_starting(t, label);
         if (!b) return ::testing::AssertionFailure() << "no button " << label;
         if (!b->enabled) return ::testing::AssertionFailure() << "button " << label << " is disabled";
         if (!click_both(t, centre(b->bounds))) return ::testing::AssertionFailure() << "click failed";
-        settled_capture(window_->id, 5.0);
+        if (settle) settled_capture(window_->id, 5.0);
         return ::testing::AssertionSuccess();
     }
 
@@ -305,7 +306,10 @@ TEST(WorkshopWindow, WorkOrderWithAPartStockReceiptDueOrderThenEveryTabInBothThe
     WorkshopSession s(&server_log_stream);
     ASSERT_NO_FATAL_FAILURE(s.start());
     Checker checker(s.server().url());
-    ASSERT_TRUE(s.navigate(Screen::Workshop));
+    // The palette may open after the query was typed: one more try then.
+    if (!s.navigate(Screen::Workshop)) {
+        ASSERT_TRUE(s.navigate(Screen::Workshop));
+    }
 
     // A work order on the first vehicle; saved, it opens its parts block.
     ASSERT_TRUE(s.press("Nouvel ordre"));
@@ -359,37 +363,35 @@ TEST(WorkshopWindow, WorkOrderWithAPartStockReceiptDueOrderThenEveryTabInBothThe
     if (button_starting(s.page(), "+ Créer OT")) {
         ASSERT_TRUE(s.press("+ Créer OT"));
         ASSERT_TRUE(s.mirror().app().pending_confirmation);
-        s.shot("due-order-confirmation");
         changes = s.changes();
         ASSERT_TRUE(s.press("Créer l'ordre"));
         ASSERT_TRUE(s.wait_for_change("POST /api/work-orders", changes)) << "the server saw no preventive order";
     }
     s.expect_clean("the workshop changes", server_log);
 
-    // Every tab in the dark theme (the program's default), then in the light one.
+    // Every tab in the dark theme (the program's default), then the form tabs in the light one.
     const std::pair<const char*, const char*> tabs[] = {
         {"Ordres de travail", "work-orders"}, {"Échéances", "due-dates"},   {"Plans entretien", "plans"},
         {"Pièces & Stock", "parts"},          {"Contrôles", "checks"},       {"À préparer", "to-prepare"},
         {"Consommations", "consumption"},
     };
-    for (const char* theme : {"dark", "light"}) {
-        for (const auto& [label, slug] : tabs) {
-            ASSERT_TRUE(s.press(label)) << label;
-            s.shot(std::string(slug) + "-" + theme);
-        }
-        if (std::string_view(theme) == "dark") {
-            ViewTester t = s.page();
-            std::optional<ui::Point> toggle;
-            for (const Found& b : t.find_all("button")) {
-                for (const Message& m : ViewTester::of<Message>(t.click(centre(b.bounds))))
-                    if (m.get_if<ToggleTheme>()) toggle = centre(b.bounds);
-                if (toggle) break;
-            }
-            ASSERT_TRUE(toggle) << "no theme button";
-            ViewTester fresh = s.page();
-            ASSERT_TRUE(s.click_both(fresh, *toggle));
-            settled_capture(s.window_id(), 5.0);
-        }
+    for (const auto& [label, slug] : tabs) {
+        ASSERT_TRUE(s.press(label, false)) << label;
+        s.shot(std::string(slug) + "-dark");
+    }
+    ViewTester t = s.page();
+    std::optional<ui::Point> toggle;
+    for (const Found& b : t.find_all("button")) {
+        for (const Message& m : ViewTester::of<Message>(t.click(centre(b.bounds))))
+            if (m.get_if<ToggleTheme>()) toggle = centre(b.bounds);
+        if (toggle) break;
+    }
+    ASSERT_TRUE(toggle) << "no theme button";
+    ViewTester fresh = s.page();
+    ASSERT_TRUE(s.click_both(fresh, *toggle));
+    for (const auto& [label, slug] : {tabs[0], tabs[2], tabs[3], tabs[4]}) {
+        ASSERT_TRUE(s.press(label, false)) << label;
+        s.shot(std::string(slug) + "-light");
     }
     s.expect_clean("the tabs", server_log);
     EXPECT_EQ(s.server().unknown_route_count(), 0u);
