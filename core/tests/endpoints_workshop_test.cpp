@@ -2,6 +2,7 @@
 // replies, downloads, the workshop and settings loads, logout; the workshop status records.
 
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "api/calls.hpp"
 #include "api/endpoints/accounts.hpp"
@@ -318,4 +319,57 @@ TEST(EndpointsWorkshop, Logout) {
     }
     task_logout(gone);
     EXPECT_EQ(gone->token(), std::nullopt);
+}
+
+TEST(EndpointsWorkshop, StockMovementsAndWorkOrderParts) {
+    const std::string parts = R"({"total":49,"parts":[{"id":")" + kB + R"(","part":"Filtre","quantity":2,"cost":49}]})";
+    auto has_one_part = [](const ApiResult<WorkOrderPartsDto>& r) {
+        ASSERT_TRUE(r) << outcome(r);
+        EXPECT_EQ(r->parts.size(), 1u);
+        EXPECT_EQ(r->total, 49);
+    };
+    run_calls({
+        {"receipt",
+         [](const ApiClient& c) {
+             EXPECT_EQ(outcome(api_receive_part_stock(c, uuid(kIdA), {5.0, std::nullopt, std::string("Réception magasin")})),
+                       "ok");
+         },
+         "POST", "api/parts/" + kA + "/receipts", R"({"quantity":5.0,"unitCost":null,"note":"Réception magasin"})",
+         Reply::text(200, "pas du JSON")},
+        {"count",
+         [](const ApiClient& c) {
+             EXPECT_EQ(outcome(api_count_part_stock(c, uuid(kIdA), {2.5, std::string("Comptage inventaire")})), "ok");
+         },
+         "POST", "api/parts/" + kA + "/count", R"({"stock":2.5,"note":"Comptage inventaire"})", Reply::empty(204)},
+        {"parts of an order", [&](const ApiClient& c) { has_one_part(api_work_order_parts(c, uuid(kIdA))); }, "GET",
+         "api/work-orders/" + kA + "/parts", std::nullopt, Reply::json(200, parts)},
+        {"issue",
+         [&](const ApiClient& c) {
+             has_one_part(api_issue_work_order_part(c, uuid(kIdA), {uuid(kIdB), 2.5}));
+         },
+         "POST", "api/work-orders/" + kA + "/parts", R"({"partId":")" + kB + R"(","quantity":2.5})",
+         Reply::json(200, parts)},
+        {"removal", [&](const ApiClient& c) { has_one_part(api_remove_work_order_part(c, uuid(kIdA), uuid(kIdB))); },
+         "DELETE", "api/work-orders/" + kA + "/parts/" + kB, std::nullopt, Reply::json(200, parts + " \n")},
+        {"check list",
+         [](const ApiClient& c) {
+             auto r = api_save_check_list(c, CheckListDto{{"Feux", "Pneus \"AV\""}});
+             ASSERT_TRUE(r) << outcome(r);
+         },
+         "PUT", "api/vehicle-checks/list", R"({"items":["Feux","Pneus \"AV\""]})", Reply::json(200, R"({"items":[]})")},
+    });
+    // A non-finite quantity is written as null.
+    EXPECT_EQ(json::encode(PartIssueInput{uuid(kIdB), std::numeric_limits<double>::infinity()}),
+              R"({"partId":")" + kB + R"(","quantity":null})");
+
+    auto remove = [](const ApiClient& c) { return outcome(api_remove_work_order_part(c, uuid(kIdA), uuid(kIdB))); };
+    auto receive = [](const ApiClient& c) { return outcome(api_receive_part_stock(c, uuid(kIdA), {1.0, 2.0, std::nullopt})); };
+    run_outcomes({
+        {"removal with an empty body", remove, Reply::empty(200), bad_json("EOF while parsing a value at line 1 column 0")},
+        {"removal answered null", remove, Reply::json(200, "null"),
+         bad_json("invalid type: null, expected struct WorkOrderPartsDto at line 1 column 4")},
+        {"removal with trailing text", remove, Reply::json(200, R"({"total":0,"parts":[]} x)"),
+         bad_json("trailing characters at line 1 column 24")},
+        {"receipt refused", receive, Reply::json(500, "{}"), server_error("Erreur serveur (500 Internal Server Error).")},
+    });
 }

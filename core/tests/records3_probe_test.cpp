@@ -45,7 +45,7 @@ const char* const kRecordNames[] = {
     "TrackReportDto", "TravelTimeRulesDto", "TripBatchResultDto", "TripReliefDto", "Unavailability",
     "UnproducedItemDto", "UnproducedReportDto", "UpdateFileDto", "UpdateInfoDto", "UserDto", "Vehicle",
     "VehicleAutoAssignDto", "VehicleBlockDto", "VehicleCategory", "VehicleCheckDto", "WorkOrder",
-    "WorkOrderPartsDto", "WorkRulesDto",
+    "WorkOrderPartsDto", "WorkRulesDto", "PartIssueInput", "StockCountInput", "StockReceiptInput",
 };
 
 TEST(Records3Probe, ListsEveryNamedRecordOnce) {

@@ -113,7 +113,7 @@ std::vector<MaintenanceDueDto> maintenance_due(World& w) {
             for (const auto& o : orders)
                 if (o.planId == p.id && o.vehicleId == v.id && (o.status == "Planned" || o.status == "InProgress")) d.openOrderId = o.id;
             const bool overdue = spread < 0 || (d.kmLeft && *d.kmLeft < 0);
-            d.state = d.openOrderId ? "Planned" : overdue ? "Overdue" : spread < 30 ? "DueSoon" : "Ok";
+            d.state = d.openOrderId ? "Planned" : overdue ? "Overdue" : spread < 30 ? "Soon" : "Ok";
             out.push_back(std::move(d));
         }
     }

@@ -39,6 +39,9 @@ void register_endpoint_records(RecordRegistry& r) {
     r.add<MaintenanceDueDto>("MaintenanceDueDto");
     r.add<PrepareVehicleDto>("PrepareVehicleDto");
     r.add<ConsumptionDto>("ConsumptionDto");
+    r.add<StockReceiptInput>("StockReceiptInput");
+    r.add<StockCountInput>("StockCountInput");
+    r.add<PartIssueInput>("PartIssueInput");
 }
 
 }  // namespace melvora::records

@@ -62,9 +62,50 @@ ApiResult<WorkshopData> task_load_workshop(std::shared_ptr<ApiClient> client, Da
     return data;
 }
 
+ApiResult<CheckListDto> api_save_check_list(const ApiClient& client, const CheckListDto& list) {
+    return put_json<CheckListDto>(client, "api/vehicle-checks/list", list);
+}
+
+ApiResult<void> api_receive_part_stock(const ApiClient& client, const Uuid& part_id, const StockReceiptInput& input) {
+    return send_json_no_content(client, "POST", "api/parts/" + part_id.to_string() + "/receipts", input);
+}
+
+ApiResult<void> api_count_part_stock(const ApiClient& client, const Uuid& part_id, const StockCountInput& input) {
+    return send_json_no_content(client, "POST", "api/parts/" + part_id.to_string() + "/count", input);
+}
+
+namespace {
+std::string work_order_parts_path(const Uuid& work_order_id) {
+    return "api/work-orders/" + work_order_id.to_string() + "/parts";
+}
+}  // namespace
+
+ApiResult<WorkOrderPartsDto> api_work_order_parts(const ApiClient& client, const Uuid& work_order_id) {
+    return get_json<WorkOrderPartsDto>(client, work_order_parts_path(work_order_id));
+}
+
+ApiResult<WorkOrderPartsDto> api_issue_work_order_part(const ApiClient& client, const Uuid& work_order_id,
+                                                       const PartIssueInput& input) {
+    return post_json<WorkOrderPartsDto>(client, work_order_parts_path(work_order_id), input);
+}
+
+ApiResult<WorkOrderPartsDto> api_remove_work_order_part(const ApiClient& client, const Uuid& work_order_id,
+                                                        const Uuid& movement_id) {
+    const std::string path = work_order_parts_path(work_order_id) + "/" + movement_id.to_string();
+    auto reply = detail::send_checked(client, client.authorize(detail::prepare(client, "DELETE", path)));
+    if (!reply) return failure(std::move(reply).error());
+    if (reply->body_error) return failure(ApiError::bad_json(*reply->body_error));
+    auto parts = WorkOrderPartsDto::from_json(reply->body);
+    if (!parts) return failure(ApiError::bad_json(parts.error().to_string()));
+    return std::move(*parts);
+}
+
 }  // namespace melvora::api
 
 MELVORA_JSON_INSTANTIATE(melvora::CheckListDto)
 MELVORA_JSON_INSTANTIATE(melvora::MaintenanceDueDto)
 MELVORA_JSON_INSTANTIATE(melvora::PrepareVehicleDto)
 MELVORA_JSON_INSTANTIATE(melvora::ConsumptionDto)
+MELVORA_JSON_INSTANTIATE(melvora::StockReceiptInput)
+MELVORA_JSON_INSTANTIATE(melvora::StockCountInput)
+MELVORA_JSON_INSTANTIATE(melvora::PartIssueInput)

@@ -13,6 +13,7 @@
 #include "api/api_client.hpp"
 #include "api/api_error.hpp"
 #include "json/codec.hpp"
+#include "records/work_order_parts.hpp"
 #include "records/workshop.hpp"
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
@@ -137,6 +138,56 @@ struct ConsumptionDto {
     friend bool operator==(const ConsumptionDto&, const ConsumptionDto&) = default;
 };
 
+/// A delivery booked into the stock of one part; `unitCost` in euros excluding tax.
+struct StockReceiptInput {
+    double quantity = 0.0;
+    std::optional<double> unitCost;
+    std::optional<std::string> note;
+
+    static constexpr std::string_view json_name = "StockReceiptInput";
+    template <class S = StockReceiptInput>
+    static constexpr auto json_fields() {
+        return std::tuple{
+            json::field("quantity", &S::quantity),
+            json::field("unitCost", &S::unitCost),
+            json::field("note", &S::note),
+        };
+    }
+    friend bool operator==(const StockReceiptInput&, const StockReceiptInput&) = default;
+};
+
+/// An inventory count: `stock` becomes the part's stock.
+struct StockCountInput {
+    double stock = 0.0;
+    std::optional<std::string> note;
+
+    static constexpr std::string_view json_name = "StockCountInput";
+    template <class S = StockCountInput>
+    static constexpr auto json_fields() {
+        return std::tuple{
+            json::field("stock", &S::stock),
+            json::field("note", &S::note),
+        };
+    }
+    friend bool operator==(const StockCountInput&, const StockCountInput&) = default;
+};
+
+/// A part taken out of the stock for one work order.
+struct PartIssueInput {
+    Uuid partId;
+    double quantity = 0.0;
+
+    static constexpr std::string_view json_name = "PartIssueInput";
+    template <class S = PartIssueInput>
+    static constexpr auto json_fields() {
+        return std::tuple{
+            json::field("partId", &S::partId),
+            json::field("quantity", &S::quantity),
+        };
+    }
+    friend bool operator==(const PartIssueInput&, const PartIssueInput&) = default;
+};
+
 /// The five lists of the workshop screen, each in the server's order.
 struct WorkshopData {
     std::vector<WorkOrder> work_orders;
@@ -165,9 +216,33 @@ Date consumption_period_start(const Date& day);
 /// application runs it on a worker.
 [[nodiscard]] ApiResult<WorkshopData> task_load_workshop(std::shared_ptr<ApiClient> client, Date day);
 
+/// PUT "api/vehicle-checks/list"; the list as the server stored it.
+[[nodiscard]] ApiResult<CheckListDto> api_save_check_list(const ApiClient& client, const CheckListDto& list);
+
+/// POST "api/parts/{id}/receipts"; the reply is not read.
+[[nodiscard]] ApiResult<void> api_receive_part_stock(const ApiClient& client, const Uuid& part_id,
+                                                     const StockReceiptInput& input);
+/// POST "api/parts/{id}/count"; the reply is not read.
+[[nodiscard]] ApiResult<void> api_count_part_stock(const ApiClient& client, const Uuid& part_id,
+                                                   const StockCountInput& input);
+
+/// GET "api/work-orders/{id}/parts".
+[[nodiscard]] ApiResult<WorkOrderPartsDto> api_work_order_parts(const ApiClient& client, const Uuid& work_order_id);
+/// POST "api/work-orders/{id}/parts"; the order's parts after the issue.
+[[nodiscard]] ApiResult<WorkOrderPartsDto> api_issue_work_order_part(const ApiClient& client, const Uuid& work_order_id,
+                                                                     const PartIssueInput& input);
+/// DELETE "api/work-orders/{id}/parts/{movement}"; the order's parts after the removal, read
+/// whole from the body (an empty or null body is refused).
+[[nodiscard]] ApiResult<WorkOrderPartsDto> api_remove_work_order_part(const ApiClient& client,
+                                                                      const Uuid& work_order_id,
+                                                                      const Uuid& movement_id);
+
 }  // namespace melvora::api
 
 MELVORA_JSON_EXTERN(melvora::CheckListDto)
 MELVORA_JSON_EXTERN(melvora::MaintenanceDueDto)
 MELVORA_JSON_EXTERN(melvora::PrepareVehicleDto)
 MELVORA_JSON_EXTERN(melvora::ConsumptionDto)
+MELVORA_JSON_EXTERN(melvora::StockReceiptInput)
+MELVORA_JSON_EXTERN(melvora::StockCountInput)
+MELVORA_JSON_EXTERN(melvora::PartIssueInput)

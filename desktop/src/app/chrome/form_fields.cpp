@@ -56,6 +56,8 @@ std::string segment_label(const Segment& s) {
 
 std::string part_label(const Part& p) { return p.reference + " — " + p.name + " (stock " + shortest(p.stock) + ")"; }
 
+std::string shortest_decimal(double v) { return shortest(v); }
+
 namespace {
 template <class L>
 std::string short_and_long(const L& l) {

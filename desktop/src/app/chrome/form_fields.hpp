@@ -288,6 +288,8 @@ template <KeyedFlagMessage M>
 [[nodiscard]] std::string segment_label(const Segment& s);
 /// "{reference} — {name} (stock {stock})", the stock in its shortest form (3, 2.5).
 [[nodiscard]] std::string part_label(const Part& p);
+/// The shortest plain decimal text that reads back as `v` (2, 0.5, 1.25), never in exponent form.
+[[nodiscard]] std::string shortest_decimal(double v);
 /// The short name, then " — " and the long name when it is not empty.
 [[nodiscard]] std::string line_label(const MapLineDto& l);
 [[nodiscard]] std::string line_label(const LineDto& l);

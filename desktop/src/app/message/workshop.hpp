@@ -87,7 +87,9 @@ struct SaveMaintenancePlan {};
 struct DeleteMaintenancePlan {
     Uuid id;
 };
+/// The parts of the work order `work_order_id`, after a load, an issue or a removal.
 struct WorkOrderPartsLoaded {
+    Uuid work_order_id;
     api::ApiResult<WorkOrderPartsDto> result;
 };
 struct SelectIssuePart {
@@ -112,7 +114,24 @@ struct RemoveCheckItem {
 };
 struct SaveCheckList {};
 
-/// The 37 messages of this group, in declaration order.
+/// The workshop forms whose saves go one at a time.
+enum class WorkshopForm : std::uint8_t { WorkOrder, MaintenancePlan, Part, CheckList };
+
+/// The end of a workshop save: the id the server gave the record (none for the check list) and
+/// the generation of the forms when the save started, so a reply fills only the form it left.
+struct WorkshopSaved {
+    WorkshopForm form = WorkshopForm::WorkOrder;
+    std::uint64_t generation = 0;
+    std::string text;
+    api::ApiResult<std::optional<Uuid>> result;
+};
+/// The end of a stock receipt or count on the part `part_id`: the success text or the error.
+struct StockMoved {
+    Uuid part_id;
+    api::ApiResult<std::string> result;
+};
+
+/// The 39 messages of this group, in declaration order.
 using WorkshopMessage = std::variant<
     SelectWorkshopTab,
     WorkshopLoaded,
@@ -150,7 +169,9 @@ using WorkshopMessage = std::variant<
     CheckItemTextChanged,
     AddCheckItem,
     RemoveCheckItem,
-    SaveCheckList>;
+    SaveCheckList,
+    WorkshopSaved,
+    StockMoved>;
 
 template <class T>
     requires is_alternative_v<T, WorkshopMessage>

@@ -11,6 +11,7 @@
 #include "app/state/rosters_state.hpp"
 #include "app/state/screen_box_impl.hpp"
 #include "app/state/settings_state.hpp"
+#include "app/state/workshop_state.hpp"
 
 namespace melvora::app {
 
@@ -21,5 +22,6 @@ template class ScreenBox<GraphScreenState>;
 template class ScreenBox<BlocksScreenState>;
 template class ScreenBox<SettingsScreenState>;
 template class ScreenBox<RostersScreenState>;
+template class ScreenBox<WorkshopScreenState>;
 
 }  // namespace melvora::app

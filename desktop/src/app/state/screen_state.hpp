@@ -36,6 +36,7 @@ struct GraphScreenState;
 struct BlocksScreenState;
 struct SettingsScreenState;
 struct RostersScreenState;
+struct WorkshopScreenState;
 
 /// The map viewport: centre in normalised Web-Mercator coordinates (0 to 1), fractional zoom,
 /// and the last canvas size reported with a camera change.
@@ -554,6 +555,7 @@ struct ScreenState {
     PartForm part_form;
     MaintenancePlanForm maintenance_plan_form;
     std::string new_check_item;
+    ScreenBox<WorkshopScreenState> workshop_screen;
 
     // Settings.
     EstablishmentForm establishment_form;

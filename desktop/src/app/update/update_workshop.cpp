@@ -1,14 +1,279 @@
-// Workshop: work orders, maintenance plans, vehicle checks, parts stock.
+// Workshop: work orders and their parts, maintenance plans, parts stock, vehicle checks and the
+// drivers' check list.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/chrome/form_fields.hpp"
 #include "app/state/app.hpp"
+#include "app/state/workshop_state.hpp"
 #include "app/message/workshop.hpp"
+#include "app/tasks/record_tasks.hpp"
+#include "app/tasks/workshop_tasks.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
+#include "text/format.hpp"
+#include "util/dates.hpp"
 
 namespace melvora::app {
+
+namespace {
+
+constexpr std::uint32_t kWorkshopTabs = 7;
+constexpr const char* kUnreadableQuantity = "Quantité illisible : saisissez un nombre, par exemple 5 ou 2,5.";
+
+template <class T>
+const T* find_record(const std::vector<T>& list, const std::optional<Uuid>& id) {
+    if (!id) return nullptr;
+    auto it = std::find_if(list.begin(), list.end(), [&](const T& r) { return r.id == *id; });
+    return it == list.end() ? nullptr : &*it;
+}
+
+std::string trimmed(std::string_view s) { return std::string(trim_unicode_whitespace(s)); }
+
+std::optional<std::string> opt_text(std::string_view s) {
+    std::string t = trimmed(s);
+    if (t.empty()) return std::nullopt;
+    return t;
+}
+
+/// Every "," read as "."; not trimmed, so a blank around the digits makes the text unreadable.
+/// A value that is not finite does not read either.
+std::optional<double> read_decimal(std::string text) {
+    std::replace(text.begin(), text.end(), ',', '.');
+    double v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc{} || p != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+/// The trimmed text as a signed 32-bit integer: an optional "+" or "-", then digits only.
+std::optional<std::int32_t> read_whole(std::string_view text) {
+    text = trim_unicode_whitespace(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return std::nullopt;
+    }
+    std::int32_t v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc{} || p != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+/// `v` with `decimals` digits after a point.
+std::string fixed_text(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+std::string date_text(const std::optional<Date>& d) { return d ? text::format_date_dmy(*d) : std::string(); }
+
+WorkshopScreenState& ws(App& app) { return *app.workshop_screen; }
+
+// Work orders.
+
+void new_work_order_form(App& app, bool with_start_date, std::optional<Uuid> vehicle) {
+    Form f;
+    f.fields["kind"] = "Repair";
+    f.fields["status"] = "Planned";
+    if (with_start_date) f.fields["start_date"] = format_form_date(app.selected_date);
+    app.work_order_form = std::move(f);
+    ws(app).work_order_vehicle = vehicle;
+    ws(app).work_order_immobilizes = true;
+    ++ws(app).generation;
+}
+
+Task select_work_order(App& app, const std::optional<Uuid>& id) {
+    app.work_order_parts.reset();
+    const WorkOrder* o = find_record(app.work_orders, id);
+    if (!o) {
+        std::optional<Uuid> first;
+        if (!app.vehicles.empty()) first = app.vehicles.front().id;
+        new_work_order_form(app, true, first);
+        return Task::none();
+    }
+    Form f;
+    f.fields["title"] = o->title;
+    f.fields["kind"] = o->kind;
+    f.fields["status"] = o->status;
+    f.fields["start_date"] = date_text(o->startDate);
+    f.fields["end_date"] = date_text(o->endDate);
+    f.fields["workshop"] = o->workshop.value_or("");
+    f.fields["notes"] = o->notes.value_or("");
+    f.fields["cost"] = o->cost ? fixed_text(*o->cost, 2) : std::string();
+    f.editing_id = o->id;
+    app.work_order_form = std::move(f);
+    ws(app).work_order_vehicle = o->vehicleId;
+    ws(app).work_order_immobilizes = o->immobilizes;
+    ++ws(app).generation;
+    if (!app.api) return Task::none();
+    return task_load_work_order_parts(app.api, o->id);
+}
+
+Task save_work_order(App& app) {
+    if (!app.api || ws(app).busy(WorkshopForm::WorkOrder)) return Task::none();
+    const Form& f = app.work_order_form;
+    if (!ws(app).work_order_vehicle) {
+        app.push_toast(ToastKind::Warning, "Choisissez le véhicule concerné avant d'enregistrer l'ordre.");
+        return Task::none();
+    }
+    WorkOrder o;
+    if (const WorkOrder* base = find_record(app.work_orders, f.editing_id)) o = *base;
+    o.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
+    o.vehicleId = ws(app).work_order_vehicle;
+    o.title = f.get("title");
+    o.kind = f.get("kind");
+    o.status = f.get("status");
+    o.startDate = text::parse_date(f.get("start_date")).value_or(app.selected_date);
+    o.endDate = text::parse_date(f.get("end_date"));
+    o.immobilizes = ws(app).work_order_immobilizes;
+    o.workshop = opt_text(f.get("workshop"));
+    o.notes = opt_text(f.get("notes"));
+    o.cost = read_decimal(trimmed(f.get("cost")));
+    ws(app).saving.insert(WorkshopForm::WorkOrder);
+    return task_save_work_order(app.api, std::move(o), f.editing_id.has_value(), ws(app).generation);
+}
+
+Task issue_work_order_part(App& app) {
+    const auto& order = app.work_order_form.editing_id;
+    if (!app.api || !order || !app.issue_part) {
+        app.push_toast(ToastKind::Warning, "Sélectionnez une pièce du stock.");
+        return Task::none();
+    }
+    double quantity = read_decimal(trimmed(app.issue_quantity)).value_or(1.0);
+    if (!(quantity > 0.1)) quantity = 0.1;
+    return task_issue_work_order_part(app.api, *order, *app.issue_part, quantity);
+}
+
+// Maintenance plans.
+
+void fill_plan_form(App& app, const std::optional<Uuid>& id) {
+    MaintenancePlanForm f;
+    if (const MaintenancePlan* pl = find_record(app.maintenance_plans, id)) {
+        f.name = pl->name;
+        f.kind = pl->kind;
+        f.km = pl->intervalKm ? std::to_string(*pl->intervalKm) : std::string();
+        f.months = pl->intervalMonths ? std::to_string(*pl->intervalMonths) : std::string();
+        f.notes = pl->notes.value_or("");
+        f.vehicle = pl->vehicleId;
+        f.category = pl->categoryId;
+        f.immobilizes = pl->immobilizes;
+        f.editing_id = pl->id;
+    }
+    app.maintenance_plan_form = std::move(f);
+    ++ws(app).generation;
+}
+
+std::string* plan_field(MaintenancePlanForm& f, std::string_view key) {
+    if (key == "name") return &f.name;
+    if (key == "km") return &f.km;
+    if (key == "months") return &f.months;
+    if (key == "notes") return &f.notes;
+    return nullptr;
+}
+
+Task save_plan(App& app) {
+    if (!app.api || ws(app).busy(WorkshopForm::MaintenancePlan)) return Task::none();
+    const MaintenancePlanForm& f = app.maintenance_plan_form;
+    MaintenancePlan pl;
+    pl.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
+    pl.name = trimmed(f.name);
+    pl.kind = f.kind.empty() ? std::string("Preventive") : f.kind;
+    pl.vehicleId = f.vehicle;
+    pl.categoryId = f.vehicle ? std::nullopt : f.category;
+    pl.intervalKm = read_whole(f.km);
+    pl.intervalMonths = read_whole(f.months);
+    pl.immobilizes = f.immobilizes;
+    pl.notes = opt_text(f.notes);
+    ws(app).saving.insert(WorkshopForm::MaintenancePlan);
+    return task_save_maintenance_plan(app.api, std::move(pl), f.editing_id.has_value(), ws(app).generation);
+}
+
+// Parts.
+
+void fill_part_form(App& app, const std::optional<Uuid>& id) {
+    PartForm f;
+    if (const Part* part = find_record(app.workshop_lists.parts, id)) {
+        f.reference = part->reference;
+        f.name = part->name;
+        f.unit = part->unit;
+        f.stock = fixed_text(part->stock, 1);
+        f.min_stock = part->minStock ? fixed_text(*part->minStock, 1) : std::string();
+        f.unit_cost = part->unitCost ? fixed_text(*part->unitCost, 2) : std::string();
+        f.location = part->location.value_or("");
+        f.supplier = part->supplier.value_or("");
+        f.receipt_qty = "1";
+        f.editing_id = part->id;
+    }
+    app.part_form = std::move(f);
+    ++ws(app).generation;
+}
+
+std::string* part_field(PartForm& f, std::string_view key) {
+    if (key == "reference") return &f.reference;
+    if (key == "name") return &f.name;
+    if (key == "unit") return &f.unit;
+    if (key == "stock") return &f.stock;
+    if (key == "min_stock") return &f.min_stock;
+    if (key == "unit_cost") return &f.unit_cost;
+    if (key == "location") return &f.location;
+    if (key == "supplier") return &f.supplier;
+    if (key == "receipt_qty") return &f.receipt_qty;
+    return nullptr;
+}
+
+Task save_part(App& app) {
+    const PartForm& f = app.part_form;
+    if (!app.api || trimmed(f.name).empty() || ws(app).busy(WorkshopForm::Part)) return Task::none();
+    Part part;
+    part.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
+    part.reference = trimmed(f.reference).empty() ? std::string("REF") : f.reference;
+    part.name = f.name;
+    part.unit = trimmed(f.unit).empty() ? std::string("u") : f.unit;
+    part.stock = read_decimal(f.stock).value_or(0.0);
+    part.minStock = read_decimal(f.min_stock);
+    part.unitCost = read_decimal(f.unit_cost);
+    part.location = opt_text(f.location);
+    part.supplier = opt_text(f.supplier);
+    if (const Part* stored = find_record(app.workshop_lists.parts, f.editing_id)) part.notes = stored->notes;
+    ws(app).saving.insert(WorkshopForm::Part);
+    return task_save_part(app.api, std::move(part), f.editing_id.has_value(), ws(app).generation);
+}
+
+/// The quantity of a receipt or count; a warning and nothing when it does not read.
+std::optional<double> movement_quantity(App& app) {
+    auto q = read_decimal(app.part_form.receipt_qty);
+    if (!q) app.push_toast(ToastKind::Warning, kUnreadableQuantity);
+    return q;
+}
+
+// A save accepted: the new record's id goes into the form it was sent from.
+void adopt_saved_id(App& app, WorkshopForm form, const Uuid& id) {
+    auto adopt = [&](std::optional<Uuid>& editing) {
+        if (!editing) editing = id;
+    };
+    switch (form) {
+        case WorkshopForm::WorkOrder: adopt(app.work_order_form.editing_id); break;
+        case WorkshopForm::MaintenancePlan: adopt(app.maintenance_plan_form.editing_id); break;
+        case WorkshopForm::Part: adopt(app.part_form.editing_id); break;
+        case WorkshopForm::CheckList: break;
+    }
+}
+
+}  // namespace
 
 Task update_workshop(App& app, Message m) {
     return m.visit<WorkshopMessage>(
         Arms{
+            [&](SelectWorkshopTab& x) {
+                if (x.tab < kWorkshopTabs) app.workshop_tab = x.tab;
+                return Task::none();
+            },
             [&](WorkshopLoaded& x) {
                 app.loading = false;
                 if (!x.result) {
@@ -18,14 +283,171 @@ Task update_workshop(App& app, Message m) {
                 app.work_orders = std::move(x.result->work_orders);
                 app.workshop_lists = std::move(*x.result);
                 app.workshop_lists.work_orders.clear();
+                // After a receipt or count, the form shows the stock the server now holds.
+                if (auto refill = std::exchange(ws(app).refill_stock_for, std::nullopt);
+                    refill && app.part_form.editing_id == refill)
+                    if (const Part* part = find_record(app.workshop_lists.parts, refill))
+                        app.part_form.stock = fixed_text(part->stock, 1);
                 return Task::none();
             },
             [&](VehicleChecksLoaded& x) { store(app, x.result, app.vehicle_checks, OnError::Drop); return Task::none(); },
+
+            // Work orders.
+            [&](SelectWorkOrder& x) { return select_work_order(app, x.id); },
+            [&](WorkOrderFieldChanged& x) {
+                if (is_field_key<WorkOrderFieldChanged>(x.key)) app.work_order_form.fields[x.key] = std::move(x.text);
+                return Task::none();
+            },
+            [&](SelectWorkOrderVehicle& x) {
+                ws(app).work_order_vehicle.reset();
+                if (x.index < app.vehicles.size()) ws(app).work_order_vehicle = app.vehicles[x.index].id;
+                return Task::none();
+            },
+            [&](SelectWorkOrderKind& x) { app.work_order_form.fields["kind"] = std::move(x.text); return Task::none(); },
+            [&](SelectWorkOrderStatus& x) { app.work_order_form.fields["status"] = std::move(x.text); return Task::none(); },
+            [&](SetWorkOrderImmobilizes& x) { ws(app).work_order_immobilizes = x.value; return Task::none(); },
+            [&](SaveWorkOrder&) { return save_work_order(app); },
+            [&](DeleteWorkOrder& x) {
+                if (!app.api) return Task::none();
+                new_work_order_form(app, false, std::nullopt);
+                app.work_order_parts.reset();
+                return task_delete_record(app.api, "work-orders", x.id, "Ordre supprimé");
+            },
+            [&](CreateMaintenanceOrder& x) {
+                if (!app.api) return Task::none();
+                WorkOrder o;
+                o.id = app.services.new_uuid();
+                o.vehicleId = x.vehicle_id;
+                o.planId = x.plan_id;
+                o.kind = "Preventive";
+                o.status = "Planned";
+                o.title = std::move(x.title);
+                o.startDate = app.selected_date;
+                o.endDate = app.selected_date;
+                o.immobilizes = true;
+                return task_create_maintenance_order(app.api, std::move(o));
+            },
+
+            // Parts booked on the open work order.
+            [&](WorkOrderPartsLoaded& x) {
+                // Only the order still in the form; a failure keeps what is shown.
+                if (app.work_order_form.editing_id != x.work_order_id || !x.result) return Task::none();
+                app.work_order_parts = std::move(*x.result);
+                return Task::none();
+            },
+            [&](SelectIssuePart& x) { app.issue_part = x.id; return Task::none(); },
+            [&](IssueQuantityChanged& x) { app.issue_quantity = std::move(x.text); return Task::none(); },
+            [&](IssueWorkOrderPart&) { return issue_work_order_part(app); },
+            [&](RemoveWorkOrderPart& x) {
+                if (!app.api || !app.work_order_form.editing_id) return Task::none();
+                return task_remove_work_order_part(app.api, *app.work_order_form.editing_id, x.id);
+            },
+
+            // Maintenance plans.
             [&](MaintenancePlansLoaded& x) {
                 store(app, x.result, app.maintenance_plans, OnError::Drop);
                 return Task::none();
             },
+            [&](SelectMaintenancePlan& x) { fill_plan_form(app, x.id); return Task::none(); },
+            [&](MaintenancePlanFieldChanged& x) {
+                if (std::string* f = plan_field(app.maintenance_plan_form, x.key)) *f = std::move(x.text);
+                return Task::none();
+            },
+            [&](SelectPlanKind& x) { app.maintenance_plan_form.kind = std::move(x.value); return Task::none(); },
+            [&](SelectPlanVehicle& x) {
+                app.maintenance_plan_form.vehicle = x.id;
+                if (x.id) app.maintenance_plan_form.category.reset();
+                return Task::none();
+            },
+            [&](SelectPlanCategory& x) {
+                app.maintenance_plan_form.category = x.id;
+                if (x.id) app.maintenance_plan_form.vehicle.reset();
+                return Task::none();
+            },
+            [&](SetPlanImmobilizes& x) { app.maintenance_plan_form.immobilizes = x.value; return Task::none(); },
+            [&](SaveMaintenancePlan&) { return save_plan(app); },
+            [&](DeleteMaintenancePlan& x) {
+                if (!app.api) return Task::none();
+                fill_plan_form(app, std::nullopt);
+                return task_delete_record(app.api, "maintenance-plans", x.id, "Plan d'entretien supprimé");
+            },
+
+            // Parts stock.
+            [&](SelectPart& x) { fill_part_form(app, x.id); return Task::none(); },
+            [&](PartFieldChanged& x) {
+                if (std::string* f = part_field(app.part_form, x.key)) *f = std::move(x.text);
+                return Task::none();
+            },
+            [&](SavePart&) { return save_part(app); },
+            [&](DeletePart& x) {
+                if (!app.api) return Task::none();
+                app.part_form = PartForm{"", "", "", "", "", "", "", "", "", std::nullopt};
+                ++ws(app).generation;
+                return task_delete_record(app.api, "parts", x.id, "Pièce supprimée");
+            },
+            [&](ReceivePartStock& x) {
+                if (!app.api) return Task::none();
+                auto quantity = movement_quantity(app);
+                if (!quantity) return Task::none();
+                return task_receive_part_stock(app.api, x.id, *quantity, read_decimal(app.part_form.unit_cost));
+            },
+            [&](CountPartStock& x) {
+                if (!app.api) return Task::none();
+                auto quantity = movement_quantity(app);
+                if (!quantity) return Task::none();
+                return task_count_part_stock(app.api, x.id, *quantity);
+            },
+            [&](StockMoved& x) {
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                ws(app).refill_stock_for = x.part_id;
+                app.push_toast(ToastKind::Success, std::move(*x.result));
+                return app.reload_screen();
+            },
+
+            // Drivers' check list.
             [&](CheckListLoaded& x) { store(app, x.result, app.check_list, OnError::Drop); return Task::none(); },
+            [&](CheckItemTextChanged& x) { app.new_check_item = std::move(x.text); return Task::none(); },
+            [&](AddCheckItem&) {
+                // Points are edited on the list as loaded, never on a list that did not load.
+                if (!app.check_list) return Task::none();
+                std::string point = trimmed(app.new_check_item);
+                auto& items = app.check_list->items;
+                if (point.empty() || std::find(items.begin(), items.end(), point) != items.end()) return Task::none();
+                items.push_back(std::move(point));
+                app.new_check_item.clear();
+                return Task::none();
+            },
+            [&](RemoveCheckItem& x) {
+                if (app.check_list && x.index < app.check_list->items.size())
+                    app.check_list->items.erase(app.check_list->items.begin() + static_cast<std::ptrdiff_t>(x.index));
+                return Task::none();
+            },
+            [&](SaveCheckList&) {
+                if (!app.api || !app.check_list || ws(app).busy(WorkshopForm::CheckList)) return Task::none();
+                ws(app).saving.insert(WorkshopForm::CheckList);
+                return task_save_check_list(app.api, app.check_list->items);
+            },
+
+            [&](WorkshopSaved& x) {
+                ws(app).saving.erase(x.form);
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                std::vector<Task> next;
+                if (*x.result && x.generation == ws(app).generation) {
+                    const bool new_order = x.form == WorkshopForm::WorkOrder && !app.work_order_form.editing_id;
+                    adopt_saved_id(app, x.form, **x.result);
+                    // The order just created opens its parts block.
+                    if (new_order && app.api) next.push_back(task_load_work_order_parts(app.api, **x.result));
+                }
+                app.push_toast(ToastKind::Success, std::move(x.text));
+                next.push_back(app.reload_screen());
+                return Task::batch(std::move(next));
+            },
             no_arm,
         });
 }

@@ -17,6 +17,7 @@
 #include "views/graph/graph_screen.hpp"
 #include "views/settings/settings_screen.hpp"
 #include "views/rosters/rosters_screen.hpp"
+#include "views/workshop/workshop_screen.hpp"
 
 namespace melvora::views {
 
@@ -49,6 +50,7 @@ ui::Element screen_content(const app::App& app, const theme::UiPalette& p) {
         case app::Screen::Settings: return settings_screen_view(app, p);
         case app::Screen::Rosters: return rosters_screen_view(app, p);
         case app::Screen::AgentServices: return agent_services_screen_view(app, p);
+        case app::Screen::Workshop: return workshop_screen_view(app, p);
         default:
             return placeholder(app.screen, p);
     }

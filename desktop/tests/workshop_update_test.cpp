@@ -1,0 +1,530 @@
+// The workshop screen's update arms and tasks against the fake server: work orders and their
+// parts, maintenance orders from due dates, maintenance plans, parts and stock movements, the
+// drivers' check list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/message/workshop.hpp"
+#include "app/state/workshop_state.hpp"
+#include "app/tasks/task_log.hpp"
+#include "app_test_support.hpp"
+
+namespace melvora::app {
+namespace {
+
+using test::Harness;
+using testing::Reply;
+
+Uuid id(int n) {
+    Uuid u{};
+    u.bytes[6] = 0x70;
+    u.bytes[15] = static_cast<std::uint8_t>(n);
+    return u;
+}
+std::string ids(int n) { return id(n).to_string(); }
+
+constexpr int kVehicleA = 1, kVehicleB = 2, kOrder = 10, kOtherOrder = 11, kPart = 20, kPlan = 30, kMovement = 40;
+
+std::string vehicles_json() {
+    return R"([{"id":")" + ids(kVehicleA) + R"(","fleetNumber":"12","registration":"AB-123-CD"},{"id":")" +
+           ids(kVehicleB) + R"(","fleetNumber":"14"}])";
+}
+std::string orders_json() {
+    return R"([{"id":")" + ids(kOrder) + R"(","vehicleId":")" + ids(kVehicleB) + R"(","planId":")" + ids(kPlan) +
+           R"(","kind":"Repair","status":"InProgress","title":"Plaquettes AV","startDate":"2026-03-02","endDate":null,)"
+           R"("immobilizes":false,"odometer":125000,"workshop":"Garage Delta","cost":1250.5,"notes":null}])";
+}
+std::string part_json(double stock) {
+    return R"({"id":")" + ids(kPart) + R"(","reference":"FLT-01","name":"Filtre à huile","unit":"L","stock":)" +
+           std::to_string(stock) + R"(,"minStock":3,"unitCost":24.5,"location":null,"supplier":"Iveco Parts",)"
+           R"("notes":"Carton de 6"})";
+}
+std::string parts_reply(int movement) {
+    return R"({"total":49,"parts":[{"id":")" + ids(movement) +
+           R"(","part":"Filtre à huile","unit":"L","kind":"Issue","quantity":2,"cost":49,"author":"marie"}]})";
+}
+
+/// Logged in on the workshop screen with its loads routed and loaded once.
+struct WorkshopHarness : Harness {
+    int next_id = 100;
+    explicit WorkshopHarness(double stock = 12) {
+        login();
+        app.screen = Screen::Workshop;
+        app.services.new_uuid = [this] { return id(next_id++); };
+        server.on("GET", "/api/vehicles", Reply::json(200, vehicles_json()));
+        server.on("GET", "/api/vehicle-categories", Reply::json(200, "[]"));
+        server.on("GET", "/api/maintenance-plans", Reply::json(200, "[]"));
+        server.on("GET", "/api/vehicle-checks/list", Reply::json(200, R"({"items":["Feux","Portes"]})"));
+        server.on("GET", "/api/vehicle-checks", Reply::json(200, "[]"));
+        server.on("GET", "/api/work-orders", Reply::json(200, orders_json()));
+        server.on("GET", "/api/maintenance/due", Reply::json(200, "[]"));
+        server.on("GET", "/api/vehicle-checks/prepare", Reply::json(200, "[]"));
+        server.on("GET", "/api/vehicle-checks/consumption", Reply::json(200, "[]"));
+        stock_is(stock);
+        server.on("GET", "/api/work-orders/" + ids(kOrder) + "/parts", Reply::json(200, parts_reply(kMovement)));
+        drive(app.reload_screen());
+        app.toasts.clear();
+    }
+    void stock_is(double stock) { server.on("GET", "/api/parts", Reply::json(200, "[" + part_json(stock) + "]")); }
+    std::size_t mark() const { return server.requests().size(); }
+    /// The requests since `from` other than reads, as "METHOD target".
+    std::vector<std::string> writes(std::size_t from) const {
+        std::vector<std::string> out;
+        auto all = server.requests();
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (all[i].method != "GET") out.push_back(all[i].method + " " + all[i].target);
+        return out;
+    }
+    std::string last_body(const std::string& method_target) const {
+        auto all = server.requests();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (it->method + " " + it->target == method_target) return it->body;
+        return "<none>";
+    }
+    bool toasted(ToastKind kind, const std::string& text) const {
+        return std::any_of(app.toasts.begin(), app.toasts.end(),
+                           [&](const Toast& t) { return t.kind == kind && t.text == text; });
+    }
+};
+
+bool has(const std::string& body, const std::string& part) { return body.find(part) != std::string::npos; }
+
+TEST(WorkshopTabs, TabChoiceIsStoredAndLoadsNothing) {
+    WorkshopHarness h;
+    EXPECT_EQ(h.app.workshop_tab, 0u);
+    const std::size_t from = h.mark();
+    h.send(SelectWorkshopTab{4});
+    EXPECT_EQ(h.app.workshop_tab, 4u);
+    h.send(SelectWorkshopTab{9});
+    EXPECT_EQ(h.app.workshop_tab, 4u);
+    EXPECT_EQ(h.mark(), from);
+}
+
+TEST(WorkshopLoad, FillsEveryListAndAFailedLoadKeepsThem) {
+    WorkshopHarness h;
+    EXPECT_EQ(h.app.work_orders.size(), 1u);
+    EXPECT_EQ(h.app.workshop_lists.parts.size(), 1u);
+    EXPECT_EQ(h.app.vehicles.size(), 2u);
+    ASSERT_TRUE(h.app.check_list);
+    EXPECT_EQ(h.app.check_list->items.size(), 2u);
+    h.server.on("GET", "/api/work-orders", Reply::json(500, R"({"message":"Base indisponible"})"));
+    h.drive(h.app.reload_screen());
+    EXPECT_EQ(h.app.work_orders.size(), 1u);
+    EXPECT_EQ(h.app.workshop_lists.parts.size(), 1u);
+    EXPECT_FALSE(h.app.toasts.empty());
+}
+
+TEST(WorkOrders, SelectingFillsTheFormAndLoadsItsParts) {
+    WorkshopHarness h;
+    h.send(SelectWorkOrder{id(kOrder)});
+    const Form& f = h.app.work_order_form;
+    EXPECT_EQ(f.get("title"), "Plaquettes AV");
+    EXPECT_EQ(f.get("cost"), "1250.50");
+    EXPECT_EQ(f.get("start_date"), "02/03/2026");
+    EXPECT_EQ(f.get("end_date"), "");
+    EXPECT_EQ(f.get("workshop"), "Garage Delta");
+    EXPECT_EQ(h.app.workshop_screen->work_order_vehicle, id(kVehicleB));
+    EXPECT_FALSE(h.app.workshop_screen->work_order_immobilizes);
+    ASSERT_TRUE(h.app.work_order_parts);
+    EXPECT_EQ(h.app.work_order_parts->parts.size(), 1u);
+
+    // "Nouvel ordre": the first vehicle, the working date, no parts.
+    h.send(SelectWorkOrder{});
+    EXPECT_FALSE(h.app.work_order_form.editing_id);
+    EXPECT_EQ(h.app.work_order_form.get("start_date"), "05/03/2026");
+    EXPECT_EQ(h.app.work_order_form.get("kind"), "Repair");
+    EXPECT_EQ(h.app.workshop_screen->work_order_vehicle, id(kVehicleA));
+    EXPECT_TRUE(h.app.workshop_screen->work_order_immobilizes);
+    EXPECT_FALSE(h.app.work_order_parts);
+}
+
+TEST(WorkOrders, SavingAnOpenedOrderKeepsItsPlanAndOdometer) {
+    WorkshopHarness h;
+    h.server.on("PUT", "/api/work-orders/" + ids(kOrder), Reply::json(200, R"({"id":")" + ids(kOrder) + R"("})"));
+    h.send(SelectWorkOrder{id(kOrder)});
+    h.send(WorkOrderFieldChanged{"cost", " 1250,5 "});
+    h.send(WorkOrderFieldChanged{"notes", "  "});
+    h.send(WorkOrderFieldChanged{"unknown", "x"});
+    h.send(SelectWorkOrderStatus{"Done"});
+    const std::size_t from = h.mark();
+    h.send(SaveWorkOrder{});
+    ASSERT_EQ(h.writes(from), std::vector<std::string>{"PUT /api/work-orders/" + ids(kOrder)});
+    const std::string body = h.last_body("PUT /api/work-orders/" + ids(kOrder));
+    EXPECT_TRUE(has(body, R"("planId":")" + ids(kPlan) + "\"")) << body;
+    EXPECT_TRUE(has(body, R"("odometer":125000)")) << body;
+    EXPECT_TRUE(has(body, R"("status":"Done")")) << body;
+    EXPECT_TRUE(has(body, R"("cost":1250.5)")) << body;
+    EXPECT_TRUE(has(body, R"("notes":null)")) << body;
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Ordre de travail enregistré"));
+    EXPECT_FALSE(h.app.workshop_screen->busy(WorkshopForm::WorkOrder));
+}
+
+TEST(WorkOrders, DatesAndCostAsTyped) {
+    struct Case {
+        const char* start;
+        const char* cost;
+        const char* start_sent;
+        const char* cost_sent;
+    };
+    const Case cases[] = {
+        {"2026-11-24", "1250,5", R"("startDate":"2026-11-24")", R"("cost":1250.5)"},
+        {" 24/11/2026 ", "12", R"("startDate":"2026-11-24")", R"("cost":12.0)"},
+        {"24-11-2026", "1 250,50", R"("startDate":"2026-03-05")", R"("cost":null)"},
+        {"", "inf", R"("startDate":"2026-03-05")", R"("cost":null)"},
+    };
+    for (const Case& c : cases) {
+        WorkshopHarness h;
+        h.server.on("POST", "/api/work-orders", Reply::json(200, "{}"));
+        h.send(SelectWorkOrder{});
+        h.send(WorkOrderFieldChanged{"start_date", c.start});
+        h.send(WorkOrderFieldChanged{"cost", c.cost});
+        h.send(SaveWorkOrder{});
+        const std::string body = h.last_body("POST /api/work-orders");
+        EXPECT_TRUE(has(body, c.start_sent)) << c.start << " → " << body;
+        EXPECT_TRUE(has(body, c.cost_sent)) << c.cost << " → " << body;
+    }
+}
+
+TEST(WorkOrders, ANewOrderTakesItsIdAndOpensItsParts) {
+    WorkshopHarness h;
+    h.server.on("POST", "/api/work-orders", Reply::json(200, R"({"id":")" + ids(kOtherOrder) + R"("})"));
+    h.server.on("GET", "/api/work-orders/" + ids(kOtherOrder) + "/parts", Reply::json(200, R"({"total":0,"parts":[]})"));
+    h.send(SelectWorkOrder{});
+    h.send(WorkOrderFieldChanged{"title", "Vidange 60 000 km"});
+    h.send(SaveWorkOrder{});
+    const std::string body = h.last_body("POST /api/work-orders");
+    EXPECT_TRUE(has(body, R"("id":")" + ids(100) + "\"")) << body;
+    EXPECT_TRUE(has(body, R"("vehicleId":")" + ids(kVehicleA) + "\"")) << body;
+    EXPECT_EQ(h.app.work_order_form.editing_id, id(kOtherOrder));
+    ASSERT_TRUE(h.app.work_order_parts);
+    EXPECT_TRUE(h.app.work_order_parts->parts.empty());
+
+    // The next save updates the same order.
+    h.server.on("PUT", "/api/work-orders/" + ids(kOtherOrder), Reply::json(200, "{}"));
+    const std::size_t from = h.mark();
+    h.send(SaveWorkOrder{});
+    EXPECT_EQ(h.writes(from), std::vector<std::string>{"PUT /api/work-orders/" + ids(kOtherOrder)});
+}
+
+TEST(WorkOrders, WithoutAVehicleTheSaveWarnsAndSendsNothing) {
+    WorkshopHarness h;
+    // The form at start has no vehicle.
+    const std::size_t from = h.mark();
+    h.send(SaveWorkOrder{});
+    EXPECT_TRUE(h.writes(from).empty());
+    EXPECT_TRUE(h.toasted(ToastKind::Warning, "Choisissez le véhicule concerné avant d'enregistrer l'ordre."));
+    // A position outside the list clears the choice.
+    h.send(SelectWorkOrderVehicle{1});
+    EXPECT_EQ(h.app.workshop_screen->work_order_vehicle, id(kVehicleB));
+    h.send(SelectWorkOrderVehicle{7});
+    EXPECT_FALSE(h.app.workshop_screen->work_order_vehicle);
+}
+
+TEST(WorkOrders, OneSaveAtATime) {
+    WorkshopHarness h;
+    h.send(SelectWorkOrder{});
+    TaskLog log;
+    Task first = h.app.update(SaveWorkOrder{});
+    EXPECT_TRUE(h.app.workshop_screen->busy(WorkshopForm::WorkOrder));
+    Task second = h.app.update(SaveWorkOrder{});
+    EXPECT_EQ(log.names(), std::vector<std::string>{"task_save_work_order"});
+}
+
+TEST(WorkOrders, DeletingEmptiesTheFormAtOnce) {
+    WorkshopHarness h;
+    h.server.on("DELETE", "/api/work-orders/" + ids(kOrder), Reply::empty(204));
+    h.send(SelectWorkOrder{id(kOrder)});
+    h.send(DeleteWorkOrder{id(kOrder)});
+    EXPECT_FALSE(h.app.work_order_form.editing_id);
+    EXPECT_EQ(h.app.work_order_form.get("start_date"), "");
+    EXPECT_EQ(h.app.work_order_form.get("status"), "Planned");
+    EXPECT_FALSE(h.app.workshop_screen->work_order_vehicle);
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Ordre supprimé"));
+}
+
+TEST(WorkOrderParts, RepliesForAnotherOrderAndFailuresAreDropped) {
+    WorkshopHarness h;
+    h.send(SelectWorkOrder{id(kOrder)});
+    ASSERT_TRUE(h.app.work_order_parts);
+    WorkOrderPartsDto other;
+    other.total = 99;
+    h.send(WorkOrderPartsLoaded{id(kOtherOrder), other});
+    EXPECT_EQ(h.app.work_order_parts->total, 49);
+    h.send(WorkOrderPartsLoaded{id(kOrder), failure(api::ApiError::bad_json("x"))});
+    EXPECT_EQ(h.app.work_order_parts->total, 49);
+    EXPECT_TRUE(h.app.toasts.empty());
+    h.send(WorkOrderPartsLoaded{id(kOrder), other});
+    EXPECT_EQ(h.app.work_order_parts->total, 99);
+}
+
+TEST(WorkOrderParts, IssueQuantities) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", R"("quantity":1.0)"},  {"2,5", R"("quantity":2.5)"},  {" 2,5 ", R"("quantity":2.5)"},
+        {"0", R"("quantity":0.1)"}, {"-3", R"("quantity":0.1)"}, {"abc", R"("quantity":1.0)"},
+        {"nan", R"("quantity":1.0)"},
+    };
+    WorkshopHarness h;
+    const std::string path = "/api/work-orders/" + ids(kOrder) + "/parts";
+    h.server.on("POST", path, Reply::json(200, parts_reply(kMovement + 1)));
+    h.send(SelectWorkOrder{id(kOrder)});
+    h.send(SelectIssuePart{id(kPart)});
+    for (const auto& [typed, sent] : cases) {
+        h.send(IssueQuantityChanged{typed});
+        h.send(IssueWorkOrderPart{});
+        EXPECT_EQ(h.last_body("POST " + path), R"({"partId":")" + ids(kPart) + "\"," + sent + "}") << typed;
+    }
+    EXPECT_EQ(h.app.work_order_parts->parts.front().id, id(kMovement + 1));
+    EXPECT_EQ(h.app.issue_quantity, "nan");
+    EXPECT_EQ(h.app.issue_part, id(kPart));
+}
+
+TEST(WorkOrderParts, IssueWithoutAPartOrAnOrderWarns) {
+    WorkshopHarness h;
+    const std::size_t from = h.mark();
+    h.send(SelectWorkOrder{id(kOrder)});
+    h.send(IssueWorkOrderPart{});
+    h.send(SelectWorkOrder{});
+    h.send(SelectIssuePart{id(kPart)});
+    h.send(IssueWorkOrderPart{});
+    EXPECT_TRUE(h.writes(from).empty());
+    EXPECT_EQ(std::count_if(h.app.toasts.begin(), h.app.toasts.end(),
+                            [](const Toast& t) { return t.text == "Sélectionnez une pièce du stock."; }),
+              2);
+}
+
+TEST(WorkOrderParts, RemovingAPartLineTakesTheServersAnswer) {
+    WorkshopHarness h;
+    const std::string path = "/api/work-orders/" + ids(kOrder) + "/parts/" + ids(kMovement);
+    h.send(SelectWorkOrder{id(kOrder)});
+    h.server.on("DELETE", path, Reply::json(200, R"({"total":0,"parts":[]} )"));
+    h.send(RemoveWorkOrderPart{id(kMovement)});
+    ASSERT_TRUE(h.app.work_order_parts);
+    EXPECT_TRUE(h.app.work_order_parts->parts.empty());
+    // An empty or trailing-text answer is a failure: what is shown stays.
+    h.send(WorkOrderPartsLoaded{id(kOrder), WorkOrderPartsDto{{StockMovementDto{}}, 5}});
+    for (const char* body : {"", "null", R"({"total":0,"parts":[]}x)"}) {
+        h.server.on("DELETE", path, Reply::json(200, body));
+        h.send(RemoveWorkOrderPart{id(kMovement)});
+        EXPECT_EQ(h.app.work_order_parts->total, 5) << body;
+    }
+}
+
+TEST(MaintenanceOrders, ADueEntryOpensAPreventiveOrderOnTheWorkingDate) {
+    WorkshopHarness h;
+    h.app.selected_date = Date{2026, 4, 10};
+    h.server.on("POST", "/api/work-orders", Reply::json(200, "{}"));
+    h.send(CreateMaintenanceOrder{"Vidange moteur", id(kVehicleA), id(kPlan)});
+    const std::string body = h.last_body("POST /api/work-orders");
+    EXPECT_EQ(body, R"({"id":")" + ids(100) + R"(","vehicleId":")" + ids(kVehicleA) + R"(","planId":")" + ids(kPlan) +
+                        R"(","kind":"Preventive","status":"Planned","title":"Vidange moteur","startDate":"2026-04-10",)"
+                        R"("endDate":"2026-04-10","immobilizes":true,"odometer":null,"workshop":null,"cost":null,"notes":null})");
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Ordre d'entretien créé"));
+}
+
+TEST(MaintenancePlans, FormTargetsAndSave) {
+    WorkshopHarness h;
+    h.server.on("POST", "/api/maintenance-plans", Reply::json(200, R"({"id":")" + ids(kPlan) + R"("})"));
+    h.send(SelectMaintenancePlan{});
+    EXPECT_EQ(h.app.maintenance_plan_form.kind, "Preventive");
+    EXPECT_TRUE(h.app.maintenance_plan_form.immobilizes);
+    h.send(MaintenancePlanFieldChanged{"name", "  Vidange moteur "});
+    h.send(MaintenancePlanFieldChanged{"km", "30 000"});
+    h.send(MaintenancePlanFieldChanged{"months", " +12 "});
+    h.send(SelectPlanVehicle{id(kVehicleA)});
+    h.send(SelectPlanCategory{id(5)});
+    EXPECT_FALSE(h.app.maintenance_plan_form.vehicle);
+    h.send(SelectPlanVehicle{std::nullopt});
+    EXPECT_EQ(h.app.maintenance_plan_form.category, id(5));
+    h.send(SelectPlanVehicle{id(kVehicleA)});
+    h.send(SelectPlanKind{"Inspection", "Contrôle réglementaire"});
+    h.send(SaveMaintenancePlan{});
+    EXPECT_EQ(h.last_body("POST /api/maintenance-plans"),
+              R"({"id":")" + ids(100) + R"(","name":"Vidange moteur","kind":"Inspection","vehicleId":")" + ids(kVehicleA) +
+                  R"(","categoryId":null,"intervalKm":null,"intervalMonths":12,"immobilizes":true,"notes":null})");
+    EXPECT_EQ(h.app.maintenance_plan_form.editing_id, id(kPlan));
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Plan d'entretien enregistré"));
+}
+
+TEST(Parts, SelectingWritesTheNumbersBack) {
+    WorkshopHarness h;
+    h.send(SelectPart{id(kPart)});
+    const PartForm& f = h.app.part_form;
+    EXPECT_EQ(f.stock, "12.0");
+    EXPECT_EQ(f.min_stock, "3.0");
+    EXPECT_EQ(f.unit_cost, "24.50");
+    EXPECT_EQ(f.location, "");
+    EXPECT_EQ(f.receipt_qty, "1");
+    h.send(SelectPart{id(99)});
+    EXPECT_FALSE(h.app.part_form.editing_id);
+    EXPECT_EQ(h.app.part_form.unit, "u");
+    EXPECT_EQ(h.app.part_form.stock, "0");
+}
+
+TEST(Parts, SaveReadsTheTextsAndKeepsTheNotes) {
+    WorkshopHarness h;
+    h.server.on("PUT", "/api/parts/" + ids(kPart), Reply::json(200, part_json(12)));
+    h.send(SelectPart{id(kPart)});
+    h.send(PartFieldChanged{"reference", " "});
+    h.send(PartFieldChanged{"unit", ""});
+    h.send(PartFieldChanged{"stock", "1250,5"});
+    h.send(PartFieldChanged{"min_stock", " 12,5"});
+    h.send(PartFieldChanged{"unit_cost", "24,5"});
+    h.send(PartFieldChanged{"location", " Allée B "});
+    h.send(SavePart{});
+    EXPECT_EQ(h.last_body("PUT /api/parts/" + ids(kPart)),
+              R"({"id":")" + ids(kPart) +
+                  R"(","reference":"REF","name":"Filtre à huile","unit":"u","stock":1250.5,"minStock":null,"unitCost":24.5,)"
+                  R"("location":"Allée B","supplier":"Iveco Parts","notes":"Carton de 6"})");
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Pièce enregistrée"));
+
+    // A blank designation saves nothing, silently.
+    h.send(PartFieldChanged{"name", "  "});
+    const std::size_t from = h.mark();
+    h.app.toasts.clear();
+    h.send(SavePart{});
+    EXPECT_TRUE(h.writes(from).empty());
+    EXPECT_TRUE(h.app.toasts.empty());
+}
+
+TEST(Parts, DeletingEmptiesEveryText) {
+    WorkshopHarness h;
+    h.server.on("DELETE", "/api/parts/" + ids(kPart), Reply::empty(204));
+    h.send(SelectPart{id(kPart)});
+    h.send(DeletePart{id(kPart)});
+    EXPECT_EQ(h.app.part_form.unit, "");
+    EXPECT_EQ(h.app.part_form.stock, "");
+    EXPECT_EQ(h.app.part_form.receipt_qty, "");
+    EXPECT_FALSE(h.app.part_form.editing_id);
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Pièce supprimée"));
+}
+
+TEST(Parts, ReceiptAndCountBodies) {
+    struct Case {
+        const char* qty;
+        const char* cost;
+        bool count;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"2,5", "24,50", false, R"({"quantity":2.5,"unitCost":24.5,"note":"Réception magasin"})"},
+        {"3", "", false, R"({"quantity":3.0,"unitCost":null,"note":"Réception magasin"})"},
+        {"-1", " 24,50", false, R"({"quantity":-1.0,"unitCost":null,"note":"Réception magasin"})"},
+        {"7", "", true, R"({"stock":7.0,"note":"Comptage inventaire"})"},
+    };
+    for (const Case& c : cases) {
+        WorkshopHarness h;
+        const std::string path = "/api/parts/" + ids(kPart) + (c.count ? "/count" : "/receipts");
+        h.server.on("POST", path, Reply::text(200, "pas du JSON"));
+        h.send(SelectPart{id(kPart)});
+        h.send(PartFieldChanged{"receipt_qty", c.qty});
+        h.send(PartFieldChanged{"unit_cost", c.cost});
+        if (c.count) h.send(CountPartStock{id(kPart)});
+        else h.send(ReceivePartStock{id(kPart)});
+        EXPECT_EQ(h.last_body("POST " + path), c.body) << c.qty;
+        EXPECT_TRUE(h.toasted(ToastKind::Success, c.count ? "Stock mis à jour par inventaire" : "Entrée en stock enregistrée"));
+    }
+}
+
+TEST(Parts, AnUnreadableQuantityWarnsAndSendsNothing) {
+    for (const char* qty : {"", "abc", " 5", "inf", "1e999"}) {
+        WorkshopHarness h;
+        h.send(SelectPart{id(kPart)});
+        h.send(PartFieldChanged{"receipt_qty", qty});
+        const std::size_t from = h.mark();
+        h.send(ReceivePartStock{id(kPart)});
+        h.send(CountPartStock{id(kPart)});
+        EXPECT_TRUE(h.writes(from).empty()) << qty;
+        EXPECT_TRUE(h.toasted(ToastKind::Warning, "Quantité illisible : saisissez un nombre, par exemple 5 ou 2,5.")) << qty;
+    }
+}
+
+TEST(Parts, AfterAReceiptTheFormShowsTheNewStock) {
+    WorkshopHarness h;
+    h.server.on("POST", "/api/parts/" + ids(kPart) + "/receipts", Reply::empty(204));
+    h.send(SelectPart{id(kPart)});
+    h.send(PartFieldChanged{"name", "Filtre à huile Euro 6"});
+    h.send(PartFieldChanged{"receipt_qty", "5"});
+    h.stock_is(17);
+    h.send(ReceivePartStock{id(kPart)});
+    EXPECT_EQ(h.app.part_form.stock, "17.0");
+    EXPECT_EQ(h.app.part_form.name, "Filtre à huile Euro 6");
+    // A later reload alone does not touch what is typed.
+    h.send(PartFieldChanged{"stock", "20"});
+    h.drive(h.app.reload_screen());
+    EXPECT_EQ(h.app.part_form.stock, "20");
+}
+
+TEST(CheckList, EditingRules) {
+    WorkshopHarness h;
+    auto items = [&] { return h.app.check_list->items; };
+    h.send(CheckItemTextChanged{" Feux "});
+    h.send(AddCheckItem{});
+    EXPECT_EQ(items(), (std::vector<std::string>{"Feux", "Portes"}));
+    EXPECT_EQ(h.app.new_check_item, " Feux ");
+    h.send(CheckItemTextChanged{"   "});
+    h.send(AddCheckItem{});
+    EXPECT_EQ(items().size(), 2u);
+    EXPECT_EQ(h.app.new_check_item, "   ");
+    h.send(CheckItemTextChanged{" feux "});
+    h.send(AddCheckItem{});
+    EXPECT_EQ(items(), (std::vector<std::string>{"Feux", "Portes", "feux"}));
+    EXPECT_EQ(h.app.new_check_item, "");
+    h.send(RemoveCheckItem{5});
+    EXPECT_EQ(items().size(), 3u);
+    h.send(RemoveCheckItem{0});
+    EXPECT_EQ(items(), (std::vector<std::string>{"Portes", "feux"}));
+}
+
+TEST(CheckList, SavedWholeAndEscaped) {
+    WorkshopHarness h;
+    h.server.on("PUT", "/api/vehicle-checks/list", Reply::json(200, R"({"items":[]})"));
+    h.send(CheckItemTextChanged{"Pneus \"AV\"\\AR"});
+    h.send(AddCheckItem{});
+    h.send(SaveCheckList{});
+    EXPECT_EQ(h.last_body("PUT /api/vehicle-checks/list"), R"({"items":["Feux","Portes","Pneus \"AV\"\\AR"]})");
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Check-list conducteur enregistrée"));
+    // The reload brings the server's copy.
+    EXPECT_EQ(h.app.check_list->items, (std::vector<std::string>{"Feux", "Portes"}));
+
+    h.send(RemoveCheckItem{0});
+    h.send(RemoveCheckItem{0});
+    h.send(SaveCheckList{});
+    EXPECT_EQ(h.last_body("PUT /api/vehicle-checks/list"), R"({"items":[]})");
+}
+
+TEST(CheckList, AListThatDidNotLoadIsNeitherEditedNorSaved) {
+    WorkshopHarness h;
+    h.app.check_list.reset();
+    h.send(CheckItemTextChanged{"Feux"});
+    h.send(AddCheckItem{});
+    EXPECT_FALSE(h.app.check_list);
+    const std::size_t from = h.mark();
+    h.send(SaveCheckList{});
+    EXPECT_TRUE(h.writes(from).empty());
+}
+
+TEST(WorkshopSession, NothingStartsWithoutASession) {
+    WorkshopHarness h;
+    h.send(SelectPart{id(kPart)});
+    h.send(SelectWorkOrder{id(kOrder)});
+    h.app.api.reset();
+    const std::size_t from = h.mark();
+    h.send(SaveWorkOrder{});
+    h.send(DeleteWorkOrder{id(kOrder)});
+    h.send(CreateMaintenanceOrder{"Vidange", id(kVehicleA), id(kPlan)});
+    h.send(SavePart{});
+    h.send(DeletePart{id(kPart)});
+    h.send(ReceivePartStock{id(kPart)});
+    h.send(SaveMaintenancePlan{});
+    h.send(SaveCheckList{});
+    h.send(RemoveWorkOrderPart{id(kMovement)});
+    EXPECT_EQ(h.mark(), from);
+    EXPECT_TRUE(h.app.part_form.editing_id);
+    EXPECT_TRUE(h.app.work_order_form.editing_id);
+}
+
+}  // namespace
+}  // namespace melvora::app
