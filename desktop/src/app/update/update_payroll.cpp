@@ -7,6 +7,7 @@
 
 #include "app/chrome/form_fields.hpp"
 #include "app/state/app.hpp"
+#include "app/update/form_text.hpp"
 #include "app/message/payroll.hpp"
 #include "app/message/results.hpp"
 #include "app/tasks/record_tasks.hpp"
@@ -16,31 +17,6 @@
 namespace melvora::app {
 
 namespace {
-
-/// "," read as "."; no trimming, so surrounding spaces make the text unreadable.
-std::optional<double> read_decimal(std::string text) {
-    std::replace(text.begin(), text.end(), ',', '.');
-    double v = 0;
-    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc{} || p != text.data() + text.size()) return std::nullopt;
-    return v;
-}
-
-std::optional<std::int32_t> read_whole(std::string_view text) {
-    text = trim_unicode_whitespace(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    std::int32_t v = 0;
-    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc{} || p != text.data() + text.size()) return std::nullopt;
-    return v;
-}
-
-/// `v` with `decimals` digits after the point.
-std::string fixed_text(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
 
 void fill_pay_rules_form(App& app) {
     PayRulesForm f;

@@ -14,6 +14,7 @@
 #include "app/message/records.hpp"
 #include "app/tasks/record_tasks.hpp"
 #include "app/tasks/settings_tasks.hpp"
+#include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 #include "api/endpoints/paths.hpp"
@@ -24,23 +25,6 @@
 namespace melvora::app {
 
 namespace {
-
-template <class T>
-const T* find_record(const std::vector<T>& list, const std::optional<Uuid>& id) {
-    if (!id) return nullptr;
-    auto it = std::find_if(list.begin(), list.end(), [&](const T& r) { return r.id == *id; });
-    return it == list.end() ? nullptr : &*it;
-}
-
-std::string trimmed(std::string_view s) { return std::string(trim_unicode_whitespace(s)); }
-
-std::optional<std::string> opt_text(std::string_view s) {
-    std::string t = trimmed(s);
-    if (t.empty()) return std::nullopt;
-    return t;
-}
-
-std::string date_text(const std::optional<Date>& d) { return d ? text::format_date_dmy(*d) : std::string(); }
 
 template <class N>
 std::string number_text(const std::optional<N>& n) {

@@ -13,6 +13,7 @@
 #include "app/message/settings.hpp"
 #include "app/tasks/record_tasks.hpp"
 #include "app/tasks/settings_tasks.hpp"
+#include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 #include "text/trip_times.hpp"
@@ -66,15 +67,6 @@ std::optional<std::string> trimmed_or_none(std::string_view s) {
     const std::string_view t = trim_unicode_whitespace(s);
     if (t.empty()) return std::nullopt;
     return std::string(t);
-}
-
-/// "," read as "."; not trimmed, so a space around the number leaves it unread; non-finite is unread.
-std::optional<double> read_decimal(std::string text) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) ||
-        std::isspace(static_cast<unsigned char>(text.back())))
-        return std::nullopt;
-    std::replace(text.begin(), text.end(), ',', '.');
-    return text::parse_trimmed_f64(text);
 }
 
 /// `v` with `decimals` digits after a point; empty when absent.

@@ -14,6 +14,7 @@
 #include "app/message/workshop.hpp"
 #include "app/tasks/record_tasks.hpp"
 #include "app/tasks/workshop_tasks.hpp"
+#include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 #include "text/format.hpp"
@@ -25,53 +26,6 @@ namespace {
 
 constexpr std::uint32_t kWorkshopTabs = 7;
 constexpr const char* kUnreadableQuantity = "Quantité illisible : saisissez un nombre, par exemple 5 ou 2,5.";
-
-template <class T>
-const T* find_record(const std::vector<T>& list, const std::optional<Uuid>& id) {
-    if (!id) return nullptr;
-    auto it = std::find_if(list.begin(), list.end(), [&](const T& r) { return r.id == *id; });
-    return it == list.end() ? nullptr : &*it;
-}
-
-std::string trimmed(std::string_view s) { return std::string(trim_unicode_whitespace(s)); }
-
-std::optional<std::string> opt_text(std::string_view s) {
-    std::string t = trimmed(s);
-    if (t.empty()) return std::nullopt;
-    return t;
-}
-
-/// Every "," read as "."; not trimmed, so a blank around the digits makes the text unreadable.
-/// A value that is not finite does not read either.
-std::optional<double> read_decimal(std::string text) {
-    std::replace(text.begin(), text.end(), ',', '.');
-    double v = 0;
-    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc{} || p != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-/// The trimmed text as a signed 32-bit integer: an optional "+" or "-", then digits only.
-std::optional<std::int32_t> read_whole(std::string_view text) {
-    text = trim_unicode_whitespace(text);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return std::nullopt;
-    }
-    std::int32_t v = 0;
-    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc{} || p != text.data() + text.size()) return std::nullopt;
-    return v;
-}
-
-/// `v` with `decimals` digits after a point.
-std::string fixed_text(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
-std::string date_text(const std::optional<Date>& d) { return d ? text::format_date_dmy(*d) : std::string(); }
 
 WorkshopScreenState& ws(App& app) { return *app.workshop_screen; }
 
