@@ -101,6 +101,12 @@ TEST(GeneralTab, SessionLinesZoomAndTheirMessages) {
         EXPECT_TRUE(t.find_text("Compte de démonstration (demo · Démonstration)"));
         EXPECT_TRUE(t.find_text("https://exploitation.example"));
         EXPECT_TRUE(t.find_text("Zoom actuel : 112%"));
+        // The version line names the system the program was built for.
+#ifdef _WIN32
+        EXPECT_TRUE(t.find_text("v2.2.1 · Dear ImGui 1.86 · rendu GPU natif OpenGL 3 (windows x86_64)"));
+#else
+        EXPECT_TRUE(t.find_text("v2.2.1 · Dear ImGui 1.86 · rendu GPU natif OpenGL 3 (linux x86_64)"));
+#endif
         EXPECT_TRUE(t.find("button", "Thème clair (Albâtre)"));
         EXPECT_FALSE(t.find_text("Mise à jour disponible : v3.0.0")) << "no offer, no banner";
         bool device = false;

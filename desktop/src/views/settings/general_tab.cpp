@@ -6,6 +6,7 @@
 #include "app/message/appearance.hpp"
 #include "app/message/session.hpp"
 #include "theme/styles.hpp"
+#include "updater/names.hpp"
 #include "version.hpp"
 #include "views/common/blocks.hpp"
 
@@ -21,7 +22,8 @@ ui::Element button_of(std::string label, float size, ui::Padding pad, ui::Button
 }
 
 std::string version_line() {
-    return "v" + std::string(kClientVersion) + " · Dear ImGui 1.86 · rendu GPU natif OpenGL 3 (windows x86_64)";
+    return "v" + std::string(kClientVersion) + " · Dear ImGui 1.86 · rendu GPU natif OpenGL 3 (" +
+           std::string(updater::kSystemName) + " " + std::string(updater::kArchitectureName) + ")";
 }
 
 ui::Element session_card(const app::App& app, const UiPalette& p) {
