@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "bem/costing.hpp"
 #include "text/format.hpp"
 
