@@ -18,7 +18,7 @@ foreach(folder ${MELVORA_VIEW_FOLDERS})
     list(REMOVE_ITEM tests ${window_test})
     add_executable(melvora_${folder}_window_tests ${window_test} ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_launcher.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/headless_app.cpp)
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/headless_app.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/window_session.cpp)
     target_link_libraries(melvora_${folder}_window_tests PRIVATE melvora_desktop_testing melvora_demo_server_lib
       X11::X11 GTest::gtest GTest::gtest_main)
     target_compile_definitions(melvora_${folder}_window_tests PRIVATE MELVORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}"

@@ -60,12 +60,18 @@ void run_to_end(App& app, InlineRuntime& runtime, Message m, int rounds) {
     }
 }
 
-Mirror::Mirror(const std::string& device_id, std::optional<std::string> url) {
+Mirror::Mirror(const std::string& device_id, std::optional<std::string> url, ClientSettings settings) {
     if (!url) {
         own_.emplace();
         url = own_->url();
     }
-    app_ = App::boot(headless_services([u = *url, device_id] { return headless_settings(u, device_id); })).first;
+    settings.server = *url;
+    settings.deviceId = device_id;
+    app_ = App::boot(headless_services([settings] { return settings; })).first;
+}
+
+void Mirror::send_all(const std::vector<ui::AnyMessage>& published) {
+    for (const Message& m : ui::testing::ViewTester::of<Message>(published)) send(m);
 }
 
 void Mirror::log_in(const std::string& user, const std::string& password) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -45,14 +46,18 @@ Services headless_services(std::function<ClientSettings()> load_settings);
 void run_to_end(App& app, InlineRuntime& runtime, Message m, int rounds = 100);
 
 /// A headless App that follows the program: on `url`, or on a demo server of its own (same data),
-/// laid out at the window's size to tell where the controls are.
+/// laid out at the window's size to tell where the controls are. It starts from `settings`, given
+/// the server and the device id.
 class Mirror {
 public:
-    explicit Mirror(const std::string& device_id, std::optional<std::string> url = std::nullopt);
+    explicit Mirror(const std::string& device_id, std::optional<std::string> url = std::nullopt,
+                    ClientSettings settings = {});
     App& app() { return app_; }
     const App& app() const { return app_; }
     void send(Message m, int rounds = 200) { run_to_end(app_, runtime_, std::move(m), rounds); }
     void log_in(const std::string& user = "demo", const std::string& password = "demo");
+    /// Sends the messages among `published` (what a gesture gave in the mirror's view).
+    void send_all(const std::vector<ui::AnyMessage>& published);
 
 private:
     std::optional<demo::DemoServer> own_;
