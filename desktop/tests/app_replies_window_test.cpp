@@ -1,8 +1,9 @@
 // End to end: the built program under a display (Xvfb in CI) against the demo server, which holds
 // chosen replies on request. A double click on "+ Voiture" while the creation is held sends one
 // creation and creates one block; a reload of the control station held for one day, then a move to
-// the next day, then the old day's reply released last, shows the new day. In the dark and the
-// light theme, with screenshots under screens/replies-*.png.
+// the next day, then the old day's reply released last, shows the new day; so does the map held
+// for one network while another is chosen. In the dark and the light theme, with screenshots
+// under screens/replies-*.png.
 //
 // Where to click comes from a headless App on a second demo server (same data): it is sent the
 // messages the same clicks give in its view, so it follows the program step by step.
@@ -87,6 +88,24 @@ TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNo
         for (const Message& m : ViewTester::of<Message>(page.click(*at))) mirror.send(m);
     };
 
+    // Opens the network picker (a click opens it and takes the focus, a second closes it) and moves
+    // its choice with the key.
+    auto pick_network = [&](const char* keysym, ui::Key key) {
+        ViewTester page(mirror.app().view(), size);
+        std::optional<Found> picker;
+        for (const Found& f : page.find_all("pick_list"))
+            if (f.text.starts_with("Réseau Brenne Bus")) picker = f;
+        ASSERT_TRUE(picker) << "no network picker";
+        for (int i = 0; i < 2; ++i) {
+            settled_capture(w->id, 5.0);
+            EXPECT_TRUE(click(centre(picker->bounds)));
+            for (const Message& m : ViewTester::of<Message>(page.click(centre(picker->bounds)))) mirror.send(m);
+        }
+        settled_capture(w->id, 5.0);
+        ASSERT_TRUE(x11::press_key(keysym));
+        for (const Message& m : ViewTester::of<Message>(page.press_key(key))) mirror.send(m);
+    };
+
     ASSERT_TRUE(test::log_in_through_window(mirror, w->id, size));
     ASSERT_TRUE(mirror.app().operator_name);
     const std::string operator_name = *mirror.app().operator_name;
@@ -146,6 +165,30 @@ TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNo
         // Back to the first day for the next round.
         ASSERT_TRUE(x11::press_key("ctrl+Left"));
         mirror.send(PreviousDay{});
+        settled_capture(w->id, 15.0);
+
+        // The map's reload held for one network, another network chosen, the old map released last.
+        press(screen_title(Screen::NetworkMap));
+        wait_title(Screen::NetworkMap);
+        ASSERT_TRUE(mirror.app().network_map);
+        const Uuid first = *mirror.app().selected_network;
+        const std::string old_map = "/api/networks/" + first.to_string() + "/map";
+        settled_capture(w->id, 10.0, 2);
+        server.hold(old_map);
+        ASSERT_TRUE(x11::press_key("F5"));
+        ASSERT_TRUE(test::eventually([&] { return server.held() >= 1; }, 60.0)) << "no reload of the map";
+        pick_network("Down", ui::Key::Down);
+        ASSERT_TRUE(mirror.app().selected_network);
+        ASSERT_NE(*mirror.app().selected_network, first) << "the picker chose no other network";
+        const std::string new_map = "/api/networks/" + mirror.app().selected_network->to_string() + "/map";
+        ASSERT_TRUE(test::eventually([&] { return count_of(server.requests(), "GET " + new_map) > 0; }, 60.0));
+        settled_capture(w->id, 15.0);
+        server.release(old_map);
+        ASSERT_TRUE(test::eventually([&] { return server.held() == 0; }, 60.0));
+        shoot(std::string("other-network-") + theme);
+        // Back to the first network for the next round.
+        pick_network("Up", ui::Key::Up);
+        ASSERT_EQ(mirror.app().selected_network, first);
         settled_capture(w->id, 15.0);
 
         if (std::string_view(theme) == "dark") {

@@ -185,6 +185,17 @@ struct WritesHarness : Harness {
         app.block_board->patterns = {regime};
         app.duty_board.emplace();
         app.duty_board->patterns = {regime};
+        VehicleBlockDto block;
+        block.id = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000b1");
+        block.servicePatternId = regime.id;
+        app.block_board->blocks = {block};
+        app.selected_block = block.id;
+        DutyDto duty;
+        duty.id = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000b3");
+        duty.servicePatternId = regime.id;
+        app.duty_board->duties = {duty};
+        app.selected_duty = duty.id;
+        app.duty_form_code = "S01";
         app.work_order_form.editing_id = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000cc");
         app.issue_part = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000dd");
         app.part_form.receipt_qty = "2";
@@ -201,6 +212,8 @@ TEST(WritesInFlight, ADoublePressSendsOneRequest) {
     const std::vector<Message> presses = {
         Message{CreateVehicleBlock{}},
         Message{CreateDriverDuty{}},
+        Message{SaveVehicleBlock{}},
+        Message{SaveDriverDuty{}},
         Message{DecideLeaveRequest{true, id}},
         Message{DecideExchange{false, id}},
         Message{ReceivePartStock{id}},
@@ -358,6 +371,24 @@ TEST(ContextChange, TheItineraryBuilderForgetsItsRouteWithTheToolOrTheLine) {
         else h.send(SelectLine{other});
         EXPECT_FALSE(h.app.route_draft_source) << how;
     }
+}
+
+TEST(ContextChange, AnEarlierLineSaveLeavesTheLineFormOpenedSinceAlone) {
+    Harness h;
+    h.login();
+    h.app.screen = Screen::Settings;
+    const Uuid network = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000e1");
+    h.app.selected_network = network;
+    h.server.on("POST", "/api/networks/" + network.to_string() + "/lines", Reply::json(200, R"({"shortName":"12"})"));
+    h.send(NewLine{});
+    Task first = h.app.update(SaveLine{});
+    h.send(NewLine{});  // a second line is being typed
+    h.app.line_form->code = "13";
+    h.drive(std::move(first));
+    ASSERT_TRUE(h.app.line_form) << "the first line's save closed the second line's form";
+    EXPECT_EQ(h.app.line_form->code, "13");
+    h.drive(h.app.update(SaveLine{}));
+    EXPECT_FALSE(h.app.line_form) << "its own save closes it";
 }
 
 TEST(ContextChange, TheSessionEndTakesTheMapConfiguration) {

@@ -127,9 +127,8 @@ void remember_network(App& app, const Uuid& id) {
 }
 
 Task select_network(App& app, const Uuid& id) {
-    const bool other = app.selected_network != id;
     remember_network(app, id);
-    if (other) leave_network(app);
+    leave_network(app);
     return app.reload_screen();
 }
 

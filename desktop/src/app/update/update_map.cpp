@@ -1077,7 +1077,8 @@ Task update_map(App& app, Message m) {
             },
             [&](ApplyDraft& x) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return app.within(task_apply_draft(app.api, *app.selected_network, x.value), Within{}.in(Scope::Network).write("map.apply-draft"));
+                return app.within(task_apply_draft(app.api, *app.selected_network, x.value),
+                                  Within{}.in(Scope::Network).write("map.apply-draft"));
             },
             [&](AdoptionDateChanged& x) {
                 app.adoption_date_text = std::move(x.text);
@@ -1103,11 +1104,13 @@ Task update_map(App& app, Message m) {
                     app.push_toast(ToastKind::Warning, "Date d'entrée en service illisible : saisissez JJ/MM/AAAA.");
                     return Task::none();
                 }
-                return app.within(task_schedule_adoption(app.api, *app.selected_network, *from), Within{}.in(Scope::Network).write("map.adoption"));
+                return app.within(task_schedule_adoption(app.api, *app.selected_network, *from),
+                                  Within{}.in(Scope::Network).write("map.adoption"));
             },
             [&](CancelAdoption&) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return app.within(task_cancel_adoption(app.api, *app.selected_network), Within{}.in(Scope::Network).write("map.adoption"));
+                return app.within(task_cancel_adoption(app.api, *app.selected_network),
+                                  Within{}.in(Scope::Network).write("map.adoption"));
             },
             [&](LoadNetworkHistory&) {
                 if (!app.api || !app.selected_network) return Task::none();

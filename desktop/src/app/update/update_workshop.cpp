@@ -101,7 +101,8 @@ Task issue_work_order_part(App& app) {
     }
     double quantity = read_decimal(trimmed(app.issue_quantity)).value_or(1.0);
     if (!(quantity > 0.1)) quantity = 0.1;
-    return app.within(task_issue_work_order_part(app.api, *order, *app.issue_part, quantity), Within{}.write("work-order.parts"));
+    return app.within(task_issue_work_order_part(app.api, *order, *app.issue_part, quantity),
+                      Within{}.write("work-order.parts"));
 }
 
 // Maintenance plans.
