@@ -94,7 +94,7 @@ TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNo
         ViewTester page(mirror.app().view(), size);
         std::optional<Found> picker;
         for (const Found& f : page.find_all("pick_list"))
-            if (f.text.starts_with("Réseau Brenne Bus")) picker = f;
+            if (f.text.find("Réseau Brenne Bus") != std::string::npos) picker = f;
         ASSERT_TRUE(picker) << "no network picker";
         for (int i = 0; i < 2; ++i) {
             settled_capture(w->id, 5.0);
