@@ -108,13 +108,15 @@ TEST(Reload, NothingWithoutSessionOrNetwork) {
 TEST(Reload, StaleDayResultIsDropped) {
     Harness h;
     h.login();
+    h.app.screen = Screen::ControlStation;
+    h.server.on("GET", "/api/alerts", testing::Reply::json(200, "[]"));
+    h.server.on("GET", "/api/planning/2026-03-05", testing::Reply::json(200, R"({"date":"2026-03-05"})"));
+    h.server.on("GET", "/api/planning/2026-03-06", testing::Reply::json(200, R"({"date":"2026-03-06"})"));
+    Task late = h.app.reload_screen();  // the 5th, answering after the move to the 6th
     h.app.selected_date = Date{2026, 3, 6};
-    DayPlanDto plan;
-    plan.date = Date{2026, 3, 5};
-    (void)h.app.update(DayPlanLoaded{LoadKey{std::nullopt, Date{2026, 3, 5}, std::nullopt, std::nullopt}, plan});
+    h.drive(std::move(late));
     EXPECT_FALSE(h.app.day_plan);
-    plan.date = Date{2026, 3, 6};
-    (void)h.app.update(DayPlanLoaded{LoadKey{std::nullopt, Date{2026, 3, 6}, std::nullopt, std::nullopt}, plan});
+    h.drive(h.app.reload_screen());
     ASSERT_TRUE(h.app.day_plan);
     EXPECT_EQ(h.app.day_plan->date, (Date{2026, 3, 6}));
 }
@@ -178,9 +180,16 @@ TEST(Reload, StaleNetworkResultIsDropped) {
     Harness h;
     h.login();
     const Uuid a = Uuid::new_v4(), b = Uuid::new_v4();
+    h.app.selected_network = a;
+    h.app.screen = Screen::Graph;
+    h.server.on("GET", "/api/networks/" + a.to_string() + "/lines", testing::Reply::json(200, "[{},{}]"));
+    Task late = h.app.reload_screen();
     h.app.selected_network = b;
-    (void)h.app.update(LinesLoaded{LoadKey{a, std::nullopt, std::nullopt, std::nullopt}, std::vector<LineDto>(2)});
+    h.drive(std::move(late));
     EXPECT_TRUE(h.app.lines.empty());
+    h.app.selected_network = a;
+    h.drive(h.app.reload_screen());
+    EXPECT_EQ(h.app.lines.size(), 2u);
 }
 
 TEST(Reload, ListFailuresAreDroppedBoardFailuresReported) {

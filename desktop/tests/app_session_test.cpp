@@ -237,7 +237,7 @@ TEST(Session, StatusPollNamesTheOperatorAndKeepsTheOffer) {
     }
 }
 
-TEST(Session, LiveRepliesReloadOnlyAfterTheBaselineAndIgnoreOlderSeq) {
+TEST(Session, LiveRepliesReloadOnlyAfterTheBaselineAndTakeALowerSeqAsARestart) {
     Harness h;
     h.login();
     auto live = [](std::int64_t seq, bool changes) {
@@ -255,9 +255,9 @@ TEST(Session, LiveRepliesReloadOnlyAfterTheBaselineAndIgnoreOlderSeq) {
     }
     {
         TaskLog log;
-        (void)h.app.update(live(7, true));  // older than held: ignored
-        EXPECT_TRUE(log.names().empty());
-        EXPECT_EQ(h.app.live_cursor.first, 10);
+        (void)h.app.update(live(7, true));  // below the one held: a restarted server counts anew
+        EXPECT_EQ(log.names(), (std::vector<std::string>{"task_load_day_plan", "task_load_alerts"}));
+        EXPECT_EQ(h.app.live_cursor.first, 7);
     }
     {
         TaskLog log;

@@ -200,8 +200,13 @@ TEST(BlockActions, ScenariosApplyTheComparedRegimeAndBatteryCheck) {
                   R"(","minLayoverSeconds":300,"depotStopId":null,"lineIds":null,"batteryVehicleId":null,"strategy":null})");
     ASSERT_TRUE(h.app.block_scenarios);
     EXPECT_EQ(h.app.blocks_screen->block_scenarios_regime, id(3));
-    // A comparison of another network is dropped.
-    h.send(BlockScenariosLoaded{id(7), id(2), BlockCompareResultDto{}});
+    // A comparison that answers after the network changed is dropped.
+    h.server.on("POST", h.net + "/vehicle-blocks/compare", Reply::json(200, R"({"trips":99,"scenarios":[]})"));
+    Task late = h.app.update(CompareBlockScenarios{id(2)});
+    const auto network = h.app.selected_network;
+    h.app.selected_network = id(7);
+    h.drive(std::move(late));
+    h.app.selected_network = network;
     EXPECT_EQ(h.app.block_scenarios->trips, 12);
     // A failed comparison keeps the old one.
     h.server.on("POST", h.net + "/vehicle-blocks/compare", Reply::json(200, R"({"trips":1,"trips":2})"));

@@ -750,6 +750,7 @@ TEST(DayTabsDocuments, RoadSheetsOfTheDayShownAreWrittenAndOpened) {
 TEST(DayTabsDayNote, SavedAsTypedWithoutReloadAndOneAtATime) {
     TabHarness h;
     h.server.on("PUT", "/api/planning/2026-03-05/day-note", testing::Reply::json(200, ""));
+    h.app.day_plan.emplace();  // a note is written only onto a day whose plan is there
     h.send(DayNoteChanged{" Verglas sur la D12 "});
     Task first = h.app.update(SaveDayNote{});
     EXPECT_FALSE(first.is_none());

@@ -469,7 +469,7 @@ TEST(MapEditing, RefusedSavesKeepWhatWasTyped) {
     h.send(SaveLine{});
     ASSERT_TRUE(h.app.line_form);
     EXPECT_EQ(h.app.line_form->long_name, "Ligne express");
-    EXPECT_TRUE(h.app.map_screen->saving.empty());
+    EXPECT_TRUE(h.app.replies.writes.empty());
     // The loaded text colour goes back; a blank code takes the short name.
     EXPECT_EQ(h.body_of("PUT", line), R"({"code":"12","shortName":"12","longName":"Ligne express","mode":"Bus","color":"#12D696",)"
                                       R"("textColor":"1A1A1A","longDistance":false,"hasTicketing":false,"hasAvls":false})");

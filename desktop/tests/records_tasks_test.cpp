@@ -64,7 +64,7 @@ TEST(RecordSave, CreateTakesTheReplyIdSoTheNextSaveUpdates) {
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Client enregistré"));
     ASSERT_TRUE(h.app.customer_form.editing_id);
     EXPECT_EQ(*h.app.customer_form.editing_id, uuid(kIdA));
-    EXPECT_TRUE(h.app.records_screen->saving.empty());
+    EXPECT_TRUE(h.app.replies.writes.empty());
 
     from = h.mark();
     h.send(SaveCustomer{});
@@ -105,12 +105,12 @@ TEST(RecordSave, ASecondSaveWaitsForTheFirstAndAFailureReleasesIt) {
     RecordsHarness h;
     TaskLog log;
     Task first = h.app.update(Message{SaveDriver{}});
-    EXPECT_TRUE(h.app.records_screen->saving.count("drivers"));
+    EXPECT_TRUE(h.app.writing("drivers"));
     Task second = h.app.update(Message{SaveDriver{}});
     EXPECT_EQ(std::count(log.names().begin(), log.names().end(), "task_save_driver"), 1);
     h.server.on("POST", "/api/drivers", Reply::json(422, R"({"error":"Matricule déjà utilisé"})"));
     h.drive(std::move(first));
-    EXPECT_TRUE(h.app.records_screen->saving.empty());
+    EXPECT_TRUE(h.app.replies.writes.empty());
     EXPECT_FALSE(h.app.toasts.empty());
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
     EXPECT_FALSE(h.app.driver_form.editing_id);
@@ -152,7 +152,7 @@ TEST(RecordSave, UnreadableValuesWarnAndSendNothing) {
     EXPECT_TRUE(h.toasted(ToastKind::Warning, "Valeur illisible, fiche non enregistrée : « Fin permis D »"));
     EXPECT_TRUE(h.toasted(ToastKind::Warning, "Valeur illisible, fiche non enregistrée : « Places assises »"));
     EXPECT_EQ(h.app.driver_form.licence_expiry, "31.12.2028");
-    EXPECT_TRUE(h.app.records_screen->saving.empty());
+    EXPECT_TRUE(h.app.replies.writes.empty());
 }
 
 TEST(RecordDelete, EachDeleteSendsItsPathAndToasts) {

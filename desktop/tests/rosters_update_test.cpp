@@ -351,7 +351,7 @@ TEST(RosterProposal, SendsEveryRegimeOnceAndAppliesOnlyToItsRoster) {
     ASSERT_EQ(h.app.rosters[0].cells.size(), 1u);
     EXPECT_TRUE(h.toasted(ToastKind::Info, "Grille proposée"));
 
-    // A reply for a roster that is no longer the one shown changes nothing.
+    // A reply for a roster that is no longer the one shown leaves the grids alone; its summary shows.
     h.app.toasts.clear();
     h.send(SelectRoster{id(11)});
     RosterProposalDto late;
@@ -360,7 +360,7 @@ TEST(RosterProposal, SendsEveryRegimeOnceAndAppliesOnlyToItsRoster) {
     h.send(RosterProposalLoaded{id(10), late});
     EXPECT_EQ(h.app.rosters[0].cells.size(), 1u);
     EXPECT_EQ(h.app.rosters[1].cells.size(), 14u);
-    EXPECT_TRUE(h.app.toasts.empty());
+    EXPECT_TRUE(h.toasted(ToastKind::Info, "Tardive"));
 
     // No duty summary: an empty list.
     h.app.duty_summaries.clear();

@@ -127,7 +127,7 @@ TEST(Establishments, NewOneTakesTheReplyIdBlankNameSendsNothingDeleteResets) {
     ASSERT_EQ(h.writes(from).size(), 1u);
     EXPECT_EQ(h.writes(from)[0].method, "POST");
     EXPECT_EQ(h.app.establishment_form.editing_id, uuid(kIdB)) << "a second save must update, not create again";
-    EXPECT_FALSE(h.app.records_screen->saving.count("establishments"));
+    EXPECT_FALSE(h.app.writing("establishments"));
 
     h.server.on("DELETE", std::string("/api/establishments/") + kIdB, Reply::empty(204));
     h.send(DeleteEstablishment{uuid(kIdB)});

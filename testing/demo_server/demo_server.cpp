@@ -42,11 +42,33 @@ struct DemoServer::Impl {
     std::vector<std::string> seen;
     std::vector<std::string> accepted;
 
+    // Held requests (a test control): prefixes held, and the requests waiting in them.
+    mutable std::mutex hold_mutex;
+    std::condition_variable hold_cv;
+    std::vector<std::string> holds;
+    std::size_t holding = 0;
+
     explicit Impl(Date today) : world(today) { build_world(world); }
+    /// Waits while the path is held.
+    void wait_if_held(const std::string& path);
     void handle(const httplib::Request& req, httplib::Response& res);
 };
 
+void DemoServer::Impl::wait_if_held(const std::string& path) {
+    std::unique_lock lock(hold_mutex);
+    auto held = [&] {
+        for (const std::string& p : holds)
+            if (path.starts_with(p)) return true;
+        return false;
+    };
+    if (!held()) return;
+    ++holding;
+    hold_cv.wait(lock, [&] { return !held(); });
+    --holding;
+}
+
 void DemoServer::Impl::handle(const httplib::Request& req, httplib::Response& res) {
+    wait_if_held(req.path);
     std::string_view path = req.path;
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
 
@@ -149,7 +171,34 @@ DemoServer::DemoServer(ServerOptions options) : impl_(std::make_unique<Impl>(opt
 
 DemoServer::~DemoServer() { stop(); }
 
+void DemoServer::hold(std::string prefix) {
+    std::lock_guard lock(impl_->hold_mutex);
+    impl_->holds.push_back(std::move(prefix));
+}
+
+void DemoServer::release() {
+    {
+        std::lock_guard lock(impl_->hold_mutex);
+        impl_->holds.clear();
+    }
+    impl_->hold_cv.notify_all();
+}
+
+void DemoServer::release(const std::string& prefix) {
+    {
+        std::lock_guard lock(impl_->hold_mutex);
+        std::erase(impl_->holds, prefix);
+    }
+    impl_->hold_cv.notify_all();
+}
+
+std::size_t DemoServer::held() const {
+    std::lock_guard lock(impl_->hold_mutex);
+    return impl_->holding;
+}
+
 void DemoServer::stop() {
+    release();
     impl_->server->stop();
     if (impl_->thread.joinable()) impl_->thread.join();
 }

@@ -53,6 +53,16 @@ public:
     /// The live feed's change counter.
     std::int64_t seq() const;
 
+    /// Test control: requests whose path starts with `prefix` ("/api/day-plan") wait unanswered
+    /// until `release`, so a test can change what the client shows while a reply is on its way.
+    void hold(std::string prefix);
+    /// Lets every held request go on to its answer, and holds no more.
+    void release();
+    /// The same for one prefix given to `hold`.
+    void release(const std::string& prefix);
+    /// How many requests wait in a hold now.
+    std::size_t held() const;
+
     /// Blocks until the server stops (main program).
     void wait();
     void stop();

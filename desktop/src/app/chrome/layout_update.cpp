@@ -1,4 +1,6 @@
 #include "app/chrome/layout_update.hpp"
+
+#include "app/state/day_state.hpp"
 #include "app/message/appearance.hpp"
 #include "app/message/day_planning.hpp"
 #include "app/message/navigation.hpp"
@@ -96,7 +98,7 @@ Task navigate(App& app, Screen target) {
 }
 
 Task move_day(App& app, std::int64_t days) {
-    if (auto d = add_days(app.selected_date, days)) app.selected_date = *d;
+    if (auto d = add_days(app.selected_date, days)) change_day(app, *d);
     return app.reload_screen();
 }
 
@@ -126,19 +128,7 @@ void remember_network(App& app, const Uuid& id) {
 
 Task select_network(App& app, const Uuid& id) {
     remember_network(app, id);
-    // Whatever belonged to the previous network goes before the new one's loads arrive.
-    app.graph_line.reset();
-    app.line_graph.reset();
-    app.network_map.reset();
-    app.map_scene = MapScene{};
-    app.stop_form.reset();
-    app.selected_stop.reset();
-    app.selected_link.reset();
-    app.selected_line.reset();
-    app.selected_route.reset();
-    app.offer_diff.reset();
-    app.offer_compare.reset();
-    app.network_history.reset();
+    leave_network(app);
     return app.reload_screen();
 }
 
@@ -281,7 +271,7 @@ std::optional<Task> update_shell_navigation(App& app, Message& m) {
             [&](PreviousDay&) -> std::optional<Task> { return move_day(app, -1); },
             [&](NextDay&) -> std::optional<Task> { return move_day(app, 1); },
             [&](Today&) -> std::optional<Task> {
-                app.selected_date = app.services.today ? app.services.today() : today_local();
+                change_day(app, app.services.today ? app.services.today() : today_local());
                 return app.reload_screen();
             },
             [&](PreviousMonth&) -> std::optional<Task> { return move_month(app, -1); },
@@ -291,6 +281,84 @@ std::optional<Task> update_shell_navigation(App& app, Message& m) {
             [&](OpenReferenceNetwork&) -> std::optional<Task> { return open_reference_network(app); },
             [&](auto&) -> std::optional<Task> { return std::nullopt; },
         });
+}
+
+void change_day(App& app, const Date& day) {
+    if (day == app.selected_date) return;
+    app.selected_date = day;
+    // The plan shows as loading and refuses writes until the new day's plan is there.
+    app.day_plan.reset();
+    app.control_replacements.clear();
+    app.planning_item.reset();
+    app.item_driver.reset();
+    app.item_vehicle.reset();
+    app.item_notes.clear();
+    app.item_reason = "None";
+    app.item_cancelled = false;
+    app.item_billable = false;
+    app.item_paid = false;
+    app.item_replacements.clear();
+    app.day_note_text.clear();
+    app.actual_rows.clear();
+    app.actual_edits.clear();
+    app.roster_day.reset();
+    DayScreenState& day_state = *app.day_screen;
+    day_state.item_driver.reset();
+    day_state.item_vehicle.reset();
+    day_state.item_replacements_for.reset();
+    day_state.day_note_edited = false;
+    day_state.day_note_day.reset();
+    day_state.day_note_sending.reset();
+}
+
+void leave_network(App& app) {
+    // Whatever belonged to the previous network goes before the new one's loads arrive.
+    app.graph_line.reset();
+    app.line_graph.reset();
+    app.lines.clear();
+    app.network_map.reset();
+    app.map_scene = MapScene{};
+    app.travel_time_rules.reset();
+    app.stop_form.reset();
+    app.line_form.reset();
+    app.selected_stop.reset();
+    app.selected_link.reset();
+    app.selected_line.reset();
+    app.selected_route.reset();
+    app.stop_usage.reset();
+    app.stop_merge_proposals.clear();
+    app.retouch_points.clear();
+    app.retouch_preview.reset();
+    app.route_draft_stops.clear();
+    app.route_draft_source.reset();
+    app.route_risks.clear();
+    app.routing_issues.clear();
+    app.network_health.reset();
+    app.offer_diff.reset();
+    app.offer_compare.reset();
+    app.adoption_preview.reset();
+    app.network_history.reset();
+    app.undo_history.clear();
+    app.selected_trip.reset();
+    app.selected_trips.clear();
+    app.trip_preview.clear();
+    app.offer_audit.reset();
+    app.track_report.reset();
+    app.block_board.reset();
+    app.block_line_filter.reset();
+    app.selected_block.reset();
+    app.block_scenarios.reset();
+    app.energy_board.reset();
+    app.duty_board.reset();
+    app.selected_duty.reset();
+    app.duty_scenarios.reset();
+    app.relief_choice.reset();
+    app.rosters.clear();
+    app.selected_roster_id.reset();
+    app.roster_day.reset();
+    app.crew_board.reset();
+    app.crew_edits.clear();
+    app.adapted_plans.clear();
 }
 
 Task update_networks_loaded(App& app, NetworksLoaded m) {

@@ -9,12 +9,15 @@
 
 #include <optional>
 #include <cstddef>
+#include <memory>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
 namespace melvora::app {
+
+struct ReplyContext;
 
 /// The message groups, one update function each.
 enum class MessageGroup : std::uint8_t {
@@ -143,12 +146,15 @@ public:
           index_(message_group_of<std::decay_t<T>>::index),
           box_(new detail::Box<std::decay_t<T>>(std::forward<T>(m))) {}
 
-    Message(const Message& o) : group_(o.group_), index_(o.index_), box_(o.box_ ? o.box_->clone() : nullptr) {}
-    Message(Message&& o) noexcept : group_(o.group_), index_(o.index_), box_(std::exchange(o.box_, nullptr)) {}
+    Message(const Message& o)
+        : group_(o.group_), index_(o.index_), box_(o.box_ ? o.box_->clone() : nullptr), context_(o.context_) {}
+    Message(Message&& o) noexcept
+        : group_(o.group_), index_(o.index_), box_(std::exchange(o.box_, nullptr)), context_(std::move(o.context_)) {}
     Message& operator=(Message o) noexcept {
         group_ = o.group_;
         index_ = o.index_;
         std::swap(box_, o.box_);
+        std::swap(context_, o.context_);
         return *this;
     }
     ~Message() { delete box_; }
@@ -164,6 +170,10 @@ public:
     }
     template <MessageStruct T>
     [[nodiscard]] bool is() const { return holds<T>(); }
+
+    /// The context of the task whose job returned this message; nullptr for the user's own.
+    [[nodiscard]] const ReplyContext* context() const { return context_.get(); }
+    void set_context(std::shared_ptr<const ReplyContext> context) { context_ = std::move(context); }
 
     /// Calls the handler of `arms` whose parameter is the held struct of the group G (a variant
     /// naming the group's structs; only a list of types here, never instantiated), else the
@@ -216,6 +226,7 @@ private:
     MessageGroup group_;
     std::uint16_t index_;
     detail::BoxBase* box_;
+    std::shared_ptr<const ReplyContext> context_;
 };
 
 }  // namespace melvora::app

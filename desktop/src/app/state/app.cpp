@@ -186,8 +186,11 @@ void App::end_session() {
     // The reason is the text the login card shows; a logout has none.
     log(LogLevel::Info, "melvora_desktop", login_error ? "session ended: " + *login_error : "session ended");
     api.reset();
+    // No reply of this session is applied any more; its writes are over.
+    close_session_replies();
     user.reset();
     operator_name.reset();
+    map_config.reset();
     server_control.reset();
     live_people.clear();
     session_conflict.reset();
@@ -235,6 +238,28 @@ bool App::update_is_blocking() const {
     if (!update_offer) return false;
     return update_offer->mandatory || (server_control && server_control->updateRequired);
 }
+
+namespace {
+
+/// What the loads of a screen depend on: a reply of another network, day, month or line is dropped.
+Scope reload_scopes(Screen screen) {
+    switch (screen) {
+        case Screen::ControlStation:
+        case Screen::Workshop: return Scope::Day;
+        case Screen::DayPlanning: return Scope::Network | Scope::Day | Scope::Month;
+        case Screen::NetworkMap:
+        case Screen::Rosters:
+        case Screen::AgentServices: return Scope::Network;
+        case Screen::Graph: return Scope::Network | Scope::Day | Scope::GraphLine;
+        case Screen::VehicleBlocks: return Scope::Network | Scope::Day | Scope::BlockLine;
+        case Screen::DriverDuties: return Scope::Network | Scope::Day;
+        case Screen::Subcontracting:
+        case Screen::Payroll: return Scope::Month;
+        default: return Scope::None;
+    }
+}
+
+}  // namespace
 
 Task App::reload_screen() {
     if (!api) return Task::none();
@@ -348,7 +373,7 @@ Task App::reload_screen() {
             t.push_back(task_load_settings_data(c));
             break;
     }
-    return Task::batch(std::move(t));
+    return within(Task::batch(std::move(t)), Within{}.in(reload_scopes(screen)));
 }
 
 Subscription App::subscription() const {
@@ -401,8 +426,24 @@ Task dispatch(App& app, Message message) {
 }  // namespace
 
 Task App::update(Message message) {
+    if (const ReplyContext* context = message.context()) {
+        // The write ends whatever becomes of its reply; only the start it was begun by.
+        if (context->write) {
+            auto it = replies.writes.find(context->write->first);
+            if (it != replies.writes.end() && it->second == context->write->second) replies.writes.erase(it);
+        }
+        if (std::optional<std::string> why = stale_reason(*context)) {
+            log(LogLevel::Debug, "melvora_desktop", "reply dropped: " + *why);
+            return Task::none();
+        }
+        if (context->ordered) {
+            auto& applied = replies.channels[context->ordered->first].second;
+            applied = std::max(applied, context->ordered->second);
+        }
+    }
     const bool signed_in = user.has_value();
-    Task task = dispatch(*this, std::move(message));
+    // Every reply of the tasks started here belongs to this session unless marked otherwise.
+    Task task = within(dispatch(*this, std::move(message)), Within{});
     // A session ended by the server shows the login screen: its field takes the focus.
     if (signed_in && !user) return Task::batch({std::move(task), focus_login(login_username)});
     return task;

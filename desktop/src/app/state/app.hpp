@@ -16,6 +16,7 @@
 
 #include "api/api_client.hpp"
 #include "app/message/message.hpp"
+#include "app/runtime/reply_context.hpp"
 #include "app/runtime/subscription.hpp"
 #include "app/runtime/task.hpp"
 #include "app/state/screen_state.hpp"
@@ -188,6 +189,9 @@ struct App : ScreenState {
     Form user_account_form;
     Form password_form;
 
+    // Reply contexts: the session number, form instances, writes in flight, ordered channels.
+    ReplyBook replies;
+
     // Entry points.
     /// The initial state and the first task (the health check of the server address).
     [[nodiscard]] static std::pair<App, Task> boot();
@@ -219,6 +223,22 @@ struct App : ScreenState {
     [[nodiscard]] bool update_is_blocking() const;
     /// The start values of the screen fields.
     void init_screens();
+
+    // Reply contexts (app/state/replies.cpp).
+    /// The task with every job's reply tied to the current values of `within`: the update step
+    /// drops a reply whose context changed since. A write already in flight gives no task.
+    [[nodiscard]] Task within(Task task, const Within& within);
+    /// A new instance of the form (opened, filled for a record, or "Nouveau …"); a save reply of
+    /// an earlier instance is dropped.
+    std::uint64_t open_form(std::string_view form);
+    /// Whether the write with this operation key is in flight (its button waits).
+    [[nodiscard]] bool writing(std::string_view operation) const;
+    /// The current text of one scope.
+    [[nodiscard]] std::string scope_value(Scope scope) const;
+    /// Why a reply with this context is stale, or nothing when it is current.
+    [[nodiscard]] std::optional<std::string> stale_reason(const ReplyContext& context) const;
+    /// Ends every reply of the session: the next one gets a new number.
+    void close_session_replies();
 };
 
 /// The keyboard filter: Ctrl+any key, or Escape, F1 and F5 alone.

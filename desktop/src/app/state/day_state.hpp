@@ -18,8 +18,6 @@ struct DayScreenState {
     std::optional<Uuid> item_vehicle;
     /// The item whose replacement candidates `item_replacements` holds.
     std::optional<Uuid> item_replacements_for;
-    /// A day override (save or reset) is on its way.
-    bool override_in_flight = false;
     /// The day note was typed into since it was last loaded, for this day.
     bool day_note_edited = false;
     std::optional<Date> day_note_day;

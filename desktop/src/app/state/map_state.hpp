@@ -3,11 +3,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <set>
+#include <string>
 
 namespace melvora::app {
 
 enum class MapSave : std::uint8_t;
+
+/// The operation key of a map save (`App::within`; its button waits while it is in flight).
+[[nodiscard]] std::string map_save_key(MapSave what);
 
 struct MapScreenState {
     /// Root of the tile disk cache; empty: "tiles" in the application data folder.
@@ -15,8 +18,6 @@ struct MapScreenState {
     /// A new network was framed for a canvas size the map had not reported yet; the first size
     /// report frames it again, unless the user moved the view before.
     bool frame_on_size = false;
-    /// Saves in flight: their button waits for the answer.
-    std::set<MapSave> saving;
     /// The travel-time rules of the selected network did not load: they cannot be saved.
     bool rules_unavailable = false;
 };

@@ -1,14 +1,9 @@
 #pragma once
-/// State of the record screens that the forms do not hold: the saves in flight.
-
-#include <set>
-#include <string>
+/// State of the record screens that the forms do not hold (their saves in flight are writes of
+/// `App::within`, keyed by collection).
 
 namespace melvora::app {
 
-struct RecordsScreenState {
-    /// Collections ("drivers", "quotes"…) with a save in flight: their save button waits.
-    std::set<std::string> saving;
-};
+struct RecordsScreenState {};
 
 }  // namespace melvora::app

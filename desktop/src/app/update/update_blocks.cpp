@@ -42,9 +42,6 @@ Task update_blocks(App& app, Message m) {
     const bool networked = app.api && app.selected_network;
     return m.visit<BlocksMessage>(Arms{
         [&](VehicleBlocksLoaded& x) {
-            if (x.key.network != app.selected_network || x.key.day != app.selected_date ||
-                x.key.line != app.block_line_filter)
-                return Task::none();
             store(app, x.result, app.block_board, OnError::Report);
             return Task::none();
         },
@@ -64,10 +61,10 @@ Task update_blocks(App& app, Message m) {
         },
         [&](CompareBlockScenarios& x) {
             if (!networked) return Task::none();
-            return task_compare_block_scenarios(app.api, *app.selected_network, auto_input(x.id, std::nullopt));
+            return app.within(task_compare_block_scenarios(app.api, *app.selected_network, auto_input(x.id, std::nullopt)),
+                              Within{}.in(Scope::Network));
         },
         [&](BlockScenariosLoaded& x) {
-            if (x.network != app.selected_network) return Task::none();
             if (!x.result) {
                 app.handle_api_error(std::move(x.result).error());
                 return Task::none();
@@ -114,7 +111,7 @@ Task update_blocks(App& app, Message m) {
             in.notes = trimmed_opt_string(app.block_form_notes);
             in.categoryId = app.block_form_category;
             in.units = b->units;
-            return task_save_vehicle_block(app.api, b->id, std::move(in));
+            return app.within(task_save_vehicle_block(app.api, b->id, std::move(in)), Within{}.write("blocks.save"));
         },
         [&](ToggleForcedDepotReturn& x) {
             if (!app.api) return Task::none();
@@ -129,7 +126,7 @@ Task update_blocks(App& app, Message m) {
             return Task::none();
         },
         [&](CreateVehicleBlock&) {
-            if (!networked || !app.block_board) return Task::none();
+            if (!networked || !app.block_board || app.writing("blocks.create")) return Task::none();
             const ServicePatternDto* regime = board_regime(app.block_board->patterns);
             if (!regime) return Task::none();
             VehicleBlockInput in;
@@ -137,12 +134,13 @@ Task update_blocks(App& app, Message m) {
             in.code = trimmed_opt_string(app.new_block_code);
             if (!app.block_board->depots.empty()) in.depotStopId = app.block_board->depots.front().id;
             app.new_block_code.clear();
-            return task_create_vehicle_block(app.api, *app.selected_network, std::move(in));
+            return app.within(task_create_vehicle_block(app.api, *app.selected_network, std::move(in)),
+                              Within{}.in(Scope::Network).write("blocks.create"));
         },
         [&](DeleteVehicleBlock& x) {
             if (!app.api) return Task::none();
             app.selected_block.reset();
-            return task_delete_vehicle_block(app.api, x.id);
+            return app.within(task_delete_vehicle_block(app.api, x.id), Within{}.write("blocks.delete"));
         },
         [&](AssignTripToBlock& x) {
             if (!app.api) return Task::none();
@@ -162,10 +160,10 @@ Task update_blocks(App& app, Message m) {
             if (!networked || !app.block_board) return Task::none();
             const ServicePatternDto* regime = board_regime(app.block_board->patterns);
             if (!regime) return Task::none();
-            return task_block_energy(app.api, *app.selected_network, regime->id, x.id);
+            return app.within(task_block_energy(app.api, *app.selected_network, regime->id, x.id),
+                              Within{}.in(Scope::Network));
         },
         [&](BlockEnergyLoaded& x) {
-            if (x.network != app.selected_network) return Task::none();
             if (!x.result) {
                 app.handle_api_error(std::move(x.result).error());
                 return Task::none();

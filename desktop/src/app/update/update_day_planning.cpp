@@ -15,6 +15,9 @@ namespace melvora::app {
 
 namespace {
 
+/// The item panel's save or reset of the day override.
+constexpr const char* kItemWrite = "day.item";
+
 Task warn_item_gone(App& app) {
     app.push_toast(ToastKind::Warning, "Ce service n'est plus dans le planning chargé : actualisez (F5).");
     return Task::none();
@@ -34,7 +37,8 @@ Task day_plan_arrived(App& app) {
     std::vector<Task> loads;
     for (const Uuid& id : replacement_targets(*app.day_plan))
         loads.push_back(task_load_replacements(app.api, app.selected_date, id));
-    return Task::batch(std::move(loads));
+    // Suggestions are the day's: another day's never show.
+    return app.within(Task::batch(std::move(loads)), Within{}.in(Scope::Day));
 }
 
 Task assign_replacement(App& app, const AssignReplacement& x) {
@@ -42,7 +46,8 @@ Task assign_replacement(App& app, const AssignReplacement& x) {
     const CirculationDto* c = app.day_plan ? find_circulation(*app.day_plan, x.segment_id) : nullptr;
     // Sending would clear the item's vehicle and notes on the server.
     if (!c) return warn_item_gone(app);
-    return task_save_segment_override(app.api, app.selected_date, x.segment_id, assign_driver_body(*c, x.driver_id));
+    return app.within(task_save_segment_override(app.api, app.selected_date, x.segment_id, assign_driver_body(*c, x.driver_id)),
+                      Within{}.in(Scope::Day));
 }
 
 Task select_planning_item(App& app, const std::optional<Uuid>& id) {
@@ -60,25 +65,26 @@ Task select_planning_item(App& app, const std::optional<Uuid>& id) {
     app.item_billable = c->billableIfCancelled;
     app.item_paid = c->paidIfCancelled;
     if (!app.api) return Task::none();
-    return task_load_item_replacements(app.api, app.selected_date, *id);
+    return app.within(task_load_item_replacements(app.api, app.selected_date, *id), Within{}.in(Scope::Day));
 }
 
 Task item_dropped(App& app, const PlanningItemDropped& x) {
     if (!app.api || !app.day_plan) return Task::none();
     const CirculationDto* c = find_circulation(*app.day_plan, x.segment_id);
     if (!c) return warn_item_gone(app);
-    return task_save_segment_override(app.api, app.selected_date, x.segment_id,
-                                      drop_body(*c, app.planning_board_mode, x.lane_id));
+    return app.within(task_save_segment_override(app.api, app.selected_date, x.segment_id,
+                                                 drop_body(*c, app.planning_board_mode, x.lane_id)),
+                      Within{}.in(Scope::Day));
 }
 
 Task save_item_override(App& app) {
     auto& day = *app.day_screen;
-    if (!app.api || !app.planning_item || !app.day_plan || day.override_in_flight) return Task::none();
+    if (!app.api || !app.planning_item || !app.day_plan || app.writing(kItemWrite)) return Task::none();
     if (!find_circulation(*app.day_plan, *app.planning_item)) return warn_item_gone(app);
     ItemPanelValues v{day.item_driver, day.item_vehicle, app.item_cancelled, app.item_reason,
                       app.item_billable, app.item_paid, app.item_notes};
-    day.override_in_flight = true;
-    return task_save_segment_override(app.api, app.selected_date, *app.planning_item, panel_body(*app.day_plan, v));
+    return app.within(task_save_segment_override(app.api, app.selected_date, *app.planning_item, panel_body(*app.day_plan, v)),
+                      Within{}.in(Scope::Day).write(kItemWrite));
 }
 
 }  // namespace
@@ -88,7 +94,6 @@ Task update_day_planning(App& app, Message m) {
         Arms{
             [&](NetworksLoaded& x) { return update_networks_loaded(app, std::move(x)); },
             [&](DayPlanLoaded& x) {
-                if (x.key.day != app.selected_date) return Task::none();
                 store(app, x.result, app.day_plan, OnError::Report);
                 return day_plan_arrived(app);
             },
@@ -175,12 +180,11 @@ Task update_day_planning(App& app, Message m) {
             },
             [&](SaveItemOverride&) { return save_item_override(app); },
             [&](ResetItemOverride&) {
-                if (!app.api || !app.planning_item || app.day_screen->override_in_flight) return Task::none();
-                app.day_screen->override_in_flight = true;
-                return task_reset_segment_override(app.api, app.selected_date, *app.planning_item);
+                if (!app.api || !app.planning_item || !app.day_plan) return Task::none();
+                return app.within(task_reset_segment_override(app.api, app.selected_date, *app.planning_item),
+                                  Within{}.in(Scope::Day).write(kItemWrite));
             },
             [&](PlanningSegmentSaved& x) {
-                app.day_screen->override_in_flight = false;
                 if (!x.result) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();
@@ -210,9 +214,10 @@ Task update_day_planning(App& app, Message m) {
             },
             [&](SaveDayNote&) {
                 auto& day = *app.day_screen;
-                if (!app.api || day.day_note_sending) return Task::none();
+                // No note is written onto a day whose plan is not there.
+                if (!app.api || !app.day_plan || day.day_note_sending) return Task::none();
                 day.day_note_sending = app.day_note_text;
-                return task_save_day_note(app.api, app.selected_date, app.day_note_text);
+                return app.within(task_save_day_note(app.api, app.selected_date, app.day_note_text), Within{}.in(Scope::Day));
             },
             [&](DayNoteSaved& x) {
                 auto& day = *app.day_screen;
@@ -238,7 +243,6 @@ Task update_day_planning(App& app, Message m) {
                 return Task::none();
             },
             [&](AdaptedPlansLoaded& x) {
-                if (x.key.network != app.selected_network) return Task::none();
                 store(app, x.result, app.adapted_plans, OnError::Drop);
                 return Task::none();
             },

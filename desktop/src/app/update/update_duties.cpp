@@ -63,10 +63,10 @@ Task update_duties(App& app, Message m) {
             DutyAutoInput in;
             in.servicePatternId = x.id;
             in.allowSplit = true;
-            return task_compare_duty_scenarios(app.api, *app.selected_network, std::move(in));
+            return app.within(task_compare_duty_scenarios(app.api, *app.selected_network, std::move(in)),
+                              Within{}.in(Scope::Network));
         },
         [&](DutyScenariosLoaded& x) {
-            if (x.network != app.selected_network) return Task::none();
             if (!x.result) {
                 app.handle_api_error(std::move(x.result).error());
                 return Task::none();
@@ -95,26 +95,28 @@ Task update_duties(App& app, Message m) {
         },
         [&](SaveWorkRules&) {
             if (!app.api || !app.duty_board) return Task::none();
-            return task_save_work_rules(app.api, work_rules_from_form(app.duty_board->rules, app.work_rules_form));
+            return app.within(task_save_work_rules(app.api, work_rules_from_form(app.duty_board->rules, app.work_rules_form)),
+                              Within{}.write("duties.rules"));
         },
         [&](NewDutyCodeChanged& x) {
             app.new_duty_code = std::move(x.text);
             return Task::none();
         },
         [&](CreateDriverDuty&) {
-            if (!networked || !app.duty_board) return Task::none();
+            if (!networked || !app.duty_board || app.writing("duties.create")) return Task::none();
             const ServicePatternDto* regime = board_regime(app.duty_board->patterns);
             if (!regime) return Task::none();
             DutyInput in;
             in.servicePatternId = regime->id;
             in.code = trimmed_opt_string(app.new_duty_code);
             app.new_duty_code.clear();
-            return task_create_driver_duty(app.api, *app.selected_network, std::move(in));
+            return app.within(task_create_driver_duty(app.api, *app.selected_network, std::move(in)),
+                              Within{}.in(Scope::Network).write("duties.create"));
         },
         [&](DeleteDriverDuty& x) {
             if (!app.api) return Task::none();
             app.selected_duty.reset();
-            return task_delete_driver_duty(app.api, x.id);
+            return app.within(task_delete_driver_duty(app.api, x.id), Within{}.write("duties.delete"));
         },
         [&](AssignTripToDuty& x) {
             if (!app.api) return Task::none();
@@ -154,7 +156,7 @@ Task update_duties(App& app, Message m) {
             in.servicePatternId = d->servicePatternId;
             in.code = std::move(code);
             in.notes = trimmed_opt_string(app.duty_form_notes);
-            return task_save_driver_duty(app.api, d->id, std::move(in));
+            return app.within(task_save_driver_duty(app.api, d->id, std::move(in)), Within{}.write("duties.save"));
         },
     });
 }

@@ -1,4 +1,5 @@
 // Timetable graph.
+#include "app/chrome/layout_update.hpp"
 #include "app/state/app.hpp"
 #include "app/state/graph_state.hpp"
 #include "app/message/graph.hpp"
@@ -176,7 +177,8 @@ Task report_census(App& app, CensusImportReport r) {
 
 Task load_graph(App& app) {
     if (!app.api || !app.selected_network || !app.graph_line) return Task::none();
-    return task_load_line_graph(app.api, *app.selected_network, *app.graph_line, app.selected_date);
+    return app.within(task_load_line_graph(app.api, *app.selected_network, *app.graph_line, app.selected_date),
+                      Within{}.in(Scope::Network | Scope::Day | Scope::GraphLine));
 }
 
 }  // namespace
@@ -185,9 +187,6 @@ Task update_graph(App& app, Message m) {
     return m.visit<GraphMessage>(
         Arms{
             [&](LineGraphLoaded& x) {
-                if (x.key.network != app.selected_network || x.key.line != app.graph_line ||
-                    x.key.day != app.selected_date)
-                    return Task::none();
                 if (x.result && (app.graph_screen->shown_line != x.key.line ||
                                  app.graph_screen->shown_day != x.key.day)) {
                     if (app.graph_screen->shown_line) clear_choices(app);
@@ -423,7 +422,8 @@ Task update_graph(App& app, Message m) {
             },
             [&](RunOfferAudit&) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return task_offer_audit(app.api, *app.selected_network, audit_input(app.period_year, app.selected_date));
+                return app.within(task_offer_audit(app.api, *app.selected_network, audit_input(app.period_year, app.selected_date)),
+                                  Within{}.in(Scope::Network | Scope::Year | Scope::Day));
             },
             [&](OfferAuditLoaded& x) {
                 if (!x.result) {
@@ -439,7 +439,8 @@ Task update_graph(App& app, Message m) {
             },
             [&](LoadTrackReport&) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return task_load_track_report(app.api, *app.selected_network, app.selected_date);
+                return app.within(task_load_track_report(app.api, *app.selected_network, app.selected_date),
+                                  Within{}.in(Scope::Network | Scope::Day));
             },
             [&](TrackReportLoaded& x) {
                 if (!x.result) {
@@ -672,7 +673,7 @@ Task update_graph(App& app, Message m) {
                 return task_delete_service_pattern(app.api, x.id);
             },
             [&](CalendarDayClicked& x) {
-                app.selected_date = x.date;
+                change_day(app, x.date);
                 app.period_year = x.date.year;
                 app.period_month = x.date.month;
                 app.graph_tab = 0;
@@ -698,7 +699,8 @@ Task update_graph(App& app, Message m) {
                 loads.push_back(task_offer_audit(app.api, net, audit_input(app.period_year, app.selected_date)));
                 loads.push_back(task_load_block_board(app.api, net, app.selected_date, app.block_line_filter));
                 loads.push_back(task_load_duty_board(app.api, net, app.selected_date, app.duty_pattern));
-                return Task::batch(std::move(loads));
+                return app.within(Task::batch(std::move(loads)),
+                                  Within{}.in(Scope::Network | Scope::Year | Scope::Day | Scope::BlockLine));
             },
             [&](ExportCostingCsv&) {
                 const bem::CostingHypotheses h = bem::parse_costing_hypotheses(

@@ -315,10 +315,12 @@ TravelTimeRulesDto typed_rules(const App& app) {
 }
 
 /// Whether a save of that kind may start now; marks it in flight when it may.
-bool begin_save(App& app, MapSave what) {
-    if (app.map_screen->saving.contains(what)) return false;
-    app.map_screen->saving.insert(what);
-    return true;
+/// Starts a map save unless one of its kind is in flight; a line save belongs to the line form
+/// instance it was sent from.
+Task start_save(App& app, MapSave what, Task task) {
+    Within w = Within{}.in(Scope::Network).write(map_save_key(what));
+    if (what == MapSave::Line) w = w.form("map.line");
+    return app.within(std::move(task), w);
 }
 
 bool rules_loaded(App& app) {
@@ -330,6 +332,16 @@ bool rules_loaded(App& app) {
 
 }  // namespace
 
+std::string map_save_key(MapSave what) {
+    switch (what) {
+        case MapSave::Line: return "map.line";
+        case MapSave::Route: return "map.route";
+        case MapSave::RouteRename: return "map.route-rename";
+        case MapSave::TravelTimeRules: return "map.travel-times";
+    }
+    return "map";
+}
+
 Task update_map(App& app, Message m) {
     // Any camera change but a size report keeps the view as the user left it.
     if (const auto* pan = m.get_if<MapPanned>(); !pan || pan->dx != 0 || pan->dy != 0) {
@@ -340,7 +352,6 @@ Task update_map(App& app, Message m) {
     return m.visit<MapMessage>(
         Arms{
             [&](NetworkLoaded& x) {
-                if (x.key.network != app.selected_network) return Task::none();
                 app.loading = false;
                 if (!x.result) {
                     app.handle_api_error(std::move(x.result).error());
@@ -402,6 +413,8 @@ Task update_map(App& app, Message m) {
                 return request_visible_tiles(app);
             },
             [&](SelectLine& x) {
+                // Another line: the itinerary builder no longer edits a route of the previous one.
+                if (x.id != app.selected_line) app.route_draft_source.reset();
                 app.selected_line = x.id;
                 app.selected_route.reset();
                 app.route_risks.clear();
@@ -422,7 +435,11 @@ Task update_map(App& app, Message m) {
             },
             [&](SetMapTool& x) {
                 app.map_tool = x.tool;
-                if (x.tool != MapTool::DrawRoute) app.route_draft_stops.clear();
+                // Leaving the itinerary tool forgets the route it was editing.
+                if (x.tool != MapTool::DrawRoute) {
+                    app.route_draft_stops.clear();
+                    app.route_draft_source.reset();
+                }
                 if (x.tool != MapTool::RetouchPath) app.retouch_preview.reset();
                 return Task::none();
             },
@@ -541,7 +558,6 @@ Task update_map(App& app, Message m) {
                 return app.api ? task_load_networks(app.api) : Task::none();
             },
             [&](TravelTimeRulesLoaded& x) {
-                if (x.key.network != app.selected_network) return Task::none();
                 app.loading = false;
                 if (!x.result) {
                     // Shown as unavailable: the defaults never go over the server's rules.
@@ -559,12 +575,13 @@ Task update_map(App& app, Message m) {
                 return Task::none();
             },
             [&](LinesLoaded& x) {
-                if (x.key.network != app.selected_network) return Task::none();
                 store(app, x.result, app.lines, OnError::Drop);
                 if (!app.graph_line && !app.lines.empty()) {
                     app.graph_line = app.lines.front().id;
                     if (app.screen == Screen::Graph && app.api && app.selected_network)
-                        return task_load_line_graph(app.api, *app.selected_network, *app.graph_line, app.selected_date);
+                        return app.within(task_load_line_graph(app.api, *app.selected_network, *app.graph_line,
+                                                               app.selected_date),
+                                          Within{}.in(Scope::Network | Scope::Day | Scope::GraphLine));
                 }
                 return Task::none();
             },
@@ -660,7 +677,7 @@ Task update_map(App& app, Message m) {
             },
             [&](LoadStopMerges&) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return task_stop_merges(app.api, *app.selected_network);
+                return app.within(task_stop_merges(app.api, *app.selected_network), Within{}.in(Scope::Network));
             },
             [&](StopMergesLoaded& x) {
                 if (!x.result) {
@@ -683,7 +700,8 @@ Task update_map(App& app, Message m) {
                     groups.push_back(std::move(in));
                 }
                 if (groups.empty()) return Task::none();
-                return task_merge_stops(app.api, *app.selected_network, std::move(groups));
+                return app.within(task_merge_stops(app.api, *app.selected_network, std::move(groups)),
+                                  Within{}.in(Scope::Network).write("map.merge-stops"));
             },
             [&](StopSearchChanged& x) {
                 app.stop_search = std::move(x.text);
@@ -805,10 +823,14 @@ Task update_map(App& app, Message m) {
                 f.mode = "Bus";
                 f.color = "#12D696";
                 app.line_form = std::move(f);
+                app.open_form("map.line");
                 return Task::none();
             },
             [&](EditLine&) {
-                if (const MapLineDto* l = loaded_line(app, app.selected_line)) app.line_form = line_form_of(*l);
+                if (const MapLineDto* l = loaded_line(app, app.selected_line)) {
+                    app.line_form = line_form_of(*l);
+                    app.open_form("map.line");
+                }
                 return Task::none();
             },
             [&](CloseLineForm&) {
@@ -837,8 +859,8 @@ Task update_map(App& app, Message m) {
             },
             [&](SaveLine&) {
                 if (!app.api || !app.selected_network || !app.line_form) return Task::none();
-                if (!begin_save(app, MapSave::Line)) return Task::none();
-                return task_save_line(app.api, *app.selected_network, app.line_form->id, line_input(*app.line_form));
+                return start_save(app, MapSave::Line,
+                                  task_save_line(app.api, *app.selected_network, app.line_form->id, line_input(*app.line_form)));
             },
             [&](DeleteLine& x) {
                 if (!app.api) return Task::none();
@@ -880,14 +902,14 @@ Task update_map(App& app, Message m) {
                                                                                  : app.route_draft_name;
                 in.direction = app.route_draft_direction;
                 in.stopIds = app.route_draft_stops;
-                if (!begin_save(app, MapSave::Route)) return Task::none();
                 // The drawing is emptied once the server took it (`MapSaved`).
                 if (app.route_draft_source) {
                     if (const auto [line, route] = loaded_route(app, app.route_draft_source); route)
                         in.code = trimmed_or_none(route->code);
-                    return task_update_route(app.api, *app.route_draft_source, std::move(in), false);
+                    return start_save(app, MapSave::Route,
+                                      task_update_route(app.api, *app.route_draft_source, std::move(in), false));
                 }
-                return task_create_route(app.api, *app.selected_line, std::move(in));
+                return start_save(app, MapSave::Route, task_create_route(app.api, *app.selected_line, std::move(in)));
             },
             [&](RouteRenameChanged& x) {
                 app.route_rename = std::move(x.text);
@@ -907,8 +929,7 @@ Task update_map(App& app, Message m) {
                 const auto [line, route] = loaded_route(app, app.selected_route);
                 if (!route) return Task::none();
                 RouteInput in{trimmed_or_none(route->code), std::move(name), app.route_rename_direction, 0, route->stopIds};
-                if (!begin_save(app, MapSave::RouteRename)) return Task::none();
-                return task_update_route(app.api, route->id, std::move(in), true);
+                return start_save(app, MapSave::RouteRename, task_update_route(app.api, route->id, std::move(in), true));
             },
             [&](EditRouteStops& x) {
                 const auto [line, route] = loaded_route(app, x.id);
@@ -1007,17 +1028,16 @@ Task update_map(App& app, Message m) {
             },
             [&](SaveTravelTimeRules&) {
                 if (!app.api || !app.selected_network || !rules_loaded(app)) return Task::none();
-                if (!begin_save(app, MapSave::TravelTimeRules)) return Task::none();
-                return task_save_travel_time_rules(app.api, *app.selected_network, typed_rules(app));
+                return start_save(app, MapSave::TravelTimeRules,
+                                  task_save_travel_time_rules(app.api, *app.selected_network, typed_rules(app)));
             },
             [&](RecomputeTravelTimes&) {
                 if (!app.api || !app.selected_network || !rules_loaded(app)) return Task::none();
-                if (!begin_save(app, MapSave::TravelTimeRules)) return Task::none();
-                return task_recompute_travel_times(app.api, *app.selected_network, typed_rules(app),
-                                                   app.overwrite_imported_times);
+                return start_save(app, MapSave::TravelTimeRules,
+                                  task_recompute_travel_times(app.api, *app.selected_network, typed_rules(app),
+                                                              app.overwrite_imported_times));
             },
             [&](MapSaved& x) {
-                app.map_screen->saving.erase(x.what);
                 if (!x.result) {
                     // What was typed stays for another try.
                     app.handle_api_error(std::move(x.result).error());
@@ -1041,7 +1061,7 @@ Task update_map(App& app, Message m) {
             // Drafts, adoption, revisions.
             [&](LoadOfferDiff&) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return task_offer_diff(app.api, *app.selected_network);
+                return app.within(task_offer_diff(app.api, *app.selected_network), Within{}.in(Scope::Network));
             },
             [&](OfferDiffLoaded& x) {
                 store(app, x.result, app.offer_diff, OnError::Report, false);
@@ -1049,7 +1069,7 @@ Task update_map(App& app, Message m) {
             },
             [&](LoadOfferCompare&) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return task_offer_compare(app.api, *app.selected_network);
+                return app.within(task_offer_compare(app.api, *app.selected_network), Within{}.in(Scope::Network));
             },
             [&](OfferCompareLoaded& x) {
                 store(app, x.result, app.offer_compare, OnError::Report, false);
@@ -1057,7 +1077,8 @@ Task update_map(App& app, Message m) {
             },
             [&](ApplyDraft& x) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return task_apply_draft(app.api, *app.selected_network, x.value);
+                return app.within(task_apply_draft(app.api, *app.selected_network, x.value),
+                                  Within{}.in(Scope::Network).write("map.apply-draft"));
             },
             [&](AdoptionDateChanged& x) {
                 app.adoption_date_text = std::move(x.text);
@@ -1070,7 +1091,7 @@ Task update_map(App& app, Message m) {
                     app.push_toast(ToastKind::Warning, "Date d'entrée en service illisible : saisissez JJ/MM/AAAA.");
                     return Task::none();
                 }
-                return task_preview_adoption(app.api, *app.selected_network, *from);
+                return app.within(task_preview_adoption(app.api, *app.selected_network, *from), Within{}.in(Scope::Network));
             },
             [&](AdoptionPreviewLoaded& x) {
                 store(app, x.result, app.adoption_preview, OnError::Report, false);
@@ -1083,15 +1104,17 @@ Task update_map(App& app, Message m) {
                     app.push_toast(ToastKind::Warning, "Date d'entrée en service illisible : saisissez JJ/MM/AAAA.");
                     return Task::none();
                 }
-                return task_schedule_adoption(app.api, *app.selected_network, *from);
+                return app.within(task_schedule_adoption(app.api, *app.selected_network, *from),
+                                  Within{}.in(Scope::Network).write("map.adoption"));
             },
             [&](CancelAdoption&) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return task_cancel_adoption(app.api, *app.selected_network);
+                return app.within(task_cancel_adoption(app.api, *app.selected_network),
+                                  Within{}.in(Scope::Network).write("map.adoption"));
             },
             [&](LoadNetworkHistory&) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return task_network_history(app.api, *app.selected_network);
+                return app.within(task_network_history(app.api, *app.selected_network), Within{}.in(Scope::Network));
             },
             [&](NetworkHistoryLoaded& x) {
                 store(app, x.result, app.network_history, OnError::Report, false);
@@ -1099,7 +1122,7 @@ Task update_map(App& app, Message m) {
             },
             [&](UndoRevision& x) {
                 if (!app.api) return Task::none();
-                return task_undo_revision(app.api, x.id);
+                return app.within(task_undo_revision(app.api, x.id), Within{}.in(Scope::Network).write("map.undo-revision"));
             },
 
             // Import and export.

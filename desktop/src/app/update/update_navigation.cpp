@@ -72,8 +72,7 @@ Task update_navigation(App& app, Message m) {
                 // The screen stops showing the network at once; the API client keeps its network
                 // header until the next choice.
                 app.selected_network.reset();
-                app.network_map.reset();
-                app.map_scene = MapScene{};
+                leave_network(app);
                 return task_delete_network(app.api, id);
             },
             no_arm,

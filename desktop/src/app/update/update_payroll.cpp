@@ -96,7 +96,7 @@ Task save_pay_rules(App& app) {
     LeaveRulesDto l = app.leave_balances->rules;
     l.entitlement = read_decimal(f.leave_entitlement).value_or(l.entitlement);
     l.countSaturdays = f.count_saturdays;
-    return task_save_payroll_rules(app.api, std::move(a), std::move(l));
+    return app.within(task_save_payroll_rules(app.api, std::move(a), std::move(l)), Within{}.write("payroll.rules"));
 }
 
 Task save_leave_balances(App& app) {
@@ -114,7 +114,8 @@ Task save_leave_balances(App& app) {
         return Task::none();
     }
     app.leave_balance_edits.clear();
-    return task_save_leave_balances(app.api, std::move(rows), app.period_year);
+    return app.within(task_save_leave_balances(app.api, std::move(rows), app.period_year),
+                      Within{}.in(Scope::Year).write("payroll.leave-balances"));
 }
 
 }  // namespace

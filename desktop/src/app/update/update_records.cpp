@@ -17,6 +17,7 @@
 #include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
+#include "app/update/record_writes.hpp"
 #include "api/endpoints/paths.hpp"
 #include "text/date_list.hpp"
 #include "text/format.hpp"
@@ -83,15 +84,6 @@ struct Reader {
     }
 };
 
-/// Starts a save unless one of the same collection is in flight.
-Task start_save(App& app, const std::string& resource, Task task) {
-    app.records_screen->saving.insert(resource);
-    return task;
-}
-
-bool save_blocked(const App& app, const std::string& resource) {
-    return !app.api || app.records_screen->saving.count(resource) > 0;
-}
 
 // Drivers.
 
@@ -117,6 +109,7 @@ void fill_driver_form(App& app, const std::optional<Uuid>& id) {
         f.editing_id = d->id;
     }
     app.driver_form = std::move(f);
+    app.open_form("drivers");
 }
 
 std::string* driver_field(DriverForm& f, std::string_view key) {
@@ -188,6 +181,7 @@ void fill_vehicle_form(App& app, const std::optional<Uuid>& id) {
         f.editing_id = v->id;
     }
     app.vehicle_form = std::move(f);
+    app.open_form("vehicles");
 }
 
 std::string* vehicle_field(VehicleForm& f, std::string_view key) {
@@ -255,6 +249,7 @@ void fill_customer_form(App& app, const std::optional<Uuid>& id) {
         f.editing_id = c->id;
     }
     app.customer_form = std::move(f);
+    app.open_form("customers");
 }
 
 std::string* customer_field(CustomerForm& f, std::string_view key) {
@@ -304,6 +299,7 @@ void fill_subcontractor_form(App& app, const std::optional<Uuid>& id) {
         f.editing_id = c->id;
     }
     app.subcontractor_form = std::move(f);
+    app.open_form("subcontractors");
 }
 
 std::string* subcontractor_field(SubcontractorForm& f, std::string_view key) {
@@ -351,6 +347,7 @@ void reset_quote_form(App& app) {
                 {"passengers", "50"},  {"vehicles", "1"}};
     if (!app.customers.empty()) f.fields["customer_id"] = app.customers.front().id.to_string();
     app.quote_form = std::move(f);
+    app.open_form("quotes");
 }
 
 void fill_quote_form(App& app, const std::optional<Uuid>& id) {
@@ -384,6 +381,7 @@ void fill_quote_form(App& app, const std::optional<Uuid>& id) {
     if (q->hasReturn) x["round_trip"] = "1";
     f.editing_id = q->id;
     app.quote_form = std::move(f);
+    app.open_form("quotes");
 }
 
 std::optional<Uuid> form_id(const Form& f, const std::string& key) {
@@ -500,6 +498,7 @@ void fill_contract_form(App& app, const std::optional<Uuid>& id) {
         f.fields = {{"billing", "PerService"}, {"vat_rate", "10.0"}, {"revision_percent", "0.0"}, {"payment_days", "30"}};
     }
     app.contract_form = std::move(f);
+    app.open_form("contracts");
 }
 
 Task save_contract(App& app) {
@@ -569,6 +568,7 @@ void fill_segment_form(App& app, const std::optional<Uuid>& id) {
     f.collective_ticket = s->requiresCollectiveTicket;
     f.editing_id = s->id;
     app.segment_form = std::move(f);
+    app.open_form("segments");
 }
 
 std::string* segment_field(SegmentForm& f, std::string_view key) {
@@ -669,12 +669,20 @@ void adopt_saved_id(App& app, const std::string& resource, const Uuid& id) {
     }
 }
 
-Task delete_record(App& app, std::string resource, const Uuid& id, std::string text) {
-    if (!app.api) return Task::none();
-    return task_delete_record(app.api, std::move(resource), id, std::move(text));
+}  // namespace
+
+Task start_save(App& app, const std::string& resource, Task task) {
+    return app.within(std::move(task), Within{}.form(resource).write(resource));
 }
 
-}  // namespace
+bool save_blocked(const App& app, const std::string& resource) { return !app.api || app.writing(resource); }
+
+Task delete_record(App& app, std::string resource, const Uuid& id, std::string text) {
+    if (!app.api) return Task::none();
+    app.open_form(resource);
+    const std::string key = resource + ".delete";
+    return app.within(task_delete_record(app.api, std::move(resource), id, std::move(text)), Within{}.write(key));
+}
 
 Task update_records(App& app, Message m) {
     return m.visit<RecordsMessage>(
@@ -694,7 +702,6 @@ Task update_records(App& app, Message m) {
                 return Task::none();
             },
             [&](RecordSaved& x) {
-                app.records_screen->saving.erase(x.resource);
                 if (!x.result) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();

@@ -28,12 +28,12 @@ Task show_roster(App& app, const Uuid& id) {
             app.roster_form_name = r.name;
             app.roster_form_weeks = std::to_string(effective_weeks(r));
         }
+    // The day shown belongs to this roster and day: another roster's or day's never lands here.
     if (!app.api) return Task::none();
-    return task_roster_day(app.api, id, app.selected_date);
+    return app.within(task_roster_day(app.api, id, app.selected_date), Within{}.in(Scope::Roster | Scope::Day));
 }
 
 Task rosters_loaded(App& app, RostersLoaded& x) {
-    if (x.key.network != app.selected_network) return Task::none();
     app.loading = false;
     if (!x.result) {
         app.handle_api_error(std::move(x.result).error());
@@ -151,16 +151,14 @@ Task proposal_loaded(App& app, RosterProposalLoaded& x) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
     }
-    RosterDto* r = current_roster(app);
-    // Asked for another roster than the one now shown: its grid never lands on this one.
-    if (!r || r->id != x.roster) return Task::none();
-    r->cells = std::move(x.result->cells);
+    // Asked for another roster than the one now shown: its grid never lands on this one, yet its
+    // summary is still worth reading.
+    if (RosterDto* r = current_roster(app); r && r->id == x.roster) r->cells = std::move(x.result->cells);
     app.push_toast(ToastKind::Info, std::move(x.result->summary));
     return Task::none();
 }
 
 Task crew_loaded(App& app, CrewPatternsLoaded& x) {
-    if (x.key.network != app.selected_network) return Task::none();
     if (x.key.pattern != app.rosters_screen->crew_pattern_of(app.selected_network)) return Task::none();
     app.loading = false;
     if (!x.result) {
@@ -203,6 +201,7 @@ Task update_rosters(App& app, Message m) {
         Arms{
             [&](RostersLoaded& x) { return rosters_loaded(app, x); },
             [&](SelectRoster& x) {
+                if (app.selected_roster_id != x.id) app.roster_day.reset();
                 app.selected_roster_id = x.id;
                 return show_roster(app, x.id);
             },
@@ -229,7 +228,8 @@ Task update_rosters(App& app, Message m) {
                 auto& box = *app.rosters_screen;
                 box.crew_network = app.selected_network;
                 box.crew_pattern = x.id;
-                return task_load_network_crew_board(app.api, *app.selected_network, x.id);
+                return app.within(task_load_network_crew_board(app.api, *app.selected_network, x.id),
+                                  Within{}.in(Scope::Network));
             },
             [&](CrewServiceChanged& x) {
                 app.crew_edits[x.trip_id] = std::move(x.text);

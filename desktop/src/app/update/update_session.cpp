@@ -101,8 +101,10 @@ Task tick(App& app) {
     if (!app.api) return Task::none();
     ++app.tick_count;
     std::vector<Task> batch;
-    batch.push_back(task_live_feed(app.api, std::string(screen_title(app.screen)), app.live_cursor.first,
-                                   app.live_cursor.second));
+    // Polls overlap: their replies are applied in the order they were sent.
+    batch.push_back(app.within(task_live_feed(app.api, std::string(screen_title(app.screen)), app.live_cursor.first,
+                                              app.live_cursor.second),
+                               Within{}.ordered("live")));
     if (app.tick_count % 8 == 0) batch.push_back(task_client_status(app.api));
     return Task::batch(std::move(batch));
 }
@@ -114,9 +116,8 @@ Task live_loaded(App& app, LiveLoaded m) {
     }
     if (!*m.result) return Task::none();
     LiveStateDto& state = **m.result;
+    // A seq below the one held is a restarted server: its numbering is the new start.
     const std::int64_t previous = app.live_cursor.first;
-    // Polls overlap: an answer older than the one held changes nothing.
-    if (previous >= 0 && state.seq < previous) return Task::none();
     app.live_cursor = {state.seq, state.peopleVersion};
     app.live_people = std::move(state.people);
     if (previous >= 0 && !state.changes.empty()) return app.reload_screen();
@@ -236,7 +237,7 @@ Task update_session(App& app, Message m) {
                 if (!app.api || !app.update_offer || app.update_in_progress) return Task::none();
                 app.update_in_progress = true;
                 app.update_status = "Téléchargement et vérification SHA-256 en cours…";
-                return task_update_download(app.api, *app.update_offer);
+                return app.within(task_update_download(app.api, *app.update_offer), Within{}.any_session());
             },
             [&](UpdateDownloaded& x) { return update_downloaded(app, std::move(x)); },
             [&](OpenDownloadPage&) {

@@ -16,6 +16,7 @@
 #include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
+#include "app/update/record_writes.hpp"
 #include "text/trip_times.hpp"
 #include "text/utf8.hpp"
 #include "util/dates.hpp"
@@ -77,15 +78,6 @@ std::string fixed(const std::optional<double>& v, int decimals) {
     return buf;
 }
 
-/// Starts a save of the collection unless one is already on its way (its button then waits).
-Task start_record_save(App& app, const std::string& resource, Task task) {
-    app.records_screen->saving.insert(resource);
-    return task;
-}
-
-bool record_save_blocked(const App& app, const std::string& resource) {
-    return !app.api || app.records_screen->saving.count(resource) > 0;
-}
 
 // Establishments.
 
@@ -105,6 +97,7 @@ void fill_establishment_form(App& app, const std::optional<Uuid>& id) {
         f.editing_id = e->id;
     }
     app.establishment_form = std::move(f);
+    app.open_form("establishments");
 }
 
 std::string* establishment_field(EstablishmentForm& f, std::string_view key) {
@@ -122,7 +115,7 @@ std::string* establishment_field(EstablishmentForm& f, std::string_view key) {
 
 Task save_establishment(App& app) {
     const EstablishmentForm& f = app.establishment_form;
-    if (record_save_blocked(app, "establishments") || blank(f.name)) return Task::none();
+    if (save_blocked(app, "establishments") || blank(f.name)) return Task::none();
     Establishment e;
     e.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
     e.name = f.name;
@@ -135,7 +128,7 @@ Task save_establishment(App& app) {
     e.transportLicence = trimmed_or_none(f.licence);
     e.dispatchPhone = trimmed_or_none(f.dispatch_phone);
     e.roadSheetFooter = trimmed_or_none(f.footer);
-    return start_record_save(app, "establishments",
+    return start_save(app, "establishments",
                              task_save_establishment(app.api, std::move(e), f.editing_id.has_value()));
 }
 
@@ -154,6 +147,7 @@ void fill_category_form(App& app, const std::optional<Uuid>& id) {
         f.editing_id = c->id;
     }
     app.vehicle_category_form = std::move(f);
+    app.open_form("vehicle-categories");
 }
 
 std::string* category_field(VehicleCategoryForm& f, std::string_view key) {
@@ -169,7 +163,7 @@ std::string* category_field(VehicleCategoryForm& f, std::string_view key) {
 
 Task save_vehicle_category(App& app) {
     const VehicleCategoryForm& f = app.vehicle_category_form;
-    if (record_save_blocked(app, "vehicle-categories") || blank(f.name)) return Task::none();
+    if (save_blocked(app, "vehicle-categories") || blank(f.name)) return Task::none();
     VehicleCategory c;
     if (const VehicleCategory* listed = find_listed(app.vehicle_categories, f.editing_id))
         c.nightStayPrice = listed->nightStayPrice;
@@ -181,7 +175,7 @@ Task save_vehicle_category(App& app) {
     c.pricePerKm = read_decimal(f.price_km);
     c.pricePerHour = read_decimal(f.price_hour);
     c.minimumPrice = read_decimal(f.min_price);
-    return start_record_save(app, "vehicle-categories",
+    return start_save(app, "vehicle-categories",
                              task_save_vehicle_category(app.api, std::move(c), f.editing_id.has_value()));
 }
 
@@ -197,13 +191,14 @@ void fill_user_form(App& app, const std::optional<Uuid>& id) {
     f.fields["password"] = std::string();
     if (u) f.editing_id = u->id;
     app.user_account_form = std::move(f);
+    app.open_form("users");
     app.settings_screen->user_account_active = u ? u->active : true;
     app.settings_screen->user_account_loaded = u ? std::optional<UserDto>(*u) : std::nullopt;
 }
 
 Task save_user_account(App& app) {
     const Form& f = app.user_account_form;
-    if (record_save_blocked(app, "users") || blank(f.get("username")) || blank(f.get("display_name")))
+    if (save_blocked(app, "users") || blank(f.get("username")) || blank(f.get("display_name")))
         return Task::none();
     UserInput in;
     in.username = f.get("username");
@@ -223,7 +218,7 @@ Task save_user_account(App& app) {
             in.driverId = loaded->driverId;
         }
     }
-    return start_record_save(app, "users", task_save_user(app.api, std::move(in), f.editing_id));
+    return start_save(app, "users", task_save_user(app.api, std::move(in), f.editing_id));
 }
 
 }  // namespace
@@ -322,7 +317,7 @@ Task update_settings(App& app, Message m) {
             [&](DeleteEstablishment& x) {
                 if (!app.api) return Task::none();
                 app.establishment_form = EstablishmentForm{};
-                return task_delete_record(app.api, "establishments", x.id, "Établissement supprimé");
+                return delete_record(app, "establishments", x.id, "Établissement supprimé");
             },
 
             [&](SelectVehicleCategory& x) {
@@ -337,7 +332,7 @@ Task update_settings(App& app, Message m) {
             [&](DeleteVehicleCategory& x) {
                 if (!app.api) return Task::none();
                 app.vehicle_category_form = VehicleCategoryForm{};
-                return task_delete_record(app.api, "vehicle-categories", x.id, "Catégorie supprimée");
+                return delete_record(app, "vehicle-categories", x.id, "Catégorie supprimée");
             },
 
             [&](SelectUserAccount& x) {
@@ -362,7 +357,7 @@ Task update_settings(App& app, Message m) {
             [&](DeleteUserAccount& x) {
                 if (!app.api) return Task::none();
                 fill_user_form(app, std::nullopt);
-                return task_delete_user(app.api, x.id);
+                return app.within(task_delete_user(app.api, x.id), Within{}.write("users.delete"));
             },
 
             [&](CreateDriverAccounts&) {

@@ -101,7 +101,8 @@ Task issue_work_order_part(App& app) {
     }
     double quantity = read_decimal(trimmed(app.issue_quantity)).value_or(1.0);
     if (!(quantity > 0.1)) quantity = 0.1;
-    return task_issue_work_order_part(app.api, *order, *app.issue_part, quantity);
+    return app.within(task_issue_work_order_part(app.api, *order, *app.issue_part, quantity),
+                      Within{}.write("work-order.parts"));
 }
 
 // Maintenance plans.
@@ -279,7 +280,7 @@ Task update_workshop(App& app, Message m) {
                 o.startDate = app.selected_date;
                 o.endDate = app.selected_date;
                 o.immobilizes = true;
-                return task_create_maintenance_order(app.api, std::move(o));
+                return app.within(task_create_maintenance_order(app.api, std::move(o)), Within{}.write("maintenance.order"));
             },
 
             // Parts booked on the open work order.
@@ -294,7 +295,8 @@ Task update_workshop(App& app, Message m) {
             [&](IssueWorkOrderPart&) { return issue_work_order_part(app); },
             [&](RemoveWorkOrderPart& x) {
                 if (!app.api || !app.work_order_form.editing_id) return Task::none();
-                return task_remove_work_order_part(app.api, *app.work_order_form.editing_id, x.id);
+                return app.within(task_remove_work_order_part(app.api, *app.work_order_form.editing_id, x.id),
+                                  Within{}.write("work-order.parts"));
             },
 
             // Maintenance plans.
@@ -343,13 +345,14 @@ Task update_workshop(App& app, Message m) {
                 if (!app.api) return Task::none();
                 auto quantity = movement_quantity(app);
                 if (!quantity) return Task::none();
-                return task_receive_part_stock(app.api, x.id, *quantity, read_decimal(app.part_form.unit_cost));
+                return app.within(task_receive_part_stock(app.api, x.id, *quantity, read_decimal(app.part_form.unit_cost)),
+                                  Within{}.write("stock.movement"));
             },
             [&](CountPartStock& x) {
                 if (!app.api) return Task::none();
                 auto quantity = movement_quantity(app);
                 if (!quantity) return Task::none();
-                return task_count_part_stock(app.api, x.id, *quantity);
+                return app.within(task_count_part_stock(app.api, x.id, *quantity), Within{}.write("stock.movement"));
             },
             [&](StockMoved& x) {
                 if (!x.result) {

@@ -14,6 +14,7 @@
 #include "theme/styles.hpp"
 #include "views/blocks/boards.hpp"
 #include "views/blocks/screen_parts.hpp"
+#include "views/common/write_button.hpp"
 #include "views/chrome/master_list.hpp"
 #include "views/common/blocks.hpp"
 #include "views/common/icons.hpp"
@@ -130,7 +131,8 @@ ui::Element tools_row(const app::App& app, const UiPalette& p) {
                .on_input([](std::string s) { return Message{app::NewBlockCodeChanged{std::move(s)}}; })
                .on_submit(Message{app::CreateVehicleBlock{}})
                .style(theme::text_input_style(p)));
-    r.push(text_button("+ Voiture", 11, Message{app::CreateVehicleBlock{}}, theme::secondary_button_style(p), p.text,
+    r.push(text_button("+ Voiture", 11, write_press(app, "blocks.create", Message{app::CreateVehicleBlock{}}),
+                       theme::secondary_button_style(p), p.text,
                        {6, 10, 6, 10}));
     return r;
 }
@@ -238,7 +240,8 @@ ui::Element block_form(const app::App& app, const BlockBoardDto& board, const Ui
                                   .style(theme::text_input_style(p)))
                        .spacing(4)
                        .width(Fill),
-                   text_button("Enregistrer la voiture", 11, Message{app::SaveVehicleBlock{}}, theme::primary_button_style(p),
+                   text_button("Enregistrer la voiture", 11, write_press(app, "blocks.save", Message{app::SaveVehicleBlock{}}),
+                               theme::primary_button_style(p),
                                p.on_accent, {6, 10, 6, 10}))
             .spacing(6)
             .width(Fill);

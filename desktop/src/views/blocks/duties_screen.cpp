@@ -11,6 +11,7 @@
 #include "views/blocks/blocks_screen.hpp"
 #include "views/blocks/boards.hpp"
 #include "views/blocks/screen_parts.hpp"
+#include "views/common/write_button.hpp"
 #include "views/chrome/master_list.hpp"
 #include "views/common/blocks.hpp"
 
@@ -81,7 +82,8 @@ ui::Element toolbar(const app::App& app, const UiPalette& p) {
                        .on_input([](std::string s) { return Message{app::NewDutyCodeChanged{std::move(s)}}; })
                        .on_submit(Message{app::CreateDriverDuty{}})
                        .style(theme::text_input_style(p)),
-                   text_button("+ Service", 11, Message{app::CreateDriverDuty{}}, theme::secondary_button_style(p), p.text,
+                   text_button("+ Service", 11, write_press(app, "duties.create", Message{app::CreateDriverDuty{}}),
+                               theme::secondary_button_style(p), p.text,
                                {6, 10, 6, 10}))
         .spacing(6)
         .align_y(Alignment::Center);
@@ -214,7 +216,8 @@ ui::Element duty_panel(const app::App& app, const DutyBoardDto& board, const Dut
                                         .on_input([](std::string s) { return Message{app::DutyFieldChanged{"notes", std::move(s)}}; })
                                         .on_submit(Message{app::SaveDriverDuty{}})
                                         .style(theme::text_input_style(p)),
-                                    text_button("OK", 10, Message{app::SaveDriverDuty{}}, theme::primary_button_style(p),
+                                    text_button("OK", 10, write_press(app, "duties.save", Message{app::SaveDriverDuty{}}),
+                                                theme::primary_button_style(p),
                                                 p.on_accent, {5, 9, 5, 9}))
                                 .spacing(5)
                                 .align_y(Alignment::Center)

@@ -14,6 +14,7 @@
 #include "views/chrome/panel_splitter.hpp"
 #include "views/common/blocks.hpp"
 #include "views/common/icons.hpp"
+#include "views/common/write_button.hpp"
 #include "views/day_planning/day_tabs.hpp"
 #include "views/day_planning/planning_board.hpp"
 
@@ -287,10 +288,9 @@ ui::Element planning_item_panel_view(const app::App& app, const DayPlanDto& plan
                  .size(12)
                  .on_input([](std::string s) { return Message{app::ItemNotesChanged{std::move(s)}}; })
                  .style(theme::text_input_style(p)));
-    const bool busy = day.override_in_flight;
-    col.push(ui::row(text_button("Enregistrer", 12, busy ? std::nullopt : std::optional<Message>(app::SaveItemOverride{}),
+    col.push(ui::row(text_button("Enregistrer", 12, write_press(app, "day.item", Message{app::SaveItemOverride{}}),
                                  theme::primary_button_style(p), p.on_accent),
-                     text_button("Défaut", 12, busy ? std::nullopt : std::optional<Message>(app::ResetItemOverride{}),
+                     text_button("Défaut", 12, write_press(app, "day.item", Message{app::ResetItemOverride{}}),
                                  theme::secondary_button_style(p), p.text))
                  .spacing(8));
     const float width = std::clamp(app.settings.planningRightWidth, 260.0f, 600.0f);

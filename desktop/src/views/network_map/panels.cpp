@@ -79,7 +79,7 @@ const MapStopDto* stop_of(const app::App& app, const Uuid& id) {
     return nullptr;
 }
 
-bool saving(const app::App& app, app::MapSave what) { return app.map_screen->saving.contains(what); }
+bool saving(const app::App& app, app::MapSave what) { return app.writing(app::map_save_key(what)); }
 
 std::optional<Message> unless(bool busy, Message m) {
     if (busy) return std::nullopt;

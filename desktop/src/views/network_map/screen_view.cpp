@@ -244,7 +244,7 @@ ui::Element itinerary_builder(const app::App& app, const UiPalette& p) {
                     .padding(ui::Padding(8, 12))
                     .style(theme::primary_button_style(p))
                     // One save at a time: the drawing waits for the server's answer.
-                    .on_press_maybe(app.map_screen->saving.contains(app::MapSave::Route)
+                    .on_press_maybe(app.writing(app::map_save_key(app::MapSave::Route))
                                         ? std::optional<Message>()
                                         : std::optional<Message>(Message{app::CreateRoute{}})),
                 ui::button(small_text("Vider", 11, p.text))

@@ -185,7 +185,7 @@ void times_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
                  .text_size(11)
                  .on_toggle([](bool v) { return Message{app::SetOverwriteImportedTimes{v}}; }));
     const bool ready = app.travel_time_rules && !app.map_screen->rules_unavailable &&
-                       !app.map_screen->saving.contains(app::MapSave::TravelTimeRules);
+                       !app.writing(app::map_save_key(app::MapSave::TravelTimeRules));
     const auto when_ready = [ready](Message m) { return ready ? std::optional<Message>(std::move(m)) : std::nullopt; };
     col.push(panel_button("Enregistrer les règles", 11, ui::Padding(7, 10), theme::secondary_button_style(p),
                           when_ready(Message{app::SaveTravelTimeRules{}})));

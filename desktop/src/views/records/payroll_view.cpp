@@ -11,6 +11,7 @@
 #include "text/format.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 #include "views/records/invoices_view.hpp"
 #include "views/records/record_form.hpp"
 
@@ -77,12 +78,12 @@ Element leave_tab(const app::App& app, const theme::UiPalette& p) {
                        .size(12)
                        .color(p.text_muted)
                        .width(Fill),
-                   button(ui::text("Enregistrer les soldes").size(11))
+                   write_button(app, "payroll.leave-balances", ui::text("Enregistrer les soldes").size(11),
+                                Message{app::confirm_action("Enregistrer les soldes de congés modifiés ?",
+                                                            "Les droits et reports saisis remplaceront ceux de la période.",
+                                                            "Enregistrer", Message{app::SaveLeaveBalances{}})})
                        .padding(Padding(6, 12))
-                       .style(theme::primary_button_style(p))
-                       .on_press(Message{app::confirm_action("Enregistrer les soldes de congés modifiés ?",
-                                                             "Les droits et reports saisis remplaceront ceux de la période.",
-                                                             "Enregistrer", Message{app::SaveLeaveBalances{}})}))
+                       .style(theme::primary_button_style(p)))
                    .align_y(Alignment::Center)
                    .width(Fill);
     return column(std::move(head),
@@ -110,13 +111,14 @@ Element rules_tab(const app::App& app, const theme::UiPalette& p) {
     };
     Column c = column().spacing(12).width(Fill);
     c.push(row(ui::text("Primes, indemnités et congés (accord d'entreprise)").size(15).color(p.text), horizontal_space(),
-               button(ui::text("Enregistrer les règles").size(12))
+               write_button(app, "payroll.rules", ui::text("Enregistrer les règles").size(12),
+                            Message{app::confirm_action(
+                                "Enregistrer les règles de primes et congés ?",
+                                "Les taux de majoration, indemnités et règles de décompte des congés seront appliqués au "
+                                "calcul de la prépaie.",
+                                "Enregistrer", Message{app::SavePayrollRules{}})})
                    .padding(Padding(8, 14))
-                   .style(theme::primary_button_style(p))
-                   .on_press(Message{app::confirm_action(
-                       "Enregistrer les règles de primes et congés ?",
-                       "Les taux de majoration, indemnités et règles de décompte des congés seront appliqués au calcul de la prépaie.",
-                       "Enregistrer", Message{app::SavePayrollRules{}})}))
+                   .style(theme::primary_button_style(p)))
                .align_y(Alignment::Center)
                .width(Fill));
     c.push(info_row("Plages repas midi / soir", meal_windows_text(*app.allowance_rules), p.text, p));

@@ -111,7 +111,7 @@ Element master_detail(const app::App& app, Element list, Element form, const the
 }
 
 bool saving(const app::App& app, std::string_view resource) {
-    return app.records_screen->saving.count(std::string(resource)) > 0;
+    return app.writing(resource);
 }
 
 std::string search_needle(const app::App& app) { return palette_needle(app.list_search); }

@@ -11,6 +11,7 @@
 #include "theme/styles.hpp"
 #include "views/chrome/master_list.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 #include "views/records/record_form.hpp"
 #include "views/workshop/workshop_screen.hpp"
 
@@ -68,11 +69,11 @@ Element input(std::string_view caption, std::string_view placeholder, const std:
         .width(Fill);
 }
 
-Element movement_button(std::string label, Message press, const UiPalette& p) {
-    return button(block_text(std::move(label), 11, p.text))
+/// A stock movement: waits while one is in flight.
+Element movement_button(const app::App& app, std::string label, Message press, const UiPalette& p) {
+    return write_button(app, "stock.movement", block_text(std::move(label), 11, p.text), std::move(press))
         .padding(Padding(8, 12))
-        .style(theme::secondary_button_style(p))
-        .on_press(std::move(press));
+        .style(theme::secondary_button_style(p));
 }
 
 Element part_form(const app::App& app, const UiPalette& p) {
@@ -96,8 +97,8 @@ Element part_form(const app::App& app, const UiPalette& p) {
             "Valider l'inventaire", Message{app::CountPartStock{id}})};
         body.push_back(block_text("MOUVEMENTS DE STOCK RAPIDES", 10, p.accent));
         body.push_back(row(input("Quantité reçue / comptée", "5", f.receipt_qty, "receipt_qty", p),
-                           movement_button("+ Réception livraison", Message{app::ReceivePartStock{id}}, p),
-                           movement_button("Fixer inventaire", std::move(count), p))
+                           movement_button(app, "+ Réception livraison", Message{app::ReceivePartStock{id}}, p),
+                           movement_button(app, "Fixer inventaire", std::move(count), p))
                            .spacing(8)
                            .align_y(Alignment::End)
                            .width(Fill));

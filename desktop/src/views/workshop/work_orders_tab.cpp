@@ -12,6 +12,7 @@
 #include "theme/styles.hpp"
 #include "views/chrome/master_list.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 #include "views/labels/enum_labels.hpp"
 #include "views/records/record_form.hpp"
 #include "views/workshop/workshop_options.hpp"
@@ -83,7 +84,7 @@ Element parts_block(const app::App& app, const UiPalette& p) {
             Message ask{app::confirm_delete("Retirer « " + m.part + " » de cet ordre de travail ?",
                                             "La quantité sortie sera remise en stock.", std::move(remove))};
             col.push(row(block_text(work_order_part_line(m), 11, p.text), horizontal_space(),
-                         small_button("×", std::move(ask), theme::ghost_button_style(p), p.text_muted))
+                         small_button("×", write_press(app, "work-order.parts", std::move(ask)), theme::ghost_button_style(p), p.text_muted))
                          .spacing(6)
                          .align_y(Alignment::Center)
                          .width(Fill));
@@ -109,7 +110,7 @@ Element parts_block(const app::App& app, const UiPalette& p) {
                            .on_input([](std::string s) { return Message{app::IssueQuantityChanged{std::move(s)}}; })
                            .width(58);
     col.push(row(std::move(picker), std::move(quantity),
-                 small_button("+ Sortir", Message{app::IssueWorkOrderPart{}}, theme::secondary_button_style(p), p.text))
+                 small_button("+ Sortir", write_press(app, "work-order.parts", Message{app::IssueWorkOrderPart{}}), theme::secondary_button_style(p), p.text))
                  .spacing(6)
                  .align_y(Alignment::Center)
                  .width(Fill));

@@ -12,6 +12,7 @@
 #include "text/format.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 #include "views/labels/enum_labels.hpp"
 
 namespace melvora::views {
@@ -147,10 +148,9 @@ Element due_dates_tab_view(const app::App& app, const UiPalette& p) {
                                             "Un ordre d'entretien préventif sera ouvert pour " + d.vehicle + " au " +
                                                 when + ", véhicule immobilisé.",
                                             "Créer l'ordre", std::move(create))};
-            r.push(button(block_text("+ Créer OT", 11, p.on_accent))
+            r.push(write_button(app, "maintenance.order", block_text("+ Créer OT", 11, p.on_accent), std::move(ask))
                        .padding(Padding(5, 10))
-                       .style(theme::primary_button_style(p))
-                       .on_press(std::move(ask)));
+                       .style(theme::primary_button_style(p)));
         }
         rows.push_back(panel_row(std::move(r), p));
     }

@@ -38,12 +38,12 @@ Task start_save(App& app, DayForm form, Task t) {
 
 Task apply_pta(App& app, const Uuid& plan) {
     if (!app.api) return Task::none();
-    return task_apply_pta(app.api, plan, app.selected_date);
+    return app.within(task_apply_pta(app.api, plan, app.selected_date), Within{}.in(Scope::Day).write("pta.apply"));
 }
 
 Task revert_pta(App& app) {
     if (!app.api) return Task::none();
-    return task_revert_pta(app.api, app.selected_date);
+    return app.within(task_revert_pta(app.api, app.selected_date), Within{}.in(Scope::Day).write("pta.apply"));
 }
 
 void edit_pta(App& app, const Uuid& plan) {
@@ -174,14 +174,17 @@ Task delete_unavailability(App& app, const Uuid& id) {
 
 // Requests and exchanges.
 
+std::string leave_decision_key(const Uuid& id) { return "leave.decide." + id.to_string(); }
+std::string exchange_decision_key(const Uuid& id) { return "exchange.decide." + id.to_string(); }
+
 Task decide_leave_request(App& app, const Uuid& id, bool accept) {
     if (!app.api) return Task::none();
-    return task_decide_leave_request(app.api, id, accept);
+    return app.within(task_decide_leave_request(app.api, id, accept), Within{}.write(leave_decision_key(id)));
 }
 
 Task decide_exchange(App& app, const Uuid& id, bool accept) {
     if (!app.api) return Task::none();
-    return task_decide_exchange(app.api, id, accept);
+    return app.within(task_decide_exchange(app.api, id, accept), Within{}.write(exchange_decision_key(id)));
 }
 
 // Messages to drivers.

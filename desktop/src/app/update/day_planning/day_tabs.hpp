@@ -36,6 +36,9 @@ void select_unavailability_driver(App& app, std::uint64_t index);
 [[nodiscard]] Task delete_unavailability(App& app, const Uuid& id);
 
 // Requests and exchanges.
+/// The operation keys of a decision on one request or exchange (its buttons wait on it).
+[[nodiscard]] std::string leave_decision_key(const Uuid& id);
+[[nodiscard]] std::string exchange_decision_key(const Uuid& id);
 [[nodiscard]] Task decide_leave_request(App& app, const Uuid& id, bool accept);
 [[nodiscard]] Task decide_exchange(App& app, const Uuid& id, bool accept);
 

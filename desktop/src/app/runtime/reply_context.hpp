@@ -1,0 +1,93 @@
+#pragma once
+/// What a reply belongs to. A task is started with its context (`App::within`); each message its
+/// jobs return carries it, and the update step drops a reply whose context is no longer current
+/// before any arm sees it. The same record tells the update step which write the reply ends.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace melvora::app {
+
+/// The parts of the working context a reply can depend on; combined with `|`.
+enum class Scope : std::uint32_t {
+    None = 0,
+    Network = 1u << 0,      ///< the selected network
+    Day = 1u << 1,          ///< the working day
+    Month = 1u << 2,        ///< the working month (year and month)
+    Year = 1u << 3,         ///< the working year
+    GraphLine = 1u << 4,    ///< the line of the timetable graph
+    MapLine = 1u << 5,      ///< the line selected on the map
+    MapRoute = 1u << 6,     ///< the route selected on the map
+    Roster = 1u << 7,       ///< the roster shown
+    BlockLine = 1u << 8,    ///< the line filter of the vehicle blocks
+    DutyPattern = 1u << 9,  ///< the duty pattern shown
+    Screen = 1u << 10,      ///< the screen shown
+};
+[[nodiscard]] constexpr Scope operator|(Scope a, Scope b) {
+    return static_cast<Scope>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));
+}
+[[nodiscard]] constexpr bool has_scope(Scope set, Scope one) {
+    return (static_cast<std::uint32_t>(set) & static_cast<std::uint32_t>(one)) != 0;
+}
+/// Every single scope, in order.
+inline constexpr Scope kScopes[] = {Scope::Network,   Scope::Day,      Scope::Month,     Scope::Year,
+                                    Scope::GraphLine, Scope::MapLine,  Scope::MapRoute,  Scope::Roster,
+                                    Scope::BlockLine, Scope::DutyPattern, Scope::Screen};
+[[nodiscard]] const char* scope_name(Scope one);
+
+/// A reply's context, as captured when its task started.
+struct ReplyContext {
+    /// The session the task was started in; 0: any (the reply outlives the session).
+    std::optional<std::uint64_t> session;
+    /// The value of each scope when the task started, as text.
+    std::vector<std::pair<Scope, std::string>> values;
+    /// The form and its instance for a save: only that instance adopts the reply.
+    std::optional<std::pair<std::string, std::uint64_t>> form;
+    /// The write the reply ends, with the token it was begun with.
+    std::optional<std::pair<std::string, std::uint64_t>> write;
+    /// An ordered channel and the send number: a reply older than the last one applied is dropped.
+    std::optional<std::pair<std::string, std::uint64_t>> ordered;
+
+    /// Fills what this context does not hold yet from `more` (the outer stamp never overrides).
+    void merge(const ReplyContext& more);
+};
+
+/// What a task is started within; `App::within` captures the current values:
+/// `app.within(task, Within{}.in(Scope::Network | Scope::Day).write("blocks.create"))`.
+struct Within {
+    Scope scopes = Scope::None;
+    /// A save of this form: the reply is adopted only by the form instance open now.
+    std::string form_key;
+    /// The write's operation key: while it is in flight a second start does nothing.
+    std::string write_key;
+    /// Replies of this channel are applied in the order their tasks were started.
+    std::string channel;
+    /// The reply is still wanted after the session ended (an update download, say).
+    bool outlives_session = false;
+
+    [[nodiscard]] Within in(Scope s) const { Within w = *this; w.scopes = w.scopes | s; return w; }
+    [[nodiscard]] Within form(std::string key) const { Within w = *this; w.form_key = std::move(key); return w; }
+    [[nodiscard]] Within write(std::string key) const { Within w = *this; w.write_key = std::move(key); return w; }
+    [[nodiscard]] Within ordered(std::string name) const { Within w = *this; w.channel = std::move(name); return w; }
+    [[nodiscard]] Within any_session() const { Within w = *this; w.outlives_session = true; return w; }
+};
+
+/// The update step's book of contexts: the session, the form instances, the writes in flight
+/// and the ordered channels.
+struct ReplyBook {
+    /// Starts at 1; a new number each time a session ends.
+    std::uint64_t session = 1;
+    std::uint64_t next_token = 1;
+    /// The current instance of each form, by form key.
+    std::map<std::string, std::uint64_t, std::less<>> forms;
+    /// Writes in flight: operation key to its token.
+    std::map<std::string, std::uint64_t, std::less<>> writes;
+    /// Ordered channels: the last number sent and the last one applied.
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>, std::less<>> channels;
+};
+
+}  // namespace melvora::app

@@ -1,0 +1,137 @@
+// Reply contexts: stamping a task's replies and telling a stale reply.
+#include "app/state/app.hpp"
+
+#include <algorithm>
+
+#include "app/runtime/reply_context.hpp"
+#include "app/state/rosters_state.hpp"
+
+namespace melvora::app {
+
+const char* scope_name(Scope one) {
+    switch (one) {
+        case Scope::Network: return "network";
+        case Scope::Day: return "day";
+        case Scope::Month: return "month";
+        case Scope::Year: return "year";
+        case Scope::GraphLine: return "graph line";
+        case Scope::MapLine: return "map line";
+        case Scope::MapRoute: return "map route";
+        case Scope::Roster: return "roster";
+        case Scope::BlockLine: return "block line";
+        case Scope::DutyPattern: return "duty pattern";
+        case Scope::Screen: return "screen";
+        case Scope::None: break;
+    }
+    return "none";
+}
+
+void ReplyContext::merge(const ReplyContext& more) {
+    if (!session) session = more.session;
+    for (const auto& v : more.values) {
+        bool held = false;
+        for (const auto& mine : values) held = held || mine.first == v.first;
+        if (!held) values.push_back(v);
+    }
+    if (!form) form = more.form;
+    if (!write) write = more.write;
+    if (!ordered) ordered = more.ordered;
+}
+
+namespace {
+
+std::string text_of(const std::optional<Uuid>& id) { return id ? id->to_string() : std::string(); }
+
+/// Every job of `task` returns its message with `context` merged into the one it carries.
+void stamp(Task& task, const ReplyContext& context) {
+    for (Task::Item& item : task.items()) {
+        if (item.kind != Task::Item::Kind::Job) continue;
+        item.job = [job = std::move(item.job), context]() {
+            ui::AnyMessage any = job();
+            if (Message* m = any.get_if<Message>()) {
+                auto merged = std::make_shared<ReplyContext>(m->context() ? *m->context() : ReplyContext{});
+                merged->merge(context);
+                m->set_context(std::move(merged));
+            }
+            return any;
+        };
+    }
+}
+
+}  // namespace
+
+std::string App::scope_value(Scope scope) const {
+    switch (scope) {
+        case Scope::Network: return text_of(selected_network);
+        case Scope::Day: return selected_date.to_string();
+        case Scope::Month: return std::to_string(period_year) + "-" + std::to_string(period_month);
+        case Scope::Year: return std::to_string(period_year);
+        case Scope::GraphLine: return text_of(graph_line);
+        case Scope::MapLine: return text_of(selected_line);
+        case Scope::MapRoute: return text_of(selected_route);
+        case Scope::Roster: return text_of(selected_roster_id);
+        case Scope::BlockLine: return text_of(block_line_filter);
+        case Scope::DutyPattern: return text_of(duty_pattern);
+        case Scope::Screen: return std::to_string(static_cast<int>(screen));
+        case Scope::None: break;
+    }
+    return {};
+}
+
+Task App::within(Task task, const Within& w) {
+    ReplyContext context;
+    context.session = w.outlives_session ? 0 : replies.session;
+    for (Scope one : kScopes)
+        if (has_scope(w.scopes, one)) context.values.emplace_back(one, scope_value(one));
+    if (!w.form_key.empty()) {
+        auto it = replies.forms.find(w.form_key);
+        // A form never opened is its first instance.
+        if (it == replies.forms.end()) it = replies.forms.emplace(w.form_key, replies.next_token++).first;
+        context.form = {w.form_key, it->second};
+    }
+    const bool replies_come = std::any_of(task.items().begin(), task.items().end(),
+                                          [](const Task::Item& i) { return i.kind == Task::Item::Kind::Job; });
+    // A write with no reply to end it would wait for ever.
+    if (!w.write_key.empty() && replies_come) {
+        if (writing(w.write_key)) return Task::none();
+        const std::uint64_t token = replies.next_token++;
+        replies.writes[w.write_key] = token;
+        context.write = {w.write_key, token};
+    }
+    if (!w.channel.empty()) context.ordered = {w.channel, ++replies.channels[w.channel].first};
+    stamp(task, context);
+    return task;
+}
+
+std::uint64_t App::open_form(std::string_view form) {
+    const std::uint64_t instance = replies.next_token++;
+    replies.forms.insert_or_assign(std::string(form), instance);
+    return instance;
+}
+
+bool App::writing(std::string_view operation) const { return replies.writes.find(operation) != replies.writes.end(); }
+
+std::optional<std::string> App::stale_reason(const ReplyContext& c) const {
+    if (c.session && *c.session != 0 && *c.session != replies.session) return "its session ended";
+    for (const auto& [scope, value] : c.values)
+        if (scope_value(scope) != value) return std::string("the ") + scope_name(scope) + " changed";
+    if (c.form) {
+        auto it = replies.forms.find(c.form->first);
+        if (it != replies.forms.end() && it->second != c.form->second) return "form " + c.form->first + " was reopened";
+    }
+    if (c.ordered) {
+        auto it = replies.channels.find(c.ordered->first);
+        if (it != replies.channels.end() && c.ordered->second < it->second.second)
+            return "a later " + c.ordered->first + " reply was applied";
+    }
+    return std::nullopt;
+}
+
+void App::close_session_replies() {
+    ++replies.session;
+    replies.writes.clear();
+    replies.forms.clear();
+    replies.channels.clear();
+}
+
+}  // namespace melvora::app

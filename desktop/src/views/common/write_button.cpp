@@ -1,0 +1,14 @@
+#include "views/common/write_button.hpp"
+
+namespace melvora::views {
+
+std::optional<app::Message> write_press(const app::App& app, std::string_view key, app::Message m) {
+    if (app.writing(key)) return std::nullopt;
+    return m;
+}
+
+ui::Button write_button(const app::App& app, std::string_view key, ui::Element content, app::Message m) {
+    return ui::button(std::move(content)).on_press_maybe(write_press(app, key, std::move(m)));
+}
+
+}  // namespace melvora::views

@@ -1,0 +1,21 @@
+#pragma once
+/// Buttons of writes. Every button that starts a write names the write's operation key (the one
+/// its update arm passes to `App::within`): while that write is in flight the button keeps its
+/// label, is drawn disabled and publishes nothing, so a second press sends nothing.
+
+#include <optional>
+#include <string_view>
+
+#include "app/message/message.hpp"
+#include "app/state/app.hpp"
+#include "ui/ui.hpp"
+
+namespace melvora::views {
+
+/// `m` unless the write `key` is in flight: for the builders that take an optional message.
+[[nodiscard]] std::optional<app::Message> write_press(const app::App& app, std::string_view key, app::Message m);
+
+/// A button around `content` that publishes `m` unless the write `key` is in flight.
+[[nodiscard]] ui::Button write_button(const app::App& app, std::string_view key, ui::Element content, app::Message m);
+
+}  // namespace melvora::views

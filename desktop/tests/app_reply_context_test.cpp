@@ -1,0 +1,403 @@
+// Replies carry the context their task was started in; the update step drops the stale ones.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/message/blocks.hpp"
+#include "app/message/day_planning.hpp"
+#include "app/message/duties.hpp"
+#include "app/message/records.hpp"
+#include "app/message/map.hpp"
+#include "app/message/navigation.hpp"
+#include "app/message/results.hpp"
+#include "app/message/session.hpp"
+#include "app/message/workshop.hpp"
+#include "app/tasks/session_tasks.hpp"
+#include "app_test_support.hpp"
+
+namespace melvora::app {
+namespace {
+
+using test::Harness;
+using testing::Reply;
+
+/// A reply whose arm leaves a trace: a success toast.
+Task probe(const char* text = "fait") { return Task::done(Message{TaskDone{std::string(text)}}); }
+
+/// Runs a task held since it was started, as a late reply.
+void deliver(Harness& h, Task held) { h.drive(std::move(held)); }
+
+TEST(ReplyContext, AReplyIsDroppedWhenItsScopeChangedAndAppliedWhenNot) {
+    const Uuid a = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-000000000001");
+    const Uuid b = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-000000000002");
+    struct Case {
+        Scope scope;
+        std::function<void(App&)> before;
+        std::function<void(App&)> change;
+    };
+    const std::vector<Case> cases = {
+        {Scope::Network, [&](App& x) { x.selected_network = a; }, [&](App& x) { x.selected_network = b; }},
+        {Scope::Network, [&](App& x) { x.selected_network = a; }, [&](App& x) { x.selected_network.reset(); }},
+        {Scope::Day, [](App&) {}, [](App& x) { x.selected_date = Date{2026, 3, 6}; }},
+        {Scope::Month, [](App&) {}, [](App& x) { x.period_month = 4; }},
+        {Scope::Month, [](App&) {}, [](App& x) { x.period_year = 2027; }},
+        {Scope::Year, [](App&) {}, [](App& x) { x.period_year = 2025; }},
+        {Scope::GraphLine, [&](App& x) { x.graph_line = a; }, [&](App& x) { x.graph_line = b; }},
+        {Scope::MapLine, [](App&) {}, [&](App& x) { x.selected_line = a; }},
+        {Scope::MapRoute, [&](App& x) { x.selected_route = a; }, [&](App& x) { x.selected_route = b; }},
+        {Scope::Roster, [&](App& x) { x.selected_roster_id = a; }, [&](App& x) { x.selected_roster_id = b; }},
+        {Scope::BlockLine, [](App&) {}, [&](App& x) { x.block_line_filter = a; }},
+        {Scope::DutyPattern, [&](App& x) { x.duty_pattern = a; }, [&](App& x) { x.duty_pattern.reset(); }},
+        {Scope::Screen, [](App&) {}, [](App& x) { x.screen = Screen::Fleet; }},
+    };
+    for (const Case& c : cases) {
+        for (bool changed : {false, true}) {
+            Harness h;
+            c.before(h.app);
+            Task held = h.app.within(probe(), Within{}.in(c.scope));
+            if (changed) c.change(h.app);
+            deliver(h, std::move(held));
+            EXPECT_EQ(h.app.toasts.size(), changed ? 0u : 1u) << scope_name(c.scope) << " changed: " << changed;
+        }
+    }
+}
+
+TEST(ReplyContext, EveryScopeOfTheTaskMustStillHold) {
+    Harness h;
+    Task held = h.app.within(probe(), Within{}.in(Scope::Network | Scope::Day | Scope::Month));
+    h.app.period_month = 11;
+    deliver(h, std::move(held));
+    EXPECT_TRUE(h.app.toasts.empty());
+}
+
+TEST(ReplyContext, TheRepliesOfAnEndedSessionAreInert) {
+    Harness h;
+    h.login();
+    h.app.toasts.clear();
+    // A status poll started in the first session answers 401 only after a logout and a new login.
+    h.server.on("GET", "/api/client/status", Reply::empty(401));
+    Task status = h.app.within(task_client_status(h.app.api), {});
+    Task plain = h.app.within(probe(), {});
+    h.send(Logout{});
+    EXPECT_FALSE(h.app.login_error);
+    deliver(h, std::move(status));
+    EXPECT_FALSE(h.app.login_error) << "a plain logout shows no expired text";
+    h.login();
+    h.app.toasts.clear();
+    deliver(h, std::move(plain));
+    EXPECT_TRUE(h.app.toasts.empty());
+    EXPECT_TRUE(h.app.user) << "the old session's reply did not end the new one";
+    EXPECT_TRUE(h.app.api);
+}
+
+TEST(ReplyContext, ATaskStartedByTheUpdateStepCarriesItsSession) {
+    Harness h;
+    h.login();
+    h.server.on("GET", "/api/client/status", Reply::empty(401));
+    for (int i = 1; i < 8; ++i) (void)h.app.update(Tick{});
+    Task eighth = h.app.update(Tick{});  // the live poll and the status poll
+    h.send(Logout{});
+    h.login();
+    deliver(h, std::move(eighth));
+    EXPECT_TRUE(h.app.user);
+    EXPECT_FALSE(h.app.login_error);
+}
+
+TEST(ReplyContext, AWriteInFlightRefusesASecondStartAndEndsWithItsReply) {
+    Harness h;
+    Task first = h.app.within(probe("un"), Within{}.write("drivers.save"));
+    EXPECT_FALSE(first.is_none());
+    EXPECT_TRUE(h.app.writing("drivers.save"));
+    EXPECT_TRUE(h.app.within(probe("deux"), Within{}.write("drivers.save")).is_none());
+    EXPECT_FALSE(h.app.within(probe("autre"), Within{}.write("vehicles.save")).is_none()) << "other keys are free";
+    deliver(h, std::move(first));
+    EXPECT_FALSE(h.app.writing("drivers.save"));
+    EXPECT_FALSE(h.app.within(probe("trois"), Within{}.write("drivers.save")).is_none());
+}
+
+TEST(ReplyContext, AStaleWriteReplyStillEndsTheWrite) {
+    Harness h;
+    Task held = h.app.within(probe(), Within{}.in(Scope::Day).write("plan.save"));
+    h.app.selected_date = Date{2026, 3, 9};
+    deliver(h, std::move(held));
+    EXPECT_TRUE(h.app.toasts.empty());
+    EXPECT_FALSE(h.app.writing("plan.save"));
+}
+
+TEST(ReplyContext, ASaveReplyIsAdoptedOnlyByTheFormInstanceItCameFrom) {
+    struct Case {
+        bool reopen_same, open_other;
+        std::size_t toasts;
+    };
+    for (const Case& c : {Case{false, false, 1}, Case{true, false, 0}, Case{false, true, 1}}) {
+        Harness h;
+        h.app.open_form("drivers");
+        Task held = h.app.within(probe(), Within{}.form("drivers").write("drivers.save"));
+        if (c.reopen_same) h.app.open_form("drivers");
+        if (c.open_other) h.app.open_form("vehicles");
+        deliver(h, std::move(held));
+        EXPECT_EQ(h.app.toasts.size(), c.toasts) << c.reopen_same << c.open_other;
+    }
+}
+
+TEST(ReplyContext, OrderedRepliesApplyInTheOrderTheyWereSent) {
+    Harness h;
+    Task older = h.app.within(probe("ancien"), Within{}.ordered("live"));
+    Task newer = h.app.within(probe("récent"), Within{}.ordered("live"));
+    deliver(h, std::move(newer));
+    deliver(h, std::move(older));
+    ASSERT_EQ(h.app.toasts.size(), 1u);
+    EXPECT_EQ(h.app.toasts[0].text, "récent");
+}
+
+TEST(ReplyContext, ALiveSeqBelowTheHeldOneIsARestartedServer) {
+    Harness h;
+    h.login();
+    auto live = [&](std::int64_t seq) {
+        h.server.on("GET", "/api/live", Reply::json(200, R"({"seq":)" + std::to_string(seq) + R"(,"peopleVersion":1})"));
+        h.send(Tick{});
+    };
+    live(40);
+    EXPECT_EQ(h.app.live_cursor.first, 40);
+    live(3);
+    EXPECT_EQ(h.app.live_cursor.first, 3);
+    live(4);
+    EXPECT_EQ(h.app.live_cursor.first, 4);
+}
+
+}  // namespace
+}  // namespace melvora::app
+
+namespace melvora::app {
+namespace {
+
+/// Signed in, on no screen that loads anything, with a network chosen.
+struct WritesHarness : Harness {
+    WritesHarness() {
+        login();
+        app.toasts.clear();
+        app.screen = Screen::Settings;
+        app.selected_network = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000aa");
+        ServicePatternDto regime;
+        regime.id = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000bb");
+        regime.code = "LAV";
+        app.block_board.emplace();
+        app.block_board->patterns = {regime};
+        app.duty_board.emplace();
+        app.duty_board->patterns = {regime};
+        VehicleBlockDto block;
+        block.id = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000b1");
+        block.servicePatternId = regime.id;
+        app.block_board->blocks = {block};
+        app.selected_block = block.id;
+        DutyDto duty;
+        duty.id = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000b3");
+        duty.servicePatternId = regime.id;
+        app.duty_board->duties = {duty};
+        app.selected_duty = duty.id;
+        app.duty_form_code = "S01";
+        app.work_order_form.editing_id = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000cc");
+        app.issue_part = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000dd");
+        app.part_form.receipt_qty = "2";
+    }
+    std::size_t writes() const {
+        std::size_t n = 0;
+        for (const auto& r : server.requests()) n += r.method != "GET";
+        return n;
+    }
+};
+
+TEST(WritesInFlight, ADoublePressSendsOneRequest) {
+    const Uuid id = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000ee");
+    const std::vector<Message> presses = {
+        Message{CreateVehicleBlock{}},
+        Message{CreateDriverDuty{}},
+        Message{SaveVehicleBlock{}},
+        Message{SaveDriverDuty{}},
+        Message{DecideLeaveRequest{true, id}},
+        Message{DecideExchange{false, id}},
+        Message{ReceivePartStock{id}},
+        Message{CountPartStock{id}},
+        Message{IssueWorkOrderPart{}},
+        Message{CreateMaintenanceOrder{"Vidange", id, id}},
+        Message{SaveDriver{}},
+        Message{SaveVehicle{}},
+        Message{SaveCustomer{}},
+    };
+    for (const Message& press : presses) {
+        WritesHarness h;
+        const std::size_t before = h.writes();
+        Task first = h.app.update(press);
+        Task second = h.app.update(press);
+        EXPECT_TRUE(second.is_none()) << "group " << static_cast<int>(press.group()) << " #" << press.index();
+        h.drive(std::move(first));
+        h.drive(std::move(second));
+        EXPECT_EQ(h.writes() - before, 1u) << "group " << static_cast<int>(press.group()) << " #" << press.index();
+        // Once the reply is in, the button works again.
+        EXPECT_FALSE(h.app.update(press).is_none()) << "group " << static_cast<int>(press.group()) << " #" << press.index();
+    }
+}
+
+TEST(WritesInFlight, ANewRecordReplyIsAdoptedOnlyByTheFormItWasSentFrom) {
+    const std::string id = "0190a1b2-c3d4-7e5f-8a9b-0000000000f1";
+    struct Case {
+        Message save;
+        Message open_new;
+        std::string path;
+        std::function<std::optional<Uuid>(const App&)> editing;
+    };
+    const std::vector<Case> cases = {
+        {SaveDriver{}, SelectDriver{std::nullopt}, "/api/drivers", [](const App& a) { return a.driver_form.editing_id; }},
+        {SaveVehicle{}, SelectVehicle{std::nullopt}, "/api/vehicles",
+         [](const App& a) { return a.vehicle_form.editing_id; }},
+        {SaveCustomer{}, SelectCustomer{std::nullopt}, "/api/customers",
+         [](const App& a) { return a.customer_form.editing_id; }},
+        {SaveSubcontractor{}, SelectSubcontractor{std::nullopt}, "/api/subcontractors",
+         [](const App& a) { return a.subcontractor_form.editing_id; }},
+    };
+    for (const Case& c : cases) {
+        for (bool reopened : {false, true}) {
+            WritesHarness h;
+            h.server.on("POST", c.path, Reply::json(200, R"({"id":")" + id + "\"}"));
+            h.send(c.open_new);
+            Task held = h.app.update(c.save);
+            if (reopened) h.send(c.open_new);  // "Nouveau …" again while the save is on its way
+            h.drive(std::move(held));
+            EXPECT_EQ(c.editing(h.app).has_value(), !reopened) << c.path << " reopened " << reopened;
+            EXPECT_FALSE(h.app.writing(c.path.substr(5))) << c.path;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace melvora::app
+
+namespace melvora::app {
+namespace {
+
+constexpr const char* kSegment = "0190a1b2-c3d4-7e5f-8a9b-000000000101";
+
+std::string one_service_plan() {
+    return std::string(R"({"circulations":[{"segmentId":")") + kSegment +
+           R"(","code":"C1","start":25200,"end":28800,"notes":"Quai 2"}],"drivers":[]})";
+}
+
+TEST(ContextChange, ALateReplyOfTheOldDayShowsNothingAndItsWritesWaitForTheNewPlan) {
+    for (bool new_day_fails : {false, true}) {
+        Harness h;
+        h.login();
+        h.app.screen = Screen::ControlStation;
+        h.server.on("GET", "/api/alerts", Reply::json(200, "[]"));
+        h.server.on("GET", "/api/planning/2026-03-05", Reply::json(200, one_service_plan()));
+        h.server.on("GET", "/api/planning/2026-03-06",
+                    new_day_fails ? Reply::json(500, R"({"error":"panne"})") : Reply::json(200, R"({"circulations":[]})"));
+        h.send(KeyPressed{ui::Key::F5, {}, {}});
+        ASSERT_TRUE(h.app.day_plan);
+        h.send(SelectPlanningItem{*Uuid::parse(kSegment)});
+        h.app.item_notes = "consigne du 5";
+        h.app.day_note_text = "note du 5";
+        Task late = h.app.reload_screen();  // the 5th's plan, still on its way
+        h.send(NextDay{});
+        h.drive(std::move(late));
+        EXPECT_EQ(h.app.selected_date, (Date{2026, 3, 6}));
+        if (new_day_fails) EXPECT_FALSE(h.app.day_plan) << "the 5th's plan is not shown for the 6th";
+        else ASSERT_TRUE(h.app.day_plan && h.app.day_plan->circulations.empty());
+        EXPECT_FALSE(h.app.planning_item);
+        EXPECT_EQ(h.app.item_notes, "");
+        EXPECT_EQ(h.app.day_note_text, "");
+        EXPECT_TRUE(h.app.control_replacements.empty());
+        // Nothing of the 5th is written onto the 6th: neither its service nor its texts.
+        const std::size_t before = h.server.requests().size();
+        h.send(PlanningItemDropped{std::nullopt, *Uuid::parse(kSegment)});
+        h.send(SaveItemOverride{});
+        h.send(SaveDayNote{});
+        const auto all = h.server.requests();
+        for (std::size_t i = before; i < all.size(); ++i) {
+            if (all[i].method == "GET") continue;
+            EXPECT_EQ(all[i].target.find(kSegment), std::string::npos) << all[i].target;
+            EXPECT_EQ(all[i].body.find("du 5"), std::string::npos) << all[i].body;
+            EXPECT_FALSE(new_day_fails) << "a write without the day's plan: " << all[i].target;
+        }
+    }
+}
+
+TEST(ContextChange, ANetworkChangeClearsTheOldNetworksStateAndDropsItsReplies) {
+    Harness h;
+    h.login();
+    const Uuid a = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000a1");
+    const Uuid b = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000b2");
+    h.app.selected_network = a;
+    h.app.screen = Screen::Settings;
+    h.server.on("GET", "/api/networks/" + a.to_string() + "/history", Reply::json(200, R"({"revisions":[]})"));
+    h.app.undo_history.resize(2);
+    h.app.selected_trips = {a};
+    h.app.trip_preview.resize(1);
+    h.app.offer_audit.emplace();
+    h.app.track_report.emplace();
+    h.app.adoption_preview.emplace();
+    h.app.stop_merge_proposals.resize(1);
+    h.app.crew_edits[a] = "SA1";
+    h.app.route_draft_source = a;
+    Task history = h.app.update(LoadNetworkHistory{});
+    Task merges = h.app.update(LoadStopMerges{});
+    h.send(SelectNetwork{b});
+    EXPECT_TRUE(h.app.undo_history.empty());
+    EXPECT_TRUE(h.app.selected_trips.empty());
+    EXPECT_TRUE(h.app.trip_preview.empty());
+    EXPECT_FALSE(h.app.offer_audit);
+    EXPECT_FALSE(h.app.track_report);
+    EXPECT_FALSE(h.app.adoption_preview);
+    EXPECT_TRUE(h.app.stop_merge_proposals.empty());
+    EXPECT_TRUE(h.app.crew_edits.empty());
+    EXPECT_FALSE(h.app.route_draft_source);
+    h.app.toasts.clear();
+    h.drive(std::move(history));
+    h.drive(std::move(merges));
+    EXPECT_FALSE(h.app.network_history) << "the old network's history came back";
+    EXPECT_TRUE(h.app.stop_merge_proposals.empty());
+    EXPECT_TRUE(h.app.toasts.empty());
+}
+
+TEST(ContextChange, TheItineraryBuilderForgetsItsRouteWithTheToolOrTheLine) {
+    const Uuid line = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000c1");
+    const Uuid other = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000c2");
+    const Uuid route = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000c3");
+    for (int how = 0; how < 2; ++how) {
+        Harness h;
+        h.app.selected_line = line;
+        h.app.map_tool = MapTool::DrawRoute;
+        h.app.route_draft_source = route;
+        if (how == 0) h.send(SetMapTool{MapTool::Select});
+        else h.send(SelectLine{other});
+        EXPECT_FALSE(h.app.route_draft_source) << how;
+    }
+}
+
+TEST(ContextChange, AnEarlierLineSaveLeavesTheLineFormOpenedSinceAlone) {
+    Harness h;
+    h.login();
+    h.app.screen = Screen::Settings;
+    const Uuid network = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000e1");
+    h.app.selected_network = network;
+    h.server.on("POST", "/api/networks/" + network.to_string() + "/lines", Reply::json(200, R"({"shortName":"12"})"));
+    h.send(NewLine{});
+    Task first = h.app.update(SaveLine{});
+    h.send(NewLine{});  // a second line is being typed
+    h.app.line_form->code = "13";
+    h.drive(std::move(first));
+    ASSERT_TRUE(h.app.line_form) << "the first line's save closed the second line's form";
+    EXPECT_EQ(h.app.line_form->code, "13");
+    h.drive(h.app.update(SaveLine{}));
+    EXPECT_FALSE(h.app.line_form) << "its own save closes it";
+}
+
+TEST(ContextChange, TheSessionEndTakesTheMapConfiguration) {
+    Harness h;
+    h.login();
+    h.app.map_config.emplace();
+    h.send(Logout{});
+    EXPECT_FALSE(h.app.map_config);
+}
+
+}  // namespace
+}  // namespace melvora::app
