@@ -7,6 +7,7 @@
 
 #include "app/message/map.hpp"
 #include "ui/testing/recording_renderer.hpp"
+#include "ui/widgets/canvas_renderer.hpp"
 #include "views/network_map/camera.hpp"
 #include "views/network_map/network_layer.hpp"
 #include "views/network_map/overlay.hpp"
@@ -31,6 +32,7 @@ struct LayerFixture {
     ui::testing::ViewTester tester{ui::space(), {200, 200}};
     ui::testing::RecordingRenderer rec{tester.context().renderer()};
     ui::canvas::Frame frame{rec, ui::Rect{0, 0, 800, 600}, 1.0f};
+    ui::canvas::FrameRenderer known{frame, rec};  // the layer keeps its drawing as on screen
     NetworkMapDto map;
     app::MapScene scene;
     NetworkLayerInputs in;

@@ -30,6 +30,12 @@ unsigned decode(std::string_view s, std::size_t i, unsigned& out) {
 }  // namespace
 
 void ImGuiRenderer::begin(ImDrawList* list, Size viewport, float scale) {
+    // Room for as much as the last frame drew, so that a large drawing does not grow the buffers
+    // step by step, copying them, every frame.
+    if (list != nullptr) {
+        if (list->VtxBuffer.Capacity < peak_vertices_) list->VtxBuffer.reserve(peak_vertices_);
+        if (list->IdxBuffer.Capacity < peak_indices_) list->IdxBuffer.reserve(peak_indices_);
+    }
     list_ = list;
     scale_ = scale;
     offset_ = {};
@@ -209,12 +215,42 @@ void ImGuiRenderer::draw_text(std::string_view text, Rect bounds, const TextStyl
     }
 }
 
+namespace {
+constexpr std::size_t kChunk = 60000;  // vertices written under one base index
+}  // namespace
+
+void ImGuiRenderer::write_mesh(const Point* positions, const float* coverage, std::size_t vertices,
+                               const std::uint32_t* indices, std::size_t index_count, Color color, Vector offset) {
+    list_->PrimReserve(static_cast<int>(index_count), static_cast<int>(vertices));
+    const ImVec2 uv = list_->_Data->TexUvWhitePixel;
+    const ImU32 full = to_u32(color), none = to_u32(color, 0);
+    const float dx = (offset.x + offset_.x) * scale_, dy = (offset.y + offset_.y) * scale_;
+    ImDrawVert* v = list_->_VtxWritePtr;
+    for (std::size_t i = 0; i < vertices; ++i) {
+        v[i].pos = {positions[i].x * scale_ + dx, positions[i].y * scale_ + dy};
+        v[i].uv = uv;
+        const float c = coverage[i];
+        v[i].col = c == 1 ? full : c == 0 ? none : to_u32(color, c);
+    }
+    ImDrawIdx* out = list_->_IdxWritePtr;
+    const auto base = static_cast<std::uint32_t>(list_->_VtxCurrentIdx);
+    for (std::size_t i = 0; i < index_count; ++i) out[i] = static_cast<ImDrawIdx>(base + indices[i]);
+    list_->_VtxWritePtr += vertices;
+    list_->_IdxWritePtr += index_count;
+    list_->_VtxCurrentIdx += static_cast<unsigned int>(vertices);
+    peak_vertices_ = std::max(peak_vertices_, list_->VtxBuffer.Size);
+    peak_indices_ = std::max(peak_indices_, list_->IdxBuffer.Size);
+}
+
 void ImGuiRenderer::fill_mesh(const Mesh& mesh, Color color) {
     if (list_ == nullptr || mesh.empty()) return;
-    const ImVec2 uv = list_->_Data->TexUvWhitePixel;
     const std::size_t nv = mesh.positions.size();
+    if (nv <= kChunk) {
+        write_mesh(mesh.positions.data(), mesh.coverage.data(), nv, mesh.indices.data(), mesh.indices.size(), color, {});
+        return;
+    }
+    const ImVec2 uv = list_->_Data->TexUvWhitePixel;
     if (remap_.size() < nv) remap_.resize(nv);
-    constexpr std::size_t kChunk = 60000;
     std::size_t tri = 0;
     const std::size_t ntri = mesh.indices.size() / 3;
     while (tri < ntri) {
@@ -243,6 +279,25 @@ void ImGuiRenderer::fill_mesh(const Mesh& mesh, Color color) {
             list_->PrimWriteVtx({p.x, p.y}, uv, to_u32(color, mesh.coverage[v]));
         }
         for (ImDrawIdx i : idx) list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+    }
+}
+
+void ImGuiRenderer::fill_mesh_pieces(const MeshBatch& batch, const std::vector<MeshBatch::Range>& ranges,
+                                     Vector offset) {
+    if (list_ == nullptr) return;
+    for (const MeshBatch::Range& r : ranges) {
+        for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
+            const MeshBatch::Piece& p = batch.pieces[k];
+            if (p.vertex_count == 0) continue;
+            if (p.vertex_count > kChunk) {
+                Mesh m;
+                batch.piece_mesh(k, offset, m);
+                fill_mesh(m, p.color);
+                continue;
+            }
+            write_mesh(batch.positions.data() + p.first_vertex, batch.coverage.data() + p.first_vertex, p.vertex_count,
+                       batch.indices.data() + p.first_index, p.index_count, p.color, offset);
+        }
     }
 }
 

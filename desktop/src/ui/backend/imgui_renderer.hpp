@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/backend/fonts.hpp"
+#include "ui/core/mesh_capture.hpp"
 #include "ui/core/renderer.hpp"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace melvora::ui::backend {
 using TextureProvider = std::function<void*(const ImageHandle&)>;
 
 /// Draws on an ImGui draw list in device pixels (logical × scale) and measures text with the baked fonts.
-class ImGuiRenderer final : public Renderer {
+class ImGuiRenderer final : public Renderer, public BatchRenderer {
 public:
     explicit ImGuiRenderer(const FontSet& fonts) : fonts_(fonts) {}
 
@@ -30,6 +31,7 @@ public:
     void fill_quad(const Quad& quad) override;
     void draw_text(std::string_view text, Rect bounds, const TextStyle& style) override;
     void fill_mesh(const Mesh& mesh, Color color) override;
+    void fill_mesh_pieces(const MeshBatch& batch, const std::vector<MeshBatch::Range>& ranges, Vector offset) override;
     void draw_image(const ImageHandle& image, Rect bounds, float opacity) override;
     void push_clip(Rect r) override;
     void pop_clip() override;
@@ -51,6 +53,9 @@ private:
     [[nodiscard]] float dev(float v) const { return v * scale_; }
     [[nodiscard]] Point to_device(Point p) const { return {(p.x + offset_.x) * scale_, (p.y + offset_.y) * scale_}; }
     [[nodiscard]] ImFont* font_for(float size) const;
+    /// Writes a mesh of at most 60,000 vertices under one base index, moved by `offset`.
+    void write_mesh(const Point* positions, const float* coverage, std::size_t vertices, const std::uint32_t* indices,
+                    std::size_t index_count, Color color, Vector offset);
 
     const FontSet& fonts_;
     ImDrawList* list_ = nullptr;
@@ -60,6 +65,8 @@ private:
     std::vector<Rect> clips_;  // absolute logical rectangles
     TextureProvider textures_;
     std::vector<std::int32_t> remap_;
+    int peak_vertices_ = 0;  ///< the most a frame drew through meshes
+    int peak_indices_ = 0;
 };
 
 }  // namespace melvora::ui::backend

@@ -170,6 +170,8 @@ Path& Path::close() {
 
 Path Path::polyline(const std::vector<Point>& points) {
     Path p;
+    p.verbs_.reserve(points.size());
+    p.points_.reserve(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i == 0) {
             p.move_to(points[i]);
@@ -187,6 +189,8 @@ std::vector<Polyline> Path::flatten(const Transform& t, float tolerance) const {
     auto open = [&](Point p) {
         if (!out.empty() && out.back().points.size() < 2 && !out.back().closed) out.pop_back();
         out.push_back({{p}, false});
+        // Room for straight pieces up to the end (curves grow it).
+        out.back().points.reserve(points_.size() - pi + 1);
     };
     for (Verb v : verbs_) {
         switch (v) {
@@ -340,6 +344,30 @@ void tessellate_circle(Mesh& out, Point c, float radius, float fringe) {
 
 namespace {
 
+// A round cap: the half disc beyond the end `c` of a line leaving it along `u` (a unit vector),
+// with an antialiased rim; the line's body covers the other half.
+void tessellate_cap(Mesh& out, Point c, Vector u, float radius, float fringe) {
+    if (radius <= 0) return;
+    const int steps = (circle_steps(radius, fringe) + 1) / 2;
+    make_room(out, static_cast<std::size_t>(2 * steps + 3), static_cast<std::size_t>(9 * steps));
+    const float inner = std::max(0.0f, radius - fringe / 2), outer = radius + fringe / 2;
+    const Vector n{-u.y, u.x};
+    const std::uint32_t center = out.add(c, 1);
+    const auto first = static_cast<std::uint32_t>(out.positions.size());
+    for (int k = 0; k <= steps; ++k) {
+        const float a = kPi * static_cast<float>(k) / static_cast<float>(steps);
+        const Vector d{n.x * std::cos(a) + u.x * std::sin(a), n.y * std::cos(a) + u.y * std::sin(a)};
+        out.add({c.x + d.x * inner, c.y + d.y * inner}, 1);
+        out.add({c.x + d.x * outer, c.y + d.y * outer}, 0);
+    }
+    for (int k = 0; k < steps; ++k) {
+        const std::uint32_t a = first + static_cast<std::uint32_t>(2 * k), b = a + 2;
+        out.triangle(center, a, b);
+        out.triangle(a, a + 1, b + 1);
+        out.triangle(a, b + 1, b);
+    }
+}
+
 // One straight piece with antialiased long edges.
 void stroke_segment(Mesh& out, Point a, Point b, float half, float fringe, float coverage) {
     const Vector d = b - a;
@@ -366,12 +394,15 @@ void fill_triangle(Mesh& out, Point a, Point b, Point c) {
 }  // namespace
 
 void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const StrokeStyle& style, float fringe) {
-    const std::vector<Polyline> lines = style.dash.segments.empty() ? input : apply_dash(input, style.dash);
+    std::vector<Polyline> dashed;
+    if (!style.dash.segments.empty()) dashed = apply_dash(input, style.dash);
+    const std::vector<Polyline>& lines = style.dash.segments.empty() ? input : dashed;
     // Thin lines are drawn one fringe wide with reduced coverage.
     const float coverage = style.width < fringe ? style.width / fringe : 1.0f;
     const float half = std::max(style.width, fringe) / 2;
+    thread_local std::vector<Point> pts;
     for (const Polyline& line : lines) {
-        std::vector<Point> pts;
+        pts.clear();
         pts.reserve(line.points.size());
         for (Point p : line.points) {
             if (pts.empty() || length(p - pts.back()) > 1e-4f) pts.push_back(p);
@@ -437,8 +468,13 @@ void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const Stro
             }
         }
         if (!closed && style.cap == LineCap::Round) {
-            tessellate_circle(out, pts.front(), half, fringe);
-            tessellate_circle(out, pts.back(), half, fringe);
+            const auto away = [](Point end, Point next) {
+                const Vector d = end - next;
+                const float l = length(d);
+                return Vector{d.x / l, d.y / l};
+            };
+            tessellate_cap(out, pts.front(), away(pts.front(), pts[1]), half, fringe);
+            tessellate_cap(out, pts.back(), away(pts.back(), pts[count - 2]), half, fringe);
         }
     }
 }

@@ -1,17 +1,32 @@
 #include "ui/widgets/canvas.hpp"
 
+#include "ui/widgets/canvas_renderer.hpp"
+
 namespace melvora::ui {
 
 namespace canvas {
 
+namespace {
+
+// One mesh reused by every drawing call: renderers copy what they are given.
+Mesh& scratch_mesh() {
+    thread_local Mesh m;
+    m.positions.clear();
+    m.coverage.clear();
+    m.indices.clear();
+    return m;
+}
+
+}  // namespace
+
 void Frame::fill(const Path& path, Color color, FillRule rule) {
-    Mesh m;
+    Mesh& m = scratch_mesh();
     tessellate_fill(m, path.flatten(), fringe_, rule);
     r_.fill_mesh(m, color);
 }
 
 void Frame::stroke(const Path& path, Color color, const StrokeStyle& style) {
-    Mesh m;
+    Mesh& m = scratch_mesh();
     tessellate_stroke(m, path.flatten(), style, fringe_);
     r_.fill_mesh(m, color);
 }
@@ -25,9 +40,32 @@ void Frame::fill_rounded_rectangle(Point p, Size s, Radius radius, Color color) 
 }
 
 void Frame::fill_circle(Point c, float radius, Color color) {
-    Mesh m;
+    Mesh& m = scratch_mesh();
     tessellate_circle(m, c, radius, fringe_);
     r_.fill_mesh(m, color);
+}
+
+namespace {
+thread_local std::vector<std::pair<const Frame*, Renderer*>> frame_renderers;
+}  // namespace
+
+FrameRenderer::FrameRenderer(const Frame& frame, Renderer& renderer) : frame_(&frame) {
+    frame_renderers.emplace_back(&frame, &renderer);
+}
+
+FrameRenderer::~FrameRenderer() {
+    for (auto it = frame_renderers.end(); it != frame_renderers.begin();) {
+        if ((--it)->first == frame_) {
+            frame_renderers.erase(it);
+            return;
+        }
+    }
+}
+
+Renderer* FrameRenderer::of(const Frame& frame) {
+    for (auto it = frame_renderers.rbegin(); it != frame_renderers.rend(); ++it)
+        if (it->first == &frame) return it->second;
+    return nullptr;
 }
 
 void Frame::fill_text(const Text& t) {
@@ -59,7 +97,10 @@ void Canvas::draw(const StateNode& state, DrawContext& ctx, const Node& node, Cu
     ctx.renderer.push_clip(b);
     ctx.renderer.push_translation({b.x, b.y});
     canvas::Frame frame(ctx.renderer, b, ctx.renderer.pixel_size());
-    program_->draw_erased(*state.state, frame, ctx.theme, b, cursor);
+    {
+        const canvas::FrameRenderer known(frame, ctx.renderer);
+        program_->draw_erased(*state.state, frame, ctx.theme, b, cursor);
+    }
     ctx.renderer.pop_translation();
     ctx.renderer.pop_clip();
     if (std::optional<AnyMessage> m = program_->sized(b.size())) ctx.shell.publish(std::move(*m));

@@ -1,5 +1,7 @@
 #include "views/network_map/network_layer.hpp"
 
+#include "ui/core/mesh_capture.hpp"
+#include "ui/widgets/canvas_renderer.hpp"
 #include "views/common/icons.hpp"
 #include "views/network_map/camera.hpp"
 #include "views/network_map/primitives.hpp"
@@ -43,11 +45,11 @@ bool contains(const std::vector<Uuid>& v, const std::optional<Uuid>& id) {
     return id && std::find(v.begin(), v.end(), *id) != v.end();
 }
 
+// A disc of `fill` ringed with `rim`: the rim's disc with the fill's over it (the colours are opaque),
+// a tenth of the triangles of a stroked circle.
 void stroke_circle(ui::canvas::Frame& f, ui::Point c, float r, ui::Color fill, ui::Color rim, float width) {
-    ui::Path p;
-    p.circle(c, r);
-    f.fill(p, fill);
-    f.stroke(p, rim, round_stroke(width));
+    f.fill_circle(c, r + width / 2, rim);
+    f.fill_circle(c, std::max(0.0f, r - width / 2), fill);
 }
 
 }  // namespace
@@ -92,6 +94,94 @@ NetworkLayerInputs network_layer_inputs(const app::App& app, const theme::UiPale
 
 float stop_radius(double zoom) { return std::clamp(static_cast<float>((zoom - 10.0) * 1.05), 2.8f, 6.2f); }
 
+namespace {
+
+// The plain look of a segment (not emphasised): halo, line or dashes, the rail's white dashes, the
+// direction arrows.
+void draw_plain_segment(ui::canvas::Frame& frame, const std::vector<ui::Point>& pts, const app::MapSegment& s,
+                        const theme::UiPalette& p, const MapColors& mc, bool dimming, bool arrows) {
+    ui::Color c = (s.provisional && !s.color) ? p.danger : line_color(s.color, p);
+    if (dimming) c = c.with_alpha(0.3f);
+    const float sw = s.rail ? 3.8f : 3.2f;
+    const ui::Path path = map_polyline(pts);
+    if (!dimming) frame.stroke(path, mc.halo, round_stroke(sw + 2));
+    if (s.provisional) frame.stroke(path, c, round_stroke(2.2f, {6, 5}));
+    else frame.stroke(path, c, round_stroke(sw));
+    if (s.rail && !dimming) {
+        ui::StrokeStyle dash = round_stroke(1.5f, {5, 5});
+        dash.cap = ui::LineCap::Butt;
+        frame.stroke(path, kWhite, dash);
+    }
+    if (!dimming && arrows) draw_direction_arrows(frame, pts, c, mc.halo, 4.0f);
+}
+
+// A stop's symbol: a depot's rounded square, or a ring whose size and colours tell what the stop is.
+struct StopLook {
+    bool focus = false;
+    bool marked = false;  // focused or on the itinerary
+    bool on_line = false;
+};
+
+void draw_stop_symbol(ui::canvas::Frame& frame, const app::MapScenePoint& sp, ui::Point at, float r, StopLook look,
+                      const theme::UiPalette& p, ui::Color line_rim) {
+    if (sp.kind == 2) {
+        const float side = look.focus ? 15.0f : 12.0f;
+        ui::Path sq;
+        sq.rounded_rectangle({at.x - side / 2, at.y - side / 2}, {side, side}, 3.0f);
+        frame.fill(sq, p.warning);
+        frame.stroke(sq, kWhite, round_stroke(1.8f));
+        return;
+    }
+    const float radius = look.marked ? r + 2.4f : look.on_line ? r + 0.9f : r;
+    const ui::Color fill = look.marked ? p.accent : sp.has_charger ? p.info : kWhite;
+    ui::Color rim = p.info;
+    if (look.focus) rim = p.text;
+    else if (look.on_line) rim = line_rim;
+    else if (sp.is_relief_point) rim = p.accent;
+    else if (sp.is_regulation_point) rim = p.warning;
+    else if (!sp.wheelchair_accessible) rim = ui::Color::rgb8(24, 32, 48, 1);
+    stroke_circle(frame, at, radius, fill, rim, look.on_line ? 2.1f : 1.7f);
+}
+
+// Items drawn once into the cache's batch (in pixels from its anchor) and drawn again from there;
+// straight on the frame when no renderer is known under it.
+class KeptDrawing {
+public:
+    KeptDrawing(MapDrawCache& cache, ui::canvas::Frame& frame)
+        : cache_(cache), frame_(frame), renderer_(ui::canvas::FrameRenderer::of(frame)) {
+        cache_.ranges.clear();
+    }
+    [[nodiscard]] float fringe() const { return renderer_ ? renderer_->pixel_size() : 0; }
+    /// Queues the item `draw(frame, kept)` draws, kept in `slot`.
+    template <typename F>
+    void queue(std::optional<ui::MeshBatch::Range>& slot, const F& draw) {
+        if (!renderer_) {
+            draw(frame_, false);
+            return;
+        }
+        if (!slot) {
+            ui::MeshCapture capture(cache_.batch);
+            ui::canvas::Frame into(capture, ui::Rect{}, renderer_->pixel_size());
+            const std::uint32_t first = cache_.batch.piece_count();
+            draw(into, true);
+            slot = ui::MeshBatch::Range{first, cache_.batch.piece_count() - first};
+        }
+        push_range(cache_.ranges, *slot);
+    }
+    /// Draws what is queued, moved by `offset`.
+    void flush(ui::Vector offset) {
+        if (renderer_ && !cache_.ranges.empty()) ui::fill_mesh_pieces(*renderer_, cache_.batch, cache_.ranges, offset);
+        cache_.ranges.clear();
+    }
+
+private:
+    MapDrawCache& cache_;
+    ui::canvas::Frame& frame_;
+    ui::Renderer* renderer_;
+};
+
+}  // namespace
+
 void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, const MapGestureState& gesture,
                       std::optional<ui::Point> pointer) {
     const float w = frame.width();
@@ -116,6 +206,19 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
         return project_polyline(pts, cam.center_x, cam.center_y, W, ox, oy);
     };
 
+    // The kept drawing: in pixels from the cache's anchor at this zoom, moved to the camera.
+    MapDrawCache& cache = gesture.draw_cache;
+    KeptDrawing keep(cache, frame);
+    cache.prepare({in.scene, in.map, cam.zoom, keep.fringe(), p, dark_map, in.show_arrows, in.selected_link,
+                   in.selected_route, in.selected_line});
+    const double ax = cache.anchor_x, ay = cache.anchor_y;
+    const ui::Vector to_camera{static_cast<float>((ax - cam.center_x) * W + ox),
+                               static_cast<float>((ay - cam.center_y) * W + oy)};
+    // The map point at the origin and where it goes: the anchor at 0 for a kept drawing.
+    const auto placed = [&](bool kept, double x, double y) {
+        return kept ? ui::Point{static_cast<float>((x - ax) * W), static_cast<float>((y - ay) * W)} : project(x, y);
+    };
+
     // 1. Wash.
     if (in.basemap != app::Basemap::IgnOrtho && in.basemap != app::Basemap::Esri && in.basemap != app::Basemap::None)
         frame.fill_rectangle({0, 0}, {w, h}, mc.wash);
@@ -136,7 +239,10 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
 
     // 3. Normal pass.
     std::vector<const app::MapSegment*> emphasised;
-    for (const app::MapSegment& s : in.scene->segments) {
+    const bool arrows = in.show_arrows && cam.zoom >= 12;
+    cache.grid.segments_in(vx0, vy0, vx1, vy1, cache.visible);
+    for (const std::uint32_t i : cache.visible) {
+        const app::MapSegment& s = in.scene->segments[i];
         if (s.max_x < vx0 || s.min_x > vx1 || s.max_y < vy0 || s.min_y > vy1) continue;
         const bool emph = (in.selected_link && s.link_id == in.selected_link) || contains(s.route_ids, in.selected_route) ||
                           contains(s.line_ids, in.selected_line);
@@ -144,22 +250,12 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
             emphasised.push_back(&s);
             continue;
         }
-        ui::Color c = (s.provisional && !s.color) ? p.danger : line_color(s.color, p);
-        if (dimming) c = c.with_alpha(0.3f);
-        const float sw = s.rail ? 3.8f : 3.2f;
-        const std::vector<ui::Point> pts = polyline(s.points);
-        if (pts.size() < 2) continue;
-        const ui::Path path = map_polyline(pts);
-        if (!dimming) frame.stroke(path, mc.halo, round_stroke(sw + 2));
-        if (s.provisional) frame.stroke(path, c, round_stroke(2.2f, {6, 5}));
-        else frame.stroke(path, c, round_stroke(sw));
-        if (s.rail && !dimming) {
-            ui::StrokeStyle dash = round_stroke(1.5f, {5, 5});
-            dash.cap = ui::LineCap::Butt;
-            frame.stroke(path, kWhite, dash);
-        }
-        if (!dimming && in.show_arrows && cam.zoom >= 12) draw_direction_arrows(frame, pts, c, mc.halo, 4.0f);
+        keep.queue(cache.segments[i], [&](ui::canvas::Frame& f, bool kept) {
+            const std::vector<ui::Point> pts = kept ? project_polyline(s.points, ax, ay, W, 0, 0) : polyline(s.points);
+            if (pts.size() >= 2) draw_plain_segment(f, pts, s, p, mc, dimming, arrows);
+        });
     }
+    keep.flush(to_camera);
 
     // 4. Emphasised pass.
     for (const app::MapSegment* s : emphasised) {
@@ -232,61 +328,68 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
         ui::Point at;
         bool important;
         bool focus;  // selected or hovered
+        bool dragged;
     };
     std::vector<Drawn> stops;
-    for (std::size_t i = 0; i < in.scene->points.size(); ++i) {
+    cache.grid.points_in(vx0, vy0, vx1, vy1, cache.visible);
+    for (const std::uint32_t i : cache.visible) {
         const app::MapScenePoint& sp = in.scene->points[i];
         if (sp.x < vx0 || sp.x > vx1 || sp.y < vy0 || sp.y > vy1) continue;
         const bool dragged = gesture.dragging_stop && gesture.dragged_stop == sp.stop_id;
         const bool focus = (in.selected_stop && *in.selected_stop == sp.stop_id) || hovered == i;
         const bool important =
             focus || itinerary_set.contains(sp.stop_id) || line_stops.contains(sp.stop_id) || sp.kind == 2;
-        stops.push_back({i, dragged ? gesture.drag_point : project(sp.x, sp.y), important, focus});
+        stops.push_back({i, dragged ? gesture.drag_point : project(sp.x, sp.y), important, focus, dragged});
     }
 
     // 9. Labels.
     LabelGrid grid;
+    // Boxes kept per character count, drawn at the label's place.
+    const auto label = [&](std::string_view text, float x, float y, bool force) {
+        if (!place_map_label(text, x, y, force, grid)) return;
+        const std::size_t chars = char_count(text);
+        if (cache.label_boxes.size() <= chars) cache.label_boxes.resize(chars + 1);
+        keep.queue(cache.label_boxes[chars], [&](ui::canvas::Frame& f, bool kept) {
+            f.fill_rounded_rectangle(kept ? ui::Point{0, 0} : ui::Point{x, y}, {label_width(text), 17.0f}, 4.0f,
+                                     mc.label_box);
+        });
+        keep.flush({x, y});
+        draw_map_label_text(frame, text, x, y, mc.label_text);
+    };
     for (const Drawn& d : stops) {
         if (!d.important) continue;
         const app::MapScenePoint& sp = in.scene->points[d.index];
         const ui::Point at{d.at.x + r + 6.5f, d.at.y - 8.5f};
-        if (d.focus || sp.kind == 2) draw_map_label(frame, sp.name, at.x, at.y, mc.label_box, mc.label_text, true, grid);
-        else if (labels || cam.zoom >= 12.2)
-            draw_map_label(frame, sp.name, at.x, at.y, mc.label_box, mc.label_text, false, grid);
+        if (d.focus || sp.kind == 2) label(sp.name, at.x, at.y, true);
+        else if (labels || cam.zoom >= 12.2) label(sp.name, at.x, at.y, false);
     }
     if (labels) {
         const bool force = in.show_stop_names && cam.zoom >= 13;
         for (const Drawn& d : stops) {
             if (d.important) continue;
             const app::MapScenePoint& sp = in.scene->points[d.index];
-            draw_map_label(frame, sp.name, d.at.x + r + 5.5f, d.at.y - 8.5f, mc.label_box, mc.label_text, force, grid);
+            label(sp.name, d.at.x + r + 5.5f, d.at.y - 8.5f, force);
         }
     }
 
-    // 10. Stop symbols.
+    // 10. Stop symbols: the plain ones kept, the focused, marked and dragged ones drawn anew.
     const ui::Color line_rim = line_color(line_colour, p);
     for (const Drawn& d : stops) {
         const app::MapScenePoint& sp = in.scene->points[d.index];
-        if (sp.kind == 2) {
-            const float side = d.focus ? 15.0f : 12.0f;
-            ui::Path sq;
-            sq.rounded_rectangle({d.at.x - side / 2, d.at.y - side / 2}, {side, side}, 3.0f);
-            frame.fill(sq, p.warning);
-            frame.stroke(sq, kWhite, round_stroke(1.8f));
+        StopLook look;
+        look.focus = d.focus;
+        look.marked = d.focus || itinerary_set.contains(sp.stop_id);
+        look.on_line = line_found && line_stops.contains(sp.stop_id);
+        if (look.marked || d.dragged) {
+            keep.flush(to_camera);
+            draw_stop_symbol(frame, sp, d.at, r, look, p, line_rim);
             continue;
         }
-        const bool on_line = line_found && line_stops.contains(sp.stop_id);
-        const bool marked = d.focus || itinerary_set.contains(sp.stop_id);
-        const float radius = marked ? r + 2.4f : on_line ? r + 0.9f : r;
-        const ui::Color fill = marked ? p.accent : sp.has_charger ? p.info : kWhite;
-        ui::Color rim = p.info;
-        if (d.focus) rim = p.text;
-        else if (on_line) rim = line_rim;
-        else if (sp.is_relief_point) rim = p.accent;
-        else if (sp.is_regulation_point) rim = p.warning;
-        else if (!sp.wheelchair_accessible) rim = ui::Color::rgb8(24, 32, 48, 1);
-        stroke_circle(frame, d.at, radius, fill, rim, on_line ? 2.1f : 1.7f);
+        keep.queue(cache.stops[d.index], [&](ui::canvas::Frame& f, bool kept) {
+            draw_stop_symbol(f, sp, placed(kept, sp.x, sp.y), r, look, p, line_rim);
+        });
     }
+    keep.flush(to_camera);
 
     // 11. Itinerary numbers.
     if (in.itinerary) {

@@ -5,6 +5,7 @@
 #include "app/state/app.hpp"
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
+#include "views/network_map/draw_cache.hpp"
 
 #include <chrono>
 #include <optional>
@@ -27,6 +28,8 @@ struct MapGestureState {
     /// message leads to: events that come before the view is rebuilt build on the latter, so two
     /// wheel notches or a pan and its release in one frame lose nothing.
     std::optional<std::pair<app::MapCamera, app::MapCamera>> ahead;
+    /// The drawing kept for the next frames (the draw step keeps it, hence mutable).
+    mutable MapDrawCache draw_cache;
 };
 
 /// What the network layer reads of the application state, copied out once per view build.

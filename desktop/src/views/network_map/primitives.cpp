@@ -89,8 +89,7 @@ std::size_t char_count(std::string_view text) {
 
 float label_width(std::string_view text) { return std::min(float(char_count(text)) * 6.2f + 10.0f, 210.0f); }
 
-bool draw_map_label(ui::canvas::Frame& frame, std::string_view text, float x, float y, ui::Color box,
-                    ui::Color text_color, bool force, LabelGrid& grid) {
+bool place_map_label(std::string_view text, float x, float y, bool force, LabelGrid& grid) {
     const float w = label_width(text);
     const std::int64_t c0 = floor_cell(x), c1 = floor_cell(x + w);
     const std::int64_t r0 = floor_cell(y), r1 = floor_cell(y + 17.0f);
@@ -102,7 +101,10 @@ bool draw_map_label(ui::canvas::Frame& frame, std::string_view text, float x, fl
     }
     for (std::int64_t r = r0; r <= r1; ++r)
         for (std::int64_t c = c0; c <= c1; ++c) grid.cells.insert(key(r, c));
-    frame.fill_rounded_rectangle({x, y}, {w, 17.0f}, 4.0f, box);
+    return true;
+}
+
+void draw_map_label_text(ui::canvas::Frame& frame, std::string_view text, float x, float y, ui::Color text_color) {
     ui::canvas::Text t;
     t.content = std::string(text);
     t.position = {x + 4.5f, y + 2.0f};
@@ -110,6 +112,13 @@ bool draw_map_label(ui::canvas::Frame& frame, std::string_view text, float x, fl
     t.size = 11;
     t.line_height = 1.2f;
     frame.fill_text(t);
+}
+
+bool draw_map_label(ui::canvas::Frame& frame, std::string_view text, float x, float y, ui::Color box,
+                    ui::Color text_color, bool force, LabelGrid& grid) {
+    if (!place_map_label(text, x, y, force, grid)) return false;
+    frame.fill_rounded_rectangle({x, y}, {label_width(text), 17.0f}, 4.0f, box);
+    draw_map_label_text(frame, text, x, y, text_color);
     return true;
 }
 

@@ -34,6 +34,11 @@ void draw_direction_arrows(ui::canvas::Frame& frame, const std::vector<ui::Point
 [[nodiscard]] float label_width(std::string_view text);
 /// Characters of UTF-8 text (not bytes).
 [[nodiscard]] std::size_t char_count(std::string_view text);
+/// Takes the grid cells of a label at (x, y) unless an earlier label holds one (always when
+/// `force`); returns whether the label is placed.
+bool place_map_label(std::string_view text, float x, float y, bool force, LabelGrid& grid);
+/// A placed label's text, in its box of `label_width` × 17 px at (x, y).
+void draw_map_label_text(ui::canvas::Frame& frame, std::string_view text, float x, float y, ui::Color text_color);
 /// Draws the label unless it would overlap an earlier one (always when `force`); returns whether
 /// it was drawn.
 bool draw_map_label(ui::canvas::Frame& frame, std::string_view text, float x, float y, ui::Color box,

@@ -1,0 +1,111 @@
+#pragma once
+// Drawings kept as meshes: a batch of one-colour pieces, a renderer that captures what is drawn
+// into one, and the drawing of kept pieces again, moved.
+
+#include "ui/core/renderer.hpp"
+
+#include <limits>
+#include <vector>
+
+namespace melvora::ui {
+
+/// Meshes kept to be drawn again, one colour each: the vertices of all the pieces in a row; a
+/// piece's indices count from its first vertex.
+struct MeshBatch {
+    struct Piece {
+        std::uint32_t first_vertex = 0;
+        std::uint32_t vertex_count = 0;
+        std::uint32_t first_index = 0;
+        std::uint32_t index_count = 0;
+        Color color;
+    };
+    /// Consecutive pieces, [first, first + count).
+    struct Range {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+
+    std::vector<Point> positions;
+    std::vector<float> coverage;
+    std::vector<std::uint32_t> indices;
+    std::vector<Piece> pieces;
+
+    void add(const Mesh& mesh, Color color) {
+        pieces.push_back({static_cast<std::uint32_t>(positions.size()), static_cast<std::uint32_t>(mesh.positions.size()),
+                          static_cast<std::uint32_t>(indices.size()), static_cast<std::uint32_t>(mesh.indices.size()),
+                          color});
+        positions.insert(positions.end(), mesh.positions.begin(), mesh.positions.end());
+        coverage.insert(coverage.end(), mesh.coverage.begin(), mesh.coverage.end());
+        indices.insert(indices.end(), mesh.indices.begin(), mesh.indices.end());
+    }
+    [[nodiscard]] std::uint32_t piece_count() const { return static_cast<std::uint32_t>(pieces.size()); }
+    void clear() {
+        positions.clear();
+        coverage.clear();
+        indices.clear();
+        pieces.clear();
+    }
+    /// The piece `k` moved by `offset`, as a mesh of its own.
+    void piece_mesh(std::uint32_t k, Vector offset, Mesh& out) const {
+        const Piece& p = pieces[k];
+        out.positions.clear();
+        out.coverage.assign(coverage.begin() + p.first_vertex, coverage.begin() + p.first_vertex + p.vertex_count);
+        for (std::uint32_t v = p.first_vertex; v < p.first_vertex + p.vertex_count; ++v)
+            out.positions.push_back(positions[v] + offset);
+        out.indices.assign(indices.begin() + p.first_index, indices.begin() + p.first_index + p.index_count);
+    }
+};
+
+/// A renderer that draws kept pieces by itself, faster than a mesh at a time.
+class BatchRenderer {
+public:
+    virtual void fill_mesh_pieces(const MeshBatch& batch, const std::vector<MeshBatch::Range>& ranges, Vector offset) = 0;
+
+protected:
+    ~BatchRenderer() = default;
+};
+
+/// Fills the pieces of `ranges` in order, moved by `offset`: by the renderer's own means when it
+/// has them, a mesh at a time otherwise.
+inline void fill_mesh_pieces(Renderer& renderer, const MeshBatch& batch, const std::vector<MeshBatch::Range>& ranges,
+                             Vector offset) {
+    if (auto* fast = dynamic_cast<BatchRenderer*>(&renderer)) {
+        fast->fill_mesh_pieces(batch, ranges, offset);
+        return;
+    }
+    Mesh m;
+    for (const MeshBatch::Range& r : ranges) {
+        for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
+            batch.piece_mesh(k, offset, m);
+            renderer.fill_mesh(m, batch.pieces[k].color);
+        }
+    }
+}
+
+/// Keeps the meshes drawn into a batch; boxes, text and images are not kept.
+class MeshCapture final : public Renderer {
+public:
+    explicit MeshCapture(MeshBatch& batch) : batch_(batch) {}
+
+    [[nodiscard]] Size measure_text(std::string_view, float, float line_height, float, Wrapping) override {
+        return {0, line_height};
+    }
+    void fill_quad(const Quad&) override {}
+    void draw_text(std::string_view, Rect, const TextStyle&) override {}
+    void fill_mesh(const Mesh& mesh, Color color) override { batch_.add(mesh, color); }
+    void draw_image(const ImageHandle&, Rect, float) override {}
+    void push_clip(Rect) override {}
+    void pop_clip() override {}
+    [[nodiscard]] Rect clip() const override {
+        constexpr float big = std::numeric_limits<float>::max() / 4;
+        return {-big, -big, 2 * big, 2 * big};
+    }
+    void push_translation(Vector) override {}
+    void pop_translation() override {}
+    TextEditResult edit_text(const TextEditRequest&) override { return {}; }
+
+private:
+    MeshBatch& batch_;
+};
+
+}  // namespace melvora::ui

@@ -1,0 +1,144 @@
+#include "views/network_map/draw_cache.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace melvora::views::map {
+
+namespace {
+
+constexpr std::size_t kItemsPerCell = 8;
+
+}  // namespace
+
+int SceneGrid::column(double x) const {
+    return std::clamp(static_cast<int>(std::floor((x - x0_) / cell_)), 0, columns_ - 1);
+}
+
+int SceneGrid::row(double y) const { return std::clamp(static_cast<int>(std::floor((y - y0_) / cell_)), 0, rows_ - 1); }
+
+void SceneGrid::build(const app::MapScene& scene) {
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    const auto widen = [&](double ax, double ay, double bx, double by) {
+        if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
+        x0 = std::min(x0, ax), y0 = std::min(y0, ay), x1 = std::max(x1, bx), y1 = std::max(y1, by);
+    };
+    for (const app::MapSegment& s : scene.segments) widen(s.min_x, s.min_y, s.max_x, s.max_y);
+    for (const app::MapScenePoint& p : scene.points) widen(p.x, p.y, p.x, p.y);
+    if (!(x0 <= x1)) x0 = y0 = 0, x1 = y1 = 1;
+    x0_ = x0, y0_ = y0, x1_ = x1, y1_ = y1;
+    const std::size_t n = std::max<std::size_t>(1, scene.segments.size() + scene.points.size());
+    const double w = std::max(x1 - x0, 1e-12), h = std::max(y1 - y0, 1e-12);
+    const double cells = std::max(1.0, static_cast<double>(n) / kItemsPerCell);
+    cell_ = std::max(std::sqrt(w * h / cells), std::max(w, h) / 1024);
+    columns_ = std::clamp(static_cast<int>(std::ceil(w / cell_)), 1, 1024);
+    rows_ = std::clamp(static_cast<int>(std::ceil(h / cell_)), 1, 1024);
+
+    // Two passes per kind: count per cell, then fill.
+    const auto fill = [&](Buckets& b, std::size_t items, const auto& box_of) {
+        const std::size_t ncells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
+        b.start.assign(ncells + 1, 0);
+        b.seen.assign(items, 0);
+        b.count = static_cast<std::uint32_t>(items);
+        const auto each_cell = [&](std::size_t i, const auto& f) {
+            double ax, ay, bx, by;
+            if (!box_of(i, ax, ay, bx, by)) return;
+            const int c0 = column(ax), c1 = column(bx), r0 = row(ay), r1 = row(by);
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c) f(static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c));
+        };
+        for (std::size_t i = 0; i < items; ++i) each_cell(i, [&](std::size_t c) { ++b.start[c + 1]; });
+        for (std::size_t c = 0; c < ncells; ++c) b.start[c + 1] += b.start[c];
+        b.items.assign(b.start.back(), 0);
+        std::vector<std::uint32_t> at(b.start.begin(), b.start.end() - 1);
+        for (std::size_t i = 0; i < items; ++i)
+            each_cell(i, [&](std::size_t c) { b.items[at[c]++] = static_cast<std::uint32_t>(i); });
+    };
+    fill(segments_, scene.segments.size(), [&](std::size_t i, double& ax, double& ay, double& bx, double& by) {
+        const app::MapSegment& s = scene.segments[i];
+        ax = s.min_x, ay = s.min_y, bx = s.max_x, by = s.max_y;
+        return std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by);
+    });
+    fill(points_, scene.points.size(), [&](std::size_t i, double& ax, double& ay, double& bx, double& by) {
+        const app::MapScenePoint& p = scene.points[i];
+        ax = bx = p.x, ay = by = p.y;
+        return std::isfinite(ax) && std::isfinite(ay);
+    });
+}
+
+void SceneGrid::query(Buckets& b, double x0, double y0, double x1, double y1, std::vector<std::uint32_t>& out) {
+    out.clear();
+    if (!(x0 <= x1_ && x1 >= x0_ && y0 <= y1_ && y1 >= y0_)) return;
+    const int c0 = column(x0), c1 = column(x1), r0 = row(y0), r1 = row(y1);
+    if (c0 == 0 && r0 == 0 && c1 == columns_ - 1 && r1 == rows_ - 1) {
+        // The whole grid: every item, in order, without sorting.
+        out.reserve(b.count);
+        for (std::uint32_t i = 0; i < b.count; ++i) out.push_back(i);
+        return;
+    }
+    if (++query_ == 0) {
+        std::fill(b.seen.begin(), b.seen.end(), 0);
+        query_ = 1;
+    }
+    for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) {
+            const std::size_t cell = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c);
+            for (std::uint32_t k = b.start[cell]; k < b.start[cell + 1]; ++k) {
+                const std::uint32_t i = b.items[k];
+                if (b.seen[i] == query_) continue;
+                b.seen[i] = query_;
+                out.push_back(i);
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+}
+
+void SceneGrid::segments_in(double x0, double y0, double x1, double y1, std::vector<std::uint32_t>& out) {
+    query(segments_, x0, y0, x1, y1, out);
+}
+
+void SceneGrid::points_in(double x0, double y0, double x1, double y1, std::vector<std::uint32_t>& out) {
+    query(points_, x0, y0, x1, y1, out);
+}
+
+bool MapDrawCache::prepare(const MapDrawKey& k) {
+    const bool same_scene = k.scene == scene && (!scene || (scene->segments.data() == scene_segments &&
+                                                            scene->points.data() == scene_points &&
+                                                            scene->segments.size() == segment_count &&
+                                                            scene->points.size() == point_count));
+    if (!same_scene) {
+        scene = k.scene;
+        scene_segments = scene ? scene->segments.data() : nullptr;
+        scene_points = scene ? scene->points.data() : nullptr;
+        segment_count = scene ? scene->segments.size() : 0;
+        point_count = scene ? scene->points.size() : 0;
+        if (scene) grid.build(*scene);
+        // The scene's middle: pixels from it stay small at every zoom.
+        anchor_x = anchor_y = 0;
+        if (scene && !scene->points.empty()) {
+            const app::MapScenePoint& p = scene->points[scene->points.size() / 2];
+            anchor_x = p.x, anchor_y = p.y;
+        }
+        key.reset();
+    }
+    if (key && *key == k) return false;
+    key = k;
+    batch.clear();
+    segments.assign(scene ? scene->segments.size() : 0, std::nullopt);
+    stops.assign(scene ? scene->points.size() : 0, std::nullopt);
+    label_boxes.clear();
+    return true;
+}
+
+void push_range(std::vector<ui::MeshBatch::Range>& ranges, ui::MeshBatch::Range r) {
+    if (r.count == 0) return;
+    if (!ranges.empty() && ranges.back().first + ranges.back().count == r.first) {
+        ranges.back().count += r.count;
+        return;
+    }
+    ranges.push_back(r);
+}
+
+}  // namespace melvora::views::map

@@ -1,0 +1,89 @@
+#pragma once
+/// What the network layer keeps between frames: a grid over the scene that finds the segments and
+/// stops in view, and their drawing tessellated once per zoom level, in pixels from a fixed point
+/// of the map, drawn again moved to the camera on every pan.
+
+#include "app/state/screen_state.hpp"
+#include "theme/palette.hpp"
+#include "ui/core/mesh_capture.hpp"
+#include "ui/ui.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace melvora::views::map {
+
+/// The segments and stops of a scene bucketed on a grid of the map plane.
+class SceneGrid {
+public:
+    void build(const app::MapScene& scene);
+    /// Indices, ascending, of the segments whose box may meet the box (x0, y0)–(x1, y1).
+    void segments_in(double x0, double y0, double x1, double y1, std::vector<std::uint32_t>& out);
+    /// Indices, ascending, of the stops that may lie in the box.
+    void points_in(double x0, double y0, double x1, double y1, std::vector<std::uint32_t>& out);
+
+private:
+    struct Buckets {
+        std::vector<std::uint32_t> start;  // cell c holds items[start[c] .. start[c + 1])
+        std::vector<std::uint32_t> items;
+        std::vector<std::uint32_t> seen;   // the query that last gave each item
+        std::uint32_t count = 0;
+    };
+    void query(Buckets& b, double x0, double y0, double x1, double y1, std::vector<std::uint32_t>& out);
+    [[nodiscard]] int column(double x) const;
+    [[nodiscard]] int row(double y) const;
+
+    double x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0, cell_ = 1;
+    int columns_ = 1, rows_ = 1;
+    std::uint32_t query_ = 0;
+    Buckets segments_, points_;
+};
+
+/// Everything a kept drawing depends on besides the camera's centre.
+struct MapDrawKey {
+    const app::MapScene* scene = nullptr;
+    const NetworkMapDto* map = nullptr;
+    double zoom = 0;
+    float fringe = 1;
+    theme::UiPalette palette;
+    bool dark_map = false;
+    bool show_arrows = true;
+    std::optional<Uuid> selected_link;
+    std::optional<Uuid> selected_route;
+    std::optional<Uuid> selected_line;
+    friend bool operator==(const MapDrawKey&, const MapDrawKey&) = default;
+};
+
+/// The network layer's kept drawing. A scene is known by its address and its arrays' (a scene
+/// built anew has arrays of its own).
+struct MapDrawCache {
+    /// Empties what `key` no longer matches; returns whether the zoom-level drawing was dropped.
+    bool prepare(const MapDrawKey& key);
+
+    // Of the scene.
+    const app::MapScene* scene = nullptr;
+    const app::MapSegment* scene_segments = nullptr;
+    const app::MapScenePoint* scene_points = nullptr;
+    std::size_t segment_count = 0, point_count = 0;
+    SceneGrid grid;
+    double anchor_x = 0, anchor_y = 0;  ///< the map point at the kept drawing's origin
+
+    // Of the zoom level.
+    std::optional<MapDrawKey> key;
+    ui::MeshBatch batch;
+    /// Per segment and per stop: its pieces in `batch`, once drawn.
+    std::vector<std::optional<ui::MeshBatch::Range>> segments;
+    std::vector<std::optional<ui::MeshBatch::Range>> stops;
+    /// Label boxes by character count, drawn at the origin.
+    std::vector<std::optional<ui::MeshBatch::Range>> label_boxes;
+
+    // Scratch of one frame.
+    std::vector<std::uint32_t> visible;
+    std::vector<ui::MeshBatch::Range> ranges;
+};
+
+/// Appends `r` to `ranges`, merged with the last one when they touch.
+void push_range(std::vector<ui::MeshBatch::Range>& ranges, ui::MeshBatch::Range r);
+
+}  // namespace melvora::views::map

@@ -1,0 +1,199 @@
+// The network layer's kept drawing: a panned frame drawn from it is the frame drawn afresh, and
+// what the drawing depends on (the network, the selection, the theme, a stop's place) renews it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "ui/testing/recording_renderer.hpp"
+#include "ui/widgets/canvas_renderer.hpp"
+#include "views/network_map/camera.hpp"
+#include "views/network_map/network_layer.hpp"
+#include "views/network_map/scene.hpp"
+
+namespace melvora::views::map {
+namespace {
+
+Uuid id(int kind, int n) {
+    Uuid u;
+    u.bytes[0] = static_cast<std::uint8_t>(kind);
+    u.bytes[15] = static_cast<std::uint8_t>(n);
+    return u;
+}
+
+constexpr int kColumns = 6, kRows = 4;
+constexpr double kLon0 = 4.80, kLat0 = 45.70, kStep = 0.004;
+
+// Stops on a 6 × 4 grid with bent links along the rows, one line along the first row and one
+// tram line along the second; a depot and a stop without wheelchair access among them.
+NetworkMapDto grid_map() {
+    NetworkMapDto m;
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            MapStopDto s;
+            const int n = r * kColumns + c;
+            s.id = id(1, n);
+            s.name = "Arrêt " + std::to_string(n);
+            s.lon = kLon0 + c * kStep;
+            s.lat = kLat0 + r * kStep;
+            s.wheelchairAccessible = n != 7;
+            s.kind = n == 9 ? 2 : 0;
+            m.stops.push_back(s);
+        }
+    }
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c + 1 < kColumns; ++c) {
+            MapLinkDto l;
+            l.id = id(2, static_cast<int>(m.links.size()));
+            l.from = id(1, r * kColumns + c);
+            l.to = id(1, r * kColumns + c + 1);
+            for (int k = 0; k < 6; ++k) {
+                const double t = k / 5.0;
+                l.geometry.push_back(kLon0 + (c + t) * kStep);
+                l.geometry.push_back(kLat0 + r * kStep + std::sin(t * 3.14159) * 0.0006);
+            }
+            m.links.push_back(l);
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        MapLineDto line;
+        line.id = id(3, i);
+        line.color = i == 0 ? "#E4572E" : "#17BEBB";
+        line.mode = i == 0 ? "Bus" : "Tram";
+        MapRouteDto route;
+        route.id = id(4, i);
+        for (int c = 0; c < kColumns; ++c) route.stopIds.push_back(id(1, i * kColumns + c));
+        line.routes = {route};
+        m.lines.push_back(line);
+    }
+    return m;
+}
+
+// The layer of `grid_map` on an 800 × 600 canvas at zoom 15, where the whole grid is in view.
+struct CacheFixture {
+    ui::testing::ViewTester tester{ui::space(), {200, 200}};
+    NetworkMapDto map = grid_map();
+    app::MapScene scene = build_map_scene(map);
+    NetworkLayerInputs in;
+
+    CacheFixture() {
+        const app::MapPoint c = lonlat_to_map(kLon0 + 2.5 * kStep, kLat0 + 1.5 * kStep);
+        in.camera = app::MapCamera{c.x, c.y, 15, {800, 600}};
+        in.map = &map;
+        in.scene = &scene;
+        in.basemap = app::Basemap::None;
+        in.palette = theme::light_palette();
+    }
+    void rebuild() { scene = build_map_scene(map); }
+    // One frame drawn with `gesture`'s kept drawing, the pointer at `pointer`.
+    ui::testing::RecordingRenderer draw(const MapGestureState& gesture, std::optional<ui::Point> pointer = {}) {
+        ui::testing::RecordingRenderer rec(tester.context().renderer());
+        ui::canvas::Frame frame(rec, ui::Rect{0, 0, 800, 600}, 1.0f);
+        const ui::canvas::FrameRenderer known(frame, rec);
+        draw_network_map(frame, in, gesture, pointer);
+        return rec;
+    }
+    void pan(float dx, float dy) { pan_camera(in.camera, dx, dy, {800, 600}); }
+};
+
+// Whether two frames drew the same meshes (in order, colours alike, points within a thousandth of
+// a pixel), texts and boxes.
+::testing::AssertionResult same_drawing(const ui::testing::RecordingRenderer& a, const ui::testing::RecordingRenderer& b) {
+    if (a.meshes.size() != b.meshes.size())
+        return ::testing::AssertionFailure() << a.meshes.size() << " meshes against " << b.meshes.size();
+    for (std::size_t i = 0; i < a.meshes.size(); ++i) {
+        const ui::Mesh& x = a.meshes[i];
+        const ui::Mesh& y = b.meshes[i];
+        if (!(a.mesh_colors[i] == b.mesh_colors[i])) return ::testing::AssertionFailure() << "colour of mesh " << i;
+        if (x.indices != y.indices || x.coverage != y.coverage || x.positions.size() != y.positions.size())
+            return ::testing::AssertionFailure() << "triangles of mesh " << i;
+        for (std::size_t v = 0; v < x.positions.size(); ++v) {
+            if (std::fabs(x.positions[v].x - y.positions[v].x) > 1e-3f || std::fabs(x.positions[v].y - y.positions[v].y) > 1e-3f)
+                return ::testing::AssertionFailure() << "vertex " << v << " of mesh " << i << ": (" << x.positions[v].x
+                                                     << ", " << x.positions[v].y << ") against (" << y.positions[v].x
+                                                     << ", " << y.positions[v].y << ")";
+        }
+    }
+    if (a.texts.size() != b.texts.size()) return ::testing::AssertionFailure() << "texts";
+    for (std::size_t i = 0; i < a.texts.size(); ++i) {
+        if (a.texts[i].text != b.texts[i].text || std::fabs(a.texts[i].bounds.x - b.texts[i].bounds.x) > 1e-3f ||
+            std::fabs(a.texts[i].bounds.y - b.texts[i].bounds.y) > 1e-3f)
+            return ::testing::AssertionFailure() << "text " << a.texts[i].text;
+    }
+    if (a.quads.size() != b.quads.size()) return ::testing::AssertionFailure() << "boxes";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(MapDrawCache, APannedFrameFromTheKeptDrawingIsTheFrameDrawnAfresh) {
+    CacheFixture f;
+    f.in.selected_stop = id(1, 8);
+    MapGestureState kept;
+    (void)f.draw(kept);
+    const std::uint32_t pieces = kept.draw_cache.batch.piece_count();
+    ASSERT_GT(pieces, 0u);
+
+    // A pan with everything still in view draws from the kept drawing alone.
+    f.pan(37.5f, -12.25f);
+    const ui::testing::RecordingRenderer panned = f.draw(kept, ui::Point{400, 300});
+    EXPECT_EQ(kept.draw_cache.batch.piece_count(), pieces);
+    EXPECT_TRUE(same_drawing(panned, f.draw(MapGestureState{}, ui::Point{400, 300})));
+
+    // A pan bringing part of the grid out of view and back keeps what it drew.
+    f.pan(-600, 250);
+    EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(MapGestureState{})));
+    f.pan(600, -250);
+    EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(MapGestureState{})));
+    EXPECT_EQ(kept.draw_cache.batch.piece_count(), pieces);
+
+    // And with the labels of zoom 14 and the dimming of a selected line.
+    f.in.camera.zoom = 14.2;
+    f.in.selected_line = id(3, 1);
+    (void)f.draw(kept);
+    f.pan(-90, 41);
+    EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(MapGestureState{})));
+}
+
+TEST(MapDrawCache, TheNetworkTheSelectionTheThemeAndAStopsPlaceRenewIt) {
+    struct Case {
+        const char* name;
+        std::function<void(CacheFixture&)> change;
+    };
+    const Case cases[] = {
+        {"a line's colour in a new network", [](CacheFixture& f) {
+             f.map.lines[0].color = "#5B5F97";
+             f.rebuild();
+         }},
+        {"the selected line", [](CacheFixture& f) { f.in.selected_line = id(3, 0); }},
+        {"the selected link", [](CacheFixture& f) { f.in.selected_link = f.map.links[3].id; }},
+        {"the dark theme", [](CacheFixture& f) { f.in.palette = theme::dark_palette(); }},
+        {"a stop moved", [](CacheFixture& f) {
+             f.map.stops[8].lon = *f.map.stops[8].lon + 0.001;
+             f.map.links[6].geometry[0] += 0.001;
+             f.rebuild();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CacheFixture f;
+        MapGestureState kept;
+        const ui::testing::RecordingRenderer before = f.draw(kept);
+        c.change(f);
+        const ui::testing::RecordingRenderer after = f.draw(kept);
+        EXPECT_FALSE(same_drawing(before, after));
+        EXPECT_TRUE(same_drawing(after, f.draw(MapGestureState{})));
+    }
+}
+
+TEST(MapDrawCache, WithoutARendererKnownTheLayerDrawsStraightOnTheFrame) {
+    CacheFixture f;
+    MapGestureState kept;
+    ui::testing::RecordingRenderer rec(f.tester.context().renderer());
+    ui::canvas::Frame frame(rec, ui::Rect{0, 0, 800, 600}, 1.0f);
+    draw_network_map(frame, f.in, kept, std::nullopt);
+    EXPECT_EQ(kept.draw_cache.batch.piece_count(), 0u);
+    EXPECT_TRUE(same_drawing(rec, f.draw(MapGestureState{})));
+}
+
+}  // namespace
+}  // namespace melvora::views::map
