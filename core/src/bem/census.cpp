@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "bem/csv.hpp"
+#include "text/case_map.hpp"
 #include "text/format.hpp"
 #include "util/dates.hpp"
 
@@ -16,14 +14,6 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kCrLf = "\r\n";
-
-std::string lower(std::string_view text) {
-    auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-    u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
 
 std::string_view trim(std::string_view s) { return trim_unicode_whitespace(s); }
 
@@ -160,7 +150,7 @@ std::optional<std::string> csv_row_field_next(std::string_view line, char separa
 std::optional<std::string> csv_header_field_next(std::string_view line, char separator, std::size_t& pos) {
     auto cell = csv_row_field_next(line, separator, pos);
     if (!cell) return std::nullopt;
-    return lower(*cell);
+    return text::lower_case(*cell);
 }
 
 void parse_census_row(const CensusColumns& columns, std::string_view line, std::vector<CensusTripRow>& rows) {
@@ -179,7 +169,7 @@ void parse_census_row(const CensusColumns& columns, std::string_view line, std::
     const std::string* code = at(columns.code);
     row.code = code && !code->empty() ? *code : text::format_hhmm(*departure);
     if (const std::string* d = at(columns.direction)) {
-        const std::string l = lower(*d);
+        const std::string l = text::lower_case(*d);
         row.direction = l.find("retour") != std::string::npos || l == "r" || l == "1" ? CensusDirection::Return
                                                                                        : CensusDirection::Outbound;
     } else if (row.code.front() == 'A' || row.code.front() == 'a') {

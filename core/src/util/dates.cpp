@@ -294,13 +294,18 @@ Date today_local() {
     return local_date(clock ? clock() : std::time(nullptr));
 }
 
-Date local_date(std::time_t now) {
+std::tm local_time(std::time_t t) {
     std::tm local{};
 #ifdef _WIN32
-    localtime_s(&local, &now);
+    localtime_s(&local, &t);
 #else
-    localtime_r(&now, &local);
+    localtime_r(&t, &local);
 #endif
+    return local;
+}
+
+Date local_date(std::time_t now) {
+    const std::tm local = local_time(now);
     return Date{local.tm_year + 1900, static_cast<std::uint8_t>(local.tm_mon + 1),
                 static_cast<std::uint8_t>(local.tm_mday)};
 }

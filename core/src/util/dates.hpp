@@ -56,6 +56,8 @@ std::string_view trim_unicode_whitespace(std::string_view text);
 /// "YYYY-MM-DDTHH:MM:SS[.fraction]Z".
 std::string format_rfc3339(const DateTime& t);
 
+/// The calendar fields of an instant in the machine's local time zone.
+std::tm local_time(std::time_t t);
 /// The date of an instant in the machine's local time zone.
 Date local_date(std::time_t t);
 /// Today's date in the machine's local time zone.

@@ -1,6 +1,14 @@
 #include "util/uuid.hpp"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <bcrypt.h>
+#else
 #include <openssl/rand.h>
+#endif
 
 #include <chrono>
 #include <cstring>
@@ -100,7 +108,12 @@ std::string explain(std::string_view input) {
 }
 
 void random_bytes(std::uint8_t* out, int n) {
-    if (RAND_bytes(out, n) != 1) throw std::runtime_error("random source unavailable");
+#ifdef _WIN32
+    const bool ok = BCryptGenRandom(nullptr, out, static_cast<ULONG>(n), BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
+#else
+    const bool ok = RAND_bytes(out, n) == 1;
+#endif
+    if (!ok) throw std::runtime_error("random source unavailable");
 }
 
 }  // namespace

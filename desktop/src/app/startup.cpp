@@ -4,10 +4,8 @@
 #include "theme/window_icon.hpp"
 #include "updater/names.hpp"
 #include "updater/updater.hpp"
+#include "text/case_map.hpp"
 #include "version.hpp"
-
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -62,13 +60,7 @@ constexpr std::string_view arch_word() {
 
 }  // namespace
 
-std::string lower_case(std::string_view utf8) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
+std::string lower_case(std::string_view utf8) { return text::lower_case(utf8); }
 
 StartPlan plan_start(const std::vector<std::string>& args, const std::optional<std::filesystem::path>& executable) {
     if (has(args, "--controle", "--check")) return {StartWay::SelfCheck, false};

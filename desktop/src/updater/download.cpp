@@ -10,9 +10,8 @@
 #include "api/check_response.hpp"
 #include "platform/platform.hpp"
 #include "util/dates.hpp"
+#include "util/sha256.hpp"
 #include "util/uuid.hpp"
-
-#include <openssl/evp.h>
 
 #include <cstdio>
 
@@ -23,30 +22,6 @@ namespace {
 /// The package's fixed local name: nothing the server sends becomes part of a path.
 constexpr std::string_view kLocalPackage = "paquet.zip";
 constexpr std::string_view kExtracted = "extracted";
-
-class Sha256 {
-public:
-    Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
-    ~Sha256() { EVP_MD_CTX_free(ctx_); }
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-    void feed(std::string_view bytes) { EVP_DigestUpdate(ctx_, bytes.data(), bytes.size()); }
-    std::string hex() {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int n = 0;
-        EVP_DigestFinal_ex(ctx_, digest, &n);
-        std::string out;
-        char buf[3];
-        for (unsigned int i = 0; i < n; ++i) {
-            std::snprintf(buf, sizeof buf, "%02x", digest[i]);
-            out += buf;
-        }
-        return out;
-    }
-
-private:
-    EVP_MD_CTX* ctx_;
-};
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

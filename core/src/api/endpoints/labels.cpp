@@ -1,26 +1,12 @@
 #include "api/endpoints/labels.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
+#include "text/case_map.hpp"
 #include "util/dates.hpp"
 
 namespace melvora {
 
-namespace {
-
-std::string upper_case(std::string_view text) {
-    auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-    u.toUpper(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
-
-}  // namespace
-
 std::string full_name(const Driver& driver) {
-    std::string label = upper_case(driver.lastName) + " " + driver.firstName;
+    std::string label = text::upper_case(driver.lastName) + " " + driver.firstName;
     return std::string(trim_unicode_whitespace(label));
 }
 

@@ -20,6 +20,19 @@ const ImWchar kRanges[] = {
     0x2212, 0x2212, 0x25A0, 0x25FF, 0,
 };
 
+#ifdef _WIN32
+// DejaVu Sans, built into the Windows program for workstations without Segoe UI (and Wine).
+extern "C" const unsigned char melvora_embedded_sans[];
+extern "C" const unsigned char melvora_embedded_sans_end[];
+
+ImFont* add_embedded_face(ImFontAtlas& atlas, float size_px, ImFontConfig cfg) {
+    cfg.FontDataOwnedByAtlas = false;
+    const int bytes = static_cast<int>(melvora_embedded_sans_end - melvora_embedded_sans);
+    return atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(melvora_embedded_sans), bytes, size_px, &cfg,
+                                      kRanges);
+}
+#endif
+
 }  // namespace
 
 std::string system_sans_serif_path() {
@@ -71,6 +84,9 @@ bool FontSet::build(ImFontAtlas& atlas, float scale) {
         cfg.PixelSnapH = true;
         ImFont* f = nullptr;
         if (system_face_) f = atlas.AddFontFromFileTTF(path.c_str(), size * scale, &cfg, kRanges);
+#ifdef _WIN32
+        if (f == nullptr) f = add_embedded_face(atlas, size * scale, cfg);
+#endif
         if (f == nullptr) {
             cfg.SizePixels = size * scale;
             f = atlas.AddFontDefault(&cfg);

@@ -7,6 +7,10 @@
 
 #include <unordered_map>
 
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F  // OpenGL 1.2; Windows' own header stops at 1.1
+#endif
+
 namespace melvora::ui::backend {
 
 namespace {

@@ -1,47 +1,13 @@
 #include "views/chrome/palette_match.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
-#include <cstdint>
+#include "text/case_map.hpp"
+#include "util/dates.hpp"
 
 namespace melvora::views {
 
-namespace {
+std::string unicode_lower(std::string_view text) { return text::lower_case(text); }
 
-icu::UnicodeString from_utf8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-}
-
-std::string to_utf8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-}  // namespace
-
-std::string unicode_lower(std::string_view text) {
-    icu::UnicodeString s = from_utf8(text);
-    s.toLower(icu::Locale::getRoot());
-    return to_utf8(s);
-}
-
-std::string palette_needle(std::string_view query) {
-    const icu::UnicodeString s = from_utf8(query);
-    std::int32_t start = 0;
-    std::int32_t end = s.length();
-    while (start < end && u_isUWhiteSpace(s.char32At(start))) start = s.moveIndex32(start, 1);
-    while (end > start) {
-        const std::int32_t prev = s.moveIndex32(end, -1);
-        if (!u_isUWhiteSpace(s.char32At(prev))) break;
-        end = prev;
-    }
-    icu::UnicodeString trimmed(s, start, end - start);
-    trimmed.toLower(icu::Locale::getRoot());
-    return to_utf8(trimmed);
-}
+std::string palette_needle(std::string_view query) { return text::lower_case(trim_unicode_whitespace(query)); }
 
 bool palette_matches(std::string_view candidate, std::string_view needle) {
     if (needle.empty()) return true;

@@ -9,6 +9,7 @@
 #include "app/message/day_planning.hpp"
 #include "text/format.hpp"
 #include "text/utf8.hpp"
+#include "util/dates.hpp"
 #include "views/chrome/palette_match.hpp"
 
 namespace melvora::views {
@@ -223,9 +224,7 @@ void PlanningBoard::draw(const PlanningBoardState& s, cv::Frame& f, const ui::Th
                       c.from + " → " + c.to;
     }
     {
-        const std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&t, &tm);
+        const std::tm tm = local_time(std::time(nullptr));
         const float x = g.x_of(static_cast<float>(tm.tm_hour * 3600 + tm.tm_min * 60));
         if (x >= lw && x <= w) line(f, {x, kBoardHeader}, {x, h}, p.accent, 1.6f);
     }
