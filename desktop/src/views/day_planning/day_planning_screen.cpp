@@ -340,7 +340,7 @@ ui::Element day_planning_screen_view(const app::App& app, const UiPalette& p) {
     const auto selected = static_cast<std::size_t>(app.day_planning_tab);
     ui::Row tabs = ui::row().spacing(5).align_y(Alignment::Center);
     for (std::size_t i = 0; i < labels.size(); ++i) tabs.push(day_planning_tab_button(labels[i], i, selected, p));
-    ui::Row header = ui::row(ui::container(scrollable_row(std::move(tabs), p)).padding(4).width(Fill).style(theme::raised_card_style(p)),
+    ui::Row header = ui::row(ui::container(tab_row(std::move(tabs), selected, p)).padding(4).width(Fill).style(theme::raised_card_style(p)),
                              action_button("file-text", "Feuilles de route PDF", Message{app::DownloadRoadSheets{}}, false, p))
                          .spacing(8)
                          .width(Fill)
