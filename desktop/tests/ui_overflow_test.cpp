@@ -147,19 +147,30 @@ TEST(ScrollFollow, ChosenItemComesIntoViewWhenItChanges) {
     EXPECT_EQ(Scrollable::offset_of(t.ui().state()).x, before);
 }
 
-TEST(ScrollFollow, EdgeCuesScrollTowardsWhatIsHidden) {
+TEST(ScrollFollow, EdgeCuesMarkTheHiddenEdgesOnly) {
     ViewTester t(tabs(0), {800, 100});
-    // At the start only the end cue shows: a press on it scrolls forward by most of a view, and
-    // the tab under it is not pressed.
-    EXPECT_EQ(pressed(t.click({295, 10})), std::vector<int>{});
-    EXPECT_FLOAT_EQ(Scrollable::offset_of(t.ui().state()).x, 240);
-    t.click({295, 10});
-    t.click({295, 10});
-    EXPECT_FLOAT_EQ(Scrollable::offset_of(t.ui().state()).x, 10 * 80 + 9 * 4 - 300);  // the end
-    // At the end no cue is left there: the press reaches the last tab.
-    EXPECT_EQ(pressed(t.click({295, 10})), std::vector<int>{9});
-    EXPECT_EQ(pressed(t.click({5, 10})), std::vector<int>{});
-    EXPECT_FLOAT_EQ(Scrollable::offset_of(t.ui().state()).x, 536 - 240);
+    const auto cues = [&] {
+        const auto& area = static_cast<const Scrollable&>(t.ui().root().widget());
+        return area.cues(t.layout(), Scrollable::offset_of(t.ui().state()));
+    };
+    EXPECT_FALSE(cues().before);
+    ASSERT_TRUE(cues().after);
+    EXPECT_FLOAT_EQ(cues().after->right(), 300);
+    // The cue only marks the edge: a press there still reaches the tab under it.
+    EXPECT_EQ(pressed(t.click({295, 10})), std::vector<int>{3});
+    t.rebuild(tabs(5));
+    EXPECT_TRUE(cues().before && cues().after);
+    t.rebuild(tabs(9));
+    EXPECT_TRUE(cues().before);
+    EXPECT_FALSE(cues().after);
+    // A row that fits has no cue.
+    ViewTester fits(scrollable(row(button(text("Seul")).on_press(Pressed{0})), Scrollable::Direction::Horizontal)
+                        .width(Fixed(300))
+                        .edge_cues(true),
+                    {800, 100});
+    const auto& lone = static_cast<const Scrollable&>(fits.ui().root().widget());
+    const Scrollable::Cues none = lone.cues(fits.layout(), {});
+    EXPECT_FALSE(none.before || none.after);
 }
 
 }  // namespace

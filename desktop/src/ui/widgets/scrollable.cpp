@@ -15,7 +15,6 @@ struct ScrollState final : WidgetState {
 
 constexpr float kLine = 60;  // pixels per wheel line
 constexpr float kCue = 18;   // depth of an edge cue
-constexpr float kCuePage = 0.8f;  // share of the visible length a press on a cue scrolls
 
 /// The place of the `index`-th item of the first row or column below `content`, relative to it.
 std::optional<Rect> item_rect(const Node& content, std::size_t index) {
@@ -249,20 +248,6 @@ EventStatus Scrollable::on_event(StateNode& state, const Event& e, const Node& n
         shell.request_redraw();
         shell.keep_focus();
         return EventStatus::Captured;
-    }
-
-    // A press on an edge cue scrolls most of a view that way.
-    if (const auto* p = std::get_if<event::ButtonPressed>(&e); p && p->button == MouseButton::Left) {
-        const Cues c = cues(node, st.offset);
-        const float page = kCuePage * (vertical() ? node.bounds.height : node.bounds.width);
-        const float step = c.before && cursor.is_over(*c.before) ? -page : c.after && cursor.is_over(*c.after) ? page : 0;
-        if (step != 0) {
-            (vertical() ? st.offset.y : st.offset.x) += step;
-            st.offset = clamp_offset(st.offset, node);
-            shell.request_redraw();
-            shell.keep_focus();
-            return EventStatus::Captured;
-        }
     }
 
     const Cursor inner =

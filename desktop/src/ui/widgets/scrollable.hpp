@@ -73,7 +73,7 @@ public:
     /// Keeps the `index`-th item of the content's row or column in view: the area scrolls the
     /// least that shows it whenever the index changes (a newly selected tab), and at first layout.
     MELVORA_UI_SETTER(Scrollable, follow, std::optional<std::size_t>, follow_)
-    /// Draws a chevron on each edge past which content is hidden; a press on it scrolls that way.
+    /// Draws a chevron on each edge past which content is hidden (presses go to the content).
     MELVORA_UI_SETTER(Scrollable, edge_cues, bool, edge_cues_)
 
     [[nodiscard]] Length width() const override { return width_; }

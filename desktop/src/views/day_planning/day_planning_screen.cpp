@@ -89,7 +89,11 @@ ui::Element toolbar(const app::App& app, const UiPalette& p) {
                                    .align_y(Alignment::Center))
                                .padding({4, 8, 4, 8})
                                .style(theme::inset_panel_style(p));
-    return band(ui::row(std::move(view_row), ui::horizontal_space(), std::move(auto_row)).spacing(6).align_y(Alignment::Center),
+    return band(scrollable_row(ui::row(std::move(view_row), ui::horizontal_space(), std::move(auto_row))
+                                   .spacing(6)
+                                   .align_y(Alignment::Center)
+                                   .width(Fill),
+                               p),
                 p, {8, 12, 8, 12});
 }
 
