@@ -1,5 +1,6 @@
 // End to end: the built program under a display (Xvfb in CI) against the demo server. The tour
-// logs in through the login screen, opens every screen through the sidebar (or the command palette
+// logs in through the login screen, then at the window's opening size and at its minimum size, in
+// the dark and then the light theme, opens every screen through the sidebar (or the command palette
 // when the sidebar does not show the entry), waits for the screen to settle and saves a screenshot
 // of it. It fails on any error toast, any request the server had no route for, anything the
 // server logged, or a session that ended on the way.
@@ -27,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/message/appearance.hpp"
 #include "app/message/navigation.hpp"
 #include "app/message/session.hpp"
 #include "app/runtime/runtime.hpp"
@@ -81,6 +83,13 @@ constexpr Stop kTour[] = {
 };
 static_assert(std::size(kTour) == screen_count);
 
+/// The window's size at opening and its minimum size, each in the dark and then the light theme.
+struct Pass {
+    ui::Size size;
+    bool light;
+};
+constexpr Pass kPasses[] = {{{1360, 820}, false}, {{900, 560}, false}, {{1360, 820}, true}, {{900, 560}, true}};
+
 ui::Point centre(const ui::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
 /// The first button whose text is `label` or begins with `label` and a space.
@@ -132,7 +141,7 @@ TEST(EndToEndTour, VisitsEveryScreenWithoutErrors) {
     ASSERT_TRUE(program.started());
     const std::optional<x11::TopLevel> w = x11::wait_for_window(kLoginTitle, 20.0);
     ASSERT_TRUE(w) << "no window titled like the program";
-    const ui::Size size{static_cast<float>(w->width), static_cast<float>(w->height)};
+    ui::Size size{static_cast<float>(w->width), static_cast<float>(w->height)};
     auto click = [&](ui::Point p) { return x11::click(w->id, static_cast<int>(p.x), static_cast<int>(p.y)); };
 
     // Each check names the step it follows and reports what the logs gained since the last one.
@@ -154,58 +163,89 @@ TEST(EndToEndTour, VisitsEveryScreenWithoutErrors) {
     const std::string operator_name = *mirror.app().operator_name;
 
     std::vector<std::string> by_palette;
-    for (std::size_t i = 0; i < std::size(kTour); ++i) {
-        const Stop& stop = kTour[i];
-        const std::string title(screen_title(stop.screen));
-        if (i > 0) {
-            // The sidebar entry when a click there reaches the screen, else the command palette.
-            ui::testing::ViewTester page(mirror.app().view(), size);
-            const auto entry = button_starting(page, stop.screen == Screen::Settings ? "Paramètres" : title);
-            ASSERT_TRUE(entry) << "no sidebar entry for " << title;
-            if (click_navigates(page, centre(entry->bounds), stop.screen)) {
-                ASSERT_TRUE(click(centre(entry->bounds)));
-            } else {
-                by_palette.push_back(title);
-                const auto search = button_starting(page, "Chercher…");
-                ASSERT_TRUE(search) << "no search button";
-                ASSERT_TRUE(click(centre(search->bounds)));
-                mirror.send(OpenCommandPalette{});
-                settled_capture(w->id, 5.0);
-
-                ui::testing::ViewTester palette(mirror.app().view(), size);
-                const auto field =
-                    palette.find("text_input", "Chercher un écran, un conducteur, un véhicule… (Échap pour fermer)");
-                ASSERT_TRUE(field) << "no palette search field";
-                const std::string query = ascii_query(title);
-                ASSERT_TRUE(click(centre(field->bounds)));
-                ASSERT_TRUE(x11::type_text(query));
-                mirror.send(PaletteQueryChanged{query});
-                settled_capture(w->id, 5.0);
-
-                // The palette lists screens as "<title> <subtitle> Écran"; the sidebar's entry sits below.
-                ui::testing::ViewTester found(mirror.app().view(), size);
-                const auto item = button_starting(found, title + " " + std::string(screen_subtitle(stop.screen)));
-                ASSERT_TRUE(item) << "the palette lists no " << title << " for \"" << query << "\"";
-                ASSERT_TRUE(click_navigates(found, centre(item->bounds), stop.screen))
-                    << "the palette entry of " << title << " is out of reach";
-                ASSERT_TRUE(click(centre(item->bounds)));
-            }
-            mirror.send(Navigate{stop.screen});
+    for (const auto& [pass_size, light] : kPasses) {
+        const std::string pass = std::to_string(static_cast<int>(pass_size.width)) + "x" +
+                                 std::to_string(static_cast<int>(pass_size.height)) + (light ? "-light" : "-dark");
+        if (pass_size != size) {
+            ASSERT_TRUE(x11::resize(w->id, static_cast<int>(pass_size.width), static_cast<int>(pass_size.height)));
+            ASSERT_TRUE(test::eventually(
+                [&] {
+                    const std::optional<x11::Image> shot = x11::capture(w->id);
+                    return shot && shot->width == static_cast<int>(pass_size.width) &&
+                           shot->height == static_cast<int>(pass_size.height);
+                },
+                60.0))
+                << "the window did not take the size " << pass;
+            size = pass_size;
         }
-        const std::string expected = "Melvora — " + title + " · " + operator_name;
-        ASSERT_TRUE(x11::wait_for_title(w->id, expected, 15.0))
-            << "expected " << expected << ", the window reads " << x11::window_title(w->id).value_or("(no title)");
+        if (light != mirror.app().light_theme) {
+            // The title bar's theme button, wherever the bar puts it at this size.
+            ui::testing::ViewTester page(mirror.app().view(), size);
+            std::optional<ui::Point> toggle;
+            for (const ui::testing::Found& b : page.find_all("button")) {
+                for (const Message& m : ui::testing::ViewTester::of<Message>(page.click(centre(b.bounds))))
+                    if (!toggle && m.get_if<ToggleTheme>()) toggle = centre(b.bounds);
+            }
+            ASSERT_TRUE(toggle) << "no theme button in the title bar";
+            ASSERT_TRUE(click(*toggle));
+            mirror.send(ToggleTheme{});
+        }
+        for (std::size_t i = 0; i < std::size(kTour); ++i) {
+            const Stop& stop = kTour[i];
+            const std::string title(screen_title(stop.screen));
+            if (mirror.app().screen != stop.screen) {
+                // The sidebar entry when a click there reaches the screen, else the command palette.
+                ui::testing::ViewTester page(mirror.app().view(), size);
+                const auto entry = button_starting(page, stop.screen == Screen::Settings ? "Paramètres" : title);
+                ASSERT_TRUE(entry) << "no sidebar entry for " << title;
+                if (click_navigates(page, centre(entry->bounds), stop.screen)) {
+                    ASSERT_TRUE(click(centre(entry->bounds)));
+                } else {
+                    if (std::find(by_palette.begin(), by_palette.end(), title) == by_palette.end())
+                        by_palette.push_back(title);
+                    const auto search = button_starting(page, "Chercher…");
+                    ASSERT_TRUE(search) << "no search button";
+                    ASSERT_TRUE(click(centre(search->bounds)));
+                    mirror.send(OpenCommandPalette{});
+                    settled_capture(w->id, 5.0);
 
-        const std::optional<x11::Image> shot = settled_capture(w->id, 15.0);
-        ASSERT_TRUE(shot);
-        char number[4];
-        std::snprintf(number, sizeof number, "%02zu", i + 1);
-        const std::string path = (shots / (std::string(number) + "-" + stop.slug + ".png")).string();
-        ASSERT_TRUE(test::save_png(*shot, path));
-        RecordProperty("screenshot_" + std::string(number), path);
-        expect_clean(title);
-        // A session that ended takes the window back to the login title.
-        ASSERT_EQ(x11::window_title(w->id).value_or(""), expected) << "the session ended on " << title;
+                    ui::testing::ViewTester palette(mirror.app().view(), size);
+                    const auto field =
+                        palette.find("text_input", "Chercher un écran, un conducteur, un véhicule… (Échap pour fermer)");
+                    ASSERT_TRUE(field) << "no palette search field";
+                    const std::string query = ascii_query(title);
+                    ASSERT_TRUE(click(centre(field->bounds)));
+                    ASSERT_TRUE(x11::type_text(query));
+                    mirror.send(PaletteQueryChanged{query});
+                    settled_capture(w->id, 5.0);
+
+                    // The palette lists screens as "<title> <subtitle> Écran"; the sidebar's entry sits below.
+                    ui::testing::ViewTester found(mirror.app().view(), size);
+                    const auto item = button_starting(found, title + " " + std::string(screen_subtitle(stop.screen)));
+                    ASSERT_TRUE(item) << "the palette lists no " << title << " for \"" << query << "\"";
+                    ASSERT_TRUE(click_navigates(found, centre(item->bounds), stop.screen))
+                        << "the palette entry of " << title << " is out of reach";
+                    ASSERT_TRUE(click(centre(item->bounds)));
+                }
+                mirror.send(Navigate{stop.screen});
+            }
+            const std::string expected = "Melvora — " + title + " · " + operator_name;
+            ASSERT_TRUE(x11::wait_for_title(w->id, expected, 15.0))
+                << "expected " << expected << ", the window reads " << x11::window_title(w->id).value_or("(no title)");
+
+            const std::optional<x11::Image> shot = settled_capture(w->id, 15.0);
+            ASSERT_TRUE(shot);
+            char number[4];
+            std::snprintf(number, sizeof number, "%02zu", i + 1);
+            ASSERT_EQ(shot->width, static_cast<int>(size.width)) << title << " at " << pass;
+            const std::string name = std::string(number) + "-" + stop.slug + "-" + pass;
+            const std::string path = (shots / (name + ".png")).string();
+            ASSERT_TRUE(test::save_png(*shot, path));
+            RecordProperty("screenshot_" + name, path);
+            expect_clean(title + " at " + pass);
+            // A session that ended takes the window back to the login title.
+            ASSERT_EQ(x11::window_title(w->id).value_or(""), expected) << "the session ended on " << title;
+        }
     }
     if (!by_palette.empty()) {
         std::string list;

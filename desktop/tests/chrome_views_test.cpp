@@ -197,6 +197,57 @@ TEST(TitleBar, FocusHistoryAndCompactMode) {
     EXPECT_FLOAT_EQ(compact.find_text("Personnel")->bounds.x, 12);
 }
 
+// At the window's sizes every control of the title bar is whole inside the window or folded into
+// the menu of its "…" button, which is then whole too; nothing is cut at an edge.
+TEST(TitleBar, ControlsWholeOrFoldedAtTheWindowSizes) {
+    app::App a = base_app();
+    a.screen = Screen::Graph;
+    a.screen_history = {Screen::ControlStation};
+    a.networks = {network(1, "Réseau 2026", false, 12, 340)};
+    a.selected_network = uuid_n(1);
+    a.update_offer = UpdateInfoDto{};
+    a.update_offer->version = "2.3.0";
+    a.live_people.resize(3);
+    struct Case {
+        ui::Size window;
+        bool folds;
+    };
+    for (const Case c : {Case{{1800, 900}, false}, Case{{1360, 820}, false}, Case{{900, 560}, true}}) {
+        ViewTester t(root_view(a), c.window);
+        const ui::Rect window{0, 0, c.window.width, c.window.height};
+        const ui::Rect bar = t.find_all("fold_row").at(0).bounds;
+        const auto same = [](const ui::Rect& a, const ui::Rect& b) {
+            return std::abs(a.x - b.x) < 0.01f && std::abs(a.y - b.y) < 0.01f && std::abs(a.width - b.width) < 0.01f &&
+                   std::abs(a.height - b.height) < 0.01f;
+        };
+        const auto whole = [&](const ui::Rect& r) {
+            return r.x >= 0 && r.right() <= window.right() && r.y >= 0 && r.bottom() <= window.bottom();
+        };
+        int folded = 0;
+        for (const char* kind : {"button", "pick_list", "container"}) {
+            for (const auto& f : t.find_all(kind)) {
+                if (f.bounds.y > bar.bottom() || f.bounds.bottom() < bar.y || f.bounds.x < bar.x) continue;
+                if (f.visible.width == 0 && f.bounds.width == 0) {
+                    ++folded;
+                    continue;
+                }
+                EXPECT_TRUE(whole(f.bounds) && same(f.visible, f.bounds))
+                    << c.window.width << ": " << kind << " \"" << f.text << "\" is cut";
+            }
+        }
+        EXPECT_EQ(folded > 0, c.folds) << c.window.width;
+        const auto fold = t.find_text("…");
+        ASSERT_TRUE(fold);
+        EXPECT_EQ(fold->visible.width > 0, c.folds) << c.window.width;
+        // The screen's name keeps its room.
+        EXPECT_TRUE(same(t.find_text("Graphicage")->visible, t.find_text("Graphicage")->bounds)) << c.window.width;
+        if (!c.folds) continue;
+        // The context comes first and stays: the picker and the date navigator are in the bar.
+        EXPECT_GT(t.find_all("pick_list").at(0).visible.width, 0) << c.window.width;
+        EXPECT_TRUE(whole(fold->bounds));
+    }
+}
+
 // Banners and update dialog.
 
 ClientBannerDto banner(std::string text, std::string severity, std::string scope) { return {std::move(text), std::move(severity), std::move(scope)}; }

@@ -673,6 +673,29 @@ TEST(DayTabsFrame, EveryTabHasItsOwnBodyAndNoPlaceholder) {
     }
 }
 
+// In the smallest window the tab row scrolls: whichever tab is chosen, it is brought whole into
+// the row's visible part, going forward through the tabs and back again.
+TEST(DayTabsFrame, ChosenTabIsWholeInTheSmallestWindow) {
+    App a;
+    a.user = UserDto{};
+    a.screen = Screen::DayPlanning;
+    ViewTester t(a.view(), {900, 560});
+    bool scrolled = false;
+    for (int step = 0; step < 17; ++step) {
+        const int tab = step < 9 ? step : 16 - step;
+        a.day_planning_tab = static_cast<DayPlanningTab>(tab);
+        t.rebuild(a.view());
+        const std::string label = views::day_planning_tab_labels(a)[static_cast<std::size_t>(tab)];
+        const auto shown = t.find("button", label);
+        ASSERT_TRUE(shown) << label;
+        EXPECT_FLOAT_EQ(shown->visible.width, shown->bounds.width) << label;
+        EXPECT_FLOAT_EQ(shown->visible.height, shown->bounds.height) << label;
+        EXPECT_LE(shown->visible.right(), 900) << label;
+        scrolled = scrolled || shown->visible.x != shown->bounds.x;
+    }
+    EXPECT_TRUE(scrolled) << "the nine tabs fit: the case shows nothing";
+}
+
 }  // namespace
 }  // namespace melvora::app
 

@@ -2,6 +2,10 @@
 // tab, built headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "app/message/graph.hpp"
 #include "app/message/results.hpp"
 #include "app/state/graph_state.hpp"
@@ -213,6 +217,34 @@ TEST(Calendar, TabWithAndWithoutReport) {
     EXPECT_TRUE(shows(t, "21 j"));
     EXPECT_EQ(only<app::CalendarDayClicked>(press(t, "Voir 07/04"))->date, (Date{2026, 4, 7}));
     EXPECT_TRUE(shows(t, "Février"));
+}
+
+// Every month card is as tall as a month of six weeks: a row of three lines up, March 2026 (six
+// weeks) beside February (four) included, at the width the minimum window leaves.
+TEST(Calendar, MonthCardsOfARowLineUp) {
+    app::App a;
+    a.period_year = 2026;
+    a.selected_date = Date{2026, 3, 10};
+    a.offer_audit = OfferAuditReportDto{};
+    ViewTester t(calendar_365_tab_view(a, kDark), {660, 3000});
+    static const char* const kMonths[] = {"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",
+                                          "Juillet", "Août",    "Septembre", "Octobre", "Novembre", "Décembre"};
+    std::vector<ui::Rect> cards;
+    for (const char* m : kMonths) {
+        const auto all = t.find_all("container");
+        const auto card = std::find_if(all.begin(), all.end(), [&](const ui::testing::Found& f) {
+            return f.text.starts_with(std::string(m) + " L M C J V S D");
+        });
+        ASSERT_NE(card, all.end()) << m;
+        cards.push_back(card->bounds);
+    }
+    for (std::size_t k = 0; k < cards.size(); ++k) {
+        EXPECT_FLOAT_EQ(cards[k].height, cards[0].height) << kMonths[k];
+        EXPECT_FLOAT_EQ(cards[k].y, cards[k - k % 3].y) << kMonths[k];
+        if (k >= 3) {
+            EXPECT_GT(cards[k].y, cards[k - 3].bottom()) << kMonths[k];
+        }
+    }
 }
 
 TEST(Costing, TabFigures) {

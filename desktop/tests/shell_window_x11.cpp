@@ -144,6 +144,14 @@ bool click_focus(unsigned long id) {
 
 }  // namespace
 
+bool resize(unsigned long id, int width, int height) {
+    DisplayPtr dpy = open_display();
+    if (!dpy) return false;
+    XResizeWindow(dpy.get(), id, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(dpy.get(), False);
+    return true;
+}
+
 bool click(unsigned long id, int x, int y) {
     if (!click_focus(id)) return false;
     const std::string window = std::to_string(id);

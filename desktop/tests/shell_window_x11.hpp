@@ -26,6 +26,9 @@ std::optional<std::string> window_title(unsigned long id);
 /// Waits up to `seconds` for the window's title to read `title`.
 bool wait_for_title(unsigned long id, const std::string& title, double seconds);
 
+/// Asks the X server to give the window this inner size (no window manager under Xvfb: it applies).
+bool resize(unsigned long id, int width, int height);
+
 /// Sends the close request a title-bar close button sends (WM_DELETE_WINDOW).
 bool request_close(unsigned long id);
 

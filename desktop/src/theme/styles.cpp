@@ -203,9 +203,11 @@ ui::PickList::StyleFn pick_list_style(const UiPalette& p) {
 }
 
 ui::Scrollable::StyleFn scrollbar_style(const UiPalette& p) {
-    return [muted = p.text_muted, border = p.border_strong, faint = p.text_faint](const ui::Theme& theme,
-                                                                                  ui::Scrollable::Status st) {
+    return [muted = p.text_muted, border = p.border_strong, faint = p.text_faint,
+            plate = p.surface_raised](const ui::Theme& theme, ui::Scrollable::Status st) {
         ui::Scrollable::Style s = ui::Scrollable::default_style(theme, st);
+        s.cue = muted;
+        s.cue_background = plate.with_alpha(0.94f);
         const bool active = st.kind == ui::Scrollable::Status::Kind::Active;
         for (ui::Scrollable::Rail* rail : {&s.vertical_rail, &s.horizontal_rail}) {
             rail->background = active ? Color::none() : border.with_alpha(0.14f);

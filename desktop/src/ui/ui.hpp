@@ -16,6 +16,7 @@
 #include "ui/widgets/checkbox.hpp"
 #include "ui/widgets/column.hpp"
 #include "ui/widgets/container.hpp"
+#include "ui/widgets/fold_row.hpp"
 #include "ui/widgets/image.hpp"
 #include "ui/widgets/mouse_area.hpp"
 #include "ui/widgets/pick_list.hpp"

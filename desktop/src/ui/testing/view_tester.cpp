@@ -1,10 +1,28 @@
 #include "ui/testing/view_tester.hpp"
 
 #include "ui/core/element_ops.hpp"
+#include "ui/widgets/scrollable.hpp"
 
 #include <stdexcept>
 
 namespace melvora::ui::testing {
+
+namespace {
+/// Visits every element with its node and the part of it that shows (see `Found::visible`).
+void visit_shown(const Widget& w, const Node& node, const StateNode& state, Vector shift, Rect clip,
+                 const std::function<void(const Widget&, const Node&, Rect)>& f) {
+    const Rect at = node.bounds.translated(shift);
+    const Rect shown = at.width > 0 && at.height > 0 ? at.intersection(clip) : Rect{};
+    f(w, node, shown);
+    if (dynamic_cast<const Scrollable*>(&w) != nullptr) {
+        clip = shown;
+        shift = shift - Scrollable::offset_of(state);
+    }
+    auto kids = const_cast<Widget&>(w).children();
+    for (std::size_t i = 0; i < kids.size() && i < node.children.size() && i < state.children.size(); ++i)
+        visit_shown(kids[i].widget(), node.children[i], state.children[i], shift, clip, f);
+}
+}  // namespace
 
 backend::Context& shared_context() {
     static backend::Context ctx(1.0f);
@@ -22,16 +40,17 @@ void ViewTester::rebuild(Element view) {
 
 std::vector<Found> ViewTester::find_all(std::string_view kind) const {
     std::vector<Found> out;
-    const auto& root = const_cast<UserInterface&>(ui_).root();
-    visit(root, ui_.layout_root(), [&](const Widget& w, const Node& n) {
+    auto& ui = const_cast<UserInterface&>(ui_);
+    const Rect window{0, 0, size_.width, size_.height};
+    visit_shown(ui.root().widget(), ui_.layout_root(), ui.state(), {}, window, [&](const Widget& w, const Node& n, Rect shown) {
         Description d;
         w.describe(d);
         if (d.kind != kind) return;
-        Found f{std::string(d.kind), d.text, n.bounds, d.enabled};
+        Found f{std::string(d.kind), d.text, n.bounds, d.enabled, shown};
         if (kind == "button" || kind == "mouse_area" || kind == "container") {
             std::string joined;
             auto kids = w.children();
-            for (std::size_t i = 0; i < kids.size(); ++i) {
+            for (std::size_t i = 0; i < kids.size() && i < n.children.size(); ++i) {
                 visit(kids[i], n.children[i], [&](const Widget& inner, const Node&) {
                     Description di;
                     inner.describe(di);
@@ -56,7 +75,7 @@ std::optional<Found> ViewTester::focused() {
         if (&w != f || out) return;
         Description d;
         w.describe(d);
-        out = Found{std::string(d.kind), d.text, n.bounds, d.enabled};
+        out = Found{std::string(d.kind), d.text, n.bounds, d.enabled, n.bounds};
     });
     return out;
 }

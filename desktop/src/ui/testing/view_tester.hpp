@@ -15,6 +15,9 @@ struct Found {
     std::string text;  ///< its own text (a button: the texts inside it, joined by spaces)
     Rect bounds;
     bool enabled = true;
+    /// What the window shows of it: its place moved by the scroll of the areas around it and cut
+    /// to them and to the window; empty when it is scrolled out of sight or folded away.
+    Rect visible;
 };
 
 /// Builds a view headless (ImGui with the real fonts, no GPU), lays it out at a size and plays

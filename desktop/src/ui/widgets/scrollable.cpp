@@ -1,6 +1,7 @@
 #include "ui/widgets/scrollable.hpp"
 
 #include "ui/core/draw_helpers.hpp"
+#include "ui/core/path.hpp"
 
 namespace melvora::ui {
 
@@ -9,9 +10,23 @@ namespace {
 struct ScrollState final : WidgetState {
     Vector offset{};
     std::optional<float> grab;  // pointer position inside the scroller while dragging
+    std::optional<std::size_t> followed;  // the item last scrolled into view
 };
 
 constexpr float kLine = 60;  // pixels per wheel line
+constexpr float kCue = 18;   // depth of an edge cue
+
+/// The place of the `index`-th item of the first row or column below `content`, relative to it.
+std::optional<Rect> item_rect(const Node& content, std::size_t index) {
+    const Node* n = &content;
+    Vector at{};
+    while (n->children.size() == 1) {
+        n = &n->children[0];
+        at = at + Vector{n->bounds.x, n->bounds.y};
+    }
+    if (index >= n->children.size()) return std::nullopt;
+    return n->children[index].bounds.translated(at);
+}
 
 }  // namespace
 
@@ -47,6 +62,25 @@ Node Scrollable::layout(StateNode& state, const Limits& limits, LayoutContext& c
     child = child.with_compression(!vertical() ? true : l.compress_width(), vertical() ? true : l.compress_height());
     Node content = content_[0]->layout(state.children[0], child, ctx);
     const Size size = l.resolve(width_, height_, content.size());
+    auto& st = state.as<ScrollState>();
+    if (follow_ && follow_ != st.followed && size.width > 0 && size.height > 0) {
+        st.followed = follow_;
+        if (const std::optional<Rect> item = item_rect(content, *follow_)) {
+            // The least scroll that shows the item clear of the edge cues.
+            const float margin = edge_cues_ ? kCue : 0;
+            const float start = vertical() ? item->y : item->x;
+            const float end = vertical() ? item->bottom() : item->right();
+            const float length = vertical() ? size.height : size.width;
+            float& o = vertical() ? st.offset.y : st.offset.x;
+            if (start - margin < o) {
+                o = start - margin;
+            } else if (end + margin > o + length) {
+                o = end + margin - length;
+            }
+            const float room = (vertical() ? content.size().height : content.size().width) - length;
+            o = std::clamp(o, 0.0f, std::max(0.0f, room));
+        }
+    }
     std::vector<Node> kids;
     kids.push_back(std::move(content));
     return Node(size, std::move(kids));
@@ -77,7 +111,43 @@ Scrollable::Bars Scrollable::bars(const Node& node, Vector offset) const {
     return b;
 }
 
+Scrollable::Cues Scrollable::cues(const Node& node, Vector offset) const {
+    Cues c;
+    if (!edge_cues_) return c;
+    const Rect& r = node.bounds;
+    const Size content = node.children[0].size();
+    const float bar = std::max(bar_.width, bar_.scroller_width) + 2 * bar_.margin;
+    if (vertical()) {
+        const float room = content.height - r.height;
+        if (room <= 0) return c;
+        if (offset.y > 0.5f) c.before = Rect{r.x, r.y, r.width - bar, kCue};
+        if (offset.y < room - 0.5f) c.after = Rect{r.x, r.bottom() - kCue, r.width - bar, kCue};
+    } else {
+        const float room = content.width - r.width;
+        if (room <= 0) return c;
+        const float h = std::max(0.0f, r.height - bar);
+        if (offset.x > 0.5f) c.before = Rect{r.x, r.y, kCue, h};
+        if (offset.x < room - 0.5f) c.after = Rect{r.right() - kCue, r.y, kCue, h};
+    }
+    return c;
+}
+
 namespace {
+/// A chevron in the middle of `r` pointing back (towards the start) or forward.
+void draw_chevron(Renderer& renderer, const Rect& r, bool vertical, bool forward, Color color) {
+    const Point c = r.center();
+    const float d = 3.5f, s = forward ? 1.0f : -1.0f;
+    Path p;
+    if (vertical) {
+        p.move_to({c.x - 2 * d, c.y - s * d}).line_to({c.x, c.y + s * d}).line_to({c.x + 2 * d, c.y - s * d});
+    } else {
+        p.move_to({c.x - s * d, c.y - 2 * d}).line_to({c.x + s * d, c.y}).line_to({c.x - s * d, c.y + 2 * d});
+    }
+    Mesh m;
+    tessellate_stroke(m, p.flatten(), {1.6f, LineCap::Round, LineJoin::Round, {}}, renderer.pixel_size());
+    renderer.fill_mesh(m, color);
+}
+
 Vector clamp_offset(Vector o, const Node& node) {
     const Size c = node.children[0].size();
     return {std::clamp(o.x, 0.0f, std::max(0.0f, c.width - node.bounds.width)),
@@ -119,6 +189,12 @@ void Scrollable::draw(const StateNode& state, DrawContext& ctx, const Node& node
     ctx.renderer.pop_clip();
     ctx.text_color = saved;
 
+    const Cues c = cues(node, offset);
+    for (const auto& [cue, forward] : {std::pair{c.before, false}, std::pair{c.after, true}}) {
+        if (!cue) continue;
+        draw_box(ctx.renderer, *cue, s.cue_background, Border{{}, 0, 4}, {});
+        draw_chevron(ctx.renderer, *cue, vertical(), forward, s.cue);
+    }
     if (b.shown) {
         const scrollable_types::Rail& rail = vertical() ? s.vertical_rail : s.horizontal_rail;
         draw_box(ctx.renderer, b.rail, rail.background, rail.border, {});

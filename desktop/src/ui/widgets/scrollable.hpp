@@ -39,6 +39,9 @@ struct Style {
     Rail vertical_rail;
     Rail horizontal_rail;
     std::optional<Color> gap;
+    /// The edge cues: the chevron and the plate under it.
+    Color cue = Color::hex(0x7C889E);
+    std::optional<Color> cue_background;
 };
 using StyleFn = std::function<Style(const Theme&, Status)>;
 [[nodiscard]] Style default_style(const Theme& theme, Status status);
@@ -67,6 +70,11 @@ public:
     MELVORA_UI_SETTER(Scrollable, width, Length, width_)
     MELVORA_UI_SETTER(Scrollable, height, Length, height_)
     MELVORA_UI_SETTER(Scrollable, style, scrollable_types::StyleFn, style_)
+    /// Keeps the `index`-th item of the content's row or column in view: the area scrolls the
+    /// least that shows it whenever the index changes (a newly selected tab), and at first layout.
+    MELVORA_UI_SETTER(Scrollable, follow, std::optional<std::size_t>, follow_)
+    /// Draws a chevron on each edge past which content is hidden (presses go to the content).
+    MELVORA_UI_SETTER(Scrollable, edge_cues, bool, edge_cues_)
 
     [[nodiscard]] Length width() const override { return width_; }
     [[nodiscard]] Length height() const override { return height_; }
@@ -87,6 +95,12 @@ public:
 
     /// The scroll offset currently applied (for tests and for keeping positions).
     [[nodiscard]] static Vector offset_of(const StateNode& state);
+    /// The edge cues shown at the last draw or event: before the start, past the end.
+    struct Cues {
+        std::optional<Rect> before;
+        std::optional<Rect> after;
+    };
+    [[nodiscard]] Cues cues(const Node& node, Vector offset) const;
 
 private:
     struct Bars;
@@ -99,6 +113,8 @@ private:
     Length width_ = Shrink;
     Length height_ = Shrink;
     scrollable_types::StyleFn style_;
+    std::optional<std::size_t> follow_;
+    bool edge_cues_ = false;
 };
 
 [[nodiscard]] inline Scrollable scrollable(Element content,

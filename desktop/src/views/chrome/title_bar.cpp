@@ -21,6 +21,8 @@ using app::Screen;
 
 namespace {
 
+constexpr float kTitleRoom = 210;  // a long screen title with the back button
+
 Element icon_button(std::string_view name, float size, Color c, Padding padding, button_types::StyleFn style,
                     Message m) {
     return button(icon(name, size, c)).padding(padding).style(std::move(style)).on_press(std::move(m));
@@ -58,12 +60,12 @@ Element left_part(const app::App& app, const theme::UiPalette& p, bool compact) 
     return left;
 }
 
-void push_network_context(Row& r, const app::App& app, const theme::UiPalette& p) {
+void push_network_context(std::vector<Element>& r, const app::App& app, const theme::UiPalette& p) {
     if (!shows_network_context(app.screen) || app.networks.empty()) return;
     const NetworkSummaryDto* current = selected_summary(app);
     if (current && current->isVariant) {
-        r.push(pill("BROUILLON", p.violet_soft, p.violet));
-        r.push(button(ui::text("← Prod.").size(11))
+        r.push_back(pill("BROUILLON", p.violet_soft, p.violet));
+        r.push_back(button(ui::text("← Prod.").size(11))
                    .padding(Padding(5, 9))
                    .style(theme::secondary_button_style(p))
                    .on_press(Message{app::OpenReferenceNetwork{}}));
@@ -75,7 +77,7 @@ void push_network_context(Row& r, const app::App& app, const theme::UiPalette& p
         choices.push_back({network_choice_label(n), n.id});
         if (current == &n) selected = choices.back();
     }
-    r.push(pick_list_of(
+    r.push_back(pick_list_of(
                std::move(choices), selected, [](const app::NetworkChoice& c) { return c.label; },
                [](const app::NetworkChoice& c) { return Message{app::NetworkPicked{c}}; })
                .placeholder("Choisir un réseau…")
@@ -153,11 +155,11 @@ bool shows_date_navigator(Screen s) {
 
 Element title_bar(const app::App& app, const theme::UiPalette& p) {
     const bool compact = app.settings.compactMode;
-    Row right = row().spacing(6).align_y(Alignment::Center);
+    std::vector<Element> right;
     push_network_context(right, app, p);
-    if (shows_date_navigator(app.screen)) right.push(date_navigator(app, p));
+    if (shows_date_navigator(app.screen)) right.push_back(date_navigator(app, p));
     if (app.update_offer) {
-        right.push(button(row(icon("download", 12, p.accent), sized_text("v" + app.update_offer->version, 11, p.accent))
+        right.push_back(button(row(icon("download", 12, p.accent), sized_text("v" + app.update_offer->version, 11, p.accent))
                               .spacing(4)
                               .align_y(Alignment::Center))
                        .padding(Padding(4, 8))
@@ -165,19 +167,27 @@ Element title_bar(const app::App& app, const theme::UiPalette& p) {
                        .on_press(Message{app::ShowUpdateDialog{}}));
     }
     if (app.live_people.size() > 1) {
-        right.push(pill(std::to_string(app.live_people.size()) + " en ligne", p.accent_soft, p.accent));
+        right.push_back(pill(std::to_string(app.live_people.size()) + " en ligne", p.accent_soft, p.accent));
     }
-    right.push(zoom_group(app, p));
+    right.push_back(zoom_group(app, p));
     const auto ghost = [&] { return theme::ghost_button_style(p); };
-    right.push(icon_button(app.focus_mode ? "minimize" : "maximize", 14, app.focus_mode ? p.accent : p.text_muted, 6,
+    right.push_back(icon_button(app.focus_mode ? "minimize" : "maximize", 14, app.focus_mode ? p.accent : p.text_muted, 6,
                            ghost(), Message{app::ToggleFocusMode{}}));
-    right.push(icon_button("keyboard", 14, p.text_muted, 6, ghost(), Message{app::ToggleShortcutHelp{}}));
-    right.push(icon_button("refresh", 14, app.loading ? p.accent : p.text_muted, 6, ghost(),
+    right.push_back(icon_button("keyboard", 14, p.text_muted, 6, ghost(), Message{app::ToggleShortcutHelp{}}));
+    right.push_back(icon_button("refresh", 14, app.loading ? p.accent : p.text_muted, 6, ghost(),
                            Message{app::ReloadScreen{}}));
-    right.push(icon_button(p.is_dark ? "sun" : "moon", 14, p.text_muted, 6, ghost(), Message{app::ToggleTheme{}}));
-    if (app.user) right.push(pill(app.user->displayName, p.surface_muted, p.text_muted));
+    right.push_back(icon_button(p.is_dark ? "sun" : "moon", 14, p.text_muted, 6, ghost(), Message{app::ToggleTheme{}}));
+    if (app.user) right.push_back(pill(app.user->displayName, p.surface_muted, p.text_muted));
 
-    return container(row(left_part(app, p, compact), horizontal_space(), scrollable_row(std::move(right), p))
+    // The controls that do not fit go, last first, into the menu of a "…" button; the screen's
+    // name keeps at least the room of a long title.
+    FoldRow controls = fold_row(std::move(right), sized_text("…", 14, p.text_muted))
+                           .spacing(6)
+                           .leave(kTitleRoom)
+                           .button_padding(Padding(4, 9))
+                           .button_style(theme::ghost_button_style(p))
+                           .menu_style(theme::raised_card_style(p));
+    return container(row(container(left_part(app, p, compact)).width(Fill), std::move(controls))
                          .spacing(8)
                          .align_y(Alignment::Center)
                          .width(Fill))

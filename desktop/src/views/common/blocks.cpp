@@ -111,7 +111,12 @@ ui::Scrollable scrollable_row(ui::Row content, const UiPalette& p) {
         .scrollbar({5, 1, 4})
         .width(w)
         .height(h)
+        .edge_cues(true)
         .style(theme::scrollbar_style(p));
+}
+
+ui::Scrollable tab_row(ui::Row tabs, std::size_t selected, const UiPalette& p) {
+    return scrollable_row(std::move(tabs), p).follow(selected);
 }
 
 ui::Scrollable scrollable_column(ui::Column content, const UiPalette& p) {

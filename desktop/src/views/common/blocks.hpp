@@ -56,8 +56,12 @@ struct HeaderColumn {
 [[nodiscard]] ui::Element kpi_card(std::string_view label, std::string value, std::string hint, ui::Color accent,
                                    std::string_view icon_name, const UiPalette& p);
 
-/// `content` made horizontally scrollable with a thin bar; the caller may still size it.
+/// `content` made horizontally scrollable with a thin bar and a chevron on each edge past which
+/// items are hidden; the caller may still size it.
 [[nodiscard]] ui::Scrollable scrollable_row(ui::Row content, const UiPalette& p);
+
+/// A row of tabs in `scrollable_row` that brings the `selected`-th tab into view when it changes.
+[[nodiscard]] ui::Scrollable tab_row(ui::Row tabs, std::size_t selected, const UiPalette& p);
 
 /// `content` made vertically scrollable with a thin bar; the caller may still size it.
 [[nodiscard]] ui::Scrollable scrollable_column(ui::Column content, const UiPalette& p);

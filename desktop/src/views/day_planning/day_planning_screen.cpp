@@ -90,7 +90,11 @@ ui::Element toolbar(const app::App& app, const UiPalette& p) {
                                    .align_y(Alignment::Center))
                                .padding({4, 8, 4, 8})
                                .style(theme::inset_panel_style(p));
-    return band(ui::row(std::move(view_row), ui::horizontal_space(), std::move(auto_row)).spacing(6).align_y(Alignment::Center),
+    return band(scrollable_row(ui::row(std::move(view_row), ui::horizontal_space(), std::move(auto_row))
+                                   .spacing(6)
+                                   .align_y(Alignment::Center)
+                                   .width(Fill),
+                               p),
                 p, {8, 12, 8, 12});
 }
 
@@ -340,7 +344,7 @@ ui::Element day_planning_screen_view(const app::App& app, const UiPalette& p) {
     const auto selected = static_cast<std::size_t>(app.day_planning_tab);
     ui::Row tabs = ui::row().spacing(5).align_y(Alignment::Center);
     for (std::size_t i = 0; i < labels.size(); ++i) tabs.push(day_planning_tab_button(labels[i], i, selected, p));
-    ui::Row header = ui::row(ui::container(scrollable_row(std::move(tabs), p)).padding(4).width(Fill).style(theme::raised_card_style(p)),
+    ui::Row header = ui::row(ui::container(tab_row(std::move(tabs), selected, p)).padding(4).width(Fill).style(theme::raised_card_style(p)),
                              action_button("file-text", "Feuilles de route PDF", Message{app::DownloadRoadSheets{}}, false, p))
                          .spacing(8)
                          .width(Fill)

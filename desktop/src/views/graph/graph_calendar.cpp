@@ -20,6 +20,9 @@ constexpr const char* kMonthNames[] = {"Janvier", "Février", "Mars",      "Avri
 constexpr const char* kMonthShort[] = {"Jan", "Fév", "Mar", "Avr", "Mai", "Jun",
                                        "Jul", "Aoû", "Sep", "Oct", "Nov", "Déc"};
 
+constexpr std::size_t kWeekRows = 6;  // the most weeks a month touches
+constexpr float kDayHeight = 22;
+
 Element card(Element content, const theme::UiPalette& p, Padding padding) {
     return container(std::move(content)).padding(padding).width(Fill).style(theme::raised_card_style(p));
 }
@@ -84,11 +87,12 @@ Element month_card(std::int32_t year, int month, const std::map<Date, const Cale
     Row head = row().spacing(2).width(Fill);
     for (const char* l : kLetters) head.push(container(block_text(l, 9, p.text_faint)).width(Fill).align_x(Alignment::Center));
     c.push(std::move(head));
-    for (const auto& week : month_weeks(year, month)) {
+    const auto weeks = month_weeks(year, month);
+    for (const auto& week : weeks) {
         Row r = row().spacing(2).width(Fill);
         for (int d : week) {
             if (d == 0) {
-                r.push(space(Fill, Fixed(22)));
+                r.push(space(Fill, Fixed(kDayHeight)));
                 continue;
             }
             const Date date = Date::from_ymd(year, month, d).value_or(working);
@@ -96,13 +100,15 @@ Element month_card(std::int32_t year, int month, const std::map<Date, const Cale
             const DayCellLook look = calendar_day_look(date, it == days.end() ? nullptr : it->second, working, p);
             r.push(button(container(block_text(look.label, 10, look.text)).align_x(Alignment::Center).width(Fill))
                        .width(Fill)
-                       .height(Fixed(22))
+                       .height(Fixed(kDayHeight))
                        .padding(Padding(3, 0))
                        .style(day_style(look.background, look.text, date == working))
                        .on_press(Message{app::CalendarDayClicked{date}}));
         }
         c.push(std::move(r));
     }
+    // Every month as tall as one of six weeks, so that the cards of a row line up.
+    for (std::size_t k = weeks.size(); k < kWeekRows; ++k) c.push(space(Fill, Fixed(kDayHeight)));
     return card(std::move(c), p, Padding(10));
 }
 

@@ -57,8 +57,12 @@ Element panel_button(const app::App& app, const theme::UiPalette& p) {
 
 Element top_block(const app::App& app, const theme::UiPalette& p) {
     Row chips = row().spacing(6).align_y(Alignment::Center);
-    for (const LineDto& l : app.lines) chips.push(line_chip(l, app.graph_line == l.id, p));
-    Row actions = row(container(scrollable_row(std::move(chips), p)).padding(Padding(4, 6)).width(Fill)
+    std::optional<std::size_t> chosen;
+    for (const LineDto& l : app.lines) {
+        if (app.graph_line == l.id) chosen = chips.size();
+        chips.push(line_chip(l, app.graph_line == l.id, p));
+    }
+    Row actions = row(container(scrollable_row(std::move(chips), p).follow(chosen)).padding(Padding(4, 6)).width(Fill)
                           .style(theme::inset_panel_style(p)),
                       small_button("Import BEM CSV", 11, Message{app::ImportCensusCsv{}}, p),
                       small_button("Recensement CSV", 11, Message{app::ExportCensusCsv{}}, p),
@@ -99,7 +103,7 @@ Element top_block(const app::App& app, const theme::UiPalette& p) {
     }
     header.push(panel_button(app, p));
     return container(column(std::move(actions),
-                            container(std::move(header)).padding(Padding(4, 6)).width(Fill)
+                            container(tab_row(std::move(header), app.graph_tab, p)).padding(Padding(4, 6)).width(Fill)
                                 .style(theme::inset_panel_style(p)))
                          .spacing(6)
                          .width(Fill))

@@ -207,7 +207,7 @@ Element payroll_screen_view(const app::App& app, const theme::UiPalette& p) {
                       : app.payroll_tab == PayrollTab::Rules ? rules_tab(app, p)
                       : app.payroll_tab == PayrollTab::Year  ? payroll_month_table_view(app.payroll_year, p)
                                                              : payroll_month_table_view(app.payroll, p);
-    return column(container(std::move(bar)).padding(Padding(8, 12)).width(Fill).style(theme::raised_card_style(p)),
+    return column(container(tab_row(std::move(bar), static_cast<std::size_t>(app.payroll_tab), p)).padding(Padding(8, 12)).width(Fill).style(theme::raised_card_style(p)),
                   std::move(content))
         .spacing(12)
         .padding(14)

@@ -99,7 +99,7 @@ Element workshop_screen_view(const app::App& app, const UiPalette& p) {
     const auto labels = workshop_tab_labels(app);
     Row tabs = row().spacing(6).align_y(Alignment::Center);
     for (std::uint32_t i = 0; i < labels.size(); ++i) tabs.push(workshop_tab_button(labels[i], i, app.workshop_tab, p));
-    Element bar = container(scrollable_row(std::move(tabs), p)).padding(4).width(Fill).style(theme::raised_card_style(p));
+    Element bar = container(tab_row(std::move(tabs), app.workshop_tab, p)).padding(4).width(Fill).style(theme::raised_card_style(p));
     Element body = [&] {
         switch (app.workshop_tab) {
             case 1: return due_dates_tab_view(app, p);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ui/core/builder.hpp"
+#include "ui/core/widget.hpp"
+#include "ui/widgets/button.hpp"
+#include "ui/widgets/container.hpp"
+
+namespace melvora::ui {
+
+/// A row that shows as many of its items as fit, in order, and moves the others into a menu that
+/// its fold button opens. The fold button shows only when something is folded; a press on an item
+/// of the menu that publishes a message closes the menu, as do Escape and a press outside it.
+class FoldRow final : public Widget {
+public:
+    /// `fold_label` is drawn inside the fold button ("…").
+    FoldRow(std::vector<Element> items, Element fold_label) : children_(std::move(items)) {
+        children_.push_back(std::move(fold_label));
+    }
+
+    MELVORA_UI_SETTER(FoldRow, spacing, float, spacing_)
+    MELVORA_UI_SETTER(FoldRow, align_y, Alignment, align_)
+    /// Room the row leaves to its neighbours out of what its parent offers.
+    MELVORA_UI_SETTER(FoldRow, leave, float, leave_)
+    MELVORA_UI_SETTER(FoldRow, button_padding, Padding, button_padding_)
+    MELVORA_UI_SETTER(FoldRow, button_style, button_types::StyleFn, button_style_)
+    MELVORA_UI_SETTER(FoldRow, menu_padding, Padding, menu_padding_)
+    MELVORA_UI_SETTER(FoldRow, menu_style, container_types::StyleFn, menu_style_)
+
+    [[nodiscard]] std::span<Element> children() override { return children_; }
+    [[nodiscard]] Tag tag() const override;
+    [[nodiscard]] std::unique_ptr<WidgetState> make_state() const override;
+
+    [[nodiscard]] Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) override;
+    void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const override;
+    EventStatus on_event(StateNode& state, const Event& e, const Node& node, Cursor cursor, Shell& shell) override;
+    [[nodiscard]] MouseInteraction mouse_interaction(const StateNode& state, const Node& node,
+                                                     Cursor cursor) const override;
+    void collect_overlays(StateNode& state, const Node& node, Vector translation,
+                          std::vector<std::unique_ptr<Overlay>>& out) override;
+    void describe(Description& d) const override { d.kind = "fold_row"; }
+    /// Folded items take no part in the Tab order of the row.
+    [[nodiscard]] bool focus_child(std::size_t index) const override { return index < shown_; }
+
+    /// How many items the last layout kept in the row (the others are in the menu).
+    [[nodiscard]] std::size_t shown() const { return shown_; }
+    [[nodiscard]] std::size_t item_count() const { return children_.size() - 1; }
+    /// Whether the fold menu of the widget whose state is `state` is open.
+    [[nodiscard]] static bool is_open(const StateNode& state);
+
+private:
+    friend class FoldMenu;
+    [[nodiscard]] bool folded() const { return shown_ < item_count(); }
+
+    std::vector<Element> children_;  // the items, then the fold button's label
+    float spacing_ = 0;
+    Alignment align_ = Alignment::Center;
+    float leave_ = 0;
+    Padding button_padding_{6};
+    button_types::StyleFn button_style_;
+    Padding menu_padding_{8};
+    container_types::StyleFn menu_style_;
+    std::size_t shown_ = 0;
+};
+
+[[nodiscard]] inline FoldRow fold_row(std::vector<Element> items, Element fold_label) {
+    return {std::move(items), std::move(fold_label)};
+}
+
+}  // namespace melvora::ui

@@ -1,0 +1,177 @@
+// Rows wider than their room: the fold row that moves what does not fit into a "…" menu, and the
+// horizontal scroll area that follows its selected item and shows chevrons on its hidden edges.
+#include "ui/testing/view_tester.hpp"
+#include "ui/ui.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace melvora::ui {
+namespace {
+
+using testing::Found;
+using testing::ViewTester;
+
+struct Pressed {
+    int index;
+};
+
+constexpr float kItem = 60;
+
+std::vector<Element> items(int n) {
+    std::vector<Element> v;
+    for (int i = 0; i < n; ++i) {
+        v.push_back(button(text("B" + std::to_string(i))).width(Fixed(kItem)).on_press(Pressed{i}));
+    }
+    return v;
+}
+
+Element folding(float width, int n = 6) {
+    return container(fold_row(items(n), text("…")).spacing(6)).width(Fixed(width));
+}
+
+bool inside(const Rect& inner, const Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() + 0.01f &&
+           inner.bottom() <= outer.bottom() + 0.01f;
+}
+
+std::vector<int> pressed(const std::vector<AnyMessage>& ms) {
+    std::vector<int> out;
+    for (const Pressed& p : ViewTester::of<Pressed>(ms)) out.push_back(p.index);
+    return out;
+}
+
+TEST(FoldRow, KeepsWhatFitsInOrderAndFoldsTheRest) {
+    struct Case {
+        float width;
+        std::size_t shown;
+    };
+    // Six items of 60 with 6 between: 390 in all; the "…" button needs its own room.
+    for (const Case c : {Case{400, 6}, Case{390, 6}, Case{389, 5}, Case{200, 2}, Case{40, 0}}) {
+        ViewTester t(folding(c.width), {800, 200});
+        const Rect room{0, 0, c.width, 200};
+        const auto buttons = t.find_all("button");
+        std::size_t shown = 0;
+        for (const Found& b : buttons) {
+            if (b.visible.width == 0) continue;
+            ++shown;
+            EXPECT_TRUE(inside(b.bounds, room)) << c.width << " " << b.text;
+        }
+        EXPECT_EQ(shown, c.shown) << c.width;
+        const Found fold = *t.find_text("…");
+        EXPECT_EQ(fold.visible.width > 0, c.shown < 6) << c.width;
+        if (c.shown < 6) {
+            EXPECT_TRUE(inside(fold.bounds, room)) << c.width;
+        }
+    }
+}
+
+// Where the open menu puts the `k`-th folded item: under the fold button (its label padded 6),
+// right edges aligned, 4 below it, padding 8, items 6 apart.
+Point menu_item(const Rect& fold_label, const Rect& item, int k) {
+    const float right = fold_label.right() + 6, top = fold_label.bottom() + 6 + 4 + 8;
+    return {right - 8 - kItem / 2, top + static_cast<float>(k) * (item.height + 6) + item.height / 2};
+}
+
+TEST(FoldRow, MenuPressesAFoldedItemAndCloses) {
+    ViewTester t(column(folding(200), button(text("Dessous")).width(Fill).height(Fixed(200)).on_press(Pressed{-1})),
+                 {800, 400});
+    const Rect fold = t.find_text("…")->bounds;
+    const Rect item = t.find("button", "B0")->bounds;
+    EXPECT_TRUE(t.click(fold.center()).empty());
+    EXPECT_EQ(pressed(t.click(menu_item(fold, item, 1))), std::vector<int>{3});
+    // Closed again: the same point now reaches what lies under the menu.
+    EXPECT_EQ(pressed(t.click(menu_item(fold, item, 1))), std::vector<int>{-1});
+
+    // Escape, a press outside and a second press on "…" close it without pressing anything.
+    EXPECT_TRUE(t.click(fold.center()).empty());
+    EXPECT_TRUE(t.press_key(Key::Escape).empty());
+    EXPECT_EQ(pressed(t.click(menu_item(fold, item, 0))), std::vector<int>{-1});
+    EXPECT_TRUE(t.click(fold.center()).empty());
+    EXPECT_TRUE(t.click({700, 300}).empty());
+    EXPECT_EQ(pressed(t.click(menu_item(fold, item, 0))), std::vector<int>{-1});
+    EXPECT_TRUE(t.click(fold.center()).empty());
+    EXPECT_TRUE(t.click(fold.center()).empty());
+    EXPECT_EQ(pressed(t.click(menu_item(fold, item, 0))), std::vector<int>{-1});
+    // The items still in the row answer as usual.
+    EXPECT_EQ(pressed(t.click(item.center())), std::vector<int>{0});
+}
+
+TEST(FoldRow, FoldedItemsLeaveTheTabOrder) {
+    ViewTester t(folding(200), {800, 300});
+    const Rect b0 = t.find("button", "B0")->bounds, b1 = t.find("button", "B1")->bounds;
+    std::vector<Rect> order;
+    for (int i = 0; i < 4; ++i) {
+        t.press_key(Key::Tab);
+        order.push_back(t.focused() ? t.focused()->bounds : Rect{});
+    }
+    EXPECT_EQ(order, (std::vector<Rect>{b0, b1, b0, b1}));
+}
+
+// A scroll area 300 wide over ten tabs of 80: it follows the chosen tab and marks its hidden edges.
+Element tabs(std::optional<std::size_t> chosen) {
+    Row r = row().spacing(4);
+    for (int i = 0; i < 10; ++i) r.push(button(text("T" + std::to_string(i))).width(Fixed(80)).on_press(Pressed{i}));
+    return scrollable(std::move(r), Scrollable::Direction::Horizontal)
+        .width(Fixed(300))
+        .follow(chosen)
+        .edge_cues(true);
+}
+
+TEST(ScrollFollow, ChosenItemComesIntoViewWhenItChanges) {
+    ViewTester t(tabs(8), {800, 100});
+    const Rect area{0, 0, 300, 100};
+    const auto shown = [&](std::string_view label) { return t.find("button", label)->visible; };
+    // Clear of the 18-wide chevron at the start edge.
+    EXPECT_EQ(shown("T8").width, 80);
+    EXPECT_TRUE(inside(shown("T8"), {18, 0, 300 - 18, 100}));
+    EXPECT_TRUE(inside(shown("T8"), area));
+
+    // The user scrolls away: the same choice does not pull the row back.
+    t.scroll({150, 10}, 0, 10);
+    EXPECT_EQ(Scrollable::offset_of(t.ui().state()).x, 0);
+    t.rebuild(tabs(8));
+    EXPECT_EQ(Scrollable::offset_of(t.ui().state()).x, 0);
+    // A new choice does.
+    t.rebuild(tabs(5));
+    EXPECT_EQ(shown("T5").width, 80);
+    // Already in view: nothing moves.
+    const float before = Scrollable::offset_of(t.ui().state()).x;
+    t.rebuild(tabs(4));
+    EXPECT_EQ(Scrollable::offset_of(t.ui().state()).x, before);
+    // No choice, or one past the end: nothing moves either.
+    t.rebuild(tabs(std::nullopt));
+    t.rebuild(tabs(40));
+    EXPECT_EQ(Scrollable::offset_of(t.ui().state()).x, before);
+}
+
+TEST(ScrollFollow, EdgeCuesMarkTheHiddenEdgesOnly) {
+    ViewTester t(tabs(0), {800, 100});
+    const auto cues = [&] {
+        const auto& area = static_cast<const Scrollable&>(t.ui().root().widget());
+        return area.cues(t.layout(), Scrollable::offset_of(t.ui().state()));
+    };
+    EXPECT_FALSE(cues().before);
+    ASSERT_TRUE(cues().after);
+    EXPECT_FLOAT_EQ(cues().after->right(), 300);
+    // The cue only marks the edge: a press there still reaches the tab under it.
+    EXPECT_EQ(pressed(t.click({295, 10})), std::vector<int>{3});
+    t.rebuild(tabs(5));
+    EXPECT_TRUE(cues().before && cues().after);
+    t.rebuild(tabs(9));
+    EXPECT_TRUE(cues().before);
+    EXPECT_FALSE(cues().after);
+    // A row that fits has no cue.
+    ViewTester fits(scrollable(row(button(text("Seul")).on_press(Pressed{0})), Scrollable::Direction::Horizontal)
+                        .width(Fixed(300))
+                        .edge_cues(true),
+                    {800, 100});
+    const auto& lone = static_cast<const Scrollable&>(fits.ui().root().widget());
+    const Scrollable::Cues none = lone.cues(fits.layout(), {});
+    EXPECT_FALSE(none.before || none.after);
+}
+
+}  // namespace
+}  // namespace melvora::ui
