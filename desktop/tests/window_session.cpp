@@ -156,8 +156,6 @@ void WindowSession::start(bool log_in_now) {
     ASSERT_TRUE(window_) << "waited " << kDeadline << " s for a window titled \"" << kLoginTitle << "\"; the program wrote:\n"
                          << program_.output();
     size_ = {static_cast<float>(window_->width), static_cast<float>(window_->height)};
-    shots_ = std::filesystem::path(MELVORA_SCREENSHOT_DIR) / "screens";
-    std::filesystem::create_directories(shots_);
     if (log_in_now) {
         ASSERT_TRUE(log_in());
     }
@@ -436,9 +434,9 @@ AssertionResult WindowSession::outlast_toasts() {
     return settle();
 }
 
-AssertionResult WindowSession::settle() {
+AssertionResult settle(unsigned long window) {
     const auto end = Clock::now() + std::chrono::duration<double>(kDeadline);
-    std::optional<x11::Image> last = x11::capture(window_->id);
+    std::optional<x11::Image> last = x11::capture(window);
     auto since = Clock::now();
     int same = 0;
     int changes = 0;
@@ -448,7 +446,7 @@ AssertionResult WindowSession::settle() {
             return AssertionFailure() << "waited " << kDeadline << " s for a settled frame; the window changed " << changes
                                       << " times";
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::optional<x11::Image> next = x11::capture(window_->id);
+        std::optional<x11::Image> next = x11::capture(window);
         if (next == last) {
             ++same;
         } else {
@@ -461,15 +459,29 @@ AssertionResult WindowSession::settle() {
     return AssertionFailure() << "the window could not be captured";
 }
 
+void save_screenshot(const x11::Image& image, const std::string& stem, const std::string& property) {
+    const auto dir = std::filesystem::path(MELVORA_SCREENSHOT_DIR) / "screens";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / (stem + ".png")).string();
+    EXPECT_TRUE(save_png(image, path)) << path;
+    ::testing::Test::RecordProperty("screenshot_" + property, path);
+}
+
+void close_and_expect_exit(Program& program, unsigned long window) {
+    ASSERT_TRUE(x11::request_close(window));
+    const std::optional<int> status = program.wait(kDeadline);
+    ASSERT_TRUE(status) << "the program did not end within " << kDeadline << " s of the close request";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+}
+
+AssertionResult WindowSession::settle() { return test::settle(window_->id); }
+
 std::optional<x11::Image> WindowSession::shot_image(const std::string& shot) {
     const auto settled = settle();
     EXPECT_TRUE(settled) << "before the screenshot " << shot;
     std::optional<x11::Image> image = x11::capture(window_->id);
     EXPECT_TRUE(image) << "no capture for " << shot;
-    if (!image) return image;
-    const std::string path = (shots_ / (name_ + "-" + shot + ".png")).string();
-    EXPECT_TRUE(save_png(*image, path)) << path;
-    ::testing::Test::RecordProperty("screenshot_" + shot, path);
+    if (image) save_screenshot(*image, name_ + "-" + shot, shot);
     return image;
 }
 
@@ -483,11 +495,6 @@ void WindowSession::expect_clean(const std::string& step) {
     server_seen_ = logged.size();
 }
 
-void WindowSession::close_and_expect_exit() {
-    ASSERT_TRUE(x11::request_close(window_->id));
-    const std::optional<int> status = program_.wait(kDeadline);
-    ASSERT_TRUE(status) << "the program did not end within " << kDeadline << " s of the close request";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
-}
+void WindowSession::close_and_expect_exit() { test::close_and_expect_exit(program_, window_->id); }
 
 }  // namespace melvora::app::test

@@ -105,6 +105,16 @@ private:
 /// Whether a pixel within 2 px of `p` has colour `c` (8-bit, within 24 per channel).
 bool shows_colour(const x11::Image& image, ui::Point p, ui::Color c);
 
+/// Waits until the frames of `window` stay the same for a while; failure when it kept changing.
+::testing::AssertionResult settle(unsigned long window);
+
+/// Saves the image as screens/<stem>.png under the build folder and records its path as the
+/// test's property screenshot_<property>.
+void save_screenshot(const x11::Image& image, const std::string& stem, const std::string& property);
+
+/// Asks the window to close; the program must end with status 0.
+void close_and_expect_exit(Program& program, unsigned long window);
+
 struct SessionOptions {
     /// The settings file the program and the mirror start from (server and device id are set).
     std::optional<ClientSettings> settings;
@@ -216,7 +226,6 @@ private:
     Program program_;
     std::optional<x11::TopLevel> window_;
     ui::Size size_{};
-    std::filesystem::path shots_;
     std::size_t program_seen_ = 0, server_seen_ = 0;
     std::optional<std::pair<std::chrono::steady_clock::time_point, ui::Point>> last_click_;
 };
