@@ -102,6 +102,7 @@ std::optional<LoginPoints> login_points(const ui::testing::ViewTester& before, c
     ui::testing::ViewTester after_check(mirror.app().view(), size);
     const auto at = login_points(before_check, after_check);
     if (!at) return ::testing::AssertionFailure() << "no login control at the same place before and after the check";
+    settled_capture(window, 5.0);
     auto click = [&](ui::Point p) { return x11::click(window, static_cast<int>(p.x), static_cast<int>(p.y)); };
     if (!click(at->user) || !x11::type_text(user) || !click(at->password) || !x11::type_text(password) ||
         !click(at->button))

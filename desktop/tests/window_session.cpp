@@ -232,20 +232,21 @@ AssertionResult WindowSession::type(std::string_view placeholder, const std::str
     return AssertionSuccess();
 }
 
-AssertionResult WindowSession::type_focused(const std::string& text, std::optional<Message> then) {
-    const auto before = x11::capture(window_->id);
-    if (!x11::type_text(text)) return AssertionFailure() << "typing " << text << " failed";
+AssertionResult WindowSession::keys(bool sent, std::string_view what, std::optional<Message> then) {
+    if (!sent) return AssertionFailure() << what << " did not reach the window";
     if (then) mirror_.send(std::move(*then));
-    follow(before);
+    follow(last_frame_);
     return AssertionSuccess();
 }
 
+AssertionResult WindowSession::type_focused(const std::string& text, std::optional<Message> then) {
+    last_frame_ = x11::capture(window_->id);
+    return keys(x11::type_text(text), "typing " + text, std::move(then));
+}
+
 AssertionResult WindowSession::key(const std::string& keysym, std::optional<Message> then) {
-    const auto before = x11::capture(window_->id);
-    if (!x11::press_key(keysym)) return AssertionFailure() << "the key " << keysym << " failed";
-    if (then) mirror_.send(std::move(*then));
-    follow(before);
-    return AssertionSuccess();
+    last_frame_ = x11::capture(window_->id);
+    return keys(x11::press_key(keysym), "the key " + keysym, std::move(then));
 }
 
 AssertionResult WindowSession::choose_first(std::string_view shown) {

@@ -216,6 +216,8 @@ private:
     /// Waits for a frame other than `before`, briefly, then for a settled one.
     void follow(const std::optional<x11::Image>& before);
     void send_all(const std::vector<ui::AnyMessage>& published);
+    /// After keys sent (`sent`): the mirror is sent `then`, and the window followed from `last_frame_`.
+    ::testing::AssertionResult keys(bool sent, std::string_view what, std::optional<Message> then);
 
     std::string name_;
     SessionOptions options_;
@@ -228,6 +230,7 @@ private:
     ui::Size size_{};
     std::size_t program_seen_ = 0, server_seen_ = 0;
     std::optional<std::pair<std::chrono::steady_clock::time_point, ui::Point>> last_click_;
+    std::optional<x11::Image> last_frame_;
 };
 
 }  // namespace melvora::app::test
