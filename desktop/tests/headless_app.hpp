@@ -18,6 +18,7 @@
 #include "demo_server.hpp"
 #include "settings/client_settings.hpp"
 #include "ui/core/geometry.hpp"
+#include "ui/testing/view_tester.hpp"
 
 namespace melvora::app::test {
 
@@ -64,6 +65,14 @@ private:
     InlineRuntime runtime_;
     App app_;
 };
+
+/// The login screen's user field, password field and button at points that hit them both in
+/// `before` and in `after` (before and after the health check answered: its status line changes
+/// height); none when a control has no such point.
+struct LoginPoints {
+    ui::Point user, password, button;
+};
+std::optional<LoginPoints> login_points(const ui::testing::ViewTester& before, const ui::testing::ViewTester& after);
 
 /// Logs the program in through its login screen: clicks where each control is both before and
 /// after the health check has answered (the mirror runs the check), types the user and the

@@ -156,8 +156,6 @@ void WindowSession::start(bool log_in_now) {
     ASSERT_TRUE(window_) << "waited " << kDeadline << " s for a window titled \"" << kLoginTitle << "\"; the program wrote:\n"
                          << program_.output();
     size_ = {static_cast<float>(window_->width), static_cast<float>(window_->height)};
-    shots_ = std::filesystem::path(MELVORA_SCREENSHOT_DIR) / "screens";
-    std::filesystem::create_directories(shots_);
     if (log_in_now) {
         ASSERT_TRUE(log_in());
     }
@@ -234,20 +232,21 @@ AssertionResult WindowSession::type(std::string_view placeholder, const std::str
     return AssertionSuccess();
 }
 
-AssertionResult WindowSession::type_focused(const std::string& text, std::optional<Message> then) {
-    const auto before = x11::capture(window_->id);
-    if (!x11::type_text(text)) return AssertionFailure() << "typing " << text << " failed";
+AssertionResult WindowSession::keys(bool sent, std::string_view what, std::optional<Message> then) {
+    if (!sent) return AssertionFailure() << what << " did not reach the window";
     if (then) mirror_.send(std::move(*then));
-    follow(before);
+    follow(last_frame_);
     return AssertionSuccess();
 }
 
+AssertionResult WindowSession::type_focused(const std::string& text, std::optional<Message> then) {
+    last_frame_ = x11::capture(window_->id);
+    return keys(x11::type_text(text), "typing " + text, std::move(then));
+}
+
 AssertionResult WindowSession::key(const std::string& keysym, std::optional<Message> then) {
-    const auto before = x11::capture(window_->id);
-    if (!x11::press_key(keysym)) return AssertionFailure() << "the key " << keysym << " failed";
-    if (then) mirror_.send(std::move(*then));
-    follow(before);
-    return AssertionSuccess();
+    last_frame_ = x11::capture(window_->id);
+    return keys(x11::press_key(keysym), "the key " + keysym, std::move(then));
 }
 
 AssertionResult WindowSession::choose_first(std::string_view shown) {
@@ -333,6 +332,25 @@ AssertionResult WindowSession::toggle_theme(std::optional<App> shown) {
     if (!click(*at)) return AssertionFailure() << "the click on the theme button failed";
     mirror_.send(ToggleTheme{});
     return AssertionSuccess();
+}
+
+AssertionResult WindowSession::resize(ui::Size size) {
+    const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
+    if (!x11::resize(window_->id, w, h)) return AssertionFailure() << "the resize request failed";
+    if (auto r = wait_until(
+            "the window at " + std::to_string(w) + " x " + std::to_string(h),
+            [&] {
+                const std::optional<x11::Image> shot = x11::capture(window_->id);
+                return shot && shot->width == w && shot->height == h;
+            },
+            [&] {
+                const std::optional<x11::Image> shot = x11::capture(window_->id);
+                return shot ? std::to_string(shot->width) + " x " + std::to_string(shot->height) : std::string("no capture");
+            });
+        !r)
+        return r;
+    size_ = size;
+    return settle();
 }
 
 AssertionResult WindowSession::wait_for_title(const std::string& title) {
@@ -436,9 +454,9 @@ AssertionResult WindowSession::outlast_toasts() {
     return settle();
 }
 
-AssertionResult WindowSession::settle() {
+AssertionResult settle(unsigned long window) {
     const auto end = Clock::now() + std::chrono::duration<double>(kDeadline);
-    std::optional<x11::Image> last = x11::capture(window_->id);
+    std::optional<x11::Image> last = x11::capture(window);
     auto since = Clock::now();
     int same = 0;
     int changes = 0;
@@ -448,7 +466,7 @@ AssertionResult WindowSession::settle() {
             return AssertionFailure() << "waited " << kDeadline << " s for a settled frame; the window changed " << changes
                                       << " times";
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::optional<x11::Image> next = x11::capture(window_->id);
+        std::optional<x11::Image> next = x11::capture(window);
         if (next == last) {
             ++same;
         } else {
@@ -461,15 +479,29 @@ AssertionResult WindowSession::settle() {
     return AssertionFailure() << "the window could not be captured";
 }
 
+void save_screenshot(const x11::Image& image, const std::string& stem, const std::string& property) {
+    const auto dir = std::filesystem::path(MELVORA_SCREENSHOT_DIR) / "screens";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / (stem + ".png")).string();
+    EXPECT_TRUE(save_png(image, path)) << path;
+    ::testing::Test::RecordProperty("screenshot_" + property, path);
+}
+
+void close_and_expect_exit(Program& program, unsigned long window) {
+    ASSERT_TRUE(x11::request_close(window));
+    const std::optional<int> status = program.wait(kDeadline);
+    ASSERT_TRUE(status) << "the program did not end within " << kDeadline << " s of the close request";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+}
+
+AssertionResult WindowSession::settle() { return test::settle(window_->id); }
+
 std::optional<x11::Image> WindowSession::shot_image(const std::string& shot) {
     const auto settled = settle();
     EXPECT_TRUE(settled) << "before the screenshot " << shot;
     std::optional<x11::Image> image = x11::capture(window_->id);
     EXPECT_TRUE(image) << "no capture for " << shot;
-    if (!image) return image;
-    const std::string path = (shots_ / (name_ + "-" + shot + ".png")).string();
-    EXPECT_TRUE(save_png(*image, path)) << path;
-    ::testing::Test::RecordProperty("screenshot_" + shot, path);
+    if (image) save_screenshot(*image, name_ + "-" + shot, shot);
     return image;
 }
 
@@ -483,11 +515,6 @@ void WindowSession::expect_clean(const std::string& step) {
     server_seen_ = logged.size();
 }
 
-void WindowSession::close_and_expect_exit() {
-    ASSERT_TRUE(x11::request_close(window_->id));
-    const std::optional<int> status = program_.wait(kDeadline);
-    ASSERT_TRUE(status) << "the program did not end within " << kDeadline << " s of the close request";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
-}
+void WindowSession::close_and_expect_exit() { test::close_and_expect_exit(program_, window_->id); }
 
 }  // namespace melvora::app::test

@@ -105,6 +105,16 @@ private:
 /// Whether a pixel within 2 px of `p` has colour `c` (8-bit, within 24 per channel).
 bool shows_colour(const x11::Image& image, ui::Point p, ui::Color c);
 
+/// Waits until the frames of `window` stay the same for a while; failure when it kept changing.
+::testing::AssertionResult settle(unsigned long window);
+
+/// Saves the image as screens/<stem>.png under the build folder and records its path as the
+/// test's property screenshot_<property>.
+void save_screenshot(const x11::Image& image, const std::string& stem, const std::string& property);
+
+/// Asks the window to close; the program must end with status 0.
+void close_and_expect_exit(Program& program, unsigned long window);
+
 struct SessionOptions {
     /// The settings file the program and the mirror start from (server and device id are set).
     std::optional<ClientSettings> settings;
@@ -170,6 +180,9 @@ public:
     ::testing::AssertionResult palette_command(const std::string& query, std::string_view item, Message then);
     /// Toggles the theme with the title bar's button (laid out as `shown`, when given).
     ::testing::AssertionResult toggle_theme(std::optional<App> shown = std::nullopt);
+    /// The window resized to `size`, waited for until its captures have that size; the mirror lays
+    /// out at the same size from then on.
+    ::testing::AssertionResult resize(ui::Size size);
 
     // Waits.
     ::testing::AssertionResult wait_for_title(const std::string& title);
@@ -206,6 +219,8 @@ private:
     /// Waits for a frame other than `before`, briefly, then for a settled one.
     void follow(const std::optional<x11::Image>& before);
     void send_all(const std::vector<ui::AnyMessage>& published);
+    /// After keys sent (`sent`): the mirror is sent `then`, and the window followed from `last_frame_`.
+    ::testing::AssertionResult keys(bool sent, std::string_view what, std::optional<Message> then);
 
     std::string name_;
     SessionOptions options_;
@@ -216,9 +231,9 @@ private:
     Program program_;
     std::optional<x11::TopLevel> window_;
     ui::Size size_{};
-    std::filesystem::path shots_;
     std::size_t program_seen_ = 0, server_seen_ = 0;
     std::optional<std::pair<std::chrono::steady_clock::time_point, ui::Point>> last_click_;
+    std::optional<x11::Image> last_frame_;
 };
 
 }  // namespace melvora::app::test
