@@ -37,6 +37,9 @@ TEST(TripTimes, RunningTimesScaledToWholeMinutes) {
     auto [a, d] = scale_trip_running_times(arr, dep, 115);
     EXPECT_EQ(a, (std::vector<std::int32_t>{0, 720, 900}));  // 11.5 -> 12 min, 1.15 -> 1 min
     EXPECT_EQ(d, (std::vector<std::int32_t>{0, 840, 900}));
+    // Halves go up in whole numbers: 45 min at 70 % is 31.5 min, so 32 (not 31 from 0.7 in binary).
+    std::tie(a, d) = scale_trip_running_times({0, 2700}, {0, 2700}, 70);
+    EXPECT_EQ(a[1], 32 * 60);
     // Clamped to 50 %: a one-minute run stays one minute, never zero.
     std::tie(a, d) = scale_trip_running_times({0, 60}, {0, 60}, 10);
     EXPECT_EQ(a, (std::vector<std::int32_t>{0, 60}));

@@ -70,6 +70,17 @@ struct Harness {
         send(Login{});
     }
 
+    /// The number of requests seen so far.
+    std::size_t mark() const { return server.requests().size(); }
+    /// The requests since `from` other than reads (GET).
+    std::vector<testing::RecordedRequest> writes(std::size_t from) const {
+        std::vector<testing::RecordedRequest> out;
+        auto all = server.requests();
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (all[i].method != "GET") out.push_back(all[i]);
+        return out;
+    }
+
     std::vector<std::string> targets(std::size_t from = 0) const {
         std::vector<std::string> out;
         auto all = server.requests();

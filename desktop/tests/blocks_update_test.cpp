@@ -67,42 +67,59 @@ TEST(WorkRules, TextsFromRulesAndCheckedReading) {
     EXPECT_EQ(f.sign_on_m, "10");
     EXPECT_EQ(f.min_daily_rest_h, "11.0");
     EXPECT_EQ(f.max_consecutive_days, "6");
-    // Unchanged, the break is sent in whole minutes; the rules without a field go back as loaded.
-    WorkRulesDto out = work_rules_from_form(r, f);
-    EXPECT_EQ(out.minBreak, 1800);
+    // Unchanged, every rule goes back as loaded, the break's 30 s included.
+    FormReader reader;
+    WorkRulesDto out = work_rules_from_form(r, f, reader);
+    EXPECT_FALSE(reader.failed());
+    EXPECT_EQ(out.minBreak, 1830);
     EXPECT_EQ(out.breakRequiredAfter, 777);
     EXPECT_EQ(out.minSplit, 999);
     EXPECT_EQ(out.maxWeekWork, 170000);
     EXPECT_EQ(out.fortnightBase, 300000);
+    // Hours read back to the loaded seconds: 7h45 is not shown as 7.8 (7h48).
+    WorkRulesDto odd = r;
+    odd.maxWork = 27900;
+    odd.maxAmplitude = 27999;
+    EXPECT_EQ(work_rules_texts(odd).max_work_h, "7.75");
+    WorkRulesForm shown = work_rules_texts(odd);
+    shown.edited.mark("max_work_h");
+    shown.edited.mark("max_amplitude_h");
+    EXPECT_EQ(work_rules_from_form(odd, shown, reader).maxWork, 27900);
+    EXPECT_EQ(work_rules_from_form(odd, shown, reader).maxAmplitude, 27999);
 
     struct Case {
         std::string WorkRulesForm::*field;
+        const char* key;
         std::string text;
         std::int32_t WorkRulesDto::*rule;
         std::int32_t expected;
+        bool warns;
     };
     const std::vector<Case> cases = {
-        {&WorkRulesForm::max_driving_h, "4,5", &WorkRulesDto::maxContinuousDriving, 16200},
-        {&WorkRulesForm::max_driving_h, "4.25", &WorkRulesDto::maxContinuousDriving, 15300},
-        {&WorkRulesForm::max_amplitude_h, "10,5", &WorkRulesDto::maxAmplitude, 37800},
-        {&WorkRulesForm::max_amplitude_h, " 13", &WorkRulesDto::maxAmplitude, 46800},  // not trimmed
-        {&WorkRulesForm::max_amplitude_h, "nan", &WorkRulesDto::maxAmplitude, 46800},
-        {&WorkRulesForm::max_amplitude_h, "inf", &WorkRulesDto::maxAmplitude, 46800},
-        {&WorkRulesForm::max_amplitude_h, "1e9", &WorkRulesDto::maxAmplitude, 46800},  // out of range
-        {&WorkRulesForm::max_work_h, "", &WorkRulesDto::maxWork, 36000},
-        {&WorkRulesForm::min_break_m, " 30 ", &WorkRulesDto::minBreak, 1800},
-        {&WorkRulesForm::min_break_m, "+5", &WorkRulesDto::minBreak, 300},
-        {&WorkRulesForm::min_break_m, "4.5", &WorkRulesDto::minBreak, 1830},
-        {&WorkRulesForm::min_break_m, "+-5", &WorkRulesDto::minBreak, 1830},
-        {&WorkRulesForm::min_break_m, "99999999", &WorkRulesDto::minBreak, 1830},  // × 60 overflows
-        {&WorkRulesForm::sign_on_m, "-1", &WorkRulesDto::signOn, -60},
-        {&WorkRulesForm::max_consecutive_days, "six", &WorkRulesDto::maxConsecutiveDays, 6},
-        {&WorkRulesForm::max_consecutive_days, " 5", &WorkRulesDto::maxConsecutiveDays, 5},
+        {&WorkRulesForm::max_driving_h, "max_driving_h", "4,5", &WorkRulesDto::maxContinuousDriving, 16200, false},
+        {&WorkRulesForm::max_driving_h, "max_driving_h", "4.25", &WorkRulesDto::maxContinuousDriving, 15300, false},
+        {&WorkRulesForm::max_amplitude_h, "max_amplitude_h", "10,5", &WorkRulesDto::maxAmplitude, 37800, false},
+        {&WorkRulesForm::max_amplitude_h, "max_amplitude_h", " 13", &WorkRulesDto::maxAmplitude, 46800, true},  // not trimmed
+        {&WorkRulesForm::max_amplitude_h, "max_amplitude_h", "nan", &WorkRulesDto::maxAmplitude, 46800, true},
+        {&WorkRulesForm::max_amplitude_h, "max_amplitude_h", "inf", &WorkRulesDto::maxAmplitude, 46800, true},
+        {&WorkRulesForm::max_amplitude_h, "max_amplitude_h", "1e9", &WorkRulesDto::maxAmplitude, 46800, true},  // out of range
+        {&WorkRulesForm::max_work_h, "max_work_h", "", &WorkRulesDto::maxWork, 36000, false},
+        {&WorkRulesForm::min_break_m, "min_break_m", " 30 ", &WorkRulesDto::minBreak, 1800, false},
+        {&WorkRulesForm::min_break_m, "min_break_m", "+5", &WorkRulesDto::minBreak, 300, false},
+        {&WorkRulesForm::min_break_m, "min_break_m", "4.5", &WorkRulesDto::minBreak, 1830, true},
+        {&WorkRulesForm::min_break_m, "min_break_m", "+-5", &WorkRulesDto::minBreak, 1830, true},
+        {&WorkRulesForm::min_break_m, "min_break_m", "99999999", &WorkRulesDto::minBreak, 1830, true},  // × 60 overflows
+        {&WorkRulesForm::sign_on_m, "sign_on_m", "-1", &WorkRulesDto::signOn, -60, false},
+        {&WorkRulesForm::max_consecutive_days, "max_consecutive_days", "six", &WorkRulesDto::maxConsecutiveDays, 6, true},
+        {&WorkRulesForm::max_consecutive_days, "max_consecutive_days", " 5", &WorkRulesDto::maxConsecutiveDays, 5, false},
     };
     for (const auto& c : cases) {
         WorkRulesForm g = work_rules_texts(r);
         g.*c.field = c.text;
-        EXPECT_EQ(work_rules_from_form(r, g).*c.rule, c.expected) << "«" << c.text << "»";
+        g.edited.mark(c.key);
+        FormReader cr;
+        EXPECT_EQ(work_rules_from_form(r, g, cr).*c.rule, c.expected) << "«" << c.text << "»";
+        EXPECT_EQ(cr.failed(), c.warns) << "«" << c.text << "»";
     }
 }
 
@@ -327,20 +344,21 @@ TEST(DutyActions, BodiesTextsReliefsAndWorkRulesSave) {
     EXPECT_FALSE(h.app.duty_scenarios);
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Success);
 
-    // Work rules: a load rewrites the form; a save sends the twelve keys with the typed changes.
+    // Work rules: a reload keeps what is typed; a save sends the twelve keys with the typed changes.
     h.app.screen = Screen::DriverDuties;
     h.server.on("GET", h.net + "/driver-duties",
                 Reply::json(200, R"({"duties":[],"rules":{"maxAmplitude":46800,"maxWork":36000,"maxContinuousDriving":16200,"minBreak":1800,"breakRequiredAfter":600,"signOn":600,"signOff":600,"minSplit":5400,"minDailyRest":39600,"maxConsecutiveDays":6,"maxWeekWork":172800,"fortnightBase":302400}})"));
     h.send(WorkRuleFieldChanged{"max_work_h", "9"});
     h.send(WorkRuleFieldChanged{"unknown", "9"});
     h.send(ReloadScreen{});
-    EXPECT_EQ(h.app.work_rules_form.max_work_h, "10.0");
+    EXPECT_EQ(h.app.work_rules_form.max_work_h, "9");
+    EXPECT_EQ(h.app.work_rules_form.max_driving_h, "4.5");
     h.send(WorkRuleFieldChanged{"sign_on_m", "-1"});
     h.send(WorkRuleFieldChanged{"max_amplitude_h", "12,5"});
     h.server.on("PUT", "/api/work-rules", Reply::json(200, "{}"));
     h.send(SaveWorkRules{});
     EXPECT_EQ(h.body_of("PUT", "/api/work-rules"),
-              R"({"maxAmplitude":45000,"maxWork":36000,"maxContinuousDriving":16200,"minBreak":1800,"breakRequiredAfter":600,"signOn":-60,"signOff":600,"minSplit":5400,"minDailyRest":39600,"maxConsecutiveDays":6,"maxWeekWork":172800,"fortnightBase":302400})");
+              R"({"maxAmplitude":45000,"maxWork":32400,"maxContinuousDriving":16200,"minBreak":1800,"breakRequiredAfter":600,"signOn":-60,"signOff":600,"minSplit":5400,"minDailyRest":39600,"maxConsecutiveDays":6,"maxWeekWork":172800,"fortnightBase":302400})");
 }
 
 TEST(DutyActions, NothingWithoutSessionOrNetwork) {

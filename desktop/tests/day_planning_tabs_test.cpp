@@ -250,7 +250,8 @@ TEST(DayTabsActuals, OnlyTouchedRowsAreSentSeededFromTheServersValues) {
     h.send(SaveActuals{});
     EXPECT_EQ(h.body_of("PUT /api/planning/2026-03-05/actuals", before),
               R"([{"itemId":")" + ids(101) + R"(","driverId":")" + ids(1) + R"(","start":27900,"end":null,"reason":"Panne"},)"
-              R"({"itemId":")" + ids(102) + R"(","driverId":")" + ids(2) + R"(","start":27900,"end":45000,"reason":null}])");
+              // the start left as shown goes back as loaded, its 30 s included
+              R"({"itemId":")" + ids(102) + R"(","driverId":")" + ids(2) + R"(","start":27930,"end":45000,"reason":null}])");
     EXPECT_TRUE(h.toasted("Réalisé du jour enregistré", ToastKind::Success));
 
     // The reload's rows replace the edits.

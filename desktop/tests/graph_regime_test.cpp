@@ -225,12 +225,24 @@ TEST(GraphTabs, CalendarAndCostingLoads) {
     EXPECT_EQ(h.app.period_year, 2028);
     EXPECT_EQ(h.at("POST", audit).size(), 2u);
 
+    // The costing loads the whole network into its own slot, whatever the blocks and duties
+    // screens filter on.
+    h.app.block_line_filter = id(95);
+    h.app.duty_pattern = id(96);
     h.send(SelectGraphTab{3});
     EXPECT_EQ(h.at("POST", audit).size(), 3u);
     EXPECT_EQ(h.app.graph_tab, 3u);
-    ASSERT_TRUE(h.app.block_board);
-    EXPECT_EQ(h.app.block_board->peakVehicles, 4);
-    ASSERT_TRUE(h.app.duty_board);
+    ASSERT_TRUE(h.app.graph_screen->costing_blocks);
+    EXPECT_EQ(h.app.graph_screen->costing_blocks->peakVehicles, 4);
+    ASSERT_TRUE(h.app.graph_screen->costing_duties);
+    EXPECT_FALSE(h.app.block_board);
+    EXPECT_FALSE(h.app.duty_board);
+    for (const char* board : {"/vehicle-blocks", "/driver-duties"}) {
+        const auto asked_for = h.at("GET", "/api/networks/" + id(90).to_string() + board);
+        ASSERT_EQ(asked_for.size(), 1u);
+        EXPECT_EQ(asked_for[0].target.find(id(95).to_string()), std::string::npos) << asked_for[0].target;
+        EXPECT_EQ(asked_for[0].target.find(id(96).to_string()), std::string::npos) << asked_for[0].target;
+    }
 
     h.send(CalendarDayClicked{Date{2028, 5, 2}});
     EXPECT_EQ(h.app.selected_date, (Date{2028, 5, 2}));

@@ -265,7 +265,8 @@ TEST(Costing, TabFigures) {
     BlockBoardDto board;
     board.peakVehicles = 12;
     board.blocks.resize(15);
-    a.block_board = board;
+    a.graph_screen->costing_blocks = board;
+    a.block_board = BlockBoardDto{};  // the blocks screen's own board counts for nothing here
     ViewTester t(costing_tab_view(a, kDark), {1400, 2000});
     EXPECT_TRUE(shows(t, "Parc fixe : 360" + nnbsp + "000,00 €"));
     EXPECT_TRUE(shows(t, "15 véh. PVR · 15 voit. · 0 serv."));

@@ -156,8 +156,7 @@ TEST(GraphForm, SaveReadsTheTypedValues) {
     EXPECT_EQ(h.app.trip_form_stop_times, (std::vector<std::string>{"09:00", "09:10", "09:20"}));
     EXPECT_EQ(h.app.trip_form_term_last, "3");
     h.send(TripStopTimeChanged{"9h05", 1});
-    h.send(TripStopTimeChanged{"8:75", 2});
-    h.send(TripFormFieldChanged{"headsign", "   "});
+    h.send(TripFormFieldChanged{"headsign", "\u00a0 "});
     h.send(TripFormFieldChanged{"min_cap", " 42 "});
     h.send(TripFormFieldChanged{"code", " B7 "});
     h.send(SaveTripForm{});
@@ -170,6 +169,73 @@ TEST(GraphForm, SaveReadsTheTypedValues) {
     EXPECT_NE(b.find(R"("minVehicleCapacity":42)"), std::string::npos) << b;
     EXPECT_EQ(b.find(R"("headsign":" )"), std::string::npos) << b;
     EXPECT_NE(b.find(R"("servicePatternId":")" + id(70).to_string()), std::string::npos) << b;
+}
+
+TEST(GraphForm, AnUnchangedSheetSendsTheLoadedTimesAndAnEditedStopKeepsItsWait) {
+    GraphHarness h;
+    GraphTripDto& t = h.app.line_graph->trips[2];
+    t.arrivals = {32400, 32995, 33600};  // a wait of 5 s at the middle stop, seconds in the times
+    t.departures = {32400, 33000, 33615};
+    t.headsign = "Gare";
+    h.serve_graph();
+    h.server.on("PUT", "/api/trips/" + id(3).to_string(), Reply::json(200, "{}"));
+    h.send(SelectGraphTrip{id(3)});
+    h.send(TripFormFieldChanged{"headsign", "Gare SNCF"});
+    h.send(SaveTripForm{});
+    auto puts = h.posts("/api/trips/" + id(3).to_string());
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_NE(puts[0].body.find(R"("arrivals":[32400,32995,33600],"departures":[32400,33000,33615])"), std::string::npos)
+        << puts[0].body;
+
+    // An edited time moves its arrival and departure together.
+    h.send(SelectGraphTrip{id(3)});
+    h.send(TripStopTimeChanged{"09:12", 1});
+    h.send(SaveTripForm{});
+    puts = h.posts("/api/trips/" + id(3).to_string());
+    ASSERT_EQ(puts.size(), 2u);
+    EXPECT_NE(puts[1].body.find(R"("arrivals":[32400,33115,33600],"departures":[32400,33120,33615])"), std::string::npos)
+        << puts[1].body;
+
+    // A time that does not read sends nothing and stays as typed.
+    h.send(TripStopTimeChanged{"8:75", 2});
+    h.send(SaveTripForm{});
+    EXPECT_EQ(h.posts("/api/trips/" + id(3).to_string()).size(), 2u);
+    EXPECT_EQ(h.last_toast(), "Valeur illisible, fiche course non enregistrée : « Arrêt 3 » (heure HH:MM attendue)");
+    EXPECT_EQ(h.app.trip_form_stop_times[2], "8:75");
+}
+
+TEST(GraphForm, AReloadShowsTheNewTimesAndKeepsWhatWasTyped) {
+    GraphHarness h;
+    h.send(SelectGraphTrip{id(1)});
+    h.send(TripFormFieldChanged{"headsign", "typed"});
+    h.send(TripStopTimeChanged{"07:30", 2});
+    // Another client shifted the trip by 5 minutes.
+    TimeDistanceGraphDto shifted = *h.app.line_graph;
+    for (auto& v : shifted.trips[0].departures) v += 300;
+    shifted.trips[0].arrivals = shifted.trips[0].departures;
+    h.server.on("GET", "/api/lines/" + id(91).to_string() + "/graph", Reply::json(200, json::encode(shifted)));
+    h.drive(h.app.reload_screen());
+    EXPECT_EQ(h.app.trip_form_stop_times, (std::vector<std::string>{"07:05", "07:15", "07:30"}));
+    EXPECT_EQ(h.app.trip_form_headsign, "typed");
+}
+
+TEST(GraphUndo, UndoOfAProfilePutsTheTimesBackAndKeepsARename) {
+    GraphHarness h;
+    h.server.on("PUT", "/api/trips/" + id(1).to_string(), Reply::json(200, "{}"));
+    h.send(SelectGraphTrip{id(1)});
+    h.send(ScaleSelectedRunningTimes{150});
+    // Renamed since, by this client or another.
+    TimeDistanceGraphDto renamed = *h.app.line_graph;
+    renamed.trips[0].code = "Z9";
+    renamed.trips[0].headsign = "Nouvelle";
+    h.server.on("GET", "/api/lines/" + id(91).to_string() + "/graph", Reply::json(200, json::encode(renamed)));
+    h.drive(h.app.reload_screen());
+    h.send(UndoGraphAction{});
+    const auto puts = h.posts("/api/trips/" + id(1).to_string());
+    ASSERT_EQ(puts.size(), 2u);
+    EXPECT_NE(puts[1].body.find(R"("code":"Z9")"), std::string::npos) << puts[1].body;
+    EXPECT_NE(puts[1].body.find(R"("headsign":"Nouvelle")"), std::string::npos) << puts[1].body;
+    EXPECT_NE(puts[1].body.find(R"("departures":[25200,25800,26400])"), std::string::npos) << puts[1].body;
 }
 
 TEST(GraphSelection, ToggleDirectionAndLineChange) {
@@ -213,7 +279,8 @@ TEST(GraphTexts, ReadersAndSummaries) {
         std::int32_t minutes;
     };
     for (const Case& c : {Case{"", 5}, Case{"-", 5}, Case{"7.5", 5}, Case{"abc", 5}, Case{" 7 ", 7}, Case{"+3", 3},
-                          Case{"0", 0}, Case{"-5", -5}, Case{"99999999999", 5}})
+                          Case{"0", 0}, Case{"-5", -5}, Case{"99999999999", 5},
+                          Case{"40000000", 1440}, Case{"-40000000", -1440}})
         EXPECT_EQ(shift_step_minutes(c.text), c.minutes) << c.text;
     EXPECT_EQ(custom_percent("300"), 250);
     EXPECT_EQ(custom_percent("10"), 50);
@@ -326,6 +393,20 @@ TEST(GraphShift, SelectionShiftedTogether) {
     h.send(UndoGraphAction{});
     EXPECT_EQ(h.posts("/api/trips/shift").at(1).body, R"({"tripIds":)" + ids_json({3, 1}) + R"(,"seconds":600})");
     EXPECT_EQ(h.last_toast(), "Annulé : décalage 2 c. (-10m)");
+}
+
+TEST(GraphRenumber, ASelectionOverBothDirectionsGoesByFirstDeparture) {
+    GraphHarness h;
+    h.server.on("POST", "/api/trips/renumber", Reply::empty(204));
+    h.app.line_graph->routes.resize(2);
+    h.app.line_graph->routes[1].direction = 1;
+    h.app.line_graph->trips[0].routeIndex = 1;  // the return trip leaves first
+    h.serve_graph();
+    h.app.selected_trips = {id(2), id(1)};
+    h.send(RenumberSelectedTrips{});
+    const auto sent = h.posts("/api/trips/renumber");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find(R"("tripIds":)" + ids_json({1, 2})), std::string::npos) << sent[0].body;
 }
 
 TEST(GraphRenumber, DayAndSelectionInRunningOrder) {

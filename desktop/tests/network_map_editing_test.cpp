@@ -157,6 +157,12 @@ TEST(MapEditing, MovesAndFormSavesSendTheLoadedPlace) {
     h.send(StopFieldChanged{"x", "unknown"});
     h.send(SetStopDirectionTag{"2", "Sens retour"});
     h.send(ToggleStopFlag{"pmr", true});
+    const std::size_t puts = h.count("PUT", "/api/stops/" + id(1).to_string());
+    h.send(SaveStop{});  // "12 s" does not read: a warning, nothing sent, the text kept
+    EXPECT_EQ(h.count("PUT", "/api/stops/" + id(1).to_string()), puts);
+    EXPECT_EQ(h.app.toasts.back().text, "Valeur illisible, arrêt non enregistré : « Arrêt (s) » (nombre entier attendu)");
+    EXPECT_EQ(h.app.stop_form->dwell_seconds, "12 s");
+    h.send(StopFieldChanged{"", "dwell_seconds"});
     h.send(SaveStop{});
     EXPECT_EQ(h.body_of("PUT", "/api/stops/" + id(1).to_string()),
               R"({"code":"A","name":"Gare centrale ","kind":1,"lon":3.1,"lat":45.2,"placeId":")" + id(99).to_string() +
@@ -522,6 +528,16 @@ TEST(MapEditing, TravelTimeRulesAreSavedOnlyOnceLoaded) {
     h.send(TravelTimeRuleFieldChanged{"percent", "abc"});
     h.send(TravelTimeRuleFieldChanged{"avg_speed", "19,5"});
     h.server.on("PUT", net_path("/travel-time-rules"), Reply::json(500, R"({"error":"panne"})"));
+    h.send(SaveTravelTimeRules{});  // "abc" does not read: a warning and nothing sent
+    EXPECT_EQ(h.count("PUT", net_path("/travel-time-rules")), 0u);
+    EXPECT_EQ(h.app.toasts.back().text, "Valeur illisible, règles non enregistrées : « % du temps routier » (nombre attendu)");
+    EXPECT_EQ(h.app.travel_time_percent, "abc");
+    h.send(TravelTimeRuleFieldChanged{"percent", "110"});
+    // A reload (another client's change) keeps the typed speed and refreshes the untouched maximum.
+    h.send(TravelTimeRulesLoaded{h.current_key(), TravelTimeRulesDto{"PercentOfMapTime", 120, 22, 70, std::nullopt}});
+    EXPECT_EQ(h.app.travel_time_avg_speed, "19,5");
+    EXPECT_EQ(h.app.travel_time_max_speed, "70");
+    h.send(TravelTimeRuleFieldChanged{"max_speed", "50"});
     h.send(SaveTravelTimeRules{});
     EXPECT_EQ(h.body_of("PUT", net_path("/travel-time-rules")),
               R"({"mode":"PercentOfMapTime","percentOfMapTime":110.0,"averageSpeedKmh":19.5,"maxSpeedKmh":50.0})");

@@ -6,6 +6,7 @@
 #include "app/message/payroll.hpp"
 #include "app/tasks/record_tasks.hpp"
 #include "app_test_support.hpp"
+#include "json/codec.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "views/records/payroll_view.hpp"
@@ -72,20 +73,33 @@ struct PayrollHarness : Harness {
         login();
         app.toasts.clear();
     }
-    void load() {
-        PayrollData data;
-        data.allowance_rules.mealAmount = 8.5;
-        data.allowance_rules.amplitudeThreshold = 11 * 3600;
-        data.allowance_rules.sundayRate = 25;
-        data.allowance_rules.lunchStart = 41400;
-        data.leave_balances.rules.startMonth = 6;
-        data.leave_balances.rules.entitlement = 25;
+    static PayrollData data() {
+        AllowanceRulesDto rules;
+        rules.mealAmount = 8.5;
+        rules.amplitudeThreshold = 11 * 3600;
+        rules.sundayRate = 25;
+        rules.lunchStart = 41400;
+        LeaveBalancesDto balances;
+        balances.rules.startMonth = 6;
+        balances.rules.entitlement = 25;
         LeaveLineDto l;
         l.driverId = *Uuid::parse(kDriver);
+        l.driver = "MARTIN Julie";
         l.entitled = 25;
         l.carriedOver = 2.5;
-        data.leave_balances.lines = {l};
-        send(PayrollRulesLoaded{data});
+        balances.lines = {l};
+        return PayrollData{PayrollDto{}, PayrollDto{}, balances, rules};
+    }
+    void load() { send(PayrollRulesLoaded{data()}); }
+    /// The payroll screen loaded from the fake server, whose rules and balances answer `rules`
+    /// and `leaves`.
+    void load_from_server(Reply rules, Reply leaves) {
+        server.on("GET", "/api/payroll", Reply::json(200, json::encode(PayrollDto{})));
+        server.on("GET", "/api/payroll/year", Reply::json(200, json::encode(PayrollDto{})));
+        server.on("GET", "/api/payroll/rules", std::move(rules));
+        server.on("GET", "/api/payroll/leaves", std::move(leaves));
+        app.screen = Screen::Payroll;
+        drive(app.reload_screen());
     }
     std::vector<testing::RecordedRequest> puts() const {
         std::vector<testing::RecordedRequest> out;
@@ -105,8 +119,14 @@ TEST(PayRules, LoadedRulesFillTheFormAndTheSaveKeepsUnreadableTextsAtTheirValue)
     EXPECT_EQ(h.app.pay_rules_form.leave_entitlement, "25.0");
     h.server.on("PUT", "/api/payroll/rules", Reply::json(200, "{}"));
     h.server.on("PUT", "/api/payroll/leaves/rules", Reply::json(200, "{}"));
-    h.send(PayrollRuleFieldChanged{"meal", "9,75"});
     h.send(PayrollRuleFieldChanged{"sunday", "beaucoup"});
+    h.send(SavePayrollRules{});  // unreadable: a warning and nothing sent
+    EXPECT_TRUE(h.puts().empty());
+    EXPECT_EQ(h.app.toasts.back().text,
+              "Valeur illisible, règles non enregistrées : « Majoration dimanche (%) » (nombre entier attendu)");
+    EXPECT_EQ(h.app.pay_rules_form.sunday, "beaucoup");
+    h.send(PayrollRuleFieldChanged{"sunday", "25"});
+    h.send(PayrollRuleFieldChanged{"meal", "9,75"});
     h.send(PayrollRuleFieldChanged{"amp_h", "10.5"});
     h.send(SetLeaveCountSaturdays{true});
     h.send(SavePayrollRules{});
@@ -146,6 +166,66 @@ TEST(LeaveBalances, EditedLinesOnlyAndNothingToSaveIsSaid) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].target, "/api/payroll/leaves?year=2026");
     EXPECT_EQ(sent[0].body, std::string(R"([{"driverId":")") + kDriver + R"(","entitled":27.0,"carriedOver":2.5}])");
+    EXPECT_TRUE(h.app.leave_balance_edits.empty());
+}
+
+TEST(PayRules, APartThatFailedToLoadLeavesNothingToSaveAndSaysWhy) {
+    const std::string rules_json = json::encode(*PayrollHarness::data().allowance_rules);
+    const std::string leaves_json = json::encode(*PayrollHarness::data().leave_balances);
+    struct Case {
+        const char* name;
+        bool rules_ok;
+        bool leaves_ok;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"rules failed", false, true, "Règles de primes non chargées : rechargez l'écran avant d'enregistrer."},
+        {"balances failed", true, false,
+         "Soldes de congés non chargés : leurs règles ne peuvent pas être enregistrées. Rechargez l'écran."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PayrollHarness h;
+        h.load_from_server(c.rules_ok ? Reply::json(200, rules_json) : Reply::json(500, R"({"message":"Règles indisponibles"})"),
+                           c.leaves_ok ? Reply::json(200, leaves_json) : Reply::json(500, R"({"message":"Soldes indisponibles"})"));
+        // The failed part is not replaced by zeros and its error is shown.
+        EXPECT_EQ(h.app.allowance_rules.has_value(), c.rules_ok);
+        EXPECT_EQ(h.app.leave_balances.has_value(), c.leaves_ok);
+        EXPECT_TRUE(std::any_of(h.app.toasts.begin(), h.app.toasts.end(),
+                                [](const Toast& t) { return t.kind == ToastKind::Error; }));
+        if (c.rules_ok) {
+            EXPECT_EQ(h.app.pay_rules_form.meal, "8.50");
+        }
+        h.send(SavePayrollRules{});
+        EXPECT_TRUE(h.puts().empty());
+        EXPECT_EQ(h.app.toasts.back().text, c.says);
+    }
+}
+
+TEST(LeaveBalances, EditsStayUntilASaveSucceedsAndUnreadableTextSendsNothing) {
+    PayrollHarness h;
+    h.load_from_server(Reply::json(200, json::encode(*PayrollHarness::data().allowance_rules)),
+                       Reply::json(200, json::encode(*PayrollHarness::data().leave_balances)));
+    h.app.toasts.clear();
+    const Uuid driver = *Uuid::parse(kDriver);
+    h.send(LeaveBalanceChanged{"deux", driver, true});
+    h.send(SaveLeaveBalances{});
+    EXPECT_TRUE(h.puts().empty());
+    EXPECT_EQ(h.app.toasts.back().text,
+              "Valeur illisible, soldes non enregistrés : « Report (j) de MARTIN Julie » (nombre attendu)");
+    h.send(LeaveBalanceChanged{"3,5", driver, true});
+    h.server.on("PUT", "/api/payroll/leaves", Reply::json(422, R"({"message":"Solde refusé"})"));
+    h.send(SaveLeaveBalances{});
+    ASSERT_EQ(h.puts().size(), 1u);
+    EXPECT_EQ(h.puts()[0].body, std::string(R"([{"driverId":")") + kDriver + R"(","entitled":25.0,"carriedOver":3.5}])");
+    ASSERT_EQ(h.app.leave_balance_edits.size(), 1u);  // refused: what was typed stays
+    EXPECT_EQ(h.app.leave_balance_edits.begin()->second.carried_over, "3,5");
+    // A reload (another client's change) keeps them too.
+    h.drive(h.app.reload_screen());
+    EXPECT_EQ(h.app.leave_balance_edits.size(), 1u);
+    h.server.on("PUT", "/api/payroll/leaves", Reply::json(200, json::encode(*PayrollHarness::data().leave_balances)));
+    h.send(SaveLeaveBalances{});
+    EXPECT_EQ(h.puts().size(), 2u);
     EXPECT_TRUE(h.app.leave_balance_edits.empty());
 }
 

@@ -121,7 +121,7 @@ TEST(SegmentSave, UpdateKeepsHiddenFieldsAndReadsTheTexts) {
     EXPECT_EQ(h.app.toasts.back().text, "Segment enregistré");
 }
 
-TEST(SegmentSave, UnreadableTextsWarnAndSendNothingAndDeleteResetsWithoutMinutes) {
+TEST(SegmentSave, UnreadableTextsWarnAndSendNothingAndDeleteGivesTheNewForm) {
     Harness h;
     h.login();
     h.app.screen = Screen::RegularServices;
@@ -134,13 +134,14 @@ TEST(SegmentSave, UnreadableTextsWarnAndSendNothingAndDeleteResetsWithoutMinutes
     h.send(SaveSegment{});
     EXPECT_EQ(h.server.requests().size(), from);
     ASSERT_EQ(h.app.toasts.size(), 1u);
-    EXPECT_EQ(h.app.toasts[0].text, "Valeur illisible, fiche non enregistrée : « Avant (min) », « Dates exclues »");
+    EXPECT_EQ(h.app.toasts[0].text, "Valeur illisible, fiche non enregistrée : « Avant (min) » (nombre entier attendu), "
+                                    "« Dates exclues » (liste de dates JJ/MM/AAAA attendue)");
     EXPECT_EQ(h.app.segment_form.excluded_dates, "vacances");
 
     h.server.on("DELETE", std::string("/api/segments/") + kIdA, Reply::empty(204));
     h.send(DeleteSegment{uuid(kIdA)});
     EXPECT_FALSE(h.app.segment_form.editing_id);
-    EXPECT_EQ(h.app.segment_form.min_before, "");
+    EXPECT_EQ(h.app.segment_form.min_before, "10");  // the new-segment form
     EXPECT_EQ(h.app.toasts.back().text, "Segment supprimé");
 }
 

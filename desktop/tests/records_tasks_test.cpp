@@ -131,8 +131,10 @@ TEST(RecordSave, UnreadableValuesWarnAndSendNothing) {
     h.send(SaveDriver{});
     h.send(SaveVehicle{});
     EXPECT_TRUE(h.writes(from).empty());
-    EXPECT_TRUE(h.toasted(ToastKind::Warning, "Valeur illisible, fiche non enregistrée : « Fin permis D »"));
-    EXPECT_TRUE(h.toasted(ToastKind::Warning, "Valeur illisible, fiche non enregistrée : « Places assises »"));
+    EXPECT_TRUE(h.toasted(ToastKind::Warning,
+                          "Valeur illisible, fiche non enregistrée : « Fin permis D » (date JJ/MM/AAAA attendue)"));
+    EXPECT_TRUE(h.toasted(ToastKind::Warning,
+                          "Valeur illisible, fiche non enregistrée : « Places assises » (nombre entier attendu)"));
     EXPECT_EQ(h.app.driver_form.licence_expiry, "31.12.2028");
     EXPECT_TRUE(h.app.replies.writes.empty());
 }

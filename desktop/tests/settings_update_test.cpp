@@ -152,10 +152,12 @@ TEST(VehicleCategories, SavedValuesFollowTheReadingRules) {
     };
     const std::vector<Case> cases = {
         {"comma decimal", {{"length", "12,5"}, {"price_km", "1,85"}}, {R"("lengthMeters":12.5)", R"("pricePerKm":1.85)"}},
-        {"space before a decimal", {{"length", " 12,5"}}, {R"("lengthMeters":null)"}},
-        {"unit after a decimal", {{"length", "12 m"}, {"min_price", "inf"}}, {R"("lengthMeters":null)", R"("minimumPrice":null)"}},
+        // Text that does not read warns and sends nothing (no body expected).
+        {"space before a decimal", {{"length", " 12,5"}}, {}},
+        {"unit after a decimal", {{"length", "12 m"}, {"min_price", "inf"}}, {}},
         {"seats trimmed", {{"seats", " 55 "}}, {R"("seats":55)"}},
-        {"seats unreadable", {{"seats", "55 pl"}}, {R"("seats":null)"}},
+        {"seats unreadable", {{"seats", "55 pl"}}, {}},
+        {"blank decimal", {{"length", "\u00a0"}}, {R"("lengthMeters":null)"}},
         {"blank code", {{"code", "   "}}, {R"("code":"CAT")"}},
         {"code kept with its spaces", {{"code", " GT "}}, {R"("code":" GT ")"}},
     };
@@ -173,6 +175,12 @@ TEST(VehicleCategories, SavedValuesFollowTheReadingRules) {
         const std::size_t from = h.mark();
         h.send(SaveVehicleCategory{});
         const auto sent = h.writes(from);
+        if (c.in_body.empty()) {
+            EXPECT_TRUE(sent.empty()) << c.what;
+            ASSERT_FALSE(h.app.toasts.empty());
+            EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning) << c.what;
+            continue;
+        }
         ASSERT_EQ(sent.size(), 1u) << c.what;
         for (const auto& part : c.in_body) EXPECT_NE(sent[0].body.find(part), std::string::npos) << c.what << ": " << sent[0].body;
         EXPECT_TRUE(h.toasted(ToastKind::Success, "Catégorie de véhicule enregistrée")) << c.what;

@@ -166,8 +166,11 @@ TEST(WorkOrders, DatesAndCostAsTyped) {
     const Case cases[] = {
         {"2026-11-24", "1250,5", R"("startDate":"2026-11-24")", R"("cost":1250.5)"},
         {" 24/11/2026 ", "12", R"("startDate":"2026-11-24")", R"("cost":12.0)"},
-        {"24-11-2026", "1 250,50", R"("startDate":"2026-03-05")", R"("cost":null)"},
-        {"", "inf", R"("startDate":"2026-03-05")", R"("cost":null)"},
+        {"", "\u00a0", R"("startDate":"2026-03-05")", R"("cost":null)"},
+        // Text that does not read: a warning and nothing sent.
+        {"24-11-2026", "12", nullptr, nullptr},
+        {"", "1 250,50", nullptr, nullptr},
+        {"", "inf", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         WorkshopHarness h;
@@ -175,7 +178,13 @@ TEST(WorkOrders, DatesAndCostAsTyped) {
         h.send(SelectWorkOrder{});
         h.send(WorkOrderFieldChanged{"start_date", c.start});
         h.send(WorkOrderFieldChanged{"cost", c.cost});
+        const std::size_t from = h.mark();
         h.send(SaveWorkOrder{});
+        if (!c.start_sent) {
+            EXPECT_EQ(h.mark(), from) << c.start << " " << c.cost;
+            EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
+            continue;
+        }
         const std::string body = h.last_body("POST /api/work-orders");
         EXPECT_TRUE(has(body, c.start_sent)) << c.start << " → " << body;
         EXPECT_TRUE(has(body, c.cost_sent)) << c.cost << " → " << body;
@@ -334,6 +343,12 @@ TEST(MaintenancePlans, FormTargetsAndSave) {
     EXPECT_EQ(h.app.maintenance_plan_form.category, id(5));
     h.send(SelectPlanVehicle{id(kVehicleA)});
     h.send(SelectPlanKind{"Inspection", "Contrôle réglementaire"});
+    std::size_t from = h.mark();
+    h.send(SaveMaintenancePlan{});  // "30 000" does not read
+    EXPECT_EQ(h.mark(), from);
+    EXPECT_EQ(h.app.toasts.back().text,
+              "Valeur illisible, fiche non enregistrée : « Intervalle (km) » (nombre entier attendu)");
+    h.send(MaintenancePlanFieldChanged{"km", ""});
     h.send(SaveMaintenancePlan{});
     EXPECT_EQ(h.last_body("POST /api/maintenance-plans"),
               R"({"id":")" + ids(100) + R"(","name":"Vidange moteur","kind":"Inspection","vehicleId":")" + ids(kVehicleA) +
@@ -367,6 +382,11 @@ TEST(Parts, SaveReadsTheTextsAndKeepsTheNotes) {
     h.send(PartFieldChanged{"min_stock", " 12,5"});
     h.send(PartFieldChanged{"unit_cost", "24,5"});
     h.send(PartFieldChanged{"location", " Allée B "});
+    const std::size_t before = h.mark();
+    h.send(SavePart{});  // " 12,5" does not read as typed
+    EXPECT_EQ(h.mark(), before);
+    EXPECT_EQ(h.app.toasts.back().text, "Valeur illisible, fiche non enregistrée : « Stock minimum » (nombre attendu)");
+    h.send(PartFieldChanged{"min_stock", ""});
     h.send(SavePart{});
     EXPECT_EQ(h.last_body("PUT /api/parts/" + ids(kPart)),
               R"({"id":")" + ids(kPart) +
@@ -383,14 +403,15 @@ TEST(Parts, SaveReadsTheTextsAndKeepsTheNotes) {
     EXPECT_TRUE(h.app.toasts.empty());
 }
 
-TEST(Parts, DeletingEmptiesEveryText) {
+TEST(Parts, DeletingLeavesTheNewPartForm) {
     WorkshopHarness h;
     h.server.on("DELETE", "/api/parts/" + ids(kPart), Reply::empty(204));
     h.send(SelectPart{id(kPart)});
     h.send(DeletePart{id(kPart)});
-    EXPECT_EQ(h.app.part_form.unit, "");
-    EXPECT_EQ(h.app.part_form.stock, "");
-    EXPECT_EQ(h.app.part_form.receipt_qty, "");
+    EXPECT_EQ(h.app.part_form.unit, "u");
+    EXPECT_EQ(h.app.part_form.stock, "0");
+    EXPECT_EQ(h.app.part_form.receipt_qty, "1");
+    EXPECT_EQ(h.app.part_form.name, "");
     EXPECT_FALSE(h.app.part_form.editing_id);
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Pièce supprimée"));
 }

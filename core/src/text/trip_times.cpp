@@ -53,13 +53,14 @@ std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> scale_trip_runni
     const std::vector<std::int32_t>& arrivals, const std::vector<std::int32_t>& departures, std::int32_t percent) {
     if (arrivals.empty() || departures.empty()) return {arrivals, departures};
     const std::size_t n = std::min(arrivals.size(), departures.size());
-    const double factor = std::clamp(percent, 50, 250) / 100.0;
+    const std::int64_t pct = std::clamp(percent, 50, 250);
     std::vector<std::int32_t> arr(n), dep(n);
     arr[0] = arrivals[0];
     dep[0] = departures[0];
     for (std::size_t k = 1; k < n; ++k) {
         const std::int64_t run = std::max<std::int64_t>(std::int64_t{arrivals[k]} - departures[k - 1], 0);
-        auto minutes = static_cast<std::int64_t>(std::round(static_cast<double>(run) * factor / 60.0));
+        // run × pct / 6000 minutes, halves up, in integers (45 min at 70 % gives 32).
+        std::int64_t minutes = (run * pct + 3000) / 6000;
         if (run > 0 && minutes == 0) minutes = 1;
         const std::int64_t dwell = std::max<std::int64_t>(std::int64_t{departures[k]} - arrivals[k], 0);
         const std::int64_t a = std::int64_t{dep[k - 1]} + minutes * 60;

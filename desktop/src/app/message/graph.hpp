@@ -152,6 +152,12 @@ struct CostingFieldChanged {
     std::string text;
 };
 struct LoadCostingData {};
+/// The whole network's block and duty boards of the day, for the annual costing.
+struct CostingBoardsLoaded {
+    LoadKey key;
+    api::ApiResult<BlockBoardDto> blocks;
+    api::ApiResult<DutyBoardDto> duties;
+};
 struct ExportCostingCsv {};
 struct DownloadLineTimetablePdf {};
 struct TripFormFieldChanged {
@@ -220,7 +226,7 @@ struct CensusImported {
     api::ApiResult<CensusImportReport> result;
 };
 
-/// The 80 messages of this group, in declaration order.
+/// The 81 messages of this group, in declaration order.
 using GraphMessage = std::variant<
     SelectGraphLine,
     LineGraphLoaded,
@@ -280,6 +286,7 @@ using GraphMessage = std::variant<
     ImportCensusCsv,
     CostingFieldChanged,
     LoadCostingData,
+    CostingBoardsLoaded,
     ExportCostingCsv,
     DownloadLineTimetablePdf,
     TripFormFieldChanged,

@@ -67,11 +67,12 @@ struct SubcontractorsAndStatement {
 };
 
 /// The pre-payroll of the month and of the year, the leave balances and the allowance rules.
+/// The later parts keep their own failure: a part that failed has nothing to show or save.
 struct PayrollData {
     PayrollDto month;
-    PayrollDto year;
-    LeaveBalancesDto leave_balances;
-    AllowanceRulesDto allowance_rules;
+    api::ApiResult<PayrollDto> year;
+    api::ApiResult<LeaveBalancesDto> leave_balances;
+    api::ApiResult<AllowanceRulesDto> allowance_rules;
 };
 
 /// A file fetched from the server or built by the update step.
@@ -103,10 +104,18 @@ struct UndoCreated {
     std::vector<Uuid> trip_ids;
     std::string label;
 };
-/// Trip times rewritten: undone by saving the previous bodies again.
+/// The times of one trip before a change.
+struct TripTimes {
+    Uuid id;
+    std::vector<std::int32_t> arrivals;
+    std::vector<std::int32_t> departures;
+};
+/// Trip times rewritten: undone by putting the previous times back, the trips' other fields as
+/// they are when the undo runs (`bodies`, built then).
 struct UndoTimes {
-    std::vector<std::pair<Uuid, TripInput>> trips;
+    std::vector<TripTimes> trips;
     std::string label;
+    std::vector<std::pair<Uuid, TripInput>> bodies;
 };
 using UndoEntry = std::variant<UndoShift, UndoDeleted, UndoCreated, UndoTimes>;
 

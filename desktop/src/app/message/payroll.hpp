@@ -27,8 +27,13 @@ struct LeaveBalanceChanged {
     bool carried_over = false;
 };
 struct SaveLeaveBalances {};
+/// A save of the rules (`rules`) or of the balances answered: the form's edits go only on success.
+struct PayrollSaved {
+    bool rules = false;
+    api::ApiResult<std::string> result;
+};
 
-/// The 8 messages of this group, in declaration order.
+/// The 9 messages of this group, in declaration order.
 using PayrollMessage = std::variant<
     SelectPayrollTab,
     PayrollRulesLoaded,
@@ -37,7 +42,8 @@ using PayrollMessage = std::variant<
     SetLeaveCountSaturdays,
     SavePayrollRules,
     LeaveBalanceChanged,
-    SaveLeaveBalances>;
+    SaveLeaveBalances,
+    PayrollSaved>;
 
 template <class T>
     requires is_alternative_v<T, PayrollMessage>

@@ -1,4 +1,5 @@
 #include "app/state/app.hpp"
+#include "app/update/record_forms.hpp"
 #include "app/message/groups.hpp"
 
 #include <algorithm>
@@ -88,15 +89,8 @@ void App::init_screens() {
     pta_form = Form{{{"coverage", "70"}}, std::nullopt};
     unavailability_form = Form{{{"kind", "Leave"}, {"start", today}, {"end", today}}, std::nullopt};
     incident_form = Form{{{"kind", "Delay"}, {"time", "08:00"}}, std::nullopt};
-    contract_form = Form{{{"starts_on", today}, {"billing", "PerService"}, {"vat_rate", "10.0"}, {"payment_days", "30"}},
-                         std::nullopt};
-    quote_form = Form{{{"status", "Draft"},
-                       {"trip_date", today},
-                       {"dep_time", "08:00"},
-                       {"arr_time", "09:30"},
-                       {"passengers", "50"},
-                       {"vehicles", "1"}},
-                      std::nullopt};
+    contract_form = new_contract_form(*this);
+    quote_form = new_quote_form(*this);
     work_order_form = Form{{{"kind", "Repair"}, {"status", "Planned"}, {"start_date", today}}, std::nullopt};
     user_account_form = Form{{{"role", "Operator"}}, std::nullopt};
     password_form = Form{};

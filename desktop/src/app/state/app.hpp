@@ -49,6 +49,7 @@ struct Services {
 struct Form {
     std::map<std::string, std::string> fields;
     std::optional<Uuid> editing_id;
+    EditedFields edited{};
     [[nodiscard]] const std::string& get(const std::string& key) const;
 };
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "api/endpoints/scheduling.hpp"
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
 
@@ -18,6 +19,10 @@ struct GraphScreenState {
     std::string regime_kind = "Regular";
     /// A regime save is on its way: the save button waits for its answer.
     bool regime_saving = false;
+    /// The whole network's boards of the annual costing, apart from the filtered boards of the
+    /// block and duty screens.
+    std::optional<BlockBoardDto> costing_blocks;
+    std::optional<DutyBoardDto> costing_duties;
 };
 
 }  // namespace melvora::app

@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/chrome/edited_fields.hpp"
 #include "app/chrome/map_framing.hpp"
 #include "app/message/payloads.hpp"
 #include "app/state/screen_box.hpp"
@@ -129,6 +130,7 @@ struct LineForm {
     bool long_distance = false;
     bool ticketing = false;
     bool avls = false;
+    EditedFields edited{};
 };
 
 // Control station and day planning.
@@ -165,6 +167,7 @@ struct DriverForm {
     std::optional<Uuid> default_vehicle;
     bool active = true;
     std::optional<Uuid> editing_id;
+    EditedFields edited{};
 };
 
 struct VehicleForm {
@@ -187,6 +190,7 @@ struct VehicleForm {
     std::string status = "InService";
     std::optional<Uuid> category;
     std::optional<Uuid> editing_id;
+    EditedFields edited{};
 };
 
 struct CustomerForm {
@@ -199,6 +203,7 @@ struct CustomerForm {
     std::string siret;
     std::string notes;
     std::optional<Uuid> editing_id;
+    EditedFields edited{};
 };
 
 // Business records.
@@ -214,6 +219,7 @@ struct SubcontractorForm {
     std::string notes;
     bool active = true;
     std::optional<Uuid> editing_id;
+    EditedFields edited{};
 };
 
 struct SegmentForm {
@@ -240,6 +246,7 @@ struct SegmentForm {
     std::optional<Uuid> vehicle;
     bool collective_ticket = false;
     std::optional<Uuid> editing_id;
+    EditedFields edited{};
 };
 
 /// A segment chain being edited; `deadhead` is the deadhead of the next step added.
@@ -267,6 +274,7 @@ struct WorkRulesForm {
     std::string sign_off_m;
     std::string min_daily_rest_h;
     std::string max_consecutive_days;
+    EditedFields edited{};
 };
 
 // Payroll.
@@ -281,6 +289,7 @@ struct PayRulesForm {
     std::string night;
     std::string leave_entitlement;
     bool count_saturdays = false;
+    EditedFields edited{};
 };
 
 /// Leave balance of one driver as typed: days entitled and days carried over.
@@ -302,6 +311,7 @@ struct PartForm {
     std::string supplier;
     std::string receipt_qty = "1";
     std::optional<Uuid> editing_id;
+    EditedFields edited{};
 };
 
 /// At most one of `vehicle` and `category` is set.
@@ -315,6 +325,7 @@ struct MaintenancePlanForm {
     std::optional<Uuid> category;
     bool immobilizes = true;
     std::optional<Uuid> editing_id;
+    EditedFields edited{};
 };
 
 // Settings.
@@ -332,6 +343,7 @@ struct EstablishmentForm {
     std::string dispatch_phone;
     std::string footer;
     std::optional<Uuid> editing_id;
+    EditedFields edited{};
 };
 
 struct VehicleCategoryForm {
@@ -343,6 +355,7 @@ struct VehicleCategoryForm {
     std::string price_hour;
     std::string min_price;
     std::optional<Uuid> editing_id;
+    EditedFields edited{};
 };
 
 /// Screen fields of `App` with constant start values; the rest of the screens' state is
@@ -364,6 +377,8 @@ struct ScreenState {
     bool item_billable = false;
     bool item_paid = false;
     std::vector<ReplacementDto> item_replacements;
+    /// Fields of the item panel edited since it was filled.
+    EditedFields item_edited;
     std::string vehicle_assign_strategy;  ///< a `VehicleAssignStrategy` name; empty: the server's choice
     std::string day_note_text;
     std::optional<Uuid> pta_editing_id;
@@ -390,6 +405,8 @@ struct ScreenState {
     std::optional<Uuid> selected_line;
     std::optional<Uuid> selected_route;
     std::optional<StopFormValues> stop_form;
+    /// Fields of the stop form edited since it was filled (the position as "position").
+    EditedFields stop_form_edited;
     std::optional<LineForm> line_form;
     std::string stop_search;
     std::string stop_filter = "all";
@@ -399,6 +416,8 @@ struct ScreenState {
     std::string link_length_text;
     std::string link_tracks_text;
     std::string link_headway_text;
+    /// Fields of the link panel edited since it was filled.
+    EditedFields link_form_edited;
     /// Via points of the street retouch of the selected link.
     std::vector<LonLat> retouch_points;
     std::string retouch_deviation;
@@ -422,6 +441,8 @@ struct ScreenState {
     std::string travel_time_avg_speed = "22";
     std::string travel_time_max_speed = "50";
     bool overwrite_imported_times = false;
+    /// Fields of the travel-time rules edited since they were loaded.
+    EditedFields travel_time_edited;
     std::optional<NetworkHealthDto> network_health;
     std::optional<OfferDiffDto> offer_diff;
     std::optional<OfferCompareDto> offer_compare;
@@ -456,6 +477,8 @@ struct ScreenState {
     std::string trip_form_term_last = "1";
     bool trip_form_duplicate = false;
     std::optional<Uuid> trip_form_regime_id;
+    /// Fields of the trip sheet edited since it was filled (stops as "stop:{index}").
+    EditedFields trip_form_edited;
     std::string renumber_prefix = "A";
     std::string renumber_start = "10";
     std::string renumber_step = "2";
@@ -502,6 +525,7 @@ struct ScreenState {
     std::string block_form_notes;
     std::optional<Uuid> block_form_depot;
     std::optional<Uuid> block_form_category;
+    EditedFields block_form_edited;
     std::string new_block_code;
     std::optional<DutyCompareResultDto> duty_scenarios;
     float duty_view_start = 14400.0f;
@@ -509,6 +533,7 @@ struct ScreenState {
     std::optional<Uuid> selected_duty;
     std::string duty_form_code;
     std::string duty_form_notes;
+    EditedFields duty_form_edited;
     std::string new_duty_code;
     WorkRulesForm work_rules_form;
     bool work_rules_open = false;

@@ -123,9 +123,17 @@ std::optional<std::int32_t> minutes_seconds(std::string_view text) {
     return static_cast<std::int32_t>(s);
 }
 
+/// Hours with one decimal, or with as many as it takes to read back as `seconds` (7h45 is
+/// "7.75", not "7.8").
 std::string hours_text(std::int32_t seconds) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(seconds) / 3600.0);
+    const double hours = static_cast<double>(seconds) / 3600.0;
+    for (int decimals = 1; decimals < 9; ++decimals) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, hours);
+        if (hours_seconds(buf) == seconds) return buf;
+    }
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.9f", hours);
     return buf;
 }
 
@@ -199,16 +207,26 @@ WorkRulesForm work_rules_texts(const WorkRulesDto& r) {
     return f;
 }
 
-WorkRulesDto work_rules_from_form(const WorkRulesDto& loaded, const WorkRulesForm& f) {
+WorkRulesDto work_rules_from_form(const WorkRulesDto& loaded, const WorkRulesForm& f, FormReader& reader) {
     WorkRulesDto r = loaded;
-    r.maxAmplitude = hours_seconds(f.max_amplitude_h).value_or(loaded.maxAmplitude);
-    r.maxWork = hours_seconds(f.max_work_h).value_or(loaded.maxWork);
-    r.maxContinuousDriving = hours_seconds(f.max_driving_h).value_or(loaded.maxContinuousDriving);
-    r.minBreak = minutes_seconds(f.min_break_m).value_or(loaded.minBreak);
-    r.signOn = minutes_seconds(f.sign_on_m).value_or(loaded.signOn);
-    r.signOff = minutes_seconds(f.sign_off_m).value_or(loaded.signOff);
-    r.minDailyRest = hours_seconds(f.min_daily_rest_h).value_or(loaded.minDailyRest);
-    r.maxConsecutiveDays = whole_number(f.max_consecutive_days).value_or(loaded.maxConsecutiveDays);
+    reader = FormReader(f.edited, true);
+    // A blank field keeps the loaded rule; other text that does not read is named.
+    auto read = [&](std::string_view key, std::string_view caption, const std::string& text, std::int32_t& out,
+                    std::optional<std::int32_t> (*parse)(std::string_view), std::string_view expects) {
+        if (!reader.reads(key) || trimmed(text).empty()) return;
+        if (auto v = parse(text)) out = *v;
+        else reader.unreadable(caption, expects);
+    };
+    constexpr auto hours = [](std::string_view t) { return hours_seconds(std::string(t)); };
+    read("max_amplitude_h", "Amplitude max (h)", f.max_amplitude_h, r.maxAmplitude, hours, "nombre d'heures attendu");
+    read("max_work_h", "Travail max (h)", f.max_work_h, r.maxWork, hours, "nombre d'heures attendu");
+    read("max_driving_h", "Conduite cont. (h)", f.max_driving_h, r.maxContinuousDriving, hours, "nombre d'heures attendu");
+    read("min_break_m", "Pause min (min)", f.min_break_m, r.minBreak, minutes_seconds, "nombre entier attendu");
+    read("sign_on_m", "Prise de service (min)", f.sign_on_m, r.signOn, minutes_seconds, "nombre entier attendu");
+    read("sign_off_m", "Fin de service (min)", f.sign_off_m, r.signOff, minutes_seconds, "nombre entier attendu");
+    read("min_daily_rest_h", "Repos quotidien (h)", f.min_daily_rest_h, r.minDailyRest, hours, "nombre d'heures attendu");
+    read("max_consecutive_days", "Jours consécutifs max", f.max_consecutive_days, r.maxConsecutiveDays, whole_number,
+         "nombre entier attendu");
     return r;
 }
 

@@ -287,6 +287,8 @@ SegmentOverrideInput panel_body(const DayPlanDto& plan, const ItemPanelValues& v
     in.cancellationReason = !v.cancelled ? "None" : (v.reason == "None" || v.reason.empty() ? "Other" : v.reason);
     in.billableIfCancelled = v.billable;
     in.paidIfCancelled = v.paid;
+    in.subcontractorId = v.subcontractor;
+    in.subcontractPrice = v.subcontract_price;
     return in;
 }
 

@@ -116,9 +116,13 @@ struct ItemPanelValues {
     bool billable = false;
     bool paid = false;
     std::string notes;
+    /// The item's subcontracting as loaded: the panel does not edit it.
+    std::optional<Uuid> subcontractor{};
+    std::optional<double> subcontract_price{};
 };
 /// The panel's override: ids only when still in the plan, notes trimmed (none when blank), a
-/// cancelled item without reason sent as "Other", a kept item always "None", no subcontractor.
+/// cancelled item without reason sent as "Other", a kept item always "None", the subcontracting
+/// as loaded.
 [[nodiscard]] SegmentOverrideInput panel_body(const DayPlanDto& plan, const ItemPanelValues& v);
 
 }  // namespace melvora::app

@@ -157,7 +157,7 @@ Task task_undo(Client c, UndoEntry entry) {
                 } else if constexpr (std::is_same_v<E, UndoCreated>) {
                     return api::api_delete_trips(*c, e.trip_ids);
                 } else {
-                    for (const auto& [id, body] : e.trips) {
+                    for (const auto& [id, body] : e.bodies) {
                         auto rr = api::api_save_trip(*c, id, body);
                         if (!rr) return melvora::failure(std::move(rr).error());
                     }

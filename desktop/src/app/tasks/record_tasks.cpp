@@ -9,6 +9,7 @@
 #include "api/calls.hpp"
 #include "api/endpoints/downloads.hpp"
 #include "api/endpoints/paths.hpp"
+#include "app/message/payroll.hpp"
 #include "app/message/records.hpp"
 #include "app/message/results.hpp"
 #include "app/tasks/screen_tasks.hpp"
@@ -184,18 +185,18 @@ Task task_delete_driver_message(Client c, Uuid id) {
 Task task_save_leave_balances(Client c, std::vector<LeaveBalanceInput> rows, std::int32_t year) {
     return job("task_save_leave_balances", [c = std::move(c), rows = std::move(rows), year]() -> Message {
         auto reply = api::put_json<LeaveBalancesDto>(*c, "api/payroll/leaves?year=" + std::to_string(year), rows);
-        if (!reply) return TaskDone{failure(std::move(reply).error())};
-        return TaskDone{std::string("Soldes de congés mis à jour")};
+        if (!reply) return PayrollSaved{false, failure(std::move(reply).error())};
+        return PayrollSaved{false, std::string("Soldes de congés mis à jour")};
     });
 }
 
 Task task_save_payroll_rules(Client c, AllowanceRulesDto allowances, LeaveRulesDto leave) {
     return job("task_save_payroll_rules", [c = std::move(c), allowances, leave]() -> Message {
         auto first = api::put_json<AllowanceRulesDto>(*c, "api/payroll/rules", allowances);
-        if (!first) return TaskDone{failure(std::move(first).error())};
+        if (!first) return PayrollSaved{true, failure(std::move(first).error())};
         auto second = api::put_json<LeaveRulesDto>(*c, "api/payroll/leaves/rules", leave);
-        if (!second) return TaskDone{failure(std::move(second).error())};
-        return TaskDone{std::string("Règles de primes et de congés enregistrées")};
+        if (!second) return PayrollSaved{true, failure(std::move(second).error())};
+        return PayrollSaved{true, std::string("Règles de primes et de congés enregistrées")};
     });
 }
 

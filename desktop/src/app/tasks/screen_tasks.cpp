@@ -42,12 +42,6 @@ Task endpoint_list_task(std::string name, Client c) {
 
 std::string flag(bool b) { return b ? "true" : "false"; }
 
-/// The record, or its empty value when the request failed.
-template <class T>
-T or_empty(api::ApiResult<T> r) {
-    return r ? std::move(*r) : T{};
-}
-
 /// The vehicle-block board is always asked with this minimum layover, in seconds.
 constexpr std::int32_t kBlockBoardMinLayover = 300;
 
@@ -218,6 +212,14 @@ Task task_load_duty_board(Client c, Uuid network, Date day, std::optional<Uuid> 
     });
 }
 
+Task task_load_costing_boards(Client c, Uuid network, Date day) {
+    return job("task_load_costing_boards", [c = std::move(c), network, day]() -> Message {
+        return CostingBoardsLoaded{LoadKey{network, day, std::nullopt, std::nullopt},
+                                   api::api_get_block_board(*c, network, day, kBlockBoardMinLayover, std::nullopt),
+                                   api::api_get_duty_board(*c, network, day, std::nullopt)};
+    });
+}
+
 Task task_load_rosters(Client c, Uuid network) {
     return job("task_load_rosters", [c = std::move(c), network]() mutable -> Message {
         return RostersLoaded{LoadKey{network, std::nullopt, std::nullopt, std::nullopt},
@@ -236,11 +238,10 @@ Task task_load_payroll(Client c, std::int32_t year, std::uint32_t month) {
     return job("task_load_payroll", [c = std::move(c), year, month]() -> Message {
         auto first = api::api_get_payroll(*c, api::payroll_month_path(year, static_cast<std::int32_t>(month)));
         if (!first) return PayrollRulesLoaded{failure(std::move(first).error())};
-        // Later parts that fail are replaced by empty records.
         const std::string y = std::to_string(year);
-        PayrollData data{std::move(*first), or_empty(api::api_get_payroll(*c, api::payroll_year_path(year))),
-                         or_empty(api::get_json<LeaveBalancesDto>(*c, "api/payroll/leaves?year=" + y)),
-                         or_empty(api::get_json<AllowanceRulesDto>(*c, "api/payroll/rules"))};
+        PayrollData data{std::move(*first), api::api_get_payroll(*c, api::payroll_year_path(year)),
+                         api::get_json<LeaveBalancesDto>(*c, "api/payroll/leaves?year=" + y),
+                         api::get_json<AllowanceRulesDto>(*c, "api/payroll/rules")};
         return PayrollRulesLoaded{std::move(data)};
     });
 }

@@ -38,6 +38,8 @@ namespace melvora::app {
 [[nodiscard]] Task task_load_line_graph(Client c, Uuid network, Uuid line, Date day);
 [[nodiscard]] Task task_load_block_board(Client c, Uuid network, Date day, std::optional<Uuid> line);
 [[nodiscard]] Task task_load_duty_board(Client c, Uuid network, Date day, std::optional<Uuid> pattern);
+/// The whole network's block and duty boards of `day`, no line or regime filter (the costing's).
+[[nodiscard]] Task task_load_costing_boards(Client c, Uuid network, Date day);
 [[nodiscard]] Task task_load_rosters(Client c, Uuid network);
 /// The crew board of the network, of the trip group given (none: the server's choice).
 [[nodiscard]] Task task_load_network_crew_board(Client c, Uuid network, std::optional<Uuid> pattern = std::nullopt);

@@ -8,6 +8,7 @@
 #include "text/trip_times.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace melvora::app {
 
@@ -16,13 +17,7 @@ void push_undo_entry(std::vector<UndoEntry>& history, UndoEntry entry) {
     while (history.size() > kUndoDepth) history.erase(history.begin());
 }
 
-std::optional<std::string> trimmed_opt_string(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    if (text.empty()) return std::nullopt;
-    return std::string(text);
-}
+std::optional<std::string> trimmed_opt_string(std::string_view text) { return opt_text(text); }
 
 std::int32_t renumber_start(std::string_view text, std::int32_t fallback) {
     return text::parse_trimmed_i32(text).value_or(fallback);
@@ -30,7 +25,10 @@ std::int32_t renumber_start(std::string_view text, std::int32_t fallback) {
 
 std::int32_t renumber_step(std::string_view text) { return std::max(text::parse_trimmed_i32(text).value_or(2), 1); }
 
-std::int32_t shift_step_minutes(std::string_view text) { return text::parse_trimmed_i32(text).value_or(5); }
+std::int32_t shift_step_minutes(std::string_view text) {
+    constexpr std::int32_t kDay = 24 * 60;
+    return std::clamp(text::parse_trimmed_i32(text).value_or(5), -kDay, kDay);
+}
 
 std::int32_t custom_percent(std::string_view text) {
     const auto v = text::parse_trimmed_i32(text);
@@ -61,22 +59,47 @@ TripInput trip_body(const GraphTripDto& t) {
     return b;
 }
 
-TripInput trip_form_body(const GraphTripDto& t, const App& app) {
+std::string trip_stop_key(std::size_t index) { return "stop:" + std::to_string(index); }
+
+TripInput trip_form_body(const GraphTripDto& t, const App& app, FormReader& r) {
     TripInput b = trip_body(t);
-    for (std::size_t k = 0; k < app.trip_form_stop_times.size(); ++k) {
-        const auto v = text::parse_time_of_day(app.trip_form_stop_times[k]);
-        if (!v) continue;
-        if (k < b.arrivals.size()) b.arrivals[k] = *v;
-        if (k < b.departures.size()) b.departures[k] = *v;
+    for (std::size_t k = 0; k < app.trip_form_stop_times.size() && k < b.departures.size(); ++k) {
+        const std::string key = trip_stop_key(k);
+        if (!r.reads(key)) continue;
+        std::int32_t departure = b.departures[k];
+        r.time(key, "Arrêt " + std::to_string(k + 1), app.trip_form_stop_times[k], departure, departure);
+        const std::int64_t moved = std::int64_t{departure} - b.departures[k];
+        b.departures[k] = departure;
+        if (k < b.arrivals.size()) {
+            const std::int64_t arrival = std::int64_t{b.arrivals[k]} + moved;
+            b.arrivals[k] = static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(arrival, std::numeric_limits<std::int32_t>::min(), departure));
+        }
     }
-    b.code = app.trip_form_code;
-    b.headsign = trimmed_opt_string(app.trip_form_headsign);
-    b.operationalNotes = trimmed_opt_string(app.trip_form_notes);
+    r.typed("code", app.trip_form_code, b.code);
+    r.choice("headsign", trimmed_opt_string(app.trip_form_headsign), b.headsign);
+    r.choice("notes", trimmed_opt_string(app.trip_form_notes), b.operationalNotes);
     // Without a choice made in the form, the trip keeps its own regime.
-    b.servicePatternId = app.trip_form_regime_id ? app.trip_form_regime_id : std::optional<Uuid>(t.servicePatternId);
-    b.isDuplicate = app.trip_form_duplicate;
-    b.minVehicleCapacity = text::parse_trimmed_i32(app.trip_form_min_capacity);
+    if (app.trip_form_regime_id) r.choice("regime", app.trip_form_regime_id, b.servicePatternId);
+    r.choice("duplicate", std::optional<bool>(app.trip_form_duplicate), b.isDuplicate);
+    r.whole("min_cap", "Capacité min.", app.trip_form_min_capacity, b.minVehicleCapacity);
     return b;
+}
+
+std::vector<std::pair<Uuid, TripInput>> undo_times_bodies(const App& app, const UndoTimes& undo) {
+    std::vector<std::pair<Uuid, TripInput>> out;
+    if (!app.line_graph) return out;
+    for (const TripTimes& times : undo.trips) {
+        for (const GraphTripDto& t : app.line_graph->trips) {
+            if (t.id != times.id) continue;
+            TripInput b = trip_body(t);
+            b.arrivals = times.arrivals;
+            b.departures = times.departures;
+            out.emplace_back(t.id, std::move(b));
+            break;
+        }
+    }
+    return out;
 }
 
 OfferAuditInput audit_input(std::int32_t year, const Date& working_date) {

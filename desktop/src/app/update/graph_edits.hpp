@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/message/payloads.hpp"
+#include "app/update/form_text.hpp"
 
 namespace melvora::app {
 
@@ -20,14 +21,14 @@ inline constexpr std::size_t kUndoDepth = 30;
 /// Appends the entry; the oldest goes once more than 30 are held.
 void push_undo_entry(std::vector<UndoEntry>& history, UndoEntry entry);
 
-/// The text trimmed; none when nothing is left.
+/// The text trimmed of Unicode white space; none when nothing is left.
 [[nodiscard]] std::optional<std::string> trimmed_opt_string(std::string_view text);
 
 /// The renumbering start as typed, `fallback` when it does not read.
 [[nodiscard]] std::int32_t renumber_start(std::string_view text, std::int32_t fallback);
 /// The renumbering step as typed: 2 when it does not read, at least 1.
 [[nodiscard]] std::int32_t renumber_step(std::string_view text);
-/// Whole minutes of the shift step: 5 when the text does not read.
+/// Whole minutes of the shift step: 5 when the text does not read, within a day either way.
 [[nodiscard]] std::int32_t shift_step_minutes(std::string_view text);
 /// The custom ratio: 115 when the text does not read, else clamped to 50 .. 250.
 [[nodiscard]] std::int32_t custom_percent(std::string_view text);
@@ -36,8 +37,14 @@ void push_undo_entry(std::vector<UndoEntry>& history, UndoEntry entry);
 
 /// The save body of a trip with its loaded values.
 [[nodiscard]] TripInput trip_body(const GraphTripDto& t);
-/// The save body of the trip sheet: the form's values over the trip's loaded ones.
-[[nodiscard]] TripInput trip_form_body(const GraphTripDto& t, const App& app);
+/// The save body of the trip sheet: the fields edited in the sheet over the trip's loaded
+/// values. An edited stop time moves its arrival and departure together (the wait kept); a text
+/// that does not read is named in `r`.
+[[nodiscard]] TripInput trip_form_body(const GraphTripDto& t, const App& app, FormReader& r);
+/// The key of stop `index` (from 0) of the trip sheet among its edited fields.
+[[nodiscard]] std::string trip_stop_key(std::size_t index);
+/// The bodies that put back the times of an undone profile over the trips as loaded now.
+[[nodiscard]] std::vector<std::pair<Uuid, TripInput>> undo_times_bodies(const App& app, const UndoTimes& undo);
 
 /// The generator's request for the selected route, or the warning that stops it; none of both
 /// when the generator cannot run (no graph, no valid route).

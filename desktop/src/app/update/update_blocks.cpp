@@ -28,6 +28,17 @@ Task set_window(App& app, BoardWindow w) {
     return Task::none();
 }
 
+/// The block form from the selected block: over the fields the user did not edit.
+void fill_block_form(App& app) {
+    const VehicleBlockDto* b = loaded_block(app, app.selected_block);
+    if (!b) return;
+    const Refill put(app.block_form_edited);
+    put("code", app.block_form_code, b->code);
+    put("depot", app.block_form_depot, b->depotStopId);
+    put("category", app.block_form_category, b->categoryId);
+    put("notes", app.block_form_notes, b->notes.value_or(""));
+}
+
 BlockAutoInput auto_input(const Uuid& regime, std::optional<std::string> strategy) {
     BlockAutoInput in;
     in.servicePatternId = regime;
@@ -43,16 +54,13 @@ Task update_blocks(App& app, Message m) {
     return m.visit<BlocksMessage>(Arms{
         [&](VehicleBlocksLoaded& x) {
             store(app, x.result, app.block_board, OnError::Report);
+            if (x.result) fill_block_form(app);
             return Task::none();
         },
         [&](SelectVehicleBlock& x) {
             app.selected_block = x.id;
-            if (const VehicleBlockDto* b = loaded_block(app, x.id)) {
-                app.block_form_code = b->code;
-                app.block_form_depot = b->depotStopId;
-                app.block_form_category = b->categoryId;
-                app.block_form_notes = b->notes.value_or("");
-            }
+            app.block_form_edited.clear();
+            fill_block_form(app);
             return Task::none();
         },
         [&](GenerateVehicleBlocks& x) {
@@ -91,14 +99,18 @@ Task update_blocks(App& app, Message m) {
         [&](VehicleBlockFieldChanged& x) {
             if (x.key == "code") app.block_form_code = std::move(x.text);
             else if (x.key == "notes") app.block_form_notes = std::move(x.text);
+            else return Task::none();
+            app.block_form_edited.mark(x.key);
             return Task::none();
         },
         [&](SelectBlockDepot& x) {
             app.block_form_depot = x.id;
+            app.block_form_edited.mark("depot");
             return Task::none();
         },
         [&](SelectBlockCategory& x) {
             app.block_form_category = x.id;
+            app.block_form_edited.mark("category");
             return Task::none();
         },
         [&](SaveVehicleBlock&) {
@@ -106,11 +118,17 @@ Task update_blocks(App& app, Message m) {
             if (!b) return Task::none();
             VehicleBlockInput in;
             in.servicePatternId = b->servicePatternId;
-            in.code = trimmed_opt_string(app.block_form_code);
-            in.depotStopId = app.block_form_depot;
-            in.notes = trimmed_opt_string(app.block_form_notes);
-            in.categoryId = app.block_form_category;
+            in.code = b->code;
+            in.depotStopId = b->depotStopId;
+            in.notes = b->notes;
+            in.categoryId = b->categoryId;
+            FormReader r(app.block_form_edited, true);
+            r.choice("code", trimmed_opt_string(app.block_form_code), in.code);
+            r.choice("depot", app.block_form_depot, in.depotStopId);
+            r.choice("notes", trimmed_opt_string(app.block_form_notes), in.notes);
+            r.choice("category", app.block_form_category, in.categoryId);
             in.units = b->units;
+            app.block_form_edited.clear();
             return app.within(task_save_vehicle_block(app.api, b->id, std::move(in)), Within{}.write("blocks.save"));
         },
         [&](ToggleForcedDepotReturn& x) {

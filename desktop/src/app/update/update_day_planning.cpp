@@ -50,6 +50,27 @@ Task assign_replacement(App& app, const AssignReplacement& x) {
                       Within{}.in(Scope::Day));
 }
 
+/// The item panel from the item as loaded; a reload keeps what the user changed in the panel (a
+/// drop made on the board shows in the panel).
+void fill_item_panel(App& app, const CirculationDto& c, FillMode mode) {
+    auto& day = *app.day_screen;
+    if (mode == FillMode::Whole) app.item_edited.clear();
+    const Refill put(app.item_edited);
+    put("driver", day.item_driver, c.driverId);
+    put("vehicle", day.item_vehicle, c.vehicleId);
+    put("notes", app.item_notes, c.notes.value_or(""));
+    put("cancelled", app.item_cancelled, c.cancelled);
+    put("reason", app.item_reason, c.cancellationReason);
+    put("billable", app.item_billable, c.billableIfCancelled);
+    put("paid", app.item_paid, c.paidIfCancelled);
+}
+
+/// Marks an item-panel field edited by the user.
+Task item_edit(App& app, std::string_view key) {
+    app.item_edited.mark(key);
+    return Task::none();
+}
+
 Task select_planning_item(App& app, const std::optional<Uuid>& id) {
     auto& day = *app.day_screen;
     app.planning_item = id;
@@ -57,13 +78,7 @@ Task select_planning_item(App& app, const std::optional<Uuid>& id) {
     day.item_replacements_for = id;
     const CirculationDto* c = id && app.day_plan ? find_circulation(*app.day_plan, *id) : nullptr;
     if (!c) return Task::none();
-    day.item_driver = c->driverId;
-    day.item_vehicle = c->vehicleId;
-    app.item_notes = c->notes.value_or("");
-    app.item_cancelled = c->cancelled;
-    app.item_reason = c->cancellationReason;
-    app.item_billable = c->billableIfCancelled;
-    app.item_paid = c->paidIfCancelled;
+    fill_item_panel(app, *c, FillMode::Whole);
     if (!app.api) return Task::none();
     return app.within(task_load_item_replacements(app.api, app.selected_date, *id), Within{}.in(Scope::Day));
 }
@@ -80,9 +95,13 @@ Task item_dropped(App& app, const PlanningItemDropped& x) {
 Task save_item_override(App& app) {
     auto& day = *app.day_screen;
     if (!app.api || !app.planning_item || !app.day_plan || app.writing(kItemWrite)) return Task::none();
-    if (!find_circulation(*app.day_plan, *app.planning_item)) return warn_item_gone(app);
-    ItemPanelValues v{day.item_driver, day.item_vehicle, app.item_cancelled, app.item_reason,
-                      app.item_billable, app.item_paid, app.item_notes};
+    const CirculationDto* c = find_circulation(*app.day_plan, *app.planning_item);
+    if (!c) return warn_item_gone(app);
+    ItemPanelValues v{day.item_driver, day.item_vehicle, app.item_cancelled,     app.item_reason,
+                      app.item_billable, app.item_paid,  app.item_notes,         c->subcontractorId,
+                      c->subcontractPrice};
+    // The reload after the save refills the panel whole.
+    app.item_edited.clear();
     return app.within(task_save_segment_override(app.api, app.selected_date, *app.planning_item, panel_body(*app.day_plan, v)),
                       Within{}.in(Scope::Day).write(kItemWrite));
 }
@@ -95,6 +114,9 @@ Task update_day_planning(App& app, Message m) {
             [&](NetworksLoaded& x) { return update_networks_loaded(app, std::move(x)); },
             [&](DayPlanLoaded& x) {
                 store(app, x.result, app.day_plan, OnError::Report);
+                if (x.result && app.planning_item)
+                    if (const CirculationDto* c = find_circulation(*app.day_plan, *app.planning_item))
+                        fill_item_panel(app, *c, FillMode::KeepEdits);
                 return day_plan_arrived(app);
             },
             [&](AlertsLoaded& x) {
@@ -144,39 +166,39 @@ Task update_day_planning(App& app, Message m) {
             },
             [&](SelectItemDriver& x) {
                 app.day_screen->item_driver = x.id;
-                return Task::none();
+                return item_edit(app, "driver");
             },
             [&](SelectItemVehicle& x) {
                 app.day_screen->item_vehicle = x.id;
-                return Task::none();
+                return item_edit(app, "vehicle");
             },
             [&](ClearItemDriver&) {
                 app.day_screen->item_driver.reset();
-                return Task::none();
+                return item_edit(app, "driver");
             },
             [&](ClearItemVehicle&) {
                 app.day_screen->item_vehicle.reset();
-                return Task::none();
+                return item_edit(app, "vehicle");
             },
             [&](ItemNotesChanged& x) {
                 app.item_notes = std::move(x.text);
-                return Task::none();
+                return item_edit(app, "notes");
             },
             [&](ItemCancelledToggled& x) {
                 app.item_cancelled = x.value;
-                return Task::none();
+                return item_edit(app, "cancelled");
             },
             [&](ItemCancellationReasonChosen& x) {
                 app.item_reason = std::move(x.text);
-                return Task::none();
+                return item_edit(app, "reason");
             },
             [&](ItemBillableToggled& x) {
                 app.item_billable = x.value;
-                return Task::none();
+                return item_edit(app, "billable");
             },
             [&](ItemPaidToggled& x) {
                 app.item_paid = x.value;
-                return Task::none();
+                return item_edit(app, "paid");
             },
             [&](SaveItemOverride&) { return save_item_override(app); },
             [&](ResetItemOverride&) {
@@ -249,7 +271,7 @@ Task update_day_planning(App& app, Message m) {
             [&](PlanningItemsLoaded& x) {
                 if (x.key.day != app.selected_date || !x.result) return Task::none();
                 app.actual_rows = std::move(*x.result);
-                app.actual_edits.clear();
+                keep_listed_actual_edits(app);
                 return Task::none();
             },
             [&](UnavailabilitiesLoaded& x) {

@@ -1,4 +1,5 @@
 // Driver duties.
+#include "app/chrome/form_fields.hpp"
 #include "app/state/app.hpp"
 #include "app/state/blocks_state.hpp"
 #include "app/message/duties.hpp"
@@ -40,11 +41,24 @@ Task update_duties(App& app, Message m) {
                 x.key.pattern != app.duty_pattern)
                 return Task::none();
             store(app, x.result, app.duty_board, OnError::Report);
-            if (x.result) app.work_rules_form = work_rules_texts(app.duty_board->rules);
+            if (x.result) {
+                // A reload keeps the rules being typed and the open duty's typed texts.
+                WorkRulesForm fresh = work_rules_texts(app.duty_board->rules);
+                WorkRulesForm& f = app.work_rules_form;
+                const Refill put(f.edited);
+                for (std::string_view key : FieldKeys<WorkRuleFieldChanged>::keys)
+                    if (std::string* text = work_rule_text(f, key)) put(key, *text, *work_rule_text(fresh, key));
+                if (const DutyDto* d = loaded_duty(app, app.selected_duty)) {
+                    const Refill duty(app.duty_form_edited);
+                    duty("code", app.duty_form_code, d->code);
+                    duty("notes", app.duty_form_notes, d->notes.value_or(""));
+                }
+            }
             return Task::none();
         },
         [&](SelectDriverDuty& x) {
             app.selected_duty = x.id;
+            app.duty_form_edited.clear();
             const DutyDto* d = loaded_duty(app, x.id);
             app.duty_form_code = d ? d->code : std::string();
             app.duty_form_notes = d ? d->notes.value_or("") : std::string();
@@ -90,13 +104,20 @@ Task update_duties(App& app, Message m) {
             return Task::none();
         },
         [&](WorkRuleFieldChanged& x) {
-            if (std::string* text = work_rule_text(app.work_rules_form, x.key)) *text = std::move(x.text);
+            if (std::string* text = work_rule_text(app.work_rules_form, x.key)) {
+                *text = std::move(x.text);
+                app.work_rules_form.edited.mark(x.key);
+            }
             return Task::none();
         },
         [&](SaveWorkRules&) {
             if (!app.api || !app.duty_board) return Task::none();
-            return app.within(task_save_work_rules(app.api, work_rules_from_form(app.duty_board->rules, app.work_rules_form)),
-                              Within{}.write("duties.rules"));
+            FormReader r;
+            WorkRulesDto rules = work_rules_from_form(app.duty_board->rules, app.work_rules_form, r);
+            if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
+            // The reload after the save refills the rules whole.
+            app.work_rules_form.edited.clear();
+            return app.within(task_save_work_rules(app.api, std::move(rules)), Within{}.write("duties.rules"));
         },
         [&](NewDutyCodeChanged& x) {
             app.new_duty_code = std::move(x.text);
@@ -142,6 +163,8 @@ Task update_duties(App& app, Message m) {
         [&](DutyFieldChanged& x) {
             if (x.key == "code") app.duty_form_code = std::move(x.text);
             else if (x.key == "notes") app.duty_form_notes = std::move(x.text);
+            else return Task::none();
+            app.duty_form_edited.mark(x.key);
             return Task::none();
         },
         [&](SaveDriverDuty&) {
@@ -154,8 +177,9 @@ Task update_duties(App& app, Message m) {
             }
             DutyInput in;
             in.servicePatternId = d->servicePatternId;
-            in.code = std::move(code);
-            in.notes = trimmed_opt_string(app.duty_form_notes);
+            in.code = app.duty_form_edited.edited("code") ? std::move(code) : std::optional<std::string>(d->code);
+            in.notes = app.duty_form_edited.edited("notes") ? trimmed_opt_string(app.duty_form_notes) : d->notes;
+            app.duty_form_edited.clear();
             return app.within(task_save_driver_duty(app.api, d->id, std::move(in)), Within{}.write("duties.save"));
         },
     });

@@ -48,23 +48,30 @@ void clear_choices(App& app) {
     app.generator_pattern = 0;
 }
 
-void fill_trip_form(App& app, const std::optional<Uuid>& id) {
+/// The trip sheet from the loaded trip: wholly on a selection, or after a reload over the fields
+/// the user did not edit (a drag, a shift or "Limiter" shows the new times).
+void fill_trip_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
     const GraphTripDto* t = id ? loaded_trip(app, *id) : nullptr;
+    if (mode == FillMode::Whole) app.trip_form_edited.clear();
     if (!t) {
+        if (mode == FillMode::KeepEdits) return;
         app.trip_form_regime_id.reset();
         app.trip_form_stop_times.clear();
         return;
     }
-    app.trip_form_code = t->code;
-    app.trip_form_min_capacity = t->minVehicleCapacity ? std::to_string(*t->minVehicleCapacity) : std::string();
-    app.trip_form_headsign = t->headsign.value_or("");
-    app.trip_form_notes = t->operationalNotes.value_or("");
-    app.trip_form_term_first = "1";
-    app.trip_form_term_last = std::to_string(std::max<std::size_t>(t->departures.size(), 1));
-    app.trip_form_duplicate = t->isDuplicate;
-    app.trip_form_regime_id = t->servicePatternId;
-    app.trip_form_stop_times.clear();
-    for (std::int32_t d : t->departures) app.trip_form_stop_times.push_back(text::format_hhmm(d));
+    const Refill put(app.trip_form_edited);
+    put("code", app.trip_form_code, t->code);
+    put("min_cap", app.trip_form_min_capacity,
+        t->minVehicleCapacity ? std::to_string(*t->minVehicleCapacity) : std::string());
+    put("headsign", app.trip_form_headsign, t->headsign.value_or(""));
+    put("notes", app.trip_form_notes, t->operationalNotes.value_or(""));
+    put("term_first", app.trip_form_term_first, std::string("1"));
+    put("term_last", app.trip_form_term_last, std::to_string(std::max<std::size_t>(t->departures.size(), 1)));
+    put("duplicate", app.trip_form_duplicate, t->isDuplicate);
+    put("regime", app.trip_form_regime_id, std::optional<Uuid>(t->servicePatternId));
+    app.trip_form_stop_times.resize(t->departures.size());
+    for (std::size_t k = 0; k < t->departures.size(); ++k)
+        put(trip_stop_key(k), app.trip_form_stop_times[k], text::format_hhmm(t->departures[k]));
 }
 
 /// The window moved to start at `start` with its width kept, inside 0 .. 28 h.
@@ -79,18 +86,16 @@ std::int32_t trip_direction(const TimeDistanceGraphDto& g, const GraphTripDto& t
     return t.routeIndex < g.routes.size() ? g.routes[t.routeIndex].direction : 0;
 }
 
-/// Trip ids of the loaded graph (all, or those among `ids` sorted by direction first), by first
-/// departure; graph order kept on ties.
+/// Trip ids of the loaded graph (all, or those among `ids`), by first departure; graph order
+/// kept on ties.
 std::vector<Uuid> by_first_departure(const App& app, const std::vector<Uuid>& ids, bool all) {
     const TimeDistanceGraphDto& g = *app.line_graph;
     std::vector<const GraphTripDto*> trips;
     for (const GraphTripDto& t : g.trips)
         if (all || std::find(ids.begin(), ids.end(), t.id) != ids.end()) trips.push_back(&t);
     auto first = [](const GraphTripDto* t) { return t->departures.empty() ? 0 : t->departures.front(); };
-    std::stable_sort(trips.begin(), trips.end(), [&](const GraphTripDto* a, const GraphTripDto* b) {
-        if (!all && trip_direction(g, *a) != trip_direction(g, *b)) return trip_direction(g, *a) < trip_direction(g, *b);
-        return first(a) < first(b);
-    });
+    std::stable_sort(trips.begin(), trips.end(),
+                     [&](const GraphTripDto* a, const GraphTripDto* b) { return first(a) < first(b); });
     std::vector<Uuid> out;
     for (const GraphTripDto* t : trips) out.push_back(t->id);
     return out;
@@ -194,6 +199,7 @@ Task update_graph(App& app, Message m) {
                     app.graph_screen->shown_day = x.key.day;
                 }
                 store(app, x.result, app.line_graph, OnError::Report);
+                if (x.result) fill_trip_form(app, app.selected_trip, FillMode::KeepEdits);
                 return Task::none();
             },
             [&](SelectGraphLine& x) {
@@ -354,6 +360,8 @@ Task update_graph(App& app, Message m) {
                 }
                 UndoEntry entry = std::move(app.undo_history.back());
                 app.undo_history.pop_back();
+                // Only the times go back: a trip renamed since keeps its new code and texts.
+                if (auto* times = std::get_if<UndoTimes>(&entry)) times->bodies = undo_times_bodies(app, *times);
                 return task_undo(app.api, std::move(entry));
             },
             [&](RenumberFieldChanged& x) {
@@ -368,20 +376,20 @@ Task update_graph(App& app, Message m) {
                 if (!app.api || !app.line_graph) return Task::none();
                 std::vector<Uuid> ids = app.selected_trips;
                 if (ids.empty() && app.selected_trip) ids.push_back(*app.selected_trip);
-                std::vector<std::pair<Uuid, TripInput>> bodies, previous;
+                std::vector<std::pair<Uuid, TripInput>> bodies;
+                std::vector<TripTimes> previous;
                 for (const Uuid& id : ids) {
                     const GraphTripDto* t = loaded_trip(app, id);
                     if (!t) continue;
-                    TripInput before = trip_body(*t);
-                    TripInput after = before;
+                    TripInput after = trip_body(*t);
                     std::tie(after.arrivals, after.departures) =
                         text::scale_trip_running_times(t->arrivals, t->departures, x.percent);
-                    previous.emplace_back(id, std::move(before));
+                    previous.push_back({id, t->arrivals, t->departures});
                     bodies.emplace_back(id, std::move(after));
                 }
                 if (bodies.empty()) return Task::none();
                 const std::string n = std::to_string(bodies.size());
-                UndoTimes undo{std::move(previous), "profil " + std::to_string(x.percent) + " % (" + n + " c.)"};
+                UndoTimes undo{std::move(previous), "profil " + std::to_string(x.percent) + " % (" + n + " c.)", {}};
                 return task_save_trips(app.api, std::move(bodies),
                                        "Profil temps de parcours (" + std::to_string(x.percent) + " %) appliqué à " +
                                            n + " course(s)",
@@ -394,25 +402,36 @@ Task update_graph(App& app, Message m) {
                 else if (x.key == "notes") app.trip_form_notes = x.text;
                 else if (x.key == "term_first") app.trip_form_term_first = x.text;
                 else if (x.key == "term_last") app.trip_form_term_last = x.text;
+                else return Task::none();
+                app.trip_form_edited.mark(x.key);
                 return Task::none();
             },
             [&](TripStopTimeChanged& x) {
-                if (x.index < app.trip_form_stop_times.size()) app.trip_form_stop_times[x.index] = x.text;
+                if (x.index < app.trip_form_stop_times.size()) {
+                    app.trip_form_stop_times[x.index] = x.text;
+                    app.trip_form_edited.mark(trip_stop_key(x.index));
+                }
                 return Task::none();
             },
             [&](SetTripDuplicate& x) {
                 app.trip_form_duplicate = x.value;
+                app.trip_form_edited.mark("duplicate");
                 return Task::none();
             },
             [&](SelectTripFormRegime& x) {
                 app.trip_form_regime_id = x.id;
+                app.trip_form_edited.mark("regime");
                 return Task::none();
             },
             [&](SaveTripForm&) {
                 if (!app.api || !app.selected_trip) return Task::none();
                 const GraphTripDto* t = loaded_trip(app, *app.selected_trip);
                 if (!t) return Task::none();
-                TripInput body = trip_form_body(*t, app);
+                FormReader r(app.trip_form_edited, true);
+                TripInput body = trip_form_body(*t, app, r);
+                if (r.refuse(app, "Valeur illisible, fiche course non enregistrée")) return Task::none();
+                // The reload after the save refills the sheet whole.
+                app.trip_form_edited.clear();
                 return task_save_trips(app.api, {{t->id, std::move(body)}}, "Fiche course enregistrée", std::nullopt);
             },
             [&](ApplyPartialTerminus&) {
@@ -697,17 +716,23 @@ Task update_graph(App& app, Message m) {
                 const Uuid net = *app.selected_network;
                 std::vector<Task> loads;
                 loads.push_back(task_offer_audit(app.api, net, audit_input(app.period_year, app.selected_date)));
-                loads.push_back(task_load_block_board(app.api, net, app.selected_date, app.block_line_filter));
-                loads.push_back(task_load_duty_board(app.api, net, app.selected_date, app.duty_pattern));
-                return app.within(Task::batch(std::move(loads)),
-                                  Within{}.in(Scope::Network | Scope::Year | Scope::Day | Scope::BlockLine));
+                loads.push_back(task_load_costing_boards(app.api, net, app.selected_date));
+                return app.within(Task::batch(std::move(loads)), Within{}.in(Scope::Network | Scope::Year | Scope::Day));
+            },
+            [&](CostingBoardsLoaded& x) {
+                if (x.key.network != app.selected_network || x.key.day != app.selected_date) return Task::none();
+                GraphScreenState& g = *app.graph_screen;
+                store(app, x.blocks, g.costing_blocks, OnError::Report, false);
+                store(app, x.duties, g.costing_duties, OnError::Report, false);
+                return Task::none();
             },
             [&](ExportCostingCsv&) {
                 const bem::CostingHypotheses h = bem::parse_costing_hypotheses(
                     app.costing_comm_km, app.costing_hlp_km, app.costing_driver_h, app.costing_veh_year,
                     app.costing_tolls_day);
                 const bem::AnnualCostingSummary s =
-                    bem::compute_annual_costing(app.offer_audit, app.block_board, app.duty_board, h);
+                    bem::compute_annual_costing(app.offer_audit, app.graph_screen->costing_blocks,
+                                                app.graph_screen->costing_duties, h);
                 std::string network = "Reseau";
                 for (const NetworkSummaryDto& n : app.networks)
                     if (app.selected_network == n.id) network = n.name;

@@ -4,8 +4,10 @@
 #include "app/state/map_state.hpp"
 #include "app/tasks/map_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
+#include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
+#include "app/chrome/form_fields.hpp"
 #include "app/chrome/map_framing.hpp"
 #include "app/message/results.hpp"
 #include "text/format.hpp"
@@ -85,6 +87,7 @@ void select_stop(App& app, const std::optional<Uuid>& id) {
     app.selected_stop = id;
     app.selected_link.reset();
     app.stop_usage.reset();
+    app.stop_form_edited.clear();
     if (id) {
         app.line_form.reset();
         app.stop_form = app.network_map ? open_stop_form(app.network_map->stops, *id) : std::nullopt;
@@ -93,12 +96,11 @@ void select_stop(App& app, const std::optional<Uuid>& id) {
     }
 }
 
-/// Rounded to a whole number, as the link editor shows times and lengths.
+/// A whole number as the link editor shows times and lengths, with the decimals it takes to
+/// read back as loaded.
 std::string number_text(const std::optional<double>& v) {
     if (!v || !std::isfinite(*v)) return {};
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.0f", *v);
-    return buf;
+    return decimal_text(*v, 0);
 }
 
 template <class T>
@@ -106,8 +108,18 @@ std::string number_text(const std::optional<T>& v) {
     return v ? std::to_string(*v) : std::string();
 }
 
+/// The link panel's texts from the loaded link, over the fields the user did not edit.
+void fill_link_texts(App& app, const MapLinkDto& link) {
+    const Refill put(app.link_form_edited);
+    put("travel_time", app.link_travel_time_text, number_text(link.travelTime));
+    put("length", app.link_length_text, number_text(link.manualLength));
+    put("tracks", app.link_tracks_text, number_text(link.tracks));
+    put("headway", app.link_headway_text, number_text(link.headwaySeconds));
+}
+
 void select_link(App& app, const std::optional<Uuid>& id) {
     app.selected_link = id;
+    app.link_form_edited.clear();
     app.selected_stop.reset();
     app.stop_form.reset();
     app.line_form.reset();
@@ -120,22 +132,13 @@ void select_link(App& app, const std::optional<Uuid>& id) {
     }
     app.retouch_points.clear();
     if (!link) return;
-    app.link_travel_time_text = number_text(link->travelTime);
-    app.link_length_text = number_text(link->manualLength);
-    app.link_tracks_text = number_text(link->tracks);
-    app.link_headway_text = number_text(link->headwaySeconds);
+    fill_link_texts(app, *link);
     if (link->vias) {
         for (std::size_t i = 0; i + 1 < link->vias->size(); i += 2)
             app.retouch_points.push_back(LonLat{(*link->vias)[i], (*link->vias)[i + 1]});
     }
 }
 
-
-std::optional<double> decimal(std::string_view text) {
-    std::string t(text);
-    std::replace(t.begin(), t.end(), ',', '.');
-    return text::parse_trimmed_f64(t);
-}
 
 std::optional<std::int32_t> whole(std::string_view text) { return text::parse_trimmed_i32(text); }
 
@@ -217,27 +220,62 @@ StopInput new_stop(std::string code, std::string name, std::int32_t kind, double
     return in;
 }
 
-StopInput stop_input(const App& app, const StopFormValues& f) {
+/// The stop's save body: the loaded stop's values, then the fields edited in the form over them
+/// (all of them when the stop is not loaded). The position is the form's: a drag refreshes it.
+StopInput stop_input(const App& app, const StopFormValues& f, FormReader& r) {
     StopInput in;
-    in.code = f.code;
-    in.name = f.name;
-    in.kind = f.kind;
+    const MapStopDto* s = loaded_stop(app, f.id);
+    if (s) {
+        // The form does not show the place: the loaded one goes back.
+        in = StopInput{s->code,          s->name,          s->kind,         s->lon,
+                       s->lat,           s->placeId,       s->isReliefPoint, s->chargerKw,
+                       s->dwellSeconds,  s->platforms,     s->platformLength, s->directionTag,
+                       s->referenceName, s->wheelchairAccessible, s->hasAmenities, s->isRegulationPoint,
+                       s->maxLayoverMinutes};
+    }
+    r = s ? FormReader(app.stop_form_edited, true) : FormReader();
     in.lon = f.lon;
     in.lat = f.lat;
-    // The form does not show the place: the loaded one goes back.
-    if (const MapStopDto* s = loaded_stop(app, f.id)) in.placeId = s->placeId;
-    in.isReliefPoint = f.relief_point;
-    in.chargerKw = decimal(f.charger_kw);
-    in.dwellSeconds = whole(f.dwell_seconds);
-    in.platforms = whole(f.platforms);
-    in.platformLength = whole(f.platform_length);
-    in.directionTag = f.direction_tag;
-    in.referenceName = trimmed_or_none(f.reference_name);
-    in.wheelchairAccessible = f.pmr;
-    in.hasAmenities = f.amenities;
-    in.isRegulationPoint = f.regulation;
-    in.maxLayoverMinutes = whole(f.max_layover_minutes);
+    r.typed("code", f.code, in.code);
+    r.typed("name", f.name, in.name);
+    r.choice("kind", f.kind, in.kind);
+    r.choice("relief_point", std::optional<bool>(f.relief_point), in.isReliefPoint);
+    r.number("charger_kw", "Borne (kW)", f.charger_kw, in.chargerKw);
+    r.whole("dwell_seconds", "Arrêt (s)", f.dwell_seconds, in.dwellSeconds);
+    r.whole("platforms", "Voies / Quais", f.platforms, in.platforms);
+    r.whole("platform_length", "Longueur quai (m)", f.platform_length, in.platformLength);
+    r.choice("direction_tag", std::optional<std::int32_t>(f.direction_tag), in.directionTag);
+    r.text("reference_name", f.reference_name, in.referenceName);
+    r.choice("pmr", std::optional<bool>(f.pmr), in.wheelchairAccessible);
+    r.choice("amenities", std::optional<bool>(f.amenities), in.hasAmenities);
+    r.choice("regulation", std::optional<bool>(f.regulation), in.isRegulationPoint);
+    r.whole("max_layover_minutes", "Batt. max (m)", f.max_layover_minutes, in.maxLayoverMinutes);
     return in;
+}
+
+std::string* stop_field(StopFormValues& f, std::string_view key);
+
+/// The open stop form after a reload: the fields the user did not edit from the reloaded stop,
+/// the position always (a drag moves the stop under its open form).
+void refresh_stop_form(App& app) {
+    if (!app.selected_stop || !app.network_map) return;
+    std::optional<StopFormValues> fresh = open_stop_form(app.network_map->stops, *app.selected_stop);
+    if (!fresh || !app.stop_form) {
+        if (fresh) app.stop_form = std::move(fresh);
+        return;
+    }
+    StopFormValues& f = *app.stop_form;
+    const Refill put(app.stop_form_edited);
+    for (std::string_view key : FieldKeys<StopFieldChanged>::keys)
+        if (std::string* field = stop_field(f, key)) put(key, *field, *stop_field(*fresh, key));
+    put("kind", f.kind, fresh->kind);
+    put("direction_tag", f.direction_tag, fresh->direction_tag);
+    put("relief_point", f.relief_point, fresh->relief_point);
+    put("pmr", f.pmr, fresh->pmr);
+    put("amenities", f.amenities, fresh->amenities);
+    put("regulation", f.regulation, fresh->regulation);
+    f.lon = fresh->lon;
+    f.lat = fresh->lat;
 }
 
 std::string* stop_field(StopFormValues& f, std::string_view key) {
@@ -305,13 +343,24 @@ std::string fixed(double v, int decimals) {
     return buf;
 }
 
-TravelTimeRulesDto typed_rules(const App& app) {
-    TravelTimeRulesDto r;
-    r.mode = app.travel_time_mode;
-    r.percentOfMapTime = decimal(app.travel_time_percent).value_or(110.0);
-    r.averageSpeedKmh = decimal(app.travel_time_avg_speed).value_or(22.0);
-    r.maxSpeedKmh = decimal(app.travel_time_max_speed).value_or(50.0);
-    return r;
+/// The loaded rules with the fields edited in the form over them; blank takes the usual value.
+TravelTimeRulesDto typed_rules(const App& app, FormReader& r) {
+    TravelTimeRulesDto rules = *app.travel_time_rules;
+    r = FormReader(app.travel_time_edited, true);
+    r.choice("mode", app.travel_time_mode, rules.mode);
+    r.number("percent", "% du temps routier", app.travel_time_percent, rules.percentOfMapTime, 110.0);
+    r.number("avg_speed", "Vitesse commerciale par défaut (km/h)", app.travel_time_avg_speed, rules.averageSpeedKmh, 22.0);
+    r.number("max_speed", "Vitesse plafond (km/h)", app.travel_time_max_speed, rules.maxSpeedKmh, 50.0);
+    return rules;
+}
+
+/// The travel-time rules' texts from the loaded rules, over the fields the user did not edit.
+void fill_travel_time_texts(App& app, const TravelTimeRulesDto& r) {
+    const Refill put(app.travel_time_edited);
+    put("mode", app.travel_time_mode, r.mode);
+    put("percent", app.travel_time_percent, decimal_text(r.percentOfMapTime, 0));
+    put("avg_speed", app.travel_time_avg_speed, decimal_text(r.averageSpeedKmh, 1));
+    put("max_speed", app.travel_time_max_speed, decimal_text(r.maxSpeedKmh, 0));
 }
 
 /// Whether a save of that kind may start now; marks it in flight when it may.
@@ -381,7 +430,8 @@ Task update_map(App& app, Message m) {
                     frame_network(app);
                     app.map_screen->frame_on_size = true;
                 }
-                if (app.selected_stop) app.stop_form = open_stop_form(app.network_map->stops, *app.selected_stop);
+                refresh_stop_form(app);
+                if (const MapLinkDto* link = loaded_link(app, app.selected_link)) fill_link_texts(app, *link);
                 return request_visible_tiles(app);
             },
             [&](MapPanned& x) {
@@ -565,11 +615,7 @@ Task update_map(App& app, Message m) {
                     app.map_screen->rules_unavailable = true;
                     return Task::none();
                 }
-                const TravelTimeRulesDto& r = *x.result;
-                app.travel_time_mode = r.mode;
-                app.travel_time_percent = fixed(r.percentOfMapTime, 0);
-                app.travel_time_avg_speed = fixed(r.averageSpeedKmh, 1);
-                app.travel_time_max_speed = fixed(r.maxSpeedKmh, 0);
+                fill_travel_time_texts(app, *x.result);
                 app.map_screen->rules_unavailable = false;
                 app.travel_time_rules = std::move(*x.result);
                 return Task::none();
@@ -621,19 +667,28 @@ Task update_map(App& app, Message m) {
             },
             [&](StopFieldChanged& x) {
                 if (app.stop_form)
-                    if (std::string* f = stop_field(*app.stop_form, x.key)) *f = std::move(x.text);
+                    if (std::string* f = stop_field(*app.stop_form, x.key)) {
+                        *f = std::move(x.text);
+                        app.stop_form_edited.mark(x.key);
+                    }
                 return Task::none();
             },
             [&](StopKindChosen& x) {
-                if (app.stop_form) app.stop_form->kind = code_of(x.value);
+                if (!app.stop_form) return Task::none();
+                app.stop_form->kind = code_of(x.value);
+                app.stop_form_edited.mark("kind");
                 return Task::none();
             },
             [&](SetStopDirectionTag& x) {
-                if (app.stop_form) app.stop_form->direction_tag = unsigned_code(x.value);
+                if (!app.stop_form) return Task::none();
+                app.stop_form->direction_tag = unsigned_code(x.value);
+                app.stop_form_edited.mark("direction_tag");
                 return Task::none();
             },
             [&](ToggleStopReliefPoint& x) {
-                if (app.stop_form) app.stop_form->relief_point = x.value;
+                if (!app.stop_form) return Task::none();
+                app.stop_form->relief_point = x.value;
+                app.stop_form_edited.mark("relief_point");
                 return Task::none();
             },
             [&](ToggleStopFlag& x) {
@@ -641,11 +696,18 @@ Task update_map(App& app, Message m) {
                 if (x.key == "pmr") app.stop_form->pmr = x.value;
                 else if (x.key == "amenities") app.stop_form->amenities = x.value;
                 else if (x.key == "regulation") app.stop_form->regulation = x.value;
+                else return Task::none();
+                app.stop_form_edited.mark(x.key);
                 return Task::none();
             },
             [&](SaveStop&) {
                 if (!app.api || !app.stop_form) return Task::none();
-                return task_save_stop(app.api, app.stop_form->id, stop_input(app, *app.stop_form));
+                FormReader r;
+                StopInput in = stop_input(app, *app.stop_form, r);
+                if (r.refuse(app, "Valeur illisible, arrêt non enregistré")) return Task::none();
+                // The reload after the save refills the form whole.
+                app.stop_form_edited.clear();
+                return task_save_stop(app.api, app.stop_form->id, std::move(in));
             },
             [&](DeleteStop& x) {
                 if (!app.api) return Task::none();
@@ -719,11 +781,16 @@ Task update_map(App& app, Message m) {
             // Links.
             [&](LinkTravelTimeChanged& x) {
                 app.link_travel_time_text = std::move(x.text);
+                app.link_form_edited.mark("travel_time");
                 return Task::none();
             },
             [&](SaveLinkTravelTime&) {
                 if (!app.api || !app.selected_link) return Task::none();
-                return task_set_link_time(app.api, *app.selected_link, decimal(app.link_travel_time_text));
+                FormReader r;
+                std::optional<double> seconds;
+                r.number("travel_time", "Temps imposé (secondes)", app.link_travel_time_text, seconds);
+                if (r.refuse(app, "Valeur illisible, temps non enregistré")) return Task::none();
+                return task_set_link_time(app.api, *app.selected_link, seconds);
             },
             [&](ResetLinkTravelTime&) {
                 if (!app.api || !app.selected_link) return Task::none();
@@ -732,24 +799,34 @@ Task update_map(App& app, Message m) {
             },
             [&](LinkLengthChanged& x) {
                 app.link_length_text = std::move(x.text);
+                app.link_form_edited.mark("length");
                 return Task::none();
             },
             [&](SaveLinkLength&) {
                 const MapLinkDto* link = loaded_link(app, app.selected_link);
                 if (!app.api || !link) return Task::none();
-                std::optional<double> length = decimal(app.link_length_text);
+                FormReader r;
+                std::optional<double> length;
+                r.number("length", "Longueur commerciale (m)", app.link_length_text, length);
+                if (r.refuse(app, "Valeur illisible, longueur non enregistrée")) return Task::none();
                 if (length && *length <= 0) length.reset();
                 return task_save_commercial_length(app.api, link->id, LinkGeometryInput{link->geometry, length, link->vias});
             },
             [&](LinkTrackFieldChanged& x) {
                 if (x.key == "tracks") app.link_tracks_text = std::move(x.text);
                 else if (x.key == "headway") app.link_headway_text = std::move(x.text);
+                else return Task::none();
+                app.link_form_edited.mark(x.key);
                 return Task::none();
             },
             [&](SaveLinkTracks&) {
                 if (!app.api || !app.selected_link) return Task::none();
-                return task_save_link_tracks(app.api, *app.selected_link,
-                                             LinkTracksInput{whole(app.link_tracks_text), whole(app.link_headway_text)});
+                FormReader r;
+                LinkTracksInput in;
+                r.whole("tracks", "Voies", app.link_tracks_text, in.tracks);
+                r.whole("headway", "Espacement min (s)", app.link_headway_text, in.headwaySeconds);
+                if (r.refuse(app, "Valeur illisible, voies non enregistrées")) return Task::none();
+                return task_save_link_tracks(app.api, *app.selected_link, std::move(in));
             },
             [&](RouteLinkByRoad&) {
                 if (!app.api || !app.selected_link) return Task::none();
@@ -1014,12 +1091,15 @@ Task update_map(App& app, Message m) {
             // Travel-time rules.
             [&](SelectTravelTimeMode& x) {
                 app.travel_time_mode = std::move(x.text);
+                app.travel_time_edited.mark("mode");
                 return Task::none();
             },
             [&](TravelTimeRuleFieldChanged& x) {
                 if (x.key == "percent") app.travel_time_percent = std::move(x.text);
                 else if (x.key == "avg_speed") app.travel_time_avg_speed = std::move(x.text);
                 else if (x.key == "max_speed") app.travel_time_max_speed = std::move(x.text);
+                else return Task::none();
+                app.travel_time_edited.mark(x.key);
                 return Task::none();
             },
             [&](SetOverwriteImportedTimes& x) {
@@ -1028,13 +1108,19 @@ Task update_map(App& app, Message m) {
             },
             [&](SaveTravelTimeRules&) {
                 if (!app.api || !app.selected_network || !rules_loaded(app)) return Task::none();
+                FormReader r;
+                TravelTimeRulesDto rules = typed_rules(app, r);
+                if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
                 return start_save(app, MapSave::TravelTimeRules,
-                                  task_save_travel_time_rules(app.api, *app.selected_network, typed_rules(app)));
+                                  task_save_travel_time_rules(app.api, *app.selected_network, std::move(rules)));
             },
             [&](RecomputeTravelTimes&) {
                 if (!app.api || !app.selected_network || !rules_loaded(app)) return Task::none();
+                FormReader r;
+                TravelTimeRulesDto rules = typed_rules(app, r);
+                if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
                 return start_save(app, MapSave::TravelTimeRules,
-                                  task_recompute_travel_times(app.api, *app.selected_network, typed_rules(app),
+                                  task_recompute_travel_times(app.api, *app.selected_network, std::move(rules),
                                                               app.overwrite_imported_times));
             },
             [&](MapSaved& x) {
@@ -1051,8 +1137,8 @@ Task update_map(App& app, Message m) {
                         app.route_draft_name.clear();
                         if (app.map_tool == MapTool::DrawRoute) app.map_tool = MapTool::Select;
                         break;
-                    case MapSave::RouteRename:
-                    case MapSave::TravelTimeRules: break;
+                    case MapSave::RouteRename: break;
+                    case MapSave::TravelTimeRules: app.travel_time_edited.clear(); break;
                 }
                 app.push_toast(ToastKind::Success, std::move(*x.result));
                 return app.reload_screen();

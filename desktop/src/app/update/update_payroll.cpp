@@ -18,23 +18,24 @@ namespace melvora::app {
 
 namespace {
 
-void fill_pay_rules_form(App& app) {
-    PayRulesForm f;
+void fill_pay_rules_form(App& app, FillMode mode) {
+    PayRulesForm& f = app.pay_rules_form;
+    if (mode == FillMode::Whole) f = PayRulesForm{};
+    const Refill put(f.edited);
     if (app.allowance_rules) {
         const AllowanceRulesDto& r = *app.allowance_rules;
-        f.meal = fixed_text(r.mealAmount, 2);
-        f.split = fixed_text(r.splitAmount, 2);
-        f.amp_h = fixed_text(r.amplitudeThreshold / 3600.0, 1);
-        f.amp_rate = std::to_string(r.amplitudeRate);
-        f.sunday = std::to_string(r.sundayRate);
-        f.holiday = std::to_string(r.holidayRate);
-        f.night = std::to_string(r.nightRate);
+        put("meal", f.meal, decimal_text(r.mealAmount, 2));
+        put("split", f.split, decimal_text(r.splitAmount, 2));
+        put("amp_h", f.amp_h, decimal_text(r.amplitudeThreshold / 3600.0, 1));
+        put("amp_rate", f.amp_rate, std::to_string(r.amplitudeRate));
+        put("sunday", f.sunday, std::to_string(r.sundayRate));
+        put("holiday", f.holiday, std::to_string(r.holidayRate));
+        put("night", f.night, std::to_string(r.nightRate));
     }
     if (app.leave_balances) {
-        f.leave_entitlement = fixed_text(app.leave_balances->rules.entitlement, 1);
-        f.count_saturdays = app.leave_balances->rules.countSaturdays;
+        put("leave_entitlement", f.leave_entitlement, decimal_text(app.leave_balances->rules.entitlement, 1));
+        put("count_saturdays", f.count_saturdays, app.leave_balances->rules.countSaturdays);
     }
-    app.pay_rules_form = std::move(f);
 }
 
 std::string* pay_rule_field(PayRulesForm& f, std::string_view key) {
@@ -75,45 +76,68 @@ std::string prepayroll_csv(const PayrollDto& payroll) {
 
 namespace {
 
+/// Hours as whole seconds, within the 32-bit range.
+std::int32_t hours_to_seconds(double h) {
+    const double s = std::round(h * 3600.0);
+    if (std::isnan(s)) return 0;
+    return static_cast<std::int32_t>(std::clamp(s, double(std::numeric_limits<std::int32_t>::min()),
+                                                double(std::numeric_limits<std::int32_t>::max())));
+}
+
 Task save_pay_rules(App& app) {
+    if (!app.api) return Task::none();
     // Only rules that were loaded are written back: defaults never overwrite the server's.
-    if (!app.api || !app.allowance_rules || !app.leave_balances) return Task::none();
+    if (!app.allowance_rules) {
+        app.push_toast(ToastKind::Warning, "Règles de primes non chargées : rechargez l'écran avant d'enregistrer.");
+        return Task::none();
+    }
+    if (!app.leave_balances) {
+        app.push_toast(ToastKind::Warning,
+                       "Soldes de congés non chargés : leurs règles ne peuvent pas être enregistrées. Rechargez l'écran.");
+        return Task::none();
+    }
     const PayRulesForm& f = app.pay_rules_form;
     AllowanceRulesDto a = *app.allowance_rules;
-    a.mealAmount = read_decimal(f.meal).value_or(a.mealAmount);
-    a.splitAmount = read_decimal(f.split).value_or(a.splitAmount);
-    if (auto h = read_decimal(f.amp_h)) {
-        const double s = std::round(*h * 3600.0);
-        a.amplitudeThreshold = std::isnan(s) ? 0
-                                             : static_cast<std::int32_t>(std::clamp(
-                                                   s, double(std::numeric_limits<std::int32_t>::min()),
-                                                   double(std::numeric_limits<std::int32_t>::max())));
-    }
-    a.amplitudeRate = read_whole(f.amp_rate).value_or(a.amplitudeRate);
-    a.sundayRate = read_whole(f.sunday).value_or(a.sundayRate);
-    a.holidayRate = read_whole(f.holiday).value_or(a.holidayRate);
-    a.nightRate = read_whole(f.night).value_or(a.nightRate);
     LeaveRulesDto l = app.leave_balances->rules;
-    l.entitlement = read_decimal(f.leave_entitlement).value_or(l.entitlement);
-    l.countSaturdays = f.count_saturdays;
+    FormReader r(f.edited, true);
+    r.untrimmed_number("meal", "Panier repas (€)", f.meal, a.mealAmount, a.mealAmount);
+    r.untrimmed_number("split", "Prime coupure (€)", f.split, a.splitAmount, a.splitAmount);
+    if (r.reads("amp_h")) {
+        double h = a.amplitudeThreshold / 3600.0;
+        r.untrimmed_number("amp_h", "Seuil d'amplitude (h)", f.amp_h, h, h);
+        a.amplitudeThreshold = hours_to_seconds(h);
+    }
+    r.whole("amp_rate", "Majoration amplitude (%)", f.amp_rate, a.amplitudeRate, a.amplitudeRate);
+    r.whole("sunday", "Majoration dimanche (%)", f.sunday, a.sundayRate, a.sundayRate);
+    r.whole("holiday", "Majoration férié (%)", f.holiday, a.holidayRate, a.holidayRate);
+    r.whole("night", "Majoration nuit (%)", f.night, a.nightRate, a.nightRate);
+    r.untrimmed_number("leave_entitlement", "Droits annuels (j)", f.leave_entitlement, l.entitlement, l.entitlement);
+    r.choice("count_saturdays", f.count_saturdays, l.countSaturdays);
+    if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
     return app.within(task_save_payroll_rules(app.api, std::move(a), std::move(l)), Within{}.write("payroll.rules"));
 }
 
 Task save_leave_balances(App& app) {
-    if (!app.api || !app.leave_balances) return Task::none();
+    if (!app.api) return Task::none();
+    if (!app.leave_balances) {
+        app.push_toast(ToastKind::Warning, "Soldes de congés non chargés : rechargez l'écran avant d'enregistrer.");
+        return Task::none();
+    }
     std::vector<LeaveBalanceInput> rows;
+    FormReader r;
     for (const LeaveLineDto& line : app.leave_balances->lines) {
         auto it = app.leave_balance_edits.find(line.driverId);
         if (it == app.leave_balance_edits.end()) continue;
-        auto entitled = read_decimal(std::string(trim_unicode_whitespace(it->second.entitled)));
-        auto carried = read_decimal(std::string(trim_unicode_whitespace(it->second.carried_over)));
-        rows.push_back({line.driverId, entitled, carried.value_or(0.0)});
+        LeaveBalanceInput row{line.driverId, line.entitled, line.carriedOver};
+        r.number("entitled", "Droits (j) de " + line.driver, it->second.entitled, row.entitled);
+        r.number("carried", "Report (j) de " + line.driver, it->second.carried_over, row.carriedOver, 0.0);
+        rows.push_back(row);
     }
+    if (r.refuse(app, "Valeur illisible, soldes non enregistrés")) return Task::none();
     if (rows.empty()) {
         app.push_toast(ToastKind::Info, "Aucune modification à enregistrer.");
         return Task::none();
     }
-    app.leave_balance_edits.clear();
     return app.within(task_save_leave_balances(app.api, std::move(rows), app.period_year),
                       Within{}.in(Scope::Year).write("payroll.leave-balances"));
 }
@@ -130,18 +154,33 @@ Task update_payroll(App& app, Message m) {
                     return Task::none();
                 }
                 app.payroll = std::move(x.result->month);
-                app.payroll_year = std::move(x.result->year);
-                app.leave_balances = std::move(x.result->leave_balances);
-                app.allowance_rules = std::move(x.result->allowance_rules);
-                fill_pay_rules_form(app);
+                // A part that failed shows its error and leaves nothing to show or save.
+                auto take = [&](auto& part, auto& field) {
+                    if (part) field = std::move(*part);
+                    else {
+                        field.reset();
+                        app.handle_api_error(std::move(part).error());
+                    }
+                };
+                take(x.result->year, app.payroll_year);
+                take(x.result->leave_balances, app.leave_balances);
+                take(x.result->allowance_rules, app.allowance_rules);
+                fill_pay_rules_form(app, FillMode::KeepEdits);
                 return Task::none();
             },
             [&](SelectPayrollTab& x) { app.payroll_tab = x.tab; return Task::none(); },
             [&](PayrollRuleFieldChanged& x) {
-                if (std::string* f = pay_rule_field(app.pay_rules_form, x.key)) *f = std::move(x.text);
+                if (std::string* f = pay_rule_field(app.pay_rules_form, x.key)) {
+                    *f = std::move(x.text);
+                    app.pay_rules_form.edited.mark(x.key);
+                }
                 return Task::none();
             },
-            [&](SetLeaveCountSaturdays& x) { app.pay_rules_form.count_saturdays = x.value; return Task::none(); },
+            [&](SetLeaveCountSaturdays& x) {
+                app.pay_rules_form.count_saturdays = x.value;
+                app.pay_rules_form.edited.mark("count_saturdays");
+                return Task::none();
+            },
             [&](SavePayrollRules&) { return save_pay_rules(app); },
             [&](LeaveBalanceChanged& x) {
                 if (!app.leave_balances) return Task::none();
@@ -150,13 +189,24 @@ Task update_payroll(App& app, Message m) {
                 if (line == app.leave_balances->lines.end()) return Task::none();
                 auto [it, fresh] = app.leave_balance_edits.try_emplace(x.driver_id);
                 if (fresh) {
-                    it->second.entitled = fixed_text(line->entitled, 1);
-                    it->second.carried_over = fixed_text(line->carriedOver, 1);
+                    it->second.entitled = decimal_text(line->entitled, 1);
+                    it->second.carried_over = decimal_text(line->carriedOver, 1);
                 }
                 (x.carried_over ? it->second.carried_over : it->second.entitled) = std::move(x.text);
                 return Task::none();
             },
             [&](SaveLeaveBalances&) { return save_leave_balances(app); },
+            [&](PayrollSaved& x) {
+                if (!x.result) {
+                    // What was typed stays for another try.
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                if (x.rules) app.pay_rules_form.edited.clear();
+                else app.leave_balance_edits.clear();
+                app.push_toast(ToastKind::Success, std::move(*x.result));
+                return app.reload_screen();
+            },
             [&](ExportPayrollCsv&) {
                 if (!app.payroll) return Task::none();
                 const std::string csv = prepayroll_csv(*app.payroll);

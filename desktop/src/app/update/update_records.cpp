@@ -18,6 +18,7 @@
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 #include "app/update/record_writes.hpp"
+#include "app/update/record_forms.hpp"
 #include "api/endpoints/paths.hpp"
 #include "text/date_list.hpp"
 #include "text/format.hpp"
@@ -27,89 +28,60 @@ namespace melvora::app {
 
 namespace {
 
-template <class N>
-std::string number_text(const std::optional<N>& n) {
-    if (!n) return {};
-    if constexpr (std::is_floating_point_v<N>) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%g", *n);
-        return buf;
-    } else {
-        return std::to_string(*n);
-    }
+std::string customer_choice(const App& app) {
+    return app.customers.empty() ? std::string() : app.customers.front().id.to_string();
 }
 
-/// Reads the form texts into record values; an unreadable text is named in `bad` and the
-/// value is left untouched, so a typing mistake never erases what the server holds.
-struct Reader {
-    std::vector<std::string> bad;
+}  // namespace
 
-    void date(std::string_view caption, const std::string& text, std::optional<Date>& out) {
-        if (trimmed(text).empty()) {
-            out.reset();
-            return;
-        }
-        if (auto d = text::parse_date(text)) out = *d;
-        else bad.push_back(std::string(caption));
-    }
-    template <class N>
-    void number(std::string_view caption, const std::string& text, std::optional<N>& out) {
-        std::string t = trimmed(text);
-        if (t.empty()) {
-            out.reset();
-            return;
-        }
-        std::replace(t.begin(), t.end(), ',', '.');
-        N v{};
-        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-        if (ec != std::errc{} || p != t.data() + t.size() || !std::isfinite(static_cast<double>(v))) {
-            bad.push_back(std::string(caption));
-            return;
-        }
-        out = v;
-    }
-    template <class N>
-    void required_number(std::string_view caption, const std::string& text, N& out) {
-        std::optional<N> v = out;
-        number(caption, text, v);
-        if (v) out = *v;
-    }
-    /// A warning toast naming the unreadable fields; true when there were some.
-    bool refuse(App& app) const {
-        if (bad.empty()) return false;
-        std::string list;
-        for (const auto& b : bad) list += (list.empty() ? "" : ", ") + ("« " + b + " »");
-        app.push_toast(ToastKind::Warning, "Valeur illisible, fiche non enregistrée : " + list);
-        return true;
-    }
-};
+Form new_quote_form(const App& app) {
+    Form f;
+    const std::string day = text::format_date_dmy(app.selected_date);
+    f.fields = {{"status", "Draft"},   {"trip_date", day},   {"return_date", day}, {"dep_time", "08:00"},
+                {"arr_time", "09:30"}, {"return_dep", "17:00"}, {"return_arr", "18:30"}, {"vat", "10"},
+                {"passengers", "50"},  {"vehicles", "1"}};
+    if (!app.customers.empty()) f.fields["customer_id"] = customer_choice(app);
+    return f;
+}
 
+Form new_contract_form(const App& app) {
+    Form f;
+    f.fields = {{"starts_on", text::format_date_dmy(app.selected_date)},
+                {"billing", "PerService"},
+                {"vat_rate", "10.0"},
+                {"payment_days", "30"}};
+    if (!app.customers.empty()) f.fields["customer_id"] = customer_choice(app);
+    return f;
+}
+
+namespace {
+
+
+std::string whole_text(const std::optional<std::int32_t>& n) { return n ? std::to_string(*n) : std::string(); }
 
 // Drivers.
 
-void fill_driver_form(App& app, const std::optional<Uuid>& id) {
-    const Driver* d = find_record(app.drivers, id);
-    DriverForm f;
-    if (d) {
-        f.employee_number = d->employeeNumber;
-        f.last_name = d->lastName;
-        f.first_name = d->firstName;
-        f.phone = d->phone.value_or("");
-        f.email = d->email.value_or("");
-        f.hire_date = date_text(d->hireDate);
-        f.licence_number = d->licenceNumber.value_or("");
-        f.driver_card_number = d->driverCardNumber.value_or("");
-        f.licence_expiry = date_text(d->licenceExpiry);
-        f.fco_expiry = date_text(d->fcoExpiry);
-        f.card_expiry = date_text(d->driverCardExpiry);
-        f.notes = d->notes.value_or("");
-        f.establishment = d->establishmentId;
-        f.default_vehicle = d->defaultVehicleId;
-        f.active = d->active;
-        f.editing_id = d->id;
-    }
-    app.driver_form = std::move(f);
-    app.open_form("drivers");
+void fill_driver_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
+    fill_form(app.driver_form, find_record(app.drivers, id), mode, DriverForm{},
+              [](Refill put, DriverForm& f, const Driver& d) {
+                  put("employee_number", f.employee_number, d.employeeNumber);
+                  put("last_name", f.last_name, d.lastName);
+                  put("first_name", f.first_name, d.firstName);
+                  put("phone", f.phone, d.phone.value_or(""));
+                  put("email", f.email, d.email.value_or(""));
+                  put("hire_date", f.hire_date, date_text(d.hireDate));
+                  put("licence_number", f.licence_number, d.licenceNumber.value_or(""));
+                  put("driver_card_number", f.driver_card_number, d.driverCardNumber.value_or(""));
+                  put("licence_expiry", f.licence_expiry, date_text(d.licenceExpiry));
+                  put("fco_expiry", f.fco_expiry, date_text(d.fcoExpiry));
+                  put("card_expiry", f.card_expiry, date_text(d.driverCardExpiry));
+                  put("notes", f.notes, d.notes.value_or(""));
+                  put("establishment", f.establishment, d.establishmentId);
+                  put("default_vehicle", f.default_vehicle, d.defaultVehicleId);
+                  put("active", f.active, d.active);
+                  f.editing_id = d.id;
+              });
+    if (mode == FillMode::Whole) app.open_form("drivers");
 }
 
 std::string* driver_field(DriverForm& f, std::string_view key) {
@@ -132,56 +104,55 @@ Task save_driver(App& app) {
     if (save_blocked(app, "drivers")) return Task::none();
     const DriverForm& f = app.driver_form;
     Driver d;
-    if (const Driver* base = find_record(app.drivers, f.editing_id)) d = *base;
+    const Driver* base = find_record(app.drivers, f.editing_id);
+    if (base) d = *base;
     d.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    d.employeeNumber = f.employee_number;
-    d.lastName = f.last_name;
-    d.firstName = f.first_name;
-    d.phone = opt_text(f.phone);
-    d.email = opt_text(f.email);
-    d.licenceNumber = opt_text(f.licence_number);
-    d.driverCardNumber = opt_text(f.driver_card_number);
-    d.notes = opt_text(f.notes);
-    Reader r;
-    r.date("Date d'embauche", f.hire_date, d.hireDate);
-    r.date("Fin permis D", f.licence_expiry, d.licenceExpiry);
-    r.date("Fin FIMO / FCO", f.fco_expiry, d.fcoExpiry);
-    r.date("Fin carte conducteur", f.card_expiry, d.driverCardExpiry);
+    FormReader r(f.edited, base != nullptr);
+    r.typed("employee_number", f.employee_number, d.employeeNumber);
+    r.typed("last_name", f.last_name, d.lastName);
+    r.typed("first_name", f.first_name, d.firstName);
+    r.text("phone", f.phone, d.phone);
+    r.text("email", f.email, d.email);
+    r.text("licence_number", f.licence_number, d.licenceNumber);
+    r.text("driver_card_number", f.driver_card_number, d.driverCardNumber);
+    r.text("notes", f.notes, d.notes);
+    r.date("hire_date", "Date d'embauche", f.hire_date, d.hireDate);
+    r.date("licence_expiry", "Fin permis D", f.licence_expiry, d.licenceExpiry);
+    r.date("fco_expiry", "Fin FIMO / FCO", f.fco_expiry, d.fcoExpiry);
+    r.date("card_expiry", "Fin carte conducteur", f.card_expiry, d.driverCardExpiry);
     if (r.refuse(app)) return Task::none();
-    d.establishmentId = f.establishment;
-    d.defaultVehicleId = f.default_vehicle;
-    d.active = f.active;
+    r.choice("establishment", f.establishment, d.establishmentId);
+    r.choice("default_vehicle", f.default_vehicle, d.defaultVehicleId);
+    r.choice("active", f.active, d.active);
     return start_save(app, "drivers", task_save_driver(app.api, std::move(d), f.editing_id.has_value()));
 }
 
 // Vehicles.
 
-void fill_vehicle_form(App& app, const std::optional<Uuid>& id) {
-    const Vehicle* v = find_record(app.vehicles, id);
-    VehicleForm f;
-    if (v) {
-        f.fleet_number = v->fleetNumber;
-        f.registration = v->registration.value_or("");
-        f.make = v->make.value_or("");
-        f.model = v->model.value_or("");
-        f.seats = number_text(v->seats);
-        f.standing = number_text(v->standing);
-        f.wheelchair = number_text(v->wheelchairPlaces);
-        f.battery_kwh = number_text(v->batteryKwh);
-        f.conso_kwh = number_text(v->consumptionKwhPerKm);
-        f.first_reg = date_text(v->firstRegistration);
-        f.odometer = number_text(v->odometer);
-        f.ct_due = date_text(v->technicalInspectionDue);
-        f.tacho_due = date_text(v->tachographDue);
-        f.insurance_due = date_text(v->insuranceDue);
-        f.notes = v->notes.value_or("");
-        if (!v->energy.empty()) f.energy = v->energy;
-        if (!v->status.empty()) f.status = v->status;
-        f.category = v->categoryId;
-        f.editing_id = v->id;
-    }
-    app.vehicle_form = std::move(f);
-    app.open_form("vehicles");
+void fill_vehicle_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
+    fill_form(app.vehicle_form, find_record(app.vehicles, id), mode, VehicleForm{},
+              [](Refill put, VehicleForm& f, const Vehicle& v) {
+                  put("fleet_number", f.fleet_number, v.fleetNumber);
+                  put("registration", f.registration, v.registration.value_or(""));
+                  put("make", f.make, v.make.value_or(""));
+                  put("model", f.model, v.model.value_or(""));
+                  put("seats", f.seats, whole_text(v.seats));
+                  put("standing", f.standing, whole_text(v.standing));
+                  put("wheelchair", f.wheelchair, whole_text(v.wheelchairPlaces));
+                  put("battery_kwh", f.battery_kwh, decimal_text(v.batteryKwh, 1));
+                  put("conso_kwh", f.conso_kwh, decimal_text(v.consumptionKwhPerKm, 2));
+                  put("first_reg", f.first_reg, date_text(v.firstRegistration));
+                  put("odometer", f.odometer, whole_text(v.odometer));
+                  put("ct_due", f.ct_due, date_text(v.technicalInspectionDue));
+                  put("tacho_due", f.tacho_due, date_text(v.tachographDue));
+                  put("insurance_due", f.insurance_due, date_text(v.insuranceDue));
+                  put("notes", f.notes, v.notes.value_or(""));
+                  if (!v.energy.empty()) put("energy", f.energy, v.energy);
+                  if (!v.status.empty()) put("status", f.status, v.status);
+                  put("category", f.category, v.categoryId);
+                  f.editing_id = v.id;
+              });
+    if (mode == FillMode::Whole) app.open_form("vehicles");
 }
 
 std::string* vehicle_field(VehicleForm& f, std::string_view key) {
@@ -207,49 +178,48 @@ Task save_vehicle(App& app) {
     if (save_blocked(app, "vehicles")) return Task::none();
     const VehicleForm& f = app.vehicle_form;
     Vehicle v;
-    if (const Vehicle* base = find_record(app.vehicles, f.editing_id)) v = *base;
+    const Vehicle* base = find_record(app.vehicles, f.editing_id);
+    if (base) v = *base;
     v.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    v.fleetNumber = f.fleet_number;
-    v.registration = opt_text(f.registration);
-    v.make = opt_text(f.make);
-    v.model = opt_text(f.model);
-    v.notes = opt_text(f.notes);
-    Reader r;
-    r.number("Places assises", f.seats, v.seats);
-    r.number("Places debout", f.standing, v.standing);
-    r.number("Places UFR", f.wheelchair, v.wheelchairPlaces);
-    r.number("Batterie (kWh)", f.battery_kwh, v.batteryKwh);
-    r.number("Conso (kWh/km)", f.conso_kwh, v.consumptionKwhPerKm);
-    r.number("Kilométrage", f.odometer, v.odometer);
-    r.date("1re immatriculation", f.first_reg, v.firstRegistration);
-    r.date("Contrôle technique", f.ct_due, v.technicalInspectionDue);
-    r.date("Chronotachygraphe", f.tacho_due, v.tachographDue);
-    r.date("Assurance", f.insurance_due, v.insuranceDue);
+    FormReader r(f.edited, base != nullptr);
+    r.typed("fleet_number", f.fleet_number, v.fleetNumber);
+    r.text("registration", f.registration, v.registration);
+    r.text("make", f.make, v.make);
+    r.text("model", f.model, v.model);
+    r.text("notes", f.notes, v.notes);
+    r.whole("seats", "Places assises", f.seats, v.seats);
+    r.whole("standing", "Places debout", f.standing, v.standing);
+    r.whole("wheelchair", "Places UFR", f.wheelchair, v.wheelchairPlaces);
+    r.number("battery_kwh", "Batterie (kWh)", f.battery_kwh, v.batteryKwh);
+    r.number("conso_kwh", "Conso (kWh/km)", f.conso_kwh, v.consumptionKwhPerKm);
+    r.whole("odometer", "Kilométrage", f.odometer, v.odometer);
+    r.date("first_reg", "1re immatriculation", f.first_reg, v.firstRegistration);
+    r.date("ct_due", "Contrôle technique", f.ct_due, v.technicalInspectionDue);
+    r.date("tacho_due", "Chronotachygraphe", f.tacho_due, v.tachographDue);
+    r.date("insurance_due", "Assurance", f.insurance_due, v.insuranceDue);
     if (r.refuse(app)) return Task::none();
-    v.energy = f.energy;
-    v.status = f.status;
-    v.categoryId = f.category;
+    r.choice("energy", f.energy, v.energy);
+    r.choice("status", f.status, v.status);
+    r.choice("category", f.category, v.categoryId);
     return start_save(app, "vehicles", task_save_vehicle(app.api, std::move(v), f.editing_id.has_value()));
 }
 
 // Customers.
 
-void fill_customer_form(App& app, const std::optional<Uuid>& id) {
-    const Customer* c = find_record(app.customers, id);
-    CustomerForm f;
-    if (c) {
-        f.code = c->code;
-        f.name = c->name;
-        f.contact_name = c->contactName.value_or("");
-        f.phone = c->phone.value_or("");
-        f.email = c->email.value_or("");
-        f.city = c->city.value_or("");
-        f.siret = c->siret.value_or("");
-        f.notes = c->notes.value_or("");
-        f.editing_id = c->id;
-    }
-    app.customer_form = std::move(f);
-    app.open_form("customers");
+void fill_customer_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
+    fill_form(app.customer_form, find_record(app.customers, id), mode, CustomerForm{},
+              [](Refill put, CustomerForm& f, const Customer& c) {
+                  put("code", f.code, c.code);
+                  put("name", f.name, c.name);
+                  put("contact_name", f.contact_name, c.contactName.value_or(""));
+                  put("phone", f.phone, c.phone.value_or(""));
+                  put("email", f.email, c.email.value_or(""));
+                  put("city", f.city, c.city.value_or(""));
+                  put("siret", f.siret, c.siret.value_or(""));
+                  put("notes", f.notes, c.notes.value_or(""));
+                  f.editing_id = c.id;
+              });
+    if (mode == FillMode::Whole) app.open_form("customers");
 }
 
 std::string* customer_field(CustomerForm& f, std::string_view key) {
@@ -268,38 +238,38 @@ Task save_customer(App& app) {
     if (save_blocked(app, "customers")) return Task::none();
     const CustomerForm& f = app.customer_form;
     Customer c;
-    if (const Customer* base = find_record(app.customers, f.editing_id)) c = *base;
+    const Customer* base = find_record(app.customers, f.editing_id);
+    if (base) c = *base;
     c.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    c.code = f.code;
-    c.name = f.name;
-    c.contactName = opt_text(f.contact_name);
-    c.phone = opt_text(f.phone);
-    c.email = opt_text(f.email);
-    c.city = opt_text(f.city);
-    c.siret = opt_text(f.siret);
-    c.notes = opt_text(f.notes);
+    FormReader r(f.edited, base != nullptr);
+    r.typed("code", f.code, c.code);
+    r.typed("name", f.name, c.name);
+    r.text("contact_name", f.contact_name, c.contactName);
+    r.text("phone", f.phone, c.phone);
+    r.text("email", f.email, c.email);
+    r.text("city", f.city, c.city);
+    r.text("siret", f.siret, c.siret);
+    r.text("notes", f.notes, c.notes);
     return start_save(app, "customers", task_save_customer(app.api, std::move(c), f.editing_id.has_value()));
 }
 
 // Subcontractors.
 
-void fill_subcontractor_form(App& app, const std::optional<Uuid>& id) {
-    const Subcontractor* c = find_record(app.subcontractors, id);
-    SubcontractorForm f;
-    if (c) {
-        f.name = c->name;
-        f.contact_name = c->contactName.value_or("");
-        f.phone = c->phone.value_or("");
-        f.email = c->email.value_or("");
-        f.licence = c->transportLicence.value_or("");
-        f.licence_expiry = date_text(c->licenceExpiry);
-        f.insurance_expiry = date_text(c->insuranceExpiry);
-        f.notes = c->notes.value_or("");
-        f.active = c->active;
-        f.editing_id = c->id;
-    }
-    app.subcontractor_form = std::move(f);
-    app.open_form("subcontractors");
+void fill_subcontractor_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
+    fill_form(app.subcontractor_form, find_record(app.subcontractors, id), mode, SubcontractorForm{},
+              [](Refill put, SubcontractorForm& f, const Subcontractor& c) {
+                  put("name", f.name, c.name);
+                  put("contact_name", f.contact_name, c.contactName.value_or(""));
+                  put("phone", f.phone, c.phone.value_or(""));
+                  put("email", f.email, c.email.value_or(""));
+                  put("licence", f.licence, c.transportLicence.value_or(""));
+                  put("licence_expiry", f.licence_expiry, date_text(c.licenceExpiry));
+                  put("insurance_expiry", f.insurance_expiry, date_text(c.insuranceExpiry));
+                  put("notes", f.notes, c.notes.value_or(""));
+                  put("active", f.active, c.active);
+                  f.editing_id = c.id;
+              });
+    if (mode == FillMode::Whole) app.open_form("subcontractors");
 }
 
 std::string* subcontractor_field(SubcontractorForm& f, std::string_view key) {
@@ -318,19 +288,20 @@ Task save_subcontractor(App& app) {
     if (save_blocked(app, "subcontractors")) return Task::none();
     const SubcontractorForm& f = app.subcontractor_form;
     Subcontractor c;
-    if (const Subcontractor* base = find_record(app.subcontractors, f.editing_id)) c = *base;
+    const Subcontractor* base = find_record(app.subcontractors, f.editing_id);
+    if (base) c = *base;
     c.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    c.name = f.name;
-    c.contactName = opt_text(f.contact_name);
-    c.phone = opt_text(f.phone);
-    c.email = opt_text(f.email);
-    c.transportLicence = opt_text(f.licence);
-    c.notes = opt_text(f.notes);
-    Reader r;
-    r.date("Fin licence", f.licence_expiry, c.licenceExpiry);
-    r.date("Fin assurance", f.insurance_expiry, c.insuranceExpiry);
+    FormReader r(f.edited, base != nullptr);
+    r.typed("name", f.name, c.name);
+    r.text("contact_name", f.contact_name, c.contactName);
+    r.text("phone", f.phone, c.phone);
+    r.text("email", f.email, c.email);
+    r.text("licence", f.licence, c.transportLicence);
+    r.text("notes", f.notes, c.notes);
+    r.date("licence_expiry", "Fin licence", f.licence_expiry, c.licenceExpiry);
+    r.date("insurance_expiry", "Fin assurance", f.insurance_expiry, c.insuranceExpiry);
     if (r.refuse(app)) return Task::none();
-    c.active = f.active;
+    r.choice("active", f.active, c.active);
     return start_save(app, "subcontractors",
                       task_save_subcontractor(app.api, std::move(c), f.editing_id.has_value()));
 }
@@ -339,50 +310,7 @@ Task save_subcontractor(App& app) {
 
 std::string time_text(std::int32_t seconds) { return text::format_hhmm(seconds); }
 
-void reset_quote_form(App& app) {
-    Form f;
-    const std::string day = text::format_date_dmy(app.selected_date);
-    f.fields = {{"status", "Draft"},   {"trip_date", day},   {"return_date", day}, {"dep_time", "08:00"},
-                {"arr_time", "09:30"}, {"return_dep", "17:00"}, {"return_arr", "18:30"}, {"vat", "10"},
-                {"passengers", "50"},  {"vehicles", "1"}};
-    if (!app.customers.empty()) f.fields["customer_id"] = app.customers.front().id.to_string();
-    app.quote_form = std::move(f);
-    app.open_form("quotes");
-}
-
-void fill_quote_form(App& app, const std::optional<Uuid>& id) {
-    const Quote* q = find_record(app.quotes, id);
-    if (!q) {
-        reset_quote_form(app);
-        return;
-    }
-    Form f;
-    auto& x = f.fields;
-    x["title"] = q->title;
-    x["notes"] = q->notes.value_or("");
-    x["trip_date"] = date_text(q->tripDate);
-    x["dep_time"] = time_text(q->departureTime);
-    x["arr_time"] = time_text(q->arrivalTime);
-    x["return_date"] = date_text(q->returnDate);
-    x["return_dep"] = time_text(q->returnDepartureTime);
-    x["return_arr"] = time_text(q->returnArrivalTime);
-    x["from"] = q->from;
-    x["to"] = q->to;
-    x["km"] = number_text(q->kilometers);
-    x["vat"] = number_text(std::optional<double>(q->vatRate));
-    x["passengers"] = std::to_string(q->passengers);
-    x["vehicles"] = std::to_string(q->vehicles);
-    char price[64];
-    std::snprintf(price, sizeof price, "%.2f", q->priceExclTax);
-    x["price_ht"] = price;
-    x["status"] = q->status;
-    if (q->customerId) x["customer_id"] = q->customerId->to_string();
-    if (q->vehicleCategoryId) x["category_id"] = q->vehicleCategoryId->to_string();
-    if (q->hasReturn) x["round_trip"] = "1";
-    f.editing_id = q->id;
-    app.quote_form = std::move(f);
-    app.open_form("quotes");
-}
+constexpr std::int32_t kHour = 3600;
 
 std::optional<Uuid> form_id(const Form& f, const std::string& key) {
     auto it = f.fields.find(key);
@@ -392,38 +320,98 @@ std::optional<Uuid> form_id(const Form& f, const std::string& key) {
     return *id;
 }
 
-void time_field(Reader& r, std::string_view caption, const std::string& text, std::int32_t& out) {
-    if (trimmed(text).empty()) return;
-    if (auto t = text::parse_time_of_day(text)) out = *t;
-    else r.bad.push_back(std::string(caption));
+/// The chosen customer, else the first listed one.
+std::optional<Uuid> customer_or_first(const App& app, const Form& f) {
+    if (auto id = form_id(f, "customer_id")) return id;
+    if (!app.customers.empty()) return app.customers.front().id;
+    return std::nullopt;
+}
+
+void reset_quote_form(App& app) {
+    app.quote_form = new_quote_form(app);
+    app.open_form("quotes");
+}
+
+void fill_quote_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
+    fill_form(app.quote_form, find_record(app.quotes, id), mode, new_quote_form(app),
+              [](Refill put, Form& f, const Quote& q) {
+                  auto& x = f.fields;
+                  put("title", x["title"], q.title);
+                  put("notes", x["notes"], q.notes.value_or(""));
+                  put("trip_date", x["trip_date"], date_text(q.tripDate));
+                  put("dep_time", x["dep_time"], time_text(q.departureTime));
+                  put("arr_time", x["arr_time"], time_text(q.arrivalTime));
+                  put("return_date", x["return_date"], date_text(q.returnDate));
+                  put("return_dep", x["return_dep"], time_text(q.returnDepartureTime));
+                  put("return_arr", x["return_arr"], time_text(q.returnArrivalTime));
+                  put("from", x["from"], q.from);
+                  put("to", x["to"], q.to);
+                  put("km", x["km"], decimal_text(q.kilometers, 0));
+                  put("vat", x["vat"], decimal_text(q.vatRate, 1));
+                  put("passengers", x["passengers"], std::to_string(q.passengers));
+                  put("vehicles", x["vehicles"], std::to_string(q.vehicles));
+                  put("price_ht", x["price_ht"], decimal_text(q.priceExclTax, 2));
+                  put("status", x["status"], q.status);
+                  put("customer_id", x["customer_id"], q.customerId ? q.customerId->to_string() : std::string());
+                  put("category_id", x["category_id"], q.vehicleCategoryId ? q.vehicleCategoryId->to_string() : std::string());
+                  put("round_trip", x["round_trip"], std::string(q.hasReturn ? "1" : ""));
+                  f.editing_id = q.id;
+              });
+    if (mode == FillMode::Whole) app.open_form("quotes");
+}
+
+/// The quote a save starts from when the form holds none: the default quote of the working day.
+Quote default_quote(const App& app) {
+    Quote q;
+    q.id = app.services.new_uuid();
+    q.status = "Draft";
+    q.issuedOn = app.selected_date;
+    q.tripDate = app.selected_date;
+    q.departureTime = 8 * kHour;
+    q.arrivalTime = 9 * kHour;
+    q.returnDepartureTime = 17 * kHour;
+    q.returnArrivalTime = 18 * kHour;
+    q.passengers = 50;
+    q.vehicles = 1;
+    q.vatRate = 10;
+    return q;
 }
 
 Task save_quote(App& app) {
     if (save_blocked(app, "quotes")) return Task::none();
     const Form& f = app.quote_form;
-    Quote q;
-    if (const Quote* base = find_record(app.quotes, f.editing_id)) q = *base;
-    q.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    q.title = f.get("title");
-    q.notes = opt_text(f.get("notes"));
-    q.from = f.get("from");
-    q.to = f.get("to");
-    q.status = f.get("status").empty() ? std::string("Draft") : f.get("status");
-    q.customerId = form_id(f, "customer_id");
-    q.vehicleCategoryId = form_id(f, "category_id");
-    q.hasReturn = f.get("round_trip") == "1";
-    Reader r;
-    r.date("Date", f.get("trip_date"), q.tripDate);
-    r.date("Date retour", f.get("return_date"), q.returnDate);
-    time_field(r, "Départ", f.get("dep_time"), q.departureTime);
-    time_field(r, "Arrivée", f.get("arr_time"), q.arrivalTime);
-    time_field(r, "Départ retour", f.get("return_dep"), q.returnDepartureTime);
-    time_field(r, "Arrivée retour", f.get("return_arr"), q.returnArrivalTime);
-    r.number("Km", f.get("km"), q.kilometers);
-    r.required_number("TVA (%)", f.get("vat"), q.vatRate);
-    r.required_number("Voyageurs", f.get("passengers"), q.passengers);
-    r.required_number("Véhicules", f.get("vehicles"), q.vehicles);
-    r.required_number("Prix HT (€)", f.get("price_ht"), q.priceExclTax);
+    const Quote* base = find_record(app.quotes, f.editing_id);
+    Quote q = base ? *base : default_quote(app);
+    if (f.editing_id) q.id = *f.editing_id;
+    FormReader r(f.edited, base != nullptr);
+    r.typed("title", f.get("title"), q.title);
+    r.text("notes", f.get("notes"), q.notes);
+    r.typed("from", f.get("from"), q.from);
+    r.typed("to", f.get("to"), q.to);
+    r.choice("status", f.get("status").empty() ? std::string("Draft") : f.get("status"), q.status);
+    r.choice("customer_id", customer_or_first(app, f), q.customerId);
+    r.choice("category_id", form_id(f, "category_id"), q.vehicleCategoryId);
+    r.choice("round_trip", f.get("round_trip") == "1", q.hasReturn);
+    r.date("trip_date", "Date", f.get("trip_date"), q.tripDate);
+    if (r.reads("trip_date") && !q.tripDate) q.tripDate = app.selected_date;
+    // Turning the return on or off reads the return date too (the arm marks it).
+    if (!q.hasReturn) {
+        if (r.reads("round_trip")) q.returnDate.reset();
+    } else if (r.reads("return_date")) {
+        const Date trip = q.tripDate.value_or(app.selected_date);
+        Date ret = q.returnDate.value_or(trip);
+        r.date("return_date", "Date retour", f.get("return_date"), ret, trip);
+        q.returnDate = ret;
+    }
+    r.time("dep_time", "Départ", f.get("dep_time"), q.departureTime, 8 * kHour);
+    r.time("arr_time", "Arrivée", f.get("arr_time"), q.arrivalTime, 9 * kHour);
+    r.time("return_dep", "Départ retour", f.get("return_dep"), q.returnDepartureTime, 17 * kHour);
+    r.time("return_arr", "Arrivée retour", f.get("return_arr"), q.returnArrivalTime, 18 * kHour);
+    r.number("km", "Km", f.get("km"), q.kilometers);
+    r.number("vat", "TVA (%)", f.get("vat"), q.vatRate, 10.0);
+    r.whole("passengers", "Voyageurs", f.get("passengers"), q.passengers, 50);
+    r.whole("vehicles", "Véhicules", f.get("vehicles"), q.vehicles, 1);
+    r.number("price_ht", "Prix HT (€)", f.get("price_ht"), q.priceExclTax, 0.0);
     if (r.refuse(app)) return Task::none();
     return start_save(app, "quotes", task_save_quote(app.api, std::move(q), f.editing_id.has_value()));
 }
@@ -438,26 +426,21 @@ void estimate_quote(App& app) {
         app.push_toast(ToastKind::Warning, "Créez ou sélectionnez une catégorie de véhicule avec tarifs (€/km, €/h).");
         return;
     }
-    Reader r;
+    FormReader r;
     std::optional<double> km;
-    r.number("Km", f.get("km"), km);
+    r.number("km", "Km", f.get("km"), km);
     std::int32_t vehicles = 1;
-    r.required_number("Véhicules", f.get("vehicles"), vehicles);
+    r.whole("vehicles", "Véhicules", f.get("vehicles"), vehicles, 1);
     // Empty times count as the form's usual ones.
-    std::int32_t dep = 8 * 3600, arr = 9 * 3600, rdep = 17 * 3600, rarr = 18 * 3600;
-    time_field(r, "Départ", f.get("dep_time"), dep);
-    time_field(r, "Arrivée", f.get("arr_time"), arr);
+    std::int32_t dep = 8 * kHour, arr = 9 * kHour, rdep = 17 * kHour, rarr = 18 * kHour;
+    r.time("dep_time", "Départ", f.get("dep_time"), dep, dep);
+    r.time("arr_time", "Arrivée", f.get("arr_time"), arr, arr);
     const bool round_trip = f.get("round_trip") == "1";
     if (round_trip) {
-        time_field(r, "Départ retour", f.get("return_dep"), rdep);
-        time_field(r, "Arrivée retour", f.get("return_arr"), rarr);
+        r.time("return_dep", "Départ retour", f.get("return_dep"), rdep, rdep);
+        r.time("return_arr", "Arrivée retour", f.get("return_arr"), rarr, rarr);
     }
-    if (!r.bad.empty()) {
-        std::string list;
-        for (const auto& b : r.bad) list += (list.empty() ? "" : ", ") + ("« " + b + " »");
-        app.push_toast(ToastKind::Warning, "Valeur illisible, estimation impossible : " + list);
-        return;
-    }
+    if (r.refuse(app, "Valeur illisible, estimation impossible")) return;
     // Each leg counts at least one hour.
     auto leg = [](std::int32_t from, std::int32_t to) {
         const std::int64_t d = static_cast<std::int64_t>(to) - from;
@@ -471,104 +454,91 @@ void estimate_quote(App& app) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2f", total);
     f.fields["price_ht"] = buf;
+    f.edited.mark("price_ht");
     app.push_toast(ToastKind::Info, "Estimation HT (" + cat->name + ") : " + buf + " €");
 }
 
 // Contracts.
 
-void fill_contract_form(App& app, const std::optional<Uuid>& id) {
-    const ServiceContract* c = find_record(app.contracts, id);
-    Form f;
-    if (c) {
-        auto& x = f.fields;
-        x["number"] = c->number;
-        x["title"] = c->title;
-        x["notes"] = c->notes.value_or("");
-        x["commitment_number"] = c->commitmentNumber.value_or("");
-        x["starts_on"] = date_text(c->startsOn);
-        x["ends_on"] = date_text(c->endsOn);
-        x["monthly_amount"] = number_text(c->monthlyAmount);
-        x["revision_percent"] = number_text(std::optional<double>(c->revisionPercent));
-        x["vat_rate"] = number_text(std::optional<double>(c->vatRate));
-        x["billing"] = c->billing;
-        x["payment_days"] = std::to_string(c->paymentDays);
-        if (c->customerId) x["customer_id"] = c->customerId->to_string();
-        f.editing_id = c->id;
-    } else {
-        f.fields = {{"billing", "PerService"}, {"vat_rate", "10.0"}, {"revision_percent", "0.0"}, {"payment_days", "30"}};
-    }
-    app.contract_form = std::move(f);
-    app.open_form("contracts");
+void fill_contract_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
+    fill_form(app.contract_form, find_record(app.contracts, id), mode, new_contract_form(app),
+              [](Refill put, Form& f, const ServiceContract& c) {
+                  auto& x = f.fields;
+                  put("number", x["number"], c.number);
+                  put("title", x["title"], c.title);
+                  put("notes", x["notes"], c.notes.value_or(""));
+                  put("commitment_number", x["commitment_number"], c.commitmentNumber.value_or(""));
+                  put("starts_on", x["starts_on"], date_text(c.startsOn));
+                  put("ends_on", x["ends_on"], date_text(c.endsOn));
+                  put("monthly_amount", x["monthly_amount"], decimal_text(c.monthlyAmount, 2));
+                  put("revision_percent", x["revision_percent"], decimal_text(c.revisionPercent, 1));
+                  put("vat_rate", x["vat_rate"], decimal_text(c.vatRate, 1));
+                  put("billing", x["billing"], c.billing);
+                  put("payment_days", x["payment_days"], std::to_string(c.paymentDays));
+                  put("customer_id", x["customer_id"], c.customerId ? c.customerId->to_string() : std::string());
+                  f.editing_id = c.id;
+              });
+    if (mode == FillMode::Whole) app.open_form("contracts");
 }
 
 Task save_contract(App& app) {
     if (save_blocked(app, "contracts")) return Task::none();
     const Form& f = app.contract_form;
     ServiceContract c;
-    if (const ServiceContract* base = find_record(app.contracts, f.editing_id)) c = *base;
+    const ServiceContract* base = find_record(app.contracts, f.editing_id);
+    if (base) c = *base;
     c.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    c.number = f.get("number");
-    c.title = f.get("title");
-    c.notes = opt_text(f.get("notes"));
-    c.commitmentNumber = opt_text(f.get("commitment_number"));
-    c.billing = f.get("billing");
-    c.customerId = form_id(f, "customer_id");
-    Reader r;
-    r.date("Début", f.get("starts_on"), c.startsOn);
-    r.date("Fin", f.get("ends_on"), c.endsOn);
-    r.number("Forfait mensuel HT", f.get("monthly_amount"), c.monthlyAmount);
-    r.required_number("Révision (%)", f.get("revision_percent"), c.revisionPercent);
-    r.required_number("TVA (%)", f.get("vat_rate"), c.vatRate);
-    r.required_number("Délai paiement (j)", f.get("payment_days"), c.paymentDays);
+    FormReader r(f.edited, base != nullptr);
+    r.typed("number", f.get("number"), c.number);
+    r.typed("title", f.get("title"), c.title);
+    r.text("notes", f.get("notes"), c.notes);
+    r.text("commitment_number", f.get("commitment_number"), c.commitmentNumber);
+    r.choice("billing", f.get("billing").empty() ? std::string("PerService") : f.get("billing"), c.billing);
+    r.choice("customer_id", customer_or_first(app, f), c.customerId);
+    if (r.reads("starts_on")) {
+        Date starts = c.startsOn.value_or(app.selected_date);
+        r.date("starts_on", "Début", f.get("starts_on"), starts, app.selected_date);
+        c.startsOn = starts;
+    }
+    r.date("ends_on", "Fin", f.get("ends_on"), c.endsOn);
+    r.number("monthly_amount", "Forfait mensuel HT", f.get("monthly_amount"), c.monthlyAmount);
+    r.number("revision_percent", "Révision (%)", f.get("revision_percent"), c.revisionPercent, 0.0);
+    r.number("vat_rate", "TVA (%)", f.get("vat_rate"), c.vatRate, 10.0);
+    r.whole("payment_days", "Délai paiement (j)", f.get("payment_days"), c.paymentDays, 30);
     if (r.refuse(app)) return Task::none();
     return start_save(app, "contracts", task_save_contract(app.api, std::move(c), f.editing_id.has_value()));
 }
 
 // Regular segments.
 
-/// The new-segment form; a reset after a delete leaves the minutes empty.
-SegmentForm new_segment_form(bool with_minutes) {
-    SegmentForm f;
-    if (!with_minutes) f.min_before = f.min_after = "";
-    return f;
-}
-
-void fill_segment_form(App& app, const std::optional<Uuid>& id) {
-    const Segment* s = find_record(app.segments, id);
-    if (!s) {
-        app.segment_form = new_segment_form(true);
-        return;
-    }
-    SegmentForm f;
-    f.code = s->code;
-    f.label = s->label;
-    f.activity = s->activity;
-    f.weekdays = s->weekdays;
-    f.dep_loc = s->departureLocation;
-    f.arr_loc = s->arrivalLocation;
-    f.dep_time = time_text(s->departureTime);
-    f.arr_time = time_text(s->arrivalTime);
-    f.min_before = std::to_string(s->minutesBefore);
-    f.min_after = std::to_string(s->minutesAfter);
-    f.added_dates = text::format_date_list(s->addedDates);
-    f.excluded_dates = text::format_date_list(s->excludedDates);
-    f.passengers = number_text(s->passengers);
-    if (s->pricePerService) {
-        char price[64];
-        std::snprintf(price, sizeof price, "%.2f", *s->pricePerService);
-        f.price = price;
-    }
-    f.notes = s->notes.value_or("");
-    f.customer = s->customerId;
-    f.contract = s->contractId;
-    f.subcontractor = s->subcontractorId;
-    f.category = s->vehicleCategoryId;
-    f.driver = s->defaultDriverId;
-    f.vehicle = s->defaultVehicleId;
-    f.collective_ticket = s->requiresCollectiveTicket;
-    f.editing_id = s->id;
-    app.segment_form = std::move(f);
-    app.open_form("segments");
+void fill_segment_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
+    fill_form(app.segment_form, find_record(app.segments, id), mode, SegmentForm{},
+              [](Refill put, SegmentForm& f, const Segment& s) {
+                  put("code", f.code, s.code);
+                  put("label", f.label, s.label);
+                  put("activity", f.activity, s.activity);
+                  put("weekdays", f.weekdays, s.weekdays);
+                  put("dep_loc", f.dep_loc, s.departureLocation);
+                  put("arr_loc", f.arr_loc, s.arrivalLocation);
+                  put("dep_time", f.dep_time, time_text(s.departureTime));
+                  put("arr_time", f.arr_time, time_text(s.arrivalTime));
+                  put("min_before", f.min_before, std::to_string(s.minutesBefore));
+                  put("min_after", f.min_after, std::to_string(s.minutesAfter));
+                  put("added_dates", f.added_dates, text::format_date_list(s.addedDates));
+                  put("excluded_dates", f.excluded_dates, text::format_date_list(s.excludedDates));
+                  put("passengers", f.passengers, whole_text(s.passengers));
+                  put("price", f.price, decimal_text(s.pricePerService, 2));
+                  put("notes", f.notes, s.notes.value_or(""));
+                  put("customer", f.customer, s.customerId);
+                  put("contract", f.contract, s.contractId);
+                  put("subcontractor", f.subcontractor, s.subcontractorId);
+                  put("category", f.category, s.vehicleCategoryId);
+                  put("driver", f.driver, s.defaultDriverId);
+                  put("vehicle", f.vehicle, s.defaultVehicleId);
+                  put("collective_ticket", f.collective_ticket, s.requiresCollectiveTicket);
+                  f.editing_id = s.id;
+              });
+    if (mode == FillMode::Whole) app.open_form("segments");
 }
 
 std::string* segment_field(SegmentForm& f, std::string_view key) {
@@ -598,72 +568,88 @@ std::optional<Uuid>* segment_pick(SegmentForm& f, std::string_view key) {
     return nullptr;
 }
 
-/// A whole number of minutes: empty gives 10.
-void minutes_field(Reader& r, std::string_view caption, const std::string& text, std::int32_t& out) {
-    std::optional<std::int32_t> v;
-    r.number(caption, text, v);
-    if (v && *v < 0) r.bad.push_back(std::string(caption));
-    out = v && *v >= 0 ? *v : 10;
-}
-
-void date_list_field(Reader& r, std::string_view caption, const std::string& text, std::vector<Date>& out) {
-    std::vector<std::string> skipped;
-    std::vector<Date> days = text::parse_date_list(text, &skipped);
-    if (!skipped.empty()) r.bad.push_back(std::string(caption));
-    else out = std::move(days);
+/// A whole number of minutes, not negative: blank gives 10.
+void minutes_field(FormReader& r, std::string_view key, std::string_view caption, const std::string& text,
+                   std::int32_t& out) {
+    std::int32_t v = out;
+    r.whole(key, caption, text, v, 10);
+    if (v < 0) r.unreadable(caption, "nombre entier positif attendu");
+    else out = v;
 }
 
 Task save_segment(App& app) {
     if (save_blocked(app, "segments")) return Task::none();
     const SegmentForm& f = app.segment_form;
     Segment s;
-    if (const Segment* base = find_record(app.segments, f.editing_id)) s = *base;
+    const Segment* base = find_record(app.segments, f.editing_id);
+    if (base) s = *base;
+    else {
+        s.departureTime = 7 * kHour;
+        s.arrivalTime = 8 * kHour;
+    }
     s.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    s.code = f.code;
-    s.label = f.label;
-    s.activity = f.activity;
-    s.weekdays = f.weekdays;
-    s.departureLocation = f.dep_loc;
-    s.arrivalLocation = f.arr_loc;
-    s.departureTime = 25200;
-    s.arrivalTime = 28800;
-    Reader r;
-    time_field(r, "Départ (HH:MM)", f.dep_time, s.departureTime);
-    time_field(r, "Arrivée (HH:MM)", f.arr_time, s.arrivalTime);
-    minutes_field(r, "Avant (min)", f.min_before, s.minutesBefore);
-    minutes_field(r, "Après (min)", f.min_after, s.minutesAfter);
-    r.number("Voyageurs", f.passengers, s.passengers);
-    r.number("Prix / service (€ HT)", f.price, s.pricePerService);
-    date_list_field(r, "Dates ajoutées", f.added_dates, s.addedDates);
-    date_list_field(r, "Dates exclues", f.excluded_dates, s.excludedDates);
+    FormReader r(f.edited, base != nullptr);
+    r.typed("code", f.code, s.code);
+    r.typed("label", f.label, s.label);
+    r.choice("activity", f.activity, s.activity);
+    r.choice("weekdays", f.weekdays, s.weekdays);
+    r.typed("dep_loc", f.dep_loc, s.departureLocation);
+    r.typed("arr_loc", f.arr_loc, s.arrivalLocation);
+    r.time("dep_time", "Départ (HH:MM)", f.dep_time, s.departureTime, 7 * kHour);
+    r.time("arr_time", "Arrivée (HH:MM)", f.arr_time, s.arrivalTime, 8 * kHour);
+    minutes_field(r, "min_before", "Avant (min)", f.min_before, s.minutesBefore);
+    minutes_field(r, "min_after", "Après (min)", f.min_after, s.minutesAfter);
+    r.whole("passengers", "Voyageurs", f.passengers, s.passengers);
+    r.number("price", "Prix / service (€ HT)", f.price, s.pricePerService);
+    r.date_list("added_dates", "Dates ajoutées", f.added_dates, s.addedDates);
+    r.date_list("excluded_dates", "Dates exclues", f.excluded_dates, s.excludedDates);
     if (r.refuse(app)) return Task::none();
-    s.notes = opt_text(f.notes);
-    s.customerId = f.customer;
-    s.contractId = f.contract;
-    s.subcontractorId = f.subcontractor;
-    s.vehicleCategoryId = f.category;
-    s.defaultDriverId = f.driver;
-    s.defaultVehicleId = f.vehicle;
-    s.requiresCollectiveTicket = f.collective_ticket;
+    r.text("notes", f.notes, s.notes);
+    r.choice("customer", f.customer, s.customerId);
+    r.choice("contract", f.contract, s.contractId);
+    r.choice("subcontractor", f.subcontractor, s.subcontractorId);
+    r.choice("category", f.category, s.vehicleCategoryId);
+    r.choice("driver", f.driver, s.defaultDriverId);
+    r.choice("vehicle", f.vehicle, s.defaultVehicleId);
+    r.choice("collective_ticket", f.collective_ticket, s.requiresCollectiveTicket);
     return start_save(app, "segments", task_save_segment(app.api, std::move(s), f.editing_id.has_value()));
+}
+
+/// Stores a loaded list, then refreshes its open form over the fields the user did not edit.
+template <class R, class L, class F>
+Task store_list(App& app, R& result, L& list, const F& form,
+                void (*fill)(App&, const std::optional<Uuid>&, FillMode)) {
+    store(app, result, list, OnError::Drop);
+    fill(app, form.editing_id, FillMode::KeepEdits);
+    return Task::none();
+}
+
+/// A choice of a form (pick list, flag) made by the user.
+template <class F, class T, class V>
+Task choose(F& form, std::string_view key, T& field, V&& value) {
+    field = std::forward<V>(value);
+    form.edited.mark(key);
+    return Task::none();
 }
 
 // After a create the form takes the id the server kept, so that a second save updates.
 void adopt_saved_id(App& app, const std::string& resource, const Uuid& id) {
-    auto adopt = [&](std::optional<Uuid>& editing) {
-        if (!editing && !id.is_nil()) editing = id;
+    // The saved form is refilled whole by the reload that follows: its edits are in the record now.
+    auto adopt = [&](auto& form) {
+        if (!form.editing_id && !id.is_nil()) form.editing_id = id;
+        form.edited.clear();
     };
-    if (resource == "drivers") adopt(app.driver_form.editing_id);
-    else if (resource == "vehicles") adopt(app.vehicle_form.editing_id);
-    else if (resource == "customers") adopt(app.customer_form.editing_id);
-    else if (resource == "quotes") adopt(app.quote_form.editing_id);
-    else if (resource == "contracts") adopt(app.contract_form.editing_id);
-    else if (resource == "subcontractors") adopt(app.subcontractor_form.editing_id);
-    else if (resource == "segments") adopt(app.segment_form.editing_id);
-    else if (resource == "establishments") adopt(app.establishment_form.editing_id);
-    else if (resource == "vehicle-categories") adopt(app.vehicle_category_form.editing_id);
+    if (resource == "drivers") adopt(app.driver_form);
+    else if (resource == "vehicles") adopt(app.vehicle_form);
+    else if (resource == "customers") adopt(app.customer_form);
+    else if (resource == "quotes") adopt(app.quote_form);
+    else if (resource == "contracts") adopt(app.contract_form);
+    else if (resource == "subcontractors") adopt(app.subcontractor_form);
+    else if (resource == "segments") adopt(app.segment_form);
+    else if (resource == "establishments") adopt(app.establishment_form);
+    else if (resource == "vehicle-categories") adopt(app.vehicle_category_form);
     else if (resource == "users") {
-        adopt(app.user_account_form.editing_id);
+        adopt(app.user_account_form);
         // The password went with the save: it is not kept on screen.
         wipe_secret(app.user_account_form.fields["password"]);
     }
@@ -687,18 +673,19 @@ Task delete_record(App& app, std::string resource, const Uuid& id, std::string t
 Task update_records(App& app, Message m) {
     return m.visit<RecordsMessage>(
         Arms{
-            [&](DriversLoaded& x) { store(app, x.result, app.drivers, OnError::Drop); return Task::none(); },
-            [&](VehiclesLoaded& x) { store(app, x.result, app.vehicles, OnError::Drop); return Task::none(); },
-            [&](CustomersLoaded& x) { store(app, x.result, app.customers, OnError::Drop); return Task::none(); },
-            [&](SegmentsLoaded& x) { store(app, x.result, app.segments, OnError::Drop); return Task::none(); },
-            [&](ContractsLoaded& x) { store(app, x.result, app.contracts, OnError::Drop); return Task::none(); },
-            [&](QuotesLoaded& x) { store(app, x.result, app.quotes, OnError::Drop); return Task::none(); },
+            [&](DriversLoaded& x) { return store_list(app, x.result, app.drivers, app.driver_form, fill_driver_form); },
+            [&](VehiclesLoaded& x) { return store_list(app, x.result, app.vehicles, app.vehicle_form, fill_vehicle_form); },
+            [&](CustomersLoaded& x) { return store_list(app, x.result, app.customers, app.customer_form, fill_customer_form); },
+            [&](SegmentsLoaded& x) { return store_list(app, x.result, app.segments, app.segment_form, fill_segment_form); },
+            [&](ContractsLoaded& x) { return store_list(app, x.result, app.contracts, app.contract_form, fill_contract_form); },
+            [&](QuotesLoaded& x) { return store_list(app, x.result, app.quotes, app.quote_form, fill_quote_form); },
             [&](InvoicesLoaded& x) { store(app, x.result, app.invoices, OnError::Drop); return Task::none(); },
             [&](SubcontractorsLoaded& x) {
                 app.loading = false;
                 if (!x.result) return Task::none();
                 app.subcontractors = std::move(x.result->subcontractors);
                 app.subcontracting_statement = std::move(x.result->statement);
+                fill_subcontractor_form(app, app.subcontractor_form.editing_id, FillMode::KeepEdits);
                 return Task::none();
             },
             [&](RecordSaved& x) {
@@ -719,16 +706,23 @@ Task update_records(App& app, Message m) {
                 return focus_new_record_form(x.id);
             },
             [&](DriverFieldChanged& x) {
-                if (std::string* f = driver_field(app.driver_form, x.key)) *f = std::move(x.text);
+                if (std::string* f = driver_field(app.driver_form, x.key)) {
+                    *f = std::move(x.text);
+                    app.driver_form.edited.mark(x.key);
+                }
                 return Task::none();
             },
-            [&](SetDriverActive& x) { app.driver_form.active = x.value; return Task::none(); },
-            [&](SelectDriverEstablishment& x) { app.driver_form.establishment = x.id; return Task::none(); },
-            [&](SelectDriverDefaultVehicle& x) { app.driver_form.default_vehicle = x.id; return Task::none(); },
+            [&](SetDriverActive& x) { return choose(app.driver_form, "active", app.driver_form.active, x.value); },
+            [&](SelectDriverEstablishment& x) {
+                return choose(app.driver_form, "establishment", app.driver_form.establishment, x.id);
+            },
+            [&](SelectDriverDefaultVehicle& x) {
+                return choose(app.driver_form, "default_vehicle", app.driver_form.default_vehicle, x.id);
+            },
             [&](SaveDriver&) { return save_driver(app); },
             [&](DeleteDriver& x) {
                 if (!app.api) return Task::none();
-                app.driver_form = DriverForm{};
+                fill_driver_form(app, std::nullopt);
                 return delete_record(app, "drivers", x.id, "Conducteur supprimé");
             },
 
@@ -738,16 +732,21 @@ Task update_records(App& app, Message m) {
                 return focus_new_record_form(x.id);
             },
             [&](VehicleFieldChanged& x) {
-                if (std::string* f = vehicle_field(app.vehicle_form, x.key)) *f = std::move(x.text);
+                if (std::string* f = vehicle_field(app.vehicle_form, x.key)) {
+                    *f = std::move(x.text);
+                    app.vehicle_form.edited.mark(x.key);
+                }
                 return Task::none();
             },
-            [&](SelectVehicleEnergy& x) { app.vehicle_form.energy = std::move(x.text); return Task::none(); },
-            [&](SelectVehicleStatus& x) { app.vehicle_form.status = std::move(x.text); return Task::none(); },
-            [&](SelectVehicleFormCategory& x) { app.vehicle_form.category = x.id; return Task::none(); },
+            [&](SelectVehicleEnergy& x) { return choose(app.vehicle_form, "energy", app.vehicle_form.energy, x.text); },
+            [&](SelectVehicleStatus& x) { return choose(app.vehicle_form, "status", app.vehicle_form.status, x.text); },
+            [&](SelectVehicleFormCategory& x) {
+                return choose(app.vehicle_form, "category", app.vehicle_form.category, x.id);
+            },
             [&](SaveVehicle&) { return save_vehicle(app); },
             [&](DeleteVehicle& x) {
                 if (!app.api) return Task::none();
-                app.vehicle_form = VehicleForm{};
+                fill_vehicle_form(app, std::nullopt);
                 return delete_record(app, "vehicles", x.id, "Véhicule supprimé");
             },
 
@@ -757,13 +756,16 @@ Task update_records(App& app, Message m) {
                 return focus_new_record_form(x.id);
             },
             [&](CustomerFieldChanged& x) {
-                if (std::string* f = customer_field(app.customer_form, x.key)) *f = std::move(x.text);
+                if (std::string* f = customer_field(app.customer_form, x.key)) {
+                    *f = std::move(x.text);
+                    app.customer_form.edited.mark(x.key);
+                }
                 return Task::none();
             },
             [&](SaveCustomer&) { return save_customer(app); },
             [&](DeleteCustomer& x) {
                 if (!app.api) return Task::none();
-                app.customer_form = CustomerForm{};
+                fill_customer_form(app, std::nullopt);
                 return delete_record(app, "customers", x.id, "Client supprimé");
             },
 
@@ -773,22 +775,28 @@ Task update_records(App& app, Message m) {
                 return focus_new_record_form(x.id);
             },
             [&](QuoteFieldChanged& x) {
-                if (is_field_key<QuoteFieldChanged>(x.key)) app.quote_form.fields[x.key] = std::move(x.text);
+                if (is_field_key<QuoteFieldChanged>(x.key)) {
+                    app.quote_form.fields[x.key] = std::move(x.text);
+                    app.quote_form.edited.mark(x.key);
+                }
                 return Task::none();
             },
             [&](SelectQuoteCustomer& x) {
-                if (x.index < app.customers.size())
-                    app.quote_form.fields["customer_id"] = app.customers[x.index].id.to_string();
-                return Task::none();
+                const std::string id = x.index < app.customers.size() ? app.customers[x.index].id.to_string() : "";
+                return choose(app.quote_form, "customer_id", app.quote_form.fields["customer_id"], id);
             },
-            [&](SelectQuoteStatus& x) { app.quote_form.fields["status"] = std::move(x.text); return Task::none(); },
+            [&](SelectQuoteStatus& x) {
+                return choose(app.quote_form, "status", app.quote_form.fields["status"], x.text);
+            },
             [&](SelectQuoteCategory& x) {
-                app.quote_form.fields["category_id"] = x.id ? x.id->to_string() : std::string();
-                return Task::none();
+                const std::string id = x.id ? x.id->to_string() : std::string();
+                return choose(app.quote_form, "category_id", app.quote_form.fields["category_id"], id);
             },
             [&](SetQuoteRoundTrip& x) {
-                app.quote_form.fields["round_trip"] = x.value ? "1" : "";
-                return Task::none();
+                // The return date is read again with the flag.
+                app.quote_form.edited.mark("return_date");
+                return choose(app.quote_form, "round_trip", app.quote_form.fields["round_trip"],
+                              std::string(x.value ? "1" : ""));
             },
             [&](EstimateQuote&) { estimate_quote(app); return Task::none(); },
             [&](SaveQuote&) { return save_quote(app); },
@@ -816,19 +824,23 @@ Task update_records(App& app, Message m) {
                 return focus_new_record_form(x.id);
             },
             [&](ContractFieldChanged& x) {
-                if (is_field_key<ContractFieldChanged>(x.key)) app.contract_form.fields[x.key] = std::move(x.text);
+                if (is_field_key<ContractFieldChanged>(x.key)) {
+                    app.contract_form.fields[x.key] = std::move(x.text);
+                    app.contract_form.edited.mark(x.key);
+                }
                 return Task::none();
             },
             [&](SelectContractCustomer& x) {
-                if (x.index < app.customers.size())
-                    app.contract_form.fields["customer_id"] = app.customers[x.index].id.to_string();
-                return Task::none();
+                const std::string id = x.index < app.customers.size() ? app.customers[x.index].id.to_string() : "";
+                return choose(app.contract_form, "customer_id", app.contract_form.fields["customer_id"], id);
             },
-            [&](SelectContractBilling& x) { app.contract_form.fields["billing"] = std::move(x.text); return Task::none(); },
+            [&](SelectContractBilling& x) {
+                return choose(app.contract_form, "billing", app.contract_form.fields["billing"], x.text);
+            },
             [&](SaveContract&) { return save_contract(app); },
             [&](DeleteContract& x) {
                 if (!app.api) return Task::none();
-                app.contract_form = Form{};
+                fill_contract_form(app, std::nullopt);
                 return delete_record(app, "contracts", x.id, "Contrat supprimé");
             },
 
@@ -838,14 +850,19 @@ Task update_records(App& app, Message m) {
                 return focus_new_record_form(x.id);
             },
             [&](SubcontractorFieldChanged& x) {
-                if (std::string* f = subcontractor_field(app.subcontractor_form, x.key)) *f = std::move(x.text);
+                if (std::string* f = subcontractor_field(app.subcontractor_form, x.key)) {
+                    *f = std::move(x.text);
+                    app.subcontractor_form.edited.mark(x.key);
+                }
                 return Task::none();
             },
-            [&](SetSubcontractorActive& x) { app.subcontractor_form.active = x.value; return Task::none(); },
+            [&](SetSubcontractorActive& x) {
+                return choose(app.subcontractor_form, "active", app.subcontractor_form.active, x.value);
+            },
             [&](SaveSubcontractor&) { return save_subcontractor(app); },
             [&](DeleteSubcontractor& x) {
                 if (!app.api) return Task::none();
-                app.subcontractor_form = SubcontractorForm{};
+                fill_subcontractor_form(app, std::nullopt);
                 return delete_record(app, "subcontractors", x.id, "Sous-traitant supprimé");
             },
 
@@ -855,20 +872,29 @@ Task update_records(App& app, Message m) {
                 return focus_new_record_form(x.id);
             },
             [&](SegmentFieldChanged& x) {
-                if (std::string* f = segment_field(app.segment_form, x.key)) *f = std::move(x.text);
+                if (std::string* f = segment_field(app.segment_form, x.key)) {
+                    *f = std::move(x.text);
+                    app.segment_form.edited.mark(x.key);
+                }
                 return Task::none();
             },
-            [&](SelectSegmentActivity& x) { app.segment_form.activity = std::move(x.text); return Task::none(); },
-            [&](SelectSegmentWeekdays& x) { app.segment_form.weekdays = std::move(x.text); return Task::none(); },
+            [&](SelectSegmentActivity& x) {
+                return choose(app.segment_form, "activity", app.segment_form.activity, x.text);
+            },
+            [&](SelectSegmentWeekdays& x) {
+                return choose(app.segment_form, "weekdays", app.segment_form.weekdays, x.text);
+            },
             [&](SegmentPickChanged& x) {
-                if (auto* f = segment_pick(app.segment_form, x.key)) *f = x.id;
+                if (auto* f = segment_pick(app.segment_form, x.key)) return choose(app.segment_form, x.key, *f, x.id);
                 return Task::none();
             },
-            [&](SetCollectiveTicketRequired& x) { app.segment_form.collective_ticket = x.value; return Task::none(); },
+            [&](SetCollectiveTicketRequired& x) {
+                return choose(app.segment_form, "collective_ticket", app.segment_form.collective_ticket, x.value);
+            },
             [&](SaveSegment&) { return save_segment(app); },
             [&](DeleteSegment& x) {
                 if (!app.api) return Task::none();
-                app.segment_form = new_segment_form(false);
+                fill_segment_form(app, std::nullopt);
                 return delete_record(app, "segments", x.id, "Segment supprimé");
             },
             [&](DownloadCollectiveTickets&) {

@@ -166,7 +166,7 @@ Task crew_loaded(App& app, CrewPatternsLoaded& x) {
         return Task::none();
     }
     app.crew_board = std::move(*x.result);
-    app.crew_edits.clear();
+    // A reload keeps the codes typed and not saved yet.
     return Task::none();
 }
 
@@ -189,6 +189,7 @@ Task crew_assigned(App& app, AgentServicesAssigned& x) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
     }
+    app.crew_edits.clear();
     app.push_toast(ToastKind::Success, std::to_string(x.result->assigned) + " affectée(s), " +
                                            std::to_string(x.result->cleared) + " retirée(s)");
     return app.reload_screen();

@@ -70,34 +70,24 @@ std::optional<std::string> trimmed_or_none(std::string_view s) {
     return std::string(t);
 }
 
-/// `v` with `decimals` digits after a point; empty when absent.
-std::string fixed(const std::optional<double>& v, int decimals) {
-    if (!v) return {};
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, *v);
-    return buf;
-}
-
-
 // Establishments.
 
-void fill_establishment_form(App& app, const std::optional<Uuid>& id) {
-    EstablishmentForm f;
-    if (const Establishment* e = find_listed(app.establishments, id)) {
-        f.name = e->name;
-        f.address = e->address.value_or("");
-        f.postal_code = e->postalCode.value_or("");
-        f.city = e->city.value_or("");
-        f.phone = e->phone.value_or("");
-        f.email = e->email.value_or("");
-        f.siret = e->siret.value_or("");
-        f.licence = e->transportLicence.value_or("");
-        f.dispatch_phone = e->dispatchPhone.value_or("");
-        f.footer = e->roadSheetFooter.value_or("");
-        f.editing_id = e->id;
-    }
-    app.establishment_form = std::move(f);
-    app.open_form("establishments");
+void fill_establishment_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
+    fill_form(app.establishment_form, find_listed(app.establishments, id), mode, EstablishmentForm{},
+              [](Refill put, EstablishmentForm& f, const Establishment& e) {
+                  put("name", f.name, e.name);
+                  put("address", f.address, e.address.value_or(""));
+                  put("postal_code", f.postal_code, e.postalCode.value_or(""));
+                  put("city", f.city, e.city.value_or(""));
+                  put("phone", f.phone, e.phone.value_or(""));
+                  put("email", f.email, e.email.value_or(""));
+                  put("siret", f.siret, e.siret.value_or(""));
+                  put("licence", f.licence, e.transportLicence.value_or(""));
+                  put("dispatch_phone", f.dispatch_phone, e.dispatchPhone.value_or(""));
+                  put("footer", f.footer, e.roadSheetFooter.value_or(""));
+                  f.editing_id = e.id;
+              });
+    if (mode == FillMode::Whole) app.open_form("establishments");
 }
 
 std::string* establishment_field(EstablishmentForm& f, std::string_view key) {
@@ -117,37 +107,39 @@ Task save_establishment(App& app) {
     const EstablishmentForm& f = app.establishment_form;
     if (save_blocked(app, "establishments") || blank(f.name)) return Task::none();
     Establishment e;
+    const Establishment* base = find_listed(app.establishments, f.editing_id);
+    if (base) e = *base;
     e.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    e.name = f.name;
-    e.address = trimmed_or_none(f.address);
-    e.postalCode = trimmed_or_none(f.postal_code);
-    e.city = trimmed_or_none(f.city);
-    e.phone = trimmed_or_none(f.phone);
-    e.email = trimmed_or_none(f.email);
-    e.siret = trimmed_or_none(f.siret);
-    e.transportLicence = trimmed_or_none(f.licence);
-    e.dispatchPhone = trimmed_or_none(f.dispatch_phone);
-    e.roadSheetFooter = trimmed_or_none(f.footer);
+    FormReader r(f.edited, base != nullptr);
+    r.typed("name", f.name, e.name);
+    r.text("address", f.address, e.address);
+    r.text("postal_code", f.postal_code, e.postalCode);
+    r.text("city", f.city, e.city);
+    r.text("phone", f.phone, e.phone);
+    r.text("email", f.email, e.email);
+    r.text("siret", f.siret, e.siret);
+    r.text("licence", f.licence, e.transportLicence);
+    r.text("dispatch_phone", f.dispatch_phone, e.dispatchPhone);
+    r.text("footer", f.footer, e.roadSheetFooter);
     return start_save(app, "establishments",
                              task_save_establishment(app.api, std::move(e), f.editing_id.has_value()));
 }
 
 // Vehicle categories.
 
-void fill_category_form(App& app, const std::optional<Uuid>& id) {
-    VehicleCategoryForm f;
-    if (const VehicleCategory* c = find_listed(app.vehicle_categories, id)) {
-        f.code = c->code;
-        f.name = c->name;
-        f.seats = c->seats ? std::to_string(*c->seats) : std::string();
-        f.length = fixed(c->lengthMeters, 1);
-        f.price_km = fixed(c->pricePerKm, 2);
-        f.price_hour = fixed(c->pricePerHour, 2);
-        f.min_price = fixed(c->minimumPrice, 2);
-        f.editing_id = c->id;
-    }
-    app.vehicle_category_form = std::move(f);
-    app.open_form("vehicle-categories");
+void fill_category_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
+    fill_form(app.vehicle_category_form, find_listed(app.vehicle_categories, id), mode, VehicleCategoryForm{},
+              [](Refill put, VehicleCategoryForm& f, const VehicleCategory& c) {
+                  put("code", f.code, c.code);
+                  put("name", f.name, c.name);
+                  put("seats", f.seats, c.seats ? std::to_string(*c.seats) : std::string());
+                  put("length", f.length, decimal_text(c.lengthMeters, 1));
+                  put("price_km", f.price_km, decimal_text(c.pricePerKm, 2));
+                  put("price_hour", f.price_hour, decimal_text(c.pricePerHour, 2));
+                  put("min_price", f.min_price, decimal_text(c.minimumPrice, 2));
+                  f.editing_id = c.id;
+              });
+    if (mode == FillMode::Whole) app.open_form("vehicle-categories");
 }
 
 std::string* category_field(VehicleCategoryForm& f, std::string_view key) {
@@ -165,16 +157,18 @@ Task save_vehicle_category(App& app) {
     const VehicleCategoryForm& f = app.vehicle_category_form;
     if (save_blocked(app, "vehicle-categories") || blank(f.name)) return Task::none();
     VehicleCategory c;
-    if (const VehicleCategory* listed = find_listed(app.vehicle_categories, f.editing_id))
-        c.nightStayPrice = listed->nightStayPrice;
+    const VehicleCategory* base = find_listed(app.vehicle_categories, f.editing_id);
+    if (base) c = *base;
     c.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    c.code = blank(f.code) ? std::string("CAT") : f.code;
-    c.name = f.name;
-    c.seats = text::parse_trimmed_i32(std::string(trim_unicode_whitespace(f.seats)));
-    c.lengthMeters = read_decimal(f.length);
-    c.pricePerKm = read_decimal(f.price_km);
-    c.pricePerHour = read_decimal(f.price_hour);
-    c.minimumPrice = read_decimal(f.min_price);
+    FormReader r(f.edited, base != nullptr);
+    r.choice("code", blank(f.code) ? std::string("CAT") : f.code, c.code);
+    r.typed("name", f.name, c.name);
+    r.whole("seats", "Places", f.seats, c.seats);
+    r.untrimmed_number("length", "Longueur (m)", f.length, c.lengthMeters);
+    r.untrimmed_number("price_km", "Prix / km", f.price_km, c.pricePerKm);
+    r.untrimmed_number("price_hour", "Prix / heure", f.price_hour, c.pricePerHour);
+    r.untrimmed_number("min_price", "Prix minimum", f.min_price, c.minimumPrice);
+    if (r.refuse(app)) return Task::none();
     return start_save(app, "vehicle-categories",
                              task_save_vehicle_category(app.api, std::move(c), f.editing_id.has_value()));
 }
@@ -231,6 +225,8 @@ Task update_settings(App& app, Message m) {
                 if (!x.result) return Task::none();
                 app.establishments = std::move(x.result->establishments);
                 app.vehicle_categories = std::move(x.result->vehicle_categories);
+                fill_establishment_form(app, app.establishment_form.editing_id, FillMode::KeepEdits);
+                fill_category_form(app, app.vehicle_category_form.editing_id, FillMode::KeepEdits);
                 app.user_accounts = std::move(x.result->users);
                 app.driver_accounts = std::move(x.result->driver_accounts);
                 app.driver_app_settings = std::move(x.result->driver_app_settings);
@@ -298,10 +294,12 @@ Task update_settings(App& app, Message m) {
             },
             [&](EstablishmentsLoaded& x) {
                 store(app, x.result, app.establishments, OnError::Drop, false);
+                fill_establishment_form(app, app.establishment_form.editing_id, FillMode::KeepEdits);
                 return Task::none();
             },
             [&](VehicleCategoriesLoaded& x) {
                 store(app, x.result, app.vehicle_categories, OnError::Drop, false);
+                fill_category_form(app, app.vehicle_category_form.editing_id, FillMode::KeepEdits);
                 return Task::none();
             },
 
@@ -310,7 +308,10 @@ Task update_settings(App& app, Message m) {
                 return Task::none();
             },
             [&](EstablishmentFieldChanged& x) {
-                if (std::string* f = establishment_field(app.establishment_form, x.key)) *f = std::move(x.text);
+                if (std::string* f = establishment_field(app.establishment_form, x.key)) {
+                    *f = std::move(x.text);
+                    app.establishment_form.edited.mark(x.key);
+                }
                 return Task::none();
             },
             [&](SaveEstablishment&) { return save_establishment(app); },
@@ -325,7 +326,10 @@ Task update_settings(App& app, Message m) {
                 return Task::none();
             },
             [&](VehicleCategoryFieldChanged& x) {
-                if (std::string* f = category_field(app.vehicle_category_form, x.key)) *f = std::move(x.text);
+                if (std::string* f = category_field(app.vehicle_category_form, x.key)) {
+                    *f = std::move(x.text);
+                    app.vehicle_category_form.edited.mark(x.key);
+                }
                 return Task::none();
             },
             [&](SaveVehicleCategory&) { return save_vehicle_category(app); },

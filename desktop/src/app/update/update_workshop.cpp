@@ -59,7 +59,7 @@ Task select_work_order(App& app, const std::optional<Uuid>& id) {
     f.fields["end_date"] = date_text(o->endDate);
     f.fields["workshop"] = o->workshop.value_or("");
     f.fields["notes"] = o->notes.value_or("");
-    f.fields["cost"] = o->cost ? fixed_text(*o->cost, 2) : std::string();
+    f.fields["cost"] = decimal_text(o->cost, 2);
     f.editing_id = o->id;
     app.work_order_form = std::move(f);
     ws(app).work_order_vehicle = o->vehicleId;
@@ -77,18 +77,25 @@ Task save_work_order(App& app) {
         return Task::none();
     }
     WorkOrder o;
-    if (const WorkOrder* base = find_record(app.work_orders, f.editing_id)) o = *base;
+    const WorkOrder* base = find_record(app.work_orders, f.editing_id);
+    if (base) o = *base;
+    FormReader r(f.edited, base != nullptr);
+    r.choice("vehicle", ws(app).work_order_vehicle, o.vehicleId);
+    r.typed("title", f.get("title"), o.title);
+    r.choice("kind", f.get("kind"), o.kind);
+    r.choice("status", f.get("status"), o.status);
+    if (r.reads("start_date")) {
+        Date start = o.startDate.value_or(app.selected_date);
+        r.date("start_date", "Début", f.get("start_date"), start, app.selected_date);
+        o.startDate = start;
+    }
+    r.date("end_date", "Fin", f.get("end_date"), o.endDate);
+    r.choice("immobilizes", ws(app).work_order_immobilizes, o.immobilizes);
+    r.text("workshop", f.get("workshop"), o.workshop);
+    r.text("notes", f.get("notes"), o.notes);
+    r.number("cost", "Coût (€)", f.get("cost"), o.cost);
+    if (r.refuse(app)) return Task::none();
     o.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    o.vehicleId = ws(app).work_order_vehicle;
-    o.title = f.get("title");
-    o.kind = f.get("kind");
-    o.status = f.get("status");
-    o.startDate = text::parse_date(f.get("start_date")).value_or(app.selected_date);
-    o.endDate = text::parse_date(f.get("end_date"));
-    o.immobilizes = ws(app).work_order_immobilizes;
-    o.workshop = opt_text(f.get("workshop"));
-    o.notes = opt_text(f.get("notes"));
-    o.cost = read_decimal(trimmed(f.get("cost")));
     ws(app).saving.insert(WorkshopForm::WorkOrder);
     return task_save_work_order(app.api, std::move(o), f.editing_id.has_value(), ws(app).generation);
 }
@@ -107,21 +114,20 @@ Task issue_work_order_part(App& app) {
 
 // Maintenance plans.
 
-void fill_plan_form(App& app, const std::optional<Uuid>& id) {
-    MaintenancePlanForm f;
-    if (const MaintenancePlan* pl = find_record(app.maintenance_plans, id)) {
-        f.name = pl->name;
-        f.kind = pl->kind;
-        f.km = pl->intervalKm ? std::to_string(*pl->intervalKm) : std::string();
-        f.months = pl->intervalMonths ? std::to_string(*pl->intervalMonths) : std::string();
-        f.notes = pl->notes.value_or("");
-        f.vehicle = pl->vehicleId;
-        f.category = pl->categoryId;
-        f.immobilizes = pl->immobilizes;
-        f.editing_id = pl->id;
-    }
-    app.maintenance_plan_form = std::move(f);
-    ++ws(app).generation;
+void fill_plan_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
+    fill_form(app.maintenance_plan_form, find_record(app.maintenance_plans, id), mode, MaintenancePlanForm{},
+              [](Refill put, MaintenancePlanForm& f, const MaintenancePlan& pl) {
+                  put("name", f.name, pl.name);
+                  put("kind", f.kind, pl.kind);
+                  put("km", f.km, pl.intervalKm ? std::to_string(*pl.intervalKm) : std::string());
+                  put("months", f.months, pl.intervalMonths ? std::to_string(*pl.intervalMonths) : std::string());
+                  put("notes", f.notes, pl.notes.value_or(""));
+                  put("target", f.vehicle, pl.vehicleId);
+                  put("target", f.category, pl.categoryId);
+                  put("immobilizes", f.immobilizes, pl.immobilizes);
+                  f.editing_id = pl.id;
+              });
+    if (mode == FillMode::Whole) ++ws(app).generation;
 }
 
 std::string* plan_field(MaintenancePlanForm& f, std::string_view key) {
@@ -136,37 +142,40 @@ Task save_plan(App& app) {
     if (!app.api || ws(app).busy(WorkshopForm::MaintenancePlan)) return Task::none();
     const MaintenancePlanForm& f = app.maintenance_plan_form;
     MaintenancePlan pl;
+    const MaintenancePlan* base = find_record(app.maintenance_plans, f.editing_id);
+    if (base) pl = *base;
+    FormReader r(f.edited, base != nullptr);
+    r.choice("name", trimmed(f.name), pl.name);
+    r.choice("kind", f.kind.empty() ? std::string("Preventive") : f.kind, pl.kind);
+    r.choice("target", f.vehicle, pl.vehicleId);
+    r.choice("target", f.vehicle ? std::nullopt : f.category, pl.categoryId);
+    r.whole("km", "Intervalle (km)", f.km, pl.intervalKm);
+    r.whole("months", "Intervalle (mois)", f.months, pl.intervalMonths);
+    r.choice("immobilizes", f.immobilizes, pl.immobilizes);
+    r.text("notes", f.notes, pl.notes);
+    if (r.refuse(app)) return Task::none();
     pl.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    pl.name = trimmed(f.name);
-    pl.kind = f.kind.empty() ? std::string("Preventive") : f.kind;
-    pl.vehicleId = f.vehicle;
-    pl.categoryId = f.vehicle ? std::nullopt : f.category;
-    pl.intervalKm = read_whole(f.km);
-    pl.intervalMonths = read_whole(f.months);
-    pl.immobilizes = f.immobilizes;
-    pl.notes = opt_text(f.notes);
     ws(app).saving.insert(WorkshopForm::MaintenancePlan);
     return task_save_maintenance_plan(app.api, std::move(pl), f.editing_id.has_value(), ws(app).generation);
 }
 
 // Parts.
 
-void fill_part_form(App& app, const std::optional<Uuid>& id) {
-    PartForm f;
-    if (const Part* part = find_record(app.workshop_lists.parts, id)) {
-        f.reference = part->reference;
-        f.name = part->name;
-        f.unit = part->unit;
-        f.stock = fixed_text(part->stock, 1);
-        f.min_stock = part->minStock ? fixed_text(*part->minStock, 1) : std::string();
-        f.unit_cost = part->unitCost ? fixed_text(*part->unitCost, 2) : std::string();
-        f.location = part->location.value_or("");
-        f.supplier = part->supplier.value_or("");
-        f.receipt_qty = "1";
-        f.editing_id = part->id;
-    }
-    app.part_form = std::move(f);
-    ++ws(app).generation;
+void fill_part_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
+    fill_form(app.part_form, find_record(app.workshop_lists.parts, id), mode, PartForm{},
+              [](Refill put, PartForm& f, const Part& part) {
+                  put("reference", f.reference, part.reference);
+                  put("name", f.name, part.name);
+                  put("unit", f.unit, part.unit);
+                  put("stock", f.stock, decimal_text(part.stock, 1));
+                  put("min_stock", f.min_stock, decimal_text(part.minStock, 1));
+                  put("unit_cost", f.unit_cost, decimal_text(part.unitCost, 2));
+                  put("location", f.location, part.location.value_or(""));
+                  put("supplier", f.supplier, part.supplier.value_or(""));
+                  put("receipt_qty", f.receipt_qty, std::string("1"));
+                  f.editing_id = part.id;
+              });
+    if (mode == FillMode::Whole) ++ws(app).generation;
 }
 
 std::string* part_field(PartForm& f, std::string_view key) {
@@ -186,16 +195,19 @@ Task save_part(App& app) {
     const PartForm& f = app.part_form;
     if (!app.api || trimmed(f.name).empty() || ws(app).busy(WorkshopForm::Part)) return Task::none();
     Part part;
+    const Part* base = find_record(app.workshop_lists.parts, f.editing_id);
+    if (base) part = *base;
+    FormReader r(f.edited, base != nullptr);
+    r.choice("reference", trimmed(f.reference).empty() ? std::string("REF") : f.reference, part.reference);
+    r.typed("name", f.name, part.name);
+    r.choice("unit", trimmed(f.unit).empty() ? std::string("u") : f.unit, part.unit);
+    r.untrimmed_number("stock", "Stock", f.stock, part.stock, 0.0);
+    r.untrimmed_number("min_stock", "Stock minimum", f.min_stock, part.minStock);
+    r.untrimmed_number("unit_cost", "Coût unitaire (€)", f.unit_cost, part.unitCost);
+    r.text("location", f.location, part.location);
+    r.text("supplier", f.supplier, part.supplier);
+    if (r.refuse(app)) return Task::none();
     part.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    part.reference = trimmed(f.reference).empty() ? std::string("REF") : f.reference;
-    part.name = f.name;
-    part.unit = trimmed(f.unit).empty() ? std::string("u") : f.unit;
-    part.stock = read_decimal(f.stock).value_or(0.0);
-    part.minStock = read_decimal(f.min_stock);
-    part.unitCost = read_decimal(f.unit_cost);
-    part.location = opt_text(f.location);
-    part.supplier = opt_text(f.supplier);
-    if (const Part* stored = find_record(app.workshop_lists.parts, f.editing_id)) part.notes = stored->notes;
     ws(app).saving.insert(WorkshopForm::Part);
     return task_save_part(app.api, std::move(part), f.editing_id.has_value(), ws(app).generation);
 }
@@ -209,13 +221,15 @@ std::optional<double> movement_quantity(App& app) {
 
 // A save accepted: the new record's id goes into the form it was sent from.
 void adopt_saved_id(App& app, WorkshopForm form, const Uuid& id) {
-    auto adopt = [&](std::optional<Uuid>& editing) {
-        if (!editing) editing = id;
+    // The saved form is refilled whole by the reload that follows.
+    auto adopt = [&](auto& f) {
+        if (!f.editing_id) f.editing_id = id;
+        f.edited.clear();
     };
     switch (form) {
-        case WorkshopForm::WorkOrder: adopt(app.work_order_form.editing_id); break;
-        case WorkshopForm::MaintenancePlan: adopt(app.maintenance_plan_form.editing_id); break;
-        case WorkshopForm::Part: adopt(app.part_form.editing_id); break;
+        case WorkshopForm::WorkOrder: adopt(app.work_order_form); break;
+        case WorkshopForm::MaintenancePlan: adopt(app.maintenance_plan_form); break;
+        case WorkshopForm::Part: adopt(app.part_form); break;
         case WorkshopForm::CheckList: break;
     }
 }
@@ -238,11 +252,12 @@ Task update_workshop(App& app, Message m) {
                 app.work_orders = std::move(x.result->work_orders);
                 app.workshop_lists = std::move(*x.result);
                 app.workshop_lists.work_orders.clear();
+                fill_part_form(app, app.part_form.editing_id, FillMode::KeepEdits);
                 // After a receipt or count, the form shows the stock the server now holds.
                 if (auto refill = std::exchange(ws(app).refill_stock_for, std::nullopt);
                     refill && app.part_form.editing_id == refill)
                     if (const Part* part = find_record(app.workshop_lists.parts, refill))
-                        app.part_form.stock = fixed_text(part->stock, 1);
+                        app.part_form.stock = decimal_text(part->stock, 1);
                 return Task::none();
             },
             [&](VehicleChecksLoaded& x) { store(app, x.result, app.vehicle_checks, OnError::Drop); return Task::none(); },
@@ -250,17 +265,33 @@ Task update_workshop(App& app, Message m) {
             // Work orders.
             [&](SelectWorkOrder& x) { return select_work_order(app, x.id); },
             [&](WorkOrderFieldChanged& x) {
-                if (is_field_key<WorkOrderFieldChanged>(x.key)) app.work_order_form.fields[x.key] = std::move(x.text);
+                if (is_field_key<WorkOrderFieldChanged>(x.key)) {
+                    app.work_order_form.fields[x.key] = std::move(x.text);
+                    app.work_order_form.edited.mark(x.key);
+                }
                 return Task::none();
             },
             [&](SelectWorkOrderVehicle& x) {
                 ws(app).work_order_vehicle.reset();
+                app.work_order_form.edited.mark("vehicle");
                 if (x.index < app.vehicles.size()) ws(app).work_order_vehicle = app.vehicles[x.index].id;
                 return Task::none();
             },
-            [&](SelectWorkOrderKind& x) { app.work_order_form.fields["kind"] = std::move(x.text); return Task::none(); },
-            [&](SelectWorkOrderStatus& x) { app.work_order_form.fields["status"] = std::move(x.text); return Task::none(); },
-            [&](SetWorkOrderImmobilizes& x) { ws(app).work_order_immobilizes = x.value; return Task::none(); },
+            [&](SelectWorkOrderKind& x) {
+                app.work_order_form.fields["kind"] = std::move(x.text);
+                app.work_order_form.edited.mark("kind");
+                return Task::none();
+            },
+            [&](SelectWorkOrderStatus& x) {
+                app.work_order_form.fields["status"] = std::move(x.text);
+                app.work_order_form.edited.mark("status");
+                return Task::none();
+            },
+            [&](SetWorkOrderImmobilizes& x) {
+                ws(app).work_order_immobilizes = x.value;
+                app.work_order_form.edited.mark("immobilizes");
+                return Task::none();
+            },
             [&](SaveWorkOrder&) { return save_work_order(app); },
             [&](DeleteWorkOrder& x) {
                 if (!app.api) return Task::none();
@@ -302,25 +333,39 @@ Task update_workshop(App& app, Message m) {
             // Maintenance plans.
             [&](MaintenancePlansLoaded& x) {
                 store(app, x.result, app.maintenance_plans, OnError::Drop);
+                fill_plan_form(app, app.maintenance_plan_form.editing_id, FillMode::KeepEdits);
                 return Task::none();
             },
             [&](SelectMaintenancePlan& x) { fill_plan_form(app, x.id); return Task::none(); },
             [&](MaintenancePlanFieldChanged& x) {
-                if (std::string* f = plan_field(app.maintenance_plan_form, x.key)) *f = std::move(x.text);
+                if (std::string* f = plan_field(app.maintenance_plan_form, x.key)) {
+                    *f = std::move(x.text);
+                    app.maintenance_plan_form.edited.mark(x.key);
+                }
                 return Task::none();
             },
-            [&](SelectPlanKind& x) { app.maintenance_plan_form.kind = std::move(x.value); return Task::none(); },
+            [&](SelectPlanKind& x) {
+                app.maintenance_plan_form.kind = std::move(x.value);
+                app.maintenance_plan_form.edited.mark("kind");
+                return Task::none();
+            },
             [&](SelectPlanVehicle& x) {
                 app.maintenance_plan_form.vehicle = x.id;
+                app.maintenance_plan_form.edited.mark("target");
                 if (x.id) app.maintenance_plan_form.category.reset();
                 return Task::none();
             },
             [&](SelectPlanCategory& x) {
                 app.maintenance_plan_form.category = x.id;
+                app.maintenance_plan_form.edited.mark("target");
                 if (x.id) app.maintenance_plan_form.vehicle.reset();
                 return Task::none();
             },
-            [&](SetPlanImmobilizes& x) { app.maintenance_plan_form.immobilizes = x.value; return Task::none(); },
+            [&](SetPlanImmobilizes& x) {
+                app.maintenance_plan_form.immobilizes = x.value;
+                app.maintenance_plan_form.edited.mark("immobilizes");
+                return Task::none();
+            },
             [&](SaveMaintenancePlan&) { return save_plan(app); },
             [&](DeleteMaintenancePlan& x) {
                 if (!app.api) return Task::none();
@@ -331,14 +376,16 @@ Task update_workshop(App& app, Message m) {
             // Parts stock.
             [&](SelectPart& x) { fill_part_form(app, x.id); return Task::none(); },
             [&](PartFieldChanged& x) {
-                if (std::string* f = part_field(app.part_form, x.key)) *f = std::move(x.text);
+                if (std::string* f = part_field(app.part_form, x.key)) {
+                    *f = std::move(x.text);
+                    app.part_form.edited.mark(x.key);
+                }
                 return Task::none();
             },
             [&](SavePart&) { return save_part(app); },
             [&](DeletePart& x) {
                 if (!app.api) return Task::none();
-                app.part_form = PartForm{"", "", "", "", "", "", "", "", "", std::nullopt};
-                ++ws(app).generation;
+                fill_part_form(app, std::nullopt);
                 return task_delete_record(app.api, "parts", x.id, "Pièce supprimée");
             },
             [&](ReceivePartStock& x) {

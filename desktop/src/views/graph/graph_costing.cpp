@@ -1,6 +1,7 @@
 // The "Chiffrage AOM" tab: the annual budget of the offer from the audit's days, the boards of
 // the working date and the five unit costs typed here.
 #include "app/message/graph.hpp"
+#include "app/state/graph_state.hpp"
 #include "bem/costing.hpp"
 #include "text/format.hpp"
 #include "theme/styles.hpp"
@@ -102,7 +103,8 @@ Element costing_tab_view(const app::App& app, const theme::UiPalette& p) {
     const bem::CostingHypotheses h = bem::parse_costing_hypotheses(app.costing_comm_km, app.costing_hlp_km,
                                                                    app.costing_driver_h, app.costing_veh_year,
                                                                    app.costing_tolls_day);
-    const bem::AnnualCostingSummary s = bem::compute_annual_costing(app.offer_audit, app.block_board, app.duty_board, h);
+    const bem::AnnualCostingSummary s = bem::compute_annual_costing(app.offer_audit, app.graph_screen->costing_blocks,
+                                                                    app.graph_screen->costing_duties, h);
     Element head = card(row(block_text("Chiffrage offre annuel AOM / DSP (" + std::to_string(app.period_year) + ")", 14,
                                        p.text),
                             horizontal_space(),

@@ -84,13 +84,14 @@ Element preset_row(bool confirm, std::size_t n, const theme::UiPalette& p) {
 
 Element shift_row(const app::App& app, Message (*make)(std::int32_t), const theme::UiPalette& p) {
     const std::int32_t m = app::shift_step_minutes(app.shift_minutes);
+    const auto step = static_cast<std::int32_t>(std::int64_t{60} * m);  // a day at most either way
     return row(text_field("5", app.shift_minutes)
                    .size(12)
                    .width(Fixed(54))
                    .style(theme::text_input_style(p))
                    .on_input([](std::string t) { return Message{app::TripShiftMinutesChanged{std::move(t)}}; }),
-               secondary("\u2212" + std::to_string(m) + "m", 11, make(-60 * m), p),
-               secondary("+" + std::to_string(m) + "m", 11, make(60 * m), p))
+               secondary("\u2212" + std::to_string(m) + "m", 11, make(-step), p),
+               secondary("+" + std::to_string(m) + "m", 11, make(step), p))
         .spacing(6)
         .align_y(Alignment::Center);
 }

@@ -22,8 +22,6 @@ const T* listed(const std::vector<T>& list, const std::optional<Uuid>& id) {
     return it == list.end() ? nullptr : &*it;
 }
 
-std::string trimmed(std::string_view s) { return std::string(trim_unicode_whitespace(s)); }
-
 std::string hhmm_or_empty(const std::optional<std::int32_t>& t) { return t ? text::format_hhmm(*t) : std::string{}; }
 
 /// Marks the form's save as on its way and starts it.
@@ -125,16 +123,34 @@ void actual_field(App& app, const ActualFieldChanged& m) {
     else if (m.key == "reason") it->second.reason = m.text;
 }
 
+void keep_listed_actual_edits(App& app) {
+    std::erase_if(app.actual_edits, [&](const auto& e) {
+        return std::none_of(app.actual_rows.begin(), app.actual_rows.end(),
+                            [&](const ActualRowDto& r) { return r.itemId == e.first; });
+    });
+}
+
 Task save_actuals(App& app) {
     if (!app.api || app.day_screen->busy(DayForm::Actuals)) return Task::none();
     std::vector<ActualRowInput> rows;
+    FormReader r;
     for (const auto& [item, edit] : app.actual_edits) {
         auto row = std::find_if(app.actual_rows.begin(), app.actual_rows.end(),
-                                [&](const ActualRowDto& r) { return r.itemId == item; });
+                                [&](const ActualRowDto& x) { return x.itemId == item; });
         if (row == app.actual_rows.end()) continue;
-        rows.push_back({item, row->driverId, text::parse_time_of_day(edit.start), text::parse_time_of_day(edit.end),
-                        trimmed_opt_string(edit.reason)});
+        // A time left as it was shown goes back as loaded, seconds included.
+        auto time = [&](const std::string& text, const std::optional<std::int32_t>& loaded, const char* caption) {
+            if (text == hhmm_or_empty(loaded)) return loaded;
+            std::int32_t v = 0;
+            r.time("", caption, text, v, 0);
+            return trimmed(text).empty() ? std::nullopt : std::optional<std::int32_t>(v);
+        };
+        const auto start = time(edit.start, row->actualStart, "Début réalisé");
+        const auto end = time(edit.end, row->actualEnd, "Fin réalisée");
+        rows.push_back({item, row->driverId, start, end,
+                        edit.reason == row->reason.value_or("") ? row->reason : trimmed_opt_string(edit.reason)});
     }
+    if (r.refuse(app, "Valeur illisible, réalisé non enregistré")) return Task::none();
     return start_save(app, DayForm::Actuals, task_save_actuals(app.api, app.selected_date, std::move(rows)));
 }
 
@@ -352,7 +368,7 @@ Task day_form_saved(App& app, DayFormSaved& m) {
     }
     const std::optional<Uuid> id = *m.result;
     switch (m.form) {
-        case DayForm::Actuals: break;
+        case DayForm::Actuals: app.actual_edits.clear(); break;
         case DayForm::Unavailability: app.unavailability_form.fields["notes"].clear(); break;
         case DayForm::DriverMessage:
             app.message_form.title.clear();

@@ -64,5 +64,7 @@ void remove_chain_segment(App& app, std::uint64_t index);
 /// A form's save came back: the form's in-flight mark goes; a success clears what was sent,
 /// takes the new record's id, toasts and reloads; a refusal leaves the form as typed.
 [[nodiscard]] Task day_form_saved(App& app, DayFormSaved& m);
+/// After a reload of the realised hours: the edits of rows still listed stay.
+void keep_listed_actual_edits(App& app);
 
 }  // namespace melvora::app

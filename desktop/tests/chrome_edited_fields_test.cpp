@@ -1,0 +1,132 @@
+// The shared form-field model: edited fields, reload refills, the form reader and number texts.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/chrome/edited_fields.hpp"
+#include "app/update/form_text.hpp"
+
+namespace melvora::app {
+namespace {
+
+TEST(EditedFields, ARefillKeepsEditedFieldsAndRefreshesTheOthers) {
+    EditedFields edited;
+    std::string name = "typed", city = "old";
+    bool active = false;
+    edited.mark("name");
+    Refill put(edited);
+    put("name", name, std::string("reloaded"));
+    put("city", city, std::string("reloaded"));
+    put("active", active, true);
+    EXPECT_EQ(name, "typed");
+    EXPECT_EQ(city, "reloaded");
+    EXPECT_TRUE(active);
+    edited.clear();
+    put("name", name, std::string("reloaded"));
+    EXPECT_EQ(name, "reloaded");
+}
+
+TEST(FormReader, UntouchedFieldsOfALoadedRecordKeepTheirValueBitForBit) {
+    EditedFields edited;
+    edited.mark("km");
+    double price = 98765.4321;
+    std::optional<double> km = 1234.567;
+    std::optional<std::string> notes = "  loaded ";
+    std::int32_t dep = 30615;
+    FormReader loaded(edited, true);
+    loaded.number("price", "Prix", "98765.43", price, 0.0);
+    loaded.number("km", "Km", "12,5", km);
+    loaded.text("notes", "loaded", notes);
+    loaded.time("dep", "Départ", "08:30", dep, 0);
+    EXPECT_EQ(price, 98765.4321);
+    EXPECT_EQ(km, 12.5);
+    EXPECT_EQ(notes, "  loaded ");
+    EXPECT_EQ(dep, 30615);
+    EXPECT_FALSE(loaded.failed());
+
+    // A new record reads every field.
+    FormReader fresh(edited, false);
+    fresh.number("price", "Prix", "98765.43", price, 0.0);
+    fresh.time("dep", "Départ", "08:30", dep, 0);
+    EXPECT_EQ(price, 98765.43);
+    EXPECT_EQ(dep, 30600);
+}
+
+TEST(FormReader, BlankTakesTheFieldsMeaningAndUnreadableTextIsNamed) {
+    FormReader r;
+    std::optional<double> km = 1.0;
+    double vat = 20;
+    std::int32_t vehicles = 3, dep = 0;
+    std::optional<std::string> notes = "x";
+    std::vector<Date> days{Date{2026, 1, 1}};
+    Date start{2026, 1, 1};
+    r.number("km", "Km", " \u00a0", km);
+    r.number("vat", "TVA", "", vat, 10.0);
+    r.whole("vehicles", "Véhicules", "\u00a0", vehicles, 1);
+    r.time("dep", "Départ", "", dep, 28800);
+    r.text("notes", "\u00a0\u00a0", notes);
+    r.date_list("days", "Dates", "", days);
+    r.date("start", "Début", " ", start, Date{2026, 3, 5});
+    EXPECT_EQ(km, std::nullopt);
+    EXPECT_EQ(vat, 10.0);
+    EXPECT_EQ(vehicles, 1);
+    EXPECT_EQ(dep, 28800);
+    EXPECT_EQ(notes, std::nullopt);
+    EXPECT_TRUE(days.empty());
+    EXPECT_EQ(start, (Date{2026, 3, 5}));
+    EXPECT_FALSE(r.failed());
+
+    struct Case {
+        const char* kind;
+        std::function<void(FormReader&)> read;
+        const char* named;
+    };
+    const std::vector<Case> cases = {
+        {"number", [](FormReader& f) { std::optional<double> v = 1; f.number("k", "Km", "850 m", v); EXPECT_EQ(v, 1.0); },
+         "« Km » (nombre attendu)"},
+        {"decimal with comma", [](FormReader& f) { double v = 2; f.number("k", "TVA", "5,5%", v, 10); EXPECT_EQ(v, 2); },
+         "« TVA » (nombre attendu)"},
+        {"whole", [](FormReader& f) { std::int32_t v = 2; f.whole("k", "Voies", "deux", v, 1); EXPECT_EQ(v, 2); },
+         "« Voies » (nombre entier attendu)"},
+        {"whole out of range", [](FormReader& f) { std::int32_t v = 2; f.whole("k", "Pas", "40000000000", v, 1); EXPECT_EQ(v, 2); },
+         "« Pas » (nombre entier attendu)"},
+        {"date", [](FormReader& f) { std::optional<Date> v; f.date("k", "Début", "30/02/2026", v); EXPECT_EQ(v, std::nullopt); },
+         "« Début » (date JJ/MM/AAAA attendue)"},
+        {"time", [](FormReader& f) { std::int32_t v = 5; f.time("k", "Départ", "8 h 30 du matin", v, 0); EXPECT_EQ(v, 5); },
+         "« Départ » (heure HH:MM attendue)"},
+        {"list of dates", [](FormReader& f) { std::vector<Date> v; f.date_list("k", "Dates", "01/01/2026, demain", v); EXPECT_TRUE(v.empty()); },
+         "« Dates » (liste de dates JJ/MM/AAAA attendue)"},
+        {"not finite", [](FormReader& f) { std::optional<double> v; f.number("k", "Km", "inf", v); },
+         "« Km » (nombre attendu)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        FormReader f;
+        c.read(f);
+        EXPECT_TRUE(f.failed());
+        EXPECT_EQ(f.names(), c.named);
+    }
+}
+
+TEST(NumberText, ThePartsDecimalsUnlessMoreAreNeededToReadBack) {
+    const struct {
+        double v;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {350, 1, "350.0"},          {1.2, 2, "1.20"},       {12345.67, 2, "12345.67"}, {12345.67, 1, "12345.67"},
+        {1234.567, 0, "1234.567"},  {10, 1, "10.0"},        {0.1, 2, "0.10"},          {7.75, 1, "7.75"},
+        {-0.5, 0, "-0.5"},          {1e20, 0, "100000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decimal_text(c.v, c.decimals), c.text) << c.v;
+        EXPECT_EQ(read_decimal(decimal_text(c.v, c.decimals)), c.v);
+    }
+    EXPECT_EQ(decimal_text(std::optional<double>{}, 2), "");
+}
+
+}  // namespace
+}  // namespace melvora::app
