@@ -277,7 +277,16 @@ TEST(CensusImport, OneGenerationPerDirection) {
                                 R"(","firstDeparture":24000,"lastDeparture":24000,"headwaySeconds":1800,"dwellSeconds":0,)"
                                 R"("transitionSeconds":0,"explicitDepartures":[24000],"codePrefix":"R","codeStart":11,)"
                                 R"("codeStep":2})");
-    EXPECT_EQ(h.last_toast(), "4 course(s) BEM importée(s) avec succès (3 aller, 1 retour)");
+    EXPECT_EQ(h.last_toast(), "4 course(s) BEM importée(s) avec succès");
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Success);
+
+    // A direction the server created nothing in is told as a warning after the success.
+    TripBatchResultDto none;
+    h.server.on("POST", "/api/routes/" + id(81).to_string() + "/trips", Reply::json(200, json::encode(none)));
+    h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering(file.path)));
+    EXPECT_EQ(h.app.toasts[h.app.toasts.size() - 2].text, "3 course(s) BEM importée(s) avec succès");
+    EXPECT_EQ(h.app.toasts.back().text, "Aucune course retour créée par le serveur.");
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
 }
 
 TEST(CensusImport, ReportsWhatWasNotCreated) {
@@ -312,6 +321,11 @@ TEST(CensusImport, FilesThatCannotBeUsed) {
     const auto toasts = h.app.toasts.size();
     h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering({})));
     EXPECT_EQ(h.app.toasts.size(), toasts);  // cancelled: nothing said
+
+    TempFile open_quote("-quote.csv", "Course;Heure\nA1;07:00\nA2;\"07:30\nA3;08:00\n");
+    h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering(open_quote.path)));
+    EXPECT_EQ(h.last_toast(), "Ligne 3 : un guillemet ouvert n'est jamais refermé, le fichier n'a pas été importé.");
+    EXPECT_EQ(h.server.requests().size(), before);
 
     TempFile empty("-empty.csv", "Course;Heure\nA1;plus tard\n");
     h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering(empty.path)));
