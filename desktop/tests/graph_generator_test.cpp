@@ -8,6 +8,7 @@
 #include "app_test_support.hpp"
 #include "app/message/graph.hpp"
 #include "app/message/map.hpp"
+#include "app/message/results.hpp"
 #include "app/state/graph_state.hpp"
 #include "app/tasks/graph_tasks.hpp"
 #include "app/update/graph_edits.hpp"
@@ -359,9 +360,16 @@ TEST(TimetableImport, BodyAndSummary) {
               "\"weekdays\":\"MondayToFriday\",\"validFrom\":\"2028-01-01\",\"validTo\":\"2028-12-31\","
               "\"csv\":\"\xEF\xBB\xBFGare;07:00\\n\",\"excludeFrenchHolidays\":true}");
     EXPECT_EQ(h.last_toast(), "14 courses importées sur la ligne 12");
+    // Cancelled tasks: no toast and no request, not even a reload.
     const auto toasts = h.app.toasts.size();
+    const auto requests = h.server.requests().size();
     h.drive(task_import_timetable_grid(h.app.api, id(90), "L1", Date{2028, 1, 1}, answering({})));
+    h.send(TaskDone{std::string()});
     EXPECT_EQ(h.app.toasts.size(), toasts);
+    EXPECT_EQ(h.server.requests().size(), requests);
+    h.send(TaskDone{std::string("Régime supprimé")});
+    EXPECT_EQ(h.last_toast(), "Régime supprimé");
+    EXPECT_GT(h.server.requests().size(), requests);  // a done task reloads the screen
 }
 
 }  // namespace

@@ -141,16 +141,10 @@ Element due_dates_tab_view(const app::App& app, const UiPalette& p) {
                     .align_y(Alignment::Center)
                     .width(Fill);
         if (!d.openOrderId) {
-            const std::string when = text::format_date_dmy(app.selected_date);
-            Message create{app::CreateMaintenanceOrder{d.plan, d.vehicleId, d.planId}};
-            Message ask{app::confirm_action("Créer un ordre de travail « " + d.plan + " » ?",
-                                            "Un ordre d'entretien préventif sera ouvert pour " + d.vehicle + " au " +
-                                                when + ", véhicule immobilisé.",
-                                            "Créer l'ordre", std::move(create))};
             r.push(button(block_text("+ Créer OT", 11, p.on_accent))
                        .padding(Padding(5, 10))
                        .style(theme::primary_button_style(p))
-                       .on_press(std::move(ask)));
+                       .on_press(Message{app::CreateMaintenanceOrder{d.plan, d.vehicleId, d.planId}}));
         }
         rows.push_back(panel_row(std::move(r), p));
     }
