@@ -234,7 +234,7 @@ TEST(DemoEndpoints, EveryReplyRecordOfTheScreensDecodes) {
         read<StopUsageDto>("stop usages", c, "api/stops/" + id.stop.to_string() + "/usages"),
         read<std::vector<StopMergeGroupDto>>("stop merges", c, net + "/stop-merges?meters=400"),
         post<StopMergeResultDto>("merge stops", c, net + "/stop-merges", object({})),
-        post<RouteAnalysisDto>("route analysis", c, "api/routes/" + id.route.to_string() + "/analyze?gauge=Coach&osm=true", object({})),
+        read<RouteAnalysisDto>("route analysis", c, "api/routes/" + id.route.to_string() + "/analyze?gauge=Coach&osm=true"),
         read<NetworkHealthDto>("network health", c, net + "/health?date=" + today.to_string()),
         read<NetworkHistoryDto>("network history", c, net + "/history"),
         read<OfferDiffDto>("offer differences", c, net + "/differences"),
