@@ -303,6 +303,15 @@ TEST(VehicleChecksTab, EditorAboveTheListOrTheEmptyState) {
     EXPECT_TRUE(t.find_text("CHECK-LIST PRISE DE SERVICE CONDUCTEUR"));
     EXPECT_TRUE(t.find_text("Aucun contrôle véhicule sur les 30 derniers jours"));
     EXPECT_TRUE(t.find_text("Portes"));
+    EXPECT_FALSE(t.find_text("Check-list non chargée : actualisez (F5) pour la modifier."));
+    {
+        App failed = fresh_app();  // the list did not load: said, and nothing to save
+        ViewTester f(v::vehicle_checks_tab_view(failed, kPalette), {1300, 800});
+        EXPECT_TRUE(f.find_text("Check-list non chargée : actualisez (F5) pour la modifier."));
+        const auto save = f.find("button", "Enregistrer la check-list");
+        ASSERT_TRUE(save);
+        EXPECT_FALSE(save->enabled);
+    }
     const auto added = ViewTester::of<Message>(t.press_button("+ Ajouter"));
     ASSERT_EQ(added.size(), 1u);
     EXPECT_TRUE(added[0].get_if<AddCheckItem>());

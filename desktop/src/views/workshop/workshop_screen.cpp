@@ -207,9 +207,11 @@ Element check_list_editor(const app::App& app, const UiPalette& p) {
                     .spacing(8)
                     .align_y(Alignment::Center)
                     .width(Fill);
-    return container(column(std::move(head), scrollable_row(std::move(chips), p).width(Fill), std::move(input))
-                         .spacing(7)
-                         .width(Fill))
+    // A list that did not load cannot be edited: say why instead of showing an empty list.
+    Element points = app.check_list ? Element(scrollable_row(std::move(chips), p).width(Fill))
+                                    : block_text("Check-list non chargée : actualisez (F5) pour la modifier.", 11,
+                                                 p.text_muted);
+    return container(column(std::move(head), std::move(points), std::move(input)).spacing(7).width(Fill))
         .padding(12)
         .width(Fill)
         .style(theme::raised_card_style(p));
