@@ -19,7 +19,11 @@ Uuid id(int n) {
     return u;
 }
 
-std::vector<CensusTripRow> rows(std::string_view text) { return parse_census_table(text); }
+std::vector<CensusTripRow> rows(std::string_view text) {
+    auto r = parse_census_table(text);
+    EXPECT_TRUE(r) << r.error();
+    return r ? *r : std::vector<CensusTripRow>{};
+}
 
 TEST(CensusReader, HeadersSeparatorsAndFallbacks) {
     struct Case {
@@ -58,11 +62,30 @@ TEST(CensusReader, DirectionCells) {
 
 TEST(CensusReader, QuotedCellsAsTheWriterQuotesThem) {
     // A quoted cell keeps its separator, its doubled quotes and its line break.
-    const auto r = rows("Course;H.DEB\n\"a;b\"\"c\";07:00\n\"x\r\ny\";08:00\n\"open;09:00\n");
+    const auto r = rows("Course;H.DEB\n\"a;b\"\"c\";07:00\n\"x\r\ny\";08:00\n\"z\"w;09:00\n");
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[0].code, "a;b\"c");
     EXPECT_EQ(r[1].code, "x\r\ny");
-    EXPECT_EQ(r[2].code, "open");  // a quote that never closes is taken as a plain cell
+    EXPECT_EQ(r[2].code, "zw");
+}
+
+TEST(CensusReader, AQuoteLeftOpenIsAnErrorNamingItsLine) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int line;
+    } cases[] = {
+        {"never closes", "Course;H.DEB\nA1;07:00\n\"open;09:00\nA3;10:00\n", 3},
+        {"closes lines later inside a cell", "Course;H.DEB;Sens\r\nA1;\"07:00;Aller\r\nA2;07:30;Aller\r\nA3;08:00;\"R\"\r\n", 2},
+        {"after blank lines and a BOM", "\xEF\xBB\xBF" "Course;H.DEB\n\n\nA1;07:00;\"x\n", 4},
+    };
+    for (const auto& c : cases) {
+        const auto r = parse_census_table(c.text);
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_EQ(r.error(), "Ligne " + std::to_string(c.line) +
+                                 " : un guillemet ouvert n'est jamais refermé, le fichier n'a pas été importé.")
+            << c.name;
+    }
 }
 
 TimeDistanceGraphDto small_graph() {
@@ -198,7 +221,7 @@ TEST(CensusRoundTrip, WrittenFilesReadBack) {
         std::stable_sort(expected.begin(), expected.end(),
                          [](const auto& a, const auto& b) { return a.departure < b.departure; });
         const std::string csv = export_trips_csv(g);
-        ASSERT_EQ(parse_census_table(csv), expected) << csv;
+        ASSERT_EQ(rows(csv), expected) << csv;
     }
 }
 

@@ -360,9 +360,11 @@ TEST(Records1Probe, EveryRecordIsRegistered) {
             EXPECT_FALSE(check("[]")) << n;
         }
     }
-    // The list readers refuse one record, the one-record readers take it.
-    EXPECT_TRUE(registry.find("DutyDto")("{}"));
-    EXPECT_FALSE(registry.find("VehicleBlockDto")("{}"));
+    // Every bare name reads one record, even of a record whose reader reads a list; "[]" the list.
+    for (const char* name : {"DutyDto", "BlockEnergyDto", "BlockTripDto", "GraphStopDto", "MapRouteDto", "VehicleBlockDto"}) {
+        EXPECT_FALSE(registry.find(name)(R"({"id":"0190a1b2-0000-7000-8000-000000000001"})")) << name;
+        EXPECT_TRUE(registry.find(std::string(name) + "[]")("{}")) << name;
+    }
     // Null: no routing issues and no day note, but a failure for the risks.
     EXPECT_FALSE(registry.find("RoutingIssueDto")("null"));
     EXPECT_FALSE(registry.find("OperationalDayNoteDto")(""));

@@ -28,8 +28,9 @@ TEST(Records2Probe, Acceptance) {
         {"Quote[]", R"([{"vatRate":10},[]])", "ok\n"},
         {"Incident", "", "invalid type: null, expected struct Incident at line 1 column 4\n"},
         {"DriverCountersDto", "null", "ok\n"},
-        {"ChainStep", R"([["00000000-0000-0000-0000-000000000001",5]])", "ok\n"},
-        {"ChainStep", "{}", "invalid type: map, expected a sequence at line 1 column 0\n"},
+        {"ChainStep[]", R"([["00000000-0000-0000-0000-000000000001",5]])", "ok\n"},
+        {"ChainStep", R"(["00000000-0000-0000-0000-000000000001",5])", "ok\n"},
+        {"ChainStep[]", "{}", "invalid type: map, expected a sequence at line 1 column 0\n"},
         {"AuditEntryDto[]", R"([{"at":"2025-03-14T08:30:00"}])", "premature end of input at line 1 column 28\n"},
     };
     for (const auto& c : cases) {

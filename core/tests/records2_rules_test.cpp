@@ -131,12 +131,13 @@ TEST(Records2Rules, EveryRecordIsRegisteredForTheProbe) {
         ASSERT_TRUE(err) << name;
         EXPECT_EQ(err->to_string(), "invalid type: null, expected a sequence at line 1 column 4") << name;
     }
-    // Readers of a whole list.
+    // Records whose own reader reads a list: the bare name reads one, "[]" the list.
     for (const char* name : {"ChainStep", "SegmentStop"}) {
         auto check = registry.find(name);
         ASSERT_NE(check, nullptr) << name;
-        EXPECT_FALSE(check("[{},[]]")) << name;
-        ASSERT_TRUE(check("{}")) << name;
+        EXPECT_FALSE(check("{}")) << name;
+        EXPECT_FALSE(registry.find(std::string(name) + "[]")("[{},[]]")) << name;
+        ASSERT_TRUE(registry.find(std::string(name) + "[]")("{}")) << name;
     }
     // The counters reader takes null as no counters.
     EXPECT_FALSE(registry.find("DriverCountersDto")("null"));

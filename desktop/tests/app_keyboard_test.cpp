@@ -101,6 +101,17 @@ TEST(Keyboard, ShortcutTable) {
         {"Escape with nothing open puts the map tool back to selection", key(ui::Key::Escape, false, true), false,
          [](App& a) { a.map_tool = MapTool::AddStop; },
          [](const App& a) { EXPECT_EQ(a.map_tool, MapTool::Select); }},
+        {"Escape drops the itinerary being drawn and the retouch preview", key(ui::Key::Escape), false,
+         [](App& a) {
+             a.map_tool = MapTool::DrawRoute;
+             a.route_draft_stops = {Uuid::new_v4()};
+             a.retouch_preview.emplace();
+         },
+         [](const App& a) {
+             EXPECT_EQ(a.map_tool, MapTool::Select);
+             EXPECT_TRUE(a.route_draft_stops.empty());
+             EXPECT_FALSE(a.retouch_preview);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

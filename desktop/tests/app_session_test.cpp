@@ -379,6 +379,30 @@ TEST(Update, OfferAndUpToDate) {
     EXPECT_EQ(h.opened, std::vector<std::string>{"http://srv/telecharger"});
 }
 
+TEST(Update, OnlyNoContentMeansNoOffer) {
+    const std::string latest = "Vous utilisez déjà la dernière version (v" + std::string(kClientVersion) + ")";
+    struct Case {
+        Reply reply;
+        std::string toast;  ///< the start of the toast
+    };
+    const std::vector<Case> cases = {
+        {Reply::empty(204), latest},
+        {Reply::json(200, ""), "Réponse JSON invalide : "},
+        {Reply::json(200, "  \n"), "Réponse JSON invalide : "},
+        {Reply::json(200, "null"), "Réponse JSON invalide : "},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.login();
+        h.app.toasts.clear();
+        h.server.on("GET", "/api/updates/offer", c.reply);
+        h.drive(task_update_offer(h.app.api));
+        ASSERT_EQ(h.app.toasts.size(), 1u) << c.toast;
+        EXPECT_TRUE(h.app.toasts[0].text.starts_with(c.toast)) << h.app.toasts[0].text;
+        EXPECT_FALSE(h.app.update_dialog_open);
+    }
+}
+
 TEST(Confirmation, AcceptedRunsTheGuardedMessage) {
     Harness h;
     h.login();

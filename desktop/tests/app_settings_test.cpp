@@ -405,6 +405,8 @@ TEST(Results, FileExportedToastsWithoutReload) {
 
 TEST(Results, MapConfigStoredAndItsErrorDropped) {
     Harness h;
+    h.login();
+    h.app.toasts.clear();
     auto config = json::decode<MapConfigDto>(R"({"tileUrl":"x"})");
     ASSERT_TRUE(config);
     h.send(MapConfigLoaded{*config});

@@ -4,6 +4,8 @@
 #include "app/message/day_planning.hpp"
 #include "app/tasks/day_tasks.hpp"
 #include "theme/palette.hpp"
+#include "ui/testing/recording_renderer.hpp"
+#include "ui/testing/view_tester.hpp"
 #include "views/day_planning/planning_board.hpp"
 
 namespace melvora::views {
@@ -153,6 +155,27 @@ struct BoardFixture : ::testing::Test {
         return m ? m->template get_if<M>() : nullptr;
     }
 };
+
+TEST_F(BoardFixture, BackgroundAndEdgesInTheirColourRoles) {
+    board.palette = theme::dark_palette();
+    const theme::UiPalette& p = board.palette;
+    ui::testing::ViewTester tester{ui::space(), {200, 200}};
+    ui::testing::RecordingRenderer rec{tester.context().renderer()};
+    ui::canvas::Frame frame{rec, bounds, 1.0f};
+    board.draw(state, frame, ui::Theme{}, bounds, ui::Cursor::at({-1, -1}));
+    auto drawn = [&](ui::Color c) {
+        for (const auto& q : rec.quads)
+            if (q.background == c) return true;
+        for (const auto& m : rec.mesh_colors)
+            if (m == c) return true;
+        return false;
+    };
+    // Board and label column on the raised surface, the header's edges in the strong border.
+    EXPECT_TRUE(drawn(p.surface_raised));
+    EXPECT_FALSE(drawn(p.surface_alt));
+    EXPECT_TRUE(drawn(p.border_strong));
+    EXPECT_TRUE(drawn(p.border));  // grid lines and lane separators
+}
 
 TEST_F(BoardFixture, ShortMoveSelectsLongMoveDrops) {
     // Item 1 sits on lane 1: y 74..102.

@@ -8,6 +8,7 @@
 #include "app_test_support.hpp"
 #include "app/message/graph.hpp"
 #include "app/message/map.hpp"
+#include "app/message/results.hpp"
 #include "app/state/graph_state.hpp"
 #include "app/tasks/graph_tasks.hpp"
 #include "app/update/graph_edits.hpp"
@@ -277,7 +278,16 @@ TEST(CensusImport, OneGenerationPerDirection) {
                                 R"(","firstDeparture":24000,"lastDeparture":24000,"headwaySeconds":1800,"dwellSeconds":0,)"
                                 R"("transitionSeconds":0,"explicitDepartures":[24000],"codePrefix":"R","codeStart":11,)"
                                 R"("codeStep":2})");
-    EXPECT_EQ(h.last_toast(), "4 course(s) BEM importée(s) avec succès (3 aller, 1 retour)");
+    EXPECT_EQ(h.last_toast(), "4 course(s) BEM importée(s) avec succès");
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Success);
+
+    // A direction the server created nothing in is told as a warning after the success.
+    TripBatchResultDto none;
+    h.server.on("POST", "/api/routes/" + id(81).to_string() + "/trips", Reply::json(200, json::encode(none)));
+    h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering(file.path)));
+    EXPECT_EQ(h.app.toasts[h.app.toasts.size() - 2].text, "3 course(s) BEM importée(s) avec succès");
+    EXPECT_EQ(h.app.toasts.back().text, "Aucune course retour créée par le serveur.");
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
 }
 
 TEST(CensusImport, ReportsWhatWasNotCreated) {
@@ -313,6 +323,11 @@ TEST(CensusImport, FilesThatCannotBeUsed) {
     h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering({})));
     EXPECT_EQ(h.app.toasts.size(), toasts);  // cancelled: nothing said
 
+    TempFile open_quote("-quote.csv", "Course;Heure\nA1;07:00\nA2;\"07:30\nA3;08:00\n");
+    h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering(open_quote.path)));
+    EXPECT_EQ(h.last_toast(), "Ligne 3 : un guillemet ouvert n'est jamais refermé, le fichier n'a pas été importé.");
+    EXPECT_EQ(h.server.requests().size(), before);
+
     TempFile empty("-empty.csv", "Course;Heure\nA1;plus tard\n");
     h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering(empty.path)));
     EXPECT_EQ(h.last_toast(), "Aucune heure de départ reconnue dans ce fichier CSV.");
@@ -345,9 +360,16 @@ TEST(TimetableImport, BodyAndSummary) {
               "\"weekdays\":\"MondayToFriday\",\"validFrom\":\"2028-01-01\",\"validTo\":\"2028-12-31\","
               "\"csv\":\"\xEF\xBB\xBFGare;07:00\\n\",\"excludeFrenchHolidays\":true}");
     EXPECT_EQ(h.last_toast(), "14 courses importées sur la ligne 12");
+    // Cancelled tasks: no toast and no request, not even a reload.
     const auto toasts = h.app.toasts.size();
+    const auto requests = h.server.requests().size();
     h.drive(task_import_timetable_grid(h.app.api, id(90), "L1", Date{2028, 1, 1}, answering({})));
+    h.send(TaskDone{std::string()});
     EXPECT_EQ(h.app.toasts.size(), toasts);
+    EXPECT_EQ(h.server.requests().size(), requests);
+    h.send(TaskDone{std::string("Régime supprimé")});
+    EXPECT_EQ(h.last_toast(), "Régime supprimé");
+    EXPECT_GT(h.server.requests().size(), requests);  // a done task reloads the screen
 }
 
 }  // namespace

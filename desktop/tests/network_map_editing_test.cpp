@@ -367,11 +367,8 @@ TEST(MapTasks, ImportSendsTheFileUnderItsEncodedName) {
     EXPECT_EQ(sent.body, std::string("PK\x03\x04", 4));
     EXPECT_EQ(sent.header("content-type").value_or(""), "application/octet-stream");
 
-    // Too large, or gone: a French error and no request.
+    // Gone: a French error and no request.
     const std::size_t before = h.server.requests().size();
-    auto big = import_network_file(*h.app.api, file.path, 3);
-    ASSERT_FALSE(big);
-    EXPECT_NE(big.error().message.find("trop volumineux"), std::string::npos);
     auto gone = import_network_file(*h.app.api, file.dir / "absent.zip");
     ASSERT_FALSE(gone);
     EXPECT_NE(gone.error().message.find("Impossible de lire le fichier « absent.zip »"), std::string::npos);
@@ -381,6 +378,35 @@ TEST(MapTasks, ImportSendsTheFileUnderItsEncodedName) {
     auto blank = import_network_file(*h.app.api, file.path);
     ASSERT_FALSE(blank);
     EXPECT_EQ(blank.error().kind, api::ApiError::BadJson);
+}
+
+TEST(MapTasks, ImportStreamsTheFileFromDisk) {
+    EditHarness h;
+    h.server.on("POST", "/api/networks/import", Reply::json(200, "{}"));
+    // Larger than any one read of the transfer, with every byte value.
+    std::string bytes(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) % 251);
+    const TempFile file("gtfs.zip", bytes);
+    auto done = import_network_file(*h.app.api, file.path);
+    ASSERT_TRUE(done) << done.error().message;
+    const auto sent = h.server.requests().back();
+    EXPECT_EQ(sent.body.size(), bytes.size());
+    EXPECT_TRUE(sent.body == bytes);
+
+    // A read that fails half-way aborts the upload: a French error and nothing reaches the server.
+    const std::size_t before = h.server.requests().size();
+    api::StreamedBody failing{bytes.size(), [&](std::uint64_t offset, char* buffer, std::size_t max) -> std::optional<std::size_t> {
+                                  if (offset >= bytes.size() / 2) return std::nullopt;
+                                  const std::size_t n = std::min<std::size_t>(max, bytes.size() / 2 - offset);
+                                  std::copy_n(bytes.data() + offset, n, buffer);
+                                  return n;
+                              }};
+    auto cut = import_network_body(*h.app.api, "gtfs.zip", std::move(failing));
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().message,
+              "Impossible de lire le fichier « gtfs.zip » : la lecture s'est interrompue en cours d'envoi ; rien n'a été "
+              "importé.");
+    EXPECT_EQ(h.server.requests().size(), before);
 }
 
 TEST(MapTasks, RecomputeAndMergeTexts) {

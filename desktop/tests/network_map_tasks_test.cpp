@@ -7,7 +7,10 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "app/message/appearance.hpp"
 #include "app/message/map.hpp"
+#include "app/message/results.hpp"
+#include "app/message/session.hpp"
 #include "app/state/map_state.hpp"
 #include "app/tasks/map_tasks.hpp"
 #include "app_test_support.hpp"
@@ -175,6 +178,26 @@ TEST(TileFetch, ServerBaseMapGoesThroughTheApiAndIsNotCached) {
     EXPECT_TRUE(fs::is_empty(s.dir.path));
 }
 
+TEST(TileFetch, ServerTilesAreKeptOnDiskWhenTheServerAllowsIt) {
+    TileServer s;
+    s.server.on("GET", "/api/map/tiles/3/4/2", Reply::text(200, png_bytes(2, 2, 3, 1), "image/png"));
+    s.server.on("GET", "/api/map/tiles/5/6/7", Reply::text(200, png_bytes(2, 2, 3, 1), "image/png"));
+    const TileKey google{Basemap::Google, 3, 4, 2}, configured{Basemap::OsmDark, 5, 6, 7};
+    const std::optional<std::string> url = "api/map/tiles/{z}/{x}/{y}";
+    ASSERT_TRUE(fetch_tile(google, *s.client, false, s.dir.path, std::nullopt, {}, true));
+    ASSERT_TRUE(fetch_tile(configured, *s.client, true, s.dir.path, url, {}, true));
+    const std::size_t asked = s.server.requests().size();
+    EXPECT_EQ(asked, 2u);
+    // Read back from disk, in folders of their own, apart from the public services' files.
+    ASSERT_TRUE(fetch_tile(google, *s.client, false, s.dir.path, std::nullopt, {}, true));
+    ASSERT_TRUE(fetch_tile(configured, *s.client, true, s.dir.path, url, {}, true));
+    EXPECT_EQ(s.server.requests().size(), asked);
+    std::vector<std::string> folders;
+    for (const auto& e : fs::directory_iterator(s.dir.path)) folders.push_back(e.path().filename().string());
+    ASSERT_EQ(folders.size(), 2u);
+    for (const auto& f : folders) EXPECT_TRUE(f.starts_with("server-")) << f;
+}
+
 // The update step, logged in against the fake server.
 struct MapHarness : test::Harness {
     TempDir tiles;
@@ -238,6 +261,37 @@ TEST(MapUpdate, CameraMessagesClampAndAskForTiles) {
     (void)h.app.update(SelectBasemap{Basemap::None});
     EXPECT_TRUE(log.names().empty());
     EXPECT_EQ(h.app.settings.basemapId, "none");
+}
+
+TEST(MapUpdate, TilesWaitForTheMapConfigurationAndFollowTheTheme) {
+    MapHarness h;
+    h.app.basemap = Basemap::Esri;
+    h.app.map_camera = MapCamera{0.5, 0.5, 12, {800, 600}};
+    h.app.map_config.reset();
+    h.app.map_config_known = false;
+    TaskLog log;
+    (void)h.app.update(MapZoomed{0.5f});
+    EXPECT_TRUE(h.app.tile_cache.pending.empty()) << "a tile was asked before the configuration";
+    // The configuration's answer, even a failure, lets the visible tiles be asked at once.
+    (void)h.app.update(MapConfigLoaded{failure(api::ApiError::unreachable("x"))});
+    EXPECT_FALSE(h.app.tile_cache.pending.empty());
+
+    // Back to the standard map in the dark theme; switching the theme asks the light tiles at once.
+    h.app.basemap = Basemap::OsmDark;
+    h.app.light_theme = false;
+    h.app.tile_cache = {};
+    (void)h.app.update(ToggleTheme{});
+    EXPECT_EQ(h.app.basemap, Basemap::Osm);
+    ASSERT_FALSE(h.app.tile_cache.pending.empty());
+    for (const TileKey& k : h.app.tile_cache.pending) EXPECT_EQ(k.basemap, Basemap::Osm);
+
+    // The session's end forgets the configuration and the tiles it gave.
+    h.app.map_config = MapConfigDto{};
+    h.send(Logout{});
+    EXPECT_FALSE(h.app.map_config);
+    EXPECT_FALSE(h.app.map_config_known);
+    EXPECT_TRUE(h.app.tile_cache.pending.empty());
+    EXPECT_TRUE(h.app.tile_cache.tiles.empty());
 }
 
 TEST(MapUpdate, TileResultsLeaveThePendingSet) {

@@ -6,6 +6,8 @@
 #include "text/format.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/view_tester.hpp"
+#include "views/records/contracts_view.hpp"
+#include "views/records/customers_view.hpp"
 #include "views/records/fleet_view.hpp"
 #include "views/records/invoices_view.hpp"
 #include "views/records/quotes_view.hpp"
@@ -86,6 +88,64 @@ TEST(SubcontractingView, ListSubtitlesAndTheStatementWithItsPurchaseOrder) {
     const auto* order = pressed[0].get_if<app::DownloadSubcontractingOrder>();
     ASSERT_TRUE(order);
     EXPECT_EQ(order->id, dated.id);
+}
+
+TEST(SubcontractingView, NameAloneThenContactPhoneAndMailWithoutNotes) {
+    using ui::testing::ViewTester;
+    app::App a;
+    ViewTester t(subcontracting_screen_view(a, theme::dark_palette()), {1500, 900});
+    const auto name = t.find("text_input", "Autocars Partenaire");
+    const auto contact = t.find("text_input", "Responsable exploitation");
+    const auto phone = t.find("text_input", "04 00 00 00 00");
+    const auto mail = t.find("text_input", "exploitation@partenaire.fr");
+    ASSERT_TRUE(name && contact && phone && mail);
+    EXPECT_GT(contact->bounds.y, name->bounds.y);
+    EXPECT_EQ(phone->bounds.y, contact->bounds.y);
+    EXPECT_EQ(mail->bounds.y, contact->bounds.y);
+    EXPECT_GT(name->bounds.width, 2 * contact->bounds.width);  // alone on its line
+    EXPECT_FALSE(t.find_text("Notes"));
+}
+
+TEST(ContractsView, FlatWithoutAmountBillingCaseAndCustomerPlaceholder) {
+    using ui::testing::ViewTester;
+    app::App a;
+    ServiceContract flat;
+    flat.id = *Uuid::parse("0190a1b2-0000-7000-8000-00000000000c");
+    flat.title = "Navette gare";
+    flat.number = "CTR-1";
+    flat.billing = "MonthlyFlat";
+    ServiceContract lower = flat;
+    lower.id = *Uuid::parse("0190a1b2-0000-7000-8000-00000000000d");
+    lower.billing = "monthlyflat";
+    a.contracts = {flat, lower};
+    a.contract_form.fields["billing"] = "monthlyflat";
+    ViewTester t(contracts_screen_view(a, theme::dark_palette()), {1500, 900});
+    EXPECT_TRUE(t.find_text("Forfait " + text::format_euros(0) + "/mois"));  // the list reads the code exactly
+    EXPECT_TRUE(t.find_text("Au service"));
+    EXPECT_TRUE(t.find("pick_list", "Forfait mensuel"));  // the form ignores its case
+    EXPECT_TRUE(t.find("pick_list", "Choisir un client…"));
+    ViewTester quotes(quotes_screen_view(a, theme::dark_palette()), {1500, 900});
+    EXPECT_TRUE(quotes.find("pick_list", "Choisir un client…"));
+}
+
+TEST(CustomersView, TheCodeStandsAtTheEndOfTheRow) {
+    using ui::testing::ViewTester;
+    app::App a;
+    Customer c;
+    c.id = *Uuid::parse("0190a1b2-0000-7000-8000-00000000000e");
+    c.name = "Mairie";
+    c.code = "CLI-07";
+    a.customers = {c};
+    ViewTester t(customers_screen_view(a, theme::dark_palette()), {1500, 900});
+    const auto name = t.find_text("Mairie");
+    const auto code = t.find_text("CLI-07");
+    std::optional<ui::testing::Found> row;
+    for (const auto& b : t.find_all("button"))
+        if (b.text.starts_with("Mairie CLI-07")) row = b;
+    ASSERT_TRUE(name && code);
+    ASSERT_TRUE(row) << "the row's texts";
+    EXPECT_NEAR(code->bounds.x + code->bounds.width, row->bounds.x + row->bounds.width - 12, 1.5f);
+    EXPECT_GT(code->bounds.x, name->bounds.x + name->bounds.width + 40);
 }
 
 }  // namespace

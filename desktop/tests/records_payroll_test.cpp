@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/message/payroll.hpp"
+#include "app/message/results.hpp"
 #include "app/tasks/record_tasks.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
@@ -270,6 +271,62 @@ TEST(PayrollView, FourTabsTheYearCountersAndTheBalancePills) {
     EXPECT_TRUE(t.find_text("-1.5 j"));
     EXPECT_TRUE(t.find_text("0.0 j"));
     EXPECT_TRUE(t.find_text("Soldes de congés (2 conducteur(s) · 0 modif.)"));
+}
+
+TEST(PayrollView, RulesTabLabelsRowsAndConfirmations) {
+    using ui::testing::ViewTester;
+    App a;
+    a.allowance_rules = AllowanceRulesDto{};
+    a.leave_balances = LeaveBalancesDto{};
+    a.payroll_tab = PayrollTab::Rules;
+    const auto p = theme::dark_palette();
+    ViewTester t(views::payroll_screen_view(a, p), {1500, 900});
+    // Caption and placeholder of every empty input.
+    const std::vector<std::pair<const char*, const char*>> fields = {
+        {"Indemnité repas (€)", "15.20"},       {"Prime de coupure (€)", "6.50"},   {"Seuil d'amplitude (h)", "11"},
+        {"Majoration amplitude (%)", "50"},      {"Majoration dimanche (%)", "25"}, {"Majoration jour férié (%)", "100"},
+        {"Majoration nuit (%)", "15"},           {"Droit annuel par défaut (jours)", "25"},
+    };
+    const auto found = t.find_all("text_input");
+    ASSERT_EQ(found.size(), fields.size());
+    std::vector<ui::Rect> inputs;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        EXPECT_TRUE(t.find_text(fields[i].first)) << fields[i].first;
+        EXPECT_EQ(found[i].text, fields[i].second);
+        inputs.push_back(found[i].bounds);
+    }
+    // Four on the first line, three on the second, the leave entitlement under the section title.
+    for (std::size_t i : {1u, 2u, 3u}) EXPECT_EQ(inputs[i].y, inputs[0].y) << i;
+    for (std::size_t i : {5u, 6u}) EXPECT_EQ(inputs[i].y, inputs[4].y) << i;
+    EXPECT_GT(inputs[4].y, inputs[0].y);
+    const auto section = t.find_text("RÈGLES DE DÉCOMPTE DES CONGÉS PAYÉS");
+    ASSERT_TRUE(section);
+    EXPECT_GT(section->bounds.y, inputs[4].y);
+    EXPECT_GT(inputs[7].y, section->bounds.y);
+    const auto box = t.find("checkbox", "Décompter en jours ouvrables (samedi inclus)");
+    ASSERT_TRUE(box);
+    EXPECT_GT(box->bounds.x, inputs[7].x + inputs[7].width);
+
+    const auto asked = ViewTester::of<Message>(t.press_button("Enregistrer les règles"));
+    ASSERT_EQ(asked.size(), 1u);
+    const AskConfirm* rules = asked[0].get_if<AskConfirm>();
+    ASSERT_TRUE(rules);
+    EXPECT_EQ(rules->request.title, "Enregistrer les règles de primes et congés ?");
+    EXPECT_EQ(rules->request.confirm_label, "Enregistrer les règles");
+    EXPECT_TRUE(rules->request.on_confirm->get_if<SavePayrollRules>());
+
+    a.payroll_tab = PayrollTab::LeaveBalances;
+    a.leave_balance_edits[Uuid::new_v4()] = {};
+    a.leave_balance_edits[Uuid::new_v4()] = {};
+    ViewTester leave(views::payroll_screen_view(a, p), {1500, 900});
+    const auto saved = ViewTester::of<Message>(leave.press_button("Enregistrer les soldes"));
+    ASSERT_EQ(saved.size(), 1u);
+    const AskConfirm* balances = saved[0].get_if<AskConfirm>();
+    ASSERT_TRUE(balances);
+    EXPECT_EQ(balances->request.title, "Enregistrer les soldes de congés modifiés ?");
+    EXPECT_EQ(balances->request.body,
+              "Les droits et reports modifiés (2 ligne(s)) seront appliqués en prépaie et dans l'espace conducteur.");
+    EXPECT_EQ(balances->request.confirm_label, "Enregistrer les soldes");
 }
 
 }  // namespace

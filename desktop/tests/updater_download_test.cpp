@@ -4,6 +4,8 @@
 #include "updater/self_update.hpp"
 #include "updater_test_support.hpp"
 
+#include "app/logging.hpp"
+
 #include "fake_server/fake_server.hpp"
 
 #include <openssl/sha.h>
@@ -199,20 +201,28 @@ TEST(SelfUpdate, ExecutableSearchAndStartTest) {
         {"not a program", {{"melvora", "plain text", ZipEntry::Kind::File, 0755}}, std::nullopt,
          "La nouvelle version ne démarre pas : "},
         {"zip slip", {{"../../melvora", kGoodBuild}}, std::nullopt,
-         "L'extraction de l'archive de mise à jour a échoué : chemin hors du dossier « ../../melvora »."},
+         "L'extraction de l'archive de mise à jour a échoué."},
     };
+    app::init_logging();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string package = make_zip(c.entries);
         Job j;
         j.server.on("GET", kPackagePath, Reply::text(200, package, "application/zip"));
+        ::testing::internal::CaptureStdout();
         const UpdateOutcome out = j.run(offer_for(package));
+        const std::string logged = ::testing::internal::GetCapturedStdout();
         if (c.saved) {
             ASSERT_EQ(out.kind, UpdateOutcome::Kind::SavedToDownloads) << out.text;
             EXPECT_EQ(read_text(out.text), *c.saved);
         } else {
             ASSERT_EQ(out.kind, UpdateOutcome::Kind::Failed);
             EXPECT_TRUE(out.text.starts_with(c.failure)) << out.text;
+        }
+        if (c.failure.starts_with("L'extraction")) {
+            EXPECT_EQ(out.text, c.failure);  // the reason goes to the log, not the toast
+            EXPECT_NE(logged.find("update package refused: chemin hors du dossier « ../../melvora »"), std::string::npos)
+                << logged;
         }
         // The running executable is never touched by a failure of the first half.
         EXPECT_EQ(read_text(j.computer.program_folder / "Melvora (1)"), "old build");

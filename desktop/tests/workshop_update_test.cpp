@@ -444,7 +444,7 @@ TEST(Parts, ReceiptAndCountBodies) {
 }
 
 TEST(Parts, AnUnreadableQuantityWarnsAndSendsNothing) {
-    for (const char* qty : {"", "abc", " 5", "inf", "1e999"}) {
+    for (const char* qty : {"abc", " 5", "inf", "1e999"}) {
         WorkshopHarness h;
         h.send(SelectPart{id(kPart)});
         h.send(PartFieldChanged{"receipt_qty", qty});
@@ -454,6 +454,21 @@ TEST(Parts, AnUnreadableQuantityWarnsAndSendsNothing) {
         EXPECT_TRUE(h.writes(from).empty()) << qty;
         EXPECT_TRUE(h.toasted(ToastKind::Warning, "Quantité illisible : saisissez un nombre, par exemple 5 ou 2,5.")) << qty;
     }
+}
+
+TEST(Parts, ABlankQuantityReceivesOneAndCountsNothing) {
+    WorkshopHarness h;
+    const std::string path = "/api/parts/" + ids(kPart);
+    h.server.on("POST", path + "/receipts", Reply::text(200, "pas du JSON"));
+    h.send(SelectPart{id(kPart)});
+    h.send(PartFieldChanged{"receipt_qty", "  "});
+    h.send(PartFieldChanged{"unit_cost", ""});
+    const std::size_t from = h.mark();
+    h.send(ReceivePartStock{id(kPart)});
+    EXPECT_EQ(h.last_body("POST " + path + "/receipts"), R"({"quantity":1.0,"unitCost":null,"note":"Réception magasin"})");
+    h.send(CountPartStock{id(kPart)});
+    EXPECT_EQ(h.writes(from).size(), 1u);
+    EXPECT_TRUE(h.toasted(ToastKind::Warning, "Quantité illisible : saisissez un nombre, par exemple 5 ou 2,5."));
 }
 
 TEST(Parts, AfterAReceiptTheFormShowsTheNewStock) {

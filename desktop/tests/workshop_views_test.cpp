@@ -140,7 +140,7 @@ TEST(WorkOrdersTab, SearchPillsAndThePartsBlock) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->id, id(10));
 
-    // A booked part: its line, the total, and "×" asks first.
+    // A booked part: its line, the total, and "×" removes it at once.
     StockMovementDto m;
     m.id = id(40);
     m.part = "Filtre";
@@ -151,12 +151,13 @@ TEST(WorkOrdersTab, SearchPillsAndThePartsBlock) {
     ViewTester parts(v::work_orders_tab_view(a, kPalette), {1400, 900});
     EXPECT_TRUE(parts.find_text("Total pièces : 49,00 €"));
     const auto removed = ViewTester::of<Message>(parts.press_button("×"));
-    const RemoveWorkOrderPart* r = confirmed<RemoveWorkOrderPart>(removed);
+    ASSERT_EQ(removed.size(), 1u);
+    const RemoveWorkOrderPart* r = removed[0].get_if<RemoveWorkOrderPart>();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->id, id(40));
 }
 
-TEST(DueDates, BadgesDetailAndCreateAsksFirst) {
+TEST(DueDates, BadgesDetailAndCreateAtOnce) {
     const theme::UiPalette& p = kPalette;
     EXPECT_EQ(v::due_state_badge("Soon", p).text, "À prévoir");
     EXPECT_EQ(v::due_state_badge("Soon", p).foreground, p.warning);
@@ -184,7 +185,8 @@ TEST(DueDates, BadgesDetailAndCreateAsksFirst) {
     ViewTester t(v::due_dates_tab_view(a, kPalette), {1200, 700});
     EXPECT_EQ(t.find_all("button").size(), 1u);
     const auto sent = ViewTester::of<Message>(t.press_button("+ Créer OT"));
-    const CreateMaintenanceOrder* c = confirmed<CreateMaintenanceOrder>(sent);
+    ASSERT_EQ(sent.size(), 1u);
+    const CreateMaintenanceOrder* c = sent[0].get_if<CreateMaintenanceOrder>();
     ASSERT_TRUE(c);
     EXPECT_EQ(c->title, "Vidange moteur");
     EXPECT_EQ(c->plan_id, id(30));
@@ -301,6 +303,15 @@ TEST(VehicleChecksTab, EditorAboveTheListOrTheEmptyState) {
     EXPECT_TRUE(t.find_text("CHECK-LIST PRISE DE SERVICE CONDUCTEUR"));
     EXPECT_TRUE(t.find_text("Aucun contrôle véhicule sur les 30 derniers jours"));
     EXPECT_TRUE(t.find_text("Portes"));
+    EXPECT_FALSE(t.find_text("Check-list non chargée : actualisez (F5) pour la modifier."));
+    {
+        App failed = fresh_app();  // the list did not load: said, and nothing to save
+        ViewTester f(v::vehicle_checks_tab_view(failed, kPalette), {1300, 800});
+        EXPECT_TRUE(f.find_text("Check-list non chargée : actualisez (F5) pour la modifier."));
+        const auto save = f.find("button", "Enregistrer la check-list");
+        ASSERT_TRUE(save);
+        EXPECT_FALSE(save->enabled);
+    }
     const auto added = ViewTester::of<Message>(t.press_button("+ Ajouter"));
     ASSERT_EQ(added.size(), 1u);
     EXPECT_TRUE(added[0].get_if<AddCheckItem>());

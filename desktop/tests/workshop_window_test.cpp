@@ -82,13 +82,12 @@ TEST(WorkshopWindow, WorkOrderWithAPartStockReceiptDueOrderThenEveryTabInBothThe
     EXPECT_EQ(s.mirror().app().part_form.stock, stock) << "the form does not show the new stock";
     s.shot("stock-received");
 
-    // A preventive order from a due date, once confirmed.
+    // A preventive order from a due date, without confirmation.
     ASSERT_TRUE(s.press("Échéances"));
     if (button_starting(s.page(), "+ Créer OT")) {
-        ASSERT_TRUE(s.press("+ Créer OT"));
-        ASSERT_TRUE(s.mirror().app().pending_confirmation);
         changes = s.changes();
-        ASSERT_TRUE(s.press("Créer l'ordre"));
+        ASSERT_TRUE(s.press("+ Créer OT"));
+        EXPECT_FALSE(s.mirror().app().pending_confirmation);
         ASSERT_TRUE(s.wait_for_change("POST /api/work-orders", changes)) << "the server saw no preventive order";
     }
     s.expect_clean("the workshop changes");

@@ -389,7 +389,7 @@ void add_network_routes(Router& r) {
         rep.gauge = call.arg("gauge");
         return reply(rep);
     });
-    r.post("api/routes/{}/analyze", [](World& w, const Call& call) {
+    r.get("api/routes/{}/analyze", [](World& w, const Call& call) {
         const Uuid id = call.id();
         Network& net = network_of_route(w, id);
         auto at = *net.route(id);

@@ -26,12 +26,14 @@ std::string write_list(const std::vector<json::Value>& items) {
     return w.take();
 }
 
-/// Whether a stored request is still waiting for a decision.
+/// Whether a stored request is still waiting for a decision (an exchange also waits on the colleague).
 bool pending(const json::Value& v) {
     if (auto* o = v.get_if<json::Value::Object>()) {
         auto it = o->find("status");
         if (it != o->end())
-            if (auto* s = it->second.get_if<std::string>()) return *s == "Pending";
+            if (auto* s = it->second.get_if<std::string>())
+                return *s == "Pending" || *s == "PendingOperator" || *s == "PendingColleague" ||
+                       *s == "AcceptedByColleague";
     }
     return false;
 }

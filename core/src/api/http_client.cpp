@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <mutex>
@@ -86,6 +87,9 @@ struct Transfer {
     bool head_done = false;
     std::string redirect_url;  ///< absolute target of a 3xx with a Location
     const BodySink* sink = nullptr;
+    const StreamedBody* upload = nullptr;
+    std::uint64_t uploaded = 0;
+    bool upload_failed = false;
 };
 
 std::string_view trim_ows(std::string_view s) {
@@ -126,6 +130,20 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     }
     t->res.body.append(data, n);
     return n;
+}
+
+std::size_t on_upload(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::uint64_t left = t->upload->size - t->uploaded;
+    const std::size_t max = static_cast<std::size_t>(std::min<std::uint64_t>(size * count, left));
+    if (max == 0) return 0;
+    const std::optional<std::size_t> n = t->upload->read ? t->upload->read(t->uploaded, buffer, max) : std::nullopt;
+    if (!n || *n == 0 || *n > max) {
+        t->upload_failed = true;
+        return CURL_READFUNC_ABORT;
+    }
+    t->uploaded += *n;
+    return *n;
 }
 
 /// The proxy named by upper-case HTTP_PROXY, which libcurl ignores on its own.
@@ -243,6 +261,13 @@ ApiResult<Transfer> HttpClient::Impl::perform(const Request& req, const Origin& 
     if (m == "GET" || (m == "DELETE" && !req.body)) {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
         if (m == "DELETE") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE");
+    } else if (req.streamed_body && (m == "POST" || m == "PUT")) {
+        t.upload = &*req.streamed_body;
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.streamed_body->size));
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, &on_upload);
+        curl_easy_setopt(h, CURLOPT_READDATA, &t);
+        if (m != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m.c_str());
     } else if (m == "POST" || m == "PUT" || m == "DELETE") {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, body_size);
@@ -253,6 +278,7 @@ ApiResult<Transfer> HttpClient::Impl::perform(const Request& req, const Origin& 
     }
 
     CURLcode rc = curl_easy_perform(h);
+    if (t.upload_failed) return failure(ApiError::unreachable(for_url("error reading the request body", req.url)));
     if (rc != CURLE_OK && !t.head_done) return failure(ApiError::unreachable(sending_error));
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -302,6 +328,7 @@ ApiResult<Response> HttpClient::send(const Request& original, const BodySink& si
         if ((s == 303 && req.method != "HEAD") || ((s == 301 || s == 302) && req.method == "POST")) {
             req.method = "GET";
             req.body.reset();
+            req.streamed_body.reset();
             std::erase_if(req.headers, [](const Header& h) {
                 return same_header_name(h.name, "Content-Type") || same_header_name(h.name, "Content-Length");
             });

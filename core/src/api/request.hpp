@@ -2,6 +2,8 @@
 /// A request being built: method, address, headers, body, or the failure met while building it.
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,11 +22,21 @@ struct Header {
 /// The failure text of a request that cannot be built (bad header, bad body).
 inline constexpr std::string_view kBuilderError = "builder error";
 
+/// A body read piece by piece while it is sent, so that a large file never sits in memory:
+/// `read(offset, buffer, max)` gives the count of bytes put in `buffer` (at most `max`, at least
+/// one while `offset < size`), or none when reading failed, which aborts the request.
+struct StreamedBody {
+    std::uint64_t size = 0;
+    std::function<std::optional<std::size_t>(std::uint64_t offset, char* buffer, std::size_t max)> read;
+};
+
 struct Request {
     std::string method;
     std::string url;
     std::vector<Header> headers;
     std::optional<std::string> body;
+    /// Sent instead of `body` when set (POST and PUT).
+    std::optional<StreamedBody> streamed_body;
     /// Set when building failed; such a request is never sent and the send reports this text.
     std::optional<std::string> failure;
     /// A total time-out longer than the client's, for the rare request that needs one.

@@ -17,11 +17,24 @@ constexpr std::string_view kCrLf = "\r\n";
 
 std::string_view trim(std::string_view s) { return trim_unicode_whitespace(s); }
 
-/// Where the line starting at `pos` ends (its "\n", or npos): a quote opening a cell keeps the
-/// line breaks it encloses, unless it never closes.
-std::size_t line_end(std::string_view text, std::size_t pos, char separator) {
-    const std::size_t naive = text.find('\n', pos);
-    if (separator == '\0') return naive;
+/// Where a line ends (its "\n", or npos), and the position of a quote opening a cell that does
+/// not close, when there is one.
+struct LineEnd {
+    std::size_t end = std::string_view::npos;
+    std::optional<std::size_t> unclosed;
+};
+
+/// Whether a quote closing a cell stands at `at - 1`: the cell ends right after it.
+bool closes_cell(std::string_view text, std::size_t at, char separator) {
+    if (at >= text.size()) return true;
+    const char c = text[at];
+    return c == separator || c == '\n' || (c == '\r' && (at + 1 == text.size() || text[at + 1] == '\n'));
+}
+
+/// Where the line starting at `pos` ends: a quote opening a cell keeps the line breaks it
+/// encloses; one that never closes, or that spans lines without ending its cell, is unclosed.
+LineEnd line_end(std::string_view text, std::size_t pos, char separator) {
+    if (separator == '\0') return {text.find('\n', pos), std::nullopt};
     bool cell_start = true;
     for (std::size_t i = pos; i < text.size();) {
         const char c = text[i];
@@ -29,22 +42,24 @@ std::size_t line_end(std::string_view text, std::size_t pos, char separator) {
             std::size_t j = i + 1;
             for (;;) {
                 const std::size_t q = text.find('"', j);
-                if (q == std::string_view::npos) return naive;
+                if (q == std::string_view::npos) return {std::string_view::npos, i};
                 if (q + 1 < text.size() && text[q + 1] == '"') {
                     j = q + 2;
                     continue;
                 }
+                const bool spans = text.substr(i, q - i).find('\n') != std::string_view::npos;
+                if (spans && !closes_cell(text, q + 1, separator)) return {std::string_view::npos, i};
                 i = q + 1;
                 break;
             }
             cell_start = false;
             continue;
         }
-        if (c == '\n') return i;
+        if (c == '\n') return {i, std::nullopt};
         cell_start = c == separator;
         ++i;
     }
-    return std::string_view::npos;
+    return {};
 }
 
 bool is_time_header(std::string_view h) {
@@ -100,14 +115,21 @@ void append_row(std::string& out, const std::vector<std::string>& cells) {
 
 }  // namespace
 
-std::optional<std::string_view> next_nonblank_line(std::string_view text, std::size_t& pos, char separator) {
+std::optional<std::string_view> next_nonblank_line(std::string_view text, std::size_t& pos, char separator,
+                                                   std::size_t* unclosed_line) {
     if (pos == 0)
         while (text.substr(pos).starts_with(kBom)) pos += kBom.size();
     while (pos < text.size()) {
         const std::size_t start = pos;
-        const std::size_t end = line_end(text, pos, separator);
-        std::string_view line = text.substr(start, (end == std::string_view::npos ? text.size() : end) - start);
-        pos = end == std::string_view::npos ? text.size() : end + 1;
+        const LineEnd e = line_end(text, pos, separator);
+        if (e.unclosed) {
+            const std::string_view before = text.substr(0, *e.unclosed);
+            if (unclosed_line) *unclosed_line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+            pos = text.size();
+            return std::nullopt;
+        }
+        std::string_view line = text.substr(start, (e.end == std::string_view::npos ? text.size() : e.end) - start);
+        pos = e.end == std::string_view::npos ? text.size() : e.end + 1;
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (!trim(line).empty()) return line;
     }
@@ -180,10 +202,10 @@ void parse_census_row(const CensusColumns& columns, std::string_view line, std::
     rows.push_back(std::move(row));
 }
 
-std::vector<CensusTripRow> parse_census_table(std::string_view text) {
+Result<std::vector<CensusTripRow>, std::string> parse_census_table(std::string_view text) {
     std::size_t pos = 0;
     const auto first = next_nonblank_line(text, pos);
-    if (!first) return {};
+    if (!first) return std::vector<CensusTripRow>{};
     CensusColumns columns;
     columns.separator = first->find(';') != std::string_view::npos    ? ';'
                         : first->find('\t') != std::string_view::npos ? '\t'
@@ -198,7 +220,12 @@ std::vector<CensusTripRow> parse_census_table(std::string_view text) {
     }
     std::vector<CensusTripRow> rows;
     if (!columns.time && !columns.code) parse_census_row(columns, *first, rows);
-    while (auto line = next_nonblank_line(text, pos, columns.separator)) parse_census_row(columns, *line, rows);
+    std::size_t unclosed = 0;
+    while (auto line = next_nonblank_line(text, pos, columns.separator, &unclosed))
+        parse_census_row(columns, *line, rows);
+    if (unclosed)
+        return failure("Ligne " + std::to_string(unclosed) +
+                       " : un guillemet ouvert n'est jamais refermé, le fichier n'a pas été importé.");
     std::stable_sort(rows.begin(), rows.end(),
                      [](const CensusTripRow& a, const CensusTripRow& b) { return a.departure < b.departure; });
     return rows;

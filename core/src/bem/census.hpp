@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/endpoints/offer.hpp"
+#include "util/result.hpp"
 
 namespace melvora::bem {
 
@@ -33,9 +34,12 @@ struct CensusColumns {
 
 /// The next line of the text that is not blank, from `pos` on (which moves past it); a line
 /// break inside a cell quoted by `separator`'s rules stays in the line ('\0': no quoted cells).
-/// Leading U+FEFF are skipped at the very start; a final "\r" before "\n" is dropped.
+/// Leading U+FEFF are skipped at the very start; a final "\r" before "\n" is dropped. A quoted
+/// cell that never closes (or spans lines and does not end at its closing quote) ends the text
+/// and sets `*unclosed_line` to the 1-based line where it opens.
 [[nodiscard]] std::optional<std::string_view> next_nonblank_line(std::string_view text, std::size_t& pos,
-                                                                 char separator = '\0');
+                                                                 char separator = '\0',
+                                                                 std::size_t* unclosed_line = nullptr);
 /// The next cell of a data line from `pos` (which moves past its separator): a cell opening with
 /// a double quote is read as a quoted cell, else it is trimmed and loses its outer quotes.
 [[nodiscard]] std::optional<std::string> csv_row_field_next(std::string_view line, char separator, std::size_t& pos);
@@ -45,8 +49,9 @@ struct CensusColumns {
 
 /// Appends the trip of one data line, when the line holds a readable time.
 void parse_census_row(const CensusColumns& columns, std::string_view line, std::vector<CensusTripRow>& rows);
-/// The trips of a census table, by departure (file order kept on ties); never fails.
-[[nodiscard]] std::vector<CensusTripRow> parse_census_table(std::string_view text);
+/// The trips of a census table, by departure (file order kept on ties); the only failure is a
+/// quoted cell left open, named by its line.
+[[nodiscard]] Result<std::vector<CensusTripRow>, std::string> parse_census_table(std::string_view text);
 
 /// "L M C J V" style letters of a `DaySet` text; "Dates spéc." when it names no day.
 [[nodiscard]] std::string day_set_letters(std::string_view day_set);

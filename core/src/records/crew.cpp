@@ -30,9 +30,9 @@ std::optional<json::Error> check_crew_report(std::string_view body) {
 }  // namespace
 
 void register_crew_records(RecordRegistry& r) {
-    r.add_list_reader<CrewTripDto>("CrewTripDto");
-    r.add_list_reader<CrewPatternDto>("CrewPatternDto");
-    r.add_list_reader<ReliefStopDto>("ReliefStopDto");
+    r.add<CrewTripDto>("CrewTripDto");
+    r.add<CrewPatternDto>("CrewPatternDto");
+    r.add<ReliefStopDto>("ReliefStopDto");
     r.add_decoder("CrewReportDto", &check_crew_report);
     r.add_decoder("CrewReportDto[]", &decode_check<std::vector<CrewReportDto>>);
 }

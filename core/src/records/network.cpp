@@ -113,7 +113,7 @@ namespace records {
 void register_network_records(RecordRegistry& r) {
     r.add<MapStopDto>("MapStopDto");
     r.add<MapLinkDto>("MapLinkDto");
-    r.add_list_reader<MapRouteDto>("MapRouteDto");
+    r.add<MapRouteDto>("MapRouteDto");
     r.add<MapLineDto>("MapLineDto");
     r.add<NetworkMapDto>("NetworkMapDto");
 }

@@ -35,13 +35,13 @@ namespace records {
 
 void register_network_tools_records(RecordRegistry& r) {
     r.add<NetworkSummaryDto>("NetworkSummaryDto");
-    r.add_list_reader<StopUsageRouteDto>("StopUsageRouteDto");
+    r.add<StopUsageRouteDto>("StopUsageRouteDto");
     r.add<StopMergeMemberDto>("StopMergeMemberDto");
     // The routing issues arrive as an optional list: null is none.
     r.add_decoder("RoutingIssueDto", &decode_check<std::optional<std::vector<RoutingIssueDto>>>);
     r.add_decoder("RoutingIssueDto[]", &decode_check<std::vector<RoutingIssueDto>>);
-    r.add_list_reader<RouteRiskDto>("RouteRiskDto");
-    r.add_list_reader<NetworkHealthItemDto>("NetworkHealthItemDto");
+    r.add<RouteRiskDto>("RouteRiskDto");
+    r.add<NetworkHealthItemDto>("NetworkHealthItemDto");
     r.add<OfferDiffLineDto>("OfferDiffLineDto");
     r.add<TrackConflictDto>("TrackConflictDto");
 }

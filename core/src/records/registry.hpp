@@ -23,17 +23,12 @@ std::optional<json::Error> decode_check(std::string_view body) {
 
 class RecordRegistry {
 public:
-    /// Registers "Name" (one record, or what the record's reader reads) and "Name[]" (a list of them).
+    /// Registers "Name" (one record, read by its field table, even when its own reader reads a
+    /// list) and "Name[]" (a list of them).
     template <class T>
     void add(std::string name) {
         add_decoder(name + "[]", &decode_check<std::vector<T>>);
         add_decoder(std::move(name), &decode_check<T>);
-    }
-    /// Registers a record whose reader reads the whole list.
-    template <class T>
-    void add_list_reader(std::string name) {
-        add_decoder(name + "[]", &decode_check<std::vector<T>>);
-        add_decoder(std::move(name), &decode_check<std::vector<T>>);
     }
     void add_decoder(std::string name, DecodeCheck check);
     DecodeCheck find(std::string_view name) const;

@@ -19,8 +19,8 @@ json::Result<Segment> Segment::from_json(json::Reader& r) { return json::read<Se
 namespace records {
 
 void register_regular_services_records(RecordRegistry& r) {
-    r.add_list_reader<SegmentStop>("SegmentStop");
-    r.add_list_reader<ChainStep>("ChainStep");
+    r.add<SegmentStop>("SegmentStop");
+    r.add<ChainStep>("ChainStep");
     r.add<SegmentChain>("SegmentChain");
     r.add<Segment>("Segment");
 }

@@ -42,13 +42,13 @@ bool is_forced_depot_return(const VehicleBlockDto& block, std::size_t trip_index
 namespace records {
 
 void register_scheduling_records(RecordRegistry& r) {
-    r.add_list_reader<BlockTripDto>("BlockTripDto");
-    r.add_list_reader<BlockLinkDto>("BlockLinkDto");
+    r.add<BlockTripDto>("BlockTripDto");
+    r.add<BlockLinkDto>("BlockLinkDto");
     r.add<VehicleBlockDto>("VehicleBlockDto");
-    r.add_list_reader<DepotDto>("DepotDto");
-    r.add_list_reader<DutyIssueDto>("DutyIssueDto");
-    r.add_list_reader<DutyStepDto>("DutyStepDto");
-    r.add_list_reader<DutyDto>("DutyDto");
+    r.add<DepotDto>("DepotDto");
+    r.add<DutyIssueDto>("DutyIssueDto");
+    r.add<DutyStepDto>("DutyStepDto");
+    r.add<DutyDto>("DutyDto");
 }
 
 }  // namespace records

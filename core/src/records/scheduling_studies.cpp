@@ -17,9 +17,9 @@ json::Result<std::vector<BlockEnergyDto>> BlockEnergyDto::from_json(json::Reader
 namespace records {
 
 void register_scheduling_studies_records(RecordRegistry& r) {
-    r.add_list_reader<BlockScenarioDto>("BlockScenarioDto");
-    r.add_list_reader<DutyScenarioDto>("DutyScenarioDto");
-    r.add_list_reader<BlockEnergyDto>("BlockEnergyDto");
+    r.add<BlockScenarioDto>("BlockScenarioDto");
+    r.add<DutyScenarioDto>("DutyScenarioDto");
+    r.add<BlockEnergyDto>("BlockEnergyDto");
 }
 
 }  // namespace records

@@ -25,11 +25,11 @@ namespace records {
 
 void register_timetable_records(RecordRegistry& r) {
     r.add<LineDto>("LineDto");
-    r.add_list_reader<GraphStopDto>("GraphStopDto");
-    r.add_list_reader<GraphRouteDto>("GraphRouteDto");
-    r.add_list_reader<OfferAuditIssueDto>("OfferAuditIssueDto");
-    r.add_list_reader<CalendarCoverageDayDto>("CalendarCoverageDayDto");
-    r.add_list_reader<PatternMonthlyCountDto>("PatternMonthlyCountDto");
+    r.add<GraphStopDto>("GraphStopDto");
+    r.add<GraphRouteDto>("GraphRouteDto");
+    r.add<OfferAuditIssueDto>("OfferAuditIssueDto");
+    r.add<CalendarCoverageDayDto>("CalendarCoverageDayDto");
+    r.add<PatternMonthlyCountDto>("PatternMonthlyCountDto");
 }
 
 }  // namespace records

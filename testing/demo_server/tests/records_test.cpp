@@ -115,6 +115,29 @@ TEST(DemoRecords, RefusedWritesChangeNothing) {
     EXPECT_EQ(*after, *drivers);
 }
 
+TEST(DemoRecords, ADecidedRequestLeavesThePendingLists) {
+    Demo demo;
+    auto& client = *demo.client;
+    for (const std::string name : {"leave-requests", "exchanges"}) {
+        auto before = api::get_json<std::vector<json::Value>>(client, "api/" + name + "?pending=true");
+        ASSERT_TRUE(before) << before.error().fmt();
+        ASSERT_FALSE(before->empty()) << name;
+        const auto& first = *before->front().get_if<json::Value::Object>();
+        const std::string id = *first.at("id").get_if<std::string>();
+        json::Value::Object decision;
+        decision["accept"] = false;
+        decision["answer"] = json::Value();
+        auto decided = api::post_json<json::Value>(client, "api/" + name + "/" + id + "/decision", json::Value(decision));
+        ASSERT_TRUE(decided) << decided.error().fmt();
+        auto after = api::get_json<std::vector<json::Value>>(client, "api/" + name + "?pending=true");
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->size(), before->size() - 1) << name;
+        auto all = api::get_json<std::vector<json::Value>>(client, "api/" + name + "?pending=false");
+        ASSERT_TRUE(all);
+        EXPECT_GT(all->size(), after->size()) << name;
+    }
+}
+
 TEST(DemoRoutes, UnknownRoutesAre404WithADetailAndLogged) {
     Demo demo;
     const std::vector<std::pair<std::string, std::string>> cases = {

@@ -7,6 +7,7 @@
 
 #include "api/endpoints/labels.hpp"
 #include "app/runtime/focus.hpp"
+#include "app/tasks/map_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/update/overloaded.hpp"
 
@@ -40,7 +41,7 @@ Task toggle_theme(App& app) {
         app.settings.basemapId = "osm-dark";
     }
     app.save_settings();
-    return Task::none();
+    return app.screen == Screen::NetworkMap ? request_visible_tiles(app) : Task::none();
 }
 
 Task toggle_panel(App& app, PanelId panel) {

@@ -188,6 +188,10 @@ void App::end_session() {
     server_control.reset();
     live_people.clear();
     session_conflict.reset();
+    // The next session's server may send its tiles from elsewhere.
+    map_config.reset();
+    map_config_known = false;
+    tile_cache = {};
     // Secrets go with the session.
     login_password.assign(login_password.size(), '\0');
     login_password.clear();

@@ -133,6 +133,8 @@ struct App : ScreenState {
     bool show_all_stop_names = false;
     std::optional<TravelTimeRulesDto> travel_time_rules;
     std::optional<MapConfigDto> map_config;
+    /// The map configuration's load answered this session (its failure included): tiles may be asked.
+    bool map_config_known = false;
     std::string adoption_date_text;
 
     // Timetable graph.

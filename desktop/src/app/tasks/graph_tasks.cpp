@@ -270,7 +270,9 @@ TripGenerationInput census_generation(const Uuid& regime, std::vector<std::int32
 
 api::ApiResult<CensusImportReport> import_census_text(const api::ApiClient& client, std::string_view text,
                                                       const CensusRoutes& routes) {
-    const auto rows = bem::parse_census_table(text);
+    const auto read = bem::parse_census_table(text);
+    if (!read) return melvora::failure(local_error(read.error()));
+    const auto& rows = *read;
     if (rows.empty()) return melvora::failure(local_error("Aucune heure de départ reconnue dans ce fichier CSV."));
     std::vector<std::int32_t> outbound, inbound;
     for (const auto& r : rows)

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <system_error>
 
 namespace melvora::app {
@@ -185,24 +186,48 @@ Result<ui::Pixels, std::string> decode_tile(std::span<const std::uint8_t> bytes,
     return px;
 }
 
-api::ApiResult<ui::Pixels> fetch_tile(const TileKey& key, const api::ApiClient& client, bool dark, const fs::path& root,
-                                      const std::optional<std::string>& configured_url, std::string_view public_host) {
-    if (key.basemap == Basemap::None) return failure(api::ApiError::of(api::ApiError::Server, "Fond désactivé"));
-    if (key.basemap == Basemap::Google) {
-        auto body = api::api_download(client, "api/map/tiles/" + zxy(key.z, key.x, key.y));
-        if (!body) return failure(std::move(body).error());
-        return decoded(*body, dark);
+namespace {
+
+/// Folder of the tiles of one server-given source: a stable digest of its address (FNV-1a), so
+/// that another server or template never reads these files.
+std::string source_folder(std::string_view source) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : source) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
     }
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "server-%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+}  // namespace
+
+api::ApiResult<ui::Pixels> fetch_tile(const TileKey& key, const api::ApiClient& client, bool dark, const fs::path& root,
+                                      const std::optional<std::string>& configured_url, std::string_view public_host,
+                                      bool server_disk_cache) {
+    if (key.basemap == Basemap::None) return failure(api::ApiError::of(api::ApiError::Server, "Fond désactivé"));
     const bool configured = (key.basemap == Basemap::Osm || key.basemap == Basemap::OsmDark) && configured_url &&
                             !configured_url->empty();
-    if (configured && !is_absolute_url(*configured_url)) {
-        // A path on the operator's own server: sent like every API request.
-        auto body = api::api_download(client, tile_request_url(key, configured_url));
-        if (!body) return failure(std::move(body).error());
-        return decoded(*body, dark);
+    // The operator's server sends its own tiles ("google", or a configured path) like every API request.
+    const bool google = key.basemap == Basemap::Google;
+    const bool from_server = google || (configured && !is_absolute_url(*configured_url));
+    const std::string server_path = google ? "api/map/tiles/" + zxy(key.z, key.x, key.y)
+                                   : from_server ? tile_request_url(key, configured_url)
+                                                 : std::string();
+    // Tiles of a source the server gives go to disk only when it allows it, apart from the public services' files.
+    std::optional<TileCachePath> path;
+    if (!google && !configured) {
+        path = tile_cache_path(root, key);
+    } else if (server_disk_cache) {
+        const std::string source = google ? client.base_url() + "api/map/tiles"
+                                   : from_server ? client.base_url() + *configured_url
+                                                 : *configured_url;
+        TileCachePath p;
+        p.dir = root / source_folder(source) / std::to_string(key.z) / std::to_string(key.x);
+        p.file = p.dir / (std::to_string(key.y) + ".tile");
+        path = std::move(p);
     }
-    // Tiles of a configured source are not mixed into the public services' disk cache.
-    const std::optional<TileCachePath> path = configured ? std::nullopt : tile_cache_path(root, key);
     if (path) {
         if (const auto cached = read_tile_file(path->file)) {
             auto px = decode_tile(as_bytes(*cached), dark);
@@ -211,6 +236,12 @@ api::ApiResult<ui::Pixels> fetch_tile(const TileKey& key, const api::ApiClient& 
             std::error_code ec;
             fs::remove(path->file, ec);
         }
+    }
+    if (from_server) {
+        auto body = api::api_download(client, server_path);
+        if (!body) return failure(std::move(body).error());
+        if (path) write_cached(*path, *body);
+        return decoded(*body, dark);
     }
     api::Request req;
     req.method = "GET";
@@ -229,14 +260,16 @@ api::ApiResult<ui::Pixels> fetch_tile(const TileKey& key, const api::ApiClient& 
     return decoded(reply->body, dark);
 }
 
-Task task_download_tile(TileKey key, Client c, fs::path root, std::optional<std::string> configured_url) {
+Task task_download_tile(TileKey key, Client c, fs::path root, std::optional<std::string> configured_url,
+                        bool server_disk_cache) {
     TaskLog::record("task_download_tile");
     std::string url = tile_request_url(key, configured_url);
     if (key.basemap == Basemap::Google || url.find("://") == std::string::npos) url = c->base_url();
     const std::string host = JobQueue::tile_from_url(url).host;
     return Task::perform_tile(host, [key, c = std::move(c), root = std::move(root),
-                                     configured_url = std::move(configured_url)]() -> Message {
-        return TileLoaded{key, fetch_tile(key, *c, key.basemap == Basemap::OsmDark, root, configured_url)};
+                                     configured_url = std::move(configured_url), server_disk_cache]() -> Message {
+        return TileLoaded{key, fetch_tile(key, *c, key.basemap == Basemap::OsmDark, root, configured_url, {},
+                                          server_disk_cache)};
     });
 }
 
@@ -611,27 +644,32 @@ Task task_undo_revision(Client c, Uuid revision_id) {
 
 // Import and export.
 
-api::ApiResult<std::string> import_network_file(const api::ApiClient& c, const fs::path& file, std::uintmax_t limit) {
-    std::string name;
-    if (file.has_filename()) {
-        const std::u8string u8 = file.filename().u8string();
-        name.assign(u8.begin(), u8.end());
-        if (!platform::is_valid_utf8(name)) name.clear();
-    }
-    const std::string shown = name.empty() ? std::string("fichier") : name;
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) return failure(api::ApiError::of(api::ApiError::Server, "Impossible de lire le fichier « " + shown + " » : " + ec.message()));
-    if (size > limit)
-        return failure(api::ApiError::of(api::ApiError::Server,
-                                         "Le fichier « " + shown + " » est trop volumineux pour l'import (512 Mio au plus)."));
-    std::string why;
-    const auto bytes = platform::read_whole_file(file, &why);
-    if (!bytes) return failure(api::ApiError::of(api::ApiError::Server, "Impossible de lire le fichier « " + shown + " » : " + why));
+namespace {
+
+api::ApiError unreadable_file(const std::string& name, const std::string& why) {
+    return api::ApiError::of(api::ApiError::Server,
+                             "Impossible de lire le fichier « " + (name.empty() ? std::string("fichier") : name) +
+                                 " » : " + why);
+}
+
+}  // namespace
+
+api::ApiResult<std::string> import_network_body(const api::ApiClient& c, const std::string& name, api::StreamedBody body) {
+    // The upload stops at the first failed read, so the server never receives a partial file.
+    auto read_failed = std::make_shared<bool>(false);
+    auto read = std::move(body.read);
+    body.read = [read = std::move(read), read_failed](std::uint64_t offset, char* buffer, std::size_t max) {
+        std::optional<std::size_t> n = read ? read(offset, buffer, max) : std::nullopt;
+        if (!n || *n == 0) *read_failed = true;
+        return n;
+    };
     api::Request req = api::detail::prepare(c, "POST", "api/networks/import?file=" + api::percent_encode(name));
     req = api::set_request_header(std::move(req), "Content-Type", "application/octet-stream");
-    req.body = std::string(bytes->begin(), bytes->end());
+    req.streamed_body = std::move(body);
+    req.timeout = kImportTimeout;
     auto reply = api::detail::send_checked(c, c.authorize(std::move(req)));
+    if (*read_failed)
+        return failure(unreadable_file(name, "la lecture s'est interrompue en cours d'envoi ; rien n'a été importé."));
     if (!reply) return failure(std::move(reply).error());
     if (reply->body_error) return failure(api::ApiError::bad_json(*reply->body_error));
     // Any JSON value is an answer; an empty body is not.
@@ -640,6 +678,31 @@ api::ApiResult<std::string> import_network_file(const api::ApiClient& c, const f
     auto value = json::decode<json::Value>(reply->body);
     if (!value) return failure(api::ApiError::bad_json(value.error().to_string()));
     return "Réseau « " + name + " » importé";
+}
+
+api::ApiResult<std::string> import_network_file(const api::ApiClient& c, const fs::path& file) {
+    std::string name;
+    if (file.has_filename()) {
+        const std::u8string u8 = file.filename().u8string();
+        name.assign(u8.begin(), u8.end());
+        if (!platform::is_valid_utf8(name)) name.clear();
+    }
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec) return failure(unreadable_file(name, ec.message()));
+    auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+    if (!*in) return failure(unreadable_file(name, "ouverture impossible"));
+    api::StreamedBody body{size, [in](std::uint64_t offset, char* buffer, std::size_t max) -> std::optional<std::size_t> {
+                               if (static_cast<std::uint64_t>(in->tellg()) != offset) {
+                                   in->clear();
+                                   in->seekg(static_cast<std::streamoff>(offset));
+                               }
+                               in->read(buffer, static_cast<std::streamsize>(max));
+                               const std::streamsize n = in->gcount();
+                               if (n <= 0 || in->bad()) return std::nullopt;
+                               return static_cast<std::size_t>(n);
+                           }};
+    return import_network_body(c, name, std::move(body));
 }
 
 Task task_import_network(Client c) {
@@ -701,7 +764,8 @@ fs::path tile_root(const App& app) {
 }
 
 Task request_visible_tiles(App& app) {
-    if (app.basemap == Basemap::None || !app.api) return Task::none();
+    // One source per session: nothing is asked before the server said where tiles come from.
+    if (app.basemap == Basemap::None || !app.api || !app.map_config_known) return Task::none();
     views::map::prune_tiles(app.tile_cache, app.basemap, app.map_camera.zoom);
     const std::vector<TileKey> keys = views::map::tiles_to_request(app.map_camera, app.basemap, app.tile_cache);
     if (keys.empty()) return Task::none();
@@ -711,7 +775,7 @@ Task request_visible_tiles(App& app) {
     tasks.reserve(keys.size());
     for (const TileKey& k : keys) {
         app.tile_cache.pending.insert(k);
-        tasks.push_back(task_download_tile(k, app.api, root, configured));
+        tasks.push_back(task_download_tile(k, app.api, root, configured, app.map_config && app.map_config->allowDiskCache));
     }
     return Task::batch(std::move(tasks));
 }

@@ -2,6 +2,7 @@
 /// Base-map tiles: the requests for the tiles around the view, and the download of one tile
 /// through its disk cache, decoded to RGBA (darkened for the night map).
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "api/endpoints/network.hpp"
+#include "api/request.hpp"
 #include "app/tasks/session_tasks.hpp"
 #include "ui/core/image_handle.hpp"
 
@@ -18,8 +20,8 @@ namespace melvora::app {
 
 struct App;
 
-/// The tile's cache folder (down to the column) and file; none for the base maps that are never
-/// cached ("google", "none").
+/// The tile's cache folder (down to the column) and file for the public services; none for
+/// "google" and "none".
 struct TileCachePath {
     std::filesystem::path dir;
     std::filesystem::path file;
@@ -44,15 +46,17 @@ void apply_dark_filter(std::span<std::uint8_t> rgba);
 [[nodiscard]] Result<ui::Pixels, std::string> decode_tile(std::span<const std::uint8_t> bytes, bool dark);
 
 /// One tile: disk cache, else the network (written back to the cache), then decoded. Blocking.
+/// Tiles of a source the server gives (its own, or its configured template) are kept on disk
+/// only with `server_disk_cache`, in a folder of that source.
 [[nodiscard]] api::ApiResult<ui::Pixels> fetch_tile(const TileKey& key, const api::ApiClient& client, bool dark,
                                                     const std::filesystem::path& root,
                                                     const std::optional<std::string>& configured_url,
-                                                    std::string_view public_host = {});
+                                                    std::string_view public_host = {}, bool server_disk_cache = false);
 /// A cached tile file's bytes: none when missing, unreadable or 64 bytes or shorter.
 [[nodiscard]] std::optional<std::string> read_tile_file(const std::filesystem::path& file);
 
 [[nodiscard]] Task task_download_tile(TileKey key, Client c, std::filesystem::path root,
-                                      std::optional<std::string> configured_url);
+                                      std::optional<std::string> configured_url, bool server_disk_cache = false);
 
 /// The address search: the text as typed, the view centre as the hint; `GeocodeLoaded`.
 [[nodiscard]] Task task_geocode(Client c, std::string query, double lat, double lon);
@@ -154,12 +158,14 @@ void apply_dark_filter(std::span<std::uint8_t> rgba);
 [[nodiscard]] Task task_undo_revision(Client c, Uuid revision_id);
 
 // Import and export.
-/// Files above this size are not read for an import.
-inline constexpr std::uintmax_t kMaxImportBytes = 512ull * 1024 * 1024;
-/// Reads the file (up to `kMaxImportBytes`) and posts it to "api/networks/import?file={}";
-/// "Réseau « {} » importé" with the file's name.
-[[nodiscard]] api::ApiResult<std::string> import_network_file(const api::ApiClient& c, const std::filesystem::path& file,
-                                                              std::uintmax_t limit = kMaxImportBytes);
+/// How long a network upload may take: the files can be large.
+inline constexpr std::chrono::milliseconds kImportTimeout = std::chrono::hours(1);
+/// Posts the body to "api/networks/import?file={}" as it is read; "Réseau « {} » importé" with
+/// `name`. A failed read aborts the upload with a French error.
+[[nodiscard]] api::ApiResult<std::string> import_network_body(const api::ApiClient& c, const std::string& name,
+                                                              api::StreamedBody body);
+/// Streams the file from disk through `import_network_body`, whatever its size.
+[[nodiscard]] api::ApiResult<std::string> import_network_file(const api::ApiClient& c, const std::filesystem::path& file);
 /// Asks for the file, then `import_network_file`; `NetworkChanged`, empty when cancelled.
 [[nodiscard]] Task task_import_network(Client c);
 /// GET "api/networks/{}/gtfs"; `FileDownloaded` with "melvora-gtfs.zip".

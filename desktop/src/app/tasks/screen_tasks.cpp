@@ -82,7 +82,7 @@ Task task_load_unavailabilities(Client c) {
 Task task_load_leave_requests(Client c) {
     return job("task_load_leave_requests", [c = std::move(c)]() -> Message {
         return LeaveRequestsLoaded{
-            api::get_json<std::vector<LeaveRequestDto>>(*c, "api/leave-requests?pending=" + flag(false))};
+            api::get_json<std::vector<LeaveRequestDto>>(*c, "api/leave-requests?pending=" + flag(true))};
     });
 }
 
@@ -92,7 +92,7 @@ Task task_load_driver_messages(Client c) {
 
 Task task_load_exchanges(Client c) {
     return job("task_load_exchanges", [c = std::move(c)]() -> Message {
-        return ExchangesLoaded{api::get_json<std::vector<DutyExchangeDto>>(*c, "api/exchanges?pending=" + flag(false))};
+        return ExchangesLoaded{api::get_json<std::vector<DutyExchangeDto>>(*c, "api/exchanges?pending=" + flag(true))};
     });
 }
 

@@ -94,7 +94,13 @@ Task task_client_status(Client client) {
 Task task_update_offer(Client client) {
     return job("task_update_offer", [client = std::move(client)]() -> Message {
         const std::string path = "api/updates/offer?clientVersion=" + api::percent_encode(kClientVersion);
-        return UpdateOfferLoaded{api::get_json<std::optional<UpdateInfoDto>>(*client, path)};
+        auto reply = api::detail::send_checked(*client, client->authorize(api::detail::prepare(*client, "GET", path)));
+        if (!reply) return UpdateOfferLoaded{failure(std::move(reply).error())};
+        // Only 204 means no offer: an accepted reply without a record (empty, blank, null) is bad JSON.
+        if (reply->status == 204) return UpdateOfferLoaded{std::optional<UpdateInfoDto>{}};
+        auto offer = api::decode_json<UpdateInfoDto>(*reply);
+        if (!offer) return UpdateOfferLoaded{failure(std::move(offer).error())};
+        return UpdateOfferLoaded{std::optional<UpdateInfoDto>(std::move(*offer))};
     });
 }
 

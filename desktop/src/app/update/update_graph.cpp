@@ -106,10 +106,10 @@ Task renumber(App& app, bool whole_day, std::int32_t default_start) {
     if (!app.api || !app.line_graph) return Task::none();
     std::vector<Uuid> ids = by_first_departure(app, app.selected_trips, whole_day);
     if (ids.empty()) return Task::none();
-    const std::string n = std::to_string(ids.size());
+    std::string done = whole_day ? "Courses renumérotées" : std::to_string(ids.size()) + " course(s) renumérotée(s)";
     TripRenumberInput in{std::move(ids), app.renumber_prefix, renumber_start(app.renumber_start, default_start),
                          renumber_step(app.renumber_step)};
-    return task_renumber_trips(app.api, std::move(in), n + " course(s) renumérotée(s)");
+    return task_renumber_trips(app.api, std::move(in), std::move(done));
 }
 
 Task generate(App& app, bool preview) {
@@ -162,9 +162,7 @@ Task report_census(App& app, CensusImportReport r) {
         return created > 0 && app.api ? app.reload_screen() : Task::none();
     }
     if (created > 0)
-        app.push_toast(ToastKind::Success, std::to_string(created) + " course(s) BEM importée(s) avec succès (" +
-                                               std::to_string(r.outbound_created) + " aller, " +
-                                               std::to_string(r.return_created) + " retour)");
+        app.push_toast(ToastKind::Success, std::to_string(created) + " course(s) BEM importée(s) avec succès");
     else
         app.push_toast(ToastKind::Warning, "Aucune course BEM importée depuis ce fichier.");
     if (r.outbound_unrouted > 0)

@@ -604,7 +604,9 @@ Task update_map(App& app, Message m) {
                     // The switch may have happened all the same: the list says where things stand.
                     return x.may_have_switched && app.api ? task_load_networks(app.api) : Task::none();
                 }
-                if (!x.result->empty()) app.push_toast(ToastKind::Success, std::move(*x.result));
+                // An empty text is an import the user cancelled: nothing changed, nothing is asked.
+                if (x.result->empty()) return Task::none();
+                app.push_toast(ToastKind::Success, std::move(*x.result));
                 return app.api ? task_load_networks(app.api) : Task::none();
             },
             [&](TravelTimeRulesLoaded& x) {

@@ -3,6 +3,7 @@
 #include "app/chrome/layout_update.hpp"
 #include "app/message/appearance.hpp"
 #include "app/message/graph.hpp"
+#include "app/message/map.hpp"
 #include "app/message/navigation.hpp"
 #include "app/runtime/focus.hpp"
 #include "app/state/app.hpp"
@@ -50,7 +51,8 @@ Task key_pressed(App& app, const KeyPressed& k) {
         else if (app.shortcut_help_open) app.shortcut_help_open = false;
         else if (app.update_dialog_open && !app.update_is_blocking()) app.update_dialog_open = false;
         else if (app.palette_open) app.palette_open = false;
-        else app.map_tool = MapTool::Select;
+        // Through the tool change, so the itinerary being drawn and the retouch preview go too.
+        else return app.update(Message{SetMapTool{MapTool::Select}});
         return Task::none();
     }
     if (k.key == ui::Key::F5) return session ? app.reload_screen() : Task::none();

@@ -1,6 +1,7 @@
 // Generic task results, the map configuration and the confirmation flow.
 #include "app/state/app.hpp"
 #include "app/message/results.hpp"
+#include "app/tasks/map_tasks.hpp"
 #include "app/tasks/record_tasks.hpp"
 #include "app/tasks/task_log.hpp"
 #include "app/update/overloaded.hpp"
@@ -15,6 +16,8 @@ Task update_results(App& app, Message m) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();
                 }
+                // An empty text is a task the user cancelled: nothing to say, nothing to reload.
+                if (x.result->empty()) return Task::none();
                 app.push_toast(ToastKind::Success, std::move(*x.result));
                 return app.reload_screen();
             },
@@ -31,8 +34,10 @@ Task update_results(App& app, Message m) {
                 return task_export_and_open(std::move(*x.result), app.services.open_external);
             },
             [&](MapConfigLoaded& x) {
+                if (!app.api) return Task::none();
                 if (x.result) app.map_config = std::move(*x.result);
-                return Task::none();
+                app.map_config_known = true;
+                return app.screen == Screen::NetworkMap ? request_visible_tiles(app) : Task::none();
             },
             [&](AskConfirm& x) {
                 app.pending_confirmation = std::move(x.request);

@@ -213,7 +213,9 @@ Task save_part(App& app) {
 }
 
 /// The quantity of a receipt or count; a warning and nothing when it does not read.
-std::optional<double> movement_quantity(App& app) {
+/// The movement's quantity; `blank` when nothing is typed (a receipt of one), a warning when unreadable.
+std::optional<double> movement_quantity(App& app, std::optional<double> blank) {
+    if (blank && trimmed(app.part_form.receipt_qty).empty()) return blank;
     auto q = read_decimal(app.part_form.receipt_qty);
     if (!q) app.push_toast(ToastKind::Warning, kUnreadableQuantity);
     return q;
@@ -390,14 +392,14 @@ Task update_workshop(App& app, Message m) {
             },
             [&](ReceivePartStock& x) {
                 if (!app.api) return Task::none();
-                auto quantity = movement_quantity(app);
+                auto quantity = movement_quantity(app, 1.0);
                 if (!quantity) return Task::none();
                 return app.within(task_receive_part_stock(app.api, x.id, *quantity, read_decimal(app.part_form.unit_cost)),
                                   Within{}.write("stock.movement"));
             },
             [&](CountPartStock& x) {
                 if (!app.api) return Task::none();
-                auto quantity = movement_quantity(app);
+                auto quantity = movement_quantity(app, std::nullopt);
                 if (!quantity) return Task::none();
                 return app.within(task_count_part_stock(app.api, x.id, *quantity), Within{}.write("stock.movement"));
             },

@@ -176,7 +176,7 @@ void PlanningBoard::draw(const PlanningBoardState& s, cv::Frame& f, const ui::Th
     const float w = g.width, h = g.height, lw = g.label_width, off = g.offset();
     const auto local = cursor.position_in(bounds);
 
-    f.fill_rectangle({0, 0}, {w, h}, p.surface_alt);
+    f.fill_rectangle({0, 0}, {w, h}, p.surface_raised);
     const auto hours = hour_labels(view_start, view_end);
     for (int hr = static_cast<int>(std::floor(view_start / 3600)); hr <= static_cast<int>(std::ceil(view_end / 3600));
          ++hr) {
@@ -228,7 +228,7 @@ void PlanningBoard::draw(const PlanningBoardState& s, cv::Frame& f, const ui::Th
         const float x = g.x_of(static_cast<float>(tm.tm_hour * 3600 + tm.tm_min * 60));
         if (x >= lw && x <= w) line(f, {x, kBoardHeader}, {x, h}, p.accent, 1.6f);
     }
-    f.fill_rectangle({0, kBoardHeader}, {lw, g.visible()}, p.surface_alt);
+    f.fill_rectangle({0, kBoardHeader}, {lw, g.visible()}, p.surface_raised);
     const auto limit = static_cast<std::size_t>(std::max((lw - 20) / 6.8f, 8.0f));
     for (std::size_t k = 0; k < lanes_list.size(); ++k) {
         if (!lane_shown(k)) continue;
@@ -243,7 +243,7 @@ void PlanningBoard::draw(const PlanningBoardState& s, cv::Frame& f, const ui::Th
         text_at(f, truncate_chars(text, limit), {10, top + 10}, colour, 12);
     }
     f.fill_rectangle({0, 0}, {w, kBoardHeader}, p.surface_muted);
-    line(f, {0, kBoardHeader}, {w, kBoardHeader}, p.border, 1);
+    line(f, {0, kBoardHeader}, {w, kBoardHeader}, p.border_strong, 1);
     for (const auto& hl : hours) {
         const float x = g.x_of(static_cast<float>(hl.hour) * 3600);
         if (x < lw || x > w - 28) continue;
@@ -252,7 +252,7 @@ void PlanningBoard::draw(const PlanningBoardState& s, cv::Frame& f, const ui::Th
     const std::string header = (mode == PlanningBoardMode::ByVehicle ? "Véhicules (" : "Conducteurs (") +
                                std::to_string(lanes_list.size() - 1) + ")";
     text_at(f, header, {10, 10}, p.text_muted, 11);
-    line(f, {lw, 0}, {lw, h}, s.resizing ? p.accent : p.border, s.resizing ? 2.0f : 1.0f);
+    line(f, {lw, 0}, {lw, h}, s.resizing ? p.accent : p.border_strong, s.resizing ? 2.0f : 1.0f);
     if (g.content() > g.visible()) {
         const float vis = g.visible(), content = g.content(), overflow = content - vis;
         const float thumb = std::max(std::min(std::max(vis / content, 0.08f), 1.0f) * vis, 24.0f);

@@ -17,7 +17,7 @@ using app::Message;
 namespace {
 
 std::string billing_label(std::string_view billing) {
-    return billing == "MonthlyFlat" ? "Forfait mensuel" : "Au service effectué";
+    return same_ascii_nocase(billing, "MonthlyFlat") ? "Forfait mensuel" : "Au service effectué";
 }
 
 Element contract_list(const app::App& app, const theme::UiPalette& p) {
@@ -30,11 +30,11 @@ Element contract_list(const app::App& app, const theme::UiPalette& p) {
             for (const auto& cu : app.customers)
                 if (cu.id == *c.customerId) customer = cu.name;
         const std::string until = c.endsOn ? text::format_date_dmy(*c.endsOn) : std::string("sans fin");
-        const std::string pill = c.billing == "MonthlyFlat" && c.monthlyAmount
-                                     ? "Forfait " + text::format_euros(*c.monthlyAmount) + "/mois"
+        const std::string pill = c.billing == "MonthlyFlat"
+                                     ? "Forfait " + text::format_euros(c.monthlyAmount.value_or(0)) + "/mois"
                                      : std::string("Au service");
         RecordRow r{c.title, c.number, customer + " · Du " + date_or_dash(c.startsOn) + " au " + until, pill,
-                    c.billing == "MonthlyFlat" ? p.accent_soft : p.info_soft, c.billing == "MonthlyFlat" ? p.accent : p.info};
+                    p.info_soft, p.info};
         rows.push_back(record_row(r, app.contract_form.editing_id == c.id, Message{app::SelectContract{c.id}}, p));
     }
     return master_list_header("Rechercher un contrat…", app.list_search, Message{app::SelectContract{}}, "Nouveau contrat",
@@ -60,7 +60,7 @@ Element contract_form(const app::App& app, const theme::UiPalette& p) {
                               input(app, "Objet du marché *", "Ramassage scolaire", "title", p)));
     body.push_back(field_line(
         captioned_pick("Client / Donneur d'ordre *", customers, customer,
-                       [a](std::string c) { return app::resolve_contract_customer(*a, c); }, p),
+                       [a](std::string c) { return app::resolve_contract_customer(*a, c); }, p, "Choisir un client…"),
         input(app, "N° d'engagement", "BC-2026-441", "commitment_number", p)));
     body.push_back(field_line(input(app, "Début (JJ/MM/AAAA)", "01/09/2026", "starts_on", p),
                               input(app, "Fin (vide = reconduit)", "31/08/2027", "ends_on", p),

@@ -18,7 +18,7 @@ Element customer_list(const app::App& app, const theme::UiPalette& p) {
     std::vector<Element> rows;
     for (const Customer& c : app.customers) {
         if (!matches(needle, c.name) && !matches(needle, c.code)) continue;
-        RecordRow r{c.name, c.code, c.city.value_or("—") + " · " + c.contactName.value_or(""), "", {}, {}};
+        RecordRow r{c.name, c.code, c.city.value_or("—") + " · " + c.contactName.value_or(""), "", {}, {}, p.accent, true};
         rows.push_back(record_row(r, app.customer_form.editing_id == c.id, Message{app::SelectCustomer{c.id}}, p));
     }
     return master_list_header("Rechercher un client…", app.list_search, Message{app::SelectCustomer{}}, "Nouveau client",

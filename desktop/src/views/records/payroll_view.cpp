@@ -79,9 +79,11 @@ Element leave_tab(const app::App& app, const theme::UiPalette& p) {
                        .color(p.text_muted)
                        .width(Fill),
                    write_button(app, "payroll.leave-balances", ui::text("Enregistrer les soldes").size(11),
-                                Message{app::confirm_action("Enregistrer les soldes de congés modifiés ?",
-                                                            "Les droits et reports saisis remplaceront ceux de la période.",
-                                                            "Enregistrer", Message{app::SaveLeaveBalances{}})})
+                                Message{app::confirm_action(
+                                    "Enregistrer les soldes de congés modifiés ?",
+                                    "Les droits et reports modifiés (" + std::to_string(app.leave_balance_edits.size()) +
+                                        " ligne(s)) seront appliqués en prépaie et dans l'espace conducteur.",
+                                    "Enregistrer les soldes", Message{app::SaveLeaveBalances{}})})
                        .padding(Padding(6, 12))
                        .style(theme::primary_button_style(p)))
                    .align_y(Alignment::Center)
@@ -116,23 +118,29 @@ Element rules_tab(const app::App& app, const theme::UiPalette& p) {
                                 "Enregistrer les règles de primes et congés ?",
                                 "Les taux de majoration, indemnités et règles de décompte des congés seront appliqués au "
                                 "calcul de la prépaie.",
-                                "Enregistrer", Message{app::SavePayrollRules{}})})
+                                "Enregistrer les règles", Message{app::SavePayrollRules{}})})
                    .padding(Padding(8, 14))
                    .style(theme::primary_button_style(p)))
                .align_y(Alignment::Center)
                .width(Fill));
     c.push(info_row("Plages repas midi / soir", meal_windows_text(*app.allowance_rules), p.text, p));
-    c.push(field_line(input("Panier repas (€)", "8.50", f.meal, "meal"), input("Prime coupure (€)", "12.00", f.split, "split"),
-                      input("Seuil amplitude (h)", "11.0", f.amp_h, "amp_h"),
-                      input("Majoration amplitude (%)", "25", f.amp_rate, "amp_rate")));
+    c.push(field_line(input("Indemnité repas (€)", "15.20", f.meal, "meal"),
+                      input("Prime de coupure (€)", "6.50", f.split, "split"),
+                      input("Seuil d'amplitude (h)", "11", f.amp_h, "amp_h"),
+                      input("Majoration amplitude (%)", "50", f.amp_rate, "amp_rate")));
     c.push(field_line(input("Majoration dimanche (%)", "25", f.sunday, "sunday"),
-                      input("Majoration férié (%)", "100", f.holiday, "holiday"),
-                      input("Majoration nuit (%)", "10", f.night, "night"),
-                      input("Droit annuel congés (j)", "25.0", f.leave_entitlement, "leave_entitlement")));
-    c.push(checkbox("Décompter en jours ouvrables (samedi inclus)", f.count_saturdays)
-               .size(16)
-               .text_size(12)
-               .on_toggle(app::wrap<app::SetLeaveCountSaturdays>()));
+                      input("Majoration jour férié (%)", "100", f.holiday, "holiday"),
+                      input("Majoration nuit (%)", "15", f.night, "night")));
+    c.push(ui::text("RÈGLES DE DÉCOMPTE DES CONGÉS PAYÉS").size(11).color(p.accent));
+    c.push(row(input("Droit annuel par défaut (jours)", "25", f.leave_entitlement, "leave_entitlement"),
+               checkbox("Décompter en jours ouvrables (samedi inclus)", f.count_saturdays)
+                   .size(15)
+                   .spacing(8)
+                   .text_size(12)
+                   .on_toggle(app::wrap<app::SetLeaveCountSaturdays>()))
+               .spacing(16)
+               .align_y(Alignment::End)
+               .width(Fill));
     return container(scrollable_column(std::move(c), p).width(Fill).height(Fill))
         .padding(20)
         .width(Fill)

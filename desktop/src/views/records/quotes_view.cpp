@@ -78,7 +78,8 @@ Element quote_form(const app::App& app, const theme::UiPalette& p) {
     const app::App* a = &app;
     const bool round_trip = f.get("round_trip") == "1";
     std::vector<Element> body;
-    body.push_back(field_line(captioned_pick("Client *", customers, customer, [a](std::string c) { return app::resolve_quote_customer(*a, c); }, p),
+    body.push_back(field_line(captioned_pick("Client *", customers, customer, [a](std::string c) { return app::resolve_quote_customer(*a, c); }, p,
+                                             "Choisir un client…"),
          captioned_pick("État du devis", statuses, status,
                         [](std::string label) {
                             for (const auto& s : kStatuses)

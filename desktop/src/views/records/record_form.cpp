@@ -26,9 +26,10 @@ Element captioned_input(std::string_view caption, std::string_view placeholder, 
 }
 
 Element captioned_pick(std::string_view caption, std::vector<std::string> options, std::optional<std::string> selected,
-                       std::function<Message(std::string)> on_select, const theme::UiPalette& p) {
+                       std::function<Message(std::string)> on_select, const theme::UiPalette& p, std::string placeholder) {
     return column(ui::text(std::string(caption)).size(11).color(p.text_muted),
                   ui::pick_list(std::move(options), selected, std::move(on_select))
+                      .placeholder(std::move(placeholder))
                       .text_size(12)
                       .style(theme::pick_list_style(p))
                       .width(Fill))
@@ -37,10 +38,10 @@ Element captioned_pick(std::string_view caption, std::vector<std::string> option
 }
 
 Element record_row(const RecordRow& rr, bool selected, Message on_press, const theme::UiPalette& p) {
-    Column left = column(row(ui::text(rr.title).size(13).color(p.text), ui::text(rr.detail).size(11).color(p.text_muted))
-                             .spacing(8)
-                             .align_y(Alignment::Center),
-                         ui::text(rr.second).size(11).color(p.text_muted))
+    Row first = row(ui::text(rr.title).size(13).color(p.text)).spacing(8).align_y(Alignment::Center);
+    if (rr.detail_at_end) first.width(Fill).push(horizontal_space());
+    first.push(ui::text(rr.detail).size(11).color(rr.detail_color.value_or(p.text_muted)));
+    Column left = column(std::move(first), ui::text(rr.second).size(11).color(p.text_muted))
                       .spacing(3)
                       .width(Fill);
     Row content = row(std::move(left)).spacing(8).align_y(Alignment::Center).width(Fill);

@@ -22,7 +22,8 @@ namespace melvora::views {
 /// A caption above a pick list of `options`; `on_select` gets the chosen option.
 [[nodiscard]] ui::Element captioned_pick(std::string_view caption, std::vector<std::string> options,
                                          std::optional<std::string> selected,
-                                         std::function<app::Message(std::string)> on_select, const theme::UiPalette& p);
+                                         std::function<app::Message(std::string)> on_select, const theme::UiPalette& p,
+                                         std::string placeholder = {});
 /// Fields side by side, 10 apart, sharing the width.
 template <class... E>
 [[nodiscard]] ui::Element field_line(E&&... fields) {
@@ -39,6 +40,9 @@ struct RecordRow {
     std::string pill;
     ui::Color pill_background;
     ui::Color pill_text;
+    /// The detail's colour (muted text when none) and whether it stands at the end of the line.
+    std::optional<ui::Color> detail_color = std::nullopt;
+    bool detail_at_end = false;
 };
 [[nodiscard]] ui::Element record_row(const RecordRow& row, bool selected, app::Message on_press,
                                      const theme::UiPalette& p);

@@ -26,11 +26,11 @@ Element partner_list(const app::App& app, const theme::UiPalette& p) {
     for (const Subcontractor& s : app.subcontractors) {
         if (!matches(needle, s.name)) continue;
         RecordRow r{s.name,
-                    s.contactName.value_or(""),
+                    "",
                     "Licence : " + date_or_dash(s.licenceExpiry) + " · Assurance : " + date_or_dash(s.insuranceExpiry),
                     s.active ? "Actif" : "Inactif",
-                    s.active ? p.accent_soft : p.surface_alt,
-                    s.active ? p.accent : p.text_muted};
+                    s.active ? p.accent_soft : p.surface_muted,
+                    s.active ? p.accent : p.text_faint};
         rows.push_back(record_row(r, app.subcontractor_form.editing_id == s.id, Message{app::SelectSubcontractor{s.id}}, p));
     }
     return master_list_header("Rechercher un sous-traitant…", app.list_search, Message{app::SelectSubcontractor{}},
@@ -67,16 +67,13 @@ Element statement(const app::App& app, const theme::UiPalette& p) {
 Element partner_form(const app::App& app, const theme::UiPalette& p) {
     const app::SubcontractorForm& f = app.subcontractor_form;
     std::vector<Element> body;
-    body.push_back(field_line(input("Raison sociale *", "Autocars Partenaire", f.name, "name", p),
-                              input("Contact", "Responsable exploitation", f.contact_name, "contact_name", p)));
-    body.push_back(field_line(input("Téléphone", "04 00 00 00 00", f.phone, "phone", p),
+    body.push_back(input("Raison sociale *", "Autocars Partenaire", f.name, "name", p));
+    body.push_back(field_line(input("Contact", "Responsable exploitation", f.contact_name, "contact_name", p),
+                              input("Téléphone", "04 00 00 00 00", f.phone, "phone", p),
                               input("E-mail", "exploitation@partenaire.fr", f.email, "email", p)));
     body.push_back(field_line(input("N° licence", "2026/84/00001", f.licence, "licence", p),
                               input("Fin licence", "31/12/2027", f.licence_expiry, "licence_expiry", p),
                               input("Fin assurance", "31/12/2026", f.insurance_expiry, "insurance_expiry", p)));
-    body.push_back(captioned_input("Notes", "Zones couvertes, véhicules…", f.notes,
-                                   [](std::string t) { return Message{app::SubcontractorFieldChanged{"notes", std::move(t)}}; },
-                                   p));
     body.push_back(checkbox("Partenaire actif", f.active).size(16).text_size(12).on_toggle(app::wrap<app::SetSubcontractorActive>()));
     body.push_back(save_button("Enregistrer", Message{app::SaveSubcontractor{}}, saving(app, "subcontractors"), p));
     if (!app.subcontracting_statement.totals.empty()) {

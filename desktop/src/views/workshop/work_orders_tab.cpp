@@ -80,11 +80,9 @@ Element parts_block(const app::App& app, const UiPalette& p) {
     Column col = column(std::move(head)).spacing(6).width(Fill);
     if (app.work_order_parts) {
         for (const StockMovementDto& m : app.work_order_parts->parts) {
-            Message remove{app::RemoveWorkOrderPart{m.id}};
-            Message ask{app::confirm_delete("Retirer « " + m.part + " » de cet ordre de travail ?",
-                                            "La quantité sortie sera remise en stock.", std::move(remove))};
             col.push(row(block_text(work_order_part_line(m), 11, p.text), horizontal_space(),
-                         small_button("×", write_press(app, "work-order.parts", std::move(ask)), theme::ghost_button_style(p), p.text_muted))
+                         small_button("×", write_press(app, "work-order.parts", Message{app::RemoveWorkOrderPart{m.id}}),
+                                      theme::ghost_button_style(p), p.text_muted))
                          .spacing(6)
                          .align_y(Alignment::Center)
                          .width(Fill));

@@ -142,13 +142,8 @@ Element due_dates_tab_view(const app::App& app, const UiPalette& p) {
                     .align_y(Alignment::Center)
                     .width(Fill);
         if (!d.openOrderId) {
-            const std::string when = text::format_date_dmy(app.selected_date);
-            Message create{app::CreateMaintenanceOrder{d.plan, d.vehicleId, d.planId}};
-            Message ask{app::confirm_action("Créer un ordre de travail « " + d.plan + " » ?",
-                                            "Un ordre d'entretien préventif sera ouvert pour " + d.vehicle + " au " +
-                                                when + ", véhicule immobilisé.",
-                                            "Créer l'ordre", std::move(create))};
-            r.push(write_button(app, "maintenance.order", block_text("+ Créer OT", 11, p.on_accent), std::move(ask))
+            r.push(write_button(app, "maintenance.order", block_text("+ Créer OT", 11, p.on_accent),
+                                Message{app::CreateMaintenanceOrder{d.plan, d.vehicleId, d.planId}})
                        .padding(Padding(5, 10))
                        .style(theme::primary_button_style(p)));
         }
@@ -213,9 +208,11 @@ Element check_list_editor(const app::App& app, const UiPalette& p) {
                     .spacing(8)
                     .align_y(Alignment::Center)
                     .width(Fill);
-    return container(column(std::move(head), scrollable_row(std::move(chips), p).width(Fill), std::move(input))
-                         .spacing(7)
-                         .width(Fill))
+    // A list that did not load cannot be edited: say why instead of showing an empty list.
+    Element points = app.check_list ? Element(scrollable_row(std::move(chips), p).width(Fill))
+                                    : block_text("Check-list non chargée : actualisez (F5) pour la modifier.", 11,
+                                                 p.text_muted);
+    return container(column(std::move(head), std::move(points), std::move(input)).spacing(7).width(Fill))
         .padding(12)
         .width(Fill)
         .style(theme::raised_card_style(p));
