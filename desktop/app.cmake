@@ -19,13 +19,7 @@ if(MELVORA_APP_TEST_SOURCES)
 endif()
 if(TARGET melvora_app_tests)
   # The end-to-end test starts the built program and drives its window through the X server.
-  target_sources(melvora_app_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_launcher.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/headless_app.cpp)
-  target_link_libraries(melvora_app_tests PRIVATE X11::X11 melvora_demo_server_lib)
-  target_compile_definitions(melvora_app_tests PRIVATE MELVORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}"
-    MELVORA_EXECUTABLE="$<TARGET_FILE:melvora>")
-  add_dependencies(melvora_app_tests melvora)
+  target_link_libraries(melvora_app_tests PRIVATE melvora_window_testing)
 endif()
 
 # The login screen's server presets besides the default server (scheme and host, no trailing slash).

@@ -16,14 +16,8 @@ foreach(folder ${MELVORA_VIEW_FOLDERS})
   set(window_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}_window_test.cpp)
   if(window_test IN_LIST tests)
     list(REMOVE_ITEM tests ${window_test})
-    add_executable(melvora_${folder}_window_tests ${window_test} ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_launcher.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/headless_app.cpp)
-    target_link_libraries(melvora_${folder}_window_tests PRIVATE melvora_desktop_testing melvora_demo_server_lib
-      X11::X11 GTest::gtest GTest::gtest_main)
-    target_compile_definitions(melvora_${folder}_window_tests PRIVATE MELVORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}"
-      MELVORA_EXECUTABLE="$<TARGET_FILE:melvora>")
-    add_dependencies(melvora_${folder}_window_tests melvora)
+    add_executable(melvora_${folder}_window_tests ${window_test})
+    target_link_libraries(melvora_${folder}_window_tests PRIVATE melvora_window_testing GTest::gtest_main)
     gtest_discover_tests(melvora_${folder}_window_tests DISCOVERY_TIMEOUT 60)
   endif()
   if(tests)

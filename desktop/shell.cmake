@@ -38,24 +38,24 @@ target_link_libraries(melvora PRIVATE melvora_desktop)
 target_compile_definitions(melvora_shell_tests PRIVATE MELVORA_EXECUTABLE="$<TARGET_FILE:melvora>")
 add_dependencies(melvora_shell_tests melvora)
 
-# The window test: needs a display (Xvfb in CI) and skips without one.
+# The harness of the tests that run the built program under the X server (compiled once for all).
 find_package(X11 REQUIRED)
-add_executable(melvora_shell_window_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.cpp)
-target_link_libraries(melvora_shell_window_tests PRIVATE melvora_desktop GTest::gtest GTest::gtest_main X11::X11)
-target_compile_definitions(melvora_shell_window_tests PRIVATE MELVORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}"
+add_library(melvora_window_testing STATIC ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_launcher.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/headless_app.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/window_session.cpp)
+target_link_libraries(melvora_window_testing PUBLIC melvora_desktop_testing melvora_demo_server_lib X11::X11 GTest::gtest)
+target_compile_definitions(melvora_window_testing PUBLIC MELVORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}"
   MELVORA_EXECUTABLE="$<TARGET_FILE:melvora>")
-add_dependencies(melvora_shell_window_tests melvora)
+add_dependencies(melvora_window_testing melvora)
+
+# The window test: needs a display (Xvfb in CI) and skips without one.
+add_executable(melvora_shell_window_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_test.cpp)
+target_link_libraries(melvora_shell_window_tests PRIVATE melvora_window_testing GTest::gtest_main)
 gtest_discover_tests(melvora_shell_window_tests DISCOVERY_TIMEOUT 60)
 
 # The installer and self-updater tests: the fake server for downloads, the built program for the
 # self-install, uninstall and end-to-end update.
 file(GLOB MELVORA_UPDATER_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/updater_*_test.cpp)
-add_executable(melvora_updater_tests ${MELVORA_UPDATER_TEST_SOURCES}
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_launcher.cpp)
-target_link_libraries(melvora_updater_tests PRIVATE melvora_desktop_testing melvora_fake_server X11::X11
-  GTest::gtest GTest::gtest_main)
-target_compile_definitions(melvora_updater_tests PRIVATE MELVORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}"
-  MELVORA_EXECUTABLE="$<TARGET_FILE:melvora>")
-add_dependencies(melvora_updater_tests melvora)
+add_executable(melvora_updater_tests ${MELVORA_UPDATER_TEST_SOURCES})
+target_link_libraries(melvora_updater_tests PRIVATE melvora_window_testing melvora_fake_server GTest::gtest_main)
 gtest_discover_tests(melvora_updater_tests DISCOVERY_TIMEOUT 60)

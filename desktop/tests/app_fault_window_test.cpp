@@ -30,10 +30,9 @@
 #include "app/message/navigation.hpp"
 #include "app/message/session.hpp"
 #include "app_test_support.hpp"
-#include "program_launcher.hpp"
 #include "records/network.hpp"
 #include "settings/client_settings.hpp"
-#include "shell_window_x11.hpp"
+#include "window_session.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "util/dates.hpp"
 
@@ -41,16 +40,21 @@ namespace melvora::app {
 namespace {
 
 using namespace std::chrono_literals;
+
+// How long a check that nothing more happens watches: past the program's next session tick (8 s),
+// and long enough for a second toast to follow the first.
+constexpr auto kPastTheNextTick = 9s;
+constexpr auto kNoSecondToast = 2s;
 using test::Program;
 using testing::FakeServer;
 using testing::Reply;
 
-constexpr const char* kLoginTitle = "Melvora — Exploitation & Transport";
+using test::kLoginTitle;
 constexpr const char* kSessionTitle = "Melvora — Poste de contrôle · Transports du Val";
 constexpr const char* kUser = "marie.durand";
 constexpr const char* kPassword = "Gare.Nord-42";
 constexpr const char* kNetworkId = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60";
-constexpr const char* kErrorToast = "error toast: ";
+using test::kErrorToast;
 constexpr const char* kExpired = "Session expirée ou fermée depuis un autre appareil : reconnectez-vous.";
 constexpr ui::Size kWindow{1360, 820};
 
@@ -94,18 +98,6 @@ ClientSettings seeded_settings() {
     return s;
 }
 
-/// The centre of the first button of the view whose click asks for M.
-template <class M>
-std::optional<ui::Point> button_sending(ui::Element view) {
-    ui::testing::ViewTester t(std::move(view), kWindow);
-    for (const ui::testing::Found& b : t.find_all("button")) {
-        const ui::Point c{b.bounds.x + b.bounds.width / 2, b.bounds.y + b.bounds.height / 2};
-        for (const Message& m : ui::testing::ViewTester::of<Message>(t.click(c)))
-            if (m.get_if<M>()) return c;
-    }
-    return std::nullopt;
-}
-
 /// The program on `server`, logged in through its window, and what the test looks at afterwards.
 class FaultSession {
 public:
@@ -125,41 +117,34 @@ public:
         mirror_.send(TestConnection{});
         ASSERT_EQ(mirror_.app.connection_test.state, ConnectionTest::State::Online);
         ui::testing::ViewTester after_check(mirror_.app.view(), kWindow);
-        auto target = [&](const char* kind, const char* text) -> std::optional<ui::Point> {
-            const auto a = before_check.find(kind, text), b = after_check.find(kind, text);
-            if (!a || !b) return std::nullopt;
-            return test::common_centre(a->bounds, b->bounds);
-        };
-        const auto user_field = target("text_input", "prenom.nom");
-        const auto password_field = target("text_input", "••••••••••••");
-        const auto login_button = target("button", "Se connecter à Melvora");
-        ASSERT_TRUE(user_field && password_field && login_button);
+        const auto at = test::login_points(before_check, after_check);
+        ASSERT_TRUE(at) << "no login control at the same place before and after the check";
 
         mirror_.app.login_username = kUser;
         mirror_.app.login_password = kPassword;
         mirror_.send(Login{});
         ASSERT_TRUE(mirror_.app.operator_name) << "the mirror did not log in";
-        const auto theme = button_sending<ToggleTheme>(mirror_.app.view());
-        const auto refresh = button_sending<ReloadScreen>(mirror_.app.view());
+        const auto theme = test::button_sending<ToggleTheme>(mirror_.app.view(), kWindow);
+        const auto refresh = test::button_sending<ReloadScreen>(mirror_.app.view(), kWindow);
         ASSERT_TRUE(theme && refresh) << "no theme or refresh button in the title bar";
         theme_toggle = *theme;
         refresh_button = *refresh;
 
         program_.emplace(server.url(), seeded_settings().to_json());
         ASSERT_TRUE(program_->started());
-        window_ = x11::wait_for_window(kLoginTitle, 20.0);
-        ASSERT_TRUE(window_) << "no window titled like the program";
+        window_ = x11::wait_for_window(kLoginTitle, test::kDeadline);
+        ASSERT_TRUE(window_) << "waited " << test::kDeadline << " s for a window titled like the program";
         ASSERT_EQ(window_->width, static_cast<int>(kWindow.width));
         ASSERT_EQ(window_->height, static_cast<int>(kWindow.height));
-        ASSERT_TRUE(test::eventually([&] { return requested("/api/health"); }, 10.0)) << "no health check";
-        test::settled_capture(window_->id, 5.0);
-        ASSERT_TRUE(click(*user_field));
+        ASSERT_TRUE(wait_for_request("/api/health"));
+        ASSERT_TRUE(test::settle(window_->id));
+        ASSERT_TRUE(click(at->user));
         ASSERT_TRUE(x11::type_text(kUser));
-        ASSERT_TRUE(click(*password_field));
+        ASSERT_TRUE(click(at->password));
         ASSERT_TRUE(x11::type_text(kPassword));
-        ASSERT_TRUE(click(*login_button));
-        ASSERT_TRUE(test::eventually([&] { return requested("/api/auth/login"); }, 10.0)) << "no login request";
-        ASSERT_TRUE(x11::wait_for_title(window_->id, kSessionTitle, 10.0)) << title();
+        ASSERT_TRUE(click(at->button));
+        ASSERT_TRUE(wait_for_request("/api/auth/login"));
+        ASSERT_TRUE(test::wait_until("the session title", [&] { return title() == kSessionTitle; }, [&] { return title(); }));
     }
 
     /// Whether the program sent a request for `path` (without its query).
@@ -167,6 +152,13 @@ public:
         for (const auto& r : server.requests())
             if (r.path == path) return true;
         return false;
+    }
+    ::testing::AssertionResult wait_for_request(const std::string& path) const {
+        return test::wait_until("a request for " + path, [&] { return requested(path); }, [&] {
+            std::vector<std::string> seen;
+            for (const auto& r : server.requests()) seen.push_back(r.method + " " + r.path);
+            return test::tail(seen);
+        });
     }
 
     /// The address of the last day plan the program asked for from request `from` on.
@@ -195,19 +187,18 @@ public:
         }
         return out;
     }
-    bool wait_for_toasts(std::size_t count, double seconds) const {
-        return test::eventually([&] { return error_toasts().size() >= count; }, seconds);
+    ::testing::AssertionResult wait_for_toasts(std::size_t count) const {
+        return test::wait_until(std::to_string(count) + " error toast(s)", [&] { return error_toasts().size() >= count; },
+                                [&] { return test::tail(error_toasts()); });
     }
 
     /// Waits for the page background (the empty middle of the control station) to change from
     /// what `before` shows there.
-    bool wait_for_background_change(const x11::Image& before, double seconds) const {
-        return test::eventually(
-            [&] {
-                const auto now = x11::capture(window_->id);
-                return now && background(*now) != background(before);
-            },
-            seconds);
+    ::testing::AssertionResult wait_for_background_change(const x11::Image& before) const {
+        return test::wait_until("the page background to change", [&] {
+            const auto now = x11::capture(window_->id);
+            return now && background(*now) != background(before);
+        });
     }
     static std::vector<std::uint8_t> background(const x11::Image& image) {
         const auto at = (static_cast<std::size_t>(image.height / 4) * image.width + image.width / 2) * 4;
@@ -216,13 +207,9 @@ public:
 
     /// The window once it has settled, also saved as screens/fault-<name>.png.
     std::optional<x11::Image> shot(const std::string& name) {
-        std::optional<x11::Image> image = test::settled_capture(window_->id, 10.0);
-        if (!image) return image;
-        const auto dir = std::filesystem::path(MELVORA_SCREENSHOT_DIR) / "screens";
-        std::filesystem::create_directories(dir);
-        const std::string path = (dir / ("fault-" + name + ".png")).string();
-        EXPECT_TRUE(test::save_png(*image, path)) << path;
-        ::testing::Test::RecordProperty("screenshot_" + name, path);
+        EXPECT_TRUE(test::settle(window_->id)) << "before the screenshot " << name;
+        std::optional<x11::Image> image = x11::capture(window_->id);
+        if (image) test::save_screenshot(*image, "fault-" + name, name);
         return image;
     }
 
@@ -242,14 +229,7 @@ public:
         EXPECT_TRUE(*parsed == expected) << text << "\nexpected:\n" << expected.to_json();
     }
 
-    /// Asks the window to close; the program ends within `seconds` with status 0.
-    void close_and_expect_exit(double seconds) {
-        ASSERT_TRUE(x11::request_close(window_->id));
-        const std::optional<int> status = program_->wait(seconds);
-        ASSERT_TRUE(status) << "the program did not end after the close request";
-        EXPECT_TRUE(WIFEXITED(*status)) << *status;
-        EXPECT_EQ(WEXITSTATUS(*status), 0);
-    }
+    void close_and_expect_exit() { test::close_and_expect_exit(*program_, window_->id); }
 
     const Program& program() const { return *program_; }
     ui::Point theme_toggle{}, refresh_button{};
@@ -291,18 +271,18 @@ TEST(EndToEndFaults, HeldScreenLoadKeepsTheWindowAnsweringThenEndsWithTheTimeOut
     FaultSession f;
     for (const std::string& p : plan_paths()) f.server.on("GET", p, Reply::drop());
     ASSERT_NO_FATAL_FAILURE(f.start_and_log_in());
-    ASSERT_TRUE(test::eventually([&] { return f.plan_url().has_value(); }, 10.0)) << "no day plan request";
+    ASSERT_TRUE(test::wait_until("a day plan request", [&] { return f.plan_url().has_value(); }));
 
     // While the day plan is held the window takes clicks and draws their outcome: the theme
     // changes there and back.
     const auto dark = f.shot("held-dark");
     ASSERT_TRUE(dark);
     ASSERT_TRUE(f.click(f.theme_toggle));
-    ASSERT_TRUE(f.wait_for_background_change(*dark, 10.0)) << "no light theme after the click";
+    ASSERT_TRUE(f.wait_for_background_change(*dark)) << "no light theme after the click";
     const auto light = f.shot("held-light");
     ASSERT_TRUE(light);
     ASSERT_TRUE(f.click(f.theme_toggle));
-    ASSERT_TRUE(f.wait_for_background_change(*light, 10.0)) << "no dark theme after the second click";
+    ASSERT_TRUE(f.wait_for_background_change(*light)) << "no dark theme after the second click";
     f.shot("held-dark-again");
     EXPECT_EQ(f.error_toasts(), std::vector<std::string>{}) << "while the load was held";
     EXPECT_EQ(f.title(), kSessionTitle);
@@ -310,7 +290,7 @@ TEST(EndToEndFaults, HeldScreenLoadKeepsTheWindowAnsweringThenEndsWithTheTimeOut
     // The server gives up (curl asks once more on a fresh connection; that one closes too): one
     // toast with the time-out's text, and the session stays.
     f.server.give_up();
-    ASSERT_TRUE(f.wait_for_toasts(1, 10.0)) << "no error toast after the connection closed";
+    ASSERT_TRUE(f.wait_for_toasts(1)) << "no error toast after the connection closed";
     EXPECT_EQ(f.error_toasts(), std::vector<std::string>{unreachable(*f.plan_url(), "error sending request")});
     f.shot("held-timed-out");
     EXPECT_EQ(f.title(), kSessionTitle);
@@ -319,9 +299,8 @@ TEST(EndToEndFaults, HeldScreenLoadKeepsTheWindowAnsweringThenEndsWithTheTimeOut
     for (const std::string& p : plan_paths()) f.server.on("GET", p, Reply::hang());
     const std::size_t before = f.server.requests().size();
     ASSERT_TRUE(f.click(f.refresh_button));
-    ASSERT_TRUE(test::eventually([&] { return f.plan_url(before).has_value(); }, 10.0))
-        << "the refresh button asked for no day plan";
-    ASSERT_NO_FATAL_FAILURE(f.close_and_expect_exit(10.0));
+    ASSERT_TRUE(test::wait_until("a day plan request after the refresh button", [&] { return f.plan_url(before).has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(f.close_and_expect_exit());
     EXPECT_EQ(f.error_toasts().size(), 1u);
     f.expect_settings_intact(true);
 }
@@ -331,27 +310,27 @@ TEST(EndToEndFaults, ServerStoppedMidSessionKeepsPollsSilentAndGivesOneToastPerA
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     FaultSession f;
     ASSERT_NO_FATAL_FAILURE(f.start_and_log_in());
-    ASSERT_TRUE(test::eventually([&] { return f.requested("/api/live"); }, 20.0)) << "no live poll";
+    ASSERT_TRUE(f.wait_for_request("/api/live"));
     const std::optional<std::string> plan_url = f.plan_url();
     ASSERT_TRUE(plan_url) << "no day plan request";
 
     // The next tick polls a server that is gone: nothing shows, the session stays.
     f.server.stop();
-    std::this_thread::sleep_for(9s);
+    std::this_thread::sleep_for(kPastTheNextTick);
     EXPECT_EQ(f.error_toasts(), std::vector<std::string>{}) << "a failed poll showed a toast";
     EXPECT_EQ(f.title(), kSessionTitle);
 
     // A reload the user asks for says why it failed, once; the alerts that failed with it show nothing.
     const std::string expected = unreachable(*plan_url, "error sending request");
     ASSERT_TRUE(f.click(f.refresh_button));
-    ASSERT_TRUE(f.wait_for_toasts(1, 10.0)) << "the failed reload showed nothing";
+    ASSERT_TRUE(f.wait_for_toasts(1)) << "the failed reload showed nothing";
     f.shot("server-stopped");
     ASSERT_TRUE(f.click(f.refresh_button));
-    ASSERT_TRUE(f.wait_for_toasts(2, 10.0)) << "the second reload showed nothing";
-    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(f.wait_for_toasts(2)) << "the second reload showed nothing";
+    std::this_thread::sleep_for(kNoSecondToast);
     EXPECT_EQ(f.error_toasts(), (std::vector<std::string>{expected, expected}));
     EXPECT_EQ(f.title(), kSessionTitle);
-    ASSERT_NO_FATAL_FAILURE(f.close_and_expect_exit(30.0));
+    ASSERT_NO_FATAL_FAILURE(f.close_and_expect_exit());
     f.expect_settings_intact(true);
 }
 
@@ -374,16 +353,16 @@ TEST_P(EndToEndBadReply, ShowsOneClearToastAndKeepsTheSession) {
     FaultSession f;
     for (const std::string& p : c.paths) f.server.on("GET", p, c.reply);
     ASSERT_NO_FATAL_FAILURE(f.start_and_log_in());
-    ASSERT_TRUE(f.wait_for_toasts(1, 10.0)) << "no error toast";
+    ASSERT_TRUE(f.wait_for_toasts(1)) << "no error toast";
     std::string url;
     for (const auto& r : f.server.requests())
         for (const std::string& p : c.paths)
             if (r.path == p) url = f.server.url(r.path);
     f.shot(c.name);
-    std::this_thread::sleep_for(2s);
+    std::this_thread::sleep_for(kNoSecondToast);
     EXPECT_EQ(f.error_toasts(), std::vector<std::string>{c.toast(url)});
     EXPECT_EQ(f.title(), kSessionTitle);
-    ASSERT_NO_FATAL_FAILURE(f.close_and_expect_exit(30.0));
+    ASSERT_NO_FATAL_FAILURE(f.close_and_expect_exit());
     // A network list that failed chose no network.
     f.expect_settings_intact(c.paths.front() != "/api/networks");
 }
@@ -409,17 +388,17 @@ TEST(EndToEndFaults, PollRefusedWithUnauthorizedEndsTheSessionOnTheLoginCard) {
     FaultSession f;
     f.server.on("GET", "/api/live", Reply::empty(401));
     ASSERT_NO_FATAL_FAILURE(f.start_and_log_in());
-    ASSERT_TRUE(x11::wait_for_title(f.window_id(), kLoginTitle, 20.0)) << f.title();
+    ASSERT_TRUE(test::wait_until("the login title", [&] { return f.title() == kLoginTitle; }, [&] { return f.title(); }));
     EXPECT_NE(f.program().output().find(std::string("session ended: ") + kExpired), std::string::npos);
     f.shot("poll-401");
     EXPECT_EQ(f.error_toasts(), std::vector<std::string>{});
 
     // The ended session sends nothing more: no further poll past the next tick.
-    std::this_thread::sleep_for(9s);
+    std::this_thread::sleep_for(kPastTheNextTick);
     std::size_t polls = 0;
     for (const auto& r : f.server.requests()) polls += r.path == "/api/live";
     EXPECT_EQ(polls, 1u);
-    ASSERT_NO_FATAL_FAILURE(f.close_and_expect_exit(30.0));
+    ASSERT_NO_FATAL_FAILURE(f.close_and_expect_exit());
     f.expect_settings_intact(true);
 }
 

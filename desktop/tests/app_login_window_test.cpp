@@ -1,7 +1,7 @@
 // The login screen drawn in a real window, in both themes: plain at the start size, and with its
 // notices at the smallest window size; each saved as a PNG screenshot.
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
+#include "ui/testing/window_shot.hpp"
 
 #include <cstdlib>
 #include <string>
@@ -15,8 +15,6 @@
 
 namespace melvora::views {
 namespace {
-
-bool have_display() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
 
 app::App login_state(bool light, bool notices) {
     app::App a;
@@ -37,7 +35,7 @@ app::App login_state(bool light, bool notices) {
 }
 
 TEST(LoginWindow, LoginScreenScreenshotsInBothThemes) {
-    if (!have_display()) GTEST_SKIP() << "no display";
+    if (!ui::testing::have_display()) GTEST_SKIP() << "no display";
     for (const bool light : {true, false}) {
         for (const bool notices : {false, true}) {
             std::string error;
@@ -50,17 +48,12 @@ TEST(LoginWindow, LoginScreenScreenshotsInBothThemes) {
             const app::App a = login_state(light, notices);
             ui::UserInterface ui(login_screen_view(a, theme::ui_palette(light)));
             const ui::Theme theme = theme::toolkit_theme(theme::build_theme(light));
-            for (int i = 0; i < 3; ++i) {
-                window->draw(ui, {}, theme, 1.0f / 60);
-                if (i < 2) window->present();
-            }
-            const auto shot = window->read_pixels();
-            window->present();
+            const ui::Pixels shot = ui::testing::draw_frames(*window, ui, theme);
             ASSERT_GT(shot.width, 0);
             const std::string name =
                 std::string("login_") + (light ? "light" : "dark") + (notices ? "_notices_900x560" : "");
             const std::string path = std::string(MELVORA_SCREENSHOT_DIR) + "/" + name + ".png";
-            ASSERT_NE(stbi_write_png(path.c_str(), shot.width, shot.height, 4, shot.rgba.data(), shot.width * 4), 0);
+            ASSERT_TRUE(ui::testing::write_png(shot, path)) << path;
             RecordProperty("screenshot_" + name, path);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // A fixed-clock application against the fake server, driven through the inline runtime.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,28 @@ struct Harness {
         std::vector<std::string> out;
         auto all = server.requests();
         for (std::size_t i = from; i < all.size(); ++i) out.push_back(all[i].method + " " + all[i].target);
+        return out;
+    }
+};
+
+/// The harness logged in as marie.durand, its login toasts dropped: the fixture of the screens'
+/// update tests.
+struct LoggedInHarness : Harness {
+    LoggedInHarness() {
+        login();
+        app.toasts.clear();
+    }
+    std::size_t mark() const { return server.requests().size(); }
+    bool toasted(ToastKind kind, const std::string& text) const {
+        return std::any_of(app.toasts.begin(), app.toasts.end(),
+                           [&](const Toast& t) { return t.kind == kind && t.text == text; });
+    }
+    /// The requests since `from` other than the reads (GET).
+    std::vector<testing::RecordedRequest> writes(std::size_t from) const {
+        std::vector<testing::RecordedRequest> out;
+        auto all = server.requests();
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (all[i].method != "GET") out.push_back(all[i]);
         return out;
     }
 };

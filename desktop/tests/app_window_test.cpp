@@ -18,9 +18,8 @@
 #include <thread>
 
 #include "app_test_support.hpp"
-#include "program_launcher.hpp"
 #include "app/message/session.hpp"
-#include "shell_window_x11.hpp"
+#include "window_session.hpp"
 #include "ui/testing/view_tester.hpp"
 
 namespace melvora::app {
@@ -30,7 +29,6 @@ using test::Harness;
 using test::Program;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kLoginTitle = "Melvora — Exploitation & Transport";
 constexpr const char* kSessionTitle = "Melvora — Poste de contrôle · Transports du Val";
 constexpr const char* kPassword = "Gare.Nord-42";
 
@@ -44,11 +42,10 @@ std::string local_date(int days) {
     return buf;
 }
 
-/// The index of the first request from `from` on that `match` accepts, waiting up to `seconds`.
+/// The index of the first request from `from` on that `match` accepts, waiting up to the deadline.
 std::optional<std::size_t> wait_for_request(const testing::FakeServer& server, std::size_t from,
-                                            const std::function<bool(const testing::RecordedRequest&)>& match,
-                                            double seconds) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+                                            const std::function<bool(const testing::RecordedRequest&)>& match) {
+    const auto end = Clock::now() + std::chrono::duration<double>(test::kDeadline);
     do {
         const auto all = server.requests();
         for (std::size_t i = from; i < all.size(); ++i) {
@@ -61,27 +58,6 @@ std::optional<std::size_t> wait_for_request(const testing::FakeServer& server, s
 
 std::function<bool(const testing::RecordedRequest&)> is(std::string method, std::string target) {
     return [method, target](const testing::RecordedRequest& r) { return r.method == method && r.target == target; };
-}
-
-/// A point inside both rectangles: where a click hits the same control in either layout.
-std::optional<ui::Point> common_centre(const ui::Rect& a, const ui::Rect& b) {
-    const float left = std::max(a.x, b.x), right = std::min(a.x + a.width, b.x + b.width);
-    const float top = std::max(a.y, b.y), bottom = std::min(a.y + a.height, b.y + b.height);
-    if (right - left < 4 || bottom - top < 4) return std::nullopt;
-    return ui::Point{(left + right) / 2, (top + bottom) / 2};
-}
-
-/// Captures until two captures in a row are the same (the frame has settled), up to `seconds`.
-std::optional<x11::Image> settled_capture(unsigned long window, double seconds) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    std::optional<x11::Image> last = x11::capture(window);
-    while (last && Clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::optional<x11::Image> next = x11::capture(window);
-        if (next == last) break;
-        last = std::move(next);
-    }
-    return last;
 }
 
 TEST(EndToEnd, ProgramLoggedInThroughItsWindowShowsTheControlStation) {
@@ -105,39 +81,36 @@ TEST(EndToEnd, ProgramLoggedInThroughItsWindowShowsTheControlStation) {
     h.send(TestConnection{});
     ASSERT_EQ(h.app.connection_test.state, ConnectionTest::State::Online);
     ui::testing::ViewTester after_check(h.app.view(), {1360, 820});
-    auto target = [&](const char* kind, const char* text) -> std::optional<ui::Point> {
-        const auto a = before_check.find(kind, text), b = after_check.find(kind, text);
-        if (!a || !b) return std::nullopt;
-        return common_centre(a->bounds, b->bounds);
-    };
-    const auto user_field = target("text_input", "prenom.nom");
-    ASSERT_TRUE(user_field);
+    const auto points = test::login_points(before_check, after_check);
+    ASSERT_TRUE(points);
+    const ui::Point user_field = points->user;
 
     const std::size_t first = h.server.requests().size();
     Program program(h.server.url());
     ASSERT_TRUE(program.started());
-    const std::optional<x11::TopLevel> w = x11::wait_for_window(kLoginTitle, 20.0);
-    ASSERT_TRUE(w) << "no window titled like the program";
+    const std::optional<x11::TopLevel> w = x11::wait_for_window(test::kLoginTitle, test::kDeadline);
+    ASSERT_TRUE(w) << "waited " << test::kDeadline << " s for a window titled like the program";
     ASSERT_EQ(w->width, 1360);
     ASSERT_EQ(w->height, 820);
-    ASSERT_TRUE(wait_for_request(h.server, first, is("GET", "/api/health"), 10.0)) << "no health check";
+    ASSERT_TRUE(wait_for_request(h.server, first, is("GET", "/api/health"))) << "no health check";
+    // The login card drawn before the keys go to it.
+    ASSERT_TRUE(test::settle(w->id));
 
     auto at = [](const ui::Point& p) { return std::pair{static_cast<int>(p.x), static_cast<int>(p.y)}; };
     // The keyboard only, once the window has it: Tab moves from the user name to the password
     // and Enter logs in.
-    ASSERT_TRUE(x11::click(w->id, at(*user_field).first, at(*user_field).second));
+    ASSERT_TRUE(x11::click(w->id, at(user_field).first, at(user_field).second));
     ASSERT_TRUE(x11::type_text("marie.durand"));
     ASSERT_TRUE(x11::press_key("Tab"));
     ASSERT_TRUE(x11::type_text(kPassword));
-    const std::optional<x11::Image> card = settled_capture(w->id, 5.0);
+    ASSERT_TRUE(test::settle(w->id));
+    const std::optional<x11::Image> card = x11::capture(w->id);
     ASSERT_TRUE(card);
-    const std::string card_path = std::string(MELVORA_SCREENSHOT_DIR) + "/login_keyboard_e2e.png";
-    ASSERT_NE(stbi_write_png(card_path.c_str(), card->width, card->height, 4, card->rgba.data(), card->width * 4), 0);
-    RecordProperty("login_screenshot", card_path);
+    test::save_screenshot(*card, "login_keyboard_e2e", "login");
     ASSERT_TRUE(x11::press_key("Return"));
 
     const auto login = wait_for_request(
-        h.server, first, [](const testing::RecordedRequest& r) { return r.target == "/api/auth/login"; }, 10.0);
+        h.server, first, [](const testing::RecordedRequest& r) { return r.target == "/api/auth/login"; });
     ASSERT_TRUE(login) << "no login request";
     const auto reqs = h.server.requests();
     EXPECT_EQ(reqs[*login].method, "POST");
@@ -150,20 +123,19 @@ TEST(EndToEnd, ProgramLoggedInThroughItsWindowShowsTheControlStation) {
         h.server, *login,
         [&](const testing::RecordedRequest& r) {
             return r.method == "GET" && (r.target == "/api/planning/" + days[0] || r.target == "/api/planning/" + days[1]);
-        },
-        10.0);
+        });
     ASSERT_TRUE(planning) << "no day plan request";
     EXPECT_EQ(h.server.requests()[*planning].header("authorization"), "Bearer secret-token");
-    EXPECT_TRUE(wait_for_request(h.server, *login, is("GET", "/api/alerts?days=60"), 10.0)) << "no alerts request";
-    EXPECT_TRUE(wait_for_request(h.server, *login, is("GET", "/api/networks"), 10.0)) << "no networks request";
-    EXPECT_TRUE(x11::wait_for_title(w->id, kSessionTitle, 10.0)) << x11::window_title(w->id).value_or("(no title)");
+    EXPECT_TRUE(wait_for_request(h.server, *login, is("GET", "/api/alerts?days=60"))) << "no alerts request";
+    EXPECT_TRUE(wait_for_request(h.server, *login, is("GET", "/api/networks"))) << "no networks request";
+    EXPECT_TRUE(test::wait_until("the session title", [&] { return x11::window_title(w->id) == kSessionTitle; },
+                                 [&] { return x11::window_title(w->id).value_or("(no title)"); }));
 
-    const std::optional<x11::Image> shot = settled_capture(w->id, 5.0);
+    EXPECT_TRUE(test::settle(w->id));
+    const std::optional<x11::Image> shot = x11::capture(w->id);
     ASSERT_TRUE(shot);
     ASSERT_EQ(shot->width, 1360);
-    const std::string path = std::string(MELVORA_SCREENSHOT_DIR) + "/control_station_e2e.png";
-    ASSERT_NE(stbi_write_png(path.c_str(), shot->width, shot->height, 4, shot->rgba.data(), shot->width * 4), 0);
-    RecordProperty("screenshot", path);
+    test::save_screenshot(*shot, "control_station_e2e", "control_station");
 
     // The login saved the address and the user name in the fresh home, nowhere else.
     std::ifstream saved(program.home() / "data" / "Melvora" / "data" / "client-settings.json");

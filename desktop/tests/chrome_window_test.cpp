@@ -5,15 +5,13 @@
 #include "ui/ui.hpp"
 
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
+#include "ui/testing/window_shot.hpp"
 
 #include <cstdlib>
 #include <string>
 
 namespace melvora::app {
 namespace {
-
-bool have_display() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
 
 /// A logged-in user on the graph screen of a draft network, with a server banner, people
 /// online, a day plan with conflicts, and two toasts.
@@ -64,20 +62,15 @@ void screenshot(const App& a, const std::string& name) {
     auto window = ui::backend::Window::open(o, error);
     ASSERT_TRUE(window) << error;
     ui::UserInterface ui(a.view());
-    for (int i = 0; i < 3; ++i) {
-        window->draw(ui, {}, a.theme(), 1.0f / 60);
-        if (i < 2) window->present();
-    }
-    const auto shot = window->read_pixels();
-    window->present();
+    const ui::Pixels shot = ui::testing::draw_frames(*window, ui, a.theme());
     ASSERT_GT(shot.width, 0);
     const std::string path = std::string(MELVORA_SCREENSHOT_DIR) + "/" + name;
-    ASSERT_NE(stbi_write_png(path.c_str(), shot.width, shot.height, 4, shot.rgba.data(), shot.width * 4), 0);
+    ASSERT_TRUE(ui::testing::write_png(shot, path)) << path;
     ::testing::Test::RecordProperty(name, path);
 }
 
 TEST(ChromeWindow, FrameWithToastPaletteAndConfirmationScreenshots) {
-    if (!have_display()) GTEST_SKIP() << "no display";
+    if (!ui::testing::have_display()) GTEST_SKIP() << "no display";
     for (const bool light : {false, true}) {
         const std::string theme = light ? "light" : "dark";
         const App plain = frame_state(light);

@@ -7,52 +7,32 @@
 // Where to click comes from a headless App following the program on a second demo server (same
 // data, its own writes); what the program's server holds is read by a third App logged in there.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <mutex>
 #include <optional>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/confirmation.hpp"
-#include "app/message/appearance.hpp"
-#include "app/message/results.hpp"
 #include "app/message/day_planning.hpp"
 #include "app/message/navigation.hpp"
-#include "app/message/session.hpp"
-#include "app/runtime/runtime.hpp"
+#include "app/message/results.hpp"
 #include "app/state/app.hpp"
 #include "app/state/shell_types.hpp"
 #include "app/tasks/day_tasks.hpp"
-#include "demo_server.hpp"
-#include "headless_app.hpp"
-#include "program_launcher.hpp"
-#include "shell_window_x11.hpp"
-#include "ui/testing/view_tester.hpp"
-#include "util/dates.hpp"
 #include "views/day_planning/day_planning_screen.hpp"
 #include "views/day_planning/planning_board.hpp"
+#include "window_session.hpp"
 
 namespace melvora::app {
 namespace {
 
-using test::SharedLog;
+using test::button_starting;
+using test::centre;
+using test::Found;
+using test::ViewTester;
 
-using Clock = std::chrono::steady_clock;
-using test::settled_capture;
-using ui::testing::Found;
-using ui::testing::ViewTester;
-
-constexpr const char* kLoginTitle = "Melvora — Exploitation & Transport";
-constexpr const char* kErrorToast = "error toast: ";
 constexpr const char* kIncidentText = "Bus 12 en panne rue Pasteur";
 constexpr const char* kMessageTitle = "Neige sur le plateau";
 
@@ -64,28 +44,6 @@ ui::Element program_view_with_confirmation(const App& app) {
         std::string("Le message sera diffusé à l'ensemble des conducteurs actifs sur leur portail mobile."), "Diffuser à tous",
         Message{SendDriverMessage{}}).request;
     return copy.view();
-}
-
-ui::Point centre(const ui::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
-
-/// The first button whose text is `label` or begins with `label` and a space.
-std::optional<Found> button_starting(const ViewTester& t, std::string_view label) {
-    for (Found& f : t.find_all("button"))
-        if (f.text == label || (f.text.size() > label.size() && f.text.starts_with(label) && f.text[label.size()] == ' '))
-            return f;
-    return std::nullopt;
-}
-
-/// The centre of the first button whose click asks for M.
-template <class M>
-std::optional<ui::Point> button_sending(ui::Element view, ui::Size size) {
-    ViewTester t(std::move(view), size);
-    for (const Found& b : t.find_all("button")) {
-        const ui::Point c = centre(b.bounds);
-        for (const Message& m : ViewTester::of<Message>(t.click(c)))
-            if (m.get_if<M>()) return c;
-    }
-    return std::nullopt;
 }
 
 /// A service of the board to drag and the lane to drop it on, in window coordinates.
@@ -130,203 +88,128 @@ constexpr const char* kTabSlugs[9] = {"board", "counters", "actuals", "incidents
 
 TEST(DayPlanningWindow, BoardDragIncidentAndEveryTabInBothThemes) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    SharedLog server_log;
-    std::ostream server_log_stream(&server_log);
-    demo::ServerOptions options;
-    options.log = &server_log_stream;
-    demo::DemoServer server(options);
-    test::Mirror mirror("day-window-mirror");
-    test::Mirror checker("day-window-checker", server.url());
-
-    const std::filesystem::path shots = std::filesystem::path(MELVORA_SCREENSHOT_DIR) / "screens";
-    std::filesystem::create_directories(shots);
-
-    test::Program program(server.url());
-    ASSERT_TRUE(program.started());
-    const std::optional<x11::TopLevel> w = x11::wait_for_window(kLoginTitle, 20.0);
-    ASSERT_TRUE(w) << "no window titled like the program";
-    const ui::Size size{static_cast<float>(w->width), static_cast<float>(w->height)};
-    auto click = [&](ui::Point p) { return x11::click(w->id, static_cast<int>(p.x), static_cast<int>(p.y)); };
-    auto shoot = [&](const std::string& name) {
-        const std::optional<x11::Image> shot = settled_capture(w->id, 15.0);
-        ASSERT_TRUE(shot) << name;
-        const std::string path = (shots / ("day-" + name + ".png")).string();
-        ASSERT_TRUE(test::save_png(*shot, path));
-        RecordProperty("screenshot_" + name, path);
-    };
-    auto press = [&](std::string_view label) {
-        ViewTester page(mirror.app().view(), size);
+    test::WindowSession s("day");
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    const App& app = s.app();
+    // What the program's server holds, read by a second headless App logged in there.
+    test::Mirror checker("day-window-checker", s.server().url());
+    checker.log_in();
+    ASSERT_TRUE(checker.app().operator_name);
+    // Presses the button in the window, sends `m` to the mirror. A tab the bar scrolled partly out
+    // of sight is clicked on its visible part.
+    auto press = [&](std::string_view label, Message m) {
+        ViewTester page = s.page();
         const auto b = button_starting(page, label);
-        EXPECT_TRUE(b) << "no button " << label;
-        if (!b) return;
-        // A tab the bar scrolled partly out of sight is clicked on its visible part.
+        if (!b) return ::testing::AssertionFailure() << "no button " << label;
         ui::Point at = centre(b->bounds);
         if (const auto sheets = button_starting(page, "Feuilles de route PDF");
             sheets && label != "Feuilles de route PDF" && b->bounds.y < sheets->bounds.y + sheets->bounds.height &&
             b->bounds.x + b->bounds.width > sheets->bounds.x - 20)
             at.x = (b->bounds.x + sheets->bounds.x - 24) / 2;
-        EXPECT_TRUE(click(at));
-    };
-
-    // Log in through the login screen, at points that hit the controls before and after the
-    // health check has answered.
-    ASSERT_TRUE(test::log_in_through_window(mirror, w->id, size));
-    checker.log_in();
-    ASSERT_TRUE(mirror.app().operator_name && checker.app().operator_name);
-    const std::string operator_name = *mirror.app().operator_name;
-    auto wait_title = [&](Screen s) {
-        const std::string expected = "Melvora — " + std::string(screen_title(s)) + " · " + operator_name;
-        ASSERT_TRUE(x11::wait_for_title(w->id, expected, 15.0)) << x11::window_title(w->id).value_or("(no title)");
+        if (!s.click(at)) return ::testing::AssertionFailure() << "the click on " << label << " failed";
+        s.mirror().send(std::move(m));
+        return ::testing::AssertionSuccess();
     };
 
     // The control station: its key figures and its queue.
-    wait_title(Screen::ControlStation);
     {
-        ViewTester page(mirror.app().view(), size);
-        for (const char* s : {"Circulations actives", "Sans conducteur", "Conflits détectés", "File À traiter"})
-            EXPECT_TRUE(page.find_text(s)) << s;
+        ViewTester page = s.page();
+        for (const char* text : {"Circulations actives", "Sans conducteur", "Conflits détectés", "File À traiter"})
+            EXPECT_TRUE(page.find_text(text)) << text;
     }
-    shoot("control-station-dark");
+    s.shot("control-station-dark");
 
     // The day-planning screen through its sidebar entry; the board by driver, then by vehicle.
-    press(screen_title(Screen::DayPlanning));
-    mirror.send(Navigate{Screen::DayPlanning});
-    wait_title(Screen::DayPlanning);
-    ASSERT_TRUE(mirror.app().day_plan) << "the demo has no day plan";
-    shoot("board-by-driver-dark");
-    press("Par véhicule");
-    mirror.send(SetPlanningBoardMode{PlanningBoardMode::ByVehicle});
-    shoot("board-by-vehicle-dark");
-    press("Par conducteur");
-    mirror.send(SetPlanningBoardMode{PlanningBoardMode::ByDriver});
-    settled_capture(w->id, 10.0);
+    ASSERT_TRUE(s.navigate(Screen::DayPlanning));
+    ASSERT_TRUE(app.day_plan) << "the demo has no day plan";
+    s.shot("board-by-driver-dark");
+    ASSERT_TRUE(press("Par véhicule", SetPlanningBoardMode{PlanningBoardMode::ByVehicle}));
+    s.shot("board-by-vehicle-dark");
+    ASSERT_TRUE(press("Par conducteur", SetPlanningBoardMode{PlanningBoardMode::ByDriver}));
 
     // Drag a service onto the next driver's lane.
     {
-        ViewTester page(mirror.app().view(), size);
-        const auto canvases = page.find_all("canvas");
-        ASSERT_FALSE(canvases.empty()) << "no board";
-        // The board is the widest canvas (the splitters are canvases too).
-        const Found board = *std::max_element(canvases.begin(), canvases.end(), [](const Found& a, const Found& b) {
-            return a.bounds.width * a.bounds.height < b.bounds.width * b.bounds.height;
-        });
-        const auto move = pick_move(mirror.app(), board.bounds);
+        const auto board = test::largest_canvas(s.page());
+        ASSERT_TRUE(board) << "no board";
+        const auto move = pick_move(app, board->bounds);
         ASSERT_TRUE(move) << "no service to drag on the visible board";
-        ASSERT_TRUE(x11::drag(w->id, static_cast<int>(move->from.x), static_cast<int>(move->from.y),
-                              static_cast<int>(move->to.x), static_cast<int>(move->to.y)));
-        mirror.send(PlanningItemDropped{move->to_driver, move->segment});
-        const bool moved = test::eventually(
-            [&] {
-                checker.send(Navigate{Screen::DayPlanning});
-                const CirculationDto* c = find_item(checker.app(), move->segment);
-                return c && c->driverId == move->to_driver;
-            },
-            10.0);
-        EXPECT_TRUE(moved) << "the server does not hold the new driver";
-        const CirculationDto* mirrored = find_item(mirror.app(), move->segment);
+        ASSERT_TRUE(s.drag(move->from, move->to, {PlanningItemDropped{move->to_driver, move->segment}}));
+        EXPECT_TRUE(test::wait_until("the server to hold the new driver", [&] {
+            checker.send(Navigate{Screen::DayPlanning});
+            const CirculationDto* c = find_item(checker.app(), move->segment);
+            return c && c->driverId == move->to_driver;
+        }));
+        const CirculationDto* mirrored = find_item(app, move->segment);
         ASSERT_TRUE(mirrored);
         EXPECT_EQ(mirrored->driverId, move->to_driver);
-        shoot("board-after-drag-dark");
+        s.shot("board-after-drag-dark");
     }
 
     // Record an incident through the incidents tab.
     {
-        const std::size_t before = mirror.app().incidents.size();
-        const auto labels = views::day_planning_tab_labels(mirror.app());
-        press(labels[3]);
-        mirror.send(SelectDayPlanningTab{DayPlanningTab::Incidents});
-        settled_capture(w->id, 10.0);
-        press("+ Nouvel incident");
-        mirror.send(SelectIncident{std::nullopt});
-        ViewTester page(mirror.app().view(), size);
-        const auto field = page.find("text_input", "Panne porte arrière, accident matériel, déviation travaux…");
+        const std::size_t before = app.incidents.size();
+        ASSERT_TRUE(press(views::day_planning_tab_labels(app)[3], SelectDayPlanningTab{DayPlanningTab::Incidents}));
+        ASSERT_TRUE(press("+ Nouvel incident", SelectIncident{std::nullopt}));
+        const auto field = s.page().find("text_input", "Panne porte arrière, accident matériel, déviation travaux…");
         ASSERT_TRUE(field) << "no description field";
-        ASSERT_TRUE(click(centre(field->bounds)));
-        ASSERT_TRUE(x11::type_text(kIncidentText));
-        mirror.send(IncidentFieldChanged{"desc", kIncidentText});
-        settled_capture(w->id, 10.0);
-        press("Enregistrer l'incident");
-        mirror.send(SaveIncident{});
-        const bool stored = test::eventually(
-            [&] {
-                checker.send(ReloadScreen{});
-                return std::any_of(checker.app().incidents.begin(), checker.app().incidents.end(),
-                                   [](const Incident& i) { return i.description == kIncidentText; });
-            },
-            10.0);
-        EXPECT_TRUE(stored) << "the server holds no incident with the typed description";
+        ASSERT_TRUE(s.click(centre(field->bounds)));
+        ASSERT_TRUE(s.type_focused(kIncidentText, IncidentFieldChanged{"desc", kIncidentText}));
+        ASSERT_TRUE(press("Enregistrer l'incident", SaveIncident{}));
+        EXPECT_TRUE(test::wait_until("the server to hold the incident with the typed description", [&] {
+            checker.send(ReloadScreen{});
+            return std::any_of(checker.app().incidents.begin(), checker.app().incidents.end(),
+                               [](const Incident& i) { return i.description == kIncidentText; });
+        }));
         EXPECT_EQ(checker.app().incidents.size(), before + 1);
         // The form took the new incident's id: the title reads as an existing one.
-        EXPECT_TRUE(mirror.app().incident_editing_id);
+        EXPECT_TRUE(app.incident_editing_id);
     }
 
     // Broadcast a message to every driver, through its confirmation.
     {
-        press(views::day_planning_tab_labels(mirror.app())[8]);
-        mirror.send(SelectDayPlanningTab{DayPlanningTab::Messages});
-        settled_capture(w->id, 10.0);
-        ViewTester page(mirror.app().view(), size);
-        const auto title = page.find("text_input", "Titre du message (déviation, consigne…)");
+        ASSERT_TRUE(press(views::day_planning_tab_labels(app)[8], SelectDayPlanningTab{DayPlanningTab::Messages}));
+        const auto title = s.page().find("text_input", "Titre du message (déviation, consigne…)");
         ASSERT_TRUE(title) << "no message title field";
-        ASSERT_TRUE(click(centre(title->bounds)));
-        ASSERT_TRUE(x11::type_text(kMessageTitle));
-        mirror.send(DriverMessageTitleChanged{kMessageTitle});
-        settled_capture(w->id, 10.0);
-        press("Diffuser à tous");
-        mirror.send(SendDriverMessage{});
-        settled_capture(w->id, 10.0);
+        ASSERT_TRUE(s.click(centre(title->bounds)));
+        ASSERT_TRUE(s.type_focused(kMessageTitle, DriverMessageTitleChanged{kMessageTitle}));
+        ASSERT_TRUE(press("Diffuser à tous", SendDriverMessage{}));
         // The dialog's confirm button is the last one reading so.
-        ViewTester asked(program_view_with_confirmation(mirror.app()), size);
-        const auto buttons = asked.find_all("button");
+        ViewTester asked(program_view_with_confirmation(app), s.size());
         std::optional<Found> confirm;
-        for (const Found& b : buttons)
+        for (const Found& b : asked.find_all("button"))
             if (b.text == "Diffuser à tous") confirm = b;
         ASSERT_TRUE(confirm) << "no confirmation";
-        ASSERT_TRUE(click(centre(confirm->bounds)));
-        const bool sent = test::eventually(
-            [&] {
-                checker.send(ReloadScreen{});
-                return std::any_of(checker.app().driver_messages.begin(), checker.app().driver_messages.end(),
-                                   [](const DriverMessageDto& m) { return m.title == kMessageTitle && m.recipients > 0; });
-            },
-            10.0);
-        EXPECT_TRUE(sent) << "the server holds no broadcast with the typed title";
+        ASSERT_TRUE(s.click(centre(confirm->bounds)));
+        EXPECT_TRUE(test::wait_until("the server to hold a broadcast with the typed title", [&] {
+            checker.send(ReloadScreen{});
+            return std::any_of(checker.app().driver_messages.begin(), checker.app().driver_messages.end(),
+                               [](const DriverMessageDto& m) { return m.title == kMessageTitle && m.recipients > 0; });
+        }));
     }
 
     // Every tab, dark then light.
-    const auto theme = button_sending<ToggleTheme>(mirror.app().view(), size);
-    ASSERT_TRUE(theme) << "no theme button";
     for (const char* look : {"dark", "light"}) {
         if (std::string_view(look) == "light") {
-            ASSERT_TRUE(click(*theme));
-            mirror.send(ToggleTheme{});
+            ASSERT_TRUE(s.toggle_theme());
         }
         for (int i = 0; i < 9; ++i) {
-            press(views::day_planning_tab_labels(mirror.app())[static_cast<std::size_t>(i)]);
-            mirror.send(SelectDayPlanningTab{static_cast<DayPlanningTab>(i)});
+            ASSERT_TRUE(press(views::day_planning_tab_labels(app)[static_cast<std::size_t>(i)],
+                              SelectDayPlanningTab{static_cast<DayPlanningTab>(i)}));
             // The chains tab with a chain open: its steps and the assignment of the whole tour.
-            if (static_cast<DayPlanningTab>(i) == DayPlanningTab::Chains && !mirror.app().segment_chains.empty() &&
-                !mirror.app().chain_editing_id) {
-                const SegmentChain& first = mirror.app().segment_chains.front();
-                settled_capture(w->id, 10.0);
-                press(first.code);
-                mirror.send(SelectSegmentChain{first.id});
+            if (static_cast<DayPlanningTab>(i) == DayPlanningTab::Chains && !app.segment_chains.empty() &&
+                !app.chain_editing_id) {
+                const SegmentChain& first = app.segment_chains.front();
+                ASSERT_TRUE(press(first.code, SelectSegmentChain{first.id}));
             }
-            shoot(std::string("tab-") + kTabSlugs[i] + "-" + look);
+            s.shot(std::string("tab-") + kTabSlugs[i] + "-" + look);
         }
     }
-    press(screen_title(Screen::ControlStation));
-    mirror.send(Navigate{Screen::ControlStation});
-    wait_title(Screen::ControlStation);
-    shoot("control-station-light");
+    ASSERT_TRUE(s.navigate(Screen::ControlStation));
+    s.shot("control-station-light");
 
-    EXPECT_EQ(test::lines_with(program.output(), kErrorToast), "");
-    EXPECT_EQ(server_log.text(), "");
-    EXPECT_EQ(server.unknown_route_count(), 0u);
-    ASSERT_TRUE(x11::request_close(w->id));
-    const std::optional<int> status = program.wait(30.0);
-    ASSERT_TRUE(status) << "the program did not end after the close request";
-    EXPECT_TRUE(WIFEXITED(*status));
+    s.expect_clean("the day planning");
+    EXPECT_EQ(s.server().unknown_route_count(), 0u);
+    s.close_and_expect_exit();
 }
 
 }  // namespace

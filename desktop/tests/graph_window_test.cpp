@@ -6,129 +6,54 @@
 // Where to click comes from a headless App logged in on the same demo server: it follows the
 // program step by step, and reloading its graph tells what the server holds.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <mutex>
 #include <optional>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "app/message/appearance.hpp"
 #include "app/message/graph.hpp"
 #include "app/message/navigation.hpp"
-#include "app/message/session.hpp"
-#include "app/runtime/runtime.hpp"
 #include "app/state/app.hpp"
-#include "demo_server.hpp"
-#include "headless_app.hpp"
-#include "program_launcher.hpp"
-#include "shell_window_x11.hpp"
 #include "theme/palette.hpp"
-#include "ui/testing/view_tester.hpp"
 #include "ui/ui.hpp"
-#include "util/dates.hpp"
 #include "views/graph/graph_canvas.hpp"
 #include "views/graph/graph_design.hpp"
+#include "window_session.hpp"
 
 namespace melvora::app {
 namespace {
 
-using test::SharedLog;
+using test::button_starting;
+using test::centre;
+using test::Found;
+using test::ViewTester;
 
-using test::Program;
-using ui::testing::Found;
-using ui::testing::ViewTester;
-
-constexpr const char* kLoginTitle = "Melvora — Exploitation & Transport";
-constexpr const char* kErrorToast = "error toast: ";
-
-/// A headless App on the program's server, sent the messages the program's clicks send.
-class Mirror {
-public:
-    explicit Mirror(const std::string& url) {
-        app_ = App::boot(test::headless_services([url] { return test::headless_settings(url, "graph-mirror"); })).first;
-    }
-
-    const App& app() const { return app_; }
-
-    void send(Message m) {
-        test::run_to_end(app_, runtime_, std::move(m));
-    }
-
-    void log_in(const std::string& user, const std::string& password) {
-        app_.login_username = user;
-        app_.login_password = password;
-        send(Login{});
-    }
-
-    /// The first departure of the trip as the server now has it.
-    std::optional<std::int32_t> first_departure_on_server(const Uuid& trip) {
-        send(ReloadScreen{});
-        if (!app_.line_graph) return std::nullopt;
-        for (const GraphTripDto& t : app_.line_graph->trips)
-            if (t.id == trip && !t.departures.empty()) return t.departures.front();
-        return std::nullopt;
-    }
-
-    /// The canvas's input as the graph screen builds it.
-    views::TimeDistanceGraph graph_input() const {
-        views::TimeDistanceGraph g;
-        g.multi_selection = &app_.selected_trips;
-        g.preview_trips = &app_.trip_preview;
-        g.graph = &*app_.line_graph;
-        g.view_start = app_.graph_view_start;
-        g.view_end = app_.graph_view_end;
-        g.palette = theme::ui_palette(app_.light_theme);
-        g.selected_trip = app_.selected_trip;
-        g.colour_by_vehicle = app_.graph_per_vehicle;
-        g.vehicle_lanes_view = app_.graph_flat_vehicles;
-        return g;
-    }
-
-private:
-    InlineRuntime runtime_;
-    App app_;
-};
-
-ui::Point centre(const ui::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
-
-/// The first button whose text is `label` or begins with `label` and a space.
-std::optional<Found> button_starting(const ViewTester& t, std::string_view label) {
-    for (const Found& f : t.find_all("button"))
-        if (f.text == label || (f.text.size() > label.size() && f.text.starts_with(label) && f.text[label.size()] == ' '))
-            return f;
+/// The first departure of the trip as the server now has it (the mirror is on the program's server).
+std::optional<std::int32_t> first_departure_on_server(test::Mirror& mirror, const Uuid& trip) {
+    mirror.send(ReloadScreen{});
+    if (!mirror.app().line_graph) return std::nullopt;
+    for (const GraphTripDto& t : mirror.app().line_graph->trips)
+        if (t.id == trip && !t.departures.empty()) return t.departures.front();
     return std::nullopt;
 }
 
-/// The offset of the innermost scrolling area under `p` (layout positions are unscrolled).
-ui::Vector scroll_offset_at(const ui::Widget& w, const ui::Node& n, const ui::StateNode& st, ui::Point p) {
-    ui::Vector inner{};
-    auto kids = w.children();
-    for (std::size_t i = 0; i < kids.size() && i < n.children.size() && i < st.children.size(); ++i) {
-        const ui::Vector v = scroll_offset_at(kids[i].widget(), n.children[i], st.children[i], p);
-        if (v.x != 0 || v.y != 0) inner = v;
-    }
-    if (inner.x != 0 || inner.y != 0) return inner;
-    ui::Description d;
-    w.describe(d);
-    const ui::Rect& b = n.bounds;
-    if (d.kind == "scrollable" && p.x >= b.x && p.x < b.x + b.width && p.y >= b.y && p.y < b.y + b.height)
-        return ui::Scrollable::offset_of(st);
-    return {};
-}
-
-/// The largest canvas of the view: the graph.
-std::optional<ui::Rect> graph_canvas(const ViewTester& t) {
-    std::optional<ui::Rect> best;
-    for (const Found& f : t.find_all("canvas"))
-        if (!best || f.bounds.width * f.bounds.height > best->width * best->height) best = f.bounds;
-    return best;
+/// The canvas's input as the graph screen builds it.
+views::TimeDistanceGraph graph_input(const App& app) {
+    views::TimeDistanceGraph g;
+    g.multi_selection = &app.selected_trips;
+    g.preview_trips = &app.trip_preview;
+    g.graph = &*app.line_graph;
+    g.view_start = app.graph_view_start;
+    g.view_end = app.graph_view_end;
+    g.palette = theme::ui_palette(app.light_theme);
+    g.selected_trip = app.selected_trip;
+    g.colour_by_vehicle = app.graph_per_vehicle;
+    g.vehicle_lanes_view = app.graph_flat_vehicles;
+    return g;
 }
 
 /// A trip to drag and where to press it (window pixels): the middle of its first run, where the
@@ -174,95 +99,23 @@ std::int32_t expected_shift(const views::TimeDistanceGraph& g, const ui::Rect& c
 
 TEST(GraphWindow, DemoLineViewsDragAndUndo) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    SharedLog server_log;
-    std::ostream server_log_stream(&server_log);
-    demo::ServerOptions options;
-    options.log = &server_log_stream;
-    demo::DemoServer server(options);
-    Mirror mirror(server.url());
-
-    const std::filesystem::path shots = std::filesystem::path(MELVORA_SCREENSHOT_DIR) / "screens";
-    std::filesystem::create_directories(shots);
-
-    Program program(server.url());
-    ASSERT_TRUE(program.started());
-    const std::optional<x11::TopLevel> w = x11::wait_for_window(kLoginTitle, 20.0);
-    ASSERT_TRUE(w) << "no window titled like the program";
-    const ui::Size size{static_cast<float>(w->width), static_cast<float>(w->height)};
-    auto click = [&](ui::Point p) { return x11::click(w->id, static_cast<int>(p.x), static_cast<int>(p.y)); };
-    auto shot = [&](const std::string& name) {
-        const std::optional<x11::Image> image = test::settled_capture(w->id, 15.0);
-        ASSERT_TRUE(image) << name;
-        const std::string path = (shots / ("graph-" + name + ".png")).string();
-        ASSERT_TRUE(test::save_png(*image, path)) << path;
-        RecordProperty("screenshot_" + name, path);
-    };
+    test::SessionOptions options;
+    options.mirror_on_program_server = true;
+    test::WindowSession s("graph", options);
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    test::Mirror& mirror = s.mirror();
+    const ui::Size size = s.size();
+    auto click = [&](ui::Point p) { return s.click(p); };
+    auto shot = [&](const std::string& name) { s.shot(name); };
     auto press_in_mirror = [&](std::string_view kind, std::string_view text) -> std::optional<ui::Point> {
-        ViewTester page(mirror.app().view(), size);
+        ViewTester page = s.page();
         const auto f = kind == "button" ? button_starting(page, text) : page.find(kind, text);
         if (!f) return std::nullopt;
         return centre(f->bounds);
     };
 
-    // The other theme through the command palette.
-    auto toggle_theme = [&] {
-        const auto search = press_in_mirror("button", "Chercher…");
-        ASSERT_TRUE(search) << "no search button";
-        ASSERT_TRUE(click(*search));
-        mirror.send(OpenCommandPalette{});
-        test::settled_capture(w->id, 5.0);
-        const auto field =
-            press_in_mirror("text_input", "Chercher un écran, un conducteur, un véhicule… (Échap pour fermer)");
-        ASSERT_TRUE(field) << "no palette search field";
-        ASSERT_TRUE(click(*field));
-        ASSERT_TRUE(x11::type_text("Changer de th"));
-        mirror.send(PaletteQueryChanged{"Changer de th"});
-        test::settled_capture(w->id, 5.0);
-        const auto item = press_in_mirror("button", "Changer de thème (Sombre / Clair)");
-        ASSERT_TRUE(item) << "the palette lists no theme change";
-        ASSERT_TRUE(click(*item));
-        mirror.send(ToggleTheme{});
-        if (mirror.app().palette_open) {
-            ASSERT_TRUE(x11::press_key("Escape"));
-            mirror.send(CloseCommandPalette{});
-        }
-    };
-
-    // Log in through the login screen: points that hit its controls before and after the health
-    // check has answered.
-    {
-        ViewTester before_check(mirror.app().view(), size);
-        mirror.send(TestConnection{});
-        ViewTester after_check(mirror.app().view(), size);
-        auto target = [&](const char* kind, const char* text) -> std::optional<ui::Point> {
-            const auto a = before_check.find(kind, text), b = after_check.find(kind, text);
-            if (!a || !b) return std::nullopt;
-            return test::common_centre(a->bounds, b->bounds);
-        };
-        const auto user_field = target("text_input", "prenom.nom");
-        const auto password_field = target("text_input", "••••••••••••");
-        const auto login_button = target("button", "Se connecter à Melvora");
-        ASSERT_TRUE(user_field && password_field && login_button);
-        test::settled_capture(w->id, 5.0);
-        ASSERT_TRUE(click(*user_field));
-        ASSERT_TRUE(x11::type_text("demo"));
-        ASSERT_TRUE(click(*password_field));
-        ASSERT_TRUE(x11::type_text("demo"));
-        ASSERT_TRUE(click(*login_button));
-    }
-    mirror.log_in("demo", "demo");
-    ASSERT_TRUE(mirror.app().operator_name) << "the mirror did not log in";
-    const std::string title = "Melvora — Graphicage · " + *mirror.app().operator_name;
-    ASSERT_TRUE(x11::wait_for_title(w->id, "Melvora — Poste de contrôle · " + *mirror.app().operator_name, 15.0))
-        << x11::window_title(w->id).value_or("(no title)");
-    test::settled_capture(w->id, 10.0);
-
     // The graph screen through the sidebar.
-    const auto entry = press_in_mirror("button", "Graphicage");
-    ASSERT_TRUE(entry) << "no sidebar entry for the graph screen";
-    ASSERT_TRUE(click(*entry));
-    mirror.send(Navigate{Screen::Graph});
-    ASSERT_TRUE(x11::wait_for_title(w->id, title, 15.0)) << x11::window_title(w->id).value_or("(no title)");
+    ASSERT_TRUE(s.navigate(Screen::Graph));
     ASSERT_TRUE(mirror.app().line_graph) << "the demo line's graph did not load";
     ASSERT_FALSE(mirror.app().line_graph->trips.empty()) << "the demo line runs no trip today";
     shot("dark");
@@ -273,32 +126,32 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
     std::optional<DragPlan> plan;
     {
         ViewTester page(mirror.app().view(), size);
-        canvas = graph_canvas(page);
+        if (const auto c = test::largest_canvas(page)) canvas = c->bounds;
         ASSERT_TRUE(canvas) << "no graph canvas";
-        plan = plan_drag(mirror.graph_input(), *canvas, kDrag);
+        plan = plan_drag(graph_input(mirror.app()), *canvas, kDrag);
         ASSERT_TRUE(plan) << "no trip of the demo line can be pressed alone";
     }
-    const auto before = mirror.first_departure_on_server(plan->trip);
+    const auto before = first_departure_on_server(mirror, plan->trip);
     ASSERT_TRUE(before);
-    ASSERT_TRUE(x11::click(w->id, plan->x, plan->y));
+    ASSERT_TRUE(click({float(plan->x), float(plan->y)}));
     mirror.send(SelectGraphTrip{plan->trip});
     shot("selected-dark");
     {
         ViewTester page(mirror.app().view(), size);
-        ASSERT_EQ(graph_canvas(page), canvas) << "selecting a trip moved the graph";
+        ASSERT_EQ(test::largest_canvas(page)->bounds, canvas) << "selecting a trip moved the graph";
         ASSERT_TRUE(page.find_text("Course " + plan->code)) << "the trip form does not show the trip";
     }
-    const std::int32_t shift = expected_shift(mirror.graph_input(), *canvas, *plan, kDrag);
+    const std::int32_t shift = expected_shift(graph_input(mirror.app()), *canvas, *plan, kDrag);
     ASSERT_GT(shift, 0);
-    ASSERT_TRUE(x11::drag(w->id, plan->x, plan->y, plan->x + kDrag, plan->y));
-    EXPECT_TRUE(test::eventually([&] { return mirror.first_departure_on_server(plan->trip) == *before + shift; }, 10.0))
-        << "the server did not get the shift of " << shift << " s";
+    ASSERT_TRUE(s.drag({float(plan->x), float(plan->y)}, {float(plan->x + kDrag), float(plan->y)}));
+    EXPECT_TRUE(test::wait_until("the server to get the shift of " + std::to_string(shift) + " s",
+                                 [&] { return first_departure_on_server(mirror, plan->trip) == *before + shift; }));
     shot("dragged-dark");
 
     // Ctrl+Z shifts it back.
-    ASSERT_TRUE(x11::press_key("ctrl+z"));
-    EXPECT_TRUE(test::eventually([&] { return mirror.first_departure_on_server(plan->trip) == *before; }, 10.0))
-        << "Ctrl+Z did not shift the trip back";
+    ASSERT_TRUE(s.key("ctrl+z"));
+    EXPECT_TRUE(test::wait_until("Ctrl+Z to shift the trip back",
+                                 [&] { return first_departure_on_server(mirror, plan->trip) == *before; }));
     shot("undone-dark");
 
     // The vehicle lanes, then the timetable grid, in each theme.
@@ -322,7 +175,10 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
         mirror.send(SelectGraphTab{0});
         if (std::string_view(theme) == "dark") {
             // The light theme through the command palette.
-            toggle_theme();
+            ASSERT_TRUE(s.palette_command("Changer de th", "Changer de thème (Sombre / Clair)", ToggleTheme{}));
+            if (mirror.app().palette_open) {
+                ASSERT_TRUE(s.key("Escape", CloseCommandPalette{}));
+            }
             shot("light");
         }
     }
@@ -342,7 +198,6 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
         ASSERT_TRUE(click(centre(close->bounds)));
         mirror.send(SelectGraphTrip{std::nullopt});
     }
-    test::settled_capture(w->id, 5.0);
 
     // The generator with its default cadence, on a regime that runs today (so that the new trips
     // show): a dotted preview, then the trips created.
@@ -371,31 +226,26 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
     ASSERT_TRUE(create);
     ASSERT_TRUE(click(*create));
     mirror.send(ClearTripPreview{});
-    EXPECT_TRUE(test::eventually(
-        [&] {
-            mirror.send(ReloadScreen{});
-            return mirror.app().line_graph && mirror.app().line_graph->trips.size() >= trips_before + previewed;
-        },
-        10.0))
-        << "the generated trips did not reach the server";
+    EXPECT_TRUE(test::wait_until("the generated trips to reach the server", [&] {
+        mirror.send(ReloadScreen{});
+        return mirror.app().line_graph && mirror.app().line_graph->trips.size() >= trips_before + previewed;
+    }));
 
     // A regime named, given the public holidays and created: the panel scrolled to its end.
     const ui::Point panel_point{size.width - 120, size.height / 2};
     auto panel_target = [&](std::string_view kind, std::string_view text) -> std::optional<ui::Point> {
         ViewTester page(mirror.app().view(), size);
         page.scroll(panel_point, 0, -1000);
-        const ui::Vector offset = scroll_offset_at(page.ui().root().widget(), page.layout(), page.ui().state(), panel_point);
+        const ui::Vector offset = test::scroll_offset_at(page.ui().root().widget(), page.layout(), page.ui().state(), panel_point);
         const auto f = kind == "button" ? button_starting(page, text) : page.find(kind, text);
         if (!f) return std::nullopt;
         return ui::Point{centre(f->bounds).x - offset.x, centre(f->bounds).y - offset.y};
     };
-    ASSERT_TRUE(x11::wheel(w->id, static_cast<int>(panel_point.x), static_cast<int>(panel_point.y), -200));
-    test::settled_capture(w->id, 5.0);
+    ASSERT_TRUE(s.wheel(panel_point, -200));
     const auto name_field = panel_target("text_input", "Nom (ex. PS · Vendredi seul)");
     ASSERT_TRUE(name_field) << "no regime name field";
     ASSERT_TRUE(click(*name_field));
-    ASSERT_TRUE(x11::type_text("Feries demo"));
-    mirror.send(RegimeNameChanged{"Feries demo"});
+    ASSERT_TRUE(s.type_focused("Feries demo", RegimeNameChanged{"Feries demo"}));
     const auto holidays = panel_target("button", "+ Fériés FR");
     ASSERT_TRUE(holidays);
     ASSERT_TRUE(click(*holidays));
@@ -404,16 +254,13 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
     const auto save = panel_target("button", "+ Créer le régime");
     ASSERT_TRUE(save);
     ASSERT_TRUE(click(*save));
-    EXPECT_TRUE(test::eventually(
-        [&] {
-            mirror.send(ReloadScreen{});
-            const auto& patterns = mirror.app().line_graph->patterns;
-            return patterns && std::any_of(patterns->begin(), patterns->end(), [](const ServicePatternDto& p) {
-                       return p.name == "Feries demo" && p.addedDates && p.addedDates->size() >= 11;
-                   });
-        },
-        10.0))
-        << "the regime did not reach the server with its holidays";
+    EXPECT_TRUE(test::wait_until("the regime to reach the server with its holidays", [&] {
+        mirror.send(ReloadScreen{});
+        const auto& patterns = mirror.app().line_graph->patterns;
+        return patterns && std::any_of(patterns->begin(), patterns->end(), [](const ServicePatternDto& p) {
+                   return p.name == "Feries demo" && p.addedDates && p.addedDates->size() >= 11;
+               });
+    }));
     mirror.send(RegimeNameChanged{""});
     mirror.send(RegimeFieldChanged{"added", ""});
 
@@ -430,13 +277,9 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
     mirror.send(SelectGraphTab{3});
     shot("costing-light");
 
-    EXPECT_EQ(test::lines_with(program.output(), kErrorToast), "");
-    EXPECT_EQ(server_log.text(), "");
-    EXPECT_EQ(server.unknown_route_count(), 0u);
-    ASSERT_TRUE(x11::request_close(w->id));
-    const std::optional<int> status = program.wait(30.0);
-    ASSERT_TRUE(status) << "the program did not end after the close request";
-    EXPECT_TRUE(WIFEXITED(*status));
+    s.expect_clean("the graph");
+    EXPECT_EQ(s.server().unknown_route_count(), 0u);
+    s.close_and_expect_exit();
 }
 
 }  // namespace

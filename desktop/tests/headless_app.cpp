@@ -60,18 +60,37 @@ void run_to_end(App& app, InlineRuntime& runtime, Message m, int rounds) {
     }
 }
 
-Mirror::Mirror(const std::string& device_id, std::optional<std::string> url) {
+Mirror::Mirror(const std::string& device_id, std::optional<std::string> url, ClientSettings settings) {
     if (!url) {
         own_.emplace();
         url = own_->url();
     }
-    app_ = App::boot(headless_services([u = *url, device_id] { return headless_settings(u, device_id); })).first;
+    settings.server = *url;
+    settings.deviceId = device_id;
+    app_ = App::boot(headless_services([settings] { return settings; })).first;
+}
+
+void Mirror::send_all(const std::vector<ui::AnyMessage>& published) {
+    for (const Message& m : ui::testing::ViewTester::of<Message>(published)) send(m);
 }
 
 void Mirror::log_in(const std::string& user, const std::string& password) {
     app_.login_username = user;
     app_.login_password = password;
     send(Login{});
+}
+
+std::optional<LoginPoints> login_points(const ui::testing::ViewTester& before, const ui::testing::ViewTester& after) {
+    auto target = [&](const char* kind, const char* text) -> std::optional<ui::Point> {
+        const auto a = before.find(kind, text), b = after.find(kind, text);
+        if (!a || !b) return std::nullopt;
+        return common_centre(a->bounds, b->bounds);
+    };
+    const auto user = target("text_input", "prenom.nom");
+    const auto password = target("text_input", "••••••••••••");
+    const auto button = target("button", "Se connecter à Melvora");
+    if (!user || !password || !button) return std::nullopt;
+    return LoginPoints{*user, *password, *button};
 }
 
 ::testing::AssertionResult log_in_through_window(Mirror& mirror, unsigned long window, ui::Size size,
@@ -81,20 +100,12 @@ void Mirror::log_in(const std::string& user, const std::string& password) {
     if (mirror.app().connection_test.state != ConnectionTest::State::Online)
         return ::testing::AssertionFailure() << "health check: " << mirror.app().connection_test.text;
     ui::testing::ViewTester after_check(mirror.app().view(), size);
-    auto target = [&](const char* kind, const char* text) -> std::optional<ui::Point> {
-        const auto a = before_check.find(kind, text), b = after_check.find(kind, text);
-        if (!a || !b) return std::nullopt;
-        return common_centre(a->bounds, b->bounds);
-    };
-    const auto user_field = target("text_input", "prenom.nom");
-    const auto password_field = target("text_input", "••••••••••••");
-    const auto login_button = target("button", "Se connecter à Melvora");
-    if (!user_field || !password_field || !login_button)
-        return ::testing::AssertionFailure() << "no login control at the same place before and after the check";
+    const auto at = login_points(before_check, after_check);
+    if (!at) return ::testing::AssertionFailure() << "no login control at the same place before and after the check";
     settled_capture(window, 5.0);
     auto click = [&](ui::Point p) { return x11::click(window, static_cast<int>(p.x), static_cast<int>(p.y)); };
-    if (!click(*user_field) || !x11::type_text(user) || !click(*password_field) || !x11::type_text(password) ||
-        !click(*login_button))
+    if (!click(at->user) || !x11::type_text(user) || !click(at->password) || !x11::type_text(password) ||
+        !click(at->button))
         return ::testing::AssertionFailure() << "the login screen did not take the clicks and keys";
     mirror.log_in(user, password);
     if (!mirror.app().operator_name) return ::testing::AssertionFailure() << "the mirror did not log in";

@@ -8,6 +8,7 @@
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "demo_server.hpp"
 #include "settings/client_settings.hpp"
 #include "ui/core/geometry.hpp"
+#include "ui/testing/view_tester.hpp"
 
 namespace melvora::app::test {
 
@@ -45,20 +47,32 @@ Services headless_services(std::function<ClientSettings()> load_settings);
 void run_to_end(App& app, InlineRuntime& runtime, Message m, int rounds = 100);
 
 /// A headless App that follows the program: on `url`, or on a demo server of its own (same data),
-/// laid out at the window's size to tell where the controls are.
+/// laid out at the window's size to tell where the controls are. It starts from `settings`, given
+/// the server and the device id.
 class Mirror {
 public:
-    explicit Mirror(const std::string& device_id, std::optional<std::string> url = std::nullopt);
+    explicit Mirror(const std::string& device_id, std::optional<std::string> url = std::nullopt,
+                    ClientSettings settings = {});
     App& app() { return app_; }
     const App& app() const { return app_; }
     void send(Message m, int rounds = 200) { run_to_end(app_, runtime_, std::move(m), rounds); }
     void log_in(const std::string& user = "demo", const std::string& password = "demo");
+    /// Sends the messages among `published` (what a gesture gave in the mirror's view).
+    void send_all(const std::vector<ui::AnyMessage>& published);
 
 private:
     std::optional<demo::DemoServer> own_;
     InlineRuntime runtime_;
     App app_;
 };
+
+/// The login screen's user field, password field and button at points that hit them both in
+/// `before` and in `after` (before and after the health check answered: its status line changes
+/// height); none when a control has no such point.
+struct LoginPoints {
+    ui::Point user, password, button;
+};
+std::optional<LoginPoints> login_points(const ui::testing::ViewTester& before, const ui::testing::ViewTester& after);
 
 /// Logs the program in through its login screen: clicks where each control is both before and
 /// after the health check has answered (the mirror runs the check), types the user and the

@@ -23,25 +23,7 @@ constexpr const char* kIdB = "0190a1b2-0000-7000-8000-00000000000b";
 
 Uuid uuid(const char* s) { return *Uuid::parse(s); }
 
-struct RecordsHarness : Harness {
-    RecordsHarness() {
-        login();
-        app.toasts.clear();
-    }
-    std::size_t mark() const { return server.requests().size(); }
-    bool toasted(ToastKind kind, const std::string& text) const {
-        return std::any_of(app.toasts.begin(), app.toasts.end(),
-                           [&](const Toast& t) { return t.kind == kind && t.text == text; });
-    }
-    /// The requests since `from` other than the screen's reloads (GET).
-    std::vector<testing::RecordedRequest> writes(std::size_t from) const {
-        std::vector<testing::RecordedRequest> out;
-        auto all = server.requests();
-        for (std::size_t i = from; i < all.size(); ++i)
-            if (all[i].method != "GET") out.push_back(all[i]);
-        return out;
-    }
-};
+using RecordsHarness = test::LoggedInHarness;
 
 TEST(RecordSave, CreateTakesTheReplyIdSoTheNextSaveUpdates) {
     RecordsHarness h;

@@ -59,13 +59,11 @@ DutySummaryDto duty(int n, std::string code, int pattern) {
 }
 
 /// Logged in on the roster screen of network 1; the screen's loads answer with `served`.
-struct RosterHarness : Harness {
+struct RosterHarness : test::LoggedInHarness {
     std::vector<RosterDto> served;
     RosterHarness() {
-        login();
         app.selected_network = kNet;
         app.screen = Screen::Rosters;
-        app.toasts.clear();
         serve({roster(10, "Urbain", 4), roster(11, "Cars", 2)});
         server.on("GET", "/api/networks/" + kNet.to_string() + "/duty-summaries", Reply::json(200, "[]"));
         server.on("GET", "/api/drivers", Reply::json(200, "[]"));
@@ -75,19 +73,6 @@ struct RosterHarness : Harness {
     void serve(std::vector<RosterDto> rs) {
         served = std::move(rs);
         server.on("GET", "/api/rosters", Reply::json(200, json::encode(served)));
-    }
-    std::size_t mark() const { return server.requests().size(); }
-    /// The requests since `from` that change something (not GET).
-    std::vector<testing::RecordedRequest> writes(std::size_t from) const {
-        std::vector<testing::RecordedRequest> out;
-        auto all = server.requests();
-        for (std::size_t i = from; i < all.size(); ++i)
-            if (all[i].method != "GET") out.push_back(all[i]);
-        return out;
-    }
-    bool toasted(ToastKind kind, const std::string& text) const {
-        return std::any_of(app.toasts.begin(), app.toasts.end(),
-                           [&](const Toast& t) { return t.kind == kind && t.text == text; });
     }
     void load() { send(ReloadScreen{}); }
 };

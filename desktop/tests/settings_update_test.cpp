@@ -30,28 +30,12 @@ constexpr const char* kDriver = "0190a1b2-c3d4-7e5f-8a9b-0000000000d1";
 Uuid uuid(const char* text) { return *Uuid::parse(text); }
 
 /// A logged-in harness on the settings screen, whose loads all answer.
-struct SettingsHarness : Harness {
+struct SettingsHarness : test::LoggedInHarness {
     SettingsHarness() {
-        login();
         for (const char* path : {"/api/vehicle-categories", "/api/users", "/api/driver-accounts", "/api/establishments"})
             server.on("GET", path, Reply::json(200, "[]"));
         server.on("GET", "/api/driver-accounts/settings", Reply::json(200, R"({"id":1})"));
         app.screen = Screen::Settings;
-        app.toasts.clear();
-    }
-    std::size_t mark() const { return server.requests().size(); }
-    bool toasted(ToastKind kind, const std::string& text) const {
-        for (const Toast& t : app.toasts)
-            if (t.kind == kind && t.text == text) return true;
-        return false;
-    }
-    /// The requests since `from` other than the reload's reads.
-    std::vector<testing::RecordedRequest> writes(std::size_t from) const {
-        std::vector<testing::RecordedRequest> out;
-        auto all = server.requests();
-        for (std::size_t i = from; i < all.size(); ++i)
-            if (all[i].method != "GET") out.push_back(all[i]);
-        return out;
     }
 };
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <stb_image_write.h>
+#include "ui/testing/window_shot.hpp"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,14 +30,12 @@ extern char** environ;
 namespace melvora {
 namespace {
 
-bool have_display() { return std::getenv("DISPLAY") != nullptr; }
-
 float distance(const std::uint8_t* p, ui::Color c) {
     return std::fabs(p[0] - c.r * 255) + std::fabs(p[1] - c.g * 255) + std::fabs(p[2] - c.b * 255);
 }
 
 TEST(ShellWindow, BlocksInBothThemes) {
-    if (!have_display()) GTEST_SKIP() << "no display";
+    if (!ui::testing::have_display()) GTEST_SKIP() << "no display";
     const app::WindowSettings ws = app::main_window_settings();
     ASSERT_TRUE(ws.icon);
     ui::backend::WindowOptions o;
@@ -54,16 +52,11 @@ TEST(ShellWindow, BlocksInBothThemes) {
         const theme::UiPalette p = theme::ui_palette(light);
         const ui::Theme t = theme::toolkit_theme(theme::build_theme(light));
         ui::UserInterface ui(views::blocks_showcase(p));
-        for (int i = 0; i < 3; ++i) {
-            window->draw(ui, {}, t, 1.0f / 60);
-            if (i < 2) window->present();
-        }
-        const ui::Pixels shot = window->read_pixels();
-        window->present();
+        const ui::Pixels shot = ui::testing::draw_frames(*window, ui, t);
         ASSERT_GT(shot.width, 0);
         const std::string path =
             std::string(MELVORA_SCREENSHOT_DIR) + (light ? "/shell_window_light.png" : "/shell_window_dark.png");
-        ASSERT_NE(stbi_write_png(path.c_str(), shot.width, shot.height, 4, shot.rgba.data(), shot.width * 4), 0);
+        ASSERT_TRUE(ui::testing::write_png(shot, path)) << path;
         RecordProperty(light ? "light" : "dark", path);
 
         const float k = static_cast<float>(shot.width) / window->logical_size().width;
@@ -92,7 +85,7 @@ TEST(ShellWindow, BlocksInBothThemes) {
 }
 
 TEST(ShellWindow, ExecutableOpensItsWindowAndEndsWithZeroWhenClosed) {
-    if (!have_display()) GTEST_SKIP() << "no display";
+    if (!ui::testing::have_display()) GTEST_SKIP() << "no display";
     // A fresh home, so that the run reads and writes its settings there.
     std::string tmpl = (std::filesystem::temp_directory_path() / "melvora-home-XXXXXX").string();
     const std::filesystem::path home = mkdtemp(tmpl.data());

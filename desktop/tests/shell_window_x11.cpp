@@ -198,6 +198,22 @@ std::optional<Image> capture(unsigned long id) {
     out.height = img->height;
     out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
     std::uint8_t* p = out.rgba.data();
+    // The usual 24-bit visual read straight from the bytes: XGetPixel per pixel costs the window
+    // tests more processor time than the program they watch.
+    if (img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xff0000 &&
+        img->green_mask == 0xff00 && img->blue_mask == 0xff) {
+        for (int y = 0; y < img->height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint8_t*>(img->data) + static_cast<std::ptrdiff_t>(y) * img->bytes_per_line;
+            for (int x = 0; x < img->width; ++x, row += 4) {
+                *p++ = row[2];
+                *p++ = row[1];
+                *p++ = row[0];
+                *p++ = 255;
+            }
+        }
+        XDestroyImage(img);
+        return out;
+    }
     for (int y = 0; y < img->height; ++y) {
         for (int x = 0; x < img->width; ++x) {
             const unsigned long px = XGetPixel(img, x, y);

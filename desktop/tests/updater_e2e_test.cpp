@@ -3,7 +3,7 @@
 // The program downloads and verifies it, swaps its own executable and restarts; the restarted
 // build cleans up the old one and answers its self-check.
 #include "app_test_support.hpp"
-#include "program_launcher.hpp"
+#include "window_session.hpp"
 #include "shell_window_x11.hpp"
 #include "updater_test_support.hpp"
 
@@ -97,7 +97,7 @@ TEST(UpdateEndToEnd, ProgramSwapsItsOwnExecutableAndRestarts) {
 
     app::test::Program program(server.url(), std::nullopt, exe);
     ASSERT_TRUE(program.started());
-    const std::optional<x11::TopLevel> w = x11::wait_for_window(kLoginTitle, 20.0);
+    const std::optional<x11::TopLevel> w = x11::wait_for_window(kLoginTitle, app::test::kDeadline);
     ASSERT_TRUE(w);
     ASSERT_TRUE(eventually(
         [&] {
@@ -105,7 +105,9 @@ TEST(UpdateEndToEnd, ProgramSwapsItsOwnExecutableAndRestarts) {
                 if (r.path == "/api/health") return true;
             return false;
         },
-        10.0));
+        app::test::kDeadline));
+    // The login card drawn before the keys go to it.
+    ASSERT_TRUE(app::test::settle(w->id));
     ASSERT_TRUE(x11::click(w->id, static_cast<int>(user_field->x), static_cast<int>(user_field->y)));
     ASSERT_TRUE(x11::type_text("marie.durand"));
     ASSERT_TRUE(x11::press_key("Tab"));
@@ -117,17 +119,18 @@ TEST(UpdateEndToEnd, ProgramSwapsItsOwnExecutableAndRestarts) {
                 if (r.path == "/api/networks") return true;
             return false;
         },
-        15.0));
+        app::test::kDeadline));
 
     // The dialog of the required update: the install button starts the job.
-    const auto shot = app::test::settled_capture(w->id, 5.0);
+    ASSERT_TRUE(app::test::settle(w->id));
+    const auto shot = x11::capture(w->id);
     ASSERT_TRUE(shot);
-    ASSERT_TRUE(app::test::save_png(*shot, std::string(MELVORA_SCREENSHOT_DIR) + "/update_dialog_e2e.png"));
+    app::test::save_screenshot(*shot, "update_dialog_e2e", "update_dialog");
     ASSERT_TRUE(x11::click(w->id, static_cast<int>(install->bounds.x + install->bounds.width / 2),
                            static_cast<int>(install->bounds.y + install->bounds.height / 2)));
 
     // The old program ends on its own once the new build is started.
-    const std::optional<int> status = program.wait(60.0);
+    const std::optional<int> status = program.wait(app::test::kDeadline);
     ASSERT_TRUE(status) << "the program did not end after installing";
     EXPECT_EQ(read_text(exe), built);
     EXPECT_EQ(sha256_hex(read_text(exe)), sha256_hex(built));
@@ -136,7 +139,7 @@ TEST(UpdateEndToEnd, ProgramSwapsItsOwnExecutableAndRestarts) {
     EXPECT_TRUE(package_fetched);
 
     // The restarted build opens its window and removes the old one moved aside.
-    const std::optional<x11::TopLevel> restarted = x11::wait_for_window(kLoginTitle, 20.0);
+    const std::optional<x11::TopLevel> restarted = x11::wait_for_window(kLoginTitle, app::test::kDeadline);
     EXPECT_TRUE(restarted) << "the new build did not open its window";
     EXPECT_TRUE(eventually(
         [&] {
@@ -144,7 +147,7 @@ TEST(UpdateEndToEnd, ProgramSwapsItsOwnExecutableAndRestarts) {
                 if (e.path().filename().string() != "melvora") return false;
             return true;
         },
-        20.0))
+        app::test::kDeadline))
         << "leftovers beside the new build";
     const platform::ProcessOutcome check = platform::run_hidden_for(exe, {"--controle"}, std::chrono::seconds(30));
     EXPECT_TRUE(check.started);

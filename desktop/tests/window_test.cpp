@@ -3,7 +3,7 @@
 #include "ui/ui.hpp"
 
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
+#include "ui/testing/window_shot.hpp"
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -14,8 +14,6 @@ namespace {
 
 const Color kButton = Color::hex(0x2255CC);
 const Color kBackground = Color::hex(0xF3F5F9);
-
-bool have_display() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
 
 struct Plot final : canvas::Program<> {
     void draw(const std::monostate&, canvas::Frame& f, const Theme&, Rect, Cursor) const override {
@@ -117,7 +115,7 @@ float distance(const std::uint8_t* p, Color c) {
 }
 
 TEST(Window, DrawsEveryElementAndSavesAScreenshot) {
-    if (!have_display()) GTEST_SKIP() << "no display";
+    if (!ui::testing::have_display()) GTEST_SKIP() << "no display";
     std::string error;
     backend::WindowOptions o;
     o.title = "Melvora — essai";
@@ -128,15 +126,10 @@ TEST(Window, DrawsEveryElementAndSavesAScreenshot) {
     UserInterface ui(sample());
     Theme theme;
     theme.background = kBackground;
-    for (int i = 0; i < 3; ++i) {
-        window->draw(ui, {}, theme, 1.0f / 60);
-        if (i < 2) window->present();
-    }
-    const Pixels shot = window->read_pixels();
-    window->present();
+    const ui::Pixels shot = ui::testing::draw_frames(*window, ui, theme);
     ASSERT_GT(shot.width, 0);
     const std::string path = std::string(MELVORA_SCREENSHOT_DIR) + "/ui_window.png";
-    ASSERT_NE(stbi_write_png(path.c_str(), shot.width, shot.height, 4, shot.rgba.data(), shot.width * 4), 0);
+    ASSERT_TRUE(ui::testing::write_png(shot, path)) << path;
 
     // Find the primary button and the heading in the laid-out tree, then look at their pixels.
     const float k = static_cast<float>(shot.width) / window->logical_size().width;
@@ -164,7 +157,7 @@ TEST(Window, DrawsEveryElementAndSavesAScreenshot) {
 }
 
 TEST(Window, LongPickListScrolledHalfwayAndScreenshot) {
-    if (!have_display()) GTEST_SKIP() << "no display";
+    if (!ui::testing::have_display()) GTEST_SKIP() << "no display";
     std::string error;
     backend::WindowOptions o;
     o.title = "Melvora — liste";
@@ -205,7 +198,7 @@ TEST(Window, LongPickListScrolledHalfwayAndScreenshot) {
     const Pixels shot = window->read_pixels();
     window->present();
     const std::string path = std::string(MELVORA_SCREENSHOT_DIR) + "/ui_pick_list_scrolled.png";
-    ASSERT_NE(stbi_write_png(path.c_str(), shot.width, shot.height, 4, shot.rgba.data(), shot.width * 4), 0);
+    ASSERT_TRUE(ui::testing::write_png(shot, path)) << path;
     // The scroller stands near the middle of the menu's right edge, not at its top.
     const float k = static_cast<float>(shot.width) / window->logical_size().width;
     auto at = [&](float x, float y) {
@@ -248,7 +241,7 @@ double cpu_seconds() {
 }
 
 TEST(Window, IdleLoopDrawsOnlyAfterEvents) {
-    if (!have_display()) GTEST_SKIP() << "no display";
+    if (!ui::testing::have_display()) GTEST_SKIP() << "no display";
     IdleApp state;
     app::ApplicationOf<IdleApp, Tick> application(state);
     app::WindowSettings ws;

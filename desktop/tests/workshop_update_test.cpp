@@ -48,10 +48,9 @@ std::string parts_reply(int movement) {
 }
 
 /// Logged in on the workshop screen with its loads routed and loaded once.
-struct WorkshopHarness : Harness {
+struct WorkshopHarness : test::LoggedInHarness {
     int next_id = 100;
     explicit WorkshopHarness(double stock = 12) {
-        login();
         app.screen = Screen::Workshop;
         app.services.new_uuid = [this] { return id(next_id++); };
         server.on("GET", "/api/vehicles", Reply::json(200, vehicles_json()));
@@ -69,7 +68,6 @@ struct WorkshopHarness : Harness {
         app.toasts.clear();
     }
     void stock_is(double stock) { server.on("GET", "/api/parts", Reply::json(200, "[" + part_json(stock) + "]")); }
-    std::size_t mark() const { return server.requests().size(); }
     /// The requests since `from` other than reads, as "METHOD target".
     std::vector<std::string> writes(std::size_t from) const {
         std::vector<std::string> out;
@@ -83,10 +81,6 @@ struct WorkshopHarness : Harness {
         for (auto it = all.rbegin(); it != all.rend(); ++it)
             if (it->method + " " + it->target == method_target) return it->body;
         return "<none>";
-    }
-    bool toasted(ToastKind kind, const std::string& text) const {
-        return std::any_of(app.toasts.begin(), app.toasts.end(),
-                           [&](const Toast& t) { return t.kind == kind && t.text == text; });
     }
 };
 
