@@ -61,7 +61,7 @@ TEST(EndToEndTour, VisitsEveryScreenWithoutErrors) {
         if (i > 0) {
             ASSERT_TRUE(s.navigate(stop.screen));
         }
-        char number[4];
+        char number[24];
         std::snprintf(number, sizeof number, "%02zu", i + 1);
         s.shot(std::string(number) + "-" + stop.slug);
         s.expect_clean(title);

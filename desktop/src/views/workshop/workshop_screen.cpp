@@ -148,7 +148,7 @@ Element due_dates_tab_view(const app::App& app, const UiPalette& p) {
                                             "Un ordre d'entretien préventif sera ouvert pour " + d.vehicle + " au " +
                                                 when + ", véhicule immobilisé.",
                                             "Créer l'ordre", std::move(create))};
-            r.push(write_button(app, "maintenance.order", block_text("+ Créer OT", 11, p.on_accent), std::move(ask))
+            r.push(write_button(app, "maintenance.order", press_label("+ Créer OT", 11, p.on_accent, !app.writing("maintenance.order")), std::move(ask))
                        .padding(Padding(5, 10))
                        .style(theme::primary_button_style(p)));
         }
