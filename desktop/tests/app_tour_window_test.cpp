@@ -64,7 +64,9 @@ TEST(EndToEndTour, VisitsEveryScreenWithoutErrors) {
     for (const auto& [size, pass_light] : kPasses) {
         const std::string pass = std::to_string(static_cast<int>(size.width)) + "x" +
                                  std::to_string(static_cast<int>(size.height)) + (pass_light ? "-light" : "-dark");
-        if (size != s.size()) ASSERT_TRUE(s.resize(size)) << pass;
+        if (size != s.size()) {
+            ASSERT_TRUE(s.resize(size)) << pass;
+        }
         if (light != pass_light) {
             ASSERT_TRUE(s.toggle_theme()) << pass;
             ASSERT_TRUE(s.settle()) << pass;

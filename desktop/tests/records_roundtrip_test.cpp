@@ -282,7 +282,8 @@ TEST(RecordForms, UnreadableTextWarnsNamingTheFieldAndKeepsIt) {
         ASSERT_FALSE(h.app.toasts.empty());
         EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
         EXPECT_EQ(h.app.toasts.back().text, std::string("Valeur illisible, fiche non enregistrée : ") + c.toast);
-        EXPECT_TRUE(h.app.records_screen->saving.empty());
+        for (const char* resource : {"vehicles", "contracts", "segments", "drivers", "quotes"})
+            EXPECT_FALSE(h.app.writing(resource)) << resource;
     }
 }
 

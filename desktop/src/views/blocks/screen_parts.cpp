@@ -3,12 +3,14 @@
 #include "theme/styles.hpp"
 #include "views/blocks/time_board.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 
 namespace melvora::views {
 
 ui::Element text_button(std::string label, float size, std::optional<app::Message> m, ui::Button::StyleFn style,
                         ui::Color fg, ui::Padding pad) {
-    return ui::button(block_text(std::move(label), size, fg)).on_press_maybe(std::move(m)).padding(pad).style(std::move(style));
+    const bool pressable = m.has_value();
+    return ui::button(press_label(std::move(label), size, fg, pressable)).on_press_maybe(std::move(m)).padding(pad).style(std::move(style));
 }
 
 ui::Element zoom_buttons(app::Message out, app::Message in, app::Message all, const theme::UiPalette& p) {

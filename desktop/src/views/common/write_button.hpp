@@ -4,6 +4,7 @@
 /// label, is drawn disabled and publishes nothing, so a second press sends nothing.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/message/message.hpp"
@@ -14,6 +15,10 @@ namespace melvora::views {
 
 /// `m` unless the write `key` is in flight: for the builders that take an optional message.
 [[nodiscard]] std::optional<app::Message> write_press(const app::App& app, std::string_view key, app::Message m);
+
+/// A button's label in the blocks' text recipe: in `color` while the button can be pressed, else in
+/// the button style's disabled text colour, so a waiting button reads as waiting.
+[[nodiscard]] ui::Text press_label(std::string content, float size, ui::Color color, bool pressable);
 
 /// A button around `content` that publishes `m` unless the write `key` is in flight.
 [[nodiscard]] ui::Button write_button(const app::App& app, std::string_view key, ui::Element content, app::Message m);

@@ -71,7 +71,7 @@ Element input(std::string_view caption, std::string_view placeholder, const std:
 
 /// A stock movement: waits while one is in flight.
 Element movement_button(const app::App& app, std::string label, Message press, const UiPalette& p) {
-    return write_button(app, "stock.movement", block_text(std::move(label), 11, p.text), std::move(press))
+    return write_button(app, "stock.movement", press_label(std::move(label), 11, p.text, !app.writing("stock.movement")), std::move(press))
         .padding(Padding(8, 12))
         .style(theme::secondary_button_style(p));
 }

@@ -62,7 +62,8 @@ Element order_list(const app::App& app, const UiPalette& p) {
 }
 
 Element small_button(std::string label, std::optional<Message> press, Button::StyleFn style, Color color) {
-    return button(block_text(std::move(label), 11, color))
+    const bool pressable = press.has_value();
+    return button(press_label(std::move(label), 11, color, pressable))
         .padding(Padding(5, 10))
         .style(std::move(style))
         .on_press_maybe(std::move(press));

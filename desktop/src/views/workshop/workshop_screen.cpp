@@ -142,7 +142,8 @@ Element due_dates_tab_view(const app::App& app, const UiPalette& p) {
                     .align_y(Alignment::Center)
                     .width(Fill);
         if (!d.openOrderId) {
-            r.push(write_button(app, "maintenance.order", block_text("+ Créer OT", 11, p.on_accent),
+            r.push(write_button(app, "maintenance.order",
+                                press_label("+ Créer OT", 11, p.on_accent, !app.writing("maintenance.order")),
                                 Message{app::CreateMaintenanceOrder{d.plan, d.vehicleId, d.planId}})
                        .padding(Padding(5, 10))
                        .style(theme::primary_button_style(p)));
