@@ -196,6 +196,30 @@ TEST(MapPrimitives, ProjectPolylineThinsInnerPointsOnly) {
     EXPECT_EQ(moved.back().y, 300.0f);
 }
 
+TEST(MapPrimitives, SimplifyPolylineKeepsWhatShowsAtThePixel) {
+    struct Case {
+        std::vector<ui::Point> in;
+        std::vector<ui::Point> out;
+    };
+    const std::vector<Case> cases = {
+        {{{0, 0}, {5, 0.4f}, {10, 0}}, {{0, 0}, {10, 0}}},                       // within half a pixel
+        {{{0, 0}, {5, 0.6f}, {10, 0}}, {{0, 0}, {5, 0.6f}, {10, 0}}},            // beyond it
+        {{{0, 0}, {2, 1.3f}, {5, 3}, {8, 1.1f}, {10, 0}}, {{0, 0}, {5, 3}, {10, 0}}},  // the corner stays
+        {{{0, 0}, {4, 0}, {0, 0.2f}}, {{0, 0}, {4, 0}, {0, 0.2f}}},              // a line turning back
+        {{{1, 1}, {2, 2}}, {{1, 1}, {2, 2}}},
+        {{{1, 1}}, {{1, 1}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ui::Point> pts = c.in;
+        simplify_polyline(pts, 0.5f);
+        ASSERT_EQ(pts.size(), c.out.size());
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            EXPECT_EQ(pts[i].x, c.out[i].x);
+            EXPECT_EQ(pts[i].y, c.out[i].y);
+        }
+    }
+}
+
 TEST(MapPrimitives, ArrowPositionsAlongTheLine) {
     EXPECT_TRUE(arrow_positions(27).empty());
     EXPECT_EQ(arrow_positions(60), (std::vector<float>{30}));

@@ -28,6 +28,8 @@ MapColors map_colors(bool dark) {
 }
 
 const ui::Color kWhite{1, 1, 1, 1};
+// Inner points of a segment nearer than this (pixels) to the line through their neighbours do not show.
+constexpr float kPixelTolerance = 0.5f;
 
 ui::Color contrast(ui::Color c, bool dark_palette) {
     const float l = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
@@ -103,7 +105,11 @@ void draw_plain_segment(ui::canvas::Frame& frame, const std::vector<ui::Point>& 
     ui::Color c = (s.provisional && !s.color) ? p.danger : line_color(s.color, p);
     if (dimming) c = c.with_alpha(0.3f);
     const float sw = s.rail ? 3.8f : 3.2f;
-    const ui::Path path = map_polyline(pts);
+    // The strokes follow the line simplified to the pixel; the arrows sit on the line itself.
+    thread_local std::vector<ui::Point> line;
+    line.assign(pts.begin(), pts.end());
+    simplify_polyline(line, kPixelTolerance);
+    const ui::Path path = map_polyline(line);
     if (!dimming) frame.stroke(path, mc.halo, round_stroke(sw + 2));
     if (s.provisional) frame.stroke(path, c, round_stroke(2.2f, {6, 5}));
     else frame.stroke(path, c, round_stroke(sw));

@@ -38,6 +38,40 @@ std::vector<ui::Point> project_polyline(std::span<const app::MapPoint> points, d
     return out;
 }
 
+void simplify_polyline(std::vector<ui::Point>& points, float tolerance) {
+    const std::size_t n = points.size();
+    if (n < 3) return;
+    thread_local std::vector<char> keep;
+    thread_local std::vector<std::pair<std::size_t, std::size_t>> spans;
+    keep.assign(n, 0);
+    keep.front() = keep.back() = 1;
+    spans.assign(1, {0, n - 1});
+    const float limit = tolerance * tolerance;
+    while (!spans.empty()) {
+        const auto [a, b] = spans.back();
+        spans.pop_back();
+        const ui::Point pa = points[a], pb = points[b];
+        const float dx = pb.x - pa.x, dy = pb.y - pa.y, len2 = dx * dx + dy * dy;
+        float worst = -1;
+        std::size_t at = a;
+        for (std::size_t i = a + 1; i < b; ++i) {
+            const float qx = points[i].x - pa.x, qy = points[i].y - pa.y;
+            // Squared distance to the chord, or to its end when the chord is a point.
+            const float c = qx * dy - qy * dx;
+            const float d = len2 > 0 ? c * c / len2 : qx * qx + qy * qy;
+            if (d > worst) worst = d, at = i;
+        }
+        if (worst <= limit) continue;
+        keep[at] = 1;
+        if (at - a > 1) spans.push_back({a, at});
+        if (b - at > 1) spans.push_back({at, b});
+    }
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (keep[i]) points[out++] = points[i];
+    points.resize(out);
+}
+
 ui::Path map_polyline(const std::vector<ui::Point>& points) { return ui::Path::polyline(points); }
 
 std::vector<float> arrow_positions(float length) {

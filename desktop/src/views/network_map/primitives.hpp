@@ -22,6 +22,9 @@ struct LabelGrid {
 /// the first and last points are always kept.
 [[nodiscard]] std::vector<ui::Point> project_polyline(std::span<const app::MapPoint> points, double center_x,
                                                       double center_y, double world, double ox, double oy);
+/// Drops the inner points closer than `tolerance` pixels to the chord of the points kept around
+/// them (Douglas–Peucker); the first and last points are always kept.
+void simplify_polyline(std::vector<ui::Point>& points, float tolerance);
 [[nodiscard]] ui::Path map_polyline(const std::vector<ui::Point>& points);
 
 /// Where arrowheads go along a line of that total length (every 95 px, the first at 47.5, or
