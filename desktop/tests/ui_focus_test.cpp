@@ -180,6 +180,23 @@ TEST(Focus, SurvivesARebuild) {
         EXPECT_EQ(tab(t), 3) << c.name;
         EXPECT_EQ(typed_field(t), 3) << c.name;
     }
+    // A pick list in a fold row keeps it too (the rebuilt row is not laid out yet when the focus
+    // is checked).
+    {
+        auto row = [] {
+            std::vector<Element> items;
+            items.push_back(pick_list({"Lundi", "Mardi"}, std::optional<std::string>("Lundi"),
+                                      [](const std::string& s) { return Picked{s}; }));
+            return fold_row(std::move(items), text("…"));
+        };
+        ViewTester t(row());
+        tab(t);
+        ASSERT_TRUE(t.focused());
+        t.rebuild(row());
+        const auto picked = ViewTester::of<Picked>(t.press_key(Key::Down));
+        ASSERT_EQ(picked.size(), 1u) << "in a fold row";
+        EXPECT_EQ(picked[0].text, "Mardi");
+    }
     // A field without an id that leaves its place loses the focus.
     ViewTester t(form());
     tab(t);

@@ -149,6 +149,7 @@ Node FoldRow::layout(StateNode& state, const Limits& limits, LayoutContext& ctx)
     float all = 0;
     for (std::size_t i = 0; i < n; ++i) all += (i > 0 ? spacing_ : 0) + nodes[i].size().width;
     shown_ = n;
+    laid_out_ = true;
     if (all > room) {
         shown_ = 0;
         float used = fold.size().width;

@@ -38,8 +38,9 @@ public:
     void collect_overlays(StateNode& state, const Node& node, Vector translation,
                           std::vector<std::unique_ptr<Overlay>>& out) override;
     void describe(Description& d) const override { d.kind = "fold_row"; }
-    /// Folded items take no part in the Tab order of the row.
-    [[nodiscard]] bool focus_child(std::size_t index) const override { return index < shown_; }
+    /// Folded items take no part in the Tab order of the row. Before its first layout (a rebuild
+    /// checks the focus before it lays the new tree out) no item counts as folded.
+    [[nodiscard]] bool focus_child(std::size_t index) const override { return !laid_out_ || index < shown_; }
 
     /// How many items the last layout kept in the row (the others are in the menu).
     [[nodiscard]] std::size_t shown() const { return shown_; }
@@ -60,6 +61,7 @@ private:
     Padding menu_padding_{8};
     container_types::StyleFn menu_style_;
     std::size_t shown_ = 0;
+    bool laid_out_ = false;
 };
 
 [[nodiscard]] inline FoldRow fold_row(std::vector<Element> items, Element fold_label) {

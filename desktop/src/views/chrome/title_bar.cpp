@@ -81,6 +81,7 @@ void push_network_context(std::vector<Element>& r, const app::App& app, const th
                std::move(choices), selected, [](const app::NetworkChoice& c) { return c.label; },
                [](const app::NetworkChoice& c) { return Message{app::NetworkPicked{c}}; })
                .placeholder("Choisir un réseau…")
+               .id("network-picker")
                .text_size(12)
                .padding(Padding(5, 10))
                .style(theme::pick_list_style(p)));
