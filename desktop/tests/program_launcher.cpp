@@ -46,7 +46,9 @@ Program::Program(const std::string& server, const std::optional<std::string>& se
     std::vector<std::string> env_text;
     for (const auto& [name, dir] : dirs) env_text.push_back(name + "=" + dir.string());
     env_text.push_back("MELVORA_SERVER=" + server);
-    env_text.push_back("MELVORA_LOG=info");
+    // MELVORA_TEST_LOG sets the program's log filter for a test run (info without it).
+    const char* test_log = std::getenv("MELVORA_TEST_LOG");
+    env_text.push_back(std::string("MELVORA_LOG=") + (test_log != nullptr ? test_log : "info"));
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string v = *e;
         const std::string name = v.substr(0, v.find('='));

@@ -362,7 +362,32 @@ AssertionResult WindowSession::wait_for_title(const std::string& title) {
 
 AssertionResult WindowSession::wait_for_screen(Screen screen) {
     if (auto r = wait_for_title(screen_window_title(screen)); !r) return r;
-    return settle();
+    return wait_for_answers();
+}
+
+AssertionResult WindowSession::wait_for_answers() {
+    auto loads = [this] {
+        std::size_t n = 0;
+        for (const std::string& r : server_.requests())
+            if (!r.starts_with("GET /api/live") && !r.starts_with("GET /api/client/status")) ++n;
+        return n;
+    };
+    const auto end = Clock::now() + std::chrono::duration<double>(kDeadline);
+    for (;;) {
+        const double left = std::chrono::duration<double>(end - Clock::now()).count();
+        if (auto r = wait_until(
+                "every request answered", [&] { return server_.in_flight() <= server_.held(); },
+                [&] { return std::to_string(server_.in_flight()) + " in flight; the requests\n" + tail(server_.requests()); },
+                std::max(left, 0.0));
+            !r)
+            return r;
+        const std::size_t asked = loads();
+        if (auto r = settle(); !r) return r;
+        if (loads() == asked && server_.in_flight() <= server_.held()) return AssertionSuccess();
+        if (Clock::now() >= end)
+            return AssertionFailure() << "waited " << kDeadline << " s for the program to stop asking; the requests\n"
+                                      << tail(server_.requests());
+    }
 }
 
 AssertionResult WindowSession::wait_for_change(std::string_view prefix, std::size_t from) {

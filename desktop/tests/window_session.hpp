@@ -186,8 +186,12 @@ public:
 
     // Waits.
     ::testing::AssertionResult wait_for_title(const std::string& title);
-    /// The window titled for `screen`, then a settled frame.
+    /// The window titled for `screen`, then every request answered and a settled frame.
     ::testing::AssertionResult wait_for_screen(Screen screen);
+    /// Every request the program made answered (held ones aside) and a settled frame after it,
+    /// with no new request (the live feed's and status polls aside) in the meantime: what the
+    /// loads brought is drawn.
+    ::testing::AssertionResult wait_for_answers();
     /// The server has accepted a change starting with `prefix`, after the first `from`.
     ::testing::AssertionResult wait_for_change(std::string_view prefix, std::size_t from);
     /// The server has received `request` ("GET /api/x") after the first `from` requests.

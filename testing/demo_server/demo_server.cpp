@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/pem.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
@@ -47,6 +48,7 @@ struct DemoServer::Impl {
     std::condition_variable hold_cv;
     std::vector<std::string> holds;
     std::size_t holding = 0;
+    std::atomic<std::size_t> handling{0};
 
     explicit Impl(Date today) : world(today) { build_world(world); }
     /// Waits while the path is held.
@@ -68,6 +70,11 @@ void DemoServer::Impl::wait_if_held(const std::string& path) {
 }
 
 void DemoServer::Impl::handle(const httplib::Request& req, httplib::Response& res) {
+    ++handling;
+    struct Done {
+        std::atomic<std::size_t>& n;
+        ~Done() { --n; }
+    } done{handling};
     wait_if_held(req.path);
     std::string_view path = req.path;
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -196,6 +203,8 @@ std::size_t DemoServer::held() const {
     std::lock_guard lock(impl_->hold_mutex);
     return impl_->holding;
 }
+
+std::size_t DemoServer::in_flight() const { return impl_->handling; }
 
 void DemoServer::stop() {
     release();

@@ -62,6 +62,8 @@ public:
     void release(const std::string& prefix);
     /// How many requests wait in a hold now.
     std::size_t held() const;
+    /// How many requests are being handled now, held ones included.
+    std::size_t in_flight() const;
 
     /// Blocks until the server stops (main program).
     void wait();
