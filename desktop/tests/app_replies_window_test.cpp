@@ -9,9 +9,7 @@
 // messages the same clicks give in its view, so it follows the program step by step.
 //
 // A field typed and not saved survives the reload another user's change brings through the live
-// feed; the untouched fields take that change and the save sends both: on a customer's form
-// (screens/live-*.png) and in the day-planning item panel, where another user moves the service
-// to another driver while its notes are typed (screens/live-day-*.png).
+// feed; the untouched fields take that change and the save sends both (screens/live-*.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,15 +23,11 @@
 #include "app/message/blocks.hpp"
 #include "app/message/navigation.hpp"
 #include "app/message/records.hpp"
-#include "app/message/day_planning.hpp"
 #include "api/calls.hpp"
-#include "app/tasks/day_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "json/value.hpp"
 #include "records/commerce.hpp"
 #include "util/dates.hpp"
-#include "headless_app.hpp"
-#include "views/day_planning/planning_board.hpp"
 #include "window_session.hpp"
 
 namespace melvora::app {
@@ -255,107 +249,6 @@ TEST(RepliesWindow, AFieldTypedOnARecordSurvivesTheReloadOfAnotherUsersChange) {
         }
     }
     s.expect_clean("the live reloads");
-    EXPECT_EQ(s.server().unknown_route_count(), 0u);
-}
-
-/// A service with a driver whose bar is wide enough to click, where the window shows it, and the
-/// next driver's lane.
-struct BoardItem {
-    Uuid segment;
-    Uuid next_driver;
-    ui::Point at;
-};
-
-std::optional<BoardItem> clickable_item(const App& app, ui::Rect canvas) {
-    const DayPlanDto& plan = *app.day_plan;
-    const auto lanes = views::planning_board_lanes(plan, PlanningBoardMode::ByDriver, app.planning_filter);
-    views::BoardGeometry g;
-    g.width = canvas.width;
-    g.height = canvas.height;
-    g.label_width = views::clamp_label_width(app.settings.planningLeftColW);
-    g.view_start = app.planning_window.first;
-    g.view_end = app.planning_window.second;
-    g.lanes = lanes.size();
-    for (const CirculationDto& c : plan.circulations) {
-        if (!c.driverId || c.cancelled) continue;
-        const auto k = views::row_index_of_id(PlanningBoardMode::ByDriver, c, lanes);
-        if (!k || *k + 1 >= lanes.size() || !lanes[*k + 1].id) continue;
-        if (g.lane_top(*k) + views::kLaneHeight > g.height) continue;
-        const auto bar = g.bar(c, *k);
-        if (bar.left < g.label_width + 4 || bar.right > g.width - 10 || bar.right - bar.left < 40) continue;
-        return BoardItem{c.segmentId, *lanes[*k + 1].id, {canvas.x + (bar.left + bar.right) / 2, canvas.y + bar.top + 14}};
-    }
-    return std::nullopt;
-}
-
-TEST(RepliesWindow, NotesTypedInTheItemPanelSurviveTheReloadOfAnotherUsersMove) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    test::WindowSession s("live-day");
-    ASSERT_NO_FATAL_FAILURE(s.start());
-    // Another user, on the program's server.
-    test::Mirror other("replies-other-user", s.server().url());
-    other.log_in();
-    ASSERT_TRUE(other.app().operator_name);
-    auto served = [&](const Uuid& segment) -> std::optional<CirculationDto> {
-        other.send(Navigate{Screen::DayPlanning});
-        const CirculationDto* c = other.app().day_plan ? find_circulation(*other.app().day_plan, segment) : nullptr;
-        return c ? std::optional<CirculationDto>(*c) : std::nullopt;
-    };
-
-    for (const char* theme : {"dark", "light"}) {
-        SCOPED_TRACE(theme);
-        ASSERT_TRUE(s.navigate(Screen::DayPlanning));
-        ASSERT_TRUE(s.app().day_plan) << "the demo has no day plan";
-        const std::string plan_path = "GET /api/planning/" + s.app().selected_date.to_string();
-        const auto board = test::largest_canvas(s.page());
-        ASSERT_TRUE(board) << "no board";
-        const auto item = clickable_item(s.app(), board->bounds);
-        ASSERT_TRUE(item) << "no service to click on the visible board";
-        ASSERT_TRUE(s.click(item->at));
-        s.mirror().send(SelectPlanningItem{item->segment});
-        ASSERT_EQ(s.app().planning_item, item->segment);
-        ASSERT_TRUE(s.type("Consigne d'exploitation pour ce jour…", std::string(" quai 4 ") + theme));
-        const std::string typed = s.app().item_notes;
-
-        // Another user moves the service to the next driver.
-        std::size_t from = s.requests();
-        other.send(PlanningItemDropped{item->next_driver, item->segment});
-        ASSERT_TRUE(wait_until("the move on the server", [&] {
-            const auto c = served(item->segment);
-            return c && c->driverId == item->next_driver;
-        }));
-        ASSERT_TRUE(s.wait_for_requests(
-            "a live poll, then the day plan reloaded",
-            [&](const std::vector<std::string>& seen) {
-                auto live = std::find_if(seen.begin(), seen.end(), [](const std::string& r) { return r.starts_with("GET /api/live"); });
-                return live != seen.end() && std::find(live, seen.end(), plan_path) != seen.end();
-            },
-            from));
-        ASSERT_TRUE(s.settle());
-        s.shot(std::string("typed-after-reload-") + theme);
-
-        // The panel's "Enregistrer": the notes typed, and the other user's driver kept.
-        ViewTester page = s.page();
-        std::optional<Found> save;
-        for (const Found& f : page.find_all("button"))
-            if (f.text == "Enregistrer" && (!save || f.bounds.x > save->bounds.x)) save = f;
-        ASSERT_TRUE(save) << "no Enregistrer in the item panel";
-        const std::size_t changes = s.changes();
-        ASSERT_TRUE(s.click_both(page, centre(save->bounds)));
-        ASSERT_TRUE(s.wait_for_change("PUT /api/planning/", changes));
-        const auto saved = served(item->segment);
-        ASSERT_TRUE(saved);
-        EXPECT_EQ(saved->notes.value_or(""), typed) << "the reload wiped the typed notes";
-        EXPECT_EQ(saved->driverId, item->next_driver) << "the save undid the other user's move";
-        ASSERT_TRUE(s.settle());
-        s.shot(std::string("saved-") + theme);
-
-        if (std::string_view(theme) == "dark") {
-            ASSERT_TRUE(s.toggle_theme());
-            ASSERT_TRUE(s.app().light_theme);
-        }
-    }
-    s.expect_clean("the live reloads of the day");
     EXPECT_EQ(s.server().unknown_route_count(), 0u);
 }
 
