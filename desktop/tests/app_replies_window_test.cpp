@@ -7,6 +7,9 @@
 //
 // Where to click comes from a headless App on a second demo server (same data): it is sent the
 // messages the same clicks give in its view, so it follows the program step by step.
+//
+// A field typed and not saved survives the reload another user's change brings through the live
+// feed; the untouched fields take that change and the save sends both (screens/live-*.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +22,11 @@
 #include "app/message/appearance.hpp"
 #include "app/message/blocks.hpp"
 #include "app/message/navigation.hpp"
+#include "app/message/records.hpp"
+#include "api/calls.hpp"
 #include "app/tasks/screen_tasks.hpp"
+#include "json/value.hpp"
+#include "records/commerce.hpp"
 #include "util/dates.hpp"
 #include "window_session.hpp"
 
@@ -144,6 +151,105 @@ TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNo
 
     s.expect_clean("the held replies");
     EXPECT_EQ(server.unknown_route_count(), 0u);
+}
+
+/// Another user of the demo server, changing records through the API.
+class Writer {
+public:
+    explicit Writer(const std::string& url) : client_(api::ApiClient::create(url)) {
+        json::Value::Object body;
+        body["username"] = std::string("demo");
+        body["password"] = std::string("demo");
+        body["forceTakeover"] = false;
+        auto reply = api::post_json<json::Value>(*client_, "api/auth/login", json::Value(body));
+        if (reply)
+            if (const auto* o = reply->get_if<json::Value::Object>())
+                if (auto it = o->find("token"); it != o->end())
+                    if (const auto* t = it->second.get_if<std::string>()) {
+                        client_->set_token(*t);
+                        signed_in_ = true;
+                    }
+    }
+    [[nodiscard]] bool signed_in() const { return signed_in_; }
+    template <class B>
+    [[nodiscard]] bool put(const std::string& path, const B& body) const {
+        return static_cast<bool>(api::send_json_no_content(*client_, "PUT", path, body));
+    }
+
+private:
+    std::shared_ptr<api::ApiClient> client_;
+    bool signed_in_ = false;
+};
+
+std::optional<Customer> customer_coded(const test::Checker& checker, const std::string& code) {
+    for (Customer& c : checker.list<Customer>("api/customers"))
+        if (c.code == code) return std::move(c);
+    return std::nullopt;
+}
+
+TEST(RepliesWindow, AFieldTypedOnARecordSurvivesTheReloadOfAnotherUsersChange) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    test::WindowSession s("live");
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    const test::Checker checker(s.server().url());
+    const Writer other(s.server().url());
+    ASSERT_TRUE(other.signed_in());
+    auto count = [](const std::vector<std::string>& seen, std::string_view prefix) {
+        return std::count_if(seen.begin(), seen.end(), [&](const std::string& r) { return r.starts_with(prefix); });
+    };
+
+    for (const char* theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        const std::string code = std::string("LIVE-") + theme;
+        ASSERT_TRUE(s.navigate(Screen::Customers));
+        ASSERT_TRUE(s.press("Nouveau client"));
+        ASSERT_TRUE(s.type("CLI-01", code));
+        ASSERT_TRUE(s.type("Région / Lycée / Entreprise", std::string("Autocars live ") + theme));
+        std::size_t changes = s.changes();
+        ASSERT_TRUE(s.press("Enregistrer le client"));
+        ASSERT_TRUE(s.wait_for_change("POST /api/customers", changes));
+        // Two live polls since: the reload the program's own save brought is behind it.
+        std::size_t from = s.requests();
+        ASSERT_TRUE(s.wait_for_requests(
+            "two live polls", [&](const std::vector<std::string>& seen) { return count(seen, "GET /api/live") >= 2; }, from));
+        ASSERT_TRUE(s.settle());
+
+        // Half typed: the city, not saved. Meanwhile another user sets the phone.
+        ASSERT_TRUE(s.type("Lyon", "Vierzon"));
+        std::optional<Customer> created = customer_coded(checker, code);
+        ASSERT_TRUE(created) << "the customer was not created";
+        Customer changed = *created;
+        changed.phone = "02 48 00 00 00";
+        from = s.requests();
+        ASSERT_TRUE(other.put("api/customers/" + created->id.to_string(), changed));
+        // The live feed reports the change and the program reloads the customers.
+        ASSERT_TRUE(s.wait_for_requests(
+            "a live poll, then the customers reloaded",
+            [&](const std::vector<std::string>& seen) {
+                auto live = std::find_if(seen.begin(), seen.end(), [](const std::string& r) { return r.starts_with("GET /api/live"); });
+                return live != seen.end() && std::find(live, seen.end(), "GET /api/customers") != seen.end();
+            },
+            from));
+        ASSERT_TRUE(s.settle());
+        s.shot(std::string("typed-after-reload-") + theme);
+
+        changes = s.changes();
+        ASSERT_TRUE(s.press("Enregistrer le client"));
+        ASSERT_TRUE(s.wait_for_change("PUT /api/customers/" + created->id.to_string(), changes));
+        const std::optional<Customer> saved = customer_coded(checker, code);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->city, std::optional<std::string>("Vierzon")) << "the reload wiped the typed city";
+        EXPECT_EQ(saved->phone, std::optional<std::string>("02 48 00 00 00")) << "the other user's phone was saved over";
+        ASSERT_TRUE(s.settle());
+        s.shot(std::string("saved-") + theme);
+
+        if (std::string_view(theme) == "dark") {
+            ASSERT_TRUE(s.toggle_theme());
+            ASSERT_TRUE(s.app().light_theme);
+        }
+    }
+    s.expect_clean("the live reloads");
+    EXPECT_EQ(s.server().unknown_route_count(), 0u);
 }
 
 }  // namespace

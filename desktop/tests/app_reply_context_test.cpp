@@ -1,19 +1,27 @@
 // Replies carry the context their task was started in; the update step drops the stale ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/message/blocks.hpp"
 #include "app/message/day_planning.hpp"
 #include "app/message/duties.hpp"
+#include "app/message/graph.hpp"
 #include "app/message/records.hpp"
 #include "app/message/map.hpp"
 #include "app/message/navigation.hpp"
+#include "app/message/payroll.hpp"
 #include "app/message/results.hpp"
+#include "app/message/rosters.hpp"
 #include "app/message/session.hpp"
 #include "app/message/workshop.hpp"
+#include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/session_tasks.hpp"
+#include "app/state/day_state.hpp"
+#include "app/state/workshop_state.hpp"
 #include "app_test_support.hpp"
+#include "json/codec.hpp"
 
 namespace melvora::app {
 namespace {
@@ -58,6 +66,86 @@ TEST(ReplyContext, AReplyIsDroppedWhenItsScopeChangedAndAppliedWhenNot) {
             if (changed) c.change(h.app);
             deliver(h, std::move(held));
             EXPECT_EQ(h.app.toasts.size(), changed ? 0u : 1u) << scope_name(c.scope) << " changed: " << changed;
+        }
+    }
+}
+
+/// The replies of the map's tools, the graph's reports and the payroll, each held while its
+/// context changes: dropped, no state change and no toast; applied when nothing changed.
+TEST(StaleReplies, AReplyOfAnotherNetworkDayYearOrMonthChangesNothing) {
+    const Uuid a = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000a1");
+    const Uuid b = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000b2");
+    const Uuid revision = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000c3");
+    const std::string net = "/api/networks/" + a.to_string();
+    struct Case {
+        const char* what;
+        std::function<void(testing::FakeServer&)> serve;
+        std::function<Task(App&)> start;
+        std::function<void(App&)> change;
+        /// The reply's own trace in the state.
+        std::function<bool(const App&)> applied;
+    };
+    auto send = [](Message m) { return [m](App& x) { return x.update(m); }; };
+    auto get = [&](std::string path, std::string body) {
+        return [path = net + path, body](testing::FakeServer& s) { s.on("GET", path, Reply::json(200, body)); };
+    };
+    const auto other_network = [&](App& x) { x.selected_network = b; };
+    const auto other_day = [](App& x) { x.selected_date = *add_days(x.selected_date, 1); };
+    const auto other_year = [](App& x) { x.period_year += 1; };
+    const auto other_month = [](App& x) { x.period_month = x.period_month % 12 + 1; };
+    const auto audit = [&](testing::FakeServer& s) {
+        s.on("POST", net + "/audit", Reply::json(200, json::encode(OfferAuditReportDto{})));
+    };
+    const auto payroll = [](testing::FakeServer& s) {
+        s.on("GET", "/api/payroll", Reply::json(200, json::encode(PayrollDto{})));
+        s.on("GET", "/api/payroll/year", Reply::json(200, json::encode(PayrollDto{})));
+        s.on("GET", "/api/payroll/leaves", Reply::json(200, json::encode(LeaveBalancesDto{})));
+        s.on("GET", "/api/payroll/rules", Reply::json(200, json::encode(AllowanceRulesDto{})));
+    };
+    const auto reload_payroll = [](App& x) {
+        x.screen = Screen::Payroll;
+        return x.reload_screen();
+    };
+    const std::vector<Case> cases = {
+        {"differences", get("/differences", json::encode(OfferDiffDto{})), send(LoadOfferDiff{}), other_network,
+         [](const App& x) { return x.offer_diff.has_value(); }},
+        {"comparison", get("/compare", json::encode(OfferCompareDto{})), send(LoadOfferCompare{}), other_network,
+         [](const App& x) { return x.offer_compare.has_value(); }},
+        {"undo of a revision",
+         [&](testing::FakeServer& s) { s.on("POST", "/api/revisions/" + revision.to_string() + "/undo", Reply::empty(204)); },
+         send(UndoRevision{revision}), other_network,
+         [](const App& x) {
+             return std::any_of(x.toasts.begin(), x.toasts.end(), [](const Toast& t) { return t.kind == ToastKind::Success; });
+         }},
+        {"duplicate stops", get("/stop-merges", json::encode(std::vector<StopMergeGroupDto>(1))), send(LoadStopMerges{}),
+         other_network, [](const App& x) { return !x.stop_merge_proposals.empty(); }},
+        {"offer audit, network", audit, send(RunOfferAudit{}), other_network,
+         [](const App& x) { return x.offer_audit.has_value(); }},
+        {"offer audit, year", audit, send(RunOfferAudit{}), other_year, [](const App& x) { return x.offer_audit.has_value(); }},
+        {"offer audit, day", audit, send(RunOfferAudit{}), other_day, [](const App& x) { return x.offer_audit.has_value(); }},
+        {"track report, network", get("/track-conflicts", json::encode(TrackReportDto{})), send(LoadTrackReport{}),
+         other_network, [](const App& x) { return x.track_report.has_value(); }},
+        {"track report, day", get("/track-conflicts", json::encode(TrackReportDto{})), send(LoadTrackReport{}), other_day,
+         [](const App& x) { return x.track_report.has_value(); }},
+        {"payroll, month", payroll, reload_payroll, other_month, [](const App& x) { return x.payroll.has_value(); }},
+        {"payroll, year", payroll, reload_payroll, other_year, [](const App& x) { return x.payroll.has_value(); }},
+    };
+    for (const Case& c : cases) {
+        for (bool changed : {false, true}) {
+            Harness h;
+            h.login();
+            h.app.screen = Screen::Settings;
+            h.app.selected_network = a;
+            c.serve(h.server);
+            Task held = c.start(h.app);
+            ASSERT_FALSE(held.is_none()) << c.what;
+            h.app.toasts.clear();
+            if (changed) c.change(h.app);
+            deliver(h, std::move(held));
+            EXPECT_EQ(c.applied(h.app), !changed) << c.what << ", changed: " << changed;
+            if (changed) {
+                EXPECT_TRUE(h.app.toasts.empty()) << c.what << ": " << h.app.toasts.front().text;
+            }
         }
     }
 }
@@ -199,7 +287,30 @@ struct WritesHarness : Harness {
         app.work_order_form.editing_id = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000cc");
         app.issue_part = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000dd");
         app.part_form.receipt_qty = "2";
+        app.part_form.name = "Filtre";
+        app.workshop_screen->work_order_vehicle = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000d3");
+        app.work_order_form.fields["title"] = "Vidange";
+        app.maintenance_plan_form.name = "Révision";
+        app.check_list.emplace();
+        // A day plan with one service, for the board's drop and "Affecter".
+        CirculationDto item;
+        item.segmentId = kItem;
+        app.day_plan.emplace();
+        app.day_plan->circulations = {item};
+        Driver driver;
+        driver.id = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000d1");
+        app.drivers = {driver};
+        app.day_screen->unavailability_driver = driver.id;
+        app.pta_form.fields["name"] = "Grève";
+        app.chain_form.code = "E1";
+        app.chain_form.steps = {{kItem, 10}, {block.id, 10}};
+        app.regime_name = "Vacances";
+        RosterDto roster;
+        roster.id = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000d2");
+        app.rosters = {roster};
+        app.selected_roster_id = roster.id;
     }
+    static inline const Uuid kItem = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000d0");
     std::size_t writes() const {
         std::size_t n = 0;
         for (const auto& r : server.requests()) n += r.method != "GET";
@@ -223,6 +334,36 @@ TEST(WritesInFlight, ADoublePressSendsOneRequest) {
         Message{SaveDriver{}},
         Message{SaveVehicle{}},
         Message{SaveCustomer{}},
+        // Day planning: the tabs' saves and confirmed deletes, the board's drop and the "Affecter" writes.
+        Message{SavePta{}},
+        Message{SaveActuals{}},
+        Message{SaveUnavailability{}},
+        Message{SendDriverMessage{}},
+        Message{SaveIncident{}},
+        Message{SaveSegmentChain{}},
+        Message{DeletePta{id}},
+        Message{DeleteUnavailability{id}},
+        Message{DeleteDriverMessage{id}},
+        Message{DeleteIncident{id}},
+        Message{DeleteSegmentChain{id}},
+        Message{PlanningItemDropped{std::nullopt, WritesHarness::kItem}},
+        Message{AssignReplacement{WritesHarness::kItem, id}},
+        Message{AssignSegmentChain{id}},
+        Message{AutoAssignDrivers{}},
+        Message{AutoAssignVehicles{}},
+        // Workshop: the forms' saves and confirmed deletes.
+        Message{SaveWorkOrder{}},
+        Message{SaveMaintenancePlan{}},
+        Message{SavePart{}},
+        Message{SaveCheckList{}},
+        Message{DeleteWorkOrder{id}},
+        Message{DeleteMaintenancePlan{id}},
+        Message{DeletePart{id}},
+        // The graph's regime form, the roster grid and the agent services.
+        Message{SaveRegime{}},
+        Message{SaveRoster{}},
+        Message{DeleteRoster{id}},
+        Message{SaveCrewServices{}},
     };
     for (const Message& press : presses) {
         WritesHarness h;

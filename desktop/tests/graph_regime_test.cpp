@@ -140,7 +140,7 @@ TEST(RegimeSave, CreationBodyAndTheFormAfterTheAnswer) {
     // Refused: what was typed is still there.
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
     EXPECT_EQ(h.app.regime_name, " PS · Vendredi ");
-    EXPECT_FALSE(h.app.graph_screen->regime_saving);
+    EXPECT_FALSE(h.app.writing(kRegimeSave));
 
     h.server.on("POST", create, Reply::json(200, R"({"id":")" + id(72).to_string() + R"(","code":"R2"})"));
     h.send(RegimeFieldChanged{"end", "31/12/2027"});
@@ -165,11 +165,10 @@ TEST(RegimeSave, UpdateSendsTheLoadedParityAndKind) {
     EXPECT_EQ(h.app.regime_added, "19/10/2026-20/10/2026, 22/10/2026");
     EXPECT_EQ(h.app.regime_days, (Flags{false, false, false, false, false, true, true}));
     // While a save is on its way a second one waits.
-    h.app.graph_screen->regime_saving = true;
+    Task first = h.app.update(SaveRegime{});
     h.send(SaveRegime{});
     EXPECT_TRUE(h.at("PUT", path).empty());
-    h.app.graph_screen->regime_saving = false;
-    h.send(SaveRegime{});
+    h.drive(std::move(first));
     const auto sent = h.at("PUT", path);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].target, path + "?date=2027-03-15");

@@ -121,7 +121,7 @@ TEST(DesignPanel, GeneratorAndRegimeEditor) {
     EXPECT_TRUE(only<app::AddFrenchHolidays>(press(t, "+ Fériés FR")));
 
     a.regime_editing = id(70);
-    a.graph_screen->regime_saving = true;
+    a.replies.writes[app::kRegimeSave] = 1;
     ViewTester editing(graph_side_panel(a, kDark), kPanel);
     EXPECT_TRUE(shows(editing, "MODIFIER LE RÉGIME (L M C J V S D)"));
     const auto save = editing.find("button", "Enregistrer le régime");

@@ -249,7 +249,7 @@ TEST(RosterSave, SendsTheRosterAsEditedAndReloads) {
                                 R"(,"members":[]})");
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Grille de roulement enregistrée"));
     EXPECT_EQ(h.app.rosters[1].name, "Cars");  // reloaded
-    EXPECT_FALSE(h.app.rosters_screen->saving);
+    EXPECT_FALSE(h.app.writing(kRosterSave));
 
     // Refused: the edits stay, the error is shown.
     h.server.on("PUT", "/api/rosters/" + ids(11), Reply::json(409, R"({"message":"Roulement verrouillé"})"));
@@ -309,7 +309,7 @@ TEST(RosterMembers, AChangeDuringASaveIsSentWhenItAnswers) {
     h.app.drivers = {driver(21, "Durand", "Paul")};
     // The first save is in flight: the member change waits for it instead of being reloaded over.
     Task first = h.app.update(SaveRoster{});
-    EXPECT_TRUE(h.app.rosters_screen->saving);
+    EXPECT_TRUE(h.app.writing(kRosterSave));
     h.send(AddRosterMember{id(21)});
     EXPECT_TRUE(h.app.rosters_screen->save_again);
     h.server.on("PUT", "/api/rosters/" + ids(10), Reply::json(200, json::encode(h.served[0])));
@@ -319,7 +319,7 @@ TEST(RosterMembers, AChangeDuringASaveIsSentWhenItAnswers) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].body.find(ids(21)), std::string::npos);
     EXPECT_NE(sent[1].body.find(ids(21)), std::string::npos);
-    EXPECT_FALSE(h.app.rosters_screen->saving);
+    EXPECT_FALSE(h.app.writing(kRosterSave));
 }
 
 TEST(RosterProposal, SendsEveryRegimeOnceAndAppliesOnlyToItsRoster) {
@@ -450,7 +450,7 @@ TEST(AgentServices, EditsAreSentTrimmedAndThePatternSurvivesTheReload) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, "[]");
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
-    EXPECT_FALSE(h.app.rosters_screen->crew_saving);
+    EXPECT_FALSE(h.app.writing(kCrewSave));
 }
 
 TEST(AgentServices, AStaleBoardIsDroppedAndNothingStartsWithoutANetwork) {

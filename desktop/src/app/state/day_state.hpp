@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "util/dates.hpp"
@@ -11,6 +10,22 @@
 #include "app/message/day_planning.hpp"
 
 namespace melvora::app {
+
+/// The write key of a day-planning tab's save: one at a time, its button waits for the answer.
+[[nodiscard]] constexpr const char* day_form_key(DayForm f) {
+    switch (f) {
+        case DayForm::Actuals: return "actuals.save";
+        case DayForm::Unavailability: return "unavailabilities.save";
+        case DayForm::DriverMessage: return "messages.send";
+        case DayForm::Pta: return "pta.save";
+        case DayForm::Incident: return "incidents.save";
+        case DayForm::Chain: return "segment-chains.save";
+    }
+    return "day.save";
+}
+
+/// The write key of the board's drops, "Affecter" and the item panel's save of one planning item.
+[[nodiscard]] inline std::string day_item_key(const Uuid& item) { return "day.item." + item.to_string(); }
 
 struct DayScreenState {
     /// Driver and vehicle chosen in the item panel, by id.
@@ -23,10 +38,6 @@ struct DayScreenState {
     std::optional<Date> day_note_day;
     /// The note text on its way to the server; one save at a time.
     std::optional<std::string> day_note_sending;
-
-    /// Forms whose save is on its way; their save buttons wait.
-    std::set<DayForm> saving;
-    [[nodiscard]] bool busy(DayForm f) const { return saving.contains(f); }
 
     /// Driver chosen in the unavailability form, by id.
     std::optional<Uuid> unavailability_driver;

@@ -10,6 +10,9 @@
 
 namespace melvora::app {
 
+/// The regime form's save: one at a time, its button waits for the answer.
+inline constexpr const char* kRegimeSave = "regimes.save";
+
 struct GraphScreenState {
     /// Line and day of the graph last stored: another pair drops the choices made on the old one.
     std::optional<Uuid> shown_line;
@@ -17,8 +20,6 @@ struct GraphScreenState {
     /// Week parity and kind of the regime loaded into the regime form: its update sends them back.
     std::string regime_week_parity = "All";
     std::string regime_kind = "Regular";
-    /// A regime save is on its way: the save button waits for its answer.
-    bool regime_saving = false;
     /// The whole network's boards of the annual costing, apart from the filtered boards of the
     /// block and duty screens.
     std::optional<BlockBoardDto> costing_blocks;

@@ -8,10 +8,12 @@
 
 namespace melvora::app {
 
+/// The writes of the current roster's grid and of the typed agent services.
+inline constexpr const char* kRosterSave = "rosters.save";
+inline constexpr const char* kCrewSave = "crews.save";
+
 struct RostersScreenState {
-    /// A save of the current roster is in flight: the save button waits.
-    bool saving = false;
-    /// A member changed while a save was in flight: that save's answer sends the roster again
+    /// A member changed while the roster's save was in flight: that save's answer sends it again
     /// instead of reloading over the change.
     bool save_again = false;
     /// The creation name as typed when the creation was sent; emptied once the server took it.
@@ -19,8 +21,6 @@ struct RostersScreenState {
     /// The trip group of the crew board last chosen, and its network: reloads keep showing it.
     std::optional<Uuid> crew_pattern;
     std::optional<Uuid> crew_network;
-    /// The typed agent services are being sent: the save button waits.
-    bool crew_saving = false;
 
     /// The trip group a crew board load of `network` asks for (none: the server's choice).
     [[nodiscard]] std::optional<Uuid> crew_pattern_of(const std::optional<Uuid>& network) const {

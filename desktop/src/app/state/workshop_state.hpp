@@ -1,24 +1,30 @@
 #pragma once
 /// State of the workshop screen beyond the shared members: the work-order form's vehicle and
-/// flag (its texts are in `App.work_order_form`), the saves in flight and the stock refill.
+/// flag (its texts are in `App.work_order_form`), the forms' generation and the stock refill.
 
 #include <cstdint>
 #include <optional>
-#include <set>
 
 #include "app/message/workshop.hpp"
 #include "util/uuid.hpp"
 
 namespace melvora::app {
 
+/// The write key of a form's save: one at a time, its button waits for the answer.
+[[nodiscard]] constexpr const char* workshop_save_key(WorkshopForm f) {
+    switch (f) {
+        case WorkshopForm::WorkOrder: return "work-orders.save";
+        case WorkshopForm::MaintenancePlan: return "maintenance-plans.save";
+        case WorkshopForm::Part: return "parts.save";
+        case WorkshopForm::CheckList: return "check-list.save";
+    }
+    return "workshop.save";
+}
+
 struct WorkshopScreenState {
     /// Work-order form: the vehicle concerned, by id, and "Immobilise le véhicule au planning".
     std::optional<Uuid> work_order_vehicle;
     bool work_order_immobilizes = true;
-
-    /// Forms whose save is on its way; their save buttons wait.
-    std::set<WorkshopForm> saving;
-    [[nodiscard]] bool busy(WorkshopForm f) const { return saving.contains(f); }
 
     /// Counts the forms filled or emptied: a save's reply adopts its id only into the form it
     /// was sent from.

@@ -15,9 +15,6 @@ namespace melvora::app {
 
 namespace {
 
-/// The item panel's save or reset of the day override.
-constexpr const char* kItemWrite = "day.item";
-
 Task warn_item_gone(App& app) {
     app.push_toast(ToastKind::Warning, "Ce service n'est plus dans le planning chargé : actualisez (F5).");
     return Task::none();
@@ -47,7 +44,7 @@ Task assign_replacement(App& app, const AssignReplacement& x) {
     // Sending would clear the item's vehicle and notes on the server.
     if (!c) return warn_item_gone(app);
     return app.within(task_save_segment_override(app.api, app.selected_date, x.segment_id, assign_driver_body(*c, x.driver_id)),
-                      Within{}.in(Scope::Day));
+                      Within{}.in(Scope::Day).write(day_item_key(x.segment_id)));
 }
 
 /// The item panel from the item as loaded; a reload keeps what the user changed in the panel (a
@@ -89,12 +86,13 @@ Task item_dropped(App& app, const PlanningItemDropped& x) {
     if (!c) return warn_item_gone(app);
     return app.within(task_save_segment_override(app.api, app.selected_date, x.segment_id,
                                                  drop_body(*c, app.planning_board_mode, x.lane_id)),
-                      Within{}.in(Scope::Day));
+                      Within{}.in(Scope::Day).write(day_item_key(x.segment_id)));
 }
 
 Task save_item_override(App& app) {
     auto& day = *app.day_screen;
-    if (!app.api || !app.planning_item || !app.day_plan || app.writing(kItemWrite)) return Task::none();
+    if (!app.api || !app.planning_item || !app.day_plan || app.writing(day_item_key(*app.planning_item)))
+        return Task::none();
     const CirculationDto* c = find_circulation(*app.day_plan, *app.planning_item);
     if (!c) return warn_item_gone(app);
     ItemPanelValues v{day.item_driver, day.item_vehicle, app.item_cancelled,     app.item_reason,
@@ -103,7 +101,7 @@ Task save_item_override(App& app) {
     // The reload after the save refills the panel whole.
     app.item_edited.clear();
     return app.within(task_save_segment_override(app.api, app.selected_date, *app.planning_item, panel_body(*app.day_plan, v)),
-                      Within{}.in(Scope::Day).write(kItemWrite));
+                      Within{}.in(Scope::Day).write(day_item_key(*app.planning_item)));
 }
 
 }  // namespace
@@ -204,7 +202,7 @@ Task update_day_planning(App& app, Message m) {
             [&](ResetItemOverride&) {
                 if (!app.api || !app.planning_item || !app.day_plan) return Task::none();
                 return app.within(task_reset_segment_override(app.api, app.selected_date, *app.planning_item),
-                                  Within{}.in(Scope::Day).write(kItemWrite));
+                                  Within{}.in(Scope::Day).write(day_item_key(*app.planning_item)));
             },
             [&](PlanningSegmentSaved& x) {
                 if (!x.result) {
@@ -216,11 +214,13 @@ Task update_day_planning(App& app, Message m) {
             },
             [&](AutoAssignDrivers&) {
                 if (!app.api) return Task::none();
-                return task_auto_assign_drivers(app.api, app.selected_date);
+                return app.within(task_auto_assign_drivers(app.api, app.selected_date),
+                                  Within{}.in(Scope::Day).write("day.assign-drivers"));
             },
             [&](AutoAssignVehicles&) {
                 if (!app.api) return Task::none();
-                return task_auto_assign_vehicles(app.api, app.selected_date, app.vehicle_assign_strategy);
+                return app.within(task_auto_assign_vehicles(app.api, app.selected_date, app.vehicle_assign_strategy),
+                                  Within{}.in(Scope::Day).write("day.assign-vehicles"));
             },
             [&](AutoAssignDone& x) {
                 if (!x.result) {

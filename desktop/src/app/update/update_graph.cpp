@@ -655,7 +655,7 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](SaveRegime&) {
-                if (!app.api || !app.selected_network || app.graph_screen->regime_saving) return Task::none();
+                if (!app.api || !app.selected_network || app.writing(kRegimeSave)) return Task::none();
                 if (!trimmed_opt_string(app.regime_name)) {
                     app.push_toast(ToastKind::Warning, "Donnez un nom au régime.");
                     return Task::none();
@@ -663,12 +663,11 @@ Task update_graph(App& app, Message m) {
                 const bool editing = app.regime_editing.has_value();
                 ServicePatternInput body = regime_body(app, editing ? app.graph_screen->regime_week_parity : "All",
                                                        editing ? app.graph_screen->regime_kind : "Regular");
-                app.graph_screen->regime_saving = true;
-                return task_save_service_pattern(app.api, app.regime_editing, *app.selected_network, app.selected_date,
-                                                 std::move(body));
+                return app.within(task_save_service_pattern(app.api, app.regime_editing, *app.selected_network,
+                                                            app.selected_date, std::move(body)),
+                                  Within{}.in(Scope::Network).write(kRegimeSave));
             },
             [&](RegimeSaved& x) {
-                app.graph_screen->regime_saving = false;
                 if (!x.result) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();

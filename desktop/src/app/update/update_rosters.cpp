@@ -12,6 +12,7 @@
 #include "app/tasks/screen_tasks.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
+#include "app/update/record_writes.hpp"
 #include "app/update/roster_rules.hpp"
 #include "util/dates.hpp"
 
@@ -57,13 +58,12 @@ Task save_current(App& app) {
     if (!app.api) return Task::none();
     const RosterDto* r = current_roster(app);
     if (!r) return Task::none();
-    auto& box = *app.rosters_screen;
-    if (box.saving) {
-        box.save_again = true;
+    if (app.writing(kRosterSave)) {
+        app.rosters_screen->save_again = true;
         return Task::none();
     }
-    box.saving = true;
-    return task_save_roster(app.api, r->id, roster_save_input(*r, app.selected_date));
+    return app.within(task_save_roster(app.api, r->id, roster_save_input(*r, app.selected_date)),
+                      Within{}.write(kRosterSave));
 }
 
 Task roster_saved(App& app, RosterSaved& x) {
@@ -80,7 +80,6 @@ Task roster_saved(App& app, RosterSaved& x) {
         app.push_toast(ToastKind::Success, kRosterSaved);
         return app.reload_screen();
     }
-    box.saving = false;
     if (!x.result) {
         box.save_again = false;
         app.handle_api_error(std::move(x.result).error());
@@ -171,20 +170,19 @@ Task crew_loaded(App& app, CrewPatternsLoaded& x) {
 }
 
 Task save_crew_services(App& app) {
-    auto& box = *app.rosters_screen;
-    if (!app.api || !app.selected_network || box.crew_saving) return Task::none();
+    if (!app.api || !app.selected_network) return Task::none();
     std::vector<CrewServiceInput> rows;
     rows.reserve(app.crew_edits.size());
     for (const auto& [trip, text] : app.crew_edits) {
         const std::string code(trim_unicode_whitespace(text));
         rows.push_back({trip, code.empty() ? std::nullopt : std::optional<std::string>(code)});
     }
-    box.crew_saving = true;
-    return task_assign_crew_services(app.api, *app.selected_network, std::move(rows));
+    // The codes typed on this network go to this network only.
+    return app.within(task_assign_crew_services(app.api, *app.selected_network, std::move(rows)),
+                      Within{}.in(Scope::Network).write(kCrewSave));
 }
 
 Task crew_assigned(App& app, AgentServicesAssigned& x) {
-    app.rosters_screen->crew_saving = false;
     if (!x.result) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
@@ -221,7 +219,11 @@ Task update_rosters(App& app, Message m) {
                                            RosterProposalInput{proposal_pattern_ids(app.duty_summaries), "Balanced"});
             },
             [&](RosterProposalLoaded& x) { return proposal_loaded(app, x); },
-            [&](SaveRoster&) { return save_current(app); },
+            [&](SaveRoster&) {
+                // Its button waits while a save is in flight: a second press sends nothing.
+                if (app.writing(kRosterSave)) return Task::none();
+                return save_current(app);
+            },
             [&](RosterSaved& x) { return roster_saved(app, x); },
             [&](CrewPatternsLoaded& x) { return crew_loaded(app, x); },
             [&](SelectCrewPattern& x) {
@@ -254,7 +256,7 @@ Task update_rosters(App& app, Message m) {
             [&](DeleteRoster& x) {
                 if (!app.api) return Task::none();
                 app.selected_roster_id.reset();
-                return task_delete_record(app.api, "rosters", x.id, "Roulement supprimé");
+                return delete_record(app, "rosters", x.id, "Roulement supprimé");
             },
             [&](AddRosterMember& x) { return add_member(app, x.id); },
             [&](RemoveRosterMember& x) { return remove_member(app, x.id); },

@@ -17,6 +17,7 @@
 #include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
+#include "app/update/record_writes.hpp"
 #include "text/format.hpp"
 #include "util/dates.hpp"
 
@@ -28,6 +29,9 @@ constexpr std::uint32_t kWorkshopTabs = 7;
 constexpr const char* kUnreadableQuantity = "Quantité illisible : saisissez un nombre, par exemple 5 ou 2,5.";
 
 WorkshopScreenState& ws(App& app) { return *app.workshop_screen; }
+
+/// Starts a form's save unless one is in flight; its button waits meanwhile.
+Task save_form(App& app, WorkshopForm form, Task t) { return app.within(std::move(t), Within{}.write(workshop_save_key(form))); }
 
 // Work orders.
 
@@ -70,7 +74,7 @@ Task select_work_order(App& app, const std::optional<Uuid>& id) {
 }
 
 Task save_work_order(App& app) {
-    if (!app.api || ws(app).busy(WorkshopForm::WorkOrder)) return Task::none();
+    if (!app.api || app.writing(workshop_save_key(WorkshopForm::WorkOrder))) return Task::none();
     const Form& f = app.work_order_form;
     if (!ws(app).work_order_vehicle) {
         app.push_toast(ToastKind::Warning, "Choisissez le véhicule concerné avant d'enregistrer l'ordre.");
@@ -96,8 +100,7 @@ Task save_work_order(App& app) {
     r.number("cost", "Coût (€)", f.get("cost"), o.cost);
     if (r.refuse(app)) return Task::none();
     o.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    ws(app).saving.insert(WorkshopForm::WorkOrder);
-    return task_save_work_order(app.api, std::move(o), f.editing_id.has_value(), ws(app).generation);
+    return save_form(app, WorkshopForm::WorkOrder, task_save_work_order(app.api, std::move(o), f.editing_id.has_value(), ws(app).generation));
 }
 
 Task issue_work_order_part(App& app) {
@@ -139,7 +142,7 @@ std::string* plan_field(MaintenancePlanForm& f, std::string_view key) {
 }
 
 Task save_plan(App& app) {
-    if (!app.api || ws(app).busy(WorkshopForm::MaintenancePlan)) return Task::none();
+    if (!app.api || app.writing(workshop_save_key(WorkshopForm::MaintenancePlan))) return Task::none();
     const MaintenancePlanForm& f = app.maintenance_plan_form;
     MaintenancePlan pl;
     const MaintenancePlan* base = find_record(app.maintenance_plans, f.editing_id);
@@ -155,8 +158,7 @@ Task save_plan(App& app) {
     r.text("notes", f.notes, pl.notes);
     if (r.refuse(app)) return Task::none();
     pl.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    ws(app).saving.insert(WorkshopForm::MaintenancePlan);
-    return task_save_maintenance_plan(app.api, std::move(pl), f.editing_id.has_value(), ws(app).generation);
+    return save_form(app, WorkshopForm::MaintenancePlan, task_save_maintenance_plan(app.api, std::move(pl), f.editing_id.has_value(), ws(app).generation));
 }
 
 // Parts.
@@ -193,7 +195,7 @@ std::string* part_field(PartForm& f, std::string_view key) {
 
 Task save_part(App& app) {
     const PartForm& f = app.part_form;
-    if (!app.api || trimmed(f.name).empty() || ws(app).busy(WorkshopForm::Part)) return Task::none();
+    if (!app.api || trimmed(f.name).empty() || app.writing(workshop_save_key(WorkshopForm::Part))) return Task::none();
     Part part;
     const Part* base = find_record(app.workshop_lists.parts, f.editing_id);
     if (base) part = *base;
@@ -208,8 +210,7 @@ Task save_part(App& app) {
     r.text("supplier", f.supplier, part.supplier);
     if (r.refuse(app)) return Task::none();
     part.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    ws(app).saving.insert(WorkshopForm::Part);
-    return task_save_part(app.api, std::move(part), f.editing_id.has_value(), ws(app).generation);
+    return save_form(app, WorkshopForm::Part, task_save_part(app.api, std::move(part), f.editing_id.has_value(), ws(app).generation));
 }
 
 /// The quantity of a receipt or count; a warning and nothing when it does not read.
@@ -299,7 +300,7 @@ Task update_workshop(App& app, Message m) {
                 if (!app.api) return Task::none();
                 new_work_order_form(app, false, std::nullopt);
                 app.work_order_parts.reset();
-                return task_delete_record(app.api, "work-orders", x.id, "Ordre supprimé");
+                return delete_record(app, "work-orders", x.id, "Ordre supprimé");
             },
             [&](CreateMaintenanceOrder& x) {
                 if (!app.api) return Task::none();
@@ -372,7 +373,7 @@ Task update_workshop(App& app, Message m) {
             [&](DeleteMaintenancePlan& x) {
                 if (!app.api) return Task::none();
                 fill_plan_form(app, std::nullopt);
-                return task_delete_record(app.api, "maintenance-plans", x.id, "Plan d'entretien supprimé");
+                return delete_record(app, "maintenance-plans", x.id, "Plan d'entretien supprimé");
             },
 
             // Parts stock.
@@ -388,7 +389,7 @@ Task update_workshop(App& app, Message m) {
             [&](DeletePart& x) {
                 if (!app.api) return Task::none();
                 fill_part_form(app, std::nullopt);
-                return task_delete_record(app.api, "parts", x.id, "Pièce supprimée");
+                return delete_record(app, "parts", x.id, "Pièce supprimée");
             },
             [&](ReceivePartStock& x) {
                 if (!app.api) return Task::none();
@@ -432,13 +433,11 @@ Task update_workshop(App& app, Message m) {
                 return Task::none();
             },
             [&](SaveCheckList&) {
-                if (!app.api || !app.check_list || ws(app).busy(WorkshopForm::CheckList)) return Task::none();
-                ws(app).saving.insert(WorkshopForm::CheckList);
-                return task_save_check_list(app.api, app.check_list->items);
+                if (!app.api || !app.check_list || app.writing(workshop_save_key(WorkshopForm::CheckList))) return Task::none();
+                return save_form(app, WorkshopForm::CheckList, task_save_check_list(app.api, app.check_list->items));
             },
 
             [&](WorkshopSaved& x) {
-                ws(app).saving.erase(x.form);
                 if (!x.result) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();

@@ -7,6 +7,7 @@
 #include "text/format.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 
 namespace melvora::views {
 
@@ -25,11 +26,11 @@ ui::Element actuals_tab_view(const app::App& app, const UiPalette& p) {
     if (app.actual_rows.empty())
         return empty_state("clipboard", "Aucun service prévu ce jour",
                            "Les heures réalisées des conducteurs apparaîtront ici pour la prépaie.", p);
-    const bool busy = app.day_screen->busy(app::DayForm::Actuals);
     ui::Element header = ui::row(block_text("Saisie du réalisé du jour (repris en prépaie et compteurs)", 13, p.text_muted),
                                  ui::horizontal_space(),
                                  tab_button("Enregistrer le réalisé", 12,
-                                            busy ? std::nullopt : std::optional<app::Message>(app::SaveActuals{}),
+                                            write_press(app, app::day_form_key(app::DayForm::Actuals),
+                                                        app::Message{app::SaveActuals{}}),
                                             theme::primary_button_style(p), p.on_accent, {7, 14, 7, 14}))
                              .width(ui::Fill)
                              .align_y(ui::Alignment::Center);

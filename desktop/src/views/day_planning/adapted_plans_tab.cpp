@@ -8,13 +8,13 @@
 #include "text/format.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 
 namespace melvora::views {
 
 ui::Element adapted_plans_tab_view(const app::App& app, const UiPalette& p) {
     const auto& f = app.pta_form;
     const bool editing = app.pta_editing_id.has_value();
-    const bool busy = app.day_screen->busy(app::DayForm::Pta);
     const ui::Padding in_pad{6, 9, 6, 9};
     auto field = [](std::string key) {
         return [key = std::move(key)](std::string s) { return app::Message{app::PtaFieldChanged{key, std::move(s)}}; };
@@ -24,7 +24,7 @@ ui::Element adapted_plans_tab_view(const app::App& app, const UiPalette& p) {
                                .on_submit(app::Message{app::SavePta{}}),
                            tab_input("Couverture %", f.get("coverage"), 12, in_pad, p).width(105).on_input(field("coverage")),
                            tab_button(editing ? "Enregistrer PTA" : "+ Créer PTA", 11,
-                                      busy ? std::nullopt : std::optional<app::Message>(app::SavePta{}),
+                                      write_press(app, app::day_form_key(app::DayForm::Pta), app::Message{app::SavePta{}}),
                                       theme::primary_button_style(p), p.on_accent, {6, 12, 6, 12}))
                        .spacing(8)
                        .width(ui::Fill)

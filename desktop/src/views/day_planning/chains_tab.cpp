@@ -12,6 +12,7 @@
 #include "text/format.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 
 namespace melvora::views {
 
@@ -110,8 +111,7 @@ ui::Element segment_chains_tab_view(const app::App& app, const UiPalette& p) {
                   .width(ui::Fill)
                   .align_y(ui::Alignment::Center));
     body.push(tab_button("Enregistrer l'enchaînement", 12,
-                         app.day_screen->busy(app::DayForm::Chain) ? std::nullopt
-                                                                   : std::optional<app::Message>(app::SaveSegmentChain{}),
+                         write_press(app, app::day_form_key(app::DayForm::Chain), app::Message{app::SaveSegmentChain{}}),
                          theme::primary_button_style(p), p.on_accent, {8, 14, 8, 14}));
     if (editing) {
         std::vector<std::string> drivers{"— Retirer conducteur —"};

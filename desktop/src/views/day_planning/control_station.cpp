@@ -4,10 +4,12 @@
 
 #include "app/message/day_planning.hpp"
 #include "app/message/navigation.hpp"
+#include "app/state/day_state.hpp"
 #include "text/format.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
 #include "views/common/icons.hpp"
+#include "views/common/write_button.hpp"
 
 namespace melvora::views {
 
@@ -18,9 +20,11 @@ using ui::Fill;
 using ui::Shrink;
 using app::Message;
 
-ui::Element small_button(std::string label, Message m, bool primary, const UiPalette& p) {
-    return ui::button(block_text(std::move(label), 11, primary ? p.on_accent : p.text))
-        .on_press(std::move(m))
+/// A small button; none: it waits on its write and its label shows it.
+ui::Element small_button(std::string label, std::optional<Message> m, bool primary, const UiPalette& p) {
+    const bool pressable = m.has_value();
+    return ui::button(press_label(std::move(label), 11, primary ? p.on_accent : p.text, pressable))
+        .on_press_maybe(std::move(m))
         .padding({5, 10, 5, 10})
         .style(primary ? theme::primary_button_style(p) : theme::secondary_button_style(p));
 }
@@ -43,7 +47,9 @@ ui::Element unassigned_row(const app::App& app, const CirculationDto& c, const U
         s = suggested_replacement(it->second);
     ui::Element action =
         s ? small_button(s->volunteer ? "Affecter " + s->driver + " (volontaire)" : "Affecter " + s->driver,
-                         Message{app::AssignReplacement{c.segmentId, s->driverId}}, true, p)
+                         write_press(app, app::day_item_key(c.segmentId),
+                                     Message{app::AssignReplacement{c.segmentId, s->driverId}}),
+                         true, p)
           : small_button("Ouvrir au planning", Message{app::Navigate{app::Screen::DayPlanning}}, false, p);
     return card_of(ui::row(std::move(left), std::move(action)).spacing(10).align_y(Alignment::Center), p, 10);
 }

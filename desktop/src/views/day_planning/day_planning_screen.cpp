@@ -292,9 +292,10 @@ ui::Element planning_item_panel_view(const app::App& app, const DayPlanDto& plan
                  .size(12)
                  .on_input([](std::string s) { return Message{app::ItemNotesChanged{std::move(s)}}; })
                  .style(theme::text_input_style(p)));
-    col.push(ui::row(text_button("Enregistrer", 12, write_press(app, "day.item", Message{app::SaveItemOverride{}}),
+    const std::string write = app::day_item_key(item.segmentId);
+    col.push(ui::row(text_button("Enregistrer", 12, write_press(app, write, Message{app::SaveItemOverride{}}),
                                  theme::primary_button_style(p), p.on_accent),
-                     text_button("Défaut", 12, write_press(app, "day.item", Message{app::ResetItemOverride{}}),
+                     text_button("Défaut", 12, write_press(app, write, Message{app::ResetItemOverride{}}),
                                  theme::secondary_button_style(p), p.text))
                  .spacing(8));
     const float width = std::clamp(app.settings.planningRightWidth, 260.0f, 600.0f);

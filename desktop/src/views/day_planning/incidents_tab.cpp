@@ -11,6 +11,7 @@
 #include "text/format.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 #include "views/records/record_form.hpp"
 
 namespace melvora::views {
@@ -186,7 +187,7 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
                   .text_size(12)
                   .on_toggle([](bool v) { return app::Message{app::SetIncidentClosed{v}}; }));
     body.push(tab_button("Enregistrer l'incident", 12,
-                         day.busy(app::DayForm::Incident) ? std::nullopt : std::optional<app::Message>(app::SaveIncident{}),
+                         write_press(app, app::day_form_key(app::DayForm::Incident), app::Message{app::SaveIncident{}}),
                          theme::primary_button_style(p), p.on_accent, {8, 14, 8, 14}));
     ui::Element form = tab_panel(tab_card(scrollable_column(std::move(body), p).height(ui::Fill), p, 12).height(ui::Fill), p, 16)
                            .height(ui::Fill);

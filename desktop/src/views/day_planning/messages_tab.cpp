@@ -8,6 +8,7 @@
 #include "app/state/day_state.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 
 namespace melvora::views {
 
@@ -34,7 +35,6 @@ ui::Element driver_messages_tab_view(const app::App& app, const UiPalette& p) {
                      "Envoyer ce message au conducteur ?",
                      "Le message apparaîtra immédiatement dans l'application mobile du conducteur sélectionné.", "Envoyer",
                      app::Message{app::SendDriverMessage{}})}};
-    const bool busy = app.day_screen->busy(app::DayForm::DriverMessage);
     const ui::Padding in_pad{8, 10, 8, 10};
     ui::Element composer = tab_panel(
         ui::column(
@@ -56,7 +56,8 @@ ui::Element driver_messages_tab_view(const app::App& app, const UiPalette& p) {
                         .on_toggle([](bool v) { return app::Message{app::DriverMessageImportantToggled{v}}; }),
                     ui::horizontal_space(),
                     tab_button(to_all ? "Diffuser à tous" : "Envoyer au conducteur", 12,
-                               busy ? std::nullopt : std::optional<app::Message>(ask), theme::primary_button_style(p),
+                               write_press(app, app::day_form_key(app::DayForm::DriverMessage), ask),
+                               theme::primary_button_style(p),
                                p.on_accent, {7, 14, 7, 14}))
                 .width(ui::Fill)
                 .align_y(ui::Alignment::Center))

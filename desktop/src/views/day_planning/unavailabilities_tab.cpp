@@ -12,6 +12,7 @@
 #include "text/format.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 #include "views/labels/enum_labels.hpp"
 #include "views/records/record_form.hpp"
 
@@ -90,8 +91,8 @@ ui::Element unavailabilities_tab_view(const app::App& app, const UiPalette& p) {
                         .on_input([](std::string s) { return app::Message{app::UnavailabilityFieldChanged{"notes", std::move(s)}}; })
                         .on_submit(app::Message{app::SaveUnavailability{}}),
                     tab_button("Ajouter", 12,
-                               day.busy(app::DayForm::Unavailability) ? std::nullopt
-                                                                      : std::optional<app::Message>(app::SaveUnavailability{}),
+                               write_press(app, app::day_form_key(app::DayForm::Unavailability),
+                                           app::Message{app::SaveUnavailability{}}),
                                theme::primary_button_style(p), p.on_accent, {7, 14, 7, 14}))
                 .spacing(8)
                 .width(ui::Fill)

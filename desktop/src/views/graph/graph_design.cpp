@@ -8,6 +8,7 @@
 #include "app/state/graph_state.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 #include "views/labels/enum_labels.hpp"
 
 namespace melvora::views {
@@ -233,8 +234,7 @@ Element graph_regime_editor(const app::App& app, const theme::UiPalette& p) {
     c.push(std::move(exclude));
     c.push(std::move(fill));
     // One save at a time: the button waits for the server's answer.
-    std::optional<Message> save;
-    if (!app.graph_screen->regime_saving) save = Message{app::SaveRegime{}};
+    const std::optional<Message> save = write_press(app, app::kRegimeSave, Message{app::SaveRegime{}});
     if (editing) {
         c.push(row(small("Enregistrer le régime", 11, save, theme::primary_button_style(p), p.on_accent, Padding(5, 10)),
                    small("Annuler", 11, Message{app::CancelRegimeEdit{}}, theme::secondary_button_style(p), p.text,

@@ -8,6 +8,7 @@
 #include "theme/styles.hpp"
 #include "views/chrome/palette_match.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 #include "views/rosters/rosters_screen.hpp"
 
 namespace melvora::views {
@@ -61,13 +62,12 @@ Element header_row(const app::App& app, const CrewBoardDto& board, const UiPalet
                           .padding(Padding(6, 12))
                           .style(theme::toggle_button_style(p, board.patternId == pat.id))
                           .on_press(Message{app::SelectCrewPattern{pat.id}}));
-    const bool saving = app.rosters_screen->crew_saving;
     return row(container(scrollable_row(std::move(patterns), p)).padding(Padding(6, 8)).width(Fill)
                    .style(theme::inset_panel_style(p)),
                header_button("Modèle Excel", Message{app::DownloadCrewTemplate{}}, false, p),
                header_button("Importer Excel", Message{app::ImportCrewWorkbook{}}, false, p),
                header_button("Enregistrer (" + std::to_string(app.crew_edits.size()) + " modif.)",
-                             saving ? std::nullopt : std::optional<Message>(Message{app::SaveCrewServices{}}), true, p))
+                             write_press(app, app::kCrewSave, Message{app::SaveCrewServices{}}), true, p))
         .spacing(8)
         .width(Fill)
         .align_y(Alignment::Center);

@@ -15,6 +15,7 @@
 #include "views/chrome/master_list.hpp"
 #include "views/chrome/panel_splitter.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 #include "views/rosters/roster_parts.hpp"
 #include "views/rosters/rosters_screen.hpp"
 
@@ -98,7 +99,6 @@ Element toolbar(const app::App& app, const RosterDto& current, const UiPalette& 
         "Supprimer le roulement « " + current.name + " » ?",
         "La grille cyclique et les affectations conducteurs de ce roulement seront supprimées.",
         Message{app::DeleteRoster{current.id}})}};
-    const bool saving = app.rosters_screen->saving;
     return container(
                row(container(scrollable_row(std::move(chips), p)).width(Fill), space(Fixed(12)),
                    labelled_button(open ? "Masquer panneau" : "Afficher panneau", 11, Padding(7, 10),
@@ -107,7 +107,7 @@ Element toolbar(const app::App& app, const RosterDto& current, const UiPalette& 
                    labelled_button("Proposer une grille assistée", 12, Padding(7, 12), theme::secondary_button_style(p),
                                    p.text, propose),
                    labelled_button("Enregistrer la grille", 12, Padding(7, 14), theme::primary_button_style(p),
-                                   p.on_accent, saving ? std::nullopt : std::optional<Message>(app::SaveRoster{})),
+                                   p.on_accent, write_press(app, app::kRosterSave, Message{app::SaveRoster{}})),
                    labelled_button("Supprimer", 11, Padding(7, 10), theme::danger_button_style(p), p.danger, remove))
                    .spacing(6)
                    .width(Fill)

@@ -88,7 +88,7 @@ Element part_form(const app::App& app, const UiPalette& p) {
     body.push_back(field_line(input("Emplacement magasin", "Allée B · Étagère 2", f.location, "location", p),
                               input("Fournisseur", "Iveco Parts", f.supplier, "supplier", p)));
     body.push_back(save_button("Enregistrer la fiche pièce", Message{app::SavePart{}},
-                               app.workshop_screen->busy(app::WorkshopForm::Part), p));
+                               app.writing(app::workshop_save_key(app::WorkshopForm::Part)), p));
     if (f.editing_id) {
         const Uuid id = *f.editing_id;
         Message count{app::confirm_action(

@@ -163,7 +163,8 @@ Element order_form(const app::App& app, const UiPalette& p) {
                        .text_size(12)
                        .on_toggle([](bool v) { return Message{app::SetWorkOrderImmobilizes{v}}; }));
     body.push_back(input("Notes", "Pièces, observations…", f, "notes", p));
-    body.push_back(save_button("Enregistrer l'ordre", Message{app::SaveWorkOrder{}}, ws.busy(app::WorkshopForm::WorkOrder), p));
+    body.push_back(save_button("Enregistrer l'ordre", Message{app::SaveWorkOrder{}},
+                               app.writing(app::workshop_save_key(app::WorkshopForm::WorkOrder)), p));
     if (f.editing_id) body.push_back(parts_block(app, p));
 
     std::optional<Message> del;

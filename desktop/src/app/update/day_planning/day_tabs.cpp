@@ -8,6 +8,7 @@
 #include "app/tasks/day_tasks.hpp"
 #include "app/tasks/record_tasks.hpp"
 #include "app/update/graph_edits.hpp"
+#include "app/update/record_writes.hpp"
 #include "text/format.hpp"
 #include "text/trip_times.hpp"
 
@@ -24,11 +25,8 @@ const T* listed(const std::vector<T>& list, const std::optional<Uuid>& id) {
 
 std::string hhmm_or_empty(const std::optional<std::int32_t>& t) { return t ? text::format_hhmm(*t) : std::string{}; }
 
-/// Marks the form's save as on its way and starts it.
-Task start_save(App& app, DayForm form, Task t) {
-    app.day_screen->saving.insert(form);
-    return t;
-}
+/// Starts a tab's save unless one is in flight; its button waits meanwhile.
+Task start_tab_save(App& app, DayForm form, Task t) { return app.within(std::move(t), Within{}.write(day_form_key(form))); }
 
 }  // namespace
 
@@ -72,7 +70,7 @@ Task save_pta(App& app) {
         app.push_toast(ToastKind::Warning, "Sélectionnez un réseau d'abord.");
         return Task::none();
     }
-    if (app.day_screen->busy(DayForm::Pta)) return Task::none();
+    if (app.writing(day_form_key(DayForm::Pta))) return Task::none();
     const std::string name = trimmed(app.pta_form.get("name"));
     if (name.empty()) return Task::none();
     AdaptedTransportPlanInput body;
@@ -91,7 +89,7 @@ Task save_pta(App& app) {
         body.paidIfCancelled = p->paidIfCancelled;
         body.notes = p->notes;
     }
-    return start_save(app, DayForm::Pta, task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)));
+    return start_tab_save(app, DayForm::Pta, task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)));
 }
 
 Task delete_pta(App& app, const Uuid& plan) {
@@ -100,7 +98,7 @@ Task delete_pta(App& app, const Uuid& plan) {
         app.pta_editing_id.reset();
         app.pta_form.fields["name"].clear();
     }
-    return task_delete_record(app.api, "pta", plan, "PTA supprimé");
+    return delete_record(app, "pta", plan, "PTA supprimé");
 }
 
 // Realised hours.
@@ -131,7 +129,7 @@ void keep_listed_actual_edits(App& app) {
 }
 
 Task save_actuals(App& app) {
-    if (!app.api || app.day_screen->busy(DayForm::Actuals)) return Task::none();
+    if (!app.api || app.writing(day_form_key(DayForm::Actuals))) return Task::none();
     std::vector<ActualRowInput> rows;
     FormReader r;
     for (const auto& [item, edit] : app.actual_edits) {
@@ -151,7 +149,7 @@ Task save_actuals(App& app) {
                         edit.reason == row->reason.value_or("") ? row->reason : trimmed_opt_string(edit.reason)});
     }
     if (r.refuse(app, "Valeur illisible, réalisé non enregistré")) return Task::none();
-    return start_save(app, DayForm::Actuals, task_save_actuals(app.api, app.selected_date, std::move(rows)));
+    return start_tab_save(app, DayForm::Actuals, task_save_actuals(app.api, app.selected_date, std::move(rows)));
 }
 
 // Unavailabilities.
@@ -165,7 +163,7 @@ void select_unavailability_driver(App& app, std::uint64_t index) {
 }
 
 Task save_unavailability(App& app) {
-    if (!app.api || app.day_screen->busy(DayForm::Unavailability)) return Task::none();
+    if (!app.api || app.writing(day_form_key(DayForm::Unavailability))) return Task::none();
     const Driver* d = listed(app.drivers, app.day_screen->unavailability_driver);
     if (!d) {
         app.push_toast(ToastKind::Warning, "Choisissez un conducteur.");
@@ -180,12 +178,12 @@ Task save_unavailability(App& app) {
     u.startDate = start;
     u.endDate = text::parse_date(f.get("end")).value_or(start);
     u.notes = trimmed_opt_string(f.get("notes"));
-    return start_save(app, DayForm::Unavailability, task_save_unavailability(app.api, std::move(u)));
+    return start_tab_save(app, DayForm::Unavailability, task_save_unavailability(app.api, std::move(u)));
 }
 
 Task delete_unavailability(App& app, const Uuid& id) {
     if (!app.api) return Task::none();
-    return task_delete_record(app.api, "unavailabilities", id, "Indisponibilité supprimée");
+    return delete_record(app, "unavailabilities", id, "Indisponibilité supprimée");
 }
 
 // Requests and exchanges.
@@ -206,18 +204,18 @@ Task decide_exchange(App& app, const Uuid& id, bool accept) {
 // Messages to drivers.
 
 Task send_driver_message(App& app) {
-    if (!app.api || app.day_screen->busy(DayForm::DriverMessage)) return Task::none();
+    if (!app.api || app.writing(day_form_key(DayForm::DriverMessage))) return Task::none();
     DriverMessageInput body;
     body.title = app.message_form.title;
     body.body = app.message_form.body;
     body.important = app.message_form.important;
     if (app.message_recipient_id) body.driverIds = std::vector<Uuid>{*app.message_recipient_id};
-    return start_save(app, DayForm::DriverMessage, task_send_driver_message(app.api, std::move(body)));
+    return start_tab_save(app, DayForm::DriverMessage, task_send_driver_message(app.api, std::move(body)));
 }
 
 Task delete_driver_message(App& app, const Uuid& id) {
     if (!app.api) return Task::none();
-    return task_delete_record(app.api, "messages", id, "Message supprimé");
+    return delete_record(app, "messages", id, "Message supprimé");
 }
 
 // Incidents.
@@ -252,7 +250,7 @@ void incident_field(App& app, const std::string& key, std::string text) {
 
 Task save_incident(App& app) {
     auto& day = *app.day_screen;
-    if (!app.api || day.busy(DayForm::Incident)) return Task::none();
+    if (!app.api || app.writing(day_form_key(DayForm::Incident))) return Task::none();
     const Incident* base = listed(app.incidents, app.incident_editing_id);
     Incident x;
     if (base) {
@@ -273,14 +271,14 @@ Task save_incident(App& app) {
     x.closed = day.incident_closed;
     x.answer = trimmed_opt_string(f.get("answer"));
     // An incident removed meanwhile is created again from the form rather than lost.
-    return start_save(app, DayForm::Incident, task_save_incident(app.api, std::move(x), base != nullptr, day.incident_generation));
+    return start_tab_save(app, DayForm::Incident, task_save_incident(app.api, std::move(x), base != nullptr, day.incident_generation));
 }
 
 Task delete_incident(App& app, const Uuid& id) {
     if (!app.api) return Task::none();
     app.incident_editing_id.reset();
     ++app.day_screen->incident_generation;
-    return task_delete_record(app.api, "incidents", id, "Incident supprimé");
+    return delete_record(app, "incidents", id, "Incident supprimé");
 }
 
 // Segment chains.
@@ -328,7 +326,7 @@ void remove_chain_segment(App& app, std::uint64_t index) {
 
 Task save_segment_chain(App& app) {
     auto& day = *app.day_screen;
-    if (!app.api || day.busy(DayForm::Chain)) return Task::none();
+    if (!app.api || app.writing(day_form_key(DayForm::Chain))) return Task::none();
     const auto& f = app.chain_form;
     const std::string code = trimmed(f.code);
     if (code.empty() || f.steps.size() < 2) {
@@ -343,7 +341,7 @@ Task save_segment_chain(App& app) {
     c.steps = f.steps;
     c.paidWaitMinutes = text::parse_trimmed_i32(f.paid_wait).value_or(60);
     c.notes = trimmed_opt_string(f.notes);
-    return start_save(app, DayForm::Chain, task_save_segment_chain(app.api, std::move(c), existing, day.chain_generation));
+    return start_tab_save(app, DayForm::Chain, task_save_segment_chain(app.api, std::move(c), existing, day.chain_generation));
 }
 
 Task delete_segment_chain(App& app, const Uuid& id) {
@@ -351,17 +349,17 @@ Task delete_segment_chain(App& app, const Uuid& id) {
     app.chain_editing_id.reset();
     app.chain_form.steps.clear();
     ++app.day_screen->chain_generation;
-    return task_delete_record(app.api, "segment-chains", id, "Enchaînement supprimé");
+    return delete_record(app, "segment-chains", id, "Enchaînement supprimé");
 }
 
 Task assign_segment_chain(App& app, const Uuid& id) {
     if (!app.api) return Task::none();
-    return task_assign_segment_chain(app.api, id, app.chain_assign_driver_id, app.chain_assign_vehicle_id);
+    return app.within(task_assign_segment_chain(app.api, id, app.chain_assign_driver_id, app.chain_assign_vehicle_id),
+                      Within{}.write("segment-chains.assign"));
 }
 
 Task day_form_saved(App& app, DayFormSaved& m) {
     auto& day = *app.day_screen;
-    day.saving.erase(m.form);
     if (!m.result) {
         app.handle_api_error(std::move(m.result).error());
         return Task::none();
