@@ -96,5 +96,21 @@ TEST(ItemPanel, AReloadKeepsTypedFieldsAndRefreshesTheOthers) {
     EXPECT_EQ(h.save(), body(kListedDriver, kVehicle, R"("Quai 4")"));
 }
 
+TEST(ItemPanel, ARefusedSaveKeepsTheTypedFieldsThroughTheNextReload) {
+    PanelRig h;
+    h.server.on("PUT", h.put, Reply::json(409, R"({"detail":"Conducteur déjà affecté"})"));
+    h.send(ItemNotesChanged{"Retard 10 min"});
+    EXPECT_EQ(h.save(), body(kUnlistedDriver, kVehicle, R"("Retard 10 min")"));
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    h.serve(plan_json(kVehicle, R"("Quai 4")"));
+    EXPECT_EQ(h.app.item_notes, "Retard 10 min");
+
+    // Accepted, the panel is refilled whole from the reloaded plan.
+    h.server.on("PUT", h.put, Reply::json(200, ""));
+    h.save();
+    EXPECT_FALSE(h.app.item_edited.any());
+    EXPECT_EQ(h.app.item_notes, "Quai 4");
+}
+
 }  // namespace
 }  // namespace melvora::app

@@ -111,9 +111,8 @@ Task save_item_override(App& app) {
         in.cancellationReason = c->cancellationReason;
     if (!edited.edited("billable")) in.billableIfCancelled = c->billableIfCancelled;
     if (!edited.edited("paid")) in.paidIfCancelled = c->paidIfCancelled;
-    // The reload after the save refills the panel whole.
-    app.item_edited.clear();
-    return app.within(task_save_segment_override(app.api, app.selected_date, *app.planning_item, std::move(in)),
+    // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
+    return app.within(task_save_segment_override(app.api, app.selected_date, *app.planning_item, std::move(in), true),
                       Within{}.in(Scope::Day).write(kItemWrite));
 }
 
@@ -222,6 +221,8 @@ Task update_day_planning(App& app, Message m) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();
                 }
+                // The panel's own save or reset: the reload that follows refills it whole.
+                if (x.from_panel) app.item_edited.clear();
                 app.push_toast(ToastKind::Success, "Affectation mise à jour");
                 return app.reload_screen();
             },
