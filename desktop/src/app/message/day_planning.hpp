@@ -82,6 +82,8 @@ struct SaveItemOverride {};
 struct ResetItemOverride {};
 struct PlanningSegmentSaved {
     api::ApiResult<std::string> result;
+    /// The save or reset came from the item panel, whose edits it settles.
+    bool from_panel = false;
 };
 struct AutoAssignDrivers {};
 struct AutoAssignVehicles {};

@@ -92,15 +92,16 @@ Task task_load_item_replacements(Client c, Date day, Uuid segment) {
     });
 }
 
-Task task_save_segment_override(Client c, Date day, Uuid segment, SegmentOverrideInput body) {
-    return job("task_save_segment_override", [c = std::move(c), day, segment, body = std::move(body)]() -> Message {
-        return PlanningSegmentSaved{as_text(api::api_save_segment_override(*c, day, segment, body))};
-    });
+Task task_save_segment_override(Client c, Date day, Uuid segment, SegmentOverrideInput body, bool from_panel) {
+    return job("task_save_segment_override",
+               [c = std::move(c), day, segment, body = std::move(body), from_panel]() -> Message {
+                   return PlanningSegmentSaved{as_text(api::api_save_segment_override(*c, day, segment, body)), from_panel};
+               });
 }
 
 Task task_reset_segment_override(Client c, Date day, Uuid segment) {
     return job("task_reset_segment_override", [c = std::move(c), day, segment]() -> Message {
-        return PlanningSegmentSaved{as_text(api::send_no_content(*c, "DELETE", segment_path(day, segment)))};
+        return PlanningSegmentSaved{as_text(api::send_no_content(*c, "DELETE", segment_path(day, segment))), true};
     });
 }
 

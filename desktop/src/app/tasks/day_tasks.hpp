@@ -24,9 +24,10 @@ namespace melvora::app {
 [[nodiscard]] Task task_load_replacements(Client c, Date day, Uuid segment);
 /// Candidates of the item opened in the side panel (`ItemReplacementsLoaded`).
 [[nodiscard]] Task task_load_item_replacements(Client c, Date day, Uuid segment);
-/// PUT of one item's day override (`PlanningSegmentSaved`).
-[[nodiscard]] Task task_save_segment_override(Client c, Date day, Uuid segment, SegmentOverrideInput body);
-/// DELETE of one item's day override (`PlanningSegmentSaved`).
+/// PUT of one item's day override (`PlanningSegmentSaved`, marked as the panel's when `from_panel`).
+[[nodiscard]] Task task_save_segment_override(Client c, Date day, Uuid segment, SegmentOverrideInput body,
+                                              bool from_panel = false);
+/// DELETE of one item's day override, from the item panel (`PlanningSegmentSaved`).
 [[nodiscard]] Task task_reset_segment_override(Client c, Date day, Uuid segment);
 [[nodiscard]] Task task_auto_assign_drivers(Client c, Date day);
 /// `strategy` trimmed; blank sends no strategy.

@@ -98,9 +98,19 @@ Task save_item_override(App& app) {
     ItemPanelValues v{day.item_driver, day.item_vehicle, app.item_cancelled,     app.item_reason,
                       app.item_billable, app.item_paid,  app.item_notes,         c->subcontractorId,
                       c->subcontractPrice};
-    // The reload after the save refills the panel whole.
-    app.item_edited.clear();
-    return app.within(task_save_segment_override(app.api, app.selected_date, *app.planning_item, panel_body(*app.day_plan, v)),
+    SegmentOverrideInput in = panel_body(*app.day_plan, v);
+    // The fields the user did not touch go back as loaded.
+    const EditedFields& edited = app.item_edited;
+    if (!edited.edited("driver")) in.driverId = c->driverId;
+    if (!edited.edited("vehicle")) in.vehicleId = c->vehicleId;
+    if (!edited.edited("notes")) in.notes = c->notes;
+    if (!edited.edited("cancelled")) in.cancelled = c->cancelled;
+    if (!edited.edited("cancelled") && !edited.edited("reason") && !c->cancellationReason.empty())
+        in.cancellationReason = c->cancellationReason;
+    if (!edited.edited("billable")) in.billableIfCancelled = c->billableIfCancelled;
+    if (!edited.edited("paid")) in.paidIfCancelled = c->paidIfCancelled;
+    // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
+    return app.within(task_save_segment_override(app.api, app.selected_date, *app.planning_item, std::move(in), true),
                       Within{}.in(Scope::Day).write(day_item_key(*app.planning_item)));
 }
 
@@ -209,6 +219,8 @@ Task update_day_planning(App& app, Message m) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();
                 }
+                // The panel's own save or reset: the reload that follows refills it whole.
+                if (x.from_panel) app.item_edited.clear();
                 app.push_toast(ToastKind::Success, "Affectation mise à jour");
                 return app.reload_screen();
             },

@@ -234,8 +234,9 @@ StopInput stop_input(const App& app, const StopFormValues& f, FormReader& r) {
                        s->maxLayoverMinutes};
     }
     r = s ? FormReader(app.stop_form_edited, true) : FormReader();
-    in.lon = f.lon;
-    in.lat = f.lat;
+    // A loaded stop without a position keeps none: the form's 0 is no place.
+    if (!s || s->lon) in.lon = f.lon;
+    if (!s || s->lat) in.lat = f.lat;
     r.typed("code", f.code, in.code);
     r.typed("name", f.name, in.name);
     r.choice("kind", f.kind, in.kind);

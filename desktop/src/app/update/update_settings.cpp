@@ -175,43 +175,55 @@ Task save_vehicle_category(App& app) {
 
 // User accounts.
 
-void fill_user_form(App& app, const std::optional<Uuid>& id) {
-    wipe_secret(app.user_account_form.fields["password"]);
+/// The account form from a listed account; a reload keeps the fields the user edited, the
+/// password included (it is never filled from the record).
+void fill_user_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
     const UserDto* u = find_listed(app.user_accounts, id);
-    Form f;
-    f.fields["username"] = u ? u->username : std::string();
-    f.fields["display_name"] = u ? u->displayName : std::string();
-    f.fields["role"] = u ? u->role : std::string("Operator");
-    f.fields["password"] = std::string();
-    if (u) f.editing_id = u->id;
-    app.user_account_form = std::move(f);
-    app.open_form("users");
-    app.settings_screen->user_account_active = u ? u->active : true;
-    app.settings_screen->user_account_loaded = u ? std::optional<UserDto>(*u) : std::nullopt;
+    SettingsScreenState& screen = *app.settings_screen;
+    if (mode == FillMode::Whole) {
+        wipe_secret(app.user_account_form.fields["password"]);
+        screen.user_account_active = true;
+        screen.user_account_loaded.reset();
+    }
+    Form fresh;
+    fresh.fields = {{"username", ""}, {"display_name", ""}, {"role", "Operator"}, {"password", ""}};
+    fill_form(app.user_account_form, u, mode, std::move(fresh), [&](Refill put, Form& f, const UserDto& loaded) {
+        put("username", f.fields["username"], loaded.username);
+        put("display_name", f.fields["display_name"], loaded.displayName);
+        put("role", f.fields["role"], loaded.role);
+        put("active", screen.user_account_active, loaded.active);
+        f.editing_id = loaded.id;
+        screen.user_account_loaded = loaded;
+    });
+    if (mode == FillMode::Whole) app.open_form("users");
 }
 
 Task save_user_account(App& app) {
     const Form& f = app.user_account_form;
     if (save_blocked(app, "users") || blank(f.get("username")) || blank(f.get("display_name")))
         return Task::none();
+    // The account as loaded (from the list, else as it was when the form was filled): what the
+    // form does not show, and the fields the user did not touch, go back as loaded.
+    const UserDto* loaded = find_listed(app.user_accounts, f.editing_id);
+    const auto& snapshot = app.settings_screen->user_account_loaded;
+    if (!loaded && f.editing_id && snapshot && snapshot->id == *f.editing_id) loaded = &*snapshot;
     UserInput in;
-    in.username = f.get("username");
-    in.displayName = f.get("display_name");
-    in.role = f.get("role");
-    in.active = app.settings_screen->user_account_active;
-    in.password = trimmed_or_none(f.get("password"));
-    if (f.editing_id) {
-        // What the form does not show goes back as loaded, so a save never strips rights.
-        const UserDto* loaded = find_listed(app.user_accounts, f.editing_id);
-        const auto& snapshot = app.settings_screen->user_account_loaded;
-        if (!loaded && snapshot && snapshot->id == *f.editing_id) loaded = &*snapshot;
-        if (loaded) {
-            in.expiresOn = loaded->expiresOn;
-            in.modules = loaded->modules;
-            in.readOnlyModules = loaded->readOnlyModules;
-            in.driverId = loaded->driverId;
-        }
+    if (loaded) {
+        in.username = loaded->username;
+        in.displayName = loaded->displayName;
+        in.role = loaded->role;
+        in.active = loaded->active;
+        in.expiresOn = loaded->expiresOn;
+        in.modules = loaded->modules;
+        in.readOnlyModules = loaded->readOnlyModules;
+        in.driverId = loaded->driverId;
     }
+    FormReader r(f.edited, loaded != nullptr);
+    r.typed("username", f.get("username"), in.username);
+    r.typed("display_name", f.get("display_name"), in.displayName);
+    r.choice("role", f.get("role"), in.role);
+    r.choice("active", app.settings_screen->user_account_active, in.active);
+    in.password = trimmed_or_none(f.get("password"));
     return start_save(app, "users", task_save_user(app.api, std::move(in), f.editing_id));
 }
 
@@ -228,6 +240,7 @@ Task update_settings(App& app, Message m) {
                 fill_establishment_form(app, app.establishment_form.editing_id, FillMode::KeepEdits);
                 fill_category_form(app, app.vehicle_category_form.editing_id, FillMode::KeepEdits);
                 app.user_accounts = std::move(x.result->users);
+                fill_user_form(app, app.user_account_form.editing_id, FillMode::KeepEdits);
                 app.driver_accounts = std::move(x.result->driver_accounts);
                 app.driver_app_settings = std::move(x.result->driver_app_settings);
                 return Task::none();
@@ -347,14 +360,18 @@ Task update_settings(App& app, Message m) {
                 if (x.key == "password") set_secret(app.user_account_form, x.key, std::move(x.text));
                 else if (x.key == "username" || x.key == "display_name")
                     app.user_account_form.fields[x.key] = std::move(x.text);
+                else return Task::none();
+                app.user_account_form.edited.mark(x.key);
                 return Task::none();
             },
             [&](UserAccountRoleChanged& x) {
                 app.user_account_form.fields["role"] = std::move(x.text);
+                app.user_account_form.edited.mark("role");
                 return Task::none();
             },
             [&](SetUserAccountActive& x) {
                 app.settings_screen->user_account_active = x.value;
+                app.user_account_form.edited.mark("active");
                 return Task::none();
             },
             [&](SaveUserAccount&) { return save_user_account(app); },

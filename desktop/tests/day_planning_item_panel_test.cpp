@@ -1,0 +1,116 @@
+// The item panel of the day planning against the fake server: an unchanged save sends the item
+// as loaded (its subcontracting included), and a reload keeps what the user typed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/message/day_planning.hpp"
+#include "app/state/day_state.hpp"
+#include "app_test_support.hpp"
+#include "json/codec.hpp"
+
+namespace melvora::app {
+namespace {
+
+using testing::Reply;
+
+Uuid id(int n) {
+    Uuid u{};
+    u.bytes[6] = 0x70;
+    u.bytes[8] = 0x80;
+    u.bytes[15] = static_cast<std::uint8_t>(n);
+    return u;
+}
+std::string ids(int n) { return id(n).to_string(); }
+
+constexpr int kItem = 101, kListedDriver = 1, kUnlistedDriver = 77, kVehicle = 60, kOtherVehicle = 61, kSub = 50;
+
+/// A plan of one item: its driver is not among the day's drivers (on leave, say), it is
+/// cancelled for a strike and subcontracted at an awkward price.
+std::string plan_json(int vehicle, const std::string& notes = R"(" Quai 2 ")") {
+    return R"({"circulations":[{"segmentId":")" + ids(kItem) +
+           R"(","code":"C1","start":25215,"end":28799,"driverId":")" + ids(kUnlistedDriver) + R"(","vehicleId":")" +
+           ids(vehicle) + R"(","cancelled":true,"notes":)" + notes + R"(,"subcontractorId":")" + ids(kSub) +
+           R"(","subcontractPrice":1234.567,"cancellationReason":"Strike","billableIfCancelled":true,)"
+           R"("paidIfCancelled":false}],"drivers":[{"id":")" + ids(kListedDriver) + R"(","label":"A"}],)"
+           R"("vehicles":[{"id":")" + ids(kVehicle) + R"(","label":"12"},{"id":")" + ids(kOtherVehicle) +
+           R"(","label":"14"}]})";
+}
+
+struct PanelRig : test::LoggedInHarness {
+    const std::string put = "/api/planning/2026-03-05/segments/" + ids(kItem);
+    PanelRig() {
+        app.screen = Screen::DayPlanning;
+        server.on("PUT", put, Reply::json(200, ""));
+        serve(plan_json(kVehicle));
+        send(SelectPlanningItem{id(kItem)});
+    }
+    /// The plan as the server now holds it, shown as a reload does.
+    void serve(const std::string& plan) {
+        server.on("GET", "/api/planning/2026-03-05", Reply::json(200, plan));
+        send(DayPlanLoaded{LoadKey{std::nullopt, app.selected_date, std::nullopt, std::nullopt},
+                           json::decode<DayPlanDto>(plan).value()});
+    }
+    std::string save() {
+        const std::size_t from = mark();
+        send(SaveItemOverride{});
+        const auto sent = writes(from);
+        EXPECT_EQ(sent.size(), 1u);
+        return sent.empty() ? std::string() : sent[0].body;
+    }
+};
+
+std::string body(int driver, int vehicle, const std::string& notes) {
+    return R"({"driverId":")" + ids(driver) + R"(","vehicleId":")" + ids(vehicle) + R"(","cancelled":true,"notes":)" +
+           notes + R"(,"subcontractorId":")" + ids(kSub) +
+           R"(","subcontractPrice":1234.567,"cancellationReason":"Strike","billableIfCancelled":true,)"
+           R"("paidIfCancelled":false})";
+}
+
+TEST(ItemPanel, AnUnchangedSaveSendsTheItemAsLoaded) {
+    PanelRig h;
+    EXPECT_EQ(h.save(), body(kUnlistedDriver, kVehicle, R"(" Quai 2 ")"));
+}
+
+TEST(ItemPanel, ANoteAddedKeepsTheSubcontractingAndTheOtherFields) {
+    PanelRig h;
+    h.send(ItemNotesChanged{"  Car de remplacement  "});
+    EXPECT_EQ(h.save(), body(kUnlistedDriver, kVehicle, R"("Car de remplacement")"));
+}
+
+TEST(ItemPanel, AReloadKeepsTypedFieldsAndRefreshesTheOthers) {
+    PanelRig h;
+    h.send(ItemNotesChanged{"Retard 10 min"});
+    // Another client moved the item to the other vehicle and rewrote its notes.
+    h.serve(plan_json(kOtherVehicle, R"("Quai 4")"));
+    EXPECT_EQ(h.app.item_notes, "Retard 10 min");
+    EXPECT_EQ(h.app.day_screen->item_vehicle, id(kOtherVehicle));
+    EXPECT_EQ(h.save(), body(kUnlistedDriver, kOtherVehicle, R"("Retard 10 min")"));
+
+    // A driver chosen in the panel goes over the loaded one; a listed one is sent.
+    h.send(SelectPlanningItem{id(kItem)});
+    EXPECT_EQ(h.app.item_notes, "Quai 4");
+    h.send(SelectItemDriver{id(kListedDriver)});
+    h.serve(plan_json(kVehicle, R"("Quai 4")"));
+    EXPECT_EQ(h.app.day_screen->item_driver, id(kListedDriver));
+    EXPECT_EQ(h.save(), body(kListedDriver, kVehicle, R"("Quai 4")"));
+}
+
+TEST(ItemPanel, ARefusedSaveKeepsTheTypedFieldsThroughTheNextReload) {
+    PanelRig h;
+    h.server.on("PUT", h.put, Reply::json(409, R"({"detail":"Conducteur déjà affecté"})"));
+    h.send(ItemNotesChanged{"Retard 10 min"});
+    EXPECT_EQ(h.save(), body(kUnlistedDriver, kVehicle, R"("Retard 10 min")"));
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    h.serve(plan_json(kVehicle, R"("Quai 4")"));
+    EXPECT_EQ(h.app.item_notes, "Retard 10 min");
+
+    // Accepted, the panel is refilled whole from the reloaded plan.
+    h.server.on("PUT", h.put, Reply::json(200, ""));
+    h.save();
+    EXPECT_FALSE(h.app.item_edited.any());
+    EXPECT_EQ(h.app.item_notes, "Quai 4");
+}
+
+}  // namespace
+}  // namespace melvora::app

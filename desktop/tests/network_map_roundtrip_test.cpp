@@ -1,0 +1,110 @@
+// The map's forms against the fake server: an unchanged save of the stop form, the link editor
+// or the travel-time rules sends back what was loaded, awkward values included.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/message/map.hpp"
+#include "app/state/map_state.hpp"
+#include "app_test_support.hpp"
+#include "json/codec.hpp"
+
+namespace melvora::app {
+namespace {
+
+using testing::Reply;
+
+constexpr const char* kNetwork = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60";
+constexpr const char* kStop = "0190a1b2-c3d4-7e5f-8a9b-000000000001";
+constexpr const char* kOther = "0190a1b2-c3d4-7e5f-8a9b-000000000002";
+constexpr const char* kPlace = "0190a1b2-c3d4-7e5f-8a9b-000000000099";
+constexpr const char* kBare = "0190a1b2-c3d4-7e5f-8a9b-000000000003";
+constexpr const char* kLink = "0190a1b2-c3d4-7e5f-8a9b-000000000020";
+
+std::string net_path(std::string_view tail = {}) { return "/api/networks/" + std::string(kNetwork) + std::string(tail); }
+Uuid uuid(const char* text) { return *Uuid::parse(text); }
+
+const std::string kMap =
+    R"({"networkId":")" + std::string(kNetwork) + R"(","stops":[{"id":")" + kStop +
+    R"(","code":" GAR","name":"Gare routière ","kind":1,"lon":3.123456789,"lat":45.987654321,"placeId":")" + kPlace +
+    R"(","isReliefPoint":true,"chargerKw":22.125,"dwellSeconds":45,"platforms":3,"platformLength":38,)"
+    R"("directionTag":2,"referenceName":" Gare ","wheelchairAccessible":true,"hasAmenities":true,)"
+    R"("isRegulationPoint":true,"maxLayoverMinutes":12},{"id":")" + kOther +
+    R"(","code":"B","name":"Mairie","kind":0,"lon":3.2,"lat":45.9},{"id":")" + kBare +
+    R"(","code":"C","name":"Sans position","kind":0}],"links":[{"id":")" + kLink + R"(","from":")" +
+    kStop + R"(","to":")" + kOther +
+    R"(","geometry":[3.123456789,45.987654321,3.2,45.9],"length":1300.5,"manualLength":1280.75,)"
+    R"("travelTime":150.25,"tracks":2,"headwaySeconds":95,"vias":[3.15,45.95]}]})";
+
+const TravelTimeRulesDto kRules{"AverageSpeed", 107.5, 18.25, 72.125, std::map<std::string, double>{{"Tram", 19.75}}};
+
+/// Logged in on the map of one network, the map above shown.
+struct MapRig : test::Harness {
+    MapRig() {
+        login();
+        app.screen = Screen::NetworkMap;
+        app.selected_network = uuid(kNetwork);
+        app.basemap = Basemap::None;
+        server.on("GET", "/api/networks",
+                  Reply::json(200, R"([{"id":")" + std::string(kNetwork) + R"(","name":"Réseau urbain"}])"));
+        server.on("GET", net_path("/map"), Reply::json(200, kMap));
+        server.on("GET", net_path("/travel-time-rules"), Reply::json(200, json::encode(kRules)));
+        auto map = json::decode<NetworkMapDto>(kMap);
+        EXPECT_TRUE(map);
+        send(NetworkLoaded{key(), std::move(*map)});
+        app.toasts.clear();
+    }
+    LoadKey key() const { return LoadKey{app.selected_network, {}, {}, {}}; }
+};
+
+TEST(MapRoundTrip, AnUnchangedSaveSendsWhatWasLoaded) {
+    struct Case {
+        const char* name;
+        Message open;
+        Message save;
+        std::string target;
+        std::string body;
+        Reply reply = Reply::json(200, "{}");
+    };
+    const std::string link = std::string("/api/links/") + kLink;
+    const std::vector<Case> cases = {
+        {"stop form", SelectStop{uuid(kStop)}, SaveStop{}, std::string("/api/stops/") + kStop,
+         R"({"code":" GAR","name":"Gare routière ","kind":1,"lon":3.123456789,"lat":45.987654321,"placeId":")" +
+             std::string(kPlace) +
+             R"(","isReliefPoint":true,"chargerKw":22.125,"dwellSeconds":45,"platforms":3,"platformLength":38,)"
+             R"("directionTag":2,"referenceName":" Gare ","wheelchairAccessible":true,"hasAmenities":true,)"
+             R"("isRegulationPoint":true,"maxLayoverMinutes":12})",
+         Reply::empty(204)},
+        {"stop without a position", SelectStop{uuid(kBare)}, SaveStop{}, std::string("/api/stops/") + kBare,
+         R"({"code":"C","name":"Sans position","kind":0,"lon":null,"lat":null,"placeId":null,"isReliefPoint":false,)"
+         R"("directionTag":0,"wheelchairAccessible":false,"hasAmenities":false,"isRegulationPoint":false})",
+         Reply::empty(204)},
+        {"imposed time", SelectLink{uuid(kLink)}, SaveLinkTravelTime{}, link + "/travel-time", R"({"seconds":150.25})"},
+        {"commercial length", SelectLink{uuid(kLink)}, SaveLinkLength{}, link + "/geometry",
+         R"({"geometry":[3.123456789,45.987654321,3.2,45.9],"manualLength":1280.75,"vias":[3.15,45.95]})"},
+        {"tracks", SelectLink{uuid(kLink)}, SaveLinkTracks{}, link + "/tracks", R"({"tracks":2,"headwaySeconds":95})"},
+        {"travel-time rules", TravelTimeRulesLoaded{LoadKey{uuid(kNetwork), {}, {}, {}}, kRules}, SaveTravelTimeRules{},
+         net_path("/travel-time-rules"),
+         R"({"mode":"AverageSpeed","percentOfMapTime":107.5,"averageSpeedKmh":18.25,"maxSpeedKmh":72.125,)"
+         R"("modeSpeedsKmh":{"Tram":19.75}})",
+         Reply::json(200, json::encode(kRules))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapRig h;
+        h.server.on("PUT", c.target, c.reply);
+        h.send(Message(c.open));
+        const std::size_t from = h.mark();
+        h.send(Message(c.save));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].target, "PUT " + c.target);
+        EXPECT_EQ(sent[0].body, c.body);
+        ASSERT_FALSE(h.app.toasts.empty());
+        EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Success) << h.app.toasts.back().text;
+    }
+}
+
+}  // namespace
+}  // namespace melvora::app
