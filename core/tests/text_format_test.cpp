@@ -12,7 +12,7 @@ using namespace melvora::text;
 
 namespace {
 
-const std::string nnbsp = "\u202F";
+const std::string text_format_nnbsp = "\u202F";
 
 TEST(TextFormat, ParseTimeOfDay) {
     struct Case {
@@ -45,16 +45,16 @@ TEST(TextFormat, TimesAndDurations) {
 }
 
 TEST(TextFormat, Euros) {
-    EXPECT_EQ(format_euros(1234567.891), "1" + nnbsp + "234" + nnbsp + "567,89 €");
+    EXPECT_EQ(format_euros(1234567.891), "1" + text_format_nnbsp + "234" + text_format_nnbsp + "567,89 €");
     EXPECT_EQ(format_euros(0), "0,00 €");
     EXPECT_EQ(format_euros(-2.5), "-2,50 €");
     EXPECT_EQ(format_euros(-0.001), "-0,00 €");
     EXPECT_EQ(format_euros(std::nan("")), "0,00 €");
-    EXPECT_EQ(format_euros(1000), "1" + nnbsp + "000,00 €");
+    EXPECT_EQ(format_euros(1000), "1" + text_format_nnbsp + "000,00 €");
     EXPECT_EQ(format_euros(0.005), "0,01 €");
     EXPECT_EQ(format_euros(1e300), group_thousands(std::numeric_limits<std::uint64_t>::max() / 100) + ",15 €");
     EXPECT_EQ(group_thousands(999), "999");
-    EXPECT_EQ(group_thousands(1234567), "1" + nnbsp + "234" + nnbsp + "567");
+    EXPECT_EQ(group_thousands(1234567), "1" + text_format_nnbsp + "234" + text_format_nnbsp + "567");
     EXPECT_EQ(group_thousands(0), "0");
 }
 

@@ -18,7 +18,7 @@ using ui::Fill;
 using ui::Shrink;
 using app::Message;
 
-ui::Element small_button(std::string label, Message m, bool primary, const UiPalette& p) {
+ui::Element control_station_small_button(std::string label, Message m, bool primary, const UiPalette& p) {
     return ui::button(block_text(std::move(label), 11, primary ? p.on_accent : p.text))
         .on_press(std::move(m))
         .padding({5, 10, 5, 10})
@@ -42,9 +42,9 @@ ui::Element unassigned_row(const app::App& app, const CirculationDto& c, const U
     if (auto it = app.control_replacements.find(c.segmentId); it != app.control_replacements.end())
         s = suggested_replacement(it->second);
     ui::Element action =
-        s ? small_button(s->volunteer ? "Affecter " + s->driver + " (volontaire)" : "Affecter " + s->driver,
+        s ? control_station_small_button(s->volunteer ? "Affecter " + s->driver + " (volontaire)" : "Affecter " + s->driver,
                          Message{app::AssignReplacement{c.segmentId, s->driverId}}, true, p)
-          : small_button("Ouvrir au planning", Message{app::Navigate{app::Screen::DayPlanning}}, false, p);
+          : control_station_small_button("Ouvrir au planning", Message{app::Navigate{app::Screen::DayPlanning}}, false, p);
     return card_of(ui::row(std::move(left), std::move(action)).spacing(10).align_y(Alignment::Center), p, 10);
 }
 
@@ -62,7 +62,7 @@ ui::Element queue_panel(const app::App& app, const ControlCounts& counts, const 
     const auto& plan = *app.day_plan;
     ui::Row header = ui::row(section_title("File À traiter", "Priorités du jour : remplacements rapides et conflits en direct", p),
                              ui::horizontal_space(),
-                             small_button("Ouvrir le Planning →", Message{app::Navigate{app::Screen::DayPlanning}}, false, p))
+                             control_station_small_button("Ouvrir le Planning →", Message{app::Navigate{app::Screen::DayPlanning}}, false, p))
                          .width(Fill)
                          .align_y(Alignment::Center);
     ui::Element body = ui::column();

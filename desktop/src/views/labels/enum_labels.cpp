@@ -89,19 +89,19 @@ constexpr std::array<Row, 10> kDayWords{{
     {"None", "Aucun"},
 }};
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char enum_labels_ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equals_ascii_folded(std::string_view a, std::string_view b) {
+bool enum_labels_equals_ascii_folded(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+        if (enum_labels_ascii_lower(a[i]) != enum_labels_ascii_lower(b[i])) return false;
     }
     return true;
 }
 
 std::string_view lookup_folded(std::span<const Row> table, std::string_view stored, std::string_view fallback) {
     for (const Row& r : table) {
-        if (equals_ascii_folded(r.first, stored)) return r.second;
+        if (enum_labels_equals_ascii_folded(r.first, stored)) return r.second;
     }
     return fallback;
 }
@@ -133,7 +133,7 @@ std::string_view request_state_label(std::string_view stored) {
 
 std::string day_type_label(std::string_view stored) {
     for (const Row& r : kDaySets) {
-        if (equals_ascii_folded(r.first, stored)) return std::string(r.second);
+        if (enum_labels_equals_ascii_folded(r.first, stored)) return std::string(r.second);
     }
     std::string out(stored);
     for (const Row& w : kDayWords) replace_all(out, w.first, w.second);

@@ -22,7 +22,7 @@ using app::Message;
 
 namespace {
 
-std::string one_decimal(double v) {
+std::string payroll_one_decimal(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f", v);
     return buf;
@@ -50,8 +50,8 @@ Element leave_tab(const app::App& app, const theme::UiPalette& p) {
     Column rows = column().spacing(4).width(Fill);
     for (const LeaveLineDto& l : lines) {
         auto edit = app.leave_balance_edits.find(l.driverId);
-        const std::string entitled = edit != app.leave_balance_edits.end() ? edit->second.entitled : one_decimal(l.entitled);
-        const std::string carried = edit != app.leave_balance_edits.end() ? edit->second.carried_over : one_decimal(l.carriedOver);
+        const std::string entitled = edit != app.leave_balance_edits.end() ? edit->second.entitled : payroll_one_decimal(l.entitled);
+        const std::string carried = edit != app.leave_balance_edits.end() ? edit->second.carried_over : payroll_one_decimal(l.carriedOver);
         auto input = [&](std::string_view placeholder, const std::string& value, bool carried_over) {
             return container(text_field(placeholder, value)
                                  .size(11)
@@ -65,7 +65,7 @@ Element leave_tab(const app::App& app, const theme::UiPalette& p) {
                     input("25", entitled, false), input("0", carried, true),
                     cell(std::to_string(l.taken), 60, 12, p.text), cell(std::to_string(l.planned), 60, 12, p.info),
                     cell(std::to_string(l.pending), 70, 12, p.warning),
-                    container(pill(one_decimal(l.balance) + " j", negative ? p.danger_soft : p.accent_soft,
+                    container(pill(payroll_one_decimal(l.balance) + " j", negative ? p.danger_soft : p.accent_soft,
                                    negative ? p.danger : p.accent))
                         .width(Fixed(80)))
                     .spacing(10)

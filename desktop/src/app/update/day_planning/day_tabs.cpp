@@ -25,7 +25,7 @@ const T* listed(const std::vector<T>& list, const std::optional<Uuid>& id) {
 std::string hhmm_or_empty(const std::optional<std::int32_t>& t) { return t ? text::format_hhmm(*t) : std::string{}; }
 
 /// Marks the form's save as on its way and starts it.
-Task start_save(App& app, DayForm form, Task t) {
+Task day_start_save(App& app, DayForm form, Task t) {
     app.day_screen->saving.insert(form);
     return t;
 }
@@ -91,7 +91,7 @@ Task save_pta(App& app) {
         body.paidIfCancelled = p->paidIfCancelled;
         body.notes = p->notes;
     }
-    return start_save(app, DayForm::Pta, task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)));
+    return day_start_save(app, DayForm::Pta, task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)));
 }
 
 Task delete_pta(App& app, const Uuid& plan) {
@@ -151,7 +151,7 @@ Task save_actuals(App& app) {
                         edit.reason == row->reason.value_or("") ? row->reason : trimmed_opt_string(edit.reason)});
     }
     if (r.refuse(app, "Valeur illisible, réalisé non enregistré")) return Task::none();
-    return start_save(app, DayForm::Actuals, task_save_actuals(app.api, app.selected_date, std::move(rows)));
+    return day_start_save(app, DayForm::Actuals, task_save_actuals(app.api, app.selected_date, std::move(rows)));
 }
 
 // Unavailabilities.
@@ -180,7 +180,7 @@ Task save_unavailability(App& app) {
     u.startDate = start;
     u.endDate = text::parse_date(f.get("end")).value_or(start);
     u.notes = trimmed_opt_string(f.get("notes"));
-    return start_save(app, DayForm::Unavailability, task_save_unavailability(app.api, std::move(u)));
+    return day_start_save(app, DayForm::Unavailability, task_save_unavailability(app.api, std::move(u)));
 }
 
 Task delete_unavailability(App& app, const Uuid& id) {
@@ -212,7 +212,7 @@ Task send_driver_message(App& app) {
     body.body = app.message_form.body;
     body.important = app.message_form.important;
     if (app.message_recipient_id) body.driverIds = std::vector<Uuid>{*app.message_recipient_id};
-    return start_save(app, DayForm::DriverMessage, task_send_driver_message(app.api, std::move(body)));
+    return day_start_save(app, DayForm::DriverMessage, task_send_driver_message(app.api, std::move(body)));
 }
 
 Task delete_driver_message(App& app, const Uuid& id) {
@@ -273,7 +273,7 @@ Task save_incident(App& app) {
     x.closed = day.incident_closed;
     x.answer = trimmed_opt_string(f.get("answer"));
     // An incident removed meanwhile is created again from the form rather than lost.
-    return start_save(app, DayForm::Incident, task_save_incident(app.api, std::move(x), base != nullptr, day.incident_generation));
+    return day_start_save(app, DayForm::Incident, task_save_incident(app.api, std::move(x), base != nullptr, day.incident_generation));
 }
 
 Task delete_incident(App& app, const Uuid& id) {
@@ -343,7 +343,7 @@ Task save_segment_chain(App& app) {
     c.steps = f.steps;
     c.paidWaitMinutes = text::parse_trimmed_i32(f.paid_wait).value_or(60);
     c.notes = trimmed_opt_string(f.notes);
-    return start_save(app, DayForm::Chain, task_save_segment_chain(app.api, std::move(c), existing, day.chain_generation));
+    return day_start_save(app, DayForm::Chain, task_save_segment_chain(app.api, std::move(c), existing, day.chain_generation));
 }
 
 Task delete_segment_chain(App& app, const Uuid& id) {
