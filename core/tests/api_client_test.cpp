@@ -24,7 +24,7 @@ TransportOptions api_client_quick() {
     return o;
 }
 
-const Uuid kNetwork = *Uuid::parse("0F8FAD5B-D9CB-469F-A165-70867728950E");
+const Uuid kApiClientNetwork = *Uuid::parse("0F8FAD5B-D9CB-469F-A165-70867728950E");
 
 /// Restores an environment variable when the test ends.
 class EnvGuard {
@@ -85,7 +85,7 @@ TEST(ApiClient, HeadersBeforeLoginAfterLoginAndAfterLogout) {
 
     ASSERT_TRUE(send_no_content(*client, "POST", "api/ping").ok());
     client->set_token("abc.def");
-    client->set_network(kNetwork);
+    client->set_network(kApiClientNetwork);
     ASSERT_TRUE(send_no_content(*client, "POST", "api/ping").ok());
     client->set_token(std::nullopt);
     ASSERT_TRUE(send_no_content(*client, "POST", "api/ping").ok());
