@@ -10,7 +10,7 @@ namespace {
 
 using Row = std::pair<std::string_view, std::string_view>;
 
-constexpr std::array<Row, 13> kTransportModes{{
+constexpr std::array<Row, 13> kTransportModeLabels{{
     {"Bus", "Bus"},
     {"Coach", "Car interurbain"},
     {"Trolleybus", "Trolleybus"},
@@ -46,7 +46,7 @@ constexpr std::array<Row, 7> kAbsenceKinds{{
     {"Other", "Autre"},
 }};
 
-constexpr std::array<Row, 7> kMaintenanceKinds{{
+constexpr std::array<Row, 7> kMaintenanceKindLabels{{
     {"Preventive", "Entretien préventif"},
     {"Repair", "Réparation"},
     {"Inspection", "Contrôle réglementaire"},
@@ -114,14 +114,14 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 
 }  // namespace
 
-std::string_view transport_mode_label(std::string_view stored) { return lookup_folded(kTransportModes, stored, "Bus"); }
+std::string_view transport_mode_label(std::string_view stored) { return lookup_folded(kTransportModeLabels, stored, "Bus"); }
 
 std::string_view energy_label(std::string_view stored) { return lookup_folded(kEnergies, stored, "Autre"); }
 
 std::string_view absence_kind_label(std::string_view stored) { return lookup_folded(kAbsenceKinds, stored, "Autre"); }
 
 std::string_view maintenance_kind_label(std::string_view stored) {
-    return lookup_folded(kMaintenanceKinds, stored, "Autre");
+    return lookup_folded(kMaintenanceKindLabels, stored, "Autre");
 }
 
 std::string_view request_state_label(std::string_view stored) {
