@@ -7,16 +7,16 @@
 
 namespace melvora::views {
 
-ui::Element screen_parts_text_button(std::string label, float size, std::optional<app::Message> m, ui::Button::StyleFn style,
+ui::Element text_button(std::string label, float size, std::optional<app::Message> m, ui::Button::StyleFn style,
                         ui::Color fg, ui::Padding pad) {
     const bool pressable = m.has_value();
     return ui::button(press_label(std::move(label), size, fg, pressable)).on_press_maybe(std::move(m)).padding(pad).style(std::move(style));
 }
 
 ui::Element zoom_buttons(app::Message out, app::Message in, app::Message all, const theme::UiPalette& p) {
-    return ui::row(screen_parts_text_button("\u2212", 12, std::move(out), theme::secondary_button_style(p), p.text, {4, 7, 4, 7}),
-                   screen_parts_text_button("+", 12, std::move(in), theme::secondary_button_style(p), p.text, {4, 7, 4, 7}),
-                   screen_parts_text_button("Tout", 10, std::move(all), theme::secondary_button_style(p), p.text, {5, 7, 5, 7}))
+    return ui::row(text_button("\u2212", 12, std::move(out), theme::secondary_button_style(p), p.text, {4, 7, 4, 7}),
+                   text_button("+", 12, std::move(in), theme::secondary_button_style(p), p.text, {4, 7, 4, 7}),
+                   text_button("Tout", 10, std::move(all), theme::secondary_button_style(p), p.text, {5, 7, 5, 7}))
         .spacing(6)
         .align_y(ui::Alignment::Center);
 }

@@ -7,14 +7,14 @@
 
 namespace melvora::views {
 
-ui::Element tab_blocks_tab_button(std::string label, float size, std::optional<app::Message> m, ui::Button::StyleFn style,
+ui::Element tab_button(std::string label, float size, std::optional<app::Message> m, ui::Button::StyleFn style,
                        ui::Color fg, ui::Padding pad) {
     return ui::button(block_text(std::move(label), size, fg)).on_press_maybe(std::move(m)).padding(pad).style(std::move(style));
 }
 
 ui::Element delete_button(std::string question, std::string detail, app::Message del, const UiPalette& p, ui::Padding pad,
                           std::string label) {
-    return tab_blocks_tab_button(std::move(label), 11,
+    return tab_button(std::move(label), 11,
                       app::Message{app::AskConfirm{app::confirm_delete(std::move(question), std::move(detail), std::move(del))}},
                       theme::danger_button_style(p), p.danger, pad);
 }

@@ -27,14 +27,14 @@ namespace {
 
 Element graph_panel_caption(std::string t, const theme::UiPalette& p) { return block_text(std::move(t), 10, p.text_faint); }
 
-Element text_button(std::string label, float size, Message m, ui::Button::StyleFn style, const theme::UiPalette& p,
+Element graph_panel_text_button(std::string label, float size, Message m, ui::Button::StyleFn style, const theme::UiPalette& p,
                     ui::Color fg) {
     (void)p;
     return button(block_text(std::move(label), size, fg)).padding(Padding(5, 8)).style(std::move(style)).on_press(std::move(m));
 }
 
 Element graph_panel_secondary(std::string label, float size, Message m, const theme::UiPalette& p) {
-    return text_button(std::move(label), size, std::move(m), theme::secondary_button_style(p), p, p.text);
+    return graph_panel_text_button(std::move(label), size, std::move(m), theme::secondary_button_style(p), p, p.text);
 }
 
 Element labelled_field(std::string_view label, std::string_view placeholder, const std::string& value,
@@ -142,14 +142,14 @@ Element batch_tools(const app::App& app, const theme::UiPalette& p) {
                .align_y(Alignment::Center));
     c.push(graph_panel_caption("RENUMÉROTER LA SÉLECTION", p));
     c.push(renumber_fields(app, p));
-    c.push(text_button("Renuméroter ces " + ns + " courses", 11,
+    c.push(graph_panel_text_button("Renuméroter ces " + ns + " courses", 11,
                        Message{app::confirm_action("Renuméroter " + ns + " courses ?",
                                                    "Les codes de ces courses seront réécrits dans l'ordre chronologique "
                                                    "selon le préfixe, le départ et le pas choisis.",
                                                    "Renuméroter", Message{app::RenumberSelectedTrips{}})},
                        theme::primary_button_style(p), p, p.on_accent));
     c.push(space(Shrink, Fixed(4)));
-    c.push(text_button("Supprimer les " + ns + " courses sélectionnées", 11,
+    c.push(graph_panel_text_button("Supprimer les " + ns + " courses sélectionnées", 11,
                        Message{app::confirm_delete("Supprimer " + ns + " courses ?",
                                                    "Les courses sélectionnées seront retirées du graphique "
                                                    "(annulable avec Ctrl+Z).",
@@ -196,7 +196,7 @@ Element trip_form(const app::App& app, const GraphTripDto& t, const theme::UiPal
     c.push(checkbox("Course de doublage / renfort", app.trip_form_duplicate)
                .text_size(11)
                .on_toggle([](bool v) { return Message{app::SetTripDuplicate{v}}; }));
-    c.push(text_button("Enregistrer la fiche course", 12, Message{app::SaveTripForm{}}, theme::primary_button_style(p),
+    c.push(graph_panel_text_button("Enregistrer la fiche course", 12, Message{app::SaveTripForm{}}, theme::primary_button_style(p),
                        p, p.on_accent));
     c.push(graph_panel_caption("DÉCALER OU TRONQUER (TERMINUS PARTIEL)", p));
     c.push(shift_row(app, [](std::int32_t s) { return Message{app::ShiftSelectedTrip{s}}; }, p));
@@ -213,7 +213,7 @@ Element trip_form(const app::App& app, const GraphTripDto& t, const theme::UiPal
                .width(Fill)
                .align_y(Alignment::End));
     c.push(row(graph_panel_secondary("Dupliquer (+15 min)", 11, Message{app::DuplicateSelectedTrip{}}, p),
-               text_button("Supprimer", 11,
+               graph_panel_text_button("Supprimer", 11,
                            Message{app::confirm_delete("Supprimer la course " + t.code + " ?",
                                                        "Cette course sera retirée du graphique (annulable ensuite avec "
                                                        "Ctrl+Z).",

@@ -36,7 +36,7 @@ Element row_card(Element content, Padding padding, const theme::UiPalette& p) {
     return container(std::move(content)).padding(padding).width(Fill).style(theme::inset_panel_style(p));
 }
 
-Element tab_button(std::string_view label, app::PayrollTab tab, app::PayrollTab current, const theme::UiPalette& p) {
+Element payroll_tab_button(std::string_view label, app::PayrollTab tab, app::PayrollTab current, const theme::UiPalette& p) {
     return button(ui::text(std::string(label)).size(12).line_height(1.3f))
         .padding(Padding(6, 12))
         .style(theme::toggle_button_style(p, tab == current))
@@ -200,10 +200,10 @@ Element payroll_month_table_view(const std::optional<PayrollDto>& payroll, const
 
 Element payroll_screen_view(const app::App& app, const theme::UiPalette& p) {
     using app::PayrollTab;
-    Row bar = row(tab_button("Prépaie du mois", PayrollTab::Month, app.payroll_tab, p),
-                  tab_button("Compteurs annuels", PayrollTab::Year, app.payroll_tab, p),
-                  tab_button("Soldes congés", PayrollTab::LeaveBalances, app.payroll_tab, p),
-                  tab_button("Primes & règles", PayrollTab::Rules, app.payroll_tab, p), horizontal_space(),
+    Row bar = row(payroll_tab_button("Prépaie du mois", PayrollTab::Month, app.payroll_tab, p),
+                  payroll_tab_button("Compteurs annuels", PayrollTab::Year, app.payroll_tab, p),
+                  payroll_tab_button("Soldes congés", PayrollTab::LeaveBalances, app.payroll_tab, p),
+                  payroll_tab_button("Primes & règles", PayrollTab::Rules, app.payroll_tab, p), horizontal_space(),
                   button(ui::text("◀").size(12)).padding(Padding(5, 9)).style(theme::secondary_button_style(p)).on_press(Message{app::PreviousMonth{}}),
                   ui::text(month_label(app.period_year, app.period_month)).size(13).color(p.text),
                   button(ui::text("▶").size(12)).padding(Padding(5, 9)).style(theme::secondary_button_style(p)).on_press(Message{app::NextMonth{}}),
