@@ -64,3 +64,16 @@ add_executable(melvora WIN32 ${desktop_sources} ${generated}/window_icon_png.cpp
 target_include_directories(melvora PRIVATE ${desktop}/src)
 target_link_libraries(melvora PRIVATE melvora_core)
 set_target_properties(melvora PROPERTIES OUTPUT_NAME Melvora)
+# Unity batches (MELVORA_UNITY); the generated files stay alone: the font's assembly, stb's
+# implementation and the icon's data.
+set_source_files_properties(${generated}/window_icon_png.cpp ${generated}/embedded_font.cpp
+  ${generated}/stb_image.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# So are the files that include <windows.h>: its macros (min, max, small, near, ERROR...) would
+# reach the files after them in a batch.
+foreach(source ${core_sources} ${desktop_sources})
+  file(STRINGS ${source} windows_header REGEX "^#[ \t]*include[ \t]*<windows\\.h>")
+  if(windows_header)
+    set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endforeach()
+melvora_unity(melvora_core melvora)

@@ -31,6 +31,8 @@ add_custom_command(
   DEPENDS melvora_make_window_icon
   COMMENT "Drawing the window icon")
 target_sources(melvora_desktop PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated/window_icon_png.cpp)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/generated/window_icon_png.cpp PROPERTIES
+  SKIP_UNITY_BUILD_INCLUSION ON)
 
 # The program.
 add_executable(melvora ${CMAKE_CURRENT_SOURCE_DIR}/src/main.cpp)

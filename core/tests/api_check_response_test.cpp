@@ -15,7 +15,7 @@ using melvora::testing::Reply;
 
 namespace {
 
-TransportOptions quick() {
+TransportOptions api_check_response_quick() {
     TransportOptions o;
     o.connect_timeout = std::chrono::milliseconds(10000);
     o.total_timeout = std::chrono::milliseconds(30000);
@@ -104,7 +104,7 @@ const StatusCase kCases[] = {
 
 TEST(ApiCheckResponse, StatusBodyAndTokenGiveOneError) {
     FakeServer server;
-    auto client = ApiClient::create(server.url(), quick());
+    auto client = ApiClient::create(server.url(), api_check_response_quick());
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::to_string(c.status) + " " + c.body + (c.token ? " (token)" : ""));
         client->set_token(c.token ? std::optional<std::string>("t0k") : std::nullopt);
@@ -133,7 +133,7 @@ TEST(ApiCheckResponse, SessionConflictMembers) {
         {R"({"code":"SESSION_CONFLICT","canTakeover":false})", false, std::nullopt},
     };
     FakeServer server;
-    auto client = ApiClient::create(server.url(), quick());
+    auto client = ApiClient::create(server.url(), api_check_response_quick());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         server.enqueue(Reply::json(409, c.body));
@@ -147,7 +147,7 @@ TEST(ApiCheckResponse, SessionConflictMembers) {
 
 TEST(ApiCheckResponse, RefusedBodyThatBreaksOffCountsAsEmpty) {
     FakeServer server;
-    auto client = ApiClient::create(server.url(), quick());
+    auto client = ApiClient::create(server.url(), api_check_response_quick());
     server.enqueue(Reply::cut_body(502, R"({"detail":"Passerelle)", 400));
     auto r = send_no_content(*client, "POST", "api/x");
     ASSERT_FALSE(r.ok());

@@ -17,14 +17,14 @@ using melvora::testing::Reply;
 
 namespace {
 
-TransportOptions quick() {
+TransportOptions api_client_quick() {
     TransportOptions o;
     o.connect_timeout = std::chrono::milliseconds(10000);
     o.total_timeout = std::chrono::milliseconds(30000);
     return o;
 }
 
-const Uuid kNetwork = *Uuid::parse("0F8FAD5B-D9CB-469F-A165-70867728950E");
+const Uuid kApiClientNetwork = *Uuid::parse("0F8FAD5B-D9CB-469F-A165-70867728950E");
 
 /// Restores an environment variable when the test ends.
 class EnvGuard {
@@ -80,12 +80,12 @@ TEST(ApiClient, SessionIds) {
 
 TEST(ApiClient, HeadersBeforeLoginAfterLoginAndAfterLogout) {
     FakeServer server;
-    auto client = ApiClient::create(server.url(), quick());
+    auto client = ApiClient::create(server.url(), api_client_quick());
     server.on("POST", "/api/ping", Reply::empty(204));
 
     ASSERT_TRUE(send_no_content(*client, "POST", "api/ping").ok());
     client->set_token("abc.def");
-    client->set_network(kNetwork);
+    client->set_network(kApiClientNetwork);
     ASSERT_TRUE(send_no_content(*client, "POST", "api/ping").ok());
     client->set_token(std::nullopt);
     ASSERT_TRUE(send_no_content(*client, "POST", "api/ping").ok());
@@ -131,7 +131,7 @@ TEST(ApiClient, AuthorizeReadsTheStateOfItsMoment) {
 
 TEST(ApiClient, BadHeaderTextSendsNothing) {
     FakeServer server;
-    auto client = ApiClient::create(server.url(), quick());
+    auto client = ApiClient::create(server.url(), api_client_quick());
     for (const std::string& token : {std::string("abc\ndef"), std::string("abc\rdef"), std::string("abc\x7F"),
                                      std::string("a\0b", 3)}) {
         client->set_token(token);
@@ -170,7 +170,7 @@ TEST(ApiClient, UnusableAddressesFailWhenSent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
-        auto client = ApiClient::create(c.address, quick());
+        auto client = ApiClient::create(c.address, api_client_quick());
         auto r = send_no_content(*client, "POST", "api/x");
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().kind, ApiError::Unreachable);
@@ -185,7 +185,7 @@ TEST(ApiClient, NoServerListening) {
         port = gone.port();
     }
     std::string base = "http://127.0.0.1:" + std::to_string(port);
-    auto client = ApiClient::create(base, quick());
+    auto client = ApiClient::create(base, api_client_quick());
     auto r = send_no_content(*client, "POST", "api/x");
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().fmt(), "Impossible de joindre le serveur : error sending request for url (" + base + "/api/x)");

@@ -28,7 +28,7 @@ TransportOptions trusting(std::string roots_pem = {}) {
     return o;
 }
 
-const Uuid kNetwork = *Uuid::parse("0f8fad5b-d9cb-469f-a165-70867728950e");
+const Uuid kApiTransportNetwork = *Uuid::parse("0f8fad5b-d9cb-469f-a165-70867728950e");
 
 }  // namespace
 
@@ -64,7 +64,7 @@ TEST(ApiTransport, RedirectsKeepPrivateHeadersOnTheirOrigin) {
     FakeServer second(FakeServer::Tls::On);
     auto client = ApiClient::create(first.url(), trusting(first.certificate_pem() + second.certificate_pem()));
     client->set_token("secret");
-    client->set_network(kNetwork);
+    client->set_network(kApiTransportNetwork);
 
     // Same origin: followed with everything; 307 keeps the method and body.
     first.enqueue(Reply::redirect(307, "/api/moved"));
@@ -215,7 +215,7 @@ TEST(ApiTransport, ParallelCallsShareOneClient) {
             }
         });
     }
-    client->set_network(kNetwork);
+    client->set_network(kApiTransportNetwork);
     for (auto& w : workers) w.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(server.requests().size(), 80u);

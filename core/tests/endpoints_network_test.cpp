@@ -16,7 +16,7 @@ using namespace ep;
 
 namespace {
 
-const std::string kA(kIdA), kB(kIdB), kNet(kNetwork);
+const std::string kEndpointsNetworkA(kIdA), kEndpointsNetworkB(kIdB), kNet(kNetwork);
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
@@ -30,7 +30,7 @@ TEST(EndpointsNetwork, NetworkAndLineLists) {
              EXPECT_EQ((*r)[0].id, uuid(kIdA));
              EXPECT_EQ((*r)[1].id, uuid(kIdA));  // duplicates stay
          },
-         "GET", "api/networks", std::nullopt, Reply::json(200, " [{\"id\":\"" + kA + "\"},{\"id\":\"" + kA + "\"}]\n")},
+         "GET", "api/networks", std::nullopt, Reply::json(200, " [{\"id\":\"" + kEndpointsNetworkA + "\"},{\"id\":\"" + kEndpointsNetworkA + "\"}]\n")},
         {"lines, id written in lower case", [](const ApiClient& c) {
              auto r = api_list_lines(c, uuid("AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE"));
              ASSERT_TRUE(r) << outcome(r);
@@ -82,19 +82,19 @@ TEST(EndpointsNetwork, StopAndRouteSaves) {
              EXPECT_EQ(r->name, "Gare");
          },
          "POST", "api/networks/" + kNet + "/stops", stop_body,
-         Reply::json(201, R"({"id":")" + kA + R"(","code":"ARR-01","name":"Gare"})")},
+         Reply::json(201, R"({"id":")" + kEndpointsNetworkA + R"(","code":"ARR-01","name":"Gare"})")},
         {"update stop, 204", [&](const ApiClient& c) { EXPECT_EQ(outcome(api_update_stop(c, uuid(kIdA), stop)), "ok"); },
-         "PUT", "api/stops/" + kA, stop_body, Reply::empty(204)},
+         "PUT", "api/stops/" + kEndpointsNetworkA, stop_body, Reply::empty(204)},
         {"update route without code or stops", [&](const ApiClient& c) {
              EXPECT_EQ(outcome(api_update_route(c, uuid(kIdB), bare)), "ok");
          },
-         "PUT", "api/routes/" + kB, R"({"code":null,"name":"Aller","direction":0,"kind":0,"stopIds":[]})",
+         "PUT", "api/routes/" + kEndpointsNetworkB, R"({"code":null,"name":"Aller","direction":0,"kind":0,"stopIds":[]})",
          Reply::text(200, "not json")},
         {"create route on a line", [&](const ApiClient& c) {
              EXPECT_EQ(outcome(api_save_route(c, line_routes_path(uuid(kIdA)), "POST", full)), "ok");
          },
-         "POST", "api/lines/" + kA + "/routes",
-         R"({"code":"R1","name":"Retour \"nord\"","direction":-1,"kind":-2,"stopIds":[")" + kA + R"(",")" + kB + R"("]})",
+         "POST", "api/lines/" + kEndpointsNetworkA + "/routes",
+         R"({"code":"R1","name":"Retour \"nord\"","direction":-1,"kind":-2,"stopIds":[")" + kEndpointsNetworkA + R"(",")" + kEndpointsNetworkB + R"("]})",
          Reply::empty(201)},
     });
 }
@@ -113,7 +113,7 @@ TEST(EndpointsNetwork, StopCreationNeedsTheStopBack) {
 }
 
 TEST(EndpointsNetwork, RoadRoutingRequests) {
-    const std::string report = R"({"routed":2,"failed":1,"links":[{"id":")" + kA + R"("}],"message":"2 tronçons","issues":[]})";
+    const std::string report = R"({"routed":2,"failed":1,"links":[{"id":")" + kEndpointsNetworkA + R"("}],"message":"2 tronçons","issues":[]})";
     auto link = [](std::optional<std::string> gauge, std::vector<double> vias, bool preview) {
         return [=](const ApiClient& c) {
             auto r = api_route_link_by_road(c, uuid(kIdA), gauge, vias, preview);
@@ -126,8 +126,8 @@ TEST(EndpointsNetwork, RoadRoutingRequests) {
             ASSERT_TRUE(r) << outcome(r);
         };
     };
-    const std::string l = "api/links/" + kA + "/route-by-road";
-    const std::string rt = "api/routes/" + kB + "/route-by-road?overwrite=";
+    const std::string l = "api/links/" + kEndpointsNetworkA + "/route-by-road";
+    const std::string rt = "api/routes/" + kEndpointsNetworkB + "/route-by-road?overwrite=";
     run_calls({
         {"link, no options", link(std::nullopt, {}, false), "POST", l, "[]", Reply::json(200, report)},
         {"link, empty gauge", link("", {}, false), "POST", l, "[]", Reply::json(200, report)},
@@ -146,9 +146,9 @@ TEST(EndpointsNetwork, RoadRoutingRequests) {
 
 TEST(EndpointsNetwork, RoutingReportDecoded) {
     Session s;
-    s.server.enqueue(Reply::json(200, R"({"routed":2,"failed":1,"links":[{"id":")" + kA +
+    s.server.enqueue(Reply::json(200, R"({"routed":2,"failed":1,"links":[{"id":")" + kEndpointsNetworkA +
                                           R"(","geometry":[1.5,2]}],"message":"","engine":null,"kept":-1,)"
-                                          R"("issues":[{"linkId":")" + kB + R"(","label":"A-B","failed":true}],"gauge":"12 m"})"));
+                                          R"("issues":[{"linkId":")" + kEndpointsNetworkB + R"(","label":"A-B","failed":true}],"gauge":"12 m"})"));
     auto r = api_route_by_road(*s.client, uuid(kIdB), false, std::nullopt);
     ASSERT_TRUE(r) << outcome(r);
     EXPECT_EQ(r->routed, 2);
@@ -221,7 +221,7 @@ TEST(EndpointsNetwork, LinkGeometryAndTravelTimes) {
     with_map.modeSpeedsKmh = std::map<std::string, double>{};
     TravelTimeRulesDto with_speeds = rules;
     with_speeds.modeSpeedsKmh = std::map<std::string, double>{{"Tram", 18.0}, {"Bus", 20.5}};
-    const std::string link_reply = R"({"id":")" + kA + R"(","travelTime":95.0})";
+    const std::string link_reply = R"({"id":")" + kEndpointsNetworkA + R"(","travelTime":95.0})";
     auto geometry = [](LinkGeometryInput g) {
         return [=](const ApiClient& c) {
             auto r = api_save_link_geometry(c, uuid(kIdA), g);
@@ -247,13 +247,13 @@ TEST(EndpointsNetwork, LinkGeometryAndTravelTimes) {
     const std::string rules_reply = R"({"mode":"PercentOfMapTime","averageSpeedKmh":22,"modeSpeedsKmh":null})";
     const std::string rules_path = "api/networks/" + kNet + "/travel-time-rules";
     run_calls({
-        {"geometry without length or vias", geometry(bare), "PUT", "api/links/" + kA + "/geometry",
+        {"geometry without length or vias", geometry(bare), "PUT", "api/links/" + kEndpointsNetworkA + "/geometry",
          R"({"geometry":[2.35,48.85,null,48.9],"manualLength":null})", Reply::json(200, link_reply)},
-        {"geometry with length and empty vias", geometry(full), "PUT", "api/links/" + kA + "/geometry",
+        {"geometry with length and empty vias", geometry(full), "PUT", "api/links/" + kEndpointsNetworkA + "/geometry",
          R"({"geometry":[1.0],"manualLength":1250.5,"vias":[]})", Reply::json(200, link_reply)},
-        {"travel time", travel(95.0), "PUT", "api/links/" + kA + "/travel-time", R"({"seconds":95.0})",
+        {"travel time", travel(95.0), "PUT", "api/links/" + kEndpointsNetworkA + "/travel-time", R"({"seconds":95.0})",
          Reply::json(200, link_reply)},
-        {"travel time back to the rules", travel(std::nullopt), "PUT", "api/links/" + kA + "/travel-time",
+        {"travel time back to the rules", travel(std::nullopt), "PUT", "api/links/" + kEndpointsNetworkA + "/travel-time",
          R"({"seconds":null})", Reply::json(200, link_reply)},
         {"rules without map", save_rules(rules), "PUT", rules_path,
          R"({"mode":"AverageSpeed","percentOfMapTime":110.0,"averageSpeedKmh":22.5,"maxSpeedKmh":null})",

@@ -12,7 +12,7 @@ using namespace ep;
 
 namespace {
 
-const std::string kA(kIdA), kB(kIdB), kC(kIdC), kNet(kNetwork);
+const std::string kEndpointsOfferA(kIdA), kEndpointsOfferB(kIdB), kC(kIdC), kEndpointsOfferNet(kNetwork);
 
 TripInput full_trip() {
     TripInput t;
@@ -38,7 +38,7 @@ TEST(EndpointsOffer, TripEdits) {
     empty_platforms.code = "X";
     empty_platforms.platforms = std::vector<std::string>{};
     TripRenumberInput renumber{{uuid(kIdA), uuid(kIdB)}, "N-", 100, -10};
-    const std::string saved = R"({"id":")" + kA + R"(","code":"T12","arrivals":[-300,3600],"isDuplicate":true})";
+    const std::string saved = R"({"id":")" + kEndpointsOfferA + R"(","code":"T12","arrivals":[-300,3600],"isDuplicate":true})";
     auto save = [&saved](TripInput t) {
         return [=](const ApiClient& c) {
             auto r = api_save_trip(c, uuid(kIdA), t);
@@ -50,19 +50,19 @@ TEST(EndpointsOffer, TripEdits) {
     };
     auto ok = [](auto f) { return [=](const ApiClient& c) { EXPECT_EQ(outcome(f(c)), "ok"); }; };
     run_calls({
-        {"bare trip", save(bare), "PUT", "api/trips/" + kA,
+        {"bare trip", save(bare), "PUT", "api/trips/" + kEndpointsOfferA,
          R"({"code":"","headsign":null,"arrivals":[],"departures":[],"operationalNotes":null,"isDuplicate":null,"minVehicleCapacity":null})",
          Reply::json(200, saved)},
-        {"full trip", save(full_trip()), "PUT", "api/trips/" + kA,
-         R"({"code":"T12","headsign":"Gare","arrivals":[-300,3600],"departures":[-240,3660],"routeId":")" + kA +
-             R"(","platforms":["A",""],"units":2,"servicePatternId":")" + kB +
+        {"full trip", save(full_trip()), "PUT", "api/trips/" + kEndpointsOfferA,
+         R"({"code":"T12","headsign":"Gare","arrivals":[-300,3600],"departures":[-240,3660],"routeId":")" + kEndpointsOfferA +
+             R"(","platforms":["A",""],"units":2,"servicePatternId":")" + kEndpointsOfferB +
              R"(","operationalNotes":"ligne \"2\"\n","isDuplicate":false,"minVehicleCapacity":90})",
          Reply::json(200, saved)},
-        {"present empty platforms", save(empty_platforms), "PUT", "api/trips/" + kA,
+        {"present empty platforms", save(empty_platforms), "PUT", "api/trips/" + kEndpointsOfferA,
          R"({"code":"X","headsign":null,"arrivals":[],"departures":[],"platforms":[],"operationalNotes":null,"isDuplicate":null,"minVehicleCapacity":null})",
          Reply::json(200, saved)},
         {"shift back", ok([](const ApiClient& c) { return api_shift_trips(c, {uuid(kIdB), uuid(kIdA)}, -120); }), "POST",
-         "api/trips/shift", R"({"tripIds":[")" + kB + R"(",")" + kA + R"("],"seconds":-120})",
+         "api/trips/shift", R"({"tripIds":[")" + kEndpointsOfferB + R"(",")" + kEndpointsOfferA + R"("],"seconds":-120})",
          Reply::text(200, "done")},
         {"shift nothing", ok([](const ApiClient& c) { return api_shift_trips(c, {}, 60); }), "POST", "api/trips/shift",
          R"({"tripIds":[],"seconds":60})", Reply::empty(204)},
@@ -71,7 +71,7 @@ TEST(EndpointsOffer, TripEdits) {
         {"delete nothing", ok([](const ApiClient& c) { return api_delete_trips(c, {}); }), "POST", "api/trips/delete",
          R"({"tripIds":[]})", Reply::empty(200)},
         {"renumber", ok([&](const ApiClient& c) { return api_renumber_trips(c, renumber); }), "POST", "api/trips/renumber",
-         R"({"tripIds":[")" + kA + R"(",")" + kB + R"("],"prefix":"N-","start":100,"step":-10})", Reply::empty(200)},
+         R"({"tripIds":[")" + kEndpointsOfferA + R"(",")" + kEndpointsOfferB + R"("],"prefix":"N-","start":100,"step":-10})", Reply::empty(200)},
     });
 }
 
@@ -102,7 +102,7 @@ TEST(EndpointsOffer, TripGeneration) {
     full.codeStart = 1;
     TripGenerationInput empty_bands = bare;
     empty_bands.bands = std::vector<HeadwayBand>{};
-    const std::string bare_body = R"({"servicePatternId":")" + kB +
+    const std::string bare_body = R"({"servicePatternId":")" + kEndpointsOfferB +
                                   R"(","firstDeparture":21600,"lastDeparture":72000,"headwaySeconds":600,"dwellSeconds":30,"transitionSeconds":120,"codeStep":1})";
     const std::string reply = R"({"created":2,"trips":[{"code":"A1"},{"code":"A2"}],"warnings":["Fin après minuit"]})";
     auto gen = [&reply](TripGenerationInput p, bool preview) {
@@ -115,16 +115,16 @@ TEST(EndpointsOffer, TripGeneration) {
             EXPECT_EQ(r->warnings, std::vector<std::string>{"Fin après minuit"});
         };
     };
-    const std::string path = "api/routes/" + kA + "/trips";
+    const std::string path = "api/routes/" + kEndpointsOfferA + "/trips";
     run_calls({
         {"bare, no preview", gen(bare, false), "POST", path, bare_body, Reply::json(200, reply)},
         {"bare, preview", gen(bare, true), "POST", path + "?preview=true", bare_body, Reply::json(200, reply)},
         {"empty bands", gen(empty_bands, false), "POST", path,
-         R"({"servicePatternId":")" + kB +
+         R"({"servicePatternId":")" + kEndpointsOfferB +
              R"(","firstDeparture":21600,"lastDeparture":72000,"headwaySeconds":600,"dwellSeconds":30,"bands":[],"transitionSeconds":120,"codeStep":1})",
          Reply::json(200, reply)},
         {"every option", gen(full, false), "POST", path,
-         R"({"servicePatternId":")" + kB + R"(","firstDeparture":21600,"lastDeparture":72000,"headwaySeconds":600,"dwellSeconds":30,"templateTripId":")" +
+         R"({"servicePatternId":")" + kEndpointsOfferB + R"(","firstDeparture":21600,"lastDeparture":72000,"headwaySeconds":600,"dwellSeconds":30,"templateTripId":")" +
              kC + R"(","bands":[{"from":25200,"to":32400,"headwaySeconds":300,"travelPercent":110}],"transitionSeconds":120,"explicitDepartures":[-60,86400],"codePrefix":"","codeStart":1,"codeStep":1})",
          Reply::json(200, reply)},
     });
@@ -147,7 +147,7 @@ TEST(EndpointsOffer, TripGeneration) {
 }
 
 TEST(EndpointsOffer, TripFetchKeepsTheServersText) {
-    const std::string object = R"({ "id" : ")" + kA + R"(", "extra" : {"z":1,"a":[1.50,2e3]} })";
+    const std::string object = R"({ "id" : ")" + kEndpointsOfferA + R"(", "extra" : {"z":1,"a":[1.50,2e3]} })";
     run_calls({
         {"mixed elements", [&](const ApiClient& c) {
              auto r = api_get_trips(c, {uuid(kIdA), uuid(kIdB)});
@@ -160,7 +160,7 @@ TEST(EndpointsOffer, TripFetchKeepsTheServersText) {
              // Sent back as one array, byte for byte.
              EXPECT_EQ(json::encode(*r), "[" + object + R"(,12,null,"\u00e9"])");
          },
-         "POST", "api/trips/get", R"({"tripIds":[")" + kA + R"(",")" + kB + R"("]})",
+         "POST", "api/trips/get", R"({"tripIds":[")" + kEndpointsOfferA + R"(",")" + kEndpointsOfferB + R"("]})",
          Reply::json(200, "[" + object + " , 12,null,\"\\u00e9\"]")},
         {"no ids", [](const ApiClient& c) {
              auto r = api_get_trips(c, {});
@@ -204,14 +204,14 @@ TEST(EndpointsOffer, OfferAudit) {
             EXPECT_EQ(r->monthlyCounts.size(), 2u);
         };
     };
-    const std::string path = "api/networks/" + kNet + "/audit";
+    const std::string path = "api/networks/" + kEndpointsOfferNet + "/audit";
     run_calls({
         {"no pattern list", audit(no_list), "POST", path, R"({"from":"2025-01-01","to":"2025-12-31","checkPatternOverlaps":true})",
          Reply::json(200, reply)},
         {"empty pattern list", audit(empty_list), "POST", path,
          R"({"from":"2025-01-01","to":"2025-12-31","patternIds":[],"checkPatternOverlaps":true})", Reply::json(200, reply)},
         {"two patterns", audit(two), "POST", path,
-         R"({"from":"2025-01-01","to":"2025-12-31","patternIds":[")" + kA + R"(",")" + kB + R"("],"checkPatternOverlaps":false})",
+         R"({"from":"2025-01-01","to":"2025-12-31","patternIds":[")" + kEndpointsOfferA + R"(",")" + kEndpointsOfferB + R"("],"checkPatternOverlaps":false})",
          Reply::json(200, reply)},
     });
     auto rd = &failure_of<OfferAuditReportDto>;
@@ -245,8 +245,8 @@ TEST(EndpointsOffer, LineGraph) {
         };
     };
     run_calls({
-        {"no day", graph(std::nullopt), "GET", "api/lines/" + kA + "/graph", std::nullopt, Reply::json(200, reply)},
-        {"a day", graph(date(2025, 9, 1)), "GET", "api/lines/" + kA + "/graph?date=2025-09-01", std::nullopt,
+        {"no day", graph(std::nullopt), "GET", "api/lines/" + kEndpointsOfferA + "/graph", std::nullopt, Reply::json(200, reply)},
+        {"a day", graph(date(2025, 9, 1)), "GET", "api/lines/" + kEndpointsOfferA + "/graph?date=2025-09-01", std::nullopt,
          Reply::json(200, reply)},
     });
     auto g = &failure_of<TimeDistanceGraphDto>;

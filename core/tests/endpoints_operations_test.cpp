@@ -14,7 +14,7 @@ using namespace melvora::api;
 using namespace ep;
 
 namespace {
-const std::string kA(kIdA), kB(kIdB), kC(kIdC);
+const std::string kEndpointsOperationsA(kIdA), kEndpointsOperationsB(kIdB), kEndpointsOperationsC(kIdC);
 }
 
 TEST(EndpointsOperations, AdaptedTransportPlanApplyAndRevert) {
@@ -32,7 +32,7 @@ TEST(EndpointsOperations, AdaptedTransportPlanApplyAndRevert) {
     };
     run_calls({
         {"apply", post(pta_apply_path(uuid("0F8E2C1A-7D3B-4C5E-9A6F-1B2C3D4E5F60"), date(2025, 3, 5))), "POST",
-         "api/pta/" + kA + "/apply?date=2025-03-05", std::nullopt, Reply::json(200, report)},
+         "api/pta/" + kEndpointsOperationsA + "/apply?date=2025-03-05", std::nullopt, Reply::json(200, report)},
         {"revert", post(pta_revert_path(date(2025, 3, 5))), "POST", "api/planning/2025-03-05/pta/revert", std::nullopt,
          Reply::json(200, report)},
     });
@@ -82,7 +82,7 @@ TEST(EndpointsOperations, RealisedHoursRows) {
         {rows, R"([{},{"code":"a","code":"b"}])", "duplicate field `code` at line 1 column 22"},
     });
     auto r = decoded<Rows>(R"([{}, {"itemId":"0F8E2C1A-7D3B-4C5E-9A6F-1B2C3D4E5F60","actualStart":0,"actualEnd":null,"reason":"Retard","x":[{}]},)"
-                           R"({"itemId":")" + kA + R"("}])");
+                           R"({"itemId":")" + kEndpointsOperationsA + R"("}])");
     ASSERT_EQ(r.size(), 3u);
     EXPECT_TRUE(r[0].itemId.is_nil());
     EXPECT_EQ(r[0].actualStart, std::nullopt);
@@ -144,13 +144,13 @@ TEST(EndpointsOperations, SegmentDayOverride) {
             EXPECT_EQ(outcome(api_save_segment_override(c, date(2025, 3, 5), uuid(kIdA), in)), "ok");
         };
     };
-    const std::string path = "api/planning/2025-03-05/segments/" + kA;
+    const std::string path = "api/planning/2025-03-05/segments/" + kEndpointsOperationsA;
     run_calls({
         {"nothing set, empty reason", save(bare, Reply::empty(200)), "PUT", path,
          R"({"driverId":null,"vehicleId":null,"cancelled":false,"notes":null,"subcontractorId":null,"subcontractPrice":null,"cancellationReason":"","billableIfCancelled":false,"paidIfCancelled":false})",
          Reply::empty(200)},
         {"everything set", save(full, Reply::empty(200)), "PUT", path,
-         R"({"driverId":")" + kB + R"(","vehicleId":")" + kC + R"(","cancelled":true,"notes":"quai \"B\"\\\n","subcontractorId":")" + kA +
+         R"({"driverId":")" + kEndpointsOperationsB + R"(","vehicleId":")" + kEndpointsOperationsC + R"(","cancelled":true,"notes":"quai \"B\"\\\n","subcontractorId":")" + kEndpointsOperationsA +
              R"(","subcontractPrice":150.0,"cancellationReason":"Weather","billableIfCancelled":true,"paidIfCancelled":false})",
          Reply::text(200, "not json at all")},
         {"price not finite", save(nan_price, Reply::empty(204)), "PUT", path,
@@ -171,8 +171,8 @@ TEST(EndpointsOperations, ReplacementCandidates) {
              EXPECT_TRUE((*r)[1].volunteer);
              EXPECT_EQ((*r)[1].problems, (std::vector<std::string>{"Amplitude", "Repos"}));
          },
-         "GET", "api/planning/2025-03-05/replacements/" + kA, std::nullopt,
-         Reply::json(200, R"([{},{"driverId":")" + kB + R"(","driver":"MARTIN Léa","volunteer":true,"problems":["Amplitude","Repos"]}])")},
+         "GET", "api/planning/2025-03-05/replacements/" + kEndpointsOperationsA, std::nullopt,
+         Reply::json(200, R"([{},{"driverId":")" + kEndpointsOperationsB + R"(","driver":"MARTIN Léa","volunteer":true,"problems":["Amplitude","Repos"]}])")},
     });
     auto call = [](const ApiClient& c) { return outcome(api_get_replacements(c, date(2025, 3, 5), uuid(kIdA))); };
     run_outcomes({

@@ -11,7 +11,7 @@ using namespace melvora::api;
 using namespace ep;
 
 namespace {
-const std::string kA(kIdA), kB(kIdB), kC(kIdC), kNet(kNetwork);
+const std::string kEndpointsSchedulingA(kIdA), kEndpointsSchedulingB(kIdB), kEndpointsSchedulingC(kIdC), kEndpointsSchedulingNet(kNetwork);
 }
 
 TEST(EndpointsScheduling, DutyBoard) {
@@ -27,10 +27,10 @@ TEST(EndpointsScheduling, DutyBoard) {
         };
     };
     const std::string reply = R"({"date":null,"servicePatternId":null,"duties":[{}],"withoutBlock":4,"x":{"a":[1]}})";
-    const std::string path = "api/networks/" + kNet + "/driver-duties?date=2025-03-07";
+    const std::string path = "api/networks/" + kEndpointsSchedulingNet + "/driver-duties?date=2025-03-07";
     run_calls({
         {"no regime", board(std::nullopt), "GET", path, std::nullopt, Reply::json(200, reply)},
-        {"a regime", board(uuid(kIdA)), "GET", path + "&patternId=" + kA, std::nullopt, Reply::json(200, reply)},
+        {"a regime", board(uuid(kIdA)), "GET", path + "&patternId=" + kEndpointsSchedulingA, std::nullopt, Reply::json(200, reply)},
     });
     auto db = &failure_of<DutyBoardDto>;
     run_reads({
@@ -51,7 +51,7 @@ TEST(EndpointsScheduling, RosterSaveAndRosterDay) {
     roster.startDate = date(2025, 1, 6);
     roster.weekCount = 2;
     const std::string body = json::encode(roster);
-    const std::string stored = R"({"id":")" + kB + R"(","name":"Roulement A"})";
+    const std::string stored = R"({"id":")" + kEndpointsSchedulingB + R"(","name":"Roulement A"})";
     auto save = [&](std::optional<Uuid> id) {
         return [=](const ApiClient& c) {
             auto r = api_save_roster(c, roster, id);
@@ -61,14 +61,14 @@ TEST(EndpointsScheduling, RosterSaveAndRosterDay) {
     };
     run_calls({
         {"new roster", save(std::nullopt), "POST", "api/rosters", body, Reply::json(201, stored)},
-        {"existing roster", save(uuid(kIdB)), "PUT", "api/rosters/" + kB, body, Reply::json(200, stored)},
+        {"existing roster", save(uuid(kIdB)), "PUT", "api/rosters/" + kEndpointsSchedulingB, body, Reply::json(200, stored)},
         {"roster day", [](const ApiClient& c) {
              auto r = api_get_roster_day(c, uuid(kIdB), date(2025, 3, 7));
              ASSERT_TRUE(r) << outcome(r);
              EXPECT_EQ(r->date, std::nullopt);
              EXPECT_EQ(r->entries.size(), 2u);
          },
-         "GET", "api/rosters/" + kB + "/day?date=2025-03-07", std::nullopt,
+         "GET", "api/rosters/" + kEndpointsSchedulingB + "/day?date=2025-03-07", std::nullopt,
          Reply::json(200, R"({"date":null,"entries":[{},{}]})")},
     });
     run_outcomes({
@@ -99,8 +99,8 @@ TEST(EndpointsScheduling, BlockBuildReport) {
 }
 
 TEST(EndpointsScheduling, RostersThenDutySummaries) {
-    const std::string rosters_path = "/api/rosters?networkId=" + kNet;
-    const std::string summaries_path = "/api/networks/" + kNet + "/duty-summaries";
+    const std::string rosters_path = "/api/rosters?networkId=" + kEndpointsSchedulingNet;
+    const std::string summaries_path = "/api/networks/" + kEndpointsSchedulingNet + "/duty-summaries";
     struct Case {
         const char* name;
         Reply rosters;
@@ -110,7 +110,7 @@ TEST(EndpointsScheduling, RostersThenDutySummaries) {
     };
     const Case cases[] = {
         {"both lists", Reply::json(200, R"([{"name":"R1"}])"),
-         Reply::json(200, R"([{},{"id":")" + kA + R"(","code":"S1","signOn":21600,"workSeconds":25200}])"), 2, "ok"},
+         Reply::json(200, R"([{},{"id":")" + kEndpointsSchedulingA + R"(","code":"S1","signOn":21600,"workSeconds":25200}])"), 2, "ok"},
         {"no rosters, summaries still read", Reply::json(200, "[]"), Reply::json(200, "[]"), 2, "ok"},
         {"rosters refused", Reply::json(500, "{}"), Reply::json(200, "[]"), 1,
          server_error("Erreur serveur (500 Internal Server Error).")},
@@ -164,10 +164,10 @@ TEST(EndpointsScheduling, VehicleBlockBoard) {
             EXPECT_EQ(r->peakVehicles, -1);
         };
     };
-    const std::string path = "api/networks/" + kNet + "/vehicle-blocks?date=2025-03-07&minLayover=";
+    const std::string path = "api/networks/" + kEndpointsSchedulingNet + "/vehicle-blocks?date=2025-03-07&minLayover=";
     run_calls({
         {"no line", board(300, std::nullopt), "GET", path + "300", std::nullopt, Reply::json(200, reply)},
-        {"a line", board(300, uuid(kIdC)), "GET", path + "300&lineId=" + kC, std::nullopt, Reply::json(200, reply)},
+        {"a line", board(300, uuid(kIdC)), "GET", path + "300&lineId=" + kEndpointsSchedulingC, std::nullopt, Reply::json(200, reply)},
         {"negative layover", board(-60, std::nullopt), "GET", path + "-60", std::nullopt, Reply::json(200, reply + "\n")},
     });
     auto bb = &failure_of<BlockBoardDto>;
@@ -194,10 +194,10 @@ TEST(EndpointsScheduling, CrewBoard) {
             EXPECT_EQ(r->rows.size(), 1u);
         };
     };
-    const std::string reply = R"({"patternId":")" + kA + R"(","patterns":[{},{}],"rows":[{}]})";
+    const std::string reply = R"({"patternId":")" + kEndpointsSchedulingA + R"(","patterns":[{},{}],"rows":[{}]})";
     run_calls({
-        {"no regime", board(std::nullopt), "GET", "api/networks/" + kNet + "/crew", std::nullopt, Reply::json(200, reply)},
-        {"a regime", board(uuid(kIdA)), "GET", "api/networks/" + kNet + "/crew?patternId=" + kA, std::nullopt,
+        {"no regime", board(std::nullopt), "GET", "api/networks/" + kEndpointsSchedulingNet + "/crew", std::nullopt, Reply::json(200, reply)},
+        {"a regime", board(uuid(kIdA)), "GET", "api/networks/" + kEndpointsSchedulingNet + "/crew?patternId=" + kEndpointsSchedulingA, std::nullopt,
          Reply::json(200, reply)},
     });
     auto cb = &failure_of<CrewBoardDto>;

@@ -14,7 +14,7 @@ using namespace melvora::api;
 using namespace ep;
 
 namespace {
-const std::string kA(kIdA), kB(kIdB);
+const std::string kEndpointsStaffPayrollA(kIdA), kEndpointsStaffPayrollB(kIdB);
 std::time_t fixed_now() { return 1767268800; }  // 2026-01-01T12:00:00Z
 }  // namespace
 
@@ -35,7 +35,7 @@ TEST(EndpointsStaff, DriverCredentials) {
         {dc, R"([{},{"username":"a","username":"b"}])", "duplicate field `username` at line 1 column 30"},
         {dc, "[1]", "invalid type: integer `1`, expected struct DriverCredentialsDto at line 1 column 2"},
     });
-    auto list = decoded<List>(R"([{"userId":")" + kA + R"(","username":"lmartin","password":"x7!","expiresOn":"2026-01-15"},{"fullName":"B"}])");
+    auto list = decoded<List>(R"([{"userId":")" + kEndpointsStaffPayrollA + R"(","username":"lmartin","password":"x7!","expiresOn":"2026-01-15"},{"fullName":"B"}])");
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].expiresOn, date(2026, 1, 15));
     EXPECT_EQ(list[1].fullName, "B");
@@ -176,7 +176,7 @@ TEST(EndpointsStaff, DriverPortalAccounts) {
          "trailing characters at line 1 column 83"},
         {da, "[] x", "trailing characters at line 1 column 4"},
     });
-    auto list = decoded<List>(R"([{"driverId":")" + kA + R"("},["a1b2c3d4-0000-4000-8000-000000000001","Léa MARTIN","M042"],)"
+    auto list = decoded<List>(R"([{"driverId":")" + kEndpointsStaffPayrollA + R"("},["a1b2c3d4-0000-4000-8000-000000000001","Léa MARTIN","M042"],)"
                               R"({"lastLoginAt":"2026-01-02 08:30:00","temporaryPasswordUntil":"2026-01-31","userId":null}])");
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].driverId, uuid(kIdA));
@@ -262,6 +262,6 @@ TEST(EndpointsLabels, QueryValueEncoding) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(percent_encode(c.text), c.encoded) << c.text;
-    EXPECT_EQ(network_export_path(uuid(kIdA), "netex"), "api/networks/" + kA + "/export/netex");
-    EXPECT_EQ(network_export_path(uuid(kIdA), "../x"), "api/networks/" + kA + "/export/..%2Fx");
+    EXPECT_EQ(network_export_path(uuid(kIdA), "netex"), "api/networks/" + kEndpointsStaffPayrollA + "/export/netex");
+    EXPECT_EQ(network_export_path(uuid(kIdA), "../x"), "api/networks/" + kEndpointsStaffPayrollA + "/export/..%2Fx");
 }

@@ -19,7 +19,7 @@ using namespace melvora::api;
 using namespace ep;
 
 namespace {
-const std::string kA(kIdA), kB(kIdB);
+const std::string kEndpointsWorkshopA(kIdA), kEndpointsWorkshopB(kIdB);
 
 template <class F>
 std::function<void(const ApiClient&)> two_elements(F read) {
@@ -63,7 +63,7 @@ TEST(EndpointsWorkshop, WorkOrderCreation) {
              EXPECT_EQ(r->title, "Vidange");
          },
          "POST", "api/work-orders", json::encode(order),
-         Reply::json(201, R"({"id":")" + kA + R"(","title":"Vidange"})")},
+         Reply::json(201, R"({"id":")" + kEndpointsWorkshopA + R"(","title":"Vidange"})")},
     });
     auto create = [&](const ApiClient& c) { return outcome(api_create_work_order(c, "work-orders", order)); };
     run_outcomes({
@@ -212,7 +212,7 @@ TEST(EndpointsWorkshop, AccountsLoadNeverFails) {
     const Reply one = Reply::json(200, "[{}]");
     const Reply settings = Reply::json(200, R"({"id":1,"payroll":true})");
     const Case cases[] = {
-        {"everything", one, Reply::json(200, "[{},{}]"), one, Reply::json(200, R"([{"driverId":")" + kA + R"("}])"), settings,
+        {"everything", one, Reply::json(200, "[{},{}]"), one, Reply::json(200, R"([{"driverId":")" + kEndpointsWorkshopA + R"("}])"), settings,
          {1, 2, 1, 1}, true},
         {"settings refused", one, one, one, one, Reply::json(403, "{}"), {1, 1, 1, 1}, false},
         {"expired session everywhere", Reply::json(401, "{}"), Reply::json(401, "{}"), Reply::json(401, "{}"),
@@ -260,31 +260,31 @@ TEST(EndpointsWorkshop, Downloads) {
     run_calls({
         {"empty body", bytes(map_tile_path(12, 2075, 1409), ""), "GET", "api/map/tiles/12/2075/1409", std::nullopt,
          Reply::empty(200)},
-        {"JSON kept undecoded", bytes(network_gtfs_path(uuid(kIdA)), "{ \"a\" : 1 }"), "GET", "api/networks/" + kA + "/gtfs",
+        {"JSON kept undecoded", bytes(network_gtfs_path(uuid(kIdA)), "{ \"a\" : 1 }"), "GET", "api/networks/" + kEndpointsWorkshopA + "/gtfs",
          std::nullopt, Reply::json(200, "{ \"a\" : 1 }")},
-        {"binary", bytes(quote_pdf_path(uuid(kIdB)), pdf), "GET", "api/quotes/" + kB + "/pdf", std::nullopt,
+        {"binary", bytes(quote_pdf_path(uuid(kIdB)), pdf), "GET", "api/quotes/" + kEndpointsWorkshopB + "/pdf", std::nullopt,
          Reply::text(200, pdf, "application/pdf")},
-        {"export", bytes(network_export_path(uuid(kIdA), "netex"), "x"), "GET", "api/networks/" + kA + "/export/netex",
+        {"export", bytes(network_export_path(uuid(kIdA), "netex"), "x"), "GET", "api/networks/" + kEndpointsWorkshopA + "/export/netex",
          std::nullopt, Reply::text(200, "x", "application/xml")},
         {"timetable", bytes(line_timetable_pdf_path(uuid(kIdA), date(2025, 9, 1)), "p"), "GET",
-         "api/lines/" + kA + "/timetable.pdf?date=2025-09-01", std::nullopt, Reply::text(200, "p", "application/pdf")},
+         "api/lines/" + kEndpointsWorkshopA + "/timetable.pdf?date=2025-09-01", std::nullopt, Reply::text(200, "p", "application/pdf")},
         {"crew template", bytes(crew_template_path(uuid(kNetwork)), "t"), "GET",
          "api/networks/" + std::string(kNetwork) + "/crew/template", std::nullopt, Reply::text(200, "t")},
         {"collective tickets", bytes(collective_tickets_path(date(2025, 3, 5)), "c"), "GET",
          "api/collective-tickets?date=2025-03-05", std::nullopt, Reply::text(200, "c")},
         {"segment ticket", bytes(segment_collective_ticket_path(uuid(kIdA), date(2025, 3, 5)), "c"), "GET",
-         "api/segments/" + kA + "/collective-ticket?date=2025-03-05", std::nullopt, Reply::text(200, "c")},
-        {"invoice", bytes(invoice_pdf_path(uuid(kIdA)), "i"), "GET", "api/invoices/" + kA + "/pdf", std::nullopt,
+         "api/segments/" + kEndpointsWorkshopA + "/collective-ticket?date=2025-03-05", std::nullopt, Reply::text(200, "c")},
+        {"invoice", bytes(invoice_pdf_path(uuid(kIdA)), "i"), "GET", "api/invoices/" + kEndpointsWorkshopA + "/pdf", std::nullopt,
          Reply::text(200, "i")},
         {"sales journal", bytes(invoice_export_path(date(2025, 1, 1), date(2025, 1, 31)), "j"), "GET",
          "api/invoices/export?from=2025-01-01&to=2025-01-31", std::nullopt, Reply::text(200, "j")},
         {"purchase order", bytes(subcontracting_order_path(uuid(kIdB), date(2025, 1, 1), date(2025, 1, 31)), "o"), "GET",
-         "api/subcontracting/order?subcontractorId=" + kB + "&from=2025-01-01&to=2025-01-31", std::nullopt,
+         "api/subcontracting/order?subcontractorId=" + kEndpointsWorkshopB + "&from=2025-01-01&to=2025-01-31", std::nullopt,
          Reply::text(200, "o")},
         {"road sheets", bytes(road_sheets_path(date(2025, 3, 5), std::nullopt), "r"), "GET",
          "api/planning/2025-03-05/road-sheets", std::nullopt, Reply::text(200, "r")},
         {"road sheet of one driver", bytes(road_sheets_path(date(2025, 3, 5), uuid(kIdA)), "r"), "GET",
-         "api/planning/2025-03-05/road-sheets?driverId=" + kA, std::nullopt, Reply::text(200, "r")},
+         "api/planning/2025-03-05/road-sheets?driverId=" + kEndpointsWorkshopA, std::nullopt, Reply::text(200, "r")},
     });
     auto call = [](const ApiClient& c) { return outcome(api_download(c, "api/quotes/x/pdf")); };
     run_outcomes({
@@ -322,7 +322,7 @@ TEST(EndpointsWorkshop, Logout) {
 }
 
 TEST(EndpointsWorkshop, StockMovementsAndWorkOrderParts) {
-    const std::string parts = R"({"total":49,"parts":[{"id":")" + kB + R"(","part":"Filtre","quantity":2,"cost":49}]})";
+    const std::string parts = R"({"total":49,"parts":[{"id":")" + kEndpointsWorkshopB + R"(","part":"Filtre","quantity":2,"cost":49}]})";
     auto has_one_part = [](const ApiResult<WorkOrderPartsDto>& r) {
         ASSERT_TRUE(r) << outcome(r);
         EXPECT_EQ(r->parts.size(), 1u);
@@ -334,23 +334,23 @@ TEST(EndpointsWorkshop, StockMovementsAndWorkOrderParts) {
              EXPECT_EQ(outcome(api_receive_part_stock(c, uuid(kIdA), {5.0, std::nullopt, std::string("Réception magasin")})),
                        "ok");
          },
-         "POST", "api/parts/" + kA + "/receipts", R"({"quantity":5.0,"unitCost":null,"note":"Réception magasin"})",
+         "POST", "api/parts/" + kEndpointsWorkshopA + "/receipts", R"({"quantity":5.0,"unitCost":null,"note":"Réception magasin"})",
          Reply::text(200, "pas du JSON")},
         {"count",
          [](const ApiClient& c) {
              EXPECT_EQ(outcome(api_count_part_stock(c, uuid(kIdA), {2.5, std::string("Comptage inventaire")})), "ok");
          },
-         "POST", "api/parts/" + kA + "/count", R"({"stock":2.5,"note":"Comptage inventaire"})", Reply::empty(204)},
+         "POST", "api/parts/" + kEndpointsWorkshopA + "/count", R"({"stock":2.5,"note":"Comptage inventaire"})", Reply::empty(204)},
         {"parts of an order", [&](const ApiClient& c) { has_one_part(api_work_order_parts(c, uuid(kIdA))); }, "GET",
-         "api/work-orders/" + kA + "/parts", std::nullopt, Reply::json(200, parts)},
+         "api/work-orders/" + kEndpointsWorkshopA + "/parts", std::nullopt, Reply::json(200, parts)},
         {"issue",
          [&](const ApiClient& c) {
              has_one_part(api_issue_work_order_part(c, uuid(kIdA), {uuid(kIdB), 2.5}));
          },
-         "POST", "api/work-orders/" + kA + "/parts", R"({"partId":")" + kB + R"(","quantity":2.5})",
+         "POST", "api/work-orders/" + kEndpointsWorkshopA + "/parts", R"({"partId":")" + kEndpointsWorkshopB + R"(","quantity":2.5})",
          Reply::json(200, parts)},
         {"removal", [&](const ApiClient& c) { has_one_part(api_remove_work_order_part(c, uuid(kIdA), uuid(kIdB))); },
-         "DELETE", "api/work-orders/" + kA + "/parts/" + kB, std::nullopt, Reply::json(200, parts + " \n")},
+         "DELETE", "api/work-orders/" + kEndpointsWorkshopA + "/parts/" + kEndpointsWorkshopB, std::nullopt, Reply::json(200, parts + " \n")},
         {"check list",
          [](const ApiClient& c) {
              auto r = api_save_check_list(c, CheckListDto{{"Feux", "Pneus \"AV\""}});
@@ -360,7 +360,7 @@ TEST(EndpointsWorkshop, StockMovementsAndWorkOrderParts) {
     });
     // A non-finite quantity is written as null.
     EXPECT_EQ(json::encode(PartIssueInput{uuid(kIdB), std::numeric_limits<double>::infinity()}),
-              R"({"partId":")" + kB + R"(","quantity":null})");
+              R"({"partId":")" + kEndpointsWorkshopB + R"(","quantity":null})");
 
     auto remove = [](const ApiClient& c) { return outcome(api_remove_work_order_part(c, uuid(kIdA), uuid(kIdB))); };
     auto receive = [](const ApiClient& c) { return outcome(api_receive_part_stock(c, uuid(kIdA), {1.0, 2.0, std::nullopt})); };

@@ -13,7 +13,7 @@ using namespace melvora;
 namespace {
 
 template <class T>
-std::string failure_of(std::string_view body) {
+std::string json_reader_failure_of(std::string_view body) {
     auto r = json::decode<T>(body);
     if (r) return "ok";
     return r.error().to_string();
@@ -159,7 +159,7 @@ TEST(JsonReader, FailureTable) {
         {"{\"x\":{1:2}}", "key must be a string at line 1 column 7"},
         {"{\"x\":.5}", "expected value at line 1 column 6"},
     };
-    for (const auto& c : cases) EXPECT_EQ(failure_of<MapStopDto>(c.body), c.expected) << "body: " << c.body;
+    for (const auto& c : cases) EXPECT_EQ(json_reader_failure_of<MapStopDto>(c.body), c.expected) << "body: " << c.body;
 }
 
 TEST(JsonReader, LinkFailures) {
@@ -182,7 +182,7 @@ TEST(JsonReader, LinkFailures) {
     };
     for (const auto& c : cases) {
         std::string_view body = c.body;
-        std::string got = body.starts_with("[{") ? failure_of<std::vector<MapLinkDto>>(body) : failure_of<MapLinkDto>(body);
+        std::string got = body.starts_with("[{") ? json_reader_failure_of<std::vector<MapLinkDto>>(body) : json_reader_failure_of<MapLinkDto>(body);
         EXPECT_EQ(got, c.expected) << "body: " << c.body;
     }
 }
@@ -219,7 +219,7 @@ TEST(JsonReader, KindFailures) {
         {"{\"stop\":5}", "invalid type: integer `5`, expected struct MapStopDto at line 1 column 9"},
         {"{\"stop\":{\"kind\":true}}", "invalid type: boolean `true`, expected i32 at line 1 column 20"},
     };
-    for (const auto& c : cases) EXPECT_EQ(failure_of<AllKinds>(c.body), c.expected) << "body: " << c.body;
+    for (const auto& c : cases) EXPECT_EQ(json_reader_failure_of<AllKinds>(c.body), c.expected) << "body: " << c.body;
 }
 
 TEST(JsonReader, RequiredKeysAndStrictArrays) {
@@ -229,7 +229,7 @@ TEST(JsonReader, RequiredKeysAndStrictArrays) {
         {"[\"6f9619ff-8b86-d011-b42d-00c04fc964ff\"]", "ok"},
         {"{\"id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"x\":1}", "ok"},
     };
-    for (const auto& c : cases) EXPECT_EQ(failure_of<Strict>(c.body), c.expected) << "body: " << c.body;
+    for (const auto& c : cases) EXPECT_EQ(json_reader_failure_of<Strict>(c.body), c.expected) << "body: " << c.body;
 }
 
 TEST(JsonReader, EmptyFormsGiveDefaults) {
@@ -314,7 +314,7 @@ TEST(JsonReader, Nesting) {
     // 127 nested lists are read; the 128th level is refused.
     auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     EXPECT_TRUE(json::decode<json::Value>(nested(127)).ok());
-    EXPECT_EQ(failure_of<json::Value>(nested(128)), "recursion limit exceeded at line 1 column 128");
+    EXPECT_EQ(json_reader_failure_of<json::Value>(nested(128)), "recursion limit exceeded at line 1 column 128");
 
     // Skipped values do not spend the allowance, however deep.
     std::string deep = "{\"x\":" + nested(1'000'000) + ",\"code\":\"a\"}";
@@ -322,7 +322,7 @@ TEST(JsonReader, Nesting) {
     ASSERT_TRUE(stop.ok()) << stop.error().to_string();
     EXPECT_EQ(stop->code, "a");
     std::string unclosed = "{\"x\":" + std::string(1'000'000, '[');
-    EXPECT_EQ(failure_of<MapStopDto>(unclosed), "EOF while parsing a list at line 1 column 1000005");
+    EXPECT_EQ(json_reader_failure_of<MapStopDto>(unclosed), "EOF while parsing a list at line 1 column 1000005");
 }
 
 TEST(JsonReader, StringsAreDecoded) {

@@ -19,7 +19,7 @@ using rec1::reader_value;
 
 namespace {
 
-struct Case {
+struct Records1SchedulingCase {
     std::string (*decode)(std::string_view);
     const char* body;
     const char* expected;
@@ -53,7 +53,7 @@ TEST(Records1Scheduling, TripsAndLinks) {
     EXPECT_EQ(gap_only.gap, 900);
     EXPECT_FALSE(gap_only.forcedDepotReturn);
 
-    const Case cases[] = {
+    const Records1SchedulingCase cases[] = {
         {&failure_of<BlockTripDto>, R"({"end":3600.0})", "invalid type: floating point `3600.0`, expected i32 at line 1 column 13"},
         {&failure_of<BlockTripDto>, R"({"fromStopId":null})",
          "invalid type: null, expected a formatted UUID string at line 1 column 18"},
@@ -112,7 +112,7 @@ TEST(Records1Scheduling, VehicleBlocks) {
     EXPECT_EQ(three.code, "V01");
     EXPECT_TRUE(three.trips.empty());
 
-    const Case cases[] = {
+    const Records1SchedulingCase cases[] = {
         {&failure_of<VehicleBlockDto>, R"({"units":null,"depotStopId":null,"categoryId":null})", "ok"},
         {&failure_of<VehicleBlockDto>, R"({"issues":null})", "invalid type: null, expected i32 at line 1 column 14"},
         {&failure_of<VehicleBlockDto>, R"({"servicePatternId":null})",
@@ -177,7 +177,7 @@ TEST(Records1Scheduling, Duties) {
     EXPECT_EQ(duty.issues.size(), 1u);
     EXPECT_TRUE(duty.usesRseRules);
 
-    const Case cases[] = {
+    const Records1SchedulingCase cases[] = {
         {&failure_of<DutyDto>, R"({"code":null})", "invalid type: null, expected a string at line 1 column 12"},
         {&failure_of<DutyDto>, R"({"workSeconds":2147483648})",
          "invalid value: integer `2147483648`, expected i32 at line 1 column 25"},
@@ -216,7 +216,7 @@ TEST(Records1Crew, BoardRecords) {
                                               R"([3,"Gare",30600,true])");
     EXPECT_TRUE(relief.isReliefPoint);
 
-    const Case cases[] = {
+    const Records1SchedulingCase cases[] = {
         {&failure_of<CrewTripDto>, R"({"service":12})", "invalid type: integer `12`, expected a string at line 1 column 13"},
         {&failure_of<CrewTripDto>, R"({"start":25200.0})", "invalid type: floating point `25200.0`, expected i32 at line 1 column 16"},
         {&failure_of<CrewTripDto>, R"({"vehicle":{"a":[1,{"b":null}]}})", "ok"},
@@ -259,7 +259,7 @@ TEST(Records1Studies, ScenariosAndEnergy) {
     EXPECT_EQ(short_energy.km, 120.0);
     EXPECT_FALSE(short_energy.holds);
 
-    const Case cases[] = {
+    const Records1SchedulingCase cases[] = {
         {&failure_of<BlockScenarioDto>, R"({"blocks":3.0})", "invalid type: floating point `3.0`, expected i32 at line 1 column 13"},
         {&failure_of<BlockScenarioDto>, R"({"highlight":null})", "invalid type: null, expected a string at line 1 column 17"},
         {&failure_of<DutyScenarioDto>, R"({"duties":2147483648})", "invalid value: integer `2147483648`, expected i32 at line 1 column 20"},

@@ -15,7 +15,7 @@ using rec1::reader_value;
 
 namespace {
 
-struct Case {
+struct Records1TimetableCase {
     std::string (*decode)(std::string_view);
     const char* body;
     const char* expected;
@@ -57,7 +57,7 @@ TEST(Records1Timetable, GraphForms) {
 }
 
 TEST(Records1Timetable, GraphFailures) {
-    const Case cases[] = {
+    const Records1TimetableCase cases[] = {
         {&failure_of<LineDto>, "null", "invalid type: null, expected struct LineDto at line 1 column 4"},
         {&failure_of<LineDto>, R"({"mode":null})", "invalid type: null, expected a string at line 1 column 12"},
         {&failure_of<LineDto>, R"({"routeCount":3.0})", "invalid type: floating point `3.0`, expected i32 at line 1 column 17"},
@@ -100,7 +100,7 @@ TEST(Records1Timetable, AuditForms) {
 }
 
 TEST(Records1Timetable, AuditFailures) {
-    const Case cases[] = {
+    const Records1TimetableCase cases[] = {
         {&failure_of<OfferAuditIssueDto>, R"({"sampleDate":null})", "ok"},
         {&failure_of<OfferAuditIssueDto>, R"({"sampleDate":"2025-03"})", "premature end of input at line 1 column 23"},
         {&failure_of<OfferAuditIssueDto>, R"({"sampleDate":"2025-03-14T08:00:00"})", "trailing input at line 1 column 35"},

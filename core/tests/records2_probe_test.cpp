@@ -10,7 +10,7 @@ namespace {
 
 using probe_runner::Run;
 
-Run probe(const std::string& record, const std::string& input) {
+Run probe2(const std::string& record, const std::string& input) {
     return probe_runner::run_probe("decode '" + record + "'", input);
 }
 
@@ -34,7 +34,7 @@ TEST(Records2Probe, Acceptance) {
         {"AuditEntryDto[]", R"([{"at":"2025-03-14T08:30:00"}])", "premature end of input at line 1 column 28\n"},
     };
     for (const auto& c : cases) {
-        auto run = probe(c.record, c.input);
+        auto run = probe2(c.record, c.input);
         EXPECT_EQ(run.out, c.out) << c.record << " " << c.input;
         EXPECT_EQ(run.code, std::string(c.out) == "ok\n" ? 0 : 1) << c.record << " " << c.input;
     }

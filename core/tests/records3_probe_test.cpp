@@ -13,7 +13,7 @@ namespace {
 
 using probe_runner::Run;
 
-Run probe(const std::string& record, const std::string& input) {
+Run probe3(const std::string& record, const std::string& input) {
     return probe_runner::run_probe("decode '" + record + "'", input);
 }
 
@@ -111,9 +111,9 @@ TEST(Records3Probe, RepliesInBothFormsAndTheirTypeFailure) {
         {"HealthResponse", R"({"status":"ok"})", R"(["ok",null])"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(probe(c.record, c.object).out, "ok\n") << c.record << " " << c.object;
-        EXPECT_EQ(probe(c.record, c.array).out, "ok\n") << c.record << " " << c.array;
-        auto wrong = probe(c.record, "5");
+        EXPECT_EQ(probe3(c.record, c.object).out, "ok\n") << c.record << " " << c.object;
+        EXPECT_EQ(probe3(c.record, c.array).out, "ok\n") << c.record << " " << c.array;
+        auto wrong = probe3(c.record, "5");
         EXPECT_EQ(wrong.out, "invalid type: integer `5`, expected struct " + std::string(c.record) + " at line 1 column 1\n");
         EXPECT_EQ(wrong.code, 1);
     }
@@ -139,7 +139,7 @@ TEST(Records3Probe, ReadersThatNeedEveryValueAndTheNamedMap) {
         {"GeocodeResultDto[]", "  ", "invalid type: null, expected a sequence at line 1 column 4\n"},
     };
     for (const auto& c : cases) {
-        auto run = probe(c.record, c.input);
+        auto run = probe3(c.record, c.input);
         EXPECT_EQ(run.out, c.out) << c.record << " " << c.input;
         EXPECT_EQ(run.code, std::string(c.out) == "ok\n" ? 0 : 1) << c.record << " " << c.input;
     }

@@ -18,7 +18,7 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     return text;
 }
 
-std::string failure_of(std::string_view text) {
+std::string settings_file_failure_of(std::string_view text) {
     auto r = ClientSettings::from_json(text);
     return r ? "ok" : r.error().to_string();
 }
@@ -161,7 +161,7 @@ TEST(SettingsFile, ReadingRules) {
         {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
         {"{\"x\": \"\xC3\x28\"}", "invalid unicode code point at line 1 column 8"},
     };
-    for (const auto& c : cases) EXPECT_EQ(failure_of(c.text), c.expected) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(settings_file_failure_of(c.text), c.expected) << c.text;
 }
 
 TEST(SettingsFile, ArrayForm) {
@@ -175,8 +175,8 @@ TEST(SettingsFile, ArrayForm) {
     // One value beyond the 25 fields.
     std::string full = "[\"s\",\"u\",\"t\",\"b\",\"m\",false,false,{},\"d\",1,false,1,1,1,true,1,true,1,1,1,1,1,true,"
                        "0.5,true";
-    EXPECT_EQ(failure_of(full + "]"), "ok");
-    EXPECT_EQ(failure_of(full + ",true]"), "trailing characters at line 1 column 91");
+    EXPECT_EQ(settings_file_failure_of(full + "]"), "ok");
+    EXPECT_EQ(settings_file_failure_of(full + ",true]"), "trailing characters at line 1 column 91");
 }
 
 TEST(SettingsFile, NumbersAndMapValues) {

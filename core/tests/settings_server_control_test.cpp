@@ -11,7 +11,7 @@ using namespace melvora;
 namespace {
 
 template <class T>
-std::string failure_of(std::string_view body) {
+std::string settings_server_control_failure_of(std::string_view body) {
     auto r = json::decode<T>(body);
     return r ? "ok" : r.error().to_string();
 }
@@ -23,7 +23,7 @@ T decoded(std::string_view body) {
     return r ? *r : T{};
 }
 
-struct Case {
+struct SettingsServerControlCase {
     const char* body;
     const char* expected;
 };
@@ -45,11 +45,11 @@ TEST(SettingsServerControl, StatusNamesTheOperator) {
     EXPECT_EQ(s.operator_->name, "Transports du Val");
     EXPECT_EQ(decoded<ClientStatusDto>(R"({"operator": {}})").operator_, OperatorRef{});
     EXPECT_EQ(decoded<ClientStatusDto>(R"([{}, null, ["Régie"]])").operator_, OperatorRef{"Régie"});
-    const Case cases[] = {
+    const SettingsServerControlCase cases[] = {
         {R"({"operator": "Val"})", "invalid type: string \"Val\", expected struct OperatorRef at line 1 column 18"},
         {R"({"operator": {"name": null}})", "invalid type: null, expected a string at line 1 column 26"},
     };
-    for (const auto& c : cases) EXPECT_EQ(failure_of<ClientStatusDto>(c.body), c.expected) << c.body;
+    for (const auto& c : cases) EXPECT_EQ(settings_server_control_failure_of<ClientStatusDto>(c.body), c.expected) << c.body;
 }
 
 TEST(SettingsServerControl, FullStatus) {
@@ -78,7 +78,7 @@ TEST(SettingsServerControl, FullStatus) {
 }
 
 TEST(SettingsServerControl, StatusAndControlFailures) {
-    const Case cases[] = {
+    const SettingsServerControlCase cases[] = {
         {R"({"control": null})", "invalid type: null, expected struct ClientControlDto at line 1 column 16"},
         {"", "invalid type: null, expected struct ClientStatusDto at line 1 column 4"},
         {" \n", "invalid type: null, expected struct ClientStatusDto at line 1 column 4"},
@@ -97,7 +97,7 @@ TEST(SettingsServerControl, StatusAndControlFailures) {
         {R"({"update": {"files": [1]}})", "invalid type: integer `1`, expected struct UpdateFileDto at line 1 column 23"},
         {R"({} {})", "trailing characters at line 1 column 4"},
     };
-    for (const auto& c : cases) EXPECT_EQ(failure_of<ClientStatusDto>(c.body), c.expected) << c.body;
+    for (const auto& c : cases) EXPECT_EQ(settings_server_control_failure_of<ClientStatusDto>(c.body), c.expected) << c.body;
 }
 
 TEST(SettingsServerControl, ControlEdgeCases) {
@@ -139,7 +139,7 @@ TEST(SettingsServerControl, UpdateOffer) {
 }
 
 TEST(SettingsServerControl, UpdateOfferFailures) {
-    const Case cases[] = {
+    const SettingsServerControlCase cases[] = {
         // The offer body itself: a 204 never reaches the reader, an empty or null body fails.
         {"", "invalid type: null, expected struct UpdateInfoDto at line 1 column 4"},
         {"null", "invalid type: null, expected struct UpdateInfoDto at line 1 column 4"},
@@ -160,7 +160,7 @@ TEST(SettingsServerControl, UpdateOfferFailures) {
         {R"({"files": [{"size": 1e3}]})", "invalid type: floating point `1000.0`, expected i64 at line 1 column 23"},
         {R"({"files": [{"size": "1"}]})", "invalid type: string \"1\", expected i64 at line 1 column 23"},
     };
-    for (const auto& c : cases) EXPECT_EQ(failure_of<UpdateInfoDto>(c.body), c.expected) << c.body;
+    for (const auto& c : cases) EXPECT_EQ(settings_server_control_failure_of<UpdateInfoDto>(c.body), c.expected) << c.body;
     EXPECT_EQ(decoded<UpdateFileDto>(R"({"size": -9223372036854775808})").size, INT64_MIN);
     EXPECT_EQ(decoded<UpdateFileDto>(R"({"size": 9223372036854775807})").size, INT64_MAX);
 }

@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kRetired(kRetiredServerAddress);
-const std::string kDefault(kDefaultServerAddress);
+const std::string kSettingsStorageRetired(kRetiredServerAddress);
+const std::string kSettingsStorageDefault(kDefaultServerAddress);
 
-Uuid uuid(std::string_view text) { return *Uuid::parse(text); }
+Uuid settings_storage_uuid(std::string_view text) { return *Uuid::parse(text); }
 
 // Points HOME and XDG_DATA_HOME into a fresh temporary folder for the test's duration.
 class SettingsStorage : public ::testing::Test {
@@ -126,7 +126,7 @@ TEST_F(SettingsStorage, FirstStartWritesTheDefaultsAndKeepsTheIdentity) {
     ClientSettings first = ClientSettings::load();
     ASSERT_TRUE(fs::exists(file()));
     EXPECT_EQ(read(file()), first.to_json());
-    EXPECT_EQ(first.server, kDefault);
+    EXPECT_EQ(first.server, kSettingsStorageDefault);
     ClientSettings second = ClientSettings::load();
     EXPECT_EQ(second.deviceId, first.deviceId);
     EXPECT_TRUE(second == first);
@@ -216,25 +216,25 @@ TEST_F(SettingsStorage, RetiredBaseMapIds) {
 }
 
 TEST_F(SettingsStorage, RetiredServerIsReplacedAndSaved) {
-    std::string shouting = kRetired;
+    std::string shouting = kSettingsStorageRetired;
     for (char& c : shouting)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     write(file(), R"({"deviceId": "d", "server": "  )" + shouting + R"(//  "})");
-    EXPECT_EQ(ClientSettings::load().server, kDefault);
-    EXPECT_EQ(saved().server, kDefault);
+    EXPECT_EQ(ClientSettings::load().server, kSettingsStorageDefault);
+    EXPECT_EQ(saved().server, kSettingsStorageDefault);
 
-    const std::string with_path = R"({"deviceId": "d", "server": ")" + kRetired + R"(/api"})";
+    const std::string with_path = R"({"deviceId": "d", "server": ")" + kSettingsStorageRetired + R"(/api"})";
     write(file(), with_path);
-    EXPECT_EQ(ClientSettings::load().server, kRetired + "/api");
+    EXPECT_EQ(ClientSettings::load().server, kSettingsStorageRetired + "/api");
     EXPECT_EQ(read(file()), with_path);
 }
 
 TEST_F(SettingsStorage, RetiredServerKeysAreRewrittenAndSaved) {
     write(file(), R"({"deviceId": "d", "server": "https://other.example", "lastNetworks": {
-        ")" + kRetired + R"(|ana": "22222222-2222-4222-8222-222222222222",
-        ")" + kDefault + R"(|ana": "11111111-1111-4111-8111-111111111111"}})");
+        ")" + kSettingsStorageRetired + R"(|ana": "22222222-2222-4222-8222-222222222222",
+        ")" + kSettingsStorageDefault + R"(|ana": "11111111-1111-4111-8111-111111111111"}})");
     ClientSettings s = ClientSettings::load();
-    std::map<std::string, Uuid> expected{{kDefault + "|ana", uuid("11111111-1111-4111-8111-111111111111")}};
+    std::map<std::string, Uuid> expected{{kSettingsStorageDefault + "|ana", settings_storage_uuid("11111111-1111-4111-8111-111111111111")}};
     EXPECT_EQ(s.lastNetworks, expected);
     EXPECT_EQ(saved().lastNetworks, expected);
 }
@@ -243,7 +243,7 @@ TEST_F(SettingsStorage, UnreadableFileIsReplacedByTheDefaults) {
     for (const char* text : {"{not json", "", "{\"uiScale\": null}", "\xEF\xBB\xBF{}", "{} {}", "{\"x\": \"\xFF\"}"}) {
         write(file(), text);
         ClientSettings s = ClientSettings::load();
-        EXPECT_EQ(s.server, kDefault);
+        EXPECT_EQ(s.server, kSettingsStorageDefault);
         EXPECT_EQ(read(file()), s.to_json()) << text;
     }
 }
@@ -257,19 +257,19 @@ TEST_F(SettingsStorage, LegacyValuesFillAFreshFile) {
     ClientSettings s = ClientSettings::load();
     EXPECT_EQ(s.server, " https://legacy.example ");  // kept as stored
     EXPECT_EQ(s.username, "");
-    EXPECT_EQ(s.lastNetworks.at("https://legacy.example|paul"), uuid("33333333-3333-4333-8333-333333333333"));
+    EXPECT_EQ(s.lastNetworks.at("https://legacy.example|paul"), settings_storage_uuid("33333333-3333-4333-8333-333333333333"));
     EXPECT_TRUE(saved() == s);
 }
 
 TEST_F(SettingsStorage, LegacyBlankServerKeepsTheDefaultAndRetiredIsMigrated) {
     write(data() / "settings.json", R"({"Server": " \t ", "Username": "paul"})");
     ClientSettings s = ClientSettings::load();
-    EXPECT_EQ(s.server, kDefault);
+    EXPECT_EQ(s.server, kSettingsStorageDefault);
     EXPECT_EQ(s.username, "paul");
 
     fs::remove(file());
-    write(data() / "settings.json", R"({"Server": ")" + kRetired + R"(/"})");
-    EXPECT_EQ(ClientSettings::load().server, kDefault);
+    write(data() / "settings.json", R"({"Server": ")" + kSettingsStorageRetired + R"(/"})");
+    EXPECT_EQ(ClientSettings::load().server, kSettingsStorageDefault);
 }
 
 TEST_F(SettingsStorage, LegacyCandidatesInOrder) {
@@ -294,12 +294,12 @@ TEST_F(SettingsStorage, LegacyNetworksOnlyWhileTheCurrentMapIsEmpty) {
           R"({"LastNetworks": {"s|legacy": "33333333-3333-4333-8333-333333333333"}})");
     write(file(), R"({"deviceId": "d", "lastNetworks": {"s|mine": "11111111-1111-4111-8111-111111111111"}})");
     EXPECT_EQ(ClientSettings::load().lastNetworks,
-              (std::map<std::string, Uuid>{{"s|mine", uuid("11111111-1111-4111-8111-111111111111")}}));
+              (std::map<std::string, Uuid>{{"s|mine", settings_storage_uuid("11111111-1111-4111-8111-111111111111")}}));
 
     const std::string empty_map = R"({"deviceId": "d", "lastNetworks": {}})";
     write(file(), empty_map);
     EXPECT_EQ(ClientSettings::load().lastNetworks,
-              (std::map<std::string, Uuid>{{"s|legacy", uuid("33333333-3333-4333-8333-333333333333")}}));
+              (std::map<std::string, Uuid>{{"s|legacy", settings_storage_uuid("33333333-3333-4333-8333-333333333333")}}));
     EXPECT_EQ(read(file()), empty_map);  // copied, not saved by itself
 }
 

@@ -12,7 +12,7 @@ using namespace melvora::text;
 
 namespace {
 
-const std::string nnbsp = "\u202F";
+const std::string text_format_nnbsp = "\u202F";
 
 TEST(TextFormat, ParseTimeOfDay) {
     struct Case {
@@ -45,16 +45,16 @@ TEST(TextFormat, TimesAndDurations) {
 }
 
 TEST(TextFormat, Euros) {
-    EXPECT_EQ(format_euros(1234567.891), "1" + nnbsp + "234" + nnbsp + "567,89 €");
+    EXPECT_EQ(format_euros(1234567.891), "1" + text_format_nnbsp + "234" + text_format_nnbsp + "567,89 €");
     EXPECT_EQ(format_euros(0), "0,00 €");
     EXPECT_EQ(format_euros(-2.5), "-2,50 €");
     EXPECT_EQ(format_euros(-0.001), "-0,00 €");
     EXPECT_EQ(format_euros(std::nan("")), "0,00 €");
-    EXPECT_EQ(format_euros(1000), "1" + nnbsp + "000,00 €");
+    EXPECT_EQ(format_euros(1000), "1" + text_format_nnbsp + "000,00 €");
     EXPECT_EQ(format_euros(0.005), "0,01 €");
     EXPECT_EQ(format_euros(1e300), group_thousands(std::numeric_limits<std::uint64_t>::max() / 100) + ",15 €");
     EXPECT_EQ(group_thousands(999), "999");
-    EXPECT_EQ(group_thousands(1234567), "1" + nnbsp + "234" + nnbsp + "567");
+    EXPECT_EQ(group_thousands(1234567), "1" + text_format_nnbsp + "234" + text_format_nnbsp + "567");
     EXPECT_EQ(group_thousands(0), "0");
 }
 
@@ -70,18 +70,18 @@ TEST(TextFormat, Dates) {
     };
     for (const auto& [d, text] : days) EXPECT_EQ(format_date_short_fr(d), text);
     EXPECT_EQ(format_date_dmy(Date{987, 3, 9}), "09/03/987");
-    EXPECT_EQ(parse_date("2026-01-05"), parse_date("05/01/2026"));
-    EXPECT_EQ(parse_date("2024-02-29"), (Date{2024, 2, 29}));
-    EXPECT_EQ(parse_date("2025-02-29"), std::nullopt);
-    EXPECT_EQ(parse_date("05/01/2026/"), std::nullopt);
-    EXPECT_EQ(parse_date(""), std::nullopt);
+    EXPECT_EQ(melvora::text::parse_date("2026-01-05"), melvora::text::parse_date("05/01/2026"));
+    EXPECT_EQ(melvora::text::parse_date("2024-02-29"), (Date{2024, 2, 29}));
+    EXPECT_EQ(melvora::text::parse_date("2025-02-29"), std::nullopt);
+    EXPECT_EQ(melvora::text::parse_date("05/01/2026/"), std::nullopt);
+    EXPECT_EQ(melvora::text::parse_date(""), std::nullopt);
     EXPECT_EQ(format_date_dmy(Date{2026, 1, 5}), "05/01/2026");
-    EXPECT_EQ(parse_date("2026-01-05"), (Date{2026, 1, 5}));
-    EXPECT_EQ(parse_date(" 05/01/2026 "), (Date{2026, 1, 5}));
-    EXPECT_EQ(parse_date("5/1/2026"), (Date{2026, 1, 5}));
-    EXPECT_EQ(parse_date("31/02/2026"), std::nullopt);
-    EXPECT_EQ(parse_date("2026-01-05 x"), std::nullopt);
-    EXPECT_EQ(parse_date("   "), std::nullopt);
+    EXPECT_EQ(melvora::text::parse_date("2026-01-05"), (Date{2026, 1, 5}));
+    EXPECT_EQ(melvora::text::parse_date(" 05/01/2026 "), (Date{2026, 1, 5}));
+    EXPECT_EQ(melvora::text::parse_date("5/1/2026"), (Date{2026, 1, 5}));
+    EXPECT_EQ(melvora::text::parse_date("31/02/2026"), std::nullopt);
+    EXPECT_EQ(melvora::text::parse_date("2026-01-05 x"), std::nullopt);
+    EXPECT_EQ(melvora::text::parse_date("   "), std::nullopt);
     EXPECT_EQ(format_date_ranges({{Date{2026, 1, 1}, Date{2026, 1, 31}}, {Date{2026, 2, 5}, Date{2026, 2, 5}}}),
               "01/01/2026-31/01/2026, 05/02/2026-05/02/2026");
     EXPECT_EQ(format_date_ranges({}), "");

@@ -13,7 +13,7 @@ namespace {
 
 using ui::testing::ViewTester;
 
-Uuid id(int n) {
+Uuid screen_id(int n) {
     Uuid u{};
     u.bytes[6] = 0x70;
     u.bytes[15] = static_cast<std::uint8_t>(n);
@@ -22,15 +22,15 @@ Uuid id(int n) {
 
 ServicePatternDto regime(int n, bool active) {
     ServicePatternDto p;
-    p.id = id(n);
+    p.id = screen_id(n);
     p.code = "R" + std::to_string(n);
     p.activeOnDate = active;
     return p;
 }
 
-BlockTripDto trip(int n, std::int32_t start) {
+BlockTripDto screen_trip(int n, std::int32_t start) {
     BlockTripDto t;
-    t.id = id(40 + n);
+    t.id = screen_id(40 + n);
     t.code = "T" + std::to_string(n);
     t.line = "11";
     t.start = start;
@@ -69,23 +69,23 @@ TEST(BlocksScreen, EmptyInactiveRegimesScenariosAndPanel) {
     }
     // A comparison of the second regime applies to that regime, its strategy normalised.
     a.block_board->patterns[1].activeOnDate = true;
-    a.blocks_screen->block_scenarios_regime = id(3);
+    a.blocks_screen->block_scenarios_regime = screen_id(3);
     Vehicle e;
-    e.id = id(60);
+    e.id = screen_id(60);
     e.fleetNumber = "E12";
     e.energy = "Electric";
     a.vehicles = {e};
     VehicleBlockDto b;
-    b.id = id(10);
+    b.id = screen_id(10);
     b.code = "V01";
-    b.trips = {trip(1, 25200), trip(2, 30000)};
+    b.trips = {screen_trip(1, 25200), screen_trip(2, 30000)};
     b.start = 25200;
     b.end = 31800;
     b.links = {BlockLinkDto{0, 300, 600, std::string("ShortLayover"), false}};
     a.block_board->blocks = {b};
-    a.block_board->unassigned = {trip(3, 40000)};
-    a.selected_block = id(10);
-    a.energy_board = EnergyBoardDto{"E12", 310.4, 15, {BlockEnergyDto{id(10), 120, 31.6, 0, "Mairie", 42.5, 0, true, 0}}};
+    a.block_board->unassigned = {screen_trip(3, 40000)};
+    a.selected_block = screen_id(10);
+    a.energy_board = EnergyBoardDto{"E12", 310.4, 15, {BlockEnergyDto{screen_id(10), 120, 31.6, 0, "Mairie", 42.5, 0, true, 0}}};
     ViewTester t(vehicle_blocks_screen_view(a, p), {1500, 1400});
     const auto ask = asked_by(t, "Appliquer");
     ASSERT_TRUE(ask);
@@ -93,7 +93,7 @@ TEST(BlocksScreen, EmptyInactiveRegimesScenariosAndPanel) {
     const auto* gen = ask->request.on_confirm->get_if<app::GenerateVehicleBlocks>();
     ASSERT_TRUE(gen);
     EXPECT_EQ(gen->strategy, "Balanced");
-    EXPECT_EQ(gen->regime_id, id(3));
+    EXPECT_EQ(gen->regime_id, screen_id(3));
     EXPECT_TRUE(t.find("button", "Batterie (E12)"));
     EXPECT_TRUE(t.find_text("Batterie E12 (autonomie 310 km)"));
     EXPECT_TRUE(t.find_text("Aucune rupture de charge"));
@@ -107,11 +107,11 @@ TEST(BlocksScreen, EmptyInactiveRegimesScenariosAndPanel) {
     EXPECT_TRUE(t.find_text("COURSES À RANGER (1)"));
     const auto adds = ViewTester::of<app::Message>(t.press_button("+ V01"));
     ASSERT_EQ(adds.size(), 1u);
-    EXPECT_EQ(adds[0].get_if<app::AssignTripToBlock>()->block_id, id(10));
+    EXPECT_EQ(adds[0].get_if<app::AssignTripToBlock>()->block_id, screen_id(10));
     const auto flags = ViewTester::of<app::Message>(t.press_button("⚑ Retour dépôt"));
     ASSERT_EQ(flags.size(), 1u);
     EXPECT_TRUE(flags[0].get_if<app::ToggleForcedDepotReturn>()->forced);
-    EXPECT_EQ(flags[0].get_if<app::ToggleForcedDepotReturn>()->trip_id, id(41));
+    EXPECT_EQ(flags[0].get_if<app::ToggleForcedDepotReturn>()->trip_id, screen_id(41));
     const auto del = asked_by(t, "Suppr.");
     ASSERT_TRUE(del);
     EXPECT_EQ(del->request.title, "Supprimer la journée véhicule V01 ?");
@@ -126,20 +126,20 @@ TEST(DutiesScreen, KeyFiguresWorkRulesAndPanel) {
     board.rules.maxAmplitude = 46800;
     board.rules.maxWork = 36000;
     DutyDto d;
-    d.id = id(10);
+    d.id = screen_id(10);
     d.code = "S01";
     d.pieces = 2;
     d.signOn = 19800;
     d.signOff = 49500;
     d.issues = {{"Error", "Conduite trop longue"}, {"error", "x"}, {"Warning", "Amplitude"}};
     d.steps = {{std::nullopt, "Coupure", "Break"}, {25500, "Départ", "Trip"}};
-    d.trips = {trip(1, 25500)};
+    d.trips = {screen_trip(1, 25500)};
     board.duties = {d};
-    board.uncovered = {trip(2, 60000)};
+    board.uncovered = {screen_trip(2, 60000)};
     a.duty_board = board;
     a.work_rules_open = true;
-    a.selected_duty = id(10);
-    a.relief_choice.emplace(id(41), TripReliefDto{"Course T1", std::nullopt, {{3, "Mairie", 90600, true}}});
+    a.selected_duty = screen_id(10);
+    a.relief_choice.emplace(screen_id(41), TripReliefDto{"Course T1", std::nullopt, {{3, "Mairie", 90600, true}}});
     ViewTester t(driver_duties_screen_view(a, p), {1500, 1400});
     EXPECT_TRUE(t.find_text("1 journée(s) en coupure"));
     EXPECT_TRUE(t.find_text("Ampl. max 13h · Travail max 10h"));
@@ -151,11 +151,11 @@ TEST(DutiesScreen, KeyFiguresWorkRulesAndPanel) {
     EXPECT_FALSE(t.find("button", "Retirer relève"));
     const auto pick = ViewTester::of<app::Message>(t.press_button("25:10 · Mairie ★"));
     ASSERT_EQ(pick.size(), 1u);
-    EXPECT_EQ(pick[0].get_if<app::SaveTripRelief>()->trip_id, id(41));
+    EXPECT_EQ(pick[0].get_if<app::SaveTripRelief>()->trip_id, screen_id(41));
     EXPECT_EQ(pick[0].get_if<app::SaveTripRelief>()->stop, 3);
     const auto dress = ViewTester::of<app::Message>(t.press_button("+ Habiller"));
     ASSERT_EQ(dress.size(), 1u);
-    EXPECT_EQ(dress[0].get_if<app::AssignTripToDuty>()->duty_id, id(10));
+    EXPECT_EQ(dress[0].get_if<app::AssignTripToDuty>()->duty_id, screen_id(10));
     const auto save = asked_by(t, "Enregistrer les règles");
     ASSERT_TRUE(save);
     EXPECT_EQ(save->request.title, "Modifier les règles de travail globales ?");

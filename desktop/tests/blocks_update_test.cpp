@@ -16,7 +16,7 @@ namespace {
 using test::Harness;
 using testing::Reply;
 
-Uuid id(int n) {
+Uuid update_id(int n) {
     Uuid u{};
     u.bytes[6] = 0x70;
     u.bytes[8] = 0x80;
@@ -24,9 +24,9 @@ Uuid id(int n) {
     return u;
 }
 
-ServicePatternDto regime(int n, bool active, std::optional<std::string> name = std::nullopt) {
+ServicePatternDto update_regime(int n, bool active, std::optional<std::string> name = std::nullopt) {
     ServicePatternDto p;
-    p.id = id(n);
+    p.id = update_id(n);
     p.code = "R" + std::to_string(n);
     p.name = std::move(name);
     p.activeOnDate = active;
@@ -37,8 +37,8 @@ struct Rig : Harness {
     std::string net;
     Rig() {
         login();
-        app.selected_network = id(1);
-        net = "/api/networks/" + id(1).to_string();
+        app.selected_network = update_id(1);
+        net = "/api/networks/" + update_id(1).to_string();
         // Reloads after each action stay quiet.
         app.screen = Screen::Customers;
         server.on("GET", "/api/customers", Reply::json(200, "[]"));
@@ -131,56 +131,56 @@ TEST(ScenarioStrategies, ExactNamesElseBalanced) {
     EXPECT_EQ(duty_scenario_strategy("NoSplit"), "NoSplit");
     EXPECT_EQ(duty_scenario_strategy("MinDeadhead"), "Balanced");
     EXPECT_EQ(duty_scenario_strategy("balanced"), "Balanced");
-    std::vector<ServicePatternDto> patterns{regime(2, false), regime(3, true, "Semaine")};
-    EXPECT_EQ(board_regime(patterns)->id, id(3));
+    std::vector<ServicePatternDto> patterns{update_regime(2, false), update_regime(3, true, "Semaine")};
+    EXPECT_EQ(board_regime(patterns)->id, update_id(3));
     patterns[1].activeOnDate = false;
-    EXPECT_EQ(board_regime(patterns)->id, id(2));
+    EXPECT_EQ(board_regime(patterns)->id, update_id(2));
     EXPECT_EQ(board_regime({}), nullptr);
-    EXPECT_EQ(regime_label(regime(4, true)), "R4");
-    EXPECT_EQ(regime_label(regime(4, true, "Samedi")), "Samedi");
+    EXPECT_EQ(regime_label(update_regime(4, true)), "R4");
+    EXPECT_EQ(regime_label(update_regime(4, true, "Samedi")), "Samedi");
 }
 
 TEST(BlockActions, BodiesAndTextsOfEveryBlockTask) {
     Rig h;
     BlockBoardDto board;
-    board.patterns = {regime(2, false), regime(3, true)};
+    board.patterns = {update_regime(2, false), update_regime(3, true)};
     VehicleBlockDto b;
-    b.id = id(10);
+    b.id = update_id(10);
     b.code = "V01";
-    b.servicePatternId = id(2);
+    b.servicePatternId = update_id(2);
     b.units = 2;
     b.notes = "ancien";
-    b.depotStopId = id(20);
+    b.depotStopId = update_id(20);
     board.blocks = {b};
     h.app.block_board = board;
-    const std::string block = "/api/vehicle-blocks/" + id(10).to_string();
+    const std::string block = "/api/vehicle-blocks/" + update_id(10).to_string();
 
     // Selection fills the sheet; the save keeps the regime and the units, trims, and sends no list.
-    h.send(SelectVehicleBlock{id(10)});
+    h.send(SelectVehicleBlock{update_id(10)});
     EXPECT_EQ(h.app.block_form_notes, "ancien");
-    EXPECT_EQ(h.app.block_form_depot, id(20));
+    EXPECT_EQ(h.app.block_form_depot, update_id(20));
     h.server.on("PUT", block, Reply::empty(204));
     h.send(VehicleBlockFieldChanged{"code", "  V07 "});
     h.send(VehicleBlockFieldChanged{"notes", "   "});
-    h.send(SelectBlockCategory{id(30)});
+    h.send(SelectBlockCategory{update_id(30)});
     h.send(SaveVehicleBlock{});
     EXPECT_EQ(h.body_of("PUT", block),
-              R"({"servicePatternId":")" + id(2).to_string() + R"(","code":"V07","depotStopId":")" + id(20).to_string() +
-                  R"(","notes":null,"categoryId":")" + id(30).to_string() + R"(","units":2})");
+              R"({"servicePatternId":")" + update_id(2).to_string() + R"(","code":"V07","depotStopId":")" + update_id(20).to_string() +
+                  R"(","notes":null,"categoryId":")" + update_id(30).to_string() + R"(","units":2})");
     EXPECT_EQ(h.last_toast(), "Journée véhicule mise à jour");
     // A selection that is not on the board sends nothing and leaves the sheet.
-    h.send(SelectVehicleBlock{id(99)});
+    h.send(SelectVehicleBlock{update_id(99)});
     EXPECT_EQ(h.app.block_form_code, "  V07 ");
     const auto before = h.server.requests().size();
     h.send(SaveVehicleBlock{});
     EXPECT_EQ(h.server.requests().size(), before);
 
     // Creation: first active regime, first depot (none here), code trimmed, field emptied.
-    h.server.on("POST", h.net + "/vehicle-blocks", Reply::json(200, R"({"id":")" + id(11).to_string() + R"(","extra":1})"));
+    h.server.on("POST", h.net + "/vehicle-blocks", Reply::json(200, R"({"id":")" + update_id(11).to_string() + R"(","extra":1})"));
     h.send(NewBlockCodeChanged{"   "});
     h.send(CreateVehicleBlock{});
     EXPECT_EQ(h.body_of("POST", h.net + "/vehicle-blocks"),
-              R"({"servicePatternId":")" + id(3).to_string() +
+              R"({"servicePatternId":")" + update_id(3).to_string() +
                   R"(","code":null,"depotStopId":null,"notes":null,"categoryId":null,"units":null})");
     EXPECT_EQ(h.last_toast(), "Journée véhicule créée");
     h.server.on("POST", h.net + "/vehicle-blocks", Reply::json(200, "{}"));
@@ -189,17 +189,17 @@ TEST(BlockActions, BodiesAndTextsOfEveryBlockTask) {
 
     // Forced returns, assignment, deletion.
     h.server.on("POST", block + "/force-depot", Reply::empty(204));
-    h.send(ToggleForcedDepotReturn{true, id(10), id(40)});
-    EXPECT_EQ(h.body_of("POST", block + "/force-depot"), R"({"afterTripId":")" + id(40).to_string() + R"(","forced":true})");
+    h.send(ToggleForcedDepotReturn{true, update_id(10), update_id(40)});
+    EXPECT_EQ(h.body_of("POST", block + "/force-depot"), R"({"afterTripId":")" + update_id(40).to_string() + R"(","forced":true})");
     EXPECT_EQ(h.last_toast(), "Drapeau rouge activé : retour dépôt forcé");
-    h.send(ToggleForcedDepotReturn{false, id(10), id(40)});
+    h.send(ToggleForcedDepotReturn{false, update_id(10), update_id(40)});
     EXPECT_EQ(h.last_toast(), "Retour dépôt forcé retiré");
     h.server.on("POST", "/api/vehicle-blocks/assign", Reply::empty(204));
-    h.send(AssignTripToBlock{id(40), std::nullopt});
-    EXPECT_EQ(h.body_of("POST", "/api/vehicle-blocks/assign"), R"({"tripIds":[")" + id(40).to_string() + R"("],"blockId":null})");
-    h.app.selected_block = id(10);
+    h.send(AssignTripToBlock{update_id(40), std::nullopt});
+    EXPECT_EQ(h.body_of("POST", "/api/vehicle-blocks/assign"), R"({"tripIds":[")" + update_id(40).to_string() + R"("],"blockId":null})");
+    h.app.selected_block = update_id(10);
     h.server.on("DELETE", block, Reply::json(500, R"({"message":"Refus"})"));
-    h.send(DeleteVehicleBlock{id(10)});
+    h.send(DeleteVehicleBlock{update_id(10)});
     EXPECT_FALSE(h.app.selected_block);  // cleared before the answer, also on failure
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
 }
@@ -207,34 +207,34 @@ TEST(BlockActions, BodiesAndTextsOfEveryBlockTask) {
 TEST(BlockActions, ScenariosApplyTheComparedRegimeAndBatteryCheck) {
     Rig h;
     BlockBoardDto board;
-    board.patterns = {regime(2, true), regime(3, true)};
+    board.patterns = {update_regime(2, true), update_regime(3, true)};
     h.app.block_board = board;
     h.server.on("POST", h.net + "/vehicle-blocks/compare",
                 Reply::json(200, R"({"trips":12,"scenarios":[{"strategy":"MinDeadhead","label":"HLP min","blocks":4}]})"));
-    h.send(CompareBlockScenarios{id(3)});
+    h.send(CompareBlockScenarios{update_id(3)});
     EXPECT_EQ(h.body_of("POST", h.net + "/vehicle-blocks/compare"),
-              R"({"servicePatternId":")" + id(3).to_string() +
+              R"({"servicePatternId":")" + update_id(3).to_string() +
                   R"(","minLayoverSeconds":300,"depotStopId":null,"lineIds":null,"batteryVehicleId":null,"strategy":null})");
     ASSERT_TRUE(h.app.block_scenarios);
-    EXPECT_EQ(h.app.blocks_screen->block_scenarios_regime, id(3));
+    EXPECT_EQ(h.app.blocks_screen->block_scenarios_regime, update_id(3));
     // A comparison that answers after the network changed is dropped.
     h.server.on("POST", h.net + "/vehicle-blocks/compare", Reply::json(200, R"({"trips":99,"scenarios":[]})"));
-    Task late = h.app.update(CompareBlockScenarios{id(2)});
+    Task late = h.app.update(CompareBlockScenarios{update_id(2)});
     const auto network = h.app.selected_network;
-    h.app.selected_network = id(7);
+    h.app.selected_network = update_id(7);
     h.drive(std::move(late));
     h.app.selected_network = network;
     EXPECT_EQ(h.app.block_scenarios->trips, 12);
     // A failed comparison keeps the old one.
     h.server.on("POST", h.net + "/vehicle-blocks/compare", Reply::json(200, R"({"trips":1,"trips":2})"));
-    h.send(CompareBlockScenarios{id(2)});
+    h.send(CompareBlockScenarios{update_id(2)});
     EXPECT_EQ(h.app.block_scenarios->trips, 12);
     EXPECT_NE(h.last_toast().find("duplicate field `trips`"), std::string::npos);
 
     h.server.on("POST", h.net + "/vehicle-blocks/auto", Reply::json(200, R"({"message":"4 voitures"})"));
-    h.send(GenerateVehicleBlocks{"MinDeadhead", id(3)});
+    h.send(GenerateVehicleBlocks{"MinDeadhead", update_id(3)});
     EXPECT_EQ(h.body_of("POST", h.net + "/vehicle-blocks/auto"),
-              R"({"servicePatternId":")" + id(3).to_string() +
+              R"({"servicePatternId":")" + update_id(3).to_string() +
                   R"(","minLayoverSeconds":300,"depotStopId":null,"lineIds":null,"batteryVehicleId":null,"strategy":"MinDeadhead"})");
     EXPECT_EQ(h.last_toast(), "4 voitures");
     EXPECT_FALSE(h.app.block_scenarios);
@@ -256,43 +256,43 @@ TEST(BlockActions, ScenariosApplyTheComparedRegimeAndBatteryCheck) {
     h.app.block_board->patterns[0].activeOnDate = false;
     const std::string energy = h.net + "/vehicle-blocks/energy";
     h.server.on("GET", energy, Reply::json(200, R"({"rangeKm":250,"blocks":[]})"));
-    h.send(CheckBlockEnergy{id(60)});
-    EXPECT_TRUE(h.sent("GET " + energy + "?patternId=" + id(3).to_string() + "&vehicleId=" + id(60).to_string()));
+    h.send(CheckBlockEnergy{update_id(60)});
+    EXPECT_TRUE(h.sent("GET " + energy + "?patternId=" + update_id(3).to_string() + "&vehicleId=" + update_id(60).to_string()));
     ASSERT_TRUE(h.app.energy_board);
     EXPECT_EQ(h.app.energy_board->rangeKm, 250.0);
     h.app.block_board.reset();
     const auto before = h.server.requests().size();
-    h.send(CheckBlockEnergy{id(61)});
-    EXPECT_EQ(h.app.energy_vehicle_id, id(61));
+    h.send(CheckBlockEnergy{update_id(61)});
+    EXPECT_EQ(h.app.energy_vehicle_id, update_id(61));
     EXPECT_EQ(h.server.requests().size(), before);
 }
 
 TEST(DutyActions, BodiesTextsReliefsAndWorkRulesSave) {
     Rig h;
     DutyBoardDto board;
-    board.patterns = {regime(2, false), regime(3, false)};
+    board.patterns = {update_regime(2, false), update_regime(3, false)};
     DutyDto d;
-    d.id = id(10);
+    d.id = update_id(10);
     d.code = "S01";
     d.notes = "note";
-    d.servicePatternId = id(3);
+    d.servicePatternId = update_id(3);
     board.duties = {d};
     board.rules = WorkRulesDto{46800, 36000, 16200, 1800, 600, 600, 600, 5400, 39600, 6, 172800, 302400};
     h.app.duty_board = board;
 
-    h.send(SelectDriverDuty{id(10)});
+    h.send(SelectDriverDuty{update_id(10)});
     EXPECT_EQ(h.app.duty_form_code, "S01");
     EXPECT_EQ(h.app.duty_form_notes, "note");
     h.send(DutyFieldChanged{"code", "   "});
     h.send(SaveDriverDuty{});
     EXPECT_EQ(h.last_toast(), "Le code du service ne peut pas être vide.");
     EXPECT_EQ(h.app.duty_form_code, "   ");
-    const std::string duty = "/api/driver-duties/" + id(10).to_string();
+    const std::string duty = "/api/driver-duties/" + update_id(10).to_string();
     h.server.on("PUT", duty, Reply::text(200, "pas du JSON"));
     h.send(DutyFieldChanged{"code", " S02 "});
     h.send(DutyFieldChanged{"notes", " "});
     h.send(SaveDriverDuty{});
-    EXPECT_EQ(h.body_of("PUT", duty), R"({"servicePatternId":")" + id(3).to_string() + R"(","code":"S02","notes":null})");
+    EXPECT_EQ(h.body_of("PUT", duty), R"({"servicePatternId":")" + update_id(3).to_string() + R"(","code":"S02","notes":null})");
     EXPECT_EQ(h.last_toast(), "Service conducteur mis à jour");
     h.send(SelectDriverDuty{std::nullopt});
     EXPECT_EQ(h.app.duty_form_code, "");
@@ -301,46 +301,46 @@ TEST(DutyActions, BodiesTextsReliefsAndWorkRulesSave) {
     h.server.on("POST", h.net + "/driver-duties", Reply::json(200, ""));
     h.send(NewDutyCodeChanged{" S09 "});
     h.send(CreateDriverDuty{});
-    EXPECT_EQ(h.body_of("POST", h.net + "/driver-duties"), R"({"servicePatternId":")" + id(2).to_string() + R"(","code":"S09","notes":null})");
+    EXPECT_EQ(h.body_of("POST", h.net + "/driver-duties"), R"({"servicePatternId":")" + update_id(2).to_string() + R"(","code":"S09","notes":null})");
     EXPECT_EQ(h.app.new_duty_code, "");
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);  // empty reply: no id
 
     h.server.on("POST", "/api/driver-duties/assign", Reply::empty(204));
-    h.send(AssignTripToDuty{id(40), id(10)});
+    h.send(AssignTripToDuty{update_id(40), update_id(10)});
     EXPECT_EQ(h.body_of("POST", "/api/driver-duties/assign"),
-              R"({"tripIds":[")" + id(40).to_string() + R"("],"dutyId":")" + id(10).to_string() + R"("})");
+              R"({"tripIds":[")" + update_id(40).to_string() + R"("],"dutyId":")" + update_id(10).to_string() + R"("})");
     EXPECT_EQ(h.last_toast(), "Habillage mis à jour");
 
     // Reliefs: the trip travels with the answer; a choice closes the block before the answer.
-    const std::string relief = "/api/driver-duties/reliefs/" + id(40).to_string();
+    const std::string relief = "/api/driver-duties/reliefs/" + update_id(40).to_string();
     h.server.on("GET", relief, Reply::json(200, R"({"trip":"Course 12","current":3,"stops":[{"name":"Mairie","stop":3,"time":90600,"isReliefPoint":true}]})"));
-    h.send(LoadTripReliefs{id(40)});
+    h.send(LoadTripReliefs{update_id(40)});
     ASSERT_TRUE(h.app.relief_choice);
-    EXPECT_EQ(h.app.relief_choice->first, id(40));
+    EXPECT_EQ(h.app.relief_choice->first, update_id(40));
     EXPECT_EQ(h.app.relief_choice->second.current, 3);
     h.server.on("PUT", relief, Reply::empty(204));
-    h.send(SaveTripRelief{id(40), std::nullopt});
+    h.send(SaveTripRelief{update_id(40), std::nullopt});
     EXPECT_FALSE(h.app.relief_choice);
     EXPECT_EQ(h.body_of("PUT", relief), R"({"stop":null})");
-    h.send(SaveTripRelief{id(40), -3});
+    h.send(SaveTripRelief{update_id(40), -3});
     EXPECT_EQ(h.body_of("PUT", relief), R"({"stop":-3})");
     EXPECT_EQ(h.last_toast(), "Relève en cours de course enregistrée");
     h.server.on("GET", relief, Reply::json(200, R"({"current":2.5})"));
-    h.send(LoadTripReliefs{id(40)});
+    h.send(LoadTripReliefs{update_id(40)});
     EXPECT_FALSE(h.app.relief_choice);
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
 
     // Automatic building and scenarios, applied to the compared regime.
     h.server.on("POST", h.net + "/driver-duties/compare",
                 Reply::json(200, R"({"scenarios":[{"strategy":"NoSplit","label":"Sans coupure","duties":9}]})"));
-    h.send(CompareDutyScenarios{id(3)});
+    h.send(CompareDutyScenarios{update_id(3)});
     EXPECT_EQ(h.body_of("POST", h.net + "/driver-duties/compare"),
-              R"({"servicePatternId":")" + id(3).to_string() + R"(","allowSplit":true,"strategy":null})");
-    EXPECT_EQ(h.app.blocks_screen->duty_scenarios_regime, id(3));
+              R"({"servicePatternId":")" + update_id(3).to_string() + R"(","allowSplit":true,"strategy":null})");
+    EXPECT_EQ(h.app.blocks_screen->duty_scenarios_regime, update_id(3));
     h.server.on("POST", h.net + "/driver-duties/auto", Reply::json(200, "{}"));
-    h.send(GenerateDriverDuties{"NoSplit", id(3)});
+    h.send(GenerateDriverDuties{"NoSplit", update_id(3)});
     EXPECT_EQ(h.body_of("POST", h.net + "/driver-duties/auto"),
-              R"({"servicePatternId":")" + id(3).to_string() + R"(","allowSplit":false,"strategy":"NoSplit"})");
+              R"({"servicePatternId":")" + update_id(3).to_string() + R"(","allowSplit":false,"strategy":"NoSplit"})");
     EXPECT_FALSE(h.app.duty_scenarios);
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Success);
 
@@ -364,12 +364,12 @@ TEST(DutyActions, BodiesTextsReliefsAndWorkRulesSave) {
 TEST(DutyActions, NothingWithoutSessionOrNetwork) {
     Harness h;
     h.app.duty_board = DutyBoardDto{};
-    h.app.duty_board->patterns = {regime(2, true)};
+    h.app.duty_board->patterns = {update_regime(2, true)};
     h.send(CreateDriverDuty{});
-    h.send(CompareDutyScenarios{id(2)});
+    h.send(CompareDutyScenarios{update_id(2)});
     h.send(SaveWorkRules{});
-    h.send(CheckBlockEnergy{id(5)});
-    EXPECT_EQ(h.app.energy_vehicle_id, id(5));
+    h.send(CheckBlockEnergy{update_id(5)});
+    EXPECT_EQ(h.app.energy_vehicle_id, update_id(5));
     for (const auto& r : h.server.requests()) EXPECT_EQ(r.path.find("/api/networks/"), std::string::npos) << r.target;
     EXPECT_TRUE(h.app.toasts.empty());
 }

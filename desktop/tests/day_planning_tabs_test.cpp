@@ -26,13 +26,13 @@ namespace {
 using test::Harness;
 using ui::testing::ViewTester;
 
-Uuid id(int n) {
+Uuid tabs_id(int n) {
     Uuid u{};
     u.bytes[6] = 0x70;
     u.bytes[15] = static_cast<std::uint8_t>(n);
     return u;
 }
-std::string ids(int n) { return id(n).to_string(); }
+std::string ids(int n) { return tabs_id(n).to_string(); }
 
 const theme::UiPalette kPalette = theme::dark_palette();
 
@@ -42,7 +42,7 @@ struct TabHarness : Harness {
     TabHarness() {
         login();
         app.screen = Screen::DayPlanning;
-        app.services.new_uuid = [this] { return id(next_id++); };
+        app.services.new_uuid = [this] { return tabs_id(next_id++); };
     }
     /// The requests sent by `m`, as "METHOD target".
     std::vector<std::string> sent_by(Message m) {
@@ -66,7 +66,7 @@ bool has(const std::vector<std::string>& v, const std::string& s) { return std::
 
 Driver driver(int n, std::string last, std::string first, bool active = true) {
     Driver d;
-    d.id = id(n);
+    d.id = tabs_id(n);
     d.lastName = std::move(last);
     d.firstName = std::move(first);
     d.active = active;
@@ -75,7 +75,7 @@ Driver driver(int n, std::string last, std::string first, bool active = true) {
 
 AdaptedTransportPlanDto plan(int n, std::string name, int cover) {
     AdaptedTransportPlanDto p;
-    p.id = id(n);
+    p.id = tabs_id(n);
     p.name = std::move(name);
     p.coveragePercent = cover;
     p.kind = "Weather";
@@ -92,7 +92,7 @@ TEST(DayTabsPta, ApplyAndRevertPostForTheDayShownAndToastTheServersSummary) {
     const std::string summary = R"({"planName":"Grève","message":"12 services mis au panier"})";
     h.server.on("POST", "/api/pta/" + ids(5) + "/apply", testing::Reply::json(200, summary));
     h.server.on("POST", "/api/planning/2026-03-05/pta/revert", testing::Reply::json(200, R"({"message":"Plan annulé"})"));
-    auto sent = h.sent_by(ApplyAdaptedPlan{id(5)});
+    auto sent = h.sent_by(ApplyAdaptedPlan{tabs_id(5)});
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], "POST /api/pta/" + ids(5) + "/apply?date=2026-03-05");
     EXPECT_TRUE(has(sent, "GET /api/planning/2026-03-05"));  // the reload
@@ -105,7 +105,7 @@ TEST(DayTabsPta, ApplyAndRevertPostForTheDayShownAndToastTheServersSummary) {
     // Without a session nothing is sent.
     Harness out;
     const std::size_t before = out.server.requests().size();
-    out.send(ApplyAdaptedPlan{id(5)});
+    out.send(ApplyAdaptedPlan{tabs_id(5)});
     out.send(RevertAdaptedPlan{});
     EXPECT_EQ(out.server.requests().size(), before);
 }
@@ -121,7 +121,7 @@ TEST(DayTabsPta, CoverageReadsTrimmedAndClamped) {
 
 TEST(DayTabsPta, CreateSendsStrikeDefaultsAndEmptiesTheNameOnlyOnceAccepted) {
     TabHarness h;
-    h.app.selected_network = id(9);
+    h.app.selected_network = tabs_id(9);
     h.server.on("POST", "/api/networks/" + ids(9) + "/pta", testing::Reply::json(500, R"({"message":"Base indisponible"})"));
     h.send(PtaFieldChanged{"name", "  Grève du 12  "});
     h.send(PtaFieldChanged{"coverage", "150"});
@@ -152,12 +152,12 @@ TEST(DayTabsPta, CreateSendsStrikeDefaultsAndEmptiesTheNameOnlyOnceAccepted) {
 
 TEST(DayTabsPta, EditKeepsTheUnshownFieldsAndAPlanGoneFromTheListWarns) {
     TabHarness h;
-    h.app.selected_network = id(9);
+    h.app.selected_network = tabs_id(9);
     h.app.adapted_plans = {plan(5, "Neige", 60), plan(6, "Grève", 70)};
     h.app.adapted_plans[1].kind = "";
     h.server.on("PUT", "/api/pta/" + ids(6), testing::Reply::json(200, R"({"id":")" + ids(6) + R"("})"));
-    h.send(EditPta{id(6)});
-    EXPECT_EQ(h.app.pta_editing_id, id(6));
+    h.send(EditPta{tabs_id(6)});
+    EXPECT_EQ(h.app.pta_editing_id, tabs_id(6));
     EXPECT_EQ(h.app.pta_form.get("name"), "Grève");
     EXPECT_EQ(h.app.pta_form.get("coverage"), "70");
     h.send(PtaFieldChanged{"coverage", "55"});
@@ -169,18 +169,18 @@ TEST(DayTabsPta, EditKeepsTheUnshownFieldsAndAPlanGoneFromTheListWarns) {
     EXPECT_EQ(h.app.pta_editing_id, std::nullopt);
     EXPECT_TRUE(h.toasted("Plan de transport adapté (PTA) mis à jour", ToastKind::Success));
 
-    h.send(EditPta{id(5)});
+    h.send(EditPta{tabs_id(5)});
     h.app.adapted_plans.erase(h.app.adapted_plans.begin());
     EXPECT_TRUE(h.sent_by(SavePta{}).empty());
     EXPECT_TRUE(h.toasted("Ce PTA n'est plus dans la liste chargée : actualisez (F5).", ToastKind::Warning));
-    EXPECT_EQ(h.app.pta_editing_id, id(5));
+    EXPECT_EQ(h.app.pta_editing_id, tabs_id(5));
 
     // Deleting the plan being edited returns the form to a new plan; another plan leaves it.
     h.server.on("DELETE", "/api/pta/" + ids(6), testing::Reply::json(200, ""));
-    h.send(DeletePta{id(6)});
-    EXPECT_EQ(h.app.pta_editing_id, id(5));
+    h.send(DeletePta{tabs_id(6)});
+    EXPECT_EQ(h.app.pta_editing_id, tabs_id(5));
     h.server.on("DELETE", "/api/pta/" + ids(5), testing::Reply::json(200, ""));
-    h.send(DeletePta{id(5)});
+    h.send(DeletePta{tabs_id(5)});
     EXPECT_EQ(h.app.pta_editing_id, std::nullopt);
     EXPECT_EQ(h.app.pta_form.get("name"), "");
     EXPECT_TRUE(h.toasted("PTA supprimé", ToastKind::Success));
@@ -189,7 +189,7 @@ TEST(DayTabsPta, EditKeepsTheUnshownFieldsAndAPlanGoneFromTheListWarns) {
 TEST(DayTabsPta, TabShowsTheFormModesAndTheReportsFirstEightyItems) {
     App a;
     a.adapted_plans = {plan(5, "Neige", 60), plan(6, "Grève", 70), plan(7, "Vacances", 40)};
-    a.pta_editing_id = id(6);
+    a.pta_editing_id = tabs_id(6);
     UnproducedReportDto r;
     r.totalCount = 120;
     for (int i = 0; i < 120; ++i) {
@@ -224,8 +224,8 @@ TEST(DayTabsPta, TabShowsTheFormModesAndTheReportsFirstEightyItems) {
 
 ActualRowDto actual_row(int n) {
     ActualRowDto r;
-    r.itemId = id(100 + n);
-    r.driverId = id(n);
+    r.itemId = tabs_id(100 + n);
+    r.driverId = tabs_id(n);
     r.driver = "DUPONT Éloïse";
     r.code = "C" + std::to_string(n);
     r.label = "Lycée";
@@ -240,11 +240,11 @@ TEST(DayTabsActuals, OnlyTouchedRowsAreSentSeededFromTheServersValues) {
     h.app.actual_rows = {actual_row(1), actual_row(2), actual_row(3)};
     h.app.actual_rows[1].actualStart = 27930;
     h.app.actual_rows[1].actualEnd = 45000;
-    h.send(ActualFieldChanged{"start", "7h45", id(101)});
-    h.send(ActualFieldChanged{"reason", "  Panne  ", id(101)});
-    h.send(ActualFieldChanged{"reason", "   ", id(102)});
-    h.send(ActualFieldChanged{"note", "x", id(199)});  // a row not listed: created empty, never sent
-    EXPECT_EQ(h.app.actual_edits.at(id(102)).start, "07:45");
+    h.send(ActualFieldChanged{"start", "7h45", tabs_id(101)});
+    h.send(ActualFieldChanged{"reason", "  Panne  ", tabs_id(101)});
+    h.send(ActualFieldChanged{"reason", "   ", tabs_id(102)});
+    h.send(ActualFieldChanged{"note", "x", tabs_id(199)});  // a row not listed: created empty, never sent
+    EXPECT_EQ(h.app.actual_edits.at(tabs_id(102)).start, "07:45");
     h.server.on("PUT", "/api/planning/2026-03-05/actuals", testing::Reply::json(200, "[]"));
     const std::size_t before = h.server.requests().size();
     h.send(SaveActuals{});
@@ -279,7 +279,7 @@ TEST(DayTabsActuals, RowsShowServiceLineAndPlannedPlaceholders) {
     const auto* m = typed.back().get_if<ActualFieldChanged>();
     ASSERT_TRUE(m);
     EXPECT_EQ(m->key, "start");
-    EXPECT_EQ(m->row_id, id(101));
+    EXPECT_EQ(m->row_id, tabs_id(101));
 }
 
 // Counters.
@@ -324,7 +324,7 @@ TEST(DayTabsUnavailabilities, AddNeedsADriverFallsBackOnDatesAndEmptiesNotesOnly
     EXPECT_TRUE(h.toasted("Choisissez un conducteur.", ToastKind::Warning));
 
     h.send(SelectUnavailabilityDriver{1});
-    EXPECT_EQ(h.app.day_screen->unavailability_driver, id(2));
+    EXPECT_EQ(h.app.day_screen->unavailability_driver, tabs_id(2));
     h.send(UnavailabilityKindChosen{"Sickness"});
     h.send(UnavailabilityFieldChanged{"start", "2026-03-02"});
     h.send(UnavailabilityFieldChanged{"end", ""});
@@ -355,23 +355,23 @@ TEST(DayTabsUnavailabilities, RowsNameTheirHolderAndDeleteAsksFirst) {
     App a;
     a.drivers = {driver(1, "DUPONT", "Éloïse")};
     Vehicle v;
-    v.id = id(40);
+    v.id = tabs_id(40);
     v.fleetNumber = "207";
     a.vehicles = {v};
     auto u = [](std::optional<Uuid> d, std::optional<Uuid> veh, std::string kind) {
         Unavailability x;
-        x.id = id(80);
+        x.id = tabs_id(80);
         x.driverId = d;
         x.vehicleId = veh;
         x.kind = std::move(kind);
         return x;
     };
-    EXPECT_EQ(views::unavailability_holder(a, u(id(1), {}, "")), full_name(a.drivers[0]));
-    EXPECT_EQ(views::unavailability_holder(a, u(id(9), {}, "")), "Conducteur");
-    EXPECT_EQ(views::unavailability_holder(a, u({}, id(40), "")), label_with_detail(v));
-    EXPECT_EQ(views::unavailability_holder(a, u({}, id(41), "")), "Véhicule");
+    EXPECT_EQ(views::unavailability_holder(a, u(tabs_id(1), {}, "")), full_name(a.drivers[0]));
+    EXPECT_EQ(views::unavailability_holder(a, u(tabs_id(9), {}, "")), "Conducteur");
+    EXPECT_EQ(views::unavailability_holder(a, u({}, tabs_id(40), "")), label_with_detail(v));
+    EXPECT_EQ(views::unavailability_holder(a, u({}, tabs_id(41), "")), "Véhicule");
     EXPECT_EQ(views::unavailability_holder(a, u({}, {}, "")), "—");
-    a.unavailabilities = {u(id(1), {}, "sickness")};
+    a.unavailabilities = {u(tabs_id(1), {}, "sickness")};
     ViewTester t(views::unavailabilities_tab_view(a, kPalette), {1300, 700});
     EXPECT_TRUE(t.find_text("Maladie"));
     EXPECT_TRUE(t.find_text("Du  au   ·  "));
@@ -396,10 +396,10 @@ TEST(DayTabsRequests, DecisionsPostTheAnswerAndNameTheOutcome) {
     h.server.on("POST", "/api/leave-requests/" + ids(3) + "/decision", testing::Reply::json(200, R"({"status":"Refused"})"));
     h.server.on("POST", "/api/exchanges/" + ids(4) + "/decision", testing::Reply::json(200, R"({"status":"Accepted"})"));
     for (const Case& c : std::vector<Case>{
-             {DecideLeaveRequest{true, id(3)}, "/api/leave-requests/" + ids(3) + "/decision", R"({"accept":true,"answer":null})", "Demande acceptée"},
-             {DecideLeaveRequest{false, id(3)}, "/api/leave-requests/" + ids(3) + "/decision", R"({"accept":false,"answer":null})", "Demande refusée"},
-             {DecideExchange{true, id(4)}, "/api/exchanges/" + ids(4) + "/decision", R"({"accept":true,"answer":null})", "Échange validé"},
-             {DecideExchange{false, id(4)}, "/api/exchanges/" + ids(4) + "/decision", R"({"accept":false,"answer":null})", "Échange refusé"}}) {
+             {DecideLeaveRequest{true, tabs_id(3)}, "/api/leave-requests/" + ids(3) + "/decision", R"({"accept":true,"answer":null})", "Demande acceptée"},
+             {DecideLeaveRequest{false, tabs_id(3)}, "/api/leave-requests/" + ids(3) + "/decision", R"({"accept":false,"answer":null})", "Demande refusée"},
+             {DecideExchange{true, tabs_id(4)}, "/api/exchanges/" + ids(4) + "/decision", R"({"accept":true,"answer":null})", "Échange validé"},
+             {DecideExchange{false, tabs_id(4)}, "/api/exchanges/" + ids(4) + "/decision", R"({"accept":false,"answer":null})", "Échange refusé"}}) {
         const std::size_t before = h.server.requests().size();
         h.send(c.m);
         EXPECT_EQ(h.body_of("POST " + c.target, before), c.body);
@@ -407,7 +407,7 @@ TEST(DayTabsRequests, DecisionsPostTheAnswerAndNameTheOutcome) {
     }
     // An empty reply is unreadable: an error, although the server may have recorded it.
     h.server.on("POST", "/api/exchanges/" + ids(5) + "/decision", testing::Reply::json(200, ""));
-    h.send(DecideExchange{true, id(5)});
+    h.send(DecideExchange{true, tabs_id(5)});
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
 }
 
@@ -417,7 +417,7 @@ TEST(DayTabsRequests, CardsShowTheirTextsAndOnlyOpenRequestsHaveButtons) {
     EXPECT_TRUE(empty.find_text("Aucune demande d'absence ni d'échange en attente"));
     EXPECT_FALSE(empty.find_text("ÉCHANGES DE SERVICES (0)"));
     DutyExchangeDto x;
-    x.id = id(4);
+    x.id = tabs_id(4);
     x.requester = "DUPONT Éloïse";
     x.requesterDuty = "S12";
     x.colleague = "MARTIN Paul";
@@ -425,7 +425,7 @@ TEST(DayTabsRequests, CardsShowTheirTextsAndOnlyOpenRequestsHaveButtons) {
     DutyExchangeDto done = x;
     done.status = "Refused";
     LeaveRequestDto r;
-    r.id = id(3);
+    r.id = tabs_id(3);
     r.driver = "LEROY Anne";
     r.kind = "Leave";
     r.status = "PendingOperator";
@@ -459,7 +459,7 @@ TEST(DayTabsMessages, SendBuildsTheBodyAndEmptiesTitleAndBodyOnlyOnceAccepted) {
     EXPECT_EQ(h.body_of("POST /api/messages", before),
               R"({"title":"Déviation","body":" Rue barrée ","important":true,"driverIds":null,"visibleUntil":null})");
     EXPECT_EQ(h.app.message_form.title, "Déviation");
-    h.send(SelectMessageRecipient{id(2)});
+    h.send(SelectMessageRecipient{tabs_id(2)});
     h.server.on("POST", "/api/messages", testing::Reply::json(200, "{}"));
     before = h.server.requests().size();
     h.send(SendDriverMessage{});
@@ -474,7 +474,7 @@ TEST(DayTabsMessages, RecipientsAreActiveDriversAndTheButtonFollowsTheChoice) {
     App a;
     a.drivers = {driver(1, "DUPONT", "Éloïse"), driver(2, "MARTIN", "Paul", false)};
     DriverMessageDto m;
-    m.id = id(60);
+    m.id = tabs_id(60);
     m.title = "Neige";
     m.readBy = {"a", "b"};
     m.recipients = 5;
@@ -484,7 +484,7 @@ TEST(DayTabsMessages, RecipientsAreActiveDriversAndTheButtonFollowsTheChoice) {
     EXPECT_TRUE(t.find_text("Lu par 2/5"));
     const auto picks = t.find_all("pick_list");
     ASSERT_EQ(picks.size(), 1u);
-    a.message_recipient_id = id(2);  // inactive now, still shown as chosen
+    a.message_recipient_id = tabs_id(2);  // inactive now, still shown as chosen
     ViewTester one(views::driver_messages_tab_view(a, kPalette), {1200, 700});
     EXPECT_TRUE(one.find("button", "Envoyer au conducteur"));
     const auto sent = ViewTester::of<Message>(one.press_button("Envoyer au conducteur"));
@@ -496,13 +496,13 @@ TEST(DayTabsMessages, RecipientsAreActiveDriversAndTheButtonFollowsTheChoice) {
 
 Incident incident(int n) {
     Incident i;
-    i.id = id(n);
+    i.id = tabs_id(n);
     i.date = Date{2026, 3, 5};
     i.time = 30600;
     i.kind = "breakdown";
     i.delayMinutes = -5;
     i.description = "Porte arrière";
-    i.driverId = id(77);
+    i.driverId = tabs_id(77);
     i.reportedBy = "Régulation";
     return i;
 }
@@ -521,7 +521,7 @@ TEST(DayTabsIncidents, ANewIncidentTakesTheServersIdSoTheNextSaveUpdates) {
     EXPECT_EQ(h.body_of("POST /api/incidents", before),
               R"({"id":")" + ids(200) + R"(","date":"2026-03-05","time":28800,"kind":"Delay","delayMinutes":-3,)"
               R"("description":"Bouchon","driverId":null,"vehicleId":null,"answer":null,"closed":false,"reportedBy":""})");
-    EXPECT_EQ(h.app.incident_editing_id, id(90));
+    EXPECT_EQ(h.app.incident_editing_id, tabs_id(90));
     EXPECT_TRUE(h.toasted("Incident enregistré", ToastKind::Success));
 
     // The reload lists it: the second save is a PUT keeping what the server stored.
@@ -536,7 +536,7 @@ TEST(DayTabsIncidents, ANewIncidentTakesTheServersIdSoTheNextSaveUpdates) {
 
     // Deleting ends the edit at once; the texts stay.
     h.server.on("DELETE", "/api/incidents/" + ids(90), testing::Reply::json(200, ""));
-    h.send(DeleteIncident{id(90)});
+    h.send(DeleteIncident{tabs_id(90)});
     EXPECT_EQ(h.app.incident_editing_id, std::nullopt);
     EXPECT_EQ(h.app.incident_form.get("desc"), "Bouchon");
     EXPECT_TRUE(h.toasted("Incident supprimé", ToastKind::Success));
@@ -545,11 +545,11 @@ TEST(DayTabsIncidents, ANewIncidentTakesTheServersIdSoTheNextSaveUpdates) {
 TEST(DayTabsIncidents, OpeningFillsTheFormAndRowsShowHeaderAndPerson) {
     TabHarness h;
     h.app.incidents = {incident(90)};
-    h.send(SelectIncident{id(90)});
+    h.send(SelectIncident{tabs_id(90)});
     EXPECT_EQ(h.app.incident_form.get("time"), "08:30");
     EXPECT_EQ(h.app.incident_form.get("delay"), "-5");
     EXPECT_EQ(h.app.incident_form.get("kind"), "breakdown");
-    EXPECT_EQ(h.app.day_screen->incident_driver, id(77));
+    EXPECT_EQ(h.app.day_screen->incident_driver, tabs_id(77));
 
     Incident i = incident(90);
     EXPECT_EQ(views::incident_header(i), "05/03/2026 08:30  · +-5 min");
@@ -576,13 +576,13 @@ TEST(DayTabsIncidents, OpeningFillsTheFormAndRowsShowHeaderAndPerson) {
 
 TEST(DayTabsChains, StepsStayUniqueAndTheDeadheadFallsBackToTen) {
     TabHarness h;
-    h.send(AddChainSegment{id(11)});
-    h.send(AddChainSegment{id(11)});
+    h.send(AddChainSegment{tabs_id(11)});
+    h.send(AddChainSegment{tabs_id(11)});
     h.send(AddChainSegment{Uuid{}});
     h.send(SegmentChainFieldChanged{"deadhead", "-5"});
-    h.send(AddChainSegment{id(12)});
+    h.send(AddChainSegment{tabs_id(12)});
     h.send(SegmentChainFieldChanged{"deadhead", "abc"});
-    h.send(AddChainSegment{id(13)});
+    h.send(AddChainSegment{tabs_id(13)});
     ASSERT_EQ(h.app.chain_form.steps.size(), 3u);
     EXPECT_EQ(h.app.chain_form.steps[0].deadheadMinutes, 10);
     EXPECT_EQ(h.app.chain_form.steps[1].deadheadMinutes, -5);
@@ -590,14 +590,14 @@ TEST(DayTabsChains, StepsStayUniqueAndTheDeadheadFallsBackToTen) {
     h.send(RemoveChainSegment{5});
     h.send(RemoveChainSegment{1});
     ASSERT_EQ(h.app.chain_form.steps.size(), 2u);
-    EXPECT_EQ(h.app.chain_form.steps[1].segmentId, id(13));
+    EXPECT_EQ(h.app.chain_form.steps[1].segmentId, tabs_id(13));
 }
 
 TEST(DayTabsChains, SaveWarnsOnShortChainsThenCreatesUpdatesAndAssigns) {
     TabHarness h;
     h.send(SegmentChainFieldChanged{"code", "   "});
-    h.send(AddChainSegment{id(11)});
-    h.send(AddChainSegment{id(12)});
+    h.send(AddChainSegment{tabs_id(11)});
+    h.send(AddChainSegment{tabs_id(12)});
     h.send(SaveSegmentChain{});
     EXPECT_TRUE(h.toasted("Indiquez un code et au moins 2 segments pour l'enchaînement.", ToastKind::Warning));
     h.send(SegmentChainFieldChanged{"code", " T01 "});
@@ -609,11 +609,11 @@ TEST(DayTabsChains, SaveWarnsOnShortChainsThenCreatesUpdatesAndAssigns) {
               R"({"id":")" + ids(200) + R"(","code":"T01","label":null,"steps":[{"segmentId":")" + ids(11) +
                   R"(","deadheadMinutes":10},{"segmentId":")" + ids(12) +
                   R"(","deadheadMinutes":10}],"paidWaitMinutes":60,"notes":null})");
-    EXPECT_EQ(h.app.chain_editing_id, id(95));
+    EXPECT_EQ(h.app.chain_editing_id, tabs_id(95));
     EXPECT_TRUE(h.toasted("Enchaînement enregistré", ToastKind::Success));
 
     SegmentChain stored;
-    stored.id = id(95);
+    stored.id = tabs_id(95);
     stored.code = "T01";
     stored.steps = h.app.chain_form.steps;
     h.send(SegmentChainsLoaded{std::vector<SegmentChain>{stored}});
@@ -622,12 +622,12 @@ TEST(DayTabsChains, SaveWarnsOnShortChainsThenCreatesUpdatesAndAssigns) {
 
     h.server.on("POST", "/api/segment-chains/" + ids(95) + "/assign", testing::Reply::json(200, ""));
     before = h.server.requests().size();
-    h.send(AssignSegmentChain{id(95)});
+    h.send(AssignSegmentChain{tabs_id(95)});
     EXPECT_EQ(h.body_of("POST /api/segment-chains/" + ids(95) + "/assign", before), R"({"driverId":null,"vehicleId":null})");
     EXPECT_TRUE(h.toasted("Conducteur et véhicule affectés à tout l'enchaînement", ToastKind::Success));
 
     h.server.on("DELETE", "/api/segment-chains/" + ids(95), testing::Reply::json(200, ""));
-    h.send(DeleteSegmentChain{id(95)});
+    h.send(DeleteSegmentChain{tabs_id(95)});
     EXPECT_EQ(h.app.chain_editing_id, std::nullopt);
     EXPECT_TRUE(h.app.chain_form.steps.empty());
     EXPECT_EQ(h.app.chain_form.code, " T01 ");
@@ -636,22 +636,22 @@ TEST(DayTabsChains, SaveWarnsOnShortChainsThenCreatesUpdatesAndAssigns) {
 TEST(DayTabsChains, TabListsChainsAndOffersOnlySegmentsNotYetInTheChain) {
     App a;
     Segment s1, s2;
-    s1.id = id(11);
+    s1.id = tabs_id(11);
     s1.code = "S1";
     s1.label = "Lycée";
     s1.departureTime = 27000;
     s1.arrivalTime = 28800;
     s2 = s1;
-    s2.id = id(12);
+    s2.id = tabs_id(12);
     s2.code = "S2";
     a.segments = {s1, s2};
-    a.chain_form.steps = {{id(11), 10}, {id(99), 5}};
+    a.chain_form.steps = {{tabs_id(11), 10}, {tabs_id(99), 5}};
     SegmentChain c;
-    c.id = id(95);
+    c.id = tabs_id(95);
     c.code = "T01";
     c.steps = a.chain_form.steps;
     a.segment_chains = {c};
-    a.chain_editing_id = id(95);
+    a.chain_editing_id = tabs_id(95);
     EXPECT_EQ(views::chain_step_text(a, a.chain_form.steps[0]), "S1 · Lycée (07:30–08:00)");
     EXPECT_EQ(views::chain_step_text(a, a.chain_form.steps[1]), ids(99));
     ViewTester t(views::segment_chains_tab_view(a, kPalette), {1300, 900});
@@ -807,7 +807,7 @@ TEST(DayTabsDemo, EveryTabActionIsAcceptedByTheDemoServer) {
     h.send(Login{});
     ASSERT_TRUE(h.app.api);
     int n = 300;
-    h.app.services.new_uuid = [&n] { return id(n++); };
+    h.app.services.new_uuid = [&n] { return tabs_id(n++); };
     h.send(Navigate{Screen::DayPlanning});
     ASSERT_TRUE(h.app.day_plan);
     ASSERT_FALSE(h.app.drivers.empty());

@@ -13,16 +13,16 @@ namespace {
 
 using test::Harness;
 
-Uuid id(int n) {
+Uuid update_id(int n) {
     Uuid u{};
     u.bytes[6] = 0x70;
     u.bytes[15] = static_cast<std::uint8_t>(n);
     return u;
 }
 
-CirculationDto item(int n) {
+CirculationDto update_item(int n) {
     CirculationDto c;
-    c.segmentId = id(100 + n);
+    c.segmentId = update_id(100 + n);
     c.code = "C" + std::to_string(n);
     c.start = 3600 * 7;
     c.end = 3600 * 8;
@@ -36,22 +36,22 @@ std::string body_of(const SegmentOverrideInput& in) {
 
 TEST(ControlStation, CountsSkipCancelledAndSubcontracted) {
     DayPlanDto plan;
-    plan.circulations = {item(1), item(2), item(3), item(4)};
+    plan.circulations = {update_item(1), update_item(2), update_item(3), update_item(4)};
     plan.circulations[1].cancelled = true;
-    plan.circulations[2].subcontractorId = id(50);
-    plan.circulations[3].driverId = id(1);
+    plan.circulations[2].subcontractorId = update_id(50);
+    plan.circulations[3].driverId = update_id(1);
     const auto counts = views::control_counts(plan);
     EXPECT_EQ(counts.active.size(), 3u);
     ASSERT_EQ(counts.without_driver.size(), 1u);
-    EXPECT_EQ(counts.without_driver[0]->segmentId, id(101));
+    EXPECT_EQ(counts.without_driver[0]->segmentId, update_id(101));
     EXPECT_EQ(counts.without_vehicle, 2u);
 }
 
 TEST(ControlStation, SuggestionAndAlertPills) {
-    ReplacementDto troubled{id(1), "A", false, "", {"Repos"}};
-    ReplacementDto clean{id(2), "B", true, "", {}};
-    EXPECT_EQ(views::suggested_replacement({troubled, clean})->driverId, id(2));
-    EXPECT_EQ(views::suggested_replacement({troubled, troubled})->driverId, id(1));
+    ReplacementDto troubled{update_id(1), "A", false, "", {"Repos"}};
+    ReplacementDto clean{update_id(2), "B", true, "", {}};
+    EXPECT_EQ(views::suggested_replacement({troubled, clean})->driverId, update_id(2));
+    EXPECT_EQ(views::suggested_replacement({troubled, troubled})->driverId, update_id(1));
     EXPECT_EQ(views::suggested_replacement({}), nullptr);
     struct Case {
         int days;
@@ -71,11 +71,11 @@ TEST(ControlStation, SuggestionAndAlertPills) {
 TEST(OverrideBodies, PanelAssignAndDrop) {
     DayPlanDto plan;
     PlanResourceDto d;
-    d.id = id(1);
+    d.id = update_id(1);
     plan.drivers = {d};
-    ItemPanelValues cancelled{id(1), id(9), true, "None", true, false, "   "};
+    ItemPanelValues cancelled{update_id(1), update_id(9), true, "None", true, false, "   "};
     const auto a = panel_body(plan, cancelled);
-    EXPECT_EQ(a.driverId, id(1));
+    EXPECT_EQ(a.driverId, update_id(1));
     EXPECT_EQ(a.vehicleId, std::nullopt);  // not among the day's vehicles
     EXPECT_EQ(a.cancellationReason, "Other");
     EXPECT_EQ(a.notes, std::nullopt);
@@ -86,31 +86,31 @@ TEST(OverrideBodies, PanelAssignAndDrop) {
     EXPECT_EQ(b.notes, "Attention");
     EXPECT_TRUE(b.paidIfCancelled);
 
-    CirculationDto c = item(1);
-    c.driverId = id(1);
-    c.vehicleId = id(2);
+    CirculationDto c = update_item(1);
+    c.driverId = update_id(1);
+    c.vehicleId = update_id(2);
     c.notes = "n";
     c.subcontractPrice = 12.5;
     const auto moved = drop_body(c, PlanningBoardMode::ByVehicle, std::nullopt);
-    EXPECT_EQ(moved.driverId, id(1));
+    EXPECT_EQ(moved.driverId, update_id(1));
     EXPECT_EQ(moved.vehicleId, std::nullopt);
     EXPECT_EQ(moved.subcontractPrice, 12.5);
-    const auto assigned = assign_driver_body(c, id(7));
-    EXPECT_EQ(assigned.driverId, id(7));
-    EXPECT_EQ(assigned.vehicleId, id(2));
+    const auto assigned = assign_driver_body(c, update_id(7));
+    EXPECT_EQ(assigned.driverId, update_id(7));
+    EXPECT_EQ(assigned.vehicleId, update_id(2));
     EXPECT_EQ(assigned.notes, "n");
     EXPECT_EQ(assigned.subcontractPrice, std::nullopt);
-    EXPECT_EQ(body_of(assigned), R"({"driverId":")" + id(7).to_string() + R"(","vehicleId":")" + id(2).to_string() +
+    EXPECT_EQ(body_of(assigned), R"({"driverId":")" + update_id(7).to_string() + R"(","vehicleId":")" + update_id(2).to_string() +
                                      R"(","cancelled":false,"notes":"n","subcontractorId":null,"subcontractPrice":null,)"
                                      R"("cancellationReason":"None","billableIfCancelled":false,"paidIfCancelled":false})");
 }
 
 TEST(OverrideBodies, ReplacementTargetsSkipAssignedCancelledSubcontracted) {
     DayPlanDto plan;
-    for (int i = 1; i <= 7; ++i) plan.circulations.push_back(item(i));
+    for (int i = 1; i <= 7; ++i) plan.circulations.push_back(update_item(i));
     plan.circulations[2].cancelled = true;
     const auto t = replacement_targets(plan);
-    EXPECT_EQ(t, (std::vector<Uuid>{id(101), id(102), id(104), id(105), id(106)}));
+    EXPECT_EQ(t, (std::vector<Uuid>{update_id(101), update_id(102), update_id(104), update_id(105), update_id(106)}));
 }
 
 TEST(DayPlanningTabs, LabelsCarryCounts) {
@@ -137,10 +137,10 @@ struct DayHarness : Harness {
         std::string out = R"({"circulations":[)";
         for (int i = 1; i <= n; ++i) {
             if (i > 1) out += ",";
-            out += R"({"segmentId":")" + id(100 + i).to_string() + R"(","code":"C)" + std::to_string(i) +
-                   R"(","start":25200,"end":28800,"vehicleId":")" + id(60).to_string() + R"(","notes":"Quai 2"})";
+            out += R"({"segmentId":")" + update_id(100 + i).to_string() + R"(","code":"C)" + std::to_string(i) +
+                   R"(","start":25200,"end":28800,"vehicleId":")" + update_id(60).to_string() + R"(","notes":"Quai 2"})";
         }
-        return out + R"(],"drivers":[{"id":")" + id(1).to_string() + R"(","label":"A"}]})";
+        return out + R"(],"drivers":[{"id":")" + update_id(1).to_string() + R"(","label":"A"}]})";
     }
     DayPlanLoaded loaded(int n) {
         return {LoadKey{std::nullopt, app.selected_date, std::nullopt, std::nullopt},
@@ -175,20 +175,20 @@ TEST(DayUpdate, AssignSavesThenToastsAndReloads) {
     DayHarness h(Screen::ControlStation);
     h.server.on("GET", "/api/alerts", testing::Reply::json(200, "[]"));
     h.server.on("GET", "/api/planning/2026-03-05", testing::Reply::json(200, h.plan_json(1)));
-    h.server.on("PUT", "/api/planning/2026-03-05/segments/" + id(101).to_string(), testing::Reply::json(200, ""));
+    h.server.on("PUT", "/api/planning/2026-03-05/segments/" + update_id(101).to_string(), testing::Reply::json(200, ""));
     h.send(h.loaded(1));
     const std::size_t before = h.server.requests().size();
-    h.send(AssignReplacement{id(101), id(1)});
+    h.send(AssignReplacement{update_id(101), update_id(1)});
     const auto sent = h.targets(before);
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent[0], "PUT /api/planning/2026-03-05/segments/" + id(101).to_string());
+    EXPECT_EQ(sent[0], "PUT /api/planning/2026-03-05/segments/" + update_id(101).to_string());
     EXPECT_NE(std::find(sent.begin(), sent.end(), "GET /api/planning/2026-03-05"), sent.end());
     ASSERT_FALSE(h.app.toasts.empty());
     EXPECT_EQ(h.app.toasts.back().text, "Affectation mise à jour");
 
     // An item missing from the plan sends nothing and warns.
     const std::size_t after = h.server.requests().size();
-    h.send(AssignReplacement{id(199), id(1)});
+    h.send(AssignReplacement{update_id(199), update_id(1)});
     EXPECT_EQ(h.server.requests().size(), after);
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
 }
@@ -196,14 +196,14 @@ TEST(DayUpdate, AssignSavesThenToastsAndReloads) {
 TEST(DayUpdate, ItemPanelFillsByIdAndDropsLateCandidates) {
     DayHarness h(Screen::DayPlanning);
     h.send(h.loaded(2));
-    h.send(SelectPlanningItem{id(101)});
-    EXPECT_EQ(h.app.planning_item, id(101));
-    EXPECT_EQ(h.app.day_screen->item_vehicle, id(60));
+    h.send(SelectPlanningItem{update_id(101)});
+    EXPECT_EQ(h.app.planning_item, update_id(101));
+    EXPECT_EQ(h.app.day_screen->item_vehicle, update_id(60));
     EXPECT_EQ(h.app.item_notes, "Quai 2");
-    ReplacementDto r{id(1), "A", false, "", {}};
-    h.send(ItemReplacementsLoaded{id(102), std::vector<ReplacementDto>{r}});
+    ReplacementDto r{update_id(1), "A", false, "", {}};
+    h.send(ItemReplacementsLoaded{update_id(102), std::vector<ReplacementDto>{r}});
     EXPECT_TRUE(h.app.item_replacements.empty());
-    h.send(ItemReplacementsLoaded{id(101), std::vector<ReplacementDto>{r}});
+    h.send(ItemReplacementsLoaded{update_id(101), std::vector<ReplacementDto>{r}});
     EXPECT_EQ(h.app.item_replacements.size(), 1u);
 }
 

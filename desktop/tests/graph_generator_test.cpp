@@ -22,7 +22,7 @@ namespace {
 using test::Harness;
 using testing::Reply;
 
-Uuid id(int n) {
+Uuid generator_id(int n) {
     Uuid u{};
     u.bytes[6] = 0x40;
     u.bytes[15] = static_cast<std::uint8_t>(n);
@@ -32,28 +32,28 @@ Uuid id(int n) {
 /// Line 91 with an outbound route 80 and a return route 81, regimes 70 and 71.
 TimeDistanceGraphDto two_way_graph() {
     TimeDistanceGraphDto g;
-    g.line.id = id(91);
+    g.line.id = generator_id(91);
     g.line.shortName = "12/B";
-    g.stops = {{id(1), "G", "Gare"}, {id(2), "U", "Campus"}};
+    g.stops = {{generator_id(1), "G", "Gare"}, {generator_id(2), "U", "Campus"}};
     GraphRouteDto out, back;
-    out.id = id(80);
+    out.id = generator_id(80);
     out.name = "Gare → Campus";
     out.axisIndexes = {0, 1};
-    back.id = id(81);
+    back.id = generator_id(81);
     back.name = "Campus → Gare";
     back.direction = 1;
     back.axisIndexes = {1, 0};
     g.routes = {out, back};
     ServicePatternDto week, sat;
-    week.id = id(70);
+    week.id = generator_id(70);
     week.code = "LAV";
     week.weekdays = "MondayToFriday";
-    sat.id = id(71);
+    sat.id = generator_id(71);
     sat.code = "SAM";
     sat.weekdays = "Saturday";
     g.patterns = std::vector<ServicePatternDto>{week, sat};
     GraphTripDto t;
-    t.id = id(5);
+    t.id = generator_id(5);
     t.code = "A1";
     t.departures = {25200, 25800};
     g.trips = {t};
@@ -63,12 +63,12 @@ TimeDistanceGraphDto two_way_graph() {
 struct GeneratorHarness : Harness {
     GeneratorHarness() {
         login();
-        app.selected_network = id(90);
-        app.graph_line = id(91);
+        app.selected_network = generator_id(90);
+        app.graph_line = generator_id(91);
         app.screen = Screen::Graph;
         app.line_graph = two_way_graph();
-        server.on("GET", "/api/networks/" + id(90).to_string() + "/lines", Reply::json(200, "[]"));
-        server.on("GET", "/api/lines/" + id(91).to_string() + "/graph", Reply::json(200, json::encode(*app.line_graph)));
+        server.on("GET", "/api/networks/" + generator_id(90).to_string() + "/lines", Reply::json(200, "[]"));
+        server.on("GET", "/api/lines/" + generator_id(91).to_string() + "/graph", Reply::json(200, json::encode(*app.line_graph)));
     }
     std::vector<testing::RecordedRequest> at(const std::string& path) const {
         std::vector<testing::RecordedRequest> out;
@@ -84,7 +84,7 @@ std::string body_of(const GeneratorRequest& r) { return json::encode(r.parameter
 TEST(GeneratorParameters, ChecksAndBody) {
     App a;
     a.line_graph = two_way_graph();
-    const std::string regime = id(70).to_string();
+    const std::string regime = generator_id(70).to_string();
     struct Case {
         const char* name;
         const char* free;
@@ -122,7 +122,7 @@ TEST(GeneratorParameters, ChecksAndBody) {
         const GeneratorRequest r = generator_request(a);
         EXPECT_EQ(r.warning, c.warning) << c.name;
         if (!c.body.empty()) {
-            EXPECT_EQ(r.route, id(80)) << c.name;
+            EXPECT_EQ(r.route, generator_id(80)) << c.name;
             EXPECT_EQ(body_of(r), c.body) << c.name;
         }
     }
@@ -149,26 +149,26 @@ TEST(Generator, PreviewThenCreationWithItsUndo) {
     made.created = 2;
     for (int n : {11, 12}) {
         GraphTripDto t;
-        t.id = id(n);
+        t.id = generator_id(n);
         t.code = "A" + std::to_string(n);
         made.trips.push_back(t);
     }
-    h.server.on("POST", "/api/routes/" + id(81).to_string() + "/trips", Reply::json(200, json::encode(made)));
+    h.server.on("POST", "/api/routes/" + generator_id(81).to_string() + "/trips", Reply::json(200, json::encode(made)));
     h.send(SelectGeneratorRoute{1});
     h.send(SelectGeneratorPattern{1});
     h.send(GeneratorFreeDeparturesChanged{"07:00, 08:00"});
     h.send(PreviewTrips{});
-    auto sent = h.at("/api/routes/" + id(81).to_string() + "/trips");
+    auto sent = h.at("/api/routes/" + generator_id(81).to_string() + "/trips");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_TRUE(sent[0].target.ends_with("?preview=true"));
-    EXPECT_NE(sent[0].body.find(R"("servicePatternId":")" + id(71).to_string()), std::string::npos);
+    EXPECT_NE(sent[0].body.find(R"("servicePatternId":")" + generator_id(71).to_string()), std::string::npos);
     EXPECT_EQ(h.app.trip_preview.size(), 2u);
     EXPECT_EQ(h.last_toast(), "Aperçu : 2 course(s) tracée(s) en pointillés.");
 
     h.send(GenerateTrips{});
-    sent = h.at("/api/routes/" + id(81).to_string() + "/trips");
+    sent = h.at("/api/routes/" + generator_id(81).to_string() + "/trips");
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].target, "/api/routes/" + id(81).to_string() + "/trips");
+    EXPECT_EQ(sent[1].target, "/api/routes/" + generator_id(81).to_string() + "/trips");
     EXPECT_TRUE(h.app.trip_preview.empty());
     EXPECT_EQ(views::undo_button_label(h.app.undo_history), "Annuler (1) · création 2 c.");
     EXPECT_NE(std::find_if(h.app.toasts.begin(), h.app.toasts.end(),
@@ -220,7 +220,7 @@ TEST(GraphFiles, CensusGridAndCostingWrittenAndOpened) {
 
     h.app.period_year = 2027;
     NetworkSummaryDto south;
-    south.id = id(90);
+    south.id = generator_id(90);
     south.name = "Réseau Sud";
     h.app.networks = {south};
     h.send(CostingFieldChanged{"tolls_day", "12,5"});
@@ -232,7 +232,7 @@ TEST(GraphFiles, CensusGridAndCostingWrittenAndOpened) {
     const std::string costing = read(h.opened[2]);
     EXPECT_TRUE(costing.starts_with("\xEF\xBB\xBF" "CHIFFRAGE ANNUEL AOM - Réseau Sud (2027)\r\n"));
     EXPECT_NE(costing.find("Peages & divers;12.50 EUR/j;3750.00\r\n"), std::string::npos);
-    h.app.selected_network = id(99);
+    h.app.selected_network = generator_id(99);
     h.send(ExportCostingCsv{});
     EXPECT_TRUE(read(h.opened.back()).starts_with("\xEF\xBB\xBF" "CHIFFRAGE ANNUEL AOM - Reseau (2027)\r\n"));
 }
@@ -261,15 +261,15 @@ TEST(CensusImport, OneGenerationPerDirection) {
     three.created = 3;
     TripBatchResultDto one;
     one.created = 1;
-    h.server.on("POST", "/api/routes/" + id(80).to_string() + "/trips", Reply::json(200, json::encode(three)));
-    h.server.on("POST", "/api/routes/" + id(81).to_string() + "/trips", Reply::json(200, json::encode(one)));
+    h.server.on("POST", "/api/routes/" + generator_id(80).to_string() + "/trips", Reply::json(200, json::encode(three)));
+    h.server.on("POST", "/api/routes/" + generator_id(81).to_string() + "/trips", Reply::json(200, json::encode(one)));
     TempFile file("-census.csv", "Course;H.DEB;Sens\nA1;07:15;Aller\nR1;06:40;Retour\nA2;06:00;Aller\nA3;06:30;Aller\n");
-    h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering(file.path)));
-    const auto out = h.at("/api/routes/" + id(80).to_string() + "/trips");
-    const auto back = h.at("/api/routes/" + id(81).to_string() + "/trips");
+    h.drive(task_import_census(h.app.api, {generator_id(70), generator_id(80), generator_id(81)}, answering(file.path)));
+    const auto out = h.at("/api/routes/" + generator_id(80).to_string() + "/trips");
+    const auto back = h.at("/api/routes/" + generator_id(81).to_string() + "/trips");
     ASSERT_EQ(out.size(), 1u);
     ASSERT_EQ(back.size(), 1u);
-    const std::string regime = id(70).to_string();
+    const std::string regime = generator_id(70).to_string();
     EXPECT_EQ(out[0].body, R"({"servicePatternId":")" + regime +
                                R"(","firstDeparture":21600,"lastDeparture":26100,"headwaySeconds":1800,"dwellSeconds":0,)"
                                R"("transitionSeconds":0,"explicitDepartures":[21600,23400,26100],"codePrefix":"A",)"
@@ -283,8 +283,8 @@ TEST(CensusImport, OneGenerationPerDirection) {
 
     // A direction the server created nothing in is told as a warning after the success.
     TripBatchResultDto none;
-    h.server.on("POST", "/api/routes/" + id(81).to_string() + "/trips", Reply::json(200, json::encode(none)));
-    h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering(file.path)));
+    h.server.on("POST", "/api/routes/" + generator_id(81).to_string() + "/trips", Reply::json(200, json::encode(none)));
+    h.drive(task_import_census(h.app.api, {generator_id(70), generator_id(80), generator_id(81)}, answering(file.path)));
     EXPECT_EQ(h.app.toasts[h.app.toasts.size() - 2].text, "3 course(s) BEM importée(s) avec succès");
     EXPECT_EQ(h.app.toasts.back().text, "Aucune course retour créée par le serveur.");
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
@@ -293,10 +293,10 @@ TEST(CensusImport, OneGenerationPerDirection) {
 TEST(CensusImport, ReportsWhatWasNotCreated) {
     GeneratorHarness h;
     TripBatchResultDto none;
-    h.server.on("POST", "/api/routes/" + id(80).to_string() + "/trips", Reply::json(200, json::encode(none)));
+    h.server.on("POST", "/api/routes/" + generator_id(80).to_string() + "/trips", Reply::json(200, json::encode(none)));
     TempFile file(".csv", "Course;Heure\nA1;07:00\nR2;08:00\n");
     // No return route: the return departure is counted, not sent; nothing created is no success.
-    h.drive(task_import_census(h.app.api, {id(70), id(80), std::nullopt}, answering(file.path)));
+    h.drive(task_import_census(h.app.api, {generator_id(70), generator_id(80), std::nullopt}, answering(file.path)));
     std::vector<std::string> texts;
     for (const auto& t : h.app.toasts) texts.push_back(t.text);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Aucune course BEM importée depuis ce fichier."), texts.end());
@@ -304,14 +304,14 @@ TEST(CensusImport, ReportsWhatWasNotCreated) {
                         "1 départ(s) retour non importé(s) : la ligne n'a pas d'itinéraire retour."),
               texts.end());
     for (const auto& t : h.app.toasts) EXPECT_EQ(t.text.find("avec succès"), std::string::npos) << t.text;
-    EXPECT_TRUE(h.at("/api/routes/" + id(81).to_string() + "/trips").empty());
+    EXPECT_TRUE(h.at("/api/routes/" + generator_id(81).to_string() + "/trips").empty());
 
     // A refusal of the return request after the outbound one: both are told.
     TripBatchResultDto two;
     two.created = 2;
-    h.server.on("POST", "/api/routes/" + id(80).to_string() + "/trips", Reply::json(200, json::encode(two)));
-    h.server.on("POST", "/api/routes/" + id(81).to_string() + "/trips", Reply::json(422, R"({"detail":"Régime clos"})"));
-    h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering(file.path)));
+    h.server.on("POST", "/api/routes/" + generator_id(80).to_string() + "/trips", Reply::json(200, json::encode(two)));
+    h.server.on("POST", "/api/routes/" + generator_id(81).to_string() + "/trips", Reply::json(422, R"({"detail":"Régime clos"})"));
+    h.drive(task_import_census(h.app.api, {generator_id(70), generator_id(80), generator_id(81)}, answering(file.path)));
     EXPECT_EQ(h.app.toasts.back().text, "2 course(s) BEM déjà créée(s) avant l'erreur (2 aller, 0 retour).");
     EXPECT_EQ(h.app.toasts[h.app.toasts.size() - 2].kind, ToastKind::Error);
 }
@@ -320,19 +320,19 @@ TEST(CensusImport, FilesThatCannotBeUsed) {
     GeneratorHarness h;
     const auto before = h.server.requests().size();
     const auto toasts = h.app.toasts.size();
-    h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering({})));
+    h.drive(task_import_census(h.app.api, {generator_id(70), generator_id(80), generator_id(81)}, answering({})));
     EXPECT_EQ(h.app.toasts.size(), toasts);  // cancelled: nothing said
 
     TempFile open_quote("-quote.csv", "Course;Heure\nA1;07:00\nA2;\"07:30\nA3;08:00\n");
-    h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering(open_quote.path)));
+    h.drive(task_import_census(h.app.api, {generator_id(70), generator_id(80), generator_id(81)}, answering(open_quote.path)));
     EXPECT_EQ(h.last_toast(), "Ligne 3 : un guillemet ouvert n'est jamais refermé, le fichier n'a pas été importé.");
     EXPECT_EQ(h.server.requests().size(), before);
 
     TempFile empty("-empty.csv", "Course;Heure\nA1;plus tard\n");
-    h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering(empty.path)));
+    h.drive(task_import_census(h.app.api, {generator_id(70), generator_id(80), generator_id(81)}, answering(empty.path)));
     EXPECT_EQ(h.last_toast(), "Aucune heure de départ reconnue dans ce fichier CSV.");
 
-    h.drive(task_import_census(h.app.api, {id(70), id(80), id(81)}, answering("/nonexistent/bem.csv")));
+    h.drive(task_import_census(h.app.api, {generator_id(70), generator_id(80), generator_id(81)}, answering("/nonexistent/bem.csv")));
     EXPECT_TRUE(h.last_toast().starts_with("Impossible de lire le fichier « bem.csv » : ")) << h.last_toast();
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
 
@@ -349,11 +349,11 @@ TEST(CensusImport, FilesThatCannotBeUsed) {
 
 TEST(TimetableImport, BodyAndSummary) {
     GeneratorHarness h;
-    h.server.on("POST", "/api/networks/" + id(90).to_string() + "/import/timetable",
+    h.server.on("POST", "/api/networks/" + generator_id(90).to_string() + "/import/timetable",
                 Reply::json(200, R"({"line":"12","trips":14})"));
     TempFile grid("-grid.csv", "\xEF\xBB\xBFGare;07:00\n");
-    h.drive(task_import_timetable_grid(h.app.api, id(90), "L1", Date{2028, 1, 1}, answering(grid.path)));
-    const auto sent = h.at("/api/networks/" + id(90).to_string() + "/import/timetable");
+    h.drive(task_import_timetable_grid(h.app.api, generator_id(90), "L1", Date{2028, 1, 1}, answering(grid.path)));
+    const auto sent = h.at("/api/networks/" + generator_id(90).to_string() + "/import/timetable");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body,
               "{\"lineShortName\":\"L1\",\"lineName\":null,\"mode\":\"Bus\",\"serviceName\":\"Semaine\","
@@ -363,7 +363,7 @@ TEST(TimetableImport, BodyAndSummary) {
     // Cancelled tasks: no toast and no request, not even a reload.
     const auto toasts = h.app.toasts.size();
     const auto requests = h.server.requests().size();
-    h.drive(task_import_timetable_grid(h.app.api, id(90), "L1", Date{2028, 1, 1}, answering({})));
+    h.drive(task_import_timetable_grid(h.app.api, generator_id(90), "L1", Date{2028, 1, 1}, answering({})));
     h.send(TaskDone{std::string()});
     EXPECT_EQ(h.app.toasts.size(), toasts);
     EXPECT_EQ(h.server.requests().size(), requests);

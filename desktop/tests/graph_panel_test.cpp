@@ -19,7 +19,7 @@ using ui::testing::ViewTester;
 const theme::UiPalette kDark = theme::dark_palette();
 constexpr ui::Size kPanel{460, 2400};
 
-Uuid id(int n) {
+Uuid panel_id(int n) {
     Uuid u{};
     u.bytes[6] = 0x40;
     u.bytes[15] = static_cast<std::uint8_t>(n);
@@ -31,26 +31,26 @@ app::App panel_app() {
     app::App a;
     TimeDistanceGraphDto g;
     g.line.shortName = "12";
-    for (int i = 0; i < 4; ++i) g.stops.push_back({id(50 + i), "S" + std::to_string(i), "Arrêt " + std::to_string(i)});
+    for (int i = 0; i < 4; ++i) g.stops.push_back({panel_id(50 + i), "S" + std::to_string(i), "Arrêt " + std::to_string(i)});
     GraphRouteDto r;
     r.name = "Gare → Campus";
     r.axisIndexes = {0, 1, 2, 3, 9};
     g.routes.push_back(r);
     for (int n = 1; n <= 3; ++n) {
         GraphTripDto t;
-        t.id = id(n);
+        t.id = panel_id(n);
         t.code = "A1" + std::to_string(n);
         t.departures = {3600 * (6 + n), 3600 * (6 + n) + 600, 3600 * (6 + n) + 1200};
-        t.servicePatternId = id(70);
+        t.servicePatternId = panel_id(70);
         g.trips.push_back(t);
     }
     g.trips[0].vehicleBlockCode = "V1";
     g.trips[0].platforms = std::vector<std::string>{"1", "", "2"};
     ServicePatternDto weekdays, saturdays;
-    weekdays.id = id(70);
+    weekdays.id = panel_id(70);
     weekdays.code = "LAV";
     weekdays.weekdays = "MondayToFriday";
-    saturdays.id = id(71);
+    saturdays.id = panel_id(71);
     saturdays.name = "Samedis";
     saturdays.weekdays = "Saturday";
     g.patterns = std::vector<ServicePatternDto>{weekdays, saturdays};
@@ -90,9 +90,9 @@ TEST(GraphSidePanel, ContentFollowsTheSelection) {
     };
     const Case cases[] = {
         {{}, std::nullopt, "Conception & Cadencement"},
-        {{id(1)}, id(1), "Course A11"},
-        {{id(1), id(2)}, id(2), "Sélection multiple (2 courses)"},
-        {{id(99)}, id(99), "Conception & Cadencement"},  // a trip the graph no longer holds
+        {{panel_id(1)}, panel_id(1), "Course A11"},
+        {{panel_id(1), panel_id(2)}, panel_id(2), "Sélection multiple (2 courses)"},
+        {{panel_id(99)}, panel_id(99), "Conception & Cadencement"},  // a trip the graph no longer holds
     };
     for (const Case& c : cases) {
         a.selected_trips = c.selection;
@@ -104,7 +104,7 @@ TEST(GraphSidePanel, ContentFollowsTheSelection) {
 
 TEST(GraphBatchTools, ShiftButtonsReadTheStep) {
     app::App a = panel_app();
-    a.selected_trips = {id(1), id(2), id(99)};  // an id the graph lacks still counts
+    a.selected_trips = {panel_id(1), panel_id(2), panel_id(99)};  // an id the graph lacks still counts
     struct Case {
         const char* text;
         const char* earlier;
@@ -132,7 +132,7 @@ TEST(GraphBatchTools, ShiftButtonsReadTheStep) {
 
 TEST(GraphBatchTools, ProfilesAskFirst) {
     app::App a = panel_app();
-    a.selected_trips = {id(1), id(2), id(3)};
+    a.selected_trips = {panel_id(1), panel_id(2), panel_id(3)};
     struct Case {
         const char* button;
         const char* title;
@@ -189,7 +189,7 @@ TEST(GraphBatchTools, ProfilesAskFirst) {
 
 TEST(GraphBatchTools, RenumberAndDeleteAskFirst) {
     app::App a = panel_app();
-    a.selected_trips = {id(1), id(2)};
+    a.selected_trips = {panel_id(1), panel_id(2)};
     ViewTester t(graph_side_panel(a, kDark), kPanel);
     const auto renumber = asks(press(t, "Renuméroter ces 2 courses"));
     ASSERT_TRUE(renumber);
@@ -215,8 +215,8 @@ TEST(GraphBatchTools, RenumberAndDeleteAskFirst) {
 
 TEST(GraphTripForm, HeaderPillAndPassageRows) {
     app::App a = panel_app();
-    a.selected_trip = id(1);
-    a.selected_trips = {id(1)};
+    a.selected_trip = panel_id(1);
+    a.selected_trips = {panel_id(1)};
     a.trip_form_stop_times = {"07:00", "07:10"};  // fewer texts than the route has stops
     {
         ViewTester t(graph_side_panel(a, kDark), kPanel);
@@ -241,8 +241,8 @@ TEST(GraphTripForm, HeaderPillAndPassageRows) {
     }
     // A trip off the route list: no route name, no passage rows.
     a.line_graph->trips[1].routeIndex = 4;
-    a.selected_trip = id(2);
-    a.selected_trips = {id(2)};
+    a.selected_trip = panel_id(2);
+    a.selected_trips = {panel_id(2)};
     ViewTester t(graph_side_panel(a, kDark), kPanel);
     EXPECT_TRUE(shows(t, "Course A12"));
     EXPECT_TRUE(shows(t, "—"));
@@ -252,15 +252,15 @@ TEST(GraphTripForm, HeaderPillAndPassageRows) {
 
 TEST(GraphTripForm, ActionsAndTheirConfirmations) {
     app::App a = panel_app();
-    a.selected_trip = id(1);
-    a.selected_trips = {id(1)};
+    a.selected_trip = panel_id(1);
+    a.selected_trips = {panel_id(1)};
     a.shift_minutes = "x";
     ViewTester t(graph_side_panel(a, kDark), kPanel);
 
     // Regimes by code, else by name, with their day labels.
     const auto regime = only<app::SelectTripFormRegime>(press(t, "Samedis (Samedi)"));
     ASSERT_TRUE(regime);
-    EXPECT_EQ(regime->id, id(71));
+    EXPECT_EQ(regime->id, panel_id(71));
     EXPECT_TRUE(t.find("button", "LAV (Lun – Ven)"));
 
     const auto earlier = only<app::ShiftSelectedTrip>(press(t, "\u22125m"));
@@ -372,9 +372,9 @@ TEST(GraphFrame, UndoControlAndPanelWidth) {
         EXPECT_TRUE(shows(t, "Annuler (Ctrl+Z)"));
         EXPECT_FALSE(t.find("button", "Annuler (Ctrl+Z)"));
     }
-    a.undo_history = {app::UndoShift{{id(1)}, 300, "décalage A11 (+5m)"},
-                      app::UndoCreated{{id(4)}, "création 1 c."},
-                      app::UndoShift{{id(2)}, -600, "décalage A12 (-10m)"}};
+    a.undo_history = {app::UndoShift{{panel_id(1)}, 300, "décalage A11 (+5m)"},
+                      app::UndoCreated{{panel_id(4)}, "création 1 c."},
+                      app::UndoShift{{panel_id(2)}, -600, "décalage A12 (-10m)"}};
     for (std::uint32_t tab : {0u, 1u, 2u}) {
         a.graph_tab = tab;
         ViewTester t(graph_screen_view(a, kDark), {1400, 800});

@@ -16,7 +16,7 @@ using test::Harness;
 using testing::Reply;
 using Flags = text::WeekdayFlags;
 
-Uuid id(int n) {
+Uuid regime_id(int n) {
     Uuid u{};
     u.bytes[6] = 0x40;
     u.bytes[15] = static_cast<std::uint8_t>(n);
@@ -26,14 +26,14 @@ Uuid id(int n) {
 struct RegimeHarness : Harness {
     RegimeHarness() {
         login();
-        app.selected_network = id(90);
-        app.graph_line = id(91);
+        app.selected_network = regime_id(90);
+        app.graph_line = regime_id(91);
         app.screen = Screen::Graph;
         app.selected_date = Date{2027, 3, 15};
         TimeDistanceGraphDto g;
-        g.line.id = id(91);
+        g.line.id = regime_id(91);
         ServicePatternDto school;
-        school.id = id(70);
+        school.id = regime_id(70);
         school.code = "VS";
         school.weekdays = "Saturday, Sunday";
         school.startDate = Date{2026, 9, 1};
@@ -42,8 +42,8 @@ struct RegimeHarness : Harness {
         school.kind = "SchoolHoliday";
         g.patterns = std::vector<ServicePatternDto>{school};
         app.line_graph = g;
-        server.on("GET", "/api/networks/" + id(90).to_string() + "/lines", Reply::json(200, "[]"));
-        server.on("GET", "/api/lines/" + id(91).to_string() + "/graph", Reply::json(200, json::encode(g)));
+        server.on("GET", "/api/networks/" + regime_id(90).to_string() + "/lines", Reply::json(200, "[]"));
+        server.on("GET", "/api/lines/" + regime_id(91).to_string() + "/graph", Reply::json(200, json::encode(g)));
     }
     std::vector<testing::RecordedRequest> at(const std::string& method, const std::string& path) const {
         std::vector<testing::RecordedRequest> out;
@@ -121,7 +121,7 @@ TEST(RegimeForm, HolidayShortcuts) {
 
 TEST(RegimeSave, CreationBodyAndTheFormAfterTheAnswer) {
     RegimeHarness h;
-    const std::string create = "/api/networks/" + id(90).to_string() + "/service-patterns";
+    const std::string create = "/api/networks/" + regime_id(90).to_string() + "/service-patterns";
     h.server.on("POST", create, Reply::json(422, R"({"detail":"Nom déjà pris"})"));
     h.send(RegimeNameChanged{"   "});
     h.send(SaveRegime{});
@@ -142,7 +142,7 @@ TEST(RegimeSave, CreationBodyAndTheFormAfterTheAnswer) {
     EXPECT_EQ(h.app.regime_name, " PS · Vendredi ");
     EXPECT_FALSE(h.app.writing(kRegimeSave));
 
-    h.server.on("POST", create, Reply::json(200, R"({"id":")" + id(72).to_string() + R"(","code":"R2"})"));
+    h.server.on("POST", create, Reply::json(200, R"({"id":")" + regime_id(72).to_string() + R"(","code":"R2"})"));
     h.send(RegimeFieldChanged{"end", "31/12/2027"});
     h.send(SaveRegime{});
     EXPECT_EQ(h.last_toast(), "Régime créé");
@@ -153,12 +153,12 @@ TEST(RegimeSave, CreationBodyAndTheFormAfterTheAnswer) {
 
 TEST(RegimeSave, UpdateSendsTheLoadedParityAndKind) {
     RegimeHarness h;
-    const std::string path = "/api/service-patterns/" + id(70).to_string();
-    h.server.on("PUT", path, Reply::json(200, R"({"id":")" + id(70).to_string() + R"(","code":"VS"})"));
-    h.send(EditRegime{id(99)});
+    const std::string path = "/api/service-patterns/" + regime_id(70).to_string();
+    h.server.on("PUT", path, Reply::json(200, R"({"id":")" + regime_id(70).to_string() + R"(","code":"VS"})"));
+    h.send(EditRegime{regime_id(99)});
     EXPECT_FALSE(h.app.regime_editing);
-    h.send(EditRegime{id(70)});
-    EXPECT_EQ(h.app.regime_editing, id(70));
+    h.send(EditRegime{regime_id(70)});
+    EXPECT_EQ(h.app.regime_editing, regime_id(70));
     EXPECT_EQ(h.app.regime_name, "VS");
     EXPECT_EQ(h.app.regime_start, "01/09/2026");
     EXPECT_EQ(h.app.regime_end, "");
@@ -180,7 +180,7 @@ TEST(RegimeSave, UpdateSendsTheLoadedParityAndKind) {
     EXPECT_FALSE(h.app.regime_editing);
     EXPECT_EQ(h.app.regime_weekdays, "Saturday, Sunday");  // the days stay after a save
 
-    h.send(EditRegime{id(70)});
+    h.send(EditRegime{regime_id(70)});
     h.send(CancelRegimeEdit{});
     EXPECT_FALSE(h.app.regime_editing);
     EXPECT_TRUE(h.app.regime_name.empty());
@@ -190,29 +190,29 @@ TEST(RegimeSave, UpdateSendsTheLoadedParityAndKind) {
 
 TEST(RegimeActions, DuplicateExtendDelete) {
     RegimeHarness h;
-    const std::string dup = "/api/networks/" + id(90).to_string() + "/service-patterns/" + id(70).to_string() + "/duplicate";
-    h.server.on("POST", dup, Reply::json(200, R"({"id":")" + id(73).to_string() + R"(","code":"VS-2"})"));
-    h.server.on("POST", "/api/service-patterns/" + id(70).to_string() + "/extend", Reply::json(200, "{}"));
-    h.server.on("DELETE", "/api/service-patterns/" + id(70).to_string(), Reply::empty(204));
-    h.send(DuplicateRegime{id(70)});
+    const std::string dup = "/api/networks/" + regime_id(90).to_string() + "/service-patterns/" + regime_id(70).to_string() + "/duplicate";
+    h.server.on("POST", dup, Reply::json(200, R"({"id":")" + regime_id(73).to_string() + R"(","code":"VS-2"})"));
+    h.server.on("POST", "/api/service-patterns/" + regime_id(70).to_string() + "/extend", Reply::json(200, "{}"));
+    h.server.on("DELETE", "/api/service-patterns/" + regime_id(70).to_string(), Reply::empty(204));
+    h.send(DuplicateRegime{regime_id(70)});
     EXPECT_EQ(h.last_toast(), "Régime dupliqué : VS-2");
     EXPECT_TRUE(h.at("POST", dup).at(0).body.empty());
-    h.send(ExtendRegime{id(70)});
-    EXPECT_EQ(h.at("POST", "/api/service-patterns/" + id(70).to_string() + "/extend").at(0).body,
+    h.send(ExtendRegime{regime_id(70)});
+    EXPECT_EQ(h.at("POST", "/api/service-patterns/" + regime_id(70).to_string() + "/extend").at(0).body,
               R"({"years":1,"excludeFrenchHolidays":true})");
     EXPECT_EQ(h.last_toast(), "Régime prolongé d'un an");
-    h.send(DeleteRegime{id(70)});
-    EXPECT_EQ(h.at("DELETE", "/api/service-patterns/" + id(70).to_string()).at(0).target,
-              "/api/service-patterns/" + id(70).to_string() + "?force=true");
+    h.send(DeleteRegime{regime_id(70)});
+    EXPECT_EQ(h.at("DELETE", "/api/service-patterns/" + regime_id(70).to_string()).at(0).target,
+              "/api/service-patterns/" + regime_id(70).to_string() + "?force=true");
     EXPECT_EQ(h.last_toast(), "Régime supprimé");
 }
 
 TEST(GraphTabs, CalendarAndCostingLoads) {
     RegimeHarness h;
-    const std::string audit = "/api/networks/" + id(90).to_string() + "/audit";
+    const std::string audit = "/api/networks/" + regime_id(90).to_string() + "/audit";
     h.server.on("POST", audit, Reply::json(200, R"({"totalDays":365,"coveredDays":300,"totalInconsistencies":2})"));
-    h.server.on("GET", "/api/networks/" + id(90).to_string() + "/vehicle-blocks", Reply::json(200, R"({"peakVehicles":4})"));
-    h.server.on("GET", "/api/networks/" + id(90).to_string() + "/driver-duties", Reply::json(200, R"({"duties":[]})"));
+    h.server.on("GET", "/api/networks/" + regime_id(90).to_string() + "/vehicle-blocks", Reply::json(200, R"({"peakVehicles":4})"));
+    h.server.on("GET", "/api/networks/" + regime_id(90).to_string() + "/driver-duties", Reply::json(200, R"({"duties":[]})"));
     h.app.period_year = 2027;
     h.send(SelectGraphTab{2});
     ASSERT_EQ(h.at("POST", audit).size(), 1u);
@@ -226,8 +226,8 @@ TEST(GraphTabs, CalendarAndCostingLoads) {
 
     // The costing loads the whole network into its own slot, whatever the blocks and duties
     // screens filter on.
-    h.app.block_line_filter = id(95);
-    h.app.duty_pattern = id(96);
+    h.app.block_line_filter = regime_id(95);
+    h.app.duty_pattern = regime_id(96);
     h.send(SelectGraphTab{3});
     EXPECT_EQ(h.at("POST", audit).size(), 3u);
     EXPECT_EQ(h.app.graph_tab, 3u);
@@ -237,10 +237,10 @@ TEST(GraphTabs, CalendarAndCostingLoads) {
     EXPECT_FALSE(h.app.block_board);
     EXPECT_FALSE(h.app.duty_board);
     for (const char* board : {"/vehicle-blocks", "/driver-duties"}) {
-        const auto asked_for = h.at("GET", "/api/networks/" + id(90).to_string() + board);
+        const auto asked_for = h.at("GET", "/api/networks/" + regime_id(90).to_string() + board);
         ASSERT_EQ(asked_for.size(), 1u);
-        EXPECT_EQ(asked_for[0].target.find(id(95).to_string()), std::string::npos) << asked_for[0].target;
-        EXPECT_EQ(asked_for[0].target.find(id(96).to_string()), std::string::npos) << asked_for[0].target;
+        EXPECT_EQ(asked_for[0].target.find(regime_id(95).to_string()), std::string::npos) << asked_for[0].target;
+        EXPECT_EQ(asked_for[0].target.find(regime_id(96).to_string()), std::string::npos) << asked_for[0].target;
     }
 
     h.send(CalendarDayClicked{Date{2028, 5, 2}});

@@ -20,11 +20,11 @@ namespace {
 using app::Message;
 using ui::testing::ViewTester;
 
-const theme::UiPalette kDark = theme::dark_palette();
-constexpr ui::Size kPanel{460, 2600};
+const theme::UiPalette kTabsDark = theme::dark_palette();
+constexpr ui::Size kTabsPanel{460, 2600};
 const std::string nnbsp = "\u202F";
 
-Uuid id(int n) {
+Uuid tabs_id(int n) {
     Uuid u{};
     u.bytes[6] = 0x40;
     u.bytes[15] = static_cast<std::uint8_t>(n);
@@ -43,11 +43,11 @@ app::App design_app() {
     back.axisIndexes.resize(3);
     g.routes = {out, back};
     ServicePatternDto coded, named;
-    coded.id = id(70);
+    coded.id = tabs_id(70);
     coded.code = "LAV";
     coded.weekdays = "mondaytofriday";
     coded.tripCount = 40;
-    named.id = id(71);
+    named.id = tabs_id(71);
     named.code = "S";
     named.name = "Samedis";
     named.weekdays = "Tuesday, Friday";
@@ -58,76 +58,76 @@ app::App design_app() {
     return a;
 }
 
-std::vector<Message> press(ViewTester& t, std::string_view label) { return ViewTester::of<Message>(t.press_button(label)); }
+std::vector<Message> tabs_press(ViewTester& t, std::string_view label) { return ViewTester::of<Message>(t.press_button(label)); }
 
 template <class T>
-std::optional<T> only(const std::vector<Message>& ms) {
+std::optional<T> tabs_only(const std::vector<Message>& ms) {
     if (ms.size() != 1 || !ms[0].get_if<T>()) return std::nullopt;
     return *ms[0].get_if<T>();
 }
 
-bool shows(const ViewTester& t, std::string_view s) { return t.find_text(s).has_value(); }
+bool tabs_shows(const ViewTester& t, std::string_view s) { return t.find_text(s).has_value(); }
 
 TEST(DesignPanel, RouteAndRegimeRows) {
     app::App a = design_app();
-    ViewTester t(graph_side_panel(a, kDark), kPanel);
-    EXPECT_TRUE(shows(t, "3 course(s) affichée(s) ce jour"));
-    EXPECT_TRUE(shows(t, "Aller · Gare → Campus (12 arrêts)"));
-    EXPECT_TRUE(shows(t, "Retour · Campus → Gare (3 arrêts)"));
-    EXPECT_TRUE(shows(t, "LAV (Lun – Ven) · 40 c."));
-    EXPECT_TRUE(shows(t, "Samedis (M, V) · 0 c."));
-    EXPECT_EQ(only<app::SelectGeneratorRoute>(press(t, "Retour · Campus → Gare (3 arrêts)"))->index, 1u);
-    EXPECT_EQ(only<app::SelectDirectionTrips>(press(t, "Sél. Retour"))->direction, 1);
+    ViewTester t(graph_side_panel(a, kTabsDark), kTabsPanel);
+    EXPECT_TRUE(tabs_shows(t, "3 course(s) affichée(s) ce jour"));
+    EXPECT_TRUE(tabs_shows(t, "Aller · Gare → Campus (12 arrêts)"));
+    EXPECT_TRUE(tabs_shows(t, "Retour · Campus → Gare (3 arrêts)"));
+    EXPECT_TRUE(tabs_shows(t, "LAV (Lun – Ven) · 40 c."));
+    EXPECT_TRUE(tabs_shows(t, "Samedis (M, V) · 0 c."));
+    EXPECT_EQ(tabs_only<app::SelectGeneratorRoute>(tabs_press(t, "Retour · Campus → Gare (3 arrêts)"))->index, 1u);
+    EXPECT_EQ(tabs_only<app::SelectDirectionTrips>(tabs_press(t, "Sél. Retour"))->direction, 1);
 
     // The selected regime alone carries the actions, named by its code when it has no name.
-    auto del = only<app::AskConfirm>(press(t, "Suppr."));
+    auto del = tabs_only<app::AskConfirm>(tabs_press(t, "Suppr."));
     ASSERT_TRUE(del);
     EXPECT_EQ(del->request.title, "Supprimer le régime « LAV » ?");
     EXPECT_EQ(del->request.body, "Le régime « LAV » et ses 40 course(s) associée(s) seront supprimés.");
     EXPECT_TRUE(del->request.danger);
-    auto extend = only<app::AskConfirm>(press(t, "+1 an"));
+    auto extend = tabs_only<app::AskConfirm>(tabs_press(t, "+1 an"));
     ASSERT_TRUE(extend);
     EXPECT_EQ(extend->request.title, "Prolonger « LAV » d'un an ?");
     EXPECT_FALSE(extend->request.danger);
-    EXPECT_EQ(only<app::EditRegime>(press(t, "Éditer"))->id, id(70));
+    EXPECT_EQ(tabs_only<app::EditRegime>(tabs_press(t, "Éditer"))->id, tabs_id(70));
 
     a.generator_pattern = 1;
-    a.regime_editing = id(71);
-    ViewTester second(graph_side_panel(a, kDark), kPanel);
+    a.regime_editing = tabs_id(71);
+    ViewTester second(graph_side_panel(a, kTabsDark), kTabsPanel);
     EXPECT_TRUE(second.find("button", "Édition…"));
     EXPECT_FALSE(second.find("button", "Éditer"));
     a.generator_pattern = 2;
-    ViewTester none(graph_side_panel(a, kDark), kPanel);
+    ViewTester none(graph_side_panel(a, kTabsDark), kTabsPanel);
     EXPECT_FALSE(none.find("button", "Suppr."));
 
     a.line_graph->patterns.reset();
-    ViewTester bare(graph_side_panel(a, kDark), kPanel);
-    EXPECT_TRUE(shows(bare, "RÉGIME DE CIRCULATION"));
+    ViewTester bare(graph_side_panel(a, kTabsDark), kTabsPanel);
+    EXPECT_TRUE(tabs_shows(bare, "RÉGIME DE CIRCULATION"));
 }
 
 TEST(DesignPanel, GeneratorAndRegimeEditor) {
     app::App a = design_app();
     a.trip_preview.resize(2);
-    ViewTester t(graph_side_panel(a, kDark), kPanel);
-    EXPECT_TRUE(shows(t, "Aperçu : 2 course(s) simulée(s)"));
-    EXPECT_TRUE(only<app::ClearTripPreview>(press(t, "Effacer")));
-    EXPECT_TRUE(only<app::GenerateTrips>(press(t, "Générer les courses")));
-    EXPECT_TRUE(only<app::PreviewTrips>(press(t, "Aperçu")));
-    EXPECT_TRUE(shows(t, "NOUVEAU RÉGIME (L M C J V S D)"));
-    EXPECT_TRUE(only<app::SaveRegime>(press(t, "+ Créer le régime")));
-    EXPECT_EQ(only<app::ExcludeSchoolHolidays>(press(t, "Excl. Z.B"))->text, "B");
-    EXPECT_EQ(only<app::PrefillSchoolHolidayRegime>(press(t, "VS Zone C"))->text, "C");
-    EXPECT_EQ(only<app::ToggleRegimeWeekday>(press(t, "S"))->day, 5u);
-    EXPECT_TRUE(only<app::AddFrenchHolidays>(press(t, "+ Fériés FR")));
+    ViewTester t(graph_side_panel(a, kTabsDark), kTabsPanel);
+    EXPECT_TRUE(tabs_shows(t, "Aperçu : 2 course(s) simulée(s)"));
+    EXPECT_TRUE(tabs_only<app::ClearTripPreview>(tabs_press(t, "Effacer")));
+    EXPECT_TRUE(tabs_only<app::GenerateTrips>(tabs_press(t, "Générer les courses")));
+    EXPECT_TRUE(tabs_only<app::PreviewTrips>(tabs_press(t, "Aperçu")));
+    EXPECT_TRUE(tabs_shows(t, "NOUVEAU RÉGIME (L M C J V S D)"));
+    EXPECT_TRUE(tabs_only<app::SaveRegime>(tabs_press(t, "+ Créer le régime")));
+    EXPECT_EQ(tabs_only<app::ExcludeSchoolHolidays>(tabs_press(t, "Excl. Z.B"))->text, "B");
+    EXPECT_EQ(tabs_only<app::PrefillSchoolHolidayRegime>(tabs_press(t, "VS Zone C"))->text, "C");
+    EXPECT_EQ(tabs_only<app::ToggleRegimeWeekday>(tabs_press(t, "S"))->day, 5u);
+    EXPECT_TRUE(tabs_only<app::AddFrenchHolidays>(tabs_press(t, "+ Fériés FR")));
 
-    a.regime_editing = id(70);
+    a.regime_editing = tabs_id(70);
     a.replies.writes[app::kRegimeSave] = 1;
-    ViewTester editing(graph_side_panel(a, kDark), kPanel);
-    EXPECT_TRUE(shows(editing, "MODIFIER LE RÉGIME (L M C J V S D)"));
+    ViewTester editing(graph_side_panel(a, kTabsDark), kTabsPanel);
+    EXPECT_TRUE(tabs_shows(editing, "MODIFIER LE RÉGIME (L M C J V S D)"));
     const auto save = editing.find("button", "Enregistrer le régime");
     ASSERT_TRUE(save);
     EXPECT_FALSE(save->enabled);
-    EXPECT_TRUE(only<app::CancelRegimeEdit>(press(editing, "Annuler")));
+    EXPECT_TRUE(tabs_only<app::CancelRegimeEdit>(tabs_press(editing, "Annuler")));
 
     EXPECT_EQ(shown_weekday_preset("Monday, Wednesday"), 0u);
     EXPECT_EQ(shown_weekday_preset("saturday, SUNDAY"), 5u);
@@ -162,15 +162,15 @@ TEST(Calendar, DayCellPrecedence) {
         ui::Color bg;
         const char* label;
     } cases[] = {
-        {working, &holiday_one, kDark.accent, "1F"},
-        {Date{2026, 5, 2}, nullptr, kDark.danger_soft, "2"},
-        {Date{2026, 5, 3}, &none, kDark.danger_soft, "3F"},
-        {Date{2026, 5, 4}, &two, kDark.warning_soft, "4"},
-        {Date{2026, 5, 8}, &holiday_one, kDark.info_soft, "8F"},
-        {Date{2026, 5, 9}, &one, kDark.accent_soft, "9"},
+        {working, &holiday_one, kTabsDark.accent, "1F"},
+        {Date{2026, 5, 2}, nullptr, kTabsDark.danger_soft, "2"},
+        {Date{2026, 5, 3}, &none, kTabsDark.danger_soft, "3F"},
+        {Date{2026, 5, 4}, &two, kTabsDark.warning_soft, "4"},
+        {Date{2026, 5, 8}, &holiday_one, kTabsDark.info_soft, "8F"},
+        {Date{2026, 5, 9}, &one, kTabsDark.accent_soft, "9"},
     };
     for (const auto& c : cases) {
-        const DayCellLook look = calendar_day_look(c.day, c.c, working, kDark);
+        const DayCellLook look = calendar_day_look(c.day, c.c, working, kTabsDark);
         EXPECT_EQ(look.background, c.bg) << c.label;
         EXPECT_EQ(look.label, c.label);
     }
@@ -181,11 +181,11 @@ TEST(Calendar, TabWithAndWithoutReport) {
     a.period_year = 2026;
     a.selected_date = Date{2026, 3, 10};
     {
-        ViewTester t(calendar_365_tab_view(a, kDark), {1400, 900});
-        EXPECT_TRUE(shows(t, "Calendrier annuel 2026 (365 j)"));
-        EXPECT_TRUE(shows(t, "Calendrier 365 jours non encore calculé"));
-        EXPECT_EQ(only<app::SetCalendarYear>(press(t, "◀"))->year, 2025);
-        EXPECT_EQ(only<app::SetCalendarYear>(press(t, "▶"))->year, 2027);
+        ViewTester t(calendar_365_tab_view(a, kTabsDark), {1400, 900});
+        EXPECT_TRUE(tabs_shows(t, "Calendrier annuel 2026 (365 j)"));
+        EXPECT_TRUE(tabs_shows(t, "Calendrier 365 jours non encore calculé"));
+        EXPECT_EQ(tabs_only<app::SetCalendarYear>(tabs_press(t, "◀"))->year, 2025);
+        EXPECT_EQ(tabs_only<app::SetCalendarYear>(tabs_press(t, "▶"))->year, 2027);
     }
     OfferAuditReportDto r;
     r.totalDays = 365;
@@ -206,17 +206,17 @@ TEST(Calendar, TabWithAndWithoutReport) {
     m.totalDays = 21;
     r.monthlyCounts = {m};
     a.offer_audit = r;
-    ViewTester t(calendar_365_tab_view(a, kDark), {1400, 4000});
-    EXPECT_TRUE(shows(t, "300/365"));
-    EXPECT_TRUE(shows(t, "0 incohérence détectée"));
-    EXPECT_TRUE(shows(t, "0 / 0"));
-    EXPECT_TRUE(shows(t, "ANOMALIES DÉTECTÉES (25)"));
-    EXPECT_TRUE(shows(t, "Trou 19"));
-    EXPECT_FALSE(shows(t, "Trou 20"));
-    EXPECT_TRUE(shows(t, "Semaine (LAV)"));
-    EXPECT_TRUE(shows(t, "21 j"));
-    EXPECT_EQ(only<app::CalendarDayClicked>(press(t, "Voir 07/04"))->date, (Date{2026, 4, 7}));
-    EXPECT_TRUE(shows(t, "Février"));
+    ViewTester t(calendar_365_tab_view(a, kTabsDark), {1400, 4000});
+    EXPECT_TRUE(tabs_shows(t, "300/365"));
+    EXPECT_TRUE(tabs_shows(t, "0 incohérence détectée"));
+    EXPECT_TRUE(tabs_shows(t, "0 / 0"));
+    EXPECT_TRUE(tabs_shows(t, "ANOMALIES DÉTECTÉES (25)"));
+    EXPECT_TRUE(tabs_shows(t, "Trou 19"));
+    EXPECT_FALSE(tabs_shows(t, "Trou 20"));
+    EXPECT_TRUE(tabs_shows(t, "Semaine (LAV)"));
+    EXPECT_TRUE(tabs_shows(t, "21 j"));
+    EXPECT_EQ(tabs_only<app::CalendarDayClicked>(tabs_press(t, "Voir 07/04"))->date, (Date{2026, 4, 7}));
+    EXPECT_TRUE(tabs_shows(t, "Février"));
 }
 
 // Every month card is as tall as a month of six weeks: a row of three lines up, March 2026 (six
@@ -226,7 +226,7 @@ TEST(Calendar, MonthCardsOfARowLineUp) {
     a.period_year = 2026;
     a.selected_date = Date{2026, 3, 10};
     a.offer_audit = OfferAuditReportDto{};
-    ViewTester t(calendar_365_tab_view(a, kDark), {660, 3000});
+    ViewTester t(calendar_365_tab_view(a, kTabsDark), {660, 3000});
     static const char* const kMonths[] = {"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",
                                           "Juillet", "Août",    "Septembre", "Octobre", "Novembre", "Décembre"};
     std::vector<ui::Rect> cards;
@@ -251,26 +251,26 @@ TEST(Costing, TabFigures) {
     app::App a;
     a.period_year = 2027;
     {
-        ViewTester t(costing_tab_view(a, kDark), {1400, 2000});
-        EXPECT_TRUE(shows(t, "Chiffrage offre annuel AOM / DSP (2027)"));
-        EXPECT_TRUE(shows(t, "Base 300 j/an couverts"));
-        EXPECT_TRUE(shows(t, "0.00 €/km"));
-        EXPECT_TRUE(shows(t, "Coût horaire : 0.00 €/h comm."));
-        EXPECT_TRUE(shows(t, "0 véh. PVR · 0 voit. · 0 serv."));
-        EXPECT_TRUE(shows(t, "25 j"));
-        EXPECT_TRUE(only<app::LoadCostingData>(press(t, "Charger 365 j + Voitures + Services")));
-        EXPECT_TRUE(only<app::ExportCostingCsv>(press(t, "Exporter Chiffrage Excel (CSV)")));
-        EXPECT_EQ(only<app::CostingFieldChanged>(ViewTester::of<Message>(t.type_into("24000", "9")))->key, "veh_year");
+        ViewTester t(costing_tab_view(a, kTabsDark), {1400, 2000});
+        EXPECT_TRUE(tabs_shows(t, "Chiffrage offre annuel AOM / DSP (2027)"));
+        EXPECT_TRUE(tabs_shows(t, "Base 300 j/an couverts"));
+        EXPECT_TRUE(tabs_shows(t, "0.00 €/km"));
+        EXPECT_TRUE(tabs_shows(t, "Coût horaire : 0.00 €/h comm."));
+        EXPECT_TRUE(tabs_shows(t, "0 véh. PVR · 0 voit. · 0 serv."));
+        EXPECT_TRUE(tabs_shows(t, "25 j"));
+        EXPECT_TRUE(tabs_only<app::LoadCostingData>(tabs_press(t, "Charger 365 j + Voitures + Services")));
+        EXPECT_TRUE(tabs_only<app::ExportCostingCsv>(tabs_press(t, "Exporter Chiffrage Excel (CSV)")));
+        EXPECT_EQ(tabs_only<app::CostingFieldChanged>(ViewTester::of<Message>(t.type_into("24000", "9")))->key, "veh_year");
     }
     BlockBoardDto board;
     board.peakVehicles = 12;
     board.blocks.resize(15);
     a.graph_screen->costing_blocks = board;
     a.block_board = BlockBoardDto{};  // the blocks screen's own board counts for nothing here
-    ViewTester t(costing_tab_view(a, kDark), {1400, 2000});
-    EXPECT_TRUE(shows(t, "Parc fixe : 360" + nnbsp + "000,00 €"));
-    EXPECT_TRUE(shows(t, "15 véh. PVR · 15 voit. · 0 serv."));
-    EXPECT_TRUE(shows(t, "30" + nnbsp + "000,00 €"));  // a twelfth of the fleet in every month
+    ViewTester t(costing_tab_view(a, kTabsDark), {1400, 2000});
+    EXPECT_TRUE(tabs_shows(t, "Parc fixe : 360" + nnbsp + "000,00 €"));
+    EXPECT_TRUE(tabs_shows(t, "15 véh. PVR · 15 voit. · 0 serv."));
+    EXPECT_TRUE(tabs_shows(t, "30" + nnbsp + "000,00 €"));  // a twelfth of the fleet in every month
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 using test::Harness;
 using testing::Reply;
 
-Uuid id(int n) {
+Uuid update_id(int n) {
     Uuid u{};
     u.bytes[6] = 0x40;
     u.bytes[15] = static_cast<std::uint8_t>(n);
@@ -25,29 +25,29 @@ struct GraphHarness : Harness {
         login();
         selected_network_and_graph();
         server.on("POST", "/api/trips/shift", Reply::empty(204));
-        server.on("GET", "/api/networks/" + id(90).to_string() + "/lines", Reply::json(200, "[]"));
+        server.on("GET", "/api/networks/" + update_id(90).to_string() + "/lines", Reply::json(200, "[]"));
         serve_graph();
     }
     /// The reload after an edit brings back the graph as it stands in the app.
     void serve_graph() {
-        server.on("GET", "/api/lines/" + id(91).to_string() + "/graph", Reply::json(200, json::encode(*app.line_graph)));
+        server.on("GET", "/api/lines/" + update_id(91).to_string() + "/graph", Reply::json(200, json::encode(*app.line_graph)));
     }
     void selected_network_and_graph() {
-        app.selected_network = id(90);
-        app.graph_line = id(91);
+        app.selected_network = update_id(90);
+        app.graph_line = update_id(91);
         app.screen = Screen::Graph;
         TimeDistanceGraphDto g;
-        g.line.id = id(91);
+        g.line.id = update_id(91);
         g.routes.resize(1);
         g.routes[0].axisIndexes = {0, 1, 2};
         g.stops.resize(3);
         for (int n = 1; n <= 3; ++n) {
             GraphTripDto t;
-            t.id = id(n);
+            t.id = update_id(n);
             t.code = "A1" + std::to_string(n);
             t.departures = {3600 * (6 + n), 3600 * (6 + n) + 600, 3600 * (6 + n) + 1200};
             t.arrivals = t.departures;
-            t.servicePatternId = id(70);
+            t.servicePatternId = update_id(70);
             t.platforms = std::vector<std::string>{"1", "", "2"};
             g.trips.push_back(t);
         }
@@ -64,15 +64,15 @@ struct GraphHarness : Harness {
 
 TEST(GraphUndo, DragThenUndoShiftsBack) {
     GraphHarness h;
-    h.send(DragGraphTrip{id(2), -600});
+    h.send(DragGraphTrip{update_id(2), -600});
     EXPECT_EQ(h.last_toast(), "Course décalée de -10 min");
     ASSERT_EQ(h.app.undo_history.size(), 1u);
     EXPECT_EQ(views::undo_button_label(h.app.undo_history), "Annuler (1) · décalage A12 (-10m)");
     h.send(UndoGraphAction{});
     const auto shifts = h.posts("/api/trips/shift");
     ASSERT_EQ(shifts.size(), 2u);
-    EXPECT_EQ(shifts[0].body, R"({"tripIds":[")" + id(2).to_string() + R"("],"seconds":-600})");
-    EXPECT_EQ(shifts[1].body, R"({"tripIds":[")" + id(2).to_string() + R"("],"seconds":600})");
+    EXPECT_EQ(shifts[0].body, R"({"tripIds":[")" + update_id(2).to_string() + R"("],"seconds":-600})");
+    EXPECT_EQ(shifts[1].body, R"({"tripIds":[")" + update_id(2).to_string() + R"("],"seconds":600})");
     EXPECT_EQ(h.last_toast(), "Annulé : décalage A12 (-10m)");
     EXPECT_TRUE(h.app.undo_history.empty());
     h.send(UndoGraphAction{});
@@ -84,7 +84,7 @@ TEST(GraphUndo, FailedOrZeroShiftRecordsNothing) {
     GraphHarness h;
     h.send(ShiftSelectedTrip{300});  // no trip selected
     EXPECT_TRUE(h.posts("/api/trips/shift").empty());
-    h.send(SelectGraphTrip{id(1)});
+    h.send(SelectGraphTrip{update_id(1)});
     h.send(ShiftSelectedTrip{0});
     EXPECT_EQ(h.last_toast(), "Course décalée");
     EXPECT_TRUE(h.app.undo_history.empty());
@@ -105,11 +105,11 @@ TEST(GraphUndo, HistoryKeepsTheNewestThirty) {
 
 TEST(GraphUndo, DeleteKeepsTheServerCopyAndRestoresItVerbatim) {
     GraphHarness h;
-    const std::string copy = R"([{"id":")" + id(1).to_string() + R"(","code":"A11","extra":{"kept":true}}])";
+    const std::string copy = R"([{"id":")" + update_id(1).to_string() + R"(","code":"A11","extra":{"kept":true}}])";
     h.server.on("POST", "/api/trips/get", Reply::json(200, copy));
     h.server.on("POST", "/api/trips/delete", Reply::empty(204));
     h.server.on("POST", "/api/trips/restore", Reply::empty(204));
-    h.send(SelectGraphTrip{id(1)});
+    h.send(SelectGraphTrip{update_id(1)});
     h.send(DeleteSelectedTrip{});
     EXPECT_FALSE(h.app.selected_trip);
     EXPECT_EQ(h.last_toast(), "Course supprimée (Ctrl+Z pour annuler)");
@@ -122,7 +122,7 @@ TEST(GraphUndo, DeleteKeepsTheServerCopyAndRestoresItVerbatim) {
 
     // A copy that cannot be fetched still deletes, with nothing to undo.
     h.server.on("POST", "/api/trips/get", Reply::json(500, "{}"));
-    h.send(SelectGraphTrip{id(2)});
+    h.send(SelectGraphTrip{update_id(2)});
     h.send(DeleteSelectedTrip{});
     EXPECT_EQ(h.last_toast(), "Course supprimée (Ctrl+Z pour annuler)");
     EXPECT_TRUE(h.app.undo_history.empty());
@@ -131,28 +131,28 @@ TEST(GraphUndo, DeleteKeepsTheServerCopyAndRestoresItVerbatim) {
 TEST(GraphUndo, ProfileIsUndoneWithThePreviousTimes) {
     GraphHarness h;
     std::vector<std::string> saved;
-    h.server.on("PUT", "/api/trips/" + id(1).to_string(),
-                Reply::json(200, R"({"id":")" + id(1).to_string() + R"("})"));
-    h.send(SelectGraphTrip{id(1)});
+    h.server.on("PUT", "/api/trips/" + update_id(1).to_string(),
+                Reply::json(200, R"({"id":")" + update_id(1).to_string() + R"("})"));
+    h.send(SelectGraphTrip{update_id(1)});
     h.send(ScaleSelectedRunningTimes{150});
     EXPECT_EQ(h.last_toast(), "Profil temps de parcours (150 %) appliqué à 1 course(s)");
-    auto puts = h.posts("/api/trips/" + id(1).to_string());
+    auto puts = h.posts("/api/trips/" + update_id(1).to_string());
     ASSERT_EQ(puts.size(), 1u);
     // Running times of 10 minutes become 15; the regime and platforms go with the new times.
     EXPECT_NE(puts[0].body.find(R"("departures":[25200,26100,27000])"), std::string::npos) << puts[0].body;
     EXPECT_NE(puts[0].body.find(R"("platforms":["1","","2"])"), std::string::npos);
-    EXPECT_NE(puts[0].body.find(R"("servicePatternId":")" + id(70).to_string()), std::string::npos);
+    EXPECT_NE(puts[0].body.find(R"("servicePatternId":")" + update_id(70).to_string()), std::string::npos);
     h.send(UndoGraphAction{});
-    puts = h.posts("/api/trips/" + id(1).to_string());
+    puts = h.posts("/api/trips/" + update_id(1).to_string());
     ASSERT_EQ(puts.size(), 2u);
     EXPECT_NE(puts[1].body.find(R"("departures":[25200,25800,26400])"), std::string::npos);
 }
 
 TEST(GraphForm, SaveReadsTheTypedValues) {
     GraphHarness h;
-    h.server.on("PUT", "/api/trips/" + id(3).to_string(),
-                Reply::json(200, R"({"id":")" + id(3).to_string() + R"("})"));
-    h.send(SelectGraphTrip{id(3)});
+    h.server.on("PUT", "/api/trips/" + update_id(3).to_string(),
+                Reply::json(200, R"({"id":")" + update_id(3).to_string() + R"("})"));
+    h.send(SelectGraphTrip{update_id(3)});
     EXPECT_EQ(h.app.trip_form_stop_times, (std::vector<std::string>{"09:00", "09:10", "09:20"}));
     EXPECT_EQ(h.app.trip_form_term_last, "3");
     h.send(TripStopTimeChanged{"9h05", 1});
@@ -161,14 +161,14 @@ TEST(GraphForm, SaveReadsTheTypedValues) {
     h.send(TripFormFieldChanged{"code", " B7 "});
     h.send(SaveTripForm{});
     EXPECT_EQ(h.last_toast(), "Fiche course enregistrée");
-    const auto puts = h.posts("/api/trips/" + id(3).to_string());
+    const auto puts = h.posts("/api/trips/" + update_id(3).to_string());
     ASSERT_EQ(puts.size(), 1u);
     const std::string& b = puts[0].body;
     EXPECT_NE(b.find(R"("code":" B7 ")"), std::string::npos) << b;
     EXPECT_NE(b.find(R"("departures":[32400,32700,33600])"), std::string::npos) << b;
     EXPECT_NE(b.find(R"("minVehicleCapacity":42)"), std::string::npos) << b;
     EXPECT_EQ(b.find(R"("headsign":" )"), std::string::npos) << b;
-    EXPECT_NE(b.find(R"("servicePatternId":")" + id(70).to_string()), std::string::npos) << b;
+    EXPECT_NE(b.find(R"("servicePatternId":")" + update_id(70).to_string()), std::string::npos) << b;
 }
 
 TEST(GraphForm, AnUnchangedSheetSendsTheLoadedTimesAndAnEditedStopKeepsItsWait) {
@@ -178,20 +178,20 @@ TEST(GraphForm, AnUnchangedSheetSendsTheLoadedTimesAndAnEditedStopKeepsItsWait) 
     t.departures = {32400, 33000, 33615};
     t.headsign = "Gare";
     h.serve_graph();
-    h.server.on("PUT", "/api/trips/" + id(3).to_string(), Reply::json(200, "{}"));
-    h.send(SelectGraphTrip{id(3)});
+    h.server.on("PUT", "/api/trips/" + update_id(3).to_string(), Reply::json(200, "{}"));
+    h.send(SelectGraphTrip{update_id(3)});
     h.send(TripFormFieldChanged{"headsign", "Gare SNCF"});
     h.send(SaveTripForm{});
-    auto puts = h.posts("/api/trips/" + id(3).to_string());
+    auto puts = h.posts("/api/trips/" + update_id(3).to_string());
     ASSERT_EQ(puts.size(), 1u);
     EXPECT_NE(puts[0].body.find(R"("arrivals":[32400,32995,33600],"departures":[32400,33000,33615])"), std::string::npos)
         << puts[0].body;
 
     // An edited time moves its arrival and departure together.
-    h.send(SelectGraphTrip{id(3)});
+    h.send(SelectGraphTrip{update_id(3)});
     h.send(TripStopTimeChanged{"09:12", 1});
     h.send(SaveTripForm{});
-    puts = h.posts("/api/trips/" + id(3).to_string());
+    puts = h.posts("/api/trips/" + update_id(3).to_string());
     ASSERT_EQ(puts.size(), 2u);
     EXPECT_NE(puts[1].body.find(R"("arrivals":[32400,33115,33600],"departures":[32400,33120,33615])"), std::string::npos)
         << puts[1].body;
@@ -199,21 +199,21 @@ TEST(GraphForm, AnUnchangedSheetSendsTheLoadedTimesAndAnEditedStopKeepsItsWait) 
     // A time that does not read sends nothing and stays as typed.
     h.send(TripStopTimeChanged{"8:75", 2});
     h.send(SaveTripForm{});
-    EXPECT_EQ(h.posts("/api/trips/" + id(3).to_string()).size(), 2u);
+    EXPECT_EQ(h.posts("/api/trips/" + update_id(3).to_string()).size(), 2u);
     EXPECT_EQ(h.last_toast(), "Valeur illisible, fiche course non enregistrée : « Arrêt 3 » (heure HH:MM attendue)");
     EXPECT_EQ(h.app.trip_form_stop_times[2], "8:75");
 }
 
 TEST(GraphForm, AReloadShowsTheNewTimesAndKeepsWhatWasTyped) {
     GraphHarness h;
-    h.send(SelectGraphTrip{id(1)});
+    h.send(SelectGraphTrip{update_id(1)});
     h.send(TripFormFieldChanged{"headsign", "typed"});
     h.send(TripStopTimeChanged{"07:30", 2});
     // Another client shifted the trip by 5 minutes.
     TimeDistanceGraphDto shifted = *h.app.line_graph;
     for (auto& v : shifted.trips[0].departures) v += 300;
     shifted.trips[0].arrivals = shifted.trips[0].departures;
-    h.server.on("GET", "/api/lines/" + id(91).to_string() + "/graph", Reply::json(200, json::encode(shifted)));
+    h.server.on("GET", "/api/lines/" + update_id(91).to_string() + "/graph", Reply::json(200, json::encode(shifted)));
     h.drive(h.app.reload_screen());
     EXPECT_EQ(h.app.trip_form_stop_times, (std::vector<std::string>{"07:05", "07:15", "07:30"}));
     EXPECT_EQ(h.app.trip_form_headsign, "typed");
@@ -221,17 +221,17 @@ TEST(GraphForm, AReloadShowsTheNewTimesAndKeepsWhatWasTyped) {
 
 TEST(GraphUndo, UndoOfAProfilePutsTheTimesBackAndKeepsARename) {
     GraphHarness h;
-    h.server.on("PUT", "/api/trips/" + id(1).to_string(), Reply::json(200, "{}"));
-    h.send(SelectGraphTrip{id(1)});
+    h.server.on("PUT", "/api/trips/" + update_id(1).to_string(), Reply::json(200, "{}"));
+    h.send(SelectGraphTrip{update_id(1)});
     h.send(ScaleSelectedRunningTimes{150});
     // Renamed since, by this client or another.
     TimeDistanceGraphDto renamed = *h.app.line_graph;
     renamed.trips[0].code = "Z9";
     renamed.trips[0].headsign = "Nouvelle";
-    h.server.on("GET", "/api/lines/" + id(91).to_string() + "/graph", Reply::json(200, json::encode(renamed)));
+    h.server.on("GET", "/api/lines/" + update_id(91).to_string() + "/graph", Reply::json(200, json::encode(renamed)));
     h.drive(h.app.reload_screen());
     h.send(UndoGraphAction{});
-    const auto puts = h.posts("/api/trips/" + id(1).to_string());
+    const auto puts = h.posts("/api/trips/" + update_id(1).to_string());
     ASSERT_EQ(puts.size(), 2u);
     EXPECT_NE(puts[1].body.find(R"("code":"Z9")"), std::string::npos) << puts[1].body;
     EXPECT_NE(puts[1].body.find(R"("headsign":"Nouvelle")"), std::string::npos) << puts[1].body;
@@ -240,18 +240,18 @@ TEST(GraphUndo, UndoOfAProfilePutsTheTimesBackAndKeepsARename) {
 
 TEST(GraphSelection, ToggleDirectionAndLineChange) {
     GraphHarness h;
-    h.send(ToggleTripInSelection{id(1)});
-    h.send(ToggleTripInSelection{id(2)});
-    EXPECT_EQ(h.app.selected_trip, id(2));
-    h.send(ToggleTripInSelection{id(2)});
-    EXPECT_EQ(h.app.selected_trip, id(1));
+    h.send(ToggleTripInSelection{update_id(1)});
+    h.send(ToggleTripInSelection{update_id(2)});
+    EXPECT_EQ(h.app.selected_trip, update_id(2));
+    h.send(ToggleTripInSelection{update_id(2)});
+    EXPECT_EQ(h.app.selected_trip, update_id(1));
     h.send(SelectDirectionTrips{0});
     EXPECT_EQ(h.app.selected_trips.size(), 3u);
     h.send(SelectDirectionTrips{1});
     EXPECT_TRUE(h.app.selected_trips.empty());
-    h.app.selected_trips = {id(1), id(2)};
+    h.app.selected_trips = {update_id(1), update_id(2)};
     h.app.generator_route = 2;
-    h.send(SelectGraphLine{id(92)});
+    h.send(SelectGraphLine{update_id(92)});
     EXPECT_TRUE(h.app.selected_trips.empty());
     EXPECT_EQ(h.app.generator_route, 0u);
 }
@@ -297,12 +297,12 @@ TEST(GraphTexts, ReadersAndSummaries) {
     std::vector<Uuid> sel;
     for (int n = 1; n <= 13; ++n) {
         GraphTripDto t;
-        t.id = id(n);
+        t.id = update_id(n);
         t.code = "C" + std::to_string(n);
         g.trips.push_back(t);
         sel.push_back(t.id);
     }
-    sel.push_back(id(99));  // not in the graph: counts nowhere in the summary
+    sel.push_back(update_id(99));  // not in the graph: counts nowhere in the summary
     EXPECT_EQ(views::selection_summary(sel, g), "C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12 … (+1)");
     sel.resize(12);
     EXPECT_EQ(views::selection_summary(sel, g), "C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12");
@@ -339,7 +339,7 @@ TEST(GraphGrid, ColumnsAndCells) {
 
 std::string ids_json(std::initializer_list<int> ns) {
     std::string out;
-    for (int n : ns) out += (out.empty() ? "\"" : ",\"") + id(n).to_string() + "\"";
+    for (int n : ns) out += (out.empty() ? "\"" : ",\"") + update_id(n).to_string() + "\"";
     return "[" + out + "]";
 }
 
@@ -360,17 +360,17 @@ TEST(GraphShift, ConfirmationsAndUndoLabels) {
     };
     for (const Case& c : cases) {
         GraphHarness h;
-        h.send(DragGraphTrip{id(c.trip), c.seconds});
+        h.send(DragGraphTrip{update_id(c.trip), c.seconds});
         EXPECT_EQ(h.last_toast(), c.toast);
         ASSERT_EQ(h.app.undo_history.size(), 1u);
         EXPECT_EQ(std::get<UndoShift>(h.app.undo_history.back()).label, c.label);
         EXPECT_EQ(h.posts("/api/trips/shift").at(0).body,
-                  R"({"tripIds":[")" + id(c.trip).to_string() + R"("],"seconds":)" + std::to_string(c.seconds) + "}");
+                  R"({"tripIds":[")" + update_id(c.trip).to_string() + R"("],"seconds":)" + std::to_string(c.seconds) + "}");
     }
 
     // 31 edits leave the newest 30; the first is out of reach.
     GraphHarness h;
-    for (int i = 1; i <= 31; ++i) h.send(DragGraphTrip{id(1), 60 * i});
+    for (int i = 1; i <= 31; ++i) h.send(DragGraphTrip{update_id(1), 60 * i});
     ASSERT_EQ(h.app.undo_history.size(), 30u);
     EXPECT_EQ(views::undo_button_label(h.app.undo_history), "Annuler (30) · décalage A11 (+31m)");
     EXPECT_EQ(std::get<UndoShift>(h.app.undo_history.front()).label, "décalage A11 (+2m)");
@@ -380,7 +380,7 @@ TEST(GraphShift, ConfirmationsAndUndoLabels) {
 TEST(GraphShift, SelectionShiftedTogether) {
     GraphHarness h;
     h.send(ShiftSelectedTrips{600});  // nothing selected
-    h.app.selected_trips = {id(3), id(1)};
+    h.app.selected_trips = {update_id(3), update_id(1)};
     h.send(ShiftSelectedTrips{0});
     EXPECT_TRUE(h.posts("/api/trips/shift").empty());
     h.send(ShiftSelectedTrips{-600});
@@ -402,7 +402,7 @@ TEST(GraphRenumber, ASelectionOverBothDirectionsGoesByFirstDeparture) {
     h.app.line_graph->routes[1].direction = 1;
     h.app.line_graph->trips[0].routeIndex = 1;  // the return trip leaves first
     h.serve_graph();
-    h.app.selected_trips = {id(2), id(1)};
+    h.app.selected_trips = {update_id(2), update_id(1)};
     h.send(RenumberSelectedTrips{});
     const auto sent = h.posts("/api/trips/renumber");
     ASSERT_EQ(sent.size(), 1u);
@@ -415,7 +415,7 @@ TEST(GraphRenumber, DayAndSelectionInRunningOrder) {
     auto& trips = h.app.line_graph->trips;
     trips[2].departures = {3600 * 7};  // ties with trip 1: the received order holds
     GraphTripDto bare;
-    bare.id = id(4);
+    bare.id = update_id(4);
     bare.code = "X";
     trips.push_back(bare);  // no times: counts as midnight
     h.serve_graph();
@@ -438,13 +438,13 @@ TEST(GraphRenumber, DayAndSelectionInRunningOrder) {
                           Case{" -3 ", "10", R"("start":-3,"step":10})"}}) {
         h.app.renumber_start = c.start;
         h.app.renumber_step = c.step;
-        h.app.selected_trips = {id(2), id(9), id(1)};  // an id off the graph is left out
+        h.app.selected_trips = {update_id(2), update_id(9), update_id(1)};  // an id off the graph is left out
         h.send(RenumberSelectedTrips{});
         sent = h.posts("/api/trips/renumber");
         EXPECT_EQ(sent.back().body, R"({"tripIds":)" + ids_json({1, 2}) + R"(,"prefix":" X ",)" + c.tail) << c.start;
         EXPECT_EQ(h.last_toast(), "2 course(s) renumérotée(s)");
     }
-    h.app.selected_trips = {id(9)};
+    h.app.selected_trips = {update_id(9)};
     const auto before = h.posts("/api/trips/renumber").size();
     h.send(RenumberSelectedTrips{});
     EXPECT_EQ(h.posts("/api/trips/renumber").size(), before);
@@ -456,11 +456,11 @@ TEST(GraphRenumber, DayAndSelectionInRunningOrder) {
 
 TEST(GraphDelete, SelectionClearedAtOnceUndoneOnlyWithACopy) {
     GraphHarness h;
-    const std::string copy = "[{\"id\":\"" + id(1).to_string() + "\"},{\"id\":\"" + id(2).to_string() + "\"}]";
+    const std::string copy = "[{\"id\":\"" + update_id(1).to_string() + "\"},{\"id\":\"" + update_id(2).to_string() + "\"}]";
     h.server.on("POST", "/api/trips/get", Reply::json(200, copy));
     h.server.on("POST", "/api/trips/delete", Reply::empty(204));
-    h.app.selected_trips = {id(1), id(2)};
-    h.app.selected_trip = id(2);
+    h.app.selected_trips = {update_id(1), update_id(2)};
+    h.app.selected_trip = update_id(2);
     auto task = h.app.update(Message{DeleteSelectedTrips{}});
     EXPECT_TRUE(h.app.selected_trips.empty());
     EXPECT_FALSE(h.app.selected_trip);
@@ -471,7 +471,7 @@ TEST(GraphDelete, SelectionClearedAtOnceUndoneOnlyWithACopy) {
 
     // A refused delete files nothing.
     h.server.on("POST", "/api/trips/delete", Reply::json(403, R"({"message":"Interdit"})"));
-    h.app.selected_trips = {id(3)};
+    h.app.selected_trips = {update_id(3)};
     h.send(DeleteSelectedTrips{});
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
     EXPECT_EQ(h.app.undo_history.size(), 1u);
@@ -491,8 +491,8 @@ TEST(GraphUndo, CreationUndoneByDeletingTheCreatedTrips) {
     TripBatchResultDto made;
     made.created = 2;
     made.trips.resize(2);
-    made.trips[0].id = id(5);
-    made.trips[1].id = id(6);
+    made.trips[0].id = update_id(5);
+    made.trips[1].id = update_id(6);
     h.send(TripCreated{made});
     EXPECT_EQ(h.last_toast(), "2 course(s) créée(s)");
     EXPECT_EQ(views::undo_button_label(h.app.undo_history), "Annuler (1) · création 2 c.");
@@ -514,27 +514,27 @@ TEST(GraphProfile, StopsAtTheFirstRefusedSave) {
     GraphHarness h;
     for (int n = 4; n <= 5; ++n) {
         GraphTripDto t = h.app.line_graph->trips[0];
-        t.id = id(n);
+        t.id = update_id(n);
         h.app.line_graph->trips.push_back(t);
     }
     for (int n = 1; n <= 5; ++n)
-        h.server.on("PUT", "/api/trips/" + id(n).to_string(),
+        h.server.on("PUT", "/api/trips/" + update_id(n).to_string(),
                     n == 3 ? Reply::json(500, R"({"message":"Refusé"})")
-                           : Reply::json(200, R"({"id":")" + id(n).to_string() + R"("})"));
-    h.app.selected_trips = {id(1), id(2), id(3), id(4), id(5)};
+                           : Reply::json(200, R"({"id":")" + update_id(n).to_string() + R"("})"));
+    h.app.selected_trips = {update_id(1), update_id(2), update_id(3), update_id(4), update_id(5)};
     h.send(ScaleSelectedRunningTimes{120});
     std::vector<std::string> puts;
     for (const auto& r : h.server.requests())
         if (r.method == "PUT") puts.push_back(r.path);
-    EXPECT_EQ(puts, (std::vector<std::string>{"/api/trips/" + id(1).to_string(), "/api/trips/" + id(2).to_string(),
-                                              "/api/trips/" + id(3).to_string()}));
+    EXPECT_EQ(puts, (std::vector<std::string>{"/api/trips/" + update_id(1).to_string(), "/api/trips/" + update_id(2).to_string(),
+                                              "/api/trips/" + update_id(3).to_string()}));
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
     EXPECT_TRUE(h.app.undo_history.empty());
 }
 
 TEST(GraphPlatforms, ConflictReportAndAssignment) {
     GraphHarness h;
-    const std::string network = id(90).to_string();
+    const std::string network = update_id(90).to_string();
     const std::string report = "/api/networks/" + network + "/track-conflicts";
     const std::string assign = "/api/networks/" + network + "/track-platforms";
     h.app.selected_date = Date{2026, 3, 9};  // the working day, not today
@@ -591,8 +591,8 @@ TEST(GraphPlatforms, ConflictReportAndAssignment) {
 
 TEST(GraphLoad, RefusedReplyKeepsTheHeldGraph) {
     GraphHarness h;
-    h.server.on("GET", "/api/lines/" + id(91).to_string() + "/graph", Reply::json(200, R"({"trips":[],"trips":[]})"));
-    h.send(SelectGraphLine{id(91)});
+    h.server.on("GET", "/api/lines/" + update_id(91).to_string() + "/graph", Reply::json(200, R"({"trips":[],"trips":[]})"));
+    h.send(SelectGraphLine{update_id(91)});
     EXPECT_NE(h.last_toast().find("duplicate field `trips`"), std::string::npos) << h.last_toast();
     ASSERT_TRUE(h.app.line_graph);
     EXPECT_EQ(h.app.line_graph->trips.size(), 3u);
@@ -600,11 +600,11 @@ TEST(GraphLoad, RefusedReplyKeepsTheHeldGraph) {
 
 TEST(GraphFiles, GuardsAndTheTimetablePdf) {
     GraphHarness h;
-    h.server.on("GET", "/api/lines/" + id(91).to_string() + "/timetable.pdf",
+    h.server.on("GET", "/api/lines/" + update_id(91).to_string() + "/timetable.pdf",
                 Reply::text(200, "%PDF-1.4", "application/pdf"));
     h.app.selected_date = Date{2026, 3, 9};
     h.send(DownloadLineTimetablePdf{});
-    EXPECT_EQ(h.targets().back(), "GET /api/lines/" + id(91).to_string() + "/timetable.pdf?date=2026-03-09");
+    EXPECT_EQ(h.targets().back(), "GET /api/lines/" + update_id(91).to_string() + "/timetable.pdf?date=2026-03-09");
     EXPECT_EQ(h.last_toast(), "Exporté et ouvert : fiche-horaire.pdf");
     ASSERT_EQ(h.opened.size(), 1u);
     EXPECT_TRUE(h.opened[0].ends_with("fiche-horaire.pdf")) << h.opened[0];

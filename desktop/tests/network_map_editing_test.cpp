@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using testing::Reply;
 constexpr const char* kNetwork = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60";
 
-Uuid id(int n) {
+Uuid editing_id(int n) {
     Uuid u;
     u.bytes[15] = static_cast<std::uint8_t>(n);
     return u;
@@ -47,41 +47,41 @@ struct EditHarness : test::Harness {
         m.networkId = *app.selected_network;
         for (std::size_t i = 0; i < count; ++i) {
             MapStopDto s;
-            s.id = id(int(i % 200) + 1);
+            s.id = editing_id(int(i % 200) + 1);
             s.code = i == 0 ? "A" : "S" + std::to_string(i);
             s.name = i == 0 ? "Gare" : "Arrêt " + std::to_string(i);
             s.kind = i == 0 ? 1 : 0;
             s.lon = 3.1;
             s.lat = 45.2;
-            if (i == 0) s.placeId = id(99);
+            if (i == 0) s.placeId = editing_id(99);
             m.stops.push_back(s);
         }
         MapLinkDto ab, ba;
-        ab.id = id(20);
-        ab.from = id(1);
-        ab.to = id(2);
+        ab.id = editing_id(20);
+        ab.from = editing_id(1);
+        ab.to = editing_id(2);
         ab.geometry = {9, 9, 8, 8};
         ab.length = 1300;
         ab.manualLength = 1280;
         ab.vias = std::vector<double>{2.5, 45.5};
-        ba.id = id(21);
-        ba.from = id(2);
-        ba.to = id(1);
+        ba.id = editing_id(21);
+        ba.from = editing_id(2);
+        ba.to = editing_id(1);
         ba.geometry = {1, 2, 3, 4, 5, 6};
         m.links = {ab, ba};
         MapLineDto line;
-        line.id = id(30);
+        line.id = editing_id(30);
         line.code = "L12";
         line.shortName = "12";
         line.mode = "Bus";
         line.textColor = "1A1A1A";
         for (int r = 0; r < 3; ++r) {
             MapRouteDto route;
-            route.id = id(40 + r);
+            route.id = editing_id(40 + r);
             route.code = r == 0 ? "R1" : "";
             route.name = "Ligne 4 Aller";
             route.direction = 1;
-            route.stopIds = {id(1), id(2)};
+            route.stopIds = {editing_id(1), editing_id(2)};
             line.routes.push_back(route);
         }
         m.lines = {line};
@@ -142,13 +142,13 @@ TEST(MapEditing, NewStopsAreNumberedAfterTheLoadedMap) {
 TEST(MapEditing, MovesAndFormSavesSendTheLoadedPlace) {
     EditHarness h;
     h.load(h.map());
-    h.server.on("PUT", "/api/stops/" + id(1).to_string(), Reply::empty(204));
-    h.send(MoveStop{id(1), 3.5, 45.5});
-    EXPECT_EQ(h.body_of("PUT", "/api/stops/" + id(1).to_string()),
-              R"({"code":"A","name":"Gare","kind":1,"lon":3.5,"lat":45.5,"placeId":")" + id(99).to_string() + R"("})");
+    h.server.on("PUT", "/api/stops/" + editing_id(1).to_string(), Reply::empty(204));
+    h.send(MoveStop{editing_id(1), 3.5, 45.5});
+    EXPECT_EQ(h.body_of("PUT", "/api/stops/" + editing_id(1).to_string()),
+              R"({"code":"A","name":"Gare","kind":1,"lon":3.5,"lat":45.5,"placeId":")" + editing_id(99).to_string() + R"("})");
     EXPECT_EQ(h.app.toasts.back().text, "Arrêt déplacé");
 
-    h.send(SelectStop{id(1)});
+    h.send(SelectStop{editing_id(1)});
     h.send(StopFieldChanged{"Gare centrale ", "name"});
     h.send(StopFieldChanged{"22,5", "charger_kw"});
     h.send(StopFieldChanged{"12 s", "dwell_seconds"});
@@ -157,15 +157,15 @@ TEST(MapEditing, MovesAndFormSavesSendTheLoadedPlace) {
     h.send(StopFieldChanged{"x", "unknown"});
     h.send(SetStopDirectionTag{"2", "Sens retour"});
     h.send(ToggleStopFlag{"pmr", true});
-    const std::size_t puts = h.count("PUT", "/api/stops/" + id(1).to_string());
+    const std::size_t puts = h.count("PUT", "/api/stops/" + editing_id(1).to_string());
     h.send(SaveStop{});  // "12 s" does not read: a warning, nothing sent, the text kept
-    EXPECT_EQ(h.count("PUT", "/api/stops/" + id(1).to_string()), puts);
+    EXPECT_EQ(h.count("PUT", "/api/stops/" + editing_id(1).to_string()), puts);
     EXPECT_EQ(h.app.toasts.back().text, "Valeur illisible, arrêt non enregistré : « Arrêt (s) » (nombre entier attendu)");
     EXPECT_EQ(h.app.stop_form->dwell_seconds, "12 s");
     h.send(StopFieldChanged{"", "dwell_seconds"});
     h.send(SaveStop{});
-    EXPECT_EQ(h.body_of("PUT", "/api/stops/" + id(1).to_string()),
-              R"({"code":"A","name":"Gare centrale ","kind":1,"lon":3.1,"lat":45.2,"placeId":")" + id(99).to_string() +
+    EXPECT_EQ(h.body_of("PUT", "/api/stops/" + editing_id(1).to_string()),
+              R"({"code":"A","name":"Gare centrale ","kind":1,"lon":3.1,"lat":45.2,"placeId":")" + editing_id(99).to_string() +
                   R"(","isReliefPoint":false,"chargerKw":22.5,"platforms":3,"directionTag":2,"wheelchairAccessible":true,)"
                   R"("hasAmenities":false,"isRegulationPoint":false})");
     EXPECT_EQ(h.app.toasts.back().text, "Arrêt enregistré");
@@ -184,11 +184,11 @@ TEST(MapEditing, MovesAndFormSavesSendTheLoadedPlace) {
 TEST(MapEditing, LinkBodies) {
     EditHarness h;
     h.load(h.map());
-    const std::string link = "/api/links/" + id(20).to_string();
+    const std::string link = "/api/links/" + editing_id(20).to_string();
     h.server.on("PUT", link + "/geometry", Reply::json(200, "{}"));
     h.server.on("PUT", link + "/travel-time", Reply::json(200, "{}"));
     h.server.on("PUT", link + "/tracks", Reply::json(200, "{}"));
-    h.send(SelectLink{id(20)});
+    h.send(SelectLink{editing_id(20)});
     EXPECT_EQ(h.app.link_length_text, "1280");
 
     h.send(CopyReverseGeometry{});
@@ -204,7 +204,7 @@ TEST(MapEditing, LinkBodies) {
     EXPECT_EQ(h.body_of("PUT", link + "/travel-time"), R"({"seconds":150.5})");
 
     for (const char* typed : {"0", "-4", "850 m"}) {
-        h.send(SelectLink{id(20)});
+        h.send(SelectLink{editing_id(20)});
         h.send(LinkLengthChanged{typed});
         h.send(SaveLinkLength{});
         EXPECT_EQ(h.body_of("PUT", link + "/geometry"), R"({"geometry":[9.0,9.0,8.0,8.0],"manualLength":null,"vias":[2.5,45.5]})") << typed;
@@ -228,11 +228,11 @@ TEST(MapEditing, LinkBodies) {
 TEST(MapEditing, DetourPreviewAndItsDeviation) {
     EditHarness h;
     h.load(h.map());
-    h.send(SelectLink{id(20)});
+    h.send(SelectLink{editing_id(20)});
     const auto report = [](double length) {
         RoutingReportDto r;
         MapLinkDto l;
-        l.id = id(20);
+        l.id = editing_id(20);
         l.length = length;
         l.geometry = {0, 0, 90, 0};
         r.links = {l};
@@ -246,27 +246,27 @@ TEST(MapEditing, DetourPreviewAndItsDeviation) {
     h.send(LinkRouteByRoadDone{report(1350)});
     EXPECT_EQ(h.app.retouch_deviation, "Déviation : +50 m");
     // A preview of another link is dropped.
-    h.send(SelectLink{id(21)});
+    h.send(SelectLink{editing_id(21)});
     h.send(LinkRouteByRoadDone{report(1250)});
     EXPECT_EQ(h.app.retouch_deviation, "");
 
     // A point clicked asks for a preview through every point, with the gauge.
-    h.send(SelectLink{id(20)});
+    h.send(SelectLink{editing_id(20)});
     h.app.retouch_points.clear();
     h.app.vehicle_gauge = "Coach";
-    h.server.on("POST", "/api/links/" + id(20).to_string() + "/route-by-road", Reply::json(200, "{}"));
+    h.server.on("POST", "/api/links/" + editing_id(20).to_string() + "/route-by-road", Reply::json(200, "{}"));
     h.send(AddStreetRetouchPoint{2.35, 48.85});
     h.send(AddStreetRetouchPoint{2.36, 48.86});
-    const std::string target = "/api/links/" + id(20).to_string() + "/route-by-road?preview=true&gauge=Coach";
+    const std::string target = "/api/links/" + editing_id(20).to_string() + "/route-by-road?preview=true&gauge=Coach";
     EXPECT_EQ(h.body_of("POST", target), "[2.35,48.85,2.36,48.86]");
 }
 
 TEST(MapTasks, TracingALineAddsUpItsRoutesAndStopsAtAFailure) {
     EditHarness h;
-    const auto path = [](int r) { return "/api/routes/" + id(r).to_string() + "/route-by-road"; };
+    const auto path = [](int r) { return "/api/routes/" + editing_id(r).to_string() + "/route-by-road"; };
     h.server.on("POST", path(1), Reply::json(200, R"({"routed":4,"risks":[{"title":"a"}]})"));
     h.server.on("POST", path(2), Reply::json(200, R"({"routed":3,"message":"fini","issues":[]})"));
-    auto two = trace_line_routes(*h.app.api, {id(1), id(2)}, false, "Minibus");
+    auto two = trace_line_routes(*h.app.api, {editing_id(1), editing_id(2)}, false, "Minibus");
     ASSERT_TRUE(two);
     EXPECT_EQ(two->routed, 7);
     EXPECT_EQ(two->message, "7 tronçon(s) tracé(s) sur la ligne");
@@ -275,20 +275,20 @@ TEST(MapTasks, TracingALineAddsUpItsRoutesAndStopsAtAFailure) {
 
     h.server.on("POST", path(2), Reply::json(500, R"({"error":"moteur indisponible"})"));
     h.server.on("POST", path(3), Reply::json(200, R"({"routed":1})"));
-    EXPECT_FALSE(trace_line_routes(*h.app.api, {id(1), id(2), id(3)}, true, ""));
+    EXPECT_FALSE(trace_line_routes(*h.app.api, {editing_id(1), editing_id(2), editing_id(3)}, true, ""));
     EXPECT_EQ(h.count("POST", path(3) + "?overwrite=true"), 0u);
 
     // From the line panel: every route of the line, then the report shown and the screen reloaded.
     h.load(h.map());
     for (int r : {40, 41, 42}) h.server.on("POST", path(r), Reply::json(200, R"({"routed":2,"issues":[{"label":"x"}]})"));
-    h.send(SelectLine{id(30)});
+    h.send(SelectLine{editing_id(30)});
     h.send(TraceLineRoutesByRoad{true});
     EXPECT_EQ(h.last_toast(), "6 tronçon(s) tracé(s) sur la ligne");
     EXPECT_EQ(h.app.routing_issues.size(), 1u);
 }
 
 TEST(MapTasks, QueryBuilders) {
-    const Uuid r = id(7);
+    const Uuid r = editing_id(7);
     const std::string base = "api/routes/" + r.to_string() + "/analyze";
     EXPECT_EQ(route_analysis_path(r, "Standard", false), base + "?gauge=Standard");
     EXPECT_EQ(route_analysis_path(r, "Coach", true), base + "?gauge=Coach&osm=true");
@@ -335,9 +335,9 @@ TEST(MapTasks, DraftApplyAndAdoptionTexts) {
     h.server.on("DELETE", net_path("/adoption"), Reply::text(200, "not json"));
     h.send(CancelAdoption{});
     EXPECT_EQ(h.last_toast(), "Adoption programmée annulée");
-    h.server.on("POST", "/api/revisions/" + id(5).to_string() + "/undo", Reply::empty(200));
+    h.server.on("POST", "/api/revisions/" + editing_id(5).to_string() + "/undo", Reply::empty(200));
     h.app.selected_network.reset();
-    h.send(UndoRevision{id(5)});
+    h.send(UndoRevision{editing_id(5)});
     EXPECT_EQ(h.last_toast(), "Mise en production annulée");
 }
 
@@ -424,7 +424,7 @@ TEST(MapTasks, RecomputeAndMergeTexts) {
     EXPECT_FALSE(recompute_travel_times(*h.app.api, *h.app.selected_network, rules, true));
     EXPECT_EQ(h.count("POST", net_path("/travel-times/recompute?replaceSchedule=true")), 0u);
 
-    h.server.on("GET", net_path("/stop-merges"), Reply::json(200, R"([{"keep":{"id":")" + id(1).to_string() +
+    h.server.on("GET", net_path("/stop-merges"), Reply::json(200, R"([{"keep":{"id":")" + editing_id(1).to_string() +
                                                                       R"("},"absorb":[]}])"));
     h.server.on("POST", net_path("/stop-merges"), Reply::json(200, R"({"merged":3,"routes":5,"links":7})"));
     h.send(LoadStopMerges{});
@@ -432,7 +432,7 @@ TEST(MapTasks, RecomputeAndMergeTexts) {
     ASSERT_EQ(h.app.stop_merge_proposals.size(), 1u);
     h.send(MergeStops{});
     EXPECT_TRUE(h.app.stop_merge_proposals.empty());
-    EXPECT_EQ(h.body_of("POST", net_path("/stop-merges")), R"({"groups":[{"keepId":")" + id(1).to_string() + R"(","absorbIds":[]}]})");
+    EXPECT_EQ(h.body_of("POST", net_path("/stop-merges")), R"({"groups":[{"keepId":")" + editing_id(1).to_string() + R"(","absorbIds":[]}]})");
     EXPECT_EQ(h.last_toast(), "3 arrêt(s) fusionné(s) (5 itinéraire(s) repris)");
     // Nothing proposed: nothing sent, and an empty search says so.
     h.send(MergeStops{});
@@ -490,13 +490,13 @@ TEST(MapEditing, ExportsAndTheStopsFile) {
 TEST(MapEditing, RefusedSavesKeepWhatWasTyped) {
     EditHarness h;
     h.load(h.map());
-    h.send(SelectLine{id(30)});
+    h.send(SelectLine{editing_id(30)});
     h.send(EditLine{});
     ASSERT_TRUE(h.app.line_form);
     EXPECT_EQ(h.app.line_form->color, "#12D696");  // no colour stored
     h.send(LineFieldChanged{"Ligne express", "long_name"});
     h.send(LineFieldChanged{"  ", "code"});
-    const std::string line = "/api/lines/" + id(30).to_string();
+    const std::string line = "/api/lines/" + editing_id(30).to_string();
     h.server.on("PUT", line, Reply::json(500, R"({"error":"Ligne refusée"})"));
     h.send(SaveLine{});
     ASSERT_TRUE(h.app.line_form);
@@ -513,15 +513,15 @@ TEST(MapEditing, RefusedSavesKeepWhatWasTyped) {
     // A drawing is kept until the server took it; redrawing a route keeps its code.
     h.send(CreateRoute{});
     EXPECT_EQ(h.last_toast(), "Cliquez au moins 2 arrêts sur la carte.");
-    h.send(EditRouteStops{id(40)});
+    h.send(EditRouteStops{editing_id(40)});
     EXPECT_EQ(h.app.map_tool, MapTool::DrawRoute);
-    const std::string route = "/api/routes/" + id(40).to_string();
+    const std::string route = "/api/routes/" + editing_id(40).to_string();
     h.server.on("PUT", route, Reply::json(500, R"({"error":"panne"})"));
     h.send(CreateRoute{});
     EXPECT_EQ(h.app.route_draft_stops.size(), 2u);
-    EXPECT_EQ(h.app.route_draft_source, std::optional<Uuid>(id(40)));
+    EXPECT_EQ(h.app.route_draft_source, std::optional<Uuid>(editing_id(40)));
     EXPECT_EQ(h.body_of("PUT", route), R"({"code":"R1","name":"Ligne 4 Aller","direction":1,"kind":0,"stopIds":[")" +
-                                           id(1).to_string() + R"(",")" + id(2).to_string() + R"("]})");
+                                           editing_id(1).to_string() + R"(",")" + editing_id(2).to_string() + R"("]})");
     h.server.on("PUT", route, Reply::empty(204));
     h.send(CreateRoute{});
     EXPECT_TRUE(h.app.route_draft_stops.empty());
@@ -530,7 +530,7 @@ TEST(MapEditing, RefusedSavesKeepWhatWasTyped) {
     EXPECT_EQ(h.last_toast(), "Itinéraire mis à jour");
 
     // A variant is a new route; without a line the drawing warns.
-    h.send(SelectRoute{id(40)});
+    h.send(SelectRoute{editing_id(40)});
     h.send(StartRouteVariant{});
     EXPECT_EQ(h.app.route_draft_name, "Ligne 4 Aller (variante)");
     EXPECT_FALSE(h.app.route_draft_source);

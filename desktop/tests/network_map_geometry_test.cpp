@@ -12,7 +12,7 @@
 namespace melvora::views::map {
 namespace {
 
-Uuid id(int n) {
+Uuid geometry_id(int n) {
     Uuid u;
     u.bytes[15] = static_cast<std::uint8_t>(n);
     return u;
@@ -68,7 +68,7 @@ NetworkMapDto sample_map() {
     NetworkMapDto m;
     const auto stop = [](int n, std::string name, std::optional<double> lon, std::optional<double> lat) {
         MapStopDto s;
-        s.id = id(n);
+        s.id = geometry_id(n);
         s.name = std::move(name);
         s.code = "S" + std::to_string(n);
         s.lon = lon;
@@ -78,33 +78,33 @@ NetworkMapDto sample_map() {
     m.stops = {stop(1, "Gare", 2.0, 46.0), stop(2, "Mairie", 2.01, 46.01), stop(3, "Sans place", std::nullopt, 46.0),
                stop(4, "Origine", 0.0, 0.0), stop(5, "Equateur", 0.0, 45.0)};
     MapLinkDto ab;
-    ab.id = id(20);
-    ab.from = id(1);
-    ab.to = id(2);
+    ab.id = geometry_id(20);
+    ab.from = geometry_id(1);
+    ab.to = geometry_id(2);
     ab.geometry = {2.0, 46.0, 2.005, 46.002, 2.01, 46.01, 7.0};  // a trailing odd number
     ab.length = 850;
     ab.source = 1;
     ab.mode = "Tram";
     MapLinkDto short_geo;
-    short_geo.id = id(21);
-    short_geo.from = id(2);
-    short_geo.to = id(5);
+    short_geo.id = geometry_id(21);
+    short_geo.from = geometry_id(2);
+    short_geo.to = geometry_id(5);
     short_geo.geometry = {2.35, 48.85, 2.36};
     short_geo.source = 0;
     m.links = {ab, short_geo};
     MapLineDto l1;
-    l1.id = id(30);
+    l1.id = geometry_id(30);
     l1.mode = "CableCar";
     MapRouteDto r1;
-    r1.id = id(31);
-    r1.stopIds = {id(1), id(2), id(1)};  // A→B over the link, B→A back without one
+    r1.id = geometry_id(31);
+    r1.stopIds = {geometry_id(1), geometry_id(2), geometry_id(1)};  // A→B over the link, B→A back without one
     l1.routes = {r1};
     MapLineDto l2;
-    l2.id = id(40);
+    l2.id = geometry_id(40);
     l2.color = "#ff0000";
     MapRouteDto r2;
-    r2.id = id(41);
-    r2.stopIds = {id(1), id(2), id(3)};
+    r2.id = geometry_id(41);
+    r2.stopIds = {geometry_id(1), geometry_id(2), geometry_id(3)};
     l2.routes = {r2};
     m.lines = {l1, l2};
     return m;
@@ -114,13 +114,13 @@ TEST(MapScene, PositionsStopsAndBuildsLinkAndRouteOnlySegments) {
     const app::MapScene s = build_map_scene(sample_map());
     ASSERT_EQ(s.points.size(), 3u);  // no point without a position or at (0, 0)
     EXPECT_EQ(s.points[2].name, "Equateur");
-    EXPECT_TRUE(s.point_index.contains(id(5)));
+    EXPECT_TRUE(s.point_index.contains(geometry_id(5)));
     ASSERT_EQ(s.segments.size(), 3u);
 
     const app::MapSegment& ab = s.segments[0];
     EXPECT_EQ(ab.points.size(), 3u);
-    EXPECT_EQ(ab.line_ids, (std::vector<Uuid>{id(30), id(40)}));
-    EXPECT_EQ(ab.route_ids, (std::vector<Uuid>{id(31), id(41)}));
+    EXPECT_EQ(ab.line_ids, (std::vector<Uuid>{geometry_id(30), geometry_id(40)}));
+    EXPECT_EQ(ab.route_ids, (std::vector<Uuid>{geometry_id(31), geometry_id(41)}));
     EXPECT_EQ(ab.color, "#ff0000");  // the first line with a colour
     EXPECT_TRUE(ab.rail);            // the link's own mode; the cable car does not count
     EXPECT_FALSE(ab.provisional);
@@ -140,13 +140,13 @@ TEST(MapScene, PositionsStopsAndBuildsLinkAndRouteOnlySegments) {
     EXPECT_TRUE(ba.provisional);
     EXPECT_FALSE(ba.link_id);
     EXPECT_FALSE(ba.rail);
-    EXPECT_EQ(ba.line_ids, (std::vector<Uuid>{id(30)}));
+    EXPECT_EQ(ba.line_ids, (std::vector<Uuid>{geometry_id(30)}));
 }
 
 TEST(MapScene, DuplicateStopIdsAndUnknownStopsInLabels) {
     NetworkMapDto m;
     MapStopDto a;
-    a.id = id(1);
+    a.id = geometry_id(1);
     a.name = "Ancien";
     a.lon = 2.0;
     a.lat = 46.0;
@@ -155,14 +155,14 @@ TEST(MapScene, DuplicateStopIdsAndUnknownStopsInLabels) {
     b.lon = 2.1;
     m.stops = {a, b};
     MapLinkDto l;
-    l.id = id(9);
-    l.from = id(1);
-    l.to = id(7);
+    l.id = geometry_id(9);
+    l.from = geometry_id(1);
+    l.to = geometry_id(7);
     l.geometry = {2.0, 46.0, 2.2, 46.1};
     m.links = {l};
     const app::MapScene s = build_map_scene(m);
     EXPECT_EQ(s.points.size(), 2u);
-    EXPECT_EQ(s.point_index.at(id(1)), 1u);
+    EXPECT_EQ(s.point_index.at(geometry_id(1)), 1u);
     ASSERT_EQ(s.segments.size(), 1u);
     EXPECT_EQ(s.segments[0].label, "Nouveau → ?");
 }
@@ -176,13 +176,13 @@ TEST(MapScene, RailModesAndLineVisibility) {
     const app::MapScene s = build_map_scene(sample_map());
     const app::MapPoint gare = lonlat_to_map(2.0, 46.0);
     app::MapCamera c{gare.x, gare.y, 14.0, {100, 100}};  // raised to 600 × 400
-    EXPECT_TRUE(map_item_in_view(s, c, id(40)));
-    EXPECT_FALSE(map_item_in_view(s, c, id(99)));
+    EXPECT_TRUE(map_item_in_view(s, c, geometry_id(40)));
+    EXPECT_FALSE(map_item_in_view(s, c, geometry_id(99)));
     c.center_x = gare.x + 400.0 / world_size(14);  // 400 px away: within 600 / 2 of the segment's end
-    EXPECT_TRUE(map_item_in_view(s, c, id(40)));
+    EXPECT_TRUE(map_item_in_view(s, c, geometry_id(40)));
     c.center_x = gare.x + 0.1;
-    EXPECT_FALSE(map_item_in_view(s, c, id(40)));
-    EXPECT_FALSE(map_item_in_view(app::MapScene{}, c, id(40)));
+    EXPECT_FALSE(map_item_in_view(s, c, geometry_id(40)));
+    EXPECT_FALSE(map_item_in_view(app::MapScene{}, c, geometry_id(40)));
 }
 
 TEST(MapPrimitives, ProjectPolylineThinsInnerPointsOnly) {

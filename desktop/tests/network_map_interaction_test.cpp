@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Uuid id(int n) {
+Uuid interaction_id(int n) {
     Uuid u;
     u.bytes[15] = static_cast<std::uint8_t>(n);
     return u;
@@ -33,15 +33,15 @@ struct GestureFixture {
         const app::MapCamera cam{0.5, 0.5, 12.0, {800, 600}};
         const double W = world_size(12);
         app::MapScenePoint p;
-        p.stop_id = id(1);
+        p.stop_id = interaction_id(1);
         p.x = 0.5;
         p.y = 0.5;
         p.name = "Gare";
         scene.points.push_back(p);
-        scene.point_index[id(1)] = 0;
+        scene.point_index[interaction_id(1)] = 0;
         app::MapSegment s;
         s.points = {{0.5, 0.5 + 50 / W}, {0.5 + 100 / W, 0.5 + 50 / W}};
-        s.link_id = id(9);
+        s.link_id = interaction_id(9);
         scene.segments.push_back(s);
         in.scene = &scene;
         in.camera = cam;
@@ -62,7 +62,7 @@ TEST(MapGestures, ThreePixelsIsAClickFourIsAPan) {
     const GestureOutcome click = f.click(400, 300, 403, 300, f.t0);
     ASSERT_TRUE(click.message);
     ASSERT_NE(click.message->get_if<app::SelectStop>(), nullptr);
-    EXPECT_EQ(click.message->get_if<app::SelectStop>()->id, id(1));
+    EXPECT_EQ(click.message->get_if<app::SelectStop>()->id, interaction_id(1));
 
     GestureFixture g;
     g.send(ui::event::ButtonPressed{}, 400, 300, g.t0);
@@ -101,7 +101,7 @@ TEST(MapGestures, ClicksPickStopsThenLinksThenNothing) {
     GestureFixture f;
     const auto link = f.click(450, 352, 450, 352, f.t0);
     ASSERT_TRUE(link.message && link.message->get_if<app::SelectLink>());
-    EXPECT_EQ(link.message->get_if<app::SelectLink>()->id, id(9));
+    EXPECT_EQ(link.message->get_if<app::SelectLink>()->id, interaction_id(9));
     const auto none = f.click(100, 100, 100, 100, f.t0 + 1s);
     ASSERT_TRUE(none.message && none.message->get_if<app::SelectStop>());
     EXPECT_FALSE(none.message->get_if<app::SelectStop>()->id);
@@ -109,7 +109,7 @@ TEST(MapGestures, ClicksPickStopsThenLinksThenNothing) {
 
 TEST(MapGestures, DraggingTheSelectedStopMovesItAndShortDragsSnapBack) {
     GestureFixture f;
-    f.in.selected_stop = id(1);
+    f.in.selected_stop = interaction_id(1);
     f.send(ui::event::ButtonPressed{}, 401, 300, f.t0);
     EXPECT_TRUE(f.st.dragging_stop);
     const auto moved = f.send(ui::event::CursorMoved{}, 430, 320, f.t0);

@@ -15,7 +15,7 @@
 namespace melvora::views::map {
 namespace {
 
-Uuid id(int n) {
+Uuid layer_id(int n) {
     Uuid u;
     u.bytes[15] = static_cast<std::uint8_t>(n);
     return u;
@@ -45,7 +45,7 @@ struct LayerFixture {
         const double W = world_size(zoom);
         for (int i = 0; i < 2; ++i) {
             app::MapScenePoint p;
-            p.stop_id = id(i + 1);
+            p.stop_id = layer_id(i + 1);
             p.x = 0.5 + (i * 100 - 50) / W;
             p.y = 0.5;
             p.name = i == 0 ? "Gare" : "Dépôt Nord";
@@ -60,18 +60,18 @@ struct LayerFixture {
             s.min_x = s.points[0].x;
             s.max_x = s.points[1].x;
             s.min_y = s.max_y = s.points[0].y;
-            s.line_ids = {id(30 + i)};
-            s.route_ids = {id(40 + i)};
-            s.link_id = id(50 + i);
+            s.line_ids = {layer_id(30 + i)};
+            s.route_ids = {layer_id(40 + i)};
+            s.link_id = layer_id(50 + i);
             s.color = i == 0 ? "#FF0000" : "#0000FF";
             scene.segments.push_back(s);
         }
         MapLineDto red;
-        red.id = id(30);
+        red.id = layer_id(30);
         red.color = "#FF0000";
         MapRouteDto route;
-        route.id = id(40);
-        route.stopIds = {id(1)};
+        route.id = layer_id(40);
+        route.stopIds = {layer_id(1)};
         red.routes = {route};
         map.lines = {red};
         in.map = &map;
@@ -103,14 +103,14 @@ TEST(NetworkLayer, NothingSelectedDrawsEverySegmentAtFullOpacityWithHalos) {
 
 TEST(NetworkLayer, ASelectedLineDimsTheOthersAndASelectedLinkAloneDoesNot) {
     LayerFixture f;
-    f.in.selected_line = id(30);
+    f.in.selected_line = layer_id(30);
     f.draw();
     EXPECT_TRUE(f.drew_colour(kBlue.with_alpha(0.3f)));
     EXPECT_FALSE(f.drew_colour(kBlue));
     EXPECT_TRUE(f.drew_colour(kRed));
 
     LayerFixture g;
-    g.in.selected_link = id(51);
+    g.in.selected_link = layer_id(51);
     g.draw();
     EXPECT_TRUE(g.drew_colour(g.in.palette.accent));
     EXPECT_TRUE(g.drew_colour(kRed));
@@ -181,7 +181,7 @@ TEST(NetworkLayer, LabelsFollowTheZoomAndDepotsAlwaysHaveOne) {
 
 TEST(NetworkLayer, ItineraryNumbersKeepTheirPlaceWhenAStopHasNoPoint) {
     LayerFixture f;
-    f.itinerary = {id(1), id(77), id(2)};
+    f.itinerary = {layer_id(1), layer_id(77), layer_id(2)};
     f.draw();
     EXPECT_TRUE(f.drew_text("1"));
     EXPECT_FALSE(f.drew_text("2"));

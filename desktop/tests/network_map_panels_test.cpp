@@ -18,7 +18,7 @@ namespace vm = views::map;
 using ui::testing::ViewTester;
 constexpr ui::Size kScreen{1400, 900};
 
-Uuid id(int n) {
+Uuid panels_id(int n) {
     Uuid u;
     u.bytes[14] = static_cast<std::uint8_t>(n / 256);
     u.bytes[15] = static_cast<std::uint8_t>(n % 256);
@@ -36,13 +36,13 @@ struct PanelHarness : test::Harness {
     PanelHarness() {
         login();
         app.screen = Screen::NetworkMap;
-        app.selected_network = id(900);
+        app.selected_network = panels_id(900);
         app.basemap = Basemap::None;
         NetworkMapDto m;
-        m.networkId = id(900);
+        m.networkId = panels_id(900);
         for (int i = 0; i < 150; ++i) {
             MapStopDto s;
-            s.id = id(i + 1);
+            s.id = panels_id(i + 1);
             s.code = "S" + std::to_string(i);
             s.name = i == 0 ? "Gare Centre" : "Arrêt " + std::to_string(i);
             s.lon = 4.8 + i * 0.001;
@@ -59,25 +59,25 @@ struct PanelHarness : test::Harness {
         m.stops[5].chargerKw = 22;
         m.stops[6].chargerKw = 0;
         MapLinkDto link;
-        link.id = id(500);
-        link.from = id(1);
-        link.to = id(2);
+        link.id = panels_id(500);
+        link.from = panels_id(1);
+        link.to = panels_id(2);
         link.length = 850;
         link.travelTime = 120;
         link.geometry = {1, 2, 3, 4, 5, 6, 7};
         m.links = {link};
         MapLineDto line;
-        line.id = id(600);
+        line.id = panels_id(600);
         line.code = "L4";
         line.shortName = "4";
         line.mode = "Bus";
         MapRouteDto r;
-        r.id = id(601);
+        r.id = panels_id(601);
         r.name = "Ligne 4 Aller";
         r.lengthMeters = 12500;
         r.travelTimeSeconds = 1800;
         r.tripCount = 40;
-        r.stopIds.assign(23, id(1));
+        r.stopIds.assign(23, panels_id(1));
         line.routes = {r};
         m.lines = {line};
         app.network_map = m;
@@ -129,8 +129,8 @@ TEST(MapPanels, StopListFiltersAndSearches) {
 
 TEST(MapPanels, LineAndItineraries) {
     PanelHarness h;
-    h.app.selected_line = id(600);
-    h.app.selected_route = id(601);
+    h.app.selected_line = panels_id(600);
+    h.app.selected_route = panels_id(601);
     h.app.route_rename = "Ligne 4 Aller";
     for (int i = 0; i < 20; ++i) h.app.route_risks.push_back(RouteRiskDto{{}, "T" + std::to_string(i), "", "high", 0, 0, "Pont", "Contourner"});
     ViewTester t = h.view();
@@ -158,7 +158,7 @@ TEST(MapPanels, ScenariosAndHistory) {
     PanelHarness h;
     h.app.network_panel_tab = NetworkPanelTab::Scenarios;
     NetworkSummaryDto draft;
-    draft.id = id(900);
+    draft.id = panels_id(900);
     draft.isVariant = true;
     draft.operatedFrom = Date{2026, 3, 6};
     h.app.networks = {draft};
@@ -170,7 +170,7 @@ TEST(MapPanels, ScenariosAndHistory) {
     NetworkHistoryDto history;
     for (int i = 0; i < 25; ++i) {
         OfferRevisionDto r;
-        r.id = id(700 + i);
+        r.id = panels_id(700 + i);
         r.summary = "Révision " + std::to_string(i);
         r.user = "demo";
         r.canUndo = i == 0;
@@ -196,7 +196,7 @@ TEST(MapPanels, ScenariosAndHistory) {
 
 TEST(MapPanels, FormsAndReports) {
     PanelHarness h;
-    h.send(SelectLink{id(500)});
+    h.send(SelectLink{panels_id(500)});
     {
         ViewTester t = h.view();
         EXPECT_TRUE(t.find_text("Gare Centre → Garé"));
@@ -210,9 +210,9 @@ TEST(MapPanels, FormsAndReports) {
         EXPECT_TRUE(t.find("text_input", "#12D696"));
         EXPECT_TRUE(t.find("button", "Dépôt Nord"));
     }
-    h.send(SelectStop{id(1)});
+    h.send(SelectStop{panels_id(1)});
     StopUsageDto usage;
-    usage.stopId = id(1);
+    usage.stopId = panels_id(1);
     usage.lineCount = 2;
     for (int i = 0; i < 14; ++i) usage.routes.push_back(StopUsageRouteDto{{}, "4", {}, {}, "", "R" + std::to_string(i), 0, 3});
     h.app.stop_usage = usage;

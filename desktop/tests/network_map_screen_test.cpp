@@ -18,10 +18,10 @@ namespace {
 
 using testing::Reply;
 namespace vm = views::map;
-constexpr ui::Size kScreen{1300, 800};
-constexpr const char* kNetwork = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60";
+constexpr ui::Size kScreenSize{1300, 800};
+constexpr const char* kScreenNetwork = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60";
 
-Uuid id(int n) {
+Uuid screen_id(int n) {
     Uuid u;
     u.bytes[15] = static_cast<std::uint8_t>(n);
     return u;
@@ -29,7 +29,7 @@ Uuid id(int n) {
 
 /// The first message of type M among those a frame published (the map canvas also reports its size).
 template <class M>
-std::optional<M> first(const std::vector<ui::AnyMessage>& all) {
+std::optional<M> screen_first(const std::vector<ui::AnyMessage>& all) {
     for (const Message& m : ui::testing::ViewTester::of<Message>(all))
         if (const M* x = m.get_if<M>()) return *x;
     return std::nullopt;
@@ -40,31 +40,31 @@ struct ScreenHarness : test::Harness {
     ScreenHarness() {
         login();
         app.screen = Screen::NetworkMap;
-        app.selected_network = *Uuid::parse(kNetwork);
+        app.selected_network = *Uuid::parse(kScreenNetwork);
         app.basemap = Basemap::None;
         NetworkMapDto m;
         m.networkId = *app.selected_network;
         for (int i = 0; i < 3; ++i) {
             MapStopDto s;
-            s.id = id(i + 1);
+            s.id = screen_id(i + 1);
             s.name = i == 0 ? "Gare" : i == 1 ? "Mairie" : "Campus";
             s.lon = 4.80 + i * 0.1;
             s.lat = 45.75;
             m.stops.push_back(s);
         }
         MapLinkDto link;
-        link.id = id(20);
-        link.from = id(1);
-        link.to = id(2);
+        link.id = screen_id(20);
+        link.from = screen_id(1);
+        link.to = screen_id(2);
         m.links = {link};
         MapLineDto line;
-        line.id = id(30);
+        line.id = screen_id(30);
         line.shortName = "12";
         m.lines = {line};
         app.map_scene = vm::build_map_scene(m);
         app.network_map = std::move(m);
     }
-    ui::testing::ViewTester view() const { return ui::testing::ViewTester(vm::network_map_screen_view(app, theme::light_palette()), kScreen); }
+    ui::testing::ViewTester view() const { return ui::testing::ViewTester(vm::network_map_screen_view(app, theme::light_palette()), kScreenSize); }
 };
 
 TEST(MapScreen, TheRightColumnFollowsTheFirstRuleThatApplies) {
@@ -72,17 +72,17 @@ TEST(MapScreen, TheRightColumnFollowsTheFirstRuleThatApplies) {
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::None);
     h.app.network_health = NetworkHealthDto{};
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Health);
-    h.app.selected_line = id(99);  // not in the network: passed over
+    h.app.selected_line = screen_id(99);  // not in the network: passed over
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Health);
-    h.app.selected_line = id(30);
+    h.app.selected_line = screen_id(30);
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::LineRoutes);
     h.app.network_panel_tab = NetworkPanelTab::Scenarios;  // no revisions data yet
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::LineRoutes);
     h.app.network_history = NetworkHistoryDto{};
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Revisions);
-    h.app.selected_link = id(98);
+    h.app.selected_link = screen_id(98);
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Revisions);
-    h.app.selected_link = id(20);
+    h.app.selected_link = screen_id(20);
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::LinkEditor);
     h.app.stop_form = StopFormValues{};
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::StopForm);
@@ -109,11 +109,11 @@ TEST(MapScreen, PanelsAndSplittersSitBesideTheMap) {
     const auto title = t.find_text("Construire un itinéraire");
     ASSERT_TRUE(title);
     // The column is 250 wide at the right edge, inside the screen's padding of 12.
-    EXPECT_GE(title->bounds.x, kScreen.width - 12 - 250);
-    EXPECT_LT(title->bounds.x, kScreen.width - 12 - 250 + 20);
+    EXPECT_GE(title->bounds.x, kScreenSize.width - 12 - 250);
+    EXPECT_LT(title->bounds.x, kScreenSize.width - 12 - 250 + 20);
     // Pressing "Volet" asks to open the left panel.
     auto volet = h.view();
-    const auto toggle = first<TogglePanel>(volet.press_button("Volet"));
+    const auto toggle = screen_first<TogglePanel>(volet.press_button("Volet"));
     ASSERT_TRUE(toggle);
     EXPECT_EQ(toggle->panel, PanelId::MapLeft);
 }
@@ -128,9 +128,9 @@ TEST(MapScreen, TheItineraryBuilderListsTheDrawnStops) {
         EXPECT_TRUE(t.find_text("ARRÊTS (0)"));
         EXPECT_TRUE(t.find("button", "Créer & tracer"));
     }
-    h.app.selected_line = id(30);
-    h.app.route_draft_source = id(40);
-    for (int i = 0; i < 12; ++i) h.app.route_draft_stops.push_back(i == 5 ? id(77) : id(1 + i % 3));
+    h.app.selected_line = screen_id(30);
+    h.app.route_draft_source = screen_id(40);
+    for (int i = 0; i < 12; ++i) h.app.route_draft_stops.push_back(i == 5 ? screen_id(77) : screen_id(1 + i % 3));
     auto t = h.view();
     EXPECT_TRUE(t.find_text("Modifier l'itinéraire"));
     EXPECT_TRUE(t.find_text("Ligne 12"));
@@ -146,15 +146,15 @@ TEST(MapScreen, TheItineraryBuilderListsTheDrawnStops) {
         if (b.text == "×" && std::abs(b.bounds.y + b.bounds.height / 2 - (first_row->bounds.y + first_row->bounds.height / 2)) < 6)
             cross = b;
     ASSERT_TRUE(cross);
-    const auto removed = first<RemoveRouteDraftStop>(
+    const auto removed = screen_first<RemoveRouteDraftStop>(
         t.click({cross->bounds.x + cross->bounds.width / 2, cross->bounds.y + cross->bounds.height / 2}));
     ASSERT_TRUE(removed);
     EXPECT_EQ(removed->index, 0u);
 
-    const auto retour = first<RouteDraftDirectionChanged>(t.press_button("Retour"));
+    const auto retour = screen_first<RouteDraftDirectionChanged>(t.press_button("Retour"));
     ASSERT_TRUE(retour);
     EXPECT_EQ(retour->direction, 1);
-    EXPECT_TRUE(first<ClearRouteDraft>(h.view().press_button("Vider")));
+    EXPECT_TRUE(screen_first<ClearRouteDraft>(h.view().press_button("Vider")));
 }
 
 TEST(MapScreen, TheFirstSizeReportFramesANewNetworkForTheRealCanvas) {
@@ -181,20 +181,20 @@ TEST(MapScreen, TheFirstSizeReportFramesANewNetworkForTheRealCanvas) {
 
 TEST(MapScreen, RouteDrawingEditsTheStopList) {
     ScreenHarness h;
-    h.send(RouteDraftStopClicked{id(1)});
-    h.send(RouteDraftStopClicked{id(2)});
-    h.send(RouteDraftStopClicked{id(2)});  // the last one again: taken back
-    h.send(RouteDraftStopClicked{id(3)});
-    h.send(RouteDraftStopClicked{id(1)});
-    EXPECT_EQ(h.app.route_draft_stops, (std::vector<Uuid>{id(1), id(3), id(1)}));
+    h.send(RouteDraftStopClicked{screen_id(1)});
+    h.send(RouteDraftStopClicked{screen_id(2)});
+    h.send(RouteDraftStopClicked{screen_id(2)});  // the last one again: taken back
+    h.send(RouteDraftStopClicked{screen_id(3)});
+    h.send(RouteDraftStopClicked{screen_id(1)});
+    EXPECT_EQ(h.app.route_draft_stops, (std::vector<Uuid>{screen_id(1), screen_id(3), screen_id(1)}));
     h.send(RemoveRouteDraftStop{7});
     EXPECT_EQ(h.app.route_draft_stops.size(), 3u);
     h.send(RemoveRouteDraftStop{0});
-    EXPECT_EQ(h.app.route_draft_stops, (std::vector<Uuid>{id(3), id(1)}));
+    EXPECT_EQ(h.app.route_draft_stops, (std::vector<Uuid>{screen_id(3), screen_id(1)}));
     h.send(RouteDraftNameChanged{"Gare → Campus"});
     h.send(RouteDraftDirectionChanged{1});
     EXPECT_EQ(h.app.route_draft_direction, 1);
-    h.app.route_draft_source = id(40);
+    h.app.route_draft_source = screen_id(40);
     h.send(ClearRouteDraft{});
     EXPECT_TRUE(h.app.route_draft_stops.empty());
     EXPECT_TRUE(h.app.route_draft_name.empty());
@@ -229,10 +229,10 @@ TEST(MapScreen, AddressSearchSendsTheTextAsTypedWithTheViewCentre) {
 
 TEST(MapScreen, TheHealthReportIsAskedForTheDayAndClearsTheSelection) {
     ScreenHarness h;
-    const std::string path = std::string("/api/networks/") + kNetwork + "/health";
-    h.server.on("GET", path, Reply::json(200, std::string(R"({"networkId":")") + kNetwork + R"(","score":87,"summary":"Bon"})"));
-    h.app.selected_line = id(30);
-    h.app.selected_stop = id(1);
+    const std::string path = std::string("/api/networks/") + kScreenNetwork + "/health";
+    h.server.on("GET", path, Reply::json(200, std::string(R"({"networkId":")") + kScreenNetwork + R"(","score":87,"summary":"Bon"})"));
+    h.app.selected_line = screen_id(30);
+    h.app.selected_stop = screen_id(1);
     const std::size_t before = h.server.requests().size();
     h.send(LoadNetworkHealth{});
     EXPECT_EQ(h.targets(before), std::vector<std::string>{"GET " + path + "?date=2026-03-05"});
@@ -245,16 +245,16 @@ TEST(MapScreen, TheHealthReportIsAskedForTheDayAndClearsTheSelection) {
     // A report on another network (the user switched meanwhile) is dropped.
     h.app.network_health.reset();
     NetworkHealthDto other;
-    other.networkId = id(5);
+    other.networkId = screen_id(5);
     h.send(NetworkHealthLoaded{other});
     EXPECT_FALSE(h.app.network_health);
 }
 
 TEST(MapScreen, DraftsAndDeletionReportTheirOutcomeAndReloadTheList) {
     ScreenHarness h;
-    const std::string variants = std::string("/api/networks/") + kNetwork + "/variants";
+    const std::string variants = std::string("/api/networks/") + kScreenNetwork + "/variants";
     h.server.on("POST", variants, Reply::json(200, R"({"id":"0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a61","name":"Été 2026"})"));
-    h.server.on("DELETE", std::string("/api/networks/") + kNetwork, Reply::empty(204));
+    h.server.on("DELETE", std::string("/api/networks/") + kScreenNetwork, Reply::empty(204));
     h.send(DraftNameChanged{"   "});
     h.send(CreateDraft{});
     EXPECT_EQ(h.app.toasts.back().text, "Donnez un nom au brouillon.");
@@ -275,7 +275,7 @@ TEST(MapScreen, DraftsAndDeletionReportTheirOutcomeAndReloadTheList) {
     EXPECT_TRUE(h.app.map_scene.points.empty());
     const auto after = h.targets(at);
     ASSERT_GE(after.size(), 2u);
-    EXPECT_EQ(after[0], std::string("DELETE /api/networks/") + kNetwork);
+    EXPECT_EQ(after[0], std::string("DELETE /api/networks/") + kScreenNetwork);
     EXPECT_EQ(after[1], "GET /api/networks");
     EXPECT_EQ(h.app.toasts.back().text, "Réseau supprimé");
 }

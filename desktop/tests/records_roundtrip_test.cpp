@@ -19,7 +19,7 @@ using testing::Reply;
 constexpr const char* kId = "0190a1b2-0000-7000-8000-00000000000a";
 constexpr const char* kCustomer = "0190a1b2-0000-7000-8000-0000000000c1";
 
-Uuid uuid(const char* s) { return *Uuid::parse(s); }
+Uuid roundtrip_uuid(const char* s) { return *Uuid::parse(s); }
 
 struct RecordsHarness : Harness {
     RecordsHarness() {
@@ -53,7 +53,7 @@ struct RoundTrip {
 };
 
 std::vector<RoundTrip> round_trips() {
-    const Uuid id = uuid(kId);
+    const Uuid id = roundtrip_uuid(kId);
     return {
         {"driver", Screen::Staff, "/api/drivers",
          R"({"id":")" + std::string(kId) +
@@ -107,7 +107,7 @@ TEST(RecordRoundTrip, AnUnchangedSaveSendsTheLoadedRecord) {
 TEST(RecordForms, NumbersShowInTheirFieldsFormatAndAsLoaded) {
     RecordsHarness h;
     Vehicle v;
-    v.id = uuid(kId);
+    v.id = roundtrip_uuid(kId);
     v.batteryKwh = 350;
     v.consumptionKwhPerKm = 1.2;
     ServiceContract c;
@@ -142,7 +142,7 @@ TEST(RecordForms, AReloadKeepsAnEditedFieldAndRefreshesTheOthers) {
     const std::string second =
         R"([{"id":")" + std::string(kId) + R"(","code":"C1","name":"Mairie de Brenne","city":"Sorvignac"}])";
     h.load(Screen::Customers, "/api/customers", first);
-    h.send(SelectCustomer{uuid(kId)});
+    h.send(SelectCustomer{roundtrip_uuid(kId)});
     h.send(CustomerFieldChanged{"city", "Lurs"});
     h.load(Screen::Customers, "/api/customers", second);  // another client saved
     EXPECT_EQ(h.app.customer_form.city, "Lurs");
@@ -161,13 +161,13 @@ TEST(RecordForms, AReloadKeepsAnEditedFieldAndRefreshesTheOthers) {
 
     // A re-selection refills the form whole.
     h.send(CustomerFieldChanged{"name", "brouillon"});
-    h.send(SelectCustomer{uuid(kId)});
+    h.send(SelectCustomer{roundtrip_uuid(kId)});
     EXPECT_EQ(h.app.customer_form.name, "Mairie de Brenne");
 }
 
 TEST(RecordForms, StartUpNewAndAfterDeleteFormsAreTheDefaultForm) {
     RecordsHarness h;
-    h.app.customers = {Customer{uuid(kCustomer), "C1", "Mairie", {}, {}, {}, {}, {}, {}, {}, {}}};
+    h.app.customers = {Customer{roundtrip_uuid(kCustomer), "C1", "Mairie", {}, {}, {}, {}, {}, {}, {}, {}}};
     const Form startup_contract = h.app.contract_form;
     const Form startup_quote = h.app.quote_form;
     h.send(SelectContract{});
@@ -191,8 +191,8 @@ TEST(RecordForms, StartUpNewAndAfterDeleteFormsAreTheDefaultForm) {
 
     h.server.on("DELETE", std::string("/api/contracts/") + kId, Reply::json(200, "{}"));
     h.server.on("DELETE", std::string("/api/quotes/") + kId, Reply::json(200, "{}"));
-    h.send(DeleteContract{uuid(kId)});
-    h.send(DeleteQuote{uuid(kId)});
+    h.send(DeleteContract{roundtrip_uuid(kId)});
+    h.send(DeleteQuote{roundtrip_uuid(kId)});
     EXPECT_EQ(h.app.contract_form.fields, fresh_contract.fields);
     EXPECT_EQ(h.app.quote_form.fields, fresh_quote.fields);
 }
@@ -224,7 +224,7 @@ TEST(RecordForms, SavesOfNewRecordsTakeTheDefaultsForBlankFields) {
         {"contract after a delete",
          [](RecordsHarness& h) {
              h.server.on("DELETE", std::string("/api/contracts/") + kId, Reply::json(200, "{}"));
-             h.send(DeleteContract{uuid(kId)});
+             h.send(DeleteContract{roundtrip_uuid(kId)});
          },
          SaveContract{}, "/api/contracts",
          {R"("billing":"PerService")", R"("vatRate":10.0)", R"("paymentDays":30)", R"("startsOn":"2026-03-05")"}},
@@ -240,7 +240,7 @@ TEST(RecordForms, SavesOfNewRecordsTakeTheDefaultsForBlankFields) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordsHarness h;
-        h.app.customers = {Customer{uuid(kCustomer), "C1", "Mairie", {}, {}, {}, {}, {}, {}, {}, {}}};
+        h.app.customers = {Customer{roundtrip_uuid(kCustomer), "C1", "Mairie", {}, {}, {}, {}, {}, {}, {}, {}}};
         h.server.on("POST", c.path, Reply::json(200, "{}"));
         c.fill(h);
         const std::size_t from = h.mark();

@@ -20,14 +20,14 @@ using test::Harness;
 using testing::Reply;
 using ui::testing::ViewTester;
 
-constexpr const char* kIdA = "0190a1b2-0000-7000-8000-00000000000a";
-constexpr const char* kIdB = "0190a1b2-0000-7000-8000-00000000000b";
+constexpr const char* kSegmentsIdA = "0190a1b2-0000-7000-8000-00000000000a";
+constexpr const char* kSegmentsIdB = "0190a1b2-0000-7000-8000-00000000000b";
 
-Uuid uuid(const char* s) { return *Uuid::parse(s); }
+Uuid segments_uuid(const char* s) { return *Uuid::parse(s); }
 
 Segment school_run() {
     Segment s;
-    s.id = uuid(kIdA);
+    s.id = segments_uuid(kSegmentsIdA);
     s.code = "SCO-01A";
     s.label = "Circuit Collège Aller";
     s.activity = "school";
@@ -68,7 +68,7 @@ TEST(DateList, FormatsRunsAndReadsDaysAndRanges) {
 TEST(SegmentForm, SelectFillsTheTextsAndANewFormHasItsDefaults) {
     Harness h;
     h.app.segments = {school_run()};
-    h.send(SelectSegment{uuid(kIdA)});
+    h.send(SelectSegment{segments_uuid(kSegmentsIdA)});
     const SegmentForm& f = h.app.segment_form;
     EXPECT_EQ(f.dep_time, "-00:05");
     EXPECT_EQ(f.arr_time, "26:00");
@@ -78,16 +78,16 @@ TEST(SegmentForm, SelectFillsTheTextsAndANewFormHasItsDefaults) {
     EXPECT_EQ(f.passengers, "45");
     EXPECT_EQ(f.min_before, "5");
     EXPECT_TRUE(f.collective_ticket);
-    EXPECT_EQ(f.editing_id, uuid(kIdA));
+    EXPECT_EQ(f.editing_id, segments_uuid(kSegmentsIdA));
 
-    h.send(SelectSegment{uuid(kIdB)});  // not listed
+    h.send(SelectSegment{segments_uuid(kSegmentsIdB)});  // not listed
     EXPECT_FALSE(h.app.segment_form.editing_id);
     EXPECT_EQ(h.app.segment_form.activity, "School");
     EXPECT_EQ(h.app.segment_form.weekdays, "MondayToFriday");
     EXPECT_EQ(h.app.segment_form.min_before, "10");
     EXPECT_EQ(h.app.segment_form.min_after, "10");
     h.send(SegmentFieldChanged{"lineCode", "X"});
-    h.send(SegmentPickChanged{"establishment", uuid(kIdA)});
+    h.send(SegmentPickChanged{"establishment", segments_uuid(kSegmentsIdA)});
     EXPECT_EQ(h.app.segment_form.code, "");
 }
 
@@ -96,28 +96,28 @@ TEST(SegmentSave, UpdateKeepsHiddenFieldsAndReadsTheTexts) {
     h.login();
     h.app.screen = Screen::RegularServices;
     h.app.segments = {school_run()};
-    h.server.on("PUT", std::string("/api/segments/") + kIdA, Reply::json(200, std::string(R"({"id":")") + kIdA + "\"}"));
-    h.send(SelectSegment{uuid(kIdA)});
+    h.server.on("PUT", std::string("/api/segments/") + kSegmentsIdA, Reply::json(200, std::string(R"({"id":")") + kSegmentsIdA + "\"}"));
+    h.send(SelectSegment{segments_uuid(kSegmentsIdA)});
     h.send(SegmentFieldChanged{"dep_time", "7h30"});
     h.send(SegmentFieldChanged{"arr_time", ""});
     h.send(SegmentFieldChanged{"price", " 120,5 "});
     h.send(SegmentFieldChanged{"passengers", ""});
     h.send(SegmentFieldChanged{"added_dates", "02/09/2026, 2026-11-01"});
     h.send(SelectSegmentActivity{"Company"});
-    h.send(SegmentPickChanged{"driver", uuid(kIdB)});
+    h.send(SegmentPickChanged{"driver", segments_uuid(kSegmentsIdB)});
     h.send(SetCollectiveTicketRequired{false});
     const std::size_t from = h.server.requests().size();
     h.send(SaveSegment{});
     auto all = h.server.requests();
     ASSERT_GT(all.size(), from);
     const auto& put = all[from];
-    EXPECT_EQ(put.method + " " + put.target, std::string("PUT /api/segments/") + kIdA);
+    EXPECT_EQ(put.method + " " + put.target, std::string("PUT /api/segments/") + kSegmentsIdA);
     for (const char* part : {R"("departureTime":27000)", R"("arrivalTime":28800)", R"("pricePerService":120.5)",
                              R"("passengers":null)", R"("addedDates":["2026-09-02","2026-11-01"])",
                              R"("activity":"Company")", R"("lineCode":"L12")", R"("kilometers":18.5)",
                              R"("requiresCollectiveTicket":false)", R"("minutesBefore":5)"})
         EXPECT_NE(put.body.find(part), std::string::npos) << part << "\n" << put.body;
-    EXPECT_NE(put.body.find(std::string(R"("defaultDriverId":")") + kIdB), std::string::npos);
+    EXPECT_NE(put.body.find(std::string(R"("defaultDriverId":")") + kSegmentsIdB), std::string::npos);
     EXPECT_EQ(h.app.toasts.back().text, "Segment enregistré");
 }
 
@@ -127,7 +127,7 @@ TEST(SegmentSave, UnreadableTextsWarnAndSendNothingAndDeleteGivesTheNewForm) {
     h.app.screen = Screen::RegularServices;
     h.app.toasts.clear();
     h.app.segments = {school_run()};
-    h.send(SelectSegment{uuid(kIdA)});
+    h.send(SelectSegment{segments_uuid(kSegmentsIdA)});
     h.send(SegmentFieldChanged{"min_before", "dix"});
     h.send(SegmentFieldChanged{"excluded_dates", "vacances"});
     const std::size_t from = h.server.requests().size();
@@ -138,8 +138,8 @@ TEST(SegmentSave, UnreadableTextsWarnAndSendNothingAndDeleteGivesTheNewForm) {
                                     "« Dates exclues » (liste de dates JJ/MM/AAAA attendue)");
     EXPECT_EQ(h.app.segment_form.excluded_dates, "vacances");
 
-    h.server.on("DELETE", std::string("/api/segments/") + kIdA, Reply::empty(204));
-    h.send(DeleteSegment{uuid(kIdA)});
+    h.server.on("DELETE", std::string("/api/segments/") + kSegmentsIdA, Reply::empty(204));
+    h.send(DeleteSegment{segments_uuid(kSegmentsIdA)});
     EXPECT_FALSE(h.app.segment_form.editing_id);
     EXPECT_EQ(h.app.segment_form.min_before, "10");  // the new-segment form
     EXPECT_EQ(h.app.toasts.back().text, "Segment supprimé");
@@ -150,18 +150,18 @@ TEST(RegularServicesView, ListFormAndTicketButtons) {
     a.settings.masterListOpen = true;
     Segment s = school_run();
     Segment bus = school_run();
-    bus.id = uuid(kIdB);
+    bus.id = segments_uuid(kSegmentsIdB);
     bus.code = "LIG-2";
     bus.label = "Navette gare";
     bus.activity = "Bus";
     bus.weekdays = "Monday, Wednesday";
     a.segments = {s, bus};
     Driver active, gone;
-    active.id = uuid(kIdA);
+    active.id = segments_uuid(kSegmentsIdA);
     active.lastName = "Roux";
     active.firstName = "Léa";
     active.active = true;
-    gone.id = uuid(kIdB);
+    gone.id = segments_uuid(kSegmentsIdB);
     gone.lastName = "Morel";
     gone.firstName = "Paul";
     a.drivers = {active, gone};

@@ -18,18 +18,18 @@ namespace {
 using test::Harness;
 using testing::Reply;
 
-constexpr const char* kIdA = "0190a1b2-0000-7000-8000-00000000000a";
-constexpr const char* kIdB = "0190a1b2-0000-7000-8000-00000000000b";
+constexpr const char* kTasksIdA = "0190a1b2-0000-7000-8000-00000000000a";
+constexpr const char* kTasksIdB = "0190a1b2-0000-7000-8000-00000000000b";
 
-Uuid uuid(const char* s) { return *Uuid::parse(s); }
+Uuid tasks_uuid(const char* s) { return *Uuid::parse(s); }
 
-using RecordsHarness = test::LoggedInHarness;
+using TasksRecordsHarness = test::LoggedInHarness;
 
 TEST(RecordSave, CreateTakesTheReplyIdSoTheNextSaveUpdates) {
-    RecordsHarness h;
+    TasksRecordsHarness h;
     h.app.screen = Screen::Customers;
-    h.server.on("POST", "/api/customers", Reply::json(200, std::string(R"({"id":")") + kIdA + R"(","code":"C1","name":"Mairie"})"));
-    h.server.on("PUT", std::string("/api/customers/") + kIdA, Reply::json(200, std::string(R"({"id":")") + kIdA + R"(","code":"C1","name":"Mairie"})"));
+    h.server.on("POST", "/api/customers", Reply::json(200, std::string(R"({"id":")") + kTasksIdA + R"(","code":"C1","name":"Mairie"})"));
+    h.server.on("PUT", std::string("/api/customers/") + kTasksIdA, Reply::json(200, std::string(R"({"id":")") + kTasksIdA + R"(","code":"C1","name":"Mairie"})"));
     h.send(SelectCustomer{});
     h.send(CustomerFieldChanged{"code", " C1 "});
     h.send(CustomerFieldChanged{"name", "Mairie de Sorvignac"});
@@ -45,14 +45,14 @@ TEST(RecordSave, CreateTakesTheReplyIdSoTheNextSaveUpdates) {
     EXPECT_NE(sent[0].body.find(R"("email":null)"), std::string::npos) << sent[0].body;
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Client enregistré"));
     ASSERT_TRUE(h.app.customer_form.editing_id);
-    EXPECT_EQ(*h.app.customer_form.editing_id, uuid(kIdA));
+    EXPECT_EQ(*h.app.customer_form.editing_id, tasks_uuid(kTasksIdA));
     EXPECT_TRUE(h.app.replies.writes.empty());
 
     from = h.mark();
     h.send(SaveCustomer{});
     sent = h.writes(from);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].method + " " + sent[0].target, std::string("PUT /api/customers/") + kIdA);
+    EXPECT_EQ(sent[0].method + " " + sent[0].target, std::string("PUT /api/customers/") + kTasksIdA);
     EXPECT_EQ(sent[0].headers.end(), std::find_if(sent[0].headers.begin(), sent[0].headers.end(), [](const auto& hl) {
                   return hl.name == "X-Melvora-Version";
               }));
@@ -72,8 +72,8 @@ TEST(RecordSave, EachNewRecordIsPostedToItsCollectionWithItsToast) {
     cases.push_back({Message{SaveContract{}}, "/api/contracts", "Contrat enregistré"});
     cases.push_back({Message{SaveQuote{}}, "/api/quotes", "Devis enregistré"});
     for (auto& c : cases) {
-        RecordsHarness h;
-        h.server.on("POST", c.path, Reply::json(200, std::string(R"({"id":")") + kIdA + "\"}"));
+        TasksRecordsHarness h;
+        h.server.on("POST", c.path, Reply::json(200, std::string(R"({"id":")") + kTasksIdA + "\"}"));
         const std::size_t from = h.mark();
         h.send(std::move(c.message));
         auto sent = h.writes(from);
@@ -84,7 +84,7 @@ TEST(RecordSave, EachNewRecordIsPostedToItsCollectionWithItsToast) {
 }
 
 TEST(RecordSave, ASecondSaveWaitsForTheFirstAndAFailureReleasesIt) {
-    RecordsHarness h;
+    TasksRecordsHarness h;
     TaskLog log;
     Task first = h.app.update(Message{SaveDriver{}});
     EXPECT_TRUE(h.app.writing("drivers"));
@@ -99,10 +99,10 @@ TEST(RecordSave, ASecondSaveWaitsForTheFirstAndAFailureReleasesIt) {
 }
 
 TEST(RecordSave, AFormWhoseRecordLeftTheListKeepsItsOwnId) {
-    RecordsHarness h;
+    TasksRecordsHarness h;
     h.app.screen = Screen::Staff;
-    h.server.on("PUT", std::string("/api/drivers/") + kIdB, Reply::json(200, std::string(R"({"id":")") + kIdB + R"(","employeeNumber":"M-7","lastName":"ROUX","firstName":"Léa"})"));
-    h.app.driver_form.editing_id = uuid(kIdB);
+    h.server.on("PUT", std::string("/api/drivers/") + kTasksIdB, Reply::json(200, std::string(R"({"id":")") + kTasksIdB + R"(","employeeNumber":"M-7","lastName":"ROUX","firstName":"Léa"})"));
+    h.app.driver_form.editing_id = tasks_uuid(kTasksIdB);
     h.app.driver_form.employee_number = "M-7";
     h.app.driver_form.hire_date = "2023-09-01";
     h.app.driver_form.licence_expiry = "31/12/2028";
@@ -110,17 +110,17 @@ TEST(RecordSave, AFormWhoseRecordLeftTheListKeepsItsOwnId) {
     h.send(SaveDriver{});
     auto sent = h.writes(from);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].target, std::string("/api/drivers/") + kIdB);
-    EXPECT_NE(sent[0].body.find(std::string(R"("id":")") + kIdB), std::string::npos) << sent[0].body;
+    EXPECT_EQ(sent[0].target, std::string("/api/drivers/") + kTasksIdB);
+    EXPECT_NE(sent[0].body.find(std::string(R"("id":")") + kTasksIdB), std::string::npos) << sent[0].body;
     EXPECT_NE(sent[0].body.find(R"("hireDate":"2023-09-01")"), std::string::npos);
     EXPECT_NE(sent[0].body.find(R"("licenceExpiry":"2028-12-31")"), std::string::npos);
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Conducteur enregistré"));
 }
 
 TEST(RecordSave, UnreadableValuesWarnAndSendNothing) {
-    RecordsHarness h;
+    TasksRecordsHarness h;
     Driver d;
-    d.id = uuid(kIdA);
+    d.id = tasks_uuid(kTasksIdA);
     d.licenceExpiry = Date{2028, 12, 31};
     h.app.drivers = {d};
     h.send(SelectDriver{d.id});
@@ -145,7 +145,7 @@ TEST(RecordDelete, EachDeleteSendsItsPathAndToasts) {
         std::string path;
         std::string toast;
     };
-    const Uuid id = uuid(kIdA);
+    const Uuid id = tasks_uuid(kTasksIdA);
     std::vector<Case> cases;
     cases.push_back({Message{DeleteDriver{id}}, "/api/drivers/", "Conducteur supprimé"});
     cases.push_back({Message{DeleteVehicle{id}}, "/api/vehicles/", "Véhicule supprimé"});
@@ -155,26 +155,26 @@ TEST(RecordDelete, EachDeleteSendsItsPathAndToasts) {
     cases.push_back({Message{DeleteSubcontractor{id}}, "/api/subcontractors/", "Sous-traitant supprimé"});
     cases.push_back({Message{DeleteInvoiceDraft{id}}, "/api/invoices/", "Brouillon de facture supprimé"});
     for (auto& c : cases) {
-        RecordsHarness h;
-        h.server.on("DELETE", c.path + kIdA, Reply::empty(204));
+        TasksRecordsHarness h;
+        h.server.on("DELETE", c.path + kTasksIdA, Reply::empty(204));
         h.app.driver_form.editing_id = id;
         const std::size_t from = h.mark();
         h.send(std::move(c.message));
         auto sent = h.writes(from);
         ASSERT_EQ(sent.size(), 1u) << c.path;
-        EXPECT_EQ(sent[0].method + " " + sent[0].target, "DELETE " + c.path + kIdA);
+        EXPECT_EQ(sent[0].method + " " + sent[0].target, "DELETE " + c.path + kTasksIdA);
         EXPECT_TRUE(h.toasted(ToastKind::Success, c.toast)) << c.toast;
     }
 }
 
 TEST(RecordDelete, TheFormEmptiesAtOnceAndARefusalKeepsTheList) {
-    RecordsHarness h;
+    TasksRecordsHarness h;
     Driver d;
-    d.id = uuid(kIdA);
+    d.id = tasks_uuid(kTasksIdA);
     d.lastName = "ROUX";
     h.app.drivers = {d};
     h.send(SelectDriver{d.id});
-    h.server.on("DELETE", std::string("/api/drivers/") + kIdA, Reply::json(409, R"({"error":"Conducteur affecté"})"));
+    h.server.on("DELETE", std::string("/api/drivers/") + kTasksIdA, Reply::json(409, R"({"error":"Conducteur affecté"})"));
     h.send(DeleteDriver{d.id});
     EXPECT_FALSE(h.app.driver_form.editing_id);
     EXPECT_TRUE(h.app.driver_form.active);
@@ -184,7 +184,7 @@ TEST(RecordDelete, TheFormEmptiesAtOnceAndARefusalKeepsTheList) {
 
 TEST(RecordTasks, WithoutSessionNothingIsSent) {
     Harness h;
-    const Uuid id = uuid(kIdA);
+    const Uuid id = tasks_uuid(kTasksIdA);
     Invoice inv;
     inv.id = id;
     h.app.invoices = {inv};
@@ -199,28 +199,28 @@ TEST(RecordTasks, WithoutSessionNothingIsSent) {
 }
 
 TEST(QuoteFollowUps, MissionAndInvoiceToastsComeFromTheReply) {
-    RecordsHarness h;
-    const std::string base = std::string("/api/quotes/") + kIdA;
-    h.server.on("POST", base + "/mission", Reply::json(200, std::string(R"({"id":")") + kIdA + R"(","number":"D-1"})"));
-    h.server.on("POST", base + "/invoice", Reply::json(200, std::string(R"({"id":")") + kIdB + R"(","number":"F-2026-014"})"));
-    h.send(CreateMissionFromQuote{uuid(kIdA)});
-    h.send(InvoiceQuote{uuid(kIdA)});
+    TasksRecordsHarness h;
+    const std::string base = std::string("/api/quotes/") + kTasksIdA;
+    h.server.on("POST", base + "/mission", Reply::json(200, std::string(R"({"id":")") + kTasksIdA + R"(","number":"D-1"})"));
+    h.server.on("POST", base + "/invoice", Reply::json(200, std::string(R"({"id":")") + kTasksIdB + R"(","number":"F-2026-014"})"));
+    h.send(CreateMissionFromQuote{tasks_uuid(kTasksIdA)});
+    h.send(InvoiceQuote{tasks_uuid(kTasksIdA)});
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Mission créée au planning"));
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Facture F-2026-014 créée"));
 
     h.server.on("POST", base + "/invoice", Reply::empty(200));
     h.app.toasts.clear();
-    h.send(InvoiceQuote{uuid(kIdA)});
+    h.send(InvoiceQuote{tasks_uuid(kTasksIdA)});
     ASSERT_EQ(h.app.toasts.size(), 1u);
     EXPECT_EQ(h.app.toasts[0].text.rfind("Réponse JSON invalide : ", 0), 0u) << h.app.toasts[0].text;
 }
 
 TEST(QuoteEstimate, TariffOfTheChosenCategoryWrittenWithAPoint) {
-    RecordsHarness h;
+    TasksRecordsHarness h;
     VehicleCategory first, chosen;
-    first.id = uuid(kIdA);
+    first.id = tasks_uuid(kTasksIdA);
     first.name = "Minicar";
-    chosen.id = uuid(kIdB);
+    chosen.id = tasks_uuid(kTasksIdB);
     chosen.name = "Autocar 55";
     chosen.pricePerKm = 2.5;
     chosen.pricePerHour = 70;
@@ -243,7 +243,7 @@ TEST(QuoteEstimate, TariffOfTheChosenCategoryWrittenWithAPoint) {
 
     // Legs shorter than an hour count one hour; fewer than one vehicle counts one.
     VehicleCategory tariff;
-    tariff.id = uuid(kIdB);
+    tariff.id = tasks_uuid(kTasksIdB);
     tariff.name = "Car";
     tariff.pricePerKm = 1.5;
     tariff.pricePerHour = 40;
@@ -269,16 +269,16 @@ TEST(QuoteEstimate, TariffOfTheChosenCategoryWrittenWithAPoint) {
 }
 
 TEST(InvoiceTasks, StatusChangeSendsTheWholeInvoiceAndPaidTakesTheWorkingDate) {
-    RecordsHarness h;
+    TasksRecordsHarness h;
     h.app.screen = Screen::Invoices;
     Invoice inv;
-    inv.id = uuid(kIdA);
+    inv.id = tasks_uuid(kTasksIdA);
     inv.number = "F-2026-003";
     inv.status = "Issued";
     inv.reference = "BC 12";
     h.app.invoices = {inv};
     h.app.selected_date = Date{2026, 3, 9};
-    h.server.on("PUT", std::string("/api/invoices/") + kIdA, Reply::json(200, std::string(R"({"id":")") + kIdA + R"(","number":"autre"})"));
+    h.server.on("PUT", std::string("/api/invoices/") + kTasksIdA, Reply::json(200, std::string(R"({"id":")") + kTasksIdA + R"(","number":"autre"})"));
     std::size_t from = h.mark();
     h.send(SetInvoiceStatus{"Paid", inv.id});
     auto sent = h.writes(from);
@@ -290,32 +290,32 @@ TEST(InvoiceTasks, StatusChangeSendsTheWholeInvoiceAndPaidTakesTheWorkingDate) {
     EXPECT_EQ(h.app.invoices.front().status, "Issued");  // the list waits for the reload
 
     from = h.mark();
-    h.send(SetInvoiceStatus{"Paid", uuid(kIdB)});
+    h.send(SetInvoiceStatus{"Paid", tasks_uuid(kTasksIdB)});
     EXPECT_TRUE(h.writes(from).empty());
 }
 
 TEST(InvoiceTasks, TheBodyHoldsTheFourteenKeysInOrder) {
-    RecordsHarness h;
+    TasksRecordsHarness h;
     Invoice inv;
-    inv.id = uuid(kIdA);
+    inv.id = tasks_uuid(kTasksIdA);
     inv.number = "F-1";
     inv.status = "Draft";
     inv.reminders = {InvoiceReminder{std::nullopt, 1}};
     h.app.invoices = {inv};
-    h.server.on("PUT", std::string("/api/invoices/") + kIdA, Reply::json(200, std::string(R"({"id":")") + kIdA + "\"}"));
+    h.server.on("PUT", std::string("/api/invoices/") + kTasksIdA, Reply::json(200, std::string(R"({"id":")") + kTasksIdA + "\"}"));
     const std::size_t from = h.mark();
     h.send(SetInvoiceStatus{"Issued", inv.id});
     auto sent = h.writes(from);
     ASSERT_EQ(sent.size(), 1u);
     const std::string today = today_local().to_string();
-    EXPECT_EQ(sent[0].body, std::string(R"({"id":")") + kIdA + R"(","number":"F-1","customerId":null,)" +
+    EXPECT_EQ(sent[0].body, std::string(R"({"id":")") + kTasksIdA + R"(","number":"F-1","customerId":null,)" +
                                 R"("establishmentId":null,"status":"Issued","issuedOn":")" + today + R"(","dueOn":")" +
                                 today + R"(","paidOn":null,"quoteId":null,"contractId":null,"reference":null,)" +
                                 R"("notes":null,"lines":[],"reminders":[{"on":")" + today + R"(","level":1}]})");
 }
 
 TEST(InvoiceTasks, RegularBillingOfTheSelectedMonth) {
-    RecordsHarness h;
+    TasksRecordsHarness h;
     h.app.period_year = 2026;
     h.app.period_month = 3;
     h.server.on("POST", "/api/invoices/regular", Reply::json(200, R"({"invoices":2,"services":5,"totalExclTax":1830.5,"warnings":["x"]})"));
@@ -329,13 +329,13 @@ TEST(InvoiceTasks, RegularBillingOfTheSelectedMonth) {
 }
 
 TEST(Downloads, PathsAndSuggestedNames) {
-    RecordsHarness h;
+    TasksRecordsHarness h;
     h.app.period_year = 2026;
     h.app.period_month = 2;
-    const Uuid id = uuid(kIdA);
-    h.server.on("GET", std::string("/api/quotes/") + kIdA + "/pdf", Reply::text(200, "%PDF-1.4", "application/pdf"));
-    h.server.on("GET", std::string("/api/invoices/") + kIdA + "/pdf", Reply::text(200, "%PDF-1.4", "application/pdf"));
-    h.server.on("POST", std::string("/api/invoices/") + kIdA + "/remind", Reply::text(200, "", "application/pdf"));
+    const Uuid id = tasks_uuid(kTasksIdA);
+    h.server.on("GET", std::string("/api/quotes/") + kTasksIdA + "/pdf", Reply::text(200, "%PDF-1.4", "application/pdf"));
+    h.server.on("GET", std::string("/api/invoices/") + kTasksIdA + "/pdf", Reply::text(200, "%PDF-1.4", "application/pdf"));
+    h.server.on("POST", std::string("/api/invoices/") + kTasksIdA + "/remind", Reply::text(200, "", "application/pdf"));
     h.server.on("GET", "/api/invoices/export", Reply::text(200, "numero;client\n", "text/csv"));
     struct Case {
         Task task;

@@ -19,7 +19,7 @@ namespace {
 using app::Message;
 using ui::testing::ViewTester;
 
-Uuid id(int n) {
+Uuid views_id(int n) {
     Uuid u{};
     u.bytes[6] = 0x70;
     u.bytes[14] = static_cast<std::uint8_t>(n >> 8);
@@ -29,27 +29,27 @@ Uuid id(int n) {
 
 const theme::UiPalette kPalette = theme::dark_palette();
 
-RosterDto roster(int n, std::string name, std::int32_t weeks) {
+RosterDto views_roster(int n, std::string name, std::int32_t weeks) {
     RosterDto r;
-    r.id = id(n);
+    r.id = views_id(n);
     r.name = std::move(name);
     r.weekCount = weeks;
     r.cells.resize(static_cast<std::size_t>(std::max(weeks, 0)) * 7);
     return r;
 }
 
-DutySummaryDto duty(int n, std::string code, std::int32_t on, std::int32_t off) {
+DutySummaryDto views_duty(int n, std::string code, std::int32_t on, std::int32_t off) {
     DutySummaryDto d;
-    d.id = id(n);
+    d.id = views_id(n);
     d.code = std::move(code);
     d.signOn = on;
     d.signOff = off;
     return d;
 }
 
-Driver driver(int n, std::string last, std::string first, bool active = true) {
+Driver views_driver(int n, std::string last, std::string first, bool active = true) {
     Driver d;
-    d.id = id(n);
+    d.id = views_id(n);
     d.lastName = std::move(last);
     d.firstName = std::move(first);
     d.active = active;
@@ -58,8 +58,8 @@ Driver driver(int n, std::string last, std::string first, bool active = true) {
 
 app::App roster_app() {
     app::App a;
-    a.rosters = {roster(10, "Urbain", 4), roster(11, "Cars", 2)};
-    a.selected_roster_id = id(10);
+    a.rosters = {views_roster(10, "Urbain", 4), views_roster(11, "Cars", 2)};
+    a.selected_roster_id = views_id(10);
     return a;
 }
 
@@ -73,13 +73,13 @@ std::vector<T> sent(const std::vector<ui::AnyMessage>& all) {
 }
 
 TEST(RosterCells, TextsFollowTheCellAndTheDutyIndex) {
-    RosterDto r = roster(10, "R", 2);
+    RosterDto r = views_roster(10, "R", 2);
     r.cells.resize(10);  // shorter than 2 weeks
-    r.cells[0] = {id(1), false};
-    r.cells[1] = {id(2), true};
-    r.cells[2] = {id(99), false};
+    r.cells[0] = {views_id(1), false};
+    r.cells[1] = {views_id(2), true};
+    r.cells[2] = {views_id(99), false};
     r.issues = {{0, 2, "Warning", "a"}, {0, 2, "Warning", "b"}, {9, 0, "Warning", "outside"}, {0, 9, "Warning", "outside"}};
-    const std::vector<DutySummaryDto> duties{duty(1, "S01", -1800, 30000), duty(1, "S01b", 3600, 30000)};
+    const std::vector<DutySummaryDto> duties{views_duty(1, "S01", -1800, 30000), views_duty(1, "S01b", 3600, 30000)};
     const DutyIndex index = duty_index(duties);
     using K = RosterCellLook::Kind;
     struct Case {
@@ -103,26 +103,26 @@ TEST(RosterCells, TextsFollowTheCellAndTheDutyIndex) {
 }
 
 TEST(RosterMembers, WeekLabelsAndDriverChoicesGoByIds) {
-    EXPECT_EQ(roster_member_week_label({id(1), 0, "A"}), "Sem. 1 \u21BB");
-    EXPECT_EQ(roster_member_week_label({id(1), 3, "A"}), "Sem. 4 \u21BB");
-    EXPECT_EQ(roster_member_week_label({id(1), 5, "A"}), "Sem. 6 \u21BB");
-    EXPECT_EQ(roster_member_week_label({id(1), INT32_MAX, "A"}), "Sem. 2147483648 \u21BB");
-    RosterDto r = roster(10, "R", 4);
-    r.members = {{id(22), 0, "MARTIN Léa"}};
-    const std::vector<Driver> drivers{driver(20, "Durand", "Paul", false), driver(21, "Durand", "Paul"),
-                                      driver(22, "Martin", "Léa"), driver(23, "Durand", "Paul")};
+    EXPECT_EQ(roster_member_week_label({views_id(1), 0, "A"}), "Sem. 1 \u21BB");
+    EXPECT_EQ(roster_member_week_label({views_id(1), 3, "A"}), "Sem. 4 \u21BB");
+    EXPECT_EQ(roster_member_week_label({views_id(1), 5, "A"}), "Sem. 6 \u21BB");
+    EXPECT_EQ(roster_member_week_label({views_id(1), INT32_MAX, "A"}), "Sem. 2147483648 \u21BB");
+    RosterDto r = views_roster(10, "R", 4);
+    r.members = {{views_id(22), 0, "MARTIN Léa"}};
+    const std::vector<Driver> drivers{views_driver(20, "Durand", "Paul", false), views_driver(21, "Durand", "Paul"),
+                                      views_driver(22, "Martin", "Léa"), views_driver(23, "Durand", "Paul")};
     const DriverOptions o = roster_driver_options(drivers, r);
     EXPECT_EQ(o.labels, (std::vector<std::string>{"DURAND Paul", "DURAND Paul"}));
-    EXPECT_EQ(o.ids, (std::vector<Uuid>{id(21), id(23)}));
-    r.members.push_back({id(21), 1, std::nullopt});
-    r.members.push_back({id(23), 2, std::nullopt});
+    EXPECT_EQ(o.ids, (std::vector<Uuid>{views_id(21), views_id(23)}));
+    r.members.push_back({views_id(21), 1, std::nullopt});
+    r.members.push_back({views_id(23), 2, std::nullopt});
     EXPECT_TRUE(roster_driver_options(drivers, r).labels.empty());
 }
 
 TEST(RostersScreen, BrushChipsGridAndActions) {
     app::App a = roster_app();
-    for (int i = 0; i < 30; ++i) a.duty_summaries.push_back(duty(100 + i, "S" + std::to_string(i), 3600, 7200));
-    a.roster_brush = id(101);
+    for (int i = 0; i < 30; ++i) a.duty_summaries.push_back(views_duty(100 + i, "S" + std::to_string(i), 3600, 7200));
+    a.roster_brush = views_id(101);
     ViewTester t(rosters_screen_view(a, kPalette), {1500, 950});
     EXPECT_TRUE(t.find("button", "Pinceau : Repos"));
     EXPECT_TRUE(t.find("button", "S27 (01:00-02:00)"));
@@ -157,13 +157,13 @@ TEST(RostersScreen, BrushChipsGridAndActions) {
     EXPECT_EQ(asked[0].request.confirm_label, "Générer la proposition");
     EXPECT_FALSE(asked[0].request.danger);
     EXPECT_EQ(sent<app::SaveRoster>(t.press_button("Enregistrer la grille")).size(), 1u);
-    EXPECT_EQ(sent<app::SelectRoster>(t.press_button("Cars")).at(0).id, id(11));
+    EXPECT_EQ(sent<app::SelectRoster>(t.press_button("Cars")).at(0).id, views_id(11));
 }
 
 TEST(RostersScreen, SidePanelMembersDayAndAnomalies) {
     app::App a = roster_app();
     RosterDto& r = a.rosters[0];
-    r.members = {{id(30), 3, "DURAND Paul"}, {id(31), 0, std::nullopt}};
+    r.members = {{views_id(30), 3, "DURAND Paul"}, {views_id(31), 0, std::nullopt}};
     for (int i = 0; i < 13; ++i) r.issues.push_back({0, 0, "Warning", "Anomalie " + std::to_string(i + 1)});
     RosterDayDto day;
     RosterDayEntryDto e;
@@ -178,7 +178,7 @@ TEST(RostersScreen, SidePanelMembersDayAndAnomalies) {
     EXPECT_TRUE(t.find_text("ANOMALIES (13)"));
     EXPECT_TRUE(t.find_text("Anomalie 12"));
     EXPECT_FALSE(t.find_text("Anomalie 13"));
-    EXPECT_EQ(sent<app::CycleRosterMemberWeek>(t.press_button("Sem. 4 \u21BB")).at(0).id, id(30));
+    EXPECT_EQ(sent<app::CycleRosterMemberWeek>(t.press_button("Sem. 4 \u21BB")).at(0).id, views_id(30));
     auto removes = t.find_all("button");
     std::vector<app::AskConfirm> asked;
     for (const auto& f : removes)
@@ -224,7 +224,7 @@ TEST(RostersScreen, EmptyListAndPanelWidthRange) {
 CrewTripDto trip(int n, std::string line, std::string code, std::string from, std::string to,
                  std::optional<std::string> service) {
     CrewTripDto t;
-    t.id = id(n);
+    t.id = views_id(n);
     t.line = std::move(line);
     t.code = std::move(code);
     t.from = std::move(from);
@@ -239,8 +239,8 @@ CrewTripDto trip(int n, std::string line, std::string code, std::string from, st
 app::App crew_app() {
     app::App a;
     CrewBoardDto b;
-    b.patternId = id(3);
-    b.patterns = {{id(3), "Semaine", 3}, {id(4), "Samedi", 0}};
+    b.patternId = views_id(3);
+    b.patterns = {{views_id(3), "Semaine", 3}, {views_id(4), "Samedi", 0}};
     b.rows = {trip(1, "L1", "101", "Gare", "Lycée", "s01"), trip(2, "L2", "201", "Mairie", "Zone", "S01"),
               trip(3, "L3", "301", "Port", "Plage", std::nullopt)};
     a.crew_board = b;
@@ -255,7 +255,7 @@ std::vector<std::string> codes(const app::App& a) {
 
 TEST(CrewFilter, MatchesTrimmedLowerCasedFieldsAndTypedServices) {
     app::App a = crew_app();
-    a.crew_edits[id(2)] = "S07";
+    a.crew_edits[views_id(2)] = "S07";
     struct Case {
         const char* query;
         std::vector<std::string> codes;
@@ -274,7 +274,7 @@ TEST(AgentServicesScreen, HeaderCounterAndRows) {
     EXPECT_TRUE(empty.find_text("Services agents (plan de transport)"));
 
     a = crew_app();
-    a.crew_edits[id(3)] = "";
+    a.crew_edits[views_id(3)] = "";
     a.list_search = "l";
     ViewTester t(agent_services_screen_view(a, kPalette), {1300, 800});
     EXPECT_TRUE(t.find("button", "Semaine (3)"));
@@ -282,12 +282,12 @@ TEST(AgentServicesScreen, HeaderCounterAndRows) {
     EXPECT_TRUE(t.find_text("3 / 3 courses"));
     EXPECT_TRUE(t.find_text("-00:05 \u2192 01:00"));
     EXPECT_TRUE(t.find_text("Gare \u2192 Lycée"));
-    EXPECT_EQ(sent<app::SelectCrewPattern>(t.press_button("Samedi (0)")).at(0).id, id(4));
+    EXPECT_EQ(sent<app::SelectCrewPattern>(t.press_button("Samedi (0)")).at(0).id, views_id(4));
     EXPECT_EQ(sent<app::ImportCrewWorkbook>(t.press_button("Importer Excel")).size(), 1u);
     EXPECT_EQ(sent<app::DownloadCrewTemplate>(t.press_button("Modèle Excel")).size(), 1u);
     auto typed = sent<app::CrewServiceChanged>(t.type_into("s01", "X"));
     ASSERT_FALSE(typed.empty());
-    EXPECT_EQ(typed.back().trip_id, id(1));
+    EXPECT_EQ(typed.back().trip_id, views_id(1));
 
     a.crew_board->rows.clear();
     a.crew_edits.clear();

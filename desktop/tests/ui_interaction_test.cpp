@@ -8,23 +8,23 @@ namespace {
 
 using testing::ViewTester;
 
-struct Saved {};
+struct InteractionSaved {};
 struct NameChanged {
     std::string text;
 };
-struct Submitted {};
+struct InteractionSubmitted {};
 struct Below {};
 
 TEST(Button, PublishesItsMessageOncePerPress) {
-    ViewTester t(column(button(text("Enregistrer")).on_press(Saved{}), button(text("Annuler"))));
-    EXPECT_EQ(ViewTester::of<Saved>(t.press_button("Enregistrer")).size(), 1u);
-    EXPECT_EQ(ViewTester::of<Saved>(t.press_button("Enregistrer")).size(), 1u);
+    ViewTester t(column(button(text("Enregistrer")).on_press(InteractionSaved{}), button(text("Annuler"))));
+    EXPECT_EQ(ViewTester::of<InteractionSaved>(t.press_button("Enregistrer")).size(), 1u);
+    EXPECT_EQ(ViewTester::of<InteractionSaved>(t.press_button("Enregistrer")).size(), 1u);
     EXPECT_TRUE(t.press_button("Annuler").empty());  // no message: disabled
     EXPECT_FALSE(t.find("button", "Annuler")->enabled);
 }
 
 TEST(Button, ReleasingOutsideCancelsThePress) {
-    ViewTester t(column(button(text("Enregistrer")).on_press(Saved{}), space(Fixed(10), Fixed(100))));
+    ViewTester t(column(button(text("Enregistrer")).on_press(InteractionSaved{}), space(Fixed(10), Fixed(100))));
     const Rect b = t.find("button", "Enregistrer")->bounds;
     EXPECT_TRUE(t.press_at(b.center()).empty());
     EXPECT_TRUE(t.release_at({b.x, b.bottom() + 50}).empty());
@@ -39,11 +39,11 @@ TEST(TextInput, TypingPublishesTheWholeNewText) {
 
 TEST(TextInput, EnterSubmitsAndKeepsTheFocus) {
     auto view = [](const std::string& v) {
-        return text_input("Nom", v).on_input([](std::string s) { return NameChanged{std::move(s)}; }).on_submit(Submitted{});
+        return text_input("Nom", v).on_input([](std::string s) { return NameChanged{std::move(s)}; }).on_submit(InteractionSubmitted{});
     };
     ViewTester t(view("a"));
     t.click(t.find("text_input", "a")->bounds.center());
-    EXPECT_EQ(ViewTester::of<Submitted>(t.press_key(Key::Enter)).size(), 1u);
+    EXPECT_EQ(ViewTester::of<InteractionSubmitted>(t.press_key(Key::Enter)).size(), 1u);
     const auto typed = ViewTester::of<NameChanged>(t.type("b"));
     ASSERT_EQ(typed.size(), 1u);
     EXPECT_EQ(typed[0].text, "ab");
@@ -70,13 +70,13 @@ TEST(TextInput, WithoutHandlerItIsDisabled) {
 
 TEST(Stack, AModalLayerStopsPressesBelowIt) {
     ViewTester t(stack(container(button(text("Dessous")).on_press(Below{})).width(Fill).height(Fill))
-                     .push_modal(container(button(text("Confirmer")).on_press(Saved{})).center())
+                     .push_modal(container(button(text("Confirmer")).on_press(InteractionSaved{})).center())
                      .width(Fill)
                      .height(Fill),
                  {400, 300});
     const Rect below = t.find("button", "Dessous")->bounds;
     EXPECT_TRUE(t.click(below.center()).empty());
-    EXPECT_EQ(ViewTester::of<Saved>(t.press_button("Confirmer")).size(), 1u);
+    EXPECT_EQ(ViewTester::of<InteractionSaved>(t.press_button("Confirmer")).size(), 1u);
 }
 
 TEST(Stack, WithoutModalLayerPressesFallThroughEmptyArea) {

@@ -15,7 +15,7 @@ using testing::ViewTester;
 struct Chosen {
     std::string text;
 };
-struct Below {};
+struct PickListBelow {};
 
 std::vector<std::string> options(int n) {
     std::vector<std::string> v;
@@ -25,7 +25,7 @@ std::vector<std::string> options(int n) {
 
 Element long_list(int n, std::optional<std::string> selected) {
     return column(pick_list(options(n), selected, [](const std::string& s) { return Chosen{s}; }).placeholder("Choisir"),
-                  button(text("Sous la liste")).on_press(Below{}));
+                  button(text("Sous la liste")).on_press(PickListBelow{}));
 }
 
 // The menu of an open list at `field`: items start below it and run to the window's bottom.
@@ -110,7 +110,7 @@ TEST(PickListMenu, EscapeOrAPressOutsideClosesItWithoutChoosing) {
             escape ? t.press_key(Key::Escape) : t.click({o.field.right() + 50, o.field.center().y});
         EXPECT_TRUE(msgs.empty()) << escape;
         // Closed: the button under where the menu was takes presses again.
-        EXPECT_EQ(ViewTester::of<Below>(t.click(button.center())).size(), 1u) << escape;
+        EXPECT_EQ(ViewTester::of<PickListBelow>(t.click(button.center())).size(), 1u) << escape;
     }
 }
 

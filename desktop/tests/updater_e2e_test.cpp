@@ -29,7 +29,7 @@ using test::ZipEntry;
 namespace fs = std::filesystem;
 
 constexpr const char* kLoginTitle = "Melvora — Exploitation & Transport";
-constexpr const char* kPackagePath = "/api/updates/files/melvora-linux-x64.zip";
+constexpr const char* kE2ePackagePath = "/api/updates/files/melvora-linux-x64.zip";
 
 bool eventually(const std::function<bool()>& condition, double seconds) { return app::test::eventually(condition, seconds); }
 
@@ -46,7 +46,7 @@ TEST(UpdateEndToEnd, ProgramSwapsItsOwnExecutableAndRestarts) {
 
     const std::string package = make_zip({{"melvora", built, ZipEntry::Kind::File, 0755}});
     const std::string offer = std::string(R"(,"update":{"version":"2.3.0","title":"Printemps","mandatory":true,)") +
-                              R"("files":[{"name":"melvora-linux-x64.zip","url":")" + kPackagePath +
+                              R"("files":[{"name":"melvora-linux-x64.zip","url":")" + kE2ePackagePath +
                               R"(","size":)" + std::to_string(package.size()) + R"(,"sha256":")" + sha256_hex(package) +
                               R"("}]})";
     app::test::Harness h;
@@ -54,7 +54,7 @@ TEST(UpdateEndToEnd, ProgramSwapsItsOwnExecutableAndRestarts) {
     server.on("POST", "/api/auth/login", testing::Reply::json(200, app::test::login_reply(offer)));
     server.on("GET", "/api/networks", testing::Reply::json(200, "[]"));
     server.on("GET", "/api/map/config", testing::Reply::json(200, "{}"));
-    server.on("GET", kPackagePath, testing::Reply::text(200, package, "application/zip"));
+    server.on("GET", kE2ePackagePath, testing::Reply::text(200, package, "application/zip"));
     server.on("GET", "/api/alerts", testing::Reply::json(200, "[]"));
     for (int days = 0; days < 2; ++days) {
         // The program's today, and the next day in case the run crosses midnight.
@@ -87,7 +87,7 @@ TEST(UpdateEndToEnd, ProgramSwapsItsOwnExecutableAndRestarts) {
     shown.update_offer->mandatory = true;
     UpdateFileDto file;
     file.name = "melvora-linux-x64.zip";
-    file.url = kPackagePath;
+    file.url = kE2ePackagePath;
     file.size = static_cast<std::int64_t>(package.size());
     file.sha256 = sha256_hex(package);
     shown.update_offer->files = {file};
@@ -135,7 +135,7 @@ TEST(UpdateEndToEnd, ProgramSwapsItsOwnExecutableAndRestarts) {
     EXPECT_EQ(read_text(exe), built);
     EXPECT_EQ(sha256_hex(read_text(exe)), sha256_hex(built));
     bool package_fetched = false;
-    for (const auto& r : server.requests()) package_fetched |= r.path == kPackagePath;
+    for (const auto& r : server.requests()) package_fetched |= r.path == kE2ePackagePath;
     EXPECT_TRUE(package_fetched);
 
     // The restarted build opens its window and removes the old one moved aside.

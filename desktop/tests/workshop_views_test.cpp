@@ -21,7 +21,7 @@ namespace v = melvora::views;
 
 const theme::UiPalette kPalette = theme::dark_palette();
 
-Uuid id(int n) {
+Uuid views_id(int n) {
     Uuid u{};
     u.bytes[6] = 0x70;
     u.bytes[15] = static_cast<std::uint8_t>(n);
@@ -37,7 +37,7 @@ App fresh_app() {
 
 Vehicle vehicle(int n, std::string fleet, std::optional<std::string> reg) {
     Vehicle x;
-    x.id = id(n);
+    x.id = views_id(n);
     x.fleetNumber = std::move(fleet);
     x.registration = std::move(reg);
     return x;
@@ -45,7 +45,7 @@ Vehicle vehicle(int n, std::string fleet, std::optional<std::string> reg) {
 
 WorkOrder order(int n, std::string title, std::string status, bool immobilizes, std::optional<Uuid> vehicle_id) {
     WorkOrder o;
-    o.id = id(n);
+    o.id = views_id(n);
     o.title = std::move(title);
     o.status = std::move(status);
     o.kind = "Repair";
@@ -98,11 +98,11 @@ TEST(WorkOrderTexts, StatusLabelsAndPills) {
 TEST(WorkOrderTexts, SecondLineAndPartLine) {
     App a = fresh_app();
     a.vehicles = {vehicle(1, "12", "AB-123-CD")};
-    WorkOrder o = order(10, "Vidange", "Planned", false, id(1));
+    WorkOrder o = order(10, "Vidange", "Planned", false, views_id(1));
     EXPECT_EQ(v::work_order_second_line(a, o), "12 · AB-123-CD ·  · Réparation");
     o.startDate = Date{2026, 3, 2};
     o.kind = "tyres";
-    o.vehicleId = id(9);
+    o.vehicleId = views_id(9);
     EXPECT_EQ(v::work_order_second_line(a, o), "Véhicule · 02/03/2026 · Pneumatiques");
     StockMovementDto m;
     m.part = "Filtre";
@@ -117,7 +117,7 @@ TEST(WorkOrderTexts, SecondLineAndPartLine) {
 TEST(WorkOrdersTab, SearchPillsAndThePartsBlock) {
     App a = fresh_app();
     a.vehicles = {vehicle(1, "12", "AB-123-CD")};
-    a.work_orders = {order(10, "Vidange 60 000 km", "InProgress", true, id(1)), order(11, "Plaquettes AV", "Done", false, id(1))};
+    a.work_orders = {order(10, "Vidange 60 000 km", "InProgress", true, views_id(1)), order(11, "Plaquettes AV", "Done", false, views_id(1))};
     a.list_search = "  VIDANGE ";
     ViewTester t(v::work_orders_tab_view(a, kPalette), {1400, 900});
     EXPECT_TRUE(t.find_text("Vidange 60 000 km"));
@@ -130,7 +130,7 @@ TEST(WorkOrdersTab, SearchPillsAndThePartsBlock) {
 
     // An opened order: the parts block, "0 €" until its parts arrive.
     a.list_search.clear();
-    a.work_order_form.editing_id = id(10);
+    a.work_order_form.editing_id = views_id(10);
     ViewTester opened(v::work_orders_tab_view(a, kPalette), {1400, 900});
     EXPECT_TRUE(opened.find_text("Ordre de travail"));
     EXPECT_TRUE(opened.find_text("PIÈCES CONSOMMÉES SUR CET ORDRE DE TRAVAIL"));
@@ -138,11 +138,11 @@ TEST(WorkOrdersTab, SearchPillsAndThePartsBlock) {
     const auto del = ViewTester::of<Message>(opened.press_button("Supprimer"));
     const DeleteWorkOrder* d = confirmed<DeleteWorkOrder>(del);
     ASSERT_TRUE(d);
-    EXPECT_EQ(d->id, id(10));
+    EXPECT_EQ(d->id, views_id(10));
 
     // A booked part: its line, the total, and "×" removes it at once.
     StockMovementDto m;
-    m.id = id(40);
+    m.id = views_id(40);
     m.part = "Filtre";
     m.unit = "u";
     m.quantity = 2;
@@ -154,7 +154,7 @@ TEST(WorkOrdersTab, SearchPillsAndThePartsBlock) {
     ASSERT_EQ(removed.size(), 1u);
     const RemoveWorkOrderPart* r = removed[0].get_if<RemoveWorkOrderPart>();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->id, id(40));
+    EXPECT_EQ(r->id, views_id(40));
 }
 
 TEST(DueDates, BadgesDetailAndCreateAtOnce) {
@@ -167,8 +167,8 @@ TEST(DueDates, BadgesDetailAndCreateAtOnce) {
     MaintenanceDueDto due;
     due.vehicle = "12 · AB-123-CD";
     due.plan = "Vidange moteur";
-    due.planId = id(30);
-    due.vehicleId = id(1);
+    due.planId = views_id(30);
+    due.vehicleId = views_id(1);
     due.state = "Overdue";
     EXPECT_EQ(v::due_detail_line(due), "Prochain : —  ·  — km (compteur — km)");
     due.nextDate = Date{2026, 3, 5};
@@ -180,7 +180,7 @@ TEST(DueDates, BadgesDetailAndCreateAtOnce) {
     ViewTester empty(v::due_dates_tab_view(a, kPalette), {1200, 700});
     EXPECT_TRUE(empty.find_text("Aucun entretien périodique configuré"));
     MaintenanceDueDto open = due;
-    open.openOrderId = id(50);
+    open.openOrderId = views_id(50);
     a.workshop_lists.maintenance_due = {due, open};
     ViewTester t(v::due_dates_tab_view(a, kPalette), {1200, 700});
     EXPECT_EQ(t.find_all("button").size(), 1u);
@@ -189,15 +189,15 @@ TEST(DueDates, BadgesDetailAndCreateAtOnce) {
     const CreateMaintenanceOrder* c = sent[0].get_if<CreateMaintenanceOrder>();
     ASSERT_TRUE(c);
     EXPECT_EQ(c->title, "Vidange moteur");
-    EXPECT_EQ(c->plan_id, id(30));
-    EXPECT_EQ(c->vehicle_id, id(1));
+    EXPECT_EQ(c->plan_id, views_id(30));
+    EXPECT_EQ(c->vehicle_id, views_id(1));
 }
 
 TEST(MaintenancePlanTexts, TargetsAndIntervals) {
     App a = fresh_app();
     a.vehicles = {vehicle(1, "12", "AB-123-CD")};
     VehicleCategory cat;
-    cat.id = id(5);
+    cat.id = views_id(5);
     cat.name = "Autocar 12 m";
     a.vehicle_categories = {cat};
     MaintenancePlan pl;
@@ -211,24 +211,24 @@ TEST(MaintenancePlanTexts, TargetsAndIntervals) {
     pl.intervalKm = 0;
     pl.intervalMonths.reset();
     EXPECT_EQ(v::plan_interval_text(pl), "Tous les 0 km");
-    pl.categoryId = id(5);
+    pl.categoryId = views_id(5);
     EXPECT_EQ(v::plan_target_text(a, pl), "Catégorie Autocar 12 m");
-    pl.categoryId = id(6);
+    pl.categoryId = views_id(6);
     EXPECT_EQ(v::plan_target_text(a, pl), "Catégorie");
-    pl.vehicleId = id(1);
+    pl.vehicleId = views_id(1);
     EXPECT_EQ(v::plan_target_text(a, pl), "12 · AB-123-CD");
-    pl.vehicleId = id(2);
+    pl.vehicleId = views_id(2);
     EXPECT_EQ(v::plan_target_text(a, pl), "Véhicule");
 }
 
 TEST(MaintenancePlansTab, DeleteNamesTheTitleAsTyped) {
     App a = fresh_app();
     MaintenancePlan pl;
-    pl.id = id(30);
+    pl.id = views_id(30);
     pl.name = "Vidange moteur";
     pl.kind = "Preventive";
     a.maintenance_plans = {pl};
-    a.maintenance_plan_form.editing_id = id(30);
+    a.maintenance_plan_form.editing_id = views_id(30);
     a.maintenance_plan_form.name = "Vidange moteur 2";
     ViewTester t(v::maintenance_plans_tab_view(a, kPalette), {1400, 900});
     EXPECT_TRUE(t.find_text("Plan d'entretien périodique"));
@@ -256,7 +256,7 @@ TEST(PartTexts, LowStockAndSecondLine) {
 TEST(PartsTab, SearchByNameOrReferenceAndStockMovements) {
     App a = fresh_app();
     Part part;
-    part.id = id(20);
+    part.id = views_id(20);
     part.reference = "FLT-01";
     part.name = "Filtre à huile";
     part.unit = "L";
@@ -267,7 +267,7 @@ TEST(PartsTab, SearchByNameOrReferenceAndStockMovements) {
     EXPECT_TRUE(t.find_text("12.0 L"));
     EXPECT_FALSE(t.find_text("MOUVEMENTS DE STOCK RAPIDES"));
     a.list_search = "huile";
-    a.part_form.editing_id = id(20);
+    a.part_form.editing_id = views_id(20);
     a.part_form.receipt_qty = "abc";
     ViewTester opened(v::parts_stock_tab_view(a, kPalette), {1400, 900});
     EXPECT_TRUE(opened.find_text("12.0 L"));

@@ -13,7 +13,7 @@
 namespace melvora::demo {
 namespace {
 
-std::string numbered(const char* prefix, int year, int n) {
+std::string commerce_numbered(const char* prefix, int year, int n) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%s%d-%04d", prefix, year, n);
     return buf;
@@ -215,7 +215,7 @@ void build_commerce(World& w) {
         const auto& [title, from, to, customer, offset] = quotes[i];
         Quote q;
         q.id = w.new_id();
-        q.number = numbered("DV", w.today.year, static_cast<int>(31 + i));
+        q.number = commerce_numbered("DV", w.today.year, static_cast<int>(31 + i));
         q.customerId = cs[customer].id;
         q.establishmentId = establishment;
         q.status = statuses[i];
@@ -255,7 +255,7 @@ void build_commerce(World& w) {
         for (std::size_t c = 0; c < contracts.size(); ++c) {
             Invoice inv;
             inv.id = w.new_id();
-            inv.number = numbered("FA", year, ++n);
+            inv.number = commerce_numbered("FA", year, ++n);
             inv.customerId = contracts[c].customerId;
             inv.establishmentId = establishment;
             inv.contractId = contracts[c].id;
@@ -283,7 +283,7 @@ void build_commerce(World& w) {
         if (q.status != "Accepted") continue;
         Invoice inv;
         inv.id = w.new_id();
-        inv.number = numbered("FA", w.today.year, ++n);
+        inv.number = commerce_numbered("FA", w.today.year, ++n);
         inv.customerId = q.customerId;
         inv.establishmentId = establishment;
         inv.status = "Issued";

@@ -1,6 +1,8 @@
 #include "lookup.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 namespace melvora::demo {
 namespace {
@@ -85,6 +87,15 @@ void recount(Network& net) {
     net.summary.lineCount = static_cast<std::int32_t>(net.lines.size());
     net.summary.stopCount = static_cast<std::int32_t>(net.stops.size());
     net.summary.tripCount = static_cast<std::int32_t>(net.trips.size());
+}
+
+bool contains_folded(std::string_view hay, std::string_view needle) {
+    auto lower = [](std::string_view s) {
+        std::string out(s);
+        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return out;
+    };
+    return lower(hay).find(lower(needle)) != std::string::npos;
 }
 
 }  // namespace melvora::demo

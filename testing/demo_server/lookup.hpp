@@ -1,6 +1,8 @@
 #pragma once
 // Finding a network's parts by id across both networks, for the routes that name only the part.
 
+#include <string_view>
+
 #include "router.hpp"
 #include "world.hpp"
 
@@ -22,6 +24,9 @@ Network& selected_network(World& w, const Call& call);
 
 TripRecord& trip_in(Network& net, const Uuid& id);
 MapLinkDto& link_in(Network& net, const Uuid& id);
+
+/// Whether needle occurs in hay, ASCII letters in either case.
+bool contains_folded(std::string_view hay, std::string_view needle);
 
 /// The summary counts after a change.
 void recount(Network& net);

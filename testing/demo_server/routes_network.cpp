@@ -30,7 +30,7 @@ LineDto line_summary(const Network& net, const MapLineDto& l) {
     return d;
 }
 
-void apply(MapStopDto& s, const StopInput& in) {
+void network_apply(MapStopDto& s, const StopInput& in) {
     s.code = in.code;
     s.name = in.name;
     s.kind = in.kind;
@@ -50,7 +50,7 @@ void apply(MapStopDto& s, const StopInput& in) {
     s.maxLayoverMinutes = in.maxLayoverMinutes;
 }
 
-void apply(MapLineDto& l, const LineInput& in) {
+void network_apply(MapLineDto& l, const LineInput& in) {
     l.code = in.code;
     l.shortName = in.shortName;
     l.longName = in.longName;
@@ -258,7 +258,7 @@ void add_network_routes(Router& r) {
         Network& net = network_at(w, call);
         MapLineDto line;
         line.id = w.new_id();
-        apply(line, body_as<LineInput>(call));
+        network_apply(line, body_as<LineInput>(call));
         net.lines.push_back(line);
         return reply(line);
     });
@@ -266,7 +266,7 @@ void add_network_routes(Router& r) {
         Network& net = network_of_line(w, call.id());
         for (auto& l : net.lines)
             if (l.id == call.id()) {
-                apply(l, body_as<LineInput>(call));
+                network_apply(l, body_as<LineInput>(call));
                 return reply(l);
             }
         throw Refusal{404, "Ligne introuvable"};
@@ -283,7 +283,7 @@ void add_network_routes(Router& r) {
         Network& net = network_at(w, call);
         MapStopDto s;
         s.id = w.new_id();
-        apply(s, body_as<StopInput>(call));
+        network_apply(s, body_as<StopInput>(call));
         net.stops.push_back(s);
         return reply(s);
     });
@@ -292,7 +292,7 @@ void add_network_routes(Router& r) {
         Network& net = network_of_stop(w, id);
         for (auto& s : net.stops)
             if (s.id == id) {
-                apply(s, body_as<StopInput>(call));
+                network_apply(s, body_as<StopInput>(call));
                 return reply(s);
             }
         throw Refusal{404, "Arrêt introuvable"};

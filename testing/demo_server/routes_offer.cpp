@@ -21,7 +21,7 @@ bool listed(const std::optional<std::vector<Date>>& days, const Date& d) {
     return days && std::find(days->begin(), days->end(), d) != days->end();
 }
 
-bool runs_on(const ServicePatternDto& p, const Date& d) {
+bool offer_runs_on(const ServicePatternDto& p, const Date& d) {
     if (listed(p.removedDates, d)) return false;
     if (listed(p.addedDates, d)) return true;
     if (p.startDate && d < *p.startDate) return false;
@@ -70,7 +70,7 @@ TimeDistanceGraphDto graph(World& w, Network& net, const Uuid& line_id, const st
     for (const auto& t : net.trips) {
         if (t.lineId != line_id) continue;
         const auto* p = net.pattern(t.trip.servicePatternId);
-        if (day && p && !runs_on(*p, *day)) continue;
+        if (day && p && !offer_runs_on(*p, *day)) continue;
         GraphTripDto trip = t.trip;
         auto at = net.route(t.routeId);
         trip.routeIndex = at ? at->second : 0;
@@ -79,12 +79,12 @@ TimeDistanceGraphDto graph(World& w, Network& net, const Uuid& line_id, const st
     }
     g.patterns = net.patterns;
     if (day)
-        for (auto& p : *g.patterns) p.activeOnDate = runs_on(p, *day);
+        for (auto& p : *g.patterns) p.activeOnDate = offer_runs_on(p, *day);
     (void)w;
     return g;
 }
 
-void apply(TripRecord& t, const TripInput& in) {
+void offer_apply(TripRecord& t, const TripInput& in) {
     t.trip.code = in.code;
     t.trip.headsign = in.headsign;
     t.trip.arrivals = in.arrivals;
@@ -103,7 +103,7 @@ void shift(GraphTripDto& t, std::int32_t seconds) {
     for (auto& d : t.departures) d += seconds;
 }
 
-void apply(ServicePatternDto& p, const ServicePatternInput& in) {
+void offer_apply(ServicePatternDto& p, const ServicePatternInput& in) {
     p.name = in.name;
     p.weekdays = in.weekdays;
     p.startDate = in.startDate;
@@ -174,7 +174,7 @@ OfferAuditReportDto audit(World& w, Network& net, const OfferAuditInput& in) {
         CalendarCoverageDayDto c;
         c.date = day;
         for (const auto& p : net.patterns)
-            if (runs_on(p, day)) {
+            if (offer_runs_on(p, day)) {
                 ++by_month[p.id][day.month - 1u];
                 if (p.tripCount == 0) continue;
                 ++c.activePatternCount;
@@ -235,7 +235,7 @@ void add_offer_routes(Router& r) {
     r.put("api/trips/{}", [](World& w, const Call& call) {
         const Uuid id = call.id();
         TripRecord& t = trip_in(network_of_trip(w, id), id);
-        apply(t, body_as<TripInput>(call));
+        offer_apply(t, body_as<TripInput>(call));
         return reply(t.trip);
     });
     r.post("api/trips/{}/duplicate", [](World& w, const Call& call) {
@@ -337,7 +337,7 @@ void add_offer_routes(Router& r) {
         Network& net = network_at(w, call);
         ServicePatternDto p;
         p.id = w.new_id();
-        apply(p, body_as<ServicePatternInput>(call));
+        offer_apply(p, body_as<ServicePatternInput>(call));
         if (p.code.empty()) p.code = "R" + std::to_string(net.patterns.size() + 1);
         net.patterns.push_back(p);
         return reply(p);
@@ -347,7 +347,7 @@ void add_offer_routes(Router& r) {
         Network& net = network_of_pattern(w, id);
         for (auto& p : net.patterns)
             if (p.id == id) {
-                apply(p, body_as<ServicePatternInput>(call));
+                offer_apply(p, body_as<ServicePatternInput>(call));
                 return reply(p);
             }
         throw Refusal{404, "Régime introuvable"};

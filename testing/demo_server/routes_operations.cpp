@@ -57,7 +57,7 @@ AdaptedTransportPlanDto& pta_in(World& w, const Uuid& id) {
     throw Refusal{404, "Plan de transport adapté introuvable"};
 }
 
-void apply(AdaptedTransportPlanDto& p, const AdaptedTransportPlanInput& in) {
+void operations_apply(AdaptedTransportPlanDto& p, const AdaptedTransportPlanInput& in) {
     p.name = in.name;
     p.kind = in.kind;
     p.coveragePercent = in.coveragePercent;
@@ -342,13 +342,13 @@ void add_operations_routes(Router& r) {
         AdaptedTransportPlanDto p;
         p.id = w.new_id();
         p.networkId = net.summary.id;
-        apply(p, body_as<AdaptedTransportPlanInput>(call));
+        operations_apply(p, body_as<AdaptedTransportPlanInput>(call));
         net.ptas.push_back(p);
         return reply(p);
     });
     r.put("api/pta/{}", [](World& w, const Call& call) {
         AdaptedTransportPlanDto& p = pta_in(w, call.id());
-        apply(p, body_as<AdaptedTransportPlanInput>(call));
+        operations_apply(p, body_as<AdaptedTransportPlanInput>(call));
         return reply(p);
     });
     r.del("api/pta/{}", [](World& w, const Call& call) {

@@ -164,7 +164,7 @@ RosterDto& roster_in(World& w, const Uuid& id, Network** owner = nullptr) {
     throw Refusal{404, "Roulement introuvable"};
 }
 
-void apply(RosterDto& r, const RosterInput& in, World& w) {
+void scheduling_apply(RosterDto& r, const RosterInput& in, World& w) {
     r.networkId = in.networkId;
     r.name = in.name;
     r.startDate = in.startDate;
@@ -501,13 +501,13 @@ void add_scheduling_routes(Router& r) {
         if (!net) throw Refusal{404, "Réseau introuvable"};
         RosterDto r;
         r.id = w.new_id();
-        apply(r, in, w);
+        scheduling_apply(r, in, w);
         net->rosters.push_back(r);
         return reply(r);
     });
     r.put("api/rosters/{}", [](World& w, const Call& call) {
         RosterDto& r = roster_in(w, call.id());
-        apply(r, body_as<RosterInput>(call), w);
+        scheduling_apply(r, body_as<RosterInput>(call), w);
         return reply(r);
     });
     r.del("api/rosters/{}", [](World& w, const Call& call) {

@@ -7,6 +7,7 @@
 
 #include "api/endpoints/payroll.hpp"
 #include "api/endpoints/staff.hpp"
+#include "lookup.hpp"
 #include "planning.hpp"
 #include "records/audit.hpp"
 #include "records/operations_replies.hpp"
@@ -147,15 +148,6 @@ LeaveBalancesDto leave_balances(World& w, std::int32_t year) {
         out.lines.push_back(std::move(l));
     }
     return out;
-}
-
-bool contains_folded(std::string hay, std::string needle) {
-    auto lower = [](std::string& s) {
-        for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    };
-    lower(hay);
-    lower(needle);
-    return hay.find(needle) != std::string::npos;
 }
 
 }  // namespace

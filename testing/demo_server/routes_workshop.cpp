@@ -24,7 +24,7 @@ double number_member(const json::Value& v, const std::string& key, double fallba
     return fallback;
 }
 
-std::optional<std::string> text_member(const json::Value& v, const std::string& key) {
+std::optional<std::string> workshop_text_member(const json::Value& v, const std::string& key) {
     if (auto* o = v.get_if<json::Value::Object>())
         if (auto it = o->find(key); it != o->end())
             if (auto* s = it->second.get_if<std::string>()) return *s;
@@ -130,7 +130,7 @@ void add_workshop_routes(Router& r) {
         const bool only_defects = call.arg("defects") == "true";
         json::Value::Array out;
         for (const auto& c : w.collections.at("vehicle-checks").items) {
-            auto day = json::decode<Date>("\"" + text_member(c, "date").value_or("") + "\"");
+            auto day = json::decode<Date>("\"" + workshop_text_member(c, "date").value_or("") + "\"");
             if (!day || *day < from || to < *day) continue;
             const auto& o = *c.get_if<json::Value::Object>();
             if (only_defects && o.at("defects").get_if<json::Value::Array>()->empty()) continue;
@@ -162,9 +162,9 @@ void add_workshop_routes(Router& r) {
             for (const auto& o : orders)
                 if (o.vehicleId == v.id && (o.status == "Planned" || o.status == "InProgress")) p.openOrders.push_back(o.title);
             for (const auto& c : w.collections.at("vehicle-checks").items)
-                if (text_member(c, "vehicleId") == v.id.to_string())
+                if (workshop_text_member(c, "vehicleId") == v.id.to_string())
                     for (const auto& d : *c.get_if<json::Value::Object>()->at("defects").get_if<json::Value::Array>())
-                        p.lastDefects.push_back(text_member(d, "item").value_or(""));
+                        p.lastDefects.push_back(workshop_text_member(d, "item").value_or(""));
             out.push_back(std::move(p));
         }
         return reply(out);
@@ -196,14 +196,14 @@ void add_workshop_routes(Router& r) {
     });
     r.post("api/parts/{}/count", [](World& w, const Call& call) {
         auto body = body_as<json::Value>(call);
-        return reply(change_part(w, call.id(), "Count", number_member(body, "stock", 0), std::nullopt, text_member(body, "note"),
+        return reply(change_part(w, call.id(), "Count", number_member(body, "stock", 0), std::nullopt, workshop_text_member(body, "note"),
                                  std::nullopt, call.user));
     });
     r.post("api/parts/{}/receipts", [](World& w, const Call& call) {
         auto body = body_as<json::Value>(call);
         std::optional<double> cost;
         if (number_member(body, "unitCost", -1) >= 0) cost = number_member(body, "unitCost", 0);
-        return reply(change_part(w, call.id(), "Receipt", number_member(body, "quantity", 0), cost, text_member(body, "note"),
+        return reply(change_part(w, call.id(), "Receipt", number_member(body, "quantity", 0), cost, workshop_text_member(body, "note"),
                                  std::nullopt, call.user));
     });
     r.get("api/work-orders/{}/parts", [](World& w, const Call& call) {
@@ -213,7 +213,7 @@ void add_workshop_routes(Router& r) {
     r.post("api/work-orders/{}/parts", [](World& w, const Call& call) {
         const WorkOrder order = order_in(w, call.id());
         auto body = body_as<json::Value>(call);
-        auto part = Uuid::parse(text_member(body, "partId").value_or(""));
+        auto part = Uuid::parse(workshop_text_member(body, "partId").value_or(""));
         if (!part) throw Refusal{400, "Pièce attendue"};
         change_part(w, *part, "Issue", number_member(body, "quantity", 1), std::nullopt, std::nullopt,
                     std::pair{order.id, order.title}, call.user);

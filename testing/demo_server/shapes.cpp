@@ -1,22 +1,11 @@
 #include "shapes.hpp"
 
+#include "lookup.hpp"
+
 #include <algorithm>
 #include <cctype>
 
 namespace melvora::demo {
-namespace {
-
-bool contains_folded(std::string_view hay, std::string_view needle) {
-    auto lower = [](std::string_view s) {
-        std::string out(s);
-        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return out;
-    };
-    return lower(hay).find(lower(needle)) != std::string::npos;
-}
-
-}  // namespace
-
 MapConfigDto map_config() {
     MapConfigDto c;
     c.provider = "demo";

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kCrLf = "\r\n";
 
-std::string_view trim(std::string_view s) { return trim_unicode_whitespace(s); }
+std::string_view census_trim(std::string_view s) { return trim_unicode_whitespace(s); }
 
 /// Where a line ends (its "\n", or npos), and the position of a quote opening a cell that does
 /// not close, when there is one.
@@ -131,7 +131,7 @@ std::optional<std::string_view> next_nonblank_line(std::string_view text, std::s
         std::string_view line = text.substr(start, (e.end == std::string_view::npos ? text.size() : e.end) - start);
         pos = e.end == std::string_view::npos ? text.size() : e.end + 1;
         if (line.ends_with('\r')) line.remove_suffix(1);
-        if (!trim(line).empty()) return line;
+        if (!census_trim(line).empty()) return line;
     }
     return std::nullopt;
 }
@@ -158,12 +158,12 @@ std::optional<std::string> csv_row_field_next(std::string_view line, char separa
             }
             const std::size_t end = advance(j + 1);
             value += line.substr(j + 1, end - (j + 1));
-            return std::string(trim(value));
+            return std::string(census_trim(value));
         }
     }
     const std::size_t from = pos;
     const std::size_t end = advance(pos);
-    std::string_view cell = trim(line.substr(from, end - from));
+    std::string_view cell = census_trim(line.substr(from, end - from));
     while (cell.starts_with('"')) cell.remove_prefix(1);
     while (cell.ends_with('"')) cell.remove_suffix(1);
     return std::string(cell);
@@ -235,7 +235,7 @@ std::string day_set_letters(std::string_view day_set) {
     static constexpr std::array<std::string_view, 7> kNames{"Monday", "Tuesday", "Wednesday", "Thursday",
                                                             "Friday", "Saturday", "Sunday"};
     static constexpr std::array<std::string_view, 7> kLetters{"L", "M", "C", "J", "V", "S", "D"};
-    const std::string_view t = trim(day_set);
+    const std::string_view t = census_trim(day_set);
     if (t == "MondayToFriday") return "L M C J V";
     if (t == "None") return "Dates spéc.";
     if (t == "All") return "L M C J V S D";
@@ -244,7 +244,7 @@ std::string day_set_letters(std::string_view day_set) {
     while (start <= t.size()) {
         std::size_t end = t.find(',', start);
         if (end == std::string_view::npos) end = t.size();
-        const std::string_view piece = trim(t.substr(start, end - start));
+        const std::string_view piece = census_trim(t.substr(start, end - start));
         start = end + 1;
         if (piece == "All") days.fill(true);
         if (piece == "MondayToFriday")

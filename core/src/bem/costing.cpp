@@ -11,7 +11,7 @@ namespace melvora::bem {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonths{"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",
+constexpr std::array<std::string_view, 12> kCostingMonths{"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",
                                                    "Juillet", "Août",    "Septembre", "Octobre", "Novembre", "Décembre"};
 
 }  // namespace
@@ -93,7 +93,7 @@ double month_budget(const AnnualCostingSummary& s, const CostingHypotheses& h, s
            s.fixed_fleet_cost / 12;
 }
 
-std::string_view month_name_fr(std::size_t month_index) { return month_index < 12 ? kMonths[month_index] : ""; }
+std::string_view month_name_fr(std::size_t month_index) { return month_index < 12 ? kCostingMonths[month_index] : ""; }
 
 std::string fixed_decimals(double value, int decimals) {
     char buf[400];
@@ -135,7 +135,7 @@ std::string export_costing_csv(std::string_view network_name, std::int32_t year,
     line("Ventilation mensuelle;Jours;Km comm.;Km HLP;Heures cond.;Budget estime (EUR HT)");
     for (std::size_t m = 0; m < 12; ++m) {
         const double d = s.monthly_days[m];
-        line(std::string(kMonths[m]) + ";" + std::to_string(s.monthly_days[m]) + ";" +
+        line(std::string(kCostingMonths[m]) + ";" + std::to_string(s.monthly_days[m]) + ";" +
              f(d * s.commercial_km_per_day, 1) + ";" + f(d * s.deadhead_km_per_day, 1) + ";" +
              f(d * s.driver_hours_per_day, 1) + ";" + f(month_budget(s, h, m), 2));
     }

@@ -9,7 +9,7 @@ namespace melvora {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool operations_replies_is_digit(char c) { return c >= '0' && c <= '9'; }
 
 /// The text in the strict RFC 3339 form: spaces before the offset and at the end dropped, a
 /// colon put into an offset of four digits.
@@ -19,12 +19,12 @@ std::string strict_instant_text(std::string_view text) {
     std::size_t i = 19;  // after "YYYY-MM-DDTHH:MM:SS"
     if (t.size() <= i) return t;
     if (t[i] == '.')
-        for (++i; i < t.size() && is_digit(t[i]);) ++i;
+        for (++i; i < t.size() && operations_replies_is_digit(t[i]);) ++i;
     std::size_t j = i;
     while (j < t.size() && t[j] == ' ') ++j;
     t.erase(i, j - i);
-    if (t.size() == i + 5 && (t[i] == '+' || t[i] == '-') && is_digit(t[i + 1]) && is_digit(t[i + 2]) &&
-        is_digit(t[i + 3]) && is_digit(t[i + 4]))
+    if (t.size() == i + 5 && (t[i] == '+' || t[i] == '-') && operations_replies_is_digit(t[i + 1]) && operations_replies_is_digit(t[i + 2]) &&
+        operations_replies_is_digit(t[i + 3]) && operations_replies_is_digit(t[i + 4]))
         t.insert(i + 3, ":");
     return t;
 }

@@ -12,7 +12,7 @@ namespace melvora::text {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
+std::string_view trip_times_trim(std::string_view s) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
@@ -24,7 +24,7 @@ std::string_view trim(std::string_view s) {
 std::string with_sign(std::int64_t n) { return (n >= 0 ? "+" : "") + std::to_string(n); }
 
 std::optional<std::int32_t> parse_trimmed_i32(std::string_view text) {
-    std::string_view s = trim(text);
+    std::string_view s = trip_times_trim(text);
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
         if (!s.empty() && s.front() == '-') return std::nullopt;
@@ -37,7 +37,7 @@ std::optional<std::int32_t> parse_trimmed_i32(std::string_view text) {
 }
 
 std::optional<double> parse_trimmed_f64(std::string_view text) {
-    std::string_view s = trim(text);
+    std::string_view s = trip_times_trim(text);
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
         if (!s.empty() && s.front() == '-') return std::nullopt;

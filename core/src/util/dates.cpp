@@ -12,7 +12,7 @@ constexpr const char* kInvalid = "input contains invalid characters";
 constexpr const char* kTooShort = "premature end of input";
 constexpr const char* kTooLong = "trailing input";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool dates_is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Cursor over the text being parsed; each step returns an error reason or null.
 struct Scan {
@@ -26,7 +26,7 @@ struct Scan {
     const char* digits(int min, int max, std::int64_t& out) {
         out = 0;
         int n = 0;
-        while (n < max && i < s.size() && is_digit(s[i])) {
+        while (n < max && i < s.size() && dates_is_digit(s[i])) {
             if (out < 1'000'000'000'000'000LL) out = out * 10 + (s[i] - '0');
             ++i;
             ++n;
@@ -60,7 +60,7 @@ const char* scan_fraction(Scan& sc, std::uint32_t& nanos, bool required_digit) {
     ++sc.i;
     int n = 0;
     std::uint32_t value = 0;
-    while (!sc.at_end() && is_digit(sc.peek())) {
+    while (!sc.at_end() && dates_is_digit(sc.peek())) {
         if (n < 9) value = value * 10 + static_cast<std::uint32_t>(sc.peek() - '0');
         ++n;
         ++sc.i;

@@ -6,7 +6,7 @@ namespace melvora::updater {
 
 namespace {
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char install_location_ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::optional<std::filesystem::path> data_home(const std::optional<std::filesystem::path>& xdg_data_home,
                                                const std::optional<std::filesystem::path>& home) {
@@ -56,7 +56,7 @@ std::string missing_install_root_message() {
 bool same_folder_text(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+        if (install_location_ascii_lower(a[i]) != install_location_ascii_lower(b[i])) return false;
     return true;
 }
 

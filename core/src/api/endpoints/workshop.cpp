@@ -27,7 +27,7 @@ namespace {
 
 /// The list, or an empty list when the read failed.
 template <class T>
-std::vector<T> or_empty(ApiResult<std::vector<T>> result) {
+std::vector<T> workshop_or_empty(ApiResult<std::vector<T>> result) {
     if (!result) return {};
     return std::move(*result);
 }
@@ -52,11 +52,11 @@ ApiResult<WorkshopData> task_load_workshop(std::shared_ptr<ApiClient> client, Da
     auto work_orders = get_list<WorkOrder>(*client, "work-orders");
     if (!work_orders) return failure(std::move(work_orders).error());
     data.work_orders = std::move(*work_orders);
-    data.maintenance_due = or_empty(get_json<std::vector<MaintenanceDueDto>>(*client, "api/maintenance/due"));
-    data.parts = or_empty(get_list<Part>(*client, "parts"));
+    data.maintenance_due = workshop_or_empty(get_json<std::vector<MaintenanceDueDto>>(*client, "api/maintenance/due"));
+    data.parts = workshop_or_empty(get_list<Part>(*client, "parts"));
     data.vehicles_to_prepare =
-        or_empty(get_json<std::vector<PrepareVehicleDto>>(*client, "api/vehicle-checks/prepare?date=" + day.to_string()));
-    data.consumption = or_empty(get_json<std::vector<ConsumptionDto>>(
+        workshop_or_empty(get_json<std::vector<PrepareVehicleDto>>(*client, "api/vehicle-checks/prepare?date=" + day.to_string()));
+    data.consumption = workshop_or_empty(get_json<std::vector<ConsumptionDto>>(
         *client, "api/vehicle-checks/consumption?from=" + consumption_period_start(day).to_string() +
                      "&to=" + day.to_string()));
     return data;

@@ -8,7 +8,7 @@ namespace melvora::app {
 namespace {
 
 constexpr double kMinExtent = 0.00018;
-constexpr double kMinWidth = 600;
+constexpr double kMapFramingMinWidth = 600;
 constexpr double kMinHeight = 400;
 constexpr double kTrimmedFloor = 0.0005;
 
@@ -39,7 +39,7 @@ std::optional<CameraFit> fit_map_box(const MapBox& box, double width, double hei
     if (box.empty()) return std::nullopt;
     const double dx = box.max_x - box.min_x;
     const double dy = box.max_y - box.min_y;
-    const double zx = std::log2(std::max(width, kMinWidth) * factor / (std::max(dx, kMinExtent) * 256));
+    const double zx = std::log2(std::max(width, kMapFramingMinWidth) * factor / (std::max(dx, kMinExtent) * 256));
     const double zy = std::log2(std::max(height, kMinHeight) * factor / (std::max(dy, kMinExtent) * 256));
     const double zoom = std::clamp(std::min(zx, zy), min_zoom, max_zoom);
     return CameraFit{{(box.min_x + box.max_x) / 2, (box.min_y + box.max_y) / 2}, zoom};

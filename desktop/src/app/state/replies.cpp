@@ -40,7 +40,7 @@ void ReplyContext::merge(const ReplyContext& more) {
 
 namespace {
 
-std::string text_of(const std::optional<Uuid>& id) { return id ? id->to_string() : std::string(); }
+std::string replies_text_of(const std::optional<Uuid>& id) { return id ? id->to_string() : std::string(); }
 
 /// Every job of `task` returns its message with `context` merged into the one it carries.
 void stamp(Task& task, const ReplyContext& context) {
@@ -62,16 +62,16 @@ void stamp(Task& task, const ReplyContext& context) {
 
 std::string App::scope_value(Scope scope) const {
     switch (scope) {
-        case Scope::Network: return text_of(selected_network);
+        case Scope::Network: return replies_text_of(selected_network);
         case Scope::Day: return selected_date.to_string();
         case Scope::Month: return std::to_string(period_year) + "-" + std::to_string(period_month);
         case Scope::Year: return std::to_string(period_year);
-        case Scope::GraphLine: return text_of(graph_line);
-        case Scope::MapLine: return text_of(selected_line);
-        case Scope::MapRoute: return text_of(selected_route);
-        case Scope::Roster: return text_of(selected_roster_id);
-        case Scope::BlockLine: return text_of(block_line_filter);
-        case Scope::DutyPattern: return text_of(duty_pattern);
+        case Scope::GraphLine: return replies_text_of(graph_line);
+        case Scope::MapLine: return replies_text_of(selected_line);
+        case Scope::MapRoute: return replies_text_of(selected_route);
+        case Scope::Roster: return replies_text_of(selected_roster_id);
+        case Scope::BlockLine: return replies_text_of(block_line_filter);
+        case Scope::DutyPattern: return replies_text_of(duty_pattern);
         case Scope::Screen: return std::to_string(static_cast<int>(screen));
         case Scope::None: break;
     }

@@ -46,7 +46,7 @@ std::string wmts(std::string_view layer, std::string_view format, const TileKey&
            "&TILEROW=" + std::to_string(key.y) + "&TILECOL=" + std::to_string(key.x);
 }
 
-void replace_all(std::string& s, std::string_view what, std::string_view with) {
+void map_replace_all(std::string& s, std::string_view what, std::string_view with) {
     for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
         s.replace(at, what.size(), with);
 }
@@ -149,9 +149,9 @@ std::string tile_request_url(const TileKey& key, const std::optional<std::string
     const bool standard = key.basemap == Basemap::Osm || key.basemap == Basemap::OsmDark;
     if (!standard || !configured || configured->empty()) return public_tile_url(key, public_host);
     std::string url = *configured;
-    replace_all(url, "{z}", std::to_string(key.z));
-    replace_all(url, "{x}", std::to_string(key.x));
-    replace_all(url, "{y}", std::to_string(key.y));
+    map_replace_all(url, "{z}", std::to_string(key.z));
+    map_replace_all(url, "{x}", std::to_string(key.x));
+    map_replace_all(url, "{y}", std::to_string(key.y));
     return url;
 }
 
@@ -295,8 +295,8 @@ Task task_create_draft(Client c, Uuid network_id, std::string name) {
 
 Task task_delete_network(Client c, Uuid network_id) {
     return job("task_delete_network", [c = std::move(c), network_id]() -> Message {
-        auto done = api::send_no_content(*c, "DELETE", "api/networks/" + network_id.to_string());
-        if (!done) return NetworkChanged{failure(std::move(done).error())};
+        auto map_done = api::send_no_content(*c, "DELETE", "api/networks/" + network_id.to_string());
+        if (!map_done) return NetworkChanged{failure(std::move(map_done).error())};
         return NetworkChanged{std::string("Réseau supprimé")};
     });
 }
@@ -309,13 +309,13 @@ std::string created_text(std::string_view before, const MapStopDto& stop) {
     return std::string(before) + "« " + stop.name + " » créé";
 }
 
-Message done(api::ApiResult<void> r, std::string text) {
+Message map_done(api::ApiResult<void> r, std::string text) {
     if (!r) return TaskDone{failure(std::move(r).error())};
     return TaskDone{std::move(text)};
 }
 
 template <class T>
-Message done(api::ApiResult<T> r, std::string text) {
+Message map_done(api::ApiResult<T> r, std::string text) {
     if (!r) return TaskDone{failure(std::move(r).error())};
     return TaskDone{std::move(text)};
 }
@@ -354,19 +354,19 @@ Task task_create_stop_at_address(Client c, Uuid network_id, StopInput stop) {
 
 Task task_save_stop(Client c, Uuid stop_id, StopInput stop) {
     return job("task_save_stop", [c = std::move(c), stop_id, stop = std::move(stop)]() -> Message {
-        return done(api::api_update_stop(*c, stop_id, stop), "Arrêt enregistré");
+        return map_done(api::api_update_stop(*c, stop_id, stop), "Arrêt enregistré");
     });
 }
 
 Task task_move_stop(Client c, Uuid stop_id, StopInput stop) {
     return job("task_move_stop", [c = std::move(c), stop_id, stop = std::move(stop)]() -> Message {
-        return done(api::api_update_stop(*c, stop_id, stop), "Arrêt déplacé");
+        return map_done(api::api_update_stop(*c, stop_id, stop), "Arrêt déplacé");
     });
 }
 
 Task task_delete_stop(Client c, Uuid stop_id) {
     return job("task_delete_stop", [c = std::move(c), stop_id]() -> Message {
-        return done(api::send_no_content(*c, "DELETE", id_path("api/stops/", stop_id)), "Arrêt supprimé");
+        return map_done(api::send_no_content(*c, "DELETE", id_path("api/stops/", stop_id)), "Arrêt supprimé");
     });
 }
 
@@ -409,7 +409,7 @@ Task task_save_line(Client c, Uuid network_id, std::optional<Uuid> line_id, Line
 
 Task task_delete_line(Client c, Uuid line_id) {
     return job("task_delete_line", [c = std::move(c), line_id]() -> Message {
-        return done(api::send_no_content(*c, "DELETE", id_path("api/lines/", line_id)), "Ligne supprimée");
+        return map_done(api::send_no_content(*c, "DELETE", id_path("api/lines/", line_id)), "Ligne supprimée");
     });
 }
 
@@ -429,7 +429,7 @@ Task task_update_route(Client c, Uuid route_id, RouteInput route, bool rename) {
 
 Task task_delete_route(Client c, Uuid route_id) {
     return job("task_delete_route", [c = std::move(c), route_id]() -> Message {
-        return done(api::send_no_content(*c, "DELETE", id_path("api/routes/", route_id)), "Itinéraire supprimé");
+        return map_done(api::send_no_content(*c, "DELETE", id_path("api/routes/", route_id)), "Itinéraire supprimé");
     });
 }
 
@@ -513,31 +513,31 @@ Task task_preview_link_detour(Client c, Uuid link_id, std::string gauge, std::ve
 
 Task task_set_link_time(Client c, Uuid link_id, std::optional<double> seconds) {
     return job("task_save_link", [c = std::move(c), link_id, seconds]() -> Message {
-        return done(api::api_set_link_travel_time(*c, link_id, seconds), "Temps de parcours mis à jour");
+        return map_done(api::api_set_link_travel_time(*c, link_id, seconds), "Temps de parcours mis à jour");
     });
 }
 
 Task task_reset_link_time(Client c, Uuid link_id) {
     return job("task_save_link", [c = std::move(c), link_id]() -> Message {
-        return done(api::api_set_link_travel_time(*c, link_id, std::nullopt), "Temps remis aux règles du réseau");
+        return map_done(api::api_set_link_travel_time(*c, link_id, std::nullopt), "Temps remis aux règles du réseau");
     });
 }
 
 Task task_save_commercial_length(Client c, Uuid link_id, LinkGeometryInput geometry) {
     return job("task_save_link", [c = std::move(c), link_id, geometry = std::move(geometry)]() -> Message {
-        return done(api::api_save_link_geometry(*c, link_id, geometry), "Longueur commerciale enregistrée");
+        return map_done(api::api_save_link_geometry(*c, link_id, geometry), "Longueur commerciale enregistrée");
     });
 }
 
 Task task_copy_reverse_geometry(Client c, Uuid link_id, LinkGeometryInput geometry) {
     return job("task_save_link", [c = std::move(c), link_id, geometry = std::move(geometry)]() -> Message {
-        return done(api::api_save_link_geometry(*c, link_id, geometry), "Tracé copié depuis le sens inverse");
+        return map_done(api::api_save_link_geometry(*c, link_id, geometry), "Tracé copié depuis le sens inverse");
     });
 }
 
 Task task_save_link_tracks(Client c, Uuid link_id, LinkTracksInput tracks) {
     return job("task_save_link", [c = std::move(c), link_id, tracks]() -> Message {
-        return done(api::put_json<MapLinkDto>(*c, id_path("api/links/", link_id, "/tracks"), tracks),
+        return map_done(api::put_json<MapLinkDto>(*c, id_path("api/links/", link_id, "/tracks"), tracks),
                     "Infrastructure de voies enregistrée");
     });
 }

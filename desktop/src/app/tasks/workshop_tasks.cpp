@@ -14,7 +14,7 @@ namespace {
 
 /// A create or replace of one record, the reply read as the record for its id.
 template <class T>
-Task save_record(std::string name, Client c, std::string resource, T record, bool existing, WorkshopForm form,
+Task workshop_save_record(std::string name, Client c, std::string resource, T record, bool existing, WorkshopForm form,
                  std::uint64_t generation, std::string text) {
     return job(std::move(name), [c = std::move(c), resource = std::move(resource), record = std::move(record),
                                  existing, form, generation, text = std::move(text)]() -> Message {
@@ -49,7 +49,7 @@ Task task_remove_work_order_part(Client c, Uuid work_order_id, Uuid movement_id)
 }
 
 Task task_save_work_order(Client c, WorkOrder record, bool existing, std::uint64_t generation) {
-    return save_record("task_save_work_order", std::move(c), "work-orders", std::move(record), existing,
+    return workshop_save_record("task_save_work_order", std::move(c), "work-orders", std::move(record), existing,
                        WorkshopForm::WorkOrder, generation, "Ordre de travail enregistré");
 }
 
@@ -62,12 +62,12 @@ Task task_create_maintenance_order(Client c, WorkOrder record) {
 }
 
 Task task_save_maintenance_plan(Client c, MaintenancePlan record, bool existing, std::uint64_t generation) {
-    return save_record("task_save_maintenance_plan", std::move(c), "maintenance-plans", std::move(record), existing,
+    return workshop_save_record("task_save_maintenance_plan", std::move(c), "maintenance-plans", std::move(record), existing,
                        WorkshopForm::MaintenancePlan, generation, "Plan d'entretien enregistré");
 }
 
 Task task_save_part(Client c, Part record, bool existing, std::uint64_t generation) {
-    return save_record("task_save_part", std::move(c), "parts", std::move(record), existing, WorkshopForm::Part,
+    return workshop_save_record("task_save_part", std::move(c), "parts", std::move(record), existing, WorkshopForm::Part,
                        generation, "Pièce enregistrée");
 }
 

@@ -21,7 +21,7 @@ const DutyDto* loaded_duty(const App& app, const std::optional<Uuid>& id) {
 
 BoardWindow duty_window(const App& app) { return {app.duty_view_start, app.duty_view_end}; }
 
-Task set_window(App& app, BoardWindow w) {
+Task duties_set_window(App& app, BoardWindow w) {
     app.duty_view_start = w.start;
     app.duty_view_end = w.end;
     return Task::none();
@@ -32,10 +32,10 @@ Task set_window(App& app, BoardWindow w) {
 Task update_duties(App& app, Message m) {
     const bool networked = app.api && app.selected_network;
     return m.visit<DutiesMessage>(Arms{
-        [&](DutyBoardZoom& x) { return set_window(app, board_zoom(duty_window(app), x.factor, 43200.0f)); },
-        [&](DutyBoardZoomAt& x) { return set_window(app, duty_board_zoom_at(duty_window(app), x.factor, x.anchor)); },
-        [&](DutyBoardPan& x) { return set_window(app, board_pan(duty_window(app), x.delta)); },
-        [&](DutyBoardResetView&) { return set_window(app, kBoardDay); },
+        [&](DutyBoardZoom& x) { return duties_set_window(app, board_zoom(duty_window(app), x.factor, 43200.0f)); },
+        [&](DutyBoardZoomAt& x) { return duties_set_window(app, duty_board_zoom_at(duty_window(app), x.factor, x.anchor)); },
+        [&](DutyBoardPan& x) { return duties_set_window(app, board_pan(duty_window(app), x.delta)); },
+        [&](DutyBoardResetView&) { return duties_set_window(app, kBoardDay); },
         [&](DriverDutiesLoaded& x) {
             if (x.key.network != app.selected_network || x.key.day != app.selected_date ||
                 x.key.pattern != app.duty_pattern)

@@ -82,7 +82,7 @@ void place_window(App& app, float start, float span) {
     app.graph_view_end = start + span;
 }
 
-std::int32_t trip_direction(const TimeDistanceGraphDto& g, const GraphTripDto& t) {
+std::int32_t graph_trip_direction(const TimeDistanceGraphDto& g, const GraphTripDto& t) {
     return t.routeIndex < g.routes.size() ? g.routes[t.routeIndex].direction : 0;
 }
 
@@ -251,7 +251,7 @@ Task update_graph(App& app, Message m) {
                 app.selected_trip.reset();
                 if (!x.direction || !app.line_graph) return Task::none();
                 for (const GraphTripDto& t : app.line_graph->trips)
-                    if (trip_direction(*app.line_graph, t) == *x.direction) app.selected_trips.push_back(t.id);
+                    if (graph_trip_direction(*app.line_graph, t) == *x.direction) app.selected_trips.push_back(t.id);
                 if (app.selected_trips.empty()) return Task::none();
                 app.selected_trip = app.selected_trips.front();
                 if (app.selected_trips.size() == 1) return app.update(Message{SelectGraphTrip{app.selected_trip}});

@@ -140,10 +140,10 @@ void select_link(App& app, const std::optional<Uuid>& id) {
 }
 
 
-std::optional<std::int32_t> whole(std::string_view text) { return text::parse_trimmed_i32(text); }
+std::optional<std::int32_t> map_whole(std::string_view text) { return text::parse_trimmed_i32(text); }
 
 /// A code text of a pick list as an integer; 0 when it does not read.
-std::int32_t code_of(std::string_view text) { return whole(text).value_or(0); }
+std::int32_t code_of(std::string_view text) { return map_whole(text).value_or(0); }
 
 /// A text without trimming, as an unsigned whole number; 0 when it does not read.
 std::int32_t unsigned_code(std::string_view text) {
@@ -153,7 +153,7 @@ std::int32_t unsigned_code(std::string_view text) {
     return static_cast<std::int32_t>(v);
 }
 
-std::optional<std::string> trimmed_or_none(std::string_view s) {
+std::optional<std::string> map_trimmed_or_none(std::string_view s) {
     std::string t(trim_unicode_whitespace(s));
     if (t.empty()) return std::nullopt;
     return t;
@@ -324,13 +324,13 @@ LineInput line_input(const LineForm& f) {
     LineInput in;
     in.code = trim_unicode_whitespace(f.code).empty() ? f.short_name : f.code;
     in.shortName = f.short_name;
-    in.longName = trimmed_or_none(f.long_name);
+    in.longName = map_trimmed_or_none(f.long_name);
     in.mode = f.mode;
-    in.color = trimmed_or_none(f.color);
+    in.color = map_trimmed_or_none(f.color);
     // An edited line keeps its own text colour.
     in.textColor = trim_unicode_whitespace(f.text_color).empty() ? std::string("FFFFFF") : f.text_color;
-    in.externalCode = trimmed_or_none(f.external_code);
-    in.sector = trimmed_or_none(f.sector);
+    in.externalCode = map_trimmed_or_none(f.external_code);
+    in.sector = map_trimmed_or_none(f.sector);
     in.depotStopId = f.depot;
     in.longDistance = f.long_distance;
     in.hasTicketing = f.ticketing;
@@ -338,7 +338,7 @@ LineInput line_input(const LineForm& f) {
     return in;
 }
 
-std::string fixed(double v, int decimals) {
+std::string map_fixed(double v, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
@@ -367,7 +367,7 @@ void fill_travel_time_texts(App& app, const TravelTimeRulesDto& r) {
 /// Whether a save of that kind may start now; marks it in flight when it may.
 /// Starts a map save unless one of its kind is in flight; a line save belongs to the line form
 /// instance it was sent from.
-Task start_save(App& app, MapSave what, Task task) {
+Task map_start_save(App& app, MapSave what, Task task) {
     Within w = Within{}.in(Scope::Network).write(map_save_key(what));
     if (what == MapSave::Line) w = w.form("map.line");
     return app.within(std::move(task), w);
@@ -860,7 +860,7 @@ Task update_map(App& app, Message m) {
                 if (const MapLinkDto* current = loaded_link(app, app.selected_link)) {
                     const double diff = routed->length - current->length;
                     app.retouch_deviation =
-                        std::string("Déviation : ") + (diff >= 0 ? "+" : "\u2212") + fixed(std::abs(diff), 0) + " m";
+                        std::string("Déviation : ") + (diff >= 0 ? "+" : "\u2212") + map_fixed(std::abs(diff), 0) + " m";
                 }
                 return Task::none();
             },
@@ -939,7 +939,7 @@ Task update_map(App& app, Message m) {
             },
             [&](SaveLine&) {
                 if (!app.api || !app.selected_network || !app.line_form) return Task::none();
-                return start_save(app, MapSave::Line,
+                return map_start_save(app, MapSave::Line,
                                   task_save_line(app.api, *app.selected_network, app.line_form->id, line_input(*app.line_form)));
             },
             [&](DeleteLine& x) {
@@ -985,11 +985,11 @@ Task update_map(App& app, Message m) {
                 // The drawing is emptied once the server took it (`MapSaved`).
                 if (app.route_draft_source) {
                     if (const auto [line, route] = loaded_route(app, app.route_draft_source); route)
-                        in.code = trimmed_or_none(route->code);
-                    return start_save(app, MapSave::Route,
+                        in.code = map_trimmed_or_none(route->code);
+                    return map_start_save(app, MapSave::Route,
                                       task_update_route(app.api, *app.route_draft_source, std::move(in), false));
                 }
-                return start_save(app, MapSave::Route, task_create_route(app.api, *app.selected_line, std::move(in)));
+                return map_start_save(app, MapSave::Route, task_create_route(app.api, *app.selected_line, std::move(in)));
             },
             [&](RouteRenameChanged& x) {
                 app.route_rename = std::move(x.text);
@@ -1008,8 +1008,8 @@ Task update_map(App& app, Message m) {
                 }
                 const auto [line, route] = loaded_route(app, app.selected_route);
                 if (!route) return Task::none();
-                RouteInput in{trimmed_or_none(route->code), std::move(name), app.route_rename_direction, 0, route->stopIds};
-                return start_save(app, MapSave::RouteRename, task_update_route(app.api, route->id, std::move(in), true));
+                RouteInput in{map_trimmed_or_none(route->code), std::move(name), app.route_rename_direction, 0, route->stopIds};
+                return map_start_save(app, MapSave::RouteRename, task_update_route(app.api, route->id, std::move(in), true));
             },
             [&](EditRouteStops& x) {
                 const auto [line, route] = loaded_route(app, x.id);
@@ -1114,7 +1114,7 @@ Task update_map(App& app, Message m) {
                 FormReader r;
                 TravelTimeRulesDto rules = typed_rules(app, r);
                 if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
-                return start_save(app, MapSave::TravelTimeRules,
+                return map_start_save(app, MapSave::TravelTimeRules,
                                   task_save_travel_time_rules(app.api, *app.selected_network, std::move(rules)));
             },
             [&](RecomputeTravelTimes&) {
@@ -1122,7 +1122,7 @@ Task update_map(App& app, Message m) {
                 FormReader r;
                 TravelTimeRulesDto rules = typed_rules(app, r);
                 if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
-                return start_save(app, MapSave::TravelTimeRules,
+                return map_start_save(app, MapSave::TravelTimeRules,
                                   task_recompute_travel_times(app.api, *app.selected_network, std::move(rules),
                                                               app.overwrite_imported_times));
             },

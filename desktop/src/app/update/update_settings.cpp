@@ -61,7 +61,7 @@ const T* find_listed(const std::vector<T>& list, const std::optional<Uuid>& id) 
     return it == list.end() ? nullptr : &*it;
 }
 
-bool blank(std::string_view s) { return trim_unicode_whitespace(s).empty(); }
+bool settings_blank(std::string_view s) { return trim_unicode_whitespace(s).empty(); }
 
 /// The text trimmed; none when nothing is left.
 std::optional<std::string> trimmed_or_none(std::string_view s) {
@@ -105,7 +105,7 @@ std::string* establishment_field(EstablishmentForm& f, std::string_view key) {
 
 Task save_establishment(App& app) {
     const EstablishmentForm& f = app.establishment_form;
-    if (save_blocked(app, "establishments") || blank(f.name)) return Task::none();
+    if (save_blocked(app, "establishments") || settings_blank(f.name)) return Task::none();
     Establishment e;
     const Establishment* base = find_listed(app.establishments, f.editing_id);
     if (base) e = *base;
@@ -155,13 +155,13 @@ std::string* category_field(VehicleCategoryForm& f, std::string_view key) {
 
 Task save_vehicle_category(App& app) {
     const VehicleCategoryForm& f = app.vehicle_category_form;
-    if (save_blocked(app, "vehicle-categories") || blank(f.name)) return Task::none();
+    if (save_blocked(app, "vehicle-categories") || settings_blank(f.name)) return Task::none();
     VehicleCategory c;
     const VehicleCategory* base = find_listed(app.vehicle_categories, f.editing_id);
     if (base) c = *base;
     c.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
     FormReader r(f.edited, base != nullptr);
-    r.choice("code", blank(f.code) ? std::string("CAT") : f.code, c.code);
+    r.choice("code", settings_blank(f.code) ? std::string("CAT") : f.code, c.code);
     r.typed("name", f.name, c.name);
     r.whole("seats", "Places", f.seats, c.seats);
     r.untrimmed_number("length", "Longueur (m)", f.length, c.lengthMeters);
@@ -200,7 +200,7 @@ void fill_user_form(App& app, const std::optional<Uuid>& id, FillMode mode = Fil
 
 Task save_user_account(App& app) {
     const Form& f = app.user_account_form;
-    if (save_blocked(app, "users") || blank(f.get("username")) || blank(f.get("display_name")))
+    if (save_blocked(app, "users") || settings_blank(f.get("username")) || settings_blank(f.get("display_name")))
         return Task::none();
     // The account as loaded (from the list, else as it was when the form was filled): what the
     // form does not show, and the fields the user did not touch, go back as loaded.

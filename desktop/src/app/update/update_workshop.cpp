@@ -223,7 +223,7 @@ std::optional<double> movement_quantity(App& app, std::optional<double> blank) {
 }
 
 // A save accepted: the new record's id goes into the form it was sent from.
-void adopt_saved_id(App& app, WorkshopForm form, const Uuid& id) {
+void workshop_adopt_saved_id(App& app, WorkshopForm form, const Uuid& id) {
     // The saved form is refilled whole by the reload that follows.
     auto adopt = [&](auto& f) {
         if (!f.editing_id) f.editing_id = id;
@@ -445,7 +445,7 @@ Task update_workshop(App& app, Message m) {
                 std::vector<Task> next;
                 if (*x.result && x.generation == ws(app).generation) {
                     const bool new_order = x.form == WorkshopForm::WorkOrder && !app.work_order_form.editing_id;
-                    adopt_saved_id(app, x.form, **x.result);
+                    workshop_adopt_saved_id(app, x.form, **x.result);
                     // The order just created opens its parts block.
                     if (new_order && app.api) next.push_back(task_load_work_order_parts(app.api, **x.result));
                 }

@@ -20,7 +20,7 @@ struct PickListState final : WidgetState {
 
 float line_height_of(float size) { return size * 1.3f; }
 
-constexpr float kLine = 60;        // pixels per wheel line, as in scrollables
+constexpr float kPickListLine = 60;        // pixels per wheel line, as in scrollables
 constexpr float kBarWidth = 8;
 constexpr float kMinScroller = 16;
 
@@ -137,7 +137,7 @@ public:
         }
         if (const auto* k = std::get_if<event::KeyPressed>(&e)) return on_key(*k, shell);
         if (const auto* w = std::get_if<event::WheelScrolled>(&e); w && cursor.is_over(bounds_)) {
-            const float delta = w->dy * (w->unit == ScrollUnit::Lines ? kLine : 1.0f);
+            const float delta = w->dy * (w->unit == ScrollUnit::Lines ? kPickListLine : 1.0f);
             const float before = state_.offset;
             state_.offset = std::clamp(state_.offset - delta, 0.0f, max_offset());
             if (state_.offset != before) shell.request_redraw();

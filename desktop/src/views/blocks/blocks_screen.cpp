@@ -40,7 +40,7 @@ const VehicleBlockDto* selected_block(const app::App& app) {
     return nullptr;
 }
 
-ui::Element key_figures(const BlockBoardDto& board, const UiPalette& p) {
+ui::Element blocks_key_figures(const BlockBoardDto& board, const UiPalette& p) {
     double comm = 0, dead = 0;
     for (const auto& b : board.blocks) {
         comm += b.commercialKm;
@@ -378,7 +378,7 @@ ui::Element vehicle_blocks_screen_view(const app::App& app, const UiPalette& p) 
         return empty_state("bus", "Journées véhicules (voiturage)",
                            "Sélectionnez un réseau dans la barre du haut pour afficher les journées véhicules.", p);
     const BlockBoardDto& board = *app.block_board;
-    ui::Column col = ui::column(key_figures(board, p),
+    ui::Column col = ui::column(blocks_key_figures(board, p),
                                 ui::container(ui::column(regimes_row(board, p), tools_row(app, p)).spacing(6).width(Fill))
                                     .width(Fill)
                                     .padding({8, 12, 8, 12})

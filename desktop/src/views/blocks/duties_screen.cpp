@@ -30,7 +30,7 @@ const DutyDto* selected_duty(const app::App& app) {
     return nullptr;
 }
 
-ui::Element key_figures(const DutyBoardDto& board, const UiPalette& p) {
+ui::Element duties_key_figures(const DutyBoardDto& board, const UiPalette& p) {
     const auto split = std::count_if(board.duties.begin(), board.duties.end(), [](const DutyDto& d) { return d.pieces > 1; });
     const std::size_t errors = duty_error_count(board);
     const bool uncovered = !board.uncovered.empty();
@@ -47,7 +47,7 @@ ui::Element key_figures(const DutyBoardDto& board, const UiPalette& p) {
         .width(Fill);
 }
 
-ui::Element regimes_row(const DutyBoardDto& board, const UiPalette& p) {
+ui::Element duties_regimes_row(const DutyBoardDto& board, const UiPalette& p) {
     ui::Row r = ui::row(block_text("RÉGIMES ACTIFS :", 10, p.text_faint)).spacing(6).align_y(Alignment::Center);
     bool any = false;
     for (const auto& pat : board.patterns) {
@@ -68,7 +68,7 @@ ui::Element regimes_row(const DutyBoardDto& board, const UiPalette& p) {
     return scrollable_row(std::move(r), p);
 }
 
-ui::Element toolbar(const app::App& app, const UiPalette& p) {
+ui::Element duties_toolbar(const app::App& app, const UiPalette& p) {
     return ui::row(text_button("Règles de travail", 11, Message{app::ToggleWorkRulesPanel{}},
                                theme::toggle_button_style(p, app.work_rules_open), app.work_rules_open ? p.accent : p.text,
                                {6, 11, 6, 11}),
@@ -131,7 +131,7 @@ ui::Element work_rules_form(const app::App& app, const UiPalette& p) {
     return ui::container(std::move(col)).width(Fill).padding(12).style(theme::inset_panel_style(p));
 }
 
-ui::Element scenario_cards(const app::App& app, const DutyCompareResultDto& cmp, const UiPalette& p) {
+ui::Element duties_scenario_cards(const app::App& app, const DutyCompareResultDto& cmp, const UiPalette& p) {
     const auto& regime = app.blocks_screen->duty_scenarios_regime;
     const bool known = regime && app.duty_board &&
                        std::any_of(app.duty_board->patterns.begin(), app.duty_board->patterns.end(),
@@ -285,8 +285,8 @@ ui::Element driver_duties_screen_view(const app::App& app, const UiPalette& p) {
         return empty_state("id-card", "Habillage (journées conducteurs)",
                            "Sélectionnez un réseau pour construire et vérifier les journées conducteurs.", p);
     const DutyBoardDto& board = *app.duty_board;
-    ui::Column col = ui::column(key_figures(board, p),
-                                ui::container(ui::column(regimes_row(board, p), toolbar(app, p)).spacing(6).width(Fill))
+    ui::Column col = ui::column(duties_key_figures(board, p),
+                                ui::container(ui::column(duties_regimes_row(board, p), duties_toolbar(app, p)).spacing(6).width(Fill))
                                     .width(Fill)
                                     .padding({8, 12, 8, 12})
                                     .style(theme::raised_card_style(p)))
@@ -295,7 +295,7 @@ ui::Element driver_duties_screen_view(const app::App& app, const UiPalette& p) {
                          .width(Fill)
                          .height(Fill);
     if (app.work_rules_open) col.push(work_rules_form(app, p));
-    if (app.duty_scenarios && !app.duty_scenarios->scenarios.empty()) col.push(scenario_cards(app, *app.duty_scenarios, p));
+    if (app.duty_scenarios && !app.duty_scenarios->scenarios.empty()) col.push(duties_scenario_cards(app, *app.duty_scenarios, p));
     DutyBoard canvas;
     canvas.duties = &board.duties;
     canvas.start = app.duty_view_start;

@@ -40,7 +40,7 @@ Element notice(Element content, Hue h) {
     return container(std::move(content)).padding(Padding(6, 14)).width(Fill).style(theme::notice_style(h.soft, h.strong));
 }
 
-std::string one_decimal(double v) {
+std::string banners_one_decimal(double v) {
     std::array<char, 32> buf{};
     const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 1);
     return std::string(buf.data(), r.ptr);
@@ -81,7 +81,7 @@ std::vector<std::string> release_note_lines(const std::optional<std::string>& no
 std::string package_line(const app::App& app, const std::optional<UpdateFileDto>& package) {
     if (!package) return "Aucun paquet automatique pour cette architecture : utilisez la page /telecharger.";
     std::string line = "Paquet détecté : " + package->name + " (" +
-                       one_decimal(static_cast<double>(package->size) / 1048576.0) + " Mo";
+                       banners_one_decimal(static_cast<double>(package->size) / 1048576.0) + " Mo";
     if (installable(app, package)) line += " · empreinte SHA-256 vérifiée";
     return line + ")";
 }

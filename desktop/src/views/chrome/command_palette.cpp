@@ -21,6 +21,7 @@ namespace melvora::views {
 namespace {
 
 using namespace melvora::ui;
+using ui::text;  // not the namespace melvora::text
 using app::Message;
 using Kind = PaletteEntry::Kind;
 

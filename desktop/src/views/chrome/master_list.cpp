@@ -15,6 +15,7 @@
 namespace melvora::views {
 
 using namespace melvora::ui;
+using ui::text;  // not the namespace melvora::text
 using app::Message;
 using app::PanelId;
 

@@ -14,7 +14,7 @@ using app::Message;
 
 namespace {
 
-Text sized(std::string s, float size, Color c) { return ui::text(std::move(s)).size(size).color(c); }
+Text overlays_sized(std::string s, float size, Color c) { return ui::text(std::move(s)).size(size).color(c); }
 
 Element dialog_card(Element body, float width, const theme::UiPalette& p) {
     return container(std::move(body)).width(Fixed(width)).padding(20).style(theme::raised_card_style(p));
@@ -36,7 +36,7 @@ Element toast_stack(const app::App& app, const theme::UiPalette& p) {
     Column col = column().spacing(8);
     for (const app::Toast& t : app.toasts) {
         const auto [strong, soft] = toast_colors(t.kind, p);
-        col.push(container(row(sized(t.text, 12, p.text).line_height(1.3f),
+        col.push(container(row(overlays_sized(t.text, 12, p.text).line_height(1.3f),
                                button(icon("x", 12, strong))
                                    .padding(3)
                                    .style(theme::ghost_button_style(p))
@@ -58,7 +58,7 @@ Element confirmation_dialog(const app::PendingConfirmation& c, const theme::UiPa
     const Color strong = c.danger ? p.danger : p.warning;
     const Color soft = c.danger ? p.danger_soft : p.warning_soft;
     Row top = row(container(icon("alert", 18, strong)).padding(8).style(theme::pill_style(soft, strong)),
-                  column(sized(c.title, 15, p.text), sized(c.body, 12, p.text_muted)).spacing(4).width(Fill))
+                  column(overlays_sized(c.title, 15, p.text), overlays_sized(c.body, 12, p.text_muted)).spacing(4).width(Fill))
                   .spacing(12)
                   .width(Fill);
     Row buttons = row(horizontal_space(),
@@ -78,7 +78,7 @@ Element confirmation_dialog(const app::PendingConfirmation& c, const theme::UiPa
 }
 
 Element shortcut_help(const theme::UiPalette& p) {
-    Row header = row(icon("keyboard", 18, p.accent), sized("Raccourcis clavier & ergonomie", 16, p.text),
+    Row header = row(icon("keyboard", 18, p.accent), overlays_sized("Raccourcis clavier & ergonomie", 16, p.text),
                      horizontal_space(),
                      button(icon("x", 14, p.text_muted))
                          .padding(5)
@@ -89,11 +89,11 @@ Element shortcut_help(const theme::UiPalette& p) {
                      .width(Fill);
     Column rows = column().spacing(6).width(Fill);
     for (const auto& [keys, description] : kShortcutRows) {
-        rows.push(row(container(sized(std::string(keys), 11, p.accent))
+        rows.push(row(container(overlays_sized(std::string(keys), 11, p.accent))
                           .width(Fixed(165))
                           .padding(Padding(3, 8))
                           .style(theme::pill_style(p.accent_soft, p.accent)),
-                      sized(std::string(description), 12, p.text))
+                      overlays_sized(std::string(description), 12, p.text))
                       .spacing(10)
                       .align_y(Alignment::Center));
     }

@@ -21,7 +21,7 @@ using ui::Shrink;
 using app::Message;
 
 /// A small button; none: it waits on its write and its label shows it.
-ui::Element small_button(std::string label, std::optional<Message> m, bool primary, const UiPalette& p) {
+ui::Element control_station_small_button(std::string label, std::optional<Message> m, bool primary, const UiPalette& p) {
     const bool pressable = m.has_value();
     return ui::button(press_label(std::move(label), 11, primary ? p.on_accent : p.text, pressable))
         .on_press_maybe(std::move(m))
@@ -46,11 +46,11 @@ ui::Element unassigned_row(const app::App& app, const CirculationDto& c, const U
     if (auto it = app.control_replacements.find(c.segmentId); it != app.control_replacements.end())
         s = suggested_replacement(it->second);
     ui::Element action =
-        s ? small_button(s->volunteer ? "Affecter " + s->driver + " (volontaire)" : "Affecter " + s->driver,
+        s ? control_station_small_button(s->volunteer ? "Affecter " + s->driver + " (volontaire)" : "Affecter " + s->driver,
                          write_press(app, app::day_item_key(c.segmentId),
                                      Message{app::AssignReplacement{c.segmentId, s->driverId}}),
                          true, p)
-          : small_button("Ouvrir au planning", Message{app::Navigate{app::Screen::DayPlanning}}, false, p);
+          : control_station_small_button("Ouvrir au planning", Message{app::Navigate{app::Screen::DayPlanning}}, false, p);
     return card_of(ui::row(std::move(left), std::move(action)).spacing(10).align_y(Alignment::Center), p, 10);
 }
 
@@ -68,7 +68,7 @@ ui::Element queue_panel(const app::App& app, const ControlCounts& counts, const 
     const auto& plan = *app.day_plan;
     ui::Row header = ui::row(section_title("File À traiter", "Priorités du jour : remplacements rapides et conflits en direct", p),
                              ui::horizontal_space(),
-                             small_button("Ouvrir le Planning →", Message{app::Navigate{app::Screen::DayPlanning}}, false, p))
+                             control_station_small_button("Ouvrir le Planning →", Message{app::Navigate{app::Screen::DayPlanning}}, false, p))
                          .width(Fill)
                          .align_y(Alignment::Center);
     ui::Element body = ui::column();

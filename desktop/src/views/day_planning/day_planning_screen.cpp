@@ -34,7 +34,7 @@ bool iequals(std::string_view a, std::string_view b) {
            });
 }
 
-ui::Element text_button(std::string label, float size, std::optional<Message> m, ui::Button::StyleFn style,
+ui::Element day_planning_text_button(std::string label, float size, std::optional<Message> m, ui::Button::StyleFn style,
                         ui::Color fg, ui::Padding pad = {5, 10, 5, 10}) {
     return ui::button(block_text(std::move(label), size, fg)).on_press_maybe(std::move(m)).padding(pad).style(std::move(style));
 }
@@ -43,10 +43,10 @@ ui::Element band(ui::Element content, const UiPalette& p, ui::Padding pad) {
     return ui::container(std::move(content)).width(Fill).padding(pad).style(theme::raised_card_style(p));
 }
 
-ui::Element toolbar(const app::App& app, const UiPalette& p) {
+ui::Element day_planning_toolbar(const app::App& app, const UiPalette& p) {
     const bool by_driver = app.planning_board_mode == app::PlanningBoardMode::ByDriver;
     auto mode_button = [&](std::string label, app::PlanningBoardMode mode, bool on) {
-        return text_button(std::move(label), 12, Message{app::SetPlanningBoardMode{mode}}, theme::toggle_button_style(p, on),
+        return day_planning_text_button(std::move(label), 12, Message{app::SetPlanningBoardMode{mode}}, theme::toggle_button_style(p, on),
                            on ? p.accent : p.text);
     };
     ui::Element filter = text_field("Filtrer conducteur, véhicule, ligne…", app.planning_filter)
@@ -57,9 +57,9 @@ ui::Element toolbar(const app::App& app, const UiPalette& p) {
     ui::Row view_row = ui::row(mode_button("Par conducteur", app::PlanningBoardMode::ByDriver, by_driver),
                                mode_button("Par véhicule", app::PlanningBoardMode::ByVehicle, !by_driver),
                                std::move(filter),
-                               text_button("−", 13, Message{app::PlanningZoom{1.25f}}, theme::secondary_button_style(p), p.text),
-                               text_button("+", 13, Message{app::PlanningZoom{0.8f}}, theme::secondary_button_style(p), p.text),
-                               text_button("Journée", 11, Message{app::PlanningResetView{}}, theme::secondary_button_style(p),
+                               day_planning_text_button("−", 13, Message{app::PlanningZoom{1.25f}}, theme::secondary_button_style(p), p.text),
+                               day_planning_text_button("+", 13, Message{app::PlanningZoom{0.8f}}, theme::secondary_button_style(p), p.text),
+                               day_planning_text_button("Journée", 11, Message{app::PlanningResetView{}}, theme::secondary_button_style(p),
                                            p.text))
                            .spacing(6)
                            .align_y(Alignment::Center);
@@ -83,9 +83,9 @@ ui::Element toolbar(const app::App& app, const UiPalette& p) {
         "Affecter véhicules", Message{app::AutoAssignVehicles{}})};
     ui::Element auto_row = ui::container(
                                ui::row(block_text("AFFECTATION AUTO :", 10, p.text_faint),
-                                       text_button("Affecter conducteurs", 11, ask_drivers, theme::secondary_button_style(p), p.text),
+                                       day_planning_text_button("Affecter conducteurs", 11, ask_drivers, theme::secondary_button_style(p), p.text),
                                        std::move(strategy),
-                                       text_button("Affecter véhicules", 11, ask_vehicles, theme::secondary_button_style(p), p.text))
+                                       day_planning_text_button("Affecter véhicules", 11, ask_vehicles, theme::secondary_button_style(p), p.text))
                                    .spacing(6)
                                    .align_y(Alignment::Center))
                                .padding({4, 8, 4, 8})
@@ -105,7 +105,7 @@ ui::Element day_note_band(const app::App& app, const DayPlanDto& plan, const UiP
                             .on_input([](std::string s) { return Message{app::DayNoteChanged{std::move(s)}}; })
                             .on_submit(Message{app::SaveDayNote{}})
                             .style(theme::text_input_style(p)),
-                        text_button("Enregistrer", 11,
+                        day_planning_text_button("Enregistrer", 11,
                                     app.day_screen->day_note_sending ? std::nullopt
                                                                      : std::optional<Message>(app::SaveDayNote{}),
                                     theme::secondary_button_style(p), p.text))
@@ -115,7 +115,7 @@ ui::Element day_note_band(const app::App& app, const DayPlanDto& plan, const UiP
     if (plan.dayNote && plan.dayNote->activePtaName && !plan.dayNote->activePtaName->empty()) {
         const std::string& name = *plan.dayNote->activePtaName;
         r.push(pill("PTA actif : " + name, p.warning_soft, p.warning));
-        r.push(text_button("Annuler PTA", 11,
+        r.push(day_planning_text_button("Annuler PTA", 11,
                            Message{app::AskConfirm{app::confirm_action(
                                "Annuler le PTA « " + name + " » sur cette journée ?",
                                "Les services mis au panier par ce plan de transport adapté seront rétablis sur la journée.",
@@ -124,7 +124,7 @@ ui::Element day_note_band(const app::App& app, const DayPlanDto& plan, const UiP
     } else {
         for (std::size_t i = 0; i < app.adapted_plans.size() && i < 2; ++i) {
             const auto& pta = app.adapted_plans[i];
-            r.push(text_button("PTA " + pta.name, 11,
+            r.push(day_planning_text_button("PTA " + pta.name, 11,
                                Message{app::AskConfirm{app::confirm_action(
                                    "Appliquer le PTA « " + pta.name + " » (" + std::to_string(pta.coveragePercent) + " %) ?",
                                    "Les services hors plan adapté seront mis au panier pour la journée affichée (annulable "
@@ -144,7 +144,7 @@ ui::Element conflicts_band(const DayPlanDto& plan, const UiPalette& p) {
     for (std::size_t i = 0; i < plan.conflicts.size() && i < 6; ++i) {
         const auto& c = plan.conflicts[i];
         if (c.segmentId)
-            r.push(text_button(c.message, 11, Message{app::SelectPlanningItem{c.segmentId}}, theme::danger_button_style(p),
+            r.push(day_planning_text_button(c.message, 11, Message{app::SelectPlanningItem{c.segmentId}}, theme::danger_button_style(p),
                                p.danger));
         else
             r.push(pill(c.message, p.danger_soft, p.danger));
@@ -175,7 +175,7 @@ ui::Element resource_list(const std::vector<PlanResourceDto>& list, const std::o
         .style(theme::inset_panel_style(p));
 }
 
-std::string label_of(const std::vector<PlanResourceDto>& list, const std::optional<Uuid>& id) {
+std::string day_planning_label_of(const std::vector<PlanResourceDto>& list, const std::optional<Uuid>& id) {
     if (id)
         for (const auto& r : list)
             if (r.id == *id) return r.label;
@@ -254,7 +254,7 @@ ui::Element planning_item_panel_view(const app::App& app, const DayPlanDto& plan
             const bool listed = std::any_of(plan.drivers.begin(), plan.drivers.end(),
                                             [&](const PlanResourceDto& d) { return d.id == r.driverId; });
             if (listed)
-                row.push(text_button("Choisir", 10, Message{app::SelectItemDriver{r.driverId}},
+                row.push(day_planning_text_button("Choisir", 10, Message{app::SelectItemDriver{r.driverId}},
                                      theme::primary_button_style(p), p.on_accent, {4, 8, 4, 8}));
             cands.push(ui::container(std::move(row)).width(Fill).padding({6, 8, 6, 8}).style(theme::inset_panel_style(p)));
         }
@@ -262,13 +262,13 @@ ui::Element planning_item_panel_view(const app::App& app, const DayPlanDto& plan
     }
     auto chosen_row = [&](std::string caption, std::string value, Message clear) {
         return ui::row(block_text(std::move(caption) + std::move(value), 12, p.text), ui::horizontal_space(),
-                       text_button("Retirer", 10, std::move(clear), theme::ghost_button_style(p), p.text_muted, {3, 6, 3, 6}))
+                       day_planning_text_button("Retirer", 10, std::move(clear), theme::ghost_button_style(p), p.text_muted, {3, 6, 3, 6}))
             .width(Fill)
             .align_y(Alignment::Center);
     };
-    col.push(chosen_row("Conducteur : ", label_of(plan.drivers, day.item_driver), Message{app::ClearItemDriver{}}));
+    col.push(chosen_row("Conducteur : ", day_planning_label_of(plan.drivers, day.item_driver), Message{app::ClearItemDriver{}}));
     col.push(resource_list(plan.drivers, day.item_driver, true, true, 105, p));
-    col.push(chosen_row("Véhicule : ", label_of(plan.vehicles, day.item_vehicle), Message{app::ClearItemVehicle{}}));
+    col.push(chosen_row("Véhicule : ", day_planning_label_of(plan.vehicles, day.item_vehicle), Message{app::ClearItemVehicle{}}));
     col.push(resource_list(plan.vehicles, day.item_vehicle, false, false, 90, p));
     col.push(ui::checkbox("Mettre au panier (non produit AOM)", app.item_cancelled)
                  .on_toggle([](bool v) { return Message{app::ItemCancelledToggled{v}}; }));
@@ -293,9 +293,9 @@ ui::Element planning_item_panel_view(const app::App& app, const DayPlanDto& plan
                  .on_input([](std::string s) { return Message{app::ItemNotesChanged{std::move(s)}}; })
                  .style(theme::text_input_style(p)));
     const std::string write = app::day_item_key(item.segmentId);
-    col.push(ui::row(text_button("Enregistrer", 12, write_press(app, write, Message{app::SaveItemOverride{}}),
+    col.push(ui::row(day_planning_text_button("Enregistrer", 12, write_press(app, write, Message{app::SaveItemOverride{}}),
                                  theme::primary_button_style(p), p.on_accent),
-                     text_button("Défaut", 12, write_press(app, write, Message{app::ResetItemOverride{}}),
+                     day_planning_text_button("Défaut", 12, write_press(app, write, Message{app::ResetItemOverride{}}),
                                  theme::secondary_button_style(p), p.text))
                  .spacing(8));
     const float width = std::clamp(app.settings.planningRightWidth, 260.0f, 600.0f);
@@ -335,7 +335,7 @@ ui::Element plan_board_tab_view(const app::App& app, const UiPalette& p) {
         board_row.push(panel_splitter_element(std::move(splitter)));
         board_row.push(planning_item_panel_view(app, plan, *item, p));
     }
-    ui::Column col = ui::column(toolbar(app, p), day_note_band(app, plan, p), std::move(board_row)).spacing(8).width(Fill).height(Fill);
+    ui::Column col = ui::column(day_planning_toolbar(app, p), day_note_band(app, plan, p), std::move(board_row)).spacing(8).width(Fill).height(Fill);
     if (!plan.conflicts.empty()) col.push(conflicts_band(plan, p));
     return col;
 }

@@ -59,13 +59,13 @@ ui::StrokeStyle stroke_of(float width) {
     return style;
 }
 
-void line(cv::Frame& f, ui::Point a, ui::Point b, ui::Color c, float w) {
+void planning_board_line(cv::Frame& f, ui::Point a, ui::Point b, ui::Color c, float w) {
     ui::Path path;
     path.move_to(a).line_to(b);
     f.stroke(path, c, stroke_of(w));
 }
 
-void text_at(cv::Frame& f, std::string s, ui::Point at, ui::Color c, float size) {
+void planning_board_text_at(cv::Frame& f, std::string s, ui::Point at, ui::Color c, float size) {
     f.fill_text(cv::Text{std::move(s), at, c, size, 1.2f});
 }
 
@@ -181,7 +181,7 @@ void PlanningBoard::draw(const PlanningBoardState& s, cv::Frame& f, const ui::Th
     for (int hr = static_cast<int>(std::floor(view_start / 3600)); hr <= static_cast<int>(std::ceil(view_end / 3600));
          ++hr) {
         const float x = g.x_of(static_cast<float>(hr) * 3600);
-        if (x >= lw && x <= w) line(f, {x, kBoardHeader}, {x, h}, p.border, 1);
+        if (x >= lw && x <= w) planning_board_line(f, {x, kBoardHeader}, {x, h}, p.border, 1);
     }
     std::optional<std::size_t> target;
     if (s.drag && s.drag_pos.y >= kBoardHeader) {
@@ -198,7 +198,7 @@ void PlanningBoard::draw(const PlanningBoardState& s, cv::Frame& f, const ui::Th
         bool has = false;
         const ui::Color tint = lane_tint(k, target, p, has);
         if (has) f.fill_rectangle({0, top}, {w, kLaneHeight}, tint);
-        line(f, {0, top + kLaneHeight}, {w, top + kLaneHeight}, p.border, 1);
+        planning_board_line(f, {0, top + kLaneHeight}, {w, top + kLaneHeight}, p.border, 1);
     }
     std::optional<std::string> tooltip;
     for (const auto& c : day_plan->circulations) {
@@ -218,7 +218,7 @@ void PlanningBoard::draw(const PlanningBoardState& s, cv::Frame& f, const ui::Th
         r.rounded_rectangle({x0, bar.top}, {bw, 28}, ui::Radius(5));
         f.fill(r, col.fill);
         f.stroke(r, col.border, stroke_of(col.border_width));
-        if (auto label = bar_label(c, bw)) text_at(f, *label, {x0 + 6, bar.top + 6}, col.text, 11);
+        if (auto label = bar_label(c, bw)) planning_board_text_at(f, *label, {x0 + 6, bar.top + 6}, col.text, 11);
         if (!s.drag && hovered)
             tooltip = c.code + " · " + c.label + " (" + text::format_hhmm(c.start) + "–" + text::format_hhmm(c.end) + ") · " +
                       c.from + " → " + c.to;
@@ -226,7 +226,7 @@ void PlanningBoard::draw(const PlanningBoardState& s, cv::Frame& f, const ui::Th
     {
         const std::tm tm = local_time(std::time(nullptr));
         const float x = g.x_of(static_cast<float>(tm.tm_hour * 3600 + tm.tm_min * 60));
-        if (x >= lw && x <= w) line(f, {x, kBoardHeader}, {x, h}, p.accent, 1.6f);
+        if (x >= lw && x <= w) planning_board_line(f, {x, kBoardHeader}, {x, h}, p.accent, 1.6f);
     }
     f.fill_rectangle({0, kBoardHeader}, {lw, g.visible()}, p.surface_raised);
     const auto limit = static_cast<std::size_t>(std::max((lw - 20) / 6.8f, 8.0f));
@@ -236,23 +236,23 @@ void PlanningBoard::draw(const PlanningBoardState& s, cv::Frame& f, const ui::Th
         bool has = false;
         const ui::Color tint = lane_tint(k, target, p, has);
         if (has) f.fill_rectangle({0, top}, {lw, 35}, tint);
-        line(f, {0, top + kLaneHeight}, {lw, top + kLaneHeight}, p.border, 1);
+        planning_board_line(f, {0, top + kLaneHeight}, {lw, top + kLaneHeight}, p.border, 1);
         const auto& lane = lanes_list[k];
         const std::string text = lane.unavailable ? lane.label + " · " + *lane.unavailable : lane.label;
         const ui::Color colour = k == 0 ? p.warning : lane.unavailable ? p.danger : p.text;
-        text_at(f, truncate_chars(text, limit), {10, top + 10}, colour, 12);
+        planning_board_text_at(f, truncate_chars(text, limit), {10, top + 10}, colour, 12);
     }
     f.fill_rectangle({0, 0}, {w, kBoardHeader}, p.surface_muted);
-    line(f, {0, kBoardHeader}, {w, kBoardHeader}, p.border_strong, 1);
+    planning_board_line(f, {0, kBoardHeader}, {w, kBoardHeader}, p.border_strong, 1);
     for (const auto& hl : hours) {
         const float x = g.x_of(static_cast<float>(hl.hour) * 3600);
         if (x < lw || x > w - 28) continue;
-        text_at(f, hl.text, {x + 4, 10}, p.text_faint, 11);
+        planning_board_text_at(f, hl.text, {x + 4, 10}, p.text_faint, 11);
     }
     const std::string header = (mode == PlanningBoardMode::ByVehicle ? "Véhicules (" : "Conducteurs (") +
                                std::to_string(lanes_list.size() - 1) + ")";
-    text_at(f, header, {10, 10}, p.text_muted, 11);
-    line(f, {lw, 0}, {lw, h}, s.resizing ? p.accent : p.border_strong, s.resizing ? 2.0f : 1.0f);
+    planning_board_text_at(f, header, {10, 10}, p.text_muted, 11);
+    planning_board_line(f, {lw, 0}, {lw, h}, s.resizing ? p.accent : p.border_strong, s.resizing ? 2.0f : 1.0f);
     if (g.content() > g.visible()) {
         const float vis = g.visible(), content = g.content(), overflow = content - vis;
         const float thumb = std::max(std::min(std::max(vis / content, 0.08f), 1.0f) * vis, 24.0f);
@@ -265,12 +265,12 @@ void PlanningBoard::draw(const PlanningBoardState& s, cv::Frame& f, const ui::Th
         const float bx = std::min(local->x + 12, std::max(w - bw - 10, lw));
         const float by = std::max(local->y - 26, 38.0f);
         f.fill_rounded_rectangle({bx, by}, {bw, 22}, ui::Radius(5), ui::Color{10 / 255.0f, 14 / 255.0f, 22 / 255.0f, 0.92f});
-        text_at(f, *tooltip, {bx + 7, by + 4}, ui::Color{1, 1, 1, 1}, 10.5f);
+        planning_board_text_at(f, *tooltip, {bx + 7, by + 4}, ui::Color{1, 1, 1, 1}, 10.5f);
     }
     if (s.drag) {
         const float bx = s.drag_pos.x - 45, by = s.drag_pos.y - 13;
         f.fill_rounded_rectangle({bx, by}, {110, 26}, ui::Radius(6), p.accent);
-        text_at(f, s.drag->label, {bx + 8, by + 6}, p.on_accent, 11);
+        planning_board_text_at(f, s.drag->label, {bx + 8, by + 6}, p.on_accent, 11);
     }
 }
 

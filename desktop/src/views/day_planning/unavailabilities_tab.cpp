@@ -20,11 +20,11 @@ namespace melvora::views {
 
 namespace {
 
-struct KindOption {
+struct UnavailabilitiesKindOption {
     std::string_view value;
     std::string_view label;
 };
-constexpr std::array<KindOption, 7> kKinds{{{"Leave", "Congés"},
+constexpr std::array<UnavailabilitiesKindOption, 7> kKinds{{{"Leave", "Congés"},
                                             {"Sickness", "Maladie"},
                                             {"Training", "Formation"},
                                             {"Rest", "Repos"},
@@ -32,7 +32,7 @@ constexpr std::array<KindOption, 7> kKinds{{{"Leave", "Congés"},
                                             {"Breakdown", "Panne"},
                                             {"Other", "Autre"}}};
 
-std::string dmy_or_empty(const std::optional<Date>& d) { return d ? text::format_date_dmy(*d) : std::string{}; }
+std::string unavailabilities_dmy_or_empty(const std::optional<Date>& d) { return d ? text::format_date_dmy(*d) : std::string{}; }
 
 }  // namespace
 
@@ -104,7 +104,7 @@ ui::Element unavailabilities_tab_view(const app::App& app, const UiPalette& p) {
     ui::Column rows = ui::column().spacing(6).width(ui::Fill);
     for (const auto& u : app.unavailabilities) {
         const std::string period =
-            "Du " + dmy_or_empty(u.startDate) + " au " + dmy_or_empty(u.endDate) + "  ·  " + u.notes.value_or("");
+            "Du " + unavailabilities_dmy_or_empty(u.startDate) + " au " + unavailabilities_dmy_or_empty(u.endDate) + "  ·  " + u.notes.value_or("");
         rows.push(tab_panel(
             ui::row(ui::column(ui::row(block_text(unavailability_holder(app, u), 13, p.text),
                                        pill(std::string(absence_kind_label(u.kind)), p.warning_soft, p.warning))

@@ -15,7 +15,7 @@ using app::Message;
 
 namespace {
 
-Element card(Element content, const theme::UiPalette& p, Padding padding = Padding(14)) {
+Element graph_costing_card(Element content, const theme::UiPalette& p, Padding padding = Padding(14)) {
     return container(std::move(content)).padding(padding).width(Fill).style(theme::raised_card_style(p));
 }
 
@@ -49,7 +49,7 @@ Element hypotheses(const app::App& app, const theme::UiPalette& p) {
                         .spacing(4)
                         .width(Fill));
     }
-    return card(column(block_text("HYPOTHÈSES DE CHIFFRAGE (MODIFIABLES EN DIRECT)", 10, p.accent), std::move(fields))
+    return graph_costing_card(column(block_text("HYPOTHÈSES DE CHIFFRAGE (MODIFIABLES EN DIRECT)", 10, p.accent), std::move(fields))
                     .spacing(8)
                     .width(Fill),
                 p);
@@ -57,7 +57,7 @@ Element hypotheses(const app::App& app, const theme::UiPalette& p) {
 
 Element breakdown(const bem::AnnualCostingSummary& s, const theme::UiPalette& p) {
     using text::format_euros;
-    return card(column(block_text("DÉCOMPOSITION DU BUDGET ANNUEL (HT)", 10, p.text_faint),
+    return graph_costing_card(column(block_text("DÉCOMPOSITION DU BUDGET ANNUEL (HT)", 10, p.text_faint),
                        row(pill("Km comm. : " + format_euros(s.commercial_km_cost), p.accent_soft, p.accent),
                            pill("Km HLP : " + format_euros(s.deadhead_km_cost), p.info_soft, p.info),
                            pill("Conduite/Travail : " + format_euros(s.driver_cost), p.warning_soft, p.warning),
@@ -94,7 +94,7 @@ Element monthly(const bem::AnnualCostingSummary& s, const bem::CostingHypotheses
                    .width(Fill)
                    .style(theme::inset_panel_style(p)));
     }
-    return card(std::move(c), p);
+    return graph_costing_card(std::move(c), p);
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ Element costing_tab_view(const app::App& app, const theme::UiPalette& p) {
                                                                    app.costing_tolls_day);
     const bem::AnnualCostingSummary s = bem::compute_annual_costing(app.offer_audit, app.graph_screen->costing_blocks,
                                                                     app.graph_screen->costing_duties, h);
-    Element head = card(row(block_text("Chiffrage offre annuel AOM / DSP (" + std::to_string(app.period_year) + ")", 14,
+    Element head = graph_costing_card(row(block_text("Chiffrage offre annuel AOM / DSP (" + std::to_string(app.period_year) + ")", 14,
                                        p.text),
                             horizontal_space(),
                             button(block_text("Charger 365 j + Voitures + Services", 11, p.on_accent))

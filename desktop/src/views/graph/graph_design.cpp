@@ -31,7 +31,7 @@ Element secondary(std::string label, float size, Message m, const theme::UiPalet
     return small(std::move(label), size, std::move(m), theme::secondary_button_style(p), p.text);
 }
 
-Element input(std::string_view label, std::string_view placeholder, const std::string& value,
+Element graph_design_input(std::string_view label, std::string_view placeholder, const std::string& value,
               std::function<Message(std::string)> on_input, const theme::UiPalette& p) {
     return column(field_label(label, p),
                   text_field(placeholder, value).size(12).style(theme::text_input_style(p)).on_input(std::move(on_input)))
@@ -146,22 +146,22 @@ Element graph_route_regime_lists(const app::App& app, const theme::UiPalette& p)
 
 Element graph_generator(const app::App& app, const theme::UiPalette& p) {
     Column c = column().spacing(6).width(Fill);
-    c.push(input("Départs libres (non cadencés, prioritaire)", "06:20, 07:00, 07:45, 11:30, 13:30…",
+    c.push(graph_design_input("Départs libres (non cadencés, prioritaire)", "06:20, 07:00, 07:45, 11:30, 13:30…",
                  app.generator_free_departures, sets<app::GeneratorFreeDeparturesChanged>(), p));
-    c.push(row(input("1er départ", "06:30", app.generator_first_departure, sets<app::GeneratorFirstDepartureChanged>(), p),
-               input("Dernier", "20:00", app.generator_last_departure, sets<app::GeneratorLastDepartureChanged>(), p),
-               input("Pas (min)", "30", app.generator_interval, sets<app::GeneratorIntervalChanged>(), p))
+    c.push(row(graph_design_input("1er départ", "06:30", app.generator_first_departure, sets<app::GeneratorFirstDepartureChanged>(), p),
+               graph_design_input("Dernier", "20:00", app.generator_last_departure, sets<app::GeneratorLastDepartureChanged>(), p),
+               graph_design_input("Pas (min)", "30", app.generator_interval, sets<app::GeneratorIntervalChanged>(), p))
                .spacing(5)
                .width(Fill));
-    c.push(row(input("Tranches horaires & HP/HC (@115%)", "07:00-09:00=15@115%, 09:00-16:30=30, 16:30-19:30=15@120%",
+    c.push(row(graph_design_input("Tranches horaires & HP/HC (@115%)", "07:00-09:00=15@115%, 09:00-16:30=30, 16:30-19:30=15@120%",
                      app.generator_slices, sets<app::GeneratorSlicesChanged>(), p),
                secondary("HP/HC", 11, Message{app::ApplyPeakProfile{}}, p))
                .spacing(5)
                .width(Fill)
                .align_y(Alignment::End));
-    c.push(row(input("Préfixe", "A / R", app.generator_prefix, sets<app::GeneratorPrefixChanged>(), p),
-               input("Début", "10", app.generator_number_start, sets<app::GeneratorNumberStartChanged>(), p),
-               input("Pas", "2", app.generator_number_step, sets<app::GeneratorNumberStepChanged>(), p))
+    c.push(row(graph_design_input("Préfixe", "A / R", app.generator_prefix, sets<app::GeneratorPrefixChanged>(), p),
+               graph_design_input("Début", "10", app.generator_number_start, sets<app::GeneratorNumberStartChanged>(), p),
+               graph_design_input("Pas", "2", app.generator_number_step, sets<app::GeneratorNumberStepChanged>(), p))
                .spacing(5)
                .width(Fill));
     c.push(row(secondary("Aperçu", 11, Message{app::PreviewTrips{}}, p),
@@ -213,16 +213,16 @@ Element graph_regime_editor(const app::App& app, const theme::UiPalette& p) {
                .text_size(12)
                .style(theme::pick_list_style(p))
                .width(Fill));
-    c.push(row(input("Du (optionnel)", "01/09/2026", app.regime_start, regime_field("start"), p),
-               input("Au (optionnel)", "31/08/2027", app.regime_end, regime_field("end"), p))
+    c.push(row(graph_design_input("Du (optionnel)", "01/09/2026", app.regime_start, regime_field("start"), p),
+               graph_design_input("Au (optionnel)", "31/08/2027", app.regime_end, regime_field("end"), p))
                .spacing(6)
                .width(Fill));
-    c.push(row(input("Dates ajoutées (ex. fériés F)", "01/11/2026, 11/11/2026…", app.regime_added, regime_field("added"), p),
+    c.push(row(graph_design_input("Dates ajoutées (ex. fériés F)", "01/11/2026, 11/11/2026…", app.regime_added, regime_field("added"), p),
                secondary("+ Fériés FR", 11, Message{app::AddFrenchHolidays{}}, p))
                .spacing(6)
                .width(Fill)
                .align_y(Alignment::End));
-    c.push(input("Dates exclues (ex. plages VS : 19/10/2026-02/11/2026)", "19/10/2026-02/11/2026, 21/12/2026-03/01/2027",
+    c.push(graph_design_input("Dates exclues (ex. plages VS : 19/10/2026-02/11/2026)", "19/10/2026-02/11/2026, 21/12/2026-03/01/2027",
                  app.regime_removed, regime_field("removed"), p));
     c.push(caption("VACANCES SCOLAIRES FR (EXCLURE POUR PS / REMPLIR VS)", 9, p));
     Row exclude = row().spacing(4);

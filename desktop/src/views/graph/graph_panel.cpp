@@ -25,16 +25,16 @@ using app::PanelId;
 
 namespace {
 
-Element caption(std::string t, const theme::UiPalette& p) { return block_text(std::move(t), 10, p.text_faint); }
+Element graph_panel_caption(std::string t, const theme::UiPalette& p) { return block_text(std::move(t), 10, p.text_faint); }
 
-Element text_button(std::string label, float size, Message m, ui::Button::StyleFn style, const theme::UiPalette& p,
+Element graph_panel_text_button(std::string label, float size, Message m, ui::Button::StyleFn style, const theme::UiPalette& p,
                     ui::Color fg) {
     (void)p;
     return button(block_text(std::move(label), size, fg)).padding(Padding(5, 8)).style(std::move(style)).on_press(std::move(m));
 }
 
-Element secondary(std::string label, float size, Message m, const theme::UiPalette& p) {
-    return text_button(std::move(label), size, std::move(m), theme::secondary_button_style(p), p, p.text);
+Element graph_panel_secondary(std::string label, float size, Message m, const theme::UiPalette& p) {
+    return graph_panel_text_button(std::move(label), size, std::move(m), theme::secondary_button_style(p), p, p.text);
 }
 
 Element labelled_field(std::string_view label, std::string_view placeholder, const std::string& value,
@@ -77,7 +77,7 @@ Element preset_row(bool confirm, std::size_t n, const theme::UiPalette& p) {
         Message m = confirm ? Message{app::confirm_action(profile_title(pr.pct, pr.tag, n), profile_body(pr.pct),
                                                           "Appliquer ×" + std::to_string(pr.pct) + "%", apply)}
                             : apply;
-        r.push(secondary(pr.label, 10, std::move(m), p));
+        r.push(graph_panel_secondary(pr.label, 10, std::move(m), p));
     }
     return r;
 }
@@ -90,8 +90,8 @@ Element shift_row(const app::App& app, Message (*make)(std::int32_t), const them
                    .width(Fixed(54))
                    .style(theme::text_input_style(p))
                    .on_input([](std::string t) { return Message{app::TripShiftMinutesChanged{std::move(t)}}; }),
-               secondary("\u2212" + std::to_string(m) + "m", 11, make(-step), p),
-               secondary("+" + std::to_string(m) + "m", 11, make(step), p))
+               graph_panel_secondary("\u2212" + std::to_string(m) + "m", 11, make(-step), p),
+               graph_panel_secondary("+" + std::to_string(m) + "m", 11, make(step), p))
         .spacing(6)
         .align_y(Alignment::Center);
 }
@@ -121,9 +121,9 @@ Element batch_tools(const app::App& app, const theme::UiPalette& p) {
                .padding(8)
                .width(Fill)
                .style(theme::inset_panel_style(p)));
-    c.push(caption("DÉCALER EN LOT", p));
+    c.push(graph_panel_caption("DÉCALER EN LOT", p));
     c.push(shift_row(app, [](std::int32_t s) { return Message{app::ShiftSelectedTrips{s}}; }, p));
-    c.push(caption("PROFIL TEMPS DE PARCOURS HP / HC (%)", p));
+    c.push(graph_panel_caption("PROFIL TEMPS DE PARCOURS HP / HC (%)", p));
     c.push(preset_row(true, n, p));
     const std::int32_t pc = app::custom_percent(app.running_time_percent);
     const std::string pcs = std::to_string(pc);
@@ -137,19 +137,19 @@ Element batch_tools(const app::App& app, const theme::UiPalette& p) {
                    .width(Fixed(60))
                    .style(theme::text_input_style(p))
                    .on_input([](std::string t) { return Message{app::RunningTimePercentChanged{std::move(t)}}; }),
-               secondary("Appliquer " + pcs + "% aux " + ns + " c.", 11, std::move(custom), p))
+               graph_panel_secondary("Appliquer " + pcs + "% aux " + ns + " c.", 11, std::move(custom), p))
                .spacing(6)
                .align_y(Alignment::Center));
-    c.push(caption("RENUMÉROTER LA SÉLECTION", p));
+    c.push(graph_panel_caption("RENUMÉROTER LA SÉLECTION", p));
     c.push(renumber_fields(app, p));
-    c.push(text_button("Renuméroter ces " + ns + " courses", 11,
+    c.push(graph_panel_text_button("Renuméroter ces " + ns + " courses", 11,
                        Message{app::confirm_action("Renuméroter " + ns + " courses ?",
                                                    "Les codes de ces courses seront réécrits dans l'ordre chronologique "
                                                    "selon le préfixe, le départ et le pas choisis.",
                                                    "Renuméroter", Message{app::RenumberSelectedTrips{}})},
                        theme::primary_button_style(p), p, p.on_accent));
     c.push(space(Shrink, Fixed(4)));
-    c.push(text_button("Supprimer les " + ns + " courses sélectionnées", 11,
+    c.push(graph_panel_text_button("Supprimer les " + ns + " courses sélectionnées", 11,
                        Message{app::confirm_delete("Supprimer " + ns + " courses ?",
                                                    "Les courses sélectionnées seront retirées du graphique "
                                                    "(annulable avec Ctrl+Z).",
@@ -179,7 +179,7 @@ Element trip_form(const app::App& app, const GraphTripDto& t, const theme::UiPal
                .spacing(6)
                .width(Fill));
     if (g.patterns && !g.patterns->empty()) {
-        Column regimes = column(caption("RÉGIME DE CIRCULATION DE LA COURSE", p)).spacing(4).width(Fill);
+        Column regimes = column(graph_panel_caption("RÉGIME DE CIRCULATION DE LA COURSE", p)).spacing(4).width(Fill);
         const Uuid chosen = app.trip_form_regime_id.value_or(t.servicePatternId);
         for (const ServicePatternDto& sp : *g.patterns) {
             const std::string name = sp.code.empty() ? sp.name.value_or("") : sp.code;
@@ -196,13 +196,13 @@ Element trip_form(const app::App& app, const GraphTripDto& t, const theme::UiPal
     c.push(checkbox("Course de doublage / renfort", app.trip_form_duplicate)
                .text_size(11)
                .on_toggle([](bool v) { return Message{app::SetTripDuplicate{v}}; }));
-    c.push(text_button("Enregistrer la fiche course", 12, Message{app::SaveTripForm{}}, theme::primary_button_style(p),
+    c.push(graph_panel_text_button("Enregistrer la fiche course", 12, Message{app::SaveTripForm{}}, theme::primary_button_style(p),
                        p, p.on_accent));
-    c.push(caption("DÉCALER OU TRONQUER (TERMINUS PARTIEL)", p));
+    c.push(graph_panel_caption("DÉCALER OU TRONQUER (TERMINUS PARTIEL)", p));
     c.push(shift_row(app, [](std::int32_t s) { return Message{app::ShiftSelectedTrip{s}}; }, p));
     c.push(row(form_field("1er arrêt #", "1", app.trip_form_term_first, "term_first"),
                form_field("Dernier #", "10", app.trip_form_term_last, "term_last"),
-               secondary("Limiter", 11,
+               graph_panel_secondary("Limiter", 11,
                          Message{app::confirm_action("Tronquer la course " + t.code + " ?",
                                                      "Les arrêts situés en dehors de la plage sélectionnée ne seront "
                                                      "plus desservis par cette course.",
@@ -212,17 +212,17 @@ Element trip_form(const app::App& app, const GraphTripDto& t, const theme::UiPal
                .spacing(5)
                .width(Fill)
                .align_y(Alignment::End));
-    c.push(row(secondary("Dupliquer (+15 min)", 11, Message{app::DuplicateSelectedTrip{}}, p),
-               text_button("Supprimer", 11,
+    c.push(row(graph_panel_secondary("Dupliquer (+15 min)", 11, Message{app::DuplicateSelectedTrip{}}, p),
+               graph_panel_text_button("Supprimer", 11,
                            Message{app::confirm_delete("Supprimer la course " + t.code + " ?",
                                                        "Cette course sera retirée du graphique (annulable ensuite avec "
                                                        "Ctrl+Z).",
                                                        Message{app::DeleteSelectedTrip{}})},
                            theme::danger_button_style(p), p, p.text))
                .spacing(6));
-    c.push(caption("TEMPS DE PARCOURS HP / HC (%)", p));
+    c.push(graph_panel_caption("TEMPS DE PARCOURS HP / HC (%)", p));
     c.push(preset_row(false, 1, p));
-    c.push(caption("PASSAGES AUX ARRÊTS", p));
+    c.push(graph_panel_caption("PASSAGES AUX ARRÊTS", p));
     Column passages = column().spacing(4).width(Fill);
     if (route) {
         for (std::size_t k = 0; k < route->axisIndexes.size(); ++k) {
@@ -260,10 +260,10 @@ Element design_panel(const app::App& app, const theme::UiPalette& p) {
         c.push(graph_route_regime_lists(app, p));
         c.push(graph_generator(app, p));
     }
-    c.push(caption("RENUMÉROTER LES COURSES AFFICHÉES", p));
+    c.push(graph_panel_caption("RENUMÉROTER LES COURSES AFFICHÉES", p));
     c.push(renumber_fields(app, p));
     const std::size_t n = app.line_graph ? app.line_graph->trips.size() : 0;
-    c.push(secondary("Renuméroter dans l'ordre chronologique", 11,
+    c.push(graph_panel_secondary("Renuméroter dans l'ordre chronologique", 11,
                      Message{app::confirm_action("Renuméroter toutes les courses affichées ?",
                                                  "Les " + std::to_string(n) +
                                                      " course(s) affichée(s) sur cette journée seront renumérotées "
@@ -293,7 +293,7 @@ Element design_panel(const app::App& app, const theme::UiPalette& p) {
                                                std::to_string(r.sections) + " sect., " + std::to_string(r.stations) +
                                                " gares)",
                                            11, r.total != 0 ? p.danger : p.accent),
-                                secondary("Attribuer automatiquement les voies à quai", 10,
+                                graph_panel_secondary("Attribuer automatiquement les voies à quai", 10,
                                           Message{app::confirm_action(
                                               "Attribuer automatiquement les voies à quai ?",
                                               "Les numéros de voie/quai des passages en gare seront recalculés pour "

@@ -10,7 +10,7 @@ namespace {
 
 using Row = std::pair<std::string_view, std::string_view>;
 
-constexpr std::array<Row, 13> kTransportModes{{
+constexpr std::array<Row, 13> kTransportModeLabels{{
     {"Bus", "Bus"},
     {"Coach", "Car interurbain"},
     {"Trolleybus", "Trolleybus"},
@@ -46,7 +46,7 @@ constexpr std::array<Row, 7> kAbsenceKinds{{
     {"Other", "Autre"},
 }};
 
-constexpr std::array<Row, 7> kMaintenanceKinds{{
+constexpr std::array<Row, 7> kMaintenanceKindLabels{{
     {"Preventive", "Entretien préventif"},
     {"Repair", "Réparation"},
     {"Inspection", "Contrôle réglementaire"},
@@ -89,19 +89,19 @@ constexpr std::array<Row, 10> kDayWords{{
     {"None", "Aucun"},
 }};
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char enum_labels_ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equals_ascii_folded(std::string_view a, std::string_view b) {
+bool enum_labels_equals_ascii_folded(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+        if (enum_labels_ascii_lower(a[i]) != enum_labels_ascii_lower(b[i])) return false;
     }
     return true;
 }
 
 std::string_view lookup_folded(std::span<const Row> table, std::string_view stored, std::string_view fallback) {
     for (const Row& r : table) {
-        if (equals_ascii_folded(r.first, stored)) return r.second;
+        if (enum_labels_equals_ascii_folded(r.first, stored)) return r.second;
     }
     return fallback;
 }
@@ -114,14 +114,14 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 
 }  // namespace
 
-std::string_view transport_mode_label(std::string_view stored) { return lookup_folded(kTransportModes, stored, "Bus"); }
+std::string_view transport_mode_label(std::string_view stored) { return lookup_folded(kTransportModeLabels, stored, "Bus"); }
 
 std::string_view energy_label(std::string_view stored) { return lookup_folded(kEnergies, stored, "Autre"); }
 
 std::string_view absence_kind_label(std::string_view stored) { return lookup_folded(kAbsenceKinds, stored, "Autre"); }
 
 std::string_view maintenance_kind_label(std::string_view stored) {
-    return lookup_folded(kMaintenanceKinds, stored, "Autre");
+    return lookup_folded(kMaintenanceKindLabels, stored, "Autre");
 }
 
 std::string_view request_state_label(std::string_view stored) {
@@ -133,7 +133,7 @@ std::string_view request_state_label(std::string_view stored) {
 
 std::string day_type_label(std::string_view stored) {
     for (const Row& r : kDaySets) {
-        if (equals_ascii_folded(r.first, stored)) return std::string(r.second);
+        if (enum_labels_equals_ascii_folded(r.first, stored)) return std::string(r.second);
     }
     std::string out(stored);
     for (const Row& w : kDayWords) replace_all(out, w.first, w.second);

@@ -27,7 +27,7 @@ MapColors map_colors(bool dark) {
             ui::Color::rgb8(255, 255, 255, 0.88f), ui::Color::rgb8(16, 22, 35, 1)};
 }
 
-const ui::Color kWhite{1, 1, 1, 1};
+const ui::Color kNetworkLayerWhite{1, 1, 1, 1};
 // Inner points of a segment nearer than this (pixels) to the line through their neighbours do not show.
 constexpr float kPixelTolerance = 0.5f;
 
@@ -116,7 +116,7 @@ void draw_plain_segment(ui::canvas::Frame& frame, const std::vector<ui::Point>& 
     if (s.rail && !dimming) {
         ui::StrokeStyle dash = round_stroke(1.5f, {5, 5});
         dash.cap = ui::LineCap::Butt;
-        frame.stroke(path, kWhite, dash);
+        frame.stroke(path, kNetworkLayerWhite, dash);
     }
     if (!dimming && arrows) draw_direction_arrows(frame, pts, c, mc.halo, 4.0f);
 }
@@ -135,11 +135,11 @@ void draw_stop_symbol(ui::canvas::Frame& frame, const app::MapScenePoint& sp, ui
         ui::Path sq;
         sq.rounded_rectangle({at.x - side / 2, at.y - side / 2}, {side, side}, 3.0f);
         frame.fill(sq, p.warning);
-        frame.stroke(sq, kWhite, round_stroke(1.8f));
+        frame.stroke(sq, kNetworkLayerWhite, round_stroke(1.8f));
         return;
     }
     const float radius = look.marked ? r + 2.4f : look.on_line ? r + 0.9f : r;
-    const ui::Color fill = look.marked ? p.accent : sp.has_charger ? p.info : kWhite;
+    const ui::Color fill = look.marked ? p.accent : sp.has_charger ? p.info : kNetworkLayerWhite;
     ui::Color rim = p.info;
     if (look.focus) rim = p.text;
     else if (look.on_line) rim = line_rim;
@@ -281,9 +281,9 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
             frame.stroke(path, mc.halo, round_stroke(sw + 3.2f));
             frame.stroke(path, c, round_stroke(sw));
             if (in.show_arrows && cam.zoom >= 10)
-                draw_direction_arrows(frame, pts, kWhite, ui::Color::rgb8(15, 20, 30, 1), 0.0f);
+                draw_direction_arrows(frame, pts, kNetworkLayerWhite, ui::Color::rgb8(15, 20, 30, 1), 0.0f);
         }
-        for (const app::MapPoint& v : s->vias) stroke_circle(frame, project(v.x, v.y), 5.5f, p.warning, kWhite, 1.8f);
+        for (const app::MapPoint& v : s->vias) stroke_circle(frame, project(v.x, v.y), 5.5f, p.warning, kNetworkLayerWhite, 1.8f);
     }
 
     // 5. Retouch preview and passing points.
@@ -291,14 +291,14 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
         const std::vector<ui::Point> pts = polyline(**in.retouch_preview);
         if (pts.size() >= 2) {
             const ui::Path path = map_polyline(pts);
-            frame.stroke(path, kWhite, round_stroke(7));
+            frame.stroke(path, kNetworkLayerWhite, round_stroke(7));
             frame.stroke(path, p.accent, round_stroke(4.5f));
         }
     }
     if (in.retouch_points) {
         for (const app::LonLat& ll : *in.retouch_points) {
             const app::MapPoint m = lonlat_to_map(ll.lon, ll.lat);
-            stroke_circle(frame, project(m.x, m.y), 6.5f, p.accent, kWhite, 2.0f);
+            stroke_circle(frame, project(m.x, m.y), 6.5f, p.accent, kNetworkLayerWhite, 2.0f);
         }
     }
 
@@ -423,7 +423,7 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
             ui::Path tri;
             tri.move_to({q.x, q.y - d}).line_to({q.x + 0.92f * d, q.y + 0.75f * d}).line_to({q.x - 0.92f * d, q.y + 0.75f * d}).close();
             frame.fill(tri, high ? p.danger : p.warning);
-            frame.stroke(tri, kWhite, round_stroke(1.6f));
+            frame.stroke(tri, kNetworkLayerWhite, round_stroke(1.6f));
         }
     }
 

@@ -41,7 +41,7 @@ std::int32_t whole_seconds(double v) {
                                                 double(std::numeric_limits<std::int32_t>::max())));
 }
 
-ui::Element caption(std::string s, ui::Color c) { return panel_text(std::move(s), 10, c); }
+ui::Element panels_caption(std::string s, ui::Color c) { return panel_text(std::move(s), 10, c); }
 
 ui::Container::StyleFn swatch_style(ui::Color fill, bool on) {
     return [fill, on](const ui::Theme&) {
@@ -62,8 +62,8 @@ ui::Button::StyleFn choice_style(const UiPalette& p, bool selected) {
     };
 }
 
-ui::Element header(std::string_view kicker, std::string title, std::optional<Message> close, const UiPalette& p) {
-    return ui::row(ui::column(caption(std::string(kicker), p.accent), panel_text(std::move(title), 15, p.text))
+ui::Element panels_header(std::string_view kicker, std::string title, std::optional<Message> close, const UiPalette& p) {
+    return ui::row(ui::column(panels_caption(std::string(kicker), p.accent), panel_text(std::move(title), 15, p.text))
                        .spacing(2)
                        .width(ui::Fill),
                    stepper(app::PanelId::MapRight, std::move(close), p))
@@ -204,7 +204,7 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
                  .on_toggle([](bool v) { return Message{app::SetIncludeLowBridges{v}}; }));
     col.push(panel_button("Analyser la praticabilité (gabarit)", 11, ui::Padding(7, 11), theme::secondary_button_style(p),
                           Message{app::AnalyzeRoute{}}));
-    col.push(caption("ITINÉRAIRES (" + std::to_string(line.routes.size()) + ")", p.text_faint));
+    col.push(panels_caption("ITINÉRAIRES (" + std::to_string(line.routes.size()) + ")", p.text_faint));
     for (const MapRouteDto& r : line.routes) {
         const bool selected = app.selected_route == r.id;
         ui::Column entry = ui::column(ui::row(ui::container(panel_text(r.name, 12, p.text)).width(ui::Fill),
@@ -253,7 +253,7 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
                            p, ui::Padding(8, 8)));
     }
     if (!app.routing_issues.empty()) {
-        col.push(caption("TRONÇONS À VÉRIFIER (" + std::to_string(app.routing_issues.size()) + ")", p.danger));
+        col.push(panels_caption("TRONÇONS À VÉRIFIER (" + std::to_string(app.routing_issues.size()) + ")", p.danger));
         for (std::size_t i = 0; i < app.routing_issues.size() && i < 8; ++i) {
             const RoutingIssueDto& issue = app.routing_issues[i];
             col.push(ui::button(panel_text(std::string(issue.failed ? "Sans route :" : "Détour :") + " " + issue.label, 11, p.danger))
@@ -264,7 +264,7 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
         }
     }
     if (!app.route_risks.empty()) {
-        col.push(caption("POINTS DE VIGILANCE (" + std::to_string(app.route_risks.size()) + ")", p.warning));
+        col.push(panels_caption("POINTS DE VIGILANCE (" + std::to_string(app.route_risks.size()) + ")", p.warning));
         for (std::size_t i = 0; i < app.route_risks.size() && i < 15; ++i) {
             const RouteRiskDto& risk = app.route_risks[i];
             col.push(ui::button(ui::column(panel_text(risk.title + " · " + risk.linkLabel, 11,
@@ -283,7 +283,7 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
 // Scenarios and history.
 
 ui::Element revisions_panel(const app::App& app, const UiPalette& p) {
-    ui::Column col = ui::column(caption("SCÉNARIOS & HISTORIQUE", p.violet)).spacing(8);
+    ui::Column col = ui::column(panels_caption("SCÉNARIOS & HISTORIQUE", p.violet)).spacing(8);
     if (const auto& a = app.adoption_preview) {
         col.push(panel_box(ui::column(panel_text("Bascule « " + a->reference + " » → « " + a->variant + " »", 13, p.accent),
                                       panel_text("Repris : " + std::to_string(a->rosters) + " roulement(s), " +
@@ -308,7 +308,7 @@ ui::Element revisions_panel(const app::App& app, const UiPalette& p) {
     if (const auto& c = app.offer_compare) {
         col.push(panel_text("Comparatif « " + c->variant + " »", 14, p.text));
         for (const OfferCompareSection& s : c->sections) {
-            col.push(caption(s.title, p.accent));
+            col.push(panels_caption(s.title, p.accent));
             for (const OfferCompareRow& r : s.rows)
                 col.push(ui::row(ui::container(panel_text(r.label, 11, p.text_muted)).width(ui::Fill),
                                  panel_text(compare_value_text(r.reference, r.variant), 11, p.text))
@@ -316,7 +316,7 @@ ui::Element revisions_panel(const app::App& app, const UiPalette& p) {
         }
     }
     if (const auto& h = app.network_history) {
-        col.push(caption("RÉVISIONS DU RÉSEAU (" + std::to_string(h->revisions.size()) + ")", p.text_faint));
+        col.push(panels_caption("RÉVISIONS DU RÉSEAU (" + std::to_string(h->revisions.size()) + ")", p.text_faint));
         for (std::size_t i = 0; i < h->revisions.size() && i < 20; ++i) {
             const OfferRevisionDto& r = h->revisions[i];
             ui::Column card = ui::column(panel_text(r.summary, 11, p.text), panel_text("Par " + r.user, 10, p.text_faint)).spacing(3);
@@ -424,7 +424,7 @@ ui::Element link_editor_view(const app::App& app, const MapLinkDto& link, const 
     const MapStopDto* from = stop_of(app, link.from);
     const MapStopDto* to = stop_of(app, link.to);
     ui::Column col =
-        ui::column(header("TRONÇON & TRACÉ", (from ? from->name : std::string("?")) + " → " + (to ? to->name : std::string("?")),
+        ui::column(panels_header("TRONÇON & TRACÉ", (from ? from->name : std::string("?")) + " → " + (to ? to->name : std::string("?")),
                           Message{app::SelectLink{std::nullopt}}, p),
                    ui::row(pill(std::string(transport_mode_label(link.mode)), p.info_soft, p.info),
                            pill(std::string(link_source_label(link.source)), p.surface_muted, p.text_muted))
@@ -440,7 +440,7 @@ ui::Element link_editor_view(const app::App& app, const MapLinkDto& link, const 
     else
         col.push(panel_text("Temps non calculé", 11, p.text_muted));
     if (!app.retouch_deviation.empty()) col.push(pill(app.retouch_deviation, p.accent_soft, p.accent));
-    col.push(caption("RETOUCHE & DÉVIATION PAR RUE", p.text_faint));
+    col.push(panels_caption("RETOUCHE & DÉVIATION PAR RUE", p.text_faint));
     const bool retouching = app.map_tool == app::MapTool::RetouchPath;
     col.push(panel_button(retouching ? "Outil actif : cliquez une rue sur la carte" : "Forcer le passage par une rue…", 11,
                           ui::Padding(7, 10), theme::toggle_button_style(p, retouching),
@@ -456,7 +456,7 @@ ui::Element link_editor_view(const app::App& app, const MapLinkDto& link, const 
                      panel_button("Copier sens inverse", 11, ui::Padding(6, 9), theme::secondary_button_style(p),
                                   Message{app::CopyReverseGeometry{}}))
                  .spacing(5));
-    col.push(caption("TEMPS & LONGUEUR IMPOSÉS", p.text_faint));
+    col.push(panels_caption("TEMPS & LONGUEUR IMPOSÉS", p.text_faint));
     col.push(form_field("Temps imposé (secondes, vide = règles)", "ex. 150", app.link_travel_time_text,
                         [](std::string s) { return Message{app::LinkTravelTimeChanged{std::move(s)}}; }, p));
     col.push(ui::row(panel_button("Imposer ce temps", 11, ui::Padding(6, 10), theme::primary_button_style(p),
@@ -470,7 +470,7 @@ ui::Element link_editor_view(const app::App& app, const MapLinkDto& link, const 
                  .spacing(5)
                  .width(ui::Fill)
                  .align_y(ui::Alignment::End));
-    col.push(caption("INFRASTRUCTURE FERROVIAIRE / GUIDÉE", p.text_faint));
+    col.push(panels_caption("INFRASTRUCTURE FERROVIAIRE / GUIDÉE", p.text_faint));
     col.push(ui::row(form_field("Voies (1 = VU, 2 = DV)", "2", app.link_tracks_text,
                                 app::field_text<app::LinkTrackFieldChanged>("tracks"), p),
                      form_field("Espacement min (s)", "120", app.link_headway_text,
@@ -511,7 +511,7 @@ ui::Element stop_form_view(const app::App& app, const app::StopFormValues& f, co
         return ui::checkbox(std::move(label), value).size(14).spacing(8).text_size(11).on_toggle(std::move(on));
     };
     ui::Column col = ui::column(
-                         ui::row(ui::column(caption("FICHE ARRÊT / DÉPÔT", p.accent), panel_text(f.name, 15, p.text)).width(ui::Fill),
+                         ui::row(ui::column(panels_caption("FICHE ARRÊT / DÉPÔT", p.accent), panel_text(f.name, 15, p.text)).width(ui::Fill),
                                  ui::button(icon("x", 14, p.text_muted))
                                      .padding(4)
                                      .style(theme::ghost_button_style(p))

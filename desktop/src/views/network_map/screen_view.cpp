@@ -22,16 +22,16 @@ namespace {
 
 using app::Message;
 
-struct Option {
+struct ScreenOption {
     std::string_view key;
     std::string_view label;
 };
 
-constexpr std::array<Option, 4> kGauges{{{"Minibus", "Minibus (7 m)"},
+constexpr std::array<ScreenOption, 4> kGauges{{{"Minibus", "Minibus (7 m)"},
                                          {"Standard", "Bus standard (12 m)"},
                                          {"Coach", "Autocar (15 m)"},
                                          {"Articulated", "Bus articulé (18 m)"}}};
-constexpr std::array<Option, 5> kExports{{{"gtfs", "GTFS (.zip)"},
+constexpr std::array<ScreenOption, 5> kExports{{{"gtfs", "GTFS (.zip)"},
                                           {"netex", "NeTEx (.xml)"},
                                           {"tf", "SAE Ineo TF (.xml)"},
                                           {"conduent", "SAE Conduent (.zip)"},
@@ -55,7 +55,7 @@ ui::Element tool_button(std::string_view label, app::MapTool tool, app::MapTool 
         .on_press(Message{app::SetMapTool{tool}});
 }
 
-ui::Element card(ui::Element content, const UiPalette& p) {
+ui::Element screen_card(ui::Element content, const UiPalette& p) {
     return ui::container(std::move(content)).padding(3).style(theme::raised_card_style(p));
 }
 
@@ -87,7 +87,7 @@ ui::Element tool_bar(const app::App& app, const UiPalette& p) {
                             .style(theme::toggle_button_style(p, left_open))
                             .on_press(Message{app::TogglePanel{app::PanelId::MapLeft}});
     const app::MapTool t = app.map_tool;
-    ui::Element tools = card(ui::row(std::move(volet), tool_button("Sélection", app::MapTool::Select, t, p),
+    ui::Element tools = screen_card(ui::row(std::move(volet), tool_button("Sélection", app::MapTool::Select, t, p),
                                       tool_button("+ Arrêt", app::MapTool::AddStop, t, p),
                                       tool_button("+ Dépôt", app::MapTool::AddDepot, t, p),
                                       tool_button("Itinéraire", app::MapTool::DrawRoute, t, p),
@@ -135,7 +135,7 @@ ui::Element tool_bar(const app::App& app, const UiPalette& p) {
                              .text_size(11)
                              .style(theme::pick_list_style(p));
     std::vector<std::string> export_labels;
-    for (const Option& o : kExports) export_labels.emplace_back(o.label);
+    for (const ScreenOption& o : kExports) export_labels.emplace_back(o.label);
     ui::Element exports = ui::PickList(std::move(export_labels), std::nullopt,
                                        [](std::size_t i) {
                                            return ui::AnyMessage(Message{app::ExportNetwork{std::string(kExports[i].key)}});
@@ -151,7 +151,7 @@ ui::Element tool_bar(const app::App& app, const UiPalette& p) {
                              .text_size(11)
                              .on_toggle([](bool v) { return Message{app::SetMapArrows{v}}; });
     ui::Element line_two =
-        card(ui::row(std::move(basemaps), std::move(gauges), std::move(names), std::move(arrows),
+        screen_card(ui::row(std::move(basemaps), std::move(gauges), std::move(names), std::move(arrows),
                       ui::space(ui::Fixed(10), ui::Shrink),
                       action_button("activity", "Santé", Message{app::LoadNetworkHealth{}}, false, p),
                       action_button("plus", "Importer", Message{app::ImportNetwork{}}, false, p), std::move(exports))

@@ -41,7 +41,7 @@ constexpr std::array<Option, 8> kStopFilters{{{"all", "Tous les arrêts"},
 constexpr std::array<Option, 2> kTravelModes{{{"PercentOfMapTime", "% du temps routier"},
                                               {"AverageSpeed", "Vitesse commerciale (km/h)"}}};
 
-bool same_nocase(std::string_view a, std::string_view b) {
+bool side_panel_same_nocase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                const auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
                return low(x) == low(y);
@@ -51,7 +51,7 @@ bool same_nocase(std::string_view a, std::string_view b) {
 template <std::size_t N>
 std::size_t shown_option(const std::array<Option, N>& options, std::string_view key) {
     for (std::size_t i = 0; i < N; ++i)
-        if (same_nocase(options[i].key, key)) return i;
+        if (side_panel_same_nocase(options[i].key, key)) return i;
     return 0;
 }
 
@@ -66,9 +66,9 @@ bool passes(const MapStopDto& s, std::string_view filter) {
     return true;
 }
 
-ui::Element caption(std::string s, ui::Color c) { return panel_text(std::move(s), 10, c); }
+ui::Element side_panel_caption(std::string s, ui::Color c) { return panel_text(std::move(s), 10, c); }
 
-ui::Element tab_button(std::string_view label, app::NetworkPanelTab tab, app::NetworkPanelTab current, const UiPalette& p) {
+ui::Element side_panel_tab_button(std::string_view label, app::NetworkPanelTab tab, app::NetworkPanelTab current, const UiPalette& p) {
     return panel_button(label, 11, ui::Padding(5, 7), theme::toggle_button_style(p, tab == current),
                         Message{app::SelectNetworkPanelTab{tab}});
 }
@@ -78,7 +78,7 @@ void lines_tab(ui::Column& col, const app::App& app, const NetworkMapDto& map, c
                              ? panel_button("Toutes", 10, ui::Padding(2, 6), theme::secondary_button_style(p),
                                             Message{app::SelectLine{std::nullopt}})
                              : panel_button("+ Ligne", 10, ui::Padding(2, 7), theme::primary_button_style(p), Message{app::NewLine{}});
-    col.push(ui::row(caption("LIGNES (" + std::to_string(map.lines.size()) + ")", p.text_faint), ui::horizontal_space(), std::move(action))
+    col.push(ui::row(side_panel_caption("LIGNES (" + std::to_string(map.lines.size()) + ")", p.text_faint), ui::horizontal_space(), std::move(action))
                  .width(ui::Fill)
                  .align_y(ui::Alignment::Center));
     const auto straight = std::count_if(map.links.begin(), map.links.end(), [](const MapLinkDto& l) { return l.source == 0; });
@@ -162,7 +162,7 @@ void stops_tab(ui::Column& col, const app::App& app, const NetworkMapDto& map, c
 }
 
 void times_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
-    col.push(caption("TEMPS DE PARCOURS DU RÉSEAU", p.accent));
+    col.push(side_panel_caption("TEMPS DE PARCOURS DU RÉSEAU", p.accent));
     if (app.map_screen->rules_unavailable)
         col.push(pill("Règles indisponibles : le chargement a échoué", p.danger_soft, p.danger));
     std::vector<std::string> labels;
@@ -209,7 +209,7 @@ void scenarios_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
     const NetworkSummaryDto* current = nullptr;
     for (const NetworkSummaryDto& n : app.networks)
         if (app.selected_network && n.id == *app.selected_network) current = &n;
-    col.push(caption("CRÉER UN BROUILLON / SCÉNARIO", p.violet));
+    col.push(side_panel_caption("CRÉER UN BROUILLON / SCÉNARIO", p.violet));
     col.push(ui::row(text_field("Nom (ex. Rentrée Sept.)…", app.draft_name)
                          .size(11)
                          .padding(ui::Padding(5, 8))
@@ -232,7 +232,7 @@ void scenarios_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
                                                           "L'offre, les tracés et les horaires du réseau de production seront "
                                                           "remplacés par ce brouillon (une révision d'historique sera enregistrée).",
                                                           "Mettre en production", Message{app::ApplyDraft{false}})}));
-        col.push(caption("BASCULE / ADOPTION À UNE DATE", p.text_faint));
+        col.push(side_panel_caption("BASCULE / ADOPTION À UNE DATE", p.text_faint));
         col.push(form_field("Date d'entrée en service (JJ/MM/AAAA)", "01/09/2026", app.adoption_date_text,
                             [](std::string s) { return Message{app::AdoptionDateChanged{std::move(s)}}; }, p));
         // The confirmation names the date the adoption will really take; an unreadable date is
@@ -283,14 +283,14 @@ std::vector<const MapStopDto*> filtered_stops(const NetworkMapDto& map, std::str
 ui::Element network_side_panel(const app::App& app, const UiPalette& p) {
     const NetworkMapDto& map = *app.network_map;
     const app::NetworkPanelTab tab = app.network_panel_tab;
-    ui::Column col = ui::column(ui::row(tab_button("Lignes", app::NetworkPanelTab::Lines, tab, p),
-                                        tab_button("Arrêts", app::NetworkPanelTab::Stops, tab, p),
-                                        tab_button("Temps", app::NetworkPanelTab::Times, tab, p),
-                                        tab_button("Scénarios", app::NetworkPanelTab::Scenarios, tab, p))
+    ui::Column col = ui::column(ui::row(side_panel_tab_button("Lignes", app::NetworkPanelTab::Lines, tab, p),
+                                        side_panel_tab_button("Arrêts", app::NetworkPanelTab::Stops, tab, p),
+                                        side_panel_tab_button("Temps", app::NetworkPanelTab::Times, tab, p),
+                                        side_panel_tab_button("Scénarios", app::NetworkPanelTab::Scenarios, tab, p))
                                     .spacing(3))
                          .spacing(7);
     if (!app.geocode_results.empty()) {
-        col.push(caption("ADRESSES TROUVÉES", p.accent));
+        col.push(side_panel_caption("ADRESSES TROUVÉES", p.accent));
         for (std::size_t i = 0; i < app.geocode_results.size() && i < 4; ++i) {
             const GeocodeResultDto& hit = app.geocode_results[i];
             col.push(ui::button(panel_text(hit.label, 11, p.text))

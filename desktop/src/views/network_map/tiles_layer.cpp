@@ -18,7 +18,7 @@ std::int64_t floor_i64(double v) {
     return static_cast<std::int64_t>(std::floor(v));
 }
 
-std::uint32_t wrap(std::int64_t c, std::int64_t n) { return static_cast<std::uint32_t>(((c % n) + n) % n); }
+std::uint32_t tiles_layer_wrap(std::int64_t c, std::int64_t n) { return static_cast<std::uint32_t>(((c % n) + n) % n); }
 
 class TileLayer final : public ui::canvas::Program<> {
 public:
@@ -98,7 +98,7 @@ std::vector<app::TileKey> tiles_to_request(const app::MapCamera& camera, app::Ba
     const std::int64_t r1 = std::clamp<std::int64_t>(floor_i64((camera.center_y * W + hh) / s), 0, n - 1);
     for (std::int64_t c = c0; c <= c1 && out.size() < kMaxTileRequests; ++c) {
         for (std::int64_t r = r0; r <= r1 && out.size() < kMaxTileRequests; ++r) {
-            const app::TileKey key{basemap, tz, wrap(c, n), static_cast<std::uint32_t>(r)};
+            const app::TileKey key{basemap, tz, tiles_layer_wrap(c, n), static_cast<std::uint32_t>(r)};
             if (cache.tiles.contains(key) || cache.pending.contains(key)) continue;
             if (std::find(out.begin(), out.end(), key) != out.end()) continue;  // the world seen twice
             out.push_back(key);
@@ -132,7 +132,7 @@ void draw_tiles(ui::canvas::Frame& frame, const app::MapCamera& camera, app::Bas
     std::set<std::tuple<std::uint32_t, std::int64_t, std::int64_t>> drawn;
     for (std::int64_t c = c0; c <= c1; ++c) {
         for (std::int64_t r = r0; r <= r1; ++r) {
-            const std::uint32_t cx = wrap(c, n);
+            const std::uint32_t cx = tiles_layer_wrap(c, n);
             if (find(tz, cx, std::uint32_t(r))) continue;
             for (std::uint32_t k = 1; k <= std::min<std::uint32_t>(5, tz); ++k) {
                 const ui::ImageHandle* img = find(tz - k, cx >> k, std::uint32_t(r) >> k);
@@ -151,7 +151,7 @@ void draw_tiles(ui::canvas::Frame& frame, const app::MapCamera& camera, app::Bas
     }
     for (std::int64_t c = c0; c <= c1; ++c) {
         for (std::int64_t r = r0; r <= r1; ++r) {
-            const ui::ImageHandle* img = find(tz, wrap(c, n), std::uint32_t(r));
+            const ui::ImageHandle* img = find(tz, tiles_layer_wrap(c, n), std::uint32_t(r));
             if (!img) continue;
             frame.draw_image(*img, ui::Rect{float(double(c) * s + ox), float(double(r) * s + oy), float(s + 0.6),
                                             float(s + 0.6)});

@@ -41,7 +41,7 @@ Element contract_list(const app::App& app, const theme::UiPalette& p) {
                               record_rows(std::move(rows)), p);
 }
 
-Element input(const app::App& app, std::string_view caption, std::string_view placeholder, const std::string& key,
+Element contracts_input(const app::App& app, std::string_view caption, std::string_view placeholder, const std::string& key,
               const theme::UiPalette& p) {
     return captioned_input(caption, placeholder, app.contract_form.get(key), app::field_text<app::ContractFieldChanged>(key), p);
 }
@@ -56,14 +56,14 @@ Element contract_form(const app::App& app, const theme::UiPalette& p) {
     }
     const app::App* a = &app;
     std::vector<Element> body;
-    body.push_back(field_line(input(app, "Numéro *", "CTR-2026-01", "number", p),
-                              input(app, "Objet du marché *", "Ramassage scolaire", "title", p)));
+    body.push_back(field_line(contracts_input(app, "Numéro *", "CTR-2026-01", "number", p),
+                              contracts_input(app, "Objet du marché *", "Ramassage scolaire", "title", p)));
     body.push_back(field_line(
         captioned_pick("Client / Donneur d'ordre *", customers, customer,
                        [a](std::string c) { return app::resolve_contract_customer(*a, c); }, p, "Choisir un client…"),
-        input(app, "N° d'engagement", "BC-2026-441", "commitment_number", p)));
-    body.push_back(field_line(input(app, "Début (JJ/MM/AAAA)", "01/09/2026", "starts_on", p),
-                              input(app, "Fin (vide = reconduit)", "31/08/2027", "ends_on", p),
+        contracts_input(app, "N° d'engagement", "BC-2026-441", "commitment_number", p)));
+    body.push_back(field_line(contracts_input(app, "Début (JJ/MM/AAAA)", "01/09/2026", "starts_on", p),
+                              contracts_input(app, "Fin (vide = reconduit)", "31/08/2027", "ends_on", p),
                               captioned_pick("Mode de facturation", {"Au service effectué", "Forfait mensuel"},
                                              billing_label(f.get("billing")),
                                              [](std::string label) {
@@ -71,11 +71,11 @@ Element contract_form(const app::App& app, const theme::UiPalette& p) {
                                                      label == "Forfait mensuel" ? "MonthlyFlat" : "PerService"}};
                                              },
                                              p)));
-    body.push_back(field_line(input(app, "Forfait mensuel (€ HT)", "4500.00", "monthly_amount", p),
-                              input(app, "Révision (%)", "0.0", "revision_percent", p),
-                              input(app, "TVA (%)", "10.0", "vat_rate", p),
-                              input(app, "Délai paiement (j)", "30", "payment_days", p)));
-    body.push_back(input(app, "Notes", "Clauses de révision, pénalités…", "notes", p));
+    body.push_back(field_line(contracts_input(app, "Forfait mensuel (€ HT)", "4500.00", "monthly_amount", p),
+                              contracts_input(app, "Révision (%)", "0.0", "revision_percent", p),
+                              contracts_input(app, "TVA (%)", "10.0", "vat_rate", p),
+                              contracts_input(app, "Délai paiement (j)", "30", "payment_days", p)));
+    body.push_back(contracts_input(app, "Notes", "Clauses de révision, pénalités…", "notes", p));
     body.push_back(save_button("Enregistrer le contrat", Message{app::SaveContract{}}, saving(app, "contracts"), p));
     std::optional<Message> del;
     if (f.editing_id)

@@ -18,22 +18,22 @@ using app::Message;
 
 namespace {
 
-struct Option {
+struct FleetOption {
     std::string_view value;
     std::string_view label;
 };
-constexpr std::array<Option, 7> kEnergies{{{"Diesel", "Gazole"},
+constexpr std::array<FleetOption, 7> kFleetEnergies{{{"Diesel", "Gazole"},
                                            {"Electric", "Électrique"},
                                            {"Gnv", "GNV / BioGNV"},
                                            {"Hybrid", "Hybride"},
                                            {"Hydrogen", "Hydrogène"},
                                            {"Biofuel", "Biocarburant"},
                                            {"Other", "Autre"}}};
-constexpr std::array<Option, 4> kStatuses{
+constexpr std::array<FleetOption, 4> kFleetStatuses{
     {{"InService", "En service"}, {"Reserve", "Réserve"}, {"Immobilized", "Immobilisé"}, {"Retired", "Réformé"}}};
 
 template <std::size_t N>
-std::pair<std::vector<std::string>, std::string> options(const std::array<Option, N>& all, std::string_view stored) {
+std::pair<std::vector<std::string>, std::string> options(const std::array<FleetOption, N>& all, std::string_view stored) {
     std::vector<std::string> labels;
     std::string shown(all.front().label);
     for (const auto& o : all) {
@@ -44,7 +44,7 @@ std::pair<std::vector<std::string>, std::string> options(const std::array<Option
 }
 
 template <class M, std::size_t N>
-std::function<Message(std::string)> by_label(const std::array<Option, N>& all) {
+std::function<Message(std::string)> by_label(const std::array<FleetOption, N>& all) {
     return [&all](std::string label) {
         for (const auto& o : all)
             if (o.label == label) return Message{M{std::string(o.value)}};
@@ -52,7 +52,7 @@ std::function<Message(std::string)> by_label(const std::array<Option, N>& all) {
     };
 }
 
-std::pair<Color, Color> status_colours(std::string_view stored, const theme::UiPalette& p) {
+std::pair<Color, Color> fleet_status_colours(std::string_view stored, const theme::UiPalette& p) {
     if (stored == "InService") return {p.accent_soft, p.accent};
     if (stored == "Reserve") return {p.info_soft, p.info};
     if (stored == "Immobilized") return {p.danger_soft, p.danger};
@@ -65,7 +65,7 @@ Element vehicle_list(const app::App& app, const theme::UiPalette& p) {
     for (const Vehicle& v : app.vehicles) {
         const std::string label = label_with_detail(v);
         if (!matches(needle, label)) continue;
-        const auto [bg, fg] = status_colours(v.status, p);
+        const auto [bg, fg] = fleet_status_colours(v.status, p);
         RecordRow r{label,
                     "",
                     v.make.value_or("") + " " + v.model.value_or("") + " · " + std::string(energy_label(v.energy)) +
@@ -80,7 +80,7 @@ Element vehicle_list(const app::App& app, const theme::UiPalette& p) {
                               "Nouveau véhicule", record_rows(std::move(rows)), p);
 }
 
-Element input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
+Element fleet_input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
               const theme::UiPalette& p) {
     return captioned_input(caption, placeholder, value, app::field_text<app::VehicleFieldChanged>(std::move(key)), p);
 }
@@ -94,29 +94,29 @@ Element vehicle_form(const app::App& app, const theme::UiPalette& p) {
         if (f.category == c.id) category = c.name;
     }
     const app::App* a = &app;
-    auto [energies, energy] = options(kEnergies, f.energy);
-    auto [statuses, status] = options(kStatuses, f.status);
+    auto [energies, energy] = options(kFleetEnergies, f.energy);
+    auto [statuses, status] = options(kFleetStatuses, f.status);
     std::vector<Element> body;
-    body.push_back(field_line(input("N° de parc *", "101", f.fleet_number, "fleet_number", p),
-                               input("Immatriculation", "AA-123-BB", f.registration, "registration", p)));
-    body.push_back(field_line(input("Marque", "Iveco / Mercedes", f.make, "make", p),
-                               input("Modèle", "Crossway / Citaro", f.model, "model", p),
+    body.push_back(field_line(fleet_input("N° de parc *", "101", f.fleet_number, "fleet_number", p),
+                               fleet_input("Immatriculation", "AA-123-BB", f.registration, "registration", p)));
+    body.push_back(field_line(fleet_input("Marque", "Iveco / Mercedes", f.make, "make", p),
+                               fleet_input("Modèle", "Crossway / Citaro", f.model, "model", p),
                                captioned_pick("Catégorie / Gabarit", categories, category,
                                               [a](std::string c) { return app::resolve_vehicle_form_category(*a, c); },
                                               p)));
-    body.push_back(field_line(input("Places assises", "55", f.seats, "seats", p),
-                               input("Places debout", "0", f.standing, "standing", p),
-                               input("Places UFR / PMR", "1", f.wheelchair, "wheelchair", p),
-                               input("1re mise en circ.", "01/09/2023", f.first_reg, "first_reg", p)));
-    body.push_back(field_line(input("Batterie (kWh)", "350", f.battery_kwh, "battery_kwh", p),
-                               input("Conso (kWh/km)", "1.2", f.conso_kwh, "conso_kwh", p)));
-    body.push_back(field_line(captioned_pick("Énergie", energies, energy, by_label<app::SelectVehicleEnergy>(kEnergies), p),
-                               captioned_pick("Statut", statuses, status, by_label<app::SelectVehicleStatus>(kStatuses), p),
-                               input("Kilométrage", "125000", f.odometer, "odometer", p)));
-    body.push_back(field_line(input("Échéance CT", "31/12/2026", f.ct_due, "ct_due", p),
-                               input("Chronotachygraphe", "31/12/2027", f.tacho_due, "tacho_due", p),
-                               input("Assurance", "31/12/2026", f.insurance_due, "insurance_due", p)));
-    body.push_back(input("Notes", "Équipements, girouette, PMR…", f.notes, "notes", p));
+    body.push_back(field_line(fleet_input("Places assises", "55", f.seats, "seats", p),
+                               fleet_input("Places debout", "0", f.standing, "standing", p),
+                               fleet_input("Places UFR / PMR", "1", f.wheelchair, "wheelchair", p),
+                               fleet_input("1re mise en circ.", "01/09/2023", f.first_reg, "first_reg", p)));
+    body.push_back(field_line(fleet_input("Batterie (kWh)", "350", f.battery_kwh, "battery_kwh", p),
+                               fleet_input("Conso (kWh/km)", "1.2", f.conso_kwh, "conso_kwh", p)));
+    body.push_back(field_line(captioned_pick("Énergie", energies, energy, by_label<app::SelectVehicleEnergy>(kFleetEnergies), p),
+                               captioned_pick("Statut", statuses, status, by_label<app::SelectVehicleStatus>(kFleetStatuses), p),
+                               fleet_input("Kilométrage", "125000", f.odometer, "odometer", p)));
+    body.push_back(field_line(fleet_input("Échéance CT", "31/12/2026", f.ct_due, "ct_due", p),
+                               fleet_input("Chronotachygraphe", "31/12/2027", f.tacho_due, "tacho_due", p),
+                               fleet_input("Assurance", "31/12/2026", f.insurance_due, "insurance_due", p)));
+    body.push_back(fleet_input("Notes", "Équipements, girouette, PMR…", f.notes, "notes", p));
     body.push_back(save_button("Enregistrer le véhicule", Message{app::SaveVehicle{}}, saving(app, "vehicles"), p));
     std::optional<Message> del;
     if (f.editing_id)
@@ -129,7 +129,7 @@ Element vehicle_form(const app::App& app, const theme::UiPalette& p) {
 }  // namespace
 
 std::string_view vehicle_status_label(std::string_view stored) {
-    for (const auto& o : kStatuses)
+    for (const auto& o : kFleetStatuses)
         if (same_ascii_nocase(o.value, stored)) return o.label;
     return "Autre";
 }

@@ -30,19 +30,19 @@ std::string customer_name(const app::App& app, const Invoice& inv) {
     return "Client";
 }
 
-std::pair<Color, Color> status_colours(std::string_view s, const theme::UiPalette& p) {
+std::pair<Color, Color> invoices_status_colours(std::string_view s, const theme::UiPalette& p) {
     if (s == "Paid") return {p.accent_soft, p.accent};
     if (s == "Issued") return {p.info_soft, p.info};
     if (s == "Cancelled") return {p.danger_soft, p.danger};
     return {p.surface_muted, p.text_muted};
 }
 
-Element small(std::string label, Message m, Button::StyleFn style) {
+Element invoices_small(std::string label, Message m, Button::StyleFn style) {
     return button(ui::text(std::move(label)).size(11)).padding(Padding(5, 9)).style(std::move(style)).on_press(std::move(m));
 }
 
 Element invoice_row(const app::App& app, const Invoice& inv, const theme::UiPalette& p) {
-    const auto [bg, fg] = status_colours(inv.status, p);
+    const auto [bg, fg] = invoices_status_colours(inv.status, p);
     const std::string ttc = text::format_euros(invoice_ttc(inv));
     auto opt_date = [](const std::optional<Date>& d) { return d ? text::format_date_dmy(*d) : std::string(); };
     Column left = column(row(ui::text(inv.number).size(13).color(p.accent), ui::text(customer_name(app, inv)).size(13).color(p.text),
@@ -62,33 +62,33 @@ Element invoice_row(const app::App& app, const Invoice& inv, const theme::UiPale
     Row actions = row().spacing(6).align_y(Alignment::Center);
     const Message pdf{app::DownloadInvoicePdf{inv.id}};
     if (inv.status == "Draft") {
-        actions.push(small("Émettre",
+        actions.push(invoices_small("Émettre",
                            Message{app::confirm_action(
                                "Émettre la facture " + inv.number + " ?",
                                "La facture " + inv.number + " (" + ttc +
                                    ") passera au statut « Émise » et ne pourra plus être supprimée comme brouillon.",
                                "Émettre la facture", Message{app::SetInvoiceStatus{"Issued", inv.id}})},
                            theme::primary_button_style(p)));
-        actions.push(small("Suppr.",
+        actions.push(invoices_small("Suppr.",
                            Message{app::confirm_delete("Supprimer le brouillon " + inv.number + " ?",
                                                        "Ce brouillon de facture sera définitivement supprimé.",
                                                        Message{app::DeleteInvoiceDraft{inv.id}})},
                            theme::danger_button_style(p)));
     } else if (inv.status == "Issued") {
-        actions.push(small("Marquer payée",
+        actions.push(invoices_small("Marquer payée",
                            Message{app::confirm_action("Marquer la facture " + inv.number + " comme payée ?",
                                                        "Le règlement de " + ttc + " TTC sera comptabilisé comme encaissé.",
                                                        "Confirmer le paiement",
                                                        Message{app::SetInvoiceStatus{"Paid", inv.id}})},
                            theme::primary_button_style(p)));
-        actions.push(small("Relance PDF", Message{app::SendInvoiceReminder{inv.id}}, theme::secondary_button_style(p)));
-        actions.push(small("Annuler",
+        actions.push(invoices_small("Relance PDF", Message{app::SendInvoiceReminder{inv.id}}, theme::secondary_button_style(p)));
+        actions.push(invoices_small("Annuler",
                            Message{app::confirm_delete("Annuler la facture " + inv.number + " ?",
                                                        "La facture passera au statut « Annulée » (irréversible en comptabilité).",
                                                        Message{app::SetInvoiceStatus{"Cancelled", inv.id}})},
                            theme::danger_button_style(p)));
     }
-    actions.push(small("PDF", pdf, theme::secondary_button_style(p)));
+    actions.push(invoices_small("PDF", pdf, theme::secondary_button_style(p)));
     // The actions take one width on every row, so the amounts line up.
     Element action_column = container(std::move(actions)).width(Fixed(330)).align_x(Alignment::End);
     return container(row(std::move(left), std::move(amounts), std::move(action_column))

@@ -22,7 +22,7 @@ using app::Message;
 
 namespace {
 
-std::string one_decimal(double v) {
+std::string payroll_one_decimal(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f", v);
     return buf;
@@ -36,7 +36,7 @@ Element row_card(Element content, Padding padding, const theme::UiPalette& p) {
     return container(std::move(content)).padding(padding).width(Fill).style(theme::inset_panel_style(p));
 }
 
-Element tab_button(std::string_view label, app::PayrollTab tab, app::PayrollTab current, const theme::UiPalette& p) {
+Element payroll_tab_button(std::string_view label, app::PayrollTab tab, app::PayrollTab current, const theme::UiPalette& p) {
     return button(ui::text(std::string(label)).size(12).line_height(1.3f))
         .padding(Padding(6, 12))
         .style(theme::toggle_button_style(p, tab == current))
@@ -50,8 +50,8 @@ Element leave_tab(const app::App& app, const theme::UiPalette& p) {
     Column rows = column().spacing(4).width(Fill);
     for (const LeaveLineDto& l : lines) {
         auto edit = app.leave_balance_edits.find(l.driverId);
-        const std::string entitled = edit != app.leave_balance_edits.end() ? edit->second.entitled : one_decimal(l.entitled);
-        const std::string carried = edit != app.leave_balance_edits.end() ? edit->second.carried_over : one_decimal(l.carriedOver);
+        const std::string entitled = edit != app.leave_balance_edits.end() ? edit->second.entitled : payroll_one_decimal(l.entitled);
+        const std::string carried = edit != app.leave_balance_edits.end() ? edit->second.carried_over : payroll_one_decimal(l.carriedOver);
         auto input = [&](std::string_view placeholder, const std::string& value, bool carried_over) {
             return container(text_field(placeholder, value)
                                  .size(11)
@@ -65,7 +65,7 @@ Element leave_tab(const app::App& app, const theme::UiPalette& p) {
                     input("25", entitled, false), input("0", carried, true),
                     cell(std::to_string(l.taken), 60, 12, p.text), cell(std::to_string(l.planned), 60, 12, p.info),
                     cell(std::to_string(l.pending), 70, 12, p.warning),
-                    container(pill(one_decimal(l.balance) + " j", negative ? p.danger_soft : p.accent_soft,
+                    container(pill(payroll_one_decimal(l.balance) + " j", negative ? p.danger_soft : p.accent_soft,
                                    negative ? p.danger : p.accent))
                         .width(Fixed(80)))
                     .spacing(10)
@@ -200,10 +200,10 @@ Element payroll_month_table_view(const std::optional<PayrollDto>& payroll, const
 
 Element payroll_screen_view(const app::App& app, const theme::UiPalette& p) {
     using app::PayrollTab;
-    Row bar = row(tab_button("Prépaie du mois", PayrollTab::Month, app.payroll_tab, p),
-                  tab_button("Compteurs annuels", PayrollTab::Year, app.payroll_tab, p),
-                  tab_button("Soldes congés", PayrollTab::LeaveBalances, app.payroll_tab, p),
-                  tab_button("Primes & règles", PayrollTab::Rules, app.payroll_tab, p), horizontal_space(),
+    Row bar = row(payroll_tab_button("Prépaie du mois", PayrollTab::Month, app.payroll_tab, p),
+                  payroll_tab_button("Compteurs annuels", PayrollTab::Year, app.payroll_tab, p),
+                  payroll_tab_button("Soldes congés", PayrollTab::LeaveBalances, app.payroll_tab, p),
+                  payroll_tab_button("Primes & règles", PayrollTab::Rules, app.payroll_tab, p), horizontal_space(),
                   button(ui::text("◀").size(12)).padding(Padding(5, 9)).style(theme::secondary_button_style(p)).on_press(Message{app::PreviousMonth{}}),
                   ui::text(month_label(app.period_year, app.period_month)).size(13).color(p.text),
                   button(ui::text("▶").size(12)).padding(Padding(5, 9)).style(theme::secondary_button_style(p)).on_press(Message{app::NextMonth{}}),

@@ -50,7 +50,7 @@ Element quote_list(const app::App& app, const theme::UiPalette& p) {
                               record_rows(std::move(rows)), p);
 }
 
-Element input(const app::App& app, std::string_view caption, std::string_view placeholder, const std::string& key,
+Element quotes_input(const app::App& app, std::string_view caption, std::string_view placeholder, const std::string& key,
               const theme::UiPalette& p) {
     return captioned_input(caption, placeholder, app.quote_form.get(key), app::field_text<app::QuoteFieldChanged>(key), p);
 }
@@ -87,28 +87,28 @@ Element quote_form(const app::App& app, const theme::UiPalette& p) {
                             return Message{app::SelectQuoteStatus{"Draft"}};
                         },
                         p)));
-    body.push_back(input(app, "Objet du transport *", "Sortie scolaire / Navette congrès", "title", p));
-    body.push_back(field_line(input(app, "Date du trajet", "15/12/2026", "trip_date", p),
-                               input(app, "Départ", "08:00", "dep_time", p), input(app, "Arrivée", "09:30", "arr_time", p)));
+    body.push_back(quotes_input(app, "Objet du transport *", "Sortie scolaire / Navette congrès", "title", p));
+    body.push_back(field_line(quotes_input(app, "Date du trajet", "15/12/2026", "trip_date", p),
+                               quotes_input(app, "Départ", "08:00", "dep_time", p), quotes_input(app, "Arrivée", "09:30", "arr_time", p)));
     body.push_back(checkbox("Trajet Aller-Retour (inclure le trajet retour)", round_trip)
                        .size(16)
                        .text_size(12)
                        .on_toggle(app::wrap<app::SetQuoteRoundTrip>()));
     if (round_trip)
-        body.push_back(field_line(input(app, "Date retour", "15/12/2026", "return_date", p),
-                                   input(app, "Départ retour", "17:00", "return_dep", p),
-                                   input(app, "Arrivée retour", "18:30", "return_arr", p)));
-    body.push_back(field_line(input(app, "Départ *", "Lyon", "from", p), input(app, "Destination *", "Annecy", "to", p)));
+        body.push_back(field_line(quotes_input(app, "Date retour", "15/12/2026", "return_date", p),
+                                   quotes_input(app, "Départ retour", "17:00", "return_dep", p),
+                                   quotes_input(app, "Arrivée retour", "18:30", "return_arr", p)));
+    body.push_back(field_line(quotes_input(app, "Départ *", "Lyon", "from", p), quotes_input(app, "Destination *", "Annecy", "to", p)));
     body.push_back(field_line(captioned_pick("Catégorie véhicule (barème)", categories, category,
                                               [a](std::string c) { return app::resolve_quote_category(*a, c); }, p),
-                               input(app, "Kilomètres (totaux)", "180", "km", p), input(app, "TVA (%)", "10", "vat", p)));
-    body.push_back(row(input(app, "Voyageurs", "50", "passengers", p), input(app, "Véhicules", "1", "vehicles", p),
-                       input(app, "Prix HT (€)", "850.00", "price_ht", p),
+                               quotes_input(app, "Kilomètres (totaux)", "180", "km", p), quotes_input(app, "TVA (%)", "10", "vat", p)));
+    body.push_back(row(quotes_input(app, "Voyageurs", "50", "passengers", p), quotes_input(app, "Véhicules", "1", "vehicles", p),
+                       quotes_input(app, "Prix HT (€)", "850.00", "price_ht", p),
                        secondary_button("Estimer", Message{app::EstimateQuote{}}, p))
                        .spacing(10)
                        .align_y(Alignment::End)
                        .width(Fill));
-    body.push_back(input(app, "Notes", "Détails de prise en charge…", "notes", p));
+    body.push_back(quotes_input(app, "Notes", "Détails de prise en charge…", "notes", p));
     Row actions = row(save_button("Enregistrer", Message{app::SaveQuote{}}, saving(app, "quotes"), p)).spacing(8);
     std::optional<Message> del;
     if (f.editing_id) {

@@ -89,7 +89,7 @@ Element segment_list(const app::App& app, const theme::UiPalette& p) {
                               "Nouveau segment", record_rows(std::move(rows)), p);
 }
 
-Element input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
+Element regular_services_input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
               const theme::UiPalette& p) {
     return captioned_input(caption, placeholder, value, app::field_text<app::SegmentFieldChanged>(std::move(key)), p);
 }
@@ -134,22 +134,22 @@ Element segment_form(const app::App& app, const theme::UiPalette& p) {
                               .padding(Padding(6, 10))
                               .style(theme::secondary_button_style(p))
                               .on_press(Message{app::DownloadCollectiveTicket{*f.editing_id}}));
-    body.push_back(field_line(input("Code *", "SCO-01A", f.code, "code", p),
-                              input("Libellé", "Circuit Collège Aller", f.label, "label", p),
+    body.push_back(field_line(regular_services_input("Code *", "SCO-01A", f.code, "code", p),
+                              regular_services_input("Libellé", "Circuit Collège Aller", f.label, "label", p),
                               captioned_pick("Activité", labels_of(kActivities), shown_choice(kActivities, f.activity),
                                              [](std::string l) { return Message{app::SelectSegmentActivity{stored_of(kActivities, l)}}; },
                                              p)));
-    body.push_back(field_line(input("Départ (HH:MM) *", "07:15", f.dep_time, "dep_time", p),
-                              input("Arrivée (HH:MM) *", "08:00", f.arr_time, "arr_time", p),
+    body.push_back(field_line(regular_services_input("Départ (HH:MM) *", "07:15", f.dep_time, "dep_time", p),
+                              regular_services_input("Arrivée (HH:MM) *", "08:00", f.arr_time, "arr_time", p),
                               captioned_pick("Jours de fonctionnement", labels_of(kDays), shown_choice(kDays, f.weekdays),
                                              [](std::string l) { return Message{app::SelectSegmentWeekdays{stored_of(kDays, l)}}; },
                                              p)));
-    body.push_back(field_line(input("Lieu de départ *", "Gare", f.dep_loc, "dep_loc", p),
-                              input("Lieu d'arrivée *", "Collège", f.arr_loc, "arr_loc", p)));
-    body.push_back(field_line(input("Voyageurs", "45", f.passengers, "passengers", p),
-                              input("Prix / service (€ HT)", "120.00", f.price, "price", p),
-                              input("Avant (min)", "10", f.min_before, "min_before", p),
-                              input("Après (min)", "10", f.min_after, "min_after", p)));
+    body.push_back(field_line(regular_services_input("Lieu de départ *", "Gare", f.dep_loc, "dep_loc", p),
+                              regular_services_input("Lieu d'arrivée *", "Collège", f.arr_loc, "arr_loc", p)));
+    body.push_back(field_line(regular_services_input("Voyageurs", "45", f.passengers, "passengers", p),
+                              regular_services_input("Prix / service (€ HT)", "120.00", f.price, "price", p),
+                              regular_services_input("Avant (min)", "10", f.min_before, "min_before", p),
+                              regular_services_input("Après (min)", "10", f.min_after, "min_after", p)));
     body.push_back(field_line(
         record_pick(app, "Client", "customer", "— Aucun —", app.customers, f.customer, [](const Customer& c) { return c.name; }, p),
         record_pick(app, "Contrat régulier", "contract", "— Aucun —", app.contracts, f.contract,
@@ -164,13 +164,13 @@ Element segment_form(const app::App& app, const theme::UiPalette& p) {
                     [](const Driver& d) { return full_name(d); }, p, &active_driver),
         record_pick(app, "Véhicule par défaut", "vehicle", "— Aucun —", app.vehicles, f.vehicle,
                     [](const Vehicle& v) { return label_with_detail(v); }, p)));
-    body.push_back(field_line(input("Dates ajoutées", "02/09/2026, 01/11/2026…", f.added_dates, "added_dates", p),
-                              input("Dates exclues (ex. VS)", "17/10/2026-01/11/2026…", f.excluded_dates, "excluded_dates", p)));
+    body.push_back(field_line(regular_services_input("Dates ajoutées", "02/09/2026, 01/11/2026…", f.added_dates, "added_dates", p),
+                              regular_services_input("Dates exclues (ex. VS)", "17/10/2026-01/11/2026…", f.excluded_dates, "excluded_dates", p)));
     body.push_back(checkbox("Billet collectif réglementaire obligatoire", f.collective_ticket)
                        .size(16)
                        .text_size(12)
                        .on_toggle(app::wrap<app::SetCollectiveTicketRequired>()));
-    body.push_back(input("Consignes", "Accès cour, clé portail…", f.notes, "notes", p));
+    body.push_back(regular_services_input("Consignes", "Accès cour, clé portail…", f.notes, "notes", p));
     body.push_back(save_button("Enregistrer le segment", Message{app::SaveSegment{}}, saving(app, "segments"), p));
     std::optional<Message> del;
     if (f.editing_id)

@@ -32,7 +32,7 @@ Element driver_list(const app::App& app, const theme::UiPalette& p) {
                               "Nouveau conducteur", record_rows(std::move(rows)), p);
 }
 
-Element text_input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
+Element staff_input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
                    const theme::UiPalette& p) {
     return captioned_input(caption, placeholder, value, app::field_text<app::DriverFieldChanged>(std::move(key)), p);
 }
@@ -52,28 +52,28 @@ Element driver_form(const app::App& app, const theme::UiPalette& p) {
         if (f.default_vehicle == v.id) vehicle = vehicles.back();
     }
     std::vector<Element> body;
-    body.push_back(field_line(text_input("Matricule *", "M-001", f.employee_number, "employee_number", p),
-                               text_input("Nom *", "MARTIN", f.last_name, "last_name", p),
-                               text_input("Prénom", "Julie", f.first_name, "first_name", p)));
-    body.push_back(field_line(text_input("Téléphone", "06 00 00 00 00", f.phone, "phone", p),
-                               text_input("E-mail", "julie.martin@exemple.fr", f.email, "email", p),
-                               text_input("Date d'embauche", "01/09/2023", f.hire_date, "hire_date", p)));
+    body.push_back(field_line(staff_input("Matricule *", "M-001", f.employee_number, "employee_number", p),
+                               staff_input("Nom *", "MARTIN", f.last_name, "last_name", p),
+                               staff_input("Prénom", "Julie", f.first_name, "first_name", p)));
+    body.push_back(field_line(staff_input("Téléphone", "06 00 00 00 00", f.phone, "phone", p),
+                               staff_input("E-mail", "julie.martin@exemple.fr", f.email, "email", p),
+                               staff_input("Date d'embauche", "01/09/2023", f.hire_date, "hire_date", p)));
     const app::App* a = &app;
     body.push_back(field_line(captioned_pick("Établissement", establishments, establishment,
                         [a](std::string c) { return app::resolve_driver_establishment(*a, c); }, p),
          captioned_pick("Véhicule attitré (binôme)", vehicles, vehicle,
                         [a](std::string c) { return app::resolve_driver_default_vehicle(*a, c); }, p)));
-    body.push_back(field_line(text_input("N° de permis", "12AB34567", f.licence_number, "licence_number", p),
-                               text_input("N° carte conducteur (tachy)", "F000000012345678", f.driver_card_number,
+    body.push_back(field_line(staff_input("N° de permis", "12AB34567", f.licence_number, "licence_number", p),
+                               staff_input("N° carte conducteur (tachy)", "F000000012345678", f.driver_card_number,
                                           "driver_card_number", p)));
-    body.push_back(field_line(text_input("Fin permis D (JJ/MM/AAAA)", "31/12/2028", f.licence_expiry, "licence_expiry", p),
-                               text_input("Fin FIMO / FCO", "31/12/2028", f.fco_expiry, "fco_expiry", p),
-                               text_input("Fin carte conducteur", "31/12/2028", f.card_expiry, "card_expiry", p)));
+    body.push_back(field_line(staff_input("Fin permis D (JJ/MM/AAAA)", "31/12/2028", f.licence_expiry, "licence_expiry", p),
+                               staff_input("Fin FIMO / FCO", "31/12/2028", f.fco_expiry, "fco_expiry", p),
+                               staff_input("Fin carte conducteur", "31/12/2028", f.card_expiry, "card_expiry", p)));
     body.push_back(checkbox("Conducteur actif dans les effectifs", f.active)
                        .size(16)
                        .text_size(12)
                        .on_toggle(app::wrap<app::SetDriverActive>()));
-    body.push_back(text_input("Notes", "Habilitations, lignes connues…", f.notes, "notes", p));
+    body.push_back(staff_input("Notes", "Habilitations, lignes connues…", f.notes, "notes", p));
     body.push_back(save_button("Enregistrer le conducteur", Message{app::SaveDriver{}}, saving(app, "drivers"), p));
     std::optional<Message> del;
     if (f.editing_id)

@@ -37,7 +37,7 @@ Element partner_list(const app::App& app, const theme::UiPalette& p) {
                               "Nouveau sous-traitant", record_rows(std::move(rows)), p);
 }
 
-Element input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
+Element subcontracting_input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
               const theme::UiPalette& p) {
     return captioned_input(caption, placeholder, value, app::field_text<app::SubcontractorFieldChanged>(std::move(key)), p);
 }
@@ -67,13 +67,13 @@ Element statement(const app::App& app, const theme::UiPalette& p) {
 Element partner_form(const app::App& app, const theme::UiPalette& p) {
     const app::SubcontractorForm& f = app.subcontractor_form;
     std::vector<Element> body;
-    body.push_back(input("Raison sociale *", "Autocars Partenaire", f.name, "name", p));
-    body.push_back(field_line(input("Contact", "Responsable exploitation", f.contact_name, "contact_name", p),
-                              input("Téléphone", "04 00 00 00 00", f.phone, "phone", p),
-                              input("E-mail", "exploitation@partenaire.fr", f.email, "email", p)));
-    body.push_back(field_line(input("N° licence", "2026/84/00001", f.licence, "licence", p),
-                              input("Fin licence", "31/12/2027", f.licence_expiry, "licence_expiry", p),
-                              input("Fin assurance", "31/12/2026", f.insurance_expiry, "insurance_expiry", p)));
+    body.push_back(subcontracting_input("Raison sociale *", "Autocars Partenaire", f.name, "name", p));
+    body.push_back(field_line(subcontracting_input("Contact", "Responsable exploitation", f.contact_name, "contact_name", p),
+                              subcontracting_input("Téléphone", "04 00 00 00 00", f.phone, "phone", p),
+                              subcontracting_input("E-mail", "exploitation@partenaire.fr", f.email, "email", p)));
+    body.push_back(field_line(subcontracting_input("N° licence", "2026/84/00001", f.licence, "licence", p),
+                              subcontracting_input("Fin licence", "31/12/2027", f.licence_expiry, "licence_expiry", p),
+                              subcontracting_input("Fin assurance", "31/12/2026", f.insurance_expiry, "insurance_expiry", p)));
     body.push_back(checkbox("Partenaire actif", f.active).size(16).text_size(12).on_toggle(app::wrap<app::SetSubcontractorActive>()));
     body.push_back(save_button("Enregistrer", Message{app::SaveSubcontractor{}}, saving(app, "subcontractors"), p));
     if (!app.subcontracting_statement.totals.empty()) {

@@ -40,7 +40,7 @@ constexpr std::array<Function, 5> kRight{{
 /// Drivers listed at most; the heading counts them all.
 constexpr std::size_t kShownDrivers = 100;
 
-ui::Element small_button(std::string label, float size, ui::Padding pad, ui::Button::StyleFn style, ui::Color fg,
+ui::Element driver_app_small_button(std::string label, float size, ui::Padding pad, ui::Button::StyleFn style, ui::Color fg,
                          Message m) {
     return ui::button(block_text(std::move(label), size, fg)).padding(pad).style(std::move(style)).on_press(std::move(m));
 }
@@ -62,7 +62,7 @@ ui::Element functions_block(const DriverAppSettings& s, const UiPalette& p) {
     return ui::container(
                ui::column(ui::row(block_text("Fonctions ouvertes aux conducteurs (/conducteur/ & Varonquelle)", 14, p.text),
                                   ui::horizontal_space(),
-                                  small_button("Enregistrer", 12, ui::Padding(7, 14), theme::primary_button_style(p),
+                                  driver_app_small_button("Enregistrer", 12, ui::Padding(7, 14), theme::primary_button_style(p),
                                                p.on_accent, Message{app::SaveDriverAppSettings{}}))
                               .spacing(8)
                               .width(ui::Fill)
@@ -86,7 +86,7 @@ ui::Element state_pill(std::string_view state, const UiPalette& p) {
 ui::Element accounts_block(const app::App& app, const UiPalette& p) {
     ui::Row head = ui::row(block_text("Accès conducteurs (" + std::to_string(app.driver_accounts.size()) + " fiches)", 14, p.text),
                            ui::horizontal_space(),
-                           small_button("+ Créer les comptes manquants", 11, ui::Padding(6, 11), theme::primary_button_style(p),
+                           driver_app_small_button("+ Créer les comptes manquants", 11, ui::Padding(6, 11), theme::primary_button_style(p),
                                         p.on_accent,
                                         Message{app::confirm_action(
                                             "Créer les comptes portail conducteur manquants ?",
@@ -97,7 +97,7 @@ ui::Element accounts_block(const app::App& app, const UiPalette& p) {
                        .width(ui::Fill)
                        .align_y(ui::Alignment::Center);
     if (!app.driver_credentials.empty())
-        head.push(small_button("Fiches de bienvenue PDF (" + std::to_string(app.driver_credentials.size()) + ")", 11,
+        head.push(driver_app_small_button("Fiches de bienvenue PDF (" + std::to_string(app.driver_credentials.size()) + ")", 11,
                                ui::Padding(6, 11), theme::secondary_button_style(p), p.text,
                                Message{app::DownloadWelcomeSheets{}}));
     ui::Column c = ui::column(std::move(head)).spacing(6).width(ui::Fill);
@@ -114,7 +114,7 @@ ui::Element accounts_block(const app::App& app, const UiPalette& p) {
                         .width(ui::Fill)
                         .align_y(ui::Alignment::Center);
         if (d.userId)
-            r.push(small_button("Réinit. MDP", 10, ui::Padding(4, 8), theme::secondary_button_style(p), p.text,
+            r.push(driver_app_small_button("Réinit. MDP", 10, ui::Padding(4, 8), theme::secondary_button_style(p), p.text,
                                 Message{app::confirm_action(
                                     "Réinitialiser le mot de passe de " + d.fullName + " ?",
                                     "Le mot de passe actuel sera invalidé et remplacé par un nouveau mot de passe temporaire.",

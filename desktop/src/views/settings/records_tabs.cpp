@@ -26,7 +26,7 @@ ui::Element keyed_field(std::string_view caption, std::string_view placeholder, 
     return settings_field(caption, placeholder, value, app::field_text<M>(std::move(key)), p);
 }
 
-std::string one_decimal(const std::optional<double>& v) {
+std::string records_one_decimal(const std::optional<double>& v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f", v.value_or(0.0));
     return buf;
@@ -82,7 +82,7 @@ ui::Element vehicle_categories_tab_view(const app::App& app, const UiPalette& p)
         ui::Element first = ui::row(block_text(c.code, 12, p.accent), block_text(c.name, 13, p.text))
                                 .spacing(8)
                                 .align_y(ui::Alignment::Center);
-        ui::Element second = block_text(std::to_string(c.seats.value_or(0)) + " places · " + one_decimal(c.lengthMeters) +
+        ui::Element second = block_text(std::to_string(c.seats.value_or(0)) + " places · " + records_one_decimal(c.lengthMeters) +
                                             " m",
                                         11, p.text_muted);
         rows.push_back(settings_list_row(std::move(first), std::move(second),

@@ -46,7 +46,7 @@ Element plan_list(const app::App& app, const UiPalette& p) {
                               Message{app::SelectMaintenancePlan{}}, "Nouveau plan", record_rows(std::move(rows)), p);
 }
 
-Element input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
+Element maintenance_plans_input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
               const UiPalette& p) {
     return column(field_label(caption, p),
                   text_field(placeholder, value)
@@ -76,7 +76,7 @@ Element plan_form(const app::App& app, const UiPalette& p) {
     auto [kinds, kind] = option_labels(kMaintenanceKinds, f.kind, 0);
 
     std::vector<Element> body;
-    body.push_back(input("Intitulé de l'entretien *", "Vidange moteur, Contrôle mines, Limiteur, EAD, Extincteurs…",
+    body.push_back(maintenance_plans_input("Intitulé de l'entretien *", "Vidange moteur, Contrôle mines, Limiteur, EAD, Extincteurs…",
                          f.name, "name", p));
     body.push_back(captioned_pick("Nature", std::move(kinds), kind,
                                   by_label(kMaintenanceKinds,
@@ -84,8 +84,8 @@ Element plan_form(const app::App& app, const UiPalette& p) {
                                                return app::SelectPlanKind{std::move(v), std::move(l)};
                                            }),
                                   p));
-    body.push_back(field_line(input("Périodicité km (ex. 30000)", "30000", f.km, "km", p),
-                              input("Périodicité mois (ex. 6 ou 12)", "12", f.months, "months", p)));
+    body.push_back(field_line(maintenance_plans_input("Périodicité km (ex. 30000)", "30000", f.km, "km", p),
+                              maintenance_plans_input("Périodicité mois (ex. 6 ou 12)", "12", f.months, "months", p)));
     body.push_back(field_line(
         captioned_pick("Cible : véhicule précis (optionnel)", std::move(vehicles), vehicle,
                        [a](std::string c) { return app::resolve_plan_vehicle(*a, c); }, p),
@@ -94,7 +94,7 @@ Element plan_form(const app::App& app, const UiPalette& p) {
     body.push_back(checkbox("Immobilise le véhicule lors de la création de l'OT", f.immobilizes)
                        .text_size(12)
                        .on_toggle([](bool v) { return Message{app::SetPlanImmobilizes{v}}; }));
-    body.push_back(input("Notes / gamme opératoire", "Filtres, huile 10W40, contrôle sécurité…", f.notes, "notes", p));
+    body.push_back(maintenance_plans_input("Notes / gamme opératoire", "Filtres, huile 10W40, contrôle sécurité…", f.notes, "notes", p));
     body.push_back(save_button("Enregistrer le plan d'entretien", Message{app::SaveMaintenancePlan{}},
                                app.writing(app::workshop_save_key(app::WorkshopForm::MaintenancePlan)), p));
     std::optional<Message> del;

@@ -22,7 +22,7 @@ using app::Message;
 
 namespace {
 
-std::string one_decimal(double v) {
+std::string parts_stock_one_decimal(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f", v);
     return buf;
@@ -36,7 +36,7 @@ Element part_row(const app::App& app, const Part& part, const UiPalette& p) {
                       .spacing(3)
                       .width(Fill);
     const bool low = part_is_low(part);
-    Row r = row(std::move(left), pill(one_decimal(part.stock) + " " + part.unit, low ? p.danger_soft : p.accent_soft,
+    Row r = row(std::move(left), pill(parts_stock_one_decimal(part.stock) + " " + part.unit, low ? p.danger_soft : p.accent_soft,
                                       low ? p.danger : p.accent))
                 .spacing(10)
                 .align_y(Alignment::Center)
@@ -57,7 +57,7 @@ Element part_list(const app::App& app, const UiPalette& p) {
                               "Nouvelle pièce", record_rows(std::move(rows)), p);
 }
 
-Element input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
+Element parts_stock_input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
               const UiPalette& p) {
     return column(field_label(caption, p),
                   text_field(placeholder, value)
@@ -79,14 +79,14 @@ Element movement_button(const app::App& app, std::string label, Message press, c
 Element part_form(const app::App& app, const UiPalette& p) {
     const app::PartForm& f = app.part_form;
     std::vector<Element> body;
-    body.push_back(field_line(input("Référence *", "FLT-HUILE-01", f.reference, "reference", p),
-                              input("Désignation *", "Filtre à huile Euro 6", f.name, "name", p),
-                              input("Unité", "u / L", f.unit, "unit", p)));
-    body.push_back(field_line(input("Stock actuel", "10", f.stock, "stock", p),
-                              input("Seuil alerte", "3", f.min_stock, "min_stock", p),
-                              input("Coût unitaire (€ HT)", "24.50", f.unit_cost, "unit_cost", p)));
-    body.push_back(field_line(input("Emplacement magasin", "Allée B · Étagère 2", f.location, "location", p),
-                              input("Fournisseur", "Iveco Parts", f.supplier, "supplier", p)));
+    body.push_back(field_line(parts_stock_input("Référence *", "FLT-HUILE-01", f.reference, "reference", p),
+                              parts_stock_input("Désignation *", "Filtre à huile Euro 6", f.name, "name", p),
+                              parts_stock_input("Unité", "u / L", f.unit, "unit", p)));
+    body.push_back(field_line(parts_stock_input("Stock actuel", "10", f.stock, "stock", p),
+                              parts_stock_input("Seuil alerte", "3", f.min_stock, "min_stock", p),
+                              parts_stock_input("Coût unitaire (€ HT)", "24.50", f.unit_cost, "unit_cost", p)));
+    body.push_back(field_line(parts_stock_input("Emplacement magasin", "Allée B · Étagère 2", f.location, "location", p),
+                              parts_stock_input("Fournisseur", "Iveco Parts", f.supplier, "supplier", p)));
     body.push_back(save_button("Enregistrer la fiche pièce", Message{app::SavePart{}},
                                app.writing(app::workshop_save_key(app::WorkshopForm::Part)), p));
     if (f.editing_id) {
@@ -96,7 +96,7 @@ Element part_form(const app::App& app, const UiPalette& p) {
             "Le stock actuel de cette pièce sera directement remplacé par la quantité saisie (ajustement d'inventaire).",
             "Valider l'inventaire", Message{app::CountPartStock{id}})};
         body.push_back(block_text("MOUVEMENTS DE STOCK RAPIDES", 10, p.accent));
-        body.push_back(row(input("Quantité reçue / comptée", "5", f.receipt_qty, "receipt_qty", p),
+        body.push_back(row(parts_stock_input("Quantité reçue / comptée", "5", f.receipt_qty, "receipt_qty", p),
                            movement_button(app, "+ Réception livraison", Message{app::ReceivePartStock{id}}, p),
                            movement_button(app, "Fixer inventaire", std::move(count), p))
                            .spacing(8)

@@ -25,7 +25,7 @@ using app::Message;
 
 namespace {
 
-constexpr std::array<Option, 4> kStatuses{
+constexpr std::array<Option, 4> kWorkOrdersStatuses{
     {{"Planned", "Planifié"}, {"InProgress", "En cours"}, {"Done", "Terminé"}, {"Cancelled", "Annulé"}}};
 
 const Vehicle* vehicle_of(const app::App& app, const std::optional<Uuid>& id) {
@@ -61,7 +61,7 @@ Element order_list(const app::App& app, const UiPalette& p) {
                               "Nouvel ordre", record_rows(std::move(rows)), p);
 }
 
-Element small_button(std::string label, std::optional<Message> press, Button::StyleFn style, Color color) {
+Element work_orders_small_button(std::string label, std::optional<Message> press, Button::StyleFn style, Color color) {
     const bool pressable = press.has_value();
     return button(press_label(std::move(label), 11, color, pressable))
         .padding(Padding(5, 10))
@@ -82,7 +82,7 @@ Element parts_block(const app::App& app, const UiPalette& p) {
     if (app.work_order_parts) {
         for (const StockMovementDto& m : app.work_order_parts->parts) {
             col.push(row(block_text(work_order_part_line(m), 11, p.text), horizontal_space(),
-                         small_button("×", write_press(app, "work-order.parts", Message{app::RemoveWorkOrderPart{m.id}}),
+                         work_orders_small_button("×", write_press(app, "work-order.parts", Message{app::RemoveWorkOrderPart{m.id}}),
                                       theme::ghost_button_style(p), p.text_muted))
                          .spacing(6)
                          .align_y(Alignment::Center)
@@ -109,14 +109,14 @@ Element parts_block(const app::App& app, const UiPalette& p) {
                            .on_input([](std::string s) { return Message{app::IssueQuantityChanged{std::move(s)}}; })
                            .width(58);
     col.push(row(std::move(picker), std::move(quantity),
-                 small_button("+ Sortir", write_press(app, "work-order.parts", Message{app::IssueWorkOrderPart{}}), theme::secondary_button_style(p), p.text))
+                 work_orders_small_button("+ Sortir", write_press(app, "work-order.parts", Message{app::IssueWorkOrderPart{}}), theme::secondary_button_style(p), p.text))
                  .spacing(6)
                  .align_y(Alignment::Center)
                  .width(Fill));
     return container(std::move(col)).padding(10).width(Fill).style(theme::inset_panel_style(p));
 }
 
-Element input(std::string_view caption, std::string_view placeholder, const app::Form& f, std::string key,
+Element work_orders_input(std::string_view caption, std::string_view placeholder, const app::Form& f, std::string key,
               const UiPalette& p) {
     return column(field_label(caption, p),
                   text_field(placeholder, f.get(key))
@@ -147,22 +147,22 @@ Element order_form(const app::App& app, const UiPalette& p) {
                                .width(Fill);
 
     auto [kinds, kind] = option_labels(kMaintenanceKinds, f.get("kind"), 1);
-    auto [statuses, status] = option_labels(kStatuses, f.get("status"), 0);
+    auto [statuses, status] = option_labels(kWorkOrdersStatuses, f.get("status"), 0);
 
     std::vector<Element> body;
     body.push_back(std::move(vehicle_pick));
-    body.push_back(input("Intervention *", "Vidange, plaquettes, contrôle technique…", f, "title", p));
+    body.push_back(work_orders_input("Intervention *", "Vidange, plaquettes, contrôle technique…", f, "title", p));
     body.push_back(field_line(
         captioned_pick("Nature de l'intervention", std::move(kinds), kind,
                        by_label(kMaintenanceKinds, [](std::string v, std::string) { return app::SelectWorkOrderKind{std::move(v)}; }), p),
-        captioned_pick("État", std::move(statuses), status, by_label(kStatuses, [](std::string v, std::string) { return app::SelectWorkOrderStatus{std::move(v)}; }), p)));
-    body.push_back(field_line(input("Début", "24/11/2026", f, "start_date", p), input("Fin", "24/11/2026", f, "end_date", p),
-                              input("Atelier / garage", "Atelier interne", f, "workshop", p)));
-    body.push_back(input("Coût (€ HT)", "0.00", f, "cost", p));
+        captioned_pick("État", std::move(statuses), status, by_label(kWorkOrdersStatuses, [](std::string v, std::string) { return app::SelectWorkOrderStatus{std::move(v)}; }), p)));
+    body.push_back(field_line(work_orders_input("Début", "24/11/2026", f, "start_date", p), work_orders_input("Fin", "24/11/2026", f, "end_date", p),
+                              work_orders_input("Atelier / garage", "Atelier interne", f, "workshop", p)));
+    body.push_back(work_orders_input("Coût (€ HT)", "0.00", f, "cost", p));
     body.push_back(checkbox("Immobilise le véhicule au planning", ws.work_order_immobilizes)
                        .text_size(12)
                        .on_toggle([](bool v) { return Message{app::SetWorkOrderImmobilizes{v}}; }));
-    body.push_back(input("Notes", "Pièces, observations…", f, "notes", p));
+    body.push_back(work_orders_input("Notes", "Pièces, observations…", f, "notes", p));
     body.push_back(save_button("Enregistrer l'ordre", Message{app::SaveWorkOrder{}},
                                app.writing(app::workshop_save_key(app::WorkshopForm::WorkOrder)), p));
     if (f.editing_id) body.push_back(parts_block(app, p));
@@ -178,7 +178,7 @@ Element order_form(const app::App& app, const UiPalette& p) {
 }  // namespace
 
 std::string_view work_order_status_label(std::string_view status) {
-    for (const auto& o : kStatuses)
+    for (const auto& o : kWorkOrdersStatuses)
         if (same_ascii_nocase(o.value, status)) return o.label;
     return "Planifié";
 }
