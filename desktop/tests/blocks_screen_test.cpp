@@ -118,6 +118,48 @@ TEST(BlocksScreen, EmptyInactiveRegimesScenariosAndPanel) {
     EXPECT_TRUE(del->request.danger);
 }
 
+// The tools row at the room of the smallest window and of the opening size: every control is whole
+// inside the room or folded into the "…" menu; the zoom and the new block's button always show.
+TEST(BlocksScreen, ToolsWholeOrFoldedAtTheWindowSizes) {
+    const auto p = theme::dark_palette();
+    app::App a;
+    BlockBoardDto board;
+    board.patterns = {regime(2, true)};
+    a.block_board = board;
+    Vehicle e;
+    e.id = id(60);
+    e.fleetNumber = "E12";
+    e.energy = "Electric";
+    a.vehicles = {e};
+    struct Case {
+        ui::Size room;
+        bool folds;
+    };
+    for (const Case c : {Case{{672, 560}, true}, Case{{1132, 820}, false}}) {
+        ViewTester t(vehicle_blocks_screen_view(a, p), c.room);
+        const auto add = t.find("button", "+ Voiture");
+        ASSERT_TRUE(add);
+        const float top = add->bounds.y - 4, bottom = add->bounds.bottom() + 4;
+        int folded = 0;
+        for (const char* kind : {"button", "pick_list", "text_input"}) {
+            for (const auto& f : t.find_all(kind)) {
+                if (f.bounds.width == 0) {
+                    ++folded;
+                    continue;
+                }
+                if (f.bounds.y < top || f.bounds.bottom() > bottom) continue;
+                EXPECT_TRUE(f.bounds.x >= 0 && f.bounds.right() <= c.room.width && f.visible.width == f.bounds.width)
+                    << c.room.width << ": " << kind << " \"" << f.text << "\" is cut";
+            }
+        }
+        EXPECT_EQ(folded > 0, c.folds) << c.room.width;
+        const auto fold = t.find_text("…");
+        ASSERT_TRUE(fold);
+        EXPECT_EQ(fold->visible.width > 0, c.folds) << c.room.width;
+        EXPECT_GT(t.find("button", "Tout")->visible.width, 0) << c.room.width;
+    }
+}
+
 TEST(DutiesScreen, KeyFiguresWorkRulesAndPanel) {
     const auto p = theme::light_palette();
     app::App a;

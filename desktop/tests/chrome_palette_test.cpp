@@ -3,6 +3,7 @@
 #include "app/message/navigation.hpp"
 #include "app/message/records.hpp"
 #include "views/chrome/palette_match.hpp"
+#include "views/root/root_view.hpp"
 
 #include "theme/palette.hpp"
 #include "ui/testing/view_tester.hpp"
@@ -183,6 +184,45 @@ TEST(CommandPalette, LinesComeFromTheLoadedMap) {
     ASSERT_EQ(picked.size(), 1u);
     ASSERT_TRUE(picked[0].is<app::SelectLine>());
     EXPECT_EQ(picked[0].get_if<app::SelectLine>()->id, uuid_n(40));
+}
+
+// A driver or a vehicle picked in the palette closes it and opens its screen with that record in
+// the form.
+TEST(CommandPalette, PickedRecordClosesThePaletteAndOpensItsScreen) {
+    const Fixture f = fixture();
+    struct Case {
+        std::string query;
+        std::string entry;
+        app::Screen screen;
+        Uuid id;
+    };
+    const Case cases[] = {
+        {"durand", "DURAND Paul Conducteur · D200", app::Screen::Staff, uuid_n(20)},
+        {"ab-123", "112 · AB-123-CD Véhicule", app::Screen::Fleet, uuid_n(30)},
+    };
+    for (const Case& c : cases) {
+        app::App app;
+        UserDto user;
+        user.displayName = "Marie Durand";
+        app.user = user;
+        app.drivers = f.drivers;
+        app.vehicles = f.vehicles;
+        app.screen = app::Screen::Graph;
+        app.palette_open = true;
+        app.palette_query = c.query;
+        ViewTester t(root_view(app), {1360, 820});
+        const auto picked = ViewTester::of<app::Message>(t.press_button(c.entry));
+        ASSERT_EQ(picked.size(), 1u) << c.entry;
+        (void)app.update(app::Message{picked[0]});
+
+        EXPECT_FALSE(app.palette_open) << c.entry;
+        EXPECT_EQ(app.screen, c.screen) << c.entry;
+        const auto form_id = c.screen == app::Screen::Fleet ? app.vehicle_form.editing_id : app.driver_form.editing_id;
+        EXPECT_EQ(form_id, c.id) << c.entry;
+
+        t.rebuild(root_view(app));
+        EXPECT_FALSE(t.find_text("Ctrl+K pour ouvrir · Échap pour fermer · F5 actualiser")) << c.entry;
+    }
 }
 
 TEST(CommandPalette, ViewControlsSendTheirMessages) {

@@ -105,6 +105,27 @@ TEST(GraphDrawing, ThinnedStopRowsAndHourLabels) {
               (std::vector<std::string>{"06:00", "07:00", "08:00", "09:00", "10:00", "11:00"}));
 }
 
+// A plot squeezed by the side panel at the smallest window: the hour labels never run into each
+// other, and the first even hour is still labelled.
+TEST(GraphDrawing, HourLabelsOfANarrowPlotDoNotOverlap) {
+    const auto g = five_stop_graph({});
+    for (const float width : {1271.0f, 700.0f, 420.0f, 300.0f}) {
+        ui::testing::Drawn d(graph_canvas_element(program(g, 18000, 79200)), {width, 500});
+        std::vector<ui::Rect> labels;
+        std::vector<std::string> names;
+        for (const auto& t : d.rec.texts) {
+            if (t.text.size() == 5 && t.text.substr(2) == ":00" && t.bounds.y < 40) {
+                labels.push_back(t.bounds);
+                names.push_back(t.text);
+            }
+        }
+        ASSERT_FALSE(labels.empty()) << width;
+        EXPECT_EQ(names.front(), "06:00") << width;
+        for (std::size_t i = 1; i < labels.size(); ++i)
+            EXPECT_GE(labels[i].x, labels[i - 1].right() + 4) << width << ": " << names[i - 1] << " / " << names[i];
+    }
+}
+
 TEST(GraphDrawing, SelectedTripLabelBelowTheHeader) {
     const auto g = five_stop_graph({trip(1, 36000)});
     auto p = program(g, 32400, 43200);

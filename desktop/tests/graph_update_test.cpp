@@ -273,6 +273,37 @@ TEST(GraphViewRange, ZoomPanAndReset) {
     EXPECT_FLOAT_EQ(h.app.graph_view_end, 18000 + 30600);
 }
 
+// The anchor keeps its place in the window; where that would leave 0 .. 28 h the window moves
+// back inside with the new span kept.
+TEST(GraphViewRange, AnchorZoomKeepsItsSpanAtTheEdges) {
+    struct Case {
+        const char* name;
+        float start, end, factor, anchor;
+        float new_start, new_end;
+    };
+    const Case cases[] = {
+        {"in the middle", 18000, 79200, 0.5f, 48600, 33300, 63900},
+        {"out at the left edge", 1800, 37800, 1.2f, 19800, 0, 43200},
+        {"out at the right edge", 70800, 100800, 1.2f, 85800, 64800, 100800},
+        {"out past both edges", 1000, 100000, 1.18f, 50000, 0, 100800},
+        {"in at the left edge", 0, 36000, 0.85f, 0, 0, 30600},
+        {"in at the right edge", 64800, 100800, 0.85f, 100800, 70200, 100800},
+        {"anchor before the window", 36000, 72000, 0.5f, 0, 0, 18000},
+        {"anchor after the window", 36000, 72000, 0.5f, 100800, 82800, 100800},
+        {"narrowest span", 36000, 37800, 0.85f, 36900, 36900 - 1200, 36900 + 1200},
+    };
+    for (const Case& c : cases) {
+        GraphHarness h;
+        h.app.graph_view_start = c.start;
+        h.app.graph_view_end = c.end;
+        h.send(GraphZoomAt{c.factor, c.anchor});
+        EXPECT_NEAR(h.app.graph_view_start, c.new_start, 0.5) << c.name;
+        EXPECT_NEAR(h.app.graph_view_end, c.new_end, 0.5) << c.name;
+        EXPECT_GE(h.app.graph_view_start, 0) << c.name;
+        EXPECT_LE(h.app.graph_view_end, 100800) << c.name;
+    }
+}
+
 TEST(GraphTexts, ReadersAndSummaries) {
     struct Case {
         const char* text;

@@ -273,6 +273,42 @@ TEST(PayrollView, FourTabsTheYearCountersAndTheBalancePills) {
     EXPECT_TRUE(t.find_text("Soldes de congés (2 conducteur(s) · 0 modif.)"));
 }
 
+// The month table in the room the screen has at the smallest window (900 less the sidebar) and at
+// the opening size: the drivers' names never run under the "Jours" column; when the columns do
+// not fit the table scrolls across, else it fills the room.
+TEST(PayrollView, MonthTableKeepsTheNamesClearOfTheColumnsAtEveryWidth) {
+    using ui::testing::ViewTester;
+    App a;
+    a.period_year = 2026;
+    a.period_month = 3;
+    PayrollDto month;
+    month.lines = {line("M-009", "LEROY-FONTAINE Anne-Sophie"), line("M-010", "DUPONT Jean")};
+    a.payroll = month;
+    a.payroll_tab = PayrollTab::Month;
+    struct Case {
+        float width;
+        bool scrolls;
+    };
+    for (const Case c : {Case{672, true}, Case{1132, false}}) {
+        ViewTester t(views::payroll_screen_view(a, theme::dark_palette()), {c.width, 560});
+        const auto days = t.find_text("Jours");
+        ASSERT_TRUE(days) << c.width;
+        for (const char* name : {"LEROY-FONTAINE Anne-Sophie", "DUPONT Jean"}) {
+            const auto n = t.find_text(name);
+            ASSERT_TRUE(n) << name;
+            EXPECT_LE(n->bounds.right(), days->bounds.x) << c.width << " " << name;
+            EXPECT_LT(n->bounds.height, 20) << c.width << " " << name << " wraps";
+        }
+        const auto primes = t.find_text("Primes");
+        ASSERT_TRUE(primes);
+        // Past the room the last column is hidden (behind the edge chevron), else it ends at the room's edge.
+        EXPECT_EQ(primes->visible.width < primes->bounds.width, c.scrolls) << c.width;
+        if (!c.scrolls) {
+            EXPECT_GT(primes->bounds.right(), c.width - 140) << c.width;
+        }
+    }
+}
+
 TEST(PayrollView, RulesTabLabelsRowsAndConfirmations) {
     using ui::testing::ViewTester;
     App a;

@@ -160,6 +160,29 @@ TEST(RostersScreen, BrushChipsGridAndActions) {
     EXPECT_EQ(sent<app::SelectRoster>(t.press_button("Cars")).at(0).id, views_id(11));
 }
 
+// At the room the screen has at the smallest window the grid's cells keep their duty's code whole
+// and apart (the grid scrolls across instead), as at the opening size.
+TEST(RostersScreen, GridCellsStayApartAtTheSmallestWindow) {
+    app::App a = roster_app();
+    a.duty_summaries = {duty(100, "S-MAT-12", 19800, 48600)};
+    for (auto& c : a.rosters[0].cells) c = {id(100), false};
+    for (const ui::Size room : {ui::Size{672, 560}, ui::Size{1132, 820}}) {
+        ViewTester t(rosters_screen_view(a, kPalette), room);
+        std::vector<ui::Rect> codes;
+        for (const auto& f : t.find_all("text"))
+            if (f.text == "S-MAT-12") codes.push_back(f.bounds);
+        ASSERT_EQ(codes.size(), 28u) << room.width;
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            EXPECT_LT(codes[i].height, 20) << room.width << ": a code wraps";
+            for (std::size_t j = i + 1; j < codes.size(); ++j) {
+                const bool apart = codes[i].right() <= codes[j].x || codes[j].right() <= codes[i].x ||
+                                   codes[i].bottom() <= codes[j].y || codes[j].bottom() <= codes[i].y;
+                EXPECT_TRUE(apart) << room.width << ": cells " << i << " and " << j << " overlap";
+            }
+        }
+    }
+}
+
 TEST(RostersScreen, SidePanelMembersDayAndAnomalies) {
     app::App a = roster_app();
     RosterDto& r = a.rosters[0];

@@ -173,5 +173,38 @@ TEST(ScrollFollow, EdgeCuesMarkTheHiddenEdgesOnly) {
     EXPECT_FALSE(none.before || none.after);
 }
 
+// A filling horizontal area lays its content out at its own width when the content's narrowest
+// width fits, so what fills the content (a name column, a space before right-hand buttons) fills
+// the area; a narrower area keeps that width, scrolls and marks the hidden edge.
+TEST(ScrollAcross, ContentFillsTheAreaWhenItFitsAndScrollsWhenNot) {
+    const auto table = [](float room) {
+        Element content = container(row(text("Nom").width(Fill), button(text("Fin")).width(Fixed(100)).on_press(Pressed{0})).width(Fill))
+                              .width(Fixed(300));
+        return container(scrollable(std::move(content), Scrollable::Direction::Horizontal).width(Fill).edge_cues(true))
+            .width(Fixed(room));
+    };
+    struct Case {
+        float room;
+        float content;
+        bool cue;
+    };
+    for (const Case c : {Case{500, 500, false}, Case{300, 300, false}, Case{200, 300, true}}) {
+        ViewTester t(table(c.room), {800, 100});
+        const Found end = *t.find("button", "Fin");
+        EXPECT_FLOAT_EQ(end.bounds.right(), c.content) << c.room;
+        EXPECT_FLOAT_EQ(t.find_text("Nom")->bounds.x, 0) << c.room;
+        const auto& area = static_cast<const Scrollable&>(t.ui().root().widget().children()[0].widget());
+        const Node& node = t.layout().children[0];
+        const Scrollable::Cues cues = area.cues(node, Scrollable::offset_of(t.ui().state().children[0]));
+        EXPECT_EQ(cues.after.has_value(), c.cue) << c.room;
+        EXPECT_FALSE(cues.before) << c.room;
+    }
+    // Not filling, the area keeps to its content.
+    ViewTester shrink(container(scrollable(container(text("Nom")).width(Fixed(120)), Scrollable::Direction::Horizontal))
+                          .width(Fixed(500)),
+                      {800, 100});
+    EXPECT_FLOAT_EQ(shrink.layout().children[0].bounds.width, 120);
+}
+
 }  // namespace
 }  // namespace melvora::ui

@@ -1,7 +1,12 @@
-// Every endpoint function of the core, and every reply record the screens read, against the demo
-// data: each call succeeds and decodes, and the server meets no route it does not know.
+// Every endpoint function of the core (the list read from its headers), and every reply record the
+// screens read, against the demo data: each call succeeds and decodes, and the server meets no
+// route it does not know.
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
 
 #include "api/endpoints/accounts.hpp"
 #include "api/endpoints/downloads.hpp"
@@ -14,10 +19,12 @@
 #include "api/endpoints/scheduling.hpp"
 #include "api/endpoints/screen_loads.hpp"
 #include "api/endpoints/session.hpp"
+#include "api/endpoints/user_message_calls.hpp"
 #include "api/endpoints/workshop.hpp"
 #include "bodies/day_ops_bodies.hpp"
 #include "bodies/network_bodies.hpp"
 #include "bodies/scheduling_bodies.hpp"
+#include "bodies/staff_bodies.hpp"
 #include "demo_support.hpp"
 #include "records/audit.hpp"
 #include "records/network_replies.hpp"
@@ -86,7 +93,26 @@ void run(Demo& demo, const std::vector<Case>& cases) {
     EXPECT_EQ(demo.server.unknown_route_count(), 0u) << demo.log.str();
 }
 
-TEST(DemoEndpoints, EveryCoreEndpointFunctionDecodesTheDemoData) {
+/// The request functions the endpoint headers declare, read from the headers themselves.
+std::set<std::string> endpoint_functions() {
+    static const std::regex declared(R"(\b((?:api|task)_[a-z0-9_]+|load_[a-z0-9_]+_task)\()");
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(MELVORA_ENDPOINT_HEADERS)) {
+        if (entry.path().extension() != ".hpp") continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            const auto first = line.find_first_not_of(" \t");
+            if (first == std::string::npos || line.compare(first, 2, "//") == 0) continue;
+            for (std::sregex_iterator m(line.begin(), line.end(), declared), e; m != e; ++m) names.insert((*m)[1]);
+        }
+    }
+    return names;
+}
+
+/// The function a case calls: its name up to the first space.
+std::string function_of(const Case& c) { return c.name.substr(0, c.name.find(' ')); }
+
+TEST(DemoEndpoints, EveryEndpointFunctionIsAnsweredFromTheDemoData) {
     Demo demo;
     auto& c = *demo.client;
     const Date today = today_local();
@@ -120,74 +146,133 @@ TEST(DemoEndpoints, EveryCoreEndpointFunctionDecodesTheDemoData) {
     order.kind = "Corrective";
     order.status = "Planned";
     order.title = "Essai";
+    TimetableImportInput timetable;
+    timetable.lineShortName = "L7";
+    timetable.csv = "Gare;07:00\n";
+    UserInput user;
+    user.username = "essai";
+    user.displayName = "Compte d'essai";
+    user.role = "Planner";
+    user.active = true;
+    user.password = "essai-essai";
+    DriverMessageInput message;
+    message.title = "Essai";
+    message.body = "Texte";
+    message.driverIds = std::vector<Uuid>{id.driver};
+    const OfferAuditInput audit{today, add(today, 30), std::nullopt, true};
+    Uuid created_user, sent_message;
 
+    // One case or more for every function, named by it; the logout ends the session, so it is last.
     const std::vector<Case> cases = {
-        {"list networks", [&] { return outcome(api::api_list_networks(c)); }},
-        {"list lines", [&] { return outcome(api::api_list_lines(c, id.network)); }},
-        {"network map", [&] { return outcome(api::api_get_network_map(c, id.network)); }},
-        {"create stop", [&] { return outcome(api::api_create_stop(c, id.network, stop)); }},
-        {"update stop", [&] { return outcome(api::api_update_stop(c, id.stop, stop)); }},
-        {"create route", [&] { return outcome(api::api_save_route(c, api::line_routes_path(id.line), "POST", route)); }},
-        {"update route", [&] { return outcome(api::api_update_route(c, id.route, route)); }},
-        {"trace a link (preview)", [&] { return outcome(api::api_route_link_by_road(c, id.link, std::string("Standard"), {}, true)); }},
-        {"trace a route", [&] { return outcome(api::api_route_by_road(c, id.route, true, std::nullopt)); }},
-        {"link geometry", [&] { return outcome(api::api_save_link_geometry(c, id.link, LinkGeometryInput{{3.21, 45.41, 3.22, 45.42}, 420.0, std::nullopt})); }},
-        {"link travel time", [&] { return outcome(api::api_set_link_travel_time(c, id.link, 95.0)); }},
-        {"travel-time rules", [&] { return outcome(api::api_save_travel_time_rules(c, id.network, *api::get_json<TravelTimeRulesDto>(c, net + "/travel-time-rules"))); }},
-        {"line graph of a day", [&] { return outcome(api::api_get_line_graph(c, id.line, today)); }},
-        {"line graph", [&] { return outcome(api::api_get_line_graph(c, id.line, std::nullopt)); }},
-        {"save trip", [&] { return outcome(api::api_save_trip(c, id.trip, trip_input)); }},
-        {"shift trips", [&] { return outcome(api::api_shift_trips(c, {id.trip}, 300)); }},
-        {"get trips", [&] { return outcome(api::api_get_trips(c, {id.trip})); }},
-        {"renumber trips", [&] { return outcome(api::api_renumber_trips(c, TripRenumberInput{{id.trip}, "T", 1, 1})); }},
-        {"generate trips (preview)", [&] { return outcome(api::api_generate_route_trips(c, id.route, generation, true)); }},
-        {"generate trips", [&] { return outcome(api::api_generate_route_trips(c, id.route, generation, false)); }},
-        {"audit network", [&] { return outcome(api::api_audit_network(c, id.network, OfferAuditInput{today, add(today, 30), std::nullopt, true})); }},
-        {"day plan", [&] { return outcome(api::api_get_day_plan(c, today)); }},
-        {"segment override", [&] { return outcome(api::api_save_segment_override(c, today, id.segment, SegmentOverrideInput{})); }},
-        {"replacements", [&] { return outcome(api::api_get_replacements(c, today, id.segment)); }},
-        {"apply PTA", [&] { return outcome(api::api_post_pta(c, api::pta_apply_path(id.pta, add(today, 1)))); }},
-        {"revert PTA", [&] { return outcome(api::api_post_pta(c, api::pta_revert_path(add(today, 1)))); }},
-        {"duty board", [&] { return outcome(api::api_get_duty_board(c, id.network, today, std::nullopt)); }},
-        {"duty board of a pattern", [&] { return outcome(api::api_get_duty_board(c, id.network, today, id.pattern)); }},
-        {"block board", [&] { return outcome(api::api_get_block_board(c, id.network, today, 300, std::nullopt)); }},
-        {"block board of a line", [&] { return outcome(api::api_get_block_board(c, id.network, today, 300, id.line)); }},
-        {"crew board", [&] { return outcome(api::api_get_crew_board(c, id.network, std::nullopt)); }},
-        {"crew board of a pattern", [&] { return outcome(api::api_get_crew_board(c, id.network, id.pattern)); }},
-        {"create roster", [&] { return outcome(api::api_save_roster(c, roster, std::nullopt)); }},
-        {"update roster", [&] { return outcome(api::api_save_roster(c, roster, id.roster)); }},
-        {"roster day", [&] { return outcome(api::api_get_roster_day(c, id.roster, today)); }},
-        {"list rosters", [&] { return outcome(api::api_list_rosters(c, id.network)); }},
-        {"duty summaries", [&] { return outcome(api::api_list_duty_summaries(c, id.network)); }},
-        {"rosters load", [&] { return outcome(api::load_rosters_task(demo.client, id.network)); }},
-        {"payroll of the month", [&] { return outcome(api::api_get_payroll(c, api::payroll_month_path(today.year, today.month))); }},
-        {"payroll of the year", [&] { return outcome(api::api_get_payroll(c, api::payroll_year_path(today.year))); }},
-        {"create work order", [&] { return outcome(api::api_create_work_order(c, "work-orders", order)); }},
-        {"workshop load", [&] { return outcome(api::task_load_workshop(demo.client, today)); }},
-        {"alerts", [&] { return outcome(api::api_list_alerts(c, 60)); }},
-        {"driver messages", [&] { return outcome(api::api_list_driver_messages(c)); }},
-        {"services not produced", [&] { return outcome(api::api_get_unproduced_report(c, add(today, -30), today)); }},
-        {"subcontracting statement", [&] { return outcome(api::api_get_subcontracting(c, today.year, today.month)); }},
-        {"vehicle checks", [&] { return outcome(api::api_list_vehicle_checks(c, add(today, -7), today, false)); }},
-        {"vehicle checks with defects", [&] { return outcome(api::api_list_vehicle_checks(c, add(today, -7), today, true)); }},
-        {"establishments", [&] { return outcome(api::api_list_establishments(c)); }},
-        {"subcontractors", [&] { return outcome(api::api_list_subcontractors(c)); }},
-        {"contracts", [&] { return outcome(api::api_list_contracts(c)); }},
-        {"vehicle categories", [&] { return outcome(api::api_list_vehicle_categories(c)); }},
-        {"drivers", [&] { return outcome(api::api_list_drivers(c)); }},
-        {"segments", [&] { return outcome(api::api_list_segments(c)); }},
-        {"vehicles", [&] { return outcome(api::api_list_vehicles(c)); }},
-        {"customers", [&] { return outcome(api::api_list_customers(c)); }},
-        {"delete trips", [&] { return outcome(api::api_delete_trips(c, {id.trip})); }},
+        {"api_list_networks", [&] { return outcome(api::api_list_networks(c)); }},
+        {"api_list_lines", [&] { return outcome(api::api_list_lines(c, id.network)); }},
+        {"api_get_network_map", [&] { return outcome(api::api_get_network_map(c, id.network)); }},
+        {"api_create_stop", [&] { return outcome(api::api_create_stop(c, id.network, stop)); }},
+        {"api_update_stop", [&] { return outcome(api::api_update_stop(c, id.stop, stop)); }},
+        {"api_save_route (create)", [&] { return outcome(api::api_save_route(c, api::line_routes_path(id.line), "POST", route)); }},
+        {"api_update_route", [&] { return outcome(api::api_update_route(c, id.route, route)); }},
+        {"api_route_link_by_road (preview)", [&] { return outcome(api::api_route_link_by_road(c, id.link, std::string("Standard"), {}, true)); }},
+        {"api_route_by_road", [&] { return outcome(api::api_route_by_road(c, id.route, true, std::nullopt)); }},
+        {"api_save_link_geometry", [&] { return outcome(api::api_save_link_geometry(c, id.link, LinkGeometryInput{{3.21, 45.41, 3.22, 45.42}, 420.0, std::nullopt})); }},
+        {"api_set_link_travel_time", [&] { return outcome(api::api_set_link_travel_time(c, id.link, 95.0)); }},
+        {"api_save_travel_time_rules", [&] { return outcome(api::api_save_travel_time_rules(c, id.network, *api::get_json<TravelTimeRulesDto>(c, net + "/travel-time-rules"))); }},
+        {"api_geocode", [&] { return outcome(api::api_geocode(c, "gare", 45.41, 3.22)); }},
+        {"api_network_health", [&] { return outcome(api::api_network_health(c, id.network, today)); }},
+        {"api_create_draft", [&] { return outcome(api::api_create_draft(c, id.network, "Variante d'essai")); }},
+        {"api_get_line_graph (of a day)", [&] { return outcome(api::api_get_line_graph(c, id.line, today)); }},
+        {"api_get_line_graph", [&] { return outcome(api::api_get_line_graph(c, id.line, std::nullopt)); }},
+        {"api_save_trip", [&] { return outcome(api::api_save_trip(c, id.trip, trip_input)); }},
+        {"api_shift_trips", [&] { return outcome(api::api_shift_trips(c, {id.trip}, 300)); }},
+        {"api_get_trips", [&] { return outcome(api::api_get_trips(c, {id.trip})); }},
+        {"api_renumber_trips", [&] { return outcome(api::api_renumber_trips(c, TripRenumberInput{{id.trip}, "T", 1, 1})); }},
+        {"api_generate_route_trips (preview)", [&] { return outcome(api::api_generate_route_trips(c, id.route, generation, true)); }},
+        {"api_generate_route_trips", [&] { return outcome(api::api_generate_route_trips(c, id.route, generation, false)); }},
+        {"api_generate_trips", [&] { return outcome(api::api_generate_trips(c, "api/routes/" + id.route.to_string() + "/trips?preview=true", generation)); }},
+        {"api_audit_network", [&] { return outcome(api::api_audit_network(c, id.network, audit)); }},
+        {"api_run_audit", [&] { return outcome(api::api_run_audit(c, net + "/audit", audit)); }},
+        {"api_import_timetable", [&] { return outcome(api::api_import_timetable(c, id.network, timetable)); }},
+        {"api_get_day_plan", [&] { return outcome(api::api_get_day_plan(c, today)); }},
+        {"api_save_segment_override", [&] { return outcome(api::api_save_segment_override(c, today, id.segment, SegmentOverrideInput{})); }},
+        {"api_get_replacements", [&] { return outcome(api::api_get_replacements(c, today, id.segment)); }},
+        {"api_post_pta (apply)", [&] { return outcome(api::api_post_pta(c, api::pta_apply_path(id.pta, add(today, 1)))); }},
+        {"api_post_pta (revert)", [&] { return outcome(api::api_post_pta(c, api::pta_revert_path(add(today, 1)))); }},
+        {"api_get_duty_board", [&] { return outcome(api::api_get_duty_board(c, id.network, today, std::nullopt)); }},
+        {"api_get_duty_board (of a pattern)", [&] { return outcome(api::api_get_duty_board(c, id.network, today, id.pattern)); }},
+        {"api_get_block_board", [&] { return outcome(api::api_get_block_board(c, id.network, today, 300, std::nullopt)); }},
+        {"api_get_block_board (of a line)", [&] { return outcome(api::api_get_block_board(c, id.network, today, 300, id.line)); }},
+        {"api_get_crew_board", [&] { return outcome(api::api_get_crew_board(c, id.network, std::nullopt)); }},
+        {"api_get_crew_board (of a pattern)", [&] { return outcome(api::api_get_crew_board(c, id.network, id.pattern)); }},
+        {"api_save_roster (create)", [&] { return outcome(api::api_save_roster(c, roster, std::nullopt)); }},
+        {"api_save_roster (update)", [&] { return outcome(api::api_save_roster(c, roster, id.roster)); }},
+        {"api_get_roster_day", [&] { return outcome(api::api_get_roster_day(c, id.roster, today)); }},
+        {"api_list_rosters", [&] { return outcome(api::api_list_rosters(c, id.network)); }},
+        {"api_list_duty_summaries", [&] { return outcome(api::api_list_duty_summaries(c, id.network)); }},
+        {"load_rosters_task", [&] { return outcome(api::load_rosters_task(demo.client, id.network)); }},
+        {"api_get_payroll (month)", [&] { return outcome(api::api_get_payroll(c, api::payroll_month_path(today.year, today.month))); }},
+        {"api_get_payroll (year)", [&] { return outcome(api::api_get_payroll(c, api::payroll_year_path(today.year))); }},
+        {"api_create_work_order", [&] { return outcome(api::api_create_work_order(c, "work-orders", order)); }},
+        {"task_load_workshop", [&] { return outcome(api::task_load_workshop(demo.client, today)); }},
+        {"api_save_check_list", [&] { return outcome(api::api_save_check_list(c, CheckListDto{{"Pneus", "Feux", "Rétroviseurs"}})); }},
+        {"api_receive_part_stock", [&] { return outcome(api::api_receive_part_stock(c, id.part, StockReceiptInput{5.0, 2.5, std::nullopt})); }},
+        {"api_count_part_stock", [&] { return outcome(api::api_count_part_stock(c, id.part, StockCountInput{12.0, std::string("Comptage inventaire")})); }},
+        {"api_work_order_parts", [&] { return outcome(api::api_work_order_parts(c, id.work_order)); }},
+        {"api_issue_work_order_part", [&] { return outcome(api::api_issue_work_order_part(c, id.work_order, PartIssueInput{id.part, 1.0})); }},
+        {"api_remove_work_order_part", [&] {
+             const auto parts = api::api_work_order_parts(c, id.work_order);
+             if (!parts || parts->parts.empty()) return std::string("no part on the work order");
+             return outcome(api::api_remove_work_order_part(c, id.work_order, parts->parts.back().id));
+         }},
+        {"api_list_alerts", [&] { return outcome(api::api_list_alerts(c, 60)); }},
+        {"api_send_driver_message", [&] { return outcome(api::api_send_driver_message(c, message)); }},
+        {"api_list_driver_messages", [&] {
+             const auto messages = api::api_list_driver_messages(c);
+             if (messages && !messages->empty()) sent_message = messages->front().id;
+             return outcome(messages);
+         }},
+        {"api_delete_driver_message", [&] { return outcome(api::api_delete_driver_message(c, sent_message)); }},
+        {"api_get_unproduced_report", [&] { return outcome(api::api_get_unproduced_report(c, add(today, -30), today)); }},
+        {"api_get_subcontracting", [&] { return outcome(api::api_get_subcontracting(c, today.year, today.month)); }},
+        {"api_list_vehicle_checks", [&] { return outcome(api::api_list_vehicle_checks(c, add(today, -7), today, false)); }},
+        {"api_list_vehicle_checks (with defects)", [&] { return outcome(api::api_list_vehicle_checks(c, add(today, -7), today, true)); }},
+        {"api_list_establishments", [&] { return outcome(api::api_list_establishments(c)); }},
+        {"api_list_subcontractors", [&] { return outcome(api::api_list_subcontractors(c)); }},
+        {"api_list_contracts", [&] { return outcome(api::api_list_contracts(c)); }},
+        {"api_list_vehicle_categories", [&] { return outcome(api::api_list_vehicle_categories(c)); }},
+        {"api_list_drivers", [&] { return outcome(api::api_list_drivers(c)); }},
+        {"api_list_segments", [&] { return outcome(api::api_list_segments(c)); }},
+        {"api_list_vehicles", [&] { return outcome(api::api_list_vehicles(c)); }},
+        {"api_list_customers", [&] { return outcome(api::api_list_customers(c)); }},
+        {"api_create_user", [&] {
+             const auto made = api::api_create_user(c, user);
+             if (made) created_user = made->id;
+             return outcome(made);
+         }},
+        {"api_update_user", [&] { return outcome(api::api_update_user(c, created_user, user)); }},
+        {"api_set_user_password", [&] { return outcome(api::api_set_user_password(c, created_user, "autre-essai")); }},
+        {"api_delete_user", [&] { return outcome(api::api_delete_user(c, created_user)); }},
+        {"task_load_accounts", [&] {
+             const auto accounts = api::task_load_accounts(demo.client);
+             if (accounts.establishments.empty() || accounts.vehicle_categories.empty() || accounts.users.empty() ||
+                 accounts.driver_accounts.empty() || !accounts.driver_app_settings)
+                 return std::string("a list of the accounts load is empty");
+             return std::string("ok");
+         }},
+        {"api_download", [&] { return outcome(api::api_download(c, api::quote_pdf_path(id.quote))); }},
+        {"api_delete_trips", [&] { return outcome(api::api_delete_trips(c, {id.trip})); }},
+        {"task_logout", [&] {
+             api::task_logout(demo.client);
+             return std::string("ok");
+         }},
     };
-    run(demo, cases);
 
-    const auto accounts = api::task_load_accounts(demo.client);
-    EXPECT_FALSE(accounts.establishments.empty());
-    EXPECT_FALSE(accounts.vehicle_categories.empty());
-    EXPECT_FALSE(accounts.users.empty());
-    EXPECT_FALSE(accounts.driver_accounts.empty());
-    EXPECT_TRUE(accounts.driver_app_settings.has_value());
+    std::set<std::string> called;
+    for (const auto& k : cases) called.insert(function_of(k));
+    const auto declared = endpoint_functions();
+    ASSERT_FALSE(declared.empty()) << MELVORA_ENDPOINT_HEADERS;
+    for (const auto& name : declared) EXPECT_TRUE(called.count(name)) << name << " has no case";
+    for (const auto& name : called) EXPECT_TRUE(declared.count(name)) << name << " is no endpoint function";
+
+    run(demo, cases);
 }
 
 /// GET the path, the reply read as T.

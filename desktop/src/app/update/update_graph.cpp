@@ -217,9 +217,8 @@ Task update_graph(App& app, Message m) {
                 const float span = std::max(app.graph_view_end - app.graph_view_start, 1800.0f);
                 const float next = std::min(std::max(x.factor * span, 2400.0f), kWindowMax);
                 const float rel = std::clamp((x.anchor - app.graph_view_start) / span, 0.0f, 1.0f);
-                const float start = x.anchor - rel * next;
-                app.graph_view_start = std::max(start, 0.0f);
-                app.graph_view_end = std::min(start + next, kWindowMax);
+                // Near an edge the window moves inward and keeps its new span.
+                place_window(app, x.anchor - rel * next, next);
                 return Task::none();
             },
             [&](GraphPan& x) {

@@ -728,6 +728,8 @@ Task update_records(App& app, Message m) {
 
             // Vehicles.
             [&](SelectVehicle& x) {
+                app.palette_open = false;
+                app.screen = Screen::Fleet;
                 fill_vehicle_form(app, x.id);
                 return focus_new_record_form(x.id);
             },

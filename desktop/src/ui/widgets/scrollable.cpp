@@ -2,6 +2,7 @@
 
 #include "ui/core/draw_helpers.hpp"
 #include "ui/core/path.hpp"
+#include <cmath>
 
 namespace melvora::ui {
 
@@ -61,6 +62,13 @@ Node Scrollable::layout(StateNode& state, const Limits& limits, LayoutContext& c
     Limits child({}, vertical() ? Size{max.width, kInfinity} : Size{kInfinity, max.height});
     child = child.with_compression(!vertical() ? true : l.compress_width(), vertical() ? true : l.compress_height());
     Node content = content_[0]->layout(state.children[0], child, ctx);
+    // Across, an area that fills its room holds content at least as wide as itself: laid out again
+    // at the area's width when its narrowest layout fits, so that what fills the content fills it.
+    if (!vertical() && width_.is_fill() && !l.compress_width() && std::isfinite(max.width) &&
+        content.size().width < max.width) {
+        const Limits room(Size{max.width, 0}, Size{max.width, max.height});
+        content = content_[0]->layout(state.children[0], room.with_compression(false, l.compress_height()), ctx);
+    }
     const Size size = l.resolve(width_, height_, content.size());
     auto& st = state.as<ScrollState>();
     if (follow_ && follow_ != st.followed && size.width > 0 && size.height > 0) {

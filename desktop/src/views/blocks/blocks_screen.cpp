@@ -98,29 +98,40 @@ ui::Element tools_row(const app::App& app, const UiPalette& p) {
                              .padding({5, 8, 5, 8})
                              .width(190)
                              .style(theme::pick_list_style(p));
-    ui::Row r = ui::row(std::move(filter),
-                        text_button("Matrice HLP", 11,
-                                    Message{app::AskConfirm{app::confirm_action(
-                                        "Recalculer la matrice routière des haut-le-pied (HLP) ?",
-                                        "Les distances et temps de trajets à vide entre terminus et dépôts seront recalculés "
-                                        "pour tout le réseau.",
-                                        "Calculer la matrice HLP", Message{app::ComputeRoadMatrix{false}})}},
-                                    theme::secondary_button_style(p), p.text, {6, 9, 6, 9}),
-                        text_button("Reprendre GTFS", 11,
-                                    Message{app::AskConfirm{app::confirm_action(
-                                        "Reconstruire les voitures depuis les block_id GTFS ?",
-                                        "Les journées véhicules seront recréées à partir des identifiants de voitures issus de "
-                                        "l'import GTFS.",
-                                        "Reprendre depuis GTFS", Message{app::BlocksFromImport{}})}},
-                                    theme::secondary_button_style(p), p.text, {6, 9, 6, 9}))
+    std::vector<ui::Element> tools;
+    tools.push_back(std::move(filter));
+    tools.push_back(text_button("Matrice HLP", 11,
+                                Message{app::AskConfirm{app::confirm_action(
+                                    "Recalculer la matrice routière des haut-le-pied (HLP) ?",
+                                    "Les distances et temps de trajets à vide entre terminus et dépôts seront recalculés "
+                                    "pour tout le réseau.",
+                                    "Calculer la matrice HLP", Message{app::ComputeRoadMatrix{false}})}},
+                                theme::secondary_button_style(p), p.text, {6, 9, 6, 9}));
+    tools.push_back(text_button("Reprendre GTFS", 11,
+                                Message{app::AskConfirm{app::confirm_action(
+                                    "Reconstruire les voitures depuis les block_id GTFS ?",
+                                    "Les journées véhicules seront recréées à partir des identifiants de voitures issus de "
+                                    "l'import GTFS.",
+                                    "Reprendre depuis GTFS", Message{app::BlocksFromImport{}})}},
+                                theme::secondary_button_style(p), p.text, {6, 9, 6, 9}));
+    if (const Vehicle* v = battery_vehicle(app.vehicles)) {
+        const bool on = app.energy_vehicle_id == v->id;
+        tools.push_back(text_button("Batterie (" + v->fleetNumber + ")", 11, Message{app::CheckBlockEnergy{v->id}},
+                                    theme::toggle_button_style(p, on), on ? p.accent : p.text, {6, 9, 6, 9}));
+    }
+    // The tools that do not fit go, last first, into a "…" menu; the zoom and the new block's code
+    // and button on the right keep their room.
+    constexpr float kRightPart = 330;
+    ui::Row r = ui::row(ui::fold_row(std::move(tools), block_text("…", 13, p.text_muted))
+                            .spacing(6)
+                            .align_y(Alignment::Center)
+                            .leave(kRightPart)
+                            .button_padding({5, 9, 5, 9})
+                            .button_style(theme::secondary_button_style(p))
+                            .menu_style(theme::raised_card_style(p)))
                     .spacing(6)
                     .align_y(Alignment::Center)
                     .width(Fill);
-    if (const Vehicle* v = battery_vehicle(app.vehicles)) {
-        const bool on = app.energy_vehicle_id == v->id;
-        r.push(text_button("Batterie (" + v->fleetNumber + ")", 11, Message{app::CheckBlockEnergy{v->id}},
-                           theme::toggle_button_style(p, on), on ? p.accent : p.text, {6, 9, 6, 9}));
-    }
     r.push(ui::horizontal_space());
     r.push(zoom_buttons(Message{app::BlockBoardZoom{1.25f}}, Message{app::BlockBoardZoom{0.8f}},
                         Message{app::BlockBoardResetView{}}, p));

@@ -115,6 +115,17 @@ ui::Scrollable scrollable_row(ui::Row content, const UiPalette& p) {
         .style(theme::scrollbar_style(p));
 }
 
+ui::Scrollable wide_table(ui::Element content, float min_width, const UiPalette& p) {
+    // The area fills its room, so the content is laid out at the room's width when it is wider.
+    return ui::scrollable(ui::container(std::move(content)).padding({0, 0, 9, 0}).width(ui::Fixed(min_width)).height(Fill),
+                          ui::Scrollable::Direction::Horizontal)
+        .scrollbar({5, 1, 4})
+        .width(Fill)
+        .height(Fill)
+        .edge_cues(true)
+        .style(theme::scrollbar_style(p));
+}
+
 ui::Scrollable tab_row(ui::Row tabs, std::size_t selected, const UiPalette& p) {
     return scrollable_row(std::move(tabs), p).follow(selected);
 }

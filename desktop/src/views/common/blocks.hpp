@@ -60,6 +60,10 @@ struct HeaderColumn {
 /// items are hidden; the caller may still size it.
 [[nodiscard]] ui::Scrollable scrollable_row(ui::Row content, const UiPalette& p);
 
+/// A table (or any block of rows) as wide as its room but never narrower than `min_width`: below
+/// that it scrolls across, with a chevron on each edge past which columns are hidden.
+[[nodiscard]] ui::Scrollable wide_table(ui::Element content, float min_width, const UiPalette& p);
+
 /// A row of tabs in `scrollable_row` that brings the `selected`-th tab into view when it changes.
 [[nodiscard]] ui::Scrollable tab_row(ui::Row tabs, std::size_t selected, const UiPalette& p);
 

@@ -284,13 +284,18 @@ void draw_time_distance_graph(const TimeDistanceGraph& g, const TimeDistanceGrap
 
     f.fill_rectangle({0, 0}, Size{w, kGraphHeader}, gc.sunken);
     line(f, {0, kGraphHeader}, {w, kGraphHeader}, gc.border, 1);
+    // On a narrow plot a label that would run into the previous one is left out.
+    constexpr float kHourLabelRoom = 40;  // "00:00" at 11 px and a gap
+    float free_from = 0;
     for (std::int64_t hr = first_hour; hr <= last_hour; ++hr) {
         const float x = geo.x_of(static_cast<double>(hr) * 3600);
         if (x < kGraphLabelWidth || x > w - 28) continue;
         if (last_hour - first_hour > 14 && hr % 2 != 0) continue;
+        if (x < free_from) continue;
         char buf[16];
         std::snprintf(buf, sizeof buf, "%02lld:00", static_cast<long long>(hr));
         graph_text(f, buf, {x + 3, 10}, 11, g.palette.text_faint);
+        free_from = x + kHourLabelRoom;
     }
     if (!s.dragging && pointer && pointer->y >= kGraphHeader) {
         if (const GraphTripDto* t = graph_hit_test(g, pointer->x, pointer->y, w, h, s.lane_scroll)) {

@@ -43,6 +43,10 @@ Element payroll_tab_button(std::string_view label, app::PayrollTab tab, app::Pay
         .on_press(Message{app::SelectPayrollTab{tab}});
 }
 
+// The narrowest a pay table may be: the driver's column keeps room for a name beside the fixed
+// columns (their widths and the gaps after the first column), the row cards' padding and the bar.
+float table_min_width(float fixed_columns, int gaps) { return 170 + fixed_columns + 10.0f * gaps + 24 + 12; }
+
 Element leave_tab(const app::App& app, const theme::UiPalette& p) {
     if (!app.leave_balances)
         return empty_state("calendar", "Soldes de congés non chargés", "Actualisez (F5) pour afficher la période de congés.", p);
@@ -88,16 +92,19 @@ Element leave_tab(const app::App& app, const theme::UiPalette& p) {
                        .style(theme::primary_button_style(p)))
                    .align_y(Alignment::Center)
                    .width(Fill);
-    return column(std::move(head),
-                  table_header_row({{"Conducteur", FillPortion(3)},
-                                    {"Droit (j)", Fixed(78)},
-                                    {"Report (j)", Fixed(78)},
-                                    {"Pris", Fixed(60)},
-                                    {"Posés", Fixed(60)},
-                                    {"Demandes", Fixed(70)},
-                                    {"Solde", Fixed(80)}},
-                                   p),
-                  scrollable_column(std::move(rows), p).width(Fill).height(Fill))
+    Element table = column(table_header_row({{"Conducteur", FillPortion(3)},
+                                             {"Droit (j)", Fixed(78)},
+                                             {"Report (j)", Fixed(78)},
+                                             {"Pris", Fixed(60)},
+                                             {"Posés", Fixed(60)},
+                                             {"Demandes", Fixed(70)},
+                                             {"Solde", Fixed(80)}},
+                                            p),
+                           scrollable_column(std::move(rows), p).width(Fill).height(Fill))
+                        .spacing(6)
+                        .width(Fill)
+                        .height(Fill);
+    return column(std::move(head), wide_table(std::move(table), table_min_width(426, 6), p))
         .spacing(6)
         .width(Fill)
         .height(Fill);
@@ -183,19 +190,20 @@ Element payroll_month_table_view(const std::optional<PayrollDto>& payroll, const
                     .width(Fill);
         rows.push(row_card(std::move(r), Padding(8, 12), p));
     }
-    return column(table_header_row({{"Conducteur", FillPortion(3)},
-                                    {"Jours", Fixed(60)},
-                                    {"Travail", Fixed(85)},
-                                    {"H. sup", Fixed(75)},
-                                    {"Dim. / Fér.", Fixed(95)},
-                                    {"Nuit", Fixed(70)},
-                                    {"Repas / Coup.", Fixed(95)},
-                                    {"Primes", Fixed(90)}},
-                                   p),
-                  scrollable_column(std::move(rows), p).width(Fill).height(Fill))
-        .spacing(6)
-        .width(Fill)
-        .height(Fill);
+    Element table = column(table_header_row({{"Conducteur", FillPortion(3)},
+                                             {"Jours", Fixed(60)},
+                                             {"Travail", Fixed(85)},
+                                             {"H. sup", Fixed(75)},
+                                             {"Dim. / Fér.", Fixed(95)},
+                                             {"Nuit", Fixed(70)},
+                                             {"Repas / Coup.", Fixed(95)},
+                                             {"Primes", Fixed(90)}},
+                                            p),
+                           scrollable_column(std::move(rows), p).width(Fill).height(Fill))
+                        .spacing(6)
+                        .width(Fill)
+                        .height(Fill);
+    return wide_table(std::move(table), table_min_width(570, 7), p);
 }
 
 Element payroll_screen_view(const app::App& app, const theme::UiPalette& p) {

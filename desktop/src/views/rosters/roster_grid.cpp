@@ -103,10 +103,13 @@ Element roster_grid_panel(const app::App& app, const RosterDto& r, const UiPalet
         }
         weeks.push(std::move(line));
     }
-    return container(container(column(std::move(header), scrollable_column(std::move(weeks), p).height(Fill))
-                                   .spacing(6)
-                                   .width(Fill)
-                                   .height(Fill))
+    // Below seven cells wide enough for a duty's code and times the grid scrolls across.
+    constexpr float kCell = 82;
+    Element grid = column(std::move(header), scrollable_column(std::move(weeks), p).height(Fill))
+                       .spacing(6)
+                       .width(Fill)
+                       .height(Fill);
+    return container(container(wide_table(std::move(grid), 84 + 7 * kCell + 7 * 6 + 12, p))
                          .padding(10)
                          .width(Fill)
                          .height(Fill)
