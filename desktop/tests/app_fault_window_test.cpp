@@ -50,9 +50,9 @@ using testing::FakeServer;
 using testing::Reply;
 
 using test::kLoginTitle;
-constexpr const char* kSessionTitle = "Melvora — Poste de contrôle · Transports du Val";
+constexpr const char* kFaultSessionTitle = "Melvora — Poste de contrôle · Transports du Val";
 constexpr const char* kUser = "marie.durand";
-constexpr const char* kPassword = "Gare.Nord-42";
+constexpr const char* kFaultPassword = "Gare.Nord-42";
 constexpr const char* kNetworkId = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60";
 using test::kErrorToast;
 constexpr const char* kExpired = "Session expirée ou fermée depuis un autre appareil : reconnectez-vous.";
@@ -121,7 +121,7 @@ public:
         ASSERT_TRUE(at) << "no login control at the same place before and after the check";
 
         mirror_.app.login_username = kUser;
-        mirror_.app.login_password = kPassword;
+        mirror_.app.login_password = kFaultPassword;
         mirror_.send(Login{});
         ASSERT_TRUE(mirror_.app.operator_name) << "the mirror did not log in";
         const auto theme = test::button_sending<ToggleTheme>(mirror_.app.view(), kWindow);
@@ -141,10 +141,10 @@ public:
         ASSERT_TRUE(click(at->user));
         ASSERT_TRUE(x11::type_text(kUser));
         ASSERT_TRUE(click(at->password));
-        ASSERT_TRUE(x11::type_text(kPassword));
+        ASSERT_TRUE(x11::type_text(kFaultPassword));
         ASSERT_TRUE(click(at->button));
         ASSERT_TRUE(wait_for_request("/api/auth/login"));
-        ASSERT_TRUE(test::wait_until("the session title", [&] { return title() == kSessionTitle; }, [&] { return title(); }));
+        ASSERT_TRUE(test::wait_until("the session title", [&] { return title() == kFaultSessionTitle; }, [&] { return title(); }));
     }
 
     /// Whether the program sent a request for `path` (without its query).
@@ -285,7 +285,7 @@ TEST(EndToEndFaults, HeldScreenLoadKeepsTheWindowAnsweringThenEndsWithTheTimeOut
     ASSERT_TRUE(f.wait_for_background_change(*light)) << "no dark theme after the second click";
     f.shot("held-dark-again");
     EXPECT_EQ(f.error_toasts(), std::vector<std::string>{}) << "while the load was held";
-    EXPECT_EQ(f.title(), kSessionTitle);
+    EXPECT_EQ(f.title(), kFaultSessionTitle);
 
     // The server gives up (curl asks once more on a fresh connection; that one closes too): one
     // toast with the time-out's text, and the session stays.
@@ -293,7 +293,7 @@ TEST(EndToEndFaults, HeldScreenLoadKeepsTheWindowAnsweringThenEndsWithTheTimeOut
     ASSERT_TRUE(f.wait_for_toasts(1)) << "no error toast after the connection closed";
     EXPECT_EQ(f.error_toasts(), std::vector<std::string>{unreachable(*f.plan_url(), "error sending request")});
     f.shot("held-timed-out");
-    EXPECT_EQ(f.title(), kSessionTitle);
+    EXPECT_EQ(f.title(), kFaultSessionTitle);
 
     // A load held again while the window closes: the program ends all the same.
     for (const std::string& p : plan_paths()) f.server.on("GET", p, Reply::hang());
@@ -318,7 +318,7 @@ TEST(EndToEndFaults, ServerStoppedMidSessionKeepsPollsSilentAndGivesOneToastPerA
     f.server.stop();
     std::this_thread::sleep_for(kPastTheNextTick);
     EXPECT_EQ(f.error_toasts(), std::vector<std::string>{}) << "a failed poll showed a toast";
-    EXPECT_EQ(f.title(), kSessionTitle);
+    EXPECT_EQ(f.title(), kFaultSessionTitle);
 
     // A reload the user asks for says why it failed, once; the alerts that failed with it show nothing.
     const std::string expected = unreachable(*plan_url, "error sending request");
@@ -329,7 +329,7 @@ TEST(EndToEndFaults, ServerStoppedMidSessionKeepsPollsSilentAndGivesOneToastPerA
     ASSERT_TRUE(f.wait_for_toasts(2)) << "the second reload showed nothing";
     std::this_thread::sleep_for(kNoSecondToast);
     EXPECT_EQ(f.error_toasts(), (std::vector<std::string>{expected, expected}));
-    EXPECT_EQ(f.title(), kSessionTitle);
+    EXPECT_EQ(f.title(), kFaultSessionTitle);
     ASSERT_NO_FATAL_FAILURE(f.close_and_expect_exit());
     f.expect_settings_intact(true);
 }
@@ -361,7 +361,7 @@ TEST_P(EndToEndBadReply, ShowsOneClearToastAndKeepsTheSession) {
     f.shot(c.name);
     std::this_thread::sleep_for(kNoSecondToast);
     EXPECT_EQ(f.error_toasts(), std::vector<std::string>{c.toast(url)});
-    EXPECT_EQ(f.title(), kSessionTitle);
+    EXPECT_EQ(f.title(), kFaultSessionTitle);
     ASSERT_NO_FATAL_FAILURE(f.close_and_expect_exit());
     // A network list that failed chose no network.
     f.expect_settings_intact(c.paths.front() != "/api/networks");

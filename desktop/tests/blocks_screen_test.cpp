@@ -127,7 +127,7 @@ TEST(BlocksScreen, ToolsWholeOrFoldedAtTheWindowSizes) {
     board.patterns = {regime(2, true)};
     a.block_board = board;
     Vehicle e;
-    e.id = id(60);
+    e.id = screen_id(60);
     e.fleetNumber = "E12";
     e.energy = "Electric";
     a.vehicles = {e};

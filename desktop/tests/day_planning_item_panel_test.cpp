@@ -21,24 +21,24 @@ Uuid id(int n) {
     u.bytes[15] = static_cast<std::uint8_t>(n);
     return u;
 }
-std::string ids(int n) { return id(n).to_string(); }
+std::string panel_ids(int n) { return id(n).to_string(); }
 
 constexpr int kItem = 101, kListedDriver = 1, kUnlistedDriver = 77, kVehicle = 60, kOtherVehicle = 61, kSub = 50;
 
 /// A plan of one item: its driver is not among the day's drivers (on leave, say), it is
 /// cancelled for a strike and subcontracted at an awkward price.
 std::string plan_json(int vehicle, const std::string& notes = R"(" Quai 2 ")") {
-    return R"({"circulations":[{"segmentId":")" + ids(kItem) +
-           R"(","code":"C1","start":25215,"end":28799,"driverId":")" + ids(kUnlistedDriver) + R"(","vehicleId":")" +
-           ids(vehicle) + R"(","cancelled":true,"notes":)" + notes + R"(,"subcontractorId":")" + ids(kSub) +
+    return R"({"circulations":[{"segmentId":")" + panel_ids(kItem) +
+           R"(","code":"C1","start":25215,"end":28799,"driverId":")" + panel_ids(kUnlistedDriver) + R"(","vehicleId":")" +
+           panel_ids(vehicle) + R"(","cancelled":true,"notes":)" + notes + R"(,"subcontractorId":")" + panel_ids(kSub) +
            R"(","subcontractPrice":1234.567,"cancellationReason":"Strike","billableIfCancelled":true,)"
-           R"("paidIfCancelled":false}],"drivers":[{"id":")" + ids(kListedDriver) + R"(","label":"A"}],)"
-           R"("vehicles":[{"id":")" + ids(kVehicle) + R"(","label":"12"},{"id":")" + ids(kOtherVehicle) +
+           R"("paidIfCancelled":false}],"drivers":[{"id":")" + panel_ids(kListedDriver) + R"(","label":"A"}],)"
+           R"("vehicles":[{"id":")" + panel_ids(kVehicle) + R"(","label":"12"},{"id":")" + panel_ids(kOtherVehicle) +
            R"(","label":"14"}]})";
 }
 
 struct PanelRig : test::LoggedInHarness {
-    const std::string put = "/api/planning/2026-03-05/segments/" + ids(kItem);
+    const std::string put = "/api/planning/2026-03-05/segments/" + panel_ids(kItem);
     PanelRig() {
         app.screen = Screen::DayPlanning;
         server.on("PUT", put, Reply::json(200, ""));
@@ -61,8 +61,8 @@ struct PanelRig : test::LoggedInHarness {
 };
 
 std::string body(int driver, int vehicle, const std::string& notes) {
-    return R"({"driverId":")" + ids(driver) + R"(","vehicleId":")" + ids(vehicle) + R"(","cancelled":true,"notes":)" +
-           notes + R"(,"subcontractorId":")" + ids(kSub) +
+    return R"({"driverId":")" + panel_ids(driver) + R"(","vehicleId":")" + panel_ids(vehicle) + R"(","cancelled":true,"notes":)" +
+           notes + R"(,"subcontractorId":")" + panel_ids(kSub) +
            R"(","subcontractPrice":1234.567,"cancellationReason":"Strike","billableIfCancelled":true,)"
            R"("paidIfCancelled":false})";
 }

@@ -15,18 +15,18 @@ namespace {
 
 using testing::Reply;
 
-constexpr const char* kNetwork = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60";
+constexpr const char* kRoundTripNetwork = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60";
 constexpr const char* kStop = "0190a1b2-c3d4-7e5f-8a9b-000000000001";
 constexpr const char* kOther = "0190a1b2-c3d4-7e5f-8a9b-000000000002";
 constexpr const char* kPlace = "0190a1b2-c3d4-7e5f-8a9b-000000000099";
 constexpr const char* kBare = "0190a1b2-c3d4-7e5f-8a9b-000000000003";
 constexpr const char* kLink = "0190a1b2-c3d4-7e5f-8a9b-000000000020";
 
-std::string net_path(std::string_view tail = {}) { return "/api/networks/" + std::string(kNetwork) + std::string(tail); }
+std::string roundtrip_net_path(std::string_view tail = {}) { return "/api/networks/" + std::string(kRoundTripNetwork) + std::string(tail); }
 Uuid uuid(const char* text) { return *Uuid::parse(text); }
 
 const std::string kMap =
-    R"({"networkId":")" + std::string(kNetwork) + R"(","stops":[{"id":")" + kStop +
+    R"({"networkId":")" + std::string(kRoundTripNetwork) + R"(","stops":[{"id":")" + kStop +
     R"(","code":" GAR","name":"Gare routière ","kind":1,"lon":3.123456789,"lat":45.987654321,"placeId":")" + kPlace +
     R"(","isReliefPoint":true,"chargerKw":22.125,"dwellSeconds":45,"platforms":3,"platformLength":38,)"
     R"("directionTag":2,"referenceName":" Gare ","wheelchairAccessible":true,"hasAmenities":true,)"
@@ -44,12 +44,12 @@ struct MapRig : test::Harness {
     MapRig() {
         login();
         app.screen = Screen::NetworkMap;
-        app.selected_network = uuid(kNetwork);
+        app.selected_network = uuid(kRoundTripNetwork);
         app.basemap = Basemap::None;
         server.on("GET", "/api/networks",
-                  Reply::json(200, R"([{"id":")" + std::string(kNetwork) + R"(","name":"Réseau urbain"}])"));
-        server.on("GET", net_path("/map"), Reply::json(200, kMap));
-        server.on("GET", net_path("/travel-time-rules"), Reply::json(200, json::encode(kRules)));
+                  Reply::json(200, R"([{"id":")" + std::string(kRoundTripNetwork) + R"(","name":"Réseau urbain"}])"));
+        server.on("GET", roundtrip_net_path("/map"), Reply::json(200, kMap));
+        server.on("GET", roundtrip_net_path("/travel-time-rules"), Reply::json(200, json::encode(kRules)));
         auto map = json::decode<NetworkMapDto>(kMap);
         EXPECT_TRUE(map);
         send(NetworkLoaded{key(), std::move(*map)});
@@ -84,8 +84,8 @@ TEST(MapRoundTrip, AnUnchangedSaveSendsWhatWasLoaded) {
         {"commercial length", SelectLink{uuid(kLink)}, SaveLinkLength{}, link + "/geometry",
          R"({"geometry":[3.123456789,45.987654321,3.2,45.9],"manualLength":1280.75,"vias":[3.15,45.95]})"},
         {"tracks", SelectLink{uuid(kLink)}, SaveLinkTracks{}, link + "/tracks", R"({"tracks":2,"headwaySeconds":95})"},
-        {"travel-time rules", TravelTimeRulesLoaded{LoadKey{uuid(kNetwork), {}, {}, {}}, kRules}, SaveTravelTimeRules{},
-         net_path("/travel-time-rules"),
+        {"travel-time rules", TravelTimeRulesLoaded{LoadKey{uuid(kRoundTripNetwork), {}, {}, {}}, kRules}, SaveTravelTimeRules{},
+         roundtrip_net_path("/travel-time-rules"),
          R"({"mode":"AverageSpeed","percentOfMapTime":107.5,"averageSpeedKmh":18.25,"maxSpeedKmh":72.125,)"
          R"("modeSpeedsKmh":{"Tram":19.75}})",
          Reply::json(200, json::encode(kRules))},

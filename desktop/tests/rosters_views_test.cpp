@@ -164,8 +164,8 @@ TEST(RostersScreen, BrushChipsGridAndActions) {
 // and apart (the grid scrolls across instead), as at the opening size.
 TEST(RostersScreen, GridCellsStayApartAtTheSmallestWindow) {
     app::App a = roster_app();
-    a.duty_summaries = {duty(100, "S-MAT-12", 19800, 48600)};
-    for (auto& c : a.rosters[0].cells) c = {id(100), false};
+    a.duty_summaries = {views_duty(100, "S-MAT-12", 19800, 48600)};
+    for (auto& c : a.rosters[0].cells) c = {views_id(100), false};
     for (const ui::Size room : {ui::Size{672, 560}, ui::Size{1132, 820}}) {
         ViewTester t(rosters_screen_view(a, kPalette), room);
         std::vector<ui::Rect> codes;

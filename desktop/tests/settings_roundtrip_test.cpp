@@ -19,9 +19,9 @@ namespace {
 using testing::Reply;
 
 constexpr const char* kId = "0190a1b2-c3d4-7e5f-8a9b-00000000000a";
-constexpr const char* kDriver = "0190a1b2-c3d4-7e5f-8a9b-0000000000d1";
+constexpr const char* kRoundTripDriver = "0190a1b2-c3d4-7e5f-8a9b-0000000000d1";
 
-Uuid uuid(const char* text) { return *Uuid::parse(text); }
+Uuid roundtrip_uuid(const char* text) { return *Uuid::parse(text); }
 
 /// Logged in on the settings screen; `serve` routes one list, the others answer empty.
 struct SettingsRig : test::LoggedInHarness {
@@ -48,13 +48,13 @@ const std::string kAccount =
     R"({"id":")" + std::string(kId) +
     R"(","username":" s.marcillac","displayName":"Sylvie  Marcillac ","role":"Driver","active":false,)"
     R"("expiresOn":"2026-12-31","createdAt":"2025-01-02T03:04:05Z","modules":["planning","fleet"],)"
-    R"("readOnlyModules":["billing"],"driverId":")" + kDriver + R"(","mustChangePassword":true})";
+    R"("readOnlyModules":["billing"],"driverId":")" + kRoundTripDriver + R"(","mustChangePassword":true})";
 
 /// The save body of the account as loaded: its names, role, flag, validity, rights and driver.
 const std::string kAccountBody =
     R"({"username":" s.marcillac","displayName":"Sylvie  Marcillac ","role":"Driver","active":false,)"
     R"("expiresOn":"2026-12-31","password":null,"modules":["planning","fleet"],"readOnlyModules":["billing"],)"
-    R"("driverId":")" + std::string(kDriver) + R"("})";
+    R"("driverId":")" + std::string(kRoundTripDriver) + R"("})";
 
 TEST(SettingsRoundTrip, AnUnchangedSaveSendsTheLoadedRecord) {
     struct Case {
@@ -82,11 +82,11 @@ TEST(SettingsRoundTrip, AnUnchangedSaveSendsTheLoadedRecord) {
     const std::string one = std::string("/") + kId;
     const std::vector<Case> cases = {
         {"establishment", "/api/establishments", "[" + establishment + "]", "/api/establishments" + one,
-         canonical<Establishment>(establishment), SelectEstablishment{uuid(kId)}, SaveEstablishment{}},
+         canonical<Establishment>(establishment), SelectEstablishment{roundtrip_uuid(kId)}, SaveEstablishment{}},
         {"vehicle category", "/api/vehicle-categories", "[" + category + "]", "/api/vehicle-categories" + one,
-         canonical<VehicleCategory>(category), SelectVehicleCategory{uuid(kId)}, SaveVehicleCategory{}},
+         canonical<VehicleCategory>(category), SelectVehicleCategory{roundtrip_uuid(kId)}, SaveVehicleCategory{}},
         {"user account", "/api/users", "[" + kAccount + "]", "/api/users" + one, kAccountBody,
-         SelectUserAccount{uuid(kId)}, SaveUserAccount{}},
+         SelectUserAccount{roundtrip_uuid(kId)}, SaveUserAccount{}},
         {"drivers' app", "/api/driver-accounts/settings", driver_app, "/api/driver-accounts/settings",
          canonical<DriverAppSettings>(driver_app), SelectSettingsTab{SettingsTab::DriverApp}, SaveDriverAppSettings{}},
     };
@@ -108,7 +108,7 @@ TEST(SettingsRoundTrip, AnUnchangedSaveSendsTheLoadedRecord) {
 TEST(UserAccountForm, AReloadRefreshesTheUntouchedFieldsAndKeepsTheEditedOnes) {
     SettingsRig h;
     h.serve("/api/users", "[" + kAccount + "]");
-    h.send(SelectUserAccount{uuid(kId)});
+    h.send(SelectUserAccount{roundtrip_uuid(kId)});
     h.send(UserAccountFieldChanged{"display_name", "Sylvie M."});
     // Another client renamed the login, made the account an operator and let it in.
     std::string changed = kAccount;
@@ -128,7 +128,7 @@ TEST(UserAccountForm, AReloadRefreshesTheUntouchedFieldsAndKeepsTheEditedOnes) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, R"({"username":"smarcillac","displayName":"Sylvie M.","role":"Operator","active":true,)"
                             R"("expiresOn":"2026-12-31","password":null,"modules":["planning","fleet"],)"
-                            R"("readOnlyModules":["billing"],"driverId":")" + std::string(kDriver) + R"("})");
+                            R"("readOnlyModules":["billing"],"driverId":")" + std::string(kRoundTripDriver) + R"("})");
     EXPECT_FALSE(h.app.user_account_form.edited.any());
 
     // A role and a flag chosen in the form go over the loaded ones; a re-selection refills whole.
@@ -145,7 +145,7 @@ TEST(UserAccountForm, AReloadRefreshesTheUntouchedFieldsAndKeepsTheEditedOnes) {
               std::string::npos)
         << sent[0].body;
     h.send(UserAccountRoleChanged{"Demo"});
-    h.send(SelectUserAccount{uuid(kId)});
+    h.send(SelectUserAccount{roundtrip_uuid(kId)});
     EXPECT_EQ(h.app.user_account_form.get("role"), "Driver");
     EXPECT_FALSE(h.app.user_account_form.edited.any());
 }

@@ -17,7 +17,7 @@ using testing::Reply;
 
 constexpr const char* kId = "0190a1b2-c3d4-7e5f-8a9b-00000000000a";
 constexpr const char* kVehicle = "0190a1b2-c3d4-7e5f-8a9b-0000000000b1";
-constexpr const char* kPlan = "0190a1b2-c3d4-7e5f-8a9b-0000000000e1";
+constexpr const char* kRoundTripPlan = "0190a1b2-c3d4-7e5f-8a9b-0000000000e1";
 
 Uuid uuid(const char* text) { return *Uuid::parse(text); }
 
@@ -60,7 +60,7 @@ TEST(WorkshopRoundTrip, AnUnchangedSaveSendsTheLoadedRecord) {
         R"(","reference":" FLT-01","name":"Filtre à huile ","unit":"L","stock":12.375,"minStock":0.125,)"
         R"("unitCost":1234567.891,"location":"B-2","supplier":" Pièces SA","notes":"Carton de 6"})";
     const std::string order =
-        R"({"id":")" + std::string(kId) + R"(","vehicleId":")" + kVehicle + R"(","planId":")" + kPlan +
+        R"({"id":")" + std::string(kId) + R"(","vehicleId":")" + kVehicle + R"(","planId":")" + kRoundTripPlan +
         R"(","kind":"Bodywork","status":"WaitingParts","title":" Pare-chocs ","startDate":"2026-03-02",)"
         R"("endDate":"2026-03-09","immobilizes":false,"odometer":2147483000,"workshop":"Garage Delta",)"
         R"("cost":98765.4321,"notes":"devis n° 7"})";
