@@ -7,17 +7,14 @@
 #include "app/message/navigation.hpp"
 #include "app/message/session.hpp"
 #include "app_test_support.hpp"
+#include "test_ids.hpp"
 
 namespace melvora::app {
 namespace {
 
 using test::Harness;
 
-Uuid uuid_n(int n) {
-    Uuid u{};
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid uuid_n(int n) { return test::numbered_uuid(n); }
 
 TEST(ScreenState, StartValues) {
     Harness h;

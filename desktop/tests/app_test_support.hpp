@@ -1,8 +1,13 @@
 #pragma once
 // A fixed-clock application against the fake server, driven through the inline runtime.
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/runtime/runtime.hpp"
@@ -96,19 +101,50 @@ struct LoggedInHarness : Harness {
         login();
         app.toasts.clear();
     }
-    std::size_t mark() const { return server.requests().size(); }
     bool toasted(ToastKind kind, const std::string& text) const {
         return std::any_of(app.toasts.begin(), app.toasts.end(),
                            [&](const Toast& t) { return t.kind == kind && t.text == text; });
     }
-    /// The requests since `from` other than the reads (GET).
-    std::vector<testing::RecordedRequest> writes(std::size_t from) const {
-        std::vector<testing::RecordedRequest> out;
-        auto all = server.requests();
-        for (std::size_t i = from; i < all.size(); ++i)
-            if (all[i].method != "GET") out.push_back(all[i]);
-        return out;
+};
+
+/// Logged in on the settings screen, whose loads all answer empty; `serve` routes one list.
+struct SettingsHarness : LoggedInHarness {
+    SettingsHarness() {
+        for (const char* path : {"/api/vehicle-categories", "/api/users", "/api/driver-accounts", "/api/establishments"})
+            server.on("GET", path, testing::Reply::json(200, "[]"));
+        server.on("GET", "/api/driver-accounts/settings", testing::Reply::json(200, R"({"id":1})"));
+        app.screen = Screen::Settings;
     }
+    void serve(const std::string& path, const std::string& list) {
+        server.on("GET", path, testing::Reply::json(200, list));
+        drive(app.reload_screen());
+    }
+};
+
+/// A temporary folder of the test's own, given to the program as TMPDIR while the value lives.
+struct TempRoot {
+    std::filesystem::path root;
+    std::string saved;
+    bool had = false;
+    TempRoot() {
+        std::string tmpl = "/tmp/melvora-test-XXXXXX";
+        root = mkdtemp(tmpl.data());
+        if (const char* t = std::getenv("TMPDIR")) {
+            had = true;
+            saved = t;
+        }
+        setenv("TMPDIR", root.c_str(), 1);
+    }
+    ~TempRoot() {
+        if (had) setenv("TMPDIR", saved.c_str(), 1);
+        else unsetenv("TMPDIR");
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    TempRoot(const TempRoot&) = delete;
+    TempRoot& operator=(const TempRoot&) = delete;
+    /// The program's own folder inside it.
+    std::filesystem::path folder() const { return root / ("melvora-" + std::to_string(getuid())); }
 };
 
 }  // namespace melvora::app::test

@@ -3,6 +3,7 @@
 #include "app/message/blocks.hpp"
 #include "app/message/duties.hpp"
 #include "app/tasks/block_tasks.hpp"
+#include "test_ids.hpp"
 #include "theme/palette.hpp"
 #include "views/blocks/blocks_screen.hpp"
 #include "views/blocks/boards.hpp"
@@ -14,12 +15,7 @@ namespace {
 namespace ev = ui::event;
 using app::BoardWindow;
 
-Uuid id(int n) {
-    Uuid u{};
-    u.bytes[6] = 0x70;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid id(int n) { return app::test::numbered_uuid(n, 0x70); }
 
 BlockTripDto trip(int n, std::int32_t start, std::int32_t end) {
     BlockTripDto t;

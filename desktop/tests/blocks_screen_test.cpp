@@ -4,6 +4,7 @@
 #include "app/message/duties.hpp"
 #include "app/message/results.hpp"
 #include "app/state/blocks_state.hpp"
+#include "test_ids.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "views/blocks/blocks_screen.hpp"
@@ -13,12 +14,7 @@ namespace {
 
 using ui::testing::ViewTester;
 
-Uuid screen_id(int n) {
-    Uuid u{};
-    u.bytes[6] = 0x70;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid screen_id(int n) { return app::test::numbered_uuid(n, 0x70); }
 
 ServicePatternDto regime(int n, bool active) {
     ServicePatternDto p;

@@ -9,6 +9,7 @@
 #include "app/message/results.hpp"
 #include "app/state/blocks_state.hpp"
 #include "app/tasks/block_tasks.hpp"
+#include "test_ids.hpp"
 
 namespace melvora::app {
 namespace {
@@ -16,13 +17,7 @@ namespace {
 using test::Harness;
 using testing::Reply;
 
-Uuid update_id(int n) {
-    Uuid u{};
-    u.bytes[6] = 0x70;
-    u.bytes[8] = 0x80;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid update_id(int n) { return test::numbered_uuid(n, 0x70, 0x80); }
 
 ServicePatternDto update_regime(int n, bool active, std::optional<std::string> name = std::nullopt) {
     ServicePatternDto p;

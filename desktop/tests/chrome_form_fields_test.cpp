@@ -1,5 +1,6 @@
 #include "app/chrome/form_fields.hpp"
 #include "app/message/groups.hpp"
+#include "test_ids.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,7 @@
 namespace melvora::app {
 namespace {
 
-Uuid uuid_n(int n) {
-    Uuid u{};
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid uuid_n(int n) { return test::numbered_uuid(n); }
 
 /// Every keyed text message, then every keyed flag message.
 using TextForms = std::tuple<

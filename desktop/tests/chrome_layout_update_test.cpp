@@ -4,6 +4,7 @@
 #include "app/message/navigation.hpp"
 
 #include "api/endpoints/labels.hpp"
+#include "test_ids.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,7 @@
 namespace melvora::app {
 namespace {
 
-Uuid uuid_n(int n) {
-    Uuid u{};
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid uuid_n(int n) { return test::numbered_uuid(n); }
 
 /// An application with a session whose settings saves are counted.
 struct Fixture {

@@ -1,4 +1,5 @@
 #include "app/chrome/map_framing.hpp"
+#include "test_ids.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,7 @@
 namespace melvora::app {
 namespace {
 
-Uuid uuid_n(int n) {
-    Uuid u{};
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid uuid_n(int n) { return test::numbered_uuid(n); }
 
 FramedSegment segment(MapPoint a, MapPoint b, std::vector<Uuid> lines) {
     FramedSegment s;

@@ -1,3 +1,4 @@
+#include "test_ids.hpp"
 #include "views/chrome/command_palette.hpp"
 #include "app/message/map.hpp"
 #include "app/message/navigation.hpp"
@@ -20,11 +21,7 @@ namespace {
 using Kind = PaletteEntry::Kind;
 using ui::testing::ViewTester;
 
-Uuid uuid_n(int n) {
-    Uuid u{};
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid uuid_n(int n) { return app::test::numbered_uuid(n); }
 
 Driver driver(int n, std::string last, std::string first, std::string number) {
     Driver d;

@@ -1,3 +1,4 @@
+#include "test_ids.hpp"
 #include "views/chrome/banners.hpp"
 #include "app/message/appearance.hpp"
 #include "app/message/navigation.hpp"
@@ -30,11 +31,7 @@ using ui::testing::ViewTester;
 const theme::UiPalette kDark = theme::dark_palette();
 constexpr ui::Size kWindow{1800, 900};
 
-Uuid uuid_n(int n) {
-    Uuid u{};
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid uuid_n(int n) { return app::test::numbered_uuid(n); }
 
 NetworkSummaryDto network(int n, std::string name, bool variant, int lines, int stops) {
     NetworkSummaryDto s;

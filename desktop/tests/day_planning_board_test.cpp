@@ -4,6 +4,7 @@
 #include "app/message/day_planning.hpp"
 #include "app/tasks/day_tasks.hpp"
 #include "theme/palette.hpp"
+#include "test_ids.hpp"
 #include "ui/testing/recording_renderer.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "views/day_planning/planning_board.hpp"
@@ -14,12 +15,7 @@ namespace {
 using app::PlanningBoardMode;
 namespace ev = ui::event;
 
-Uuid id(int n) {
-    Uuid u{};
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    u.bytes[6] = 0x70;
-    return u;
-}
+Uuid id(int n) { return app::test::numbered_uuid(n, 0x70); }
 
 PlanResourceDto res(int n, std::string label) {
     PlanResourceDto r;

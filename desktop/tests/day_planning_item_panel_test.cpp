@@ -8,19 +8,14 @@
 #include "app/state/day_state.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
+#include "test_ids.hpp"
 
 namespace melvora::app {
 namespace {
 
 using testing::Reply;
 
-Uuid id(int n) {
-    Uuid u{};
-    u.bytes[6] = 0x70;
-    u.bytes[8] = 0x80;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid id(int n) { return test::numbered_uuid(n, 0x70, 0x80); }
 std::string panel_ids(int n) { return id(n).to_string(); }
 
 constexpr int kItem = 101, kListedDriver = 1, kUnlistedDriver = 77, kVehicle = 60, kOtherVehicle = 61, kSub = 50;

@@ -15,6 +15,7 @@
 #include "app/state/day_state.hpp"
 #include "app/update/day_planning/day_tabs.hpp"
 #include "json/codec.hpp"
+#include "test_ids.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "views/day_planning/day_planning_screen.hpp"
@@ -26,12 +27,7 @@ namespace {
 using test::Harness;
 using ui::testing::ViewTester;
 
-Uuid tabs_id(int n) {
-    Uuid u{};
-    u.bytes[6] = 0x70;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid tabs_id(int n) { return test::numbered_uuid(n, 0x70); }
 std::string ids(int n) { return tabs_id(n).to_string(); }
 
 const theme::UiPalette kPalette = theme::dark_palette();

@@ -5,6 +5,7 @@
 #include "app/state/day_state.hpp"
 #include "app/tasks/day_tasks.hpp"
 #include "json/codec.hpp"
+#include "test_ids.hpp"
 #include "views/day_planning/control_station.hpp"
 #include "views/day_planning/day_planning_screen.hpp"
 
@@ -13,12 +14,7 @@ namespace {
 
 using test::Harness;
 
-Uuid update_id(int n) {
-    Uuid u{};
-    u.bytes[6] = 0x70;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid update_id(int n) { return test::numbered_uuid(n, 0x70); }
 
 CirculationDto update_item(int n) {
     CirculationDto c;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/message/graph.hpp"
+#include "test_ids.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/recording_renderer.hpp"
 #include "views/graph/graph_canvas.hpp"
@@ -11,12 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Uuid id(int n) {
-    Uuid u{};
-    u.bytes[6] = 0x40;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid id(int n) { return app::test::numbered_uuid(n, 0x40); }
 
 /// Five stops, one outbound route through all of them, and the trips given.
 TimeDistanceGraphDto five_stop_graph(std::vector<GraphTripDto> trips) {

@@ -14,6 +14,7 @@
 #include "app/update/graph_edits.hpp"
 #include "bem/census.hpp"
 #include "json/codec.hpp"
+#include "test_ids.hpp"
 #include "views/graph/graph_screen.hpp"
 
 namespace melvora::app {
@@ -22,12 +23,7 @@ namespace {
 using test::Harness;
 using testing::Reply;
 
-Uuid generator_id(int n) {
-    Uuid u{};
-    u.bytes[6] = 0x40;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid generator_id(int n) { return test::numbered_uuid(n, 0x40); }
 
 /// Line 91 with an outbound route 80 and a return route 81, regimes 70 and 71.
 TimeDistanceGraphDto two_way_graph() {

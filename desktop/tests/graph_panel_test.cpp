@@ -4,6 +4,7 @@
 
 #include "app/message/graph.hpp"
 #include "app/message/results.hpp"
+#include "test_ids.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/recording_renderer.hpp"
 #include "ui/testing/view_tester.hpp"
@@ -19,12 +20,7 @@ using ui::testing::ViewTester;
 const theme::UiPalette kDark = theme::dark_palette();
 constexpr ui::Size kPanel{460, 2400};
 
-Uuid panel_id(int n) {
-    Uuid u{};
-    u.bytes[6] = 0x40;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid panel_id(int n) { return app::test::numbered_uuid(n, 0x40); }
 
 /// Four stops; route 0 "Gare → Campus" runs over them and names a fifth stop that does not exist.
 app::App panel_app() {

@@ -6,6 +6,7 @@
 #include "app/state/graph_state.hpp"
 #include "app/update/graph_edits.hpp"
 #include "json/codec.hpp"
+#include "test_ids.hpp"
 #include "text/date_list.hpp"
 #include "text/service_calendar.hpp"
 
@@ -16,12 +17,7 @@ using test::Harness;
 using testing::Reply;
 using Flags = text::WeekdayFlags;
 
-Uuid regime_id(int n) {
-    Uuid u{};
-    u.bytes[6] = 0x40;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid regime_id(int n) { return test::numbered_uuid(n, 0x40); }
 
 struct RegimeHarness : Harness {
     RegimeHarness() {

@@ -9,6 +9,7 @@
 #include "app/message/graph.hpp"
 #include "app/message/results.hpp"
 #include "app/state/graph_state.hpp"
+#include "test_ids.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "views/graph/graph_design.hpp"
@@ -24,12 +25,7 @@ const theme::UiPalette kTabsDark = theme::dark_palette();
 constexpr ui::Size kTabsPanel{460, 2600};
 const std::string nnbsp = "\u202F";
 
-Uuid tabs_id(int n) {
-    Uuid u{};
-    u.bytes[6] = 0x40;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid tabs_id(int n) { return app::test::numbered_uuid(n, 0x40); }
 
 app::App design_app() {
     app::App a;

@@ -5,6 +5,7 @@
 #include "app/state/graph_state.hpp"
 #include "app/update/graph_edits.hpp"
 #include "json/codec.hpp"
+#include "test_ids.hpp"
 #include "views/graph/graph_screen.hpp"
 
 namespace melvora::app {
@@ -13,12 +14,7 @@ namespace {
 using test::Harness;
 using testing::Reply;
 
-Uuid update_id(int n) {
-    Uuid u{};
-    u.bytes[6] = 0x40;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid update_id(int n) { return test::numbered_uuid(n, 0x40); }
 
 struct GraphHarness : Harness {
     GraphHarness() {

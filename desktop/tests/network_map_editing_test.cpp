@@ -13,6 +13,7 @@
 #include "app/tasks/map_tasks.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
+#include "test_ids.hpp"
 
 namespace melvora::app {
 namespace {
@@ -21,11 +22,7 @@ namespace fs = std::filesystem;
 using testing::Reply;
 constexpr const char* kNetwork = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60";
 
-Uuid editing_id(int n) {
-    Uuid u;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid editing_id(int n) { return test::numbered_uuid(n); }
 
 std::string net_path(std::string_view tail = {}) { return "/api/networks/" + std::string(kNetwork) + std::string(tail); }
 

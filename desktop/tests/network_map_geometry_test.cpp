@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "test_ids.hpp"
 #include "ui/testing/recording_renderer.hpp"
 #include "views/network_map/camera.hpp"
 #include "views/network_map/network_layer.hpp"
@@ -12,11 +13,7 @@
 namespace melvora::views::map {
 namespace {
 
-Uuid geometry_id(int n) {
-    Uuid u;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid geometry_id(int n) { return app::test::numbered_uuid(n); }
 
 TEST(MapCamera, ProjectsBothWaysAndClampsTheLatitude) {
     const app::MapPoint o = lonlat_to_map(0, 0);

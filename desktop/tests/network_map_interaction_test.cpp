@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app/message/map.hpp"
+#include "test_ids.hpp"
 #include "ui/testing/recording_renderer.hpp"
 #include "views/network_map/camera.hpp"
 #include "views/network_map/network_layer.hpp"
@@ -15,11 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Uuid interaction_id(int n) {
-    Uuid u;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid interaction_id(int n) { return app::test::numbered_uuid(n); }
 
 // One stop at the canvas centre and a link running 100 px to its right, 50 px below.
 struct GestureFixture {

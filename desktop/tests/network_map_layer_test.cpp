@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/message/map.hpp"
+#include "test_ids.hpp"
 #include "ui/testing/recording_renderer.hpp"
 #include "ui/widgets/canvas_renderer.hpp"
 #include "views/network_map/camera.hpp"
@@ -15,11 +16,7 @@
 namespace melvora::views::map {
 namespace {
 
-Uuid layer_id(int n) {
-    Uuid u;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid layer_id(int n) { return app::test::numbered_uuid(n); }
 
 bool near(ui::Color a, ui::Color b) {
     return std::fabs(a.r - b.r) < 0.005f && std::fabs(a.g - b.g) < 0.005f && std::fabs(a.b - b.b) < 0.005f &&

@@ -8,6 +8,7 @@
 #include "app/message/navigation.hpp"
 #include "app/tasks/map_tasks.hpp"
 #include "app_test_support.hpp"
+#include "test_ids.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "views/network_map/camera.hpp"
 #include "views/network_map/scene.hpp"
@@ -21,11 +22,7 @@ namespace vm = views::map;
 constexpr ui::Size kScreenSize{1300, 800};
 constexpr const char* kScreenNetwork = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60";
 
-Uuid screen_id(int n) {
-    Uuid u;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid screen_id(int n) { return test::numbered_uuid(n); }
 
 /// The first message of type M among those a frame published (the map canvas also reports its size).
 template <class M>

@@ -21,6 +21,8 @@
 namespace melvora::app {
 namespace {
 
+using test::TempRoot;
+
 namespace fs = std::filesystem;
 using test::Harness;
 using testing::Reply;
@@ -40,29 +42,6 @@ std::string read_text(const fs::path& p) {
 DownloadedFile file_of(std::string name, std::string_view bytes) {
     return DownloadedFile{std::move(name), std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
 }
-
-/// A temporary folder of the test's own, given to the program as TMPDIR.
-struct TempRoot {
-    fs::path root;
-    std::string saved;
-    bool had = false;
-    TempRoot() {
-        char tmpl[] = "/tmp/melvora-export-test-XXXXXX";
-        root = mkdtemp(tmpl);
-        if (const char* t = std::getenv("TMPDIR")) {
-            had = true;
-            saved = t;
-        }
-        setenv("TMPDIR", root.c_str(), 1);
-    }
-    ~TempRoot() {
-        if (had) setenv("TMPDIR", saved.c_str(), 1);
-        else unsetenv("TMPDIR");
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    fs::path folder() const { return root / ("melvora-" + std::to_string(getuid())); }
-};
 
 struct DocsHarness : Harness {
     DocsHarness() {

@@ -14,6 +14,7 @@
 #include "app/update/roster_rules.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
+#include "test_ids.hpp"
 
 namespace melvora::app {
 namespace {
@@ -21,12 +22,7 @@ namespace {
 using test::Harness;
 using testing::Reply;
 
-Uuid id(int n) {
-    Uuid u{};
-    u.bytes[6] = 0x70;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid id(int n) { return test::numbered_uuid(n, 0x70); }
 std::string ids(int n) { return id(n).to_string(); }
 
 const Uuid kNet = id(1);

@@ -23,19 +23,7 @@ constexpr const char* kRoundTripDriver = "0190a1b2-c3d4-7e5f-8a9b-0000000000d1";
 
 Uuid roundtrip_uuid(const char* text) { return *Uuid::parse(text); }
 
-/// Logged in on the settings screen; `serve` routes one list, the others answer empty.
-struct SettingsRig : test::LoggedInHarness {
-    SettingsRig() {
-        for (const char* path : {"/api/vehicle-categories", "/api/users", "/api/driver-accounts", "/api/establishments"})
-            server.on("GET", path, Reply::json(200, "[]"));
-        server.on("GET", "/api/driver-accounts/settings", Reply::json(200, R"({"id":1})"));
-        app.screen = Screen::Settings;
-    }
-    void serve(const std::string& path, const std::string& list) {
-        server.on("GET", path, Reply::json(200, list));
-        drive(app.reload_screen());
-    }
-};
+using SettingsRig = test::SettingsHarness;
 
 template <class T>
 std::string canonical(const std::string& one) {

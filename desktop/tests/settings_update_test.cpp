@@ -19,6 +19,8 @@
 namespace melvora::app {
 namespace {
 
+using test::TempRoot;
+
 namespace fs = std::filesystem;
 using test::Harness;
 using testing::Reply;
@@ -29,38 +31,7 @@ constexpr const char* kDriver = "0190a1b2-c3d4-7e5f-8a9b-0000000000d1";
 
 Uuid uuid(const char* text) { return *Uuid::parse(text); }
 
-/// A logged-in harness on the settings screen, whose loads all answer.
-struct SettingsHarness : test::LoggedInHarness {
-    SettingsHarness() {
-        for (const char* path : {"/api/vehicle-categories", "/api/users", "/api/driver-accounts", "/api/establishments"})
-            server.on("GET", path, Reply::json(200, "[]"));
-        server.on("GET", "/api/driver-accounts/settings", Reply::json(200, R"({"id":1})"));
-        app.screen = Screen::Settings;
-    }
-};
-
-/// A temporary folder of the test's own, given to the program as TMPDIR.
-struct TempRoot {
-    fs::path root;
-    std::string saved;
-    bool had = false;
-    TempRoot() {
-        char tmpl[] = "/tmp/melvora-settings-test-XXXXXX";
-        root = mkdtemp(tmpl);
-        if (const char* t = std::getenv("TMPDIR")) {
-            had = true;
-            saved = t;
-        }
-        setenv("TMPDIR", root.c_str(), 1);
-    }
-    ~TempRoot() {
-        if (had) setenv("TMPDIR", saved.c_str(), 1);
-        else unsetenv("TMPDIR");
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    fs::path folder() const { return root / ("melvora-" + std::to_string(getuid())); }
-};
+using test::SettingsHarness;
 
 // Establishments.
 

@@ -12,6 +12,7 @@
 #include "app/message/results.hpp"
 #include "app/message/session.hpp"
 #include "app/message/settings.hpp"
+#include "test_ids.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "views/settings/settings_screen.hpp"
@@ -25,12 +26,7 @@ using ui::testing::ViewTester;
 const theme::UiPalette kDark = theme::dark_palette();
 const ui::Size kSize{1500, 950};
 
-Uuid id(int n) {
-    Uuid u{};
-    u.bytes[6] = 0x70;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid id(int n) { return app::test::numbered_uuid(n, 0x70); }
 
 app::App signed_in(app::SettingsTab tab) {
     app::App a;

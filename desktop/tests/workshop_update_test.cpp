@@ -11,6 +11,7 @@
 #include "app/state/workshop_state.hpp"
 #include "app/tasks/task_log.hpp"
 #include "app_test_support.hpp"
+#include "test_ids.hpp"
 
 namespace melvora::app {
 namespace {
@@ -18,12 +19,7 @@ namespace {
 using test::Harness;
 using testing::Reply;
 
-Uuid id(int n) {
-    Uuid u{};
-    u.bytes[6] = 0x70;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid id(int n) { return test::numbered_uuid(n, 0x70); }
 std::string ids(int n) { return id(n).to_string(); }
 
 constexpr int kVehicleA = 1, kVehicleB = 2, kOrder = 10, kOtherOrder = 11, kPart = 20, kPlan = 30, kMovement = 40;

@@ -9,6 +9,7 @@
 #include "app/message/workshop.hpp"
 #include "app/state/app.hpp"
 #include "app/state/workshop_state.hpp"
+#include "test_ids.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "views/workshop/workshop_screen.hpp"
@@ -21,12 +22,7 @@ namespace v = melvora::views;
 
 const theme::UiPalette kPalette = theme::dark_palette();
 
-Uuid views_id(int n) {
-    Uuid u{};
-    u.bytes[6] = 0x70;
-    u.bytes[15] = static_cast<std::uint8_t>(n);
-    return u;
-}
+Uuid views_id(int n) { return test::numbered_uuid(n, 0x70); }
 
 App fresh_app() {
     App a;
