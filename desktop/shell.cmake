@@ -47,7 +47,7 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.c
 add_library(melvora_window_testing STATIC ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_launcher.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/headless_app.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/window_session.cpp)
-target_link_libraries(melvora_window_testing PUBLIC melvora_desktop_testing melvora_demo_server_lib X11::X11 GTest::gtest)
+target_link_libraries(melvora_window_testing PUBLIC melvora_desktop_testing melvora_demo_server_lib X11::X11 X11::Xext GTest::gtest)
 target_compile_definitions(melvora_window_testing PUBLIC MELVORA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}"
   MELVORA_EXECUTABLE="$<TARGET_FILE:melvora>")
 add_dependencies(melvora_window_testing melvora)

@@ -3,8 +3,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
+#include <malloc.h>
 #include <spawn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -186,21 +191,17 @@ bool type_text(const std::string& text) { return xdotool({"type", "--delay", "15
 
 bool press_key(const std::string& keysym) { return xdotool({"key", "--", keysym}); }
 
-std::optional<Image> capture(unsigned long id) {
-    DisplayPtr dpy = open_display();
-    if (!dpy) return std::nullopt;
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(dpy.get(), id, &a) == 0 || a.map_state != IsViewable) return std::nullopt;
-    XImage* img = XGetImage(dpy.get(), id, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                            AllPlanes, ZPixmap);
-    if (img == nullptr) return std::nullopt;
-    // Each channel from its mask, scaled to 8 bits.
-    auto channel = [](unsigned long pixel, unsigned long mask) -> std::uint8_t {
-        if (mask == 0) return 0;
-        const int shift = std::countr_zero(mask);
-        const unsigned long max = mask >> shift;
-        return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / max);
-    };
+namespace {
+
+// Each channel from its mask, scaled to 8 bits.
+std::uint8_t channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    const int shift = std::countr_zero(mask);
+    const unsigned long max = mask >> shift;
+    return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / max);
+}
+
+Image to_rgba(XImage* img) {
     Image out;
     out.width = img->width;
     out.height = img->height;
@@ -219,7 +220,6 @@ std::optional<Image> capture(unsigned long id) {
                 *p++ = 255;
             }
         }
-        XDestroyImage(img);
         return out;
     }
     for (int y = 0; y < img->height; ++y) {
@@ -231,8 +231,103 @@ std::optional<Image> capture(unsigned long id) {
             *p++ = 255;
         }
     }
-    XDestroyImage(img);
     return out;
+}
+
+/// The tests capture the window many times a second while they wait. One connection is kept, and
+/// the server writes the pixels into shared memory (MIT-SHM) instead of sending them through the
+/// socket: the copies and page faults of XGetImage were most of a window test's processor time.
+class Capturer {
+public:
+    std::optional<Image> capture(unsigned long id) {
+        const std::lock_guard lock(mutex_);
+        if (!dpy_) {
+            // Window-sized buffers come and go at a high rate: keep them in the heap.
+            mallopt(M_MMAP_THRESHOLD, 32 << 20);
+            mallopt(M_TRIM_THRESHOLD, 256 << 20);
+            dpy_ = open_display();
+            if (!dpy_) return std::nullopt;
+            shm_ = XShmQueryExtension(dpy_.get()) == True;
+        }
+        Display* dpy = dpy_.get();
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(dpy, id, &a) == 0 || a.map_state != IsViewable) return std::nullopt;
+        if (shm_ && fit(a)) {
+            if (XShmGetImage(dpy, id, image_, 0, 0, AllPlanes) == True) return to_rgba(image_);
+            shm_ = false;  // refused (another host, say): the socket from now on
+            release();
+        }
+        XImage* img = XGetImage(dpy, id, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                AllPlanes, ZPixmap);
+        if (img == nullptr) return std::nullopt;
+        Image out = to_rgba(img);
+        XDestroyImage(img);
+        return out;
+    }
+
+private:
+    /// A shared image of the window's size, visual and depth; false when none could be made.
+    bool fit(const XWindowAttributes& a) {
+        if (image_ != nullptr && image_->width == a.width && image_->height == a.height && depth_ == a.depth &&
+            visual_ == a.visual)
+            return true;
+        release();
+        Display* dpy = dpy_.get();
+        image_ = XShmCreateImage(dpy, a.visual, static_cast<unsigned>(a.depth), ZPixmap, nullptr, &info_,
+                                 static_cast<unsigned>(a.width), static_cast<unsigned>(a.height));
+        if (image_ == nullptr) return false;
+        info_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * image_->height, IPC_CREAT | 0600);
+        if (info_.shmid < 0) {
+            XDestroyImage(image_);
+            image_ = nullptr;
+            return false;
+        }
+        info_.shmaddr = image_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
+        info_.readOnly = False;
+        const bool attached = info_.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(dpy, &info_) == True;
+        XSync(dpy, False);
+        // Marked for removal now: it goes when both sides have let it go, also if the test is killed.
+        shmctl(info_.shmid, IPC_RMID, nullptr);
+        if (!attached) {
+            if (info_.shmaddr != reinterpret_cast<char*>(-1)) shmdt(info_.shmaddr);
+            image_->data = nullptr;
+            XDestroyImage(image_);
+            image_ = nullptr;
+            return false;
+        }
+        depth_ = a.depth;
+        visual_ = a.visual;
+        attached_ = true;
+        return true;
+    }
+
+    void release() {
+        if (image_ == nullptr) return;
+        if (attached_) XShmDetach(dpy_.get(), &info_);
+        XSync(dpy_.get(), False);
+        shmdt(info_.shmaddr);
+        image_->data = nullptr;
+        XDestroyImage(image_);
+        image_ = nullptr;
+        attached_ = false;
+    }
+
+    std::mutex mutex_;
+    DisplayPtr dpy_{nullptr, XCloseDisplay};
+    bool shm_ = false;
+    XShmSegmentInfo info_{};
+    XImage* image_ = nullptr;
+    bool attached_ = false;
+    int depth_ = 0;
+    Visual* visual_ = nullptr;
+};
+
+}  // namespace
+
+std::optional<Image> capture(unsigned long id) {
+    // Kept for the life of the process: the server frees the segment when the connection ends.
+    static Capturer* capturer = new Capturer;
+    return capturer->capture(id);
 }
 
 }  // namespace melvora::x11
