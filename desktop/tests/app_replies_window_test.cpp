@@ -9,7 +9,9 @@
 // messages the same clicks give in its view, so it follows the program step by step.
 //
 // A field typed and not saved survives the reload another user's change brings through the live
-// feed; the untouched fields take that change and the save sends both (screens/live-*.png).
+// feed; the untouched fields take that change and the save sends both: a customer's form, a stop's
+// form on the map, a service's panel on the day plan (screens/live-*.png, live-map-*.png,
+// live-day-*.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,13 +23,21 @@
 
 #include "app/message/appearance.hpp"
 #include "app/message/blocks.hpp"
+#include "app/message/day_planning.hpp"
+#include "app/message/map.hpp"
 #include "app/message/navigation.hpp"
 #include "app/message/records.hpp"
 #include "api/calls.hpp"
+#include "api/endpoints/operations.hpp"
+#include "app/tasks/day_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
+#include "bodies/network_bodies.hpp"
+#include "json/codec.hpp"
 #include "json/value.hpp"
 #include "records/commerce.hpp"
+#include "records/network.hpp"
 #include "util/dates.hpp"
+#include "views/day_planning/planning_board.hpp"
 #include "window_session.hpp"
 
 namespace melvora::app {
@@ -181,6 +191,17 @@ private:
     bool signed_in_ = false;
 };
 
+/// Waits for a live poll and, after it, `reload`: the reload of the screen the change it reported brings.
+::testing::AssertionResult wait_for_live_reload(test::WindowSession& s, const std::string& reload, std::size_t from) {
+    return s.wait_for_requests(
+        "a live poll, then \"" + reload + "\"",
+        [&](const std::vector<std::string>& seen) {
+            auto live = std::find_if(seen.begin(), seen.end(), [](const std::string& r) { return r.starts_with("GET /api/live"); });
+            return live != seen.end() && std::find(live, seen.end(), reload) != seen.end();
+        },
+        from);
+}
+
 std::optional<Customer> customer_coded(const test::Checker& checker, const std::string& code) {
     for (Customer& c : checker.list<Customer>("api/customers"))
         if (c.code == code) return std::move(c);
@@ -223,13 +244,7 @@ TEST(RepliesWindow, AFieldTypedOnARecordSurvivesTheReloadOfAnotherUsersChange) {
         from = s.requests();
         ASSERT_TRUE(other.put("api/customers/" + created->id.to_string(), changed));
         // The live feed reports the change and the program reloads the customers.
-        ASSERT_TRUE(s.wait_for_requests(
-            "a live poll, then the customers reloaded",
-            [&](const std::vector<std::string>& seen) {
-                auto live = std::find_if(seen.begin(), seen.end(), [](const std::string& r) { return r.starts_with("GET /api/live"); });
-                return live != seen.end() && std::find(live, seen.end(), "GET /api/customers") != seen.end();
-            },
-            from));
+        ASSERT_TRUE(wait_for_live_reload(s, "GET /api/customers", from));
         ASSERT_TRUE(s.settle());
         s.shot(std::string("typed-after-reload-") + theme);
 
@@ -249,6 +264,199 @@ TEST(RepliesWindow, AFieldTypedOnARecordSurvivesTheReloadOfAnotherUsersChange) {
         }
     }
     s.expect_clean("the live reloads");
+    EXPECT_EQ(s.server().unknown_route_count(), 0u);
+}
+
+/// The entries of the map's stop list (the buttons that centre the map on a stop and open its form).
+std::vector<std::pair<Uuid, ui::Point>> stop_entries(const test::WindowSession& s) {
+    std::vector<std::pair<Uuid, ui::Point>> out;
+    ViewTester t = s.page();
+    for (const Found& b : t.find_all("button")) {
+        const ui::Point at = centre(b.bounds);
+        for (const Message& m : ViewTester::of<Message>(t.click(at)))
+            if (const auto* focus = m.get_if<FocusStop>()) out.emplace_back(focus->id, at);
+    }
+    return out;
+}
+
+std::optional<MapStopDto> stop_on_server(const test::Checker& checker, const Uuid& network, const Uuid& stop) {
+    const auto map = checker.get<NetworkMapDto>("api/networks/" + network.to_string() + "/map");
+    if (map)
+        for (const MapStopDto& st : map->stops)
+            if (st.id == stop) return st;
+    return std::nullopt;
+}
+
+TEST(RepliesWindow, AFieldTypedInAStopFormSurvivesTheReloadOfAnotherUsersChange) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    test::WindowSession s("live-map");
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    const test::Checker checker(s.server().url());
+    const Writer other(s.server().url());
+    ASSERT_TRUE(other.signed_in());
+    constexpr const char* kReference = "FR:StopPoint…";
+
+    std::size_t round = 0;
+    for (const char* theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        ASSERT_TRUE(s.navigate(Screen::NetworkMap));
+        ASSERT_TRUE(s.app().selected_network);
+        const Uuid network = *s.app().selected_network;
+        ASSERT_TRUE(s.press("Arrêts"));
+        // A stop of the list, another one each round: its form opens beside the map.
+        const auto entries = stop_entries(s);
+        ASSERT_GT(entries.size(), round) << "the stop list shows too few stops";
+        const Uuid stop = entries[round].first;
+        ASSERT_TRUE(s.click_both(entries[round].second));
+        ASSERT_TRUE(s.app().stop_form && s.app().stop_form->id == stop) << "the stop's form did not open";
+        ASSERT_TRUE(s.wait_for_answers());
+
+        // Half typed: the external reference, not saved.
+        ViewTester form = s.page();
+        const std::optional<ui::Rect> panel = test::scroll_area_around(form, kReference);
+        ASSERT_TRUE(panel) << "no stop form";
+        const std::string typed = std::string("FR:LIVE:") + theme;
+        ASSERT_TRUE(s.type(form, kReference, typed));
+
+        // Meanwhile another user renames the stop; the live feed reports it and the map reloads.
+        const std::optional<MapStopDto> loaded = stop_on_server(checker, network, stop);
+        ASSERT_TRUE(loaded);
+        auto renamed = json::decode<StopInput>(json::encode(*loaded));
+        ASSERT_TRUE(renamed);
+        const std::string new_name = loaded->name + " - renomme " + theme;
+        renamed->name = new_name;
+        std::size_t from = s.requests();
+        ASSERT_TRUE(other.put("api/stops/" + stop.to_string(), *renamed));
+        ASSERT_TRUE(wait_for_live_reload(s, "GET /api/networks/" + network.to_string() + "/map", from));
+        ASSERT_TRUE(s.wait_for_answers());
+        s.shot(std::string("typed-after-reload-") + theme);
+
+        // The save keeps both: the typed reference and the other user's name.
+        const std::size_t changes = s.changes();
+        ASSERT_TRUE(s.press(form, "Enregistrer", panel));
+        ASSERT_TRUE(s.wait_for_change("PUT /api/stops/" + stop.to_string(), changes));
+        const std::optional<MapStopDto> saved = stop_on_server(checker, network, stop);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->referenceName, std::optional<std::string>(typed)) << "the reload wiped the typed reference";
+        EXPECT_EQ(saved->name, new_name) << "the other user's name was saved over";
+        ASSERT_TRUE(s.wait_for_answers());
+        s.shot(std::string("saved-") + theme);
+
+        if (std::string_view(theme) == "dark") {
+            ASSERT_TRUE(s.toggle_theme());
+            ASSERT_TRUE(s.app().light_theme);
+        }
+        ++round;
+    }
+    s.expect_clean("the live reloads of the map");
+    EXPECT_EQ(s.server().unknown_route_count(), 0u);
+}
+
+/// A service of the board by driver, with a driver, no notes and its bar shown whole, that is not
+/// in `skip`: its id and the middle of its bar in the window.
+std::optional<std::pair<Uuid, ui::Point>> plain_service(const App& app, ui::Rect canvas, const std::vector<Uuid>& skip) {
+    if (!app.day_plan) return std::nullopt;
+    const DayPlanDto& plan = *app.day_plan;
+    const auto lanes = views::planning_board_lanes(plan, app.planning_board_mode, app.planning_filter);
+    views::BoardGeometry g;
+    g.width = canvas.width;
+    g.height = canvas.height;
+    g.label_width = views::clamp_label_width(app.settings.planningLeftColW);
+    g.view_start = app.planning_window.first;
+    g.view_end = app.planning_window.second;
+    g.lanes = lanes.size();
+    for (const CirculationDto& c : plan.circulations) {
+        if (!c.driverId || c.cancelled || (c.notes && !c.notes->empty())) continue;
+        if (std::find(skip.begin(), skip.end(), c.segmentId) != skip.end()) continue;
+        const auto k = views::row_index_of_id(app.planning_board_mode, c, lanes);
+        if (!k || g.lane_top(*k) + views::kLaneHeight > g.height) continue;
+        const auto bar = g.bar(c, *k);
+        if (bar.left < g.label_width + 4 || bar.right > g.width - 10 || bar.right - bar.left < 40) continue;
+        return std::pair{c.segmentId, ui::Point{canvas.x + (bar.left + bar.right) / 2, canvas.y + bar.top + 14}};
+    }
+    return std::nullopt;
+}
+
+const CirculationDto* service_of(const std::optional<DayPlanDto>& plan, const Uuid& id) {
+    return plan ? find_circulation(*plan, id) : nullptr;
+}
+
+TEST(RepliesWindow, NotesTypedInAServicePanelSurviveTheReloadOfAnotherUsersChange) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    test::WindowSession s("live-day");
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    const test::Checker checker(s.server().url());
+    const Writer other(s.server().url());
+    ASSERT_TRUE(other.signed_in());
+    constexpr const char* kNotes = "Consigne d'exploitation pour ce jour…";
+
+    std::vector<Uuid> done;
+    for (const char* theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        ASSERT_TRUE(s.navigate(Screen::DayPlanning));
+        ASSERT_TRUE(s.app().day_plan) << "the demo has no day plan";
+        const std::string plan_path = "api/planning/" + s.app().selected_date.to_string();
+        // A service clicked on the board: its panel opens beside it.
+        const auto board = test::largest_canvas(s.page());
+        ASSERT_TRUE(board) << "no board";
+        const auto service = plain_service(s.app(), board->bounds, done);
+        ASSERT_TRUE(service) << "no service with a driver and no notes on the visible board";
+        const Uuid id = service->first;
+        done.push_back(id);
+        ASSERT_TRUE(s.click_both(service->second));
+        ASSERT_EQ(s.app().planning_item, std::optional<Uuid>(id)) << "the click selected no service";
+        ASSERT_TRUE(s.wait_for_answers());
+
+        // Half typed: the notes, at the end of the panel, not saved.
+        ViewTester panel_view = s.page();
+        const std::optional<ui::Rect> panel = test::scroll_area_around(panel_view, kNotes);
+        ASSERT_TRUE(panel) << "no service panel";
+        ASSERT_TRUE(s.scroll_to_end(panel_view, kNotes));
+        const std::string typed = std::string("Quai 3 live ") + theme;
+        ASSERT_TRUE(s.type(panel_view, kNotes, typed));
+
+        // Meanwhile another user gives the service another driver.
+        const std::optional<DayPlanDto> before = checker.get<DayPlanDto>(plan_path);
+        const CirculationDto* c = service_of(before, id);
+        ASSERT_TRUE(c) << "the service is not on the server";
+        std::optional<Uuid> driver;
+        for (const PlanResourceDto& d : before->drivers)
+            if (d.id != c->driverId && !d.unavailable) driver = d.id;
+        ASSERT_TRUE(driver) << "no other driver";
+        SegmentOverrideInput change;
+        change.driverId = driver;
+        change.vehicleId = c->vehicleId;
+        change.cancelled = c->cancelled;
+        change.notes = c->notes;
+        change.subcontractorId = c->subcontractorId;
+        change.subcontractPrice = c->subcontractPrice;
+        if (!c->cancellationReason.empty()) change.cancellationReason = c->cancellationReason;
+        change.billableIfCancelled = c->billableIfCancelled;
+        change.paidIfCancelled = c->paidIfCancelled;
+        std::size_t from = s.requests();
+        ASSERT_TRUE(other.put(plan_path + "/segments/" + id.to_string(), change));
+        ASSERT_TRUE(wait_for_live_reload(s, "GET /" + plan_path, from));
+        ASSERT_TRUE(s.wait_for_answers());
+        s.shot(std::string("typed-after-reload-") + theme);
+
+        // "Enregistrer" of the panel keeps both: the typed notes and the other user's driver.
+        const std::size_t changes = s.changes();
+        ASSERT_TRUE(s.press(panel_view, "Enregistrer", panel));
+        ASSERT_TRUE(s.wait_for_change("PUT /" + plan_path + "/segments/" + id.to_string(), changes));
+        const std::optional<DayPlanDto> after = checker.get<DayPlanDto>(plan_path);
+        const CirculationDto* saved = service_of(after, id);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->notes, std::optional<std::string>(typed)) << "the reload wiped the typed notes";
+        EXPECT_EQ(saved->driverId, driver) << "the other user's driver was saved over";
+        ASSERT_TRUE(s.wait_for_answers());
+        s.shot(std::string("saved-") + theme);
+
+        if (std::string_view(theme) == "dark") {
+            ASSERT_TRUE(s.toggle_theme());
+            ASSERT_TRUE(s.app().light_theme);
+        }
+    }
+    s.expect_clean("the live reloads of the day plan");
     EXPECT_EQ(s.server().unknown_route_count(), 0u);
 }
 

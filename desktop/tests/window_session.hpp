@@ -74,6 +74,10 @@ std::optional<Found> largest_canvas(const ViewTester& t);
 /// The offset of the innermost scrolling area under `p` (layout positions are unscrolled).
 ui::Vector scroll_offset_at(const ui::Widget& w, const ui::Node& n, const ui::StateNode& st, ui::Point p);
 
+/// The innermost scrolling area around the first element of `t` reading `text` (a field's value
+/// or placeholder, a label), where the window shows the area; none when no such area holds it.
+std::optional<ui::Rect> scroll_area_around(ViewTester& t, std::string_view text);
+
 /// The longest run of ASCII characters of the title, trimmed: a palette query xdotool types as is.
 std::string ascii_query(std::string_view title);
 
@@ -96,6 +100,11 @@ public:
     std::vector<T> list(const std::string& path) const {
         auto got = api::get_json<std::vector<T>>(*client_, path);
         return got ? std::move(*got) : std::vector<T>{};
+    }
+    template <class T>
+    std::optional<T> get(const std::string& path) const {
+        auto got = api::get_json<T>(*client_, path);
+        return got ? std::optional<T>(std::move(*got)) : std::nullopt;
     }
 
 private:
@@ -164,6 +173,17 @@ public:
     ::testing::AssertionResult press(std::string_view kind, std::string_view text);
     /// Types ASCII `text` into the field showing `placeholder`, in both.
     ::testing::AssertionResult type(std::string_view placeholder, const std::string& text);
+
+    // The same in a view kept by the test (`t`, scrolled by `scroll_to_end`): each first rebuilds
+    // `t` from the mirror, its scroll kept, and clicks where the window shows the element.
+    /// Turns the wheel over the bar of the scrolling area around the element reading `text` until
+    /// the area is at its end, in the window and in `t`.
+    ::testing::AssertionResult scroll_to_end(ViewTester& t, std::string_view text);
+    /// Presses the button labelled `label` (or starting with `label` and a space) whose shown
+    /// middle lies in `within` (anywhere when not given), in both.
+    ::testing::AssertionResult press(ViewTester& t, std::string_view label, std::optional<ui::Rect> within = std::nullopt);
+    /// Types ASCII `text` into the field showing `placeholder`, in both.
+    ::testing::AssertionResult type(ViewTester& t, std::string_view placeholder, const std::string& text);
     /// Types ASCII `text` into what has the focus; `then` is what the mirror is sent.
     ::testing::AssertionResult type_focused(const std::string& text, std::optional<Message> then = std::nullopt);
     /// Presses one key (an X keysym) in the window; the mirror is sent `then`, if given.
