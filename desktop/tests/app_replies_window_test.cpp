@@ -191,15 +191,11 @@ private:
     bool signed_in_ = false;
 };
 
-/// Waits for a live poll and, after it, `reload`: the reload of the screen the change it reported brings.
+/// Waits for `reload` after the first `from` requests: with nothing pressed since, the live feed's
+/// report of the change brought it (the poll waiting when the change came answers at once, so the
+/// poll may be older than `from`).
 ::testing::AssertionResult wait_for_live_reload(test::WindowSession& s, const std::string& reload, std::size_t from) {
-    return s.wait_for_requests(
-        "a live poll, then \"" + reload + "\"",
-        [&](const std::vector<std::string>& seen) {
-            auto live = std::find_if(seen.begin(), seen.end(), [](const std::string& r) { return r.starts_with("GET /api/live"); });
-            return live != seen.end() && std::find(live, seen.end(), reload) != seen.end();
-        },
-        from);
+    return s.wait_for_request(reload, from);
 }
 
 std::optional<Customer> customer_coded(const test::Checker& checker, const std::string& code) {
