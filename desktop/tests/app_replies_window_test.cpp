@@ -1,9 +1,10 @@
 // End to end: the built program under a display (Xvfb in CI) against the demo server, which holds
 // chosen replies on request. A double click on "+ Voiture" while the creation is held sends one
-// creation and creates one block; a reload of the control station held for one day, then a move to
-// the next day, then the old day's reply released last, shows the new day; so does the map held
-// for one network while another is chosen. In the dark and the light theme, with screenshots
-// under screens/replies-*.png.
+// creation and creates one block; a reload of the control station held for one day (whose key
+// figures another user made differ from the next day's), then a move to the next day, then the old
+// day's reply released last, leaves the next day's key figures as they were; so does the map held
+// for one network while another is chosen: the other network's map stays as drawn. In the dark
+// and the light theme, with screenshots under screens/replies-*.png.
 //
 // Where to click comes from a headless App on a second demo server (same data): it is sent the
 // messages the same clicks give in its view, so it follows the program step by step.
@@ -37,7 +38,6 @@
 #include "records/commerce.hpp"
 #include "records/network.hpp"
 #include "util/dates.hpp"
-#include "views/day_planning/planning_board.hpp"
 #include "window_session.hpp"
 
 namespace melvora::app {
@@ -70,6 +70,35 @@ std::size_t count_of(const std::vector<std::string>& list, std::string_view pref
     return ::testing::AssertionSuccess();
 }
 
+/// Another user of the demo server, changing records through the API.
+class Writer {
+public:
+    explicit Writer(const std::string& url) : client_(test::signed_in_client(url, "demo")) {}
+    [[nodiscard]] bool signed_in() const { return client_ != nullptr; }
+    template <class B>
+    [[nodiscard]] bool put(const std::string& path, const B& body) const {
+        return static_cast<bool>(api::send_json_no_content(*client_, "PUT", path, body));
+    }
+
+private:
+    std::shared_ptr<api::ApiClient> client_;
+};
+
+/// The service's override as the plan holds it: a change of one field keeps the others.
+SegmentOverrideInput override_of(const CirculationDto& c) {
+    SegmentOverrideInput in;
+    in.driverId = c.driverId;
+    in.vehicleId = c.vehicleId;
+    in.cancelled = c.cancelled;
+    in.notes = c.notes;
+    in.subcontractorId = c.subcontractorId;
+    in.subcontractPrice = c.subcontractPrice;
+    if (!c.cancellationReason.empty()) in.cancellationReason = c.cancellationReason;
+    in.billableIfCancelled = c.billableIfCancelled;
+    in.paidIfCancelled = c.paidIfCancelled;
+    return in;
+}
+
 TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNothing) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     test::WindowSession s("replies");
@@ -79,6 +108,19 @@ TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNo
         return wait_until("held replies: " + std::to_string(n), [&] { return server.held() == n; },
                           [&] { return std::to_string(server.held()) + " held"; });
     };
+    // Another user cancels a service of the first day: its key figures are not the next day's.
+    {
+        const Writer other(server.url());
+        ASSERT_TRUE(other.signed_in());
+        ASSERT_TRUE(s.app().day_plan);
+        const auto& plan = s.app().day_plan->circulations;
+        const auto c = std::find_if(plan.begin(), plan.end(), [](const CirculationDto& x) { return !x.cancelled; });
+        ASSERT_NE(c, plan.end()) << "the demo day has no service";
+        SegmentOverrideInput cancel = override_of(*c);
+        cancel.cancelled = true;
+        // The control station shows it once it is opened again below.
+        ASSERT_TRUE(other.put("api/planning/" + s.app().selected_date.to_string() + "/segments/" + c->segmentId.to_string(), cancel));
+    }
 
     for (const char* theme : {"dark", "light"}) {
         SCOPED_TRACE(theme);
@@ -108,6 +150,9 @@ TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNo
 
         // The control station's reload held for its day; the next day chosen; the old reply last.
         ASSERT_TRUE(s.navigate(Screen::ControlStation));
+        ASSERT_TRUE(s.outlast_toasts());
+        const std::optional<x11::Image> first_day = s.shot_image(std::string("first-day-") + theme);
+        ASSERT_TRUE(first_day);
         const Date day = s.app().selected_date;
         const Date next = add_days(day, 1).value();
         const std::string old_plan = "/api/planning/" + day.to_string();
@@ -121,17 +166,30 @@ TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNo
         const std::size_t both = server.held();
         server.release(new_plan);
         ASSERT_TRUE(wait_until("the next day's plan released", [&] { return server.held() < both; }));
-        ASSERT_TRUE(s.settle());
+        ASSERT_TRUE(s.wait_for_answers());
+        // The key figures as the next day shows them, then the first day's late reply: they stay.
+        const std::optional<Found> figures = s.page().find_text("Circulations actives");
+        ASSERT_TRUE(figures) << "no key figures";
+        const ui::Rect band{figures->bounds.x - 16, figures->bounds.y - 30, s.size().width - figures->bounds.x, 110};
+        ASSERT_TRUE(s.outlast_toasts());
+        const std::optional<x11::Image> next_day = s.shot_image(std::string("next-day-") + theme);
+        ASSERT_TRUE(next_day);
+        ASSERT_FALSE(test::same_pixels(*first_day, *next_day, band)) << "the two days' key figures look alike";
         server.release(old_plan);
         ASSERT_TRUE(held(0));
+        ASSERT_TRUE(s.wait_for_answers());
         ASSERT_EQ(s.app().selected_date, next);
-        s.shot(std::string("next-day-") + theme);
+        const std::optional<x11::Image> after_late = s.shot_image(std::string("next-day-after-late-reply-") + theme);
+        ASSERT_TRUE(after_late);
+        EXPECT_TRUE(test::same_pixels(*next_day, *after_late, band)) << "the first day's late plan reached the key figures";
         // Back to the first day for the next round.
         ASSERT_TRUE(s.key("ctrl+Left", PreviousDay{}));
 
         // The map's reload held for one network, another network chosen, the old map released last.
         ASSERT_TRUE(s.navigate(Screen::NetworkMap));
         ASSERT_TRUE(s.app().network_map);
+        const std::optional<x11::Image> first_network = s.shot_image(std::string("first-network-") + theme);
+        ASSERT_TRUE(first_network);
         const Uuid first = *s.app().selected_network;
         const std::string old_map = "/api/networks/" + first.to_string() + "/map";
         server.hold(old_map);
@@ -145,10 +203,21 @@ TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNo
         ASSERT_TRUE(s.wait_for_requests(
             "the map of the other network",
             [&](const std::vector<std::string>& seen) { return test::contains_prefix(seen, "GET " + new_map); }, before_pick));
-        ASSERT_TRUE(s.settle());
+        ASSERT_TRUE(s.wait_for_answers());
+        // The other network's map, then the first network's late reply: the map stays.
+        const auto map = test::largest_canvas(s.page());
+        ASSERT_TRUE(map) << "no map";
+        ASSERT_TRUE(s.outlast_toasts());
+        const std::optional<x11::Image> other_network = s.shot_image(std::string("other-network-") + theme);
+        ASSERT_TRUE(other_network);
+        ASSERT_FALSE(test::same_pixels(*first_network, *other_network, map->bounds)) << "the two networks' maps look alike";
         server.release(old_map);
         ASSERT_TRUE(held(0));
-        s.shot(std::string("other-network-") + theme);
+        ASSERT_TRUE(s.wait_for_answers());
+        const std::optional<x11::Image> after_old_map = s.shot_image(std::string("other-network-after-late-reply-") + theme);
+        ASSERT_TRUE(after_old_map);
+        EXPECT_TRUE(test::same_pixels(*other_network, *after_old_map, map->bounds))
+            << "the first network's late map reached the map";
         // Back to the first network for the next round.
         ASSERT_TRUE(pick_network(s, "Up", ui::Key::Up));
         ASSERT_EQ(s.app().selected_network, first);
@@ -162,34 +231,6 @@ TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNo
     s.expect_clean("the held replies");
     EXPECT_EQ(server.unknown_route_count(), 0u);
 }
-
-/// Another user of the demo server, changing records through the API.
-class Writer {
-public:
-    explicit Writer(const std::string& url) : client_(api::ApiClient::create(url)) {
-        json::Value::Object body;
-        body["username"] = std::string("demo");
-        body["password"] = std::string("demo");
-        body["forceTakeover"] = false;
-        auto reply = api::post_json<json::Value>(*client_, "api/auth/login", json::Value(body));
-        if (reply)
-            if (const auto* o = reply->get_if<json::Value::Object>())
-                if (auto it = o->find("token"); it != o->end())
-                    if (const auto* t = it->second.get_if<std::string>()) {
-                        client_->set_token(*t);
-                        signed_in_ = true;
-                    }
-    }
-    [[nodiscard]] bool signed_in() const { return signed_in_; }
-    template <class B>
-    [[nodiscard]] bool put(const std::string& path, const B& body) const {
-        return static_cast<bool>(api::send_json_no_content(*client_, "PUT", path, body));
-    }
-
-private:
-    std::shared_ptr<api::ApiClient> client_;
-    bool signed_in_ = false;
-};
 
 /// Waits for `reload` after the first `from` requests: with nothing pressed since, the live feed's
 /// report of the change brought it (the poll waiting when the change came answers at once, so the
@@ -348,27 +389,17 @@ TEST(RepliesWindow, AFieldTypedInAStopFormSurvivesTheReloadOfAnotherUsersChange)
     EXPECT_EQ(s.server().unknown_route_count(), 0u);
 }
 
-/// A service of the board by driver, with a driver, no notes and its bar shown whole, that is not
-/// in `skip`: its id and the middle of its bar in the window.
+/// A service of the board with a driver, no notes and a bar to grab, that is not in `skip`: its id
+/// and where to click it in the window.
 std::optional<std::pair<Uuid, ui::Point>> plain_service(const App& app, ui::Rect canvas, const std::vector<Uuid>& skip) {
     if (!app.day_plan) return std::nullopt;
-    const DayPlanDto& plan = *app.day_plan;
-    const auto lanes = views::planning_board_lanes(plan, app.planning_board_mode, app.planning_filter);
-    views::BoardGeometry g;
-    g.width = canvas.width;
-    g.height = canvas.height;
-    g.label_width = views::clamp_label_width(app.settings.planningLeftColW);
-    g.view_start = app.planning_window.first;
-    g.view_end = app.planning_window.second;
-    g.lanes = lanes.size();
-    for (const CirculationDto& c : plan.circulations) {
+    const test::DayBoard board = test::day_board(app, canvas, app.planning_board_mode);
+    for (const CirculationDto& c : app.day_plan->circulations) {
         if (!c.driverId || c.cancelled || (c.notes && !c.notes->empty())) continue;
         if (std::find(skip.begin(), skip.end(), c.segmentId) != skip.end()) continue;
-        const auto k = views::row_index_of_id(app.planning_board_mode, c, lanes);
-        if (!k || g.lane_top(*k) + views::kLaneHeight > g.height) continue;
-        const auto bar = g.bar(c, *k);
-        if (bar.left < g.label_width + 4 || bar.right > g.width - 10 || bar.right - bar.left < 40) continue;
-        return std::pair{c.segmentId, ui::Point{canvas.x + (bar.left + bar.right) / 2, canvas.y + bar.top + 14}};
+        const auto k = views::row_index_of_id(app.planning_board_mode, c, board.lanes);
+        if (!k) continue;
+        if (const std::optional<ui::Point> at = board.grab(c, *k)) return std::pair{c.segmentId, *at};
     }
     return std::nullopt;
 }
@@ -419,16 +450,8 @@ TEST(RepliesWindow, NotesTypedInAServicePanelSurviveTheReloadOfAnotherUsersChang
         for (const PlanResourceDto& d : before->drivers)
             if (d.id != c->driverId && !d.unavailable) driver = d.id;
         ASSERT_TRUE(driver) << "no other driver";
-        SegmentOverrideInput change;
+        SegmentOverrideInput change = override_of(*c);
         change.driverId = driver;
-        change.vehicleId = c->vehicleId;
-        change.cancelled = c->cancelled;
-        change.notes = c->notes;
-        change.subcontractorId = c->subcontractorId;
-        change.subcontractPrice = c->subcontractPrice;
-        if (!c->cancellationReason.empty()) change.cancellationReason = c->cancellationReason;
-        change.billableIfCancelled = c->billableIfCancelled;
-        change.paidIfCancelled = c->paidIfCancelled;
         std::size_t from = s.requests();
         ASSERT_TRUE(other.put(plan_path + "/segments/" + id.to_string(), change));
         ASSERT_TRUE(wait_for_live_reload(s, "GET /" + plan_path, from));

@@ -364,6 +364,7 @@ TEST(WritesInFlight, ADoublePressSendsOneRequest) {
         Message{ReceivePartStock{id}},
         Message{CountPartStock{id}},
         Message{IssueWorkOrderPart{}},
+        Message{RemoveWorkOrderPart{id}},
         Message{CreateMaintenanceOrder{"Vidange", id, id}},
         Message{SaveDriver{}},
         Message{SaveVehicle{}},
@@ -624,14 +625,15 @@ TEST(LiveReloads, AReloadKeepsTheTypedFieldAndRefreshesTheOthers) {
              st.id = stop;
              st.code = "GAR";
              st.name = v == 1 ? "Gare" : "Gare routière";
-             st.lon = 3.1;
+             st.lon = v == 1 ? 3.1 : 3.15;  // dragged by another user
              st.lat = 45.2;
              h.send(NetworkLoaded{h.app.current_key(), map});
              if (!h.app.stop_form) h.send(SelectStop{stop});
          },
          StopFieldChanged{"FR:GAR", "reference_name"},
          [](const App& a) {
-             return a.stop_form ? std::pair{a.stop_form->reference_name, a.stop_form->name} : std::pair<std::string, std::string>{};
+             if (!a.stop_form) return std::pair<std::string, std::string>{};
+             return std::pair{a.stop_form->reference_name, a.stop_form->name + " @ " + std::to_string(a.stop_form->lon)};
          }},
         {"travel-time rules", Screen::NetworkMap,
          [&](test::Harness& h, int v) {

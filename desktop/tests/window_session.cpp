@@ -148,16 +148,47 @@ AssertionResult wait_until(std::string_view what, const std::function<bool()>& c
     return out;
 }
 
-Checker::Checker(const std::string& url) : client_(api::ApiClient::create(url)) {
+std::shared_ptr<api::ApiClient> signed_in_client(const std::string& url, const std::string& user) {
+    auto client = api::ApiClient::create(url);
     json::Value::Object body;
-    body["username"] = std::string("consultation");
-    body["password"] = std::string("consultation");
+    body["username"] = user;
+    body["password"] = user;
     body["forceTakeover"] = false;
-    auto reply = api::post_json<json::Value>(*client_, "api/auth/login", json::Value(body));
+    auto reply = api::post_json<json::Value>(*client, "api/auth/login", json::Value(body));
     if (reply)
         if (const auto* o = reply->get_if<json::Value::Object>())
             if (auto it = o->find("token"); it != o->end())
-                if (const auto* t = it->second.get_if<std::string>()) client_->set_token(*t);
+                if (const auto* t = it->second.get_if<std::string>()) {
+                    client->set_token(*t);
+                    return client;
+                }
+    return nullptr;
+}
+
+Checker::Checker(const std::string& url) : client_(signed_in_client(url, "consultation")) {
+    if (!client_) client_ = api::ApiClient::create(url);
+}
+
+std::optional<ui::Point> DayBoard::grab(const CirculationDto& c, std::size_t lane) const {
+    const views::BoardGeometry& g = geometry;
+    if (g.lane_top(lane) + views::kLaneHeight > g.height) return std::nullopt;
+    const auto bar = g.bar(c, lane);
+    if (bar.left < g.label_width + 4 || bar.right > g.width - 10 || bar.right - bar.left < 40) return std::nullopt;
+    return ui::Point{origin.x + (bar.left + bar.right) / 2, origin.y + bar.top + 14};
+}
+
+DayBoard day_board(const App& app, ui::Rect canvas, PlanningBoardMode mode) {
+    DayBoard b;
+    b.origin = {canvas.x, canvas.y};
+    if (app.day_plan) b.lanes = views::planning_board_lanes(*app.day_plan, mode, app.planning_filter);
+    views::BoardGeometry& g = b.geometry;
+    g.width = canvas.width;
+    g.height = canvas.height;
+    g.label_width = views::clamp_label_width(app.settings.planningLeftColW);
+    g.view_start = app.planning_window.first;
+    g.view_end = app.planning_window.second;
+    g.lanes = b.lanes.size();
+    return b;
 }
 
 bool shows_colour(const x11::Image& image, ui::Point p, ui::Color c) {
@@ -171,6 +202,24 @@ bool shows_colour(const x11::Image& image, ui::Point p, ui::Color c) {
         }
     }
     return false;
+}
+
+AssertionResult same_pixels(const x11::Image& a, const x11::Image& b, ui::Rect r) {
+    if (a.width != b.width || a.height != b.height)
+        return AssertionFailure() << "the frames differ in size: " << a.width << " x " << a.height << " and " << b.width
+                                  << " x " << b.height;
+    const int x0 = std::max(0, int(r.x)), y0 = std::max(0, int(r.y));
+    const int x1 = std::min(a.width, int(r.x + r.width)), y1 = std::min(a.height, int(r.y + r.height));
+    std::size_t differ = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::size_t at = (std::size_t(y) * std::size_t(a.width) + std::size_t(x)) * 4;
+            if (!std::equal(a.rgba.begin() + std::ptrdiff_t(at), a.rgba.begin() + std::ptrdiff_t(at + 3),
+                            b.rgba.begin() + std::ptrdiff_t(at)))
+                ++differ;
+        }
+    if (differ == 0) return AssertionSuccess();
+    return AssertionFailure() << differ << " pixel(s) differ in " << x1 - x0 << " x " << y1 - y0 << " at " << x0 << ", " << y0;
 }
 
 WindowSession::WindowSession(std::string name, SessionOptions options)

@@ -34,6 +34,7 @@
 #include "settings/client_settings.hpp"
 #include "shell_window_x11.hpp"
 #include "ui/testing/view_tester.hpp"
+#include "views/day_planning/planning_board.hpp"
 
 namespace melvora::app::test {
 
@@ -92,6 +93,10 @@ std::string tail(const std::vector<std::string>& lines, std::size_t chars = 1500
 ::testing::AssertionResult wait_until(std::string_view what, const std::function<bool()>& condition,
                                       const std::function<std::string()>& seen = {}, double seconds = kDeadline);
 
+/// A client of the demo server at `url` logged in as `user` (whose password is the same); none
+/// when the login fails.
+std::shared_ptr<api::ApiClient> signed_in_client(const std::string& url, const std::string& user);
+
 /// A read-only look at a demo server's records, as another user ("consultation").
 class Checker {
 public:
@@ -111,8 +116,22 @@ private:
     std::shared_ptr<api::ApiClient> client_;
 };
 
+/// The day board as the program lays it out for `app` in `canvas`, not scrolled.
+struct DayBoard {
+    ui::Point origin;
+    std::vector<views::PlanningLane> lanes;
+    views::BoardGeometry geometry;
+    /// Where to grab the bar of `c` on lane `lane`, in the window: none when the bar does not show
+    /// whole or is too narrow to grab.
+    [[nodiscard]] std::optional<ui::Point> grab(const CirculationDto& c, std::size_t lane) const;
+};
+DayBoard day_board(const App& app, ui::Rect canvas, PlanningBoardMode mode);
+
 /// Whether a pixel within 2 px of `p` has colour `c` (8-bit, within 24 per channel).
 bool shows_colour(const x11::Image& image, ui::Point p, ui::Color c);
+
+/// Whether `a` and `b` show the same pixels within `r`; the failure counts those that differ.
+::testing::AssertionResult same_pixels(const x11::Image& a, const x11::Image& b, ui::Rect r);
 
 /// Waits until the frames of `window` stay the same for a while; failure when it kept changing.
 ::testing::AssertionResult settle(unsigned long window);
