@@ -84,21 +84,6 @@ private:
     std::shared_ptr<api::ApiClient> client_;
 };
 
-/// The service's override as the plan holds it: a change of one field keeps the others.
-SegmentOverrideInput override_of(const CirculationDto& c) {
-    SegmentOverrideInput in;
-    in.driverId = c.driverId;
-    in.vehicleId = c.vehicleId;
-    in.cancelled = c.cancelled;
-    in.notes = c.notes;
-    in.subcontractorId = c.subcontractorId;
-    in.subcontractPrice = c.subcontractPrice;
-    if (!c.cancellationReason.empty()) in.cancellationReason = c.cancellationReason;
-    in.billableIfCancelled = c.billableIfCancelled;
-    in.paidIfCancelled = c.paidIfCancelled;
-    return in;
-}
-
 TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNothing) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     test::WindowSession s("replies");
