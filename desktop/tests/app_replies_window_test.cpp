@@ -389,7 +389,7 @@ std::optional<std::pair<Uuid, ui::Point>> plain_service(const App& app, ui::Rect
     return std::nullopt;
 }
 
-const CirculationDto* service_of(const std::optional<DayPlanDto>& plan, const Uuid& id) {
+const CirculationDto* planned_service(const std::optional<DayPlanDto>& plan, const Uuid& id) {
     return plan ? find_circulation(*plan, id) : nullptr;
 }
 
@@ -429,7 +429,7 @@ TEST(RepliesWindow, NotesTypedInAServicePanelSurviveTheReloadOfAnotherUsersChang
 
         // Meanwhile another user gives the service another driver.
         const std::optional<DayPlanDto> before = checker.get<DayPlanDto>(plan_path);
-        const CirculationDto* c = service_of(before, id);
+        const CirculationDto* c = planned_service(before, id);
         ASSERT_TRUE(c) << "the service is not on the server";
         std::optional<Uuid> driver;
         for (const PlanResourceDto& d : before->drivers)
@@ -448,7 +448,7 @@ TEST(RepliesWindow, NotesTypedInAServicePanelSurviveTheReloadOfAnotherUsersChang
         ASSERT_TRUE(s.press(panel_view, "Enregistrer", panel));
         ASSERT_TRUE(s.wait_for_change("PUT /" + plan_path + "/segments/" + id.to_string(), changes));
         const std::optional<DayPlanDto> after = checker.get<DayPlanDto>(plan_path);
-        const CirculationDto* saved = service_of(after, id);
+        const CirculationDto* saved = planned_service(after, id);
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->notes, std::optional<std::string>(typed)) << "the reload wiped the typed notes";
         EXPECT_EQ(saved->driverId, driver) << "the other user's driver was saved over";

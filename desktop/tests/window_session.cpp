@@ -34,16 +34,16 @@ constexpr auto kDoubleClick = std::chrono::milliseconds(450);
 constexpr float kDoubleClickDistance = 10;
 
 /// Whether the button reads `label`, or `label` and a space and more.
-bool reads_label(const Found& f, std::string_view label) {
+bool button_reads_label(const Found& f, std::string_view label) {
     return f.text == label || (f.text.size() > label.size() && f.text.starts_with(label) && f.text[label.size()] == ' ');
 }
 
 /// The middle of what the window shows of `f` (of its place when nothing of it is shown).
-ui::Point shown_centre(const Found& f) {
+ui::Point session_shown_centre(const Found& f) {
     return f.visible.width > 0 && f.visible.height > 0 ? centre(f.visible) : centre(f.bounds);
 }
 
-bool holds_point(const ui::Rect& r, ui::Point p) {
+bool area_holds_point(const ui::Rect& r, ui::Point p) {
     return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
 }
 
@@ -76,7 +76,7 @@ ui::Point centre(const ui::Rect& r) { return {r.x + r.width / 2, r.y + r.height 
 
 std::optional<Found> button_starting(const ViewTester& t, std::string_view label) {
     for (Found& f : t.find_all("button"))
-        if (reads_label(f, label)) return f;
+        if (button_reads_label(f, label)) return f;
     return std::nullopt;
 }
 
@@ -307,9 +307,9 @@ AssertionResult WindowSession::press(std::string_view label) {
 AssertionResult WindowSession::press(ViewTester& t, std::string_view label, std::optional<ui::Rect> within) {
     t.rebuild(mirror_.app().view());
     for (const Found& b : t.find_all("button")) {
-        if (!reads_label(b, label) || (within && !holds_point(*within, shown_centre(b)))) continue;
+        if (!button_reads_label(b, label) || (within && !area_holds_point(*within, session_shown_centre(b)))) continue;
         if (!b.enabled) return AssertionFailure() << "button " << label << " is disabled";
-        return click_both(t, shown_centre(b));
+        return click_both(t, session_shown_centre(b));
     }
     return AssertionFailure() << "no button " << label << (within ? " in the area given" : "");
 }
@@ -348,7 +348,7 @@ AssertionResult WindowSession::type(ViewTester& t, std::string_view placeholder,
     t.rebuild(mirror_.app().view());
     const auto f = t.find("text_input", placeholder);
     if (!f) return AssertionFailure() << "no field " << placeholder;
-    const ui::Point at = shown_centre(*f);
+    const ui::Point at = session_shown_centre(*f);
     if (!click(at)) return AssertionFailure() << "the click on " << placeholder << " failed";
     const auto before = x11::capture(window_->id);
     if (!x11::type_text(text)) return AssertionFailure() << "typing into " << placeholder << " failed";
