@@ -14,6 +14,7 @@
 #include "app/message/payroll.hpp"
 #include "app/message/results.hpp"
 #include "app/message/rosters.hpp"
+#include "app/message/settings.hpp"
 #include "app/message/session.hpp"
 #include "app/message/workshop.hpp"
 #include "app/tasks/screen_tasks.hpp"
@@ -22,6 +23,8 @@
 #include "app/state/workshop_state.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
+#include "views/day_planning/day_tabs.hpp"
+#include "views/rosters/rosters_screen.hpp"
 
 namespace melvora::app {
 namespace {
@@ -127,6 +130,37 @@ TEST(StaleReplies, AReplyOfAnotherNetworkDayYearOrMonthChangesNothing) {
          other_network, [](const App& x) { return x.track_report.has_value(); }},
         {"track report, day", get("/track-conflicts", json::encode(TrackReportDto{})), send(LoadTrackReport{}), other_day,
          [](const App& x) { return x.track_report.has_value(); }},
+        {"adoption preview", get("/adoption", json::encode(AdoptionReportDto{})), send(PreviewAdoption{}), other_network,
+         [](const App& x) { return x.adoption_preview.has_value(); }},
+        {"replacement suggestions, day",
+         [&](testing::FakeServer& s) {
+             s.on("GET", "/api/planning/2026-03-05/replacements/" + revision.to_string(), Reply::json(200, "[]"));
+         },
+         [&](App& x) {
+             // A service without a driver on the control station: its suggestions are asked for.
+             x.screen = Screen::ControlStation;
+             DayPlanDto plan;
+             plan.circulations.emplace_back().segmentId = revision;
+             return x.update(DayPlanLoaded{x.current_key(), plan});
+         },
+         other_day, [](const App& x) { return !x.control_replacements.empty(); }},
+        {"roster day, roster",
+         [&](testing::FakeServer& s) { s.on("GET", "/api/rosters/" + a.to_string() + "/day", Reply::json(200, json::encode(RosterDayDto{}))); },
+         [&](App& x) {
+             x.rosters.resize(2);
+             x.rosters[0].id = a;
+             x.rosters[1].id = b;
+             return x.update(SelectRoster{a});
+         },
+         [&](App& x) { x.selected_roster_id = b; }, [](const App& x) { return x.roster_day.has_value(); }},
+        {"roster day, day",
+         [&](testing::FakeServer& s) { s.on("GET", "/api/rosters/" + a.to_string() + "/day", Reply::json(200, json::encode(RosterDayDto{}))); },
+         [&](App& x) {
+             x.rosters.resize(1);
+             x.rosters[0].id = a;
+             return x.update(SelectRoster{a});
+         },
+         other_day, [](const App& x) { return x.roster_day.has_value(); }},
         {"payroll, month", payroll, reload_payroll, other_month, [](const App& x) { return x.payroll.has_value(); }},
         {"payroll, year", payroll, reload_payroll, other_year, [](const App& x) { return x.payroll.has_value(); }},
     };
@@ -330,6 +364,7 @@ TEST(WritesInFlight, ADoublePressSendsOneRequest) {
         Message{ReceivePartStock{id}},
         Message{CountPartStock{id}},
         Message{IssueWorkOrderPart{}},
+        Message{RemoveWorkOrderPart{id}},
         Message{CreateMaintenanceOrder{"Vidange", id, id}},
         Message{SaveDriver{}},
         Message{SaveVehicle{}},
@@ -386,6 +421,8 @@ TEST(WritesInFlight, ANewRecordReplyIsAdoptedOnlyByTheFormItWasSentFrom) {
         Message open_new;
         std::string path;
         std::function<std::optional<Uuid>(const App&)> editing;
+        /// What the form needs before its save is sent (a name, a login).
+        std::vector<Message> typed = {};
     };
     const std::vector<Case> cases = {
         {SaveDriver{}, SelectDriver{std::nullopt}, "/api/drivers", [](const App& a) { return a.driver_form.editing_id; }},
@@ -395,13 +432,28 @@ TEST(WritesInFlight, ANewRecordReplyIsAdoptedOnlyByTheFormItWasSentFrom) {
          [](const App& a) { return a.customer_form.editing_id; }},
         {SaveSubcontractor{}, SelectSubcontractor{std::nullopt}, "/api/subcontractors",
          [](const App& a) { return a.subcontractor_form.editing_id; }},
+        {SaveQuote{}, SelectQuote{std::nullopt}, "/api/quotes", [](const App& a) { return a.quote_form.editing_id; }},
+        {SaveContract{}, SelectContract{std::nullopt}, "/api/contracts",
+         [](const App& a) { return a.contract_form.editing_id; }},
+        {SaveSegment{}, SelectSegment{std::nullopt}, "/api/segments", [](const App& a) { return a.segment_form.editing_id; }},
+        {SaveEstablishment{}, SelectEstablishment{std::nullopt}, "/api/establishments",
+         [](const App& a) { return a.establishment_form.editing_id; }, {EstablishmentFieldChanged{"name", "Dépôt Nord"}}},
+        {SaveVehicleCategory{}, SelectVehicleCategory{std::nullopt}, "/api/vehicle-categories",
+         [](const App& a) { return a.vehicle_category_form.editing_id; }, {VehicleCategoryFieldChanged{"name", "Midibus"}}},
+        // An account: a reply adopted by the next form would rename another account.
+        {SaveUserAccount{}, SelectUserAccount{std::nullopt}, "/api/users",
+         [](const App& a) { return a.user_account_form.editing_id; },
+         {UserAccountFieldChanged{"username", "mdurand"}, UserAccountFieldChanged{"display_name", "M. Durand"},
+          UserAccountFieldChanged{"password", "Secret-2026!"}}},
     };
     for (const Case& c : cases) {
         for (bool reopened : {false, true}) {
             WritesHarness h;
             h.server.on("POST", c.path, Reply::json(200, R"({"id":")" + id + "\"}"));
             h.send(c.open_new);
+            for (const Message& m : c.typed) h.send(m);
             Task held = h.app.update(c.save);
+            ASSERT_FALSE(held.is_none()) << c.path << ": the save was not sent";
             if (reopened) h.send(c.open_new);  // "Nouveau …" again while the save is on its way
             h.drive(std::move(held));
             EXPECT_EQ(c.editing(h.app).has_value(), !reopened) << c.path << " reopened " << reopened;
@@ -538,6 +590,141 @@ TEST(ContextChange, TheSessionEndTakesTheMapConfiguration) {
     h.app.map_config.emplace();
     h.send(Logout{});
     EXPECT_FALSE(h.app.map_config);
+}
+
+}  // namespace
+}  // namespace melvora::app
+
+namespace melvora::app {
+namespace {
+
+/// A form filled from the server's first version, one field typed, then the second version
+/// reloaded: the typed field stays as typed, an untouched one shows what the second version
+/// shows to a user who typed nothing.
+TEST(LiveReloads, AReloadKeepsTheTypedFieldAndRefreshesTheOthers) {
+    const Uuid network = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-000000000201");
+    const Uuid stop = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-000000000202");
+    const Uuid row = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-000000000203");
+    const Uuid trip_a = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-000000000204");
+    const Uuid trip_b = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-000000000205");
+    struct Case {
+        const char* what;
+        Screen screen;
+        /// Delivers the server's version 1 or 2 of what the form shows.
+        std::function<void(test::Harness&, int)> load;
+        Message typed;
+        /// The typed field and an untouched one, as shown.
+        std::function<std::pair<std::string, std::string>(const App&)> shown;
+    };
+    const std::vector<Case> cases = {
+        {"stop form", Screen::NetworkMap,
+         [&](test::Harness& h, int v) {
+             NetworkMapDto map;
+             map.networkId = network;
+             MapStopDto& st = map.stops.emplace_back();
+             st.id = stop;
+             st.code = "GAR";
+             st.name = v == 1 ? "Gare" : "Gare routière";
+             st.lon = v == 1 ? 3.1 : 3.15;  // dragged by another user
+             st.lat = 45.2;
+             h.send(NetworkLoaded{h.app.current_key(), map});
+             if (!h.app.stop_form) h.send(SelectStop{stop});
+         },
+         StopFieldChanged{"FR:GAR", "reference_name"},
+         [](const App& a) {
+             if (!a.stop_form) return std::pair<std::string, std::string>{};
+             return std::pair{a.stop_form->reference_name, a.stop_form->name + " @ " + std::to_string(a.stop_form->lon)};
+         }},
+        {"travel-time rules", Screen::NetworkMap,
+         [&](test::Harness& h, int v) {
+             TravelTimeRulesDto rules;
+             rules.mode = "AverageSpeed";
+             rules.percentOfMapTime = 110;
+             rules.averageSpeedKmh = v == 1 ? 22 : 27.5;
+             rules.maxSpeedKmh = 50;
+             h.send(TravelTimeRulesLoaded{h.app.current_key(), rules});
+         },
+         TravelTimeRuleFieldChanged{"percent", "125"},
+         [](const App& a) { return std::pair{a.travel_time_percent, a.travel_time_avg_speed}; }},
+        {"realised hours", Screen::DayPlanning,
+         [&](test::Harness& h, int v) {
+             ActualRowDto r;
+             r.itemId = row;
+             r.actualStart = 7 * 3600;
+             r.actualEnd = v == 1 ? 12 * 3600 : 12 * 3600 + 1800;
+             h.send(PlanningItemsLoaded{h.app.current_key(), std::vector<ActualRowDto>{r}});
+         },
+         ActualFieldChanged{"start", "07:45", row},
+         [](const App& a) {
+             if (a.actual_rows.empty()) return std::pair<std::string, std::string>{};
+             const ActualEdit e = views::actual_shown(a, a.actual_rows.front());
+             return std::pair{e.start, e.end};
+         }},
+        {"agent-service codes", Screen::AgentServices,
+         [&](test::Harness& h, int v) {
+             CrewBoardDto board;
+             board.rows.resize(2);
+             board.rows[0].id = trip_a;
+             board.rows[0].service = "S01";
+             board.rows[1].id = trip_b;
+             board.rows[1].service = v == 1 ? "S02" : "S09";
+             h.send(CrewPatternsLoaded{h.app.current_key(), board});
+         },
+         CrewServiceChanged{"S07", trip_a},
+         [](const App& a) {
+             if (!a.crew_board || a.crew_board->rows.size() < 2) return std::pair<std::string, std::string>{};
+             return std::pair{views::crew_effective_service(a, a.crew_board->rows[0]),
+                              views::crew_effective_service(a, a.crew_board->rows[1])};
+         }},
+    };
+    for (const Case& c : cases) {
+        auto harness = [&] {
+            auto h = std::make_unique<test::Harness>();
+            h->login();
+            h->app.screen = c.screen;
+            h->app.basemap = Basemap::None;
+            h->app.selected_network = network;
+            return h;
+        };
+        auto fresh = harness();
+        c.load(*fresh, 2);
+        const std::string refreshed = c.shown(fresh->app).second;
+
+        auto h = harness();
+        c.load(*h, 1);
+        const std::string first = c.shown(h->app).second;
+        ASSERT_NE(first, refreshed) << c.what << ": the two versions show the same";
+        h->send(c.typed);
+        const std::string typed = c.shown(h->app).first;
+        c.load(*h, 2);
+        EXPECT_EQ(c.shown(h->app).first, typed) << c.what << ": the reload wiped the typed field";
+        EXPECT_EQ(c.shown(h->app).second, refreshed) << c.what << ": the untouched field kept the old value";
+    }
+}
+
+/// Realised hours: a reload while a start is typed, then the save, keeps the end another user set.
+TEST(LiveReloads, TheSaveOfRealisedHoursSendsTheReloadedEndWithTheTypedStart) {
+    test::Harness h;
+    h.login();
+    h.app.screen = Screen::DayPlanning;
+    const Uuid row = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-000000000206");
+    ActualRowDto r;
+    r.itemId = row;
+    r.actualStart = 7 * 3600;
+    r.actualEnd = 12 * 3600;
+    h.send(PlanningItemsLoaded{h.app.current_key(), std::vector<ActualRowDto>{r}});
+    h.send(ActualFieldChanged{"start", "07:45", row});
+    r.actualEnd = 12 * 3600 + 1800;
+    h.send(PlanningItemsLoaded{h.app.current_key(), std::vector<ActualRowDto>{r}});
+    h.server.on("PUT", "/api/planning/2026-03-05/actuals", Reply::json(200, "[]"));
+    const std::size_t before = h.server.requests().size();
+    h.send(SaveActuals{});
+    const auto all = h.server.requests();
+    const auto put = std::find_if(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(),
+                                  [](const auto& q) { return q.method == "PUT"; });
+    ASSERT_NE(put, all.end());
+    EXPECT_NE(put->body.find(R"("start":27900)"), std::string::npos) << put->body;
+    EXPECT_NE(put->body.find(R"("end":45000)"), std::string::npos) << "the other user's end was saved over: " << put->body;
 }
 
 }  // namespace

@@ -56,25 +56,17 @@ struct Move {
 
 /// A service of a driver lane whose bar is wide enough to grab, and the next driver's lane.
 std::optional<Move> pick_move(const App& app, ui::Rect canvas) {
-    const DayPlanDto& plan = *app.day_plan;
-    const auto lanes = views::planning_board_lanes(plan, PlanningBoardMode::ByDriver, app.planning_filter);
-    views::BoardGeometry g;
-    g.width = canvas.width;
-    g.height = canvas.height;
-    g.label_width = views::clamp_label_width(app.settings.planningLeftColW);
-    g.view_start = app.planning_window.first;
-    g.view_end = app.planning_window.second;
-    g.lanes = lanes.size();
-    for (const CirculationDto& c : plan.circulations) {
+    const test::DayBoard board = test::day_board(app, canvas, PlanningBoardMode::ByDriver);
+    const auto& lanes = board.lanes;
+    for (const CirculationDto& c : app.day_plan->circulations) {
         if (!c.driverId || c.cancelled) continue;
         const auto k = views::row_index_of_id(PlanningBoardMode::ByDriver, c, lanes);
         if (!k || *k == 0 || *k + 1 >= lanes.size() || !lanes[*k + 1].id) continue;
-        if (g.lane_top(*k + 1) + views::kLaneHeight > g.height) continue;
-        const auto bar = g.bar(c, *k);
-        if (bar.left < g.label_width + 4 || bar.right > g.width - 10 || bar.right - bar.left < 40) continue;
-        const float x = (bar.left + bar.right) / 2;
-        return Move{c.segmentId, *lanes[*k + 1].id, {canvas.x + x, canvas.y + bar.top + 14},
-                    {canvas.x + x, canvas.y + g.lane_top(*k + 1) + views::kLaneHeight / 2}};
+        const float target = board.geometry.lane_top(*k + 1);
+        if (target + views::kLaneHeight > board.geometry.height) continue;
+        const std::optional<ui::Point> at = board.grab(c, *k);
+        if (!at) continue;
+        return Move{c.segmentId, *lanes[*k + 1].id, *at, {at->x, canvas.y + target + views::kLaneHeight / 2}};
     }
     return std::nullopt;
 }

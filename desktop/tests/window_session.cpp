@@ -33,14 +33,50 @@ constexpr double kReaction = 8.0;
 constexpr auto kDoubleClick = std::chrono::milliseconds(450);
 constexpr float kDoubleClickDistance = 10;
 
+/// Whether the button reads `label`, or `label` and a space and more.
+bool button_reads_label(const Found& f, std::string_view label) {
+    return f.text == label || (f.text.size() > label.size() && f.text.starts_with(label) && f.text[label.size()] == ' ');
+}
+
+/// The middle of what the window shows of `f` (of its place when nothing of it is shown).
+ui::Point session_shown_centre(const Found& f) {
+    return f.visible.width > 0 && f.visible.height > 0 ? centre(f.visible) : centre(f.bounds);
+}
+
+bool area_holds_point(const ui::Rect& r, ui::Point p) {
+    return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
+}
+
+/// Finds the first element reading `text` below `w`; `out` becomes the shown part of the
+/// innermost scrolling area around it (`area` is that of the areas above `w`).
+bool find_scroll_area(const ui::Widget& w, const ui::Node& n, const ui::StateNode& st, ui::Vector shift, ui::Rect clip,
+                      std::optional<ui::Rect> area, std::string_view text, std::optional<ui::Rect>& out) {
+    ui::Description d;
+    w.describe(d);
+    if (d.text == text) {
+        out = area;
+        return true;
+    }
+    if (d.kind == "scrollable") {
+        const ui::Rect at = n.bounds.translated(shift);
+        const ui::Rect shown = at.width > 0 && at.height > 0 ? at.intersection(clip) : ui::Rect{};
+        area = shown;
+        clip = shown;
+        shift = shift - ui::Scrollable::offset_of(st);
+    }
+    auto kids = w.children();
+    for (std::size_t i = 0; i < kids.size() && i < n.children.size() && i < st.children.size(); ++i)
+        if (find_scroll_area(kids[i].widget(), n.children[i], st.children[i], shift, clip, area, text, out)) return true;
+    return false;
+}
+
 }  // namespace
 
 ui::Point centre(const ui::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
 std::optional<Found> button_starting(const ViewTester& t, std::string_view label) {
     for (Found& f : t.find_all("button"))
-        if (f.text == label || (f.text.size() > label.size() && f.text.starts_with(label) && f.text[label.size()] == ' '))
-            return f;
+        if (button_reads_label(f, label)) return f;
     return std::nullopt;
 }
 
@@ -65,6 +101,15 @@ ui::Vector scroll_offset_at(const ui::Widget& w, const ui::Node& n, const ui::St
     if (d.kind == "scrollable" && p.x >= b.x && p.x < b.x + b.width && p.y >= b.y && p.y < b.y + b.height)
         return ui::Scrollable::offset_of(st);
     return {};
+}
+
+std::optional<ui::Rect> scroll_area_around(ViewTester& t, std::string_view text) {
+    std::optional<ui::Rect> out;
+    if (text.empty()) return out;
+    const ui::Size size = t.layout().bounds.size();
+    (void)find_scroll_area(t.ui().root().widget(), t.layout(), t.ui().state(), {}, ui::Rect{0, 0, size.width, size.height},
+                           std::nullopt, text, out);
+    return out;
 }
 
 std::string ascii_query(std::string_view title) {
@@ -103,16 +148,47 @@ AssertionResult wait_until(std::string_view what, const std::function<bool()>& c
     return out;
 }
 
-Checker::Checker(const std::string& url) : client_(api::ApiClient::create(url)) {
+std::shared_ptr<api::ApiClient> signed_in_client(const std::string& url, const std::string& user) {
+    auto client = api::ApiClient::create(url);
     json::Value::Object body;
-    body["username"] = std::string("consultation");
-    body["password"] = std::string("consultation");
+    body["username"] = user;
+    body["password"] = user;
     body["forceTakeover"] = false;
-    auto reply = api::post_json<json::Value>(*client_, "api/auth/login", json::Value(body));
+    auto reply = api::post_json<json::Value>(*client, "api/auth/login", json::Value(body));
     if (reply)
         if (const auto* o = reply->get_if<json::Value::Object>())
             if (auto it = o->find("token"); it != o->end())
-                if (const auto* t = it->second.get_if<std::string>()) client_->set_token(*t);
+                if (const auto* t = it->second.get_if<std::string>()) {
+                    client->set_token(*t);
+                    return client;
+                }
+    return nullptr;
+}
+
+Checker::Checker(const std::string& url) : client_(signed_in_client(url, "consultation")) {
+    if (!client_) client_ = api::ApiClient::create(url);
+}
+
+std::optional<ui::Point> DayBoard::grab(const CirculationDto& c, std::size_t lane) const {
+    const views::BoardGeometry& g = geometry;
+    if (g.lane_top(lane) + views::kLaneHeight > g.height) return std::nullopt;
+    const auto bar = g.bar(c, lane);
+    if (bar.left < g.label_width + 4 || bar.right > g.width - 10 || bar.right - bar.left < 40) return std::nullopt;
+    return ui::Point{origin.x + (bar.left + bar.right) / 2, origin.y + bar.top + 14};
+}
+
+DayBoard day_board(const App& app, ui::Rect canvas, PlanningBoardMode mode) {
+    DayBoard b;
+    b.origin = {canvas.x, canvas.y};
+    if (app.day_plan) b.lanes = views::planning_board_lanes(*app.day_plan, mode, app.planning_filter);
+    views::BoardGeometry& g = b.geometry;
+    g.width = canvas.width;
+    g.height = canvas.height;
+    g.label_width = views::clamp_label_width(app.settings.planningLeftColW);
+    g.view_start = app.planning_window.first;
+    g.view_end = app.planning_window.second;
+    g.lanes = b.lanes.size();
+    return b;
 }
 
 bool shows_colour(const x11::Image& image, ui::Point p, ui::Color c) {
@@ -126,6 +202,24 @@ bool shows_colour(const x11::Image& image, ui::Point p, ui::Color c) {
         }
     }
     return false;
+}
+
+AssertionResult same_pixels(const x11::Image& a, const x11::Image& b, ui::Rect r) {
+    if (a.width != b.width || a.height != b.height)
+        return AssertionFailure() << "the frames differ in size: " << a.width << " x " << a.height << " and " << b.width
+                                  << " x " << b.height;
+    const int x0 = std::max(0, int(r.x)), y0 = std::max(0, int(r.y));
+    const int x1 = std::min(a.width, int(r.x + r.width)), y1 = std::min(a.height, int(r.y + r.height));
+    std::size_t differ = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::size_t at = (std::size_t(y) * std::size_t(a.width) + std::size_t(x)) * 4;
+            if (!std::equal(a.rgba.begin() + std::ptrdiff_t(at), a.rgba.begin() + std::ptrdiff_t(at + 3),
+                            b.rgba.begin() + std::ptrdiff_t(at)))
+                ++differ;
+        }
+    if (differ == 0) return AssertionSuccess();
+    return AssertionFailure() << differ << " pixel(s) differ in " << x1 - x0 << " x " << y1 - y0 << " at " << x0 << ", " << y0;
 }
 
 WindowSession::WindowSession(std::string name, SessionOptions options)
@@ -207,10 +301,35 @@ AssertionResult WindowSession::click_both(ui::Point p) {
 
 AssertionResult WindowSession::press(std::string_view label) {
     ViewTester t = page();
-    const auto b = button_starting(t, label);
-    if (!b) return AssertionFailure() << "no button " << label;
-    if (!b->enabled) return AssertionFailure() << "button " << label << " is disabled";
-    return click_both(t, centre(b->bounds));
+    return press(t, label);
+}
+
+AssertionResult WindowSession::press(ViewTester& t, std::string_view label, std::optional<ui::Rect> within) {
+    t.rebuild(mirror_.app().view());
+    for (const Found& b : t.find_all("button")) {
+        if (!button_reads_label(b, label) || (within && !area_holds_point(*within, session_shown_centre(b)))) continue;
+        if (!b.enabled) return AssertionFailure() << "button " << label << " is disabled";
+        return click_both(t, session_shown_centre(b));
+    }
+    return AssertionFailure() << "no button " << label << (within ? " in the area given" : "");
+}
+
+AssertionResult WindowSession::scroll_to_end(ViewTester& t, std::string_view text) {
+    t.rebuild(mirror_.app().view());
+    const std::optional<ui::Rect> area = scroll_area_around(t, text);
+    if (!area || area->width <= 0) return AssertionFailure() << "no scrolling area around " << text;
+    // Over the area's bar the wheel scrolls the area itself, never a list inside it.
+    const ui::Point bar{area->x + area->width - 3, area->y + area->height / 2};
+    auto offset = [&] { return scroll_offset_at(t.ui().root().widget(), t.layout(), t.ui().state(), bar); };
+    int notches = 0;
+    for (; notches < 200; ++notches) {
+        const ui::Vector before = offset();
+        (void)t.scroll(bar, 0, -1);
+        if (offset() == before) break;
+    }
+    if (notches == 0) return AssertionSuccess();
+    // A few more in the window: its offsets stop at the end too.
+    return wheel(bar, -(notches + 2));
 }
 
 AssertionResult WindowSession::press(std::string_view kind, std::string_view text) {
@@ -222,12 +341,20 @@ AssertionResult WindowSession::press(std::string_view kind, std::string_view tex
 
 AssertionResult WindowSession::type(std::string_view placeholder, const std::string& text) {
     ViewTester t = page();
+    return type(t, placeholder, text);
+}
+
+AssertionResult WindowSession::type(ViewTester& t, std::string_view placeholder, const std::string& text) {
+    t.rebuild(mirror_.app().view());
     const auto f = t.find("text_input", placeholder);
     if (!f) return AssertionFailure() << "no field " << placeholder;
-    if (!click(centre(f->bounds))) return AssertionFailure() << "the click on " << placeholder << " failed";
+    const ui::Point at = session_shown_centre(*f);
+    if (!click(at)) return AssertionFailure() << "the click on " << placeholder << " failed";
     const auto before = x11::capture(window_->id);
     if (!x11::type_text(text)) return AssertionFailure() << "typing into " << placeholder << " failed";
-    send_all(t.type_into(placeholder, text));
+    std::vector<ui::AnyMessage> published = t.click(at);
+    for (ui::AnyMessage& m : t.type(text)) published.push_back(std::move(m));
+    send_all(published);
     follow(before);
     return AssertionSuccess();
 }

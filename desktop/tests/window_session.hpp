@@ -34,6 +34,7 @@
 #include "settings/client_settings.hpp"
 #include "shell_window_x11.hpp"
 #include "ui/testing/view_tester.hpp"
+#include "views/day_planning/planning_board.hpp"
 
 namespace melvora::app::test {
 
@@ -74,6 +75,10 @@ std::optional<Found> largest_canvas(const ViewTester& t);
 /// The offset of the innermost scrolling area under `p` (layout positions are unscrolled).
 ui::Vector scroll_offset_at(const ui::Widget& w, const ui::Node& n, const ui::StateNode& st, ui::Point p);
 
+/// The innermost scrolling area around the first element of `t` reading `text` (a field's value
+/// or placeholder, a label), where the window shows the area; none when no such area holds it.
+std::optional<ui::Rect> scroll_area_around(ViewTester& t, std::string_view text);
+
 /// The longest run of ASCII characters of the title, trimmed: a palette query xdotool types as is.
 std::string ascii_query(std::string_view title);
 
@@ -88,6 +93,10 @@ std::string tail(const std::vector<std::string>& lines, std::size_t chars = 1500
 ::testing::AssertionResult wait_until(std::string_view what, const std::function<bool()>& condition,
                                       const std::function<std::string()>& seen = {}, double seconds = kDeadline);
 
+/// A client of the demo server at `url` logged in as `user` (whose password is the same); none
+/// when the login fails.
+std::shared_ptr<api::ApiClient> signed_in_client(const std::string& url, const std::string& user);
+
 /// A read-only look at a demo server's records, as another user ("consultation").
 class Checker {
 public:
@@ -97,13 +106,32 @@ public:
         auto got = api::get_json<std::vector<T>>(*client_, path);
         return got ? std::move(*got) : std::vector<T>{};
     }
+    template <class T>
+    std::optional<T> get(const std::string& path) const {
+        auto got = api::get_json<T>(*client_, path);
+        return got ? std::optional<T>(std::move(*got)) : std::nullopt;
+    }
 
 private:
     std::shared_ptr<api::ApiClient> client_;
 };
 
+/// The day board as the program lays it out for `app` in `canvas`, not scrolled.
+struct DayBoard {
+    ui::Point origin;
+    std::vector<views::PlanningLane> lanes;
+    views::BoardGeometry geometry;
+    /// Where to grab the bar of `c` on lane `lane`, in the window: none when the bar does not show
+    /// whole or is too narrow to grab.
+    [[nodiscard]] std::optional<ui::Point> grab(const CirculationDto& c, std::size_t lane) const;
+};
+DayBoard day_board(const App& app, ui::Rect canvas, PlanningBoardMode mode);
+
 /// Whether a pixel within 2 px of `p` has colour `c` (8-bit, within 24 per channel).
 bool shows_colour(const x11::Image& image, ui::Point p, ui::Color c);
+
+/// Whether `a` and `b` show the same pixels within `r`; the failure counts those that differ.
+::testing::AssertionResult same_pixels(const x11::Image& a, const x11::Image& b, ui::Rect r);
 
 /// Waits until the frames of `window` stay the same for a while; failure when it kept changing.
 ::testing::AssertionResult settle(unsigned long window);
@@ -164,6 +192,17 @@ public:
     ::testing::AssertionResult press(std::string_view kind, std::string_view text);
     /// Types ASCII `text` into the field showing `placeholder`, in both.
     ::testing::AssertionResult type(std::string_view placeholder, const std::string& text);
+
+    // The same in a view kept by the test (`t`, scrolled by `scroll_to_end`): each first rebuilds
+    // `t` from the mirror, its scroll kept, and clicks where the window shows the element.
+    /// Turns the wheel over the bar of the scrolling area around the element reading `text` until
+    /// the area is at its end, in the window and in `t`.
+    ::testing::AssertionResult scroll_to_end(ViewTester& t, std::string_view text);
+    /// Presses the button labelled `label` (or starting with `label` and a space) whose shown
+    /// middle lies in `within` (anywhere when not given), in both.
+    ::testing::AssertionResult press(ViewTester& t, std::string_view label, std::optional<ui::Rect> within = std::nullopt);
+    /// Types ASCII `text` into the field showing `placeholder`, in both.
+    ::testing::AssertionResult type(ViewTester& t, std::string_view placeholder, const std::string& text);
     /// Types ASCII `text` into what has the focus; `then` is what the mirror is sent.
     ::testing::AssertionResult type_focused(const std::string& text, std::optional<Message> then = std::nullopt);
     /// Presses one key (an X keysym) in the window; the mirror is sent `then`, if given.

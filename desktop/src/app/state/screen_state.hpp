@@ -140,6 +140,8 @@ struct ActualEdit {
     std::string start;
     std::string end;
     std::string reason;
+    /// The fields typed ("start", "end", "reason"): a reload refreshes the others from the row.
+    EditedFields edited{};
 };
 
 struct DriverMessageForm {

@@ -103,29 +103,44 @@ Task delete_pta(App& app, const Uuid& plan) {
 
 // Realised hours.
 
+namespace {
+
+/// The row's values in the fields of `edit` the user did not type.
+void refill_actual_edit(ActualEdit& edit, const ActualRowDto& row) {
+    const Refill put(edit.edited);
+    put("start", edit.start, hhmm_or_empty(row.actualStart));
+    put("end", edit.end, hhmm_or_empty(row.actualEnd));
+    put("reason", edit.reason, row.reason.value_or(""));
+}
+
+}  // namespace
+
 void actual_field(App& app, const ActualFieldChanged& m) {
     auto it = app.actual_edits.find(m.row_id);
     if (it == app.actual_edits.end()) {
         ActualEdit seed;
         auto row = std::find_if(app.actual_rows.begin(), app.actual_rows.end(),
                                 [&](const ActualRowDto& r) { return r.itemId == m.row_id; });
-        if (row != app.actual_rows.end()) {
-            seed.start = hhmm_or_empty(row->actualStart);
-            seed.end = hhmm_or_empty(row->actualEnd);
-            seed.reason = row->reason.value_or("");
-        }
+        if (row != app.actual_rows.end()) refill_actual_edit(seed, *row);
         it = app.actual_edits.emplace(m.row_id, std::move(seed)).first;
     }
     if (m.key == "start") it->second.start = m.text;
     else if (m.key == "end") it->second.end = m.text;
     else if (m.key == "reason") it->second.reason = m.text;
+    it->second.edited.mark(m.key);
 }
 
 void keep_listed_actual_edits(App& app) {
-    std::erase_if(app.actual_edits, [&](const auto& e) {
-        return std::none_of(app.actual_rows.begin(), app.actual_rows.end(),
-                            [&](const ActualRowDto& r) { return r.itemId == e.first; });
-    });
+    for (auto it = app.actual_edits.begin(); it != app.actual_edits.end();) {
+        auto row = std::find_if(app.actual_rows.begin(), app.actual_rows.end(),
+                                [&](const ActualRowDto& r) { return r.itemId == it->first; });
+        if (row == app.actual_rows.end()) {
+            it = app.actual_edits.erase(it);
+            continue;
+        }
+        refill_actual_edit(it->second, *row);
+        ++it;
+    }
 }
 
 Task save_actuals(App& app) {
