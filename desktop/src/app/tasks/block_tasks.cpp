@@ -123,20 +123,6 @@ std::optional<std::int32_t> minutes_seconds(std::string_view text) {
     return static_cast<std::int32_t>(s);
 }
 
-/// Hours with one decimal, or with as many as it takes to read back as `seconds` (7h45 is
-/// "7.75", not "7.8").
-std::string hours_text(std::int32_t seconds) {
-    const double hours = static_cast<double>(seconds) / 3600.0;
-    for (int decimals = 1; decimals < 9; ++decimals) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, hours);
-        if (hours_seconds(buf) == seconds) return buf;
-    }
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.9f", hours);
-    return buf;
-}
-
 }  // namespace
 
 BoardWindow board_zoom(BoardWindow w, float factor, float max_half) {
