@@ -106,5 +106,26 @@ TEST(MapRoundTrip, AnUnchangedSaveSendsWhatWasLoaded) {
     }
 }
 
+TEST(MapRoundTrip, ARefusedStopSaveKeepsTheTypedFieldThroughAReloadAndAnAcceptedOneRefillsTheForm) {
+    MapRig h;
+    const std::string put = std::string("/api/stops/") + kStop;
+    h.send(SelectStop{uuid(kStop)});
+    h.send(StopFieldChanged{"60", "dwell_seconds"});
+    h.server.on("PUT", put, Reply::json(409, R"({"message":"Arrêt modifié entre-temps"})"));
+    h.send(SaveStop{});
+    ASSERT_FALSE(h.app.toasts.empty());
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    h.drive(h.app.reload_screen());
+    ASSERT_TRUE(h.app.stop_form);
+    EXPECT_EQ(h.app.stop_form->dwell_seconds, "60");
+    EXPECT_EQ(h.app.stop_form->name, "Gare routière ");
+
+    h.server.on("PUT", put, Reply::empty(204));
+    h.send(SaveStop{});
+    EXPECT_EQ(h.app.toasts.back().text, "Arrêt enregistré");
+    ASSERT_TRUE(h.app.stop_form);
+    EXPECT_EQ(h.app.stop_form->dwell_seconds, "45");  // the server still holds 45 s
+}
+
 }  // namespace
 }  // namespace melvora::app

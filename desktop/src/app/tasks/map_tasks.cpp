@@ -354,7 +354,9 @@ Task task_create_stop_at_address(Client c, Uuid network_id, StopInput stop) {
 
 Task task_save_stop(Client c, Uuid stop_id, StopInput stop) {
     return job("task_save_stop", [c = std::move(c), stop_id, stop = std::move(stop)]() -> Message {
-        return map_done(api::api_update_stop(*c, stop_id, stop), "Arrêt enregistré");
+        auto r = api::api_update_stop(*c, stop_id, stop);
+        if (!r) return MapSaved{MapSave::Stop, failure(std::move(r).error()), stop_id};
+        return MapSaved{MapSave::Stop, std::string("Arrêt enregistré"), stop_id};
     });
 }
 

@@ -388,6 +388,7 @@ std::string map_save_key(MapSave what) {
         case MapSave::Route: return "map.route";
         case MapSave::RouteRename: return "map.route-rename";
         case MapSave::TravelTimeRules: return "map.travel-times";
+        case MapSave::Stop: return "map.stop";
     }
     return "map";
 }
@@ -708,9 +709,8 @@ Task update_map(App& app, Message m) {
                 FormReader r;
                 StopInput in = stop_input(app, *app.stop_form, r);
                 if (r.refuse(app, "Valeur illisible, arrêt non enregistré")) return Task::none();
-                // The reload after the save refills the form whole.
-                app.stop_form_edited.clear();
-                return task_save_stop(app.api, app.stop_form->id, std::move(in));
+                // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
+                return map_start_save(app, MapSave::Stop, task_save_stop(app.api, app.stop_form->id, std::move(in)));
             },
             [&](DeleteStop& x) {
                 if (!app.api) return Task::none();
@@ -1142,6 +1142,10 @@ Task update_map(App& app, Message m) {
                         break;
                     case MapSave::RouteRename: break;
                     case MapSave::TravelTimeRules: app.travel_time_edited.clear(); break;
+                    case MapSave::Stop:
+                        // The form still on the saved stop is refilled whole by the reload.
+                        if (app.selected_stop == x.stop) app.stop_form_edited.clear();
+                        break;
                 }
                 app.push_toast(ToastKind::Success, std::move(*x.result));
                 return app.reload_screen();

@@ -8,6 +8,7 @@
 #include "app/chrome/form_fields.hpp"
 #include "app/state/app.hpp"
 #include "app/update/form_text.hpp"
+#include "app/update/load_helpers.hpp"
 #include "app/message/payroll.hpp"
 #include "app/message/results.hpp"
 #include "app/tasks/record_tasks.hpp"
@@ -215,15 +216,8 @@ Task update_payroll(App& app, Message m) {
             },
             [&](SaveLeaveBalances&) { return save_leave_balances(app); },
             [&](PayrollSaved& x) {
-                if (!x.result) {
-                    // What was typed stays for another try.
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
-                if (x.rules) app.pay_rules_form.edited.clear();
-                else app.leave_balance_edits.clear();
-                app.push_toast(ToastKind::Success, std::move(*x.result));
-                return app.reload_screen();
+                if (x.result && !x.rules) app.leave_balance_edits.clear();
+                return form_save_answered(app, x.result, x.rules ? &app.pay_rules_form.edited : nullptr);
             },
             [&](ExportPayrollCsv&) {
                 if (!app.payroll) return Task::none();
