@@ -602,6 +602,13 @@ TEST(DayTabsForms, UnreadableTextWarnsSendsNothingAndIsKept) {
          "Valeur illisible, incident non enregistré : « Retard (min) » (nombre entier attendu)",
          [](const App& a) { return a.incident_form.get("delay"); },
          "10 min"},
+        {"chain paid wait (once 60 min)",
+         {SegmentChainFieldChanged{"code", "T01"}, AddChainSegment{tabs_id(11)}, AddChainSegment{tabs_id(12)},
+          SegmentChainFieldChanged{"paid_wait", "une heure"}},
+         SaveSegmentChain{},
+         "Valeur illisible, enchaînement non enregistré : « Attente payée (min) » (nombre entier attendu)",
+         [](const App& a) { return a.chain_form.paid_wait; },
+         "une heure"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -676,7 +683,7 @@ TEST(DayTabsChains, SaveWarnsOnShortChainsThenCreatesUpdatesAndAssigns) {
     h.send(SaveSegmentChain{});
     EXPECT_TRUE(h.toasted("Indiquez un code et au moins 2 segments pour l'enchaînement.", ToastKind::Warning));
     h.send(SegmentChainFieldChanged{"code", " T01 "});
-    h.send(SegmentChainFieldChanged{"paid_wait", "x"});
+    h.send(SegmentChainFieldChanged{"paid_wait", " "});
     h.server.on("POST", "/api/segment-chains", testing::Reply::json(200, R"({"id":")" + ids(95) + R"("})"));
     std::size_t before = h.server.requests().size();
     h.send(SaveSegmentChain{});

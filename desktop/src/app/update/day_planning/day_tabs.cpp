@@ -354,13 +354,18 @@ Task save_segment_chain(App& app) {
         app.push_toast(ToastKind::Warning, "Indiquez un code et au moins 2 segments pour l'enchaînement.");
         return Task::none();
     }
+    // A blank paid wait is the default hour.
+    std::int32_t paid_wait = 60;
+    FormReader r;
+    r.whole("paid_wait", "Attente payée (min)", f.paid_wait, paid_wait, 60);
+    if (r.refuse(app, "Valeur illisible, enchaînement non enregistré")) return Task::none();
     const bool existing = listed(app.segment_chains, app.chain_editing_id) != nullptr;
     SegmentChain c;
     c.id = existing ? *app.chain_editing_id : app.services.new_uuid();
     c.code = code;
     c.label = trimmed_opt_string(f.label);
     c.steps = f.steps;
-    c.paidWaitMinutes = text::parse_trimmed_i32(f.paid_wait).value_or(60);
+    c.paidWaitMinutes = paid_wait;
     c.notes = trimmed_opt_string(f.notes);
     return start_tab_save(app, DayForm::Chain, task_save_segment_chain(app.api, std::move(c), existing, day.chain_generation));
 }
