@@ -655,8 +655,10 @@ Task update_graph(App& app, Message m) {
                     return Task::none();
                 }
                 const bool editing = app.regime_editing.has_value();
+                FormReader r;
                 ServicePatternInput body = regime_body(app, editing ? app.graph_screen->regime_week_parity : "All",
-                                                       editing ? app.graph_screen->regime_kind : "Regular");
+                                                       editing ? app.graph_screen->regime_kind : "Regular", r);
+                if (r.refuse(app, "Valeur illisible, régime non enregistré")) return Task::none();
                 return app.within(task_save_service_pattern(app.api, app.regime_editing, *app.selected_network,
                                                             app.selected_date, std::move(body)),
                                   Within{}.in(Scope::Network).write(kRegimeSave));
