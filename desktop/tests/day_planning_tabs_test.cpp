@@ -616,10 +616,9 @@ TEST(DayTabsForms, UnreadableTextWarnsSendsNothingAndIsKept) {
         h.app.selected_network = tabs_id(9);
         h.app.drivers = {driver(1, "DUPONT", "Éloïse")};
         for (const Message& m : c.fill) h.send(Message(m));
-        const std::size_t before = h.server.requests().size();
+        const std::size_t before = h.mark();
         h.send(Message(c.save));
-        EXPECT_EQ(h.server.requests().size(), before);
-        EXPECT_TRUE(h.toasted(c.toast, ToastKind::Warning)) << (h.app.toasts.empty() ? "" : h.app.toasts.back().text);
+        EXPECT_TRUE(test::refused_with_warning(h, before, c.toast));
         EXPECT_EQ(c.kept(h.app), c.typed);
     }
 }

@@ -162,10 +162,7 @@ TEST(MapForms, UnreadableTextWarnsSendsNothingAndIsKept) {
         h.send(Message(c.edit));
         const std::size_t from = h.mark();
         h.send(Message(c.save));
-        EXPECT_TRUE(h.writes(from).empty());
-        ASSERT_FALSE(h.app.toasts.empty());
-        EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
-        EXPECT_EQ(h.app.toasts.back().text, c.toast);
+        EXPECT_TRUE(test::refused_with_warning(h, from, c.toast));
         EXPECT_EQ(c.kept(h.app), c.typed);
         // A reload keeps it too.
         h.drive(h.app.reload_screen());

@@ -424,11 +424,9 @@ TEST(PayrollRoundTrip, UnreadableTextInEachKindOfFieldWarnsSendsNothingAndIsKept
         SCOPED_TRACE(c.toast);
         AwkwardPayroll h;
         h.send(Message(c.edit));
+        const std::size_t from = h.mark();
         h.send(Message(c.save));
-        EXPECT_TRUE(h.puts().empty());
-        ASSERT_FALSE(h.app.toasts.empty());
-        EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
-        EXPECT_EQ(h.app.toasts.back().text, c.toast);
+        EXPECT_TRUE(test::refused_with_warning(h, from, c.toast));
         EXPECT_EQ(c.kept(h.app), c.typed);
         // The typed text also survives a reload.
         h.drive(h.app.reload_screen());

@@ -286,10 +286,7 @@ TEST(RecordForms, UnreadableTextWarnsNamingTheFieldAndKeepsIt) {
         h.send(Message(c.edit));
         const std::size_t from = h.mark();
         h.send(Message(c.save));
-        EXPECT_TRUE(h.writes(from).empty());
-        ASSERT_FALSE(h.app.toasts.empty());
-        EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
-        EXPECT_EQ(h.app.toasts.back().text, std::string("Valeur illisible, fiche non enregistrée : ") + c.toast);
+        EXPECT_TRUE(test::refused_with_warning(h, from, std::string("Valeur illisible, fiche non enregistrée : ") + c.toast));
         EXPECT_EQ(c.kept(h.app), c.typed);
         for (const char* resource : {"vehicles", "contracts", "segments", "drivers", "quotes"})
             EXPECT_FALSE(h.app.writing(resource)) << resource;
