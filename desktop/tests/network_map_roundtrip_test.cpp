@@ -128,6 +128,30 @@ TEST(MapRoundTrip, ARefusedStopSaveKeepsTheTypedFieldThroughAReloadAndAnAccepted
     EXPECT_EQ(h.app.stop_form->dwell_seconds, "45");  // the server still holds 45 s
 }
 
+TEST(MapForms, ALinkSaveSettlesItsOwnFieldOnlyOnceTakenAndTheOthersStayAsTyped) {
+    MapRig h;
+    const std::string link = std::string("/api/links/") + kLink;
+    h.send(SelectLink{uuid(kLink)});
+    h.send(LinkTrackFieldChanged{"tracks", "3"});
+    h.send(LinkLengthChanged{"1300"});
+    h.server.on("PUT", link + "/tracks", Reply::json(409, R"({"message":"Voies verrouillées"})"));
+    h.send(SaveLinkTracks{});
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    h.drive(h.app.reload_screen());
+    EXPECT_EQ(h.app.link_tracks_text, "3");
+
+    // Taken; another client then sets 4 tracks: the next reload shows them, the unsaved length stays.
+    h.server.on("PUT", link + "/tracks", Reply::json(200, "{}"));
+    h.send(SaveLinkTracks{});
+    EXPECT_EQ(h.app.toasts.back().text, "Infrastructure de voies enregistrée");
+    std::string changed = kMap;
+    changed.replace(changed.find(R"("tracks":2)"), 10, R"("tracks":4)");
+    h.server.on("GET", roundtrip_net_path("/map"), Reply::json(200, changed));
+    h.drive(h.app.reload_screen());
+    EXPECT_EQ(h.app.link_tracks_text, "4");
+    EXPECT_EQ(h.app.link_length_text, "1300");
+}
+
 TEST(MapForms, UnreadableTextWarnsSendsNothingAndIsKept) {
     struct Case {
         Message open;

@@ -389,6 +389,9 @@ std::string map_save_key(MapSave what) {
         case MapSave::RouteRename: return "map.route-rename";
         case MapSave::TravelTimeRules: return "map.travel-times";
         case MapSave::Stop: return "map.stop";
+        case MapSave::LinkTime: return "map.link-time";
+        case MapSave::LinkLength: return "map.link-length";
+        case MapSave::LinkTracks: return "map.link-tracks";
     }
     return "map";
 }
@@ -1144,7 +1147,20 @@ Task update_map(App& app, Message m) {
                     case MapSave::TravelTimeRules: app.travel_time_edited.clear(); break;
                     case MapSave::Stop:
                         // The form still on the saved stop is refilled whole by the reload.
-                        if (app.selected_stop == x.stop) app.stop_form_edited.clear();
+                        if (app.selected_stop == x.record) app.stop_form_edited.clear();
+                        break;
+                    // A link's saves settle their own fields; the others stay as typed.
+                    case MapSave::LinkTime:
+                        if (app.selected_link == x.record) app.link_form_edited.unmark("travel_time");
+                        break;
+                    case MapSave::LinkLength:
+                        if (app.selected_link == x.record) app.link_form_edited.unmark("length");
+                        break;
+                    case MapSave::LinkTracks:
+                        if (app.selected_link == x.record) {
+                            app.link_form_edited.unmark("tracks");
+                            app.link_form_edited.unmark("headway");
+                        }
                         break;
                 }
                 app.push_toast(ToastKind::Success, std::move(*x.result));
