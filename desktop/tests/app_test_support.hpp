@@ -1,6 +1,7 @@
 #pragma once
 // A fixed-clock application against the fake server, driven through the inline runtime.
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,6 +94,18 @@ struct Harness {
         return out;
     }
 };
+
+/// A save stopped before it went out: nothing but reads since `from`, and the last toast is the
+/// warning `text`.
+inline ::testing::AssertionResult refused_with_warning(const Harness& h, std::size_t from, const std::string& text) {
+    if (const auto sent = h.writes(from); !sent.empty())
+        return ::testing::AssertionFailure() << sent.size() << " write(s) sent, first " << sent[0].method << " " << sent[0].target;
+    if (h.app.toasts.empty()) return ::testing::AssertionFailure() << "no toast";
+    const Toast& t = h.app.toasts.back();
+    if (t.kind != ToastKind::Warning || t.text != text)
+        return ::testing::AssertionFailure() << "last toast (kind " << static_cast<int>(t.kind) << "): " << t.text;
+    return ::testing::AssertionSuccess();
+}
 
 /// The harness logged in as marie.durand, its login toasts dropped: the fixture of the screens'
 /// update tests.

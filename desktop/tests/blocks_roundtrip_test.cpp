@@ -3,6 +3,7 @@
 // warns and sends nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,46 @@ TEST(BlockAndDutyForms, UnreadableTextWarnsSendsNothingAndIsKept) {
     EXPECT_TRUE(h.bodies(SaveDriverDuty{}).empty());
     EXPECT_EQ(h.app.toasts.back().text, "Le code du service ne peut pas être vide.");
     EXPECT_EQ(h.app.duty_form_code, "  ");
+}
+
+TEST(BlockAndDutyForms, ARefusedSaveKeepsTheTypedFieldThroughAReloadAndAnAcceptedOneRefillsTheForm) {
+    struct Case {
+        const char* name;
+        Screen screen;
+        std::vector<Message> edits;
+        Message save;
+        std::string put;
+        std::function<std::string(App&)> field;
+        std::string typed;
+        std::string loaded;
+    };
+    const std::vector<Case> cases = {
+        {"block sheet", Screen::VehicleBlocks, {SelectVehicleBlock{id(kBlock)}, VehicleBlockFieldChanged{"code", "V99"}},
+         SaveVehicleBlock{}, "/api/vehicle-blocks/" + ids(kBlock), [](App& a) { return a.block_form_code; }, "V99", " V01"},
+        {"duty form", Screen::DriverDuties, {SelectDriverDuty{id(kDuty)}, DutyFieldChanged{"notes", "relève Mairie"}},
+         SaveDriverDuty{}, "/api/driver-duties/" + ids(kDuty), [](App& a) { return a.duty_form_notes; }, "relève Mairie",
+         " relève Gare"},
+        {"work rules", Screen::DriverDuties, {WorkRuleFieldChanged{"max_work_h", "9,5"}}, SaveWorkRules{}, "/api/work-rules",
+         [](App& a) { return *work_rule_text(a.work_rules_form, "max_work_h"); }, "9,5", "10.008"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardRig h;
+        h.show(c.screen);
+        for (const auto& m : c.edits) h.send(Message(m));
+        h.server.on("PUT", c.put, Reply::json(409, R"({"message":"Modifié entre-temps"})"));
+        EXPECT_EQ(h.bodies(Message(c.save)).size(), 1u);
+        ASSERT_FALSE(h.app.toasts.empty());
+        EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+        h.drive(h.app.reload_screen());
+        EXPECT_EQ(c.field(h.app), c.typed);
+
+        // Taken: the reload that follows refills the form from the server's record.
+        h.server.on("PUT", c.put, Reply::json(200, "{}"));
+        EXPECT_EQ(h.bodies(Message(c.save)).size(), 1u);
+        EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Success) << h.app.toasts.back().text;
+        EXPECT_EQ(c.field(h.app), c.loaded);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,8 +112,10 @@ TEST(DayTabsPta, CoverageReadsTrimmedAndClamped) {
         const char* text;
         int sent;
     };
-    for (const Case& c : std::vector<Case>{{"150", 100}, {"-5", 0}, {"abc", 70}, {"85 %", 70}, {"", 70}, {" 85 ", 85}, {"+40", 40}})
-        EXPECT_EQ(pta_coverage(c.text), c.sent) << c.text;
+    // Blank is the default 70 %; letters no longer save as the default: they do not read.
+    for (const Case& c : std::vector<Case>{{"150", 100}, {"-5", 0}, {"", 70}, {"\u00a0", 70}, {" 85 ", 85}, {"+40", 40}})
+        EXPECT_EQ(pta_coverage(c.text), std::optional<std::int32_t>(c.sent)) << c.text;
+    for (const char* text : {"abc", "85 %", "7,5"}) EXPECT_EQ(pta_coverage(text), std::nullopt) << text;
 }
 
 TEST(DayTabsPta, CreateSendsStrikeDefaultsAndEmptiesTheNameOnlyOnceAccepted) {
@@ -335,7 +338,7 @@ TEST(DayTabsUnavailabilities, AddNeedsADriverFallsBackOnDatesAndEmptiesNotesOnly
 
     // The driver list reloaded in another order: the choice still names Paul.
     std::swap(h.app.drivers[0], h.app.drivers[1]);
-    h.send(UnavailabilityFieldChanged{"start", "n'importe"});
+    h.send(UnavailabilityFieldChanged{"start", ""});
     h.server.on("POST", "/api/unavailabilities", testing::Reply::json(200, R"({"id":")" + ids(201) + R"("})"));
     const std::size_t second = h.server.requests().size();
     h.send(SaveUnavailability{});
@@ -506,7 +509,7 @@ Incident incident(int n) {
 TEST(DayTabsIncidents, ANewIncidentTakesTheServersIdSoTheNextSaveUpdates) {
     TabHarness h;
     h.send(SelectIncident{std::nullopt});
-    h.send(IncidentFieldChanged{"time", "25h"});
+    h.send(IncidentFieldChanged{"time", " "});
     h.send(IncidentFieldChanged{"delay", " -3 "});
     h.send(IncidentFieldChanged{"desc", "Bouchon"});
     h.send(IncidentFieldChanged{"answer", "   "});
@@ -536,6 +539,84 @@ TEST(DayTabsIncidents, ANewIncidentTakesTheServersIdSoTheNextSaveUpdates) {
     EXPECT_EQ(h.app.incident_editing_id, std::nullopt);
     EXPECT_EQ(h.app.incident_form.get("desc"), "Bouchon");
     EXPECT_TRUE(h.toasted("Incident supprimé", ToastKind::Success));
+}
+
+TEST(DayTabsIncidents, AnOpenedIncidentSavedWithANewAnswerSendsItsTimeWithSecondsAndItsDelay) {
+    TabHarness h;
+    Incident stored = incident(91);
+    stored.time = 29730;  // 08:15:30, shown 08:15
+    stored.delayMinutes = 12;
+    h.send(IncidentsLoaded{std::vector<Incident>{stored}});
+    h.send(SelectIncident{tabs_id(91)});
+    EXPECT_EQ(h.app.incident_form.get("time"), "08:15");
+    h.send(IncidentFieldChanged{"answer", "Dépanneuse envoyée"});
+    h.server.on("PUT", "/api/incidents/" + ids(91), testing::Reply::json(200, R"({"id":")" + ids(91) + R"("})"));
+    const std::size_t before = h.server.requests().size();
+    h.send(SaveIncident{});
+    const std::string put = h.body_of("PUT /api/incidents/" + ids(91), before);
+    for (const char* part : {R"("time":29730)", R"("delayMinutes":12)", R"("answer":"Dépanneuse envoyée")"})
+        EXPECT_NE(put.find(part), std::string::npos) << part << "\n" << put;
+}
+
+TEST(DayTabsForms, UnreadableTextWarnsSendsNothingAndIsKept) {
+    struct Case {
+        const char* name;
+        std::vector<Message> fill;
+        Message save;
+        std::string toast;
+        std::function<std::string(const App&)> kept;
+        const char* typed;
+    };
+    const std::vector<Case> cases = {
+        {"PTA coverage in letters (once saved as 70 %)",
+         {PtaFieldChanged{"name", "Grève"}, PtaFieldChanged{"coverage", "soixante"}},
+         SavePta{},
+         "Valeur illisible, PTA non enregistré : « Couverture % » (nombre entier attendu)",
+         [](const App& a) { return a.pta_form.get("coverage"); },
+         "soixante"},
+        {"unavailability start (once the working day)",
+         {SelectUnavailabilityDriver{0}, UnavailabilityFieldChanged{"start", "32/13/2026"}},
+         SaveUnavailability{},
+         "Valeur illisible, indisponibilité non enregistrée : « Début » (date JJ/MM/AAAA attendue)",
+         [](const App& a) { return a.unavailability_form.get("start"); },
+         "32/13/2026"},
+        {"unavailability end (once the start)",
+         {SelectUnavailabilityDriver{0}, UnavailabilityFieldChanged{"end", "demain"}},
+         SaveUnavailability{},
+         "Valeur illisible, indisponibilité non enregistrée : « Fin » (date JJ/MM/AAAA attendue)",
+         [](const App& a) { return a.unavailability_form.get("end"); },
+         "demain"},
+        {"incident time (once 08:00)",
+         {SelectIncident{std::nullopt}, IncidentFieldChanged{"time", "midi et quart"}},
+         SaveIncident{},
+         "Valeur illisible, incident non enregistré : « Heure » (heure HH:MM attendue)",
+         [](const App& a) { return a.incident_form.get("time"); },
+         "midi et quart"},
+        {"incident delay (once no delay)",
+         {SelectIncident{std::nullopt}, IncidentFieldChanged{"delay", "10 min"}},
+         SaveIncident{},
+         "Valeur illisible, incident non enregistré : « Retard (min) » (nombre entier attendu)",
+         [](const App& a) { return a.incident_form.get("delay"); },
+         "10 min"},
+        {"chain paid wait (once 60 min)",
+         {SegmentChainFieldChanged{"code", "T01"}, AddChainSegment{tabs_id(11)}, AddChainSegment{tabs_id(12)},
+          SegmentChainFieldChanged{"paid_wait", "une heure"}},
+         SaveSegmentChain{},
+         "Valeur illisible, enchaînement non enregistré : « Attente payée (min) » (nombre entier attendu)",
+         [](const App& a) { return a.chain_form.paid_wait; },
+         "une heure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TabHarness h;
+        h.app.selected_network = tabs_id(9);
+        h.app.drivers = {driver(1, "DUPONT", "Éloïse")};
+        for (const Message& m : c.fill) h.send(Message(m));
+        const std::size_t before = h.mark();
+        h.send(Message(c.save));
+        EXPECT_TRUE(test::refused_with_warning(h, before, c.toast));
+        EXPECT_EQ(c.kept(h.app), c.typed);
+    }
 }
 
 TEST(DayTabsIncidents, OpeningFillsTheFormAndRowsShowHeaderAndPerson) {
@@ -597,7 +678,7 @@ TEST(DayTabsChains, SaveWarnsOnShortChainsThenCreatesUpdatesAndAssigns) {
     h.send(SaveSegmentChain{});
     EXPECT_TRUE(h.toasted("Indiquez un code et au moins 2 segments pour l'enchaînement.", ToastKind::Warning));
     h.send(SegmentChainFieldChanged{"code", " T01 "});
-    h.send(SegmentChainFieldChanged{"paid_wait", "x"});
+    h.send(SegmentChainFieldChanged{"paid_wait", " "});
     h.server.on("POST", "/api/segment-chains", testing::Reply::json(200, R"({"id":")" + ids(95) + R"("})"));
     std::size_t before = h.server.requests().size();
     h.send(SaveSegmentChain{});

@@ -125,7 +125,18 @@ TEST(RegimeSave, CreationBodyAndTheFormAfterTheAnswer) {
     EXPECT_TRUE(h.at("POST", create).empty());
 
     h.send(RegimeNameChanged{" PS · Vendredi "});
+    // A list entry that does not read is named, not skipped: nothing is sent and the text stays.
     h.send(RegimeFieldChanged{"removed", "19/10/2026-21/10/2026, 20/10/2026, 2026-10-19-2026-11-02"});
+    h.send(SaveRegime{});
+    EXPECT_TRUE(h.at("POST", create).empty());
+    EXPECT_EQ(h.last_toast(), "Valeur illisible, régime non enregistré : « Dates exclues » (liste de dates JJ/MM/AAAA attendue)");
+    EXPECT_EQ(h.app.regime_removed, "19/10/2026-21/10/2026, 20/10/2026, 2026-10-19-2026-11-02");
+    h.send(RegimeFieldChanged{"end", "31/02/2028"});
+    h.send(RegimeFieldChanged{"removed", "19/10/2026-21/10/2026, 20/10/2026"});
+    h.send(SaveRegime{});
+    EXPECT_TRUE(h.at("POST", create).empty());
+    EXPECT_EQ(h.last_toast(), "Valeur illisible, régime non enregistré : « Au » (date JJ/MM/AAAA attendue)");
+    h.send(RegimeFieldChanged{"end", ""});
     h.send(SaveRegime{});
     auto sent = h.at("POST", create);
     ASSERT_EQ(sent.size(), 1u);

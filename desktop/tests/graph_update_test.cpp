@@ -215,6 +215,28 @@ TEST(GraphForm, AReloadShowsTheNewTimesAndKeepsWhatWasTyped) {
     EXPECT_EQ(h.app.trip_form_headsign, "typed");
 }
 
+TEST(GraphForm, ARefusedSaveKeepsTheTypedSheetThroughAReloadAndAnAcceptedOneRefillsIt) {
+    GraphHarness h;
+    const std::string put = "/api/trips/" + update_id(1).to_string();
+    h.server.on("PUT", put, Reply::json(409, R"({"message":"Course modifiée entre-temps"})"));
+    h.send(SelectGraphTrip{update_id(1)});
+    h.send(TripFormFieldChanged{"headsign", "typed"});
+    h.send(TripStopTimeChanged{"07:30", 2});
+    h.send(SaveTripForm{});
+    ASSERT_EQ(h.posts(put).size(), 1u);
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    h.drive(h.app.reload_screen());
+    EXPECT_EQ(h.app.trip_form_headsign, "typed");
+    EXPECT_EQ(h.app.trip_form_stop_times, (std::vector<std::string>{"07:00", "07:10", "07:30"}));
+
+    // Taken: the sheet shows the trip as the server now holds it.
+    h.server.on("PUT", put, Reply::json(200, "{}"));
+    h.send(SaveTripForm{});
+    EXPECT_EQ(h.last_toast(), "Fiche course enregistrée");
+    EXPECT_FALSE(h.app.trip_form_edited.any());
+    EXPECT_EQ(h.app.trip_form_stop_times, (std::vector<std::string>{"07:00", "07:10", "07:20"}));
+}
+
 TEST(GraphUndo, UndoOfAProfilePutsTheTimesBackAndKeepsARename) {
     GraphHarness h;
     h.server.on("PUT", "/api/trips/" + update_id(1).to_string(), Reply::json(200, "{}"));

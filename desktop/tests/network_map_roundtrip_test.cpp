@@ -2,6 +2,7 @@
 // or the travel-time rules sends back what was loaded, awkward values included.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,93 @@ TEST(MapRoundTrip, AnUnchangedSaveSendsWhatWasLoaded) {
         EXPECT_EQ(sent[0].body, c.body);
         ASSERT_FALSE(h.app.toasts.empty());
         EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Success) << h.app.toasts.back().text;
+    }
+}
+
+TEST(MapRoundTrip, ARefusedStopSaveKeepsTheTypedFieldThroughAReloadAndAnAcceptedOneRefillsTheForm) {
+    MapRig h;
+    const std::string put = std::string("/api/stops/") + kStop;
+    h.send(SelectStop{uuid(kStop)});
+    h.send(StopFieldChanged{"60", "dwell_seconds"});
+    h.server.on("PUT", put, Reply::json(409, R"({"message":"Arrêt modifié entre-temps"})"));
+    h.send(SaveStop{});
+    ASSERT_FALSE(h.app.toasts.empty());
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    h.drive(h.app.reload_screen());
+    ASSERT_TRUE(h.app.stop_form);
+    EXPECT_EQ(h.app.stop_form->dwell_seconds, "60");
+    EXPECT_EQ(h.app.stop_form->name, "Gare routière ");
+
+    h.server.on("PUT", put, Reply::empty(204));
+    h.send(SaveStop{});
+    EXPECT_EQ(h.app.toasts.back().text, "Arrêt enregistré");
+    ASSERT_TRUE(h.app.stop_form);
+    EXPECT_EQ(h.app.stop_form->dwell_seconds, "45");  // the server still holds 45 s
+}
+
+TEST(MapForms, ALinkSaveSettlesItsOwnFieldOnlyOnceTakenAndTheOthersStayAsTyped) {
+    MapRig h;
+    const std::string link = std::string("/api/links/") + kLink;
+    h.send(SelectLink{uuid(kLink)});
+    h.send(LinkTrackFieldChanged{"tracks", "3"});
+    h.send(LinkLengthChanged{"1300"});
+    h.server.on("PUT", link + "/tracks", Reply::json(409, R"({"message":"Voies verrouillées"})"));
+    h.send(SaveLinkTracks{});
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    h.drive(h.app.reload_screen());
+    EXPECT_EQ(h.app.link_tracks_text, "3");
+
+    // Taken; another client then sets 4 tracks: the next reload shows them, the unsaved length stays.
+    h.server.on("PUT", link + "/tracks", Reply::json(200, "{}"));
+    h.send(SaveLinkTracks{});
+    EXPECT_EQ(h.app.toasts.back().text, "Infrastructure de voies enregistrée");
+    std::string changed = kMap;
+    changed.replace(changed.find(R"("tracks":2)"), 10, R"("tracks":4)");
+    h.server.on("GET", roundtrip_net_path("/map"), Reply::json(200, changed));
+    h.drive(h.app.reload_screen());
+    EXPECT_EQ(h.app.link_tracks_text, "4");
+    EXPECT_EQ(h.app.link_length_text, "1300");
+}
+
+TEST(MapForms, UnreadableTextWarnsSendsNothingAndIsKept) {
+    struct Case {
+        Message open;
+        Message edit;
+        Message save;
+        std::string toast;
+        std::function<std::string(const App&)> kept;
+        const char* typed;
+    };
+    const std::vector<Case> cases = {
+        {SelectLink{uuid(kLink)}, LinkTravelTimeChanged{"1:30"}, SaveLinkTravelTime{},
+         "Valeur illisible, temps non enregistré : « Temps imposé (secondes) » (nombre attendu)",
+         [](const App& a) { return a.link_travel_time_text; }, "1:30"},
+        {SelectLink{uuid(kLink)}, LinkLengthChanged{"850 m"}, SaveLinkLength{},
+         "Valeur illisible, longueur non enregistrée : « Longueur commerciale (m) » (nombre attendu)",
+         [](const App& a) { return a.link_length_text; }, "850 m"},
+        {SelectLink{uuid(kLink)}, LinkTrackFieldChanged{"tracks", "deux"}, SaveLinkTracks{},
+         "Valeur illisible, voies non enregistrées : « Voies » (nombre entier attendu)",
+         [](const App& a) { return a.link_tracks_text; }, "deux"},
+        {SelectStop{uuid(kStop)}, StopFieldChanged{"12 s", "dwell_seconds"}, SaveStop{},
+         "Valeur illisible, arrêt non enregistré : « Arrêt (s) » (nombre entier attendu)",
+         [](const App& a) { return a.stop_form ? a.stop_form->dwell_seconds : std::string(); }, "12 s"},
+        {TravelTimeRulesLoaded{LoadKey{uuid(kRoundTripNetwork), {}, {}, {}}, kRules},
+         TravelTimeRuleFieldChanged{"percent", "abc"}, SaveTravelTimeRules{},
+         "Valeur illisible, règles non enregistrées : « % du temps routier » (nombre attendu)",
+         [](const App& a) { return a.travel_time_percent; }, "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        MapRig h;
+        h.send(Message(c.open));
+        h.send(Message(c.edit));
+        const std::size_t from = h.mark();
+        h.send(Message(c.save));
+        EXPECT_TRUE(test::refused_with_warning(h, from, c.toast));
+        EXPECT_EQ(c.kept(h.app), c.typed);
+        // A reload keeps it too.
+        h.drive(h.app.reload_screen());
+        EXPECT_EQ(c.kept(h.app), c.typed);
     }
 }
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/message/payroll.hpp"
 #include "app/message/results.hpp"
@@ -228,6 +231,224 @@ TEST(LeaveBalances, EditsStayUntilASaveSucceedsAndUnreadableTextSendsNothing) {
     h.send(SaveLeaveBalances{});
     EXPECT_EQ(h.puts().size(), 2u);
     EXPECT_TRUE(h.app.leave_balance_edits.empty());
+}
+
+// Awkward values: cents, binary fractions, a 32-bit rate, a threshold with seconds.
+constexpr const char* kOtherDriver = "0190a1b2-0000-7000-8000-0000000000d2";
+
+AllowanceRulesDto awkward_allowance_rules() {
+    AllowanceRulesDto r;
+    r.lunchStart = 41399;
+    r.lunchEnd = 50401;
+    r.dinnerStart = 66601;
+    r.dinnerEnd = 77399;
+    r.mealAmount = 12345.67;
+    r.splitAmount = 0.1 + 0.2;
+    r.amplitudeThreshold = 40271;  // 11 h 11 min 11 s
+    r.amplitudeRate = 2147483647;
+    r.sundayRate = -25;
+    r.holidayRate = 100;
+    r.nightRate = 15;
+    r.equippedSplitRate = 7;
+    r.unequippedSplitRate = 13;
+    return r;
+}
+
+LeaveBalancesDto awkward_leave_balances() {
+    LeaveBalancesDto b;
+    b.rules.startMonth = 9;
+    b.rules.entitlement = 67.0 / 3;
+    b.rules.countSaturdays = true;
+    LeaveLineDto first, second;
+    first.driverId = *Uuid::parse(kDriver);
+    first.driver = "MARTIN Julie";
+    first.entitled = 67.0 / 3;
+    first.carriedOver = 1234567.891;
+    second.driverId = *Uuid::parse(kOtherDriver);
+    second.driver = "DUPONT Jean";
+    second.entitled = 30.125;
+    second.carriedOver = 0.1 + 0.2;
+    b.lines = {first, second};
+    return b;
+}
+
+/// The payroll screen loaded from the fake server with the awkward rules and balances.
+struct AwkwardPayroll : PayrollHarness {
+    explicit AwkwardPayroll(const LeaveBalancesDto& balances = awkward_leave_balances()) {
+        load_from_server(Reply::json(200, json::encode(awkward_allowance_rules())), Reply::json(200, json::encode(balances)));
+        app.period_year = 2026;
+        app.toasts.clear();
+        server.on("PUT", "/api/payroll/rules", Reply::json(200, "{}"));
+        server.on("PUT", "/api/payroll/leaves/rules", Reply::json(200, "{}"));
+        server.on("PUT", "/api/payroll/leaves", Reply::json(200, json::encode(balances)));
+    }
+    std::vector<std::string> put_bodies() const {
+        std::vector<std::string> out;
+        for (const auto& r : puts()) out.push_back(r.target + " " + r.body);
+        return out;
+    }
+};
+
+std::string balance_rows_body(std::vector<LeaveBalanceInput> rows) {
+    return "/api/payroll/leaves?year=2026 " + json::encode(rows);
+}
+
+/// The rules form's texts by field key.
+const std::vector<std::pair<const char*, std::string PayRulesForm::*>> kPayRuleTexts = {
+    {"meal", &PayRulesForm::meal},       {"split", &PayRulesForm::split},     {"amp_h", &PayRulesForm::amp_h},
+    {"amp_rate", &PayRulesForm::amp_rate}, {"sunday", &PayRulesForm::sunday}, {"holiday", &PayRulesForm::holiday},
+    {"night", &PayRulesForm::night},     {"leave_entitlement", &PayRulesForm::leave_entitlement},
+};
+
+TEST(PayrollRoundTrip, RulesShowInTheirFieldsFormatWithTheDigitsItTakesToReadBack) {
+    AwkwardPayroll h;
+    const std::vector<std::string> shown = {"12345.67", "0.30000000000000004", "11.1864", "2147483647",
+                                            "-25",      "100",                 "15",      "22.333333333333332"};
+    for (std::size_t i = 0; i < kPayRuleTexts.size(); ++i)
+        EXPECT_EQ(h.app.pay_rules_form.*kPayRuleTexts[i].second, shown[i]) << kPayRuleTexts[i].first;
+    EXPECT_TRUE(h.app.pay_rules_form.count_saturdays);
+    // The balances' inputs show what their first edit pre-fills and sends back.
+    h.app.payroll_tab = PayrollTab::LeaveBalances;
+    ui::testing::ViewTester t(views::payroll_screen_view(h.app, theme::dark_palette()), {1500, 900});
+    std::vector<std::string> inputs;
+    for (const auto& found : t.find_all("text_input")) inputs.push_back(found.text);
+    EXPECT_EQ(inputs, (std::vector<std::string>{"22.333333333333332", "1234567.891", "30.125", "0.30000000000000004"}));
+}
+
+TEST(PayrollRoundTrip, AnUntouchedOrRetypedSaveSendsWhatWasLoaded) {
+    const std::string rules = "/api/payroll/rules " + json::encode(awkward_allowance_rules());
+    const std::string leave_rules = "/api/payroll/leaves/rules " + json::encode(awkward_leave_balances().rules);
+    const LeaveBalancesDto b = awkward_leave_balances();
+    const Uuid first = b.lines[0].driverId, second = b.lines[1].driverId;
+    struct Case {
+        const char* name;
+        std::vector<Message> edits;  // beyond retyping the rules as shown when `retype_rules`
+        bool retype_rules;
+        Message save;
+        std::vector<std::string> sent;
+    };
+    const std::vector<Case> cases = {
+        {"rules untouched", {}, false, SavePayrollRules{}, {rules, leave_rules}},
+        {"every rule retyped as shown", {SetLeaveCountSaturdays{true}}, true, SavePayrollRules{}, {rules, leave_rules}},
+        {"a balance's entitlement retyped: its carry-over as loaded",
+         {LeaveBalanceChanged{"22.333333333333332", first, false}},
+         false,
+         SaveLeaveBalances{},
+         {balance_rows_body({{first, 67.0 / 3, 1234567.891}})}},
+        {"carry-overs retyped as shown, in the loaded order",
+         {LeaveBalanceChanged{"0.30000000000000004", second, true}, LeaveBalanceChanged{"1234567.891", first, true}},
+         false,
+         SaveLeaveBalances{},
+         {balance_rows_body({{first, 67.0 / 3, 1234567.891}, {second, 30.125, 0.1 + 0.2}})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AwkwardPayroll h;
+        if (c.retype_rules) {
+            for (const auto& [key, text] : kPayRuleTexts) h.send(PayrollRuleFieldChanged{key, h.app.pay_rules_form.*text});
+        }
+        for (const Message& m : c.edits) h.send(Message(m));
+        h.send(Message(c.save));
+        EXPECT_EQ(h.put_bodies(), c.sent);
+        EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Success) << h.app.toasts.back().text;
+    }
+}
+
+TEST(PayrollRoundTrip, BlankFieldsTakeTheirMeaningForBlank) {
+    const AllowanceRulesDto loaded = awkward_allowance_rules();
+    LeaveRulesDto default_entitlement = awkward_leave_balances().rules;
+    default_entitlement.entitlement = 25.0;
+    const Uuid first = *Uuid::parse(kDriver);
+    struct Case {
+        const char* name;
+        std::vector<Message> edits;
+        Message save;
+        std::vector<std::string> sent;
+    };
+    const std::vector<Case> cases = {
+        {"blank allowances keep the loaded amounts, a blank entitlement is the default 25 days",
+         {PayrollRuleFieldChanged{"meal", ""}, PayrollRuleFieldChanged{"amp_h", ""}, PayrollRuleFieldChanged{"sunday", " "},
+          PayrollRuleFieldChanged{"leave_entitlement", ""}},
+         SavePayrollRules{},
+         {"/api/payroll/rules " + json::encode(loaded), "/api/payroll/leaves/rules " + json::encode(default_entitlement)}},
+        {"a blank entitlement is none, a blank carry-over none carried",
+         {LeaveBalanceChanged{"\u00a0", first, false}, LeaveBalanceChanged{" ", first, true}},
+         SaveLeaveBalances{},
+         {balance_rows_body({{first, std::nullopt, 0.0}})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AwkwardPayroll h;
+        for (const Message& m : c.edits) h.send(Message(m));
+        h.send(Message(c.save));
+        EXPECT_EQ(h.put_bodies(), c.sent);
+    }
+}
+
+TEST(PayrollRoundTrip, UnreadableTextInEachKindOfFieldWarnsSendsNothingAndIsKept) {
+    const Uuid first = *Uuid::parse(kDriver);
+    struct Case {
+        Message edit;
+        Message save;
+        std::string toast;
+        std::function<std::string(const App&)> kept;
+        std::string typed;
+    };
+    const std::string rules_lead = "Valeur illisible, règles non enregistrées : ";
+    const std::string balances_lead = "Valeur illisible, soldes non enregistrés : ";
+    auto rule = [](std::string PayRulesForm::*field) {
+        return [field](const App& a) { return a.pay_rules_form.*field; };
+    };
+    const std::vector<Case> cases = {
+        {PayrollRuleFieldChanged{"meal", " 15,20"}, SavePayrollRules{}, rules_lead + "« Indemnité repas (€) » (nombre attendu)",
+         rule(&PayRulesForm::meal), " 15,20"},
+        {PayrollRuleFieldChanged{"split", "6,50 €"}, SavePayrollRules{},
+         rules_lead + "« Prime de coupure (€) » (nombre attendu)", rule(&PayRulesForm::split), "6,50 €"},
+        {PayrollRuleFieldChanged{"amp_h", "10h30"}, SavePayrollRules{},
+         rules_lead + "« Seuil d'amplitude (h) » (nombre attendu)", rule(&PayRulesForm::amp_h), "10h30"},
+        {PayrollRuleFieldChanged{"holiday", "25 %"}, SavePayrollRules{},
+         rules_lead + "« Majoration jour férié (%) » (nombre entier attendu)", rule(&PayRulesForm::holiday), "25 %"},
+        {PayrollRuleFieldChanged{"night", "12,5"}, SavePayrollRules{},
+         rules_lead + "« Majoration nuit (%) » (nombre entier attendu)", rule(&PayRulesForm::night), "12,5"},
+        {PayrollRuleFieldChanged{"leave_entitlement", "vingt-cinq"}, SavePayrollRules{},
+         rules_lead + "« Droit annuel par défaut (jours) » (nombre attendu)", rule(&PayRulesForm::leave_entitlement),
+         "vingt-cinq"},
+        {LeaveBalanceChanged{"25 j", first, false}, SaveLeaveBalances{},
+         balances_lead + "« Droit (j) de MARTIN Julie » (nombre attendu)",
+         [first](const App& a) { return a.leave_balance_edits.at(first).entitled; }, "25 j"},
+        {LeaveBalanceChanged{"1,5,0", first, true}, SaveLeaveBalances{},
+         balances_lead + "« Report (j) de MARTIN Julie » (nombre attendu)",
+         [first](const App& a) { return a.leave_balance_edits.at(first).carried_over; }, "1,5,0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toast);
+        AwkwardPayroll h;
+        h.send(Message(c.edit));
+        const std::size_t from = h.mark();
+        h.send(Message(c.save));
+        EXPECT_TRUE(test::refused_with_warning(h, from, c.toast));
+        EXPECT_EQ(c.kept(h.app), c.typed);
+        // The typed text also survives a reload.
+        h.drive(h.app.reload_screen());
+        EXPECT_EQ(c.kept(h.app), c.typed);
+    }
+}
+
+TEST(LeaveBalances, AReloadRefreshesTheTextNotEditedAndTheSaveSendsTheReloadedValue) {
+    AwkwardPayroll h;
+    const Uuid first = *Uuid::parse(kDriver);
+    h.send(LeaveBalanceChanged{"24,5", first, false});
+    EXPECT_EQ(h.app.leave_balance_edits.at(first).carried_over, "1234567.891");
+    // Another client changes the carry-over meanwhile.
+    LeaveBalancesDto changed = awkward_leave_balances();
+    changed.lines[0].carriedOver = 4.75;
+    changed.lines[0].entitled = 26;
+    h.server.on("GET", "/api/payroll/leaves", Reply::json(200, json::encode(changed)));
+    h.drive(h.app.reload_screen());
+    EXPECT_EQ(h.app.leave_balance_edits.at(first).entitled, "24,5");
+    EXPECT_EQ(h.app.leave_balance_edits.at(first).carried_over, "4.75");
+    h.send(SaveLeaveBalances{});
+    EXPECT_EQ(h.put_bodies(), std::vector<std::string>{balance_rows_body({{first, 24.5, 4.75}})});
 }
 
 TEST(PayrollView, FourTabsTheYearCountersAndTheBalancePills) {

@@ -257,20 +257,28 @@ TEST(RecordForms, UnreadableTextWarnsNamingTheFieldAndKeepsIt) {
         Message edit;
         Message save;
         const char* toast;
+        std::function<std::string(const App&)> kept;
+        const char* typed;
     };
     const std::vector<Case> cases = {
         {"number", VehicleFieldChanged{"seats", "cinquante"}, SaveVehicle{},
-         "« Places assises » (nombre entier attendu)"},
+         "« Places assises » (nombre entier attendu)", [](const App& a) { return a.vehicle_form.seats; }, "cinquante"},
         {"decimal with comma", ContractFieldChanged{"monthly_amount", "12,5,0"}, SaveContract{},
-         "« Forfait mensuel HT » (nombre attendu)"},
-        {"duration", SegmentFieldChanged{"min_before", "10 min"}, SaveSegment{}, "« Avant (min) » (nombre entier attendu)"},
+         "« Forfait mensuel HT » (nombre attendu)", [](const App& a) { return a.contract_form.get("monthly_amount"); },
+         "12,5,0"},
+        {"duration", SegmentFieldChanged{"min_before", "10 min"}, SaveSegment{}, "« Avant (min) » (nombre entier attendu)",
+         [](const App& a) { return a.segment_form.min_before; }, "10 min"},
         {"date", DriverFieldChanged{"licence_expiry", "31.12.2028"}, SaveDriver{},
-         "« Fin permis D » (date JJ/MM/AAAA attendue)"},
-        {"time", QuoteFieldChanged{"dep_time", "huit heures"}, SaveQuote{}, "« Départ » (heure HH:MM attendue)"},
+         "« Fin permis D » (date JJ/MM/AAAA attendue)", [](const App& a) { return a.driver_form.licence_expiry; },
+         "31.12.2028"},
+        {"time", QuoteFieldChanged{"dep_time", "huit heures"}, SaveQuote{}, "« Départ » (heure HH:MM attendue)",
+         [](const App& a) { return a.quote_form.get("dep_time"); }, "huit heures"},
         {"list of dates", SegmentFieldChanged{"added_dates", "02/09/2026, lundi"}, SaveSegment{},
-         "« Dates ajoutées » (liste de dates JJ/MM/AAAA attendue)"},
+         "« Dates ajoutées » (liste de dates JJ/MM/AAAA attendue)", [](const App& a) { return a.segment_form.added_dates; },
+         "02/09/2026, lundi"},
         {"letters where a default would apply", ContractFieldChanged{"payment_days", "trente"}, SaveContract{},
-         "« Délai paiement (j) » (nombre entier attendu)"},
+         "« Délai paiement (j) » (nombre entier attendu)", [](const App& a) { return a.contract_form.get("payment_days"); },
+         "trente"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -278,10 +286,8 @@ TEST(RecordForms, UnreadableTextWarnsNamingTheFieldAndKeepsIt) {
         h.send(Message(c.edit));
         const std::size_t from = h.mark();
         h.send(Message(c.save));
-        EXPECT_TRUE(h.writes(from).empty());
-        ASSERT_FALSE(h.app.toasts.empty());
-        EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
-        EXPECT_EQ(h.app.toasts.back().text, std::string("Valeur illisible, fiche non enregistrée : ") + c.toast);
+        EXPECT_TRUE(test::refused_with_warning(h, from, std::string("Valeur illisible, fiche non enregistrée : ") + c.toast));
+        EXPECT_EQ(c.kept(h.app), c.typed);
         for (const char* resource : {"vehicles", "contracts", "segments", "drivers", "quotes"})
             EXPECT_FALSE(h.app.writing(resource)) << resource;
     }

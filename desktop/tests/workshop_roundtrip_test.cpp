@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/message/workshop.hpp"
+#include "app/state/workshop_state.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
 #include "records/workshop.hpp"
@@ -26,6 +27,14 @@ std::string canonical(const std::string& one) {
     auto r = json::decode<T>(one);
     EXPECT_TRUE(r) << one;
     return r ? json::encode(*r) : std::string();
+}
+
+/// A work order in awkward values: spaces around the title, cents beyond two decimals, a large odometer.
+std::string awkward_order_json(const char* status, const char* end, const char* cost, const char* notes) {
+    return R"({"id":")" + std::string(kId) + R"(","vehicleId":")" + kVehicle + R"(","planId":")" + kRoundTripPlan +
+           R"(","kind":"Bodywork","status":")" + status + R"(","title":" Pare-chocs ","startDate":"2026-03-02",)"
+           R"("endDate":")" + end + R"(","immobilizes":false,"odometer":2147483000,"workshop":"Garage Delta",)"
+           R"("cost":)" + cost + R"(,"notes":")" + notes + R"("})";
 }
 
 /// Logged in on the workshop screen, every list answering empty but the one given.
@@ -59,11 +68,7 @@ TEST(WorkshopRoundTrip, AnUnchangedSaveSendsTheLoadedRecord) {
         R"({"id":")" + std::string(kId) +
         R"(","reference":" FLT-01","name":"Filtre à huile ","unit":"L","stock":12.375,"minStock":0.125,)"
         R"("unitCost":1234567.891,"location":"B-2","supplier":" Pièces SA","notes":"Carton de 6"})";
-    const std::string order =
-        R"({"id":")" + std::string(kId) + R"(","vehicleId":")" + kVehicle + R"(","planId":")" + kRoundTripPlan +
-        R"(","kind":"Bodywork","status":"WaitingParts","title":" Pare-chocs ","startDate":"2026-03-02",)"
-        R"("endDate":"2026-03-09","immobilizes":false,"odometer":2147483000,"workshop":"Garage Delta",)"
-        R"("cost":98765.4321,"notes":"devis n° 7"})";
+    const std::string order = awkward_order_json("WaitingParts", "2026-03-09", "98765.4321", "devis n° 7");
     const std::string plan =
         R"({"id":")" + std::string(kId) + R"(","name":"Vidange ","kind":"Regulatory","vehicleId":")" + kVehicle +
         R"(","categoryId":null,"intervalKm":2000000000,"intervalMonths":18,"immobilizes":true,"notes":"huile 5W30"})";
@@ -86,6 +91,39 @@ TEST(WorkshopRoundTrip, AnUnchangedSaveSendsTheLoadedRecord) {
         EXPECT_EQ(sent[0].method + " " + sent[0].target, std::string("PUT ") + c.path + "/" + kId);
         EXPECT_EQ(sent[0].body, c.body);
     }
+}
+
+TEST(WorkOrderForm, AReloadRefreshesTheUntouchedFieldsAndKeepsTheEditedOnes) {
+    WorkshopRig h("/api/work-orders", "[" + awkward_order_json("WaitingParts", "2026-03-09", "98765.4321", "devis n° 7") + "]");
+    h.send(SelectWorkOrder{uuid(kId)});
+    h.send(WorkOrderFieldChanged{"title", "Pare-chocs avant"});
+    h.send(SetWorkOrderImmobilizes{true});
+    // Another client moves the order on meanwhile.
+    const std::string moved = awkward_order_json("InProgress", "2026-03-12", "120.5", "pièce reçue");
+    h.server.on("GET", "/api/work-orders", Reply::json(200, "[" + moved + "]"));
+    h.drive(h.app.reload_screen());
+    const Form& f = h.app.work_order_form;
+    EXPECT_EQ(f.get("title"), "Pare-chocs avant");
+    EXPECT_TRUE(h.app.workshop_screen->work_order_immobilizes);
+    EXPECT_EQ(f.get("status"), "InProgress");
+    EXPECT_EQ(f.get("end_date"), "12/03/2026");
+    EXPECT_EQ(f.get("cost"), "120.50");
+    EXPECT_EQ(f.get("notes"), "pièce reçue");
+
+    // The save sends the typed fields over the reloaded order.
+    auto expected = json::decode<WorkOrder>(moved);
+    ASSERT_TRUE(expected);
+    expected->title = "Pare-chocs avant";
+    expected->immobilizes = true;
+    h.server.on("PUT", std::string("/api/work-orders/") + kId, Reply::json(422, R"({"message":"Ordre clos"})"));
+    const std::size_t from = h.mark();
+    h.send(SaveWorkOrder{});
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, json::encode(*expected));
+    // Refused: the next reload still keeps what was typed.
+    h.drive(h.app.reload_screen());
+    EXPECT_EQ(h.app.work_order_form.get("title"), "Pare-chocs avant");
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ namespace melvora::app {
 class EditedFields {
 public:
     void mark(std::string_view key) { keys_.emplace(key); }
+    /// The field's edit was saved: a reload refreshes it again.
+    void unmark(std::string_view key) {
+        if (auto it = keys_.find(key); it != keys_.end()) keys_.erase(it);
+    }
     [[nodiscard]] bool edited(std::string_view key) const { return keys_.find(key) != keys_.end(); }
     [[nodiscard]] bool any() const { return !keys_.empty(); }
     void clear() { keys_.clear(); }

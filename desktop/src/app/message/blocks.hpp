@@ -43,6 +43,11 @@ struct SelectBlockCategory {
     std::optional<Uuid> id;
 };
 struct SaveVehicleBlock {};
+/// A save of the block sheet answered: the sheet's edits go only when the server took them.
+struct VehicleBlockSaved {
+    Uuid block;
+    api::ApiResult<std::string> result;
+};
 struct ToggleForcedDepotReturn {
     bool forced = false;
     Uuid block_id;
@@ -82,7 +87,7 @@ struct BlockEnergyLoaded {
     api::ApiResult<EnergyBoardDto> result;
 };
 
-/// The 24 messages of this group, in declaration order.
+/// The 25 messages of this group, in declaration order.
 using BlocksMessage = std::variant<
     VehicleBlocksLoaded,
     SelectVehicleBlock,
@@ -95,6 +100,7 @@ using BlocksMessage = std::variant<
     SelectBlockDepot,
     SelectBlockCategory,
     SaveVehicleBlock,
+    VehicleBlockSaved,
     ToggleForcedDepotReturn,
     BlockBoardZoom,
     BlockBoardZoomAt,

@@ -46,6 +46,12 @@ struct WorkRuleFieldChanged {
     std::string text;
 };
 struct SaveWorkRules {};
+/// A save of the work rules (`duty` none) or of one duty's form answered: the form's edits go
+/// only when the server took them.
+struct DutyFormSaved {
+    std::optional<Uuid> duty;
+    api::ApiResult<std::string> result;
+};
 struct NewDutyCodeChanged {
     std::string text;
 };
@@ -76,7 +82,7 @@ struct DutyFieldChanged {
 };
 struct SaveDriverDuty {};
 
-/// The 22 messages of this group, in declaration order.
+/// The 23 messages of this group, in declaration order.
 using DutiesMessage = std::variant<
     DutyBoardZoom,
     DutyBoardZoomAt,
@@ -91,6 +97,7 @@ using DutiesMessage = std::variant<
     ToggleWorkRulesPanel,
     WorkRuleFieldChanged,
     SaveWorkRules,
+    DutyFormSaved,
     NewDutyCodeChanged,
     CreateDriverDuty,
     DeleteDriverDuty,

@@ -203,6 +203,8 @@ struct SelectTripFormRegime {
 struct TripEditDone {
     std::optional<UndoEntry> undo;
     api::ApiResult<std::string> result;
+    /// The trip whose sheet sent the save: the sheet's edits go only when the server took it.
+    std::optional<Uuid> sheet{};
 };
 
 /// A regime save came back: the form is emptied only on success.

@@ -286,11 +286,13 @@ struct ExportNetwork {
 };
 struct ExportStopsCsv {};
 /// The saves whose form waits for the server's answer.
-enum class MapSave : std::uint8_t { Line, Route, RouteRename, TravelTimeRules };
+enum class MapSave : std::uint8_t { Line, Route, RouteRename, TravelTimeRules, Stop, LinkTime, LinkLength, LinkTracks };
 /// A waiting save came back: its form is emptied on success and kept as typed on a refusal.
 struct MapSaved {
     MapSave what = MapSave::Line;
     api::ApiResult<std::string> result;
+    /// The stop or link the save of its form was for.
+    std::optional<Uuid> record{};
 };
 
 /// The 110 messages of this group, in declaration order.

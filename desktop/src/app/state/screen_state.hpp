@@ -294,10 +294,12 @@ struct PayRulesForm {
     EditedFields edited{};
 };
 
-/// Leave balance of one driver as typed: days entitled and days carried over.
+/// Leave balance of one driver as typed: days entitled and days carried over, and which of the
+/// two (`entitled`, `carried`) the user edited.
 struct LeaveBalanceEdit {
     std::string entitled;
     std::string carried_over;
+    EditedFields edited{};
 };
 
 // Workshop.

@@ -123,20 +123,6 @@ std::optional<std::int32_t> minutes_seconds(std::string_view text) {
     return static_cast<std::int32_t>(s);
 }
 
-/// Hours with one decimal, or with as many as it takes to read back as `seconds` (7h45 is
-/// "7.75", not "7.8").
-std::string hours_text(std::int32_t seconds) {
-    const double hours = static_cast<double>(seconds) / 3600.0;
-    for (int decimals = 1; decimals < 9; ++decimals) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, hours);
-        if (hours_seconds(buf) == seconds) return buf;
-    }
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.9f", hours);
-    return buf;
-}
-
 }  // namespace
 
 BoardWindow board_zoom(BoardWindow w, float factor, float max_half) {
@@ -246,8 +232,9 @@ std::string* work_rule_text(WorkRulesForm& f, std::string_view key) {
 
 Task task_save_vehicle_block(Client c, Uuid block, VehicleBlockInput body) {
     return job("task_save_vehicle_block", [c = std::move(c), block, body = std::move(body)]() -> Message {
-        return done(api::send_json_no_content(*c, "PUT", "api/vehicle-blocks/" + block.to_string(), body),
-                    "Journée véhicule mise à jour");
+        auto r = api::send_json_no_content(*c, "PUT", "api/vehicle-blocks/" + block.to_string(), body);
+        if (!r) return VehicleBlockSaved{block, failure(std::move(r).error())};
+        return VehicleBlockSaved{block, std::string("Journée véhicule mise à jour")};
     });
 }
 
@@ -327,8 +314,9 @@ Task task_create_driver_duty(Client c, Uuid network, DutyInput body) {
 
 Task task_save_driver_duty(Client c, Uuid duty, DutyInput body) {
     return job("task_save_driver_duty", [c = std::move(c), duty, body = std::move(body)]() -> Message {
-        return done(api::send_json_no_content(*c, "PUT", "api/driver-duties/" + duty.to_string(), body),
-                    "Service conducteur mis à jour");
+        auto r = api::send_json_no_content(*c, "PUT", "api/driver-duties/" + duty.to_string(), body);
+        if (!r) return DutyFormSaved{duty, failure(std::move(r).error())};
+        return DutyFormSaved{duty, std::string("Service conducteur mis à jour")};
     });
 }
 
@@ -375,7 +363,9 @@ Task task_compare_duty_scenarios(Client c, Uuid network, DutyAutoInput body) {
 
 Task task_save_work_rules(Client c, WorkRulesDto rules) {
     return job("task_save_work_rules", [c = std::move(c), rules]() -> Message {
-        return done(api::put_json<WorkRulesDto>(*c, "api/work-rules", rules), "Règles de travail enregistrées");
+        auto r = api::put_json<WorkRulesDto>(*c, "api/work-rules", rules);
+        if (!r) return DutyFormSaved{std::nullopt, failure(std::move(r).error())};
+        return DutyFormSaved{std::nullopt, std::string("Règles de travail enregistrées")};
     });
 }
 

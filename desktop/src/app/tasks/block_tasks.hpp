@@ -63,7 +63,7 @@ inline constexpr BoardWindow kBoardDay{14400.0f, 90000.0f};
 
 // Vehicle blocks.
 
-/// PUT "api/vehicle-blocks/{id}"; "Journée véhicule mise à jour".
+/// PUT "api/vehicle-blocks/{id}"; "Journée véhicule mise à jour" (`VehicleBlockSaved`).
 [[nodiscard]] Task task_save_vehicle_block(Client c, Uuid block, VehicleBlockInput body);
 /// POST "api/vehicle-blocks/{id}/force-depot" with the trip and the flag.
 [[nodiscard]] Task task_forced_depot_return(Client c, Uuid block, Uuid trip, bool forced);
@@ -88,7 +88,7 @@ inline constexpr BoardWindow kBoardDay{14400.0f, 90000.0f};
 
 /// POST "api/networks/{id}/driver-duties"; the reply must read as a `CreatedId`.
 [[nodiscard]] Task task_create_driver_duty(Client c, Uuid network, DutyInput body);
-/// PUT "api/driver-duties/{id}"; "Service conducteur mis à jour".
+/// PUT "api/driver-duties/{id}"; "Service conducteur mis à jour" (`DutyFormSaved`).
 [[nodiscard]] Task task_save_driver_duty(Client c, Uuid duty, DutyInput body);
 /// DELETE "api/driver-duties/{id}".
 [[nodiscard]] Task task_delete_driver_duty(Client c, Uuid duty);
@@ -102,7 +102,7 @@ inline constexpr BoardWindow kBoardDay{14400.0f, 90000.0f};
 [[nodiscard]] Task task_generate_driver_duties(Client c, Uuid network, DutyAutoInput body);
 /// POST "api/networks/{id}/driver-duties/compare" (`DutyScenariosLoaded`).
 [[nodiscard]] Task task_compare_duty_scenarios(Client c, Uuid network, DutyAutoInput body);
-/// PUT "api/work-rules" with the twelve rules; the reply must read as rules.
+/// PUT "api/work-rules" with the twelve rules; the reply must read as rules (`DutyFormSaved`).
 [[nodiscard]] Task task_save_work_rules(Client c, WorkRulesDto rules);
 
 }  // namespace melvora::app

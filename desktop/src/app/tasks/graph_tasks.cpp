@@ -109,14 +109,14 @@ Task task_renumber_trips(Client c, TripRenumberInput input, std::string done_tex
 }
 
 Task task_save_trips(Client c, std::vector<std::pair<Uuid, TripInput>> trips, std::string done_text,
-                     std::optional<UndoEntry> undo) {
+                     std::optional<UndoEntry> undo, std::optional<Uuid> sheet) {
     return job("task_save_trips", [c = std::move(c), trips = std::move(trips), done_text = std::move(done_text),
-                                   undo = std::move(undo)]() mutable -> Message {
+                                   undo = std::move(undo), sheet]() mutable -> Message {
         for (const auto& [id, body] : trips) {
             auto r = api::api_save_trip(*c, id, body);
-            if (!r) return TripEditDone{std::nullopt, melvora::failure(std::move(r).error())};
+            if (!r) return TripEditDone{std::nullopt, melvora::failure(std::move(r).error()), sheet};
         }
-        return TripEditDone{std::move(undo), std::move(done_text)};
+        return TripEditDone{std::move(undo), std::move(done_text), sheet};
     });
 }
 

@@ -24,9 +24,10 @@ namespace melvora::app {
 /// Copies the trips (best effort), then deletes them; `TripsDeleted` with the copy.
 [[nodiscard]] Task task_delete_trips(Client c, std::vector<Uuid> ids, std::string label);
 [[nodiscard]] Task task_renumber_trips(Client c, TripRenumberInput input, std::string done_text);
-/// Saves the bodies one after another; the first failure stops the run.
+/// Saves the bodies one after another; the first failure stops the run. `sheet`: the trip whose
+/// sheet sent the save.
 [[nodiscard]] Task task_save_trips(Client c, std::vector<std::pair<Uuid, TripInput>> trips, std::string done_text,
-                                   std::optional<UndoEntry> undo);
+                                   std::optional<UndoEntry> undo, std::optional<Uuid> sheet = std::nullopt);
 [[nodiscard]] Task task_set_partial_terminus(Client c, Uuid id, std::int32_t first, std::int32_t last);
 /// Creates the route's trips from the generator's parameters; `TripCreated` with the reply.
 [[nodiscard]] Task task_generate_trips(Client c, Uuid route, TripGenerationInput parameters);

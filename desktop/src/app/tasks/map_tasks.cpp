@@ -320,9 +320,10 @@ Message map_done(api::ApiResult<T> r, std::string text) {
     return TaskDone{std::move(text)};
 }
 
-Message saved(MapSave what, api::ApiResult<void> r, std::string text) {
-    if (!r) return MapSaved{what, failure(std::move(r).error())};
-    return MapSaved{what, std::move(text)};
+template <class T>
+Message saved(MapSave what, api::ApiResult<T> r, std::string text, std::optional<Uuid> record = std::nullopt) {
+    if (!r) return MapSaved{what, failure(std::move(r).error()), record};
+    return MapSaved{what, std::move(text), record};
 }
 
 std::string id_path(std::string_view head, const Uuid& id, std::string_view tail = {}) {
@@ -354,7 +355,7 @@ Task task_create_stop_at_address(Client c, Uuid network_id, StopInput stop) {
 
 Task task_save_stop(Client c, Uuid stop_id, StopInput stop) {
     return job("task_save_stop", [c = std::move(c), stop_id, stop = std::move(stop)]() -> Message {
-        return map_done(api::api_update_stop(*c, stop_id, stop), "Arrêt enregistré");
+        return saved(MapSave::Stop, api::api_update_stop(*c, stop_id, stop), "Arrêt enregistré", stop_id);
     });
 }
 
@@ -513,19 +514,22 @@ Task task_preview_link_detour(Client c, Uuid link_id, std::string gauge, std::ve
 
 Task task_set_link_time(Client c, Uuid link_id, std::optional<double> seconds) {
     return job("task_save_link", [c = std::move(c), link_id, seconds]() -> Message {
-        return map_done(api::api_set_link_travel_time(*c, link_id, seconds), "Temps de parcours mis à jour");
+        return saved(MapSave::LinkTime, api::api_set_link_travel_time(*c, link_id, seconds), "Temps de parcours mis à jour",
+                     link_id);
     });
 }
 
 Task task_reset_link_time(Client c, Uuid link_id) {
     return job("task_save_link", [c = std::move(c), link_id]() -> Message {
-        return map_done(api::api_set_link_travel_time(*c, link_id, std::nullopt), "Temps remis aux règles du réseau");
+        return saved(MapSave::LinkTime, api::api_set_link_travel_time(*c, link_id, std::nullopt),
+                     "Temps remis aux règles du réseau", link_id);
     });
 }
 
 Task task_save_commercial_length(Client c, Uuid link_id, LinkGeometryInput geometry) {
     return job("task_save_link", [c = std::move(c), link_id, geometry = std::move(geometry)]() -> Message {
-        return map_done(api::api_save_link_geometry(*c, link_id, geometry), "Longueur commerciale enregistrée");
+        return saved(MapSave::LinkLength, api::api_save_link_geometry(*c, link_id, geometry),
+                     "Longueur commerciale enregistrée", link_id);
     });
 }
 
@@ -537,8 +541,8 @@ Task task_copy_reverse_geometry(Client c, Uuid link_id, LinkGeometryInput geomet
 
 Task task_save_link_tracks(Client c, Uuid link_id, LinkTracksInput tracks) {
     return job("task_save_link", [c = std::move(c), link_id, tracks]() -> Message {
-        return map_done(api::put_json<MapLinkDto>(*c, id_path("api/links/", link_id, "/tracks"), tracks),
-                    "Infrastructure de voies enregistrée");
+        return saved(MapSave::LinkTracks, api::put_json<MapLinkDto>(*c, id_path("api/links/", link_id, "/tracks"), tracks),
+                     "Infrastructure de voies enregistrée", link_id);
     });
 }
 

@@ -72,7 +72,7 @@ void apply_dark_filter(std::span<std::uint8_t> rgba);
 [[nodiscard]] Task task_create_stop(Client c, Uuid network_id, StopInput stop);
 /// The same call for a stop at an address; "Arrêt « {} » créé".
 [[nodiscard]] Task task_create_stop_at_address(Client c, Uuid network_id, StopInput stop);
-/// PUT "api/stops/{}"; "Arrêt enregistré".
+/// PUT "api/stops/{}"; "Arrêt enregistré" (`MapSaved` of the stop).
 [[nodiscard]] Task task_save_stop(Client c, Uuid stop_id, StopInput stop);
 /// PUT "api/stops/{}"; "Arrêt déplacé".
 [[nodiscard]] Task task_move_stop(Client c, Uuid stop_id, StopInput stop);

@@ -67,6 +67,17 @@ std::string decimal_text(const std::optional<double>& v, int decimals) {
     return v ? decimal_text(*v, decimals) : std::string();
 }
 
+std::string hours_text(std::int32_t seconds) {
+    const double hours = static_cast<double>(seconds) / 3600.0;
+    std::string t;
+    for (int decimals = 1; decimals < 10; ++decimals) {
+        t = fixed_text(hours, decimals);
+        const auto back = read_decimal(t);
+        if (back && std::round(*back * 3600.0) == static_cast<double>(seconds)) break;
+    }
+    return t;
+}
+
 void FormReader::typed(std::string_view key, const std::string& text, std::string& out) {
     if (reads(key)) out = text;
 }

@@ -46,6 +46,9 @@ template <class T>
 [[nodiscard]] std::string decimal_text(double v, int decimals);
 /// `decimal_text`, empty when absent.
 [[nodiscard]] std::string decimal_text(const std::optional<double>& v, int decimals);
+/// Seconds as hours with one decimal, or with as many as it takes to read back as `seconds` once
+/// rounded to the second (7h45 is "7.75", not "7.8").
+[[nodiscard]] std::string hours_text(std::int32_t seconds);
 
 /// Reads a form's texts into the record it saves. With a loaded record as base, a field the user
 /// did not edit keeps its loaded value bit for bit. A blank field takes the field's meaning for

@@ -160,20 +160,25 @@ GeneratorRequest generator_request(const App& app) {
     return out;
 }
 
-ServicePatternInput regime_body(const App& app, std::string week_parity, std::string kind) {
+ServicePatternInput regime_body(const App& app, std::string week_parity, std::string kind, FormReader& reader) {
     ServicePatternInput in;
     in.name = trimmed_opt_string(app.regime_name).value_or("");
     in.weekdays = text::format_day_set(app.regime_days);
-    const Date start = text::parse_date(app.regime_start).value_or(app.selected_date);
+    // Blank dates: from the working day, for a year; blank lists: none.
+    Date start = app.selected_date;
+    reader.date("start", "Du", app.regime_start, start, app.selected_date);
     in.startDate = start;
-    in.endDate = text::parse_date(app.regime_end).value_or(add_days(start, 365).value_or(app.selected_date));
-    auto list = [](const std::string& t) -> std::optional<std::vector<Date>> {
-        std::vector<Date> days = text::parse_date_list(t);
+    Date end = add_days(start, 365).value_or(app.selected_date);
+    reader.date("end", "Au", app.regime_end, end, end);
+    in.endDate = end;
+    auto list = [&](std::string_view key, std::string_view caption, const std::string& t) -> std::optional<std::vector<Date>> {
+        std::vector<Date> days;
+        reader.date_list(key, caption, t, days);
         if (days.empty()) return std::nullopt;
         return days;
     };
-    in.addedDates = list(app.regime_added);
-    in.removedDates = list(app.regime_removed);
+    in.addedDates = list("added", "Dates ajoutées", app.regime_added);
+    in.removedDates = list("removed", "Dates exclues", app.regime_removed);
     in.weekParity = std::move(week_parity);
     in.kind = std::move(kind);
     return in;

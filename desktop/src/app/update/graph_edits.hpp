@@ -57,8 +57,10 @@ struct GeneratorRequest {
 /// Departures every "Pas (min)": at least one minute, 30 when the text does not read.
 [[nodiscard]] std::int32_t generator_headway_seconds(std::string_view text);
 
-/// The regime form as a save body; `week_parity` and `kind` are those of the edited regime.
-[[nodiscard]] ServicePatternInput regime_body(const App& app, std::string week_parity, std::string kind);
+/// The regime form as a save body; `week_parity` and `kind` are those of the edited regime. A date
+/// or list that does not read is named in `reader`.
+[[nodiscard]] ServicePatternInput regime_body(const App& app, std::string week_parity, std::string kind,
+                                              FormReader& reader);
 /// The added-dates text of "+ Fériés FR" for the working date.
 [[nodiscard]] std::string french_holidays_text(const Date& working_date);
 /// The old list text, its trailing commas and blanks cut, then ", " and `more`; `more` alone

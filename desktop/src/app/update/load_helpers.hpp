@@ -1,5 +1,6 @@
 #pragma once
-/// Storing loaded results: replace on success, and on failure either report or drop.
+/// Storing loaded results: replace on success, and on failure either report or drop; the answer
+/// to a form's save.
 
 #include "app/state/app.hpp"
 
@@ -16,6 +17,19 @@ void store(App& app, api::ApiResult<T>& result, Field& field, OnError on_error, 
         return;
     }
     field = std::move(*result);
+}
+
+/// A form's save answered. A refusal shows its error and leaves the form's edits for another try
+/// (a reload meanwhile keeps them); an acceptance clears `settled` (null when the form moved on to
+/// another record), shows the server's text and reloads the screen, which refills the form whole.
+[[nodiscard]] inline Task form_save_answered(App& app, api::ApiResult<std::string>& result, EditedFields* settled) {
+    if (!result) {
+        app.handle_api_error(std::move(result).error());
+        return Task::none();
+    }
+    if (settled) settled->clear();
+    app.push_toast(ToastKind::Success, std::move(*result));
+    return app.reload_screen();
 }
 
 }  // namespace melvora::app

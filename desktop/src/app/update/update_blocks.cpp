@@ -128,8 +128,11 @@ Task update_blocks(App& app, Message m) {
             r.choice("notes", trimmed_opt_string(app.block_form_notes), in.notes);
             r.choice("category", app.block_form_category, in.categoryId);
             in.units = b->units;
-            app.block_form_edited.clear();
+            // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
             return app.within(task_save_vehicle_block(app.api, b->id, std::move(in)), Within{}.write("blocks.save"));
+        },
+        [&](VehicleBlockSaved& x) {
+            return form_save_answered(app, x.result, app.selected_block == x.block ? &app.block_form_edited : nullptr);
         },
         [&](ToggleForcedDepotReturn& x) {
             if (!app.api) return Task::none();

@@ -115,9 +115,13 @@ Task update_duties(App& app, Message m) {
             FormReader r;
             WorkRulesDto rules = work_rules_from_form(app.duty_board->rules, app.work_rules_form, r);
             if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
-            // The reload after the save refills the rules whole.
-            app.work_rules_form.edited.clear();
             return app.within(task_save_work_rules(app.api, std::move(rules)), Within{}.write("duties.rules"));
+        },
+        [&](DutyFormSaved& x) {
+            EditedFields* settled = !x.duty                     ? &app.work_rules_form.edited
+                                    : app.selected_duty == x.duty ? &app.duty_form_edited
+                                                                  : nullptr;
+            return form_save_answered(app, x.result, settled);
         },
         [&](NewDutyCodeChanged& x) {
             app.new_duty_code = std::move(x.text);
@@ -179,7 +183,7 @@ Task update_duties(App& app, Message m) {
             in.servicePatternId = d->servicePatternId;
             in.code = app.duty_form_edited.edited("code") ? std::move(code) : std::optional<std::string>(d->code);
             in.notes = app.duty_form_edited.edited("notes") ? trimmed_opt_string(app.duty_form_notes) : d->notes;
-            app.duty_form_edited.clear();
+            // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
             return app.within(task_save_driver_duty(app.api, d->id, std::move(in)), Within{}.write("duties.save"));
         },
     });

@@ -341,13 +341,9 @@ Task update_graph(App& app, Message m) {
                 return app.reload_screen();
             },
             [&](TripEditDone& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
-                if (x.undo) push_undo_entry(app.undo_history, std::move(*x.undo));
-                app.push_toast(ToastKind::Success, std::move(*x.result));
-                return app.reload_screen();
+                if (x.result && x.undo) push_undo_entry(app.undo_history, std::move(*x.undo));
+                const bool sheet_open = x.sheet && app.selected_trip == x.sheet;
+                return form_save_answered(app, x.result, sheet_open ? &app.trip_form_edited : nullptr);
             },
             [&](UndoGraphAction&) {
                 if (!app.api) return Task::none();
@@ -427,9 +423,8 @@ Task update_graph(App& app, Message m) {
                 FormReader r(app.trip_form_edited, true);
                 TripInput body = trip_form_body(*t, app, r);
                 if (r.refuse(app, "Valeur illisible, fiche course non enregistrée")) return Task::none();
-                // The reload after the save refills the sheet whole.
-                app.trip_form_edited.clear();
-                return task_save_trips(app.api, {{t->id, std::move(body)}}, "Fiche course enregistrée", std::nullopt);
+                // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
+                return task_save_trips(app.api, {{t->id, std::move(body)}}, "Fiche course enregistrée", std::nullopt, t->id);
             },
             [&](ApplyPartialTerminus&) {
                 if (!app.api || !app.selected_trip) return Task::none();
@@ -660,8 +655,10 @@ Task update_graph(App& app, Message m) {
                     return Task::none();
                 }
                 const bool editing = app.regime_editing.has_value();
+                FormReader r;
                 ServicePatternInput body = regime_body(app, editing ? app.graph_screen->regime_week_parity : "All",
-                                                       editing ? app.graph_screen->regime_kind : "Regular");
+                                                       editing ? app.graph_screen->regime_kind : "Regular", r);
+                if (r.refuse(app, "Valeur illisible, régime non enregistré")) return Task::none();
                 return app.within(task_save_service_pattern(app.api, app.regime_editing, *app.selected_network,
                                                             app.selected_date, std::move(body)),
                                   Within{}.in(Scope::Network).write(kRegimeSave));

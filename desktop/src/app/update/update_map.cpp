@@ -388,6 +388,10 @@ std::string map_save_key(MapSave what) {
         case MapSave::Route: return "map.route";
         case MapSave::RouteRename: return "map.route-rename";
         case MapSave::TravelTimeRules: return "map.travel-times";
+        case MapSave::Stop: return "map.stop";
+        case MapSave::LinkTime: return "map.link-time";
+        case MapSave::LinkLength: return "map.link-length";
+        case MapSave::LinkTracks: return "map.link-tracks";
     }
     return "map";
 }
@@ -708,9 +712,8 @@ Task update_map(App& app, Message m) {
                 FormReader r;
                 StopInput in = stop_input(app, *app.stop_form, r);
                 if (r.refuse(app, "Valeur illisible, arrêt non enregistré")) return Task::none();
-                // The reload after the save refills the form whole.
-                app.stop_form_edited.clear();
-                return task_save_stop(app.api, app.stop_form->id, std::move(in));
+                // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
+                return map_start_save(app, MapSave::Stop, task_save_stop(app.api, app.stop_form->id, std::move(in)));
             },
             [&](DeleteStop& x) {
                 if (!app.api) return Task::none();
@@ -1142,6 +1145,23 @@ Task update_map(App& app, Message m) {
                         break;
                     case MapSave::RouteRename: break;
                     case MapSave::TravelTimeRules: app.travel_time_edited.clear(); break;
+                    case MapSave::Stop:
+                        // The form still on the saved stop is refilled whole by the reload.
+                        if (app.selected_stop == x.record) app.stop_form_edited.clear();
+                        break;
+                    // A link's saves settle their own fields; the others stay as typed.
+                    case MapSave::LinkTime:
+                        if (app.selected_link == x.record) app.link_form_edited.unmark("travel_time");
+                        break;
+                    case MapSave::LinkLength:
+                        if (app.selected_link == x.record) app.link_form_edited.unmark("length");
+                        break;
+                    case MapSave::LinkTracks:
+                        if (app.selected_link == x.record) {
+                            app.link_form_edited.unmark("tracks");
+                            app.link_form_edited.unmark("headway");
+                        }
+                        break;
                 }
                 app.push_toast(ToastKind::Success, std::move(*x.result));
                 return app.reload_screen();

@@ -8,6 +8,7 @@
 #include "app/chrome/form_fields.hpp"
 #include "app/state/app.hpp"
 #include "app/update/form_text.hpp"
+#include "app/update/load_helpers.hpp"
 #include "app/message/payroll.hpp"
 #include "app/message/results.hpp"
 #include "app/tasks/record_tasks.hpp"
@@ -26,7 +27,7 @@ void fill_pay_rules_form(App& app, FillMode mode) {
         const AllowanceRulesDto& r = *app.allowance_rules;
         put("meal", f.meal, decimal_text(r.mealAmount, 2));
         put("split", f.split, decimal_text(r.splitAmount, 2));
-        put("amp_h", f.amp_h, decimal_text(r.amplitudeThreshold / 3600.0, 1));
+        put("amp_h", f.amp_h, hours_text(r.amplitudeThreshold));
         put("amp_rate", f.amp_rate, std::to_string(r.amplitudeRate));
         put("sunday", f.sunday, std::to_string(r.sundayRate));
         put("holiday", f.holiday, std::to_string(r.holidayRate));
@@ -35,6 +36,19 @@ void fill_pay_rules_form(App& app, FillMode mode) {
     if (app.leave_balances) {
         put("leave_entitlement", f.leave_entitlement, decimal_text(app.leave_balances->rules.entitlement, 1));
         put("count_saturdays", f.count_saturdays, app.leave_balances->rules.countSaturdays);
+    }
+}
+
+/// The balances being typed after a reload: the text the user did not edit shows the reloaded line.
+void refresh_leave_balance_edits(App& app) {
+    if (!app.leave_balances) return;
+    for (const LeaveLineDto& line : app.leave_balances->lines) {
+        auto it = app.leave_balance_edits.find(line.driverId);
+        if (it == app.leave_balance_edits.end()) continue;
+        LeaveBalanceEdit& e = it->second;
+        const Refill put(e.edited);
+        put("entitled", e.entitled, decimal_text(line.entitled, 1));
+        put("carried", e.carried_over, decimal_text(line.carriedOver, 1));
     }
 }
 
@@ -100,8 +114,8 @@ Task save_pay_rules(App& app) {
     AllowanceRulesDto a = *app.allowance_rules;
     LeaveRulesDto l = app.leave_balances->rules;
     FormReader r(f.edited, true);
-    r.untrimmed_number("meal", "Panier repas (€)", f.meal, a.mealAmount, a.mealAmount);
-    r.untrimmed_number("split", "Prime coupure (€)", f.split, a.splitAmount, a.splitAmount);
+    r.untrimmed_number("meal", "Indemnité repas (€)", f.meal, a.mealAmount, a.mealAmount);
+    r.untrimmed_number("split", "Prime de coupure (€)", f.split, a.splitAmount, a.splitAmount);
     if (r.reads("amp_h")) {
         double h = a.amplitudeThreshold / 3600.0;
         r.untrimmed_number("amp_h", "Seuil d'amplitude (h)", f.amp_h, h, h);
@@ -109,9 +123,9 @@ Task save_pay_rules(App& app) {
     }
     r.whole("amp_rate", "Majoration amplitude (%)", f.amp_rate, a.amplitudeRate, a.amplitudeRate);
     r.whole("sunday", "Majoration dimanche (%)", f.sunday, a.sundayRate, a.sundayRate);
-    r.whole("holiday", "Majoration férié (%)", f.holiday, a.holidayRate, a.holidayRate);
+    r.whole("holiday", "Majoration jour férié (%)", f.holiday, a.holidayRate, a.holidayRate);
     r.whole("night", "Majoration nuit (%)", f.night, a.nightRate, a.nightRate);
-    r.untrimmed_number("leave_entitlement", "Droits annuels (j)", f.leave_entitlement, l.entitlement, l.entitlement);
+    r.untrimmed_number("leave_entitlement", "Droit annuel par défaut (jours)", f.leave_entitlement, l.entitlement, 25.0);
     r.choice("count_saturdays", f.count_saturdays, l.countSaturdays);
     if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
     return app.within(task_save_payroll_rules(app.api, std::move(a), std::move(l)), Within{}.write("payroll.rules"));
@@ -128,9 +142,12 @@ Task save_leave_balances(App& app) {
     for (const LeaveLineDto& line : app.leave_balances->lines) {
         auto it = app.leave_balance_edits.find(line.driverId);
         if (it == app.leave_balance_edits.end()) continue;
+        // The text the user did not edit sends the loaded value.
+        const LeaveBalanceEdit& e = it->second;
         LeaveBalanceInput row{line.driverId, line.entitled, line.carriedOver};
-        r.number("entitled", "Droits (j) de " + line.driver, it->second.entitled, row.entitled);
-        r.number("carried", "Report (j) de " + line.driver, it->second.carried_over, row.carriedOver, 0.0);
+        if (e.edited.edited("entitled")) r.number("entitled", "Droit (j) de " + line.driver, e.entitled, row.entitled);
+        if (e.edited.edited("carried"))
+            r.number("carried", "Report (j) de " + line.driver, e.carried_over, row.carriedOver, 0.0);
         rows.push_back(row);
     }
     if (r.refuse(app, "Valeur illisible, soldes non enregistrés")) return Task::none();
@@ -166,6 +183,7 @@ Task update_payroll(App& app, Message m) {
                 take(x.result->leave_balances, app.leave_balances);
                 take(x.result->allowance_rules, app.allowance_rules);
                 fill_pay_rules_form(app, FillMode::KeepEdits);
+                refresh_leave_balance_edits(app);
                 return Task::none();
             },
             [&](SelectPayrollTab& x) { app.payroll_tab = x.tab; return Task::none(); },
@@ -193,19 +211,13 @@ Task update_payroll(App& app, Message m) {
                     it->second.carried_over = decimal_text(line->carriedOver, 1);
                 }
                 (x.carried_over ? it->second.carried_over : it->second.entitled) = std::move(x.text);
+                it->second.edited.mark(x.carried_over ? "carried" : "entitled");
                 return Task::none();
             },
             [&](SaveLeaveBalances&) { return save_leave_balances(app); },
             [&](PayrollSaved& x) {
-                if (!x.result) {
-                    // What was typed stays for another try.
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
-                if (x.rules) app.pay_rules_form.edited.clear();
-                else app.leave_balance_edits.clear();
-                app.push_toast(ToastKind::Success, std::move(*x.result));
-                return app.reload_screen();
+                if (x.result && !x.rules) app.leave_balance_edits.clear();
+                return form_save_answered(app, x.result, x.rules ? &app.pay_rules_form.edited : nullptr);
             },
             [&](ExportPayrollCsv&) {
                 if (!app.payroll) return Task::none();

@@ -46,6 +46,25 @@ void new_work_order_form(App& app, bool with_start_date, std::optional<Uuid> veh
     ++ws(app).generation;
 }
 
+/// The work-order form from its order: wholly (a selection), or over the fields the user did not
+/// edit (a reload).
+void fill_work_order_form(App& app, const WorkOrder& o, FillMode mode) {
+    Form& f = app.work_order_form;
+    if (mode == FillMode::Whole) f = Form{};
+    const Refill put(f.edited);
+    put("title", f.fields["title"], o.title);
+    put("kind", f.fields["kind"], o.kind);
+    put("status", f.fields["status"], o.status);
+    put("start_date", f.fields["start_date"], date_text(o.startDate));
+    put("end_date", f.fields["end_date"], date_text(o.endDate));
+    put("workshop", f.fields["workshop"], o.workshop.value_or(""));
+    put("notes", f.fields["notes"], o.notes.value_or(""));
+    put("cost", f.fields["cost"], decimal_text(o.cost, 2));
+    put("vehicle", ws(app).work_order_vehicle, o.vehicleId);
+    put("immobilizes", ws(app).work_order_immobilizes, o.immobilizes);
+    f.editing_id = o.id;
+}
+
 Task select_work_order(App& app, const std::optional<Uuid>& id) {
     app.work_order_parts.reset();
     const WorkOrder* o = find_record(app.work_orders, id);
@@ -55,19 +74,7 @@ Task select_work_order(App& app, const std::optional<Uuid>& id) {
         new_work_order_form(app, true, first);
         return Task::none();
     }
-    Form f;
-    f.fields["title"] = o->title;
-    f.fields["kind"] = o->kind;
-    f.fields["status"] = o->status;
-    f.fields["start_date"] = date_text(o->startDate);
-    f.fields["end_date"] = date_text(o->endDate);
-    f.fields["workshop"] = o->workshop.value_or("");
-    f.fields["notes"] = o->notes.value_or("");
-    f.fields["cost"] = decimal_text(o->cost, 2);
-    f.editing_id = o->id;
-    app.work_order_form = std::move(f);
-    ws(app).work_order_vehicle = o->vehicleId;
-    ws(app).work_order_immobilizes = o->immobilizes;
+    fill_work_order_form(app, *o, FillMode::Whole);
     ++ws(app).generation;
     if (!app.api) return Task::none();
     return task_load_work_order_parts(app.api, o->id);
@@ -255,6 +262,9 @@ Task update_workshop(App& app, Message m) {
                 app.work_orders = std::move(x.result->work_orders);
                 app.workshop_lists = std::move(*x.result);
                 app.workshop_lists.work_orders.clear();
+                // An order gone from the list leaves its form alone.
+                if (const WorkOrder* o = find_record(app.work_orders, app.work_order_form.editing_id))
+                    fill_work_order_form(app, *o, FillMode::KeepEdits);
                 fill_part_form(app, app.part_form.editing_id, FillMode::KeepEdits);
                 // After a receipt or count, the form shows the stock the server now holds.
                 if (auto refill = std::exchange(ws(app).refill_stock_for, std::nullopt);

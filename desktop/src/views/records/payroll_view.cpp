@@ -8,6 +8,7 @@
 #include "app/message/navigation.hpp"
 #include "app/message/payroll.hpp"
 #include "app/message/results.hpp"
+#include "app/update/form_text.hpp"
 #include "text/format.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
@@ -54,8 +55,10 @@ Element leave_tab(const app::App& app, const theme::UiPalette& p) {
     Column rows = column().spacing(4).width(Fill);
     for (const LeaveLineDto& l : lines) {
         auto edit = app.leave_balance_edits.find(l.driverId);
-        const std::string entitled = edit != app.leave_balance_edits.end() ? edit->second.entitled : payroll_one_decimal(l.entitled);
-        const std::string carried = edit != app.leave_balance_edits.end() ? edit->second.carried_over : payroll_one_decimal(l.carriedOver);
+        // As the first edit pre-fills them: one decimal, or the digits it takes to read back as loaded.
+        const bool typed = edit != app.leave_balance_edits.end();
+        const std::string entitled = typed ? edit->second.entitled : app::decimal_text(l.entitled, 1);
+        const std::string carried = typed ? edit->second.carried_over : app::decimal_text(l.carriedOver, 1);
         auto input = [&](std::string_view placeholder, const std::string& value, bool carried_over) {
             return container(text_field(placeholder, value)
                                  .size(11)

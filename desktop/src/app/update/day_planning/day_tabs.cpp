@@ -7,6 +7,7 @@
 #include "app/state/day_state.hpp"
 #include "app/tasks/day_tasks.hpp"
 #include "app/tasks/record_tasks.hpp"
+#include "app/update/form_text.hpp"
 #include "app/update/graph_edits.hpp"
 #include "app/update/record_writes.hpp"
 #include "text/format.hpp"
@@ -60,9 +61,11 @@ void pta_field(App& app, const std::string& key, std::string text) {
     if (key == "name" || key == "coverage") app.pta_form.fields[key] = std::move(text);
 }
 
-std::int32_t pta_coverage(std::string_view text) {
+std::optional<std::int32_t> pta_coverage(std::string_view text) {
+    if (trimmed(text).empty()) return 70;
     const auto v = text::parse_trimmed_i32(text);
-    return v ? std::clamp(*v, 0, 100) : 70;
+    if (!v) return std::nullopt;
+    return std::clamp(*v, 0, 100);
 }
 
 Task save_pta(App& app) {
@@ -73,9 +76,14 @@ Task save_pta(App& app) {
     if (app.writing(day_form_key(DayForm::Pta))) return Task::none();
     const std::string name = trimmed(app.pta_form.get("name"));
     if (name.empty()) return Task::none();
+    const auto coverage = pta_coverage(app.pta_form.get("coverage"));
+    if (!coverage) {
+        app.push_toast(ToastKind::Warning, "Valeur illisible, PTA non enregistré : « Couverture % » (nombre entier attendu)");
+        return Task::none();
+    }
     AdaptedTransportPlanInput body;
     body.name = name;
-    body.coveragePercent = pta_coverage(app.pta_form.get("coverage"));
+    body.coveragePercent = *coverage;
     if (app.pta_editing_id) {
         // Saving defaults over a plan that left the list would wipe its kind, reason and flags.
         const AdaptedTransportPlanDto* p = listed(app.adapted_plans, app.pta_editing_id);
@@ -189,9 +197,15 @@ Task save_unavailability(App& app) {
     u.id = app.services.new_uuid();
     u.driverId = d->id;
     u.kind = f.get("kind");
-    const Date start = text::parse_date(f.get("start")).value_or(app.selected_date);
+    // A blank start is the working day, a blank end the start.
+    FormReader r;
+    Date start = app.selected_date;
+    r.date("start", "Début", f.get("start"), start, app.selected_date);
+    Date end = start;
+    r.date("end", "Fin", f.get("end"), end, start);
+    if (r.refuse(app, "Valeur illisible, indisponibilité non enregistrée")) return Task::none();
     u.startDate = start;
-    u.endDate = text::parse_date(f.get("end")).value_or(start);
+    u.endDate = end;
     u.notes = trimmed_opt_string(f.get("notes"));
     return start_tab_save(app, DayForm::Unavailability, task_save_unavailability(app.api, std::move(u)));
 }
@@ -241,6 +255,7 @@ void select_incident(App& app, const std::optional<Uuid>& id) {
     auto& f = app.incident_form.fields;
     if (const Incident* i = listed(app.incidents, id)) {
         app.incident_editing_id = i->id;
+        app.incident_form.edited.clear();
         f["kind"] = i->kind;
         f["time"] = text::format_hhmm(i->time);
         f["delay"] = i->delayMinutes ? std::to_string(*i->delayMinutes) : std::string{};
@@ -252,6 +267,7 @@ void select_incident(App& app, const std::optional<Uuid>& id) {
         return;
     }
     app.incident_editing_id.reset();
+    app.incident_form.edited.clear();
     f = {{"kind", "Delay"}, {"time", "08:00"}, {"delay", ""}, {"desc", ""}, {"answer", ""}};
     day.incident_driver.reset();
     day.incident_vehicle.reset();
@@ -259,8 +275,10 @@ void select_incident(App& app, const std::optional<Uuid>& id) {
 }
 
 void incident_field(App& app, const std::string& key, std::string text) {
-    if (key == "time" || key == "delay" || key == "desc" || key == "answer" || key == "kind")
+    if (key == "time" || key == "delay" || key == "desc" || key == "answer" || key == "kind") {
         app.incident_form.fields[key] = std::move(text);
+        app.incident_form.edited.mark(key);
+    }
 }
 
 Task save_incident(App& app) {
@@ -278,8 +296,11 @@ Task save_incident(App& app) {
     }
     const auto& f = app.incident_form;
     x.kind = f.get("kind").empty() ? "Delay" : f.get("kind");
-    x.time = text::parse_time_of_day(f.get("time")).value_or(28800);
-    x.delayMinutes = text::parse_trimmed_i32(f.get("delay"));
+    // A time or delay left as shown goes back as loaded (seconds included); blank is 08:00 and no delay.
+    FormReader r(f.edited, base != nullptr);
+    r.time("time", "Heure", f.get("time"), x.time, 28800);
+    r.whole("delay", "Retard (min)", f.get("delay"), x.delayMinutes);
+    if (r.refuse(app, "Valeur illisible, incident non enregistré")) return Task::none();
     x.description = f.get("desc");
     x.driverId = day.incident_driver;
     x.vehicleId = day.incident_vehicle;
@@ -348,13 +369,18 @@ Task save_segment_chain(App& app) {
         app.push_toast(ToastKind::Warning, "Indiquez un code et au moins 2 segments pour l'enchaînement.");
         return Task::none();
     }
+    // A blank paid wait is the default hour.
+    std::int32_t paid_wait = 60;
+    FormReader r;
+    r.whole("paid_wait", "Attente payée (min)", f.paid_wait, paid_wait, 60);
+    if (r.refuse(app, "Valeur illisible, enchaînement non enregistré")) return Task::none();
     const bool existing = listed(app.segment_chains, app.chain_editing_id) != nullptr;
     SegmentChain c;
     c.id = existing ? *app.chain_editing_id : app.services.new_uuid();
     c.code = code;
     c.label = trimmed_opt_string(f.label);
     c.steps = f.steps;
-    c.paidWaitMinutes = text::parse_trimmed_i32(f.paid_wait).value_or(60);
+    c.paidWaitMinutes = paid_wait;
     c.notes = trimmed_opt_string(f.notes);
     return start_tab_save(app, DayForm::Chain, task_save_segment_chain(app.api, std::move(c), existing, day.chain_generation));
 }
@@ -392,7 +418,11 @@ Task day_form_saved(App& app, DayFormSaved& m) {
             app.pta_form.fields["name"].clear();
             break;
         case DayForm::Incident:
-            if (m.generation == day.incident_generation && !app.incident_editing_id) app.incident_editing_id = id;
+            if (m.generation == day.incident_generation) {
+                if (!app.incident_editing_id) app.incident_editing_id = id;
+                // What was typed is the server's now: the next save starts from the reloaded incident.
+                app.incident_form.edited.clear();
+            }
             break;
         case DayForm::Chain:
             if (m.generation == day.chain_generation && !app.chain_editing_id) app.chain_editing_id = id;

@@ -22,8 +22,8 @@ void new_pta(App& app);
 void pta_field(App& app, const std::string& key, std::string text);
 [[nodiscard]] Task save_pta(App& app);
 [[nodiscard]] Task delete_pta(App& app, const Uuid& plan);
-/// The coverage as typed: trimmed, 70 when it does not read, then kept within 0..100.
-[[nodiscard]] std::int32_t pta_coverage(std::string_view text);
+/// The coverage as typed: trimmed, 70 when blank, kept within 0..100; none when it does not read.
+[[nodiscard]] std::optional<std::int32_t> pta_coverage(std::string_view text);
 
 // Realised hours.
 void actual_field(App& app, const ActualFieldChanged& m);
