@@ -38,14 +38,17 @@ Element captioned_pick(std::string_view caption, std::vector<std::string> option
 }
 
 Element record_row(const RecordRow& rr, bool selected, Message on_press, const theme::UiPalette& p) {
-    Row first = row(ui::text(rr.title).size(13).color(p.text)).spacing(8).align_y(Alignment::Center);
-    if (rr.detail_at_end) first.width(Fill).push(horizontal_space());
+    // The pill ends the first line, so that the second line has the row's whole width.
+    Row first = row(ui::text(rr.title).size(13).color(p.text)).spacing(8).align_y(Alignment::Center).width(Fill);
+    if (rr.detail_at_end) first.push(horizontal_space());
     first.push(ui::text(rr.detail).size(11).color(rr.detail_color.value_or(p.text_muted)));
-    Column left = column(std::move(first), ui::text(rr.second).size(11).color(p.text_muted))
-                      .spacing(3)
-                      .width(Fill);
-    Row content = row(std::move(left)).spacing(8).align_y(Alignment::Center).width(Fill);
-    if (!rr.pill.empty()) content.push(pill(rr.pill, rr.pill_background, rr.pill_text));
+    if (!rr.pill.empty()) {
+        if (!rr.detail_at_end) first.push(horizontal_space());
+        first.push(pill(rr.pill, rr.pill_background, rr.pill_text));
+    }
+    Column content = column(std::move(first), ui::text(rr.second).size(11).color(p.text_muted))
+                         .spacing(3)
+                         .width(Fill);
     return button(std::move(content))
         .padding(Padding(10, 12))
         .width(Fill)

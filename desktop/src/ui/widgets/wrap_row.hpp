@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/core/builder.hpp"
+#include "ui/core/widget.hpp"
+
+namespace melvora::ui {
+
+/// Children from left to right, as wide as their content; a child that does not fit on the line
+/// goes on the next one. On each line, the filling children share what the line leaves.
+class WrapRow final : public Widget {
+public:
+    explicit WrapRow(std::vector<Element> children) : children_(std::move(children)) {}
+
+    MELVORA_UI_SETTER(WrapRow, spacing, float, spacing_)
+    MELVORA_UI_SETTER(WrapRow, line_spacing, float, line_spacing_)
+    MELVORA_UI_SETTER(WrapRow, align_y, Alignment, align_)
+
+    [[nodiscard]] Length width() const override { return Fill; }
+    [[nodiscard]] std::span<Element> children() override { return children_; }
+    [[nodiscard]] Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) override;
+    void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const override;
+    void describe(Description& d) const override { d.kind = "wrap_row"; }
+
+private:
+    std::vector<Element> children_;
+    float spacing_ = 0;
+    float line_spacing_ = 0;
+    Alignment align_ = Alignment::Start;
+};
+
+[[nodiscard]] inline WrapRow wrap_row(std::vector<Element> items) { return WrapRow(std::move(items)); }
+template <typename E0, typename... Es>
+    requires(!std::is_same_v<std::decay_t<E0>, std::vector<Element>>)
+[[nodiscard]] WrapRow wrap_row(E0&& first, Es&&... rest) {
+    return WrapRow(elements(std::forward<E0>(first), std::forward<Es>(rest)...));
+}
+
+}  // namespace melvora::ui
