@@ -40,6 +40,10 @@ Node WrapRow::layout(StateNode& state, const Limits& limits, LayoutContext& ctx)
         float height = 0;
         for (std::size_t i = first; i < end; ++i) height = std::max(height, nodes[i].size().height);
         float x = 0;
+        if (first > 0 && room < kInfinity && used < room) {
+            if (wrapped_align_ == Alignment::End) x = room - used;
+            if (wrapped_align_ == Alignment::Center) x = (room - used) / 2;
+        }
         for (std::size_t i = first; i < end; ++i) {
             if (i > first) x += spacing_;
             nodes[i].move_to({x, y});

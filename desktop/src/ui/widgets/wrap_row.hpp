@@ -14,6 +14,9 @@ public:
     MELVORA_UI_SETTER(WrapRow, spacing, float, spacing_)
     MELVORA_UI_SETTER(WrapRow, line_spacing, float, line_spacing_)
     MELVORA_UI_SETTER(WrapRow, align_y, Alignment, align_)
+    /// Where the lines after the first place their children (a button that went under its text
+    /// stays at the end).
+    MELVORA_UI_SETTER(WrapRow, wrapped_align_x, Alignment, wrapped_align_)
 
     [[nodiscard]] Length width() const override { return Fill; }
     [[nodiscard]] std::span<Element> children() override { return children_; }
@@ -26,6 +29,7 @@ private:
     float spacing_ = 0;
     float line_spacing_ = 0;
     Alignment align_ = Alignment::Start;
+    Alignment wrapped_align_ = Alignment::Start;
 };
 
 [[nodiscard]] inline WrapRow wrap_row(std::vector<Element> items) { return WrapRow(std::move(items)); }

@@ -52,7 +52,8 @@ ui::Element unassigned_row(const app::App& app, const CirculationDto& c, const U
                          true, p)
           : control_station_small_button("Ouvrir au planning", Message{app::Navigate{app::Screen::DayPlanning}}, false, p);
     // The button goes under the texts when the card cannot hold both on one line.
-    return card_of(ui::wrap_row(std::move(left), std::move(action)).spacing(10).line_spacing(8).align_y(Alignment::Center),
+    return card_of(ui::wrap_row(std::move(left), std::move(action)).spacing(10).line_spacing(8).align_y(Alignment::Center)
+                       .wrapped_align_x(Alignment::End),
                    p, 10);
 }
 

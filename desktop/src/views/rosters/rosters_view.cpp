@@ -30,6 +30,9 @@ float roster_panel_width(float setting) {
     return std::clamp(setting, static_cast<float>(b.min), static_cast<float>(b.max));
 }
 
+// What the side panel leaves to the grid while it can still narrow.
+constexpr float kRosterGridMinWidth = 340;
+
 std::string roster_member_week_label(const RosterMemberDto& m) {
     return "Sem. " + std::to_string(static_cast<std::int64_t>(m.startWeek) + 1) + " \u21BB";
 }
@@ -56,13 +59,17 @@ Element labelled_button(std::string label, float size, Padding pad, Button::Styl
 Element creation_bar(const app::App& app, const UiPalette& p) {
     const bool creating = app.rosters_screen->creating_name.has_value();
     return container(
+               // The name field narrows before the button's label would wrap.
                container(row(block_text("NOUVEAU ROULEMENT :", 11, p.text_faint),
-                             text_field("Nom (ex. Roulement Urbain A)…", app.new_roster_name)
-                                 .size(12)
-                                 .padding(Padding(6, 9))
-                                 .width(Fixed(220))
-                                 .style(theme::text_input_style(p))
-                                 .on_input([](std::string t) { return Message{app::NewRosterNameChanged{std::move(t)}}; }),
+                             container(text_field("Nom (ex. Roulement Urbain A)…", app.new_roster_name)
+                                           .size(12)
+                                           .padding(Padding(6, 9))
+                                           .style(theme::text_input_style(p))
+                                           .on_input([](std::string t) {
+                                               return Message{app::NewRosterNameChanged{std::move(t)}};
+                                           }))
+                                 .width(Fill)
+                                 .max_width(220),
                              text_field("Semaines (ex. 4)", app.new_roster_weeks)
                                  .size(12)
                                  .padding(Padding(6, 9))
@@ -73,6 +80,7 @@ Element creation_bar(const app::App& app, const UiPalette& p) {
                                              p.on_accent,
                                              creating ? std::nullopt : std::optional<Message>(app::CreateRoster{})))
                              .spacing(8)
+                             .width(Fill)
                              .align_y(Alignment::Center))
                    .padding(Padding(6, 8))
                    .width(Fill)
@@ -200,6 +208,8 @@ Element roster_side_panel(const app::App& app, const RosterDto& r, const UiPalet
                          .style(theme::inset_panel_style(p)))
         .padding(14)
         .width(Fixed(roster_panel_width(app.settings.rostersRightWidth)))
+        .leave(kRosterGridMinWidth)
+        .min_width(roster_panel_width(0))
         .height(Fill)
         .style(theme::raised_card_style(p));
 }
