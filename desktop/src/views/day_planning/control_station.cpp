@@ -140,7 +140,7 @@ ui::Element alert_row(const AlertDto& a, const UiPalette& p) {
     const ui::Color bg =
         pl.urgency == Urgency::Late ? p.danger_soft : pl.urgency == Urgency::Later ? p.info_soft : p.warning_soft;
     ui::Element left =
-        ui::column(ui::row(block_text(a.subject, 12, p.text), block_text("· " + a.category, 12, p.text_faint)).spacing(5),
+        ui::column(ui::wrap_row(block_text(a.subject, 12, p.text), block_text("· " + a.category, 12, p.text_faint)).spacing(5),
                    block_text(a.item + " (" + (a.due ? text::format_date_dmy(*a.due) : std::string{}) + ")", 11,
                               p.text_muted))
             .spacing(2)
