@@ -107,6 +107,21 @@ TEST(WrapRow, WhatDoesNotFitGoesUnderAndFillersTakeTheLine) {
     }
 }
 
+// A shrinking wrap row is as wide as its widest line: set at the end of a wider box, its buttons
+// end there too, on one line or two.
+TEST(WrapRow, ShrinkingRowIsItsWidestLine) {
+    for (const float width : {300.0f, 100.0f}) {
+        ViewTester t(container(wrap_row(items(2)).spacing(6).width(Shrink).wrapped_align_x(Alignment::End))
+                         .width(Fixed(width))
+                         .align_x(Alignment::End),
+                     {500, 300});
+        const auto buttons = t.find_all("button");
+        ASSERT_EQ(buttons.size(), 2u);
+        EXPECT_FLOAT_EQ(buttons[1].bounds.right(), width);
+        EXPECT_FLOAT_EQ(buttons[0].bounds.right(), width > 126 ? width - 66 : width);
+    }
+}
+
 TEST(FoldRow, MenuPressesAFoldedItemAndCloses) {
     ViewTester t(column(folding(200), button(text("Dessous")).width(Fill).height(Fixed(200)).on_press(Pressed{-1})),
                  {800, 400});

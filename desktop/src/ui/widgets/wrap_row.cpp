@@ -14,11 +14,14 @@ Node WrapRow::layout(StateNode& state, const Limits& limits, LayoutContext& ctx)
     nodes.reserve(n);
     for (std::size_t i = 0; i < n; ++i) nodes.push_back(children_[i]->layout(state.children[i], loose, ctx));
 
-    float y = 0;
+    // Lines: the longest run that fits, one child at least; the fillers of a line share its rest.
+    struct Line {
+        std::size_t first, end;
+        float used;
+    };
+    std::vector<Line> lines;
     float widest = 0;
-    std::size_t first = 0;
-    while (first < n) {
-        // The longest run from `first` that fits; one child at least.
+    for (std::size_t first = 0; first < n;) {
         std::size_t end = first + 1;
         float used = nodes[first].size().width;
         int fills = children_[first]->width().fill_factor();
@@ -37,24 +40,31 @@ Node WrapRow::layout(StateNode& state, const Limits& limits, LayoutContext& ctx)
             }
             used = room;
         }
+        widest = std::max(widest, used);
+        lines.push_back({first, end, used});
+        first = end;
+    }
+
+    const Size size = limits.resolve(width_, Shrink, {widest, 0});
+    float y = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const Line& line = lines[k];
         float height = 0;
-        for (std::size_t i = first; i < end; ++i) height = std::max(height, nodes[i].size().height);
+        for (std::size_t i = line.first; i < line.end; ++i) height = std::max(height, nodes[i].size().height);
         float x = 0;
-        if (first > 0 && room < kInfinity && used < room) {
-            if (wrapped_align_ == Alignment::End) x = room - used;
-            if (wrapped_align_ == Alignment::Center) x = (room - used) / 2;
+        if (k > 0 && line.used < size.width) {
+            if (wrapped_align_ == Alignment::End) x = size.width - line.used;
+            if (wrapped_align_ == Alignment::Center) x = (size.width - line.used) / 2;
         }
-        for (std::size_t i = first; i < end; ++i) {
-            if (i > first) x += spacing_;
+        for (std::size_t i = line.first; i < line.end; ++i) {
+            if (i > line.first) x += spacing_;
             nodes[i].move_to({x, y});
             nodes[i].align(Alignment::Start, align_, {0, height});
             x += nodes[i].size().width;
         }
-        widest = std::max(widest, used);
-        y += height + (end < n ? line_spacing_ : 0);
-        first = end;
+        y += height + (k + 1 < lines.size() ? line_spacing_ : 0);
     }
-    return Node(limits.resolve(Fill, Shrink, {widest, y}), std::move(nodes));
+    return Node({size.width, y}, std::move(nodes));
 }
 
 void WrapRow::draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const {

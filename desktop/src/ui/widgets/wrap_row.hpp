@@ -18,7 +18,10 @@ public:
     /// stays at the end).
     MELVORA_UI_SETTER(WrapRow, wrapped_align_x, Alignment, wrapped_align_)
 
-    [[nodiscard]] Length width() const override { return Fill; }
+    /// Fill (the default) takes the width offered; Shrink the widest line's.
+    MELVORA_UI_SETTER(WrapRow, width, Length, width_)
+
+    [[nodiscard]] Length width() const override { return width_; }
     [[nodiscard]] std::span<Element> children() override { return children_; }
     [[nodiscard]] Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) override;
     void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const override;
@@ -28,6 +31,7 @@ private:
     std::vector<Element> children_;
     float spacing_ = 0;
     float line_spacing_ = 0;
+    Length width_ = Fill;
     Alignment align_ = Alignment::Start;
     Alignment wrapped_align_ = Alignment::Start;
 };

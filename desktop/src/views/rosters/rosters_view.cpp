@@ -32,6 +32,8 @@ float roster_panel_width(float setting) {
 
 // What the side panel leaves to the grid while it can still narrow.
 constexpr float kRosterGridMinWidth = 340;
+// What the new roster's name field leaves to the weeks field and the create button.
+constexpr float kRosterCreateRest = 290;
 // What the toolbar's actions leave to the roster chips.
 constexpr float kRosterChipsKeep = 180;
 
@@ -70,8 +72,9 @@ Element creation_bar(const app::App& app, const UiPalette& p) {
                                            .on_input([](std::string t) {
                                                return Message{app::NewRosterNameChanged{std::move(t)}};
                                            }))
-                                 .width(Fill)
-                                 .max_width(220),
+                                 .width(Fixed(220))
+                                 .leave(kRosterCreateRest)
+                                 .min_width(120),
                              text_field("Semaines (ex. 4)", app.new_roster_weeks)
                                  .size(12)
                                  .padding(Padding(6, 9))
@@ -82,7 +85,6 @@ Element creation_bar(const app::App& app, const UiPalette& p) {
                                              p.on_accent,
                                              creating ? std::nullopt : std::optional<Message>(app::CreateRoster{})))
                              .spacing(8)
-                             .width(Fill)
                              .align_y(Alignment::Center))
                    .padding(Padding(6, 8))
                    .width(Fill)
