@@ -10,6 +10,7 @@
 #include "app/message/graph.hpp"
 #include "app/message/navigation.hpp"
 #include "app/state/app.hpp"
+#include "app/update/roster_rules.hpp"
 #include "app/state/shell_types.hpp"
 #include "headless_app.hpp"
 #include "views/graph/graph_screen.hpp"
@@ -80,6 +81,51 @@ TEST_F(NarrowLayout, ControlStationButtonsKeepOneLineLabels) {
             EXPECT_LE(b.bounds.right(), size.width) << where;
         }
         EXPECT_TRUE(found) << where << ": no replacement shown";
+    }
+}
+
+// Screens whose every button is an action with a short label: none wraps at either size.
+TEST_F(NarrowLayout, ActionLabelsStayOnOneLine) {
+    for (const Screen screen : {Screen::Rosters, Screen::Settings, Screen::Invoices, Screen::DayPlanning,
+                                Screen::VehicleBlocks, Screen::DriverDuties}) {
+        App& a = open(screen);
+        for (const ui::Size size : kNarrowWindowSizes)
+            expect_one_line_labels(ViewTester(a.view(), size), std::string(screen_title(screen)) + " at " +
+                                                                   std::to_string(static_cast<int>(size.width)));
+    }
+}
+
+// Fields that the buttons beside them must not squeeze: the day's note, the new roster's name,
+// and the chosen roster's chip, whole in view.
+TEST_F(NarrowLayout, FieldsAndTheChosenChipKeepTheirRoom) {
+    struct Case {
+        Screen screen;
+        const char* placeholder;
+        float keeps;
+    };
+    for (const Case c : {Case{Screen::DayPlanning, "Note d'exploitation du jour (météo, déviation, consigne…)", 200},
+                         Case{Screen::Rosters, "Nom (ex. Roulement Urbain A)…", 120}}) {
+        App& a = open(c.screen);
+        for (const ui::Size size : kNarrowWindowSizes) {
+            ViewTester t(a.view(), size);
+            const std::string where =
+                std::string(screen_title(c.screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            bool found = false;
+            for (const Found& f : t.find_all("text_input")) {
+                if (f.text != c.placeholder && !(c.screen == Screen::DayPlanning && f.bounds.width > 0 &&
+                                                 f.text == a.day_note_text))
+                    continue;
+                found = true;
+                EXPECT_GE(f.bounds.width, c.keeps) << where;
+            }
+            EXPECT_TRUE(found) << where;
+            if (c.screen != Screen::Rosters) continue;
+            const RosterDto* current = current_roster(a);
+            ASSERT_TRUE(current);
+            const auto chip = t.find("button", current->name);
+            ASSERT_TRUE(chip) << where;
+            EXPECT_FLOAT_EQ(chip->visible.width, chip->bounds.width) << where << ": the chosen chip is cut";
+        }
     }
 }
 
