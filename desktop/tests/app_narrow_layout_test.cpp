@@ -84,6 +84,42 @@ TEST_F(NarrowLayout, ControlStationButtonsKeepOneLineLabels) {
     }
 }
 
+// On every screen, at both sizes, the title bar is whole: each of its controls is in the window
+// uncut or folded into its "…" menu, and the screen's title is whole.
+TEST_F(NarrowLayout, TitleBarWholeOnEveryScreen) {
+    for (std::size_t k = 0; k < screen_count; ++k) {
+        const auto screen = static_cast<Screen>(k);
+        App& a = open(screen);
+        ASSERT_EQ(a.screen, screen) << k;
+        for (const ui::Size size : kNarrowWindowSizes) {
+            ViewTester t(a.view(), size);
+            const std::string where =
+                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            const auto title = t.find_text(std::string(screen_title(screen)));
+            ASSERT_TRUE(title) << where;
+            EXPECT_FLOAT_EQ(title->visible.width, title->bounds.width) << where << ": the title is cut";
+            // The bar's controls: those level with its fold row (the topmost one).
+            const auto folds = t.find_all("fold_row");
+            ASSERT_FALSE(folds.empty()) << where;
+            const auto bar = std::min_element(folds.begin(), folds.end(), [](const Found& l, const Found& r) {
+                                 return l.bounds.y < r.bounds.y;
+                             })->bounds;
+            int controls = 0;
+            for (const char* kind : {"button", "pick_list"}) {
+                for (const Found& f : t.find_all(kind)) {
+                    const float mid = f.bounds.center().y;
+                    if (mid < bar.y || mid > bar.bottom() || f.bounds.x < title->bounds.x - 60) continue;
+                    ++controls;
+                    if (f.visible.width == 0 && f.bounds.width == 0) continue;  // folded into "…"
+                    EXPECT_TRUE(f.bounds.right() <= size.width + 0.5f && f.visible.width == f.bounds.width)
+                        << where << ": " << kind << " \"" << f.text << "\" is cut";
+                }
+            }
+            EXPECT_GT(controls, 2) << where;
+        }
+    }
+}
+
 // Screens whose every button is an action with a short label: none wraps at either size.
 TEST_F(NarrowLayout, ActionLabelsStayOnOneLine) {
     for (const Screen screen : {Screen::Rosters, Screen::Settings, Screen::Invoices, Screen::DayPlanning,
