@@ -30,7 +30,7 @@ Element partner_list(const app::App& app, const theme::UiPalette& p) {
                     "Licence : " + date_or_dash(s.licenceExpiry) + " · Assurance : " + date_or_dash(s.insuranceExpiry),
                     s.active ? "Actif" : "Inactif",
                     s.active ? p.accent_soft : p.surface_muted,
-                    s.active ? p.accent : p.text_faint};
+                    s.active ? p.accent : p.text_muted};
         rows.push_back(record_row(r, app.subcontractor_form.editing_id == s.id, Message{app::SelectSubcontractor{s.id}}, p));
     }
     return master_list_header("Rechercher un sous-traitant…", app.list_search, Message{app::SelectSubcontractor{}},
