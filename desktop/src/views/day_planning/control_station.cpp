@@ -145,7 +145,11 @@ ui::Element alert_row(const AlertDto& a, const UiPalette& p) {
                               p.text_muted))
             .spacing(2)
             .width(Fill);
-    return card_of(ui::row(std::move(left), pill(pl.label, bg, fg)).spacing(8).width(Fill).align_y(Alignment::Center),
+    return card_of(ui::wrap_row(std::move(left), pill(pl.label, bg, fg))
+                       .spacing(8)
+                       .line_spacing(6)
+                       .align_y(Alignment::Center)
+                       .wrapped_align_x(Alignment::End),
                    p, 10);
 }
 
