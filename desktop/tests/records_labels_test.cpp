@@ -5,12 +5,14 @@
 #include "app/message/records.hpp"
 #include "text/format.hpp"
 #include "theme/palette.hpp"
+#include "ui/testing/recording_renderer.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "views/records/contracts_view.hpp"
 #include "views/records/customers_view.hpp"
 #include "views/records/fleet_view.hpp"
 #include "views/records/invoices_view.hpp"
 #include "views/records/quotes_view.hpp"
+#include "views/records/staff_view.hpp"
 #include "views/records/subcontracting_view.hpp"
 
 namespace melvora::views {
@@ -88,6 +90,40 @@ TEST(SubcontractingView, ListSubtitlesAndTheStatementWithItsPurchaseOrder) {
     const auto* order = pressed[0].get_if<app::DownloadSubcontractingOrder>();
     ASSERT_TRUE(order);
     EXPECT_EQ(order->id, dated.id);
+}
+
+// The "Inactif" pill of an inactive driver and of an inactive partner, in both themes: its text
+// in the muted text colour, on the alternate surface (drivers) or the subtle one (partners).
+TEST(RecordLists, InactivePillColours) {
+    for (const bool light : {false, true}) {
+        const theme::UiPalette p = light ? theme::light_palette() : theme::dark_palette();
+        app::App a;
+        a.drivers.emplace_back();
+        a.drivers.back().lastName = "Martin";
+        a.drivers.back().active = false;
+        a.subcontractors.emplace_back();
+        a.subcontractors.back().name = "Cars Martin";
+        a.subcontractors.back().active = false;
+        struct Case {
+            const char* screen;
+            ui::Element view;
+            ui::Color background;
+        };
+        Case cases[] = {{"staff", staff_screen_view(a, p), p.surface_alt},
+                        {"subcontracting", subcontracting_screen_view(a, p), p.surface_muted}};
+        for (Case& c : cases) {
+            ui::testing::Drawn d(std::move(c.view), {1360, 820});
+            EXPECT_EQ(d.rec.text_color("Inactif"), p.text_muted) << c.screen << light;
+            const auto text = d.tester.find_text("Inactif");
+            ASSERT_TRUE(text) << c.screen;
+            bool on = false;
+            for (const ui::Quad& q : d.rec.quads)
+                on = on || (q.background == c.background && q.bounds.x <= text->bounds.x &&
+                            q.bounds.right() >= text->bounds.right() && q.bounds.y <= text->bounds.y &&
+                            q.bounds.bottom() >= text->bounds.bottom() && q.bounds.width < 200);
+            EXPECT_TRUE(on) << c.screen << " " << light << ": the pill is not on its surface";
+        }
+    }
 }
 
 TEST(SubcontractingView, NameAloneThenContactPhoneAndMailWithoutNotes) {

@@ -87,6 +87,25 @@ TEST(Layout, ContainerPaddingAlignmentAndMaxWidth) {
     EXPECT_EQ(capped.layout().children[0].bounds, (Rect{0, 0, 150, 10}));
 }
 
+// A side panel of 300 beside filling content that should keep 200: the panel narrows first, never
+// below its floor of 120, and keeps its own width when there is room.
+TEST(Layout, SidePanelGivesWayDownToItsFloor) {
+    struct Case {
+        float window;
+        float panel;
+        float content;
+    };
+    for (const Case c : {Case{800, 300, 500}, Case{500, 300, 200}, Case{400, 200, 200}, Case{300, 120, 180},
+                         Case{200, 120, 80}}) {
+        ViewTester t(row(box(Fill, Fixed(10)),
+                         container(box(Fill, Fixed(10))).width(Fixed(300)).leave(200).min_width(120))
+                         .width(Fill),
+                     {c.window, 100});
+        EXPECT_FLOAT_EQ(t.layout().children[1].bounds.width, c.panel) << c.window;
+        EXPECT_FLOAT_EQ(t.layout().children[0].bounds.width, c.content) << c.window;
+    }
+}
+
 TEST(Layout, PaddingShrinksWhenTheRoomIsTooSmall) {
     ViewTester t(container(box(Fixed(10), Fixed(10))).padding(40).width(Fixed(50)), {400, 300});
     EXPECT_EQ(t.layout().bounds.width, 50);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,52 @@ TEST(FoldRow, KeepsWhatFitsInOrderAndFoldsTheRest) {
 Point menu_item(const Rect& fold_label, const Rect& item, int k) {
     const float right = fold_label.right() + 6, top = fold_label.bottom() + 6 + 4 + 8;
     return {right - 8 - kItem / 2, top + static_cast<float>(k) * (item.height + 6) + item.height / 2};
+}
+
+// A wrap row of a filling text and two 60-wide buttons: on one line when they fit, the filling
+// text taking what is left; else what does not fit goes under, at the end when asked, and stays
+// pressable there.
+TEST(WrapRow, WhatDoesNotFitGoesUnderAndFillersTakeTheLine) {
+    struct Case {
+        float width;
+        float filler;      // the filling item's width on its line
+        float b0_x, b1_x;  // where the buttons are placed
+        std::size_t lines;
+    };
+    for (const Case c : {Case{400, 268, 274, 340, 1}, Case{150, 84, 90, 90, 2}, Case{100, 100, 40, 40, 3}}) {
+        std::vector<Element> row_items;
+        row_items.push_back(container(space(Fixed(50), Fixed(20))).width(Fill));
+        for (Element& e : items(2)) row_items.push_back(std::move(e));
+        ViewTester t(container(wrap_row(std::move(row_items)).spacing(6).line_spacing(4).wrapped_align_x(Alignment::End))
+                         .width(Fixed(c.width)),
+                     {500, 300});
+        const auto buttons = t.find_all("button");
+        ASSERT_EQ(buttons.size(), 2u);
+        const Rect filler = t.layout().children[0].children[0].bounds;
+        EXPECT_FLOAT_EQ(filler.width, c.filler) << c.width;
+        EXPECT_FLOAT_EQ(buttons[0].bounds.x, c.b0_x) << c.width;
+        EXPECT_FLOAT_EQ(buttons[1].bounds.x, c.b1_x) << c.width;
+        std::vector<float> tops{filler.y};
+        for (const Found& b : buttons)
+            if (std::find(tops.begin(), tops.end(), b.bounds.y) == tops.end()) tops.push_back(b.bounds.y);
+        EXPECT_EQ(tops.size(), c.lines) << c.width;
+        EXPECT_EQ(pressed(t.click(buttons[1].bounds.center())), std::vector<int>{1}) << c.width;
+    }
+}
+
+// A shrinking wrap row is as wide as its widest line: set at the end of a wider box, its buttons
+// end there too, on one line or two.
+TEST(WrapRow, ShrinkingRowIsItsWidestLine) {
+    for (const float width : {300.0f, 100.0f}) {
+        ViewTester t(container(wrap_row(items(2)).spacing(6).width(Shrink).wrapped_align_x(Alignment::End))
+                         .width(Fixed(width))
+                         .align_x(Alignment::End),
+                     {500, 300});
+        const auto buttons = t.find_all("button");
+        ASSERT_EQ(buttons.size(), 2u);
+        EXPECT_FLOAT_EQ(buttons[1].bounds.right(), width);
+        EXPECT_FLOAT_EQ(buttons[0].bounds.right(), width > 126 ? width - 66 : width);
+    }
 }
 
 TEST(FoldRow, MenuPressesAFoldedItemAndCloses) {

@@ -28,3 +28,4 @@
 #include "ui/widgets/text.hpp"
 #include "ui/widgets/text_input.hpp"
 #include "ui/widgets/tooltip.hpp"
+#include "ui/widgets/wrap_row.hpp"

@@ -2,6 +2,8 @@
 
 #include "ui/core/draw_helpers.hpp"
 
+#include <algorithm>
+
 namespace melvora::ui {
 
 Node layout_padded(Element& child, StateNode& child_state, const Limits& outer, Length width, Length height,
@@ -18,7 +20,10 @@ Node layout_padded(Element& child, StateNode& child_state, const Limits& outer, 
 }
 
 Node Container::layout(StateNode& state, const Limits& limits, LayoutContext& ctx) {
-    return layout_padded(content_[0], state.children[0], limits.max_width(max_width_).max_height(max_height_), width_,
+    float widest = max_width_;
+    if (leave_ > 0 && limits.max().width < kInfinity)
+        widest = std::min(widest, std::max(min_width_, limits.max().width - leave_));
+    return layout_padded(content_[0], state.children[0], limits.max_width(widest).max_height(max_height_), width_,
                          height_, padding_, align_x_, align_y_, ctx);
 }
 

@@ -32,6 +32,10 @@ public:
     MELVORA_UI_SETTER(Container, height, Length, height_)
     MELVORA_UI_SETTER(Container, max_width, float, max_width_)
     MELVORA_UI_SETTER(Container, max_height, float, max_height_)
+    /// Room the container leaves to its neighbours out of the width its parent offers, down to
+    /// `min_width`: a side panel that gives way so that the content beside it keeps this much.
+    MELVORA_UI_SETTER(Container, leave, float, leave_)
+    MELVORA_UI_SETTER(Container, min_width, float, min_width_)
     MELVORA_UI_SETTER(Container, align_x, Alignment, align_x_)
     MELVORA_UI_SETTER(Container, align_y, Alignment, align_y_)
     MELVORA_UI_SETTER(Container, style, container_types::StyleFn, style_)
@@ -60,6 +64,8 @@ private:
     Length height_ = Shrink;
     float max_width_ = kInfinity;
     float max_height_ = kInfinity;
+    float leave_ = 0;
+    float min_width_ = 0;
     Alignment align_x_ = Alignment::Start;
     Alignment align_y_ = Alignment::Start;
     container_types::StyleFn style_;

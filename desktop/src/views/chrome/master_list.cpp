@@ -25,6 +25,24 @@ int master_list_percent(float ratio) {
     return static_cast<int>(std::lround(share * 100));
 }
 
+namespace {
+
+// What the search field and the fold chevron keep beside the "new" button.
+constexpr float kMasterListSearchKeeps = 190;
+
+std::vector<Element> master_list_new_button(const Message& new_message, std::string_view new_label, const theme::UiPalette& p) {
+    std::vector<Element> items;
+    items.push_back(button(row(icon("plus", 13, p.on_accent), text(std::string(new_label)).size(11).color(p.on_accent))
+                               .spacing(5)
+                               .align_y(Alignment::Center))
+                        .padding(Padding(7, 11))
+                        .style(theme::primary_button_style(p))
+                        .on_press(new_message));
+    return items;
+}
+
+}  // namespace
+
 Element master_list_header(std::string_view placeholder, std::string_view search, Message new_message,
                            std::string_view new_label, Element content, const theme::UiPalette& p) {
     Row header =
@@ -33,12 +51,12 @@ Element master_list_header(std::string_view placeholder, std::string_view search
                 .padding(Padding(7, 10))
                 .style(theme::text_input_style(p))
                 .on_input([](std::string t) { return Message{app::ListSearchChanged{std::move(t)}}; }),
-            button(row(icon("plus", 13, p.on_accent), text(std::string(new_label)).size(11).color(p.on_accent))
-                       .spacing(5)
-                       .align_y(Alignment::Center))
-                .padding(Padding(7, 11))
-                .style(theme::primary_button_style(p))
-                .on_press(std::move(new_message)),
+            // A narrow list keeps room for the search: the "new" button goes into the "+" menu.
+            fold_row(master_list_new_button(new_message, new_label, p), icon("plus", 13, p.on_accent))
+                .leave(kMasterListSearchKeeps)
+                .button_padding(Padding(8, 11))
+                .button_style(theme::primary_button_style(p))
+                .menu_style(theme::raised_card_style(p)),
             button(icon("chevron-left", 13, p.text_muted))
                 .padding(7)
                 .style(theme::ghost_button_style(p))

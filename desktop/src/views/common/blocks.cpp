@@ -86,8 +86,9 @@ ui::Element kpi_card(std::string_view label, std::string value, std::string hint
                      std::string_view icon_name, const UiPalette& p) {
     ui::Element badge =
         ui::container(icon(icon_name, 15, accent)).padding(6).style(theme::pill_style(accent.with_alpha(0.14f), accent));
-    ui::Row header = ui::row(block_text(std::string(label), 12, p.text_muted), ui::horizontal_space(), std::move(badge))
-                         .spacing(0)
+    // The badge keeps its size; a label longer than the card wraps beside it.
+    ui::Row header = ui::row(ui::container(block_text(std::string(label), 12, p.text_muted)).width(Fill), std::move(badge))
+                         .spacing(4)
                          .width(Fill)
                          .align_y(Alignment::Center);
     return ui::container(ui::column(std::move(header), block_text(std::move(value), 26, p.text),

@@ -51,7 +51,10 @@ ui::Element unassigned_row(const app::App& app, const CirculationDto& c, const U
                                      Message{app::AssignReplacement{c.segmentId, s->driverId}}),
                          true, p)
           : control_station_small_button("Ouvrir au planning", Message{app::Navigate{app::Screen::DayPlanning}}, false, p);
-    return card_of(ui::row(std::move(left), std::move(action)).spacing(10).align_y(Alignment::Center), p, 10);
+    // The button goes under the texts when the card cannot hold both on one line.
+    return card_of(ui::wrap_row(std::move(left), std::move(action)).spacing(10).line_spacing(8).align_y(Alignment::Center)
+                       .wrapped_align_x(Alignment::End),
+                   p, 10);
 }
 
 ui::Element conflict_row(const ConflictDto& c, const UiPalette& p) {
@@ -60,14 +63,17 @@ ui::Element conflict_row(const ConflictDto& c, const UiPalette& p) {
     return card_of(ui::row(icon("alert", 15, hue), block_text(c.message, 12, p.text).width(Fill),
                            pill(error ? "Erreur" : "Alerte", error ? p.danger_soft : p.warning_soft, hue))
                        .spacing(10)
+                       .width(Fill)
                        .align_y(Alignment::Center),
                    p, 10);
 }
 
 ui::Element queue_panel(const app::App& app, const ControlCounts& counts, const UiPalette& p) {
     const auto& plan = *app.day_plan;
-    ui::Row header = ui::row(section_title("File À traiter", "Priorités du jour : remplacements rapides et conflits en direct", p),
-                             ui::horizontal_space(),
+    // The title takes what the button leaves and wraps in it; the button keeps its one line.
+    ui::Row header = ui::row(ui::container(section_title("File À traiter",
+                                                         "Priorités du jour : remplacements rapides et conflits en direct", p))
+                                 .width(Fill),
                              control_station_small_button("Ouvrir le Planning →", Message{app::Navigate{app::Screen::DayPlanning}}, false, p))
                          .width(Fill)
                          .align_y(Alignment::Center);
@@ -100,18 +106,27 @@ ui::Element tile(std::string_view icon_name, std::string_view title, app::Screen
                           .align_y(Alignment::Center))
         .on_press(Message{app::Navigate{screen}})
         .padding({8, 10, 8, 10})
-        .width(Fill)
         .style(theme::secondary_button_style(p));
+}
+
+std::vector<ui::Element> quick_tiles(const UiPalette& p) {
+    std::vector<ui::Element> tiles;
+    tiles.push_back(tile("map", "Carte réseau", app::Screen::NetworkMap, p));
+    tiles.push_back(tile("chart", "Graphicage", app::Screen::Graph, p));
+    tiles.push_back(tile("wrench", "Atelier", app::Screen::Workshop, p));
+    tiles.push_back(tile("wallet", "Prépaie", app::Screen::Payroll, p));
+    return tiles;
 }
 
 ui::Element quick_access(const UiPalette& p) {
     return ui::container(ui::column(block_text("ACCÈS RAPIDES", 10, p.text_faint),
-                                    ui::row(tile("map", "Carte réseau", app::Screen::NetworkMap, p),
-                                            tile("chart", "Graphicage", app::Screen::Graph, p),
-                                            tile("wrench", "Atelier", app::Screen::Workshop, p),
-                                            tile("wallet", "Prépaie", app::Screen::Payroll, p))
+                                    // Tiles keep their one-line labels; those that do not fit go into a "…" menu.
+                                    ui::fold_row(quick_tiles(p), block_text("…", 13, p.text_muted))
                                         .spacing(8)
-                                        .width(Fill))
+                                        .align_y(Alignment::Center)
+                                        .button_padding({8, 10, 8, 10})
+                                        .button_style(theme::secondary_button_style(p))
+                                        .menu_style(theme::raised_card_style(p)))
                              .spacing(8)
                              .width(Fill))
         .width(Fill)
@@ -125,12 +140,17 @@ ui::Element alert_row(const AlertDto& a, const UiPalette& p) {
     const ui::Color bg =
         pl.urgency == Urgency::Late ? p.danger_soft : pl.urgency == Urgency::Later ? p.info_soft : p.warning_soft;
     ui::Element left =
-        ui::column(ui::row(block_text(a.subject, 12, p.text), block_text("· " + a.category, 12, p.text_faint)).spacing(5),
+        ui::column(ui::wrap_row(block_text(a.subject, 12, p.text), block_text("· " + a.category, 12, p.text_faint)).spacing(5),
                    block_text(a.item + " (" + (a.due ? text::format_date_dmy(*a.due) : std::string{}) + ")", 11,
                               p.text_muted))
             .spacing(2)
             .width(Fill);
-    return card_of(ui::row(std::move(left), pill(pl.label, bg, fg)).spacing(8).align_y(Alignment::Center), p, 10);
+    return card_of(ui::wrap_row(std::move(left), pill(pl.label, bg, fg))
+                       .spacing(8)
+                       .line_spacing(6)
+                       .align_y(Alignment::Center)
+                       .wrapped_align_x(Alignment::End),
+                   p, 10);
 }
 
 ui::Element due_dates(const app::App& app, const UiPalette& p) {

@@ -98,6 +98,9 @@ ui::Element day_planning_toolbar(const app::App& app, const UiPalette& p) {
                 p, {8, 12, 8, 12});
 }
 
+// What the plans' buttons leave to the day's note field.
+constexpr float kDayNoteFieldKeeps = 220;
+
 ui::Element day_note_band(const app::App& app, const DayPlanDto& plan, const UiPalette& p) {
     ui::Row r = ui::row(icon("clipboard", 14, p.info), block_text("Main courante :", 12, p.text_muted),
                         text_field("Note d'exploitation du jour (météo, déviation, consigne…)", app.day_note_text)
@@ -112,10 +115,12 @@ ui::Element day_note_band(const app::App& app, const DayPlanDto& plan, const UiP
                     .spacing(8)
                     .width(Fill)
                     .align_y(Alignment::Center);
+    // The plans' buttons go into "…" before they squeeze the note field.
+    std::vector<ui::Element> extras;
     if (plan.dayNote && plan.dayNote->activePtaName && !plan.dayNote->activePtaName->empty()) {
         const std::string& name = *plan.dayNote->activePtaName;
-        r.push(pill("PTA actif : " + name, p.warning_soft, p.warning));
-        r.push(day_planning_text_button("Annuler PTA", 11,
+        extras.push_back(pill("PTA actif : " + name, p.warning_soft, p.warning));
+        extras.push_back(day_planning_text_button("Annuler PTA", 11,
                            Message{app::AskConfirm{app::confirm_action(
                                "Annuler le PTA « " + name + " » sur cette journée ?",
                                "Les services mis au panier par ce plan de transport adapté seront rétablis sur la journée.",
@@ -124,7 +129,7 @@ ui::Element day_note_band(const app::App& app, const DayPlanDto& plan, const UiP
     } else {
         for (std::size_t i = 0; i < app.adapted_plans.size() && i < 2; ++i) {
             const auto& pta = app.adapted_plans[i];
-            r.push(day_planning_text_button("PTA " + pta.name, 11,
+            extras.push_back(day_planning_text_button("PTA " + pta.name, 11,
                                Message{app::AskConfirm{app::confirm_action(
                                    "Appliquer le PTA « " + pta.name + " » (" + std::to_string(pta.coveragePercent) + " %) ?",
                                    "Les services hors plan adapté seront mis au panier pour la journée affichée (annulable "
@@ -133,6 +138,14 @@ ui::Element day_note_band(const app::App& app, const DayPlanDto& plan, const UiP
                                theme::secondary_button_style(p), p.text));
         }
     }
+    if (!extras.empty())
+        r.push(ui::fold_row(std::move(extras), block_text("…", 13, p.text_muted))
+                   .spacing(8)
+                   .align_y(Alignment::Center)
+                   .leave(kDayNoteFieldKeeps)
+                   .button_padding({5, 9, 5, 9})
+                   .button_style(theme::secondary_button_style(p))
+                   .menu_style(theme::raised_card_style(p)));
     return band(std::move(r), p, {6, 12, 6, 12});
 }
 

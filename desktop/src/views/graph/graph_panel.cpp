@@ -252,7 +252,7 @@ Element trip_form(const app::App& app, const GraphTripDto& t, const theme::UiPal
 
 Element design_panel(const app::App& app, const theme::UiPalette& p) {
     Column c = column();
-    c.push(row(block_text("Conception & Cadencement", 14, p.text), horizontal_space(),
+    c.push(row(block_text("Conception & Cadencement", 14, p.text).width(Fill),
                stepper(PanelId::GraphRight, Message{app::TogglePanel{PanelId::GraphRight}}, p))
                .width(Fill)
                .align_y(Alignment::Center));

@@ -119,8 +119,12 @@ Element with_side_panel(const app::App& app, Element content, const theme::UiPal
     s.reversed = true;
     s.on_resize = [](float d) { return AnyMessage(Message{app::PanelResized{d, PanelId::GraphRight}}); };
     s.on_reset = [] { return AnyMessage(Message{app::PanelReset{PanelId::GraphRight}}); };
+    // On a narrow window the panel gives way, down to its narrowest setting, so that the canvas
+    // or the grid keeps room to be read.
     Element panel = container(graph_side_panel(app, p))
                         .width(Fixed(graph_panel_width(app.settings.graphRightWidth)))
+                        .leave(kGraphContentMinWidth)
+                        .min_width(graph_panel_width(0))
                         .height(Fill);
     return row(std::move(content), panel_splitter_element(std::move(s)), std::move(panel))
         .spacing(4)

@@ -50,4 +50,7 @@ struct DayCellLook {
 /// Side panel width: the setting within 250 .. 600.
 [[nodiscard]] float graph_panel_width(float setting);
 
+/// What the side panel leaves to the canvas or the grid beside it while it can still narrow.
+inline constexpr float kGraphContentMinWidth = 400;
+
 }  // namespace melvora::views

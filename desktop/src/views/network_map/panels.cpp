@@ -354,7 +354,7 @@ ui::Element line_form_view(const app::App& app, const app::LineForm& f, const Ui
     const auto field = [&](std::string_view label, std::string_view placeholder, const std::string& value, std::string key) {
         return form_field(label, placeholder, value, app::field_text<app::LineFieldChanged>(std::move(key)), p);
     };
-    ui::Column col = ui::column(ui::row(panel_text(f.id ? "Modifier la ligne" : "Nouvelle ligne", 15, p.text), ui::horizontal_space(),
+    ui::Column col = ui::column(ui::row(ui::container(panel_text(f.id ? "Modifier la ligne" : "Nouvelle ligne", 15, p.text)).width(ui::Fill),
                                         stepper(app::PanelId::MapRight, Message{app::CloseLineForm{}}, p))
                                     .width(ui::Fill)
                                     .align_y(ui::Alignment::Center),

@@ -91,10 +91,12 @@ Element invoice_row(const app::App& app, const Invoice& inv, const theme::UiPale
     actions.push(invoices_small("PDF", pdf, theme::secondary_button_style(p)));
     // The actions take one width on every row, so the amounts line up.
     Element action_column = container(std::move(actions)).width(Fixed(330)).align_x(Alignment::End);
-    return container(row(std::move(left), std::move(amounts), std::move(action_column))
+    // On a narrow list the actions go under, at the end of the row.
+    return container(wrap_row(std::move(left), std::move(amounts), std::move(action_column))
                          .spacing(14)
+                         .line_spacing(8)
                          .align_y(Alignment::Center)
-                         .width(Fill))
+                         .wrapped_align_x(Alignment::End))
         .padding(Padding(10, 12))
         .width(Fill)
         .style(theme::inset_panel_style(p));

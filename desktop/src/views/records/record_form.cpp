@@ -38,14 +38,25 @@ Element captioned_pick(std::string_view caption, std::vector<std::string> option
 }
 
 Element record_row(const RecordRow& rr, bool selected, Message on_press, const theme::UiPalette& p) {
-    Row first = row(ui::text(rr.title).size(13).color(p.text)).spacing(8).align_y(Alignment::Center);
-    if (rr.detail_at_end) first.width(Fill).push(horizontal_space());
-    first.push(ui::text(rr.detail).size(11).color(rr.detail_color.value_or(p.text_muted)));
-    Column left = column(std::move(first), ui::text(rr.second).size(11).color(p.text_muted))
-                      .spacing(3)
-                      .width(Fill);
-    Row content = row(std::move(left)).spacing(8).align_y(Alignment::Center).width(Fill);
-    if (!rr.pill.empty()) content.push(pill(rr.pill, rr.pill_background, rr.pill_text));
+    // Title, detail and pill on the first line when they fit, else the detail and the pill go under
+    // the title; the pill stands at the end of its line and the second line has the row's width.
+    std::vector<Element> items;
+    items.push_back(ui::text(rr.title).size(13).color(p.text));
+    Element detail = ui::text(rr.detail).size(11).color(rr.detail_color.value_or(p.text_muted));
+    if (rr.detail_at_end) {
+        Row end = row(std::move(detail)).spacing(8).align_y(Alignment::Center);
+        if (!rr.pill.empty()) end.push(pill(rr.pill, rr.pill_background, rr.pill_text));
+        items.push_back(container(std::move(end)).width(Fill).align_x(Alignment::End));
+    } else {
+        items.push_back(std::move(detail));
+        if (!rr.pill.empty())
+            items.push_back(
+                container(pill(rr.pill, rr.pill_background, rr.pill_text)).width(Fill).align_x(Alignment::End));
+    }
+    Column content = column(wrap_row(std::move(items)).spacing(8).line_spacing(3).align_y(Alignment::Center),
+                            ui::text(rr.second).size(11).color(p.text_muted))
+                         .spacing(3)
+                         .width(Fill);
     return button(std::move(content))
         .padding(Padding(10, 12))
         .width(Fill)

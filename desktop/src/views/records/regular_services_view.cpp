@@ -67,9 +67,10 @@ Element segment_list(const app::App& app, const theme::UiPalette& p) {
     for (const Segment& s : app.segments) {
         if (!matches(needle, s.code) && !matches(needle, s.label)) continue;
         const bool selected = app.segment_form.editing_id == s.id;
+        // Code, kind and times on the first line; the label has the next line to itself.
         Row first = row(ui::text(s.code).size(12).color(p.accent),
-                        ui::text(s.label).size(13).color(p.text).width(Fill),
                         pill(std::string(segment_activity_label(s.activity)), p.surface_muted, p.text_muted),
+                        horizontal_space(),
                         ui::text(text::format_hhmm(s.departureTime) + " → " + text::format_hhmm(s.arrivalTime))
                             .size(11)
                             .color(p.text_muted))
@@ -79,7 +80,9 @@ Element segment_list(const app::App& app, const theme::UiPalette& p) {
         Element second = ui::text(s.departureLocation + " → " + s.arrivalLocation + "  ·  " + day_type_label(s.weekdays))
                              .size(11)
                              .color(p.text_faint);
-        rows.push_back(button(column(std::move(first), std::move(second)).spacing(3).width(Fill))
+        rows.push_back(button(column(std::move(first), ui::text(s.label).size(13).color(p.text), std::move(second))
+                                  .spacing(3)
+                                  .width(Fill))
                            .padding(Padding(10, 12))
                            .width(Fill)
                            .style(theme::list_row_style(p, selected))

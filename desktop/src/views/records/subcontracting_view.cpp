@@ -30,7 +30,7 @@ Element partner_list(const app::App& app, const theme::UiPalette& p) {
                     "Licence : " + date_or_dash(s.licenceExpiry) + " · Assurance : " + date_or_dash(s.insuranceExpiry),
                     s.active ? "Actif" : "Inactif",
                     s.active ? p.accent_soft : p.surface_muted,
-                    s.active ? p.accent : p.text_faint};
+                    s.active ? p.accent : p.text_muted};
         rows.push_back(record_row(r, app.subcontractor_form.editing_id == s.id, Message{app::SelectSubcontractor{s.id}}, p));
     }
     return master_list_header("Rechercher un sous-traitant…", app.list_search, Message{app::SelectSubcontractor{}},
@@ -48,7 +48,8 @@ Element statement(const app::App& app, const theme::UiPalette& p) {
                    .spacing(6)
                    .width(Fill);
     for (const SubcontractTotalDto& t : st.totals) {
-        Row line = row(ui::text(t.subcontractor).size(12).color(p.text).width(Fill),
+        // What does not fit beside the name goes under it, at the end of the line.
+        WrapRow line = wrap_row(ui::text(t.subcontractor).size(12).color(p.text).width(Fill),
                        ui::text(std::to_string(t.services) + " serv.").size(11).color(p.text_muted),
                        ui::text("Achat " + text::format_euros(t.amount)).size(12).color(p.text),
                        pill("Marge " + text::format_euros(t.margin), p.accent_soft, p.accent),
@@ -57,8 +58,9 @@ Element statement(const app::App& app, const theme::UiPalette& p) {
                            .style(theme::secondary_button_style(p))
                            .on_press(Message{app::DownloadSubcontractingOrder{t.subcontractorId}}))
                        .spacing(8)
+                       .line_spacing(6)
                        .align_y(Alignment::Center)
-                       .width(Fill);
+                       .wrapped_align_x(Alignment::End);
         c.push(container(std::move(line)).padding(Padding(8, 10)).width(Fill).style(theme::inset_panel_style(p)));
     }
     return c;

@@ -30,6 +30,13 @@ float roster_panel_width(float setting) {
     return std::clamp(setting, static_cast<float>(b.min), static_cast<float>(b.max));
 }
 
+// What the side panel leaves to the grid while it can still narrow.
+constexpr float kRosterGridMinWidth = 340;
+// What the new roster's name field leaves to the weeks field and the create button.
+constexpr float kRosterCreateRest = 290;
+// What the toolbar's actions leave to the roster chips.
+constexpr float kRosterChipsKeep = 180;
+
 std::string roster_member_week_label(const RosterMemberDto& m) {
     return "Sem. " + std::to_string(static_cast<std::int64_t>(m.startWeek) + 1) + " \u21BB";
 }
@@ -56,13 +63,18 @@ Element labelled_button(std::string label, float size, Padding pad, Button::Styl
 Element creation_bar(const app::App& app, const UiPalette& p) {
     const bool creating = app.rosters_screen->creating_name.has_value();
     return container(
+               // The name field narrows before the button's label would wrap.
                container(row(block_text("NOUVEAU ROULEMENT :", 11, p.text_faint),
-                             text_field("Nom (ex. Roulement Urbain A)…", app.new_roster_name)
-                                 .size(12)
-                                 .padding(Padding(6, 9))
+                             container(text_field("Nom (ex. Roulement Urbain A)…", app.new_roster_name)
+                                           .size(12)
+                                           .padding(Padding(6, 9))
+                                           .style(theme::text_input_style(p))
+                                           .on_input([](std::string t) {
+                                               return Message{app::NewRosterNameChanged{std::move(t)}};
+                                           }))
                                  .width(Fixed(220))
-                                 .style(theme::text_input_style(p))
-                                 .on_input([](std::string t) { return Message{app::NewRosterNameChanged{std::move(t)}}; }),
+                                 .leave(kRosterCreateRest)
+                                 .min_width(120),
                              text_field("Semaines (ex. 4)", app.new_roster_weeks)
                                  .size(12)
                                  .padding(Padding(6, 9))
@@ -84,11 +96,14 @@ Element creation_bar(const app::App& app, const UiPalette& p) {
 
 Element toolbar(const app::App& app, const RosterDto& current, const UiPalette& p) {
     Row chips = row().spacing(6).align_y(Alignment::Center);
-    for (const RosterDto& r : app.rosters)
+    std::size_t chosen = 0;
+    for (const RosterDto& r : app.rosters) {
+        if (r.id == current.id) chosen = chips.size();
         chips.push(button(block_text(r.name, 12, r.id == current.id ? p.accent : p.text_muted))
                        .padding(Padding(6, 12))
                        .style(theme::toggle_button_style(p, r.id == current.id))
                        .on_press(Message{app::SelectRoster{r.id}}));
+    }
     const bool open = app.settings.rostersRightOpen;
     const Message propose{app::AskConfirm{app::confirm_action(
         "Générer une grille assistée pour « " + current.name + " » ?",
@@ -99,19 +114,28 @@ Element toolbar(const app::App& app, const RosterDto& current, const UiPalette& 
         "Supprimer le roulement « " + current.name + " » ?",
         "La grille cyclique et les affectations conducteurs de ce roulement seront supprimées.",
         Message{app::DeleteRoster{current.id}})}};
-    return container(
-               row(container(scrollable_row(std::move(chips), p)).width(Fill), space(Fixed(12)),
-                   labelled_button(open ? "Masquer panneau" : "Afficher panneau", 11, Padding(7, 10),
-                                   theme::secondary_button_style(p), p.text,
-                                   Message{app::TogglePanel{PanelId::RostersRight}}),
-                   labelled_button("Proposer une grille assistée", 12, Padding(7, 12), theme::secondary_button_style(p),
-                                   p.text, propose),
-                   labelled_button("Enregistrer la grille", 12, Padding(7, 14), theme::primary_button_style(p),
-                                   p.on_accent, write_press(app, app::kRosterSave, Message{app::SaveRoster{}})),
-                   labelled_button("Supprimer", 11, Padding(7, 10), theme::danger_button_style(p), p.danger, remove))
-                   .spacing(6)
-                   .width(Fill)
-                   .align_y(Alignment::Center))
+    std::vector<Element> actions;
+    actions.push_back(labelled_button(open ? "Masquer panneau" : "Afficher panneau", 11, Padding(7, 10),
+                                      theme::secondary_button_style(p), p.text,
+                                      Message{app::TogglePanel{PanelId::RostersRight}}));
+    actions.push_back(labelled_button("Proposer une grille assistée", 12, Padding(7, 12),
+                                      theme::secondary_button_style(p), p.text, propose));
+    actions.push_back(labelled_button("Enregistrer la grille", 12, Padding(7, 14), theme::primary_button_style(p),
+                                      p.on_accent, write_press(app, app::kRosterSave, Message{app::SaveRoster{}})));
+    actions.push_back(
+        labelled_button("Supprimer", 11, Padding(7, 10), theme::danger_button_style(p), p.danger, remove));
+    // The chosen roster's chip stays in view; the actions that would squeeze the chips go into "…".
+    return container(row(container(tab_row(std::move(chips), chosen, p)).width(Fill), space(Fixed(12)),
+                         fold_row(std::move(actions), block_text("…", 13, p.text_muted))
+                             .spacing(6)
+                             .align_y(Alignment::Center)
+                             .leave(kRosterChipsKeep)
+                             .button_padding(Padding(7, 10))
+                             .button_style(theme::secondary_button_style(p))
+                             .menu_style(theme::raised_card_style(p)))
+                         .spacing(6)
+                         .width(Fill)
+                         .align_y(Alignment::Center))
         .padding(Padding(8, 12))
         .width(Fill)
         .style(theme::raised_card_style(p));
@@ -200,6 +224,8 @@ Element roster_side_panel(const app::App& app, const RosterDto& r, const UiPalet
                          .style(theme::inset_panel_style(p)))
         .padding(14)
         .width(Fixed(roster_panel_width(app.settings.rostersRightWidth)))
+        .leave(kRosterGridMinWidth)
+        .min_width(roster_panel_width(0))
         .height(Fill)
         .style(theme::raised_card_style(p));
 }

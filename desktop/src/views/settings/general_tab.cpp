@@ -81,21 +81,31 @@ ui::Element display_card(const app::App& app, const UiPalette& p) {
     strip.push(button_of("+", 13, ui::Padding(5, 10), theme::secondary_button_style(p), p.text, Message{app::ZoomIn{}}));
     c.push(scrollable_row(std::move(strip), p).width(ui::Fill));
     const ui::Padding small(6, 11);
-    c.push(ui::row(ui::checkbox("Mode compact (listes et barres plus denses)", app.settings.compactMode)
-                       .size(15)
-                       .spacing(8)
-                       .text_size(12)
-                       .on_toggle([](bool) { return Message{app::ToggleCompactMode{}}; }),
-                   ui::horizontal_space(),
-                   button_of(app.focus_mode ? "Quitter le mode Focus" : "Mode Focus (Ctrl+Shift+F)", 11, small,
-                             theme::secondary_button_style(p), p.text, Message{app::ToggleFocusMode{}}),
-                   button_of("Raccourcis clavier (F1)", 11, small, theme::secondary_button_style(p), p.text,
-                             Message{app::ToggleShortcutHelp{}}),
-                   button_of("Réinitialiser les panneaux", 11, small, theme::secondary_button_style(p), p.text,
-                             Message{app::ResetPanels{}}))
+    // The buttons go under the check box, at the end, when the card cannot hold them beside it.
+    ui::Element buttons =
+        ui::container(ui::wrap_row(button_of(app.focus_mode ? "Quitter le mode Focus" : "Mode Focus (Ctrl+Shift+F)", 11,
+                                             small, theme::secondary_button_style(p), p.text,
+                                             Message{app::ToggleFocusMode{}}),
+                                   button_of("Raccourcis clavier (F1)", 11, small, theme::secondary_button_style(p), p.text,
+                                             Message{app::ToggleShortcutHelp{}}),
+                                   button_of("Réinitialiser les panneaux", 11, small, theme::secondary_button_style(p),
+                                             p.text, Message{app::ResetPanels{}}))
+                          .spacing(8)
+                          .line_spacing(8)
+                          .width(ui::Shrink)
+                          .wrapped_align_x(ui::Alignment::End))
+            .width(ui::Fill)
+            .align_x(ui::Alignment::End);
+    c.push(ui::wrap_row(ui::checkbox("Mode compact (listes et barres plus denses)", app.settings.compactMode)
+                            .size(15)
+                            .spacing(8)
+                            .text_size(12)
+                            .on_toggle([](bool) { return Message{app::ToggleCompactMode{}}; }),
+                        std::move(buttons))
                .spacing(8)
-               .width(ui::Fill)
-               .align_y(ui::Alignment::Center));
+               .line_spacing(10)
+               .align_y(ui::Alignment::Center)
+               .wrapped_align_x(ui::Alignment::End));
     return ui::container(std::move(c)).padding(18).width(ui::Fill).style(theme::raised_card_style(p));
 }
 

@@ -36,15 +36,19 @@ const Vehicle* vehicle_of(const app::App& app, const std::optional<Uuid>& id) {
 }
 
 Element order_row(const app::App& app, const WorkOrder& o, const UiPalette& p) {
-    Row r = row(column(block_text(o.title, 13, p.text), block_text(work_order_second_line(app, o), 11, p.text_muted))
-                    .spacing(3)
-                    .width(Fill))
-                .spacing(6)
-                .align_y(Alignment::Center)
-                .width(Fill);
-    if (o.immobilizes) r.push(pill("Immob.", p.danger_soft, p.danger));
+    // The pills end the title's line, or go under it; the second line has the row's width.
+    Row pills = ui::row().spacing(6).align_y(Alignment::Center);
+    if (o.immobilizes) pills.push(pill("Immob.", p.danger_soft, p.danger));
     const Badge state = work_order_status_badge(o.status, p);
-    r.push(pill(state.text, state.background, state.foreground));
+    pills.push(pill(state.text, state.background, state.foreground));
+    Column r = column(ui::wrap_row(block_text(o.title, 13, p.text),
+                                   ui::container(std::move(pills)).width(Fill).align_x(Alignment::End))
+                          .spacing(6)
+                          .line_spacing(3)
+                          .align_y(Alignment::Center),
+                      block_text(work_order_second_line(app, o), 11, p.text_muted))
+                   .spacing(3)
+                   .width(Fill);
     return button(std::move(r))
         .padding(Padding(10, 12))
         .width(Fill)

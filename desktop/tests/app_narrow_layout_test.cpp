@@ -1,0 +1,246 @@
+// Headless, on the demo data: at the window's opening size and at its minimum size the screens'
+// buttons keep their labels on one line, list rows keep their pill inside them, and side panels
+// leave their canvas room.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/message/graph.hpp"
+#include "app/message/navigation.hpp"
+#include "app/state/app.hpp"
+#include "app/update/roster_rules.hpp"
+#include "app/state/shell_types.hpp"
+#include "headless_app.hpp"
+#include "views/graph/graph_screen.hpp"
+
+namespace melvora::app {
+namespace {
+
+using ui::testing::Found;
+using ui::testing::ViewTester;
+
+constexpr ui::Size kNarrowWindowSizes[] = {{1360, 820}, {900, 560}};
+
+// The tallest a one-line label of the screens' sizes (10 to 16 px, line height 1.3) can be.
+constexpr float kNarrowOneLine = 22;
+
+bool narrow_inside(const ui::Rect& inner, const ui::Rect& outer) {
+    return inner.x >= outer.x - 0.5f && inner.right() <= outer.right() + 0.5f && inner.y >= outer.y - 0.5f &&
+           inner.bottom() <= outer.bottom() + 0.5f;
+}
+
+class NarrowLayout : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        mirror_ = new test::Mirror("narrow-layout");
+        mirror_->log_in();
+    }
+    static void TearDownTestSuite() {
+        delete mirror_;
+        mirror_ = nullptr;
+    }
+    static App& open(Screen screen) {
+        mirror_->send(Navigate{screen});
+        return mirror_->app();
+    }
+    static test::Mirror* mirror_;
+};
+test::Mirror* NarrowLayout::mirror_ = nullptr;
+
+// Every text inside one of the screen's buttons, shown, is one line high.
+void expect_one_line_labels(const ViewTester& t, const std::string& where) {
+    const auto buttons = t.find_all("button");
+    int seen = 0;
+    for (const Found& text : t.find_all("text")) {
+        if (text.visible.width <= 0 || text.text.empty()) continue;
+        for (const Found& b : buttons) {
+            if (!narrow_inside(text.bounds, b.bounds)) continue;
+            ++seen;
+            EXPECT_LE(text.bounds.height, kNarrowOneLine) << where << ": \"" << text.text << "\" wraps in its button";
+            break;
+        }
+    }
+    EXPECT_GT(seen, 0) << where;
+}
+
+TEST_F(NarrowLayout, ControlStationButtonsKeepOneLineLabels) {
+    App& a = open(Screen::ControlStation);
+    ASSERT_TRUE(a.day_plan);
+    for (const ui::Size size : kNarrowWindowSizes) {
+        ViewTester t(a.view(), size);
+        const std::string where = "control station at " + std::to_string(static_cast<int>(size.width));
+        expect_one_line_labels(t, where);
+        // A replacement's button stays inside its card, beside or under the texts.
+        const auto assign = t.find_all("button");
+        bool found = false;
+        for (const Found& b : assign) {
+            if (!b.text.starts_with("Affecter ")) continue;
+            found = true;
+            EXPECT_LE(b.bounds.right(), size.width) << where;
+        }
+        EXPECT_TRUE(found) << where << ": no replacement shown";
+    }
+}
+
+// On every screen, at both sizes, the title bar is whole: each of its controls is in the window
+// uncut or folded into its "…" menu, and the screen's title is whole.
+TEST_F(NarrowLayout, TitleBarWholeOnEveryScreen) {
+    for (std::size_t k = 0; k < screen_count; ++k) {
+        const auto screen = static_cast<Screen>(k);
+        App& a = open(screen);
+        ASSERT_EQ(a.screen, screen) << k;
+        for (const ui::Size size : kNarrowWindowSizes) {
+            ViewTester t(a.view(), size);
+            const std::string where =
+                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            const auto title = t.find_text(std::string(screen_title(screen)));
+            ASSERT_TRUE(title) << where;
+            EXPECT_FLOAT_EQ(title->visible.width, title->bounds.width) << where << ": the title is cut";
+            // The bar's controls: those level with its fold row (the topmost one).
+            const auto folds = t.find_all("fold_row");
+            ASSERT_FALSE(folds.empty()) << where;
+            const auto bar = std::min_element(folds.begin(), folds.end(), [](const Found& l, const Found& r) {
+                                 return l.bounds.y < r.bounds.y;
+                             })->bounds;
+            int controls = 0;
+            for (const char* kind : {"button", "pick_list"}) {
+                for (const Found& f : t.find_all(kind)) {
+                    const float mid = f.bounds.center().y;
+                    if (mid < bar.y || mid > bar.bottom() || f.bounds.x < title->bounds.x - 60) continue;
+                    ++controls;
+                    if (f.visible.width == 0 && f.bounds.width == 0) continue;  // folded into "…"
+                    EXPECT_TRUE(f.bounds.right() <= size.width + 0.5f && f.visible.width == f.bounds.width)
+                        << where << ": " << kind << " \"" << f.text << "\" is cut";
+                }
+            }
+            EXPECT_GT(controls, 2) << where;
+        }
+    }
+}
+
+// Screens whose every button is an action with a short label: none wraps at either size.
+TEST_F(NarrowLayout, ActionLabelsStayOnOneLine) {
+    for (const Screen screen : {Screen::Rosters, Screen::Settings, Screen::Invoices, Screen::DayPlanning,
+                                Screen::VehicleBlocks, Screen::DriverDuties}) {
+        App& a = open(screen);
+        for (const ui::Size size : kNarrowWindowSizes)
+            expect_one_line_labels(ViewTester(a.view(), size), std::string(screen_title(screen)) + " at " +
+                                                                   std::to_string(static_cast<int>(size.width)));
+    }
+}
+
+// Fields that the buttons beside them must not squeeze: the day's note, the new roster's name,
+// and the chosen roster's chip, whole in view.
+TEST_F(NarrowLayout, FieldsAndTheChosenChipKeepTheirRoom) {
+    struct Case {
+        Screen screen;
+        const char* placeholder;
+        float keeps;
+    };
+    for (const Case c : {Case{Screen::DayPlanning, "Note d'exploitation du jour (météo, déviation, consigne…)", 200},
+                         Case{Screen::Rosters, "Nom (ex. Roulement Urbain A)…", 120}}) {
+        App& a = open(c.screen);
+        for (const ui::Size size : kNarrowWindowSizes) {
+            ViewTester t(a.view(), size);
+            const std::string where =
+                std::string(screen_title(c.screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            bool found = false;
+            for (const Found& f : t.find_all("text_input")) {
+                if (f.text != c.placeholder && !(c.screen == Screen::DayPlanning && f.bounds.width > 0 &&
+                                                 f.text == a.day_note_text))
+                    continue;
+                found = true;
+                EXPECT_GE(f.bounds.width, c.keeps) << where;
+            }
+            EXPECT_TRUE(found) << where;
+            if (c.screen != Screen::Rosters) continue;
+            const RosterDto* current = current_roster(a);
+            ASSERT_TRUE(current);
+            const auto chip = t.find("button", current->name);
+            ASSERT_TRUE(chip) << where;
+            EXPECT_FLOAT_EQ(chip->visible.width, chip->bounds.width) << where << ": the chosen chip is cut";
+        }
+    }
+}
+
+// The graph's side panel gives way at the minimum size so the canvas keeps its room; at the
+// opening size it has its setting's width.
+TEST_F(NarrowLayout, GraphSidePanelLeavesTheCanvasItsRoom) {
+    App& a = open(Screen::Graph);
+    if (!a.line_graph && !a.lines.empty()) mirror_->send(SelectGraphLine{a.lines.front().id});
+    ASSERT_TRUE(a.line_graph);
+    ASSERT_TRUE(a.settings.graphRightOpen);
+    for (const ui::Size size : kNarrowWindowSizes) {
+        ViewTester t(a.view(), size);
+        const std::string where = "graph at " + std::to_string(static_cast<int>(size.width));
+        const auto title = t.find_text("Conception & Cadencement");
+        ASSERT_TRUE(title) << where;
+        const auto canvases = t.find_all("canvas");
+        float widest = 0;
+        for (const Found& c : canvases)
+            if (c.bounds.right() <= title->bounds.x) widest = std::max(widest, c.bounds.width);
+        EXPECT_GE(widest + 1, views::kGraphContentMinWidth - 40) << where << ": the canvas is squeezed";
+        // The panel's own controls (its stepper) stay whole beside its title.
+        for (const Found& b : t.find_all("button")) {
+            if (std::abs(b.bounds.center().y - title->bounds.center().y) > 12 || b.bounds.x < title->bounds.x) continue;
+            EXPECT_LE(b.bounds.right(), size.width) << where;
+            EXPECT_GE(b.bounds.x, title->bounds.x) << where;
+            EXPECT_FLOAT_EQ(b.visible.width, b.bounds.width) << where << ": a panel button is cut";
+        }
+    }
+}
+
+// The record screens' list rows: the pill inside its row, the row's labels on one line but for
+// a title or second line longer than the row; the search field keeps room beside the new button.
+TEST_F(NarrowLayout, RecordListsKeepPillsInsideAndTheSearchRoom) {
+    for (const Screen screen : {Screen::Staff, Screen::Contracts, Screen::Quotes, Screen::Subcontracting,
+                                Screen::Customers, Screen::Fleet}) {
+        App& a = open(screen);
+        for (const ui::Size size : kNarrowWindowSizes) {
+            ViewTester t(a.view(), size);
+            const std::string where =
+                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            const auto inputs = t.find_all("text_input");
+            ASSERT_FALSE(inputs.empty()) << where;
+            EXPECT_GE(inputs.front().bounds.width, 140) << where << ": the search field is squeezed";
+            int rows = 0;
+            const auto buttons = t.find_all("button");
+            for (const Found& b : buttons) {
+                if (b.bounds.x > size.width / 2 || b.bounds.height < 40 || b.visible.height <= 0) continue;
+                ++rows;
+                for (const Found& f : t.find_all("container")) {
+                    if (!narrow_inside(f.bounds, b.bounds) || f.text.empty()) continue;
+                    EXPECT_LE(f.bounds.right(), b.bounds.right() + 0.5f) << where << ": " << f.text;
+                }
+            }
+            EXPECT_GT(rows, 0) << where;
+        }
+    }
+}
+
+// A list whose texts are short (names, codes, dates) shows every row's texts on one line: the
+// pill leaves the second line the row's whole width. (Longer second lines wrap at that width.)
+TEST_F(NarrowLayout, ShortListRowsAreOneLineEach) {
+    for (const Screen screen : {Screen::Staff}) {
+        App& a = open(screen);
+        for (const ui::Size size : kNarrowWindowSizes) {
+            ViewTester t(a.view(), size);
+            const std::string where =
+                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            const auto list = t.find_all("text_input").at(0).bounds;
+            int seen = 0;
+            for (const Found& text : t.find_all("text")) {
+                if (text.visible.height <= 0 || text.bounds.y <= list.bottom() || text.bounds.right() > size.width / 2 + 60)
+                    continue;
+                ++seen;
+                EXPECT_LE(text.bounds.height, kNarrowOneLine) << where << ": \"" << text.text << "\" wraps";
+            }
+            EXPECT_GT(seen, 4) << where;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace melvora::app
