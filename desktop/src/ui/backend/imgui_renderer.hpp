@@ -57,6 +57,26 @@ private:
     void write_mesh(const Point* positions, const float* coverage, std::size_t vertices, const std::uint32_t* indices,
                     std::size_t index_count, Color color, Vector offset);
 
+    /// A batch's pieces as ImGui vertices (in device pixels, coloured) and indices counting from
+    /// the batch's first vertex, converted once and copied into the draw list on every fill.
+    struct KeptVertex {
+        float x, y, u, v;
+        std::uint32_t color;
+    };
+    struct KeptCopy {
+        const MeshBatch* batch = nullptr;
+        std::uint64_t generation = 0;
+        float scale = 0;
+        float u = 0, v = 0;  ///< the white pixel of the font atlas
+        std::uint32_t pieces = 0;  ///< the batch's pieces converted so far
+        std::vector<KeptVertex> vertices;
+        std::vector<std::uint32_t> indices;
+        std::uint64_t last_used = 0;
+    };
+    KeptCopy& kept_copy(const MeshBatch& batch);
+    /// Copies the converted pieces [first, last) of `copy`, moved by `offset`, under one base index.
+    void write_kept(const KeptCopy& copy, const MeshBatch& batch, std::uint32_t first, std::uint32_t last, Vector offset);
+
     const FontSet& fonts_;
     ImDrawList* list_ = nullptr;
     float scale_ = 1;
@@ -67,6 +87,8 @@ private:
     std::vector<std::int32_t> remap_;
     int peak_vertices_ = 0;  ///< the most a frame drew through meshes
     int peak_indices_ = 0;
+    std::vector<KeptCopy> kept_;
+    std::uint64_t fills_ = 0;
 };
 
 }  // namespace melvora::ui::backend

@@ -354,9 +354,11 @@ void tessellate_cap(Mesh& out, Point c, Vector u, float radius, float fringe) {
     const Vector n{-u.y, u.x};
     const std::uint32_t center = out.add(c, 1);
     const auto first = static_cast<std::uint32_t>(out.positions.size());
+    // The half turn from n to -n through u, in `steps` steps of a circle of 2 * steps.
+    const std::vector<Vector>& turn = unit_circle(2 * steps);
     for (int k = 0; k <= steps; ++k) {
-        const float a = kPi * static_cast<float>(k) / static_cast<float>(steps);
-        const Vector d{n.x * std::cos(a) + u.x * std::sin(a), n.y * std::cos(a) + u.y * std::sin(a)};
+        const Vector t = k < steps ? turn[static_cast<std::size_t>(k)] : Vector{-1, 0};
+        const Vector d{n.x * t.x + u.x * t.y, n.y * t.x + u.y * t.y};
         out.add({c.x + d.x * inner, c.y + d.y * inner}, 1);
         out.add({c.x + d.x * outer, c.y + d.y * outer}, 0);
     }
@@ -366,6 +368,18 @@ void tessellate_cap(Mesh& out, Point c, Vector u, float radius, float fringe) {
         out.triangle(a, a + 1, b + 1);
         out.triangle(a, b + 1, b);
     }
+}
+
+// Whether a disc of `radius` around `c` lies within one of the covers.
+bool covered(const std::array<Cover, 2>& covers, Point c, float radius) {
+    for (const Cover& k : covers) {
+        if (k.radius <= 0) continue;
+        const float reach = k.radius - radius;
+        if (reach < 0) continue;
+        const Vector d = c - k.center;
+        if (d.x * d.x + d.y * d.y <= reach * reach) return true;
+    }
+    return false;
 }
 
 // One straight piece with antialiased long edges.
@@ -393,6 +407,67 @@ void fill_triangle(Mesh& out, Point a, Point b, Point c) {
 
 }  // namespace
 
+namespace {
+
+// An open line with round joins as one strip of four vertices a point, mitred at the points where
+// the mitre stays within a quarter of the fringe of the round join (gentle bends); at sharper
+// ones the strip ends and a disc joins the two.
+void round_joined_strip(Mesh& out, const std::vector<Point>& pts, float half, float fringe, float coverage) {
+    const std::size_t count = pts.size();
+    const float in = std::max(0.0f, half - fringe / 2), outr = half + fringe / 2;
+    const float limit = 1 + fringe / (4 * half);  // the mitre's length over the round join's
+    make_room(out, count * 4 + 2, (count - 1) * 18);
+    const auto unit_normal = [&](std::size_t i) {
+        const Vector d = pts[i + 1] - pts[i];
+        const float l = length(d);
+        return Vector{-d.y / l, d.x / l};
+    };
+    const auto add_point = [&](Point p, Vector m) {
+        const auto first = static_cast<std::uint32_t>(out.positions.size());
+        out.add(p + m * outr, 0);
+        out.add(p + m * in, coverage);
+        out.add(p - m * in, coverage);
+        out.add(p - m * outr, 0);
+        return first;
+    };
+    const auto join_pieces = [&](std::uint32_t i, std::uint32_t j) {
+        out.triangle(i, j, j + 1);
+        out.triangle(i, j + 1, i + 1);
+        out.triangle(i + 1, j + 1, j + 2);
+        out.triangle(i + 1, j + 2, i + 2);
+        out.triangle(i + 2, j + 2, j + 3);
+        out.triangle(i + 2, j + 3, i + 3);
+    };
+    Vector n0 = unit_normal(0);
+    std::uint32_t last = add_point(pts[0], n0);
+    for (std::size_t i = 1; i < count; ++i) {
+        if (i + 1 == count) {
+            join_pieces(last, add_point(pts[i], n0));
+            break;
+        }
+        const Vector n1 = unit_normal(i);
+        const float d = n0.x * n1.x + n0.y * n1.y;  // cos of the turn
+        const Vector m = (n0 + n1) * (1 / (1 + std::max(d, -0.999f)));
+        const float m2 = m.x * m.x + m.y * m.y;  // the mitre's length squared, 1 / cos² of half the turn
+        // The mitre's inner point moves along each piece by outr * tan(turn / 2); the pieces must be longer.
+        const float along = outr * std::sqrt(std::max(0.0f, m2 - 1));
+        const bool gentle = d > 0 && m2 <= limit * limit && along < length(pts[i] - pts[i - 1]) &&
+                            along < length(pts[i + 1] - pts[i]);
+        if (gentle) {
+            const std::uint32_t next = add_point(pts[i], m);
+            join_pieces(last, next);
+            last = next;
+        } else {
+            join_pieces(last, add_point(pts[i], n0));
+            tessellate_circle(out, pts[i], half, fringe);
+            last = add_point(pts[i], n1);
+        }
+        n0 = n1;
+    }
+}
+
+}  // namespace
+
 void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const StrokeStyle& style, float fringe) {
     std::vector<Polyline> dashed;
     if (!style.dash.segments.empty()) dashed = apply_dash(input, style.dash);
@@ -400,6 +475,7 @@ void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const Stro
     // Thin lines are drawn one fringe wide with reduced coverage.
     const float coverage = style.width < fringe ? style.width / fringe : 1.0f;
     const float half = std::max(style.width, fringe) / 2;
+    const float reach = half + fringe / 2;  // of the stroke from its line
     thread_local std::vector<Point> pts;
     for (const Polyline& line : lines) {
         pts.clear();
@@ -408,6 +484,15 @@ void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const Stro
             if (pts.empty() || length(p - pts.back()) > 1e-4f) pts.push_back(p);
         }
         if (line.closed && pts.size() > 2 && length(pts.front() - pts.back()) <= 1e-4f) pts.pop_back();
+        // A dash wholly under a cover: every point of it within the cover, less the stroke's reach.
+        const auto under = [&](const Cover& k) {
+            const float r = k.radius - reach;
+            return r > 0 && std::all_of(pts.begin(), pts.end(), [&](Point p) {
+                       const Vector d = p - k.center;
+                       return d.x * d.x + d.y * d.y <= r * r;
+                   });
+        };
+        if (!pts.empty() && (under(style.covers[0]) || under(style.covers[1]))) continue;
         if (pts.size() < 2) {
             if (!pts.empty() && style.cap == LineCap::Round && style.width > 0) {
                 tessellate_circle(out, pts[0], half, fringe);
@@ -417,53 +502,57 @@ void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const Stro
         const bool closed = line.closed && pts.size() > 2;
         const std::size_t count = pts.size();
         const std::size_t segs = closed ? count : count - 1;
-        if (style.join == LineJoin::Round || style.cap == LineCap::Round) {
-            const auto n = static_cast<std::size_t>(circle_steps(half, fringe));
-            make_room(out, segs * 8 + (count + 2) * (2 * n + 1), segs * 18 + (count + 2) * 9 * n);
+        if (!closed && style.join == LineJoin::Round && style.cap != LineCap::Square) {
+            round_joined_strip(out, pts, half, fringe, coverage);
         } else {
-            make_room(out, segs * 8 + count * 3, segs * 18 + count * 6);
-        }
-        for (std::size_t i = 0; i < segs; ++i) {
-            Point a = pts[i], b = pts[(i + 1) % count];
-            if (!closed && style.cap == LineCap::Square) {
-                const Vector d = b - a;
-                const float len = length(d);
-                const Vector u{d.x / len * half, d.y / len * half};
-                if (i == 0) a = a - u;
-                if (i == segs - 1) b = b + u;
+            if (style.join == LineJoin::Round || style.cap == LineCap::Round) {
+                const auto n = static_cast<std::size_t>(circle_steps(half, fringe));
+                make_room(out, segs * 8 + (count + 2) * (2 * n + 1), segs * 18 + (count + 2) * 9 * n);
+            } else {
+                make_room(out, segs * 8 + count * 3, segs * 18 + count * 6);
             }
-            stroke_segment(out, a, b, half, fringe, coverage);
-        }
-        // Joins.
-        const std::size_t first_join = closed ? 0 : 1;
-        const std::size_t last_join = closed ? count : count - 1;
-        for (std::size_t i = first_join; i < last_join; ++i) {
-            const Point p = pts[i], prev = pts[(i + count - 1) % count], next = pts[(i + 1) % count];
-            if (style.join == LineJoin::Round) {
-                // The two pieces' outer corners 2·half·sin(θ/2) apart: below a third of the fringe
-                // the gap does not show and the join is left out (long curved lines have many).
+            for (std::size_t i = 0; i < segs; ++i) {
+                Point a = pts[i], b = pts[(i + 1) % count];
+                if (!closed && style.cap == LineCap::Square) {
+                    const Vector d = b - a;
+                    const float len = length(d);
+                    const Vector u{d.x / len * half, d.y / len * half};
+                    if (i == 0) a = a - u;
+                    if (i == segs - 1) b = b + u;
+                }
+                stroke_segment(out, a, b, half, fringe, coverage);
+            }
+            // Joins.
+            const std::size_t first_join = closed ? 0 : 1;
+            const std::size_t last_join = closed ? count : count - 1;
+            for (std::size_t i = first_join; i < last_join; ++i) {
+                const Point p = pts[i], prev = pts[(i + count - 1) % count], next = pts[(i + 1) % count];
+                if (style.join == LineJoin::Round) {
+                    // The two pieces' outer corners 2·half·sin(θ/2) apart: below a third of the fringe
+                    // the gap does not show and the join is left out (long curved lines have many).
+                    const Vector d0 = p - prev, d1 = next - p;
+                    const float l0 = length(d0), l1 = length(d1);
+                    const float sin_turn = std::fabs(cross(d0, d1)) / (l0 * l1);
+                    const bool forward = d0.x * d1.x + d0.y * d1.y > 0;
+                    if (!(forward && half * sin_turn < fringe / 3)) tessellate_circle(out, p, half, fringe);
+                    continue;
+                }
                 const Vector d0 = p - prev, d1 = next - p;
                 const float l0 = length(d0), l1 = length(d1);
-                const float sin_turn = std::fabs(cross(d0, d1)) / (l0 * l1);
-                const bool forward = d0.x * d1.x + d0.y * d1.y > 0;
-                if (!(forward && half * sin_turn < fringe / 3)) tessellate_circle(out, p, half, fringe);
-                continue;
-            }
-            const Vector d0 = p - prev, d1 = next - p;
-            const float l0 = length(d0), l1 = length(d1);
-            const Vector n0{-d0.y / l0, d0.x / l0}, n1{-d1.y / l1, d1.x / l1};
-            const float turn = cross(d0, d1);
-            if (std::fabs(turn) < 1e-6f) continue;
-            const float side = turn > 0 ? -1.0f : 1.0f;  // the outer side of the turn
-            const Point o0 = p + n0 * (half * side), o1 = p + n1 * (half * side);
-            fill_triangle(out, p, o0, o1);
-            if (style.join == LineJoin::Miter) {
-                const Vector bis{n0.x + n1.x, n0.y + n1.y};
-                const float bl = length(bis);
-                const float cos_half = bl / 2;
-                if (cos_half > 0.25f) {  // miter limit 4
-                    const Point m = p + Vector{bis.x / bl, bis.y / bl} * (half * side / cos_half);
-                    fill_triangle(out, o0, m, o1);
+                const Vector n0{-d0.y / l0, d0.x / l0}, n1{-d1.y / l1, d1.x / l1};
+                const float turn = cross(d0, d1);
+                if (std::fabs(turn) < 1e-6f) continue;
+                const float side = turn > 0 ? -1.0f : 1.0f;  // the outer side of the turn
+                const Point o0 = p + n0 * (half * side), o1 = p + n1 * (half * side);
+                fill_triangle(out, p, o0, o1);
+                if (style.join == LineJoin::Miter) {
+                    const Vector bis{n0.x + n1.x, n0.y + n1.y};
+                    const float bl = length(bis);
+                    const float cos_half = bl / 2;
+                    if (cos_half > 0.25f) {  // miter limit 4
+                        const Point m = p + Vector{bis.x / bl, bis.y / bl} * (half * side / cos_half);
+                        fill_triangle(out, o0, m, o1);
+                    }
                 }
             }
         }
@@ -473,8 +562,10 @@ void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const Stro
                 const float l = length(d);
                 return Vector{d.x / l, d.y / l};
             };
-            tessellate_cap(out, pts.front(), away(pts.front(), pts[1]), half, fringe);
-            tessellate_cap(out, pts.back(), away(pts.back(), pts[count - 2]), half, fringe);
+            if (!covered(style.covers, pts.front(), reach))
+                tessellate_cap(out, pts.front(), away(pts.front(), pts[1]), half, fringe);
+            if (!covered(style.covers, pts.back(), reach))
+                tessellate_cap(out, pts.back(), away(pts.back(), pts[count - 2]), half, fringe);
         }
     }
 }

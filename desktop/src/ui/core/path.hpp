@@ -6,6 +6,7 @@
 #include "ui/core/geometry.hpp"
 #include "ui/core/renderer.hpp"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -68,11 +69,19 @@ struct Dash {
     float offset = 0;
 };
 
+/// A disc that something opaque is drawn over later.
+struct Cover {
+    Point center{};
+    float radius = 0;
+};
+
 struct StrokeStyle {
     float width = 1;
     LineCap cap = LineCap::Butt;
     LineJoin join = LineJoin::Miter;
     Dash dash;
+    /// Round caps, and whole dashes, lying within one of these are left out (they would not show).
+    std::array<Cover, 2> covers{};
 };
 
 /// Cuts polylines into their dashes (each dash an open polyline).

@@ -37,6 +37,8 @@ public:
     [[nodiscard]] float width() const { return bounds_.width; }
     [[nodiscard]] float height() const { return bounds_.height; }
     [[nodiscard]] Point center() const { return {bounds_.width / 2, bounds_.height / 2}; }
+    /// The width of antialiased edges.
+    [[nodiscard]] float fringe() const { return fringe_; }
 
     /// Fills the path; rings inside rings are holes or not as `rule` says (the SVG images' fill).
     void fill(const Path& path, Color color, FillRule rule = FillRule::NonZero);

@@ -52,6 +52,7 @@ struct MapDrawKey {
     std::optional<Uuid> selected_link;
     std::optional<Uuid> selected_route;
     std::optional<Uuid> selected_line;
+    std::optional<Uuid> dragged_stop;  ///< drawn away from its place, covering nothing there
     friend bool operator==(const MapDrawKey&, const MapDrawKey&) = default;
 };
 
