@@ -39,6 +39,7 @@ void ImGuiRenderer::begin(ImDrawList* list, Size viewport, float scale) {
         if (list->IdxBuffer.Capacity < peak_indices_) list->IdxBuffer.reserve(peak_indices_);
     }
     list_ = list;
+    ++frame_;
     scale_ = scale;
     offset_ = {};
     offsets_.clear();
@@ -310,23 +311,36 @@ ImGuiRenderer::KeptCopy& ImGuiRenderer::kept_copy(const MeshBatch& batch) {
         copy->generation = batch.generation.value();
         copy->scale = scale_;
         copy->u = uv.x, copy->v = uv.y;
-        copy->pieces = 0;
-        copy->vertices.clear();
-        copy->indices.clear();
+        copy->pieces = copy->known = copy->last_count = 0;
+        copy->vertices.resize(0);
+        copy->indices.resize(0);
     }
-    // Pieces added since the last fill.
-    for (std::uint32_t k = copy->pieces; k < batch.piece_count(); ++k) {
-        const MeshBatch::Piece& p = batch.pieces[k];
-        const ImU32 full = to_u32(p.color), none = to_u32(p.color, 0);
-        for (std::uint32_t v = p.first_vertex; v < p.first_vertex + p.vertex_count; ++v) {
-            const float c = batch.coverage[v];
-            copy->vertices.push_back({batch.positions[v].x * scale_, batch.positions[v].y * scale_, uv.x, uv.y,
-                                      c == 1 ? full : c == 0 ? none : to_u32(p.color, c)});
+    if (copy->frame != frame_) {
+        copy->known = copy->last_count;
+        copy->frame = frame_;
+    }
+    copy->last_count = batch.piece_count();
+    // Pieces drawn in an earlier frame and not converted yet.
+    if (copy->pieces < copy->known) {
+        copy->vertices.resize(batch.positions.size());
+        copy->indices.resize(batch.indices.size());
+        KeptVertex* v = copy->vertices.data();
+        std::uint32_t* idx = copy->indices.data();
+        const Point* pos = batch.positions.data();
+        const float* cov = batch.coverage.data();
+        for (std::uint32_t k = copy->pieces; k < copy->known; ++k) {
+            const MeshBatch::Piece& p = batch.pieces[k];
+            const ImU32 full = to_u32(p.color), none = to_u32(p.color, 0);
+            for (std::uint32_t i = p.first_vertex; i < p.first_vertex + p.vertex_count; ++i) {
+                const float c = cov[i];
+                v[i] = {pos[i].x * scale_, pos[i].y * scale_, uv.x, uv.y,
+                        c == 1 ? full : c == 0 ? none : to_u32(p.color, c)};
+            }
+            for (std::uint32_t i = p.first_index; i < p.first_index + p.index_count; ++i)
+                idx[i] = batch.indices[i] + p.first_vertex;
         }
-        for (std::uint32_t i = p.first_index; i < p.first_index + p.index_count; ++i)
-            copy->indices.push_back(batch.indices[i] + p.first_vertex);
     }
-    copy->pieces = batch.piece_count();
+    copy->pieces = copy->known;
     return *copy;
 }
 
@@ -367,12 +381,19 @@ void ImGuiRenderer::fill_mesh_pieces(const MeshBatch& batch, const std::vector<M
         std::uint32_t run = r.first, run_vertices = 0;
         for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
             const MeshBatch::Piece& p = batch.pieces[k];
-            if (p.vertex_count > kChunk) {
+            if (p.vertex_count > kChunk || k >= copy.pieces) {
+                // Not converted (yet): written from the batch itself.
                 write_kept(copy, batch, run, k, offset);
-                Mesh m;
-                batch.piece_mesh(k, offset, m);
-                fill_mesh(m, p.color);
                 run = k + 1, run_vertices = 0;
+                if (p.vertex_count == 0) continue;
+                if (p.vertex_count > kChunk) {
+                    Mesh m;
+                    batch.piece_mesh(k, offset, m);
+                    fill_mesh(m, p.color);
+                } else {
+                    write_mesh(batch.positions.data() + p.first_vertex, batch.coverage.data() + p.first_vertex,
+                               p.vertex_count, batch.indices.data() + p.first_index, p.index_count, p.color, offset);
+                }
                 continue;
             }
             if (run_vertices + p.vertex_count > kChunk) {

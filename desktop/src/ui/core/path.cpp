@@ -182,13 +182,49 @@ Path Path::polyline(const std::vector<Point>& points) {
     return p;
 }
 
+namespace {
+
+// Polylines written over the ones of a vector, whose points keep their room; the vector holds
+// exactly the ones written when this goes.
+class PolylineList {
+public:
+    explicit PolylineList(std::vector<Polyline>& v) : v_(v) {}
+    PolylineList(const PolylineList&) = delete;
+    PolylineList& operator=(const PolylineList&) = delete;
+    ~PolylineList() { v_.resize(used_); }
+    [[nodiscard]] bool empty() const { return used_ == 0; }
+    Polyline& back() { return v_[used_ - 1]; }
+    void pop_back() { --used_; }
+    Polyline& push_back(Point first, bool closed) {
+        if (used_ == v_.size()) v_.emplace_back();
+        Polyline& p = v_[used_++];
+        p.points.clear();
+        p.points.push_back(first);
+        p.closed = closed;
+        return p;
+    }
+
+private:
+    std::vector<Polyline>& v_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace
+
 std::vector<Polyline> Path::flatten(const Transform& t, float tolerance) const {
     std::vector<Polyline> out;
+    flatten(out, t, tolerance);
+    return out;
+}
+
+void Path::flatten(std::vector<Polyline>& into, const Transform& t, float tolerance) const {
+    // The polylines of `into` are reused, their room kept.
+    PolylineList out(into);
     std::size_t pi = 0;
     Point last{};
     auto open = [&](Point p) {
         if (!out.empty() && out.back().points.size() < 2 && !out.back().closed) out.pop_back();
-        out.push_back({{p}, false});
+        out.push_back(p, false);
         // Room for straight pieces up to the end (curves grow it).
         out.back().points.reserve(points_.size() - pi + 1);
     };
@@ -231,54 +267,70 @@ std::vector<Polyline> Path::flatten(const Transform& t, float tolerance) const {
                     if (pl.points.size() > 1 && pl.points.front() == pl.points.back()) pl.points.pop_back();
                     pl.closed = true;
                     last = pl.points.front();
-                    out.push_back({{last}, false});
+                    out.push_back(last, false);
                 }
                 break;
         }
     }
     if (!out.empty() && out.back().points.size() < 2 && !out.back().closed) out.pop_back();
-    return out;
 }
 
 std::vector<Polyline> apply_dash(const std::vector<Polyline>& lines, const Dash& dash) {
+    std::vector<Polyline> out;
+    apply_dash(lines, dash, out);
+    return out;
+}
+
+void apply_dash(const std::vector<Polyline>& lines, const Dash& dash, std::vector<Polyline>& into) {
     float total = 0;
     for (float s : dash.segments) total += std::max(0.0f, s);
-    if (dash.segments.empty() || total <= 0) return lines;
-    std::vector<Polyline> out;
+    if (dash.segments.empty() || total <= 0) {
+        into = lines;
+        return;
+    }
+    PolylineList out(into);
     for (const Polyline& line : lines) {
-        std::vector<Point> pts = line.points;
-        if (line.closed && !pts.empty()) pts.push_back(pts.front());
+        const std::size_t n = line.points.size() + (line.closed && !line.points.empty() ? 1 : 0);
+        const auto point = [&](std::size_t i) { return line.points[i % line.points.size()]; };
         // Position in the pattern.
         std::size_t seg = 0;
-        float into = std::fmod(dash.offset, total);
-        if (into < 0) into += total;
-        while (into >= dash.segments[seg]) {
-            into -= dash.segments[seg];
+        float into_pattern = std::fmod(dash.offset, total);
+        if (into_pattern < 0) into_pattern += total;
+        while (into_pattern >= dash.segments[seg]) {
+            into_pattern -= dash.segments[seg];
             seg = (seg + 1) % dash.segments.size();
         }
-        float left = dash.segments[seg] - into;
+        float left = dash.segments[seg] - into_pattern;
         bool on = seg % 2 == 0;
-        Polyline current;
-        if (on && !pts.empty()) current.points.push_back(pts[0]);
-        for (std::size_t i = 1; i < pts.size(); ++i) {
-            Point a = pts[i - 1];
-            const Point b = pts[i];
+        // The dash being drawn: the last of `out` while `drawing`.
+        bool drawing = false;
+        const auto start = [&](Point p) {
+            out.push_back(p, false);
+            drawing = true;
+        };
+        const auto finish = [&] {
+            if (drawing && out.back().points.size() < 2) out.pop_back();
+            drawing = false;
+        };
+        if (on && n > 0) start(point(0));
+        for (std::size_t i = 1; i < n; ++i) {
+            Point a = point(i - 1);
+            const Point b = point(i);
             float len = length(b - a);
             while (len > 0) {
                 if (left >= len) {
                     left -= len;
-                    if (on) current.points.push_back(b);
+                    if (on) out.back().points.push_back(b);
                     len = 0;
                 } else {
                     const Point cut = lerp(a, b, left / len);
                     len -= left;
                     a = cut;
                     if (on) {
-                        current.points.push_back(cut);
-                        if (current.points.size() > 1) out.push_back(std::move(current));
-                        current = {};
+                        out.back().points.push_back(cut);
+                        finish();
                     } else {
-                        current.points = {cut};
+                        start(cut);
                     }
                     on = !on;
                     seg = (seg + 1) % dash.segments.size();
@@ -286,9 +338,8 @@ std::vector<Polyline> apply_dash(const std::vector<Polyline>& lines, const Dash&
                 }
             }
         }
-        if (on && current.points.size() > 1) out.push_back(std::move(current));
+        finish();
     }
-    return out;
 }
 
 namespace {
@@ -348,9 +399,13 @@ namespace {
 // with an antialiased rim; the line's body covers the other half.
 void tessellate_cap(Mesh& out, Point c, Vector u, float radius, float fringe) {
     if (radius <= 0) return;
-    const int steps = (circle_steps(radius, fringe) + 1) / 2;
-    make_room(out, static_cast<std::size_t>(2 * steps + 3), static_cast<std::size_t>(9 * steps));
     const float inner = std::max(0.0f, radius - fringe / 2), outer = radius + fringe / 2;
+    // The steps of a disc's half, fewer on a small cap: as many as keep its rim within a quarter
+    // of the fringe of the half circle.
+    const float bend = std::acos(std::max(0.0f, 1 - fringe / (4 * outer)));
+    const int steps = std::clamp(static_cast<int>(std::ceil(kPi / (2 * std::max(bend, 1e-3f)))), 2,
+                                 (circle_steps(radius, fringe) + 1) / 2);
+    make_room(out, static_cast<std::size_t>(2 * steps + 3), static_cast<std::size_t>(9 * steps));
     const Vector n{-u.y, u.x};
     const std::uint32_t center = out.add(c, 1);
     const auto first = static_cast<std::uint32_t>(out.positions.size());
@@ -469,8 +524,8 @@ void round_joined_strip(Mesh& out, const std::vector<Point>& pts, float half, fl
 }  // namespace
 
 void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const StrokeStyle& style, float fringe) {
-    std::vector<Polyline> dashed;
-    if (!style.dash.segments.empty()) dashed = apply_dash(input, style.dash);
+    thread_local std::vector<Polyline> dashed;
+    if (!style.dash.segments.empty()) apply_dash(input, style.dash, dashed);
     const std::vector<Polyline>& lines = style.dash.segments.empty() ? input : dashed;
     // Thin lines are drawn one fringe wide with reduced coverage.
     const float coverage = style.width < fringe ? style.width / fringe : 1.0f;

@@ -301,10 +301,10 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
             if (pts.size() < 2) return;
             std::array<ui::Cover, 2> covers{};
             std::size_t n = 0;
-            for (const Uuid& stop : {s.from_stop_id, s.to_stop_id}) {
-                const auto it = in.scene->point_index.find(stop);
-                if (it == in.scene->point_index.end() || stop == dragged) continue;
-                const app::MapScenePoint& sp = in.scene->points[it->second];
+            for (const std::uint32_t k : cache.segment_ends[i]) {
+                if (k == MapDrawCache::kNoPoint) continue;
+                const app::MapScenePoint& sp = in.scene->points[k];
+                if (dragged && sp.stop_id == *dragged) continue;
                 covers[n++] = {placed(kept, sp.x, sp.y), stop_cover_radius(sp, r, std::max(f.fringe(), frame.fringe()), p, line_rim)};
             }
             draw_plain_segment(f, pts, s, p, mc, dimming, arrows, covers);
