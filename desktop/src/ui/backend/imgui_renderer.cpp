@@ -16,7 +16,8 @@ namespace melvora::ui::backend {
 namespace {
 
 ImU32 to_u32(Color c, float alpha = 1) {
-    auto ch = [](float v) { return static_cast<ImU32>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    // Rounded half away from zero, as lround does, for the non-negative values here.
+    auto ch = [](float v) { return static_cast<ImU32>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return IM_COL32(ch(c.r), ch(c.g), ch(c.b), ch(c.a * alpha));
 }
 ImVec4 to_vec4(Color c) { return {c.r, c.g, c.b, c.a}; }

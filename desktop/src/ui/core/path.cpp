@@ -376,20 +376,34 @@ const std::vector<Vector>& unit_circle(int n) {
 void tessellate_circle(Mesh& out, Point c, float radius, float fringe) {
     if (radius <= 0) return;
     const int n = circle_steps(radius, fringe);
-    make_room(out, static_cast<std::size_t>(2 * n + 1), static_cast<std::size_t>(9 * n));
+    const auto steps = static_cast<std::size_t>(n);
     const float inner = std::max(0.0f, radius - fringe / 2), outer = radius + fringe / 2;
-    const std::uint32_t center = out.add(c, 1);
-    const auto first = static_cast<std::uint32_t>(out.positions.size());
-    for (const Vector& u : unit_circle(n)) {
-        out.add({c.x + u.x * inner, c.y + u.y * inner}, 1);
-        out.add({c.x + u.x * outer, c.y + u.y * outer}, 0);
+    // Written in place: the centre, then an inner and an outer point per step.
+    const std::size_t v0 = out.positions.size(), i0 = out.indices.size();
+    make_room(out, 2 * steps + 1, 9 * steps);
+    out.positions.resize(v0 + 2 * steps + 1);
+    out.coverage.resize(v0 + 2 * steps + 1);
+    out.indices.resize(i0 + 9 * steps);
+    Point* pos = out.positions.data() + v0;
+    float* cov = out.coverage.data() + v0;
+    std::uint32_t* idx = out.indices.data() + i0;
+    const std::vector<Vector>& unit = unit_circle(n);
+    pos[0] = c, cov[0] = 1;
+    for (std::size_t i = 0; i < steps; ++i) {
+        const Vector u = unit[i];
+        pos[1 + 2 * i] = {c.x + u.x * inner, c.y + u.y * inner};
+        cov[1 + 2 * i] = 1;
+        pos[2 + 2 * i] = {c.x + u.x * outer, c.y + u.y * outer};
+        cov[2 + 2 * i] = 0;
     }
-    for (int i = 0; i < n; ++i) {
-        const std::uint32_t a = first + static_cast<std::uint32_t>(2 * i);
-        const std::uint32_t b = first + static_cast<std::uint32_t>(2 * ((i + 1) % n));
-        out.triangle(center, a, b);
-        out.triangle(a, a + 1, b + 1);
-        out.triangle(a, b + 1, b);
+    const auto center = static_cast<std::uint32_t>(v0);
+    for (std::size_t i = 0; i < steps; ++i) {
+        const std::uint32_t a = center + 1 + static_cast<std::uint32_t>(2 * i);
+        const std::uint32_t b = center + 1 + static_cast<std::uint32_t>(2 * ((i + 1) % steps));
+        std::uint32_t* t = idx + 9 * i;
+        t[0] = center, t[1] = a, t[2] = b;
+        t[3] = a, t[4] = a + 1, t[5] = b + 1;
+        t[6] = a, t[7] = b + 1, t[8] = b;
     }
 }
 
@@ -478,20 +492,23 @@ void round_joined_strip(Mesh& out, const std::vector<Point>& pts, float half, fl
         return Vector{-d.y / l, d.x / l};
     };
     const auto add_point = [&](Point p, Vector m) {
-        const auto first = static_cast<std::uint32_t>(out.positions.size());
-        out.add(p + m * outr, 0);
-        out.add(p + m * in, coverage);
-        out.add(p - m * in, coverage);
-        out.add(p - m * outr, 0);
-        return first;
+        const std::size_t first = out.positions.size();
+        out.positions.resize(first + 4);
+        out.coverage.resize(first + 4);
+        Point* pos = out.positions.data() + first;
+        float* cov = out.coverage.data() + first;
+        pos[0] = p + m * outr, pos[1] = p + m * in, pos[2] = p - m * in, pos[3] = p - m * outr;
+        cov[0] = 0, cov[1] = coverage, cov[2] = coverage, cov[3] = 0;
+        return static_cast<std::uint32_t>(first);
     };
     const auto join_pieces = [&](std::uint32_t i, std::uint32_t j) {
-        out.triangle(i, j, j + 1);
-        out.triangle(i, j + 1, i + 1);
-        out.triangle(i + 1, j + 1, j + 2);
-        out.triangle(i + 1, j + 2, i + 2);
-        out.triangle(i + 2, j + 2, j + 3);
-        out.triangle(i + 2, j + 3, i + 3);
+        const std::size_t at = out.indices.size();
+        out.indices.resize(at + 18);
+        std::uint32_t* t = out.indices.data() + at;
+        for (std::uint32_t k = 0; k < 3; ++k, t += 6) {
+            t[0] = i + k, t[1] = j + k, t[2] = j + k + 1;
+            t[3] = i + k, t[4] = j + k + 1, t[5] = i + k + 1;
+        }
     };
     Vector n0 = unit_normal(0);
     std::uint32_t last = add_point(pts[0], n0);
