@@ -419,23 +419,35 @@ void tessellate_cap(Mesh& out, Point c, Vector u, float radius, float fringe) {
     const float bend = std::acos(std::max(0.0f, 1 - fringe / (4 * outer)));
     const int steps = std::clamp(static_cast<int>(std::ceil(kPi / (2 * std::max(bend, 1e-3f)))), 2,
                                  (circle_steps(radius, fringe) + 1) / 2);
-    make_room(out, static_cast<std::size_t>(2 * steps + 3), static_cast<std::size_t>(9 * steps));
+    const auto n_steps = static_cast<std::size_t>(steps);
+    // Written in place: the centre, then an inner and an outer point per step and one more.
+    const std::size_t v0 = out.positions.size(), i0 = out.indices.size();
+    make_room(out, 2 * n_steps + 3, 9 * n_steps);
+    out.positions.resize(v0 + 2 * n_steps + 3);
+    out.coverage.resize(v0 + 2 * n_steps + 3);
+    out.indices.resize(i0 + 9 * n_steps);
+    Point* pos = out.positions.data() + v0;
+    float* cov = out.coverage.data() + v0;
+    std::uint32_t* idx = out.indices.data() + i0;
     const Vector n{-u.y, u.x};
-    const std::uint32_t center = out.add(c, 1);
-    const auto first = static_cast<std::uint32_t>(out.positions.size());
+    pos[0] = c, cov[0] = 1;
     // The half turn from n to -n through u, in `steps` steps of a circle of 2 * steps.
     const std::vector<Vector>& turn = unit_circle(2 * steps);
-    for (int k = 0; k <= steps; ++k) {
-        const Vector t = k < steps ? turn[static_cast<std::size_t>(k)] : Vector{-1, 0};
+    for (std::size_t k = 0; k <= n_steps; ++k) {
+        const Vector t = k < n_steps ? turn[k] : Vector{-1, 0};
         const Vector d{n.x * t.x + u.x * t.y, n.y * t.x + u.y * t.y};
-        out.add({c.x + d.x * inner, c.y + d.y * inner}, 1);
-        out.add({c.x + d.x * outer, c.y + d.y * outer}, 0);
+        pos[1 + 2 * k] = {c.x + d.x * inner, c.y + d.y * inner};
+        cov[1 + 2 * k] = 1;
+        pos[2 + 2 * k] = {c.x + d.x * outer, c.y + d.y * outer};
+        cov[2 + 2 * k] = 0;
     }
-    for (int k = 0; k < steps; ++k) {
-        const std::uint32_t a = first + static_cast<std::uint32_t>(2 * k), b = a + 2;
-        out.triangle(center, a, b);
-        out.triangle(a, a + 1, b + 1);
-        out.triangle(a, b + 1, b);
+    const auto center = static_cast<std::uint32_t>(v0);
+    for (std::size_t k = 0; k < n_steps; ++k) {
+        const std::uint32_t a = center + 1 + static_cast<std::uint32_t>(2 * k), b = a + 2;
+        std::uint32_t* t = idx + 9 * k;
+        t[0] = center, t[1] = a, t[2] = b;
+        t[3] = a, t[4] = a + 1, t[5] = b + 1;
+        t[6] = a, t[7] = b + 1, t[8] = b;
     }
 }
 

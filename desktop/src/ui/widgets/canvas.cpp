@@ -41,6 +41,12 @@ void Frame::stroke(const Path& path, Color color, const StrokeStyle& style) {
     r_.fill_mesh(m, color);
 }
 
+void Frame::stroke(const std::vector<Polyline>& lines, Color color, const StrokeStyle& style) {
+    Mesh& m = scratch_mesh();
+    tessellate_stroke(m, lines, style, fringe_);
+    r_.fill_mesh(m, color);
+}
+
 void Frame::fill_rectangle(Point p, Size s, Color color) { r_.fill_quad(Quad{{p.x, p.y, s.width, s.height}, color, {}, {}}); }
 
 void Frame::fill_rounded_rectangle(Point p, Size s, Radius radius, Color color) {

@@ -43,6 +43,8 @@ public:
     /// Fills the path; rings inside rings are holes or not as `rule` says (the SVG images' fill).
     void fill(const Path& path, Color color, FillRule rule = FillRule::NonZero);
     void stroke(const Path& path, Color color, const StrokeStyle& style);
+    /// The same for a path already flattened.
+    void stroke(const std::vector<Polyline>& lines, Color color, const StrokeStyle& style);
     void fill_rectangle(Point top_left, Size size, Color color);
     void fill_rounded_rectangle(Point top_left, Size size, Radius radius, Color color);
     void fill_circle(Point center, float radius, Color color);

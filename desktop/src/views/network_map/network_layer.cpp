@@ -110,10 +110,10 @@ void draw_plain_segment(ui::canvas::Frame& frame, const std::vector<ui::Point>& 
     if (dimming) c = c.with_alpha(0.3f);
     const float sw = s.rail ? 3.8f : 3.2f;
     // The strokes follow the line simplified to the pixel; the arrows sit on the line itself.
-    thread_local std::vector<ui::Point> line;
+    thread_local std::vector<ui::Polyline> path(1);
+    std::vector<ui::Point>& line = path[0].points;
     line.assign(pts.begin(), pts.end());
     simplify_polyline(line, kPixelTolerance);
-    const ui::Path path = map_polyline(line);
     const auto covered = [&](ui::StrokeStyle style) {
         style.covers = covers;
         return style;
