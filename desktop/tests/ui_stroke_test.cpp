@@ -11,7 +11,7 @@ namespace melvora::ui {
 namespace {
 
 // Whether a triangle of `m` drawn at full coverage on all its corners holds `p`.
-bool fully_covers(const Mesh& m, Point p) {
+bool stroke_fully_covers(const Mesh& m, Point p) {
     for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
         const std::uint32_t i[3] = {m.indices[t], m.indices[t + 1], m.indices[t + 2]};
         if (m.coverage[i[0]] < 1 || m.coverage[i[1]] < 1 || m.coverage[i[2]] < 1) continue;
@@ -23,19 +23,19 @@ bool fully_covers(const Mesh& m, Point p) {
     return false;
 }
 
-float farthest_from(const Mesh& m, Point c) {
+float farthest_vertex_from(const Mesh& m, Point c) {
     float d = 0;
     for (Point p : m.positions) d = std::max(d, std::hypot(p.x - c.x, p.y - c.y));
     return d;
 }
 
-Mesh stroke(const std::vector<Point>& pts, StrokeStyle style) {
+Mesh stroke_line(const std::vector<Point>& pts, StrokeStyle style) {
     Mesh m;
     tessellate_stroke(m, {Polyline{pts, false}}, style, 1.0f);
     return m;
 }
 
-StrokeStyle round_style(float width) {
+StrokeStyle round_stroke_style(float width) {
     StrokeStyle s;
     s.width = width;
     s.cap = LineCap::Round;
@@ -50,12 +50,12 @@ TEST(Stroke, ABendOfAnyAngleIsFilledToTheStrokesEdgeAndNoFarther) {
         const float turn = degrees * std::numbers::pi_v<float> / 180;
         const Point joint{40, 0};
         const Point end{40 + 40 * std::cos(turn), 40 * std::sin(turn)};
-        const Mesh m = stroke({{0, 0}, joint, end}, round_style(6));
+        const Mesh m = stroke_line({{0, 0}, joint, end}, round_stroke_style(6));
         // Around the joint's outer side, every direction between the two pieces' normals, just
         // inside the edge, is covered (no notch)...
         for (int k = 0; k <= 8; ++k) {
             const float a = -std::numbers::pi_v<float> / 2 + turn * static_cast<float>(k) / 8;  // from -y to the second normal
-            EXPECT_TRUE(fully_covers(m, {joint.x + 2.3f * std::cos(a), joint.y + 2.3f * std::sin(a)})) << "direction " << k;
+            EXPECT_TRUE(stroke_fully_covers(m, {joint.x + 2.3f * std::cos(a), joint.y + 2.3f * std::sin(a)})) << "direction " << k;
         }
         // ... and the stroke reaches out from the joint no farther than a round join's fringe allows.
         float reach = 0;
@@ -64,7 +64,7 @@ TEST(Stroke, ABendOfAnyAngleIsFilledToTheStrokesEdgeAndNoFarther) {
         EXPECT_LE(reach, 3.5f * 1.1f);
         // The inner side of the bend is filled too.
         const float mid = turn / 2 + std::numbers::pi_v<float> / 2;
-        EXPECT_TRUE(fully_covers(m, {joint.x + 1.5f * std::cos(mid), joint.y + 1.5f * std::sin(mid)}));
+        EXPECT_TRUE(stroke_fully_covers(m, {joint.x + 1.5f * std::cos(mid), joint.y + 1.5f * std::sin(mid)}));
     }
 }
 
@@ -88,16 +88,16 @@ TEST(Stroke, CapsAndDashesUnderACoverAreLeftOutAndTheOthersKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StrokeStyle style = round_style(4);
+        StrokeStyle style = round_stroke_style(4);
         style.dash.segments = c.dash;
         style.covers[1] = c.cover;
-        const Mesh m = stroke({{0, 0}, {30, 0}}, style);
+        const Mesh m = stroke_line({{0, 0}, {30, 0}}, style);
         float min_x = 1e9f;
         for (Point p : m.positions) min_x = std::min(min_x, p.x);
         EXPECT_NEAR(min_x, c.first_drawn_x, 0.6f);
         EXPECT_EQ(min_x < -0.5f, c.start_cap_drawn);
         // The far end keeps its cap (the dashed line ends in a gap).
-        EXPECT_NEAR(farthest_from(m, {0, 0}), c.dash.empty() ? 32.5f : 29.5f, 0.01f);
+        EXPECT_NEAR(farthest_vertex_from(m, {0, 0}), c.dash.empty() ? 32.5f : 29.5f, 0.01f);
     }
 }
 

@@ -186,12 +186,12 @@ namespace {
 
 // Polylines written over the ones of a vector, whose points keep their room; the vector holds
 // exactly the ones written when this goes.
-class PolylineList {
+class ReusedPolylines {
 public:
-    explicit PolylineList(std::vector<Polyline>& v) : v_(v) {}
-    PolylineList(const PolylineList&) = delete;
-    PolylineList& operator=(const PolylineList&) = delete;
-    ~PolylineList() { v_.resize(used_); }
+    explicit ReusedPolylines(std::vector<Polyline>& v) : v_(v) {}
+    ReusedPolylines(const ReusedPolylines&) = delete;
+    ReusedPolylines& operator=(const ReusedPolylines&) = delete;
+    ~ReusedPolylines() { v_.resize(used_); }
     [[nodiscard]] bool empty() const { return used_ == 0; }
     Polyline& back() { return v_[used_ - 1]; }
     void pop_back() { --used_; }
@@ -219,7 +219,7 @@ std::vector<Polyline> Path::flatten(const Transform& t, float tolerance) const {
 
 void Path::flatten(std::vector<Polyline>& into, const Transform& t, float tolerance) const {
     // The polylines of `into` are reused, their room kept.
-    PolylineList out(into);
+    ReusedPolylines out(into);
     std::size_t pi = 0;
     Point last{};
     auto open = [&](Point p) {
@@ -288,7 +288,7 @@ void apply_dash(const std::vector<Polyline>& lines, const Dash& dash, std::vecto
         into = lines;
         return;
     }
-    PolylineList out(into);
+    ReusedPolylines out(into);
     for (const Polyline& line : lines) {
         const std::size_t n = line.points.size() + (line.closed && !line.points.empty() ? 1 : 0);
         const auto point = [&](std::size_t i) { return line.points[i % line.points.size()]; };
@@ -373,38 +373,49 @@ const std::vector<Vector>& unit_circle(int n) {
 
 }  // namespace
 
-void tessellate_circle(Mesh& out, Point c, float radius, float fringe) {
-    if (radius <= 0) return;
-    const int n = circle_steps(radius, fringe);
-    const auto steps = static_cast<std::size_t>(n);
-    const float inner = std::max(0.0f, radius - fringe / 2), outer = radius + fringe / 2;
-    // Written in place: the centre, then an inner and an outer point per step.
+namespace {
+
+// A fan written in place: the centre, then an inner (covered) and an outer (bare) point along each
+// of the `count` directions `direction(k)`, and the triangles between consecutive directions,
+// round to the first when `closed`.
+template <typename Direction>
+void add_disc_fan(Mesh& out, Point c, float inner, float outer, std::size_t count, bool closed, const Direction& direction) {
+    const std::size_t spans = closed ? count : count - 1;
     const std::size_t v0 = out.positions.size(), i0 = out.indices.size();
-    make_room(out, 2 * steps + 1, 9 * steps);
-    out.positions.resize(v0 + 2 * steps + 1);
-    out.coverage.resize(v0 + 2 * steps + 1);
-    out.indices.resize(i0 + 9 * steps);
+    make_room(out, 2 * count + 1, 9 * spans);
+    out.positions.resize(v0 + 2 * count + 1);
+    out.coverage.resize(v0 + 2 * count + 1);
+    out.indices.resize(i0 + 9 * spans);
     Point* pos = out.positions.data() + v0;
     float* cov = out.coverage.data() + v0;
     std::uint32_t* idx = out.indices.data() + i0;
-    const std::vector<Vector>& unit = unit_circle(n);
     pos[0] = c, cov[0] = 1;
-    for (std::size_t i = 0; i < steps; ++i) {
-        const Vector u = unit[i];
-        pos[1 + 2 * i] = {c.x + u.x * inner, c.y + u.y * inner};
-        cov[1 + 2 * i] = 1;
-        pos[2 + 2 * i] = {c.x + u.x * outer, c.y + u.y * outer};
-        cov[2 + 2 * i] = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Vector d = direction(k);
+        pos[1 + 2 * k] = {c.x + d.x * inner, c.y + d.y * inner};
+        cov[1 + 2 * k] = 1;
+        pos[2 + 2 * k] = {c.x + d.x * outer, c.y + d.y * outer};
+        cov[2 + 2 * k] = 0;
     }
     const auto center = static_cast<std::uint32_t>(v0);
-    for (std::size_t i = 0; i < steps; ++i) {
-        const std::uint32_t a = center + 1 + static_cast<std::uint32_t>(2 * i);
-        const std::uint32_t b = center + 1 + static_cast<std::uint32_t>(2 * ((i + 1) % steps));
-        std::uint32_t* t = idx + 9 * i;
+    for (std::size_t k = 0; k < spans; ++k) {
+        const std::uint32_t a = center + 1 + static_cast<std::uint32_t>(2 * k);
+        const std::uint32_t b = center + 1 + static_cast<std::uint32_t>(2 * ((k + 1) % count));
+        std::uint32_t* t = idx + 9 * k;
         t[0] = center, t[1] = a, t[2] = b;
         t[3] = a, t[4] = a + 1, t[5] = b + 1;
         t[6] = a, t[7] = b + 1, t[8] = b;
     }
+}
+
+}  // namespace
+
+void tessellate_circle(Mesh& out, Point c, float radius, float fringe) {
+    if (radius <= 0) return;
+    const int n = circle_steps(radius, fringe);
+    const float inner = std::max(0.0f, radius - fringe / 2), outer = radius + fringe / 2;
+    const std::vector<Vector>& unit = unit_circle(n);
+    add_disc_fan(out, c, inner, outer, static_cast<std::size_t>(n), true, [&](std::size_t k) { return unit[k]; });
 }
 
 namespace {
@@ -420,39 +431,17 @@ void tessellate_cap(Mesh& out, Point c, Vector u, float radius, float fringe) {
     const int steps = std::clamp(static_cast<int>(std::ceil(kPi / (2 * std::max(bend, 1e-3f)))), 2,
                                  (circle_steps(radius, fringe) + 1) / 2);
     const auto n_steps = static_cast<std::size_t>(steps);
-    // Written in place: the centre, then an inner and an outer point per step and one more.
-    const std::size_t v0 = out.positions.size(), i0 = out.indices.size();
-    make_room(out, 2 * n_steps + 3, 9 * n_steps);
-    out.positions.resize(v0 + 2 * n_steps + 3);
-    out.coverage.resize(v0 + 2 * n_steps + 3);
-    out.indices.resize(i0 + 9 * n_steps);
-    Point* pos = out.positions.data() + v0;
-    float* cov = out.coverage.data() + v0;
-    std::uint32_t* idx = out.indices.data() + i0;
     const Vector n{-u.y, u.x};
-    pos[0] = c, cov[0] = 1;
     // The half turn from n to -n through u, in `steps` steps of a circle of 2 * steps.
     const std::vector<Vector>& turn = unit_circle(2 * steps);
-    for (std::size_t k = 0; k <= n_steps; ++k) {
+    add_disc_fan(out, c, inner, outer, n_steps + 1, false, [&](std::size_t k) {
         const Vector t = k < n_steps ? turn[k] : Vector{-1, 0};
-        const Vector d{n.x * t.x + u.x * t.y, n.y * t.x + u.y * t.y};
-        pos[1 + 2 * k] = {c.x + d.x * inner, c.y + d.y * inner};
-        cov[1 + 2 * k] = 1;
-        pos[2 + 2 * k] = {c.x + d.x * outer, c.y + d.y * outer};
-        cov[2 + 2 * k] = 0;
-    }
-    const auto center = static_cast<std::uint32_t>(v0);
-    for (std::size_t k = 0; k < n_steps; ++k) {
-        const std::uint32_t a = center + 1 + static_cast<std::uint32_t>(2 * k), b = a + 2;
-        std::uint32_t* t = idx + 9 * k;
-        t[0] = center, t[1] = a, t[2] = b;
-        t[3] = a, t[4] = a + 1, t[5] = b + 1;
-        t[6] = a, t[7] = b + 1, t[8] = b;
-    }
+        return Vector{n.x * t.x + u.x * t.y, n.y * t.x + u.y * t.y};
+    });
 }
 
 // Whether a disc of `radius` around `c` lies within one of the covers.
-bool covered(const std::array<Cover, 2>& covers, Point c, float radius) {
+bool under_cover(const std::array<Cover, 2>& covers, Point c, float radius) {
     for (const Cover& k : covers) {
         if (k.radius <= 0) continue;
         const float reach = k.radius - radius;
@@ -646,9 +635,9 @@ void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const Stro
                 const float l = length(d);
                 return Vector{d.x / l, d.y / l};
             };
-            if (!covered(style.covers, pts.front(), reach))
+            if (!under_cover(style.covers, pts.front(), reach))
                 tessellate_cap(out, pts.front(), away(pts.front(), pts[1]), half, fringe);
-            if (!covered(style.covers, pts.back(), reach))
+            if (!under_cover(style.covers, pts.back(), reach))
                 tessellate_cap(out, pts.back(), away(pts.back(), pts[count - 2]), half, fringe);
         }
     }

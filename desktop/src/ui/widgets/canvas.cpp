@@ -18,7 +18,7 @@ Mesh& scratch_mesh() {
 }
 
 // Polylines reused by every drawing call.
-std::vector<Polyline>& scratch_lines() {
+std::vector<Polyline>& scratch_polylines() {
     thread_local std::vector<Polyline> lines;
     return lines;
 }
@@ -27,7 +27,7 @@ std::vector<Polyline>& scratch_lines() {
 
 void Frame::fill(const Path& path, Color color, FillRule rule) {
     Mesh& m = scratch_mesh();
-    std::vector<Polyline>& lines = scratch_lines();
+    std::vector<Polyline>& lines = scratch_polylines();
     path.flatten(lines);
     tessellate_fill(m, lines, fringe_, rule);
     r_.fill_mesh(m, color);
@@ -35,7 +35,7 @@ void Frame::fill(const Path& path, Color color, FillRule rule) {
 
 void Frame::stroke(const Path& path, Color color, const StrokeStyle& style) {
     Mesh& m = scratch_mesh();
-    std::vector<Polyline>& lines = scratch_lines();
+    std::vector<Polyline>& lines = scratch_polylines();
     path.flatten(lines);
     tessellate_stroke(m, lines, style, fringe_);
     r_.fill_mesh(m, color);
