@@ -357,6 +357,14 @@ void make_room(Mesh& m, std::size_t vertices, std::size_t indices) {
 
 int circle_steps(float radius, float fringe) { return std::clamp(static_cast<int>(radius / fringe * 1.2f), 10, 72); }
 
+/// The steps of `halves` half turns of a rim of radius `outer`: as many as keep it within a quarter
+/// of the fringe of the circle (fewer on a small disc or cap), at most `most`.
+int rim_steps(float outer, float fringe, int halves, int most) {
+    const float bend = std::acos(std::max(0.0f, 1 - fringe / (4 * outer)));
+    const int need = static_cast<int>(std::ceil(kPi * static_cast<float>(halves) / (2 * std::max(bend, 1e-3f))));
+    return std::clamp(need, 2 * halves, most);
+}
+
 /// cos and sin of the `n` steps around a circle, computed once per step count.
 const std::vector<Vector>& unit_circle(int n) {
     thread_local std::array<std::vector<Vector>, 73> cache;
@@ -412,8 +420,10 @@ void add_disc_fan(Mesh& out, Point c, float inner, float outer, std::size_t coun
 
 void tessellate_circle(Mesh& out, Point c, float radius, float fringe) {
     if (radius <= 0) return;
-    const int n = circle_steps(radius, fringe);
     const float inner = std::max(0.0f, radius - fringe / 2), outer = radius + fringe / 2;
+    // Discs of a fringe's radius or less (a hairline's joins) take fewer steps; the others keep theirs.
+    const int most = circle_steps(radius, fringe);
+    const int n = radius <= fringe ? rim_steps(outer, fringe, 2, most) : most;
     const std::vector<Vector>& unit = unit_circle(n);
     add_disc_fan(out, c, inner, outer, static_cast<std::size_t>(n), true, [&](std::size_t k) { return unit[k]; });
 }
@@ -425,11 +435,7 @@ namespace {
 void tessellate_cap(Mesh& out, Point c, Vector u, float radius, float fringe) {
     if (radius <= 0) return;
     const float inner = std::max(0.0f, radius - fringe / 2), outer = radius + fringe / 2;
-    // The steps of a disc's half, fewer on a small cap: as many as keep its rim within a quarter
-    // of the fringe of the half circle.
-    const float bend = std::acos(std::max(0.0f, 1 - fringe / (4 * outer)));
-    const int steps = std::clamp(static_cast<int>(std::ceil(kPi / (2 * std::max(bend, 1e-3f)))), 2,
-                                 (circle_steps(radius, fringe) + 1) / 2);
+    const int steps = rim_steps(outer, fringe, 1, (circle_steps(radius, fringe) + 1) / 2);
     const auto n_steps = static_cast<std::size_t>(steps);
     const Vector n{-u.y, u.x};
     // The half turn from n to -n through u, in `steps` steps of a circle of 2 * steps.
@@ -897,6 +903,10 @@ void tessellate_fill(Mesh& out, const std::vector<Polyline>& lines, float fringe
         add_rim(out, ring, 1, fringe);
         for (const std::vector<Point>& h : hole_rings) add_rim(out, h, -1, fringe);
     };
+    if (rings.size() == 1) {  // one ring (most shapes): filled whatever the rule
+        fill_region(0, {});
+        return;
+    }
     std::function<void(const std::vector<int>&)> in_empty;
     std::function<void(int, std::vector<int>&, std::vector<int>&)> extend;
     // Inside a filled area: a filled ring merges into it, an empty one is a hole.
