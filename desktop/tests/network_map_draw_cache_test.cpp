@@ -185,6 +185,30 @@ TEST(MapDrawCache, TheNetworkTheSelectionTheThemeAndAStopsPlaceRenewIt) {
     }
 }
 
+TEST(MapDrawCache, TheCapsUnderAStopLeftOutComeBackWhileItIsDragged) {
+    CacheFixture f;
+    MapGestureState kept;
+    (void)f.draw(kept);
+    const std::size_t vertices = kept.draw_cache.batch.positions.size();
+
+    // Dragged, the stop is drawn under the pointer: its links' ends show where it was.
+    const auto drag = [](MapGestureState& g) {
+        g.dragging_stop = true;
+        g.dragged_stop = id(1, 8);
+        g.drag_point = {120, 80};
+    };
+    drag(kept);
+    MapGestureState fresh;
+    drag(fresh);
+    EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(fresh)));
+    EXPECT_GT(kept.draw_cache.batch.positions.size(), vertices);
+
+    // Dropped, they are left out again.
+    kept.dragging_stop = false;
+    EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(MapGestureState{})));
+    EXPECT_EQ(kept.draw_cache.batch.positions.size(), vertices);
+}
+
 TEST(MapDrawCache, WithoutARendererKnownTheLayerDrawsStraightOnTheFrame) {
     CacheFixture f;
     MapGestureState kept;

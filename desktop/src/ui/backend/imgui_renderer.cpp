@@ -8,13 +8,16 @@
 #include <imgui_stdlib.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace melvora::ui::backend {
 
 namespace {
 
 ImU32 to_u32(Color c, float alpha = 1) {
-    auto ch = [](float v) { return static_cast<ImU32>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    // Rounded half away from zero, as lround does, for the non-negative values here.
+    auto ch = [](float v) { return static_cast<ImU32>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return IM_COL32(ch(c.r), ch(c.g), ch(c.b), ch(c.a * alpha));
 }
 ImVec4 to_vec4(Color c) { return {c.r, c.g, c.b, c.a}; }
@@ -37,6 +40,7 @@ void ImGuiRenderer::begin(ImDrawList* list, Size viewport, float scale) {
         if (list->IdxBuffer.Capacity < peak_indices_) list->IdxBuffer.reserve(peak_indices_);
     }
     list_ = list;
+    ++frame_;
     scale_ = scale;
     offset_ = {};
     offsets_.clear();
@@ -282,22 +286,124 @@ void ImGuiRenderer::fill_mesh(const Mesh& mesh, Color color) {
     }
 }
 
+static_assert(sizeof(ImDrawVert) == 20 && offsetof(ImDrawVert, pos) == 0 && offsetof(ImDrawVert, uv) == 8 &&
+              offsetof(ImDrawVert, col) == 16);
+
+ImGuiRenderer::KeptCopy& ImGuiRenderer::kept_copy(const MeshBatch& batch) {
+    constexpr std::size_t kCopies = 4;
+    ++fills_;
+    KeptCopy* copy = nullptr;
+    for (KeptCopy& c : kept_)
+        if (c.batch == &batch) copy = &c;
+    if (copy == nullptr) {
+        if (kept_.size() < kCopies) {
+            copy = &kept_.emplace_back();
+        } else {
+            copy = &*std::min_element(kept_.begin(), kept_.end(),
+                                      [](const KeptCopy& a, const KeptCopy& b) { return a.last_used < b.last_used; });
+        }
+        copy->batch = &batch;
+        copy->generation = 0;
+    }
+    copy->last_used = fills_;
+    const ImVec2 uv = list_->_Data->TexUvWhitePixel;
+    if (copy->generation != batch.generation.value() || copy->scale != scale_ || copy->u != uv.x || copy->v != uv.y ||
+        copy->pieces > batch.piece_count()) {
+        copy->generation = batch.generation.value();
+        copy->scale = scale_;
+        copy->u = uv.x, copy->v = uv.y;
+        copy->pieces = copy->known = copy->last_count = 0;
+        copy->vertices.resize(0);
+        copy->indices.resize(0);
+    }
+    if (copy->frame != frame_) {
+        copy->known = copy->last_count;
+        copy->frame = frame_;
+    }
+    copy->last_count = batch.piece_count();
+    // Pieces drawn in an earlier frame and not converted yet.
+    if (copy->pieces < copy->known) {
+        copy->vertices.resize(batch.positions.size());
+        copy->indices.resize(batch.indices.size());
+        KeptVertex* v = copy->vertices.data();
+        std::uint32_t* idx = copy->indices.data();
+        const Point* pos = batch.positions.data();
+        const float* cov = batch.coverage.data();
+        for (std::uint32_t k = copy->pieces; k < copy->known; ++k) {
+            const MeshBatch::Piece& p = batch.pieces[k];
+            const ImU32 full = to_u32(p.color), none = to_u32(p.color, 0);
+            for (std::uint32_t i = p.first_vertex; i < p.first_vertex + p.vertex_count; ++i) {
+                const float c = cov[i];
+                v[i] = {pos[i].x * scale_, pos[i].y * scale_, uv.x, uv.y,
+                        c == 1 ? full : c == 0 ? none : to_u32(p.color, c)};
+            }
+            for (std::uint32_t i = p.first_index; i < p.first_index + p.index_count; ++i)
+                idx[i] = batch.indices[i] + p.first_vertex;
+        }
+    }
+    copy->pieces = copy->known;
+    return *copy;
+}
+
+void ImGuiRenderer::write_kept(const KeptCopy& copy, const MeshBatch& batch, std::uint32_t first, std::uint32_t last,
+                               Vector offset) {
+    if (first >= last) return;
+    const MeshBatch::Piece& a = batch.pieces[first];
+    const MeshBatch::Piece& b = batch.pieces[last - 1];
+    const std::uint32_t v0 = a.first_vertex, v1 = b.first_vertex + b.vertex_count;
+    const std::uint32_t i0 = a.first_index, i1 = b.first_index + b.index_count;
+    if (v1 == v0) return;
+    list_->PrimReserve(static_cast<int>(i1 - i0), static_cast<int>(v1 - v0));
+    const float dx = (offset.x + offset_.x) * scale_, dy = (offset.y + offset_.y) * scale_;
+    ImDrawVert* to = list_->_VtxWritePtr;
+    std::memcpy(static_cast<void*>(to), copy.vertices.data() + v0, sizeof(KeptVertex) * (v1 - v0));
+    for (std::uint32_t i = 0; i < v1 - v0; ++i) {
+        to[i].pos.x += dx;
+        to[i].pos.y += dy;
+    }
+    // Indices count from the batch's first vertex; the draw list's from `_VtxCurrentIdx` at `v0`.
+    const std::uint32_t shift = static_cast<std::uint32_t>(list_->_VtxCurrentIdx) - v0;
+    const std::uint32_t* idx = copy.indices.data() + i0;
+    ImDrawIdx* out = list_->_IdxWritePtr;
+    for (std::uint32_t i = 0; i < i1 - i0; ++i) out[i] = static_cast<ImDrawIdx>(idx[i] + shift);
+    list_->_VtxWritePtr += v1 - v0;
+    list_->_IdxWritePtr += i1 - i0;
+    list_->_VtxCurrentIdx += v1 - v0;
+    peak_vertices_ = std::max(peak_vertices_, list_->VtxBuffer.Size);
+    peak_indices_ = std::max(peak_indices_, list_->IdxBuffer.Size);
+}
+
 void ImGuiRenderer::fill_mesh_pieces(const MeshBatch& batch, const std::vector<MeshBatch::Range>& ranges,
                                      Vector offset) {
     if (list_ == nullptr) return;
+    const KeptCopy& copy = kept_copy(batch);
     for (const MeshBatch::Range& r : ranges) {
+        // Runs of consecutive pieces under kChunk vertices, each run copied at once.
+        std::uint32_t run = r.first, run_vertices = 0;
         for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
             const MeshBatch::Piece& p = batch.pieces[k];
-            if (p.vertex_count == 0) continue;
-            if (p.vertex_count > kChunk) {
-                Mesh m;
-                batch.piece_mesh(k, offset, m);
-                fill_mesh(m, p.color);
+            if (p.vertex_count > kChunk || k >= copy.pieces) {
+                // Not converted (yet): written from the batch itself.
+                write_kept(copy, batch, run, k, offset);
+                run = k + 1, run_vertices = 0;
+                if (p.vertex_count == 0) continue;
+                if (p.vertex_count > kChunk) {
+                    Mesh m;
+                    batch.piece_mesh(k, offset, m);
+                    fill_mesh(m, p.color);
+                } else {
+                    write_mesh(batch.positions.data() + p.first_vertex, batch.coverage.data() + p.first_vertex,
+                               p.vertex_count, batch.indices.data() + p.first_index, p.index_count, p.color, offset);
+                }
                 continue;
             }
-            write_mesh(batch.positions.data() + p.first_vertex, batch.coverage.data() + p.first_vertex, p.vertex_count,
-                       batch.indices.data() + p.first_index, p.index_count, p.color, offset);
+            if (run_vertices + p.vertex_count > kChunk) {
+                write_kept(copy, batch, run, k, offset);
+                run = k, run_vertices = 0;
+            }
+            run_vertices += p.vertex_count;
         }
+        if (run < r.first + r.count) write_kept(copy, batch, run, r.first + r.count, offset);
     }
 }
 

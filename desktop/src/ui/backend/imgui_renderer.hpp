@@ -5,7 +5,9 @@
 #include "ui/core/renderer.hpp"
 
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct ImDrawList;
@@ -57,6 +59,49 @@ private:
     void write_mesh(const Point* positions, const float* coverage, std::size_t vertices, const std::uint32_t* indices,
                     std::size_t index_count, Color color, Vector offset);
 
+    /// A batch's pieces as ImGui vertices (in device pixels, coloured) and indices counting from
+    /// the batch's first vertex, converted once and copied into the draw list on every fill.
+    struct KeptVertex {
+        float x, y, u, v;
+        std::uint32_t color;
+    };
+    /// A growing array left uninitialised (every element is written before it is read).
+    template <typename T>
+    struct RawArray {
+        std::unique_ptr<T[]> items;
+        std::size_t size = 0, capacity = 0;
+        void resize(std::size_t n) {
+            if (n > capacity) {
+                const std::size_t c = std::max(n, capacity * 2);
+                auto grown = std::make_unique_for_overwrite<T[]>(c);
+                std::copy(items.get(), items.get() + size, grown.get());
+                items = std::move(grown);
+                capacity = c;
+            }
+            size = n;
+        }
+        [[nodiscard]] T* data() { return items.get(); }
+        [[nodiscard]] const T* data() const { return items.get(); }
+    };
+    struct KeptCopy {
+        const MeshBatch* batch = nullptr;
+        std::uint64_t generation = 0;
+        float scale = 0;
+        float u = 0, v = 0;  ///< the white pixel of the font atlas
+        std::uint32_t pieces = 0;  ///< the batch's pieces converted so far
+        /// Pieces are converted once drawn in an earlier frame: a drawing renewed every frame
+        /// (a zoom) is written straight, as a mesh is.
+        std::uint32_t known = 0;       ///< the pieces the batch had at the end of the last frame it was drawn
+        std::uint32_t last_count = 0;  ///< the pieces it had at its last fill
+        std::uint64_t frame = 0;
+        RawArray<KeptVertex> vertices;
+        RawArray<std::uint32_t> indices;
+        std::uint64_t last_used = 0;
+    };
+    KeptCopy& kept_copy(const MeshBatch& batch);
+    /// Copies the converted pieces [first, last) of `copy`, moved by `offset`, under one base index.
+    void write_kept(const KeptCopy& copy, const MeshBatch& batch, std::uint32_t first, std::uint32_t last, Vector offset);
+
     const FontSet& fonts_;
     ImDrawList* list_ = nullptr;
     float scale_ = 1;
@@ -67,6 +112,9 @@ private:
     std::vector<std::int32_t> remap_;
     int peak_vertices_ = 0;  ///< the most a frame drew through meshes
     int peak_indices_ = 0;
+    std::vector<KeptCopy> kept_;
+    std::uint64_t fills_ = 0;
+    std::uint64_t frame_ = 0;
 };
 
 }  // namespace melvora::ui::backend

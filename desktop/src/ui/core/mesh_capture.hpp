@@ -4,14 +4,38 @@
 
 #include "ui/core/renderer.hpp"
 
+#include <atomic>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
 namespace melvora::ui {
 
 /// Meshes kept to be drawn again, one colour each: the vertices of all the pieces in a row; a
-/// piece's indices count from its first vertex.
+/// piece's indices count from its first vertex. Pieces are only appended until the next `clear`.
 struct MeshBatch {
+    /// A number of its own for every batch and every clear of one (a copy takes a new one), so
+    /// that a renderer keeping a converted copy of the pieces knows when it is stale.
+    class Generation {
+    public:
+        Generation() : value_(next()) {}
+        Generation(const Generation&) : value_(next()) {}
+        Generation& operator=(const Generation&) {
+            value_ = next();
+            return *this;
+        }
+        ~Generation() = default;
+        void renew() { value_ = next(); }
+        [[nodiscard]] std::uint64_t value() const { return value_; }
+
+    private:
+        static std::uint64_t next() {
+            static std::atomic<std::uint64_t> counter{0};
+            return ++counter;
+        }
+        std::uint64_t value_;
+    };
+
     struct Piece {
         std::uint32_t first_vertex = 0;
         std::uint32_t vertex_count = 0;
@@ -29,6 +53,7 @@ struct MeshBatch {
     std::vector<float> coverage;
     std::vector<std::uint32_t> indices;
     std::vector<Piece> pieces;
+    Generation generation;
 
     void add(const Mesh& mesh, Color color) {
         pieces.push_back({static_cast<std::uint32_t>(positions.size()), static_cast<std::uint32_t>(mesh.positions.size()),
@@ -44,6 +69,7 @@ struct MeshBatch {
         coverage.clear();
         indices.clear();
         pieces.clear();
+        generation.renew();
     }
     /// The piece `k` moved by `offset`, as a mesh of its own.
     void piece_mesh(std::uint32_t k, Vector offset, Mesh& out) const {

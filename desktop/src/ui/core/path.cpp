@@ -182,13 +182,49 @@ Path Path::polyline(const std::vector<Point>& points) {
     return p;
 }
 
+namespace {
+
+// Polylines written over the ones of a vector, whose points keep their room; the vector holds
+// exactly the ones written when this goes.
+class ReusedPolylines {
+public:
+    explicit ReusedPolylines(std::vector<Polyline>& v) : v_(v) {}
+    ReusedPolylines(const ReusedPolylines&) = delete;
+    ReusedPolylines& operator=(const ReusedPolylines&) = delete;
+    ~ReusedPolylines() { v_.resize(used_); }
+    [[nodiscard]] bool empty() const { return used_ == 0; }
+    Polyline& back() { return v_[used_ - 1]; }
+    void pop_back() { --used_; }
+    Polyline& push_back(Point first, bool closed) {
+        if (used_ == v_.size()) v_.emplace_back();
+        Polyline& p = v_[used_++];
+        p.points.clear();
+        p.points.push_back(first);
+        p.closed = closed;
+        return p;
+    }
+
+private:
+    std::vector<Polyline>& v_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace
+
 std::vector<Polyline> Path::flatten(const Transform& t, float tolerance) const {
     std::vector<Polyline> out;
+    flatten(out, t, tolerance);
+    return out;
+}
+
+void Path::flatten(std::vector<Polyline>& into, const Transform& t, float tolerance) const {
+    // The polylines of `into` are reused, their room kept.
+    ReusedPolylines out(into);
     std::size_t pi = 0;
     Point last{};
     auto open = [&](Point p) {
         if (!out.empty() && out.back().points.size() < 2 && !out.back().closed) out.pop_back();
-        out.push_back({{p}, false});
+        out.push_back(p, false);
         // Room for straight pieces up to the end (curves grow it).
         out.back().points.reserve(points_.size() - pi + 1);
     };
@@ -231,54 +267,70 @@ std::vector<Polyline> Path::flatten(const Transform& t, float tolerance) const {
                     if (pl.points.size() > 1 && pl.points.front() == pl.points.back()) pl.points.pop_back();
                     pl.closed = true;
                     last = pl.points.front();
-                    out.push_back({{last}, false});
+                    out.push_back(last, false);
                 }
                 break;
         }
     }
     if (!out.empty() && out.back().points.size() < 2 && !out.back().closed) out.pop_back();
-    return out;
 }
 
 std::vector<Polyline> apply_dash(const std::vector<Polyline>& lines, const Dash& dash) {
+    std::vector<Polyline> out;
+    apply_dash(lines, dash, out);
+    return out;
+}
+
+void apply_dash(const std::vector<Polyline>& lines, const Dash& dash, std::vector<Polyline>& into) {
     float total = 0;
     for (float s : dash.segments) total += std::max(0.0f, s);
-    if (dash.segments.empty() || total <= 0) return lines;
-    std::vector<Polyline> out;
+    if (dash.segments.empty() || total <= 0) {
+        into = lines;
+        return;
+    }
+    ReusedPolylines out(into);
     for (const Polyline& line : lines) {
-        std::vector<Point> pts = line.points;
-        if (line.closed && !pts.empty()) pts.push_back(pts.front());
+        const std::size_t n = line.points.size() + (line.closed && !line.points.empty() ? 1 : 0);
+        const auto point = [&](std::size_t i) { return line.points[i % line.points.size()]; };
         // Position in the pattern.
         std::size_t seg = 0;
-        float into = std::fmod(dash.offset, total);
-        if (into < 0) into += total;
-        while (into >= dash.segments[seg]) {
-            into -= dash.segments[seg];
+        float into_pattern = std::fmod(dash.offset, total);
+        if (into_pattern < 0) into_pattern += total;
+        while (into_pattern >= dash.segments[seg]) {
+            into_pattern -= dash.segments[seg];
             seg = (seg + 1) % dash.segments.size();
         }
-        float left = dash.segments[seg] - into;
+        float left = dash.segments[seg] - into_pattern;
         bool on = seg % 2 == 0;
-        Polyline current;
-        if (on && !pts.empty()) current.points.push_back(pts[0]);
-        for (std::size_t i = 1; i < pts.size(); ++i) {
-            Point a = pts[i - 1];
-            const Point b = pts[i];
+        // The dash being drawn: the last of `out` while `drawing`.
+        bool drawing = false;
+        const auto start = [&](Point p) {
+            out.push_back(p, false);
+            drawing = true;
+        };
+        const auto finish = [&] {
+            if (drawing && out.back().points.size() < 2) out.pop_back();
+            drawing = false;
+        };
+        if (on && n > 0) start(point(0));
+        for (std::size_t i = 1; i < n; ++i) {
+            Point a = point(i - 1);
+            const Point b = point(i);
             float len = length(b - a);
             while (len > 0) {
                 if (left >= len) {
                     left -= len;
-                    if (on) current.points.push_back(b);
+                    if (on) out.back().points.push_back(b);
                     len = 0;
                 } else {
                     const Point cut = lerp(a, b, left / len);
                     len -= left;
                     a = cut;
                     if (on) {
-                        current.points.push_back(cut);
-                        if (current.points.size() > 1) out.push_back(std::move(current));
-                        current = {};
+                        out.back().points.push_back(cut);
+                        finish();
                     } else {
-                        current.points = {cut};
+                        start(cut);
                     }
                     on = !on;
                     seg = (seg + 1) % dash.segments.size();
@@ -286,9 +338,8 @@ std::vector<Polyline> apply_dash(const std::vector<Polyline>& lines, const Dash&
                 }
             }
         }
-        if (on && current.points.size() > 1) out.push_back(std::move(current));
+        finish();
     }
-    return out;
 }
 
 namespace {
@@ -306,6 +357,14 @@ void make_room(Mesh& m, std::size_t vertices, std::size_t indices) {
 
 int circle_steps(float radius, float fringe) { return std::clamp(static_cast<int>(radius / fringe * 1.2f), 10, 72); }
 
+/// The steps of `halves` half turns of a rim of radius `outer`: as many as keep it within a quarter
+/// of the fringe of the circle (fewer on a small disc or cap), at most `most`.
+int rim_steps(float outer, float fringe, int halves, int most) {
+    const float bend = std::acos(std::max(0.0f, 1 - fringe / (4 * outer)));
+    const int need = static_cast<int>(std::ceil(kPi * static_cast<float>(halves) / (2 * std::max(bend, 1e-3f))));
+    return std::clamp(need, 2 * halves, most);
+}
+
 /// cos and sin of the `n` steps around a circle, computed once per step count.
 const std::vector<Vector>& unit_circle(int n) {
     thread_local std::array<std::vector<Vector>, 73> cache;
@@ -322,24 +381,51 @@ const std::vector<Vector>& unit_circle(int n) {
 
 }  // namespace
 
+namespace {
+
+// A fan written in place: the centre, then an inner (covered) and an outer (bare) point along each
+// of the `count` directions `direction(k)`, and the triangles between consecutive directions,
+// round to the first when `closed`.
+template <typename Direction>
+void add_disc_fan(Mesh& out, Point c, float inner, float outer, std::size_t count, bool closed, const Direction& direction) {
+    const std::size_t spans = closed ? count : count - 1;
+    const std::size_t v0 = out.positions.size(), i0 = out.indices.size();
+    make_room(out, 2 * count + 1, 9 * spans);
+    out.positions.resize(v0 + 2 * count + 1);
+    out.coverage.resize(v0 + 2 * count + 1);
+    out.indices.resize(i0 + 9 * spans);
+    Point* pos = out.positions.data() + v0;
+    float* cov = out.coverage.data() + v0;
+    std::uint32_t* idx = out.indices.data() + i0;
+    pos[0] = c, cov[0] = 1;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Vector d = direction(k);
+        pos[1 + 2 * k] = {c.x + d.x * inner, c.y + d.y * inner};
+        cov[1 + 2 * k] = 1;
+        pos[2 + 2 * k] = {c.x + d.x * outer, c.y + d.y * outer};
+        cov[2 + 2 * k] = 0;
+    }
+    const auto center = static_cast<std::uint32_t>(v0);
+    for (std::size_t k = 0; k < spans; ++k) {
+        const std::uint32_t a = center + 1 + static_cast<std::uint32_t>(2 * k);
+        const std::uint32_t b = center + 1 + static_cast<std::uint32_t>(2 * ((k + 1) % count));
+        std::uint32_t* t = idx + 9 * k;
+        t[0] = center, t[1] = a, t[2] = b;
+        t[3] = a, t[4] = a + 1, t[5] = b + 1;
+        t[6] = a, t[7] = b + 1, t[8] = b;
+    }
+}
+
+}  // namespace
+
 void tessellate_circle(Mesh& out, Point c, float radius, float fringe) {
     if (radius <= 0) return;
-    const int n = circle_steps(radius, fringe);
-    make_room(out, static_cast<std::size_t>(2 * n + 1), static_cast<std::size_t>(9 * n));
     const float inner = std::max(0.0f, radius - fringe / 2), outer = radius + fringe / 2;
-    const std::uint32_t center = out.add(c, 1);
-    const auto first = static_cast<std::uint32_t>(out.positions.size());
-    for (const Vector& u : unit_circle(n)) {
-        out.add({c.x + u.x * inner, c.y + u.y * inner}, 1);
-        out.add({c.x + u.x * outer, c.y + u.y * outer}, 0);
-    }
-    for (int i = 0; i < n; ++i) {
-        const std::uint32_t a = first + static_cast<std::uint32_t>(2 * i);
-        const std::uint32_t b = first + static_cast<std::uint32_t>(2 * ((i + 1) % n));
-        out.triangle(center, a, b);
-        out.triangle(a, a + 1, b + 1);
-        out.triangle(a, b + 1, b);
-    }
+    // Discs of a fringe's radius or less (a hairline's joins) take fewer steps; the others keep theirs.
+    const int most = circle_steps(radius, fringe);
+    const int n = radius <= fringe ? rim_steps(outer, fringe, 2, most) : most;
+    const std::vector<Vector>& unit = unit_circle(n);
+    add_disc_fan(out, c, inner, outer, static_cast<std::size_t>(n), true, [&](std::size_t k) { return unit[k]; });
 }
 
 namespace {
@@ -348,24 +434,28 @@ namespace {
 // with an antialiased rim; the line's body covers the other half.
 void tessellate_cap(Mesh& out, Point c, Vector u, float radius, float fringe) {
     if (radius <= 0) return;
-    const int steps = (circle_steps(radius, fringe) + 1) / 2;
-    make_room(out, static_cast<std::size_t>(2 * steps + 3), static_cast<std::size_t>(9 * steps));
     const float inner = std::max(0.0f, radius - fringe / 2), outer = radius + fringe / 2;
+    const int steps = rim_steps(outer, fringe, 1, (circle_steps(radius, fringe) + 1) / 2);
+    const auto n_steps = static_cast<std::size_t>(steps);
     const Vector n{-u.y, u.x};
-    const std::uint32_t center = out.add(c, 1);
-    const auto first = static_cast<std::uint32_t>(out.positions.size());
-    for (int k = 0; k <= steps; ++k) {
-        const float a = kPi * static_cast<float>(k) / static_cast<float>(steps);
-        const Vector d{n.x * std::cos(a) + u.x * std::sin(a), n.y * std::cos(a) + u.y * std::sin(a)};
-        out.add({c.x + d.x * inner, c.y + d.y * inner}, 1);
-        out.add({c.x + d.x * outer, c.y + d.y * outer}, 0);
+    // The half turn from n to -n through u, in `steps` steps of a circle of 2 * steps.
+    const std::vector<Vector>& turn = unit_circle(2 * steps);
+    add_disc_fan(out, c, inner, outer, n_steps + 1, false, [&](std::size_t k) {
+        const Vector t = k < n_steps ? turn[k] : Vector{-1, 0};
+        return Vector{n.x * t.x + u.x * t.y, n.y * t.x + u.y * t.y};
+    });
+}
+
+// Whether a disc of `radius` around `c` lies within one of the covers.
+bool under_cover(const std::array<Cover, 2>& covers, Point c, float radius) {
+    for (const Cover& k : covers) {
+        if (k.radius <= 0) continue;
+        const float reach = k.radius - radius;
+        if (reach < 0) continue;
+        const Vector d = c - k.center;
+        if (d.x * d.x + d.y * d.y <= reach * reach) return true;
     }
-    for (int k = 0; k < steps; ++k) {
-        const std::uint32_t a = first + static_cast<std::uint32_t>(2 * k), b = a + 2;
-        out.triangle(center, a, b);
-        out.triangle(a, a + 1, b + 1);
-        out.triangle(a, b + 1, b);
-    }
+    return false;
 }
 
 // One straight piece with antialiased long edges.
@@ -393,13 +483,78 @@ void fill_triangle(Mesh& out, Point a, Point b, Point c) {
 
 }  // namespace
 
+namespace {
+
+// An open line with round joins as one strip of four vertices a point, mitred at the points where
+// the mitre stays within a quarter of the fringe of the round join (gentle bends); at sharper
+// ones the strip ends and a disc joins the two.
+void round_joined_strip(Mesh& out, const std::vector<Point>& pts, float half, float fringe, float coverage) {
+    const std::size_t count = pts.size();
+    const float in = std::max(0.0f, half - fringe / 2), outr = half + fringe / 2;
+    const float limit = 1 + fringe / (4 * half);  // the mitre's length over the round join's
+    make_room(out, count * 4 + 2, (count - 1) * 18);
+    const auto unit_normal = [&](std::size_t i) {
+        const Vector d = pts[i + 1] - pts[i];
+        const float l = length(d);
+        return Vector{-d.y / l, d.x / l};
+    };
+    const auto add_point = [&](Point p, Vector m) {
+        const std::size_t first = out.positions.size();
+        out.positions.resize(first + 4);
+        out.coverage.resize(first + 4);
+        Point* pos = out.positions.data() + first;
+        float* cov = out.coverage.data() + first;
+        pos[0] = p + m * outr, pos[1] = p + m * in, pos[2] = p - m * in, pos[3] = p - m * outr;
+        cov[0] = 0, cov[1] = coverage, cov[2] = coverage, cov[3] = 0;
+        return static_cast<std::uint32_t>(first);
+    };
+    const auto join_pieces = [&](std::uint32_t i, std::uint32_t j) {
+        const std::size_t at = out.indices.size();
+        out.indices.resize(at + 18);
+        std::uint32_t* t = out.indices.data() + at;
+        for (std::uint32_t k = 0; k < 3; ++k, t += 6) {
+            t[0] = i + k, t[1] = j + k, t[2] = j + k + 1;
+            t[3] = i + k, t[4] = j + k + 1, t[5] = i + k + 1;
+        }
+    };
+    Vector n0 = unit_normal(0);
+    std::uint32_t last = add_point(pts[0], n0);
+    for (std::size_t i = 1; i < count; ++i) {
+        if (i + 1 == count) {
+            join_pieces(last, add_point(pts[i], n0));
+            break;
+        }
+        const Vector n1 = unit_normal(i);
+        const float d = n0.x * n1.x + n0.y * n1.y;  // cos of the turn
+        const Vector m = (n0 + n1) * (1 / (1 + std::max(d, -0.999f)));
+        const float m2 = m.x * m.x + m.y * m.y;  // the mitre's length squared, 1 / cos² of half the turn
+        // The mitre's inner point moves along each piece by outr * tan(turn / 2); the pieces must be longer.
+        const float along = outr * std::sqrt(std::max(0.0f, m2 - 1));
+        const bool gentle = d > 0 && m2 <= limit * limit && along < length(pts[i] - pts[i - 1]) &&
+                            along < length(pts[i + 1] - pts[i]);
+        if (gentle) {
+            const std::uint32_t next = add_point(pts[i], m);
+            join_pieces(last, next);
+            last = next;
+        } else {
+            join_pieces(last, add_point(pts[i], n0));
+            tessellate_circle(out, pts[i], half, fringe);
+            last = add_point(pts[i], n1);
+        }
+        n0 = n1;
+    }
+}
+
+}  // namespace
+
 void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const StrokeStyle& style, float fringe) {
-    std::vector<Polyline> dashed;
-    if (!style.dash.segments.empty()) dashed = apply_dash(input, style.dash);
+    thread_local std::vector<Polyline> dashed;
+    if (!style.dash.segments.empty()) apply_dash(input, style.dash, dashed);
     const std::vector<Polyline>& lines = style.dash.segments.empty() ? input : dashed;
     // Thin lines are drawn one fringe wide with reduced coverage.
     const float coverage = style.width < fringe ? style.width / fringe : 1.0f;
     const float half = std::max(style.width, fringe) / 2;
+    const float reach = half + fringe / 2;  // of the stroke from its line
     thread_local std::vector<Point> pts;
     for (const Polyline& line : lines) {
         pts.clear();
@@ -408,6 +563,15 @@ void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const Stro
             if (pts.empty() || length(p - pts.back()) > 1e-4f) pts.push_back(p);
         }
         if (line.closed && pts.size() > 2 && length(pts.front() - pts.back()) <= 1e-4f) pts.pop_back();
+        // A dash wholly under a cover: every point of it within the cover, less the stroke's reach.
+        const auto under = [&](const Cover& k) {
+            const float r = k.radius - reach;
+            return r > 0 && std::all_of(pts.begin(), pts.end(), [&](Point p) {
+                       const Vector d = p - k.center;
+                       return d.x * d.x + d.y * d.y <= r * r;
+                   });
+        };
+        if (!pts.empty() && (under(style.covers[0]) || under(style.covers[1]))) continue;
         if (pts.size() < 2) {
             if (!pts.empty() && style.cap == LineCap::Round && style.width > 0) {
                 tessellate_circle(out, pts[0], half, fringe);
@@ -417,53 +581,57 @@ void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const Stro
         const bool closed = line.closed && pts.size() > 2;
         const std::size_t count = pts.size();
         const std::size_t segs = closed ? count : count - 1;
-        if (style.join == LineJoin::Round || style.cap == LineCap::Round) {
-            const auto n = static_cast<std::size_t>(circle_steps(half, fringe));
-            make_room(out, segs * 8 + (count + 2) * (2 * n + 1), segs * 18 + (count + 2) * 9 * n);
+        if (!closed && style.join == LineJoin::Round && style.cap != LineCap::Square) {
+            round_joined_strip(out, pts, half, fringe, coverage);
         } else {
-            make_room(out, segs * 8 + count * 3, segs * 18 + count * 6);
-        }
-        for (std::size_t i = 0; i < segs; ++i) {
-            Point a = pts[i], b = pts[(i + 1) % count];
-            if (!closed && style.cap == LineCap::Square) {
-                const Vector d = b - a;
-                const float len = length(d);
-                const Vector u{d.x / len * half, d.y / len * half};
-                if (i == 0) a = a - u;
-                if (i == segs - 1) b = b + u;
+            if (style.join == LineJoin::Round || style.cap == LineCap::Round) {
+                const auto n = static_cast<std::size_t>(circle_steps(half, fringe));
+                make_room(out, segs * 8 + (count + 2) * (2 * n + 1), segs * 18 + (count + 2) * 9 * n);
+            } else {
+                make_room(out, segs * 8 + count * 3, segs * 18 + count * 6);
             }
-            stroke_segment(out, a, b, half, fringe, coverage);
-        }
-        // Joins.
-        const std::size_t first_join = closed ? 0 : 1;
-        const std::size_t last_join = closed ? count : count - 1;
-        for (std::size_t i = first_join; i < last_join; ++i) {
-            const Point p = pts[i], prev = pts[(i + count - 1) % count], next = pts[(i + 1) % count];
-            if (style.join == LineJoin::Round) {
-                // The two pieces' outer corners 2·half·sin(θ/2) apart: below a third of the fringe
-                // the gap does not show and the join is left out (long curved lines have many).
+            for (std::size_t i = 0; i < segs; ++i) {
+                Point a = pts[i], b = pts[(i + 1) % count];
+                if (!closed && style.cap == LineCap::Square) {
+                    const Vector d = b - a;
+                    const float len = length(d);
+                    const Vector u{d.x / len * half, d.y / len * half};
+                    if (i == 0) a = a - u;
+                    if (i == segs - 1) b = b + u;
+                }
+                stroke_segment(out, a, b, half, fringe, coverage);
+            }
+            // Joins.
+            const std::size_t first_join = closed ? 0 : 1;
+            const std::size_t last_join = closed ? count : count - 1;
+            for (std::size_t i = first_join; i < last_join; ++i) {
+                const Point p = pts[i], prev = pts[(i + count - 1) % count], next = pts[(i + 1) % count];
+                if (style.join == LineJoin::Round) {
+                    // The two pieces' outer corners 2·half·sin(θ/2) apart: below a third of the fringe
+                    // the gap does not show and the join is left out (long curved lines have many).
+                    const Vector d0 = p - prev, d1 = next - p;
+                    const float l0 = length(d0), l1 = length(d1);
+                    const float sin_turn = std::fabs(cross(d0, d1)) / (l0 * l1);
+                    const bool forward = d0.x * d1.x + d0.y * d1.y > 0;
+                    if (!(forward && half * sin_turn < fringe / 3)) tessellate_circle(out, p, half, fringe);
+                    continue;
+                }
                 const Vector d0 = p - prev, d1 = next - p;
                 const float l0 = length(d0), l1 = length(d1);
-                const float sin_turn = std::fabs(cross(d0, d1)) / (l0 * l1);
-                const bool forward = d0.x * d1.x + d0.y * d1.y > 0;
-                if (!(forward && half * sin_turn < fringe / 3)) tessellate_circle(out, p, half, fringe);
-                continue;
-            }
-            const Vector d0 = p - prev, d1 = next - p;
-            const float l0 = length(d0), l1 = length(d1);
-            const Vector n0{-d0.y / l0, d0.x / l0}, n1{-d1.y / l1, d1.x / l1};
-            const float turn = cross(d0, d1);
-            if (std::fabs(turn) < 1e-6f) continue;
-            const float side = turn > 0 ? -1.0f : 1.0f;  // the outer side of the turn
-            const Point o0 = p + n0 * (half * side), o1 = p + n1 * (half * side);
-            fill_triangle(out, p, o0, o1);
-            if (style.join == LineJoin::Miter) {
-                const Vector bis{n0.x + n1.x, n0.y + n1.y};
-                const float bl = length(bis);
-                const float cos_half = bl / 2;
-                if (cos_half > 0.25f) {  // miter limit 4
-                    const Point m = p + Vector{bis.x / bl, bis.y / bl} * (half * side / cos_half);
-                    fill_triangle(out, o0, m, o1);
+                const Vector n0{-d0.y / l0, d0.x / l0}, n1{-d1.y / l1, d1.x / l1};
+                const float turn = cross(d0, d1);
+                if (std::fabs(turn) < 1e-6f) continue;
+                const float side = turn > 0 ? -1.0f : 1.0f;  // the outer side of the turn
+                const Point o0 = p + n0 * (half * side), o1 = p + n1 * (half * side);
+                fill_triangle(out, p, o0, o1);
+                if (style.join == LineJoin::Miter) {
+                    const Vector bis{n0.x + n1.x, n0.y + n1.y};
+                    const float bl = length(bis);
+                    const float cos_half = bl / 2;
+                    if (cos_half > 0.25f) {  // miter limit 4
+                        const Point m = p + Vector{bis.x / bl, bis.y / bl} * (half * side / cos_half);
+                        fill_triangle(out, o0, m, o1);
+                    }
                 }
             }
         }
@@ -473,8 +641,10 @@ void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const Stro
                 const float l = length(d);
                 return Vector{d.x / l, d.y / l};
             };
-            tessellate_cap(out, pts.front(), away(pts.front(), pts[1]), half, fringe);
-            tessellate_cap(out, pts.back(), away(pts.back(), pts[count - 2]), half, fringe);
+            if (!under_cover(style.covers, pts.front(), reach))
+                tessellate_cap(out, pts.front(), away(pts.front(), pts[1]), half, fringe);
+            if (!under_cover(style.covers, pts.back(), reach))
+                tessellate_cap(out, pts.back(), away(pts.back(), pts[count - 2]), half, fringe);
         }
     }
 }
@@ -733,6 +903,10 @@ void tessellate_fill(Mesh& out, const std::vector<Polyline>& lines, float fringe
         add_rim(out, ring, 1, fringe);
         for (const std::vector<Point>& h : hole_rings) add_rim(out, h, -1, fringe);
     };
+    if (rings.size() == 1) {  // one ring (most shapes): filled whatever the rule
+        fill_region(0, {});
+        return;
+    }
     std::function<void(const std::vector<int>&)> in_empty;
     std::function<void(int, std::vector<int>&, std::vector<int>&)> extend;
     // Inside a filled area: a filled ring merges into it, an empty one is a hole.

@@ -6,6 +6,7 @@
 #include "ui/core/geometry.hpp"
 #include "ui/core/renderer.hpp"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,8 @@ public:
     [[nodiscard]] Point current() const { return current_; }
     /// Straight pieces through the path, within `tolerance` pixels after the transform.
     [[nodiscard]] std::vector<Polyline> flatten(const Transform& t = {}, float tolerance = 0.2f) const;
+    /// The same into `out`, reusing its polylines' room.
+    void flatten(std::vector<Polyline>& out, const Transform& t = {}, float tolerance = 0.2f) const;
 
     /// A path through the points, left open.
     static Path polyline(const std::vector<Point>& points);
@@ -68,15 +71,25 @@ struct Dash {
     float offset = 0;
 };
 
+/// A disc that something opaque is drawn over later.
+struct Cover {
+    Point center{};
+    float radius = 0;
+};
+
 struct StrokeStyle {
     float width = 1;
     LineCap cap = LineCap::Butt;
     LineJoin join = LineJoin::Miter;
     Dash dash;
+    /// Round caps, and whole dashes, lying within one of these are left out (they would not show).
+    std::array<Cover, 2> covers{};
 };
 
 /// Cuts polylines into their dashes (each dash an open polyline).
 [[nodiscard]] std::vector<Polyline> apply_dash(const std::vector<Polyline>& lines, const Dash& dash);
+/// The same into `out`, reusing its polylines' room.
+void apply_dash(const std::vector<Polyline>& lines, const Dash& dash, std::vector<Polyline>& out);
 /// Adds the triangles of a stroke; `fringe` is the width of the antialiased edge (one device pixel).
 void tessellate_stroke(Mesh& out, const std::vector<Polyline>& lines, const StrokeStyle& style, float fringe);
 /// Which parts of a path with several rings are inside, as SVG's `fill-rule` says: non-zero

@@ -17,17 +17,33 @@ Mesh& scratch_mesh() {
     return m;
 }
 
+// Polylines reused by every drawing call.
+std::vector<Polyline>& scratch_polylines() {
+    thread_local std::vector<Polyline> lines;
+    return lines;
+}
+
 }  // namespace
 
 void Frame::fill(const Path& path, Color color, FillRule rule) {
     Mesh& m = scratch_mesh();
-    tessellate_fill(m, path.flatten(), fringe_, rule);
+    std::vector<Polyline>& lines = scratch_polylines();
+    path.flatten(lines);
+    tessellate_fill(m, lines, fringe_, rule);
     r_.fill_mesh(m, color);
 }
 
 void Frame::stroke(const Path& path, Color color, const StrokeStyle& style) {
     Mesh& m = scratch_mesh();
-    tessellate_stroke(m, path.flatten(), style, fringe_);
+    std::vector<Polyline>& lines = scratch_polylines();
+    path.flatten(lines);
+    tessellate_stroke(m, lines, style, fringe_);
+    r_.fill_mesh(m, color);
+}
+
+void Frame::stroke(const std::vector<Polyline>& lines, Color color, const StrokeStyle& style) {
+    Mesh& m = scratch_mesh();
+    tessellate_stroke(m, lines, style, fringe_);
     r_.fill_mesh(m, color);
 }
 

@@ -37,10 +37,14 @@ public:
     [[nodiscard]] float width() const { return bounds_.width; }
     [[nodiscard]] float height() const { return bounds_.height; }
     [[nodiscard]] Point center() const { return {bounds_.width / 2, bounds_.height / 2}; }
+    /// The width of antialiased edges.
+    [[nodiscard]] float fringe() const { return fringe_; }
 
     /// Fills the path; rings inside rings are holes or not as `rule` says (the SVG images' fill).
     void fill(const Path& path, Color color, FillRule rule = FillRule::NonZero);
     void stroke(const Path& path, Color color, const StrokeStyle& style);
+    /// The same for a path already flattened.
+    void stroke(const std::vector<Polyline>& lines, Color color, const StrokeStyle& style);
     void fill_rectangle(Point top_left, Size size, Color color);
     void fill_rounded_rectangle(Point top_left, Size size, Radius radius, Color color);
     void fill_circle(Point center, float radius, Color color);

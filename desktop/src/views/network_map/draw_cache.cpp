@@ -115,6 +115,16 @@ bool MapDrawCache::prepare(const MapDrawKey& k) {
         segment_count = scene ? scene->segments.size() : 0;
         point_count = scene ? scene->points.size() : 0;
         if (scene) grid.build(*scene);
+        segment_ends.clear();
+        if (scene) {
+            segment_ends.reserve(scene->segments.size());
+            const auto point_of = [&](const Uuid& stop) {
+                const auto it = scene->point_index.find(stop);
+                return it == scene->point_index.end() ? kNoPoint : static_cast<std::uint32_t>(it->second);
+            };
+            for (const app::MapSegment& s : scene->segments)
+                segment_ends.push_back({point_of(s.from_stop_id), point_of(s.to_stop_id)});
+        }
         // The scene's middle: pixels from it stay small at every zoom.
         anchor_x = anchor_y = 0;
         if (scene && !scene->points.empty()) {

@@ -8,6 +8,7 @@
 #include "ui/core/mesh_capture.hpp"
 #include "ui/ui.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -52,6 +53,7 @@ struct MapDrawKey {
     std::optional<Uuid> selected_link;
     std::optional<Uuid> selected_route;
     std::optional<Uuid> selected_line;
+    std::optional<Uuid> dragged_stop;  ///< drawn away from its place, covering nothing there
     friend bool operator==(const MapDrawKey&, const MapDrawKey&) = default;
 };
 
@@ -67,6 +69,9 @@ struct MapDrawCache {
     const app::MapScenePoint* scene_points = nullptr;
     std::size_t segment_count = 0, point_count = 0;
     SceneGrid grid;
+    /// Per segment, the indices of the points of its two stops (`kNoPoint` for a stop without one).
+    std::vector<std::array<std::uint32_t, 2>> segment_ends;
+    static constexpr std::uint32_t kNoPoint = 0xFFFFFFFF;
     double anchor_x = 0, anchor_y = 0;  ///< the map point at the kept drawing's origin
 
     // Of the zoom level.

@@ -7,6 +7,8 @@
 #include "views/network_map/primitives.hpp"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <cmath>
 #include <string>
 #include <unordered_set>
@@ -100,23 +102,29 @@ namespace {
 
 // The plain look of a segment (not emphasised): halo, line or dashes, the rail's white dashes, the
 // direction arrows.
+// `covers`: the stop symbols drawn over its ends.
 void draw_plain_segment(ui::canvas::Frame& frame, const std::vector<ui::Point>& pts, const app::MapSegment& s,
-                        const theme::UiPalette& p, const MapColors& mc, bool dimming, bool arrows) {
+                        const theme::UiPalette& p, const MapColors& mc, bool dimming, bool arrows,
+                        const std::array<ui::Cover, 2>& covers) {
     ui::Color c = (s.provisional && !s.color) ? p.danger : line_color(s.color, p);
     if (dimming) c = c.with_alpha(0.3f);
     const float sw = s.rail ? 3.8f : 3.2f;
     // The strokes follow the line simplified to the pixel; the arrows sit on the line itself.
-    thread_local std::vector<ui::Point> line;
+    thread_local std::vector<ui::Polyline> path(1);
+    std::vector<ui::Point>& line = path[0].points;
     line.assign(pts.begin(), pts.end());
     simplify_polyline(line, kPixelTolerance);
-    const ui::Path path = map_polyline(line);
-    if (!dimming) frame.stroke(path, mc.halo, round_stroke(sw + 2));
-    if (s.provisional) frame.stroke(path, c, round_stroke(2.2f, {6, 5}));
-    else frame.stroke(path, c, round_stroke(sw));
+    const auto covered = [&](ui::StrokeStyle style) {
+        style.covers = covers;
+        return style;
+    };
+    if (!dimming) frame.stroke(path, mc.halo, covered(round_stroke(sw + 2)));
+    if (s.provisional) frame.stroke(path, c, covered(round_stroke(2.2f, {6, 5})));
+    else frame.stroke(path, c, covered(round_stroke(sw)));
     if (s.rail && !dimming) {
         ui::StrokeStyle dash = round_stroke(1.5f, {5, 5});
         dash.cap = ui::LineCap::Butt;
-        frame.stroke(path, kNetworkLayerWhite, dash);
+        frame.stroke(path, kNetworkLayerWhite, covered(dash));
     }
     if (!dimming && arrows) draw_direction_arrows(frame, pts, c, mc.halo, 4.0f);
 }
@@ -128,6 +136,26 @@ struct StopLook {
     bool on_line = false;
 };
 
+struct StopSymbol {
+    float radius = 0;
+    float width = 0;  // of the rim
+    ui::Color fill, rim;
+};
+
+StopSymbol stop_symbol(const app::MapScenePoint& sp, float r, StopLook look, const theme::UiPalette& p, ui::Color line_rim) {
+    StopSymbol s;
+    s.radius = look.marked ? r + 2.4f : look.on_line ? r + 0.9f : r;
+    s.width = look.on_line ? 2.1f : 1.7f;
+    s.fill = look.marked ? p.accent : sp.has_charger ? p.info : kNetworkLayerWhite;
+    s.rim = p.info;
+    if (look.focus) s.rim = p.text;
+    else if (look.on_line) s.rim = line_rim;
+    else if (sp.is_relief_point) s.rim = p.accent;
+    else if (sp.is_regulation_point) s.rim = p.warning;
+    else if (!sp.wheelchair_accessible) s.rim = ui::Color::rgb8(24, 32, 48, 1);
+    return s;
+}
+
 void draw_stop_symbol(ui::canvas::Frame& frame, const app::MapScenePoint& sp, ui::Point at, float r, StopLook look,
                       const theme::UiPalette& p, ui::Color line_rim) {
     if (sp.kind == 2) {
@@ -138,15 +166,23 @@ void draw_stop_symbol(ui::canvas::Frame& frame, const app::MapScenePoint& sp, ui
         frame.stroke(sq, kNetworkLayerWhite, round_stroke(1.8f));
         return;
     }
-    const float radius = look.marked ? r + 2.4f : look.on_line ? r + 0.9f : r;
-    const ui::Color fill = look.marked ? p.accent : sp.has_charger ? p.info : kNetworkLayerWhite;
-    ui::Color rim = p.info;
-    if (look.focus) rim = p.text;
-    else if (look.on_line) rim = line_rim;
-    else if (sp.is_relief_point) rim = p.accent;
-    else if (sp.is_regulation_point) rim = p.warning;
-    else if (!sp.wheelchair_accessible) rim = ui::Color::rgb8(24, 32, 48, 1);
-    stroke_circle(frame, at, radius, fill, rim, look.on_line ? 2.1f : 1.7f);
+    const StopSymbol s = stop_symbol(sp, r, look, p, line_rim);
+    stroke_circle(frame, at, s.radius, s.fill, s.rim, s.width);
+}
+
+// The disc a stop's symbol paints opaque in every look it may take without the kept drawing being
+// renewed (plain, on the selected line, focused, on the itinerary).
+float stop_cover_radius(const app::MapScenePoint& sp, float r, float fringe, const theme::UiPalette& p, ui::Color line_rim) {
+    if (sp.kind == 2) return p.warning.a >= 1 ? 6.0f - fringe / 2 : 0.0f;  // the square's inscribed disc
+    float cover = std::numeric_limits<float>::max();
+    for (const bool on_line : {false, true}) {
+        for (const int focus : {0, 1, 2}) {  // plain, focused, marked only
+            const StopSymbol s = stop_symbol(sp, r, {focus == 1, focus > 0, on_line}, p, line_rim);
+            if (s.fill.a < 1 || s.rim.a < 1) return 0;
+            cover = std::min(cover, s.radius + s.width / 2 - fringe / 2);
+        }
+    }
+    return cover;
 }
 
 // Items drawn once into the cache's batch (in pixels from its anchor) and drawn again from there;
@@ -215,8 +251,10 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
     // The kept drawing: in pixels from the cache's anchor at this zoom, moved to the camera.
     MapDrawCache& cache = gesture.draw_cache;
     KeptDrawing keep(cache, frame);
+    const std::optional<Uuid> dragged =
+        gesture.dragging_stop ? std::optional<Uuid>(gesture.dragged_stop) : std::optional<Uuid>();
     cache.prepare({in.scene, in.map, cam.zoom, keep.fringe(), p, dark_map, in.show_arrows, in.selected_link,
-                   in.selected_route, in.selected_line});
+                   in.selected_route, in.selected_line, dragged});
     const double ax = cache.anchor_x, ay = cache.anchor_y;
     const ui::Vector to_camera{static_cast<float>((ax - cam.center_x) * W + ox),
                                static_cast<float>((ay - cam.center_y) * W + oy)};
@@ -243,6 +281,8 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
         }
     }
 
+    const ui::Color line_rim = line_color(line_colour, p);
+
     // 3. Normal pass.
     std::vector<const app::MapSegment*> emphasised;
     const bool arrows = in.show_arrows && cam.zoom >= 12;
@@ -258,7 +298,16 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
         }
         keep.queue(cache.segments[i], [&](ui::canvas::Frame& f, bool kept) {
             const std::vector<ui::Point> pts = kept ? project_polyline(s.points, ax, ay, W, 0, 0) : polyline(s.points);
-            if (pts.size() >= 2) draw_plain_segment(f, pts, s, p, mc, dimming, arrows);
+            if (pts.size() < 2) return;
+            std::array<ui::Cover, 2> covers{};
+            std::size_t n = 0;
+            for (const std::uint32_t k : cache.segment_ends[i]) {
+                if (k == MapDrawCache::kNoPoint) continue;
+                const app::MapScenePoint& sp = in.scene->points[k];
+                if (dragged && sp.stop_id == *dragged) continue;
+                covers[n++] = {placed(kept, sp.x, sp.y), stop_cover_radius(sp, r, std::max(f.fringe(), frame.fringe()), p, line_rim)};
+            }
+            draw_plain_segment(f, pts, s, p, mc, dimming, arrows, covers);
         });
     }
     keep.flush(to_camera);
@@ -379,7 +428,6 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
     }
 
     // 10. Stop symbols: the plain ones kept, the focused, marked and dragged ones drawn anew.
-    const ui::Color line_rim = line_color(line_colour, p);
     for (const Drawn& d : stops) {
         const app::MapScenePoint& sp = in.scene->points[d.index];
         StopLook look;
