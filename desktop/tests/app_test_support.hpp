@@ -107,6 +107,19 @@ inline ::testing::AssertionResult refused_with_warning(const Harness& h, std::si
     return ::testing::AssertionSuccess();
 }
 
+/// Sends `save`: it must stop with the warning `text`, and the typed text (what `kept` reads of the
+/// application) must stay, also through the reload that follows.
+template <class H, class Kept>
+void expect_refused_and_kept(H& h, const Message& save, const std::string& text, const Kept& kept,
+                             const std::string& typed) {
+    const std::size_t from = h.mark();
+    h.send(save);
+    EXPECT_TRUE(refused_with_warning(h, from, text));
+    EXPECT_EQ(kept(h.app), typed);
+    h.drive(h.app.reload_screen());
+    EXPECT_EQ(kept(h.app), typed) << "after a reload";
+}
+
 /// The harness logged in as marie.durand, its login toasts dropped: the fixture of the screens'
 /// update tests.
 struct LoggedInHarness : Harness {

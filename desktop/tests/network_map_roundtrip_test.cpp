@@ -184,13 +184,7 @@ TEST(MapForms, UnreadableTextWarnsSendsNothingAndIsKept) {
         MapRig h;
         h.send(Message(c.open));
         h.send(Message(c.edit));
-        const std::size_t from = h.mark();
-        h.send(Message(c.save));
-        EXPECT_TRUE(test::refused_with_warning(h, from, c.toast));
-        EXPECT_EQ(c.kept(h.app), c.typed);
-        // A reload keeps it too.
-        h.drive(h.app.reload_screen());
-        EXPECT_EQ(c.kept(h.app), c.typed);
+        test::expect_refused_and_kept(h, c.save, c.toast, c.kept, c.typed);
     }
 }
 

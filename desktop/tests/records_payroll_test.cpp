@@ -424,13 +424,7 @@ TEST(PayrollRoundTrip, UnreadableTextInEachKindOfFieldWarnsSendsNothingAndIsKept
         SCOPED_TRACE(c.toast);
         AwkwardPayroll h;
         h.send(Message(c.edit));
-        const std::size_t from = h.mark();
-        h.send(Message(c.save));
-        EXPECT_TRUE(test::refused_with_warning(h, from, c.toast));
-        EXPECT_EQ(c.kept(h.app), c.typed);
-        // The typed text also survives a reload.
-        h.drive(h.app.reload_screen());
-        EXPECT_EQ(c.kept(h.app), c.typed);
+        test::expect_refused_and_kept(h, c.save, c.toast, c.kept, c.typed);
     }
 }
 
