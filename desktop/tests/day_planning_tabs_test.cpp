@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -651,23 +652,46 @@ TEST(DayTabsIncidents, OpeningFillsTheFormAndRowsShowHeaderAndPerson) {
 
 // Segment chains.
 
-TEST(DayTabsChains, StepsStayUniqueAndTheDeadheadFallsBackToTen) {
+TEST(DayTabsChains, StepsStayUniqueAndTheDeadheadReadsOrWarns) {
     TabHarness h;
     h.send(AddChainSegment{tabs_id(11)});
     h.send(AddChainSegment{tabs_id(11)});
     h.send(AddChainSegment{Uuid{}});
     h.send(SegmentChainFieldChanged{"deadhead", "-5"});
     h.send(AddChainSegment{tabs_id(12)});
-    h.send(SegmentChainFieldChanged{"deadhead", "abc"});
     h.send(AddChainSegment{tabs_id(13)});
     ASSERT_EQ(h.app.chain_form.steps.size(), 3u);
     EXPECT_EQ(h.app.chain_form.steps[0].deadheadMinutes, 10);
     EXPECT_EQ(h.app.chain_form.steps[1].deadheadMinutes, -5);
-    EXPECT_EQ(h.app.chain_form.steps[2].deadheadMinutes, 10);
     h.send(RemoveChainSegment{5});
     h.send(RemoveChainSegment{1});
     ASSERT_EQ(h.app.chain_form.steps.size(), 2u);
     EXPECT_EQ(h.app.chain_form.steps[1].segmentId, tabs_id(13));
+}
+
+TEST(DayTabsChains, AddedSegmentDeadheadBlankDefaultsUnreadableWarnsAndAddsNothing) {
+    struct Case {
+        const char* text;
+        std::optional<std::int32_t> minutes;  ///< none: refused
+    };
+    for (const Case& c : {Case{"", 10}, Case{" \t", 10}, Case{" 7 ", 7}, Case{"+0", 0}, Case{"dix", std::nullopt},
+                          Case{"7.5", std::nullopt}, Case{"99999999999", std::nullopt}}) {
+        SCOPED_TRACE(c.text);
+        TabHarness h;
+        h.send(AddChainSegment{tabs_id(11)});
+        h.send(SegmentChainFieldChanged{"deadhead", c.text});
+        const std::size_t before = h.mark();
+        h.send(AddChainSegment{tabs_id(12)});
+        EXPECT_EQ(h.app.chain_form.deadhead, c.text);
+        if (!c.minutes) {
+            EXPECT_TRUE(test::refused_with_warning(
+                h, before, "Valeur illisible, segment non ajouté : « HLP (min) » (nombre entier attendu)"));
+            EXPECT_EQ(h.app.chain_form.steps.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(h.app.chain_form.steps.size(), 2u);
+        EXPECT_EQ(h.app.chain_form.steps[1].deadheadMinutes, *c.minutes);
+    }
 }
 
 TEST(DayTabsChains, SaveWarnsOnShortChainsThenCreatesUpdatesAndAssigns) {

@@ -126,9 +126,16 @@ TEST(GeneratorParameters, ChecksAndBody) {
     a.generator_first_departure = "06:30";
     a.generator_last_departure = "25h";
     EXPECT_EQ(generator_request(a).warning, "Heure de dernier départ invalide");
-    for (auto [text, seconds] : {std::pair{"0", 60}, {"-5", 60}, {"1", 60}, {"45", 2700}, {"", 1800}, {"abc", 1800},
-                                 {"99999999999", 1800}, {"2147483647", 2147483647}})
-        EXPECT_EQ(generator_headway_seconds(text), seconds) << text;
+    // 0: the text does not read.
+    for (auto [text, seconds] : {std::pair{"0", 60}, {"-5", 60}, {"1", 60}, {"45", 2700}, {"", 1800}, {"abc", 0},
+                                 {"99999999999", 0}, {"2147483647", 2147483647}}) {
+        FormReader r;
+        const std::int32_t read = generator_headway_seconds(r, text);
+        EXPECT_EQ(r.failed(), seconds == 0) << text;
+        if (seconds != 0) {
+            EXPECT_EQ(read, seconds) << text;
+        }
+    }
 
     a.generator_pattern = 2;
     EXPECT_EQ(generator_request(a).warning, "Aucun régime sélectionné");

@@ -168,7 +168,7 @@ TEST(GraphBatchTools, ProfilesAskFirst) {
     }
 
     // The custom ratio is clamped before it is shown, asked and sent.
-    for (const auto& [text, pct] : {std::pair{"300", 250}, {"10", 50}, {"51", 51}, {"abc", 115}, {"", 115}}) {
+    for (const auto& [text, pct] : {std::pair{"300", 250}, {"10", 50}, {"51", 51}, {"", 115}}) {
         a.running_time_percent = text;
         ViewTester custom(graph_side_panel(a, kDark), kPanel);
         const std::string p = std::to_string(pct);
@@ -180,7 +180,14 @@ TEST(GraphBatchTools, ProfilesAskFirst) {
         EXPECT_EQ(ask->request.confirm_label, "Appliquer " + p + "%");
         ASSERT_TRUE(held<app::ScaleSelectedRunningTimes>(ask));
         EXPECT_EQ(held<app::ScaleSelectedRunningTimes>(ask)->percent, pct);
+        EXPECT_TRUE(held<app::ScaleSelectedRunningTimes>(ask)->custom);
     }
+    // A ratio that does not read asks nothing: the update step warns at once.
+    a.running_time_percent = "abc";
+    ViewTester unread(graph_side_panel(a, kDark), kPanel);
+    const auto direct = only<app::ScaleSelectedRunningTimes>(press(unread, "Appliquer 115% aux 3 c."));
+    ASSERT_TRUE(direct);
+    EXPECT_TRUE(direct->custom);
 }
 
 TEST(GraphBatchTools, RenumberAndDeleteAskFirst) {

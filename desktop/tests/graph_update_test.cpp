@@ -335,10 +335,12 @@ TEST(GraphTexts, ReadersAndSummaries) {
     EXPECT_EQ(custom_percent("10"), 50);
     EXPECT_EQ(custom_percent("51"), 51);
     EXPECT_EQ(custom_percent("x"), 115);
-    EXPECT_EQ(renumber_step("0"), 1);
-    EXPECT_EQ(renumber_step(""), 2);
-    EXPECT_EQ(renumber_start("", 101), 101);
-    EXPECT_EQ(renumber_start("-3", 101), -3);
+    FormReader r;
+    EXPECT_EQ(renumber_step(r, "Pas", "0"), 1);
+    EXPECT_EQ(renumber_step(r, "Pas", ""), 2);
+    EXPECT_EQ(renumber_start(r, "Début", "", 101), 101);
+    EXPECT_EQ(renumber_start(r, "Début", "-3", 101), -3);
+    EXPECT_FALSE(r.failed());
     EXPECT_EQ(terminus_positions("3", "2"), (std::pair<std::int32_t, std::int32_t>{2, 3}));
     EXPECT_EQ(terminus_positions("", ""), (std::pair<std::int32_t, std::int32_t>{0, 1}));
 
@@ -483,7 +485,7 @@ TEST(GraphRenumber, DayAndSelectionInRunningOrder) {
         const char* step;
         const char* tail;
     };
-    for (const Case& c : {Case{"abc", "", R"("start":10,"step":2})"}, Case{"0", "-4", R"("start":0,"step":1})"},
+    for (const Case& c : {Case{"", "", R"("start":10,"step":2})"}, Case{"0", "-4", R"("start":0,"step":1})"},
                           Case{" -3 ", "10", R"("start":-3,"step":10})"}}) {
         h.app.renumber_start = c.start;
         h.app.renumber_step = c.step;
@@ -501,6 +503,72 @@ TEST(GraphRenumber, DayAndSelectionInRunningOrder) {
     h.server.on("POST", "/api/trips/renumber", Reply::json(500, R"({"message":"Codes en double"})"));
     h.send(RenumberTrips{});
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+}
+
+// Each tool text: blank keeps its default, a number is used, anything else warns and sends nothing.
+TEST(GraphToolTexts, UnreadableWarnsSendsNothingAndIsKept) {
+    struct Case {
+        const char* name;
+        std::string App::*text;
+        Message send;
+        const char* unreadable;
+        std::string toast;
+        std::string blank_sent;  ///< part of the first body sent with the text blank
+        const char* readable;
+        std::string readable_sent;
+    };
+    const std::string number = " (nombre entier attendu)";
+    const Case cases[] = {
+        {"renumber start (once 10)", &App::renumber_start, RenumberSelectedTrips{}, "dix",
+         "Valeur illisible, courses non renumérotées : « Début »" + number, R"("start":10,)", " 20 ", R"("start":20,)"},
+        {"renumber step (once 2)", &App::renumber_step, RenumberSelectedTrips{}, "2.5",
+         "Valeur illisible, courses non renumérotées : « Pas »" + number, R"("step":2})", "5", R"("step":5})"},
+        {"batch shift (once 5 min)", &App::shift_minutes, ShiftSelectedTrips{300}, "cinq",
+         "Valeur illisible, courses non décalées : « DÉCALER EN LOT »" + number, R"("seconds":300})", "5",
+         R"("seconds":300})"},
+        {"trip shift (once 5 min)", &App::shift_minutes, ShiftSelectedTrip{300}, "5m",
+         "Valeur illisible, courses non décalées : « DÉCALER OU TRONQUER (TERMINUS PARTIEL) »" + number,
+         R"("seconds":300})", "5", R"("seconds":300})"},
+        {"custom ratio (once 115 %)", &App::running_time_percent, ScaleSelectedRunningTimes{115, true}, "150 %",
+         "Valeur illisible, temps de parcours non recalculés : « PROFIL TEMPS DE PARCOURS HP / HC (%) »" + number,
+         R"("departures":[25200,25920,26640])", "150", R"("departures":[25200,26100,27000])"},
+        {"generator interval (once 30 min)", &App::generator_interval, GenerateTrips{}, "trente",
+         "Valeur illisible, génération impossible : « Pas (min) »" + number, R"("headwaySeconds":1800,)", "45",
+         R"("headwaySeconds":2700,)"},
+        {"generator number start (once none)", &App::generator_number_start, GenerateTrips{}, "1O",
+         "Valeur illisible, génération impossible : « Début »" + number, R"("transitionSeconds":0,"codeStep":2})",
+         "100", R"("codeStart":100,)"},
+        {"generator number step (once 2)", &App::generator_number_step, GenerateTrips{}, "99999999999",
+         "Valeur illisible, génération impossible : « Pas »" + number, R"("codeStep":2})", "3", R"("codeStep":3})"},
+    };
+    auto harness = [](GraphHarness& h, const Case& c, const char* text) {
+        h.app.line_graph->patterns = std::vector<ServicePatternDto>(1);
+        h.app.generator_first_departure = "06:00";
+        h.app.generator_last_departure = "08:00";
+        h.app.selected_trip = update_id(1);
+        h.app.selected_trips = {update_id(1), update_id(2)};
+        h.app.*c.text = text;
+        return h.mark();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            GraphHarness h;
+            const std::size_t before = harness(h, c, c.unreadable);
+            h.send(Message(c.send));
+            EXPECT_TRUE(test::refused_with_warning(h, before, c.toast));
+            EXPECT_EQ(h.app.*c.text, c.unreadable);
+            EXPECT_TRUE(h.app.undo_history.empty());
+        }
+        for (const auto& [text, sent] : {std::pair{"", c.blank_sent}, {c.readable, c.readable_sent}}) {
+            GraphHarness h;
+            const std::size_t before = harness(h, c, text);
+            h.send(Message(c.send));
+            const auto writes = h.writes(before);
+            ASSERT_FALSE(writes.empty()) << "text '" << text << "'";
+            EXPECT_NE(writes[0].body.find(sent), std::string::npos) << writes[0].body;
+        }
+    }
 }
 
 TEST(GraphDelete, SelectionClearedAtOnceUndoneOnlyWithACopy) {

@@ -134,6 +134,8 @@ struct RenumberSelectedTrips {};
 struct DeleteSelectedTrips {};
 struct ScaleSelectedRunningTimes {
     std::int32_t percent = 0;
+    /// The ratio typed in the custom field: its text is read again before anything is sent.
+    bool custom = false;
 };
 struct RunningTimePercentChanged {
     std::string text;

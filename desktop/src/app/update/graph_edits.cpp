@@ -19,20 +19,39 @@ void push_undo_entry(std::vector<UndoEntry>& history, UndoEntry entry) {
 
 std::optional<std::string> trimmed_opt_string(std::string_view text) { return opt_text(text); }
 
-std::int32_t renumber_start(std::string_view text, std::int32_t fallback) {
-    return text::parse_trimmed_i32(text).value_or(fallback);
+std::int32_t renumber_start(FormReader& r, std::string_view caption, const std::string& text, std::int32_t blank) {
+    std::int32_t v = blank;
+    r.whole("start", caption, text, v, blank);
+    return v;
 }
 
-std::int32_t renumber_step(std::string_view text) { return std::max(text::parse_trimmed_i32(text).value_or(2), 1); }
+std::int32_t renumber_step(FormReader& r, std::string_view caption, const std::string& text) {
+    std::int32_t v = 2;
+    r.whole("step", caption, text, v, 2);
+    return std::max(v, 1);
+}
 
-std::int32_t shift_step_minutes(std::string_view text) {
+std::int32_t shift_step_minutes(FormReader& r, std::string_view caption, const std::string& text) {
     constexpr std::int32_t kDay = 24 * 60;
-    return std::clamp(text::parse_trimmed_i32(text).value_or(5), -kDay, kDay);
+    std::int32_t v = 5;
+    r.whole("shift", caption, text, v, 5);
+    return std::clamp(v, -kDay, kDay);
 }
 
-std::int32_t custom_percent(std::string_view text) {
-    const auto v = text::parse_trimmed_i32(text);
-    return v ? std::clamp(*v, 50, 250) : 115;
+std::int32_t shift_step_minutes(const std::string& text) {
+    FormReader r;
+    return shift_step_minutes(r, "", text);
+}
+
+std::int32_t custom_percent(FormReader& r, const std::string& text) {
+    std::int32_t v = 115;
+    r.whole("percent", "PROFIL TEMPS DE PARCOURS HP / HC (%)", text, v, 115);
+    return std::clamp(v, 50, 250);
+}
+
+std::int32_t custom_percent(const std::string& text) {
+    FormReader r;
+    return custom_percent(r, text);
 }
 
 std::pair<std::int32_t, std::int32_t> terminus_positions(std::string_view first_text, std::string_view last_text) {
@@ -112,10 +131,10 @@ OfferAuditInput audit_input(std::int32_t year, const Date& working_date) {
     return in;
 }
 
-std::int32_t generator_headway_seconds(std::string_view text) {
-    const auto minutes = text::parse_trimmed_i32(text);
-    if (!minutes) return 1800;
-    return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{std::max(*minutes, 1)} * 60, INT32_MAX));
+std::int32_t generator_headway_seconds(FormReader& r, const std::string& text) {
+    std::int32_t minutes = 30;
+    r.whole("interval", "Pas (min)", text, minutes, 30);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{std::max(minutes, 1)} * 60, INT32_MAX));
 }
 
 GeneratorRequest generator_request(const App& app) {
@@ -151,11 +170,16 @@ GeneratorRequest generator_request(const App& app) {
             for (const auto& sl : slices) in.bands->push_back({sl.start, sl.end, sl.step, sl.percent});
         }
     }
+    FormReader r;
+    in.headwaySeconds = generator_headway_seconds(r, app.generator_interval);
+    r.whole("start", "Début", app.generator_number_start, in.codeStart);
+    in.codeStep = renumber_step(r, "Pas", app.generator_number_step);
+    if (r.failed()) {
+        out.warning = "Valeur illisible, génération impossible : " + r.names();
+        return out;
+    }
     in.servicePatternId = (*g.patterns)[app.generator_pattern].id;
-    in.headwaySeconds = generator_headway_seconds(app.generator_interval);
     in.codePrefix = trimmed_opt_string(app.generator_prefix);
-    in.codeStart = text::parse_trimmed_i32(app.generator_number_start);
-    in.codeStep = renumber_step(app.generator_number_step);
     out.route = g.routes[app.generator_route].id;
     return out;
 }

@@ -24,14 +24,20 @@ void push_undo_entry(std::vector<UndoEntry>& history, UndoEntry entry);
 /// The text trimmed of Unicode white space; none when nothing is left.
 [[nodiscard]] std::optional<std::string> trimmed_opt_string(std::string_view text);
 
-/// The renumbering start as typed, `fallback` when it does not read.
-[[nodiscard]] std::int32_t renumber_start(std::string_view text, std::int32_t fallback);
-/// The renumbering step as typed: 2 when it does not read, at least 1.
-[[nodiscard]] std::int32_t renumber_step(std::string_view text);
-/// Whole minutes of the shift step: 5 when the text does not read, within a day either way.
-[[nodiscard]] std::int32_t shift_step_minutes(std::string_view text);
-/// The custom ratio: 115 when the text does not read, else clamped to 50 .. 250.
-[[nodiscard]] std::int32_t custom_percent(std::string_view text);
+/// The renumbering start: blank gives `blank`; a text that does not read is named in `r`.
+[[nodiscard]] std::int32_t renumber_start(FormReader& r, std::string_view caption, const std::string& text,
+                                          std::int32_t blank);
+/// The renumbering step, at least 1: blank gives 2; a text that does not read is named in `r`.
+[[nodiscard]] std::int32_t renumber_step(FormReader& r, std::string_view caption, const std::string& text);
+/// Whole minutes of the shift step within a day either way: blank gives 5; a text that does not
+/// read is named in `r` under `caption`.
+[[nodiscard]] std::int32_t shift_step_minutes(FormReader& r, std::string_view caption, const std::string& text);
+/// The shift step shown on the buttons: 5 when the text does not read.
+[[nodiscard]] std::int32_t shift_step_minutes(const std::string& text);
+/// The custom ratio clamped to 50 .. 250: blank gives 115; a text that does not read is named in `r`.
+[[nodiscard]] std::int32_t custom_percent(FormReader& r, const std::string& text);
+/// The custom ratio shown on its button: 115 when the text does not read.
+[[nodiscard]] std::int32_t custom_percent(const std::string& text);
 /// 0-based first and last stop of a partial terminus from the 1-based texts.
 [[nodiscard]] std::pair<std::int32_t, std::int32_t> terminus_positions(std::string_view first, std::string_view last);
 
@@ -46,7 +52,8 @@ void push_undo_entry(std::vector<UndoEntry>& history, UndoEntry entry);
 /// The bodies that put back the times of an undone profile over the trips as loaded now.
 [[nodiscard]] std::vector<std::pair<Uuid, TripInput>> undo_times_bodies(const App& app, const UndoTimes& undo);
 
-/// The generator's request for the selected route, or the warning that stops it; none of both
+/// The generator's request for the selected route, or the warning that stops it (a number text
+/// that does not read is named in it); none of both
 /// when the generator cannot run (no graph, no valid route).
 struct GeneratorRequest {
     std::optional<Uuid> route;
@@ -54,8 +61,9 @@ struct GeneratorRequest {
     std::string warning;
 };
 [[nodiscard]] GeneratorRequest generator_request(const App& app);
-/// Departures every "Pas (min)": at least one minute, 30 when the text does not read.
-[[nodiscard]] std::int32_t generator_headway_seconds(std::string_view text);
+/// Departures every "Pas (min)": blank gives 30 minutes, at least one minute; a text that does
+/// not read is named in `r`.
+[[nodiscard]] std::int32_t generator_headway_seconds(FormReader& r, const std::string& text);
 
 /// The regime form as a save body; `week_parity` and `kind` are those of the edited regime. A date
 /// or list that does not read is named in `reader`.

@@ -101,14 +101,24 @@ std::vector<Uuid> by_first_departure(const App& app, const std::vector<Uuid>& id
     return out;
 }
 
+/// Warns when the shift minutes do not read; `caption` names the field's section.
+bool shift_text_refused(App& app, std::string_view caption) {
+    FormReader r;
+    (void)shift_step_minutes(r, caption, app.shift_minutes);
+    return r.refuse(app, "Valeur illisible, courses non décalées");
+}
+
 /// Renumbers the selection (or every trip of the day) in running order.
 Task renumber(App& app, bool whole_day, std::int32_t default_start) {
     if (!app.api || !app.line_graph) return Task::none();
     std::vector<Uuid> ids = by_first_departure(app, app.selected_trips, whole_day);
     if (ids.empty()) return Task::none();
     std::string done = whole_day ? "Courses renumérotées" : std::to_string(ids.size()) + " course(s) renumérotée(s)";
-    TripRenumberInput in{std::move(ids), app.renumber_prefix, renumber_start(app.renumber_start, default_start),
-                         renumber_step(app.renumber_step)};
+    FormReader r;
+    const std::int32_t start = renumber_start(r, "Début", app.renumber_start, default_start);
+    const std::int32_t step = renumber_step(r, "Pas", app.renumber_step);
+    if (r.refuse(app, "Valeur illisible, courses non renumérotées")) return Task::none();
+    TripRenumberInput in{std::move(ids), app.renumber_prefix, start, step};
     return task_renumber_trips(app.api, std::move(in), std::move(done));
 }
 
@@ -295,6 +305,7 @@ Task update_graph(App& app, Message m) {
             },
             [&](ShiftSelectedTrip& x) {
                 if (!app.api || !app.selected_trip) return Task::none();
+                if (shift_text_refused(app, "DÉCALER OU TRONQUER (TERMINUS PARTIEL)")) return Task::none();
                 const Uuid id = *app.selected_trip;
                 std::optional<UndoEntry> undo;
                 if (x.shift != 0)
@@ -304,6 +315,7 @@ Task update_graph(App& app, Message m) {
             },
             [&](ShiftSelectedTrips& x) {
                 if (!app.api || x.shift == 0 || app.selected_trips.empty()) return Task::none();
+                if (shift_text_refused(app, "DÉCALER EN LOT")) return Task::none();
                 const std::string n = std::to_string(app.selected_trips.size());
                 const std::string minutes = signed_shift_minutes(x.shift);
                 UndoShift undo{app.selected_trips, x.shift, "décalage " + n + " c. (" + minutes + "m)"};
@@ -367,6 +379,11 @@ Task update_graph(App& app, Message m) {
             [&](RenumberTrips&) { return renumber(app, true, 101); },
             [&](ScaleSelectedRunningTimes& x) {
                 if (!app.api || !app.line_graph) return Task::none();
+                if (x.custom) {
+                    FormReader r;
+                    x.percent = custom_percent(r, app.running_time_percent);
+                    if (r.refuse(app, "Valeur illisible, temps de parcours non recalculés")) return Task::none();
+                }
                 std::vector<Uuid> ids = app.selected_trips;
                 if (ids.empty() && app.selected_trip) ids.push_back(*app.selected_trip);
                 std::vector<std::pair<Uuid, TripInput>> bodies;

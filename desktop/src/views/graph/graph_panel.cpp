@@ -125,13 +125,18 @@ Element batch_tools(const app::App& app, const theme::UiPalette& p) {
     c.push(shift_row(app, [](std::int32_t s) { return Message{app::ShiftSelectedTrips{s}}; }, p));
     c.push(graph_panel_caption("PROFIL TEMPS DE PARCOURS HP / HC (%)", p));
     c.push(preset_row(true, n, p));
-    const std::int32_t pc = app::custom_percent(app.running_time_percent);
+    app::FormReader percent_reader;
+    const std::int32_t pc = app::custom_percent(percent_reader, app.running_time_percent);
     const std::string pcs = std::to_string(pc);
-    Message custom{app::confirm_action(
-        "Appliquer " + pcs + "% aux " + ns + " courses ?",
-        "Les temps de parcours inter-arrêts de " + ns + " course(s) seront recalculés au ratio " + pcs +
-            "% (annulable avec Ctrl+Z).",
-        "Appliquer " + pcs + "%", Message{app::ScaleSelectedRunningTimes{pc}})};
+    // A ratio that does not read warns at once instead of asking to apply another one.
+    Message apply_custom{app::ScaleSelectedRunningTimes{pc, true}};
+    Message custom = percent_reader.failed()
+                         ? apply_custom
+                         : Message{app::confirm_action(
+                               "Appliquer " + pcs + "% aux " + ns + " courses ?",
+                               "Les temps de parcours inter-arrêts de " + ns + " course(s) seront recalculés au ratio " +
+                                   pcs + "% (annulable avec Ctrl+Z).",
+                               "Appliquer " + pcs + "%", apply_custom)};
     c.push(row(text_field("115", app.running_time_percent)
                    .size(12)
                    .width(Fixed(60))

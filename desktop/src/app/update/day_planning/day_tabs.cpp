@@ -352,7 +352,12 @@ void add_chain_segment(App& app, const Uuid& segment) {
     auto& steps = app.chain_form.steps;
     if (segment.is_nil()) return;
     if (std::any_of(steps.begin(), steps.end(), [&](const ChainStep& s) { return s.segmentId == segment; })) return;
-    steps.push_back({segment, text::parse_trimmed_i32(app.chain_form.deadhead).value_or(10)});
+    // A blank deadhead is the default ten minutes.
+    std::int32_t deadhead = 10;
+    FormReader r;
+    r.whole("deadhead", "HLP (min)", app.chain_form.deadhead, deadhead, 10);
+    if (r.refuse(app, "Valeur illisible, segment non ajouté")) return;
+    steps.push_back({segment, deadhead});
 }
 
 void remove_chain_segment(App& app, std::uint64_t index) {
