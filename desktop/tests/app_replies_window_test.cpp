@@ -264,6 +264,8 @@ TEST(RepliesWindow, AFieldTypedOnARecordSurvivesTheReloadOfAnotherUsersChange) {
         Customer changed = *created;
         changed.phone = "02 48 00 00 00";
         from = s.requests();
+        // The program must hold the live baseline, or the change is taken for part of it.
+        ASSERT_TRUE(s.wait_for_live_baseline());
         ASSERT_TRUE(other.put("api/customers/" + created->id.to_string(), changed));
         // The live feed reports the change and the program reloads the customers.
         ASSERT_TRUE(wait_for_live_reload(s, "GET /api/customers", from));
@@ -348,6 +350,8 @@ TEST(RepliesWindow, AFieldTypedInAStopFormSurvivesTheReloadOfAnotherUsersChange)
         const std::string new_name = loaded->name + " - renomme " + theme;
         renamed->name = new_name;
         std::size_t from = s.requests();
+        // The program must hold the live baseline, or the change is taken for part of it.
+        ASSERT_TRUE(s.wait_for_live_baseline());
         ASSERT_TRUE(other.put("api/stops/" + stop.to_string(), *renamed));
         ASSERT_TRUE(wait_for_live_reload(s, "GET /api/networks/" + network.to_string() + "/map", from));
         ASSERT_TRUE(s.wait_for_answers());
@@ -438,6 +442,8 @@ TEST(RepliesWindow, NotesTypedInAServicePanelSurviveTheReloadOfAnotherUsersChang
         SegmentOverrideInput change = override_of(*c);
         change.driverId = driver;
         std::size_t from = s.requests();
+        // The program must hold the live baseline, or the change is taken for part of it.
+        ASSERT_TRUE(s.wait_for_live_baseline());
         ASSERT_TRUE(other.put(plan_path + "/segments/" + id.to_string(), change));
         ASSERT_TRUE(wait_for_live_reload(s, "GET /" + plan_path, from));
         ASSERT_TRUE(s.wait_for_answers());

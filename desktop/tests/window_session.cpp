@@ -546,6 +546,14 @@ AssertionResult WindowSession::wait_for_requests(std::string_view what,
         what, [&] { return condition(after()); }, [&] { return "the requests\n" + tail(after()); });
 }
 
+AssertionResult WindowSession::wait_for_live_baseline() {
+    return wait_for_requests("a live poll after the first (the feed's baseline held)", [](const std::vector<std::string>& seen) {
+        return std::any_of(seen.begin(), seen.end(), [](const std::string& r) {
+            return r.starts_with("GET /api/live?") && r.find("after=-1") == std::string::npos;
+        });
+    });
+}
+
 AssertionResult WindowSession::wait_for_colour(ui::Point p, ui::Color c) {
     std::ostringstream what;
     what << "the colour " << std::lround(c.r * 255) << "," << std::lround(c.g * 255) << "," << std::lround(c.b * 255)

@@ -239,6 +239,9 @@ public:
     ::testing::AssertionResult wait_for_requests(std::string_view what,
                                                  const std::function<bool(const std::vector<std::string>&)>& condition,
                                                  std::size_t from = 0);
+    /// The program holds the live feed's baseline (it has polled after its first poll): a change
+    /// made from now on is reported to it.
+    ::testing::AssertionResult wait_for_live_baseline();
     /// The window shows colour `c` near `p`.
     ::testing::AssertionResult wait_for_colour(ui::Point p, ui::Color c);
     /// Waits for the toasts the mirror shows to go from the window (they expire on the program's
