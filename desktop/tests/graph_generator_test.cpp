@@ -93,18 +93,34 @@ TEST(GeneratorParameters, ChecksAndBody) {
         std::string body;  ///< empty: a warning instead
         const char* warning;
     } cases[] = {
-        {"cadenced with bands", "", "06:30", "30", "07:00-09:00=15@115%, bad", " A ", "10", "2",
+        {"cadenced with bands", "", "06:30", "30", "07:00-09:00=15@115%, ;", " A ", "10", "2",
          R"({"servicePatternId":")" + regime +
              R"(","firstDeparture":23400,"lastDeparture":72000,"headwaySeconds":1800,"dwellSeconds":0,)"
              R"("bands":[{"from":25200,"to":32400,"headwaySeconds":900,"travelPercent":115}],"transitionSeconds":0,)"
              R"("codePrefix":"A","codeStart":10,"codeStep":2})",
          ""},
-        {"free departures win, first text not read", "07:45 06:20;x", "bad", "45", "07:00-09:00=15", "", "", "0",
+        {"free departures win, first text and bands not read", "07:45 06:20;", "bad", "45", "07:00-09:00=x", "", "",
+         "0",
          R"({"servicePatternId":")" + regime +
              R"(","firstDeparture":27900,"lastDeparture":22800,"headwaySeconds":2700,"dwellSeconds":0,)"
              R"("transitionSeconds":0,"explicitDepartures":[27900,22800],"codeStep":1})",
          ""},
-        {"unreadable free departures fall back", "x, y", "nope", "30", "", "", "", "", "", "Heure de 1er départ invalide"},
+        {"blank free departures: the cadenced path", " \u00a0; ", "nope", "30", "", "", "", "", "",
+         "Heure de 1er départ invalide"},
+        // Unreadable items are named and nothing is sent, never fewer departures or the cadence.
+        {"a free departure that does not read", "07:45 7h3O;x", "bad", "30", "", "", "", "", "",
+         "Valeur illisible, génération impossible : « Départs libres (non cadencés, prioritaire) » "
+         "(heures HH:MM attendues, illisible : 7h3O ; x)"},
+        {"free departures that all do not read", "x, y", "06:30", "30", "", "", "", "", "",
+         "Valeur illisible, génération impossible : « Départs libres (non cadencés, prioritaire) » "
+         "(heures HH:MM attendues, illisible : x ; y)"},
+        {"a band that does not read", "", "06:30", "30", "07:00-09:00=15@115%, bad; 09:00-10:00=20@abc", "", "", "",
+         "",
+         "Valeur illisible, génération impossible : « Tranches horaires & HP/HC (@115%) » "
+         "(tranches HH:MM-HH:MM=min[@%] attendues, illisible : bad ; 09:00-10:00=20@abc)"},
+        {"a band and a number that do not read", "", "06:30", "trente", "9:00-8:00=10", "", "", "", "",
+         "Valeur illisible, génération impossible : « Tranches horaires & HP/HC (@115%) » "
+         "(tranches HH:MM-HH:MM=min[@%] attendues, illisible : 9:00-8:00=10), « Pas (min) » (nombre entier attendu)"},
     };
     for (const auto& c : cases) {
         a.generator_free_departures = c.free;

@@ -445,7 +445,9 @@ Task update_graph(App& app, Message m) {
             },
             [&](ApplyPartialTerminus&) {
                 if (!app.api || !app.selected_trip) return Task::none();
-                const auto [first, last] = terminus_positions(app.trip_form_term_first, app.trip_form_term_last);
+                FormReader r;
+                const auto [first, last] = terminus_positions(r, app.trip_form_term_first, app.trip_form_term_last);
+                if (r.refuse(app, "Valeur illisible, terminus non appliqué")) return Task::none();
                 return task_set_partial_terminus(app.api, *app.selected_trip, first, last);
             },
             [&](RunOfferAudit&) {
