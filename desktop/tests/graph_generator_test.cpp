@@ -256,6 +256,41 @@ TEST(GraphFiles, CensusGridAndCostingWrittenAndOpened) {
     EXPECT_TRUE(read(h.opened.back()).starts_with("\xEF\xBB\xBF" "CHIFFRAGE ANNUEL AOM - Reseau (2027)\r\n"));
 }
 
+// A hypothesis that does not read writes no file; a blank one is its default.
+TEST(GraphFiles, CostingExportWarnsOnAnUnreadableHypothesisAndTakesTheDefaultForABlankOne) {
+    struct Case {
+        const char* key;
+        std::string App::*text;
+        const char* unreadable;
+        const char* label;
+        const char* default_line;  ///< the CSV line written with the text blank
+    };
+    const Case cases[] = {
+        {"comm_km", &App::costing_comm_km, "1,45 €", "€/km commercial", "Kilometres commerciaux;1.45 EUR/km;"},
+        {"hlp_km", &App::costing_hlp_km, "1.15.", "€/km HLP", "Kilometres HLP;1.15 EUR/km;"},
+        {"driver_h", &App::costing_driver_h, "34 h", "€/h conducteur", "Heures conducteurs;34.00 EUR/h;"},
+        {"veh_year", &App::costing_veh_year, "24 000", "Fixe €/véh./an", "Couts fixes vehicules;24000 EUR/veh./an;"},
+        {"tolls_day", &App::costing_tolls_day, "++3", "Péages & divers €/j", "Peages & divers;0.00 EUR/j;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        GeneratorHarness h;
+        h.send(CostingFieldChanged{c.key, c.unreadable});
+        h.send(ExportCostingCsv{});
+        EXPECT_TRUE(h.opened.empty());
+        ASSERT_FALSE(h.app.toasts.empty());
+        EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
+        EXPECT_EQ(h.last_toast(),
+                  std::string("Valeur illisible, chiffrage non exporté : « ") + c.label + " » (nombre attendu)");
+        EXPECT_EQ(h.app.*c.text, c.unreadable);
+
+        h.send(CostingFieldChanged{c.key, " \u00a0"});
+        h.send(ExportCostingCsv{});
+        ASSERT_EQ(h.opened.size(), 1u);
+        EXPECT_NE(read(h.opened[0]).find(c.default_line), std::string::npos) << read(h.opened[0]);
+    }
+}
+
 /// A dialog that answers with a path, or a cancel when it is empty.
 OpenFileDialog answering(std::filesystem::path path) {
     return [path](const std::string&, const std::vector<platform::FileFilter>&) {

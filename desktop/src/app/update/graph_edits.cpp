@@ -2,6 +2,7 @@
 
 #include "app/state/app.hpp"
 #include "app/tasks/screen_tasks.hpp"
+#include "bem/costing.hpp"
 #include "text/date_list.hpp"
 #include "text/format.hpp"
 #include "text/service_calendar.hpp"
@@ -120,6 +121,16 @@ std::vector<std::pair<Uuid, TripInput>> undo_times_bodies(const App& app, const 
         }
     }
     return out;
+}
+
+void check_costing_hypotheses(FormReader& r, const App& app) {
+    const std::pair<std::string_view, const std::string*> fields[] = {
+        {"€/km commercial", &app.costing_comm_km}, {"€/km HLP", &app.costing_hlp_km},
+        {"€/h conducteur", &app.costing_driver_h}, {"Fixe €/véh./an", &app.costing_veh_year},
+        {"Péages & divers €/j", &app.costing_tolls_day},
+    };
+    for (const auto& [caption, text] : fields)
+        if (!trimmed(*text).empty() && !bem::read_costing_value(*text)) r.unreadable(caption, "nombre attendu");
 }
 
 OfferAuditInput audit_input(std::int32_t year, const Date& working_date) {

@@ -77,6 +77,9 @@ struct GeneratorRequest {
 /// when the old text is blank.
 [[nodiscard]] std::string append_date_ranges(std::string_view old_text, std::string_view more);
 
+/// Names in `r` each costing hypothesis whose text is not blank and does not read (blank: its default).
+void check_costing_hypotheses(FormReader& r, const App& app);
+
 /// The offer audit of the working year (the working date alone when the year cannot be dated).
 [[nodiscard]] OfferAuditInput audit_input(std::int32_t year, const Date& working_date);
 

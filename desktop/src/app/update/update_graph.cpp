@@ -739,6 +739,9 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](ExportCostingCsv&) {
+                FormReader r;
+                check_costing_hypotheses(r, app);
+                if (r.refuse(app, "Valeur illisible, chiffrage non exporté")) return Task::none();
                 const bem::CostingHypotheses h = bem::parse_costing_hypotheses(
                     app.costing_comm_km, app.costing_hlp_km, app.costing_driver_h, app.costing_veh_year,
                     app.costing_tolls_day);
