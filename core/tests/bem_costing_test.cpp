@@ -31,7 +31,11 @@ TEST(Costing, HypothesisTexts) {
         double value;
     } cases[] = {{" 1,45 ", 1.45}, {"1.45", 1.45}, {"", 9}, {"abc", 9}, {"1.000,50", 9}, {"-2", -2}, {"+3", 3},
                  {"++3", 9}, {".5", 0.5}, {"5.", 5}, {"1e3", 1000}, {"12,5\u00a0", 12.5}, {"1 000", 9}};
-    for (const auto& c : cases) EXPECT_EQ(parse_costing_value(c.text, 9), c.value) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_costing_value(c.text, 9), c.value) << c.text;
+        // 9 stands for a text that does not read, blank included.
+        EXPECT_EQ(read_costing_value(c.text), c.value == 9 ? std::nullopt : std::optional<double>(c.value)) << c.text;
+    }
     EXPECT_TRUE(std::isinf(parse_costing_value("-Infinity", 9)));
     EXPECT_TRUE(std::isnan(parse_costing_value("nan", 9)));
     const CostingHypotheses h = parse_costing_hypotheses("x", "", "40", "", "0,5");

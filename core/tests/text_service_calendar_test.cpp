@@ -87,11 +87,25 @@ TEST(DateList, FormatReadsBack) {
     EXPECT_EQ(parse_date_list(format_date_list(days)), days);
 }
 
-TEST(DepartureList, TypedOrderDuplicatesKept) {
-    const auto t = parse_departure_list("06:20 07:00;07:45,,06:20");
-    EXPECT_EQ(t, (std::vector<std::int32_t>{22800, 25200, 27900, 22800}));
-    EXPECT_EQ(parse_departure_list("8h00\u00a0x, 9:00\u202f10:00\n"), (std::vector<std::int32_t>{28800, 32400, 36000}));
-    EXPECT_TRUE(parse_departure_list("abc, 25").empty());
+TEST(DepartureList, TypedOrderDuplicatesKeptAndEachUnreadableItemNamed) {
+    struct Case {
+        const char* text;
+        std::vector<std::int32_t> times;
+        std::vector<std::string> skipped;
+    } cases[] = {
+        {"06:20 07:00;07:45,,06:20", {22800, 25200, 27900, 22800}, {}},
+        {"8h00\u00a0x, 9:00\u202f10:00\n", {28800, 32400, 36000}, {"x"}},
+        {"abc, 25", {}, {"abc", "25"}},
+        {"07:00, 7h3O ;; 25:61", {25200}, {"7h3O", "25:61"}},
+        {" \u00a0, ;", {}, {}},
+        {"", {}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> skipped;
+        EXPECT_EQ(parse_departure_list(c.text, &skipped), c.times) << c.text;
+        EXPECT_EQ(skipped, c.skipped) << c.text;
+        EXPECT_EQ(parse_departure_list(c.text), c.times) << c.text;
+    }
 }
 
 TEST(SchoolHolidays, FixedYearsAndTheRule) {
@@ -118,15 +132,38 @@ TEST(SchoolHolidays, FixedYearsAndTheRule) {
     EXPECT_EQ(school_year_of(Date{2026, 9, 1}), 2026);
 }
 
-TEST(CadenceSlices, ReadsBandsAndDropsTheRest) {
-    EXPECT_EQ(parse_cadence_slices("07:00-09:00=15@115%, 09:00-16:30=30@100%, 16:30-19:30=15@120%"),
-              (std::vector<CadenceSlice>{{25200, 32400, 900, 115}, {32400, 59400, 1800, 100}, {59400, 70200, 900, 120}}));
-    EXPECT_EQ(parse_cadence_slices("09:00-16:30=30"), (std::vector<CadenceSlice>{{32400, 59400, 1800, 100}}));
-    EXPECT_EQ(parse_cadence_slices("07:00 - 09:00 = 20 @ 300 %"), (std::vector<CadenceSlice>{{25200, 32400, 1200, 250}}));
-    EXPECT_EQ(parse_cadence_slices("07:00-09:00=20@abc"), (std::vector<CadenceSlice>{{25200, 32400, 1200, 100}}));
-    EXPECT_EQ(parse_cadence_slices("07:00-09:00=20@10%")[0].percent, 50);
-    for (const char* none : {"6:00-7:00=0", "9:00-8:00=10", "07:00-09:00=abc", "07:00=15", "7h-9h=10", ""})
-        EXPECT_TRUE(parse_cadence_slices(none).empty()) << none;
+TEST(CadenceSlices, ReadsBandsAndNamesEachPieceThatIsNotOne) {
+    struct Case {
+        const char* text;
+        std::vector<CadenceSlice> slices;
+    } read[] = {
+        {"07:00-09:00=15@115%, 09:00-16:30=30@100%, 16:30-19:30=15@120%",
+         {{25200, 32400, 900, 115}, {32400, 59400, 1800, 100}, {59400, 70200, 900, 120}}},
+        {"09:00-16:30=30", {{32400, 59400, 1800, 100}}},
+        {"07:00 - 09:00 = 20 @ 300 %", {{25200, 32400, 1200, 250}}},
+        {"07:00-09:00=20@10%", {{25200, 32400, 1200, 50}}},
+        // An empty factor is the blank one: 100 %.
+        {"07:00-09:00=20@", {{25200, 32400, 1200, 100}}},
+        {"07:00-09:00=20@ %", {{25200, 32400, 1200, 100}}},
+        {"\u00a0;\n, ", {}},
+        {"", {}},
+    };
+    for (const auto& c : read) {
+        std::vector<std::string> skipped;
+        EXPECT_EQ(parse_cadence_slices(c.text, &skipped), c.slices) << c.text;
+        EXPECT_TRUE(skipped.empty()) << c.text;
+    }
+    // A factor that does not read no longer passes for 100 %: the piece is dropped and named.
+    for (const char* bad : {"6:00-7:00=0", "9:00-8:00=10", "07:00-09:00=abc", "07:00=15", "7h-9h=10",
+                            "07:00-09:00=20@abc", "07:00-09:00=20@1O%", "07:00-09:00=99999999999"}) {
+        std::vector<std::string> skipped;
+        EXPECT_TRUE(parse_cadence_slices(bad, &skipped).empty()) << bad;
+        EXPECT_EQ(skipped, std::vector<std::string>{bad});
+    }
+    std::vector<std::string> skipped;
+    EXPECT_EQ(parse_cadence_slices(" 07:00-09:00=15 ;  9h-10h=x \n 10:00-11:00=20@120%", &skipped),
+              (std::vector<CadenceSlice>{{25200, 32400, 900, 100}, {36000, 39600, 1200, 120}}));
+    EXPECT_EQ(skipped, std::vector<std::string>{"9h-10h=x"});
 }
 
 TEST(RunningTimes, ScaledToWholeMinutes) {

@@ -93,18 +93,34 @@ TEST(GeneratorParameters, ChecksAndBody) {
         std::string body;  ///< empty: a warning instead
         const char* warning;
     } cases[] = {
-        {"cadenced with bands", "", "06:30", "30", "07:00-09:00=15@115%, bad", " A ", "10", "2",
+        {"cadenced with bands", "", "06:30", "30", "07:00-09:00=15@115%, ;", " A ", "10", "2",
          R"({"servicePatternId":")" + regime +
              R"(","firstDeparture":23400,"lastDeparture":72000,"headwaySeconds":1800,"dwellSeconds":0,)"
              R"("bands":[{"from":25200,"to":32400,"headwaySeconds":900,"travelPercent":115}],"transitionSeconds":0,)"
              R"("codePrefix":"A","codeStart":10,"codeStep":2})",
          ""},
-        {"free departures win, first text not read", "07:45 06:20;x", "bad", "45", "07:00-09:00=15", "", "", "0",
+        {"free departures win, first text and bands not read", "07:45 06:20;", "bad", "45", "07:00-09:00=x", "", "",
+         "0",
          R"({"servicePatternId":")" + regime +
              R"(","firstDeparture":27900,"lastDeparture":22800,"headwaySeconds":2700,"dwellSeconds":0,)"
              R"("transitionSeconds":0,"explicitDepartures":[27900,22800],"codeStep":1})",
          ""},
-        {"unreadable free departures fall back", "x, y", "nope", "30", "", "", "", "", "", "Heure de 1er départ invalide"},
+        {"blank free departures: the cadenced path", " \u00a0; ", "nope", "30", "", "", "", "", "",
+         "Heure de 1er départ invalide"},
+        // Unreadable items are named and nothing is sent, never fewer departures or the cadence.
+        {"a free departure that does not read", "07:45 7h3O;x", "bad", "30", "", "", "", "", "",
+         "Valeur illisible, génération impossible : « Départs libres (non cadencés, prioritaire) » "
+         "(heures HH:MM attendues, illisible : 7h3O ; x)"},
+        {"free departures that all do not read", "x, y", "06:30", "30", "", "", "", "", "",
+         "Valeur illisible, génération impossible : « Départs libres (non cadencés, prioritaire) » "
+         "(heures HH:MM attendues, illisible : x ; y)"},
+        {"a band that does not read", "", "06:30", "30", "07:00-09:00=15@115%, bad; 09:00-10:00=20@abc", "", "", "",
+         "",
+         "Valeur illisible, génération impossible : « Tranches horaires & HP/HC (@115%) » "
+         "(tranches HH:MM-HH:MM=min[@%] attendues, illisible : bad ; 09:00-10:00=20@abc)"},
+        {"a band and a number that do not read", "", "06:30", "trente", "9:00-8:00=10", "", "", "", "",
+         "Valeur illisible, génération impossible : « Tranches horaires & HP/HC (@115%) » "
+         "(tranches HH:MM-HH:MM=min[@%] attendues, illisible : 9:00-8:00=10), « Pas (min) » (nombre entier attendu)"},
     };
     for (const auto& c : cases) {
         a.generator_free_departures = c.free;
@@ -238,6 +254,41 @@ TEST(GraphFiles, CensusGridAndCostingWrittenAndOpened) {
     h.app.selected_network = generator_id(99);
     h.send(ExportCostingCsv{});
     EXPECT_TRUE(read(h.opened.back()).starts_with("\xEF\xBB\xBF" "CHIFFRAGE ANNUEL AOM - Reseau (2027)\r\n"));
+}
+
+// A hypothesis that does not read writes no file; a blank one is its default.
+TEST(GraphFiles, CostingExportWarnsOnAnUnreadableHypothesisAndTakesTheDefaultForABlankOne) {
+    struct Case {
+        const char* key;
+        std::string App::*text;
+        const char* unreadable;
+        const char* label;
+        const char* default_line;  ///< the CSV line written with the text blank
+    };
+    const Case cases[] = {
+        {"comm_km", &App::costing_comm_km, "1,45 €", "€/km commercial", "Kilometres commerciaux;1.45 EUR/km;"},
+        {"hlp_km", &App::costing_hlp_km, "1.15.", "€/km HLP", "Kilometres HLP;1.15 EUR/km;"},
+        {"driver_h", &App::costing_driver_h, "34 h", "€/h conducteur", "Heures conducteurs;34.00 EUR/h;"},
+        {"veh_year", &App::costing_veh_year, "24 000", "Fixe €/véh./an", "Couts fixes vehicules;24000 EUR/veh./an;"},
+        {"tolls_day", &App::costing_tolls_day, "++3", "Péages & divers €/j", "Peages & divers;0.00 EUR/j;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        GeneratorHarness h;
+        h.send(CostingFieldChanged{c.key, c.unreadable});
+        h.send(ExportCostingCsv{});
+        EXPECT_TRUE(h.opened.empty());
+        ASSERT_FALSE(h.app.toasts.empty());
+        EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
+        EXPECT_EQ(h.last_toast(),
+                  std::string("Valeur illisible, chiffrage non exporté : « ") + c.label + " » (nombre attendu)");
+        EXPECT_EQ(h.app.*c.text, c.unreadable);
+
+        h.send(CostingFieldChanged{c.key, " \u00a0"});
+        h.send(ExportCostingCsv{});
+        ASSERT_EQ(h.opened.size(), 1u);
+        EXPECT_NE(read(h.opened[0]).find(c.default_line), std::string::npos) << read(h.opened[0]);
+    }
 }
 
 /// A dialog that answers with a path, or a cancel when it is empty.

@@ -341,8 +341,11 @@ TEST(GraphTexts, ReadersAndSummaries) {
     EXPECT_EQ(renumber_start(r, "Début", "", 101), 101);
     EXPECT_EQ(renumber_start(r, "Début", "-3", 101), -3);
     EXPECT_FALSE(r.failed());
-    EXPECT_EQ(terminus_positions("3", "2"), (std::pair<std::int32_t, std::int32_t>{2, 3}));
-    EXPECT_EQ(terminus_positions("", ""), (std::pair<std::int32_t, std::int32_t>{0, 1}));
+    using Stops = std::pair<std::int32_t, std::int32_t>;
+    for (auto [first, last, stops] : {std::tuple{"3", "3", Stops{2, 3}}, {"3", "2", Stops{2, 3}}, {"", "", Stops{0, 1}},
+                                      {"-4", "", Stops{0, 1}}, {"+2", "2147483647", Stops{1, 2147483646}}})
+        EXPECT_EQ(terminus_positions(r, first, last), stops) << first << " " << last;
+    EXPECT_FALSE(r.failed());
 
     TimeDistanceGraphDto g;
     std::vector<Uuid> sel;
@@ -540,6 +543,22 @@ TEST(GraphToolTexts, UnreadableWarnsSendsNothingAndIsKept) {
          "100", R"("codeStart":100,)"},
         {"generator number step (once 2)", &App::generator_number_step, GenerateTrips{}, "99999999999",
          "Valeur illisible, génération impossible : « Pas »" + number, R"("codeStep":2})", "3", R"("codeStep":3})"},
+        {"free departures (once the cadence)", &App::generator_free_departures, GenerateTrips{}, "07:00, 8h3O",
+         "Valeur illisible, génération impossible : « Départs libres (non cadencés, prioritaire) » "
+         "(heures HH:MM attendues, illisible : 8h3O)",
+         R"("firstDeparture":21600,"lastDeparture":28800,)", "07:00 08:15",
+         R"("explicitDepartures":[25200,29700])"},
+        {"time bands (once none, then 100 %)", &App::generator_slices, GenerateTrips{}, "07:00-08:00=15@abc",
+         "Valeur illisible, génération impossible : « Tranches horaires & HP/HC (@115%) » "
+         "(tranches HH:MM-HH:MM=min[@%] attendues, illisible : 07:00-08:00=15@abc)",
+         R"("dwellSeconds":0,"transitionSeconds":0,)", "07:00-08:00=15",
+         R"("bands":[{"from":25200,"to":28800,"headwaySeconds":900,"travelPercent":100}])"},
+        {"partial terminus first stop (once stop 1)", &App::trip_form_term_first, ApplyPartialTerminus{}, "abc",
+         "Valeur illisible, terminus non appliqué : « 1er arrêt # »" + number, R"({"first":0,"last":2})", "2",
+         R"({"first":1,"last":2})"},
+        {"partial terminus last stop (once stop 2)", &App::trip_form_term_last, ApplyPartialTerminus{}, "3e",
+         "Valeur illisible, terminus non appliqué : « Dernier # »" + number, R"({"first":0,"last":1})", " 3 ",
+         R"({"first":0,"last":2})"},
     };
     auto harness = [](GraphHarness& h, const Case& c, const char* text) {
         h.app.line_graph->patterns = std::vector<ServicePatternDto>(1);
@@ -547,6 +566,8 @@ TEST(GraphToolTexts, UnreadableWarnsSendsNothingAndIsKept) {
         h.app.generator_last_departure = "08:00";
         h.app.selected_trip = update_id(1);
         h.app.selected_trips = {update_id(1), update_id(2)};
+        h.app.trip_form_term_first = "1";
+        h.app.trip_form_term_last = "3";
         h.app.*c.text = text;
         return h.mark();
     };

@@ -185,7 +185,7 @@ TEST(RosterCreate, SendsTheClampedWeeksAndEmptiesTheNameOnlyOnceAccepted) {
         const char* weeks;
         const char* sent;
     };
-    for (const Case& c : {Case{"0", "1"}, {"-3", "1"}, {"40", "26"}, {"", "4"}, {"abc", "4"}, {" 6 ", "6"}}) {
+    for (const Case& c : {Case{"0", "1"}, {"-3", "1"}, {"40", "26"}, {"", "4"}, {"\u00a0", "4"}, {" 6 ", "6"}}) {
         h.server.on("POST", "/api/rosters", Reply::json(200, json::encode(roster(13, "Nouveau", 1))));
         h.send(NewRosterNameChanged{"  Nouveau  "});
         h.send(NewRosterWeeksChanged{c.weeks});
@@ -209,6 +209,20 @@ TEST(RosterCreate, SendsTheClampedWeeksAndEmptiesTheNameOnlyOnceAccepted) {
     h.send(CreateRoster{});
     EXPECT_EQ(h.app.new_roster_name, "Double");
     EXPECT_FALSE(h.app.rosters_screen->creating_name);
+
+    // Weeks that do not read: a warning, nothing sent, both texts kept.
+    for (const char* weeks : {"abc", "4 sem.", "99999999999"}) {
+        h.send(NewRosterNameChanged{"Nouveau"});
+        h.send(NewRosterWeeksChanged{weeks});
+        const std::size_t from = h.mark();
+        h.send(CreateRoster{});
+        EXPECT_TRUE(test::refused_with_warning(h, from,
+                                               "Valeur illisible, roulement non créé : « Semaines » (nombre entier attendu)"))
+            << weeks;
+        EXPECT_EQ(h.app.new_roster_weeks, weeks);
+        EXPECT_EQ(h.app.new_roster_name, "Nouveau");
+        EXPECT_FALSE(h.app.rosters_screen->creating_name);
+    }
 
     // A blank name: a warning and nothing sent.
     h.app.toasts.clear();

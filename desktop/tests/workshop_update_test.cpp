@@ -262,8 +262,7 @@ TEST(WorkOrderParts, RepliesForAnotherOrderAndFailuresAreDropped) {
 TEST(WorkOrderParts, IssueQuantities) {
     const std::pair<const char*, const char*> cases[] = {
         {"", R"("quantity":1.0)"},  {"2,5", R"("quantity":2.5)"},  {" 2,5 ", R"("quantity":2.5)"},
-        {"0", R"("quantity":0.1)"}, {"-3", R"("quantity":0.1)"}, {"abc", R"("quantity":1.0)"},
-        {"nan", R"("quantity":1.0)"},
+        {"0", R"("quantity":0.1)"}, {"-3", R"("quantity":0.1)"}, {"\u00a0", R"("quantity":1.0)"},
     };
     WorkshopHarness h;
     const std::string path = "/api/work-orders/" + ids(kOrder) + "/parts";
@@ -276,8 +275,17 @@ TEST(WorkOrderParts, IssueQuantities) {
         EXPECT_EQ(h.last_body("POST " + path), R"({"partId":")" + ids(kPart) + "\"," + sent + "}") << typed;
     }
     EXPECT_EQ(h.app.work_order_parts->parts.front().id, id(kMovement + 1));
-    EXPECT_EQ(h.app.issue_quantity, "nan");
     EXPECT_EQ(h.app.issue_part, id(kPart));
+
+    // A quantity that does not read is not booked as one part.
+    for (const char* typed : {"abc", "nan", "2 pièces"}) {
+        h.send(IssueQuantityChanged{typed});
+        const std::size_t from = h.mark();
+        h.send(IssueWorkOrderPart{});
+        EXPECT_TRUE(test::refused_with_warning(h, from, "Valeur illisible, pièce non sortie : « Qté » (nombre attendu)"))
+            << typed;
+        EXPECT_EQ(h.app.issue_quantity, typed);
+    }
 }
 
 TEST(WorkOrderParts, IssueWithoutAPartOrAnOrderWarns) {
@@ -422,7 +430,7 @@ TEST(Parts, ReceiptAndCountBodies) {
     const Case cases[] = {
         {"2,5", "24,50", false, R"({"quantity":2.5,"unitCost":24.5,"note":"Réception magasin"})"},
         {"3", "", false, R"({"quantity":3.0,"unitCost":null,"note":"Réception magasin"})"},
-        {"-1", " 24,50", false, R"({"quantity":-1.0,"unitCost":null,"note":"Réception magasin"})"},
+        {"-1", "\u00a0", false, R"({"quantity":-1.0,"unitCost":null,"note":"Réception magasin"})"},
         {"7", "", true, R"({"stock":7.0,"note":"Comptage inventaire"})"},
     };
     for (const Case& c : cases) {
@@ -449,6 +457,21 @@ TEST(Parts, AnUnreadableQuantityWarnsAndSendsNothing) {
         h.send(CountPartStock{id(kPart)});
         EXPECT_TRUE(h.writes(from).empty()) << qty;
         EXPECT_TRUE(h.toasted(ToastKind::Warning, "Quantité illisible : saisissez un nombre, par exemple 5 ou 2,5.")) << qty;
+    }
+}
+
+TEST(Parts, AnUnreadableUnitCostWarnsSendsNothingAndIsKept) {
+    for (const char* cost : {" 24,50", "24 €", "vingt", "nan"}) {
+        WorkshopHarness h;
+        h.send(SelectPart{id(kPart)});
+        h.send(PartFieldChanged{"receipt_qty", "2"});
+        h.send(PartFieldChanged{"unit_cost", cost});
+        const std::size_t from = h.mark();
+        h.send(ReceivePartStock{id(kPart)});
+        EXPECT_TRUE(test::refused_with_warning(
+            h, from, "Valeur illisible, entrée en stock non enregistrée : « Coût unitaire (€ HT) » (nombre attendu)"))
+            << cost;
+        EXPECT_EQ(h.app.part_form.unit_cost, cost);
     }
 }
 

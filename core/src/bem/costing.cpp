@@ -16,21 +16,23 @@ constexpr std::array<std::string_view, 12> kCostingMonths{"Janvier", "Février",
 
 }  // namespace
 
-double parse_costing_value(std::string_view text, double fallback) {
+std::optional<double> read_costing_value(std::string_view text) {
     std::string s(trim_unicode_whitespace(text));
     std::replace(s.begin(), s.end(), ',', '.');
     std::string_view v = s;
     // from_chars takes no "+": a single one is allowed before the number.
     if (v.starts_with('+')) {
         v.remove_prefix(1);
-        if (v.starts_with('+') || v.starts_with('-')) return fallback;
+        if (v.starts_with('+') || v.starts_with('-')) return std::nullopt;
     }
-    if (v.empty() || v.find('(') != std::string_view::npos) return fallback;
+    if (v.empty() || v.find('(') != std::string_view::npos) return std::nullopt;
     double out = 0;
     auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out, std::chars_format::general);
-    if (ec != std::errc{} || end != v.data() + v.size()) return fallback;
+    if (ec != std::errc{} || end != v.data() + v.size()) return std::nullopt;
     return out;
 }
+
+double parse_costing_value(std::string_view text, double fallback) { return read_costing_value(text).value_or(fallback); }
 
 CostingHypotheses parse_costing_hypotheses(std::string_view comm_km, std::string_view hlp_km,
                                            std::string_view driver_h, std::string_view veh_year,

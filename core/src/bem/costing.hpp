@@ -21,7 +21,10 @@ struct CostingHypotheses {
     double tolls_day = 0;     ///< tolls and sundries, per operating day
 };
 
-/// A hypothesis as typed: trimmed, a decimal comma taken as a point; `fallback` when it does not read.
+/// A hypothesis as typed: trimmed, a decimal comma taken as a point, one "+" allowed before the
+/// number; none when it does not read (blank included).
+[[nodiscard]] std::optional<double> read_costing_value(std::string_view text);
+/// `read_costing_value`, `fallback` when it does not read.
 [[nodiscard]] double parse_costing_value(std::string_view text, double fallback);
 /// The five texts read in the order of `CostingHypotheses`, each with its default.
 [[nodiscard]] CostingHypotheses parse_costing_hypotheses(std::string_view comm_km, std::string_view hlp_km,

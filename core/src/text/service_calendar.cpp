@@ -110,13 +110,14 @@ std::string format_day_set(const WeekdayFlags& days) {
     return out;
 }
 
-std::vector<std::int32_t> parse_departure_list(std::string_view text) {
+std::vector<std::int32_t> parse_departure_list(std::string_view text, std::vector<std::string>* skipped) {
     std::vector<std::int32_t> out;
     std::size_t piece_start = 0;
     auto flush = [&](std::size_t end) {
         const std::string_view piece = trim(text.substr(piece_start, end - piece_start));
-        if (!piece.empty())
-            if (auto t = parse_time_of_day(piece)) out.push_back(*t);
+        if (piece.empty()) return;
+        if (auto t = parse_time_of_day(piece)) out.push_back(*t);
+        else if (skipped) skipped->emplace_back(piece);
     };
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t len = std::min(sequence_length(static_cast<unsigned char>(text[i])), text.size() - i);

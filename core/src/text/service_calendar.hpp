@@ -24,8 +24,10 @@ using WeekdayFlags = std::array<bool, 7>;
 /// "MondayToFriday", "All", "None" or the English names of the days joined by ", ".
 [[nodiscard]] std::string format_day_set(const WeekdayFlags& days);
 
-/// The times of the text in typed order; items cut at ",", ";" and white space, unreadable ones skipped.
-[[nodiscard]] std::vector<std::int32_t> parse_departure_list(std::string_view text);
+/// The times of the text in typed order; items cut at ",", ";" and white space. An item that is
+/// not a time is skipped and, when `skipped` is given, added to it as typed.
+[[nodiscard]] std::vector<std::int32_t> parse_departure_list(std::string_view text,
+                                                             std::vector<std::string>* skipped = nullptr);
 
 /// A holiday period, first and last day included.
 using DatePeriod = std::pair<Date, Date>;

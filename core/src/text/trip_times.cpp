@@ -75,7 +75,7 @@ std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> scale_trip_runni
     return {arr, dep};
 }
 
-std::vector<CadenceSlice> parse_cadence_slices(std::string_view text) {
+std::vector<CadenceSlice> parse_cadence_slices(std::string_view text, std::vector<std::string>* skipped) {
     // A whole signed 32-bit decimal number: an optional sign and digits only.
     auto whole = [](std::string_view s) -> std::optional<std::int32_t> {
         if (s.starts_with('+')) s.remove_prefix(1);
@@ -85,18 +85,12 @@ std::vector<CadenceSlice> parse_cadence_slices(std::string_view text) {
         if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
         return v;
     };
-    std::vector<CadenceSlice> out;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t stop = text.find_first_of(",;\n", start);
-        if (stop == std::string_view::npos) stop = text.size();
-        const std::string_view piece = trim_unicode_whitespace(text.substr(start, stop - start));
-        start = stop + 1;
+    auto slice = [&](std::string_view piece) -> std::optional<CadenceSlice> {
         const std::size_t eq = piece.find('=');
-        if (piece.empty() || eq == std::string_view::npos) continue;
+        if (eq == std::string_view::npos) return std::nullopt;
         const std::string_view range = piece.substr(0, eq), rhs = piece.substr(eq + 1);
         const std::size_t dash = range.find('-');
-        if (dash == std::string_view::npos) continue;
+        if (dash == std::string_view::npos) return std::nullopt;
         const auto from = parse_time_of_day(trim_unicode_whitespace(range.substr(0, dash)));
         const auto to = parse_time_of_day(trim_unicode_whitespace(range.substr(dash + 1)));
         const std::size_t at = rhs.find('@');
@@ -106,11 +100,27 @@ std::vector<CadenceSlice> parse_cadence_slices(std::string_view text) {
             std::string_view f = trim_unicode_whitespace(rhs.substr(at + 1));
             while (f.ends_with('%')) f.remove_suffix(1);
             // "300 %": the blank left before the sign does not make the factor unreadable.
-            if (auto v = whole(trim_unicode_whitespace(f))) percent = std::clamp(*v, 50, 250);
+            f = trim_unicode_whitespace(f);
+            if (!f.empty()) {
+                const auto v = whole(f);
+                if (!v) return std::nullopt;
+                percent = std::clamp(*v, 50, 250);
+            }
         }
-        if (!from || !to || !step || *step < 1 || *from >= *to) continue;
-        out.push_back({*from, *to, static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{*step} * 60, std::numeric_limits<std::int32_t>::max())),
-                       percent});
+        if (!from || !to || !step || *step < 1 || *from >= *to) return std::nullopt;
+        const auto seconds = std::min<std::int64_t>(std::int64_t{*step} * 60, std::numeric_limits<std::int32_t>::max());
+        return CadenceSlice{*from, *to, static_cast<std::int32_t>(seconds), percent};
+    };
+    std::vector<CadenceSlice> out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t stop = text.find_first_of(",;\n", start);
+        if (stop == std::string_view::npos) stop = text.size();
+        const std::string_view piece = trim_unicode_whitespace(text.substr(start, stop - start));
+        start = stop + 1;
+        if (piece.empty()) continue;
+        if (auto s = slice(piece)) out.push_back(*s);
+        else if (skipped) skipped->emplace_back(piece);
     }
     return out;
 }

@@ -34,7 +34,10 @@ struct CadenceSlice {
     friend bool operator==(const CadenceSlice&, const CadenceSlice&) = default;
 };
 
-/// "07:00-09:00=15@115%, 09:00-16:30=30" in text order; pieces that do not read are dropped.
-[[nodiscard]] std::vector<CadenceSlice> parse_cadence_slices(std::string_view text);
+/// "07:00-09:00=15@115%, 09:00-16:30=30" in text order. A piece that is not a band (times that do
+/// not read or do not rise, a step below one minute, a factor that does not read) is dropped and,
+/// when `skipped` is given, added to it trimmed; an empty factor is 100 %.
+[[nodiscard]] std::vector<CadenceSlice> parse_cadence_slices(std::string_view text,
+                                                             std::vector<std::string>* skipped = nullptr);
 
 }  // namespace melvora::text

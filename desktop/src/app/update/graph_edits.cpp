@@ -2,6 +2,7 @@
 
 #include "app/state/app.hpp"
 #include "app/tasks/screen_tasks.hpp"
+#include "bem/costing.hpp"
 #include "text/date_list.hpp"
 #include "text/format.hpp"
 #include "text/service_calendar.hpp"
@@ -54,12 +55,13 @@ std::int32_t custom_percent(const std::string& text) {
     return custom_percent(r, text);
 }
 
-std::pair<std::int32_t, std::int32_t> terminus_positions(std::string_view first_text, std::string_view last_text) {
-    const auto f = text::parse_trimmed_i32(first_text);
-    const auto first = static_cast<std::int32_t>(f ? std::max<std::int64_t>(std::int64_t{*f} - 1, 0) : 0);
-    const auto l = text::parse_trimmed_i32(last_text);
-    std::int64_t last = l ? std::int64_t{*l} - 1 : 1;
-    last = std::max<std::int64_t>(last, std::int64_t{first} + 1);
+std::pair<std::int32_t, std::int32_t> terminus_positions(FormReader& r, const std::string& first_text,
+                                                        const std::string& last_text) {
+    std::int32_t first_number = 1, last_number = 2;
+    r.whole("term_first", "1er arrêt #", first_text, first_number, 1);
+    r.whole("term_last", "Dernier #", last_text, last_number, 2);
+    const auto first = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{first_number} - 1, 0));
+    const std::int64_t last = std::max<std::int64_t>(std::int64_t{last_number} - 1, std::int64_t{first} + 1);
     return {first, static_cast<std::int32_t>(std::min<std::int64_t>(last, INT32_MAX))};
 }
 
@@ -121,6 +123,16 @@ std::vector<std::pair<Uuid, TripInput>> undo_times_bodies(const App& app, const 
     return out;
 }
 
+void check_costing_hypotheses(FormReader& r, const App& app) {
+    const std::pair<std::string_view, const std::string*> fields[] = {
+        {"€/km commercial", &app.costing_comm_km}, {"€/km HLP", &app.costing_hlp_km},
+        {"€/h conducteur", &app.costing_driver_h}, {"Fixe €/véh./an", &app.costing_veh_year},
+        {"Péages & divers €/j", &app.costing_tolls_day},
+    };
+    for (const auto& [caption, text] : fields)
+        if (!trimmed(*text).empty() && !bem::read_costing_value(*text)) r.unreadable(caption, "nombre attendu");
+}
+
 OfferAuditInput audit_input(std::int32_t year, const Date& working_date) {
     OfferAuditInput in;
     const auto from = Date::from_ymd(year, 1, 1);
@@ -137,6 +149,19 @@ std::int32_t generator_headway_seconds(FormReader& r, const std::string& text) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{std::max(minutes, 1)} * 60, INT32_MAX));
 }
 
+namespace {
+
+/// Names the field of a list whose `items` did not read, with the items as typed.
+void unreadable_items(FormReader& r, std::string_view caption, std::string_view expects,
+                      const std::vector<std::string>& items) {
+    if (items.empty()) return;
+    std::string list;
+    for (const std::string& item : items) list += (list.empty() ? "" : " ; ") + item;
+    r.unreadable(caption, std::string(expects) + ", illisible : " + list);
+}
+
+}  // namespace
+
 GeneratorRequest generator_request(const App& app) {
     GeneratorRequest out;
     if (!app.line_graph || app.generator_route >= app.line_graph->routes.size()) return out;
@@ -146,8 +171,12 @@ GeneratorRequest generator_request(const App& app) {
         return out;
     }
     TripGenerationInput& in = out.parameters;
-    const std::vector<std::int32_t> free = text::parse_departure_list(app.generator_free_departures);
-    if (!free.empty()) {
+    FormReader r;
+    std::vector<std::string> skipped;
+    const std::vector<std::int32_t> free = text::parse_departure_list(app.generator_free_departures, &skipped);
+    if (!skipped.empty()) {
+        unreadable_items(r, "Départs libres (non cadencés, prioritaire)", "heures HH:MM attendues", skipped);
+    } else if (!free.empty()) {
         in.firstDeparture = free.front();
         in.lastDeparture = free.back();
         in.explicitDepartures = free;
@@ -164,13 +193,14 @@ GeneratorRequest generator_request(const App& app) {
         }
         in.firstDeparture = *first;
         in.lastDeparture = *last;
-        const auto slices = text::parse_cadence_slices(app.generator_slices);
+        const auto slices = text::parse_cadence_slices(app.generator_slices, &skipped);
+        unreadable_items(r, "Tranches horaires & HP/HC (@115%)", "tranches HH:MM-HH:MM=min[@%] attendues",
+                         skipped);
         if (!slices.empty()) {
             in.bands.emplace();
             for (const auto& sl : slices) in.bands->push_back({sl.start, sl.end, sl.step, sl.percent});
         }
     }
-    FormReader r;
     in.headwaySeconds = generator_headway_seconds(r, app.generator_interval);
     r.whole("start", "Début", app.generator_number_start, in.codeStart);
     in.codeStep = renumber_step(r, "Pas", app.generator_number_step);

@@ -38,8 +38,10 @@ void push_undo_entry(std::vector<UndoEntry>& history, UndoEntry entry);
 [[nodiscard]] std::int32_t custom_percent(FormReader& r, const std::string& text);
 /// The custom ratio shown on its button: 115 when the text does not read.
 [[nodiscard]] std::int32_t custom_percent(const std::string& text);
-/// 0-based first and last stop of a partial terminus from the 1-based texts.
-[[nodiscard]] std::pair<std::int32_t, std::int32_t> terminus_positions(std::string_view first, std::string_view last);
+/// 0-based first and last stop of a partial terminus from the 1-based texts: blank gives the first
+/// stop and the one after it; a text that does not read is named in `r`.
+[[nodiscard]] std::pair<std::int32_t, std::int32_t> terminus_positions(FormReader& r, const std::string& first,
+                                                                       const std::string& last);
 
 /// The save body of a trip with its loaded values.
 [[nodiscard]] TripInput trip_body(const GraphTripDto& t);
@@ -52,8 +54,8 @@ void push_undo_entry(std::vector<UndoEntry>& history, UndoEntry entry);
 /// The bodies that put back the times of an undone profile over the trips as loaded now.
 [[nodiscard]] std::vector<std::pair<Uuid, TripInput>> undo_times_bodies(const App& app, const UndoTimes& undo);
 
-/// The generator's request for the selected route, or the warning that stops it (a number text
-/// that does not read is named in it); none of both
+/// The generator's request for the selected route, or the warning that stops it (a number text,
+/// departure or band that does not read is named in it); none of both
 /// when the generator cannot run (no graph, no valid route).
 struct GeneratorRequest {
     std::optional<Uuid> route;
@@ -74,6 +76,9 @@ struct GeneratorRequest {
 /// The old list text, its trailing commas and blanks cut, then ", " and `more`; `more` alone
 /// when the old text is blank.
 [[nodiscard]] std::string append_date_ranges(std::string_view old_text, std::string_view more);
+
+/// Names in `r` each costing hypothesis whose text is not blank and does not read (blank: its default).
+void check_costing_hypotheses(FormReader& r, const App& app);
 
 /// The offer audit of the working year (the working date alone when the year cannot be dated).
 [[nodiscard]] OfferAuditInput audit_input(std::int32_t year, const Date& working_date);

@@ -445,7 +445,9 @@ Task update_graph(App& app, Message m) {
             },
             [&](ApplyPartialTerminus&) {
                 if (!app.api || !app.selected_trip) return Task::none();
-                const auto [first, last] = terminus_positions(app.trip_form_term_first, app.trip_form_term_last);
+                FormReader r;
+                const auto [first, last] = terminus_positions(r, app.trip_form_term_first, app.trip_form_term_last);
+                if (r.refuse(app, "Valeur illisible, terminus non appliqué")) return Task::none();
                 return task_set_partial_terminus(app.api, *app.selected_trip, first, last);
             },
             [&](RunOfferAudit&) {
@@ -737,6 +739,9 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](ExportCostingCsv&) {
+                FormReader r;
+                check_costing_hypotheses(r, app);
+                if (r.refuse(app, "Valeur illisible, chiffrage non exporté")) return Task::none();
                 const bem::CostingHypotheses h = bem::parse_costing_hypotheses(
                     app.costing_comm_km, app.costing_hlp_km, app.costing_driver_h, app.costing_veh_year,
                     app.costing_tolls_day);

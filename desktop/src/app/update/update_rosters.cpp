@@ -10,6 +10,7 @@
 #include "app/tasks/record_tasks.hpp"
 #include "app/tasks/roster_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
+#include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 #include "app/update/record_writes.hpp"
@@ -103,9 +104,13 @@ Task create_roster(App& app) {
         app.push_toast(ToastKind::Warning, "Donnez un nom au roulement.");
         return Task::none();
     }
+    std::int32_t weeks = 4;
+    FormReader r;
+    r.whole("weeks", "Semaines", app.new_roster_weeks, weeks, 4);
+    if (r.refuse(app, "Valeur illisible, roulement non créé")) return Task::none();
     box.creating_name = app.new_roster_name;
-    RosterInput in{*app.selected_network, name, app.selected_date,
-                   read_week_count(app.new_roster_weeks).value_or(4), std::nullopt, std::nullopt};
+    RosterInput in{*app.selected_network, name, app.selected_date, std::clamp(weeks, 1, 26), std::nullopt,
+                   std::nullopt};
     return task_create_roster(app.api, std::move(in));
 }
 

@@ -116,7 +116,10 @@ Task issue_work_order_part(App& app) {
         app.push_toast(ToastKind::Warning, "Sélectionnez une pièce du stock.");
         return Task::none();
     }
-    double quantity = read_decimal(trimmed(app.issue_quantity)).value_or(1.0);
+    double quantity = 1.0;
+    FormReader r;
+    r.number("quantity", "Qté", app.issue_quantity, quantity, 1.0);
+    if (r.refuse(app, "Valeur illisible, pièce non sortie")) return Task::none();
     if (!(quantity > 0.1)) quantity = 0.1;
     return app.within(task_issue_work_order_part(app.api, *order, *app.issue_part, quantity),
                       Within{}.write("work-order.parts"));
@@ -405,8 +408,11 @@ Task update_workshop(App& app, Message m) {
                 if (!app.api) return Task::none();
                 auto quantity = movement_quantity(app, 1.0);
                 if (!quantity) return Task::none();
-                return app.within(task_receive_part_stock(app.api, x.id, *quantity, read_decimal(app.part_form.unit_cost)),
-                                  Within{}.write("stock.movement"));
+                std::optional<double> cost;
+                FormReader r;
+                r.untrimmed_number("unit_cost", "Coût unitaire (€ HT)", app.part_form.unit_cost, cost);
+                if (r.refuse(app, "Valeur illisible, entrée en stock non enregistrée")) return Task::none();
+                return app.within(task_receive_part_stock(app.api, x.id, *quantity, cost), Within{}.write("stock.movement"));
             },
             [&](CountPartStock& x) {
                 if (!app.api) return Task::none();
