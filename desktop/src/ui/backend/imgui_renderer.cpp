@@ -30,6 +30,22 @@ unsigned decode(std::string_view s, std::size_t i, unsigned& out) {
     return n > 0 ? static_cast<unsigned>(n) : 1u;
 }
 
+// The same for the well-formed two- and three-byte characters, without the call.
+unsigned decode_fast(std::string_view s, std::size_t i, unsigned& out) {
+    const auto byte = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+    const unsigned b = byte(i);
+    if (b >= 0xC2 && b <= 0xDF && (byte(i + 1) & 0xC0) == 0x80) {
+        out = ((b & 0x1F) << 6) | (byte(i + 1) & 0x3F);
+        return 2;
+    }
+    if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && (byte(i + 1) & 0xC0) == 0x80 &&
+        (byte(i + 2) & 0xC0) == 0x80) {
+        out = ((b & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F);
+        return 3;
+    }
+    return decode(s, i, out);
+}
+
 }  // namespace
 
 void ImGuiRenderer::begin(ImDrawList* list, Size viewport, float scale) {
@@ -131,7 +147,7 @@ Size ImGuiRenderer::measure_text(std::string_view text, float size, float line_h
                 c = b;
                 ++i;
             } else {
-                i += decode(text, i, c);
+                i += decode_fast(text, i, c);
             }
             if (c == '\n') {
                 simple = false;
