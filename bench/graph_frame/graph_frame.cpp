@@ -1,5 +1,6 @@
 // One frame of the timetable graph of a large line: 60 stops, 400 trips over the whole day, the
-// window 00:00-24:00. The canvas alone, and the whole "Graphicage" screen with its side panel.
+// window 00:00-24:00. The canvas alone, and the whole "Graphicage" screen with its side panel:
+// the same view again, the view panned by a few pixels, and the view zoomed (its span changed).
 
 #include "app/state/app.hpp"
 #include "theme/palette.hpp"
@@ -72,18 +73,35 @@ backend::Context& context() {
     return ctx;
 }
 
-void BM_GraphCanvasFrame(benchmark::State& state) {
+// How the view moves from frame to frame.
+enum class Move { None, Pan, Zoom };
+
+// The view of frame `i`: panned back and forth by 7 px of the canvas (a drag), or zoomed in and
+// out by a twentieth.
+void move_view(Move move, int i, float& start, float& end) {
+    const float step = i % 2 ? 1.0f : -1.0f;
+    if (move == Move::Pan) {
+        const float shift = 86400.0f * 7 / 900 * step;
+        start += shift;
+        end += shift;
+    } else if (move == Move::Zoom) {
+        end += 86400.0f / 20 * step;
+    }
+}
+
+void graph_canvas_frames(benchmark::State& state, Move move) {
     static const TimeDistanceGraphDto g = large_line();
     static const std::vector<Uuid> none;
     static const std::vector<GraphTripDto> no_preview;
     const theme::UiPalette palette = theme::dark_palette();
+    float start = 0, end = 86400;
     auto view = [&] {
         views::TimeDistanceGraph in;
         in.multi_selection = &none;
         in.preview_trips = &no_preview;
         in.graph = &g;
-        in.view_start = 0;
-        in.view_end = 86400;
+        in.view_start = start;
+        in.view_end = end;
         in.palette = palette;
         in.selected_trip = g.trips[120].id;
         return container(views::graph_canvas_element(std::move(in))).width(Fill).height(Fill);
@@ -91,16 +109,26 @@ void BM_GraphCanvasFrame(benchmark::State& state) {
     backend::Context& ctx = context();
     UserInterface ui(view());
     const Theme theme;
+    ui.rebuild(view());
+    (void)ctx.frame(ui, {}, Size{1100, 700}, theme, 1.0f / 60);
+    int i = 0;
     for (auto _ : state) {
+        move_view(move, i++, start, end);
         ui.rebuild(view());
         backend::FrameResult r = ctx.frame(ui, {}, Size{1100, 700}, theme, 1.0f / 60);
         benchmark::DoNotOptimize(r);
     }
     state.counters["vertices"] = static_cast<double>(ctx.draw_data()->TotalVtxCount);
 }
-BENCHMARK(BM_GraphCanvasFrame)->Unit(benchmark::kMillisecond);
 
-void BM_GraphScreenFrame(benchmark::State& state) {
+void BM_GraphCanvasFrame(benchmark::State& state) { graph_canvas_frames(state, Move::None); }
+BENCHMARK(BM_GraphCanvasFrame)->Unit(benchmark::kMillisecond);
+void BM_GraphCanvasPanFrame(benchmark::State& state) { graph_canvas_frames(state, Move::Pan); }
+BENCHMARK(BM_GraphCanvasPanFrame)->Unit(benchmark::kMillisecond);
+void BM_GraphCanvasZoomFrame(benchmark::State& state) { graph_canvas_frames(state, Move::Zoom); }
+BENCHMARK(BM_GraphCanvasZoomFrame)->Unit(benchmark::kMillisecond);
+
+void graph_screen_frames(benchmark::State& state, Move move) {
     app::App a;
     a.line_graph = large_line();
     a.graph_line = a.line_graph->line.id;
@@ -112,14 +140,21 @@ void BM_GraphScreenFrame(benchmark::State& state) {
     backend::Context& ctx = context();
     UserInterface ui(views::graph_screen_view(a, palette));
     const Theme theme;
+    (void)ctx.frame(ui, {}, Size{1360, 760}, theme, 1.0f / 60);
+    int i = 0;
     for (auto _ : state) {
+        move_view(move, i++, a.graph_view_start, a.graph_view_end);
         ui.rebuild(views::graph_screen_view(a, palette));
         backend::FrameResult r = ctx.frame(ui, {}, Size{1360, 760}, theme, 1.0f / 60);
         benchmark::DoNotOptimize(r);
     }
     state.counters["vertices"] = static_cast<double>(ctx.draw_data()->TotalVtxCount);
 }
+
+void BM_GraphScreenFrame(benchmark::State& state) { graph_screen_frames(state, Move::None); }
 BENCHMARK(BM_GraphScreenFrame)->Unit(benchmark::kMillisecond);
+void BM_GraphScreenPanFrame(benchmark::State& state) { graph_screen_frames(state, Move::Pan); }
+BENCHMARK(BM_GraphScreenPanFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -30,6 +30,22 @@ unsigned decode(std::string_view s, std::size_t i, unsigned& out) {
     return n > 0 ? static_cast<unsigned>(n) : 1u;
 }
 
+// The same for the well-formed two- and three-byte characters, without the call.
+unsigned decode_fast(std::string_view s, std::size_t i, unsigned& out) {
+    const auto byte = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+    const unsigned b = byte(i);
+    if (b >= 0xC2 && b <= 0xDF && (byte(i + 1) & 0xC0) == 0x80) {
+        out = ((b & 0x1F) << 6) | (byte(i + 1) & 0x3F);
+        return 2;
+    }
+    if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && (byte(i + 1) & 0xC0) == 0x80 &&
+        (byte(i + 2) & 0xC0) == 0x80) {
+        out = ((b & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F);
+        return 3;
+    }
+    return decode(s, i, out);
+}
+
 }  // namespace
 
 void ImGuiRenderer::begin(ImDrawList* list, Size viewport, float scale) {
@@ -117,33 +133,44 @@ std::vector<ImGuiRenderer::Line> ImGuiRenderer::break_lines(std::string_view tex
     return lines;
 }
 
+const float* ImGuiRenderer::ascii_advances(const ImFont* font, float size) {
+    AsciiAdvances& a = ascii_;
+    if (a.font != font || a.size != size || a.font_size != font->FontSize || a.glyphs != font->IndexAdvanceX.Data) {
+        const float unit = size / font->FontSize;
+        for (unsigned c = 0; c < 128; ++c) a.advance[c] = font->GetCharAdvance(static_cast<ImWchar>(c)) * unit;
+        a.font = font, a.size = size, a.font_size = font->FontSize, a.glyphs = font->IndexAdvanceX.Data;
+    }
+    return a.advance;
+}
+
 Size ImGuiRenderer::measure_text(std::string_view text, float size, float line_height, float max_width,
                                  Wrapping wrapping) {
     // Most texts are one short line: sum the advances without breaking into lines.
     if (ImFont* font = font_for(size)) {
         const float unit = size / font->FontSize;
+        const float* ascii = ascii_advances(font, size);
         float w = 0;
         bool simple = true;
         for (std::size_t i = 0; i < text.size();) {
-            unsigned c = 0;
             const unsigned char b = static_cast<unsigned char>(text[i]);
             if (b < 0x80) {
-                c = b;
+                if (b == '\n') {
+                    simple = false;
+                    break;
+                }
+                w += ascii[b];
                 ++i;
-            } else {
-                i += decode(text, i, c);
+                continue;
             }
-            if (c == '\n') {
-                simple = false;
-                break;
-            }
+            unsigned c = 0;
+            i += decode_fast(text, i, c);
             w += font->GetCharAdvance(static_cast<ImWchar>(c)) * unit;
         }
         if (simple && (wrapping == Wrapping::None || w <= max_width + 0.01f)) {
             std::size_t end = text.size();
             while (end > 0 && text[end - 1] == ' ') {
                 --end;
-                w -= font->GetCharAdvance(' ') * unit;
+                w -= ascii[static_cast<unsigned char>(' ')];
             }
             return {std::max(0.0f, w), line_height};
         }

@@ -55,6 +55,15 @@ private:
     [[nodiscard]] float dev(float v) const { return v * scale_; }
     [[nodiscard]] Point to_device(Point p) const { return {(p.x + offset_.x) * scale_, (p.y + offset_.y) * scale_}; }
     [[nodiscard]] ImFont* font_for(float size) const;
+    /// The advances of the ASCII characters at `size`, in logical pixels, for `font`.
+    [[nodiscard]] const float* ascii_advances(const ImFont* font, float size);
+    struct AsciiAdvances {
+        const ImFont* font = nullptr;
+        float size = 0, font_size = 0;
+        const float* glyphs = nullptr;  // the font's own table, renewed when its atlas is rebuilt
+        float advance[128] = {};
+    };
+    AsciiAdvances ascii_;
     /// Writes a mesh of at most 60,000 vertices under one base index, moved by `offset`.
     void write_mesh(const Point* positions, const float* coverage, std::size_t vertices, const std::uint32_t* indices,
                     std::size_t index_count, Color color, Vector offset);

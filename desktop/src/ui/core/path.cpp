@@ -620,7 +620,8 @@ void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const Stro
                 const float l0 = length(d0), l1 = length(d1);
                 const Vector n0{-d0.y / l0, d0.x / l0}, n1{-d1.y / l1, d1.x / l1};
                 const float turn = cross(d0, d1);
-                if (std::fabs(turn) < 1e-6f) continue;
+                // Straight on within rounding: no wedge (a sliver there would come and go with it).
+                if (std::fabs(turn) < 1e-5f * l0 * l1) continue;
                 const float side = turn > 0 ? -1.0f : 1.0f;  // the outer side of the turn
                 const Point o0 = p + n0 * (half * side), o1 = p + n1 * (half * side);
                 fill_triangle(out, p, o0, o1);

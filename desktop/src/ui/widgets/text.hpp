@@ -30,6 +30,11 @@ public:
 
     [[nodiscard]] Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) override;
     void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const override;
+    // No children: nothing to walk.
+    [[nodiscard]] MouseInteraction mouse_interaction(const StateNode&, const Node&, Cursor) const override {
+        return MouseInteraction::None;
+    }
+    void collect_overlays(StateNode&, const Node&, Vector, std::vector<std::unique_ptr<Overlay>>&) override {}
     void describe(Description& d) const override {
         d.kind = "text";
         d.text = content_;

@@ -5,6 +5,8 @@
 #include "text/utf8.hpp"
 #include "views/common/icons.hpp"
 #include "views/graph/graph_lanes.hpp"
+#include "views/network_map/draw_cache.hpp"
+#include "ui/widgets/canvas_renderer.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +58,54 @@ float segment_distance(Point p, Point a, Point b) {
     return std::sqrt(cx * cx + cy * cy);
 }
 
+// The trips' pieces drawn once into the cache's batch (in pixels of the view it was made in) and
+// drawn again from there moved to the view; straight on the frame when no renderer is known
+// under it.
+class KeptDrawing {
+public:
+    KeptDrawing(GraphDrawCache& cache, ui::canvas::Frame& frame, const GraphGeometry& geo)
+        : cache_(cache), frame_(frame), renderer_(ui::canvas::FrameRenderer::of(frame)), fresh_(geo), kept_(geo) {
+        cache_.ranges.clear();
+    }
+    [[nodiscard]] float fringe() const { return renderer_ ? renderer_->pixel_size() : 0; }
+    /// After `GraphDrawCache::prepare`: the kept drawing's view and its move to the frame's.
+    void place() {
+        kept_.view_start = cache_.anchor_start;
+        offset_ = {static_cast<float>((static_cast<double>(cache_.anchor_start) - fresh_.view_start) / fresh_.span) *
+                       fresh_.plot_w,
+                   0};
+    }
+    /// Queues what `draw(frame, geometry)` draws, kept in `slot`.
+    template <typename F>
+    void queue(std::optional<ui::MeshBatch::Range>& slot, const F& draw) {
+        if (!renderer_) {
+            draw(frame_, fresh_);
+            return;
+        }
+        if (!slot) {
+            ui::MeshCapture capture(cache_.batch);
+            ui::canvas::Frame into(capture, ui::Rect{}, renderer_->pixel_size());
+            const std::uint32_t first = cache_.batch.piece_count();
+            draw(into, kept_);
+            slot = ui::MeshBatch::Range{first, cache_.batch.piece_count() - first};
+        }
+        map::push_range(cache_.ranges, *slot);
+    }
+    /// Draws what is queued; before anything drawn afresh over it.
+    void flush() {
+        if (renderer_ && !cache_.ranges.empty()) ui::fill_mesh_pieces(*renderer_, cache_.batch, cache_.ranges, offset_);
+        cache_.ranges.clear();
+    }
+
+private:
+    GraphDrawCache& cache_;
+    ui::canvas::Frame& frame_;
+    ui::Renderer* renderer_;
+    const GraphGeometry& fresh_;
+    GraphGeometry kept_;
+    ui::Vector offset_{};
+};
+
 void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::canvas::Frame& f,
                const GraphGeometry& geo, Color line_c, const GraphColours& gc) {
     const TimeDistanceGraphDto& graph = *g.graph;
@@ -68,6 +118,14 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
         const bool edge = i == 0 || i + 1 == n;
         line(f, {kGraphLabelWidth, y}, {geo.w, y}, edge ? gc.border : gc.border_soft, edge ? 1.2f : 0.7f);
     }
+
+    // Highlighted and dragged trips are drawn afresh, in their place among the kept ones.
+    GraphDrawCache& cache = s.draw_cache;
+    KeptDrawing keep(cache, f, geo);
+    cache.prepare({graph_drawing_fingerprint(graph), geo.span, geo.plot_w, geo.plot_h, keep.fringe(), g.palette,
+                   g.colour_by_vehicle},
+                  geo.view_start, graph.trips.size());
+    keep.place();
 
     std::unordered_map<Uuid, const GraphTripDto*> by_id;
     by_id.reserve(graph.trips.size());
@@ -83,10 +141,19 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
         const GraphRouteDto* ru = trip_route(graph, u);
         if (!rt || !ru || rt->axisIndexes.empty() || ru->axisIndexes.empty()) continue;
         if (trip_start(u) < trip_end(t)) continue;
-        line(f, {geo.x_of(trip_end(t)), geo.y_of(static_cast<double>(rt->axisIndexes.back()))},
-             {geo.x_of(trip_start(u)), geo.y_of(static_cast<double>(ru->axisIndexes.front()))},
-             graph_vehicle_colour(t.vehicleBlockCode, g.palette).with_alpha(0.65f), hl ? 2.0f : 1.2f, {5, 4});
+        const auto draw = [&](ui::canvas::Frame& into, const GraphGeometry& at) {
+            line(into, {at.x_of(trip_end(t)), at.y_of(static_cast<double>(rt->axisIndexes.back()))},
+                 {at.x_of(trip_start(u)), at.y_of(static_cast<double>(ru->axisIndexes.front()))},
+                 graph_vehicle_colour(t.vehicleBlockCode, g.palette).with_alpha(0.65f), hl ? 2.0f : 1.2f, {5, 4});
+        };
+        if (hl) {
+            keep.flush();
+            draw(f, geo);
+        } else {
+            keep.queue(cache.links[static_cast<std::size_t>(&t - graph.trips.data())], draw);
+        }
     }
+    keep.flush();
 
     if (g.preview_trips) {
         for (const GraphTripDto& t : *g.preview_trips) {
@@ -107,34 +174,46 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
         const GraphRouteDto* r = trip_route(graph, t);
         const std::size_t m = trip_drawn_stops(graph, t);
         if (!r || m < 2) continue;
+        const std::size_t index = static_cast<std::size_t>(&t - graph.trips.data());
         const double d = s.dragging && s.dragged_trip == t.id ? s.drag_shift : 0;
         const bool hl = highlighted(g, t.id);
-        ui::Path p;
-        p.move_to({geo.x_of(t.departures[0] + d), geo.y_of(static_cast<double>(r->axisIndexes[0]))});
-        for (std::size_t k = 1; k < m; ++k) {
-            const float y = geo.y_of(static_cast<double>(r->axisIndexes[k]));
-            const float xa = geo.x_of(trip_arrival_at(t, k) + d);
-            const float xd = geo.x_of(t.departures[k] + d);
-            p.line_to({xa, y});
-            if (std::abs(xd - xa) > 0.5f) p.line_to({xd, y});
-        }
-        ui::StrokeStyle st;
-        st.width = hl ? 3.2f : 1.7f;
-        // Round joins only where the stroke is wide enough to show them: they cost most of the
-        // vertices of a busy day.
-        st.join = hl ? ui::LineJoin::Round : ui::LineJoin::Bevel;
-        f.stroke(p, graph_trip_colour(g, t, line_c), st);
+        const bool afresh = hl || d != 0;
+        if (afresh) keep.flush();
+        const auto draw_line = [&](ui::canvas::Frame& into, const GraphGeometry& at) {
+            ui::Path p;
+            p.move_to({at.x_of(t.departures[0] + d), at.y_of(static_cast<double>(r->axisIndexes[0]))});
+            for (std::size_t k = 1; k < m; ++k) {
+                const float y = at.y_of(static_cast<double>(r->axisIndexes[k]));
+                const float xa = at.x_of(trip_arrival_at(t, k) + d);
+                const float xd = at.x_of(t.departures[k] + d);
+                p.line_to({xa, y});
+                if (std::abs(xd - xa) > 0.5f) p.line_to({xd, y});
+            }
+            ui::StrokeStyle st;
+            st.width = hl ? 3.2f : 1.7f;
+            // Round joins only where the stroke is wide enough to show them: they cost most of the
+            // vertices of a busy day.
+            st.join = hl ? ui::LineJoin::Round : ui::LineJoin::Bevel;
+            into.stroke(p, graph_trip_colour(g, t, line_c), st);
+        };
+        if (afresh) draw_line(f, geo);
+        else keep.queue(cache.trips[index], draw_line);
         if (t.reliefStop && *t.reliefStop >= 0 && static_cast<std::size_t>(*t.reliefStop) < m) {
             const auto k = static_cast<std::size_t>(*t.reliefStop);
             const float x = geo.x_of(t.departures[k] + d);
-            const float y = geo.y_of(static_cast<double>(r->axisIndexes[k]));
             if (x >= kGraphLabelWidth && x <= geo.w) {
-                ui::Path dia;
-                dia.move_to({x, y - 5}).line_to({x + 5, y}).line_to({x, y + 5}).line_to({x - 5, y}).close();
-                f.fill(dia, Color::hex(0xA78BFA));
-                ui::StrokeStyle o;
-                o.width = 1.1f;
-                f.stroke(dia, Color::hex(0xFFFFFF), o);
+                const auto draw_relief = [&](ui::canvas::Frame& into, const GraphGeometry& at) {
+                    const float rx = at.x_of(t.departures[k] + d);
+                    const float ry = at.y_of(static_cast<double>(r->axisIndexes[k]));
+                    ui::Path dia;
+                    dia.move_to({rx, ry - 5}).line_to({rx + 5, ry}).line_to({rx, ry + 5}).line_to({rx - 5, ry}).close();
+                    into.fill(dia, Color::hex(0xA78BFA));
+                    ui::StrokeStyle o;
+                    o.width = 1.1f;
+                    into.stroke(dia, Color::hex(0xFFFFFF), o);
+                };
+                if (afresh) draw_relief(f, geo);
+                else keep.queue(cache.reliefs[index], draw_relief);
             }
         }
         if (hl) {
@@ -148,6 +227,7 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
             }
         }
     }
+    keep.flush();
 
     f.fill_rectangle({0, kGraphHeader}, Size{kGraphLabelWidth, std::max(geo.h - kGraphHeader, 0.0f)}, gc.card);
     for (std::size_t i = 0; i < n; ++i) {

@@ -5,6 +5,7 @@
 #include "app/message/graph.hpp"
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
+#include "views/graph/graph_draw_cache.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -44,6 +45,7 @@ struct TimeDistanceGraphState {
     bool dragging = false;
     Uuid dragged_trip;
     bool ctrl_held = false;
+    mutable GraphDrawCache draw_cache;
 };
 
 /// The plot's scales for a canvas of w × h.

@@ -1,0 +1,74 @@
+#include "views/graph/graph_draw_cache.hpp"
+
+#include <cstring>
+
+namespace melvora::views {
+
+namespace {
+
+struct Hash {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    void add(std::uint64_t v) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xFF51AFD7ED558CCDull;
+    }
+    void add(const std::string& s) {
+        add(s.size());
+        for (unsigned char c : s) add(c);
+    }
+    template <typename T>
+    void add(const std::optional<T>& v) {
+        add(v.has_value());
+        if (v) add(*v);
+    }
+    void add(const Uuid& u) {
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, u.bytes.data(), 8);
+        std::memcpy(&b, u.bytes.data() + 8, 8);
+        add(a);
+        add(b);
+    }
+    void add(std::int32_t v) { add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(v))); }
+    template <typename T>
+    void add(const std::vector<T>& v) {
+        add(v.size());
+        for (const T& x : v) add(x);
+    }
+};
+
+}  // namespace
+
+std::uint64_t graph_drawing_fingerprint(const TimeDistanceGraphDto& g) {
+    Hash h;
+    h.add(g.line.color);
+    h.add(g.stops.size());
+    h.add(g.routes.size());
+    for (const GraphRouteDto& r : g.routes) {
+        h.add(r.direction);
+        h.add(r.axisIndexes);
+    }
+    h.add(g.trips.size());
+    for (const GraphTripDto& t : g.trips) {
+        h.add(t.id);
+        h.add(t.routeIndex);
+        h.add(t.arrivals);
+        h.add(t.departures);
+        h.add(t.vehicleBlockCode);
+        h.add(t.nextInBlock);
+        h.add(t.reliefStop);
+    }
+    return h.h;
+}
+
+bool GraphDrawCache::prepare(const GraphDrawKey& k, float view_start, std::size_t trip_count) {
+    if (key && *key == k && trips.size() == trip_count) return false;
+    key = k;
+    anchor_start = view_start;
+    batch.clear();
+    trips.assign(trip_count, std::nullopt);
+    links.assign(trip_count, std::nullopt);
+    reliefs.assign(trip_count, std::nullopt);
+    return true;
+}
+
+}  // namespace melvora::views

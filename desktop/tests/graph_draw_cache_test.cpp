@@ -1,0 +1,178 @@
+// The graph's kept drawing: a panned frame drawn from it is the frame drawn afresh, and a change
+// of the graph, the selection, the theme or the scale gives the frame drawn afresh too.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "test_ids.hpp"
+#include "theme/palette.hpp"
+#include "ui/testing/recording_renderer.hpp"
+#include "ui/testing/view_tester.hpp"
+#include "ui/widgets/canvas_renderer.hpp"
+#include "views/graph/graph_canvas.hpp"
+
+namespace melvora::views {
+namespace {
+
+Uuid id(int n) { return app::test::numbered_uuid(n, 0x40); }
+
+// Five stops, an outbound and a return route; six trips in two vehicle blocks, one with a relief
+// stop, one on the return route, one waiting at a stop.
+TimeDistanceGraphDto small_line() {
+    TimeDistanceGraphDto g;
+    g.line.shortName = "12";
+    g.line.color = "#4DA3FF";
+    for (int i = 0; i < 5; ++i) g.stops.push_back({id(50 + i), "S" + std::to_string(i), "Arrêt " + std::to_string(i)});
+    GraphRouteDto out, back;
+    out.axisIndexes = {0, 1, 2, 3, 4};
+    back.axisIndexes = {4, 3, 2, 1, 0};
+    back.direction = 1;
+    g.routes = {out, back};
+    for (int n = 0; n < 6; ++n) {
+        GraphTripDto t;
+        t.id = id(n + 1);
+        t.code = "A" + std::to_string(101 + n);
+        t.routeIndex = static_cast<std::uint64_t>(n % 2);
+        t.vehicleBlockCode = n < 3 ? "V1" : "V2";
+        if (n != 2 && n != 5) t.nextInBlock = id(n + 2);
+        const std::int32_t start = 21600 + n * 3000;
+        for (int k = 0; k < 5; ++k) {
+            t.arrivals.push_back(start + k * 540);
+            t.departures.push_back(start + k * 540 + (n == 3 && k == 2 ? 240 : 0));
+        }
+        g.trips.push_back(std::move(t));
+    }
+    g.trips[1].reliefStop = 2;
+    return g;
+}
+
+// The canvas of `small_line` on a 1271 × 600 frame, the view 06:00–12:00, the third trip selected.
+struct CacheFixture {
+    ui::testing::ViewTester tester{ui::space(), {200, 200}};
+    TimeDistanceGraphDto graph = small_line();
+    std::vector<Uuid> multi;
+    TimeDistanceGraph in;
+
+    CacheFixture() {
+        in.graph = &graph;
+        in.multi_selection = &multi;
+        in.view_start = 21600;
+        in.view_end = 43200;
+        in.palette = theme::dark_palette();
+        in.selected_trip = id(3);
+    }
+    ui::testing::RecordingRenderer draw(const TimeDistanceGraphState& s) {
+        ui::testing::RecordingRenderer rec(tester.context().renderer());
+        ui::canvas::Frame frame(rec, ui::Rect{0, 0, 1271, 600}, 1.0f);
+        const ui::canvas::FrameRenderer known(frame, rec);
+        draw_time_distance_graph(in, s, frame, std::nullopt);
+        return rec;
+    }
+    ui::testing::RecordingRenderer fresh() { return draw(TimeDistanceGraphState{}); }
+    void pan(float seconds) {
+        in.view_start += seconds;
+        in.view_end += seconds;
+    }
+};
+
+// Whether two frames drew the same meshes (in order, colours alike, points within a thousandth of
+// a pixel), texts and boxes.
+::testing::AssertionResult same_drawing(const ui::testing::RecordingRenderer& a, const ui::testing::RecordingRenderer& b) {
+    if (a.meshes.size() != b.meshes.size())
+        return ::testing::AssertionFailure() << a.meshes.size() << " meshes against " << b.meshes.size();
+    for (std::size_t i = 0; i < a.meshes.size(); ++i) {
+        const ui::Mesh& x = a.meshes[i];
+        const ui::Mesh& y = b.meshes[i];
+        if (!(a.mesh_colors[i] == b.mesh_colors[i])) return ::testing::AssertionFailure() << "colour of mesh " << i;
+        if (x.indices != y.indices || x.coverage != y.coverage || x.positions.size() != y.positions.size())
+            return ::testing::AssertionFailure() << "triangles of mesh " << i << ": " << x.positions.size() << " vertices against "
+                                                 << y.positions.size() << ", " << x.indices.size() << " indices against "
+                                                 << y.indices.size();
+        for (std::size_t v = 0; v < x.positions.size(); ++v) {
+            if (std::fabs(x.positions[v].x - y.positions[v].x) > 1e-3f || std::fabs(x.positions[v].y - y.positions[v].y) > 1e-3f)
+                return ::testing::AssertionFailure() << "vertex " << v << " of mesh " << i << ": (" << x.positions[v].x
+                                                     << ", " << x.positions[v].y << ") against (" << y.positions[v].x
+                                                     << ", " << y.positions[v].y << ")";
+        }
+    }
+    if (a.texts.size() != b.texts.size()) return ::testing::AssertionFailure() << "texts";
+    for (std::size_t i = 0; i < a.texts.size(); ++i) {
+        if (a.texts[i].text != b.texts[i].text || std::fabs(a.texts[i].bounds.x - b.texts[i].bounds.x) > 1e-3f ||
+            std::fabs(a.texts[i].bounds.y - b.texts[i].bounds.y) > 1e-3f)
+            return ::testing::AssertionFailure() << "text " << a.texts[i].text;
+    }
+    if (a.quads.size() != b.quads.size()) return ::testing::AssertionFailure() << "boxes";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(GraphDrawCache, APannedFrameFromTheKeptDrawingIsTheFrameDrawnAfresh) {
+    CacheFixture f;
+    f.in.colour_by_vehicle = true;
+    TimeDistanceGraphState kept;
+    (void)f.draw(kept);
+    const std::uint32_t pieces = kept.draw_cache.batch.piece_count();
+    ASSERT_GT(pieces, 0u);
+
+    // A pan by a few pixels draws from the kept drawing alone.
+    f.pan(-37.5f);
+    EXPECT_TRUE(same_drawing(f.draw(kept), f.fresh()));
+    EXPECT_EQ(kept.draw_cache.batch.piece_count(), pieces);
+
+    // The relief mark out of view and back; the kept drawing stays.
+    f.pan(7000);
+    EXPECT_TRUE(same_drawing(f.draw(kept), f.fresh()));
+    f.pan(-7000);
+    EXPECT_TRUE(same_drawing(f.draw(kept), f.fresh()));
+    EXPECT_EQ(kept.draw_cache.batch.piece_count(), pieces);
+
+    // The selected trip dragged and another one in the selection: drawn afresh, in their place
+    // among the kept trips.
+    f.multi = {id(5)};
+    kept.dragging = true;
+    kept.dragged_trip = id(3);
+    kept.drag_shift = 300;
+    TimeDistanceGraphState fresh;
+    fresh.dragging = true;
+    fresh.dragged_trip = id(3);
+    fresh.drag_shift = 300;
+    f.pan(900);
+    EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(fresh)));
+}
+
+TEST(GraphDrawCache, TheGraphTheSelectionTheThemeAndTheScaleGiveTheFrameDrawnAfresh) {
+    struct Case {
+        const char* name;
+        std::function<void(CacheFixture&)> change;
+    };
+    const Case cases[] = {
+        {"a departure moved in place", [](CacheFixture& f) { f.graph.trips[0].departures[1] += 300; }},
+        {"an arrival moved in place", [](CacheFixture& f) { f.graph.trips[3].arrivals[2] -= 200; }},
+        {"a trip added", [](CacheFixture& f) {
+             f.graph.trips.push_back(f.graph.trips[0]);
+             f.graph.trips.back().id = id(9);
+             for (std::int32_t& d : f.graph.trips.back().departures) d += 1500;
+         }},
+        {"a trip on the other route", [](CacheFixture& f) { f.graph.trips[0].routeIndex = 1; }},
+        {"a relief stop set", [](CacheFixture& f) { f.graph.trips[4].reliefStop = 1; }},
+        {"the line's colour", [](CacheFixture& f) { f.graph.line.color = "#E4572E"; }},
+        {"another trip selected", [](CacheFixture& f) { f.in.selected_trip = id(4); }},
+        {"a trip added to the selection", [](CacheFixture& f) { f.multi = {id(6)}; }},
+        {"the light theme", [](CacheFixture& f) { f.in.palette = theme::light_palette(); }},
+        {"coloured by vehicle", [](CacheFixture& f) { f.in.colour_by_vehicle = true; }},
+        {"zoomed in", [](CacheFixture& f) { f.in.view_end -= 3600; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CacheFixture f;
+        TimeDistanceGraphState kept;
+        const ui::testing::RecordingRenderer before = f.draw(kept);
+        c.change(f);
+        const ui::testing::RecordingRenderer after = f.draw(kept);
+        EXPECT_FALSE(same_drawing(before, after));
+        EXPECT_TRUE(same_drawing(after, f.fresh()));
+    }
+}
+
+}  // namespace
+}  // namespace melvora::views
