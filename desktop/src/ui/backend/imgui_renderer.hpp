@@ -55,12 +55,15 @@ private:
     [[nodiscard]] float dev(float v) const { return v * scale_; }
     [[nodiscard]] Point to_device(Point p) const { return {(p.x + offset_.x) * scale_, (p.y + offset_.y) * scale_}; }
     [[nodiscard]] ImFont* font_for(float size) const;
+    /// Writes the consecutive pieces [first, last) of a batch, at most 60,000 vertices, under one
+    /// base index, moved by `offset`.
+    void write_new(const MeshBatch& batch, std::uint32_t first, std::uint32_t last, Vector offset);
     /// Writes a mesh of at most 60,000 vertices under one base index, moved by `offset`.
     void write_mesh(const Point* positions, const float* coverage, std::size_t vertices, const std::uint32_t* indices,
                     std::size_t index_count, Color color, Vector offset);
 
-    /// A batch's pieces as ImGui vertices (in device pixels, coloured) and indices counting from
-    /// the batch's first vertex, converted once and copied into the draw list on every fill.
+    /// A batch's pieces as ImGui vertices (in device pixels, coloured), converted once and copied
+    /// into the draw list on every fill with the batch's own indices.
     struct KeptVertex {
         float x, y, u, v;
         std::uint32_t color;
@@ -95,7 +98,6 @@ private:
         std::uint32_t last_count = 0;  ///< the pieces it had at its last fill
         std::uint64_t frame = 0;
         RawArray<KeptVertex> vertices;
-        RawArray<std::uint32_t> indices;
         std::uint64_t last_used = 0;
     };
     KeptCopy& kept_copy(const MeshBatch& batch);
