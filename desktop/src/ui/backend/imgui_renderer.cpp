@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace melvora::ui::backend {
 
@@ -381,14 +382,22 @@ void ImGuiRenderer::write_new(const MeshBatch& batch, std::uint32_t first, std::
     ImDrawVert* v = list_->_VtxWritePtr;
     const Point* pos = batch.positions.data();
     const float* cov = batch.coverage.data();
-    Color known = a.color;
-    ImU32 full = to_u32(known), none = to_u32(known, 0);
+    // The two last colours converted (a line and its halo, a symbol's rim and fill alternate).
+    struct Converted {
+        Color color;
+        ImU32 full, none;
+    };
+    const auto same = [](Color x, Color y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; };
+    const Converted opening{a.color, to_u32(a.color), to_u32(a.color, 0)};
+    Converted recent[2] = {opening, opening};
     for (std::uint32_t k = first; k < last; ++k) {
         const MeshBatch::Piece& p = batch.pieces[k];
-        if (p.color.r != known.r || p.color.g != known.g || p.color.b != known.b || p.color.a != known.a) {
-            known = p.color;
-            full = to_u32(known), none = to_u32(known, 0);
+        if (!same(p.color, recent[0].color)) {
+            std::swap(recent[0], recent[1]);
+            if (!same(p.color, recent[0].color)) recent[0] = {p.color, to_u32(p.color), to_u32(p.color, 0)};
         }
+        const Color known = recent[0].color;
+        const ImU32 full = recent[0].full, none = recent[0].none;
         const std::uint32_t end = p.first_vertex + p.vertex_count;
         for (std::uint32_t i = p.first_vertex; i < end; ++i, ++v) {
             v->pos = {pos[i].x * scale + dx, pos[i].y * scale + dy};
