@@ -88,13 +88,14 @@ struct MeshBatch : Mesh {
     /// The piece `k` moved by `offset`, as a mesh of its own.
     void piece_mesh(std::uint32_t k, Vector offset, Mesh& out) const {
         const Piece& p = pieces[k];
-        out.positions.clear();
         out.coverage.assign(coverage.begin() + p.first_vertex, coverage.begin() + p.first_vertex + p.vertex_count);
-        for (std::uint32_t v = p.first_vertex; v < p.first_vertex + p.vertex_count; ++v)
-            out.positions.push_back(positions[v] + offset);
-        out.indices.clear();
-        for (std::uint32_t i = p.first_index; i < p.first_index + p.index_count; ++i)
-            out.indices.push_back(indices[i] - p.first_vertex);
+        out.positions.assign(positions.begin() + p.first_vertex, positions.begin() + p.first_vertex + p.vertex_count);
+        Point* at = out.positions.data();
+        for (std::uint32_t v = 0; v < p.vertex_count; ++v) at[v] = at[v] + offset;
+        out.indices.assign(indices.begin() + p.first_index, indices.begin() + p.first_index + p.index_count);
+        const std::uint32_t first = p.first_vertex, count = p.index_count;  // read once: the writes may alias
+        std::uint32_t* idx = out.indices.data();
+        for (std::uint32_t i = 0; i < count; ++i) idx[i] -= first;
     }
 };
 
