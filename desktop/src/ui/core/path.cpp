@@ -495,6 +495,17 @@ bool line_under_covers(const std::vector<Point>& pts, const std::array<Cover, 2>
         return (ra > 0 && da.x * da.x + da.y * da.y <= ra * ra) || (rb > 0 && db.x * db.x + db.y * db.y <= rb * rb);
     };
     if (!inside(pts.front()) || !inside(pts.back())) return false;
+    // Discs apart: the line is under one of them alone, every point of it within.
+    const Vector apart = covers[1].center - covers[0].center;
+    if (!(ra > 0 && rb > 0 && apart.x * apart.x + apart.y * apart.y <= (ra + rb) * (ra + rb))) {
+        const auto within = [&](const Cover& k, float r) {
+            return r > 0 && std::all_of(pts.begin(), pts.end(), [&](Point p) {
+                       const Vector d = p - k.center;
+                       return d.x * d.x + d.y * d.y <= r * r;
+                   });
+        };
+        return within(covers[0], ra) || within(covers[1], rb);
+    }
     const std::size_t pieces = pts.size() < 2 ? 1 : pts.size() - 1;
     for (std::size_t i = 0; i < pieces; ++i) {
         const Point a = pts[i];
