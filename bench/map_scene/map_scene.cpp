@@ -22,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -375,14 +376,15 @@ void rasterise(const ImDrawData& data, int width, int height, ImU32 background, 
     }
 }
 
-// Writes the map at both zooms in both themes into `dir` (map-<zoom>-<theme>.png), after a pan
-// so that a kept drawing, if any, is the one shown.
+// Writes the map at both zooms in both themes, and the large network whole, into `dir`
+// (map-<zoom>-<theme>.png), after a pan so that a kept drawing, if any, is the one shown.
 void write_pictures(const std::string& dir) {
     ui::backend::Context& ctx = context();
     const ui::Theme theme;
     for (const bool dark : {false, true}) {
-        for (const auto& [name, zoom] : {std::pair{"city", kCityZoom}, std::pair{"network", kNetworkZoom}}) {
-            vm::NetworkLayerInputs in = inputs(zoom);
+        for (const auto& [name, zoom, size] : {std::tuple{"city", kCityZoom, kOrdinary}, std::tuple{"network", kNetworkZoom, kOrdinary},
+                                               std::tuple{"large-network", kLargeNetworkZoom, kLarge}}) {
+            vm::NetworkLayerInputs in = inputs(zoom, size);
             in.palette = dark ? theme::dark_palette() : theme::light_palette();
             ui::UserInterface ui(vm::network_map_layer(in));
             ctx.frame(ui, {}, kCanvas, theme, 1.0f / 60);

@@ -1,5 +1,6 @@
 // Strokes with round joins and caps: a bend is filled out whatever its angle and nothing grows
-// beyond the stroke's edge; caps and dashes under a cover are left out, the others kept.
+// beyond the stroke's edge; caps and dashes under a cover, or under two together, are left out,
+// the others kept.
 #include "ui/core/path.hpp"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,35 @@ TEST(Stroke, CapsAndDashesUnderACoverAreLeftOutAndTheOthersKept) {
         EXPECT_EQ(min_x < -0.5f, c.start_cap_drawn);
         // The far end keeps its cap (the dashed line ends in a gap).
         EXPECT_NEAR(farthest_vertex_from(m, {0, 0}), c.dash.empty() ? 32.5f : 29.5f, 0.01f);
+    }
+}
+
+TEST(Stroke, ALineUnderTwoCoversTogetherIsLeftOutAndOneReachingOutOfThemKept) {
+    // A 2 px line (reach 1.5 px with the fringe) between two stops 4 px apart, each under a cover:
+    // the line's middle is 2 px from both.
+    struct Case {
+        const char* name;
+        std::vector<Point> line;
+        float radius;         // of both covers
+        float second_radius;  // of the cover at (4, 0)
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"the two covers hold it together", {{0, 0}, {4, 0}}, 3.6f, 3.6f, false},
+        {"a gap between the covers", {{0, 0}, {4, 0}}, 3.4f, 3.4f, true},
+        {"one cover alone", {{0, 0}, {4, 0}}, 3.6f, 0, true},
+        {"bent out of them between the stops", {{0, 0}, {2, 1}, {4, 0}}, 3.6f, 3.6f, true},
+        {"bent and still under them", {{0, 0}, {2, 0.3f}, {4, 0}}, 3.6f, 3.6f, false},
+        {"one cover much wider", {{0, 0}, {4, 0}}, 6.0f, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StrokeStyle style = round_stroke_style(2);
+        style.covers = {Cover{{0, 0}, c.radius}, Cover{{4, 0}, c.second_radius}};
+        EXPECT_EQ(!stroke_line(c.line, style).indices.empty(), c.drawn);
+        // A dash of it alike.
+        style.dash.segments = {20, 5};
+        EXPECT_EQ(!stroke_line(c.line, style).indices.empty(), c.drawn);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace melvora::ui::backend {
 
@@ -341,7 +342,6 @@ ImGuiRenderer::KeptCopy& ImGuiRenderer::kept_copy(const MeshBatch& batch) {
         copy->u = uv.x, copy->v = uv.y;
         copy->pieces = copy->known = copy->last_count = 0;
         copy->vertices.resize(0);
-        copy->indices.resize(0);
     }
     if (copy->frame != frame_) {
         copy->known = copy->last_count;
@@ -351,9 +351,7 @@ ImGuiRenderer::KeptCopy& ImGuiRenderer::kept_copy(const MeshBatch& batch) {
     // Pieces drawn in an earlier frame and not converted yet.
     if (copy->pieces < copy->known) {
         copy->vertices.resize(batch.positions.size());
-        copy->indices.resize(batch.indices.size());
         KeptVertex* v = copy->vertices.data();
-        std::uint32_t* idx = copy->indices.data();
         const Point* pos = batch.positions.data();
         const float* cov = batch.coverage.data();
         for (std::uint32_t k = copy->pieces; k < copy->known; ++k) {
@@ -364,8 +362,6 @@ ImGuiRenderer::KeptCopy& ImGuiRenderer::kept_copy(const MeshBatch& batch) {
                 v[i] = {pos[i].x * scale_, pos[i].y * scale_, uv.x, uv.y,
                         c == 1 ? full : c == 0 ? none : to_u32(p.color, c)};
             }
-            for (std::uint32_t i = p.first_index; i < p.first_index + p.index_count; ++i)
-                idx[i] = batch.indices[i] + p.first_vertex;
         }
     }
     copy->pieces = copy->known;
@@ -390,7 +386,7 @@ void ImGuiRenderer::write_kept(const KeptCopy& copy, const MeshBatch& batch, std
     }
     // Indices count from the batch's first vertex; the draw list's from `_VtxCurrentIdx` at `v0`.
     const std::uint32_t shift = static_cast<std::uint32_t>(list_->_VtxCurrentIdx) - v0;
-    const std::uint32_t* idx = copy.indices.data() + i0;
+    const std::uint32_t* idx = batch.indices.data() + i0;
     ImDrawIdx* out = list_->_IdxWritePtr;
     for (std::uint32_t i = 0; i < i1 - i0; ++i) out[i] = static_cast<ImDrawIdx>(idx[i] + shift);
     list_->_VtxWritePtr += v1 - v0;
@@ -400,37 +396,84 @@ void ImGuiRenderer::write_kept(const KeptCopy& copy, const MeshBatch& batch, std
     peak_indices_ = std::max(peak_indices_, list_->IdxBuffer.Size);
 }
 
+void ImGuiRenderer::write_new(const MeshBatch& batch, std::uint32_t first, std::uint32_t last, Vector offset) {
+    if (first >= last) return;
+    const MeshBatch::Piece& a = batch.pieces[first];
+    const MeshBatch::Piece& b = batch.pieces[last - 1];
+    const std::uint32_t v0 = a.first_vertex, i0 = a.first_index;
+    const std::uint32_t nv = b.first_vertex + b.vertex_count - v0, ni = b.first_index + b.index_count - i0;
+    if (nv == 0) return;
+    list_->PrimReserve(static_cast<int>(ni), static_cast<int>(nv));
+    const ImVec2 uv = list_->_Data->TexUvWhitePixel;
+    const float dx = (offset.x + offset_.x) * scale_, dy = (offset.y + offset_.y) * scale_, scale = scale_;
+    ImDrawVert* v = list_->_VtxWritePtr;
+    const Point* pos = batch.positions.data();
+    const float* cov = batch.coverage.data();
+    // The two last colours converted (a line and its halo, a symbol's rim and fill alternate).
+    struct Converted {
+        Color color;
+        ImU32 full, none;
+    };
+    const auto same = [](Color x, Color y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; };
+    const Converted opening{a.color, to_u32(a.color), to_u32(a.color, 0)};
+    Converted recent[2] = {opening, opening};
+    for (std::uint32_t k = first; k < last; ++k) {
+        const MeshBatch::Piece& p = batch.pieces[k];
+        if (!same(p.color, recent[0].color)) {
+            std::swap(recent[0], recent[1]);
+            if (!same(p.color, recent[0].color)) recent[0] = {p.color, to_u32(p.color), to_u32(p.color, 0)};
+        }
+        const Color known = recent[0].color;
+        const ImU32 full = recent[0].full, none = recent[0].none;
+        const std::uint32_t end = p.first_vertex + p.vertex_count;
+        for (std::uint32_t i = p.first_vertex; i < end; ++i, ++v) {
+            v->pos = {pos[i].x * scale + dx, pos[i].y * scale + dy};
+            v->uv = uv;
+            const float c = cov[i];
+            v->col = c == 1 ? full : c == 0 ? none : to_u32(known, c);
+        }
+    }
+    // The batch's indices count from its first vertex; the draw list's from `_VtxCurrentIdx` at `v0`.
+    const std::uint32_t shift = static_cast<std::uint32_t>(list_->_VtxCurrentIdx) - v0;
+    const std::uint32_t* idx = batch.indices.data() + i0;
+    ImDrawIdx* out = list_->_IdxWritePtr;
+    for (std::uint32_t i = 0; i < ni; ++i) out[i] = static_cast<ImDrawIdx>(idx[i] + shift);
+    list_->_VtxWritePtr += nv;
+    list_->_IdxWritePtr += ni;
+    list_->_VtxCurrentIdx += nv;
+    peak_vertices_ = std::max(peak_vertices_, list_->VtxBuffer.Size);
+    peak_indices_ = std::max(peak_indices_, list_->IdxBuffer.Size);
+}
+
 void ImGuiRenderer::fill_mesh_pieces(const MeshBatch& batch, const std::vector<MeshBatch::Range>& ranges,
                                      Vector offset) {
     if (list_ == nullptr) return;
     const KeptCopy& copy = kept_copy(batch);
     for (const MeshBatch::Range& r : ranges) {
-        // Runs of consecutive pieces under kChunk vertices, each run copied at once.
+        // Runs of consecutive pieces under kChunk vertices, each run written at once: copied when
+        // converted, written from the batch itself when not (yet).
+        const std::uint32_t end = r.first + r.count;
         std::uint32_t run = r.first, run_vertices = 0;
-        for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
+        bool run_new = false;
+        for (std::uint32_t k = r.first; k < end; ++k) {
             const MeshBatch::Piece& p = batch.pieces[k];
-            if (p.vertex_count > kChunk || k >= copy.pieces) {
-                // Not converted (yet): written from the batch itself.
-                write_kept(copy, batch, run, k, offset);
-                run = k + 1, run_vertices = 0;
-                if (p.vertex_count == 0) continue;
-                if (p.vertex_count > kChunk) {
-                    Mesh m;
-                    batch.piece_mesh(k, offset, m);
-                    fill_mesh(m, p.color);
-                } else {
-                    write_mesh(batch.positions.data() + p.first_vertex, batch.coverage.data() + p.first_vertex,
-                               p.vertex_count, batch.indices.data() + p.first_index, p.index_count, p.color, offset);
-                }
-                continue;
+            const bool fresh = k >= copy.pieces;
+            if (p.vertex_count > kChunk || fresh != run_new || run_vertices + p.vertex_count > kChunk) {
+                if (run_new) write_new(batch, run, k, offset);
+                else write_kept(copy, batch, run, k, offset);
+                run = k, run_vertices = 0, run_new = fresh;
             }
-            if (run_vertices + p.vertex_count > kChunk) {
-                write_kept(copy, batch, run, k, offset);
-                run = k, run_vertices = 0;
+            if (p.vertex_count > kChunk) {
+                Mesh m;
+                batch.piece_mesh(k, offset, m);
+                fill_mesh(m, p.color);
+                run = k + 1;
+                continue;
             }
             run_vertices += p.vertex_count;
         }
-        if (run < r.first + r.count) write_kept(copy, batch, run, r.first + r.count, offset);
+        if (run_new) write_new(batch, run, end, offset);
+        else write_kept(copy, batch, run, end, offset);
     }
 }
 

@@ -64,12 +64,15 @@ private:
         float advance[128] = {};
     };
     AsciiAdvances ascii_;
+    /// Writes the consecutive pieces [first, last) of a batch, at most 60,000 vertices, under one
+    /// base index, moved by `offset`.
+    void write_new(const MeshBatch& batch, std::uint32_t first, std::uint32_t last, Vector offset);
     /// Writes a mesh of at most 60,000 vertices under one base index, moved by `offset`.
     void write_mesh(const Point* positions, const float* coverage, std::size_t vertices, const std::uint32_t* indices,
                     std::size_t index_count, Color color, Vector offset);
 
-    /// A batch's pieces as ImGui vertices (in device pixels, coloured) and indices counting from
-    /// the batch's first vertex, converted once and copied into the draw list on every fill.
+    /// A batch's pieces as ImGui vertices (in device pixels, coloured), converted once and copied
+    /// into the draw list on every fill with the batch's own indices.
     struct KeptVertex {
         float x, y, u, v;
         std::uint32_t color;
@@ -104,7 +107,6 @@ private:
         std::uint32_t last_count = 0;  ///< the pieces it had at its last fill
         std::uint64_t frame = 0;
         RawArray<KeptVertex> vertices;
-        RawArray<std::uint32_t> indices;
         std::uint64_t last_used = 0;
     };
     KeptCopy& kept_copy(const MeshBatch& batch);

@@ -11,9 +11,10 @@
 
 namespace melvora::ui {
 
-/// Meshes kept to be drawn again, one colour each: the vertices of all the pieces in a row; a
-/// piece's indices count from its first vertex. Pieces are only appended until the next `clear`.
-struct MeshBatch {
+/// Meshes kept to be drawn again, one colour each: the vertices and triangles of all the pieces in
+/// a row (the batch's own mesh, its indices counting from the batch's first vertex). Pieces are
+/// only appended until the next `clear`.
+struct MeshBatch : Mesh {
     /// A number of its own for every batch and every clear of one (a copy takes a new one), so
     /// that a renderer keeping a converted copy of the pieces knows when it is stale.
     class Generation {
@@ -49,9 +50,6 @@ struct MeshBatch {
         std::uint32_t count = 0;
     };
 
-    std::vector<Point> positions;
-    std::vector<float> coverage;
-    std::vector<std::uint32_t> indices;
     std::vector<Piece> pieces;
     Generation generation;
 
@@ -59,9 +57,25 @@ struct MeshBatch {
         pieces.push_back({static_cast<std::uint32_t>(positions.size()), static_cast<std::uint32_t>(mesh.positions.size()),
                           static_cast<std::uint32_t>(indices.size()), static_cast<std::uint32_t>(mesh.indices.size()),
                           color});
+        const auto base = static_cast<std::uint32_t>(positions.size());
         positions.insert(positions.end(), mesh.positions.begin(), mesh.positions.end());
         coverage.insert(coverage.end(), mesh.coverage.begin(), mesh.coverage.end());
+        const std::size_t i0 = indices.size();
         indices.insert(indices.end(), mesh.indices.begin(), mesh.indices.end());
+        for (std::size_t i = i0; i < indices.size(); ++i) indices[i] += base;
+    }
+    /// Where a piece tessellated straight into the batch's mesh starts.
+    struct Mark {
+        std::uint32_t vertex = 0;
+        std::uint32_t index = 0;
+    };
+    [[nodiscard]] Mark mark() const {
+        return {static_cast<std::uint32_t>(positions.size()), static_cast<std::uint32_t>(indices.size())};
+    }
+    /// Makes what was added to the mesh since `from` a piece of `color`.
+    void close_piece(Mark from, Color color) {
+        pieces.push_back({from.vertex, static_cast<std::uint32_t>(positions.size()) - from.vertex, from.index,
+                          static_cast<std::uint32_t>(indices.size()) - from.index, color});
     }
     [[nodiscard]] std::uint32_t piece_count() const { return static_cast<std::uint32_t>(pieces.size()); }
     void clear() {
@@ -74,11 +88,14 @@ struct MeshBatch {
     /// The piece `k` moved by `offset`, as a mesh of its own.
     void piece_mesh(std::uint32_t k, Vector offset, Mesh& out) const {
         const Piece& p = pieces[k];
-        out.positions.clear();
         out.coverage.assign(coverage.begin() + p.first_vertex, coverage.begin() + p.first_vertex + p.vertex_count);
-        for (std::uint32_t v = p.first_vertex; v < p.first_vertex + p.vertex_count; ++v)
-            out.positions.push_back(positions[v] + offset);
+        out.positions.assign(positions.begin() + p.first_vertex, positions.begin() + p.first_vertex + p.vertex_count);
+        Point* at = out.positions.data();
+        for (std::uint32_t v = 0; v < p.vertex_count; ++v) at[v] = at[v] + offset;
         out.indices.assign(indices.begin() + p.first_index, indices.begin() + p.first_index + p.index_count);
+        const std::uint32_t first = p.first_vertex, count = p.index_count;  // read once: the writes may alias
+        std::uint32_t* idx = out.indices.data();
+        for (std::uint32_t i = 0; i < count; ++i) idx[i] -= first;
     }
 };
 
@@ -119,6 +136,8 @@ public:
     void fill_quad(const Quad&) override {}
     void draw_text(std::string_view, Rect, const TextStyle&) override {}
     void fill_mesh(const Mesh& mesh, Color color) override { batch_.add(mesh, color); }
+    /// The batch, for a canvas frame to tessellate into straight.
+    [[nodiscard]] MeshBatch& batch() const { return batch_; }
     void draw_image(const ImageHandle&, Rect, float) override {}
     void push_clip(Rect) override {}
     void pop_clip() override {}

@@ -359,10 +359,20 @@ int circle_steps(float radius, float fringe) { return std::clamp(static_cast<int
 
 /// The steps of `halves` half turns of a rim of radius `outer`: as many as keep it within a quarter
 /// of the fringe of the circle (fewer on a small disc or cap), at most `most`.
-int rim_steps(float outer, float fringe, int halves, int most) {
+int rim_steps_for(float outer, float fringe, int halves, int most) {
     const float bend = std::acos(std::max(0.0f, 1 - fringe / (4 * outer)));
     const int need = static_cast<int>(std::ceil(kPi * static_cast<float>(halves) / (2 * std::max(bend, 1e-3f))));
     return std::clamp(need, 2 * halves, most);
+}
+
+int rim_steps(float outer, float fringe, int halves, int most) {
+    // The same rim again and again (a line's dash caps): the last answer kept.
+    thread_local float last_outer = -1, last_fringe = -1;
+    thread_local int last_halves = 0, last_most = 0, last_steps = 0;
+    if (outer == last_outer && fringe == last_fringe && halves == last_halves && most == last_most) return last_steps;
+    last_outer = outer, last_fringe = fringe, last_halves = halves, last_most = most;
+    last_steps = rim_steps_for(outer, fringe, halves, most);
+    return last_steps;
 }
 
 /// cos and sin of the `n` steps around a circle, computed once per step count.
@@ -458,6 +468,58 @@ bool under_cover(const std::array<Cover, 2>& covers, Point c, float radius) {
     return false;
 }
 
+// The part [t0, t1] of the piece a + t·d (t in [0, 1]) within `r` of `c`; false when none.
+bool span_within(Point a, Vector d, Point c, float r, float& t0, float& t1) {
+    if (r <= 0) return false;
+    const Vector q = a - c;
+    const float dd = d.x * d.x + d.y * d.y, qd = q.x * d.x + q.y * d.y, qq = q.x * q.x + q.y * q.y - r * r;
+    if (dd <= 0) {
+        t0 = 0, t1 = 1;
+        return qq <= 0;
+    }
+    const float disc = qd * qd - dd * qq;
+    if (disc < 0) return false;
+    const float s = std::sqrt(disc);
+    t0 = std::max(0.0f, (-qd - s) / dd), t1 = std::min(1.0f, (-qd + s) / dd);
+    return t0 <= t1;
+}
+
+// Whether a line's stroke, `reach` either side of it, lies wholly under the covers: every piece of
+// the line within the union of the two discs less the reach (a dash between two stops close
+// together is under neither alone).
+bool line_under_covers(const std::vector<Point>& pts, const std::array<Cover, 2>& covers, float reach) {
+    const float ra = covers[0].radius - reach, rb = covers[1].radius - reach;
+    if (ra <= 0 && rb <= 0) return false;
+    const auto inside = [&](Point p) {
+        const Vector da = p - covers[0].center, db = p - covers[1].center;
+        return (ra > 0 && da.x * da.x + da.y * da.y <= ra * ra) || (rb > 0 && db.x * db.x + db.y * db.y <= rb * rb);
+    };
+    if (!inside(pts.front()) || !inside(pts.back())) return false;
+    // Discs apart: the line is under one of them alone, every point of it within.
+    const Vector apart = covers[1].center - covers[0].center;
+    if (!(ra > 0 && rb > 0 && apart.x * apart.x + apart.y * apart.y <= (ra + rb) * (ra + rb))) {
+        const auto within = [&](const Cover& k, float r) {
+            return r > 0 && std::all_of(pts.begin(), pts.end(), [&](Point p) {
+                       const Vector d = p - k.center;
+                       return d.x * d.x + d.y * d.y <= r * r;
+                   });
+        };
+        return within(covers[0], ra) || within(covers[1], rb);
+    }
+    const std::size_t pieces = pts.size() < 2 ? 1 : pts.size() - 1;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const Point a = pts[i];
+        const Vector d = pts.size() < 2 ? Vector{} : pts[i + 1] - a;
+        float a0 = 1, a1 = 0, b0 = 1, b1 = 0;
+        const bool in_a = span_within(a, d, covers[0].center, ra, a0, a1);
+        const bool in_b = span_within(a, d, covers[1].center, rb, b0, b1);
+        const bool whole_a = in_a && a0 <= 0 && a1 >= 1, whole_b = in_b && b0 <= 0 && b1 >= 1;
+        const bool joined = in_a && in_b && ((a0 <= 0 && b1 >= 1 && b0 <= a1) || (b0 <= 0 && a1 >= 1 && a0 <= b1));
+        if (!whole_a && !whole_b && !joined) return false;
+    }
+    return true;
+}
+
 // One straight piece with antialiased long edges.
 void stroke_segment(Mesh& out, Point a, Point b, float half, float fringe, float coverage) {
     const Vector d = b - a;
@@ -465,16 +527,23 @@ void stroke_segment(Mesh& out, Point a, Point b, float half, float fringe, float
     if (len < 1e-6f) return;
     const Vector n{-d.y / len, d.x / len};
     const float in = std::max(0.0f, half - fringe / 2), outr = half + fringe / 2;
-    const std::uint32_t i0 = out.add(a + n * outr, 0), i1 = out.add(a + n * in, coverage),
-                        i2 = out.add(a - n * in, coverage), i3 = out.add(a - n * outr, 0);
-    const std::uint32_t j0 = out.add(b + n * outr, 0), j1 = out.add(b + n * in, coverage),
-                        j2 = out.add(b - n * in, coverage), j3 = out.add(b - n * outr, 0);
-    out.triangle(i0, j0, j1);
-    out.triangle(i0, j1, i1);
-    out.triangle(i1, j1, j2);
-    out.triangle(i1, j2, i2);
-    out.triangle(i2, j2, j3);
-    out.triangle(i2, j3, i3);
+    const std::size_t v0 = out.positions.size(), x0 = out.indices.size();
+    out.positions.resize(v0 + 8);
+    out.coverage.resize(v0 + 8);
+    out.indices.resize(x0 + 18);
+    Point* pos = out.positions.data() + v0;
+    float* cov = out.coverage.data() + v0;
+    pos[0] = a + n * outr, pos[1] = a + n * in, pos[2] = a - n * in, pos[3] = a - n * outr;
+    pos[4] = b + n * outr, pos[5] = b + n * in, pos[6] = b - n * in, pos[7] = b - n * outr;
+    cov[0] = cov[3] = cov[4] = cov[7] = 0;
+    cov[1] = cov[2] = cov[5] = cov[6] = coverage;
+    // Between each pair of long edges (i, j): the triangles (i0, j0, j1) and (i0, j1, i1).
+    const auto i = static_cast<std::uint32_t>(v0);
+    std::uint32_t* t = out.indices.data() + x0;
+    for (std::uint32_t k = 0; k < 3; ++k, t += 6) {
+        t[0] = i + k, t[1] = i + 4 + k, t[2] = i + 5 + k;
+        t[3] = i + k, t[4] = i + 5 + k, t[5] = i + 1 + k;
+    }
 }
 
 void fill_triangle(Mesh& out, Point a, Point b, Point c) {
@@ -493,30 +562,41 @@ void round_joined_strip(Mesh& out, const std::vector<Point>& pts, float half, fl
     const float in = std::max(0.0f, half - fringe / 2), outr = half + fringe / 2;
     const float limit = 1 + fringe / (4 * half);  // the mitre's length over the round join's
     make_room(out, count * 4 + 2, (count - 1) * 18);
+    // The arrays are sized for what is left at most and written in place; `nv` and `ni` count what
+    // is written, the rest is cut off before a disc is added and at the end.
+    std::size_t nv = out.positions.size(), ni = out.indices.size();
+    const auto open = [&](std::size_t quads, std::size_t joins) {
+        out.positions.resize(nv + 4 * quads);
+        out.coverage.resize(nv + 4 * quads);
+        out.indices.resize(ni + 18 * joins);
+    };
+    const auto settle = [&] {
+        out.positions.resize(nv);
+        out.coverage.resize(nv);
+        out.indices.resize(ni);
+    };
     const auto unit_normal = [&](std::size_t i) {
         const Vector d = pts[i + 1] - pts[i];
         const float l = length(d);
         return Vector{-d.y / l, d.x / l};
     };
     const auto add_point = [&](Point p, Vector m) {
-        const std::size_t first = out.positions.size();
-        out.positions.resize(first + 4);
-        out.coverage.resize(first + 4);
-        Point* pos = out.positions.data() + first;
-        float* cov = out.coverage.data() + first;
+        Point* pos = out.positions.data() + nv;
+        float* cov = out.coverage.data() + nv;
         pos[0] = p + m * outr, pos[1] = p + m * in, pos[2] = p - m * in, pos[3] = p - m * outr;
         cov[0] = 0, cov[1] = coverage, cov[2] = coverage, cov[3] = 0;
-        return static_cast<std::uint32_t>(first);
+        nv += 4;
+        return static_cast<std::uint32_t>(nv - 4);
     };
     const auto join_pieces = [&](std::uint32_t i, std::uint32_t j) {
-        const std::size_t at = out.indices.size();
-        out.indices.resize(at + 18);
-        std::uint32_t* t = out.indices.data() + at;
+        std::uint32_t* t = out.indices.data() + ni;
         for (std::uint32_t k = 0; k < 3; ++k, t += 6) {
             t[0] = i + k, t[1] = j + k, t[2] = j + k + 1;
             t[3] = i + k, t[4] = j + k + 1, t[5] = i + k + 1;
         }
+        ni += 18;
     };
+    open(count, count - 1);
     Vector n0 = unit_normal(0);
     std::uint32_t last = add_point(pts[0], n0);
     for (std::size_t i = 1; i < count; ++i) {
@@ -538,11 +618,15 @@ void round_joined_strip(Mesh& out, const std::vector<Point>& pts, float half, fl
             last = next;
         } else {
             join_pieces(last, add_point(pts[i], n0));
+            settle();
             tessellate_circle(out, pts[i], half, fringe);
+            nv = out.positions.size(), ni = out.indices.size();
+            open(count - i, count - 1 - i);
             last = add_point(pts[i], n1);
         }
         n0 = n1;
     }
+    settle();
 }
 
 }  // namespace
@@ -563,15 +647,7 @@ void tessellate_stroke(Mesh& out, const std::vector<Polyline>& input, const Stro
             if (pts.empty() || length(p - pts.back()) > 1e-4f) pts.push_back(p);
         }
         if (line.closed && pts.size() > 2 && length(pts.front() - pts.back()) <= 1e-4f) pts.pop_back();
-        // A dash wholly under a cover: every point of it within the cover, less the stroke's reach.
-        const auto under = [&](const Cover& k) {
-            const float r = k.radius - reach;
-            return r > 0 && std::all_of(pts.begin(), pts.end(), [&](Point p) {
-                       const Vector d = p - k.center;
-                       return d.x * d.x + d.y * d.y <= r * r;
-                   });
-        };
-        if (!pts.empty() && (under(style.covers[0]) || under(style.covers[1]))) continue;
+        if (!pts.empty() && line_under_covers(pts, style.covers, reach)) continue;
         if (pts.size() < 2) {
             if (!pts.empty() && style.cap == LineCap::Round && style.width > 0) {
                 tessellate_circle(out, pts[0], half, fringe);
@@ -664,19 +740,21 @@ bool in_triangle(Point p, Point a, Point b, Point c, float orient) {
 
 // Ear clipping over a linked ring; only reflex vertices can lie inside an ear, so only they are
 // tested. Bridged holes bring vertices twice; copies of a triangle's corners never block it.
-std::vector<std::uint32_t> ear_clip(const std::vector<Point>& poly) {
-    std::vector<std::uint32_t> tris;
+// The triangles are appended to `tris`; the working arrays are reused from call to call.
+void ear_clip(const std::vector<Point>& poly, std::vector<std::uint32_t>& tris) {
     const std::size_t n = poly.size();
-    if (n < 3) return tris;
+    if (n < 3) return;
     const float orient = signed_area(poly) >= 0 ? 1.0f : -1.0f;
-    std::vector<std::uint32_t> prev(n), next(n);
+    thread_local std::vector<std::uint32_t> prev, next, reflex;
+    thread_local std::vector<char> removed, listed;
+    prev.resize(n), next.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         prev[i] = static_cast<std::uint32_t>((i + n - 1) % n);
         next[i] = static_cast<std::uint32_t>((i + 1) % n);
     }
-    std::vector<char> removed(n, 0), listed(n, 0);
+    removed.assign(n, 0), listed.assign(n, 0);
     auto convex = [&](std::uint32_t i) { return cross(poly[i] - poly[prev[i]], poly[next[i]] - poly[i]) * orient > 0; };
-    std::vector<std::uint32_t> reflex;
+    reflex.clear();
     auto note_reflex = [&](std::uint32_t i) {
         if (!listed[i] && !convex(i)) {
             listed[i] = 1;
@@ -718,7 +796,6 @@ std::vector<std::uint32_t> ear_clip(const std::vector<Point>& poly) {
         i = a;
     }
     tris.insert(tris.end(), {prev[i], i, next[i]});
-    return tris;
 }
 
 // Joins holes to the outer ring through bridges (a hole's rightmost vertex to a vertex of the ring
@@ -819,10 +896,37 @@ std::vector<std::uint32_t> triangulate(const std::vector<Point>& poly) {
         for (std::uint32_t i = 1; i + 1 < poly.size(); ++i) tris.insert(tris.end(), {0u, i, i + 1});
         return tris;
     }
-    return ear_clip(poly);
+    std::vector<std::uint32_t> tris;
+    ear_clip(poly, tris);
+    return tris;
 }
 
 void tessellate_fill(Mesh& out, const std::vector<Polyline>& lines, float fringe, FillRule rule) {
+    if (lines.size() == 1) {
+        // One ring (an arrow head, a label's box): filled whatever the rule, in reused arrays.
+        thread_local std::vector<Point> ring;
+        thread_local std::vector<std::uint32_t> tris;
+        ring.clear();
+        for (Point p : lines[0].points) {
+            if (ring.empty() || length(p - ring.back()) > 1e-4f) ring.push_back(p);
+        }
+        if (ring.size() > 2 && length(ring.front() - ring.back()) <= 1e-4f) ring.pop_back();
+        if (ring.size() < 3) return;
+        const float area = signed_area(ring);
+        if (std::fabs(area) < 1e-6f) return;
+        if (area < 0) std::reverse(ring.begin(), ring.end());
+        const auto base = static_cast<std::uint32_t>(out.positions.size());
+        for (Point p : ring) out.add(p, 1);
+        tris.clear();
+        if (ring.size() > kMaxClipped) {
+            for (std::uint32_t i = 1; i + 1 < ring.size(); ++i) tris.insert(tris.end(), {0u, i, i + 1});
+        } else {
+            ear_clip(ring, tris);
+        }
+        for (std::uint32_t i : tris) out.indices.push_back(base + i);
+        add_rim(out, ring, 1, fringe);
+        return;
+    }
     // The rings of the path (every piece closed, as SVG fills them).
     struct Ring {
         std::vector<Point> pts;

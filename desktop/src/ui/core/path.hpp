@@ -82,7 +82,8 @@ struct StrokeStyle {
     LineCap cap = LineCap::Butt;
     LineJoin join = LineJoin::Miter;
     Dash dash;
-    /// Round caps, and whole dashes, lying within one of these are left out (they would not show).
+    /// Round caps lying within one of these, and whole dashes lying within them, are left out (they
+    /// would not show).
     std::array<Cover, 2> covers{};
 };
 

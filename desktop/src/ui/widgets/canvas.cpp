@@ -1,5 +1,6 @@
 #include "ui/widgets/canvas.hpp"
 
+#include "ui/core/mesh_capture.hpp"
 #include "ui/widgets/canvas_renderer.hpp"
 
 namespace melvora::ui {
@@ -25,26 +26,42 @@ std::vector<Polyline>& scratch_polylines() {
 
 }  // namespace
 
-void Frame::fill(const Path& path, Color color, FillRule rule) {
+Frame::Frame(MeshCapture& capture, Rect bounds, float fringe) : Frame(static_cast<Renderer&>(capture), bounds, fringe) {
+    batch_ = &capture.batch();
+}
+
+// Tessellates into the kept batch as a piece of its own, or into the scratch mesh handed to the renderer.
+template <typename Tessellate>
+void Frame::emit(Color color, const Tessellate& tessellate) {
+    if (batch_ != nullptr) {
+        const MeshBatch::Mark from = batch_->mark();
+        tessellate(static_cast<Mesh&>(*batch_));
+        batch_->close_piece(from, color);
+        return;
+    }
     Mesh& m = scratch_mesh();
+    tessellate(m);
+    r_.fill_mesh(m, color);
+}
+
+void Frame::fill(const Path& path, Color color, FillRule rule) {
     std::vector<Polyline>& lines = scratch_polylines();
     path.flatten(lines);
-    tessellate_fill(m, lines, fringe_, rule);
-    r_.fill_mesh(m, color);
+    emit(color, [&](Mesh& m) { tessellate_fill(m, lines, fringe_, rule); });
+}
+
+void Frame::fill(const std::vector<Polyline>& lines, Color color, FillRule rule) {
+    emit(color, [&](Mesh& m) { tessellate_fill(m, lines, fringe_, rule); });
 }
 
 void Frame::stroke(const Path& path, Color color, const StrokeStyle& style) {
-    Mesh& m = scratch_mesh();
     std::vector<Polyline>& lines = scratch_polylines();
     path.flatten(lines);
-    tessellate_stroke(m, lines, style, fringe_);
-    r_.fill_mesh(m, color);
+    emit(color, [&](Mesh& m) { tessellate_stroke(m, lines, style, fringe_); });
 }
 
 void Frame::stroke(const std::vector<Polyline>& lines, Color color, const StrokeStyle& style) {
-    Mesh& m = scratch_mesh();
-    tessellate_stroke(m, lines, style, fringe_);
-    r_.fill_mesh(m, color);
+    emit(color, [&](Mesh& m) { tessellate_stroke(m, lines, style, fringe_); });
 }
 
 void Frame::fill_rectangle(Point p, Size s, Color color) { r_.fill_quad(Quad{{p.x, p.y, s.width, s.height}, color, {}, {}}); }
@@ -56,9 +73,7 @@ void Frame::fill_rounded_rectangle(Point p, Size s, Radius radius, Color color) 
 }
 
 void Frame::fill_circle(Point c, float radius, Color color) {
-    Mesh& m = scratch_mesh();
-    tessellate_circle(m, c, radius, fringe_);
-    r_.fill_mesh(m, color);
+    emit(color, [&](Mesh& m) { tessellate_circle(m, c, radius, fringe_); });
 }
 
 namespace {

@@ -15,6 +15,9 @@
 
 namespace melvora::ui {
 
+class MeshCapture;
+struct MeshBatch;
+
 namespace canvas {
 
 /// Text placed at a point, aligned around it.
@@ -32,6 +35,8 @@ struct Text {
 class Frame {
 public:
     Frame(Renderer& r, Rect bounds, float fringe) : r_(r), bounds_(bounds), fringe_(fringe) {}
+    /// A frame whose meshes are tessellated straight into the capture's batch (no copy a mesh).
+    Frame(MeshCapture& capture, Rect bounds, float fringe);
 
     [[nodiscard]] Size size() const { return bounds_.size(); }
     [[nodiscard]] float width() const { return bounds_.width; }
@@ -42,6 +47,8 @@ public:
 
     /// Fills the path; rings inside rings are holes or not as `rule` says (the SVG images' fill).
     void fill(const Path& path, Color color, FillRule rule = FillRule::NonZero);
+    /// The same for a path already flattened (every piece taken as closed).
+    void fill(const std::vector<Polyline>& lines, Color color, FillRule rule = FillRule::NonZero);
     void stroke(const Path& path, Color color, const StrokeStyle& style);
     /// The same for a path already flattened.
     void stroke(const std::vector<Polyline>& lines, Color color, const StrokeStyle& style);
@@ -55,9 +62,13 @@ public:
     void pop_clip();
 
 private:
+    template <typename Tessellate>
+    void emit(Color color, const Tessellate& tessellate);
+
     Renderer& r_;
     Rect bounds_;
     float fringe_;
+    MeshBatch* batch_ = nullptr;
 };
 
 /// What an update did with an event.

@@ -203,7 +203,7 @@ public:
         }
         if (!slot) {
             ui::MeshCapture capture(cache_.batch);
-            ui::canvas::Frame into(capture, ui::Rect{}, renderer_->pixel_size());
+            ui::canvas::Frame into(capture, ui::Rect{}, renderer_->pixel_size());  // tessellated straight into the batch
             const std::uint32_t first = cache_.batch.piece_count();
             draw(into, true);
             slot = ui::MeshBatch::Range{first, cache_.batch.piece_count() - first};

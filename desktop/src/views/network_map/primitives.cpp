@@ -102,12 +102,13 @@ void draw_direction_arrows(ui::canvas::Frame& frame, const std::vector<ui::Point
         while (next < at.size() && at[next] >= travelled && at[next] <= travelled + m) {
             const float t = at[next] - travelled;
             const ui::Point b{a.x + ux * t + nx * side_offset, a.y + uy * t + ny * side_offset};
-            ui::Path head;
-            head.move_to({b.x + 5.4f * ux, b.y + 5.4f * uy})
-                .line_to({b.x - 4.32f * ux + 4.428f * nx, b.y - 4.32f * uy + 4.428f * ny})
-                .line_to({b.x - 1.728f * ux, b.y - 1.728f * uy})
-                .line_to({b.x - 4.32f * ux - 4.428f * nx, b.y - 4.32f * uy - 4.428f * ny})
-                .close();
+            // The head as one closed ring of four points, as its path flattens.
+            thread_local std::vector<ui::Polyline> head(1);
+            head[0].closed = true;
+            head[0].points = {{b.x + 5.4f * ux, b.y + 5.4f * uy},
+                              {b.x - 4.32f * ux + 4.428f * nx, b.y - 4.32f * uy + 4.428f * ny},
+                              {b.x - 1.728f * ux, b.y - 1.728f * uy},
+                              {b.x - 4.32f * ux - 4.428f * nx, b.y - 4.32f * uy - 4.428f * ny}};
             frame.fill(head, fill);
             frame.stroke(head, outline, outline_style);
             ++next;
