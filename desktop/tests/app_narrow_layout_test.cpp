@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "app/message/graph.hpp"
@@ -120,6 +121,26 @@ TEST_F(NarrowLayout, TitleBarWholeOnEveryScreen) {
     }
 }
 
+// The current screen's sidebar entry is in view, whole, on every screen at both sizes (the
+// sidebar's last entries lie below its fold at the smallest size).
+TEST_F(NarrowLayout, TheCurrentScreensSidebarEntryIsInView) {
+    for (std::size_t k = 0; k < screen_count; ++k) {
+        const auto screen = static_cast<Screen>(k);
+        App& a = open(screen);
+        for (const ui::Size size : kNarrowWindowSizes) {
+            ViewTester t(a.view(), size);
+            const std::string where =
+                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            std::optional<Found> entry;
+            for (const Found& b : t.find_all("button"))
+                if (b.bounds.x < 60 && b.text.starts_with(std::string(screen_title(screen)))) entry = b;
+            ASSERT_TRUE(entry) << where;
+            EXPECT_NEAR(entry->visible.height, entry->bounds.height, 0.5f) << where << ": the entry is out of view";
+            EXPECT_LE(entry->visible.bottom(), size.height) << where;
+        }
+    }
+}
+
 // Screens whose every button is an action with a short label: none wraps at either size.
 TEST_F(NarrowLayout, ActionLabelsStayOnOneLine) {
     for (const Screen screen : {Screen::Rosters, Screen::Settings, Screen::Invoices, Screen::DayPlanning,
@@ -213,6 +234,32 @@ TEST_F(NarrowLayout, RecordListsKeepPillsInsideAndTheSearchRoom) {
                 for (const Found& f : t.find_all("container")) {
                     if (!narrow_inside(f.bounds, b.bounds) || f.text.empty()) continue;
                     EXPECT_LE(f.bounds.right(), b.bounds.right() + 0.5f) << where << ": " << f.text;
+                }
+            }
+            EXPECT_GT(rows, 0) << where;
+        }
+    }
+}
+
+// A list row's long second line wraps inside the row: the row grows and every text in it is whole.
+TEST_F(NarrowLayout, WrappedListRowsHoldTheirTextsWhole) {
+    for (const Screen screen : {Screen::Staff, Screen::Contracts, Screen::Quotes, Screen::Subcontracting,
+                                Screen::Customers, Screen::Fleet, Screen::RegularServices}) {
+        App& a = open(screen);
+        for (const ui::Size size : kNarrowWindowSizes) {
+            ViewTester t(a.view(), size);
+            const std::string where =
+                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            const auto texts = t.find_all("text");
+            int rows = 0;
+            for (const Found& b : t.find_all("button")) {
+                if (b.bounds.x > size.width / 2 || b.bounds.height < 40 || b.visible.height + 0.5f < b.bounds.height) continue;
+                ++rows;
+                for (const Found& text : texts) {
+                    if (text.text.empty() || !b.bounds.contains(text.bounds.center())) continue;
+                    EXPECT_TRUE(narrow_inside(text.bounds, b.bounds)) << where << ": \"" << text.text << "\" leaves its row";
+                    EXPECT_NEAR(text.visible.width, text.bounds.width, 0.5f) << where << ": \"" << text.text << "\" is cut";
+                    EXPECT_NEAR(text.visible.height, text.bounds.height, 0.5f) << where << ": \"" << text.text << "\" is cut";
                 }
             }
             EXPECT_GT(rows, 0) << where;
