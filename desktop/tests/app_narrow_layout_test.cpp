@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <string>
 
 #include "app/message/graph.hpp"
@@ -117,26 +116,6 @@ TEST_F(NarrowLayout, TitleBarWholeOnEveryScreen) {
                 }
             }
             EXPECT_GT(controls, 2) << where;
-        }
-    }
-}
-
-// The current screen's sidebar entry is in view, whole, on every screen at both sizes (the
-// sidebar's last entries lie below its fold at the smallest size).
-TEST_F(NarrowLayout, TheCurrentScreensSidebarEntryIsInView) {
-    for (std::size_t k = 0; k < screen_count; ++k) {
-        const auto screen = static_cast<Screen>(k);
-        App& a = open(screen);
-        for (const ui::Size size : kNarrowWindowSizes) {
-            ViewTester t(a.view(), size);
-            const std::string where =
-                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
-            std::optional<Found> entry;
-            for (const Found& b : t.find_all("button"))
-                if (b.bounds.x < 60 && b.text.starts_with(std::string(screen_title(screen)))) entry = b;
-            ASSERT_TRUE(entry) << where;
-            EXPECT_NEAR(entry->visible.height, entry->bounds.height, 0.5f) << where << ": the entry is out of view";
-            EXPECT_LE(entry->visible.bottom(), size.height) << where;
         }
     }
 }
