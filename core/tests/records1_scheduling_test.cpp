@@ -365,8 +365,19 @@ TEST(Records1Probe, EveryRecordIsRegistered) {
         EXPECT_FALSE(registry.find(name)(R"({"id":"0190a1b2-0000-7000-8000-000000000001"})")) << name;
         EXPECT_TRUE(registry.find(std::string(name) + "[]")("{}")) << name;
     }
+    // The same for every name of the list: a number is refused as one record, not as a list.
+    const std::string as_list = "invalid type: integer `5`, expected a sequence at line 1 column 1";
+    for (const std::string& n : registry.names()) {
+        if (n.ends_with("[]")) continue;
+        const auto one = registry.find(n)("5");
+        const auto many = registry.find(n + "[]")("5");
+        ASSERT_TRUE(one && many) << n;
+        EXPECT_NE(one->to_string(), as_list) << n << " reads a list";
+        EXPECT_EQ(many->to_string(), as_list) << n;
+    }
     // Null: no routing issues and no day note, but a failure for the risks.
-    EXPECT_FALSE(registry.find("RoutingIssueDto")("null"));
+    EXPECT_FALSE(registry.find("RoutingIssueDto[]")("null"));
+    EXPECT_FALSE(registry.find("RoutingIssueDto")(R"({"label":"A → B"})"));
     EXPECT_FALSE(registry.find("OperationalDayNoteDto")(""));
     EXPECT_TRUE(registry.find("RouteRiskDto")("null"));
     EXPECT_EQ(registry.find("CrewReportDto")("")->to_string(), "EOF while parsing a value at line 1 column 0");

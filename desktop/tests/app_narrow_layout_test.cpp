@@ -220,6 +220,32 @@ TEST_F(NarrowLayout, RecordListsKeepPillsInsideAndTheSearchRoom) {
     }
 }
 
+// A list row's long second line wraps inside the row: the row grows and every text in it is whole.
+TEST_F(NarrowLayout, WrappedListRowsHoldTheirTextsWhole) {
+    for (const Screen screen : {Screen::Staff, Screen::Contracts, Screen::Quotes, Screen::Subcontracting,
+                                Screen::Customers, Screen::Fleet, Screen::RegularServices}) {
+        App& a = open(screen);
+        for (const ui::Size size : kNarrowWindowSizes) {
+            ViewTester t(a.view(), size);
+            const std::string where =
+                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            const auto texts = t.find_all("text");
+            int rows = 0;
+            for (const Found& b : t.find_all("button")) {
+                if (b.bounds.x > size.width / 2 || b.bounds.height < 40 || b.visible.height + 0.5f < b.bounds.height) continue;
+                ++rows;
+                for (const Found& text : texts) {
+                    if (text.text.empty() || !b.bounds.contains(text.bounds.center())) continue;
+                    EXPECT_TRUE(narrow_inside(text.bounds, b.bounds)) << where << ": \"" << text.text << "\" leaves its row";
+                    EXPECT_NEAR(text.visible.width, text.bounds.width, 0.5f) << where << ": \"" << text.text << "\" is cut";
+                    EXPECT_NEAR(text.visible.height, text.bounds.height, 0.5f) << where << ": \"" << text.text << "\" is cut";
+                }
+            }
+            EXPECT_GT(rows, 0) << where;
+        }
+    }
+}
+
 // A list whose texts are short (names, codes, dates) shows every row's texts on one line: the
 // pill leaves the second line the row's whole width. (Longer second lines wrap at that width.)
 TEST_F(NarrowLayout, ShortListRowsAreOneLineEach) {

@@ -122,6 +122,29 @@ TEST(GraphDrawing, HourLabelsOfANarrowPlotDoNotOverlap) {
     }
 }
 
+// A short plot (the smallest window): the first name, held below the header, and the last are
+// shown; a name between them that would run into a neighbour is left out.
+TEST(GraphDrawing, StopNamesOfAShortPlotDoNotOverlap) {
+    TimeDistanceGraphDto g;
+    g.line.shortName = "1";
+    for (int i = 0; i < 13; ++i) g.stops.push_back({id(i), "", "N" + std::to_string(i)});
+    for (const float height : {600.0f, 300.0f, 200.0f}) {
+        ui::testing::Drawn d(graph_canvas_element(program(g)), {700, height});
+        std::vector<ui::Rect> names;
+        for (int i = 0; i < 13; ++i)
+            for (const auto& t : d.rec.texts)
+                if (t.text == "N" + std::to_string(i)) names.push_back(t.bounds);
+        ASSERT_GE(names.size(), 2u) << height;
+        EXPECT_TRUE(d.rec.text_color("N0") && d.rec.text_color("N12")) << height;
+        EXPECT_GE(names.front().y, kGraphHeader) << height;
+        for (std::size_t i = 1; i < names.size(); ++i)
+            EXPECT_GE(names[i].y, names[i - 1].y + 12) << height << ": names " << i - 1 << " and " << i << " overlap";
+        if (height >= 600) {
+            EXPECT_EQ(names.size(), 13u);
+        }
+    }
+}
+
 TEST(GraphDrawing, SelectedTripLabelBelowTheHeader) {
     const auto g = five_stop_graph({trip(1, 36000)});
     auto p = program(g, 32400, 43200);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "app/message/map.hpp"
 #include "test_ids.hpp"
@@ -210,6 +212,39 @@ TEST(MapOverlay, OnANarrowMapTheScaleBarGoesAboveTheStatusLine) {
         const float status_y = f.rec.text(status_text(13, 1, 2, 2, app::Basemap::None)).bounds.y;
         if (width > 1000) EXPECT_NEAR(bar_y, status_y, 6) << "side by side";
         else EXPECT_LT(bar_y + 20, status_y) << "above";
+    }
+}
+
+// A status line wider than the map breaks between its parts: every line inside the map, each
+// read in turn gives the whole text, and the scale bar stays above the top line.
+TEST(MapOverlay, ALongStatusLineBreaksBetweenItsPartsInsideTheMap) {
+    for (const app::Basemap basemap : {app::Basemap::None, app::Basemap::OsmDark}) {
+        for (const float width : {1200.0f, 420.0f, 300.0f, 170.0f}) {
+            LayerFixture f;
+            f.in.basemap = basemap;
+            ui::canvas::Frame frame{f.rec, ui::Rect{0, 0, width, 600}, 1.0f};
+            draw_map_overlay(frame, f.in, std::nullopt);
+            const std::string whole = status_text(13, 1, 2, 2, basemap);
+            std::vector<ui::testing::RecordingRenderer::DrawnText> lines;
+            for (const auto& t : f.rec.texts)
+                if (t.style.size == 11 && std::abs(t.bounds.x - 20) < 0.5f) lines.push_back(t);
+            ASSERT_FALSE(lines.empty()) << width;
+            std::string read;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                read += (i ? " · " : "") + lines[i].text;
+                EXPECT_LE(lines[i].bounds.right(), width - 12 + 1) << width << ": \"" << lines[i].text << "\" is cut";
+                EXPECT_LE(lines[i].bounds.bottom(), 600 - 8) << width;
+                if (i) {
+                    EXPECT_GT(lines[i].bounds.y, lines[i - 1].bounds.y + 10) << width;
+                }
+            }
+            EXPECT_EQ(read, whole) << width;
+            EXPECT_EQ(lines.size() == 1, width > 350) << width;
+            const float bar_bottom = f.rec.text(scale_bar(0.5, 13).label).bounds.bottom();
+            if (width < 1000) {
+                EXPECT_LT(bar_bottom, lines.front().bounds.y) << width << ": the scale bar over the status";
+            }
+        }
     }
 }
 

@@ -162,6 +162,18 @@ TEST(ContractsView, FlatWithoutAmountBillingCaseAndCustomerPlaceholder) {
     EXPECT_TRUE(t.find("pick_list", "Choisir un client…"));
     ViewTester quotes(quotes_screen_view(a, theme::dark_palette()), {1500, 900});
     EXPECT_TRUE(quotes.find("pick_list", "Choisir un client…"));
+    // The flat's pill in the information colours.
+    const theme::UiPalette p = theme::dark_palette();
+    ui::testing::Drawn d(contracts_screen_view(a, p), {1500, 900});
+    const std::string flat_pill = "Forfait " + text::format_euros(0) + "/mois";
+    EXPECT_EQ(d.rec.text_color(flat_pill), p.info);
+    const auto pill = d.tester.find_text(flat_pill);
+    ASSERT_TRUE(pill);
+    bool on = false;
+    for (const ui::Quad& q : d.rec.quads)
+        on = on || (q.background == p.info_soft && q.bounds.x <= pill->bounds.x && q.bounds.right() >= pill->bounds.right() &&
+                    q.bounds.width < 200);
+    EXPECT_TRUE(on) << "the pill is not on the soft information colour";
 }
 
 TEST(CustomersView, TheCodeStandsAtTheEndOfTheRow) {
@@ -182,6 +194,13 @@ TEST(CustomersView, TheCodeStandsAtTheEndOfTheRow) {
     ASSERT_TRUE(row) << "the row's texts";
     EXPECT_NEAR(code->bounds.x + code->bounds.width, row->bounds.x + row->bounds.width - 12, 1.5f);
     EXPECT_GT(code->bounds.x, name->bounds.x + name->bounds.width + 40);
+    // Name in the text colour, code in the accent, the second line muted; "—" for no city.
+    const theme::UiPalette p = theme::dark_palette();
+    a.customers[0].contactName = "M. Roux";
+    ui::testing::Drawn d(customers_screen_view(a, p), {1500, 900});
+    EXPECT_EQ(d.rec.text_color("Mairie"), p.text);
+    EXPECT_EQ(d.rec.text_color("CLI-07"), p.accent);
+    EXPECT_EQ(d.rec.text_color("— · M. Roux"), p.text_muted);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
 #include "theme/palette.hpp"
+#include "ui/testing/recording_renderer.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "views/records/payroll_view.hpp"
 
@@ -521,6 +522,27 @@ TEST(PayrollView, MonthTableKeepsTheNamesClearOfTheColumnsAtEveryWidth) {
         if (!c.scrolls) {
             EXPECT_GT(primes->bounds.right(), c.width - 140) << c.width;
         }
+    }
+}
+
+// More rows than the room across a narrow window: the rows' scroll bar lies past the visible edge,
+// so a band with a chevron across the bottom of the rows says there are more.
+TEST(PayrollView, RowsBelowTheRoomShowTheirCueInView) {
+    App a;
+    a.period_year = 2026;
+    a.period_month = 3;
+    PayrollDto month;
+    for (int i = 0; i < 30; ++i) month.lines.push_back(line("M-" + std::to_string(100 + i), "Conducteur " + std::to_string(i)));
+    a.payroll = month;
+    a.payroll_tab = PayrollTab::Month;
+    const auto p = theme::dark_palette();
+    const ui::Color cue = p.surface_raised.with_alpha(0.94f);
+    for (const float width : {672.0f, 1132.0f}) {
+        ui::testing::Drawn d(views::payroll_screen_view(a, p), {width, 560});
+        bool below = false;
+        for (const ui::Quad& q : d.rec.quads)
+            below = below || (q.background == cue && q.bounds.width > 200 && q.bounds.y > 400 && q.bounds.x < width / 2);
+        EXPECT_TRUE(below) << width << ": no cue under the rows";
     }
 }
 

@@ -10,6 +10,7 @@
 #include "app/state/shell_types.hpp"
 #include "settings/client_settings.hpp"
 #include "theme/palette.hpp"
+#include "ui/testing/recording_renderer.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "views/rosters/rosters_screen.hpp"
 
@@ -180,6 +181,22 @@ TEST(RostersScreen, GridCellsStayApartAtTheSmallestWindow) {
                 EXPECT_TRUE(apart) << room.width << ": cells " << i << " and " << j << " overlap";
             }
         }
+    }
+}
+
+// Weeks below the room: a band with a chevron across the bottom of the grid, in view even when the
+// grid scrolls across (its scroll bar then lies past the visible edge).
+TEST(RostersScreen, WeeksBelowTheRoomShowTheirCueInView) {
+    app::App a = roster_app();
+    a.rosters[0] = views_roster(10, "Urbain", 6);
+    const ui::Color cue = kPalette.surface_raised.with_alpha(0.94f);
+    for (const ui::Size room : {ui::Size{672, 330}, ui::Size{1132, 420}}) {
+        ui::testing::Drawn d(rosters_screen_view(a, kPalette), room);
+        bool below = false;
+        for (const ui::Quad& q : d.rec.quads)
+            below = below || (q.background == cue && q.bounds.width > 150 && q.bounds.y > room.height / 2 &&
+                              q.bounds.x < room.width / 2);
+        EXPECT_TRUE(below) << room.width << ": no cue under the weeks";
     }
 }
 

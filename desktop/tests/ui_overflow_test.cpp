@@ -253,5 +253,26 @@ TEST(ScrollAcross, ContentFillsTheAreaWhenItFitsAndScrollsWhenNot) {
     EXPECT_FLOAT_EQ(shrink.layout().children[0].bounds.width, 120);
 }
 
+// A content far longer than its area keeps a scroller long enough to see and grab, and the rail
+// still maps the whole offset: the scroller dragged half-way shows the middle, to the end the end.
+TEST(ScrollBar, AVeryLongContentKeepsAScrollerToSeeAndGrab) {
+    const auto area = [] {
+        return column(scrollable(space(Fixed(100), Fixed(40000))).height(Fixed(200)).width(Fixed(100)).scrollbar({6, 1, 5}));
+    };
+    struct Case {
+        float drag;  // how far the scroller is dragged down
+        float offset;
+    };
+    // The scroller is 24 px long: a press 20 px down the rail holds it, and its 176 px of travel
+    // span the 39 800 px of offset.
+    for (const Case c : {Case{0, 0}, Case{88, 19900}, Case{400, 39800}}) {
+        ViewTester t(area(), {300, 300});
+        t.press_at({96, 20});
+        t.move_to({96, 20 + c.drag});
+        t.release_at({96, 20 + c.drag});
+        EXPECT_NEAR(Scrollable::offset_of(t.ui().state().children[0]).y, c.offset, 1) << c.drag;
+    }
+}
+
 }  // namespace
 }  // namespace melvora::ui

@@ -38,8 +38,8 @@ void register_network_tools_records(RecordRegistry& r) {
     r.add<StopUsageRouteDto>("StopUsageRouteDto");
     r.add<StopMergeMemberDto>("StopMergeMemberDto");
     // The routing issues arrive as an optional list: null is none.
-    r.add_decoder("RoutingIssueDto", &decode_check<std::optional<std::vector<RoutingIssueDto>>>);
-    r.add_decoder("RoutingIssueDto[]", &decode_check<std::vector<RoutingIssueDto>>);
+    r.add_decoder("RoutingIssueDto", &decode_check<RoutingIssueDto>);
+    r.add_decoder("RoutingIssueDto[]", &decode_check<std::optional<std::vector<RoutingIssueDto>>>);
     r.add<RouteRiskDto>("RouteRiskDto");
     r.add<NetworkHealthItemDto>("NetworkHealthItemDto");
     r.add<OfferDiffLineDto>("OfferDiffLineDto");

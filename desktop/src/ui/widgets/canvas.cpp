@@ -111,6 +111,10 @@ void Frame::fill_text(const Text& t) {
                  TextStyle{t.size, lh, t.color, Alignment::Start, Alignment::Start, Wrapping::None});
 }
 
+Size Frame::measure_text(std::string_view content, float size, float line_height) const {
+    return r_.measure_text(content, size, size * line_height, kInfinity, Wrapping::None);
+}
+
 void Frame::draw_image(const ImageHandle& image, Rect rect, float opacity) { r_.draw_image(image, rect, opacity); }
 
 void Frame::push_clip(Rect rect) { r_.push_clip(rect); }

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace melvora::ui {
@@ -56,6 +57,8 @@ public:
     void fill_rounded_rectangle(Point top_left, Size size, Radius radius, Color color);
     void fill_circle(Point center, float radius, Color color);
     void fill_text(const Text& text);
+    /// The size `fill_text` gives the text (one line, no width limit).
+    [[nodiscard]] Size measure_text(std::string_view content, float size, float line_height = 1.3f) const;
     void draw_image(const ImageHandle& image, Rect rect, float opacity = 1);
     /// Limits drawing to `rect` until `pop_clip`.
     void push_clip(Rect rect);

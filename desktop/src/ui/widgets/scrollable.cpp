@@ -36,8 +36,19 @@ struct Scrollable::Bars {
     Rect area;      // the whole bar strip, margins included
     Rect rail;
     Rect scroller;
-    float ratio = 1;  // visible / content along the axis
+    float ratio = 1;  // how far the scroller moves per pixel of offset
 };
+
+namespace {
+
+// The scroller's share of the rail, but never shorter than one to see and grab (at most half the
+// rail), so that a long content keeps its cue; the rest of the rail maps the whole offset.
+float scroller_length(float visible, float content) {
+    constexpr float kShortest = 24;
+    return std::max(visible * visible / content, std::min(kShortest, visible / 2));
+}
+
+}  // namespace
 
 scrollable_types::Style scrollable_types::default_style(const Theme& theme, Status status) {
     Style s;
@@ -102,18 +113,18 @@ Scrollable::Bars Scrollable::bars(const Node& node, Vector offset) const {
     if (vertical()) {
         if (content.height <= r.height) return b;
         b.shown = true;
-        b.ratio = r.height / content.height;
+        const float h = scroller_length(r.height, content.height);
+        b.ratio = (r.height - h) / (content.height - r.height);
         b.area = {r.right() - total, r.y, total, r.height};
         b.rail = {r.right() - total / 2 - bar_.width / 2, r.y, bar_.width, r.height};
-        const float h = std::max(r.height * b.ratio, 2.0f);
         b.scroller = {r.right() - total / 2 - bar_.scroller_width / 2, r.y + offset.y * b.ratio, bar_.scroller_width, h};
     } else {
         if (content.width <= r.width) return b;
         b.shown = true;
-        b.ratio = r.width / content.width;
+        const float w = scroller_length(r.width, content.width);
+        b.ratio = (r.width - w) / (content.width - r.width);
         b.area = {r.x, r.bottom() - total, r.width, total};
         b.rail = {r.x, r.bottom() - total / 2 - bar_.width / 2, r.width, bar_.width};
-        const float w = std::max(r.width * b.ratio, 2.0f);
         b.scroller = {r.x + offset.x * b.ratio, r.bottom() - total / 2 - bar_.scroller_width / 2, w, bar_.scroller_width};
     }
     return b;

@@ -230,12 +230,20 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
     keep.flush();
 
     f.fill_rectangle({0, kGraphHeader}, Size{kGraphLabelWidth, std::max(geo.h - kGraphHeader, 0.0f)}, gc.card);
+    // The first name stays below the header band that is painted over the plot's top. The first
+    // and last names are always shown; a name between them that would overlap its neighbours is left
+    // out (its row keeps its line).
+    constexpr float kLabelHeight = 12;  // the glyphs of an 11 px name
+    auto label_top = [&](std::size_t i) { return std::max(geo.y_of(static_cast<double>(i)) - 6, kGraphHeader + 2); };
+    const float last_top = n > 1 ? label_top(n - 1) : std::numeric_limits<float>::infinity();
+    float free_from = -std::numeric_limits<float>::infinity();
     for (std::size_t i = 0; i < n; ++i) {
         if (!row_shown(i)) continue;
         const bool edge = i == 0 || i + 1 == n;
-        // The first name stays below the header band that is painted over the plot's top.
-        graph_text(f, graph.stops[i].name, {8, std::max(geo.y_of(static_cast<double>(i)) - 6, kGraphHeader + 2)}, 11,
-             edge ? g.palette.text : g.palette.text_muted);
+        const float top = label_top(i);
+        if (!edge && (top < free_from || top + kLabelHeight > last_top)) continue;
+        graph_text(f, graph.stops[i].name, {8, top}, 11, edge ? g.palette.text : g.palette.text_muted);
+        free_from = top + kLabelHeight;
     }
 }
 

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <limits>
 #include <numbers>
+#include <string_view>
+#include <vector>
 
 namespace melvora::views::map {
 
@@ -119,11 +121,36 @@ void draw_map_overlay(ui::canvas::Frame& frame, const NetworkLayerInputs& in, st
     const std::string status = status_text(in.camera.zoom, in.map ? in.map->lines.size() : 0,
                                            in.scene ? in.scene->points.size() : 0,
                                            in.scene ? in.scene->segments.size() : 0, in.basemap);
-    const float status_width = std::min(float(char_count(status)) * 6 + 22, 460.0f);
+    // A status line wider than the map breaks between its parts, each line as full as it fits.
+    constexpr float kStatusSize = 11, kStatusLine = kStatusSize * 1.2f;
+    const float room = std::max(w - 24 - 16, 0.0f);
+    std::vector<std::string> lines;
+    float widest = 0;
+    if (frame.measure_text(status, kStatusSize, 1.2f).width <= room) {
+        lines.push_back(status);
+        widest = frame.measure_text(status, kStatusSize, 1.2f).width;
+    } else {
+        constexpr std::string_view kJoin = " · ";
+        std::size_t from = 0;
+        while (from <= status.size()) {
+            const std::size_t at = status.find(kJoin, from);
+            const std::string part = status.substr(from, at == std::string::npos ? std::string::npos : at - from);
+            const std::string joined = lines.empty() ? part : lines.back() + std::string(kJoin) + part;
+            if (!lines.empty() && frame.measure_text(joined, kStatusSize, 1.2f).width <= room) lines.back() = joined;
+            else lines.push_back(part);
+            if (at == std::string::npos) break;
+            from = at + kJoin.size();
+        }
+        for (const std::string& l : lines) widest = std::max(widest, frame.measure_text(l, kStatusSize, 1.2f).width);
+    }
+    const float extra = float(lines.size() - 1) * kStatusLine;
+    const float status_width =
+        std::min(std::max(std::min(float(char_count(status)) * 6 + 22, 460.0f), widest + 16), std::max(w - 24, 0.0f));
+    const float status_top = h - 32 - extra;
     const ScaleBar bar = scale_bar(in.camera.center_y, in.camera.zoom);
     const float j = w - bar.length - 22;
     // On a narrow map the scale bar (and the credit line above it) goes above the status line.
-    const float t = 12 + status_width + 8 > j - 8 ? h - 60 : h - 32;
+    const float t = 12 + status_width + 8 > j - 8 ? status_top - 28 : h - 32;
     frame.fill_rounded_rectangle({j - 8, t}, {bar.length + 16, 22}, 6.0f, panel(0.85f));
     ui::Path tick;
     tick.move_to({j, t + 13}).line_to({j, t + 17}).line_to({j + bar.length, t + 17}).line_to({j + bar.length, t + 13});
@@ -136,8 +163,9 @@ void draw_map_overlay(ui::canvas::Frame& frame, const NetworkLayerInputs& in, st
         text_at(frame, in.attribution, {w - aw - 8, t - 20}, 9);
     }
 
-    frame.fill_rounded_rectangle({12, h - 32}, {status_width, 22}, 6.0f, panel(0.86f));
-    text_at(frame, status, {20, h - 27}, 11);
+    frame.fill_rounded_rectangle({12, status_top}, {status_width, 22 + extra}, 6.0f, panel(0.86f));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text_at(frame, lines[i], {20, status_top + 5 + float(i) * kStatusLine}, kStatusSize);
 }
 
 ui::Element map_overlay(NetworkLayerInputs in) {

@@ -103,7 +103,9 @@ Element leave_tab(const app::App& app, const theme::UiPalette& p) {
                                              {"Demandes", Fixed(70)},
                                              {"Solde", Fixed(80)}},
                                             p),
-                           scrollable_column(std::move(rows), p).width(Fill).height(Fill))
+                           // Across a narrow window the rows' scroll bar lies past the visible
+                           // edge: the chevrons at the top and bottom say there are more rows.
+                           scrollable_column(std::move(rows), p).edge_cues(true).width(Fill).height(Fill))
                         .spacing(6)
                         .width(Fill)
                         .height(Fill);
@@ -202,7 +204,9 @@ Element payroll_month_table_view(const std::optional<PayrollDto>& payroll, const
                                              {"Repas / Coup.", Fixed(95)},
                                              {"Primes", Fixed(90)}},
                                             p),
-                           scrollable_column(std::move(rows), p).width(Fill).height(Fill))
+                           // Across a narrow window the rows' scroll bar lies past the visible
+                           // edge: the chevrons at the top and bottom say there are more rows.
+                           scrollable_column(std::move(rows), p).edge_cues(true).width(Fill).height(Fill))
                         .spacing(6)
                         .width(Fill)
                         .height(Fill);

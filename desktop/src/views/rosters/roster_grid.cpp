@@ -105,7 +105,9 @@ Element roster_grid_panel(const app::App& app, const RosterDto& r, const UiPalet
     }
     // Below seven cells wide enough for a duty's code and times the grid scrolls across.
     constexpr float kCell = 82;
-    Element grid = column(std::move(header), scrollable_column(std::move(weeks), p).height(Fill))
+    // Across a narrow room the weeks' scroll bar lies past the visible edge: the chevrons at the
+    // top and bottom say there are more weeks.
+    Element grid = column(std::move(header), scrollable_column(std::move(weeks), p).edge_cues(true).height(Fill))
                        .spacing(6)
                        .width(Fill)
                        .height(Fill);
