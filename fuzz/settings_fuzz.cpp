@@ -26,7 +26,7 @@ const ClientSettings& defaults() {
 
 // Every member of `read` equals the one of `before`, except non-finite floats, which are the defaults.
 bool same_after_writing(const ClientSettings& before, const ClientSettings& read) {
-    return std::apply(
+    return melvora::json::apply_fields(
         [&](const auto&... f) {
             auto same = [&](const auto& field) {
                 const auto& a = before.*(field.member);

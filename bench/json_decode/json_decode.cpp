@@ -22,7 +22,7 @@ struct BenchMap {
     std::vector<MapLinkDto> links;
     static constexpr std::string_view json_name = "NetworkMapDto";
     static constexpr auto json_fields() {
-        return std::tuple{json::field("stops", &BenchMap::stops), json::field("links", &BenchMap::links)};
+        return json::Fields{json::field("stops", &BenchMap::stops), json::field("links", &BenchMap::links)};
     }
 };
 

@@ -30,7 +30,7 @@ struct NoteBody {
 
     static constexpr std::string_view json_name = "NoteBody";
     static constexpr auto json_fields() {
-        return std::tuple{json::field("text", &NoteBody::text), json::field("rank", &NoteBody::rank)};
+        return json::Fields{json::field("text", &NoteBody::text), json::field("rank", &NoteBody::rank)};
     }
 };
 

@@ -46,7 +46,7 @@ struct AllKinds {
     static constexpr std::string_view json_name = "AllKinds";
     static constexpr auto json_fields() {
         using S = AllKinds;
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("text", &S::text),
             json::field("i32", &S::i32),
@@ -71,7 +71,7 @@ struct Strict {
     Uuid id;
     static constexpr std::string_view json_name = "CreatedId";
     static constexpr bool json_strict_array = true;
-    static constexpr auto json_fields() { return std::tuple{json::field("id", &Strict::id).required_key()}; }
+    static constexpr auto json_fields() { return json::Fields{json::field("id", &Strict::id).required_key()}; }
 };
 
 TEST(JsonReader, FailureTable) {

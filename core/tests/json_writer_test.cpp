@@ -106,7 +106,7 @@ struct Body {
     static constexpr std::string_view json_name = "Body";
     static constexpr auto json_fields() {
         using S = Body;
-        return std::tuple{
+        return json::Fields{
             json::field("leftOut", &S::leftOut).left_out_when_absent(),
             json::field("code", &S::code),
             json::field("lon", &S::lon),

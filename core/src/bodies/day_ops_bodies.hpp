@@ -26,7 +26,7 @@ struct AdaptedTransportPlanInput {
     static constexpr std::string_view json_name = "AdaptedTransportPlanInput";
     template <class S = AdaptedTransportPlanInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("name", &S::name),
             json::field("kind", &S::kind),
             json::field("coveragePercent", &S::coveragePercent),
@@ -48,7 +48,7 @@ struct DecisionInput {
     static constexpr std::string_view json_name = "DecisionInput";
     template <class S = DecisionInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("accept", &S::accept),
             json::field("answer", &S::answer),
         };

@@ -39,7 +39,7 @@ struct StopInput {
     static constexpr std::string_view json_name = "StopInput";
     template <class S = StopInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("code", &S::code),
             json::field("name", &S::name),
             json::field("kind", &S::kind),
@@ -82,7 +82,7 @@ struct LineInput {
     static constexpr std::string_view json_name = "LineInput";
     template <class S = LineInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("code", &S::code),
             json::field("shortName", &S::shortName),
             json::field("longName", &S::longName),
@@ -107,7 +107,7 @@ struct TripIdsInput {
 
     static constexpr std::string_view json_name = "TripIdsInput";
     template <class S = TripIdsInput>
-    static constexpr auto json_fields() { return std::tuple{json::field("tripIds", &S::tripIds)}; }
+    static constexpr auto json_fields() { return json::Fields{json::field("tripIds", &S::tripIds)}; }
     [[nodiscard]] static api::Request to_json(api::Request req, const TripIdsInput& body);
     friend bool operator==(const TripIdsInput&, const TripIdsInput&) = default;
 };
@@ -128,7 +128,7 @@ struct ServicePatternInput {
     static constexpr std::string_view json_name = "ServicePatternInput";
     template <class S = ServicePatternInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("name", &S::name),
             json::field("weekdays", &S::weekdays),
             json::field("startDate", &S::startDate),
@@ -152,7 +152,7 @@ struct StopMergeGroupInput {
     static constexpr std::string_view json_name = "StopMergeGroupInput";
     template <class S = StopMergeGroupInput>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("keepId", &S::keepId), json::field("absorbIds", &S::absorbIds)};
+        return json::Fields{json::field("keepId", &S::keepId), json::field("absorbIds", &S::absorbIds)};
     }
     friend bool operator==(const StopMergeGroupInput&, const StopMergeGroupInput&) = default;
 };
@@ -163,7 +163,7 @@ struct StopMergeInput {
 
     static constexpr std::string_view json_name = "StopMergeInput";
     template <class S = StopMergeInput>
-    static constexpr auto json_fields() { return std::tuple{json::field("groups", &S::groups)}; }
+    static constexpr auto json_fields() { return json::Fields{json::field("groups", &S::groups)}; }
     [[nodiscard]] static api::Request to_json(api::Request req, const StopMergeInput& body);
     friend bool operator==(const StopMergeInput&, const StopMergeInput&) = default;
 };
@@ -176,7 +176,7 @@ struct DraftApplyInput {
     static constexpr std::string_view json_name = "DraftApplyInput";
     template <class S = DraftApplyInput>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("lines", &S::lines), json::field("overwrite", &S::overwrite)};
+        return json::Fields{json::field("lines", &S::lines), json::field("overwrite", &S::overwrite)};
     }
     [[nodiscard]] static api::Request to_json(api::Request req, const DraftApplyInput& body);
 };
@@ -189,7 +189,7 @@ struct LinkTracksInput {
     static constexpr std::string_view json_name = "LinkTracksInput";
     template <class S = LinkTracksInput>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("tracks", &S::tracks), json::field("headwaySeconds", &S::headwaySeconds)};
+        return json::Fields{json::field("tracks", &S::tracks), json::field("headwaySeconds", &S::headwaySeconds)};
     }
     [[nodiscard]] static api::Request to_json(api::Request req, const LinkTracksInput& body);
 };

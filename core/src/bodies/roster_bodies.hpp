@@ -20,7 +20,7 @@ struct RosterProposalInput {
     static constexpr std::string_view json_name = "RosterProposalInput";
     template <class S = RosterProposalInput>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("patternIds", &S::patternIds), json::field("strategy", &S::strategy)};
+        return json::Fields{json::field("patternIds", &S::patternIds), json::field("strategy", &S::strategy)};
     }
     friend bool operator==(const RosterProposalInput&, const RosterProposalInput&) = default;
 };
@@ -33,7 +33,7 @@ struct CrewServiceInput {
     static constexpr std::string_view json_name = "CrewServiceInput";
     template <class S = CrewServiceInput>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("tripId", &S::tripId), json::field("service", &S::service)};
+        return json::Fields{json::field("tripId", &S::tripId), json::field("service", &S::service)};
     }
     friend bool operator==(const CrewServiceInput&, const CrewServiceInput&) = default;
 };

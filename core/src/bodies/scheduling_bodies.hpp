@@ -30,7 +30,7 @@ struct DutyInput {
     static constexpr std::string_view json_name = "DutyInput";
     template <class S = DutyInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("servicePatternId", &S::servicePatternId),
             json::field("code", &S::code),
             json::field("notes", &S::notes),
@@ -54,7 +54,7 @@ struct VehicleBlockInput {
     static constexpr std::string_view json_name = "VehicleBlockInput";
     template <class S = VehicleBlockInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("servicePatternId", &S::servicePatternId),
             json::field("code", &S::code),
             json::field("depotStopId", &S::depotStopId),
@@ -78,7 +78,7 @@ struct DutyAutoInput {
     static constexpr std::string_view json_name = "DutyAutoInput";
     template <class S = DutyAutoInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("servicePatternId", &S::servicePatternId),
             json::field("allowSplit", &S::allowSplit),
             json::field("strategy", &S::strategy),
@@ -101,7 +101,7 @@ struct BlockAutoInput {
     static constexpr std::string_view json_name = "BlockAutoInput";
     template <class S = BlockAutoInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("servicePatternId", &S::servicePatternId),
             json::field("minLayoverSeconds", &S::minLayoverSeconds),
             json::field("depotStopId", &S::depotStopId),
@@ -127,7 +127,7 @@ struct RosterInput {
     static constexpr std::string_view json_name = "RosterInput";
     template <class S = RosterInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("networkId", &S::networkId),
             json::field("name", &S::name),
             json::field("startDate", &S::startDate),

@@ -33,7 +33,7 @@ struct UserInput {
     static constexpr std::string_view json_name = "UserInput";
     template <class S = UserInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("username", &S::username),
             json::field("displayName", &S::displayName),
             json::field("role", &S::role),

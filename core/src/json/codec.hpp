@@ -4,7 +4,7 @@
 /// A record declares, beside its members:
 ///   static constexpr std::string_view json_name = "MapStopDto";
 ///   template <class S = MapStopDto>
-///   static constexpr auto json_fields() { return std::tuple{json::field("id", &S::id), ...}; }
+///   static constexpr auto json_fields() { return json::Fields{json::field("id", &S::id), ...}; }
 /// in declaration order. The table is a template so that a file including the record's header
 /// pays for it only when it reads or writes the record. Defaults are the members' initialisers. From the table follow the object
 /// form, the array form, skipping of unknown keys, duplicate detection and the "struct X" texts.
@@ -64,6 +64,44 @@ struct Field {
 template <class K = Auto, class C, class M>
 constexpr Field<C, M, K> field(std::string_view key, M C::*member) {
     return Field<C, M, K>{key, member};
+}
+
+/// A record's field table: the descriptors in declaration order. Lighter to compile than
+/// std::tuple (one constructor, no recursion), which matters with some 200 tables.
+template <std::size_t I, class F>
+struct FieldSlot {
+    F field;
+};
+
+template <class Seq, class... F>
+struct FieldSlots;
+
+template <std::size_t... I, class... F>
+struct FieldSlots<std::index_sequence<I...>, F...> : FieldSlot<I, F>... {
+    constexpr FieldSlots(F... f) : FieldSlot<I, F>{f}... {}
+};
+
+template <class... F>
+struct Fields : FieldSlots<std::index_sequence_for<F...>, F...> {
+    static constexpr std::size_t size = sizeof...(F);
+    constexpr Fields(F... f) : FieldSlots<std::index_sequence_for<F...>, F...>(f...) {}
+};
+
+template <class... F>
+Fields(F...) -> Fields<F...>;
+
+/// The I-th descriptor of a field table.
+template <std::size_t I, class F>
+constexpr const F& get(const FieldSlot<I, F>& slot) {
+    return slot.field;
+}
+
+/// Calls `f(descriptors...)` with every descriptor of a field table.
+template <class Fn, class... F>
+constexpr decltype(auto) apply_fields(Fn&& f, const Fields<F...>& table) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
+        return f(json::get<I>(table)...);
+    }(std::index_sequence_for<F...>{});
 }
 
 template <class T>
@@ -283,18 +321,18 @@ template <Record T>
 inline constexpr auto fields_of = T::json_fields();
 
 template <Record T>
-inline constexpr std::size_t field_count = std::tuple_size_v<std::decay_t<decltype(T::json_fields())>>;
+inline constexpr std::size_t field_count = std::decay_t<decltype(T::json_fields())>::size;
 
 template <std::size_t I, Record T>
 bool read_field(Reader& r, T& out) {
-    constexpr auto f = std::get<I>(fields_of<T>);
+    constexpr auto f = json::get<I>(fields_of<T>);
     using F = std::decay_t<decltype(f)>;
     return codec_for<typename F::kind, typename F::member_type>::read(r, out.*(f.member));
 }
 
 template <Record T, std::size_t... I>
 constexpr std::array<std::string_view, sizeof...(I)> keys_of(std::index_sequence<I...>) {
-    return {std::get<I>(fields_of<T>).key...};
+    return {json::get<I>(fields_of<T>).key...};
 }
 
 template <Record T, std::size_t... I>
@@ -334,7 +372,7 @@ bool read_object(Reader& r, T& out, std::index_sequence<I...> seq) {
         hint = idx + 1;
     }
     bool complete = true;
-    ((complete = complete && (!std::get<I>(fields_of<T>).required || seen[I] ||
+    ((complete = complete && (!json::get<I>(fields_of<T>).required || seen[I] ||
                               r.fail("missing field `" + std::string(keys[I]) + "`"))),
      ...);
     return complete;
@@ -370,7 +408,7 @@ bool read_array_form(Reader& r, T& out, std::index_sequence<I...>) {
 template <Record T, std::size_t... I>
 void write_members(Writer& w, const T& v, std::index_sequence<I...>) {
     auto member = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
-        constexpr auto f = std::get<J>(fields_of<T>);
+        constexpr auto f = json::get<J>(fields_of<T>);
         using F = std::decay_t<decltype(f)>;
         const auto& value = v.*(f.member);
         if (f.left_out && is_absent(value)) return;

@@ -25,7 +25,7 @@ struct AuditEntryDto {
     static constexpr std::string_view json_name = "AuditEntryDto";
     template <class S = AuditEntryDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("at", &S::at),
             json::field("user", &S::user),
             json::field("action", &S::action),
@@ -52,7 +52,7 @@ struct OfferRevisionDto {
     static constexpr std::string_view json_name = "OfferRevisionDto";
     template <class S = OfferRevisionDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("at", &S::at),
             json::field("user", &S::user),

@@ -34,7 +34,7 @@ struct Establishment {
     static constexpr std::string_view json_name = "Establishment";
     template <class S = Establishment>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("name", &S::name),
             json::field("address", &S::address),
@@ -71,7 +71,7 @@ struct Customer {
     static constexpr std::string_view json_name = "Customer";
     template <class S = Customer>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("name", &S::name),
@@ -111,7 +111,7 @@ struct Subcontractor {
     static constexpr std::string_view json_name = "Subcontractor";
     template <class S = Subcontractor>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("name", &S::name),
             json::field("address", &S::address),
@@ -153,7 +153,7 @@ struct ServiceContract {
     static constexpr std::string_view json_name = "ServiceContract";
     template <class S = ServiceContract>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("number", &S::number),
             json::field("title", &S::title),
@@ -185,7 +185,7 @@ struct InvoiceLine {
     static constexpr std::string_view json_name = "InvoiceLine";
     template <class S = InvoiceLine>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("label", &S::label),
             json::field("quantity", &S::quantity),
             json::field("unitPriceExclTax", &S::unitPriceExclTax),
@@ -204,7 +204,7 @@ struct InvoiceReminder {
     static constexpr std::string_view json_name = "InvoiceReminder";
     template <class S = InvoiceReminder>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field<json::DateTodayWhenAbsent>("on", &S::on),
             json::field("level", &S::level),
         };
@@ -233,7 +233,7 @@ struct Invoice {
     static constexpr std::string_view json_name = "Invoice";
     template <class S = Invoice>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("number", &S::number),
             json::field("customerId", &S::customerId),
@@ -286,7 +286,7 @@ struct Quote {
     static constexpr std::string_view json_name = "Quote";
     template <class S = Quote>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("number", &S::number),
             json::field("customerId", &S::customerId),
@@ -332,7 +332,7 @@ struct SubcontractTotalDto {
     static constexpr std::string_view json_name = "SubcontractTotalDto";
     template <class S = SubcontractTotalDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("subcontractorId", &S::subcontractorId),
             json::field("subcontractor", &S::subcontractor),
             json::field("services", &S::services),

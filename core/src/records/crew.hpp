@@ -29,7 +29,7 @@ struct CrewTripDto {
     static constexpr std::string_view json_name = "CrewTripDto";
     template <class S = CrewTripDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("line", &S::line),
             json::field("direction", &S::direction),
@@ -56,7 +56,7 @@ struct CrewPatternDto {
     static constexpr std::string_view json_name = "CrewPatternDto";
     template <class S = CrewPatternDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("name", &S::name),
             json::field("trips", &S::trips),
@@ -77,7 +77,7 @@ struct ReliefStopDto {
     static constexpr std::string_view json_name = "ReliefStopDto";
     template <class S = ReliefStopDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("stop", &S::stop),
             json::field("name", &S::name),
             json::field("time", &S::time),
@@ -99,7 +99,7 @@ struct CrewReportDto {
     static constexpr std::string_view json_name = "CrewReportDto";
     template <class S = CrewReportDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("assigned", &S::assigned),
             json::field("cleared", &S::cleared),
             json::field("services", &S::services),

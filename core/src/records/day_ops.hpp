@@ -30,7 +30,7 @@ struct Unavailability {
     static constexpr std::string_view json_name = "Unavailability";
     template <class S = Unavailability>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("driverId", &S::driverId),
             json::field("vehicleId", &S::vehicleId),
@@ -62,7 +62,7 @@ struct Incident {
     static constexpr std::string_view json_name = "Incident";
     template <class S = Incident>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field<json::DateTodayWhenAbsent>("date", &S::date),
             json::field("time", &S::time),
@@ -98,7 +98,7 @@ struct AdaptedTransportPlanDto {
     static constexpr std::string_view json_name = "AdaptedTransportPlanDto";
     template <class S = AdaptedTransportPlanDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("networkId", &S::networkId),
             json::field("name", &S::name),
@@ -125,7 +125,7 @@ struct ConflictDto {
     static constexpr std::string_view json_name = "ConflictDto";
     template <class S = ConflictDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("severity", &S::severity),
             json::field("message", &S::message),
             json::field("segmentId", &S::segmentId),
@@ -150,7 +150,7 @@ struct DriverCountersDto {
     static constexpr std::string_view json_name = "DriverCountersDto";
     template <class S = DriverCountersDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("consecutiveDays", &S::consecutiveDays),
             json::field("restBefore", &S::restBefore),
             json::field("weekWork", &S::weekWork),
@@ -180,7 +180,7 @@ struct PlanResourceDto {
     static constexpr std::string_view json_name = "PlanResourceDto";
     template <class S = PlanResourceDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("label", &S::label),
             json::field("detail", &S::detail),
@@ -213,7 +213,7 @@ struct UnproducedItemDto {
     static constexpr std::string_view json_name = "UnproducedItemDto";
     template <class S = UnproducedItemDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("date", &S::date),
             json::field("kind", &S::kind),
             json::field("itemId", &S::itemId),
@@ -263,7 +263,7 @@ struct CirculationDto {
     static constexpr std::string_view json_name = "CirculationDto";
     template <class S = CirculationDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("segmentId", &S::segmentId),
             json::field("code", &S::code),
             json::field("label", &S::label),

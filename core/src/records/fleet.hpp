@@ -29,7 +29,7 @@ struct VehicleCategory {
     static constexpr std::string_view json_name = "VehicleCategory";
     template <class S = VehicleCategory>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("name", &S::name),
@@ -74,7 +74,7 @@ struct Vehicle {
     static constexpr std::string_view json_name = "Vehicle";
     template <class S = Vehicle>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("establishmentId", &S::establishmentId),
             json::field("fleetNumber", &S::fleetNumber),

@@ -25,7 +25,7 @@ struct LiveChangeDto {
     static constexpr std::string_view json_name = "LiveChangeDto";
     template <class S = LiveChangeDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("seq", &S::seq),
             json::field("type", &S::type),
             json::field("id", &S::id),
@@ -49,7 +49,7 @@ struct LivePersonDto {
     static constexpr std::string_view json_name = "LivePersonDto";
     template <class S = LivePersonDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("session", &S::session),
             json::field("user", &S::user),
             json::field("page", &S::page),

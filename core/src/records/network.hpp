@@ -38,7 +38,7 @@ struct MapStopDto {
     static constexpr std::string_view json_name = "MapStopDto";
     template <class S = MapStopDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("name", &S::name),
@@ -86,7 +86,7 @@ struct MapLinkDto {
     static constexpr std::string_view json_name = "MapLinkDto";
     template <class S = MapLinkDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("from", &S::from),
             json::field("to", &S::to),
@@ -140,7 +140,7 @@ struct MapRouteDto {
     static constexpr std::string_view json_name = "MapRouteDto";
     template <class S = MapRouteDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("name", &S::name),
@@ -182,7 +182,7 @@ struct MapLineDto {
     static constexpr std::string_view json_name = "MapLineDto";
     template <class S = MapLineDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("shortName", &S::shortName),
@@ -214,7 +214,7 @@ struct NetworkMapDto {
     static constexpr std::string_view json_name = "NetworkMapDto";
     template <class S = NetworkMapDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("networkId", &S::networkId),
             json::field("name", &S::name),
             json::field("stops", &S::stops),

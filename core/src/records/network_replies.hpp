@@ -30,7 +30,7 @@ struct DraftApplyDto {
     static constexpr std::string_view json_name = "DraftApplyDto";
     template <class S = DraftApplyDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("added", &S::added),
             json::field("removed", &S::removed),
             json::field("changed", &S::changed),
@@ -54,7 +54,7 @@ struct MapConfigDto {
     static constexpr std::string_view json_name = "MapConfigDto";
     template <class S = MapConfigDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("provider", &S::provider),
             json::field("tileUrl", &S::tileUrl),
             json::field("attribution", &S::attribution),
@@ -76,7 +76,7 @@ struct RecomputeReportDto {
     static constexpr std::string_view json_name = "RecomputeReportDto";
     template <class S = RecomputeReportDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("updated", &S::updated),
             json::field("keptManual", &S::keptManual),
             json::field("keptSchedule", &S::keptSchedule),
@@ -100,7 +100,7 @@ struct StopUsageDto {
     static constexpr std::string_view json_name = "StopUsageDto";
     template <class S = StopUsageDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("stopId", &S::stopId),
             json::field("stopCode", &S::stopCode),
             json::field("stopName", &S::stopName),
@@ -126,7 +126,7 @@ struct RouteAnalysisDto {
     static constexpr std::string_view json_name = "RouteAnalysisDto";
     template <class S = RouteAnalysisDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("gauge", &S::gauge),
             json::field("gaugeLabel", &S::gaugeLabel),
             json::field("linkCount", &S::linkCount),
@@ -150,7 +150,7 @@ struct NetworkHealthDto {
     static constexpr std::string_view json_name = "NetworkHealthDto";
     template <class S = NetworkHealthDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("networkId", &S::networkId),
             json::field("networkName", &S::networkName),
             json::field("date", &S::date),
@@ -173,7 +173,7 @@ struct OfferDiffDto {
     static constexpr std::string_view json_name = "OfferDiffDto";
     template <class S = OfferDiffDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("reference", &S::reference),
             json::field("draft", &S::draft),
             json::field("lines", &S::lines),
@@ -193,7 +193,7 @@ struct OfferCompareDto {
     static constexpr std::string_view json_name = "OfferCompareDto";
     template <class S = OfferCompareDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("reference", &S::reference),
             json::field("variant", &S::variant),
             json::field("sections", &S::sections),
@@ -211,7 +211,7 @@ struct NetworkHistoryDto {
     static constexpr std::string_view json_name = "NetworkHistoryDto";
     template <class S = NetworkHistoryDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("revisions", &S::revisions),
             json::field("entries", &S::entries),
         };
@@ -228,7 +228,7 @@ struct StopMergeGroupDto {
     static constexpr std::string_view json_name = "StopMergeGroupDto";
     template <class S = StopMergeGroupDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("keep", &S::keep),
             json::field("absorb", &S::absorb),
         };
@@ -246,7 +246,7 @@ struct StopMergeResultDto {
     static constexpr std::string_view json_name = "StopMergeResultDto";
     template <class S = StopMergeResultDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("merged", &S::merged),
             json::field("routes", &S::routes),
             json::field("links", &S::links),
@@ -265,7 +265,7 @@ struct GeocodeResultDto {
     static constexpr std::string_view json_name = "GeocodeResultDto";
     template <class S = GeocodeResultDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("label", &S::label),
             json::field("lat", &S::lat),
             json::field("lon", &S::lon),
@@ -286,7 +286,7 @@ struct TrackReportDto {
     static constexpr std::string_view json_name = "TrackReportDto";
     template <class S = TrackReportDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("sections", &S::sections),
             json::field("stations", &S::stations),
             json::field("total", &S::total),
@@ -306,7 +306,7 @@ struct PlatformAssignDto {
     static constexpr std::string_view json_name = "PlatformAssignDto";
     template <class S = PlatformAssignDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("assigned", &S::assigned),
             json::field("left", &S::left),
         };
@@ -327,7 +327,7 @@ struct TimetableImportReportDto {
     static constexpr std::string_view json_name = "TimetableImportReportDto";
     template <class S = TimetableImportReportDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("line", &S::line),
             json::field("blocks", &S::blocks),
             json::field("createdStops", &S::createdStops),

@@ -32,7 +32,7 @@ struct NetworkSummaryDto {
     static constexpr std::string_view json_name = "NetworkSummaryDto";
     template <class S = NetworkSummaryDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("name", &S::name),
             json::field("source", &S::source),
@@ -64,7 +64,7 @@ struct StopUsageRouteDto {
     static constexpr std::string_view json_name = "StopUsageRouteDto";
     template <class S = StopUsageRouteDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("lineId", &S::lineId),
             json::field("lineShortName", &S::lineShortName),
             json::field("lineColor", &S::lineColor),
@@ -91,7 +91,7 @@ struct StopMergeMemberDto {
     static constexpr std::string_view json_name = "StopMergeMemberDto";
     template <class S = StopMergeMemberDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("name", &S::name),
@@ -112,7 +112,7 @@ struct RoutingIssueDto {
     static constexpr std::string_view json_name = "RoutingIssueDto";
     template <class S = RoutingIssueDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("linkId", &S::linkId),
             json::field("label", &S::label),
             json::field("failed", &S::failed),
@@ -137,7 +137,7 @@ struct RouteRiskDto {
     static constexpr std::string_view json_name = "RouteRiskDto";
     template <class S = RouteRiskDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("linkId", &S::linkId),
             json::field("linkLabel", &S::linkLabel),
             json::field("kind", &S::kind),
@@ -165,7 +165,7 @@ struct NetworkHealthItemDto {
     static constexpr std::string_view json_name = "NetworkHealthItemDto";
     template <class S = NetworkHealthItemDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("severity", &S::severity),
             json::field("category", &S::category),
             json::field("title", &S::title),
@@ -192,7 +192,7 @@ struct OfferDiffLineDto {
     static constexpr std::string_view json_name = "OfferDiffLineDto";
     template <class S = OfferDiffLineDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("code", &S::code),
             json::field("name", &S::name),
             json::field("added", &S::added),
@@ -219,7 +219,7 @@ struct TrackConflictDto {
     static constexpr std::string_view json_name = "TrackConflictDto";
     template <class S = TrackConflictDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("kind", &S::kind),
             json::field("time", &S::time),
             json::field("trip", &S::trip),

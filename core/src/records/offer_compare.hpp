@@ -22,7 +22,7 @@ struct OfferCompareRow {
     static constexpr std::string_view json_name = "OfferCompareRow";
     template <class S = OfferCompareRow>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("label", &S::label),
             json::field("reference", &S::reference),
             json::field("variant", &S::variant),
@@ -41,7 +41,7 @@ struct OfferCompareSection {
     static constexpr std::string_view json_name = "OfferCompareSection";
     template <class S = OfferCompareSection>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("title", &S::title),
             json::field("rows", &S::rows),
         };

@@ -25,7 +25,7 @@ struct OperationalDayNoteDto {
     static constexpr std::string_view json_name = "OperationalDayNoteDto";
     template <class S = OperationalDayNoteDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("date", &S::date),
             json::field("summary", &S::summary),
             json::field("activePtaId", &S::activePtaId),

@@ -31,7 +31,7 @@ struct AlertDto {
     static constexpr std::string_view json_name = "AlertDto";
     template <class S = AlertDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("category", &S::category),
             json::field("subjectId", &S::subjectId),
             json::field("subject", &S::subject),
@@ -68,7 +68,7 @@ struct DriverMessageDto {
     static constexpr std::string_view json_name = "DriverMessageDto";
     template <class S = DriverMessageDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field<MessageInstant>("createdAt", &S::createdAt),
             json::field("author", &S::author),
@@ -98,7 +98,7 @@ struct UnproducedReportDto {
     static constexpr std::string_view json_name = "UnproducedReportDto";
     template <class S = UnproducedReportDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("from", &S::from),
             json::field("to", &S::to),
             json::field("totalCount", &S::totalCount),
@@ -120,7 +120,7 @@ struct SubcontractingDto {
     static constexpr std::string_view json_name = "SubcontractingDto";
     template <class S = SubcontractingDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("year", &S::year),
             json::field("month", &S::month),
             json::field("totals", &S::totals),
@@ -147,7 +147,7 @@ struct VehicleCheckDto {
     static constexpr std::string_view json_name = "VehicleCheckDto";
     template <class S = VehicleCheckDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("vehicleId", &S::vehicleId),
             json::field("vehicle", &S::vehicle),
@@ -174,7 +174,7 @@ struct DriverAutoAssignDto {
     static constexpr std::string_view json_name = "DriverAutoAssignDto";
     template <class S = DriverAutoAssignDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("message", &S::message),
             json::field("assigned", &S::assigned),
             json::field("remaining", &S::remaining),
@@ -193,7 +193,7 @@ struct VehicleAutoAssignDto {
     static constexpr std::string_view json_name = "VehicleAutoAssignDto";
     template <class S = VehicleAutoAssignDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("message", &S::message),
             json::field("assigned", &S::assigned),
             json::field("remaining", &S::remaining),
@@ -213,7 +213,7 @@ struct RegularBillingReportDto {
     static constexpr std::string_view json_name = "RegularBillingReportDto";
     template <class S = RegularBillingReportDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("invoices", &S::invoices),
             json::field("services", &S::services),
             json::field("totalExclTax", &S::totalExclTax),

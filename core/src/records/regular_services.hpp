@@ -27,7 +27,7 @@ struct SegmentStop {
     static constexpr std::string_view json_name = "SegmentStop";
     template <class S = SegmentStop>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("name", &S::name),
             json::field("time", &S::time),
             json::field("passingOnly", &S::passingOnly),
@@ -47,7 +47,7 @@ struct ChainStep {
     static constexpr std::string_view json_name = "ChainStep";
     template <class S = ChainStep>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("segmentId", &S::segmentId),
             json::field("deadheadMinutes", &S::deadheadMinutes),
         };
@@ -69,7 +69,7 @@ struct SegmentChain {
     static constexpr std::string_view json_name = "SegmentChain";
     template <class S = SegmentChain>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("label", &S::label),
@@ -123,7 +123,7 @@ struct Segment {
     static constexpr std::string_view json_name = "Segment";
     template <class S = Segment>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("label", &S::label),

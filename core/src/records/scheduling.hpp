@@ -37,7 +37,7 @@ struct BlockTripDto {
     static constexpr std::string_view json_name = "BlockTripDto";
     template <class S = BlockTripDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("servicePatternId", &S::servicePatternId),
@@ -70,7 +70,7 @@ struct BlockLinkDto {
     static constexpr std::string_view json_name = "BlockLinkDto";
     template <class S = BlockLinkDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("gap", &S::gap),
             json::field("deadhead", &S::deadhead),
             json::field("layover", &S::layover),
@@ -115,7 +115,7 @@ struct VehicleBlockDto {
     static constexpr std::string_view json_name = "VehicleBlockDto";
     template <class S = VehicleBlockDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("servicePatternId", &S::servicePatternId),
@@ -157,7 +157,7 @@ struct DepotDto {
     static constexpr std::string_view json_name = "DepotDto";
     template <class S = DepotDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("name", &S::name),
         };
@@ -175,7 +175,7 @@ struct DutyIssueDto {
     static constexpr std::string_view json_name = "DutyIssueDto";
     template <class S = DutyIssueDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("severity", &S::severity),
             json::field("message", &S::message),
         };
@@ -194,7 +194,7 @@ struct DutyStepDto {
     static constexpr std::string_view json_name = "DutyStepDto";
     template <class S = DutyStepDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("time", &S::time),
             json::field("text", &S::text),
             json::field("kind", &S::kind),
@@ -225,7 +225,7 @@ struct DutyDto {
     static constexpr std::string_view json_name = "DutyDto";
     template <class S = DutyDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("servicePatternId", &S::servicePatternId),

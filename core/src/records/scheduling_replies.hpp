@@ -25,7 +25,7 @@ struct CreatedId {
     static constexpr bool json_strict_array = true;
     template <class S = CreatedId>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id).required_key(),
         };
     }
@@ -42,7 +42,7 @@ struct BlockCompareResultDto {
     static constexpr std::string_view json_name = "BlockCompareResultDto";
     template <class S = BlockCompareResultDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("trips", &S::trips),
             json::field("peakVehicles", &S::peakVehicles),
             json::field("scenarios", &S::scenarios),
@@ -62,7 +62,7 @@ struct EnergyBoardDto {
     static constexpr std::string_view json_name = "EnergyBoardDto";
     template <class S = EnergyBoardDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("vehicle", &S::vehicle),
             json::field("rangeKm", &S::rangeKm),
             json::field("reservePercent", &S::reservePercent),
@@ -85,7 +85,7 @@ struct RoadMatrixResultDto {
     static constexpr std::string_view json_name = "RoadMatrixResultDto";
     template <class S = RoadMatrixResultDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("termini", &S::termini),
             json::field("pairs", &S::pairs),
             json::field("requests", &S::requests),
@@ -107,7 +107,7 @@ struct TripReliefDto {
     static constexpr std::string_view json_name = "TripReliefDto";
     template <class S = TripReliefDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("trip", &S::trip),
             json::field("current", &S::current),
             json::field("stops", &S::stops),
@@ -127,7 +127,7 @@ struct DutyAutoResultDto {
     static constexpr std::string_view json_name = "DutyAutoResultDto";
     template <class S = DutyAutoResultDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("duties", &S::duties),
             json::field("trips", &S::trips),
             json::field("splitDuties", &S::splitDuties),
@@ -146,7 +146,7 @@ struct DutyCompareResultDto {
     static constexpr std::string_view json_name = "DutyCompareResultDto";
     template <class S = DutyCompareResultDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("trips", &S::trips),
             json::field("scenarios", &S::scenarios),
         };
@@ -164,7 +164,7 @@ struct RosterProposalDto {
     static constexpr std::string_view json_name = "RosterProposalDto";
     template <class S = RosterProposalDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("cells", &S::cells),
             json::field("issues", &S::issues),
             json::field("summary", &S::summary),

@@ -29,7 +29,7 @@ struct BlockScenarioDto {
     static constexpr std::string_view json_name = "BlockScenarioDto";
     template <class S = BlockScenarioDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("strategy", &S::strategy),
             json::field("label", &S::label),
             json::field("description", &S::description),
@@ -65,7 +65,7 @@ struct DutyScenarioDto {
     static constexpr std::string_view json_name = "DutyScenarioDto";
     template <class S = DutyScenarioDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("strategy", &S::strategy),
             json::field("label", &S::label),
             json::field("description", &S::description),
@@ -100,7 +100,7 @@ struct BlockEnergyDto {
     static constexpr std::string_view json_name = "BlockEnergyDto";
     template <class S = BlockEnergyDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("blockId", &S::blockId),
             json::field("km", &S::km),
             json::field("lowestPercent", &S::lowestPercent),

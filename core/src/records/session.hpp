@@ -29,7 +29,7 @@ struct LoginResponse {
     static constexpr bool json_strict_array = true;
     template <class S = LoginResponse>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("token", &S::token).required_key(),
             json::field("expiresAt", &S::expiresAt).required_key(),
             json::field("user", &S::user).required_key(),
@@ -52,7 +52,7 @@ struct LiveStateDto {
     static constexpr std::string_view json_name = "LiveStateDto";
     template <class S = LiveStateDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("seq", &S::seq),
             json::field("peopleVersion", &S::peopleVersion),
             json::field("changes", &S::changes),
@@ -71,7 +71,7 @@ struct HealthResponse {
     static constexpr std::string_view json_name = "HealthResponse";
     template <class S = HealthResponse>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("status", &S::status),
             json::field("version", &S::version),
         };

@@ -40,7 +40,7 @@ struct Driver {
     static constexpr std::string_view json_name = "Driver";
     template <class S = Driver>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("establishmentId", &S::establishmentId),
             json::field("employeeNumber", &S::employeeNumber),
@@ -84,7 +84,7 @@ struct UserDto {
     static constexpr std::string_view json_name = "UserDto";
     template <class S = UserDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("username", &S::username),
             json::field("displayName", &S::displayName),
@@ -122,7 +122,7 @@ struct WorkRulesDto {
     static constexpr std::string_view json_name = "WorkRulesDto";
     template <class S = WorkRulesDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("maxAmplitude", &S::maxAmplitude),
             json::field("maxWork", &S::maxWork),
             json::field("maxContinuousDriving", &S::maxContinuousDriving),
@@ -150,7 +150,7 @@ struct LeaveRulesDto {
     static constexpr std::string_view json_name = "LeaveRulesDto";
     template <class S = LeaveRulesDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("startMonth", &S::startMonth),
             json::field("entitlement", &S::entitlement),
             json::field("countSaturdays", &S::countSaturdays),
@@ -179,7 +179,7 @@ struct LeaveRequestDto {
     static constexpr std::string_view json_name = "LeaveRequestDto";
     template <class S = LeaveRequestDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("driverId", &S::driverId),
             json::field("driver", &S::driver),
@@ -217,7 +217,7 @@ struct DutyExchangeDto {
     static constexpr std::string_view json_name = "DutyExchangeDto";
     template <class S = DutyExchangeDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("date", &S::date),
             json::field("requesterId", &S::requesterId),
@@ -244,7 +244,7 @@ struct RosterCellDto {
     static constexpr std::string_view json_name = "RosterCellDto";
     template <class S = RosterCellDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("dutyId", &S::dutyId),
             json::field("rest", &S::rest),
         };
@@ -262,7 +262,7 @@ struct RosterMemberDto {
     static constexpr std::string_view json_name = "RosterMemberDto";
     template <class S = RosterMemberDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("driverId", &S::driverId),
             json::field("startWeek", &S::startWeek),
             json::field("driverName", &S::driverName),
@@ -283,7 +283,7 @@ struct RosterIssueDto {
     static constexpr std::string_view json_name = "RosterIssueDto";
     template <class S = RosterIssueDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("week", &S::week),
             json::field("day", &S::day),
             json::field("severity", &S::severity),
@@ -310,7 +310,7 @@ struct RosterDto {
     static constexpr std::string_view json_name = "RosterDto";
     template <class S = RosterDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("networkId", &S::networkId),
             json::field("name", &S::name),
@@ -339,7 +339,7 @@ struct RosterDayEntryDto {
     static constexpr std::string_view json_name = "RosterDayEntryDto";
     template <class S = RosterDayEntryDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("driverId", &S::driverId),
             json::field("driverName", &S::driverName),
             json::field("week", &S::week),
@@ -369,7 +369,7 @@ struct LeaveLineDto {
     static constexpr std::string_view json_name = "LeaveLineDto";
     template <class S = LeaveLineDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("driverId", &S::driverId),
             json::field("driver", &S::driver),
             json::field("employeeNumber", &S::employeeNumber),
@@ -413,7 +413,7 @@ struct PayrollLineDto {
     static constexpr std::string_view json_name = "PayrollLineDto";
     template <class S = PayrollLineDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("driverId", &S::driverId),
             json::field("driver", &S::driver),
             json::field("employeeNumber", &S::employeeNumber),

@@ -29,7 +29,7 @@ struct LineDto {
     static constexpr std::string_view json_name = "LineDto";
     template <class S = LineDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("shortName", &S::shortName),
@@ -54,7 +54,7 @@ struct GraphStopDto {
     static constexpr std::string_view json_name = "GraphStopDto";
     template <class S = GraphStopDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("name", &S::name),
@@ -78,7 +78,7 @@ struct GraphRouteDto {
     static constexpr std::string_view json_name = "GraphRouteDto";
     template <class S = GraphRouteDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("name", &S::name),
@@ -106,7 +106,7 @@ struct OfferAuditIssueDto {
     static constexpr std::string_view json_name = "OfferAuditIssueDto";
     template <class S = OfferAuditIssueDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("severity", &S::severity),
             json::field("kind", &S::kind),
             json::field("title", &S::title),
@@ -132,7 +132,7 @@ struct CalendarCoverageDayDto {
     static constexpr std::string_view json_name = "CalendarCoverageDayDto";
     template <class S = CalendarCoverageDayDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("date", &S::date),
             json::field("activePatternCount", &S::activePatternCount),
             json::field("isHoliday", &S::isHoliday),
@@ -156,7 +156,7 @@ struct PatternMonthlyCountDto {
     static constexpr std::string_view json_name = "PatternMonthlyCountDto";
     template <class S = PatternMonthlyCountDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("patternId", &S::patternId),
             json::field("code", &S::code),
             json::field("name", &S::name),

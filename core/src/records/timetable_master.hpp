@@ -38,7 +38,7 @@ struct GraphTripDto {
     static constexpr std::string_view json_name = "GraphTripDto";
     template <class S = GraphTripDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("routeIndex", &S::routeIndex),
@@ -82,7 +82,7 @@ struct ServicePatternDto {
     static constexpr std::string_view json_name = "ServicePatternDto";
     template <class S = ServicePatternDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("name", &S::name),

@@ -18,7 +18,7 @@ struct WorkOrderPartsDto {
     static constexpr std::string_view json_name = "WorkOrderPartsDto";
     template <class S = WorkOrderPartsDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("parts", &S::parts),
             json::field("total", &S::total),
         };

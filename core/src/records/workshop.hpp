@@ -35,7 +35,7 @@ struct WorkOrder {
     static constexpr std::string_view json_name = "WorkOrder";
     template <class S = WorkOrder>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("vehicleId", &S::vehicleId),
             json::field("planId", &S::planId),
@@ -73,7 +73,7 @@ struct Part {
     static constexpr std::string_view json_name = "Part";
     template <class S = Part>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("reference", &S::reference),
             json::field("name", &S::name),
@@ -108,7 +108,7 @@ struct MaintenancePlan {
     static constexpr std::string_view json_name = "MaintenancePlan";
     template <class S = MaintenancePlan>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("name", &S::name),
             json::field("kind", &S::kind),
@@ -145,7 +145,7 @@ struct StockMovementDto {
     static constexpr std::string_view json_name = "StockMovementDto";
     template <class S = StockMovementDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("partId", &S::partId),
             json::field("part", &S::part),
@@ -173,7 +173,7 @@ struct CheckDefectDto {
     static constexpr std::string_view json_name = "CheckDefectDto";
     template <class S = CheckDefectDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("item", &S::item),
             json::field("comment", &S::comment),
         };

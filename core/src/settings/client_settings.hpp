@@ -65,7 +65,7 @@ struct ClientSettings {
     template <class S = ClientSettings>
     static constexpr auto json_fields() {
         using F = SettingsFloat;
-        return std::tuple{
+        return json::Fields{
             json::field("server", &S::server),
             json::field("username", &S::username),
             json::field("theme", &S::theme),
@@ -123,7 +123,7 @@ struct LegacySettings {
     static constexpr bool json_strict_array = true;
     template <class S = LegacySettings>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("Server", &S::Server),
             json::field("Username", &S::Username),
             json::field("LastNetworks", &S::LastNetworks),

@@ -25,7 +25,7 @@ struct UpdateFileDto {
     static constexpr std::string_view json_name = "UpdateFileDto";
     template <class S = UpdateFileDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("name", &S::name),
             json::field("url", &S::url),
             json::field("size", &S::size),
@@ -50,7 +50,7 @@ struct UpdateInfoDto {
     static constexpr std::string_view json_name = "UpdateInfoDto";
     template <class S = UpdateInfoDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("version", &S::version),
             json::field("title", &S::title),
             json::field("notes", &S::notes),
@@ -73,7 +73,7 @@ struct ClientBannerDto {
     static constexpr std::string_view json_name = "ClientBannerDto";
     template <class S = ClientBannerDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("text", &S::text),
             json::field("severity", &S::severity),
             json::field("scope", &S::scope),
@@ -97,7 +97,7 @@ struct ClientControlDto {
     static constexpr std::string_view json_name = "ClientControlDto";
     template <class S = ClientControlDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("maintenanceEnabled", &S::maintenanceEnabled),
             json::field("maintenanceMessage", &S::maintenanceMessage),
             json::field<json::LenientDateTime>("maintenanceEndsAt", &S::maintenanceEndsAt),
@@ -118,7 +118,7 @@ struct OperatorRef {
 
     static constexpr std::string_view json_name = "OperatorRef";
     template <class S = OperatorRef>
-    static constexpr auto json_fields() { return std::tuple{json::field("name", &S::name)}; }
+    static constexpr auto json_fields() { return json::Fields{json::field("name", &S::name)}; }
     [[nodiscard]] static json::Result<OperatorRef> from_json(json::Reader& r);
     friend bool operator==(const OperatorRef&, const OperatorRef&) = default;
 };
@@ -132,7 +132,7 @@ struct ClientStatusDto {
     static constexpr std::string_view json_name = "ClientStatusDto";
     template <class S = ClientStatusDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("control", &S::control),
             json::field("update", &S::update),
             json::field("operator", &S::operator_),

@@ -20,7 +20,7 @@ struct ForcedBody {
     static constexpr std::string_view json_name = "ForcedBody";
     template <class S = ForcedBody>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("afterTripId", &S::afterTripId), json::field("forced", &S::forced)};
+        return json::Fields{json::field("afterTripId", &S::afterTripId), json::field("forced", &S::forced)};
     }
 };
 

@@ -20,7 +20,7 @@ struct Terminus {
     static constexpr std::string_view json_name = "Terminus";
     template <class S = Terminus>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("first", &S::first), json::field("last", &S::last)};
+        return json::Fields{json::field("first", &S::first), json::field("last", &S::last)};
     }
 };
 

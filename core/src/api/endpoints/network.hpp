@@ -34,7 +34,7 @@ struct RouteInput {
     static constexpr std::string_view json_name = "RouteInput";
     template <class S = RouteInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("code", &S::code),
             json::field("name", &S::name),
             json::field("direction", &S::direction),
@@ -61,7 +61,7 @@ struct RoutingReportDto {
     static constexpr std::string_view json_name = "RoutingReportDto";
     template <class S = RoutingReportDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("routed", &S::routed),
             json::field("failed", &S::failed),
             json::field("links", &S::links),
@@ -91,7 +91,7 @@ struct AdoptionReportDto {
     static constexpr std::string_view json_name = "AdoptionReportDto";
     template <class S = AdoptionReportDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("reference", &S::reference),
             json::field("variant", &S::variant),
             json::field("from", &S::from),
@@ -115,7 +115,7 @@ struct LinkGeometryInput {
     static constexpr std::string_view json_name = "LinkGeometryInput";
     template <class S = LinkGeometryInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("geometry", &S::geometry),
             json::field("manualLength", &S::manualLength),
             json::field("vias", &S::vias).left_out_when_absent(),
@@ -131,7 +131,7 @@ struct LinkTravelTimeInput {
 
     static constexpr std::string_view json_name = "LinkTravelTimeInput";
     template <class S = LinkTravelTimeInput>
-    static constexpr auto json_fields() { return std::tuple{json::field("seconds", &S::seconds)}; }
+    static constexpr auto json_fields() { return json::Fields{json::field("seconds", &S::seconds)}; }
     [[nodiscard]] static api::Request to_json(api::Request req, const LinkTravelTimeInput& body);
 };
 
@@ -141,7 +141,7 @@ struct DraftInput {
 
     static constexpr std::string_view json_name = "DraftInput";
     template <class S = DraftInput>
-    static constexpr auto json_fields() { return std::tuple{json::field("name", &S::name)}; }
+    static constexpr auto json_fields() { return json::Fields{json::field("name", &S::name)}; }
     [[nodiscard]] static api::Request to_json(api::Request req, const DraftInput& body);
 };
 
@@ -157,7 +157,7 @@ struct TravelTimeRulesDto {
     static constexpr std::string_view json_name = "TravelTimeRulesDto";
     template <class S = TravelTimeRulesDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("mode", &S::mode),
             json::field("percentOfMapTime", &S::percentOfMapTime),
             json::field("averageSpeedKmh", &S::averageSpeedKmh),

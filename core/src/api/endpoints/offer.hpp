@@ -40,7 +40,7 @@ struct TripInput {
     static constexpr std::string_view json_name = "TripInput";
     template <class S = TripInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("code", &S::code),
             json::field("headsign", &S::headsign),
             json::field("arrivals", &S::arrivals),
@@ -66,7 +66,7 @@ struct TripShiftInput {
     static constexpr std::string_view json_name = "TripShiftInput";
     template <class S = TripShiftInput>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("tripIds", &S::tripIds), json::field("seconds", &S::seconds)};
+        return json::Fields{json::field("tripIds", &S::tripIds), json::field("seconds", &S::seconds)};
     }
     [[nodiscard]] static api::Request to_json(api::Request req, const TripShiftInput& body);
 };
@@ -81,7 +81,7 @@ struct TripRenumberInput {
     static constexpr std::string_view json_name = "TripRenumberInput";
     template <class S = TripRenumberInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("tripIds", &S::tripIds),
             json::field("prefix", &S::prefix),
             json::field("start", &S::start),
@@ -102,7 +102,7 @@ struct HeadwayBand {
     static constexpr std::string_view json_name = "HeadwayBand";
     template <class S = HeadwayBand>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("from", &S::from),
             json::field("to", &S::to),
             json::field("headwaySeconds", &S::headwaySeconds),
@@ -130,7 +130,7 @@ struct TripGenerationInput {
     static constexpr std::string_view json_name = "TripGenerationInput";
     template <class S = TripGenerationInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("servicePatternId", &S::servicePatternId),
             json::field("firstDeparture", &S::firstDeparture),
             json::field("lastDeparture", &S::lastDeparture),
@@ -158,7 +158,7 @@ struct TripBatchResultDto {
     static constexpr std::string_view json_name = "TripBatchResultDto";
     template <class S = TripBatchResultDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("created", &S::created),
             json::field("trips", &S::trips),
             json::field("warnings", &S::warnings),
@@ -178,7 +178,7 @@ struct OfferAuditInput {
     static constexpr std::string_view json_name = "OfferAuditInput";
     template <class S = OfferAuditInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("from", &S::from),
             json::field("to", &S::to),
             json::field("patternIds", &S::patternIds).left_out_when_absent(),
@@ -211,7 +211,7 @@ struct OfferAuditReportDto {
     static constexpr std::string_view json_name = "OfferAuditReportDto";
     template <class S = OfferAuditReportDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("from", &S::from),
             json::field("to", &S::to),
             json::field("totalDays", &S::totalDays),
@@ -248,7 +248,7 @@ struct TimeDistanceGraphDto {
     static constexpr std::string_view json_name = "TimeDistanceGraphDto";
     template <class S = TimeDistanceGraphDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("line", &S::line),
             json::field("date", &S::date),
             json::field("firstServiceDate", &S::firstServiceDate),
@@ -279,7 +279,7 @@ struct TimetableImportInput {
     static constexpr std::string_view json_name = "TimetableImportInput";
     template <class S = TimetableImportInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("lineShortName", &S::lineShortName),
             json::field("lineName", &S::lineName),
             json::field("mode", &S::mode),

@@ -31,7 +31,7 @@ struct PtaApplyResultDto {
     static constexpr std::string_view json_name = "PtaApplyResultDto";
     template <class S = PtaApplyResultDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("date", &S::date),
             json::field("planName", &S::planName),
             json::field("cancelledDuties", &S::cancelledDuties),
@@ -62,7 +62,7 @@ struct ActualRowDto {
     static constexpr std::string_view json_name = "ActualRowDto";
     template <class S = ActualRowDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("itemId", &S::itemId),
             json::field("driverId", &S::driverId),
             json::field("driver", &S::driver),
@@ -95,7 +95,7 @@ struct DayPlanDto {
     static constexpr std::string_view json_name = "DayPlanDto";
     template <class S = DayPlanDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("date", &S::date),
             json::field("circulations", &S::circulations),
             json::field("drivers", &S::drivers),
@@ -126,7 +126,7 @@ struct SegmentOverrideInput {
     static constexpr std::string_view json_name = "SegmentOverrideInput";
     template <class S = SegmentOverrideInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("driverId", &S::driverId),
             json::field("vehicleId", &S::vehicleId),
             json::field("cancelled", &S::cancelled),
@@ -153,7 +153,7 @@ struct ReplacementDto {
     static constexpr std::string_view json_name = "ReplacementDto";
     template <class S = ReplacementDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("driverId", &S::driverId),
             json::field("driver", &S::driver),
             json::field("volunteer", &S::volunteer),

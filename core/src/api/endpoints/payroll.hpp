@@ -28,7 +28,7 @@ struct LeaveBalancesDto {
     static constexpr std::string_view json_name = "LeaveBalancesDto";
     template <class S = LeaveBalancesDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("year", &S::year),
             json::field("from", &S::from),
             json::field("to", &S::to),
@@ -60,7 +60,7 @@ struct AllowanceRulesDto {
     static constexpr std::string_view json_name = "AllowanceRulesDto";
     template <class S = AllowanceRulesDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("lunchStart", &S::lunchStart),
             json::field("lunchEnd", &S::lunchEnd),
             json::field("dinnerStart", &S::dinnerStart),
@@ -90,7 +90,7 @@ struct PayrollDto {
     static constexpr std::string_view json_name = "PayrollDto";
     template <class S = PayrollDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("year", &S::year),
             json::field("month", &S::month),
             json::field("holidays", &S::holidays),

@@ -37,7 +37,7 @@ struct DutyBoardDto {
     static constexpr std::string_view json_name = "DutyBoardDto";
     template <class S = DutyBoardDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("date", &S::date),
             json::field("servicePatternId", &S::servicePatternId),
             json::field("duties", &S::duties),
@@ -59,7 +59,7 @@ struct RosterDayDto {
     static constexpr std::string_view json_name = "RosterDayDto";
     template <class S = RosterDayDto>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("date", &S::date), json::field("entries", &S::entries)};
+        return json::Fields{json::field("date", &S::date), json::field("entries", &S::entries)};
     }
     [[nodiscard]] static json::Result<RosterDayDto> from_json(json::Reader& r);
     friend bool operator==(const RosterDayDto&, const RosterDayDto&) = default;
@@ -75,7 +75,7 @@ struct BlockAutoResultDto {
     static constexpr std::string_view json_name = "BlockAutoResultDto";
     template <class S = BlockAutoResultDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("blocks", &S::blocks),
             json::field("trips", &S::trips),
             json::field("peakVehicles", &S::peakVehicles),
@@ -100,7 +100,7 @@ struct DutySummaryDto {
     static constexpr std::string_view json_name = "DutySummaryDto";
     template <class S = DutySummaryDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
             json::field("servicePatternId", &S::servicePatternId),
@@ -128,7 +128,7 @@ struct BlockBoardDto {
     static constexpr std::string_view json_name = "BlockBoardDto";
     template <class S = BlockBoardDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("date", &S::date),
             json::field("blocks", &S::blocks),
             json::field("unassigned", &S::unassigned),
@@ -151,7 +151,7 @@ struct CrewBoardDto {
     static constexpr std::string_view json_name = "CrewBoardDto";
     template <class S = CrewBoardDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("patternId", &S::patternId),
             json::field("patterns", &S::patterns),
             json::field("rows", &S::rows),

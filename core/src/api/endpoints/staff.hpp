@@ -27,7 +27,7 @@ struct DriverCredentialsDto {
     static constexpr std::string_view json_name = "DriverCredentialsDto";
     template <class S = DriverCredentialsDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("userId", &S::userId),
             json::field("driverId", &S::driverId),
             json::field("fullName", &S::fullName),
@@ -61,7 +61,7 @@ struct DriverAppSettings {
     static constexpr std::string_view json_name = "DriverAppSettings";
     template <class S = DriverAppSettings>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("id", &S::id),
             json::field("planningDaysAhead", &S::planningDaysAhead),
             json::field("counters", &S::counters),
@@ -99,7 +99,7 @@ struct DriverAccountDto {
     static constexpr std::string_view json_name = "DriverAccountDto";
     template <class S = DriverAccountDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("driverId", &S::driverId),
             json::field("fullName", &S::fullName),
             json::field("employeeNumber", &S::employeeNumber),

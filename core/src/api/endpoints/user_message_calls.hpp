@@ -28,7 +28,7 @@ struct DriverMessageInput {
     static constexpr std::string_view json_name = "DriverMessageInput";
     template <class S = DriverMessageInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("title", &S::title),
             json::field("body", &S::body),
             json::field("important", &S::important),
@@ -46,7 +46,7 @@ struct PasswordBody {
     static constexpr std::string_view json_name = "PasswordBody";
     template <class S = PasswordBody>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("password", &S::password)};
+        return json::Fields{json::field("password", &S::password)};
     }
 };
 

@@ -26,7 +26,7 @@ struct CheckListDto {
 
     static constexpr std::string_view json_name = "CheckListDto";
     template <class S = CheckListDto>
-    static constexpr auto json_fields() { return std::tuple{json::field("items", &S::items)}; }
+    static constexpr auto json_fields() { return json::Fields{json::field("items", &S::items)}; }
     [[nodiscard]] static json::Result<CheckListDto> from_json(json::Reader& r);
     [[nodiscard]] static api::Request to_json(api::Request req, const CheckListDto& body);
     friend bool operator==(const CheckListDto&, const CheckListDto&) = default;
@@ -54,7 +54,7 @@ struct MaintenanceDueDto {
     static constexpr std::string_view json_name = "MaintenanceDueDto";
     template <class S = MaintenanceDueDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("planId", &S::planId),
             json::field("plan", &S::plan),
             json::field("kind", &S::kind),
@@ -90,7 +90,7 @@ struct PrepareVehicleDto {
     static constexpr std::string_view json_name = "PrepareVehicleDto";
     template <class S = PrepareVehicleDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("vehicleId", &S::vehicleId),
             json::field("vehicle", &S::vehicle),
             json::field("services", &S::services),
@@ -121,7 +121,7 @@ struct ConsumptionDto {
     static constexpr std::string_view json_name = "ConsumptionDto";
     template <class S = ConsumptionDto>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("vehicleId", &S::vehicleId),
             json::field("vehicle", &S::vehicle),
             json::field("energy", &S::energy),
@@ -147,7 +147,7 @@ struct StockReceiptInput {
     static constexpr std::string_view json_name = "StockReceiptInput";
     template <class S = StockReceiptInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("quantity", &S::quantity),
             json::field("unitCost", &S::unitCost),
             json::field("note", &S::note),
@@ -164,7 +164,7 @@ struct StockCountInput {
     static constexpr std::string_view json_name = "StockCountInput";
     template <class S = StockCountInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("stock", &S::stock),
             json::field("note", &S::note),
         };
@@ -180,7 +180,7 @@ struct PartIssueInput {
     static constexpr std::string_view json_name = "PartIssueInput";
     template <class S = PartIssueInput>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("partId", &S::partId),
             json::field("quantity", &S::quantity),
         };

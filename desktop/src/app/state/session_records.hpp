@@ -31,7 +31,7 @@ struct LoginRequest {
     static constexpr std::string_view json_name = "LoginRequest";
     template <class S = LoginRequest>
     static constexpr auto json_fields() {
-        return std::tuple{
+        return json::Fields{
             json::field("username", &S::username),
             json::field("password", &S::password),
             json::field("clientVersion", &S::clientVersion).left_out_when_absent(),

@@ -29,7 +29,7 @@ struct ForcedDepotBody {
     static constexpr std::string_view json_name = "ForcedDepotBody";
     template <class S = ForcedDepotBody>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("afterTripId", &S::afterTripId), json::field("forced", &S::forced)};
+        return json::Fields{json::field("afterTripId", &S::afterTripId), json::field("forced", &S::forced)};
     }
 };
 
@@ -40,7 +40,7 @@ struct BlockAssignBody {
     static constexpr std::string_view json_name = "BlockAssignBody";
     template <class S = BlockAssignBody>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("tripIds", &S::tripIds), json::field("blockId", &S::blockId)};
+        return json::Fields{json::field("tripIds", &S::tripIds), json::field("blockId", &S::blockId)};
     }
 };
 
@@ -51,7 +51,7 @@ struct DutyAssignBody {
     static constexpr std::string_view json_name = "DutyAssignBody";
     template <class S = DutyAssignBody>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("tripIds", &S::tripIds), json::field("dutyId", &S::dutyId)};
+        return json::Fields{json::field("tripIds", &S::tripIds), json::field("dutyId", &S::dutyId)};
     }
 };
 
@@ -61,7 +61,7 @@ struct ReliefBody {
     static constexpr std::string_view json_name = "ReliefBody";
     template <class S = ReliefBody>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("stop", &S::stop)};
+        return json::Fields{json::field("stop", &S::stop)};
     }
 };
 

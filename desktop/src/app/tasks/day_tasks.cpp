@@ -40,7 +40,7 @@ struct ChainAssignBody {
     static constexpr std::string_view json_name = "ChainAssignBody";
     template <class S = ChainAssignBody>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("driverId", &S::driverId), json::field("vehicleId", &S::vehicleId)};
+        return json::Fields{json::field("driverId", &S::driverId), json::field("vehicleId", &S::vehicleId)};
     }
 };
 
@@ -74,7 +74,7 @@ struct DayNoteBody {
     static constexpr std::string_view json_name = "DayNoteBody";
     template <class S = DayNoteBody>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("summary", &S::summary)};
+        return json::Fields{json::field("summary", &S::summary)};
     }
 };
 

@@ -55,7 +55,7 @@ struct ActualRowInput {
     static constexpr std::string_view json_name = "ActualRowInput";
     template <class S = ActualRowInput>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("itemId", &S::itemId), json::field("driverId", &S::driverId),
+        return json::Fields{json::field("itemId", &S::itemId), json::field("driverId", &S::driverId),
                           json::field("start", &S::start), json::field("end", &S::end),
                           json::field("reason", &S::reason)};
     }

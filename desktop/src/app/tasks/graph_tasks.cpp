@@ -19,7 +19,7 @@ struct DuplicateBody {
     static constexpr std::string_view json_name = "DuplicateBody";
     template <class S = DuplicateBody>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("shiftSeconds", &S::shiftSeconds)};
+        return json::Fields{json::field("shiftSeconds", &S::shiftSeconds)};
     }
 };
 
@@ -29,7 +29,7 @@ struct TerminusBody {
     static constexpr std::string_view json_name = "TerminusBody";
     template <class S = TerminusBody>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("first", &S::first), json::field("last", &S::last)};
+        return json::Fields{json::field("first", &S::first), json::field("last", &S::last)};
     }
 };
 
@@ -39,7 +39,7 @@ struct ExtendBody {
     static constexpr std::string_view json_name = "ExtendBody";
     template <class S = ExtendBody>
     static constexpr auto json_fields() {
-        return std::tuple{json::field("years", &S::years),
+        return json::Fields{json::field("years", &S::years),
                           json::field("excludeFrenchHolidays", &S::excludeFrenchHolidays)};
     }
 };

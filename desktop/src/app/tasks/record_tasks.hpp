@@ -85,7 +85,7 @@ struct LeaveBalanceInput {
     static constexpr std::string_view json_name = "LeaveBalanceInput";
     static constexpr auto json_fields() {
         using S = LeaveBalanceInput;
-        return std::tuple{
+        return json::Fields{
             json::field("driverId", &S::driverId),
             json::field("entitled", &S::entitled),
             json::field("carriedOver", &S::carriedOver),

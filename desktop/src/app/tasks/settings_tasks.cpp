@@ -25,7 +25,7 @@ struct PasswordChange {
     static constexpr std::string_view json_name = "PasswordChange";
     static constexpr auto json_fields() {
         using S = PasswordChange;
-        return std::tuple{
+        return json::Fields{
             json::field("currentPassword", &S::currentPassword),
             json::field("newPassword", &S::newPassword),
         };
@@ -37,7 +37,7 @@ struct DriverIdsInput {
     std::optional<std::vector<Uuid>> driverIds;
 
     static constexpr std::string_view json_name = "DriverIdsInput";
-    static constexpr auto json_fields() { return std::tuple{json::field("driverIds", &DriverIdsInput::driverIds)}; }
+    static constexpr auto json_fields() { return json::Fields{json::field("driverIds", &DriverIdsInput::driverIds)}; }
 };
 
 /// The issued accounts the server prints one welcome sheet for.
@@ -45,7 +45,7 @@ struct WelcomeSheetsInput {
     std::vector<DriverCredentialsDto> accounts;
 
     static constexpr std::string_view json_name = "WelcomeSheetsInput";
-    static constexpr auto json_fields() { return std::tuple{json::field("accounts", &WelcomeSheetsInput::accounts)}; }
+    static constexpr auto json_fields() { return json::Fields{json::field("accounts", &WelcomeSheetsInput::accounts)}; }
 };
 
 Task issue_driver_accounts(std::string name, Client c, std::string path, DriverIdsInput body) {
