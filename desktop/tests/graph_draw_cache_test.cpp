@@ -15,7 +15,7 @@
 namespace melvora::views {
 namespace {
 
-Uuid id(int n) { return app::test::numbered_uuid(n, 0x40); }
+Uuid draw_id(int n) { return app::test::numbered_uuid(n, 0x40); }
 
 // Five stops, an outbound and a return route; six trips in two vehicle blocks, one with a relief
 // stop, one on the return route, one waiting at a stop.
@@ -23,7 +23,7 @@ TimeDistanceGraphDto small_line() {
     TimeDistanceGraphDto g;
     g.line.shortName = "12";
     g.line.color = "#4DA3FF";
-    for (int i = 0; i < 5; ++i) g.stops.push_back({id(50 + i), "S" + std::to_string(i), "Arrêt " + std::to_string(i)});
+    for (int i = 0; i < 5; ++i) g.stops.push_back({draw_id(50 + i), "S" + std::to_string(i), "Arrêt " + std::to_string(i)});
     GraphRouteDto out, back;
     out.axisIndexes = {0, 1, 2, 3, 4};
     back.axisIndexes = {4, 3, 2, 1, 0};
@@ -31,11 +31,11 @@ TimeDistanceGraphDto small_line() {
     g.routes = {out, back};
     for (int n = 0; n < 6; ++n) {
         GraphTripDto t;
-        t.id = id(n + 1);
+        t.id = draw_id(n + 1);
         t.code = "A" + std::to_string(101 + n);
         t.routeIndex = static_cast<std::uint64_t>(n % 2);
         t.vehicleBlockCode = n < 3 ? "V1" : "V2";
-        if (n != 2 && n != 5) t.nextInBlock = id(n + 2);
+        if (n != 2 && n != 5) t.nextInBlock = draw_id(n + 2);
         const std::int32_t start = 21600 + n * 3000;
         for (int k = 0; k < 5; ++k) {
             t.arrivals.push_back(start + k * 540);
@@ -60,7 +60,7 @@ struct CacheFixture {
         in.view_start = 21600;
         in.view_end = 43200;
         in.palette = theme::dark_palette();
-        in.selected_trip = id(3);
+        in.selected_trip = draw_id(3);
     }
     ui::testing::RecordingRenderer draw(const TimeDistanceGraphState& s) {
         ui::testing::RecordingRenderer rec(tester.context().renderer());
@@ -128,13 +128,13 @@ TEST(GraphDrawCache, APannedFrameFromTheKeptDrawingIsTheFrameDrawnAfresh) {
 
     // The selected trip dragged and another one in the selection: drawn afresh, in their place
     // among the kept trips.
-    f.multi = {id(5)};
+    f.multi = {draw_id(5)};
     kept.dragging = true;
-    kept.dragged_trip = id(3);
+    kept.dragged_trip = draw_id(3);
     kept.drag_shift = 300;
     TimeDistanceGraphState fresh;
     fresh.dragging = true;
-    fresh.dragged_trip = id(3);
+    fresh.dragged_trip = draw_id(3);
     fresh.drag_shift = 300;
     f.pan(900);
     EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(fresh)));
@@ -150,14 +150,14 @@ TEST(GraphDrawCache, TheGraphTheSelectionTheThemeAndTheScaleGiveTheFrameDrawnAfr
         {"an arrival moved in place", [](CacheFixture& f) { f.graph.trips[3].arrivals[2] -= 200; }},
         {"a trip added", [](CacheFixture& f) {
              f.graph.trips.push_back(f.graph.trips[0]);
-             f.graph.trips.back().id = id(9);
+             f.graph.trips.back().id = draw_id(9);
              for (std::int32_t& d : f.graph.trips.back().departures) d += 1500;
          }},
         {"a trip on the other route", [](CacheFixture& f) { f.graph.trips[0].routeIndex = 1; }},
         {"a relief stop set", [](CacheFixture& f) { f.graph.trips[4].reliefStop = 1; }},
         {"the line's colour", [](CacheFixture& f) { f.graph.line.color = "#E4572E"; }},
-        {"another trip selected", [](CacheFixture& f) { f.in.selected_trip = id(4); }},
-        {"a trip added to the selection", [](CacheFixture& f) { f.multi = {id(6)}; }},
+        {"another trip selected", [](CacheFixture& f) { f.in.selected_trip = draw_id(4); }},
+        {"a trip added to the selection", [](CacheFixture& f) { f.multi = {draw_id(6)}; }},
         {"the light theme", [](CacheFixture& f) { f.in.palette = theme::light_palette(); }},
         {"coloured by vehicle", [](CacheFixture& f) { f.in.colour_by_vehicle = true; }},
         {"zoomed in", [](CacheFixture& f) { f.in.view_end -= 3600; }},
