@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "same_drawing.hpp"
 #include "ui/testing/recording_renderer.hpp"
 #include "ui/widgets/canvas_renderer.hpp"
 #include "views/network_map/camera.hpp"
@@ -14,6 +15,8 @@
 
 namespace melvora::views::map {
 namespace {
+
+using ui::testing::same_drawing;
 
 Uuid id(int kind, int n) {
     Uuid u;
@@ -97,33 +100,6 @@ struct CacheFixture {
     void pan(float dx, float dy) { pan_camera(in.camera, dx, dy, {800, 600}); }
 };
 
-// Whether two frames drew the same meshes (in order, colours alike, points within a thousandth of
-// a pixel), texts and boxes.
-::testing::AssertionResult same_drawing(const ui::testing::RecordingRenderer& a, const ui::testing::RecordingRenderer& b) {
-    if (a.meshes.size() != b.meshes.size())
-        return ::testing::AssertionFailure() << a.meshes.size() << " meshes against " << b.meshes.size();
-    for (std::size_t i = 0; i < a.meshes.size(); ++i) {
-        const ui::Mesh& x = a.meshes[i];
-        const ui::Mesh& y = b.meshes[i];
-        if (!(a.mesh_colors[i] == b.mesh_colors[i])) return ::testing::AssertionFailure() << "colour of mesh " << i;
-        if (x.indices != y.indices || x.coverage != y.coverage || x.positions.size() != y.positions.size())
-            return ::testing::AssertionFailure() << "triangles of mesh " << i;
-        for (std::size_t v = 0; v < x.positions.size(); ++v) {
-            if (std::fabs(x.positions[v].x - y.positions[v].x) > 1e-3f || std::fabs(x.positions[v].y - y.positions[v].y) > 1e-3f)
-                return ::testing::AssertionFailure() << "vertex " << v << " of mesh " << i << ": (" << x.positions[v].x
-                                                     << ", " << x.positions[v].y << ") against (" << y.positions[v].x
-                                                     << ", " << y.positions[v].y << ")";
-        }
-    }
-    if (a.texts.size() != b.texts.size()) return ::testing::AssertionFailure() << "texts";
-    for (std::size_t i = 0; i < a.texts.size(); ++i) {
-        if (a.texts[i].text != b.texts[i].text || std::fabs(a.texts[i].bounds.x - b.texts[i].bounds.x) > 1e-3f ||
-            std::fabs(a.texts[i].bounds.y - b.texts[i].bounds.y) > 1e-3f)
-            return ::testing::AssertionFailure() << "text " << a.texts[i].text;
-    }
-    if (a.quads.size() != b.quads.size()) return ::testing::AssertionFailure() << "boxes";
-    return ::testing::AssertionSuccess();
-}
 
 TEST(MapDrawCache, APannedFrameFromTheKeptDrawingIsTheFrameDrawnAfresh) {
     CacheFixture f;
