@@ -99,6 +99,16 @@ struct MeshBatch : Mesh {
     }
 };
 
+/// Appends `r` to `ranges`, merged with the last one when they touch.
+inline void push_range(std::vector<MeshBatch::Range>& ranges, MeshBatch::Range r) {
+    if (r.count == 0) return;
+    if (!ranges.empty() && ranges.back().first + ranges.back().count == r.first) {
+        ranges.back().count += r.count;
+        return;
+    }
+    ranges.push_back(r);
+}
+
 /// A renderer that draws kept pieces by itself, faster than a mesh at a time.
 class BatchRenderer {
 public:

@@ -5,7 +5,7 @@
 #include "text/utf8.hpp"
 #include "views/common/icons.hpp"
 #include "views/graph/graph_lanes.hpp"
-#include "views/network_map/draw_cache.hpp"
+#include "ui/core/mesh_capture.hpp"
 #include "ui/widgets/canvas_renderer.hpp"
 
 #include <algorithm>
@@ -89,7 +89,7 @@ public:
             draw(into, kept_);
             slot = ui::MeshBatch::Range{first, cache_.batch.piece_count() - first};
         }
-        map::push_range(cache_.ranges, *slot);
+        ui::push_range(cache_.ranges, *slot);
     }
     /// Draws what is queued; before anything drawn afresh over it.
     void flush() {

@@ -142,13 +142,4 @@ bool MapDrawCache::prepare(const MapDrawKey& k) {
     return true;
 }
 
-void push_range(std::vector<ui::MeshBatch::Range>& ranges, ui::MeshBatch::Range r) {
-    if (r.count == 0) return;
-    if (!ranges.empty() && ranges.back().first + ranges.back().count == r.first) {
-        ranges.back().count += r.count;
-        return;
-    }
-    ranges.push_back(r);
-}
-
 }  // namespace melvora::views::map

@@ -88,7 +88,4 @@ struct MapDrawCache {
     std::vector<ui::MeshBatch::Range> ranges;
 };
 
-/// Appends `r` to `ranges`, merged with the last one when they touch.
-void push_range(std::vector<ui::MeshBatch::Range>& ranges, ui::MeshBatch::Range r);
-
 }  // namespace melvora::views::map

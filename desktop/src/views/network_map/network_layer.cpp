@@ -208,7 +208,7 @@ public:
             draw(into, true);
             slot = ui::MeshBatch::Range{first, cache_.batch.piece_count() - first};
         }
-        push_range(cache_.ranges, *slot);
+        ui::push_range(cache_.ranges, *slot);
     }
     /// Draws what is queued, moved by `offset`.
     void flush(ui::Vector offset) {
