@@ -16,8 +16,8 @@ target_link_libraries(melvora_desktop PUBLIC melvora_core ICU::uc PkgConfig::LIB
 file(GLOB MELVORA_SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_*_test.cpp)
 list(FILTER MELVORA_SHELL_TEST_SOURCES EXCLUDE REGEX "shell_window_test\\.cpp$")
 add_executable(melvora_shell_tests ${MELVORA_SHELL_TEST_SOURCES})
-target_link_libraries(melvora_shell_tests PRIVATE melvora_desktop_testing GTest::gtest GTest::gtest_main)
-gtest_discover_tests(melvora_shell_tests DISCOVERY_TIMEOUT 60)
+target_link_libraries(melvora_shell_tests PRIVATE melvora_desktop_testing GTest::gtest)
+melvora_desktop_tests(melvora_shell_tests)
 
 # The window icon, drawn and encoded at build time.
 add_executable(melvora_make_window_icon ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_window_icon.cpp)
@@ -54,12 +54,12 @@ add_dependencies(melvora_window_testing melvora)
 
 # The window test: needs a display (Xvfb in CI) and skips without one.
 add_executable(melvora_shell_window_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_test.cpp)
-target_link_libraries(melvora_shell_window_tests PRIVATE melvora_window_testing GTest::gtest_main)
-gtest_discover_tests(melvora_shell_window_tests DISCOVERY_TIMEOUT 60)
+target_link_libraries(melvora_shell_window_tests PRIVATE melvora_window_testing)
+melvora_desktop_tests(melvora_shell_window_tests)
 
 # The installer and self-updater tests: the fake server for downloads, the built program for the
 # self-install, uninstall and end-to-end update.
 file(GLOB MELVORA_UPDATER_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/updater_*_test.cpp)
 add_executable(melvora_updater_tests ${MELVORA_UPDATER_TEST_SOURCES})
-target_link_libraries(melvora_updater_tests PRIVATE melvora_window_testing melvora_fake_server GTest::gtest_main)
-gtest_discover_tests(melvora_updater_tests DISCOVERY_TIMEOUT 60)
+target_link_libraries(melvora_updater_tests PRIVATE melvora_window_testing melvora_fake_server)
+melvora_desktop_tests(melvora_updater_tests)
