@@ -1,8 +1,9 @@
 // End to end: the built program under a display (Xvfb in CI) against the demo server, on the
 // record screens. It creates a customer and a quote, estimates the quote, turns it into an
 // invoice, issues the invoice and marks it paid, then opens the payroll month and its annual
-// counters; the demo server must have accepted each change and the lists must show it. Then
-// every record screen is captured in the dark and in the light theme (screens/records-*.png).
+// counters; the demo server must have accepted each change and the lists must show it. And, in a
+// session of its own, every record screen is captured in the dark and in the light theme
+// (screens/records-*.png).
 //
 // Where to click comes from a headless App that follows the program on a second demo server
 // (same data): each click's messages, read from the headless view, are sent to it as well.
@@ -50,7 +51,7 @@ std::optional<Found> invoice_button(ViewTester& t, ui::Point list_point, std::st
     return last;
 }
 
-TEST(RecordsWindow, CustomerQuoteInvoicePaidAndPayrollThenEveryScreenInBothThemes) {
+TEST(RecordsWindow, CustomerQuoteInvoicePaidAndPayroll) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     test::WindowSession s("records");
     ASSERT_NO_FATAL_FAILURE(s.start());
@@ -137,8 +138,15 @@ TEST(RecordsWindow, CustomerQuoteInvoicePaidAndPayrollThenEveryScreenInBothTheme
     s.shot("payroll-year");
     ASSERT_TRUE(s.press("Prépaie du mois"));
     s.expect_clean("the record changes");
+    EXPECT_EQ(s.server().unknown_route_count(), 0u);
+}
 
-    // Every record screen in the dark theme (the program's default), then in the light one.
+// Every record screen in the dark theme (the program's default), then in the light one: a session
+// of its own, so that it runs beside the changes above.
+TEST(RecordsWindow, EveryScreenInBothThemes) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    test::WindowSession s("records-screens");
+    ASSERT_NO_FATAL_FAILURE(s.start());
     const std::pair<Screen, const char*> screens[] = {
         {Screen::Staff, "staff"},          {Screen::Fleet, "fleet"},         {Screen::Customers, "customers"},
         {Screen::Quotes, "quotes"},        {Screen::Contracts, "contracts"}, {Screen::RegularServices, "regular-services"},
