@@ -143,6 +143,7 @@ TEST(MapDrawCache, TheNetworkTheSelectionTheThemeAndAStopsPlaceRenewIt) {
         {"the selected line", [](CacheFixture& f) { f.in.selected_line = id(3, 0); }},
         {"the selected link", [](CacheFixture& f) { f.in.selected_link = f.map.links[3].id; }},
         {"the dark theme", [](CacheFixture& f) { f.in.palette = theme::dark_palette(); }},
+        {"a zoom level with smaller stop symbols", [](CacheFixture& f) { f.in.camera.zoom = 13; }},
         {"a stop moved", [](CacheFixture& f) {
              f.map.stops[8].lon = *f.map.stops[8].lon + 0.001;
              f.map.links[6].geometry[0] += 0.001;

@@ -92,5 +92,35 @@ TEST(MeshBatch, PiecesWrittenFreshOrFromTheirCopyDrawWhatEachPieceDrawsAsAMesh) 
     EXPECT_TRUE(same_list(draw_frame(ctx, kept), each)) << "from the converted copy";
 }
 
+TEST(MeshBatch, AShapeStampedInPlacesIsTheShapeTessellatedThere) {
+    // A disc made around the origin and stamped at two centres after other pieces, against the
+    // same discs tessellated at those centres.
+    Mesh disc;
+    tessellate_circle(disc, {0, 0}, 3.65f, 1.0f);
+    ASSERT_FALSE(disc.empty());
+    const Point centres[] = {{40.5f, 12.25f}, {-7.75f, 301.0f}};
+    MeshBatch stamped, made;
+    MeshCapture capture(made);
+    canvas::Frame frame(capture, Rect{}, 1.0f);
+    for (MeshBatch* b : {&stamped, &made}) {
+        Mesh first;
+        first.add({1, 1}), first.add({5, 1}), first.add({3, 4});
+        first.triangle(0, 1, 2);
+        b->add(first, Color::white());
+    }
+    for (const Point c : centres) {
+        stamped.add_moved(disc, {c.x, c.y}, Color::black());
+        frame.fill_circle(c, 3.65f, Color::black());
+    }
+    ASSERT_EQ(stamped.piece_count(), made.piece_count());
+    EXPECT_EQ(stamped.positions, made.positions);
+    EXPECT_EQ(stamped.coverage, made.coverage);
+    EXPECT_EQ(stamped.indices, made.indices);
+    for (std::uint32_t k = 0; k < made.piece_count(); ++k) {
+        EXPECT_EQ(stamped.pieces[k].first_vertex, made.pieces[k].first_vertex);
+        EXPECT_EQ(stamped.pieces[k].index_count, made.pieces[k].index_count);
+    }
+}
+
 }  // namespace
 }  // namespace melvora::ui

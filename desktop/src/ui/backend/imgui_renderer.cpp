@@ -22,6 +22,12 @@ ImU32 to_u32(Color c, float alpha = 1) {
     return IM_COL32(ch(c.r), ch(c.g), ch(c.b), ch(c.a * alpha));
 }
 ImVec4 to_vec4(Color c) { return {c.r, c.g, c.b, c.a}; }
+// `to_u32(c, coverage)` from `to_u32(c)` and c's alpha, without a call (a vertex loop keeps its registers).
+inline ImU32 with_coverage(ImU32 full, float alpha, float coverage) {
+    float a = alpha * coverage;
+    a = a < 0 ? 0.0f : a > 1 ? 1.0f : a;
+    return (full & ~IM_COL32_A_MASK) | (static_cast<ImU32>(a * 255.0f + 0.5f) << IM_COL32_A_SHIFT);
+}
 
 // Decodes one UTF-8 character; returns its length (1 for invalid bytes, giving U+FFFD).
 unsigned decode(std::string_view s, std::size_t i, unsigned& out) {
@@ -360,7 +366,7 @@ ImGuiRenderer::KeptCopy& ImGuiRenderer::kept_copy(const MeshBatch& batch) {
             for (std::uint32_t i = p.first_vertex; i < p.first_vertex + p.vertex_count; ++i) {
                 const float c = cov[i];
                 v[i] = {pos[i].x * scale_, pos[i].y * scale_, uv.x, uv.y,
-                        c == 1 ? full : c == 0 ? none : to_u32(p.color, c)};
+                        c == 1 ? full : c == 0 ? none : with_coverage(full, p.color.a, c)};
             }
         }
     }
@@ -423,14 +429,14 @@ void ImGuiRenderer::write_new(const MeshBatch& batch, std::uint32_t first, std::
             std::swap(recent[0], recent[1]);
             if (!same(p.color, recent[0].color)) recent[0] = {p.color, to_u32(p.color), to_u32(p.color, 0)};
         }
-        const Color known = recent[0].color;
+        const float alpha = recent[0].color.a;
         const ImU32 full = recent[0].full, none = recent[0].none;
         const std::uint32_t end = p.first_vertex + p.vertex_count;
         for (std::uint32_t i = p.first_vertex; i < end; ++i, ++v) {
             v->pos = {pos[i].x * scale + dx, pos[i].y * scale + dy};
             v->uv = uv;
             const float c = cov[i];
-            v->col = c == 1 ? full : c == 0 ? none : to_u32(known, c);
+            v->col = c == 1 ? full : c == 0 ? none : with_coverage(full, alpha, c);
         }
     }
     // The batch's indices count from its first vertex; the draw list's from `_VtxCurrentIdx` at `v0`.

@@ -4,6 +4,7 @@
 
 #include "ui/core/renderer.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -64,6 +65,26 @@ struct MeshBatch : Mesh {
         indices.insert(indices.end(), mesh.indices.begin(), mesh.indices.end());
         for (std::size_t i = i0; i < indices.size(); ++i) indices[i] += base;
     }
+    /// Adds `shape` (a mesh of its own, indices from 0) moved by `offset` as a piece of `color`:
+    /// one shape tessellated once and stamped in many places.
+    void add_moved(const Mesh& shape, Vector offset, Color color) {
+        const std::size_t v0 = positions.size(), i0 = indices.size();
+        const std::size_t nv = shape.positions.size(), ni = shape.indices.size();
+        pieces.push_back({static_cast<std::uint32_t>(v0), static_cast<std::uint32_t>(nv), static_cast<std::uint32_t>(i0),
+                          static_cast<std::uint32_t>(ni), color});
+        grow(positions, nv);
+        grow(coverage, nv);
+        grow(indices, ni);
+        // Copied whole (no element set twice), then moved in place.
+        positions.insert(positions.end(), shape.positions.begin(), shape.positions.end());
+        coverage.insert(coverage.end(), shape.coverage.begin(), shape.coverage.end());
+        indices.insert(indices.end(), shape.indices.begin(), shape.indices.end());
+        Point* to = positions.data() + v0;
+        for (std::size_t v = 0; v < nv; ++v) to[v] = {to[v].x + offset.x, to[v].y + offset.y};
+        const auto base = static_cast<std::uint32_t>(v0);
+        std::uint32_t* out = indices.data() + i0;
+        for (std::size_t i = 0; i < ni; ++i) out[i] += base;
+    }
     /// Where a piece tessellated straight into the batch's mesh starts.
     struct Mark {
         std::uint32_t vertex = 0;
@@ -96,6 +117,13 @@ struct MeshBatch : Mesh {
         const std::uint32_t first = p.first_vertex, count = p.index_count;  // read once: the writes may alias
         std::uint32_t* idx = out.indices.data();
         for (std::uint32_t i = 0; i < count; ++i) idx[i] -= first;
+    }
+
+private:
+    // Room for `more`, doubling (a batch is built by many small appends).
+    template <typename V>
+    static void grow(V& v, std::size_t more) {
+        if (v.size() + more > v.capacity()) v.reserve(std::max(v.size() + more, 2 * v.capacity()));
     }
 };
 

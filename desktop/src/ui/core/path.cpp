@@ -13,7 +13,7 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-float length(Vector v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+inline float length(Vector v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 float cross(Vector a, Vector b) { return a.x * b.y - a.y * b.x; }
 Point lerp(Point a, Point b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 
@@ -431,9 +431,9 @@ void add_disc_fan(Mesh& out, Point c, float inner, float outer, std::size_t coun
 void tessellate_circle(Mesh& out, Point c, float radius, float fringe) {
     if (radius <= 0) return;
     const float inner = std::max(0.0f, radius - fringe / 2), outer = radius + fringe / 2;
-    // Discs of a fringe's radius or less (a hairline's joins) take fewer steps; the others keep theirs.
-    const int most = circle_steps(radius, fringe);
-    const int n = radius <= fringe ? rim_steps(outer, fringe, 2, most) : most;
+    // As many steps as keep the rim within a quarter of the fringe of the circle (a disc a few
+    // pixels wide takes fewer), at most the steps of a large one.
+    const int n = rim_steps(outer, fringe, 2, circle_steps(radius, fringe));
     const std::vector<Vector>& unit = unit_circle(n);
     add_disc_fan(out, c, inner, outer, static_cast<std::size_t>(n), true, [&](std::size_t k) { return unit[k]; });
 }

@@ -138,8 +138,19 @@ bool MapDrawCache::prepare(const MapDrawKey& k) {
     batch.clear();
     segments.assign(scene ? scene->segments.size() : 0, std::nullopt);
     stops.assign(scene ? scene->points.size() : 0, std::nullopt);
+    stop_covers.assign(scene ? scene->points.size() : 0, -1.0f);
     label_boxes.clear();
+    discs.clear();
     return true;
+}
+
+const ui::Mesh& MapDrawCache::disc(float radius, float fringe) {
+    for (const Disc& d : discs)
+        if (d.radius == radius && d.fringe == fringe) return d.mesh;
+    Disc& d = discs.emplace_back();
+    d.radius = radius, d.fringe = fringe;
+    ui::tessellate_circle(d.mesh, {0, 0}, radius, fringe);
+    return d.mesh;
 }
 
 }  // namespace melvora::views::map

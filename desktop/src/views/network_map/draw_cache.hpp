@@ -80,8 +80,18 @@ struct MapDrawCache {
     /// Per segment and per stop: its pieces in `batch`, once drawn.
     std::vector<std::optional<ui::MeshBatch::Range>> segments;
     std::vector<std::optional<ui::MeshBatch::Range>> stops;
+    /// Per stop, the disc its symbol covers (below 0 until known).
+    std::vector<float> stop_covers;
     /// Label boxes by character count, drawn at the origin.
     std::vector<std::optional<ui::MeshBatch::Range>> label_boxes;
+    /// The discs of the stop symbols, tessellated around the origin once and stamped at every stop.
+    [[nodiscard]] const ui::Mesh& disc(float radius, float fringe);
+
+    struct Disc {
+        float radius = 0, fringe = 0;
+        ui::Mesh mesh;
+    };
+    std::vector<Disc> discs;
 
     // Scratch of one frame.
     std::vector<std::uint32_t> visible;

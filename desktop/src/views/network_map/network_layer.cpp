@@ -305,7 +305,9 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
                 if (k == MapDrawCache::kNoPoint) continue;
                 const app::MapScenePoint& sp = in.scene->points[k];
                 if (dragged && sp.stop_id == *dragged) continue;
-                covers[n++] = {placed(kept, sp.x, sp.y), stop_cover_radius(sp, r, std::max(f.fringe(), frame.fringe()), p, line_rim)};
+                float& cover = cache.stop_covers[k];
+                if (cover < 0) cover = stop_cover_radius(sp, r, std::max(f.fringe(), frame.fringe()), p, line_rim);
+                covers[n++] = {placed(kept, sp.x, sp.y), cover};
             }
             draw_plain_segment(f, pts, s, p, mc, dimming, arrows, covers);
         });
@@ -440,7 +442,15 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
             continue;
         }
         keep.queue(cache.stops[d.index], [&](ui::canvas::Frame& f, bool kept) {
-            draw_stop_symbol(f, sp, placed(kept, sp.x, sp.y), r, look, p, line_rim);
+            if (!kept || sp.kind == 2) {
+                draw_stop_symbol(f, sp, placed(kept, sp.x, sp.y), r, look, p, line_rim);
+                return;
+            }
+            // The rim's disc and the fill's, as `stroke_circle` draws them, stamped from the zoom level's discs.
+            const StopSymbol s = stop_symbol(sp, r, look, p, line_rim);
+            const ui::Point at = placed(true, sp.x, sp.y);
+            cache.batch.add_moved(cache.disc(s.radius + s.width / 2, f.fringe()), {at.x, at.y}, s.rim);
+            cache.batch.add_moved(cache.disc(std::max(0.0f, s.radius - s.width / 2), f.fringe()), {at.x, at.y}, s.fill);
         });
     }
     keep.flush(to_camera);
