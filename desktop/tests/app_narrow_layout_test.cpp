@@ -14,6 +14,7 @@
 #include "app/state/shell_types.hpp"
 #include "headless_app.hpp"
 #include "views/graph/graph_screen.hpp"
+#include "views/root/root_view.hpp"
 
 namespace melvora::app {
 namespace {
@@ -265,6 +266,68 @@ TEST_F(NarrowLayout, ShortListRowsAreOneLineEach) {
             }
             EXPECT_GT(seen, 4) << where;
         }
+    }
+}
+
+// The sidebar's entries as the window shows them, in the list's order.
+std::vector<Found> sidebar_entries(const ViewTester& t, const App& a) {
+    std::vector<Found> out;
+    const auto buttons = t.find_all("button");
+    for (const Screen s : all_screens()) {
+        if (!screen_group(s)) continue;
+        const std::string title(screen_title(s));
+        for (const Found& b : buttons) {
+            if (b.bounds.x >= views::sidebar_width(a) || !(b.text == title || b.text.starts_with(title + " "))) continue;
+            out.push_back(b);
+            break;
+        }
+    }
+    return out;
+}
+
+// Where the entries show, one line each: what a test compares.
+std::string shown_places(const std::vector<Found>& entries) {
+    std::string out;
+    for (const Found& e : entries)
+        out += e.text + " " + std::to_string(std::lround(e.visible.y)) + "+" + std::to_string(std::lround(e.visible.height)) + "\n";
+    return out;
+}
+
+// At both sizes the current screen's entry is whole in the sidebar, and the sidebar shows its
+// entries at the same places as a freshly laid out window on that screen, whatever screens came
+// before (the window tests click where a fresh layout puts them). The wheel still scrolls the
+// sidebar until the screen changes.
+TEST_F(NarrowLayout, TheCurrentSidebarEntryIsInViewWhateverCameBefore) {
+    const Screen visits[] = {Screen::Workshop, Screen::RegularServices, Screen::Staff,   Screen::Fleet,
+                             Screen::Payroll,  Screen::ControlStation,  Screen::Settings, Screen::Workshop};
+    for (const ui::Size size : kNarrowWindowSizes) {
+        App& a = open(Screen::ControlStation);
+        ViewTester kept(a.view(), size);
+        for (const Screen screen : visits) {
+            const std::string where =
+                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            open(screen);
+            kept.rebuild(a.view());
+            const auto shown = sidebar_entries(kept, a);
+            ASSERT_EQ(shown.size(), screen_count - 1) << where;
+            EXPECT_EQ(shown_places(shown), shown_places(sidebar_entries(ViewTester(a.view(), size), a))) << where;
+            for (const Found& e : shown) {
+                if (!e.text.starts_with(std::string(screen_title(screen)))) continue;
+                EXPECT_NEAR(e.visible.height, e.bounds.height, 0.5f) << where << ": the current entry is cut";
+            }
+        }
+        // The wheel over the sidebar moves the entries; the same screen keeps that scroll, another
+        // screen brings back the rule.
+        const Found current = sidebar_entries(kept, a).back();
+        ASSERT_GT(current.visible.height, 0) << size.width;
+        kept.scroll(current.visible.center(), 0, 3);
+        kept.rebuild(a.view());
+        EXPECT_NE(shown_places(sidebar_entries(kept, a)), shown_places(sidebar_entries(ViewTester(a.view(), size), a)))
+            << size.width << ": the wheel did not scroll the sidebar";
+        open(Screen::Fleet);
+        kept.rebuild(a.view());
+        EXPECT_EQ(shown_places(sidebar_entries(kept, a)), shown_places(sidebar_entries(ViewTester(a.view(), size), a)))
+            << size.width;
     }
 }
 
