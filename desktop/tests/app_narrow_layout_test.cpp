@@ -269,6 +269,39 @@ TEST_F(NarrowLayout, ShortListRowsAreOneLineEach) {
     }
 }
 
+// The record forms at both sizes: the inputs and pick lists of one line of fields end level, also
+// when a caption above one of them wraps ("Fin permis D (JJ/MM/AAAA)" at the smallest size).
+TEST_F(NarrowLayout, FieldsOfALineEndLevelWhenACaptionWraps) {
+    for (const Screen screen : {Screen::Staff, Screen::RegularServices, Screen::Contracts, Screen::Quotes,
+                                Screen::Subcontracting, Screen::Customers, Screen::Fleet}) {
+        App& a = open(screen);
+        for (const ui::Size size : kNarrowWindowSizes) {
+            ViewTester t(a.view(), size);
+            const std::string where =
+                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            const auto inputs = t.find_all("text_input");
+            ASSERT_FALSE(inputs.empty()) << where;
+            const float list_right = inputs.front().bounds.right();  // the list's search field
+            std::vector<Found> fields;
+            for (const char* kind : {"text_input", "pick_list"})
+                for (const Found& f : t.find_all(kind))
+                    if (f.bounds.x > list_right && f.visible.height > 0) fields.push_back(f);
+            int lines = 0;
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                for (std::size_t j = i + 1; j < fields.size(); ++j) {
+                    const ui::Rect& l = fields[i].bounds;
+                    const ui::Rect& r = fields[j].bounds;
+                    if (l.bottom() <= r.y || r.bottom() <= l.y) continue;
+                    ++lines;
+                    EXPECT_NEAR(l.bottom(), r.bottom(), 0.5f)
+                        << where << ": \"" << fields[i].text << "\" and \"" << fields[j].text << "\" are not level";
+                }
+            }
+            EXPECT_GT(lines, 0) << where;
+        }
+    }
+}
+
 // The sidebar's entries as the window shows them, in the list's order.
 std::vector<Found> sidebar_entries(const ViewTester& t, const App& a) {
     std::vector<Found> out;

@@ -24,10 +24,11 @@ namespace melvora::views {
                                          std::optional<std::string> selected,
                                          std::function<app::Message(std::string)> on_select, const theme::UiPalette& p,
                                          std::string placeholder = {});
-/// Fields side by side, 10 apart, sharing the width.
+/// Fields side by side, 10 apart, sharing the width; their bottoms level, so that the inputs
+/// stay on one line when a caption wraps.
 template <class... E>
 [[nodiscard]] ui::Element field_line(E&&... fields) {
-    ui::Row r = ui::row().spacing(10).width(ui::Fill);
+    ui::Row r = ui::row().spacing(10).width(ui::Fill).align_y(ui::Alignment::End);
     (r.push(ui::Element(std::forward<E>(fields))), ...);
     return r;
 }
