@@ -13,6 +13,7 @@
 #include "app/update/roster_rules.hpp"
 #include "app/state/shell_types.hpp"
 #include "headless_app.hpp"
+#include "ui/testing/recording_renderer.hpp"
 #include "views/graph/graph_screen.hpp"
 #include "views/root/root_view.hpp"
 
@@ -298,6 +299,31 @@ TEST_F(NarrowLayout, FieldsOfALineEndLevelWhenACaptionWraps) {
                 }
             }
             EXPECT_GT(lines, 0) << where;
+        }
+    }
+}
+
+// The record forms at both sizes: each pick list shows its chosen option whole.
+TEST_F(NarrowLayout, PickListsShowTheirChosenOptionWhole) {
+    for (const Screen screen : {Screen::Staff, Screen::RegularServices, Screen::Contracts, Screen::Quotes,
+                                Screen::Fleet}) {
+        App& a = open(screen);
+        for (const ui::Size size : kNarrowWindowSizes) {
+            ui::testing::Drawn d(a.view(), size);
+            const std::string where =
+                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            int seen = 0;
+            for (const Found& pick : d.tester.find_all("pick_list")) {
+                if (pick.visible.height <= 0 || pick.text.empty()) continue;
+                for (const auto& drawn : d.rec.texts) {
+                    if (drawn.text != pick.text || !narrow_inside(drawn.bounds, pick.bounds)) continue;
+                    ++seen;
+                    const ui::Size whole = d.rec.measure_text(drawn.text, drawn.style.size, drawn.style.line_height,
+                                                              ui::kInfinity, ui::Wrapping::None);
+                    EXPECT_LE(whole.width, drawn.bounds.width + 0.5f) << where << ": \"" << pick.text << "\" is cut";
+                }
+            }
+            EXPECT_GT(seen, 0) << where;
         }
     }
 }

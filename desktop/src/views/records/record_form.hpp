@@ -33,6 +33,11 @@ template <class... E>
     return r;
 }
 
+/// `field` taking `portion` shares of its line's width (a field takes one).
+[[nodiscard]] inline ui::Element wider(ui::Element field, int portion) {
+    return ui::container(std::move(field)).width(ui::FillPortion(portion));
+}
+
 /// A list row: a title with its detail beside it, a second line, and a pill at the end.
 struct RecordRow {
     std::string title;
