@@ -13,7 +13,9 @@
 #include "app/update/roster_rules.hpp"
 #include "app/state/shell_types.hpp"
 #include "headless_app.hpp"
+#include "ui/testing/recording_renderer.hpp"
 #include "views/graph/graph_screen.hpp"
+#include "views/root/root_view.hpp"
 
 namespace melvora::app {
 namespace {
@@ -265,6 +267,126 @@ TEST_F(NarrowLayout, ShortListRowsAreOneLineEach) {
             }
             EXPECT_GT(seen, 4) << where;
         }
+    }
+}
+
+// The record forms at both sizes: the inputs and pick lists of one line of fields end level, also
+// when a caption above one of them wraps ("Fin permis D (JJ/MM/AAAA)" at the smallest size).
+TEST_F(NarrowLayout, FieldsOfALineEndLevelWhenACaptionWraps) {
+    for (const Screen screen : {Screen::Staff, Screen::RegularServices, Screen::Contracts, Screen::Quotes,
+                                Screen::Subcontracting, Screen::Customers, Screen::Fleet}) {
+        App& a = open(screen);
+        for (const ui::Size size : kNarrowWindowSizes) {
+            ViewTester t(a.view(), size);
+            const std::string where =
+                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            const auto inputs = t.find_all("text_input");
+            ASSERT_FALSE(inputs.empty()) << where;
+            const float list_right = inputs.front().bounds.right();  // the list's search field
+            std::vector<Found> fields;
+            for (const char* kind : {"text_input", "pick_list"})
+                for (const Found& f : t.find_all(kind))
+                    if (f.bounds.x > list_right && f.visible.height > 0) fields.push_back(f);
+            int lines = 0;
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                for (std::size_t j = i + 1; j < fields.size(); ++j) {
+                    const ui::Rect& l = fields[i].bounds;
+                    const ui::Rect& r = fields[j].bounds;
+                    if (l.bottom() <= r.y || r.bottom() <= l.y) continue;
+                    ++lines;
+                    EXPECT_NEAR(l.bottom(), r.bottom(), 0.5f)
+                        << where << ": \"" << fields[i].text << "\" and \"" << fields[j].text << "\" are not level";
+                }
+            }
+            EXPECT_GT(lines, 0) << where;
+        }
+    }
+}
+
+// The record forms at both sizes: each pick list shows its chosen option whole.
+TEST_F(NarrowLayout, PickListsShowTheirChosenOptionWhole) {
+    for (const Screen screen : {Screen::Staff, Screen::RegularServices, Screen::Contracts, Screen::Quotes,
+                                Screen::Fleet}) {
+        App& a = open(screen);
+        for (const ui::Size size : kNarrowWindowSizes) {
+            ui::testing::Drawn d(a.view(), size);
+            const std::string where =
+                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            int seen = 0;
+            for (const Found& pick : d.tester.find_all("pick_list")) {
+                if (pick.visible.height <= 0 || pick.text.empty()) continue;
+                for (const auto& drawn : d.rec.texts) {
+                    if (drawn.text != pick.text || !narrow_inside(drawn.bounds, pick.bounds)) continue;
+                    ++seen;
+                    const ui::Size whole = d.rec.measure_text(drawn.text, drawn.style.size, drawn.style.line_height,
+                                                              ui::kInfinity, ui::Wrapping::None);
+                    EXPECT_LE(whole.width, drawn.bounds.width + 0.5f) << where << ": \"" << pick.text << "\" is cut";
+                }
+            }
+            EXPECT_GT(seen, 0) << where;
+        }
+    }
+}
+
+// The sidebar's entries as the window shows them, in the list's order.
+std::vector<Found> sidebar_entries(const ViewTester& t, const App& a) {
+    std::vector<Found> out;
+    const auto buttons = t.find_all("button");
+    for (const Screen s : all_screens()) {
+        if (!screen_group(s)) continue;
+        const std::string title(screen_title(s));
+        for (const Found& b : buttons) {
+            if (b.bounds.x >= views::sidebar_width(a) || !(b.text == title || b.text.starts_with(title + " "))) continue;
+            out.push_back(b);
+            break;
+        }
+    }
+    return out;
+}
+
+// Where the entries show, one line each: what a test compares.
+std::string shown_places(const std::vector<Found>& entries) {
+    std::string out;
+    for (const Found& e : entries)
+        out += e.text + " " + std::to_string(std::lround(e.visible.y)) + "+" + std::to_string(std::lround(e.visible.height)) + "\n";
+    return out;
+}
+
+// At both sizes the current screen's entry is whole in the sidebar, and the sidebar shows its
+// entries at the same places as a freshly laid out window on that screen, whatever screens came
+// before (the window tests click where a fresh layout puts them). The wheel still scrolls the
+// sidebar until the screen changes.
+TEST_F(NarrowLayout, TheCurrentSidebarEntryIsInViewWhateverCameBefore) {
+    const Screen visits[] = {Screen::Workshop, Screen::RegularServices, Screen::Staff,   Screen::Fleet,
+                             Screen::Payroll,  Screen::ControlStation,  Screen::Settings, Screen::Workshop};
+    for (const ui::Size size : kNarrowWindowSizes) {
+        App& a = open(Screen::ControlStation);
+        ViewTester kept(a.view(), size);
+        for (const Screen screen : visits) {
+            const std::string where =
+                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            open(screen);
+            kept.rebuild(a.view());
+            const auto shown = sidebar_entries(kept, a);
+            ASSERT_EQ(shown.size(), screen_count - 1) << where;
+            EXPECT_EQ(shown_places(shown), shown_places(sidebar_entries(ViewTester(a.view(), size), a))) << where;
+            for (const Found& e : shown) {
+                if (!e.text.starts_with(std::string(screen_title(screen)))) continue;
+                EXPECT_NEAR(e.visible.height, e.bounds.height, 0.5f) << where << ": the current entry is cut";
+            }
+        }
+        // The wheel over the sidebar moves the entries; the same screen keeps that scroll, another
+        // screen brings back the rule.
+        const Found current = sidebar_entries(kept, a).back();
+        ASSERT_GT(current.visible.height, 0) << size.width;
+        kept.scroll(current.visible.center(), 0, 3);
+        kept.rebuild(a.view());
+        EXPECT_NE(shown_places(sidebar_entries(kept, a)), shown_places(sidebar_entries(ViewTester(a.view(), size), a)))
+            << size.width << ": the wheel did not scroll the sidebar";
+        open(Screen::Fleet);
+        kept.rebuild(a.view());
+        EXPECT_EQ(shown_places(sidebar_entries(kept, a)), shown_places(sidebar_entries(ViewTester(a.view(), size), a)))
+            << size.width;
     }
 }
 

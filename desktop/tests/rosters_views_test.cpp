@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <optional>
 
 #include "app/message/results.hpp"
 #include "app/message/rosters.hpp"
@@ -185,18 +187,39 @@ TEST(RostersScreen, GridCellsStayApartAtTheSmallestWindow) {
 }
 
 // Weeks below the room: a band with a chevron across the bottom of the grid, in view even when the
-// grid scrolls across (its scroll bar then lies past the visible edge).
+// grid scrolls across (its scroll bar then lies past the visible edge), the chevron in the middle
+// of the part of the grid in view.
 TEST(RostersScreen, WeeksBelowTheRoomShowTheirCueInView) {
     app::App a = roster_app();
     a.rosters[0] = views_roster(10, "Urbain", 6);
     const ui::Color cue = kPalette.surface_raised.with_alpha(0.94f);
     for (const ui::Size room : {ui::Size{672, 330}, ui::Size{1132, 420}}) {
         ui::testing::Drawn d(rosters_screen_view(a, kPalette), room);
-        bool below = false;
+        std::optional<ui::Rect> band;
         for (const ui::Quad& q : d.rec.quads)
-            below = below || (q.background == cue && q.bounds.width > 150 && q.bounds.y > room.height / 2 &&
-                              q.bounds.x < room.width / 2);
-        EXPECT_TRUE(below) << room.width << ": no cue under the weeks";
+            if (q.background == cue && q.bounds.width > 150 && q.bounds.y > room.height / 2 && q.bounds.x < room.width / 2)
+                band = q.bounds;
+        ASSERT_TRUE(band) << room.width << ": no cue under the weeks";
+        // The weeks' area as the grid's room across shows it.
+        std::optional<ui::Rect> shown;
+        for (const auto& f : d.tester.find_all("scrollable"))
+            if (std::abs(f.bounds.x - band->x) < 1 && std::abs(f.bounds.bottom() - band->bottom()) < 1) shown = f.visible;
+        ASSERT_TRUE(shown) << room.width;
+        int chevrons = 0;
+        for (std::size_t i = 0; i < d.rec.meshes.size(); ++i) {
+            const ui::Mesh& m = d.rec.meshes[i];
+            if (d.rec.mesh_colors[i] != kPalette.text_muted || m.positions.empty()) continue;
+            float left = m.positions[0].x, right = left, top = m.positions[0].y, bottom = top;
+            for (const ui::Point q : m.positions) {
+                left = std::min(left, q.x), right = std::max(right, q.x);
+                top = std::min(top, q.y), bottom = std::max(bottom, q.y);
+            }
+            if (top < band->y || bottom > band->bottom()) continue;
+            ++chevrons;
+            EXPECT_NEAR((left + right) / 2, band->intersection(*shown).center().x, 1)
+                << room.width << ": the chevron is off the middle in view";
+        }
+        EXPECT_EQ(chevrons, 1) << room.width;
     }
 }
 

@@ -220,6 +220,40 @@ TEST(ScrollFollow, EdgeCuesMarkTheHiddenEdgesOnly) {
     EXPECT_FALSE(none.before || none.after);
 }
 
+// A column of ten items of 60 (64 apart) in an area `height` tall that shows the `shown`-th item by
+// the least scroll from the top: item i ends at 64 i + 60.
+Element listing(std::size_t shown, float height = 200) {
+    Column c = column().spacing(4);
+    for (int i = 0; i < 10; ++i) c.push(button(text("L" + std::to_string(i))).height(Fixed(60)).on_press(Pressed{i}));
+    return scrollable(std::move(c)).height(Fixed(height)).show_from_start(shown);
+}
+
+TEST(ScrollFromStart, TheOffsetDependsOnTheItemAndTheRoomOnly) {
+    struct Case {
+        std::size_t shown;
+        float offset;
+    };
+    const Case cases[] = {{0, 0}, {2, 0}, {3, 52}, {9, 436}, {5, 180}, {40, 0}};
+    // Fresh each time, and one area taken through the same items in turn: the same offsets.
+    ViewTester kept(listing(cases[0].shown), {300, 400});
+    for (const Case c : cases) {
+        kept.rebuild(listing(c.shown));
+        EXPECT_EQ(Scrollable::offset_of(kept.ui().state()).y, c.offset) << c.shown;
+        ViewTester fresh(listing(c.shown), {300, 400});
+        EXPECT_EQ(Scrollable::offset_of(fresh.ui().state()).y, c.offset) << c.shown;
+    }
+    // The wheel scrolls freely while the item stays; a new item or a new room brings the rule back.
+    kept.rebuild(listing(5));
+    kept.scroll({10, 100}, 0, 1);
+    kept.rebuild(listing(5));
+    EXPECT_EQ(Scrollable::offset_of(kept.ui().state()).y, 180 - 60);
+    kept.rebuild(listing(5, 300));
+    EXPECT_EQ(Scrollable::offset_of(kept.ui().state()).y, 80);
+    kept.scroll({10, 100}, 0, -1);
+    kept.rebuild(listing(6, 300));
+    EXPECT_EQ(Scrollable::offset_of(kept.ui().state()).y, 144);
+}
+
 // A filling horizontal area lays its content out at its own width when the content's narrowest
 // width fits, so what fills the content (a name column, a space before right-hand buttons) fills
 // the area; a narrower area keeps that width, scrolls and marks the hidden edge.

@@ -35,7 +35,12 @@ public:
     void draw_image(const ImageHandle&, Rect, float) override {}
     void push_clip(Rect r) override { clips.push_back(r); }
     void pop_clip() override { clips.pop_back(); }
-    Rect clip() const override { return clips.empty() ? Rect{0, 0, 1e6f, 1e6f} : clips.back(); }
+    // Translations are not applied: the clips are in layout coordinates, each cut to the ones around it.
+    Rect clip() const override {
+        Rect r{0, 0, 1e6f, 1e6f};
+        for (const Rect& c : clips) r = r.intersection(c);
+        return r;
+    }
     void push_translation(Vector) override {}
     void pop_translation() override {}
     // Drawn outside a frame: text inputs are not edited.

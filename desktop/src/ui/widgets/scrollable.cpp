@@ -12,6 +12,7 @@ struct ScrollState final : WidgetState {
     Vector offset{};
     std::optional<float> grab;  // pointer position inside the scroller while dragging
     std::optional<std::size_t> followed;  // the item last scrolled into view
+    Size shown_in{};                      // `show_from_start`: the area and content lengths it was set for
 };
 
 constexpr float kLine = 60;  // pixels per wheel line
@@ -82,22 +83,34 @@ Node Scrollable::layout(StateNode& state, const Limits& limits, LayoutContext& c
     }
     const Size size = l.resolve(width_, height_, content.size());
     auto& st = state.as<ScrollState>();
-    if (follow_ && follow_ != st.followed && size.width > 0 && size.height > 0) {
-        st.followed = follow_;
-        if (const std::optional<Rect> item = item_rect(content, *follow_)) {
-            // The least scroll that shows the item clear of the edge cues.
-            const float margin = edge_cues_ ? kCue : 0;
-            const float start = vertical() ? item->y : item->x;
-            const float end = vertical() ? item->bottom() : item->right();
-            const float length = vertical() ? size.height : size.width;
-            float& o = vertical() ? st.offset.y : st.offset.x;
-            if (start - margin < o) {
-                o = start - margin;
-            } else if (end + margin > o + length) {
-                o = end + margin - length;
+    const float length = vertical() ? size.height : size.width;
+    const float content_length = vertical() ? content.size().height : content.size().width;
+    // The least scroll from `o` that shows the `index`-th item clear of the edge cues.
+    const auto show = [&](std::size_t index, float o) {
+        const std::optional<Rect> item = item_rect(content, index);
+        if (!item) return o;
+        const float margin = edge_cues_ ? kCue : 0;
+        const float start = vertical() ? item->y : item->x;
+        const float end = vertical() ? item->bottom() : item->right();
+        if (start - margin < o) {
+            o = start - margin;
+        } else if (end + margin > o + length) {
+            o = end + margin - length;
+        }
+        return std::clamp(o, 0.0f, std::max(0.0f, content_length - length));
+    };
+    if (size.width > 0 && size.height > 0) {
+        float& o = vertical() ? st.offset.y : st.offset.x;
+        if (show_from_start_) {
+            const Size lengths{length, content_length};
+            if (show_from_start_ != st.followed || lengths != st.shown_in) {
+                st.followed = show_from_start_;
+                st.shown_in = lengths;
+                o = show(*show_from_start_, 0);
             }
-            const float room = (vertical() ? content.size().height : content.size().width) - length;
-            o = std::clamp(o, 0.0f, std::max(0.0f, room));
+        } else if (follow_ && follow_ != st.followed) {
+            st.followed = follow_;
+            o = show(*follow_, o);
         }
     }
     std::vector<Node> kids;
@@ -201,6 +214,8 @@ void Scrollable::draw(const StateNode& state, DrawContext& ctx, const Node& node
     if (s.container.text_color) ctx.text_color = *s.container.text_color;
     const Cursor inner =
         cursor.is_over(node.bounds) && !over_bar && !st.grab ? cursor.translated(offset) : cursor.blocked_below();
+    // What the areas around show of this one (an area wider than a scrolling room across).
+    const Rect seen = ctx.renderer.clip().intersection(node.bounds);
     ctx.renderer.push_clip(node.bounds);
     ctx.renderer.push_translation(-offset);
     content_[0]->draw(state.children[0], ctx, node.children[0], inner);
@@ -212,7 +227,9 @@ void Scrollable::draw(const StateNode& state, DrawContext& ctx, const Node& node
     for (const auto& [cue, forward] : {std::pair{c.before, false}, std::pair{c.after, true}}) {
         if (!cue) continue;
         draw_box(ctx.renderer, *cue, s.cue_background, Border{{}, 0, 4}, {});
-        draw_chevron(ctx.renderer, *cue, vertical(), forward, s.cue);
+        // The chevron in the middle of the part of the band in view.
+        const Rect shown = cue->intersection(seen);
+        draw_chevron(ctx.renderer, shown.width > 0 && shown.height > 0 ? shown : *cue, vertical(), forward, s.cue);
     }
     if (b.shown) {
         const scrollable_types::Rail& rail = vertical() ? s.vertical_rail : s.horizontal_rail;

@@ -73,6 +73,11 @@ public:
     /// Keeps the `index`-th item of the content's row or column in view: the area scrolls the
     /// least that shows it whenever the index changes (a newly selected tab), and at first layout.
     MELVORA_UI_SETTER(Scrollable, follow, std::optional<std::size_t>, follow_)
+    /// Shows the `index`-th item of the content's row or column by a rule of the layout alone: the
+    /// offset is the least scroll from the start that shows it, set when the index or the area's or
+    /// content's length changes (a fresh layout gives the same offset). The wheel and the bar scroll
+    /// freely in between. Takes the place of `follow`.
+    MELVORA_UI_SETTER(Scrollable, show_from_start, std::optional<std::size_t>, show_from_start_)
     /// Draws a chevron on each edge past which content is hidden (presses go to the content).
     MELVORA_UI_SETTER(Scrollable, edge_cues, bool, edge_cues_)
 
@@ -114,6 +119,7 @@ private:
     Length height_ = Shrink;
     scrollable_types::StyleFn style_;
     std::optional<std::size_t> follow_;
+    std::optional<std::size_t> show_from_start_;
     bool edge_cues_ = false;
 };
 

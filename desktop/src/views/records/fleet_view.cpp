@@ -101,9 +101,11 @@ Element vehicle_form(const app::App& app, const theme::UiPalette& p) {
                                fleet_input("Immatriculation", "AA-123-BB", f.registration, "registration", p)));
     body.push_back(field_line(fleet_input("Marque", "Iveco / Mercedes", f.make, "make", p),
                                fleet_input("Modèle", "Crossway / Citaro", f.model, "model", p),
-                               captioned_pick("Catégorie / Gabarit", categories, category,
-                                              [a](std::string c) { return app::resolve_vehicle_form_category(*a, c); },
-                                              p)));
+                               // Twice as wide: "— Aucune —" whole at the smallest window.
+                               wider(captioned_pick("Catégorie / Gabarit", categories, category,
+                                                    [a](std::string c) { return app::resolve_vehicle_form_category(*a, c); },
+                                                    p),
+                                     2)));
     body.push_back(field_line(fleet_input("Places assises", "55", f.seats, "seats", p),
                                fleet_input("Places debout", "0", f.standing, "standing", p),
                                fleet_input("Places UFR / PMR", "1", f.wheelchair, "wheelchair", p),

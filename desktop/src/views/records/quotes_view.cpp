@@ -99,8 +99,9 @@ Element quote_form(const app::App& app, const theme::UiPalette& p) {
                                    quotes_input(app, "Départ retour", "17:00", "return_dep", p),
                                    quotes_input(app, "Arrivée retour", "18:30", "return_arr", p)));
     body.push_back(field_line(quotes_input(app, "Départ *", "Lyon", "from", p), quotes_input(app, "Destination *", "Annecy", "to", p)));
-    body.push_back(field_line(captioned_pick("Catégorie véhicule (barème)", categories, category,
-                                              [a](std::string c) { return app::resolve_quote_category(*a, c); }, p),
+    body.push_back(field_line(wider(captioned_pick("Catégorie véhicule (barème)", categories, category,
+                                                    [a](std::string c) { return app::resolve_quote_category(*a, c); }, p),
+                                     2),
                                quotes_input(app, "Kilomètres (totaux)", "180", "km", p), quotes_input(app, "TVA (%)", "10", "vat", p)));
     body.push_back(row(quotes_input(app, "Voyageurs", "50", "passengers", p), quotes_input(app, "Véhicules", "1", "vehicles", p),
                        quotes_input(app, "Prix HT (€)", "850.00", "price_ht", p),

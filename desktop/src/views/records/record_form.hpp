@@ -24,12 +24,18 @@ namespace melvora::views {
                                          std::optional<std::string> selected,
                                          std::function<app::Message(std::string)> on_select, const theme::UiPalette& p,
                                          std::string placeholder = {});
-/// Fields side by side, 10 apart, sharing the width.
+/// Fields side by side, 10 apart, sharing the width; their bottoms level, so that the inputs
+/// stay on one line when a caption wraps.
 template <class... E>
 [[nodiscard]] ui::Element field_line(E&&... fields) {
-    ui::Row r = ui::row().spacing(10).width(ui::Fill);
+    ui::Row r = ui::row().spacing(10).width(ui::Fill).align_y(ui::Alignment::End);
     (r.push(ui::Element(std::forward<E>(fields))), ...);
     return r;
+}
+
+/// `field` taking `portion` shares of its line's width (a field takes one).
+[[nodiscard]] inline ui::Element wider(ui::Element field, int portion) {
+    return ui::container(std::move(field)).width(ui::FillPortion(portion));
 }
 
 /// A list row: a title with its detail beside it, a second line, and a pill at the end.

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace melvora::views {
@@ -127,19 +128,25 @@ float sidebar_width(const App& app) {
 
 Element sidebar_view(const App& app, const theme::UiPalette& p) {
     Column groups = column().spacing(4).width(Fill);
+    std::optional<std::size_t> current;
     for (int g = 1; g <= static_cast<int>(kGroupHeadings.size()); ++g) {
         if (!app.sidebar_collapsed) {
             groups.push(container(sized(std::string(kGroupHeadings[static_cast<std::size_t>(g - 1)]), 10, p.text_faint))
                             .padding(8));
         }
         for (Screen s : all_screens()) {
-            if (screen_group(s) == g) groups.push(screen_entry(app, s, p));
+            if (screen_group(s) != g) continue;
+            if (s == app.screen) current = groups.size();
+            groups.push(screen_entry(app, s, p));
         }
     }
     Column col = column().spacing(10).padding(12).width(Fill).height(Fill);
     col.push(sidebar_header(app, p));
     col.push(search_button(app, p));
-    col.push(scrollable_column(std::move(groups), p).width(Fill).height(Fill));
+    // The entries scroll the least from the top that shows the current one (the settings, below
+    // the list: the top), whatever was shown before: set again when the screen or the room
+    // changes, the wheel scrolls freely in between.
+    col.push(scrollable_column(std::move(groups), p).show_from_start(current.value_or(0)).width(Fill).height(Fill));
     col.push(settings_entry(app, p));
     return container(std::move(col)).width(Fixed(sidebar_width(app))).height(Fill).style(theme::bar_style(p, p.surface));
 }
