@@ -100,7 +100,7 @@ Node Scrollable::layout(StateNode& state, const Limits& limits, LayoutContext& c
             o = std::clamp(o, 0.0f, std::max(0.0f, room));
         }
     }
-    std::vector<Node> kids;
+    Nodes kids;
     kids.push_back(std::move(content));
     return Node(size, std::move(kids));
 }
