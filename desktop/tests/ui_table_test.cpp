@@ -99,6 +99,7 @@ struct Rows {
     float column = 90;
     float spacing = 10;
     std::string fifth = "Gare routière";  // the second cell of the fifth row
+    std::string last = "iiiiii";          // the last cell of every row, as wide as its text
 };
 
 Element rows(const Rows& r) {
@@ -106,11 +107,15 @@ Element rows(const Rows& r) {
     for (int i = 0; i < 40; ++i) {
         Text number = text("Course " + std::to_string(r.first + i)).width(Fixed(r.column));
         Text place = text(i == 5 ? r.fifth : std::string("Hôpital")).width(Fill);
+        Text last = text(r.last);
         if (r.size) {
             number.size(*r.size);
             place.size(*r.size);
+            last.size(*r.size);
         }
-        body.push(row(std::move(number), std::move(place), space(Fixed(8), Fixed(2))).spacing(r.spacing).width(Fill));
+        body.push(row(std::move(number), std::move(place), std::move(last), space(Fixed(8), Fixed(2)))
+                      .spacing(r.spacing)
+                      .width(Fill));
     }
     return scrollable(std::move(body).spacing(4).width(Fill)).width(Fill).height(Fill);
 }
@@ -137,6 +142,7 @@ TEST(LongTable, AKeptLayoutEqualsAFreshOneAfterEachChange) {
         {"the texts' size", {.size = 16.0f}, {}},
         {"the spacing between cells", {.spacing = 2}, {}},
         {"rows added at the top", {.first = -3}, {}},
+        {"a text of the same length in wider letters", {.last = "WWWWWW"}, {}},
         {"the default text size, for texts without a size",
          {.size = std::nullopt},
          [](backend::Context& c) { c.set_default_text_size(c.default_text_size() + 5); }},
