@@ -42,7 +42,7 @@ Node resolve(Axis axis, const Limits& outer, Length width, Length height, const 
     float available = ax.main(limits.max()) - total_spacing;
     int fill_main_sum = 0;
     bool some_fill_cross = false;
-    std::vector<Node> nodes(items.size());
+    Nodes nodes(items.size());
 
     // Children that do not fill the main axis (all of them when the box shrinks to its content).
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -114,6 +114,46 @@ Node resolve(Axis axis, const Limits& outer, Length width, Length height, const 
     const Size intrinsic = ax.pack(main - pad_main, cross);
     const Size size = limits.resolve(width, height, intrinsic);
     return Node({size.width + padding.horizontal(), size.height + padding.vertical()}, std::move(nodes));
+}
+
+Node resolve_kept(StateNode& state, Axis axis, const Limits& limits, Length width, Length height,
+                  const Padding& padding, float spacing, Alignment align_items, std::span<Element> items,
+                  LayoutContext& ctx) {
+    LayoutKey key;
+    key.add(static_cast<std::uint64_t>(axis));
+    key.add(width);
+    key.add(height);
+    key.add(padding.top);
+    key.add(padding.right);
+    key.add(padding.bottom);
+    key.add(padding.left);
+    key.add(spacing);
+    key.add(static_cast<std::uint64_t>(align_items));
+    key.add(static_cast<std::uint64_t>(items.size()));
+    // What texts are measured with: the default size, the renderer and its pixel size (the scale).
+    key.add(ctx.default_text_size);
+    key.add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&ctx.renderer)));
+    key.add(ctx.renderer.pixel_size());
+    bool keyed = true;
+    for (const Element& e : items) {
+        if (!e->layout_key(key)) {
+            keyed = false;
+            break;
+        }
+    }
+    if (keyed && state.memo && state.memo->key == key.value() && state.memo->limits == limits) {
+        return state.memo->node;
+    }
+    Node n = resolve(axis, limits, width, height, padding, spacing, align_items, items, state.children, ctx);
+    if (keyed) {
+        if (!state.memo) state.memo = std::make_unique<LayoutMemo>();
+        state.memo->key = key.value();
+        state.memo->limits = limits;
+        state.memo->node = n;
+    } else {
+        state.memo.reset();
+    }
+    return n;
 }
 
 }  // namespace melvora::ui::flex

@@ -10,4 +10,10 @@ namespace melvora::ui::flex {
                            float spacing, Alignment align_items, std::span<Element> items,
                            std::span<StateNode> states, LayoutContext& ctx);
 
+/// The same, given again from `state`'s memo when every item tells its layout key and neither the
+/// keys nor the limits changed since the memo was made (a table's rows of texts, frame after frame).
+[[nodiscard]] Node resolve_kept(StateNode& state, Axis axis, const Limits& limits, Length width, Length height,
+                                const Padding& padding, float spacing, Alignment align_items,
+                                std::span<Element> items, LayoutContext& ctx);
+
 }  // namespace melvora::ui::flex

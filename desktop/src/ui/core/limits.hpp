@@ -31,6 +31,7 @@ public:
     [[nodiscard]] Limits with_compression(bool w, bool h) const;
     /// The final size of a widget with these lengths whose content measured `intrinsic`.
     [[nodiscard]] Size resolve(Length w, Length h, Size intrinsic) const;
+    friend bool operator==(const Limits&, const Limits&) = default;
 
 private:
     static float limits_clamp(float v, float lo, float hi) { return std::max(lo, std::min(v, hi)); }

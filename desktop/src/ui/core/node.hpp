@@ -2,21 +2,26 @@
 
 #include "ui/core/geometry.hpp"
 #include "ui/core/length.hpp"
+#include "ui/core/pool.hpp"
 
 #include <utility>
 #include <vector>
 
 namespace melvora::ui {
 
+struct Node;
+/// The boxes of a node's children (from the pool: a layout is made again every frame).
+using Nodes = std::vector<Node, pool::Allocator<Node>>;
+
 /// One box of a computed layout. During measuring `bounds` is relative to the parent's box;
 /// `UserInterface` turns the whole tree into absolute window coordinates once it is placed.
 struct Node {
     Rect bounds;
-    std::vector<Node> children;
+    Nodes children;
 
     Node() = default;
     explicit Node(Size s) : bounds{0, 0, s.width, s.height} {}
-    Node(Size s, std::vector<Node> kids) : bounds{0, 0, s.width, s.height}, children(std::move(kids)) {}
+    Node(Size s, Nodes kids) : bounds{0, 0, s.width, s.height}, children(std::move(kids)) {}
 
     [[nodiscard]] Size size() const { return bounds.size(); }
     void move_to(Point p) {

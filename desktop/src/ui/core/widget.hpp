@@ -9,9 +9,13 @@
 #include "ui/core/limits.hpp"
 #include "ui/core/message.hpp"
 #include "ui/core/node.hpp"
+#include "ui/core/pool.hpp"
 #include "ui/core/renderer.hpp"
 #include "ui/core/style.hpp"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -55,6 +59,42 @@ struct WidgetState {
     virtual ~WidgetState() = default;
 };
 
+/// What a layout depends on, folded into 64 bits: equal keys and equal limits give equal layouts.
+class LayoutKey {
+public:
+    void add(std::uint64_t v) {
+        h_ = (h_ ^ v) * 0xBF58476D1CE4E5B9ull;
+        h_ ^= h_ >> 31;
+    }
+    void add(float v) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v))); }
+    void add(Length l) {
+        add(static_cast<std::uint64_t>(l.kind));
+        add(l.value);
+    }
+    void add(std::string_view s) {
+        std::size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, s.data() + i, 8);
+            add(w);
+        }
+        std::uint64_t tail = static_cast<std::uint64_t>(s.size()) << 56;
+        if (i < s.size()) std::memcpy(&tail, s.data() + i, s.size() - i);
+        add(tail);
+    }
+    [[nodiscard]] std::uint64_t value() const { return h_; }
+
+private:
+    std::uint64_t h_ = 0x9E3779B97F4A7C15ull;
+};
+
+/// A box's last layout, given again while its content's key and its limits stay the same.
+struct LayoutMemo {
+    std::uint64_t key = 0;
+    Limits limits;
+    Node node;
+};
+
 /// Identifies the kind of state a widget keeps; equal tags let a rebuilt widget keep the old state.
 using Tag = const void*;
 template <typename T>
@@ -68,6 +108,7 @@ struct StateNode {
     Tag tag = nullptr;
     std::unique_ptr<WidgetState> state;
     std::vector<StateNode> children;
+    std::unique_ptr<LayoutMemo> memo;  ///< rows of texts keep their layout here
 
     template <typename S>
     [[nodiscard]] S& as() { return static_cast<S&>(*state); }
@@ -140,6 +181,10 @@ class Widget {
 public:
     virtual ~Widget() = default;
 
+    // Widgets come from the pool: a view rebuilt every frame allocates thousands of them.
+    static void* operator new(std::size_t bytes) { return pool::allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { pool::release(p, bytes); }
+
     [[nodiscard]] virtual Length width() const { return Shrink; }
     [[nodiscard]] virtual Length height() const { return Shrink; }
 
@@ -148,6 +193,12 @@ public:
     /// Lets a widget refresh its kept state from the new tree (default: nothing).
     virtual void refresh_state(WidgetState&) const {}
     [[nodiscard]] virtual std::span<Element> children() { return {}; }
+    /// Whether the widget and everything below it take no events, open no overlays and ask for no
+    /// pointer look (texts, spaces): containers of such widgets skip them in those walks.
+    [[nodiscard]] virtual bool passive() const { return false; }
+    /// Adds to `key` everything the widget's layout depends on besides its limits and returns
+    /// true; false when it cannot tell (its parent then lays it out every time).
+    [[nodiscard]] virtual bool layout_key(LayoutKey&) const { return false; }
 
     [[nodiscard]] virtual Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) = 0;
     virtual void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const = 0;

@@ -22,7 +22,7 @@ Node Checkbox::layout(StateNode&, const Limits& limits, LayoutContext& ctx) {
                                                  Wrapping::Word);
     const float h = std::max(size_, label.height);
     const Size own = l.resolve(width_, Shrink, {size_ + (label_.empty() ? 0 : spacing_ + label.width), h});
-    std::vector<Node> kids;
+    Nodes kids;
     Node box({size_, size_});
     box.move_to({0, (h - size_) / 2});
     kids.push_back(box);

@@ -14,7 +14,7 @@ Node layout_padded(Element& child, StateNode& child_state, const Limits& outer, 
     const Size size = limits.shrink(pad).resolve(width, height, content.size());
     content.move_to({pad.left, pad.top});
     content.align(align_x, align_y, size);
-    std::vector<Node> kids;
+    Nodes kids;
     kids.push_back(std::move(content));
     return Node({size.width + pad.horizontal(), size.height + pad.vertical()}, std::move(kids));
 }

@@ -14,7 +14,9 @@ template <typename Self, Axis A>
 class FlexBox : public Widget {
 public:
     FlexBox() = default;
-    explicit FlexBox(std::vector<Element> children) : children_(std::move(children)) {}
+    explicit FlexBox(std::vector<Element> children) : children_(std::move(children)) {
+        for (const Element& e : children_) passive_ = passive_ && e->passive();
+    }
 
     MELVORA_UI_SETTER(Self, spacing, float, spacing_)
     MELVORA_UI_SETTER(Self, padding, Padding, padding_)
@@ -24,10 +26,12 @@ public:
     MELVORA_UI_SETTER(Self, id, std::string, id_)
 
     Self& push(Element e) & {
+        passive_ = passive_ && e->passive();
         children_.push_back(std::move(e));
         return self();
     }
     Self&& push(Element e) && {
+        passive_ = passive_ && e->passive();
         children_.push_back(std::move(e));
         return std::move(self());
     }
@@ -38,8 +42,12 @@ public:
     [[nodiscard]] Length width() const override { return width_; }
     [[nodiscard]] Length height() const override { return height_; }
     [[nodiscard]] std::span<Element> children() override { return children_; }
+    [[nodiscard]] bool passive() const override { return passive_; }
 
     [[nodiscard]] Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) override {
+        if (passive_ && !children_.empty()) {
+            return flex::resolve_kept(state, A, limits, width_, height_, padding_, spacing_, align_, children_, ctx);
+        }
         return flex::resolve(A, limits, width_, height_, padding_, spacing_, align_, children_, state.children, ctx);
     }
     void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const override {
@@ -47,6 +55,18 @@ public:
             if (culled(ctx.renderer, node.children[i].bounds)) continue;
             children_[i]->draw(state.children[i], ctx, node.children[i], cursor);
         }
+    }
+    // A box of passive widgets (a table's row of texts) is not walked for events, looks and overlays.
+    EventStatus on_event(StateNode& state, const Event& e, const Node& node, Cursor cursor, Shell& shell) override {
+        return passive_ ? EventStatus::Ignored : Widget::on_event(state, e, node, cursor, shell);
+    }
+    [[nodiscard]] MouseInteraction mouse_interaction(const StateNode& state, const Node& node,
+                                                     Cursor cursor) const override {
+        return passive_ ? MouseInteraction::None : Widget::mouse_interaction(state, node, cursor);
+    }
+    void collect_overlays(StateNode& state, const Node& node, Vector translation,
+                          std::vector<std::unique_ptr<Overlay>>& out) override {
+        if (!passive_) Widget::collect_overlays(state, node, translation, out);
     }
     void describe(Description& d) const override { d.kind = A == Axis::Horizontal ? "row" : "column"; }
     [[nodiscard]] std::string_view id() const override { return id_; }
@@ -60,6 +80,7 @@ protected:
     Length height_ = Shrink;
     Alignment align_ = Alignment::Start;
     std::string id_;
+    bool passive_ = true;  ///< every child is passive (an empty box too)
 };
 
 }  // namespace melvora::ui

@@ -126,7 +126,7 @@ private:
     StateNode& state_;
     Rect button_;
     Rect bounds_{};
-    std::vector<Node> nodes_;  // of the folded items, in window coordinates
+    Nodes nodes_;  // of the folded items, in window coordinates
     std::vector<std::unique_ptr<Overlay>> subs_;  // the folded items' own layers (an open pick list)
 };
 
@@ -138,7 +138,7 @@ Node FoldRow::layout(StateNode& state, const Limits& limits, LayoutContext& ctx)
     const std::size_t n = item_count();
     const Size max = limits.max();
     const Limits loose({}, {kInfinity, max.height});
-    std::vector<Node> nodes;
+    Nodes nodes;
     nodes.reserve(n + 1);
     for (std::size_t i = 0; i < n; ++i) nodes.push_back(children_[i]->layout(state.children[i], loose, ctx));
     Node fold = layout_padded(children_[n], state.children[n], loose, Shrink, Shrink, button_padding_, Alignment::Center,

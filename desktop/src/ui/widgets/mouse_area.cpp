@@ -14,7 +14,7 @@ std::unique_ptr<WidgetState> MouseArea::make_state() const { return std::make_un
 Node MouseArea::layout(StateNode& state, const Limits& limits, LayoutContext& ctx) {
     Node content = content_[0]->layout(state.children[0], limits, ctx);
     const Size s = content.size();
-    std::vector<Node> kids;
+    Nodes kids;
     kids.push_back(std::move(content));
     return Node(s, std::move(kids));
 }

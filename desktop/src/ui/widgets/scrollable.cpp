@@ -113,7 +113,7 @@ Node Scrollable::layout(StateNode& state, const Limits& limits, LayoutContext& c
             o = show(*follow_, o);
         }
     }
-    std::vector<Node> kids;
+    Nodes kids;
     kids.push_back(std::move(content));
     return Node(size, std::move(kids));
 }

@@ -15,6 +15,13 @@ public:
         return Node(limits.width(width_).height(height_).resolve(width_, height_, {}));
     }
     void draw(const StateNode&, DrawContext&, const Node&, Cursor) const override {}
+    [[nodiscard]] bool passive() const override { return true; }
+    [[nodiscard]] bool layout_key(LayoutKey& key) const override {
+        key.add(std::uint64_t{2});
+        key.add(width_);
+        key.add(height_);
+        return true;
+    }
     void describe(Description& d) const override { d.kind = "space"; }
 
 private:

@@ -5,7 +5,7 @@ namespace melvora::ui {
 Node Stack::layout(StateNode& state, const Limits& outer, LayoutContext& ctx) {
     const Limits limits = outer.width(width_).height(height_);
     if (layers_.empty()) return Node(limits.resolve(width_, height_, {}));
-    std::vector<Node> nodes;
+    Nodes nodes;
     nodes.reserve(layers_.size());
     nodes.push_back(layers_[0]->layout(state.children[0], limits, ctx));
     const Size size = limits.resolve(width_, height_, nodes[0].size());

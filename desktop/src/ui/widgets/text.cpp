@@ -9,6 +9,17 @@ Node Text::layout(StateNode&, const Limits& limits, LayoutContext& ctx) {
     return Node(l.resolve(width_, height_, measured));
 }
 
+bool Text::layout_key(LayoutKey& key) const {
+    key.add(std::uint64_t{1});
+    key.add(std::string_view(content_));
+    key.add(size_.value_or(-1.0f));
+    key.add(line_height_);
+    key.add(width_);
+    key.add(height_);
+    key.add(static_cast<std::uint64_t>(wrapping_));
+    return true;
+}
+
 void Text::draw(const StateNode&, DrawContext& ctx, const Node& node, Cursor) const {
     const float size = size_.value_or(ctx.default_text_size);
     TextStyle style{size, size * line_height_, color_.value_or(ctx.text_color), align_x_, align_y_, wrapping_};

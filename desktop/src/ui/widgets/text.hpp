@@ -5,13 +5,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace melvora::ui {
 
 /// A run of text; its line height is 1.3 times its size unless set.
 class Text final : public Widget {
 public:
-    explicit Text(std::string content) : content_(std::move(content)) {}
+    /// The text is copied into the widget (short texts in place, longer ones from the pool).
+    explicit Text(std::string_view content) : content_(content) {}
 
     MELVORA_UI_SETTER(Text, size, float, size_)
     MELVORA_UI_SETTER(Text, color, Color, color_)
@@ -25,11 +27,13 @@ public:
 
     [[nodiscard]] Length width() const override { return width_; }
     [[nodiscard]] Length height() const override { return height_; }
-    [[nodiscard]] const std::string& content() const { return content_; }
+    [[nodiscard]] std::string_view content() const { return content_; }
     [[nodiscard]] float text_size(float fallback) const { return size_.value_or(fallback); }
 
     [[nodiscard]] Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) override;
     void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const override;
+    [[nodiscard]] bool passive() const override { return true; }
+    [[nodiscard]] bool layout_key(LayoutKey& key) const override;
     // No children: nothing to walk.
     [[nodiscard]] MouseInteraction mouse_interaction(const StateNode&, const Node&, Cursor) const override {
         return MouseInteraction::None;
@@ -37,11 +41,11 @@ public:
     void collect_overlays(StateNode&, const Node&, Vector, std::vector<std::unique_ptr<Overlay>>&) override {}
     void describe(Description& d) const override {
         d.kind = "text";
-        d.text = content_;
+        d.text = std::string(content_);
     }
 
 private:
-    std::string content_;
+    std::basic_string<char, std::char_traits<char>, pool::Allocator<char>> content_;
     std::optional<float> size_;
     std::optional<Color> color_;
     float line_height_ = 1.3f;
@@ -52,6 +56,6 @@ private:
     Wrapping wrapping_ = Wrapping::Word;
 };
 
-[[nodiscard]] inline Text text(std::string content) { return Text(std::move(content)); }
+[[nodiscard]] inline Text text(std::string_view content) { return Text(content); }
 
 }  // namespace melvora::ui

@@ -42,7 +42,7 @@ Node TextInput::layout(StateNode&, const Limits& limits, LayoutContext& ctx) {
     const Size text_bounds = l.resolve(width_, Fixed(lh), {0, lh});
     Node text(text_bounds);
     text.move_to({pad.left, pad.top});
-    std::vector<Node> kids;
+    Nodes kids;
     kids.push_back(std::move(text));
     return Node({text_bounds.width + pad.horizontal(), text_bounds.height + pad.vertical()}, std::move(kids));
 }

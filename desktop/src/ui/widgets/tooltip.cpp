@@ -74,7 +74,7 @@ std::unique_ptr<WidgetState> Tooltip::make_state() const { return std::make_uniq
 Node Tooltip::layout(StateNode& state, const Limits& limits, LayoutContext& ctx) {
     Node content = parts_[0]->layout(state.children[0], limits, ctx);
     const Size s = content.size();
-    std::vector<Node> kids;
+    Nodes kids;
     kids.push_back(std::move(content));
     kids.emplace_back();  // the tip is laid out as an overlay
     return Node(s, std::move(kids));

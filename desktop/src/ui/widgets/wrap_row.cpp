@@ -10,7 +10,7 @@ Node WrapRow::layout(StateNode& state, const Limits& limits, LayoutContext& ctx)
     const float room = limits.max().width;
     const std::size_t n = children_.size();
     const Limits loose = Limits({}, {room, kInfinity}).with_compression(true, false);
-    std::vector<Node> nodes;
+    Nodes nodes;
     nodes.reserve(n);
     for (std::size_t i = 0; i < n; ++i) nodes.push_back(children_[i]->layout(state.children[i], loose, ctx));
 
