@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -387,6 +388,62 @@ TEST_F(NarrowLayout, TheCurrentSidebarEntryIsInViewWhateverCameBefore) {
         kept.rebuild(a.view());
         EXPECT_EQ(shown_places(sidebar_entries(kept, a)), shown_places(sidebar_entries(ViewTester(a.view(), size), a)))
             << size.width;
+    }
+}
+
+// The calendar tab's year: every month's card holds its day cells, a month of six weeks as well,
+// and the three cards of a row are level and as tall as each other.
+TEST_F(NarrowLayout, CalendarMonthsHoldTheirWeeksAndLineUp) {
+    App& a = open(Screen::Graph);
+    a.period_year = 2026;  // March, August and November touch six weeks
+    mirror_->send(SelectGraphTab{2});
+    ASSERT_EQ(a.graph_tab, 2u);
+    static const char* const months[] = {"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",
+                                         "Juillet", "Août",    "Septembre", "Octobre", "Novembre", "Décembre"};
+    for (const ui::Size size : kNarrowWindowSizes) {
+        ViewTester t(a.view(), size);
+        const std::string at = " at " + std::to_string(static_cast<int>(size.width));
+        const auto containers = t.find_all("container");
+        std::vector<ui::Rect> cards;
+        for (const char* m : months) {
+            const std::string head = std::string(m) + " L M C J V S D ";
+            const Found* card = nullptr;
+            for (const Found& c : containers)
+                if (c.text.starts_with(head) && (!card || c.bounds.height * c.bounds.width <
+                                                              card->bounds.height * card->bounds.width))
+                    card = &c;
+            ASSERT_TRUE(card) << m << at;
+            cards.push_back(card->bounds);
+        }
+        // The day cells in order, a month starting again at 1.
+        std::size_t month = 0;
+        int last = 0;
+        int weeks_of_march = 0;
+        for (const Found& b : t.find_all("button")) {
+            const std::size_t digits = std::count_if(b.text.begin(), b.text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+            if (digits == 0 || digits > 2 || b.text.size() > digits + 1 || !std::isdigit(static_cast<unsigned char>(b.text[0])) ||
+                (b.text.size() > digits && b.text.back() != 'F'))
+                continue;  // a day's label: its number, "F" on a public holiday
+            const int day = std::stoi(b.text);
+            if (day == 1 && last != 0) ++month;
+            last = day;
+            ASSERT_LT(month, 12u) << at;
+            EXPECT_TRUE(narrow_inside(b.bounds, cards[month])) << months[month] << " " << day << at << ": outside its card";
+            if (month == 2 && day % 7 == 1) ++weeks_of_march;
+        }
+        EXPECT_EQ(month, 11u) << at;
+        EXPECT_EQ(weeks_of_march, 5) << at;  // 1 (a Sunday), 8, 15, 22, 29: the sixth week holds 30 and 31
+        for (std::size_t m = 0; m < 12; ++m) {
+            const ui::Rect& first = cards[m - m % 3];
+            EXPECT_FLOAT_EQ(cards[m].y, first.y) << months[m] << at;
+            EXPECT_FLOAT_EQ(cards[m].height, first.height) << months[m] << at;
+            if (m >= 3) {
+                EXPECT_GT(cards[m].y, cards[m - 3].bottom()) << months[m] << at;
+            }
+            if (m % 3) {
+                EXPECT_GT(cards[m].x, cards[m - 1].right()) << months[m] << at;
+            }
+        }
     }
 }
 
