@@ -262,7 +262,7 @@ BENCHMARK_CAPTURE(BM_PlainImDrawListPolylines, large_city, kLarge, kCityZoom)->U
 BENCHMARK_CAPTURE(BM_PlainImDrawListPolylines, large_network, kLarge, kLargeNetworkZoom)->Unit(benchmark::kMillisecond);
 
 // What changes from one frame to the next.
-enum class Change { None, Pan, Zoom, Hover };
+enum class Change { None, Pan, Zoom, Notch, Hover };
 
 // Frames of the network layer through the real ImGui renderer, ending in ImGui's draw lists;
 // `ms` is the median frame, `x_plain` its ratio to plain polylines at the same view.
@@ -294,8 +294,11 @@ void map_frames(benchmark::State& state, NetworkSize size, double zoom, Change c
                 in.camera.center_x += (n % 2 ? 7.0 : -7.0) / W;
                 in.camera.center_y += (n % 2 ? 3.0 : -3.0) / W;
                 break;
-            case Change::Zoom:  // a wheel's smooth zoom, in and out
+            case Change::Zoom:  // a smooth zoom (a touchpad's), in and out
                 in.camera.zoom = zoom + (n % 2 ? 0.05 : 0.0);
+                break;
+            case Change::Notch:  // a mouse wheel's notch, in and out: every frame at a new zoom level
+                in.camera.zoom = zoom + (n % 2 ? 0.65 : 0.0);
                 break;
             case Change::Hover: events.push_back(ui::event::CursorMoved{hover[n % 2]}); break;
         }
@@ -325,6 +328,7 @@ void BM_MapFrame(benchmark::State& state, NetworkSize size, double zoom, Change 
     BENCHMARK_CAPTURE(BM_MapFrame, change##_large_network, kLarge, kLargeNetworkZoom, c)->Unit(benchmark::kMillisecond)
 MAP_FRAMES(pan, Change::Pan);
 MAP_FRAMES(zoom, Change::Zoom);
+MAP_FRAMES(notch, Change::Notch);
 MAP_FRAMES(hover, Change::Hover);
 #undef MAP_FRAMES
 

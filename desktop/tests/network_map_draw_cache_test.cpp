@@ -95,8 +95,10 @@ struct CacheFixture {
         ui::canvas::Frame frame(rec, ui::Rect{0, 0, 800, 600}, 1.0f);
         const ui::canvas::FrameRenderer known(frame, rec);
         draw_network_map(frame, in, gesture, pointer);
+        redraw = frame.redraw_requested();
         return rec;
     }
+    bool redraw = false;  ///< whether the last frame asked for another
     void pan(float dx, float dy) { pan_camera(in.camera, dx, dy, {800, 600}); }
 };
 
@@ -128,6 +130,53 @@ TEST(MapDrawCache, APannedFrameFromTheKeptDrawingIsTheFrameDrawnAfresh) {
     (void)f.draw(kept);
     f.pan(-90, 41);
     EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(MapGestureState{})));
+}
+
+// While the zoom moves, a frame draws the kept drawing stretched about the canvas's centre and asks
+// for another frame; the first frame at the zoom the last one had draws that zoom's own drawing.
+TEST(MapDrawCache, AMovingZoomStretchesTheKeptDrawingAndAStillOneDrawsItsOwn) {
+    CacheFixture f;
+    f.map.stops[9].kind = 0;  // no depot: nothing labelled at zoom 13, every piece kept
+    f.rebuild();
+    f.in.camera.zoom = 13;
+    MapGestureState kept;
+    const ui::testing::RecordingRenderer level = f.draw(kept);
+    EXPECT_FALSE(f.redraw);
+    const std::uint32_t pieces = kept.draw_cache.batch.piece_count();
+
+    f.in.camera.zoom = 13.15;
+    const ui::testing::RecordingRenderer stretched = f.draw(kept);
+    EXPECT_TRUE(f.redraw);
+    EXPECT_EQ(kept.draw_cache.batch.piece_count(), pieces);
+    const float s = static_cast<float>(std::exp2(0.15));
+    ASSERT_EQ(stretched.meshes.size(), level.meshes.size());
+    for (std::size_t i = 0; i < level.meshes.size(); ++i) {
+        const ui::Mesh& a = level.meshes[i];
+        const ui::Mesh& b = stretched.meshes[i];
+        ASSERT_EQ(a.indices, b.indices) << i;
+        ASSERT_EQ(a.positions.size(), b.positions.size()) << i;
+        for (std::size_t v = 0; v < a.positions.size(); ++v) {
+            EXPECT_NEAR(b.positions[v].x, (a.positions[v].x - 400) * s + 400, 1e-2f) << i;
+            EXPECT_NEAR(b.positions[v].y, (a.positions[v].y - 300) * s + 300, 1e-2f) << i;
+        }
+    }
+
+    // Still at that zoom: its own drawing, and no more frames.
+    const ui::testing::RecordingRenderer still = f.draw(kept);
+    EXPECT_FALSE(f.redraw);
+    EXPECT_TRUE(same_drawing(still, f.draw(MapGestureState{})));
+
+    // A zoom further than the stretch goes, or across the zoom that brings the arrows, is drawn
+    // anew at once.
+    const std::pair<double, double> steps[] = {{13, 13.45}, {11.9, 12.05}};
+    for (const auto& [from, to] : steps) {
+        SCOPED_TRACE(to);
+        f.in.camera.zoom = from;
+        (void)f.draw(kept);
+        f.in.camera.zoom = to;
+        EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(MapGestureState{})));
+        EXPECT_FALSE(f.redraw);
+    }
 }
 
 TEST(MapDrawCache, TheNetworkTheSelectionTheThemeAndAStopsPlaceRenewIt) {

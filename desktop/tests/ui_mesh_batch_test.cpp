@@ -74,22 +74,27 @@ TEST(MeshBatch, PiecesWrittenFreshOrFromTheirCopyDrawWhatEachPieceDrawsAsAMesh) 
     capture.fill_mesh(whole, colours[2]);
     ASSERT_EQ(batch.piece_count(), 27u);
 
-    // Two runs with pieces left out between them, moved.
+    // Two runs with pieces left out between them, moved, and stretched too.
     const std::vector<MeshBatch::Range> ranges{{0, 9}, {12, batch.piece_count() - 12}};
     const Vector offset{13.25f, -4.5f};
-    const DrawnList each = draw_frame(ctx, [&](Renderer& r) {
-        Mesh m;
-        for (const MeshBatch::Range& range : ranges) {
-            for (std::uint32_t k = range.first; k < range.first + range.count; ++k) {
-                batch.piece_mesh(k, offset, m);
-                r.fill_mesh(m, batch.pieces[k].color);
+    const MeshBatch batches[2] = {batch, batch};  // each written fresh once
+    for (const float factor : {1.0f, 1.125f}) {
+        SCOPED_TRACE(factor);
+        const MeshBatch& batch = batches[factor == 1 ? 0 : 1];
+        const DrawnList each = draw_frame(ctx, [&](Renderer& r) {
+            Mesh m;
+            for (const MeshBatch::Range& range : ranges) {
+                for (std::uint32_t k = range.first; k < range.first + range.count; ++k) {
+                    batch.piece_mesh(k, offset, m, factor);
+                    r.fill_mesh(m, batch.pieces[k].color);
+                }
             }
-        }
-    });
-    ASSERT_FALSE(each.vertices.empty());
-    const auto kept = [&](Renderer& r) { fill_mesh_pieces(r, batch, ranges, offset); };
-    EXPECT_TRUE(same_list(draw_frame(ctx, kept), each)) << "written fresh";
-    EXPECT_TRUE(same_list(draw_frame(ctx, kept), each)) << "from the converted copy";
+        });
+        ASSERT_FALSE(each.vertices.empty());
+        const auto kept = [&](Renderer& r) { fill_mesh_pieces(r, batch, ranges, offset, factor); };
+        EXPECT_TRUE(same_list(draw_frame(ctx, kept), each)) << "written fresh";
+        EXPECT_TRUE(same_list(draw_frame(ctx, kept), each)) << "from the converted copy";
+    }
 }
 
 TEST(MeshBatch, AShapeStampedInPlacesIsTheShapeTessellatedThere) {

@@ -375,7 +375,7 @@ ImGuiRenderer::KeptCopy& ImGuiRenderer::kept_copy(const MeshBatch& batch) {
 }
 
 void ImGuiRenderer::write_kept(const KeptCopy& copy, const MeshBatch& batch, std::uint32_t first, std::uint32_t last,
-                               Vector offset) {
+                               Vector offset, float factor) {
     if (first >= last) return;
     const MeshBatch::Piece& a = batch.pieces[first];
     const MeshBatch::Piece& b = batch.pieces[last - 1];
@@ -386,9 +386,16 @@ void ImGuiRenderer::write_kept(const KeptCopy& copy, const MeshBatch& batch, std
     const float dx = (offset.x + offset_.x) * scale_, dy = (offset.y + offset_.y) * scale_;
     ImDrawVert* to = list_->_VtxWritePtr;
     std::memcpy(static_cast<void*>(to), copy.vertices.data() + v0, sizeof(KeptVertex) * (v1 - v0));
-    for (std::uint32_t i = 0; i < v1 - v0; ++i) {
-        to[i].pos.x += dx;
-        to[i].pos.y += dy;
+    if (factor == 1) {
+        for (std::uint32_t i = 0; i < v1 - v0; ++i) {
+            to[i].pos.x += dx;
+            to[i].pos.y += dy;
+        }
+    } else {
+        for (std::uint32_t i = 0; i < v1 - v0; ++i) {
+            to[i].pos.x = to[i].pos.x * factor + dx;
+            to[i].pos.y = to[i].pos.y * factor + dy;
+        }
     }
     // Indices count from the batch's first vertex; the draw list's from `_VtxCurrentIdx` at `v0`.
     const std::uint32_t shift = static_cast<std::uint32_t>(list_->_VtxCurrentIdx) - v0;
@@ -402,7 +409,8 @@ void ImGuiRenderer::write_kept(const KeptCopy& copy, const MeshBatch& batch, std
     peak_indices_ = std::max(peak_indices_, list_->IdxBuffer.Size);
 }
 
-void ImGuiRenderer::write_new(const MeshBatch& batch, std::uint32_t first, std::uint32_t last, Vector offset) {
+void ImGuiRenderer::write_new(const MeshBatch& batch, std::uint32_t first, std::uint32_t last, Vector offset,
+                              float factor) {
     if (first >= last) return;
     const MeshBatch::Piece& a = batch.pieces[first];
     const MeshBatch::Piece& b = batch.pieces[last - 1];
@@ -433,7 +441,7 @@ void ImGuiRenderer::write_new(const MeshBatch& batch, std::uint32_t first, std::
         const ImU32 full = recent[0].full, none = recent[0].none;
         const std::uint32_t end = p.first_vertex + p.vertex_count;
         for (std::uint32_t i = p.first_vertex; i < end; ++i, ++v) {
-            v->pos = {pos[i].x * scale + dx, pos[i].y * scale + dy};
+            v->pos = {pos[i].x * scale * factor + dx, pos[i].y * scale * factor + dy};
             v->uv = uv;
             const float c = cov[i];
             v->col = c == 1 ? full : c == 0 ? none : with_coverage(full, alpha, c);
@@ -452,7 +460,7 @@ void ImGuiRenderer::write_new(const MeshBatch& batch, std::uint32_t first, std::
 }
 
 void ImGuiRenderer::fill_mesh_pieces(const MeshBatch& batch, const std::vector<MeshBatch::Range>& ranges,
-                                     Vector offset) {
+                                     Vector offset, float factor) {
     if (list_ == nullptr) return;
     const KeptCopy& copy = kept_copy(batch);
     for (const MeshBatch::Range& r : ranges) {
@@ -465,21 +473,21 @@ void ImGuiRenderer::fill_mesh_pieces(const MeshBatch& batch, const std::vector<M
             const MeshBatch::Piece& p = batch.pieces[k];
             const bool fresh = k >= copy.pieces;
             if (p.vertex_count > kChunk || fresh != run_new || run_vertices + p.vertex_count > kChunk) {
-                if (run_new) write_new(batch, run, k, offset);
-                else write_kept(copy, batch, run, k, offset);
+                if (run_new) write_new(batch, run, k, offset, factor);
+                else write_kept(copy, batch, run, k, offset, factor);
                 run = k, run_vertices = 0, run_new = fresh;
             }
             if (p.vertex_count > kChunk) {
                 Mesh m;
-                batch.piece_mesh(k, offset, m);
+                batch.piece_mesh(k, offset, m, factor);
                 fill_mesh(m, p.color);
                 run = k + 1;
                 continue;
             }
             run_vertices += p.vertex_count;
         }
-        if (run_new) write_new(batch, run, end, offset);
-        else write_kept(copy, batch, run, end, offset);
+        if (run_new) write_new(batch, run, end, offset, factor);
+        else write_kept(copy, batch, run, end, offset, factor);
     }
 }
 

@@ -33,7 +33,8 @@ public:
     void fill_quad(const Quad& quad) override;
     void draw_text(std::string_view text, Rect bounds, const TextStyle& style) override;
     void fill_mesh(const Mesh& mesh, Color color) override;
-    void fill_mesh_pieces(const MeshBatch& batch, const std::vector<MeshBatch::Range>& ranges, Vector offset) override;
+    void fill_mesh_pieces(const MeshBatch& batch, const std::vector<MeshBatch::Range>& ranges, Vector offset,
+                          float factor) override;
     void draw_image(const ImageHandle& image, Rect bounds, float opacity) override;
     void push_clip(Rect r) override;
     void pop_clip() override;
@@ -66,7 +67,7 @@ private:
     AsciiAdvances ascii_;
     /// Writes the consecutive pieces [first, last) of a batch, at most 60,000 vertices, under one
     /// base index, moved by `offset`.
-    void write_new(const MeshBatch& batch, std::uint32_t first, std::uint32_t last, Vector offset);
+    void write_new(const MeshBatch& batch, std::uint32_t first, std::uint32_t last, Vector offset, float factor);
     /// Writes a mesh of at most 60,000 vertices under one base index, moved by `offset`.
     void write_mesh(const Point* positions, const float* coverage, std::size_t vertices, const std::uint32_t* indices,
                     std::size_t index_count, Color color, Vector offset);
@@ -111,7 +112,8 @@ private:
     };
     KeptCopy& kept_copy(const MeshBatch& batch);
     /// Copies the converted pieces [first, last) of `copy`, moved by `offset`, under one base index.
-    void write_kept(const KeptCopy& copy, const MeshBatch& batch, std::uint32_t first, std::uint32_t last, Vector offset);
+    void write_kept(const KeptCopy& copy, const MeshBatch& batch, std::uint32_t first, std::uint32_t last, Vector offset,
+                    float factor);
 
     const FontSet& fonts_;
     ImDrawList* list_ = nullptr;

@@ -107,12 +107,13 @@ struct MeshBatch : Mesh {
         generation.renew();
     }
     /// The piece `k` moved by `offset`, as a mesh of its own.
-    void piece_mesh(std::uint32_t k, Vector offset, Mesh& out) const {
+    /// Piece `k` alone, its points scaled by `factor` about the origin, then moved by `offset`.
+    void piece_mesh(std::uint32_t k, Vector offset, Mesh& out, float factor = 1) const {
         const Piece& p = pieces[k];
         out.coverage.assign(coverage.begin() + p.first_vertex, coverage.begin() + p.first_vertex + p.vertex_count);
         out.positions.assign(positions.begin() + p.first_vertex, positions.begin() + p.first_vertex + p.vertex_count);
         Point* at = out.positions.data();
-        for (std::uint32_t v = 0; v < p.vertex_count; ++v) at[v] = at[v] + offset;
+        for (std::uint32_t v = 0; v < p.vertex_count; ++v) at[v] = Point{at[v].x * factor, at[v].y * factor} + offset;
         out.indices.assign(indices.begin() + p.first_index, indices.begin() + p.first_index + p.index_count);
         const std::uint32_t first = p.first_vertex, count = p.index_count;  // read once: the writes may alias
         std::uint32_t* idx = out.indices.data();
@@ -140,24 +141,25 @@ inline void push_range(std::vector<MeshBatch::Range>& ranges, MeshBatch::Range r
 /// A renderer that draws kept pieces by itself, faster than a mesh at a time.
 class BatchRenderer {
 public:
-    virtual void fill_mesh_pieces(const MeshBatch& batch, const std::vector<MeshBatch::Range>& ranges, Vector offset) = 0;
+    virtual void fill_mesh_pieces(const MeshBatch& batch, const std::vector<MeshBatch::Range>& ranges, Vector offset,
+                                  float factor) = 0;
 
 protected:
     ~BatchRenderer() = default;
 };
 
-/// Fills the pieces of `ranges` in order, moved by `offset`: by the renderer's own means when it
-/// has them, a mesh at a time otherwise.
+/// Fills the pieces of `ranges` in order, scaled by `factor` about the origin and moved by
+/// `offset`: by the renderer's own means when it has them, a mesh at a time otherwise.
 inline void fill_mesh_pieces(Renderer& renderer, const MeshBatch& batch, const std::vector<MeshBatch::Range>& ranges,
-                             Vector offset) {
+                             Vector offset, float factor = 1) {
     if (auto* fast = dynamic_cast<BatchRenderer*>(&renderer)) {
-        fast->fill_mesh_pieces(batch, ranges, offset);
+        fast->fill_mesh_pieces(batch, ranges, offset, factor);
         return;
     }
     Mesh m;
     for (const MeshBatch::Range& r : ranges) {
         for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
-            batch.piece_mesh(k, offset, m);
+            batch.piece_mesh(k, offset, m, factor);
             renderer.fill_mesh(m, batch.pieces[k].color);
         }
     }

@@ -138,6 +138,7 @@ void Canvas::draw(const StateNode& state, DrawContext& ctx, const Node& node, Cu
     }
     ctx.renderer.pop_translation();
     ctx.renderer.pop_clip();
+    if (frame.redraw_requested()) ctx.shell.request_redraw();
     if (std::optional<AnyMessage> m = program_->sized(b.size())) ctx.shell.publish(std::move(*m));
 }
 

@@ -63,6 +63,10 @@ public:
     /// Limits drawing to `rect` until `pop_clip`.
     void push_clip(Rect rect);
     void pop_clip();
+    /// Asks for another frame after this one, drawn even if no event comes (a drawing that is not
+    /// final yet).
+    void request_redraw() { redraw_ = true; }
+    [[nodiscard]] bool redraw_requested() const { return redraw_; }
 
 private:
     template <typename Tessellate>
@@ -72,6 +76,7 @@ private:
     Rect bounds_;
     float fringe_;
     MeshBatch* batch_ = nullptr;
+    bool redraw_ = false;
 };
 
 /// What an update did with an event.

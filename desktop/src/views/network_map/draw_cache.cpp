@@ -133,7 +133,18 @@ bool MapDrawCache::prepare(const MapDrawKey& k) {
         }
         key.reset();
     }
+    const double previous = last_zoom;
+    last_zoom = k.zoom;
+    factor = 1;
     if (key && *key == k) return false;
+    if (key && k.zoom != previous && std::abs(k.zoom - key->zoom) <= kStretchedZoom) {
+        MapDrawKey level = k;
+        level.zoom = key->zoom;
+        if (level == *key) {
+            factor = static_cast<float>(std::exp2(k.zoom - key->zoom));
+            return false;
+        }
+    }
     key = k;
     batch.clear();
     segments.assign(scene ? scene->segments.size() : 0, std::nullopt);

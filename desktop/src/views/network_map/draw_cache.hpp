@@ -49,7 +49,7 @@ struct MapDrawKey {
     float fringe = 1;
     theme::UiPalette palette;
     bool dark_map = false;
-    bool show_arrows = true;
+    bool arrows = true;  ///< the direction arrows drawn (shown, and the zoom deep enough)
     std::optional<Uuid> selected_link;
     std::optional<Uuid> selected_route;
     std::optional<Uuid> selected_line;
@@ -61,7 +61,16 @@ struct MapDrawKey {
 /// built anew has arrays of its own).
 struct MapDrawCache {
     /// Empties what `key` no longer matches; returns whether the zoom-level drawing was dropped.
+    /// While the zoom moves (another zoom than the last frame's) and stays within
+    /// `kStretchedZoom` of the kept drawing's, with nothing else changed, the kept drawing stays
+    /// and `factor` stretches it to the frame; the first frame at a zoom the last one had too draws
+    /// that zoom's own.
     bool prepare(const MapDrawKey& key);
+    static constexpr double kStretchedZoom = 0.2;
+    /// This frame's scale of the kept drawing (1 at its own zoom).
+    float factor = 1;
+    /// The zoom of the last frame.
+    double last_zoom = -1;
 
     // Of the scene.
     const app::MapScene* scene = nullptr;

@@ -210,9 +210,10 @@ public:
         }
         ui::push_range(cache_.ranges, *slot);
     }
-    /// Draws what is queued, moved by `offset`.
-    void flush(ui::Vector offset) {
-        if (renderer_ && !cache_.ranges.empty()) ui::fill_mesh_pieces(*renderer_, cache_.batch, cache_.ranges, offset);
+    /// Draws what is queued, scaled by `factor` and moved by `offset`.
+    void flush(ui::Vector offset, float factor = 1) {
+        if (renderer_ && !cache_.ranges.empty())
+            ui::fill_mesh_pieces(*renderer_, cache_.batch, cache_.ranges, offset, factor);
         cache_.ranges.clear();
     }
 
@@ -248,19 +249,27 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
         return project_polyline(pts, cam.center_x, cam.center_y, W, ox, oy);
     };
 
-    // The kept drawing: in pixels from the cache's anchor at this zoom, moved to the camera.
+    // The kept drawing: in pixels from the cache's anchor at its zoom, stretched to this zoom while
+    // the zoom moves, moved to the camera.
     MapDrawCache& cache = gesture.draw_cache;
     KeptDrawing keep(cache, frame);
     const std::optional<Uuid> dragged =
         gesture.dragging_stop ? std::optional<Uuid>(gesture.dragged_stop) : std::optional<Uuid>();
-    cache.prepare({in.scene, in.map, cam.zoom, keep.fringe(), p, dark_map, in.show_arrows, in.selected_link,
-                   in.selected_route, in.selected_line, dragged});
+    const bool arrows = in.show_arrows && cam.zoom >= 12;
+    cache.prepare({in.scene, in.map, cam.zoom, keep.fringe(), p, dark_map, arrows, in.selected_link, in.selected_route,
+                   in.selected_line, dragged});
+    const double kept_zoom = cache.key ? cache.key->zoom : cam.zoom;
+    const double kept_W = world_size(kept_zoom);
+    const float kept_r = stop_radius(kept_zoom);
+    // Not the final drawing: the next frame draws this zoom's own.
+    if (cache.factor != 1) frame.request_redraw();
     const double ax = cache.anchor_x, ay = cache.anchor_y;
     const ui::Vector to_camera{static_cast<float>((ax - cam.center_x) * W + ox),
                                static_cast<float>((ay - cam.center_y) * W + oy)};
     // The map point at the origin and where it goes: the anchor at 0 for a kept drawing.
     const auto placed = [&](bool kept, double x, double y) {
-        return kept ? ui::Point{static_cast<float>((x - ax) * W), static_cast<float>((y - ay) * W)} : project(x, y);
+        return kept ? ui::Point{static_cast<float>((x - ax) * kept_W), static_cast<float>((y - ay) * kept_W)}
+                    : project(x, y);
     };
 
     // 1. Wash.
@@ -285,7 +294,6 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
 
     // 3. Normal pass.
     std::vector<const app::MapSegment*> emphasised;
-    const bool arrows = in.show_arrows && cam.zoom >= 12;
     cache.grid.segments_in(vx0, vy0, vx1, vy1, cache.visible);
     for (const std::uint32_t i : cache.visible) {
         const app::MapSegment& s = in.scene->segments[i];
@@ -297,7 +305,7 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
             continue;
         }
         keep.queue(cache.segments[i], [&](ui::canvas::Frame& f, bool kept) {
-            const std::vector<ui::Point> pts = kept ? project_polyline(s.points, ax, ay, W, 0, 0) : polyline(s.points);
+            const std::vector<ui::Point> pts = kept ? project_polyline(s.points, ax, ay, kept_W, 0, 0) : polyline(s.points);
             if (pts.size() < 2) return;
             std::array<ui::Cover, 2> covers{};
             std::size_t n = 0;
@@ -306,13 +314,13 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
                 const app::MapScenePoint& sp = in.scene->points[k];
                 if (dragged && sp.stop_id == *dragged) continue;
                 float& cover = cache.stop_covers[k];
-                if (cover < 0) cover = stop_cover_radius(sp, r, std::max(f.fringe(), frame.fringe()), p, line_rim);
+                if (cover < 0) cover = stop_cover_radius(sp, kept ? kept_r : r, std::max(f.fringe(), frame.fringe()), p, line_rim);
                 covers[n++] = {placed(kept, sp.x, sp.y), cover};
             }
             draw_plain_segment(f, pts, s, p, mc, dimming, arrows, covers);
         });
     }
-    keep.flush(to_camera);
+    keep.flush(to_camera, cache.factor);
 
     // 4. Emphasised pass.
     for (const app::MapSegment* s : emphasised) {
@@ -437,23 +445,23 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
         look.marked = d.focus || itinerary_set.contains(sp.stop_id);
         look.on_line = line_found && line_stops.contains(sp.stop_id);
         if (look.marked || d.dragged) {
-            keep.flush(to_camera);
+            keep.flush(to_camera, cache.factor);
             draw_stop_symbol(frame, sp, d.at, r, look, p, line_rim);
             continue;
         }
         keep.queue(cache.stops[d.index], [&](ui::canvas::Frame& f, bool kept) {
             if (!kept || sp.kind == 2) {
-                draw_stop_symbol(f, sp, placed(kept, sp.x, sp.y), r, look, p, line_rim);
+                draw_stop_symbol(f, sp, placed(kept, sp.x, sp.y), kept ? kept_r : r, look, p, line_rim);
                 return;
             }
             // The rim's disc and the fill's, as `stroke_circle` draws them, stamped from the zoom level's discs.
-            const StopSymbol s = stop_symbol(sp, r, look, p, line_rim);
+            const StopSymbol s = stop_symbol(sp, kept_r, look, p, line_rim);
             const ui::Point at = placed(true, sp.x, sp.y);
             cache.batch.add_moved(cache.disc(s.radius + s.width / 2, f.fringe()), {at.x, at.y}, s.rim);
             cache.batch.add_moved(cache.disc(std::max(0.0f, s.radius - s.width / 2), f.fringe()), {at.x, at.y}, s.fill);
         });
     }
-    keep.flush(to_camera);
+    keep.flush(to_camera, cache.factor);
 
     // 11. Itinerary numbers.
     if (in.itinerary) {
