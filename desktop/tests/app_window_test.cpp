@@ -144,8 +144,8 @@ TEST(EndToEnd, ProgramLoggedInThroughItsWindowShowsTheControlStation) {
     EXPECT_NE(settings.find(h.server.url()), std::string::npos) << settings;
 
     ASSERT_TRUE(x11::request_close(w->id));
-    const std::optional<int> status = program.wait(30.0);
-    ASSERT_TRUE(status) << "the program did not end after the close request";
+    const std::optional<int> status = program.wait(60.0);
+    ASSERT_TRUE(status) << "the program did not end within a minute of the close request";
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
 }

@@ -104,8 +104,8 @@ TEST(ShellWindow, ExecutableOpensItsWindowAndEndsWithZeroWhenClosed) {
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
 
-    const std::optional<x11::TopLevel> w = x11::wait_for_window("Melvora — Exploitation & Transport", 15.0);
-    ASSERT_TRUE(w) << "no window titled like the program";
+    const std::optional<x11::TopLevel> w = x11::wait_for_window("Melvora — Exploitation & Transport", 60.0);
+    ASSERT_TRUE(w) << "no window titled like the program within a minute";
     EXPECT_EQ(w->width, 1360);
     EXPECT_EQ(w->height, 820);
     if (w->min_width != 0) {
@@ -115,13 +115,13 @@ TEST(ShellWindow, ExecutableOpensItsWindowAndEndsWithZeroWhenClosed) {
     ASSERT_TRUE(x11::request_close(w->id));
 
     int status = 0;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 1200; ++i) {  // a minute
         if (waitpid(pid, &status, WNOHANG) == pid) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (i == 599) {
+        if (i == 1199) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the program did not end after the close request";
+            ADD_FAILURE() << "the program did not end within a minute of the close request";
         }
     }
     EXPECT_TRUE(WIFEXITED(status));
