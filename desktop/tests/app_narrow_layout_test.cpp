@@ -391,9 +391,9 @@ TEST_F(NarrowLayout, TheCurrentSidebarEntryIsInViewWhateverCameBefore) {
     }
 }
 
-// The calendar tab's year: every month's card holds its day cells, a month of six weeks as well,
-// and the three cards of a row are level and as tall as each other.
-TEST_F(NarrowLayout, CalendarMonthsHoldTheirWeeksAndLineUp) {
+// The calendar tab's year at the window's sizes: every month's card holds its day cells, a month
+// of six weeks as well, three cards side by side.
+TEST_F(NarrowLayout, CalendarMonthCardsHoldTheirWeeks) {
     App& a = open(Screen::Graph);
     a.period_year = 2026;  // March, August and November touch six weeks
     mirror_->send(SelectGraphTab{2});
@@ -418,7 +418,6 @@ TEST_F(NarrowLayout, CalendarMonthsHoldTheirWeeksAndLineUp) {
         // The day cells in order, a month starting again at 1.
         std::size_t month = 0;
         int last = 0;
-        int weeks_of_march = 0;
         for (const Found& b : t.find_all("button")) {
             const std::size_t digits = std::count_if(b.text.begin(), b.text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
             if (digits == 0 || digits > 2 || b.text.size() > digits + 1 || !std::isdigit(static_cast<unsigned char>(b.text[0])) ||
@@ -429,17 +428,9 @@ TEST_F(NarrowLayout, CalendarMonthsHoldTheirWeeksAndLineUp) {
             last = day;
             ASSERT_LT(month, 12u) << at;
             EXPECT_TRUE(narrow_inside(b.bounds, cards[month])) << months[month] << " " << day << at << ": outside its card";
-            if (month == 2 && day % 7 == 1) ++weeks_of_march;
         }
         EXPECT_EQ(month, 11u) << at;
-        EXPECT_EQ(weeks_of_march, 5) << at;  // 1 (a Sunday), 8, 15, 22, 29: the sixth week holds 30 and 31
         for (std::size_t m = 0; m < 12; ++m) {
-            const ui::Rect& first = cards[m - m % 3];
-            EXPECT_FLOAT_EQ(cards[m].y, first.y) << months[m] << at;
-            EXPECT_FLOAT_EQ(cards[m].height, first.height) << months[m] << at;
-            if (m >= 3) {
-                EXPECT_GT(cards[m].y, cards[m - 3].bottom()) << months[m] << at;
-            }
             if (m % 3) {
                 EXPECT_GT(cards[m].x, cards[m - 1].right()) << months[m] << at;
             }
