@@ -34,6 +34,11 @@ bool narrow_inside(const ui::Rect& inner, const ui::Rect& outer) {
            inner.bottom() <= outer.bottom() + 0.5f;
 }
 
+// "<screen> at <width>", for the failure messages.
+std::string at_size(Screen screen, ui::Size size) {
+    return std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+}
+
 class NarrowLayout : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -96,8 +101,7 @@ TEST_F(NarrowLayout, TitleBarWholeOnEveryScreen) {
         ASSERT_EQ(a.screen, screen) << k;
         for (const ui::Size size : kNarrowWindowSizes) {
             ViewTester t(a.view(), size);
-            const std::string where =
-                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            const std::string where = at_size(screen, size);
             const auto title = t.find_text(std::string(screen_title(screen)));
             ASSERT_TRUE(title) << where;
             EXPECT_FLOAT_EQ(title->visible.width, title->bounds.width) << where << ": the title is cut";
@@ -129,8 +133,7 @@ TEST_F(NarrowLayout, ActionLabelsStayOnOneLine) {
                                 Screen::VehicleBlocks, Screen::DriverDuties}) {
         App& a = open(screen);
         for (const ui::Size size : kNarrowWindowSizes)
-            expect_one_line_labels(ViewTester(a.view(), size), std::string(screen_title(screen)) + " at " +
-                                                                   std::to_string(static_cast<int>(size.width)));
+            expect_one_line_labels(ViewTester(a.view(), size), at_size(screen, size));
     }
 }
 
@@ -147,8 +150,7 @@ TEST_F(NarrowLayout, FieldsAndTheChosenChipKeepTheirRoom) {
         App& a = open(c.screen);
         for (const ui::Size size : kNarrowWindowSizes) {
             ViewTester t(a.view(), size);
-            const std::string where =
-                std::string(screen_title(c.screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            const std::string where = at_size(c.screen, size);
             bool found = false;
             for (const Found& f : t.find_all("text_input")) {
                 if (f.text != c.placeholder && !(c.screen == Screen::DayPlanning && f.bounds.width > 0 &&
@@ -203,8 +205,7 @@ TEST_F(NarrowLayout, RecordListsKeepPillsInsideAndTheSearchRoom) {
         App& a = open(screen);
         for (const ui::Size size : kNarrowWindowSizes) {
             ViewTester t(a.view(), size);
-            const std::string where =
-                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            const std::string where = at_size(screen, size);
             const auto inputs = t.find_all("text_input");
             ASSERT_FALSE(inputs.empty()) << where;
             EXPECT_GE(inputs.front().bounds.width, 140) << where << ": the search field is squeezed";
@@ -230,8 +231,7 @@ TEST_F(NarrowLayout, WrappedListRowsHoldTheirTextsWhole) {
         App& a = open(screen);
         for (const ui::Size size : kNarrowWindowSizes) {
             ViewTester t(a.view(), size);
-            const std::string where =
-                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            const std::string where = at_size(screen, size);
             const auto texts = t.find_all("text");
             int rows = 0;
             for (const Found& b : t.find_all("button")) {
@@ -256,8 +256,7 @@ TEST_F(NarrowLayout, ShortListRowsAreOneLineEach) {
         App& a = open(screen);
         for (const ui::Size size : kNarrowWindowSizes) {
             ViewTester t(a.view(), size);
-            const std::string where =
-                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            const std::string where = at_size(screen, size);
             const auto list = t.find_all("text_input").at(0).bounds;
             int seen = 0;
             for (const Found& text : t.find_all("text")) {
@@ -279,8 +278,7 @@ TEST_F(NarrowLayout, FieldsOfALineEndLevelWhenACaptionWraps) {
         App& a = open(screen);
         for (const ui::Size size : kNarrowWindowSizes) {
             ViewTester t(a.view(), size);
-            const std::string where =
-                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            const std::string where = at_size(screen, size);
             const auto inputs = t.find_all("text_input");
             ASSERT_FALSE(inputs.empty()) << where;
             const float list_right = inputs.front().bounds.right();  // the list's search field
@@ -311,8 +309,7 @@ TEST_F(NarrowLayout, PickListsShowTheirChosenOptionWhole) {
         App& a = open(screen);
         for (const ui::Size size : kNarrowWindowSizes) {
             ui::testing::Drawn d(a.view(), size);
-            const std::string where =
-                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            const std::string where = at_size(screen, size);
             int seen = 0;
             for (const Found& pick : d.tester.find_all("pick_list")) {
                 if (pick.visible.height <= 0 || pick.text.empty()) continue;
@@ -364,8 +361,7 @@ TEST_F(NarrowLayout, TheCurrentSidebarEntryIsInViewWhateverCameBefore) {
         App& a = open(Screen::ControlStation);
         ViewTester kept(a.view(), size);
         for (const Screen screen : visits) {
-            const std::string where =
-                std::string(screen_title(screen)) + " at " + std::to_string(static_cast<int>(size.width));
+            const std::string where = at_size(screen, size);
             open(screen);
             kept.rebuild(a.view());
             const auto shown = sidebar_entries(kept, a);
