@@ -7,6 +7,8 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -51,6 +53,70 @@ unsigned decode_fast(std::string_view s, std::size_t i, unsigned& out) {
         return 3;
     }
     return decode(s, i, out);
+}
+
+// AddRectFilled's rounded rectangle [a, b] without `hole`, a rectangle well inside it that something
+// opaque drawn next covers: the same outline and anti-aliased fringe (ImGui's arithmetic), and
+// between the fringe and the hole a strip instead of the whole inside. A shadow's layers under a
+// card were most of a frame's pixels for a software renderer.
+void fill_rect_around(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 col, float rounding, ImDrawFlags flags,
+                      ImVec2 hole_min, ImVec2 hole_max) {
+    if ((col & IM_COL32_A_MASK) == 0) return;
+    if (rounding <= 0.0f || (flags & ImDrawFlags_RoundCornersMask_) == ImDrawFlags_RoundCornersNone) {
+        // Four bands of PrimRect's kind: each pixel centre of the rectangle but the hole in one of them.
+        list.PrimReserve(24, 16);
+        list.PrimRect(a, {b.x, hole_min.y}, col);
+        list.PrimRect({a.x, hole_max.y}, b, col);
+        list.PrimRect({a.x, hole_min.y}, {hole_min.x, hole_max.y}, col);
+        list.PrimRect({hole_max.x, hole_min.y}, {b.x, hole_max.y}, col);
+        return;
+    }
+    list.PathRect(a, b, rounding, flags);
+    const int n = list._Path.Size;
+    std::array<ImVec2, 64> normals;  // four arcs of at most 13 points
+    if (n < 3 || n > static_cast<int>(normals.size())) {
+        list._Path.Size = 0;
+        if (n >= 3) list.AddRectFilled(a, b, col, rounding, flags);
+        return;
+    }
+    const ImVec2* points = list._Path.Data;
+    const ImVec2 uv = list._Data->TexUvWhitePixel;
+    const bool aa = (list.Flags & ImDrawListFlags_AntiAliasedFill) != 0;
+    const float half_fringe = aa ? list._FringeScale * 0.5f : 0.0f;
+    const ImU32 col_trans = col & ~IM_COL32_A_MASK;
+    // Per point: the fringe's inner and outer vertex, and the point's nearest place in the hole.
+    list.PrimReserve(n * 12, n * 3);
+    const auto base = static_cast<unsigned>(list._VtxCurrentIdx);
+    for (int i0 = n - 1, i1 = 0; i1 < n; i0 = i1++) {
+        float dx = points[i1].x - points[i0].x, dy = points[i1].y - points[i0].y;
+        if (const float d2 = dx * dx + dy * dy; d2 > 0.0f) {
+            const float inv = ImRsqrt(d2);
+            dx *= inv;
+            dy *= inv;
+        }
+        normals[i0] = {dy, -dx};
+    }
+    for (int i0 = n - 1, i1 = 0; i1 < n; i0 = i1++) {
+        float dm_x = (normals[i0].x + normals[i1].x) * 0.5f, dm_y = (normals[i0].y + normals[i1].y) * 0.5f;
+        if (const float d2 = dm_x * dm_x + dm_y * dm_y; d2 > 0.000001f) {
+            const float inv2 = std::min(1.0f / d2, 100.0f);
+            dm_x *= inv2;
+            dm_y *= inv2;
+        }
+        dm_x *= half_fringe;
+        dm_y *= half_fringe;
+        const ImVec2 p = points[i1];
+        list.PrimWriteVtx({p.x - dm_x, p.y - dm_y}, uv, col);
+        list.PrimWriteVtx({p.x + dm_x, p.y + dm_y}, uv, col_trans);
+        list.PrimWriteVtx({std::clamp(p.x, hole_min.x, hole_max.x), std::clamp(p.y, hole_min.y, hole_max.y)}, uv, col);
+    }
+    for (int i0 = n - 1, i1 = 0; i1 < n; i0 = i1++) {
+        const auto in0 = static_cast<ImDrawIdx>(base + 3 * i0), in1 = static_cast<ImDrawIdx>(base + 3 * i1);
+        const auto out0 = static_cast<ImDrawIdx>(in0 + 1), out1 = static_cast<ImDrawIdx>(in1 + 1);
+        const auto h0 = static_cast<ImDrawIdx>(in0 + 2), h1 = static_cast<ImDrawIdx>(in1 + 2);
+        for (ImDrawIdx i : {in1, in0, out0, out0, out1, in1, in1, in0, h0, h0, h1, in1}) list.PrimWriteIdx(i);
+    }
+    list._Path.Size = 0;
 }
 
 }  // namespace
@@ -211,12 +277,22 @@ void ImGuiRenderer::fill_quad(const Quad& q) {
         const float blur = dev(q.shadow.blur);
         const int layers = std::clamp(static_cast<int>(std::ceil(blur / 1.5f)), 1, 10);
         const ImVec2 off{dev(q.shadow.offset.x), dev(q.shadow.offset.y)};
+        // Under an opaque background only the ring outside the card shows; the hole is kept one
+        // pixel inside both the card's and the layer's rounded outline, clear of their fringes.
+        const bool covered = q.background && q.background->a >= 1.0f;
         for (int i = 0; i < layers; ++i) {
             const float t = static_cast<float>(layers - i) / static_cast<float>(layers);
             const float e = blur * t;
             const float alpha = 1.0f / static_cast<float>(layers);
-            list_->AddRectFilled({mn.x + off.x - e, mn.y + off.y - e}, {mx.x + off.x + e, mx.y + off.y + e},
-                                 to_u32(q.shadow.color, alpha), r + e, flags);
+            const ImVec2 a{mn.x + off.x - e, mn.y + off.y - e}, b{mx.x + off.x + e, mx.y + off.y + e};
+            const float inset = r + e + 1;
+            const ImVec2 hole_min{std::max(mn.x + r + 1, a.x + inset), std::max(mn.y + r + 1, a.y + inset)};
+            const ImVec2 hole_max{std::min(mx.x - r - 1, b.x - inset), std::min(mx.y - r - 1, b.y - inset)};
+            if (covered && hole_min.x < hole_max.x && hole_min.y < hole_max.y) {
+                fill_rect_around(*list_, a, b, to_u32(q.shadow.color, alpha), r + e, flags, hole_min, hole_max);
+            } else {
+                list_->AddRectFilled(a, b, to_u32(q.shadow.color, alpha), r + e, flags);
+            }
         }
     }
     if (q.background && !q.background->transparent()) {
