@@ -1,10 +1,11 @@
 #include "program_launcher.hpp"
 
+#include "ui/testing/window_shot.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stb_image_write.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,7 +126,7 @@ std::optional<x11::Image> settled_capture(unsigned long window, double seconds, 
 }
 
 bool save_png(const x11::Image& image, const std::string& path) {
-    return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
+    return ui::testing::write_png(ui::Pixels{image.width, image.height, image.rgba}, path);
 }
 
 std::optional<ui::Point> common_centre(const ui::Rect& a, const ui::Rect& b) {

@@ -19,6 +19,10 @@ Pixels draw_frames(backend::Window& window, UserInterface& ui, const Theme& them
 }
 
 bool write_png(const Pixels& pixels, const std::string& path) {
+    // Rows unfiltered and quick compression: a third of the default's time (which tries each
+    // filter on each row), and smaller files for flat screens like these.
+    stbi_write_force_png_filter = 0;
+    stbi_write_png_compression_level = 1;
     return pixels.width > 0 &&
            stbi_write_png(path.c_str(), pixels.width, pixels.height, 4, pixels.rgba.data(), pixels.width * 4) != 0;
 }
