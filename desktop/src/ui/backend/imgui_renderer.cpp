@@ -277,18 +277,18 @@ void ImGuiRenderer::fill_quad(const Quad& q) {
         const float blur = dev(q.shadow.blur);
         const int layers = std::clamp(static_cast<int>(std::ceil(blur / 1.5f)), 1, 10);
         const ImVec2 off{dev(q.shadow.offset.x), dev(q.shadow.offset.y)};
-        // Under an opaque background only the ring outside the card shows; the hole is kept one
-        // pixel inside both the card's and the layer's rounded outline, clear of their fringes.
-        const bool covered = q.background && q.background->a >= 1.0f;
+        // Under an opaque background only the ring outside the card shows. The hole, the same for
+        // every layer, is the card and its shadow's offset box in common, a radius and a pixel in
+        // from both: inside the card's and each layer's rounded outline, clear of their fringes.
+        const ImVec2 hole_min{mn.x + r + 1 + std::max(0.0f, off.x), mn.y + r + 1 + std::max(0.0f, off.y)};
+        const ImVec2 hole_max{mx.x - r - 1 + std::min(0.0f, off.x), mx.y - r - 1 + std::min(0.0f, off.y)};
+        const bool ring = q.background && q.background->a >= 1.0f && hole_min.x < hole_max.x && hole_min.y < hole_max.y;
         for (int i = 0; i < layers; ++i) {
             const float t = static_cast<float>(layers - i) / static_cast<float>(layers);
             const float e = blur * t;
             const float alpha = 1.0f / static_cast<float>(layers);
             const ImVec2 a{mn.x + off.x - e, mn.y + off.y - e}, b{mx.x + off.x + e, mx.y + off.y + e};
-            const float inset = r + e + 1;
-            const ImVec2 hole_min{std::max(mn.x + r + 1, a.x + inset), std::max(mn.y + r + 1, a.y + inset)};
-            const ImVec2 hole_max{std::min(mx.x - r - 1, b.x - inset), std::min(mx.y - r - 1, b.y - inset)};
-            if (covered && hole_min.x < hole_max.x && hole_min.y < hole_max.y) {
+            if (ring) {
                 fill_rect_around(*list_, a, b, to_u32(q.shadow.color, alpha), r + e, flags, hole_min, hole_max);
             } else {
                 list_->AddRectFilled(a, b, to_u32(q.shadow.color, alpha), r + e, flags);
