@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 
 #include "bem/costing.hpp"
 #include "text/format.hpp"
@@ -30,14 +29,13 @@ TEST(Costing, HypothesisTexts) {
         const char* text;
         double value;
     } cases[] = {{" 1,45 ", 1.45}, {"1.45", 1.45}, {"", 9}, {"abc", 9}, {"1.000,50", 9}, {"-2", -2}, {"+3", 3},
-                 {"++3", 9}, {".5", 0.5}, {"5.", 5}, {"1e3", 1000}, {"12,5\u00a0", 12.5}, {"1 000", 9}};
+                 {"++3", 9}, {".5", 0.5}, {"5.", 5}, {"1e3", 1000}, {"12,5\u00a0", 12.5}, {"1 000", 9},
+                 {"nan", 9}, {"NaN", 9}, {"inf", 9}, {"-Infinity", 9}, {"infinity", 9}, {"1e400", 9}};
     for (const auto& c : cases) {
         EXPECT_EQ(parse_costing_value(c.text, 9), c.value) << c.text;
         // 9 stands for a text that does not read, blank included.
         EXPECT_EQ(read_costing_value(c.text), c.value == 9 ? std::nullopt : std::optional<double>(c.value)) << c.text;
     }
-    EXPECT_TRUE(std::isinf(parse_costing_value("-Infinity", 9)));
-    EXPECT_TRUE(std::isnan(parse_costing_value("nan", 9)));
     const CostingHypotheses h = parse_costing_hypotheses("x", "", "40", "", "0,5");
     EXPECT_EQ(h.comm_km, 1.45);
     EXPECT_EQ(h.hlp_km, 1.15);
@@ -110,27 +108,27 @@ TEST(Costing, CsvLines) {
         "Pointe vehicules (PVR);1;vehicules\r\n"
         "Journees vehicules (voitures);1;voitures/j\r\n"
         "Journees conducteurs (services);2;services/j\r\n"
-        "Kilometres commerciaux annuels;30000.0;km/an\r\n"
-        "Kilometres HLP annuels;3000.0;km/an\r\n"
-        "Heures commerciales annuelles;600.0;h/an\r\n"
-        "Heures conducteurs annuelles;4350.0;h/an\r\n"
+        "Kilometres commerciaux annuels;30000,0;km/an\r\n"
+        "Kilometres HLP annuels;3000,0;km/an\r\n"
+        "Heures commerciales annuelles;600,0;h/an\r\n"
+        "Heures conducteurs annuelles;4350,0;h/an\r\n"
         "\r\n"
         "Poste de cout;Hypothese;Montant annuel (EUR HT)\r\n"
-        "Kilometres commerciaux;1.45 EUR/km;43500.00\r\n"
-        "Kilometres HLP;1.15 EUR/km;3450.00\r\n"
-        "Heures conducteurs;34.00 EUR/h;147900.00\r\n"
-        "Couts fixes vehicules;24000 EUR/veh./an;24000.00\r\n"
-        "Peages & divers;12.50 EUR/j;3750.00\r\n"
-        "TOTAL BUDGET ANNUEL;;222600.00\r\n"
-        "Cout de revient au km commercial;;7.42\r\n"
-        "Cout de revient a l'heure commerciale;;371.00\r\n"
+        "Kilometres commerciaux;1,45 EUR/km;43500,00\r\n"
+        "Kilometres HLP;1,15 EUR/km;3450,00\r\n"
+        "Heures conducteurs;34,00 EUR/h;147900,00\r\n"
+        "Couts fixes vehicules;24000 EUR/veh./an;24000,00\r\n"
+        "Peages & divers;12,50 EUR/j;3750,00\r\n"
+        "TOTAL BUDGET ANNUEL;;222600,00\r\n"
+        "Cout de revient au km commercial;;7,42\r\n"
+        "Cout de revient a l'heure commerciale;;371,00\r\n"
         "\r\n"
         "Ventilation mensuelle;Jours;Km comm.;Km HLP;Heures cond.;Budget estime (EUR HT)\r\n";
     ASSERT_EQ(csv.substr(0, expected.size()), expected);
     const std::string months = csv.substr(expected.size());
-    EXPECT_TRUE(months.starts_with("Janvier;25;2500.0;250.0;362.5;18550.00\r\n")) << months;
+    EXPECT_TRUE(months.starts_with("Janvier;25;2500,0;250,0;362,5;18550,00\r\n")) << months;
     EXPECT_NE(months.find("Février;25;"), std::string::npos);
-    EXPECT_TRUE(months.ends_with("Décembre;25;2500.0;250.0;362.5;18550.00\r\n"));
+    EXPECT_TRUE(months.ends_with("Décembre;25;2500,0;250,0;362,5;18550,00\r\n"));
     EXPECT_EQ(std::count(months.begin(), months.end(), '\n'), 12);
     EXPECT_EQ(fixed_decimals(0.125, 2), "0.12");  // an exact tie goes to the even digit
 }

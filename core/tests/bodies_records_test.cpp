@@ -47,6 +47,20 @@ TEST(BodiesDayOps, PlanAndDecision) {
     EXPECT_EQ(body_of(DecisionInput{true, "Accordé"}), R"({"accept":true,"answer":"Accordé"})");
 }
 
+// Dates left empty in the form are sent as today, never as null.
+TEST(BodiesDayOps, UnavailabilityDates) {
+    bodies::FixedToday fixed(kNow);
+    Unavailability u;
+    u.id = kA;
+    u.driverId = kB;
+    u.kind = "Leave";
+    EXPECT_EQ(json::encode(u), R"({"id":)" ID_A R"(,"driverId":)" ID_B R"(,"vehicleId":null,"kind":"Leave","startDate":)" +
+                                   today() + R"(,"endDate":)" + today() + R"(,"notes":null})");
+    u.startDate = date(2026, 7, 1);
+    u.endDate = date(2026, 7, 14);
+    EXPECT_NE(json::encode(u).find(R"("startDate":"2026-07-01","endDate":"2026-07-14")"), std::string::npos);
+}
+
 TEST(BodiesDayOps, Incident) {
     bodies::FixedToday fixed(kNow);
     Incident minimal;

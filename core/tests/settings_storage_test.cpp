@@ -137,7 +137,7 @@ TEST_F(SettingsStorage, LimitsApplyOnLoadWithoutASave) {
     write(file(), text);
     ClientSettings s = ClientSettings::load();
     EXPECT_EQ(s.uiScale, 1.5f);
-    EXPECT_EQ(s.sidebarWidth, 170.0f);
+    EXPECT_EQ(s.sidebarWidth, 175.0f);
     EXPECT_EQ(read(file()), text);
 }
 
@@ -149,16 +149,16 @@ TEST_F(SettingsStorage, EveryFloatIsLimitedToItsBounds) {
     };
     const Bound bounds[] = {
         {&ClientSettings::uiScale, "uiScale", 0.75f, 1.5f},
-        {&ClientSettings::sidebarWidth, "sidebarWidth", 170, 340},
-        {&ClientSettings::mapLeftWidth, "mapLeftWidth", 210, 520},
+        {&ClientSettings::sidebarWidth, "sidebarWidth", 175, 360},
+        {&ClientSettings::mapLeftWidth, "mapLeftWidth", 210, 480},
         {&ClientSettings::mapRightWidth, "mapRightWidth", 250, 580},
-        {&ClientSettings::graphRightWidth, "graphRightWidth", 260, 620},
+        {&ClientSettings::graphRightWidth, "graphRightWidth", 250, 600},
         {&ClientSettings::planningRightWidth, "planningRightWidth", 260, 600},
         {&ClientSettings::planningLeftColW, "planningLeftColW", 140, 340},
         {&ClientSettings::blocksRightWidth, "blocksRightWidth", 250, 580},
         {&ClientSettings::dutiesRightWidth, "dutiesRightWidth", 250, 580},
         {&ClientSettings::rostersRightWidth, "rostersRightWidth", 240, 540},
-        {&ClientSettings::masterListRatio, "masterListRatio", 0.24f, 0.65f},
+        {&ClientSettings::masterListRatio, "masterListRatio", 0.22f, 0.68f},
     };
     for (const char* value : {"-1e300", "1e300"}) {
         std::string text = R"({"deviceId": "dev")";
@@ -170,8 +170,8 @@ TEST_F(SettingsStorage, EveryFloatIsLimitedToItsBounds) {
     // Values within the bounds, the bounds included, stay.
     ClientSettings inside;
     inside.uiScale = 0.75f;
-    inside.masterListRatio = 0.65f;
-    inside.sidebarWidth = 171.5f;
+    inside.masterListRatio = 0.68f;
+    inside.sidebarWidth = 360.0f;  // a sidebar dragged to its widest opens there
     inside.save();
     ClientSettings s = ClientSettings::load();
     EXPECT_TRUE(s == inside);

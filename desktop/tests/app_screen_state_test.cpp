@@ -60,8 +60,8 @@ TEST(ScreenState, StartValues) {
     EXPECT_EQ(a.generator_free_departures + a.generator_prefix + a.generator_slices, "");
     EXPECT_EQ(a.generator_number_start, "10");
     EXPECT_EQ(a.generator_number_step, "2");
-    EXPECT_EQ(a.generator_route, 0u);
-    EXPECT_EQ(a.generator_pattern, 0u);
+    EXPECT_FALSE(a.generator_route);
+    EXPECT_FALSE(a.generator_pattern);
     EXPECT_EQ(a.regime_weekdays, "MondayToFriday");
     EXPECT_EQ(a.regime_days, (std::array<bool, 7>{true, true, true, true, true, false, false}));
     EXPECT_EQ(a.costing_comm_km, "1.45");

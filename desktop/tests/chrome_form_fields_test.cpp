@@ -194,6 +194,7 @@ App lists() {
     lea.id = uuid_n(31);
     lea.lastName = "Martin";
     lea.firstName = "Léa";
+    lea.active = true;  // Paul is inactive
     app.drivers = {paul, lea};
 
     Vehicle v1, v2;
@@ -286,6 +287,7 @@ TEST(FormFields, Resolvers) {
         segment_row("subcontractor", "Cars Martin", "u11"),
         segment_row("category", "Midi", "u20"),
         segment_row("driver", "MARTIN Léa", "u31"),
+        segment_row("driver", "DURAND Paul", "none"),  // inactive: not a default driver
         segment_row("vehicle", "101 · AB-123-CD", "u40"),
         segment_row("vehicle", "101", "none"),
         row<SelectDriverEstablishment>("establishment", resolve_driver_establishment, "Agence Nord", "u50"),

@@ -13,7 +13,9 @@
 
 #include "theme/palette.hpp"
 #include "updater/update_file.hpp"
+#include "ui/testing/recording_renderer.hpp"
 #include "ui/testing/view_tester.hpp"
+#include "text/format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +245,34 @@ TEST(TitleBar, ControlsWholeOrFoldedAtTheWindowSizes) {
         EXPECT_GT(t.find_all("pick_list").at(0).visible.width, 0) << c.window.width;
         EXPECT_TRUE(whole(fold->bounds));
     }
+}
+
+// A long network name gives way to the working day, which stays in the bar with its arrows at every
+// size and in both themes; the name is cut with "…" and read whole in its tooltip.
+TEST(TitleBar, TheWorkingDayStaysAndALongNetworkNameIsCut) {
+    app::App a = base_app();
+    a.screen = Screen::Graph;
+    a.networks = {network(1, "Réseau interurbain du bassin de vie Nord-Ouest, lignes scolaires et régulières", false, 12, 340)};
+    a.selected_network = uuid_n(1);
+    const std::string day = melvora::text::format_date_short_fr(a.selected_date);
+    for (const bool light : {false, true}) {
+        a.light_theme = light;
+        for (const ui::Size window : {ui::Size{1360, 820}, ui::Size{900, 560}}) {
+            SCOPED_TRACE(std::to_string(window.width) + (light ? " light" : " dark"));
+            ui::testing::Drawn d(root_view(a), window);
+            const auto date = d.tester.find_text(day);
+            ASSERT_TRUE(date);
+            EXPECT_GT(date->visible.width, 0);
+            EXPECT_LE(date->bounds.right(), window.width);
+            bool cut = false;
+            for (const auto& t : d.rec.texts) cut = cut || (t.text.ends_with("\u2026") && t.text.starts_with("Réseau interurbain"));
+            EXPECT_TRUE(cut) << "the network's name is drawn whole";
+            const auto picker = d.tester.find_all("pick_list").at(0).bounds;
+            EXPECT_LT(picker.right(), date->bounds.x);
+        }
+    }
+    ViewTester t(title_bar(a, kDark), {1360, 60});
+    EXPECT_EQ(t.find_all("tooltip").size(), 1u);
 }
 
 // Banners and update dialog.

@@ -845,12 +845,16 @@ TEST(DayTabsSaves, ASecondPressWhileTheSaveIsOnItsWaySendsNothing) {
     EXPECT_FALSE(h.app.writing(day_form_key(DayForm::Incident)));
 }
 
-TEST(DayTabsLoads, TheReportCoversTheWholeWorkingMonth) {
-    TabHarness h;
-    h.app.period_year = 2026;
-    h.app.period_month = 2;
-    const auto sent = h.sent_by(ReloadScreen{});
-    EXPECT_TRUE(has(sent, "GET /api/planning/unproduced?from=2026-02-01&to=2026-02-28"));
+// From the first day of the working month to 30 days later, whatever the month's length.
+TEST(DayTabsLoads, TheReportCoversThirtyDaysFromTheWorkingMonthsStart) {
+    for (auto [month, to] : {std::pair{2u, "2026-03-03"}, {4u, "2026-05-01"}, {3u, "2026-03-31"}}) {
+        TabHarness h;
+        h.app.period_year = 2026;
+        h.app.period_month = month;
+        const auto sent = h.sent_by(ReloadScreen{});
+        const std::string from = "2026-0" + std::to_string(month) + "-01";
+        EXPECT_TRUE(has(sent, "GET /api/planning/unproduced?from=" + from + "&to=" + to)) << month;
+    }
 }
 
 }  // namespace

@@ -153,13 +153,44 @@ TEST(GeneratorParameters, ChecksAndBody) {
         }
     }
 
-    a.generator_pattern = 2;
+    // Route and regime by id: a reload that lists them elsewhere keeps them, one that no longer
+    // lists them takes the first.
+    a.generator_free_departures = "07:00";
+    a.generator_interval = "30";
+    a.generator_number_start = "10";
+    a.generator_number_step = "2";
+    a.generator_route = a.line_graph->routes.back().id;
+    a.generator_pattern = a.line_graph->patterns->back().id;
+    const GeneratorRequest picked = generator_request(a);
+    std::reverse(a.line_graph->routes.begin(), a.line_graph->routes.end());
+    std::reverse(a.line_graph->patterns->begin(), a.line_graph->patterns->end());
+    const GeneratorRequest reordered = generator_request(a);
+    EXPECT_EQ(reordered.route, picked.route);
+    EXPECT_EQ(reordered.parameters.servicePatternId, picked.parameters.servicePatternId);
+    a.generator_route = generator_id(999);
+    a.generator_pattern = generator_id(998);
+    const GeneratorRequest first = generator_request(a);
+    EXPECT_EQ(first.route, a.line_graph->routes.front().id);
+    EXPECT_EQ(first.parameters.servicePatternId, a.line_graph->patterns->front().id);
+
+    a.line_graph->patterns->clear();
     EXPECT_EQ(generator_request(a).warning, "Aucun régime sélectionné");
-    a.generator_pattern = 0;
-    a.generator_route = 2;
+    a.line_graph->routes.clear();
     const GeneratorRequest none = generator_request(a);
     EXPECT_FALSE(none.route);
     EXPECT_TRUE(none.warning.empty());
+}
+
+// Another day's graph keeps the picked route and regime while it lists them.
+TEST(Generator, PickedRouteAndRegimeSurviveADayChange) {
+    GeneratorHarness h;
+    h.send(SelectGeneratorRoute{generator_id(81)});
+    h.send(SelectGeneratorPattern{generator_id(71)});
+    const Date before = h.app.selected_date;
+    h.send(NextDay{});
+    ASSERT_NE(h.app.graph_screen->shown_day, before);
+    EXPECT_EQ(generator_route_of(h.app)->id, generator_id(81));
+    EXPECT_EQ(generator_pattern_of(h.app)->id, generator_id(71));
 }
 
 TEST(Generator, PreviewThenCreationWithItsUndo) {
@@ -250,13 +281,13 @@ TEST(GraphFiles, CensusGridAndCostingWrittenAndOpened) {
     EXPECT_TRUE(h.opened[2].ends_with("chiffrage-aom-2027.csv"));
     const std::string costing = read(h.opened[2]);
     EXPECT_TRUE(costing.starts_with("\xEF\xBB\xBF" "CHIFFRAGE ANNUEL AOM - Réseau Sud (2027)\r\n"));
-    EXPECT_NE(costing.find("Peages & divers;12.50 EUR/j;3750.00\r\n"), std::string::npos);
+    EXPECT_NE(costing.find("Peages & divers;12,50 EUR/j;3750,00\r\n"), std::string::npos);
     h.app.selected_network = generator_id(99);
     h.send(ExportCostingCsv{});
     EXPECT_TRUE(read(h.opened.back()).starts_with("\xEF\xBB\xBF" "CHIFFRAGE ANNUEL AOM - Reseau (2027)\r\n"));
 }
 
-// A hypothesis that does not read writes no file; a blank one is its default.
+// A hypothesis that does not read (non-finite included) writes no file; a blank one is its default.
 TEST(GraphFiles, CostingExportWarnsOnAnUnreadableHypothesisAndTakesTheDefaultForABlankOne) {
     struct Case {
         const char* key;
@@ -266,11 +297,14 @@ TEST(GraphFiles, CostingExportWarnsOnAnUnreadableHypothesisAndTakesTheDefaultFor
         const char* default_line;  ///< the CSV line written with the text blank
     };
     const Case cases[] = {
-        {"comm_km", &App::costing_comm_km, "1,45 €", "€/km commercial", "Kilometres commerciaux;1.45 EUR/km;"},
-        {"hlp_km", &App::costing_hlp_km, "1.15.", "€/km HLP", "Kilometres HLP;1.15 EUR/km;"},
-        {"driver_h", &App::costing_driver_h, "34 h", "€/h conducteur", "Heures conducteurs;34.00 EUR/h;"},
+        {"comm_km", &App::costing_comm_km, "1,45 €", "€/km commercial", "Kilometres commerciaux;1,45 EUR/km;"},
+        {"comm_km", &App::costing_comm_km, "nan", "€/km commercial", "Kilometres commerciaux;1,45 EUR/km;"},
+        {"hlp_km", &App::costing_hlp_km, "1.15.", "€/km HLP", "Kilometres HLP;1,15 EUR/km;"},
+        {"hlp_km", &App::costing_hlp_km, "inf", "€/km HLP", "Kilometres HLP;1,15 EUR/km;"},
+        {"driver_h", &App::costing_driver_h, "34 h", "€/h conducteur", "Heures conducteurs;34,00 EUR/h;"},
         {"veh_year", &App::costing_veh_year, "24 000", "Fixe €/véh./an", "Couts fixes vehicules;24000 EUR/veh./an;"},
-        {"tolls_day", &App::costing_tolls_day, "++3", "Péages & divers €/j", "Peages & divers;0.00 EUR/j;"},
+        {"veh_year", &App::costing_veh_year, "-Infinity", "Fixe €/véh./an", "Couts fixes vehicules;24000 EUR/veh./an;"},
+        {"tolls_day", &App::costing_tolls_day, "++3", "Péages & divers €/j", "Peages & divers;0,00 EUR/j;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

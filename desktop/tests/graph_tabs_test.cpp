@@ -32,6 +32,8 @@ app::App design_app() {
     TimeDistanceGraphDto g;
     g.line.shortName = "12";
     GraphRouteDto out, back;
+    out.id = tabs_id(60);
+    back.id = tabs_id(61);
     out.name = "Gare → Campus";
     out.axisIndexes.resize(12);
     back.name = "Campus → Gare";
@@ -72,7 +74,8 @@ TEST(DesignPanel, RouteAndRegimeRows) {
     EXPECT_TRUE(tabs_shows(t, "Retour · Campus → Gare (3 arrêts)"));
     EXPECT_TRUE(tabs_shows(t, "LAV (Lun – Ven) · 40 c."));
     EXPECT_TRUE(tabs_shows(t, "Samedis (M, V) · 0 c."));
-    EXPECT_EQ(tabs_only<app::SelectGeneratorRoute>(tabs_press(t, "Retour · Campus → Gare (3 arrêts)"))->index, 1u);
+    EXPECT_EQ(tabs_only<app::SelectGeneratorRoute>(tabs_press(t, "Retour · Campus → Gare (3 arrêts)"))->id, tabs_id(61));
+    EXPECT_EQ(tabs_only<app::SelectGeneratorPattern>(tabs_press(t, "Samedis (M, V) · 0 c."))->id, tabs_id(71));
     EXPECT_EQ(tabs_only<app::SelectDirectionTrips>(tabs_press(t, "Sél. Retour"))->direction, 1);
 
     // The selected regime alone carries the actions, named by its code when it has no name.
@@ -87,12 +90,20 @@ TEST(DesignPanel, RouteAndRegimeRows) {
     EXPECT_FALSE(extend->request.danger);
     EXPECT_EQ(tabs_only<app::EditRegime>(tabs_press(t, "Éditer"))->id, tabs_id(70));
 
-    a.generator_pattern = 1;
+    a.generator_pattern = tabs_id(71);
     a.regime_editing = tabs_id(71);
     ViewTester second(graph_side_panel(a, kTabsDark), kTabsPanel);
     EXPECT_TRUE(second.find("button", "Édition…"));
     EXPECT_FALSE(second.find("button", "Éditer"));
-    a.generator_pattern = 2;
+    // The picked regime keeps its actions when a reload lists it elsewhere.
+    std::swap((*a.line_graph->patterns)[0], (*a.line_graph->patterns)[1]);
+    ViewTester reordered(graph_side_panel(a, kTabsDark), kTabsPanel);
+    EXPECT_EQ(tabs_only<app::AskConfirm>(tabs_press(reordered, "Suppr."))->request.title, "Supprimer le régime « Samedis » ?");
+    // A regime the graph no longer lists gives way to the first.
+    a.generator_pattern = tabs_id(79);
+    ViewTester gone(graph_side_panel(a, kTabsDark), kTabsPanel);
+    EXPECT_EQ(tabs_only<app::AskConfirm>(tabs_press(gone, "Suppr."))->request.title, "Supprimer le régime « Samedis » ?");
+    a.line_graph->patterns->clear();
     ViewTester none(graph_side_panel(a, kTabsDark), kTabsPanel);
     EXPECT_FALSE(none.find("button", "Suppr."));
 

@@ -116,11 +116,12 @@ TEST(GraphUndo, DeleteKeepsTheServerCopyAndRestoresItVerbatim) {
     EXPECT_EQ(restores[0].body, copy);
     EXPECT_EQ(h.last_toast(), "Course restaurée (suppr. A11)");
 
-    // A copy that cannot be fetched still deletes, with nothing to undo.
+    // A copy that cannot be fetched still deletes, with nothing to undo, and says so.
     h.server.on("POST", "/api/trips/get", Reply::json(500, "{}"));
     h.send(SelectGraphTrip{update_id(2)});
     h.send(DeleteSelectedTrip{});
-    EXPECT_EQ(h.last_toast(), "Course supprimée (Ctrl+Z pour annuler)");
+    EXPECT_EQ(h.last_toast(), "Course supprimée (copie impossible : suppression non annulable)");
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
     EXPECT_TRUE(h.app.undo_history.empty());
 }
 
@@ -150,6 +151,12 @@ TEST(GraphForm, SaveReadsTheTypedValues) {
                 Reply::json(200, R"({"id":")" + update_id(3).to_string() + R"("})"));
     h.send(SelectGraphTrip{update_id(3)});
     EXPECT_EQ(h.app.trip_form_stop_times, (std::vector<std::string>{"09:00", "09:10", "09:20"}));
+    EXPECT_EQ(h.app.trip_form_term_last, "3");
+    // The last stop is the count of the trip's times, 0 for a trip without any.
+    h.app.line_graph->trips[1].departures.clear();
+    h.send(SelectGraphTrip{update_id(2)});
+    EXPECT_EQ(h.app.trip_form_term_last, "0");
+    h.send(SelectGraphTrip{update_id(3)});
     EXPECT_EQ(h.app.trip_form_term_last, "3");
     h.send(TripStopTimeChanged{"9h05", 1});
     h.send(TripFormFieldChanged{"headsign", "\u00a0 "});
@@ -268,10 +275,10 @@ TEST(GraphSelection, ToggleDirectionAndLineChange) {
     h.send(SelectDirectionTrips{1});
     EXPECT_TRUE(h.app.selected_trips.empty());
     h.app.selected_trips = {update_id(1), update_id(2)};
-    h.app.generator_route = 2;
+    h.app.generator_route = update_id(70);
     h.send(SelectGraphLine{update_id(92)});
     EXPECT_TRUE(h.app.selected_trips.empty());
-    EXPECT_EQ(h.app.generator_route, 0u);
+    EXPECT_FALSE(h.app.generator_route);
 }
 
 TEST(GraphViewRange, ZoomPanAndReset) {
@@ -751,8 +758,8 @@ TEST(GraphFiles, GuardsAndTheTimetablePdf) {
     h.app.line_graph->patterns.reset();
     h.send(ImportCensusCsv{});
     EXPECT_EQ(h.last_toast(), "Sélectionnez un régime de circulation.");
-    h.app.line_graph->patterns = std::vector<ServicePatternDto>(1);
-    h.app.generator_pattern = 1;
+    h.app.line_graph->patterns = std::vector<ServicePatternDto>{};
+    h.app.generator_pattern = update_id(70);
     h.send(ImportCensusCsv{});
     EXPECT_EQ(h.last_toast(), "Sélectionnez un régime de circulation.");
 

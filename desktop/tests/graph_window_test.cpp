@@ -206,12 +206,12 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
         ASSERT_TRUE(patterns && !patterns->empty()) << "the demo line has no regime";
         const auto today = std::find_if(patterns->begin(), patterns->end(), [](const ServicePatternDto& p) { return p.activeOnDate; });
         ASSERT_NE(today, patterns->end()) << "no regime of the demo line runs today";
-        const auto index = static_cast<std::uint64_t>(today - patterns->begin());
-        if (index != mirror.app().generator_pattern) {
+        const ServicePatternDto* picked = generator_pattern_of(mirror.app());
+        if (!picked || picked->id != today->id) {
             const auto regime_row = press_in_mirror("button", views::regime_row_label(*today));
             ASSERT_TRUE(regime_row) << "no row for the regime " << today->code;
             ASSERT_TRUE(click(*regime_row));
-            mirror.send(SelectGeneratorPattern{index});
+            mirror.send(SelectGeneratorPattern{today->id});
         }
     }
     const std::size_t trips_before = mirror.app().line_graph->trips.size();

@@ -178,6 +178,23 @@ TEST(MapEditing, MovesAndFormSavesSendTheLoadedPlace) {
     EXPECT_EQ(h.app.toasts.back().text, "Arrêt « Rue Haute » créé");
 }
 
+// A reload without the stop of the open form (deleted by another user) closes that form and says so.
+TEST(MapEditing, AStopDeletedElsewhereClosesItsForm) {
+    EditHarness h;
+    h.load(h.map());
+    h.send(SelectStop{editing_id(2)});
+    h.send(StopFieldChanged{"Arrêt renommé", "name"});
+    ASSERT_TRUE(h.app.stop_form);
+    h.load(h.map());  // still listed: the form stays with what was typed
+    ASSERT_TRUE(h.app.stop_form);
+    EXPECT_EQ(h.app.stop_form->name, "Arrêt renommé");
+    h.load(h.map(1));
+    EXPECT_FALSE(h.app.stop_form);
+    EXPECT_FALSE(h.app.selected_stop);
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
+    EXPECT_EQ(h.app.toasts.back().text, "Arrêt « Arrêt renommé » supprimé entre-temps : fiche fermée.");
+}
+
 TEST(MapEditing, LinkBodies) {
     EditHarness h;
     h.load(h.map());
@@ -282,6 +299,10 @@ TEST(MapTasks, TracingALineAddsUpItsRoutesAndStopsAtAFailure) {
     h.send(TraceLineRoutesByRoad{true});
     EXPECT_EQ(h.last_toast(), "6 tronçon(s) tracé(s) sur la ligne");
     EXPECT_EQ(h.app.routing_issues.size(), 1u);
+    // "Tracer par la route" too: every route, overwriting, with no gauge.
+    h.send(RouteByRoad{});
+    for (int r : {40, 41, 42}) EXPECT_EQ(h.count("POST", path(r) + "?overwrite=true"), 1u) << r;
+    EXPECT_EQ(h.last_toast(), "6 tronçon(s) tracé(s) sur la ligne");
 }
 
 TEST(MapTasks, QueryBuilders) {

@@ -130,6 +130,11 @@ TEST(MapGestures, PlacingToolsPublishOnPressAndReleaseOutsideEndsAPan) {
     const auto press = f.send(ui::event::ButtonPressed{}, 100, 100, f.t0);
     ASSERT_TRUE(press.message && press.message->get_if<app::MapClicked>());
     EXPECT_FALSE(f.st.panning);
+    // After whole turns west the click still names a longitude within −180..180.
+    f.in.camera.center_x -= 2.0;
+    const auto turned = f.send(ui::event::ButtonPressed{}, 100, 100, f.t0);
+    ASSERT_TRUE(turned.message && turned.message->get_if<app::MapClicked>());
+    EXPECT_NEAR(turned.message->get_if<app::MapClicked>()->lon, press.message->get_if<app::MapClicked>()->lon, 1e-6);
 
     GestureFixture g;
     g.send(ui::event::ButtonPressed{}, 100, 100, g.t0);

@@ -215,6 +215,12 @@ TEST(MapScreen, AddressSearchSendsTheTextAsTypedWithTheViewCentre) {
     EXPECT_EQ(h.app.geocode_results[1].lat, 0.0);
 
     EXPECT_EQ(api::geocode_path("a", -45.123456, -4.5), "api/geocode?q=a&lat=-45.12346&lon=-4.50000");
+    // A view panned a whole turn west and more sends the centre's longitude within −180..180.
+    const std::size_t turned = h.server.requests().size();
+    h.app.map_camera.center_x = -0.4833333333333333;
+    h.send(Geocode{});
+    ASSERT_EQ(h.targets(turned), std::vector<std::string>{"GET /api/geocode?q=%20gare%20%C3%A9&lat=0.00000&lon=6.00000"});
+    h.app.map_camera.center_x = 0.5;
 
     h.server.on("GET", "/api/geocode", Reply::json(200, R"([{"label":"x","lat":null}])"));
     h.send(Geocode{});

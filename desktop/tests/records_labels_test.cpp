@@ -12,6 +12,7 @@
 #include "views/records/fleet_view.hpp"
 #include "views/records/invoices_view.hpp"
 #include "views/records/quotes_view.hpp"
+#include "views/records/regular_services_view.hpp"
 #include "views/records/staff_view.hpp"
 #include "views/records/subcontracting_view.hpp"
 
@@ -92,8 +93,8 @@ TEST(SubcontractingView, ListSubtitlesAndTheStatementWithItsPurchaseOrder) {
     EXPECT_EQ(order->id, dated.id);
 }
 
-// The "Inactif" pill of an inactive driver and of an inactive partner, in both themes: its text
-// in the muted text colour, on the alternate surface (drivers) or the subtle one (partners).
+// The "Inactif" pill of an inactive driver and of an inactive partner and the "Réformé" one of a
+// retired vehicle, in both themes: muted text on the subtle surface, which stands out from the row.
 TEST(RecordLists, InactivePillColours) {
     for (const bool light : {false, true}) {
         const theme::UiPalette p = light ? theme::light_palette() : theme::dark_palette();
@@ -104,17 +105,23 @@ TEST(RecordLists, InactivePillColours) {
         a.subcontractors.emplace_back();
         a.subcontractors.back().name = "Cars Martin";
         a.subcontractors.back().active = false;
+        a.vehicles.emplace_back();
+        a.vehicles.back().fleetNumber = "101";
+        a.vehicles.back().status = "Retired";
         struct Case {
             const char* screen;
             ui::Element view;
             ui::Color background;
+            const char* pill;
         };
-        Case cases[] = {{"staff", staff_screen_view(a, p), p.surface_alt},
-                        {"subcontracting", subcontracting_screen_view(a, p), p.surface_muted}};
+        Case cases[] = {{"staff", staff_screen_view(a, p), p.surface_muted, "Inactif"},
+                        {"subcontracting", subcontracting_screen_view(a, p), p.surface_muted, "Inactif"},
+                        {"fleet", fleet_screen_view(a, p), p.surface_muted, "Réformé"}};
         for (Case& c : cases) {
             ui::testing::Drawn d(std::move(c.view), {1360, 820});
-            EXPECT_EQ(d.rec.text_color("Inactif"), p.text_muted) << c.screen << light;
-            const auto text = d.tester.find_text("Inactif");
+            EXPECT_NE(c.background, p.surface_raised);
+            EXPECT_EQ(d.rec.text_color(c.pill), p.text_muted) << c.screen << light;
+            const auto text = d.tester.find_text(c.pill);
             ASSERT_TRUE(text) << c.screen;
             bool on = false;
             for (const ui::Quad& q : d.rec.quads)
@@ -124,6 +131,66 @@ TEST(RecordLists, InactivePillColours) {
             EXPECT_TRUE(on) << c.screen << " " << light << ": the pill is not on its surface";
         }
     }
+}
+
+// List rows of quotes, contracts and regular services: the number first in the accent colour at 12,
+// the title beside it at 13, the pill after them, centred on the row's two lines; record inputs at
+// 13 and the record drop-downs of the regular services at 11.
+TEST(RecordLists, NumberFirstRowsAndFieldSizes) {
+    const theme::UiPalette p = theme::dark_palette();
+    app::App a;
+    a.quotes.emplace_back();
+    a.quotes.back().number = "DEV-0042";
+    a.quotes.back().title = "Sortie musée";
+    a.quotes.back().status = "Sent";
+    a.contracts.emplace_back();
+    a.contracts.back().number = "CT-2026-01";
+    a.contracts.back().title = "Circuits scolaires";
+    a.segments.emplace_back();
+    a.segments.back().code = "SCO-01A";
+    a.segments.back().label = "Collège aller";
+    a.segments.back().departureLocation = "Gare";
+    a.segments.back().arrivalLocation = "Collège";
+    a.segments.back().activity = "School";
+    struct Case {
+        const char* screen;
+        ui::Element view;
+        const char* number;
+        const char* title;
+        float gap;
+        const char* pill;  ///< none: the row has no pill beside its lines
+    };
+    Case cases[] = {
+        {"quotes", quotes_screen_view(a, p), "DEV-0042", "Sortie musée", 6, "Envoyé"},
+        {"contracts", contracts_screen_view(a, p), "CT-2026-01", "Circuits scolaires", 8, "Au service"},
+        {"regular services", regular_services_screen_view(a, p), "SCO-01A", "Collège aller", 8, nullptr},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        ui::testing::Drawn d(std::move(c.view), {1360, 820});
+        const auto& number = d.rec.text(c.number);
+        const auto& title = d.rec.text(c.title);
+        EXPECT_EQ(number.style.size, 12);
+        EXPECT_EQ(number.style.color, p.accent);
+        EXPECT_EQ(title.style.size, 13);
+        EXPECT_EQ(title.style.color, p.text);
+        EXPECT_NEAR(title.bounds.x - number.bounds.right(), c.gap, 0.5);
+        EXPECT_NEAR(title.bounds.center().y, number.bounds.center().y, 1);
+        if (c.pill) {
+            const auto& pill = d.rec.text(c.pill);
+            EXPECT_GT(pill.bounds.x, title.bounds.right() + 8);
+            EXPECT_GT(pill.bounds.center().y, title.bounds.bottom());  // centred on both lines
+        }
+    }
+    ui::testing::Drawn segments(regular_services_screen_view(a, p), {1360, 820});
+    for (const auto& t : segments.rec.texts)
+        if (t.text.starts_with("Gare → Collège")) {
+            EXPECT_EQ(t.style.color, p.text_faint);
+            EXPECT_GT(t.bounds.y, segments.rec.text("Collège aller").bounds.bottom());
+        }
+    EXPECT_EQ(segments.rec.text("— Interne —").style.size, 11);  // a drop-down of records
+    ui::testing::Drawn quotes(quotes_screen_view(app::App{}, p), {1360, 820});
+    EXPECT_EQ(quotes.rec.text("Sortie scolaire / Navette congrès").style.size, 13);  // a record input
 }
 
 TEST(SubcontractingView, NameAloneThenContactPhoneAndMailWithoutNotes) {

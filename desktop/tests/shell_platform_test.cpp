@@ -1,3 +1,4 @@
+#include "app/state/app.hpp"
 #include "platform/platform.hpp"
 #include "platform/zenity.hpp"
 
@@ -176,6 +177,27 @@ TEST(Platform, OpenWithDefaultStartsXdgOpenWithTheTarget) {
     ASSERT_TRUE(open_with_default(target).ok);
     for (int i = 0; i < 500 && !fs::exists(out); ++i) usleep(10000);
     EXPECT_EQ(read_text(out), "1|" + target);
+}
+
+// The services the program runs with: every one set, and files and addresses reach the system's handler.
+TEST(Platform, SystemServicesAreAllSetAndOpenThroughTheDefaultHandler) {
+    const app::Services s = app::Services::system();
+    EXPECT_TRUE(s.today);
+    EXPECT_TRUE(s.now);
+    EXPECT_TRUE(s.new_uuid);
+    EXPECT_TRUE(s.load_settings);
+    EXPECT_TRUE(s.server_override);
+    EXPECT_TRUE(s.save_settings);
+    ASSERT_TRUE(s.open_external);
+
+    TempDir dir;
+    const fs::path out = dir.path / "opened";
+    write_script(dir.path / "xdg-open", "printf '%s' \"$1\" > '" + out.string() + ".part'; /bin/mv '" + out.string() +
+                                            ".part' '" + out.string() + "'\n");
+    EnvOverride path("PATH", dir.path.c_str());
+    s.open_external("https://exploitation.example/telecharger");
+    for (int i = 0; i < 500 && !fs::exists(out); ++i) usleep(10000);
+    EXPECT_EQ(read_text(out), "https://exploitation.example/telecharger");
 }
 
 TEST(Platform, MessageBoxFallsBackToStandardError) {

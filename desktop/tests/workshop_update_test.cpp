@@ -316,7 +316,24 @@ TEST(WorkOrderParts, RemovingAPartLineTakesTheServersAnswer) {
         h.server.on("DELETE", path, Reply::json(200, body));
         h.send(RemoveWorkOrderPart{id(kMovement)});
         EXPECT_EQ(h.app.work_order_parts->total, 5) << body;
+        EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error) << body;
     }
+}
+
+TEST(WorkOrderParts, AnIssueTheServerRefusesIsSaid) {
+    WorkshopHarness h;
+    const std::string path = "/api/work-orders/" + ids(kOrder) + "/parts";
+    h.send(SelectWorkOrder{id(kOrder)});
+    h.send(WorkOrderPartsLoaded{id(kOrder), WorkOrderPartsDto{{StockMovementDto{}}, 5}});
+    h.send(SelectIssuePart{id(kPart)});
+    h.server.on("POST", path, Reply::json(409, R"({"error":"Stock insuffisant : 2 en stock"})"));
+    h.send(IssueQuantityChanged{"3"});
+    h.send(IssueWorkOrderPart{});
+    ASSERT_FALSE(h.app.toasts.empty());
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    EXPECT_NE(h.app.toasts.back().text.find("Stock insuffisant : 2 en stock"), std::string::npos) << h.app.toasts.back().text;
+    EXPECT_EQ(h.app.work_order_parts->total, 5);
+    EXPECT_EQ(h.app.issue_quantity, "3");
 }
 
 TEST(MaintenanceOrders, ADueEntryOpensAPreventiveOrderOnTheWorkingDate) {

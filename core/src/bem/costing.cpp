@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "bem/csv.hpp"
@@ -28,7 +29,8 @@ std::optional<double> read_costing_value(std::string_view text) {
     if (v.empty() || v.find('(') != std::string_view::npos) return std::nullopt;
     double out = 0;
     auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out, std::chars_format::general);
-    if (ec != std::errc{} || end != v.data() + v.size()) return std::nullopt;
+    // "nan", "inf" and "infinity" read with from_chars but are no cost.
+    if (ec != std::errc{} || end != v.data() + v.size() || !std::isfinite(out)) return std::nullopt;
     return out;
 }
 
@@ -111,7 +113,12 @@ std::string export_costing_csv(std::string_view network_name, std::int32_t year,
         out += text;
         out += "\r\n";
     };
-    auto f = fixed_decimals;
+    // The cells are ";"-separated for a French spreadsheet, which reads a decimal point as text.
+    auto f = [](double value, int decimals) {
+        std::string t = fixed_decimals(value, decimals);
+        std::replace(t.begin(), t.end(), '.', ',');
+        return t;
+    };
     line("CHIFFRAGE ANNUEL AOM - " + csv_escape_field(network_name) + " (" + std::to_string(year) + ")");
     line("");
     line("Indicateur;Valeur;Unite");

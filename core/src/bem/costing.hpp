@@ -22,7 +22,7 @@ struct CostingHypotheses {
 };
 
 /// A hypothesis as typed: trimmed, a decimal comma taken as a point, one "+" allowed before the
-/// number; none when it does not read (blank included).
+/// number; none when it does not read (blank and non-finite included).
 [[nodiscard]] std::optional<double> read_costing_value(std::string_view text);
 /// `read_costing_value`, `fallback` when it does not read.
 [[nodiscard]] double parse_costing_value(std::string_view text, double fallback);
@@ -65,7 +65,7 @@ struct AnnualCostingSummary {
 /// of the fixed fleet cost.
 [[nodiscard]] double month_budget(const AnnualCostingSummary& s, const CostingHypotheses& h, std::size_t m);
 
-/// The costing CSV: BOM, ";" cells, CR LF lines.
+/// The costing CSV: BOM, ";" cells, CR LF lines, decimals with a comma.
 [[nodiscard]] std::string export_costing_csv(std::string_view network_name, std::int32_t year,
                                              const AnnualCostingSummary& s, const CostingHypotheses& h);
 

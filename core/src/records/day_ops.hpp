@@ -35,8 +35,8 @@ struct Unavailability {
             json::field("driverId", &S::driverId),
             json::field("vehicleId", &S::vehicleId),
             json::field("kind", &S::kind),
-            json::field("startDate", &S::startDate),
-            json::field("endDate", &S::endDate),
+            json::field<json::DateTodayWhenAbsent>("startDate", &S::startDate),
+            json::field<json::DateTodayWhenAbsent>("endDate", &S::endDate),
             json::field("notes", &S::notes),
         };
     }

@@ -50,18 +50,19 @@ struct FloatRule {
     float hi;
 };
 
+// The panels' ranges are those their splitters drag within: a width dragged to a bound opens there.
 constexpr FloatRule kFloatRules[] = {
     {&ClientSettings::uiScale, 1.0f, 0.75f, 1.5f},
-    {&ClientSettings::sidebarWidth, 228.0f, 170.0f, 340.0f},
-    {&ClientSettings::mapLeftWidth, 278.0f, 210.0f, 520.0f},
+    {&ClientSettings::sidebarWidth, 228.0f, 175.0f, 360.0f},
+    {&ClientSettings::mapLeftWidth, 278.0f, 210.0f, 480.0f},
     {&ClientSettings::mapRightWidth, 335.0f, 250.0f, 580.0f},
-    {&ClientSettings::graphRightWidth, 355.0f, 260.0f, 620.0f},
+    {&ClientSettings::graphRightWidth, 355.0f, 250.0f, 600.0f},
     {&ClientSettings::planningRightWidth, 365.0f, 260.0f, 600.0f},
     {&ClientSettings::planningLeftColW, 215.0f, 140.0f, 340.0f},
     {&ClientSettings::blocksRightWidth, 355.0f, 250.0f, 580.0f},
     {&ClientSettings::dutiesRightWidth, 355.0f, 250.0f, 580.0f},
     {&ClientSettings::rostersRightWidth, 320.0f, 240.0f, 540.0f},
-    {&ClientSettings::masterListRatio, 0.42f, 0.24f, 0.65f},
+    {&ClientSettings::masterListRatio, 0.42f, 0.22f, 0.68f},
 };
 
 void apply_limits(ClientSettings& s) {

@@ -53,8 +53,8 @@ const char* scan_year(Scan& sc, std::int64_t& year, bool fixed_width) {
     return fixed_width ? sc.digits(4, 4, year) : sc.digits(1, 4, year);
 }
 
-// Optional ".digits": nanoseconds from the first nine digits, the rest ignored.
-const char* scan_fraction(Scan& sc, std::uint32_t& nanos, bool required_digit) {
+// Optional ".digits" (a point needs a digit): nanoseconds from the first nine digits, the rest ignored.
+const char* scan_fraction(Scan& sc, std::uint32_t& nanos) {
     nanos = 0;
     if (sc.at_end() || sc.peek() != '.') return nullptr;
     ++sc.i;
@@ -65,7 +65,7 @@ const char* scan_fraction(Scan& sc, std::uint32_t& nanos, bool required_digit) {
         ++n;
         ++sc.i;
     }
-    if (n == 0 && required_digit) return sc.at_end() ? kTooShort : kInvalid;
+    if (n == 0) return sc.at_end() ? kTooShort : kInvalid;
     for (int k = n; k < 9; ++k) value *= 10;
     nanos = value;
     return nullptr;
@@ -108,7 +108,7 @@ std::optional<DateTime> parse_naive(std::string_view text, char separator) {
     if (scan_year(sc, y, false) || sc.literal('-') || sc.digits(1, 2, mo) || sc.literal('-') ||
         sc.digits(1, 2, d) || sc.literal(separator) || sc.digits(1, 2, h) || sc.literal(':') ||
         sc.digits(1, 2, mi) || sc.literal(':') || sc.digits(1, 2, se) ||
-        scan_fraction(sc, nanos, false) || !sc.at_end())
+        scan_fraction(sc, nanos) || !sc.at_end())
         return std::nullopt;
     if (h > 23 || mi > 59 || se > 60) return std::nullopt;
     auto date = Date::from_ymd(y, mo, d);
@@ -196,7 +196,10 @@ Result<Date, std::string> parse_date(std::string_view text) {
     return *date;
 }
 
-Result<DateTime, std::string> parse_rfc3339(std::string_view text) {
+namespace {
+
+// `utc_word`: "UTC" in any case also stands for the zero offset.
+Result<DateTime, std::string> scan_rfc3339(std::string_view text, bool utc_word) {
     Scan sc{text};
     std::int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, oh = 0, om = 0;
     std::uint32_t nanos = 0;
@@ -216,7 +219,7 @@ Result<DateTime, std::string> parse_rfc3339(std::string_view text) {
     if (!e) e = sc.digits(2, 2, mi);
     if (!e) e = sc.literal(':');
     if (!e) e = sc.digits(2, 2, se);
-    if (!e) e = scan_fraction(sc, nanos, true);
+    if (!e) e = scan_fraction(sc, nanos);
     if (!e) {
         if (sc.at_end()) {
             e = kTooShort;
@@ -228,7 +231,7 @@ Result<DateTime, std::string> parse_rfc3339(std::string_view text) {
             e = sc.digits(2, 2, oh);
             if (!e) e = sc.literal(':');
             if (!e) e = sc.digits(2, 2, om);
-        } else if (sc.s.size() - sc.i >= 3 && (sc.s[sc.i] | 0x20) == 'u' && (sc.s[sc.i + 1] | 0x20) == 't' &&
+        } else if (utc_word && sc.s.size() - sc.i >= 3 && (sc.s[sc.i] | 0x20) == 'u' && (sc.s[sc.i + 1] | 0x20) == 't' &&
                    (sc.s[sc.i + 2] | 0x20) == 'c') {
             sc.i += 3;
         } else {
@@ -244,6 +247,10 @@ Result<DateTime, std::string> parse_rfc3339(std::string_view text) {
     std::int64_t offset = sign * (oh * 3600 + om * 60);
     return DateTime::from_parts(*date, h * 3600 + mi * 60 + se - offset, nanos);
 }
+
+}  // namespace
+
+Result<DateTime, std::string> parse_rfc3339(std::string_view text) { return scan_rfc3339(text, true); }
 
 std::string_view trim_unicode_whitespace(std::string_view text) {
     std::size_t begin = 0, len = 0;
@@ -262,7 +269,7 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
 std::optional<DateTime> parse_lenient_datetime(std::string_view text) {
     text = trim_unicode_whitespace(text);
     if (text.empty()) return std::nullopt;
-    if (auto strict = parse_rfc3339(text)) return *strict;
+    if (auto strict = scan_rfc3339(text, false)) return *strict;
     if (auto t = parse_naive(text, 'T')) return t;
     return parse_naive(text, ' ');
 }

@@ -48,7 +48,8 @@ int days_in_month(std::int64_t year, int month);
 Result<Date, std::string> parse_date(std::string_view text);
 /// RFC 3339 date-time with its offset (Z, z, ±HH:MM or UTC), converted to UTC.
 Result<DateTime, std::string> parse_rfc3339(std::string_view text);
-/// The lenient date-time forms: RFC 3339, then four offset-less forms taken as UTC; none otherwise.
+/// The lenient date-time forms: RFC 3339 (Z, z or ±HH:MM only), then four offset-less forms taken
+/// as UTC (a fraction needs a digit); none otherwise.
 std::optional<DateTime> parse_lenient_datetime(std::string_view text);
 /// Strips Unicode white space from both ends of UTF-8 text.
 std::string_view trim_unicode_whitespace(std::string_view text);

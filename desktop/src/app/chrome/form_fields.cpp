@@ -8,8 +8,10 @@
 #include "api/endpoints/labels.hpp"
 #include "text/format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <iterator>
 
 namespace melvora::app {
 
@@ -87,8 +89,12 @@ Message resolve_segment_pick(const App& app, std::string key, std::string_view c
     else if (key == "contract") id = resolve_id(all(app.contracts), chosen, contract_label);
     else if (key == "subcontractor") id = resolve_id(all(app.subcontractors), chosen, kName);
     else if (key == "category") id = resolve_id(all(app.vehicle_categories), chosen, kName);
-    else if (key == "driver") id = resolve_id(all(app.drivers), chosen, kDriverLabel);
-    else if (key == "vehicle") id = resolve_id(all(app.vehicles), chosen, kVehicleLabel);
+    else if (key == "driver") {
+        // Only active drivers are offered: an inactive namesake is never the one picked.
+        std::vector<Driver> active;
+        std::copy_if(app.drivers.begin(), app.drivers.end(), std::back_inserter(active), [](const Driver& d) { return d.active; });
+        id = resolve_id(all(active), chosen, kDriverLabel);
+    } else if (key == "vehicle") id = resolve_id(all(app.vehicles), chosen, kVehicleLabel);
     return SegmentPickChanged{std::move(key), id};
 }
 

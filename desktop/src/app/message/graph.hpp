@@ -56,10 +56,10 @@ struct GeneratorNumberStepChanged {
     std::string text;
 };
 struct SelectGeneratorRoute {
-    std::uint64_t index = 0;
+    Uuid id;
 };
 struct SelectGeneratorPattern {
-    std::uint64_t index = 0;
+    Uuid id;
 };
 struct GenerateTrips {};
 struct TripCreated {

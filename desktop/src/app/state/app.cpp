@@ -12,6 +12,7 @@
 #include "app/tasks/session_tasks.hpp"
 #include "app/tasks/settings_tasks.hpp"
 #include "app/state/settings_state.hpp"
+#include "platform/platform.hpp"
 
 namespace melvora::app {
 
@@ -45,6 +46,8 @@ Services Services::system() {
     s.load_settings = [] { return ClientSettings::load(); };
     s.server_override = server_from_environment;
     s.save_settings = [](const ClientSettings& settings) { settings.save(); };
+    // Started and left to the system: the toast has already named the file.
+    s.open_external = [](const std::string& target) { (void)platform::open_with_default(target); };
     return s;
 }
 
@@ -59,6 +62,27 @@ std::string format_form_date(const Date& d) {
     std::snprintf(buf, sizeof buf, "%02u/%02u/%04d", static_cast<unsigned>(d.day), static_cast<unsigned>(d.month),
                   static_cast<int>(d.year));
     return buf;
+}
+
+namespace {
+
+template <class T>
+const T* picked_or_first(const std::vector<T>& list, const std::optional<Uuid>& picked) {
+    if (picked)
+        for (const T& x : list)
+            if (x.id == *picked) return &x;
+    return list.empty() ? nullptr : &list.front();
+}
+
+}  // namespace
+
+const GraphRouteDto* generator_route_of(const App& app) {
+    return app.line_graph ? picked_or_first(app.line_graph->routes, app.generator_route) : nullptr;
+}
+
+const ServicePatternDto* generator_pattern_of(const App& app) {
+    if (!app.line_graph || !app.line_graph->patterns) return nullptr;
+    return picked_or_first(*app.line_graph->patterns, app.generator_pattern);
 }
 
 std::pair<App, Task> App::boot() { return boot(Services::system()); }
@@ -282,10 +306,9 @@ Task App::reload_screen() {
             t.push_back(task_load_leave_requests(c));
             t.push_back(task_load_driver_messages(c));
             t.push_back(task_load_exchanges(c));
-            Date from = Date::from_ymd(period_year, period_month, 1).value_or(day);
-            // The whole working month, whatever its length.
-            Date to = Date::from_ymd(period_year, period_month, days_in_month(period_year, static_cast<int>(period_month)))
-                          .value_or(day);
+            const Date from = Date::from_ymd(period_year, period_month, 1).value_or(day);
+            // 30 days on from the first: into the next month after a short one.
+            const Date to = add_days(from, 30).value_or(day);
             t.push_back(task_load_unproduced(c, from, to));
             t.push_back(task_load_incidents(c));
             t.push_back(task_load_segment_chains(c));

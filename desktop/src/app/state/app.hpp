@@ -250,4 +250,10 @@ struct App : ScreenState {
 /// "05/03/2026".
 [[nodiscard]] std::string format_form_date(const Date& d);
 
+/// The generator's route: the picked one while the loaded graph lists it, else the graph's first;
+/// none without a route.
+[[nodiscard]] const GraphRouteDto* generator_route_of(const App& app);
+/// The generator's regime, chosen like its route.
+[[nodiscard]] const ServicePatternDto* generator_pattern_of(const App& app);
+
 }  // namespace melvora::app

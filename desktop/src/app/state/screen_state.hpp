@@ -494,9 +494,9 @@ struct ScreenState {
     std::string generator_number_start = "10";
     std::string generator_number_step = "2";
     std::string generator_slices;
-    /// Indexes into the loaded graph's routes and regimes.
-    std::uint64_t generator_route = 0;
-    std::uint64_t generator_pattern = 0;
+    /// The route and regime picked for the generator, by id (see `generator_route_of`).
+    std::optional<Uuid> generator_route;
+    std::optional<Uuid> generator_pattern;
     std::string regime_name;
     std::string regime_weekdays = "MondayToFriday";  ///< a `DaySet` text
     std::string regime_start;

@@ -449,12 +449,6 @@ Task task_route_analysis(Client c, Uuid route_id, std::string gauge, bool osm) {
 
 // Road tracing.
 
-Task task_trace_line_route(Client c, Uuid route_id) {
-    return job("task_route_by_road", [c = std::move(c), route_id]() -> Message {
-        return RouteByRoadDone{api::api_route_by_road(*c, route_id, true, std::nullopt)};
-    });
-}
-
 Task task_trace_route(Client c, Uuid route_id, bool overwrite, std::string gauge) {
     return job("task_route_by_road", [c = std::move(c), route_id, overwrite, gauge = std::move(gauge)]() -> Message {
         return RouteByRoadDone{api::api_route_by_road(*c, route_id, overwrite, gauge_or_none(gauge))};

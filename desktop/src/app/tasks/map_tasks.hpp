@@ -102,8 +102,6 @@ void apply_dark_filter(std::span<std::uint8_t> rgba);
 [[nodiscard]] std::string route_analysis_path(const Uuid& route_id, std::string_view gauge, bool osm);
 
 // Road tracing: `RouteByRoadDone`, the link preview `LinkRouteByRoadDone`.
-/// One route with overwrite true and no gauge.
-[[nodiscard]] Task task_trace_line_route(Client c, Uuid route_id);
 [[nodiscard]] Task task_trace_route(Client c, Uuid route_id, bool overwrite, std::string gauge);
 /// The routes one after the other; the first failure ends it; "{} tronçon(s) tracé(s) sur la ligne".
 [[nodiscard]] Task task_trace_line_routes(Client c, std::vector<Uuid> route_ids, bool overwrite, std::string gauge);

@@ -164,9 +164,10 @@ void unreadable_items(FormReader& r, std::string_view caption, std::string_view 
 
 GeneratorRequest generator_request(const App& app) {
     GeneratorRequest out;
-    if (!app.line_graph || app.generator_route >= app.line_graph->routes.size()) return out;
-    const TimeDistanceGraphDto& g = *app.line_graph;
-    if (!g.patterns || app.generator_pattern >= g.patterns->size()) {
+    const GraphRouteDto* route = generator_route_of(app);
+    if (!route) return out;
+    const ServicePatternDto* regime = generator_pattern_of(app);
+    if (!regime) {
         out.warning = "Aucun régime sélectionné";
         return out;
     }
@@ -208,9 +209,9 @@ GeneratorRequest generator_request(const App& app) {
         out.warning = "Valeur illisible, génération impossible : " + r.names();
         return out;
     }
-    in.servicePatternId = (*g.patterns)[app.generator_pattern].id;
+    in.servicePatternId = regime->id;
     in.codePrefix = trimmed_opt_string(app.generator_prefix);
-    out.route = g.routes[app.generator_route].id;
+    out.route = route->id;
     return out;
 }
 

@@ -44,8 +44,6 @@ void clear_choices(App& app) {
     app.selected_trip.reset();
     app.selected_trips.clear();
     app.trip_preview.clear();
-    app.generator_route = 0;
-    app.generator_pattern = 0;
 }
 
 /// The trip sheet from the loaded trip: wholly on a selection, or after a reload over the fields
@@ -66,7 +64,7 @@ void fill_trip_form(App& app, const std::optional<Uuid>& id, FillMode mode = Fil
     put("headsign", app.trip_form_headsign, t->headsign.value_or(""));
     put("notes", app.trip_form_notes, t->operationalNotes.value_or(""));
     put("term_first", app.trip_form_term_first, std::string("1"));
-    put("term_last", app.trip_form_term_last, std::to_string(std::max<std::size_t>(t->departures.size(), 1)));
+    put("term_last", app.trip_form_term_last, std::to_string(t->departures.size()));
     put("duplicate", app.trip_form_duplicate, t->isDuplicate);
     put("regime", app.trip_form_regime_id, std::optional<Uuid>(t->servicePatternId));
     app.trip_form_stop_times.resize(t->departures.size());
@@ -152,10 +150,10 @@ Task offer_file(App& app, std::string name, const std::string& bytes) {
     return app.update(Message{FileDownloaded{DownloadedFile{std::move(name), std::vector<std::uint8_t>(bytes.begin(), bytes.end())}}});
 }
 
-std::optional<Uuid> first_route(const TimeDistanceGraphDto& g, std::int32_t direction, std::uint64_t picked) {
+std::optional<Uuid> first_route(const TimeDistanceGraphDto& g, std::int32_t direction, const GraphRouteDto* picked) {
     for (const GraphRouteDto& r : g.routes)
         if (r.direction == direction) return r.id;
-    if (picked < g.routes.size()) return g.routes[picked].id;
+    if (picked) return picked->id;
     return std::nullopt;
 }
 
@@ -213,6 +211,8 @@ Task update_graph(App& app, Message m) {
             [&](SelectGraphLine& x) {
                 app.graph_line = x.id;
                 clear_choices(app);
+                app.generator_route.reset();
+                app.generator_pattern.reset();
                 return load_graph(app);
             },
             [&](GraphZoom& x) {
@@ -347,8 +347,12 @@ Task update_graph(App& app, Message m) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();
                 }
-                if (!x.result->trips.empty())
-                    push_undo_entry(app.undo_history, UndoDeleted{std::move(x.result->trips), x.result->label});
+                // Without the copy taken before the deletion nothing could bring the trips back.
+                if (x.result->trips.empty()) {
+                    app.push_toast(ToastKind::Warning, "Course supprimée (copie impossible : suppression non annulable)");
+                    return app.reload_screen();
+                }
+                push_undo_entry(app.undo_history, UndoDeleted{std::move(x.result->trips), x.result->label});
                 app.push_toast(ToastKind::Success, "Course supprimée (Ctrl+Z pour annuler)");
                 return app.reload_screen();
             },
@@ -531,12 +535,13 @@ Task update_graph(App& app, Message m) {
                     return Task::none();
                 }
                 const TimeDistanceGraphDto& g = *app.line_graph;
-                if (!g.patterns || app.generator_pattern >= g.patterns->size()) {
+                const ServicePatternDto* regime = generator_pattern_of(app);
+                if (!regime) {
                     app.push_toast(ToastKind::Warning, "Sélectionnez un régime de circulation.");
                     return Task::none();
                 }
-                CensusRoutes routes{(*g.patterns)[app.generator_pattern].id, first_route(g, 0, app.generator_route),
-                                    first_route(g, 1, app.generator_route)};
+                const GraphRouteDto* picked = generator_route_of(app);
+                CensusRoutes routes{regime->id, first_route(g, 0, picked), first_route(g, 1, picked)};
                 return task_import_census(app.api, routes);
             },
             [&](GeneratorFirstDepartureChanged& x) {
@@ -572,11 +577,11 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](SelectGeneratorRoute& x) {
-                app.generator_route = x.index;
+                app.generator_route = x.id;
                 return Task::none();
             },
             [&](SelectGeneratorPattern& x) {
-                app.generator_pattern = x.index;
+                app.generator_pattern = x.id;
                 return Task::none();
             },
             [&](ApplyPeakProfile&) {
@@ -764,7 +769,7 @@ Task update_graph(App& app, Message m) {
             [&](ImportTimetableCsv&) {
                 if (!app.api || !app.selected_network) return Task::none();
                 return task_import_timetable_grid(app.api, *app.selected_network,
-                                                  app.line_graph ? app.line_graph->line.shortName : "L1",
+                                                  app.line_graph ? app.line_graph->line.shortName : std::string(),
                                                   app.selected_date);
             },
 

@@ -257,12 +257,21 @@ StopInput stop_input(const App& app, const StopFormValues& f, FormReader& r) {
 std::string* stop_field(StopFormValues& f, std::string_view key);
 
 /// The open stop form after a reload: the fields the user did not edit from the reloaded stop,
-/// the position always (a drag moves the stop under its open form).
-void refresh_stop_form(App& app) {
+/// the position always (a drag moves the stop under its open form). A stop the reload no longer
+/// holds (deleted by another user) closes its form: a save could only fail.
+void refresh_stop_form(App& app, bool same_network) {
     if (!app.selected_stop || !app.network_map) return;
     std::optional<StopFormValues> fresh = open_stop_form(app.network_map->stops, *app.selected_stop);
-    if (!fresh || !app.stop_form) {
-        if (fresh) app.stop_form = std::move(fresh);
+    if (!fresh) {
+        if (app.stop_form && same_network)
+            app.push_toast(ToastKind::Warning, "Arrêt « " + app.stop_form->name + " » supprimé entre-temps : fiche fermée.");
+        app.selected_stop.reset();
+        app.stop_form.reset();
+        app.stop_form_edited.clear();
+        return;
+    }
+    if (!app.stop_form) {
+        app.stop_form = std::move(fresh);
         return;
     }
     StopFormValues& f = *app.stop_form;
@@ -435,7 +444,7 @@ Task update_map(App& app, Message m) {
                     frame_network(app);
                     app.map_screen->frame_on_size = true;
                 }
-                refresh_stop_form(app);
+                refresh_stop_form(app, !fresh);
                 if (const MapLinkDto* link = loaded_link(app, app.selected_link)) fill_link_texts(app, *link);
                 return request_visible_tiles(app);
             },
@@ -1064,8 +1073,10 @@ Task update_map(App& app, Message m) {
             [&](RouteByRoad&) {
                 const MapLineDto* line = loaded_line(app, app.selected_line);
                 if (!app.api || !line || line->routes.empty()) return Task::none();
+                std::vector<Uuid> ids;
+                for (const MapRouteDto& r : line->routes) ids.push_back(r.id);
                 app.push_toast(ToastKind::Info, "Calcul du tracé routier en cours…");
-                return task_trace_line_route(app.api, line->routes.front().id);
+                return task_trace_line_routes(app.api, std::move(ids), true, std::string());
             },
             [&](TraceRouteByRoad& x) {
                 if (!app.api || !app.selected_route) return Task::none();

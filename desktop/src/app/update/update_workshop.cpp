@@ -332,8 +332,13 @@ Task update_workshop(App& app, Message m) {
 
             // Parts booked on the open work order.
             [&](WorkOrderPartsLoaded& x) {
-                // Only the order still in the form; a failure keeps what is shown.
-                if (app.work_order_form.editing_id != x.work_order_id || !x.result) return Task::none();
+                // A refusal (more than the stock holds) is said; what is shown stays.
+                if (!x.result) {
+                    app.handle_api_error(std::move(x.result).error());
+                    return Task::none();
+                }
+                // Only the order still in the form.
+                if (app.work_order_form.editing_id != x.work_order_id) return Task::none();
                 app.work_order_parts = std::move(*x.result);
                 return Task::none();
             },

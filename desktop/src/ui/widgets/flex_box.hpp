@@ -36,6 +36,7 @@ public:
         return std::move(self());
     }
     [[nodiscard]] bool empty() const { return children_.empty(); }
+    [[nodiscard]] float gap() const { return spacing_; }
     [[nodiscard]] std::size_t size() const { return children_.size(); }
     void reserve(std::size_t n) { children_.reserve(n); }
 

@@ -32,7 +32,8 @@ public:
         const Padding& pad = row_.menu_padding_;
         nodes_.clear();
         Size content{};
-        for (std::size_t i = row_.shown_; i < row_.item_count(); ++i) {
+        for (std::size_t i = 0; i < row_.item_count(); ++i) {
+            if (row_.is_shown(i)) continue;
             Node n = row_.children_[i]->layout(state_.children[i], Limits({}, viewport).shrink(pad), ctx);
             if (!nodes_.empty()) content.height += row_.spacing_;
             n.move_to({0, content.height});
@@ -49,7 +50,7 @@ public:
         for (std::size_t k = 0; k < nodes_.size(); ++k) {
             Node& n = nodes_[k];
             n.absolutize({x + pad.left, y + pad.top});
-            const std::size_t i = row_.shown_ + k;
+            const std::size_t i = item(k);
             row_.children_[i]->collect_overlays(state_.children[i], n, {}, subs_);
         }
         for (auto& o : subs_) o->layout(ctx, viewport);
@@ -67,7 +68,7 @@ public:
         });
         const Cursor inner = over_sub ? cursor.blocked_below() : cursor;
         for (std::size_t k = 0; k < nodes_.size(); ++k) {
-            const std::size_t i = row_.shown_ + k;
+            const std::size_t i = item(k);
             row_.children_[i]->draw(state_.children[i], ctx, nodes_[k], inner);
         }
         ctx.text_color = saved;
@@ -94,7 +95,7 @@ public:
         }
         const Cursor inner = cursor.is_over(bounds_) ? cursor : Cursor{std::nullopt, cursor.position.has_value()};
         for (std::size_t k = nodes_.size(); k-- > 0;) {
-            const std::size_t i = row_.shown_ + k;
+            const std::size_t i = item(k);
             if (row_.children_[i]->on_event(state_.children[i], e, nodes_[k], inner, shell) == EventStatus::Captured)
                 return after(EventStatus::Captured);
         }
@@ -114,7 +115,7 @@ public:
         }
         if (!cursor.is_over(bounds_)) return MouseInteraction::None;
         for (std::size_t k = 0; k < nodes_.size(); ++k) {
-            const std::size_t i = row_.shown_ + k;
+            const std::size_t i = item(k);
             const MouseInteraction m = row_.children_[i]->mouse_interaction(state_.children[i], nodes_[k], cursor);
             if (m != MouseInteraction::None) return m;
         }
@@ -122,6 +123,13 @@ public:
     }
 
 private:
+    // The index of the k-th folded item.
+    [[nodiscard]] std::size_t item(std::size_t k) const {
+        for (std::size_t i = 0; i < row_.item_count(); ++i)
+            if (!row_.is_shown(i) && k-- == 0) return i;
+        return row_.item_count();
+    }
+
     FoldRow& row_;
     StateNode& state_;
     Rect button_;
@@ -144,28 +152,42 @@ Node FoldRow::layout(StateNode& state, const Limits& limits, LayoutContext& ctx)
     Node fold = layout_padded(children_[n], state.children[n], loose, Shrink, Shrink, button_padding_, Alignment::Center,
                               Alignment::Center, ctx);
 
-    // Every item when they all fit, else the longest run from the start that leaves room for the button.
+    // Every item when they all fit, else the kept items and the longest run of the others from the
+    // start that leaves room for the button.
     const float room = std::max(0.0f, max.width - leave_);
     float all = 0;
     for (std::size_t i = 0; i < n; ++i) all += (i > 0 ? spacing_ : 0) + nodes[i].size().width;
-    shown_ = n;
+    shown_.assign(n, true);
     laid_out_ = true;
     if (all > room) {
-        shown_ = 0;
         float used = fold.size().width;
-        while (shown_ < n && used + nodes[shown_].size().width + spacing_ <= room) {
-            used += nodes[shown_].size().width + spacing_;
-            ++shown_;
+        for (std::size_t i = 0; i < n; ++i) {
+            shown_[i] = kept(i);
+            if (shown_[i]) used += nodes[i].size().width + spacing_;
+        }
+        if (used > room && narrow_ && *narrow_ < n && shown_[*narrow_]) {
+            const std::size_t k = *narrow_;
+            const float width = std::max(least_, nodes[k].size().width - (used - room));
+            used -= nodes[k].size().width;
+            nodes[k] = children_[k]->layout(state.children[k], Limits({}, {width, max.height}), ctx);
+            used += nodes[k].size().width;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (kept(i)) continue;
+            if (used + nodes[i].size().width + spacing_ > room) break;
+            used += nodes[i].size().width + spacing_;
+            shown_[i] = true;
         }
     }
     if (!folded()) state.as<FoldState>().open = false;
 
     float height = folded() ? fold.size().height : 0;
-    for (std::size_t i = 0; i < shown_; ++i) height = std::max(height, nodes[i].size().height);
+    for (std::size_t i = 0; i < n; ++i)
+        if (shown_[i]) height = std::max(height, nodes[i].size().height);
     float x = 0;
     for (std::size_t i = 0; i <= n; ++i) {
         Node& node = nodes.size() > i ? nodes[i] : fold;
-        const bool placed = i < shown_ || (i == n && folded());
+        const bool placed = (i < n && shown_[i]) || (i == n && folded());
         if (!placed) {
             collapse(node);  // folded items and an unneeded button take no room in the row
             continue;
@@ -180,7 +202,8 @@ Node FoldRow::layout(StateNode& state, const Limits& limits, LayoutContext& ctx)
 }
 
 void FoldRow::draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const {
-    for (std::size_t i = 0; i < shown_; ++i) children_[i]->draw(state.children[i], ctx, node.children[i], cursor);
+    for (std::size_t i = 0; i < item_count(); ++i)
+        if (is_shown(i)) children_[i]->draw(state.children[i], ctx, node.children[i], cursor);
     if (!folded()) return;
     const auto& st = state.as<FoldState>();
     const Node& b = node.children.back();
@@ -220,7 +243,8 @@ EventStatus FoldRow::on_event(StateNode& state, const Event& e, const Node& node
             return EventStatus::Captured;
         }
     }
-    for (std::size_t i = shown_; i-- > 0;) {
+    for (std::size_t i = item_count(); i-- > 0;) {
+        if (!is_shown(i)) continue;
         if (children_[i]->on_event(state.children[i], e, node.children[i], cursor, shell) == EventStatus::Captured)
             return EventStatus::Captured;
     }
@@ -229,7 +253,8 @@ EventStatus FoldRow::on_event(StateNode& state, const Event& e, const Node& node
 
 MouseInteraction FoldRow::mouse_interaction(const StateNode& state, const Node& node, Cursor cursor) const {
     if (folded() && cursor.is_over(node.children.back().bounds)) return MouseInteraction::Pointer;
-    for (std::size_t i = 0; i < shown_; ++i) {
+    for (std::size_t i = 0; i < item_count(); ++i) {
+        if (!is_shown(i)) continue;
         const MouseInteraction m = children_[i]->mouse_interaction(state.children[i], node.children[i], cursor);
         if (m != MouseInteraction::None) return m;
     }
@@ -238,8 +263,8 @@ MouseInteraction FoldRow::mouse_interaction(const StateNode& state, const Node& 
 
 void FoldRow::collect_overlays(StateNode& state, const Node& node, Vector translation,
                                std::vector<std::unique_ptr<Overlay>>& out) {
-    for (std::size_t i = 0; i < shown_; ++i)
-        children_[i]->collect_overlays(state.children[i], node.children[i], translation, out);
+    for (std::size_t i = 0; i < item_count(); ++i)
+        if (is_shown(i)) children_[i]->collect_overlays(state.children[i], node.children[i], translation, out);
     if (folded() && state.as<FoldState>().open)
         out.push_back(std::make_unique<FoldMenu>(*this, state, node.children.back().bounds.translated(translation)));
 }

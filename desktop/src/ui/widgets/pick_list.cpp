@@ -254,6 +254,22 @@ pick_list_types::MenuStyle pick_list_types::default_menu_style(const Theme& them
 Tag PickList::tag() const { return tag_of<PickListState>(); }
 std::unique_ptr<WidgetState> PickList::make_state() const { return std::make_unique<PickListState>(); }
 
+std::string cut_to_fit(Renderer& r, const std::string& label, float size, float room) {
+    const auto width = [&](std::string_view t) { return r.measure_text(t, size, line_height_of(size), kInfinity, Wrapping::None).width; };
+    if (width(label) <= room) return label;
+    // Whole code points off the end until the rest and "…" fit.
+    std::size_t end = label.size();
+    while (end > 0) {
+        do --end;
+        while (end > 0 && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80);
+        std::string cut = label.substr(0, end);
+        while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+        cut += "\u2026";
+        if (width(cut) <= room) return cut;
+    }
+    return "\u2026";
+}
+
 Node PickList::layout(StateNode&, const Limits& limits, LayoutContext& ctx) {
     const float size = text_size_.value_or(ctx.default_text_size);
     float widest = 0;
@@ -287,10 +303,10 @@ void PickList::draw(const StateNode& state, DrawContext& ctx, const Node& node, 
     const std::string& label = has_value ? labels_[*selected_] : placeholder_;
     TextStyle ts{size, line_height_of(size), has_value ? s.text_color : s.placeholder_color, Alignment::Start,
                  Alignment::Center, Wrapping::None};
+    const float room = b.width - padding_.horizontal() - size;
     ctx.renderer.push_clip({b.x, b.y, std::max(0.0f, b.width - padding_.right - size), b.height});
-    ctx.renderer.draw_text(label, {b.x + padding_.left, b.y + padding_.top, b.width - padding_.horizontal() - size,
-                                   b.height - padding_.vertical()},
-                           ts);
+    ctx.renderer.draw_text(cut_to_fit(ctx.renderer, label, size, room),
+                           {b.x + padding_.left, b.y + padding_.top, room, b.height - padding_.vertical()}, ts);
     ctx.renderer.pop_clip();
     draw_handle(ctx.renderer, b, padding_, size, s.handle_color);
     if (ctx.shell.is_focused(state) && ctx.shell.focus().visible && !st.open) draw_focus_ring(ctx, b, s.border.radius);

@@ -30,7 +30,8 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 10> k
 [[nodiscard]] std::pair<ui::Color, ui::Color> toast_colors(app::ToastKind kind, const theme::UiPalette& p);
 
 /// The toasts, oldest at the top, in the bottom-right corner of a layer filling the window.
-[[nodiscard]] ui::Element toast_stack(const app::App& app, const theme::UiPalette& p);
+/// `aside`: the width at the window's right edge the toasts leave free (a side panel's).
+[[nodiscard]] ui::Element toast_stack(const app::App& app, const theme::UiPalette& p, float aside = 0);
 
 /// The modal confirmation, centred over a backdrop covering everything else.
 [[nodiscard]] ui::Element confirmation_dialog(const app::PendingConfirmation& c, const theme::UiPalette& p);

@@ -22,6 +22,7 @@ using app::Screen;
 namespace {
 
 constexpr float kTitleRoom = 210;  // a long screen title with the back button
+constexpr float kPickerLeast = 90;  // the network picker cut short: a few letters, "…" and its arrow
 
 Element icon_button(std::string_view name, float size, Color c, Padding padding, button_types::StyleFn style,
                     Message m) {
@@ -60,8 +61,9 @@ Element left_part(const app::App& app, const theme::UiPalette& p, bool compact) 
     return left;
 }
 
-void push_network_context(std::vector<Element>& r, const app::App& app, const theme::UiPalette& p) {
-    if (!shows_network_context(app.screen) || app.networks.empty()) return;
+/// Pushes the draft marks and the network picker; the picker's position, none without one.
+std::optional<std::size_t> push_network_context(std::vector<Element>& r, const app::App& app, const theme::UiPalette& p) {
+    if (!shows_network_context(app.screen) || app.networks.empty()) return std::nullopt;
     const NetworkSummaryDto* current = selected_summary(app);
     if (current && current->isVariant) {
         r.push_back(pill("BROUILLON", p.violet_soft, p.violet));
@@ -77,14 +79,20 @@ void push_network_context(std::vector<Element>& r, const app::App& app, const th
         choices.push_back({network_choice_label(n), n.id});
         if (current == &n) selected = choices.back();
     }
-    r.push_back(pick_list_of(
-               std::move(choices), selected, [](const app::NetworkChoice& c) { return c.label; },
-               [](const app::NetworkChoice& c) { return Message{app::NetworkPicked{c}}; })
-               .placeholder("Choisir un réseau…")
-               .id("network-picker")
-               .text_size(12)
-               .padding(Padding(5, 10))
-               .style(theme::pick_list_style(p)));
+    const std::string full = selected ? selected->label : std::string("Choisir un réseau…");
+    Element picker = pick_list_of(
+                         std::move(choices), selected, [](const app::NetworkChoice& c) { return c.label; },
+                         [](const app::NetworkChoice& c) { return Message{app::NetworkPicked{c}}; })
+                         .placeholder("Choisir un réseau…")
+                         .id("network-picker")
+                         .text_size(12)
+                         .padding(Padding(5, 10))
+                         .style(theme::pick_list_style(p));
+    // A name cut short to leave room for the working day is read whole in the tooltip.
+    r.push_back(tooltip(std::move(picker), sized_text(full, 11, p.text), tooltip_types::Position::Bottom)
+                    .padding(Padding(4, 8))
+                    .style(theme::raised_card_style(p)));
+    return r.size() - 1;
 }
 
 Element date_navigator(const app::App& app, const theme::UiPalette& p) {
@@ -157,8 +165,11 @@ bool shows_date_navigator(Screen s) {
 Element title_bar(const app::App& app, const theme::UiPalette& p) {
     const bool compact = app.settings.compactMode;
     std::vector<Element> right;
-    push_network_context(right, app, p);
+    const std::optional<std::size_t> picker = push_network_context(right, app, p);
     if (shows_date_navigator(app.screen)) right.push_back(date_navigator(app, p));
+    // The network and the working day never fold: the other controls go first, then the network's
+    // name is cut.
+    const std::size_t kept = right.size();
     if (app.update_offer) {
         right.push_back(button(row(icon("download", 12, p.accent), sized_text("v" + app.update_offer->version, 11, p.accent))
                               .spacing(4)
@@ -184,10 +195,12 @@ Element title_bar(const app::App& app, const theme::UiPalette& p) {
     // name keeps at least the room of a long title.
     FoldRow controls = fold_row(std::move(right), sized_text("…", 14, p.text_muted))
                            .spacing(6)
+                           .keep(kept)
                            .leave(kTitleRoom)
                            .button_padding(Padding(4, 9))
                            .button_style(theme::ghost_button_style(p))
                            .menu_style(theme::raised_card_style(p));
+    if (picker) controls.narrow(*picker, kPickerLeast);
     return container(row(container(left_part(app, p, compact)).width(Fill), std::move(controls))
                          .spacing(8)
                          .align_y(Alignment::Center)

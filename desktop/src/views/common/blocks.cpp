@@ -127,8 +127,15 @@ ui::Scrollable wide_table(ui::Element content, float min_width, const UiPalette&
         .style(theme::scrollbar_style(p));
 }
 
-ui::Scrollable tab_row(ui::Row tabs, std::size_t selected, const UiPalette& p) {
-    return scrollable_row(std::move(tabs), p).follow(selected);
+ui::FoldRow tab_row(ui::Row tabs, std::size_t selected, const UiPalette& p) {
+    std::vector<ui::Element> items;
+    for (ui::Element& tab : tabs.children()) items.push_back(std::move(tab));
+    return ui::fold_row(std::move(items), ui::text("…").size(14).color(p.text_muted))
+        .spacing(tabs.gap())
+        .pin(selected)
+        .button_padding(Padding(4, 10))
+        .button_style(theme::ghost_button_style(p))
+        .menu_style(theme::raised_card_style(p));
 }
 
 ui::Scrollable scrollable_column(ui::Column content, const UiPalette& p) {

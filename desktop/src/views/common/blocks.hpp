@@ -64,8 +64,9 @@ struct HeaderColumn {
 /// that it scrolls across, with a chevron on each edge past which columns are hidden.
 [[nodiscard]] ui::Scrollable wide_table(ui::Element content, float min_width, const UiPalette& p);
 
-/// A row of tabs in `scrollable_row` that brings the `selected`-th tab into view when it changes.
-[[nodiscard]] ui::Scrollable tab_row(ui::Row tabs, std::size_t selected, const UiPalette& p);
+/// A row of tabs that shows the `selected`-th whole wherever it stands; the tabs that do not fit
+/// fold into the "…" menu at the row's end.
+[[nodiscard]] ui::FoldRow tab_row(ui::Row tabs, std::size_t selected, const UiPalette& p);
 
 /// `content` made vertically scrollable with a thin bar; the caller may still size it.
 [[nodiscard]] ui::Scrollable scrollable_column(ui::Column content, const UiPalette& p);

@@ -120,24 +120,25 @@ Element graph_route_regime_lists(const app::App& app, const theme::UiPalette& p)
                .spacing(6));
     c.push(caption("ITINÉRAIRE", 10, p));
     Column routes = column().spacing(3).width(Fill);
-    for (std::size_t i = 0; i < g.routes.size(); ++i)
-        routes.push(button(block_text(route_row_label(g.routes[i]), 11, p.text))
+    const GraphRouteDto* picked_route = app::generator_route_of(app);
+    for (const GraphRouteDto& r : g.routes)
+        routes.push(button(block_text(route_row_label(r), 11, p.text))
                         .width(Fill)
                         .padding(Padding(4, 8))
-                        .style(theme::list_row_style(p, i == app.generator_route))
-                        .on_press(Message{app::SelectGeneratorRoute{i}}));
+                        .style(theme::list_row_style(p, &r == picked_route))
+                        .on_press(Message{app::SelectGeneratorRoute{r.id}}));
     c.push(std::move(routes));
     c.push(caption("RÉGIME DE CIRCULATION", 10, p));
     Column regimes = column().spacing(3).width(Fill);
+    const ServicePatternDto* picked_regime = app::generator_pattern_of(app);
     if (g.patterns)
-        for (std::size_t i = 0; i < g.patterns->size(); ++i) {
-            const ServicePatternDto& s = (*g.patterns)[i];
-            const bool selected = i == app.generator_pattern;
+        for (const ServicePatternDto& s : *g.patterns) {
+            const bool selected = &s == picked_regime;
             regimes.push(button(block_text(regime_row_label(s), 11, p.text))
                              .width(Fill)
                              .padding(Padding(4, 8))
                              .style(theme::list_row_style(p, selected))
-                             .on_press(Message{app::SelectGeneratorPattern{i}}));
+                             .on_press(Message{app::SelectGeneratorPattern{s.id}}));
             if (selected) regimes.push(regime_actions(app, s, p));
         }
     c.push(std::move(regimes));

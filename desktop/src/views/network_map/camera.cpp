@@ -15,7 +15,10 @@ app::MapPoint lonlat_to_map(double lon, double lat) {
 
 app::LonLat map_to_lonlat(double x, double y) {
     const double pi = std::numbers::pi;
-    return {x * 360.0 - 180.0, std::atan(std::sinh(pi - 2.0 * pi * y)) * 57.29577951308232};
+    // The camera pans past the antimeridian: x may lie outside 0..1 after whole turns.
+    double lon = x * 360.0 - 180.0;
+    if (lon < -180.0 || lon > 180.0) lon -= 360.0 * std::floor((lon + 180.0) / 360.0);
+    return {lon, std::atan(std::sinh(pi - 2.0 * pi * y)) * 57.29577951308232};
 }
 
 ui::Point map_to_screen(const app::MapCamera& c, float w, float h, double x, double y) {

@@ -33,8 +33,8 @@ Element contract_list(const app::App& app, const theme::UiPalette& p) {
         const std::string pill = c.billing == "MonthlyFlat"
                                      ? "Forfait " + text::format_euros(c.monthlyAmount.value_or(0)) + "/mois"
                                      : std::string("Au service");
-        RecordRow r{c.title, c.number, customer + " · Du " + date_or_dash(c.startsOn) + " au " + until, pill,
-                    p.info_soft, p.info};
+        RecordRow r{c.title, "", customer + " · Du " + date_or_dash(c.startsOn) + " au " + until, pill,
+                    p.info_soft, p.info, std::nullopt, false, c.number, 8};
         rows.push_back(record_row(r, app.contract_form.editing_id == c.id, Message{app::SelectContract{c.id}}, p));
     }
     return master_list_header("Rechercher un contrat…", app.list_search, Message{app::SelectContract{}}, "Nouveau contrat",

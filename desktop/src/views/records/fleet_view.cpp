@@ -56,7 +56,7 @@ std::pair<Color, Color> fleet_status_colours(std::string_view stored, const them
     if (stored == "InService") return {p.accent_soft, p.accent};
     if (stored == "Reserve") return {p.info_soft, p.info};
     if (stored == "Immobilized") return {p.danger_soft, p.danger};
-    return {p.surface_alt, p.text_muted};
+    return {p.surface_muted, p.text_muted};
 }
 
 Element vehicle_list(const app::App& app, const theme::UiPalette& p) {

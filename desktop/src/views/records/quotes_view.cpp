@@ -38,12 +38,16 @@ Element quote_list(const app::App& app, const theme::UiPalette& p) {
         if (!matches(needle, q.title) && !matches(needle, q.number)) continue;
         const auto [bg, fg] = status_colours(q.status, p);
         RecordRow r{q.title,
-                    q.number,
+                    "",
                     (q.tripDate ? text::format_date_dmy(*q.tripDate) : std::string()) + " · " + q.from + " → " + q.to +
                         " · " + text::format_euros(q.priceExclTax),
                     std::string(quote_status_label(q.status)),
                     bg,
-                    fg};
+                    fg,
+                    std::nullopt,
+                    false,
+                    q.number,
+                    6};
         rows.push_back(record_row(r, app.quote_form.editing_id == q.id, Message{app::SelectQuote{q.id}}, p));
     }
     return master_list_header("Rechercher un devis…", app.list_search, Message{app::SelectQuote{}}, "Nouveau devis",

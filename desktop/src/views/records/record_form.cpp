@@ -20,7 +20,11 @@ using app::Message;
 Element captioned_input(std::string_view caption, std::string_view placeholder, std::string_view value,
                         std::function<Message(std::string)> on_input, const theme::UiPalette& p) {
     return column(field_label(caption, p),
-                  text_field(placeholder, value).size(12).style(theme::text_input_style(p)).on_input(std::move(on_input)))
+                  text_field(placeholder, value)
+                      .size(13)
+                      .padding(Padding(8, 10))
+                      .style(theme::text_input_style(p))
+                      .on_input(std::move(on_input)))
         .spacing(4)
         .width(Fill);
 }
@@ -31,6 +35,7 @@ Element captioned_pick(std::string_view caption, std::vector<std::string> option
                   ui::pick_list(std::move(options), selected, std::move(on_select))
                       .placeholder(std::move(placeholder))
                       .text_size(12)
+                      .padding(Padding(7, 9))
                       .style(theme::pick_list_style(p))
                       .width(Fill))
         .spacing(4)
@@ -38,25 +43,25 @@ Element captioned_pick(std::string_view caption, std::vector<std::string> option
 }
 
 Element record_row(const RecordRow& rr, bool selected, Message on_press, const theme::UiPalette& p) {
-    // Title, detail and pill on the first line when they fit, else the detail and the pill go under
-    // the title; the pill stands at the end of its line and the second line has the row's width.
-    std::vector<Element> items;
-    items.push_back(ui::text(rr.title).size(13).color(p.text));
+    // Title and detail go under one another when the list is too narrow for both.
+    std::vector<Element> first;
+    if (!rr.lead.empty())
+        first.push_back(row(ui::text(rr.lead).size(12).color(p.accent), ui::text(rr.title).size(13).color(p.text))
+                            .spacing(rr.lead_gap)
+                            .align_y(Alignment::Center));
+    else
+        first.push_back(ui::text(rr.title).size(13).color(p.text));
     Element detail = ui::text(rr.detail).size(11).color(rr.detail_color.value_or(p.text_muted));
-    if (rr.detail_at_end) {
-        Row end = row(std::move(detail)).spacing(8).align_y(Alignment::Center);
-        if (!rr.pill.empty()) end.push(pill(rr.pill, rr.pill_background, rr.pill_text));
-        items.push_back(container(std::move(end)).width(Fill).align_x(Alignment::End));
-    } else {
-        items.push_back(std::move(detail));
-        if (!rr.pill.empty())
-            items.push_back(
-                container(pill(rr.pill, rr.pill_background, rr.pill_text)).width(Fill).align_x(Alignment::End));
-    }
-    Column content = column(wrap_row(std::move(items)).spacing(8).line_spacing(3).align_y(Alignment::Center),
-                            ui::text(rr.second).size(11).color(p.text_muted))
-                         .spacing(3)
-                         .width(Fill);
+    if (rr.detail_at_end)
+        first.push_back(container(std::move(detail)).width(Fill).align_x(Alignment::End));
+    else if (!rr.detail.empty())
+        first.push_back(std::move(detail));
+    Column left = column(wrap_row(std::move(first)).spacing(8).line_spacing(3).align_y(Alignment::Center),
+                         ui::text(rr.second).size(11).color(p.text_muted))
+                      .spacing(3)
+                      .width(Fill);
+    Row content = row(std::move(left)).spacing(8).align_y(Alignment::Center).width(Fill);
+    if (!rr.pill.empty()) content.push(pill(rr.pill, rr.pill_background, rr.pill_text));
     return button(std::move(content))
         .padding(Padding(10, 12))
         .width(Fill)

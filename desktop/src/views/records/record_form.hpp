@@ -38,7 +38,8 @@ template <class... E>
     return ui::container(std::move(field)).width(ui::FillPortion(portion));
 }
 
-/// A list row: a title with its detail beside it, a second line, and a pill at the end.
+/// A list row: a title with its detail beside it above a second line, and a pill at the end,
+/// 8 after them and vertically centred.
 struct RecordRow {
     std::string title;
     std::string detail;
@@ -49,6 +50,9 @@ struct RecordRow {
     /// The detail's colour (muted text when none) and whether it stands at the end of the line.
     std::optional<ui::Color> detail_color = std::nullopt;
     bool detail_at_end = false;
+    /// A number before the title (accent, size 12), `lead_gap` apart.
+    std::string lead = {};
+    float lead_gap = 6;
 };
 [[nodiscard]] ui::Element record_row(const RecordRow& row, bool selected, app::Message on_press,
                                      const theme::UiPalette& p);

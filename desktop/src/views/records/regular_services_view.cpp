@@ -67,8 +67,7 @@ Element segment_list(const app::App& app, const theme::UiPalette& p) {
     for (const Segment& s : app.segments) {
         if (!matches(needle, s.code) && !matches(needle, s.label)) continue;
         const bool selected = app.segment_form.editing_id == s.id;
-        // Code, kind and times on the first line; the label has the next line to itself.
-        Row first = row(ui::text(s.code).size(12).color(p.accent),
+        Row first = row(ui::text(s.code).size(12).color(p.accent), ui::text(s.label).size(13).color(p.text),
                         pill(std::string(segment_activity_label(s.activity)), p.surface_muted, p.text_muted),
                         horizontal_space(),
                         ui::text(text::format_hhmm(s.departureTime) + " → " + text::format_hhmm(s.arrivalTime))
@@ -80,7 +79,7 @@ Element segment_list(const app::App& app, const theme::UiPalette& p) {
         Element second = ui::text(s.departureLocation + " → " + s.arrivalLocation + "  ·  " + day_type_label(s.weekdays))
                              .size(11)
                              .color(p.text_faint);
-        rows.push_back(button(column(std::move(first), ui::text(s.label).size(13).color(p.text), std::move(second))
+        rows.push_back(button(column(std::move(first), std::move(second))
                                   .spacing(3)
                                   .width(Fill))
                            .padding(Padding(10, 12))
@@ -113,12 +112,20 @@ Element record_pick(const app::App& app, std::string_view caption, std::string k
     const app::App* a = &app;
     auto on_select = [a, key = std::move(key)](std::string chosen) { return app::resolve_segment_pick(*a, key, chosen); };
     if (std::find(options.begin(), options.end(), shown) != options.end())
-        return captioned_pick(caption, std::move(options), shown, std::move(on_select), p);
+        return column(ui::text(std::string(caption)).size(11).color(p.text_muted),
+                      ui::pick_list(std::move(options), shown, std::move(on_select))
+                          .text_size(11)
+                          .padding(Padding(6, 8))
+                          .style(theme::pick_list_style(p))
+                          .width(Fill))
+            .spacing(4)
+            .width(Fill);
     // A record held by the form but not offered (an inactive driver) is still named.
     return column(ui::text(std::string(caption)).size(11).color(p.text_muted),
                   ui::pick_list(std::move(options), std::nullopt, std::move(on_select))
                       .placeholder(shown)
-                      .text_size(12)
+                      .text_size(11)
+                      .padding(Padding(6, 8))
                       .style(theme::pick_list_style(p))
                       .width(Fill))
         .spacing(4)

@@ -24,7 +24,7 @@ Element driver_list(const app::App& app, const theme::UiPalette& p) {
                     d.employeeNumber,
                     "Permis : " + date_or_dash(d.licenceExpiry) + " · FCO : " + date_or_dash(d.fcoExpiry),
                     d.active ? "Actif" : "Inactif",
-                    d.active ? p.accent_soft : p.surface_alt,
+                    d.active ? p.accent_soft : p.surface_muted,
                     d.active ? p.accent : p.text_muted};
         rows.push_back(record_row(r, app.driver_form.editing_id == d.id, Message{app::SelectDriver{d.id}}, p));
     }

@@ -13,6 +13,7 @@
 #include "views/chrome/title_bar.hpp"
 #include "views/common/blocks.hpp"
 #include "views/common/icons.hpp"
+#include "views/graph/graph_screen.hpp"
 #include "views/login/login_view.hpp"
 #include "views/screens/screen_content.hpp"
 
@@ -172,7 +173,10 @@ Element root_view(const App& app) {
 
     Stack layers = stack(container(std::move(frame)).width(Fill).height(Fill).style(theme::page_style(p)));
     layers.width(Fill).height(Fill);
-    if (!app.toasts.empty()) layers.push(toast_stack(app, p));
+    // The graph's side panel keeps its stop times in view and in reach under the toasts.
+    const bool graph_panel = app.screen == app::Screen::Graph && app.settings.graphRightOpen;
+    if (!app.toasts.empty())
+        layers.push(toast_stack(app, p, graph_panel ? graph_panel_width(app.settings.graphRightWidth) + 14 : 0));
     if (app.palette_open) layers.push_modal(command_palette_view(app, p));
     if (app.shortcut_help_open) layers.push_modal(shortcut_help(p));
     if (update_dialog_visible(app)) layers.push_modal(update_dialog(app, p, package));

@@ -30,7 +30,7 @@ ui::Element settings_screen_view(const app::App& app, const UiPalette& p) {
             default: return general_settings_tab_view(app, p);
         }
     }();
-    return ui::column(tab_row(std::move(tabs), chosen, p).width(ui::Fill), std::move(content))
+    return ui::column(ui::container(tab_row(std::move(tabs), chosen, p)).width(ui::Fill), std::move(content))
         .spacing(10)
         .padding(14)
         .width(ui::Fill)
