@@ -9,6 +9,7 @@
 #include "views/chrome/master_list.hpp"
 #include "views/chrome/overlays.hpp"
 #include "views/chrome/title_bar.hpp"
+#include "views/graph/graph_screen.hpp"
 #include "views/root/root_view.hpp"
 
 #include "theme/palette.hpp"
@@ -266,13 +267,66 @@ TEST(TitleBar, TheWorkingDayStaysAndALongNetworkNameIsCut) {
             EXPECT_LE(date->bounds.right(), window.width);
             bool cut = false;
             for (const auto& t : d.rec.texts) cut = cut || (t.text.ends_with("\u2026") && t.text.starts_with("Réseau interurbain"));
-            EXPECT_TRUE(cut) << "the network's name is drawn whole";
+            EXPECT_EQ(cut, window.width < 1000);
             const auto picker = d.tester.find_all("pick_list").at(0).bounds;
             EXPECT_LT(picker.right(), date->bounds.x);
         }
     }
     ViewTester t(title_bar(a, kDark), {1360, 60});
     EXPECT_EQ(t.find_all("tooltip").size(), 1u);
+}
+
+// Tab rows show the chosen tab whole at both sizes, whatever came before it; the tabs that do not
+// fit fold into the "…" menu at the row's end, not behind a sideways scroll.
+TEST(TabRows, TheChosenTabIsWholeAndTheOthersFold) {
+    app::App a = base_app();
+    a.screen = Screen::DayPlanning;
+    struct Case {
+        app::DayPlanningTab tab;
+        const char* label;
+    };
+    for (const ui::Size window : {ui::Size{1360, 820}, ui::Size{900, 560}}) {
+        for (const Case c : {Case{app::DayPlanningTab::Messages, "Messages (0)"},
+                             Case{app::DayPlanningTab::Requests, "Demandes & Échanges (0)"},
+                             Case{app::DayPlanningTab::Board, "Frise planning"}}) {
+            SCOPED_TRACE(std::to_string(window.width) + " " + c.label);
+            a.day_planning_tab = c.tab;
+            ViewTester t(root_view(a), window);
+            const auto tab = t.find("button", c.label);
+            ASSERT_TRUE(tab);
+            EXPECT_GT(tab->bounds.width, 0);
+            EXPECT_NEAR(tab->visible.width, tab->bounds.width, 0.5f);
+            EXPECT_LE(tab->bounds.right(), window.width);
+            bool folded = false;
+            for (const auto& row : t.find_all("fold_row"))
+                if (row.bounds.y > 60) folded = folded || row.bounds.contains(tab->bounds.center());
+            EXPECT_TRUE(folded) << "the tabs are not in a folding row";
+        }
+        a.day_planning_tab = app::DayPlanningTab::Board;
+        ViewTester t(root_view(a), window);
+        const auto last = t.find("button", "Messages (0)");
+        ASSERT_TRUE(last);
+        if (window.width < 1000) {
+            EXPECT_EQ(last->bounds.width, 0) << "not folded at 900";
+        }
+    }
+}
+
+// Toasts stand beside the graph's side panel, not over its stop times; elsewhere at the right edge.
+TEST(Toasts, StandBesideTheGraphSidePanel) {
+    app::App a = base_app();
+    a.toasts.push_back(app::Toast{"Fiche course enregistrée", {}, 1, app::ToastKind::Success});
+    for (const ui::Size window : {ui::Size{1360, 820}, ui::Size{900, 560}}) {
+        a.screen = Screen::Graph;
+        a.settings.graphRightOpen = true;
+        ViewTester graph(root_view(a), window);
+        const auto text = graph.find_text("Fiche course enregistrée");
+        ASSERT_TRUE(text);
+        EXPECT_LE(text->bounds.right(), window.width - graph_panel_width(a.settings.graphRightWidth)) << window.width;
+        a.screen = Screen::Staff;
+        ViewTester staff(root_view(a), window);
+        EXPECT_GT(staff.find_text("Fiche course enregistrée")->bounds.right(), window.width - 80) << window.width;
+    }
 }
 
 // Banners and update dialog.

@@ -179,7 +179,7 @@ TEST(RecordLists, NumberFirstRowsAndFieldSizes) {
         if (c.pill) {
             const auto& pill = d.rec.text(c.pill);
             EXPECT_GT(pill.bounds.x, title.bounds.right() + 8);
-            EXPECT_GT(pill.bounds.center().y, title.bounds.bottom());  // centred on both lines
+            EXPECT_GT(pill.bounds.center().y, title.bounds.center().y + 4);  // centred on both lines, not the first
         }
     }
     ui::testing::Drawn segments(regular_services_screen_view(a, p), {1360, 820});

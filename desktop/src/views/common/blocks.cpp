@@ -133,7 +133,7 @@ ui::FoldRow tab_row(ui::Row tabs, std::size_t selected, const UiPalette& p) {
     return ui::fold_row(std::move(items), ui::text("…").size(14).color(p.text_muted))
         .spacing(tabs.gap())
         .pin(selected)
-        .button_padding(Padding(4, 10))
+        .button_padding(ui::Padding(4, 10))
         .button_style(theme::ghost_button_style(p))
         .menu_style(theme::raised_card_style(p));
 }
