@@ -1,13 +1,11 @@
-#include "views/network_map/tiles_layer.hpp"
-
-#include "views/network_map/camera.hpp"
+#include "map/tiles.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
 
-namespace melvora::views::map {
+namespace melvora::map {
 
 namespace {
 
@@ -22,43 +20,43 @@ std::uint32_t tiles_layer_wrap(std::int64_t c, std::int64_t n) { return static_c
 
 class TileLayer final : public ui::canvas::Program<> {
 public:
-    TileLayer(const app::MapCamera& c, app::Basemap b, const app::TileCache& t, theme::UiPalette p)
+    TileLayer(const MapCamera& c, Basemap b, const TileCache& t, theme::UiPalette p)
         : camera_(c), basemap_(b), cache_(t), palette_(std::move(p)) {}
     void draw(const std::monostate&, ui::canvas::Frame& frame, const ui::Theme&, ui::Rect, ui::Cursor) const override {
         draw_tiles(frame, camera_, basemap_, cache_, palette_);
     }
 
 private:
-    app::MapCamera camera_;
-    app::Basemap basemap_;
-    const app::TileCache& cache_;
+    MapCamera camera_;
+    Basemap basemap_;
+    const TileCache& cache_;
     theme::UiPalette palette_;
 };
 
 }  // namespace
 
-std::string_view basemap_id(app::Basemap b) {
+std::string_view basemap_id(Basemap b) {
     switch (b) {
-        case app::Basemap::OsmDark: return "osm-dark";
-        case app::Basemap::Osm: return "osm";
-        case app::Basemap::IgnPlan: return "ign-plan";
-        case app::Basemap::IgnOrtho: return "ign-ortho";
-        case app::Basemap::Esri: return "esri";
-        case app::Basemap::Google: return "google";
-        case app::Basemap::None: return "none";
+        case Basemap::OsmDark: return "osm-dark";
+        case Basemap::Osm: return "osm";
+        case Basemap::IgnPlan: return "ign-plan";
+        case Basemap::IgnOrtho: return "ign-ortho";
+        case Basemap::Esri: return "esri";
+        case Basemap::Google: return "google";
+        case Basemap::None: return "none";
     }
     return "osm-dark";
 }
 
-std::string_view basemap_label(app::Basemap b) {
+std::string_view basemap_label(Basemap b) {
     switch (b) {
-        case app::Basemap::OsmDark: return "Plan sombre (Nuit)";
-        case app::Basemap::Osm: return "Plan clair (OSM)";
-        case app::Basemap::IgnPlan: return "Plan IGN";
-        case app::Basemap::IgnOrtho: return "Photo aérienne IGN";
-        case app::Basemap::Esri: return "Satellite Esri";
-        case app::Basemap::Google: return "Google Maps (serveur)";
-        case app::Basemap::None: return "Sans fond (schéma)";
+        case Basemap::OsmDark: return "Plan sombre (Nuit)";
+        case Basemap::Osm: return "Plan clair (OSM)";
+        case Basemap::IgnPlan: return "Plan IGN";
+        case Basemap::IgnOrtho: return "Photo aérienne IGN";
+        case Basemap::Esri: return "Satellite Esri";
+        case Basemap::Google: return "Google Maps (serveur)";
+        case Basemap::None: return "Sans fond (schéma)";
     }
     return "";
 }
@@ -69,7 +67,7 @@ std::uint32_t tile_zoom(double zoom) {
 
 double tile_span(double zoom) { return 256.0 * std::exp2(zoom - double(tile_zoom(zoom))); }
 
-std::size_t prune_tiles(app::TileCache& cache, app::Basemap basemap, double zoom) {
+std::size_t prune_tiles(TileCache& cache, Basemap basemap, double zoom) {
     if (cache.tiles.size() <= kTileCacheLimit) return 0;
     const double rounded = std::round(zoom);
     const std::uint32_t r = rounded <= 0 ? 0u
@@ -77,15 +75,15 @@ std::size_t prune_tiles(app::TileCache& cache, app::Basemap basemap, double zoom
                                 ? std::numeric_limits<std::uint32_t>::max()
                                 : static_cast<std::uint32_t>(rounded);
     return std::erase_if(cache.tiles, [&](const auto& e) {
-        const app::TileKey& k = e.first;
+        const TileKey& k = e.first;
         return k.basemap != basemap || (k.z != r && (r == 0 || k.z != r - 1));
     });
 }
 
-std::vector<app::TileKey> tiles_to_request(const app::MapCamera& camera, app::Basemap basemap,
-                                           const app::TileCache& cache) {
-    std::vector<app::TileKey> out;
-    if (basemap == app::Basemap::None) return out;
+std::vector<TileKey> tiles_to_request(const MapCamera& camera, Basemap basemap,
+                                           const TileCache& cache) {
+    std::vector<TileKey> out;
+    if (basemap == Basemap::None) return out;
     const std::uint32_t tz = tile_zoom(camera.zoom);
     const std::int64_t n = std::int64_t{1} << tz;
     const double s = tile_span(camera.zoom);
@@ -98,7 +96,7 @@ std::vector<app::TileKey> tiles_to_request(const app::MapCamera& camera, app::Ba
     const std::int64_t r1 = std::clamp<std::int64_t>(floor_i64((camera.center_y * W + hh) / s), 0, n - 1);
     for (std::int64_t c = c0; c <= c1 && out.size() < kMaxTileRequests; ++c) {
         for (std::int64_t r = r0; r <= r1 && out.size() < kMaxTileRequests; ++r) {
-            const app::TileKey key{basemap, tz, tiles_layer_wrap(c, n), static_cast<std::uint32_t>(r)};
+            const TileKey key{basemap, tz, tiles_layer_wrap(c, n), static_cast<std::uint32_t>(r)};
             if (cache.tiles.contains(key) || cache.pending.contains(key)) continue;
             if (std::find(out.begin(), out.end(), key) != out.end()) continue;  // the world seen twice
             out.push_back(key);
@@ -107,13 +105,13 @@ std::vector<app::TileKey> tiles_to_request(const app::MapCamera& camera, app::Ba
     return out;
 }
 
-void draw_tiles(ui::canvas::Frame& frame, const app::MapCamera& camera, app::Basemap basemap,
-                const app::TileCache& cache, const theme::UiPalette& palette) {
+void draw_tiles(ui::canvas::Frame& frame, const MapCamera& camera, Basemap basemap,
+                const TileCache& cache, const theme::UiPalette& palette) {
     const float w = frame.width();
     const float h = frame.height();
     if (w < 1 || h < 1) return;
     frame.fill_rectangle({0, 0}, {w, h}, palette.background);
-    if (basemap == app::Basemap::None || cache.tiles.empty()) return;
+    if (basemap == Basemap::None || cache.tiles.empty()) return;
     const std::uint32_t tz = tile_zoom(camera.zoom);
     const std::int64_t n = std::int64_t{1} << tz;
     const double s = tile_span(camera.zoom);
@@ -126,7 +124,7 @@ void draw_tiles(ui::canvas::Frame& frame, const app::MapCamera& camera, app::Bas
     const std::int64_t r1 = std::clamp<std::int64_t>(floor_i64((camera.center_y * W + h / 2.0) / s), 0, n - 1);
     if (c1 - c0 > 4096) return;  // a degenerate camera; nothing sensible to paint
     const auto find = [&](std::uint32_t z, std::uint32_t x, std::uint32_t y) -> const ui::ImageHandle* {
-        const auto it = cache.tiles.find(app::TileKey{basemap, z, x, y});
+        const auto it = cache.tiles.find(TileKey{basemap, z, x, y});
         return it == cache.tiles.end() ? nullptr : &it->second;
     };
     std::set<std::tuple<std::uint32_t, std::int64_t, std::int64_t>> drawn;
@@ -159,9 +157,9 @@ void draw_tiles(ui::canvas::Frame& frame, const app::MapCamera& camera, app::Bas
     }
 }
 
-ui::Element map_tile_layer(const app::MapCamera& camera, app::Basemap basemap, const app::TileCache& cache,
+ui::Element map_tile_layer(const MapCamera& camera, Basemap basemap, const TileCache& cache,
                            const theme::UiPalette& palette) {
     return ui::canvas_of(TileLayer(camera, basemap, cache, palette)).width(ui::Fill).height(ui::Fill);
 }
 
-}  // namespace melvora::views::map
+}  // namespace melvora::map
