@@ -1,11 +1,8 @@
 #pragma once
-/// Base-map tiles: which tiles the view needs, pruning of the in-memory cache, and the bottom map
-/// canvas that paints them, coarser cached tiles standing in for missing ones.
+/// Base-map tiles: their keys, which tiles the view needs and pruning of the in-memory cache.
 
 #include "map/camera.hpp"
-#include "theme/palette.hpp"
 #include "ui/core/image_handle.hpp"
-#include "ui/ui.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -52,6 +49,10 @@ inline constexpr std::size_t kTileCacheLimit = 280;
 [[nodiscard]] std::uint32_t tile_zoom(double zoom);
 /// Pixels one tile covers at `zoom`.
 [[nodiscard]] double tile_span(double zoom);
+/// The tile at or left of map pixel `v` / span (NaN: 0; saturated at the int64 range).
+[[nodiscard]] std::int64_t floor_i64(double v);
+/// Column `c` wrapped into the `n` columns of the world.
+[[nodiscard]] std::uint32_t wrap_tile_column(std::int64_t c, std::int64_t n);
 
 /// Over the cache limit: drops the tiles of other base maps and of zooms other than the view's
 /// rounded zoom and the one below. Returns how many were dropped.
@@ -61,13 +62,5 @@ std::size_t prune_tiles(TileCache& cache, Basemap basemap, double zoom);
 /// that are neither cached nor pending, at most 32; none for the base map `None`.
 [[nodiscard]] std::vector<TileKey> tiles_to_request(const MapCamera& camera, Basemap basemap,
                                                          const TileCache& cache);
-
-/// Paints the background, then the cached tiles of the view with their fallbacks.
-void draw_tiles(ui::canvas::Frame& frame, const MapCamera& camera, Basemap basemap,
-                const TileCache& cache, const theme::UiPalette& palette);
-
-/// The bottom canvas of the map.
-[[nodiscard]] ui::Element map_tile_layer(const MapCamera& camera, Basemap basemap,
-                                         const TileCache& cache, const theme::UiPalette& palette);
 
 }  // namespace melvora::map

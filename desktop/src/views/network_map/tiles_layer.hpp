@@ -1,0 +1,19 @@
+#pragma once
+/// The bottom canvas of the map: the base-map tiles of the view, coarser cached tiles standing in
+/// for missing ones.
+
+#include "map/tiles.hpp"
+#include "theme/palette.hpp"
+#include "ui/ui.hpp"
+
+namespace melvora::views::map {
+
+/// Paints the background, then the cached tiles of the view with their fallbacks.
+void draw_tiles(ui::canvas::Frame& frame, const app::MapCamera& camera, app::Basemap basemap,
+                const app::TileCache& cache, const theme::UiPalette& palette);
+
+/// The bottom canvas of the map.
+[[nodiscard]] ui::Element map_tile_layer(const app::MapCamera& camera, app::Basemap basemap,
+                                         const app::TileCache& cache, const theme::UiPalette& palette);
+
+}  // namespace melvora::views::map
