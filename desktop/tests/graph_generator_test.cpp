@@ -8,6 +8,7 @@
 #include "app_test_support.hpp"
 #include "app/message/graph.hpp"
 #include "app/message/map.hpp"
+#include "app/message/navigation.hpp"
 #include "app/message/results.hpp"
 #include "app/state/graph_state.hpp"
 #include "app/tasks/graph_tasks.hpp"

@@ -39,6 +39,7 @@ inline constexpr double kMaxZoom = 18.5;
 /// 256 × 2^zoom pixels: the width of the world at `zoom`.
 [[nodiscard]] double world_size(double zoom);
 [[nodiscard]] MapPoint lonlat_to_map(double lon, double lat);
+/// Longitude wrapped into −180..180 whatever the turns in x.
 [[nodiscard]] LonLat map_to_lonlat(double x, double y);
 [[nodiscard]] ui::Point map_to_screen(const MapCamera& c, float w, float h, double x, double y);
 /// y clamped to 0..1; x not wrapped.
