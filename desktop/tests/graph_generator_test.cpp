@@ -205,8 +205,8 @@ TEST(Generator, PreviewThenCreationWithItsUndo) {
         made.trips.push_back(t);
     }
     h.server.on("POST", "/api/routes/" + generator_id(81).to_string() + "/trips", Reply::json(200, json::encode(made)));
-    h.send(SelectGeneratorRoute{1});
-    h.send(SelectGeneratorPattern{1});
+    h.send(SelectGeneratorRoute{generator_id(81)});
+    h.send(SelectGeneratorPattern{generator_id(71)});
     h.send(GeneratorFreeDeparturesChanged{"07:00, 08:00"});
     h.send(PreviewTrips{});
     auto sent = h.at("/api/routes/" + generator_id(81).to_string() + "/trips");
@@ -230,17 +230,17 @@ TEST(Generator, PreviewThenCreationWithItsUndo) {
 TEST(Generator, GuardsSendNothing) {
     GeneratorHarness h;
     const auto before = h.server.requests().size();
-    h.send(SelectGeneratorRoute{2});  // past the routes: nothing, not even a toast
+    const std::vector<GraphRouteDto> routes = h.app.line_graph->routes;
+    h.app.line_graph->routes.clear();  // no route: nothing, not even a toast
     const auto toasts = h.app.toasts.size();
     h.send(GenerateTrips{});
     EXPECT_EQ(h.app.toasts.size(), toasts);
-    h.send(SelectGeneratorRoute{0});
-    h.send(SelectGeneratorPattern{2});
+    h.app.line_graph->routes = routes;
+    h.app.line_graph->patterns->clear();
     h.send(PreviewTrips{});
     EXPECT_EQ(h.last_toast(), "Aucun régime sélectionné");
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
     h.app.line_graph->patterns.reset();
-    h.send(SelectGeneratorPattern{0});
     h.send(GenerateTrips{});
     EXPECT_EQ(h.last_toast(), "Aucun régime sélectionné");
     EXPECT_EQ(h.server.requests().size(), before);

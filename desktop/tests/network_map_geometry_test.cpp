@@ -29,7 +29,7 @@ TEST(MapCamera, ProjectsBothWaysAndClampsTheLatitude) {
     EXPECT_NEAR(back.lat, 48.85, 1e-9);
     // Whole turns of the camera come back into −180..180.
     for (auto [x, lon] : {std::pair{1.5, 0.0}, {0.0, -180.0}, {1.0, 180.0}, {-0.4833333333333333, 6.0},
-                          {-2.25, -90.0}, {3.75, 90.0}, {0.25, -90.0}})
+                          {-2.25, 90.0}, {3.75, 90.0}, {0.25, -90.0}})
         EXPECT_NEAR(map_to_lonlat(x, 0.5).lon, lon, 1e-9) << x;
 }
 

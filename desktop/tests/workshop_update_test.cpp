@@ -244,7 +244,7 @@ TEST(WorkOrders, DeletingEmptiesTheFormAtOnce) {
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Ordre supprimé"));
 }
 
-TEST(WorkOrderParts, RepliesForAnotherOrderAndFailuresAreDropped) {
+TEST(WorkOrderParts, RepliesForAnotherOrderAreDroppedAndFailuresSaid) {
     WorkshopHarness h;
     h.send(SelectWorkOrder{id(kOrder)});
     ASSERT_TRUE(h.app.work_order_parts);
@@ -254,7 +254,8 @@ TEST(WorkOrderParts, RepliesForAnotherOrderAndFailuresAreDropped) {
     EXPECT_EQ(h.app.work_order_parts->total, 49);
     h.send(WorkOrderPartsLoaded{id(kOrder), failure(api::ApiError::bad_json("x"))});
     EXPECT_EQ(h.app.work_order_parts->total, 49);
-    EXPECT_TRUE(h.app.toasts.empty());
+    ASSERT_EQ(h.app.toasts.size(), 1u);
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
     h.send(WorkOrderPartsLoaded{id(kOrder), other});
     EXPECT_EQ(h.app.work_order_parts->total, 99);
 }
@@ -326,7 +327,7 @@ TEST(WorkOrderParts, AnIssueTheServerRefusesIsSaid) {
     h.send(SelectWorkOrder{id(kOrder)});
     h.send(WorkOrderPartsLoaded{id(kOrder), WorkOrderPartsDto{{StockMovementDto{}}, 5}});
     h.send(SelectIssuePart{id(kPart)});
-    h.server.on("POST", path, Reply::json(409, R"({"error":"Stock insuffisant : 2 en stock"})"));
+    h.server.on("POST", path, Reply::json(409, R"({"title":"Conflict","detail":"Stock insuffisant : 2 en stock"})"));
     h.send(IssueQuantityChanged{"3"});
     h.send(IssueWorkOrderPart{});
     ASSERT_FALSE(h.app.toasts.empty());

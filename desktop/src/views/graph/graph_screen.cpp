@@ -80,30 +80,33 @@ Element top_block(const app::App& app, const theme::UiPalette& p) {
                       .padding(Padding(5, 10))
                       .style(theme::toggle_button_style(p, app.graph_tab == k))
                       .on_press(Message{app::SelectGraphTab{k}}));
-    Row header = row(std::move(tabs)).spacing(8).width(Fill).align_y(Alignment::Center);
+    Row tools = row().spacing(8).align_y(Alignment::Center);
     if (app.graph_tab == 0) {
-        header.push(checkbox("À plat (voitures)", app.graph_flat_vehicles)
-                        .text_size(11)
-                        .spacing(6)
-                        .on_toggle([](bool v) { return Message{app::SetGraphFlatVehicles{v}}; }));
-        header.push(checkbox("Par voiture", app.graph_per_vehicle)
-                        .text_size(11)
-                        .spacing(6)
-                        .on_toggle([](bool v) { return Message{app::SetGraphPerVehicle{v}}; }));
-        header.push(small_button("Sillons / Voies", 11, Message{app::LoadTrackReport{}}, p, kToolPadding));
-        header.push(horizontal_space());
-        header.push(undo_control(app, p));
-        header.push(small_button("\u2212", 13, Message{app::GraphZoom{1.25f}}, p, kToolPadding));
-        header.push(small_button("+", 13, Message{app::GraphZoom{0.8f}}, p, kToolPadding));
-        header.push(small_button("Tout", 11, Message{app::GraphResetView{}}, p, kToolPadding));
+        tabs.push(space(Fixed(4)));
+        tabs.push(checkbox("À plat (voitures)", app.graph_flat_vehicles)
+                      .text_size(11)
+                      .spacing(6)
+                      .on_toggle([](bool v) { return Message{app::SetGraphFlatVehicles{v}}; }));
+        tabs.push(checkbox("Par voiture", app.graph_per_vehicle)
+                      .text_size(11)
+                      .spacing(6)
+                      .on_toggle([](bool v) { return Message{app::SetGraphPerVehicle{v}}; }));
+        tabs.push(small_button("Sillons / Voies", 11, Message{app::LoadTrackReport{}}, p, kToolPadding));
+        tools.push(undo_control(app, p));
+        tools.push(small_button("\u2212", 13, Message{app::GraphZoom{1.25f}}, p, kToolPadding));
+        tools.push(small_button("+", 13, Message{app::GraphZoom{0.8f}}, p, kToolPadding));
+        tools.push(small_button("Tout", 11, Message{app::GraphResetView{}}, p, kToolPadding));
     } else {
-        header.push(space(Fixed(10)));
-        header.push(horizontal_space());
-        header.push(undo_control(app, p));
+        tools.push(undo_control(app, p));
     }
-    header.push(panel_button(app, p));
+    tools.push(panel_button(app, p));
+    // The tabs and the graph's toggles fold into "…"; the undo, zoom and panel buttons stay.
+    Row header = row(container(tab_row(std::move(tabs), app.graph_tab, p)).width(Fill), std::move(tools))
+                     .spacing(8)
+                     .width(Fill)
+                     .align_y(Alignment::Center);
     return container(column(std::move(actions),
-                            container(tab_row(std::move(header), app.graph_tab, p)).padding(Padding(4, 6)).width(Fill)
+                            container(std::move(header)).padding(Padding(4, 6)).width(Fill)
                                 .style(theme::inset_panel_style(p)))
                          .spacing(6)
                          .width(Fill))

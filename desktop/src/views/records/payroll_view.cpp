@@ -215,10 +215,12 @@ Element payroll_month_table_view(const std::optional<PayrollDto>& payroll, const
 
 Element payroll_screen_view(const app::App& app, const theme::UiPalette& p) {
     using app::PayrollTab;
-    Row bar = row(payroll_tab_button("Prépaie du mois", PayrollTab::Month, app.payroll_tab, p),
-                  payroll_tab_button("Compteurs annuels", PayrollTab::Year, app.payroll_tab, p),
-                  payroll_tab_button("Soldes congés", PayrollTab::LeaveBalances, app.payroll_tab, p),
-                  payroll_tab_button("Primes & règles", PayrollTab::Rules, app.payroll_tab, p), horizontal_space(),
+    Row tabs = row(payroll_tab_button("Prépaie du mois", PayrollTab::Month, app.payroll_tab, p),
+                   payroll_tab_button("Compteurs annuels", PayrollTab::Year, app.payroll_tab, p),
+                   payroll_tab_button("Soldes congés", PayrollTab::LeaveBalances, app.payroll_tab, p),
+                   payroll_tab_button("Primes & règles", PayrollTab::Rules, app.payroll_tab, p))
+                   .spacing(6);
+    Row bar = row(container(tab_row(std::move(tabs), static_cast<std::size_t>(app.payroll_tab), p)).width(Fill),
                   button(ui::text("◀").size(12)).padding(Padding(5, 9)).style(theme::secondary_button_style(p)).on_press(Message{app::PreviousMonth{}}),
                   ui::text(month_label(app.period_year, app.period_month)).size(13).color(p.text),
                   button(ui::text("▶").size(12)).padding(Padding(5, 9)).style(theme::secondary_button_style(p)).on_press(Message{app::NextMonth{}}),
@@ -230,7 +232,7 @@ Element payroll_screen_view(const app::App& app, const theme::UiPalette& p) {
                       : app.payroll_tab == PayrollTab::Rules ? rules_tab(app, p)
                       : app.payroll_tab == PayrollTab::Year  ? payroll_month_table_view(app.payroll_year, p)
                                                              : payroll_month_table_view(app.payroll, p);
-    return column(container(tab_row(std::move(bar), static_cast<std::size_t>(app.payroll_tab), p)).padding(Padding(8, 12)).width(Fill).style(theme::raised_card_style(p)),
+    return column(container(std::move(bar)).padding(Padding(8, 12)).width(Fill).style(theme::raised_card_style(p)),
                   std::move(content))
         .spacing(12)
         .padding(14)
