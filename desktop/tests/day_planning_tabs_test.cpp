@@ -899,7 +899,7 @@ namespace {
 /// Every save, decision and delete of the tabs against the demo server: each one is accepted
 /// (a success toast, never an error) and the reload shows its effect.
 TEST(DayTabsDemo, EveryTabActionIsAcceptedByTheDemoServer) {
-    demo::DemoServer server(demo::ServerOptions{0, false, Date{2026, 3, 5}, nullptr});
+    demo::DemoServer server(demo::ServerOptions{0, false, Date{2026, 3, 5}, nullptr, std::nullopt});
     Harness h;
     h.app.settings.server = server.url();
     h.app.server_url = server.url();

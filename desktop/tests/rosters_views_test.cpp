@@ -10,6 +10,7 @@
 #include "app/message/rosters.hpp"
 #include "app/state/app.hpp"
 #include "app/state/shell_types.hpp"
+#include "json/codec.hpp"
 #include "settings/client_settings.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/recording_renderer.hpp"
@@ -161,6 +162,22 @@ TEST(RostersScreen, BrushChipsGridAndActions) {
     EXPECT_FALSE(asked[0].request.danger);
     EXPECT_EQ(sent<app::SaveRoster>(t.press_button("Enregistrer la grille")).size(), 1u);
     EXPECT_EQ(sent<app::SelectRoster>(t.press_button("Cars")).at(0).id, views_id(11));
+}
+
+// A roster whose week count is the largest 32-bit number reads as the longest cycle: the grid
+// has 26 weeks, and painting grows its cells to 26 weeks only.
+TEST(RostersScreen, AHugeWeekCountFromTheServerDrawsTheLongestCycle) {
+    auto read = json::decode<RosterDto>(R"({"id":"00000000-0000-0000-0000-00000000000a","name":"Urbain",
+        "weekCount":2147483647,"cells":[{"rest":true}]})");
+    ASSERT_TRUE(read);
+    app::App a;
+    a.rosters = {*read};
+    ViewTester t(rosters_screen_view(a, kPalette), {1500, 950});
+    EXPECT_TRUE(t.find_text("Urbain"));
+    EXPECT_TRUE(t.find_text("Sem. 26"));
+    EXPECT_FALSE(t.find_text("Sem. 27"));
+    (void)a.update(Message{app::PaintRosterCell{0}});
+    EXPECT_EQ(a.rosters[0].cells.size(), 26u * 7);
 }
 
 // At the room the screen has at the smallest window the grid's cells keep their duty's code whole

@@ -1,9 +1,12 @@
 #include "app/logging.hpp"
 
+#include "json/codec.hpp"
 #include "platform/platform.hpp"
 
 #include <cstdio>
 #include <mutex>
+#include <set>
+#include <string>
 
 namespace melvora::app {
 
@@ -52,6 +55,21 @@ const char* level_word(LogLevel l) {
 std::once_flag g_once;
 std::optional<LogFilter> g_filter;
 std::mutex g_write;
+
+// The first number bounded in each field is logged as a warning, later ones at debug level.
+std::mutex g_bounded_mutex;
+std::set<std::string> g_bounded_seen;
+
+void log_bounded(const json::Bounded& b) {
+    std::string field = std::string(b.record) + "." + std::string(b.key);
+    bool first = false;
+    {
+        std::lock_guard lock(g_bounded_mutex);
+        first = g_bounded_seen.insert(field).second;
+    }
+    log(first ? LogLevel::Warn : LogLevel::Debug, "melvora_core",
+        "bounded " + field + ": " + std::to_string(b.sent) + " read as " + std::to_string(b.kept));
+}
 
 }  // namespace
 
@@ -106,6 +124,7 @@ void init_logging() {
         LogFilter f = log_filter_from_environment();
         std::lock_guard lock(g_write);
         g_filter = std::move(f);
+        json::set_bounded_observer(log_bounded);
     });
 }
 
