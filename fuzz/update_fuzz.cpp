@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +45,19 @@ struct payload_of<Result<T, E>> {
 };
 
 template <class T>
-concept Readable = requires(json::Reader& r, T& out) { json::Codec<T>::read(r, out); };
+concept HasCodec = requires(json::Reader& r, T& out) { json::Codec<T>::read(r, out); };
+
+/// Whether the readers take T: containers only of what they take.
+template <class T>
+struct readable : std::bool_constant<HasCodec<T>> {};
+template <class T>
+struct readable<std::vector<T>> : readable<T> {};
+template <class T>
+struct readable<std::optional<T>> : readable<T> {};
+template <class T>
+struct readable<std::map<std::string, T>> : readable<T> {};
+template <class T>
+concept Readable = readable<T>::value;
 
 template <class T>
 struct is_pair_or_tuple : std::false_type {};
@@ -205,7 +219,8 @@ App logged_in(Screen screen) {
     s.save_settings = [](const ClientSettings&) {};
     s.open_external = [](const std::string&) {};
     App app = App::boot(std::move(s)).first;
-    app.api = api::ApiClient::create("http://127.0.0.1:9");
+    static const std::shared_ptr<api::ApiClient> client = api::ApiClient::create("http://127.0.0.1:9");
+    app.api = client;
     UserDto user;
     user.id = fixed_id(1);
     user.username = "fuzz";

@@ -53,23 +53,26 @@ bool looks_like_uuid(std::string_view s) { return s.size() == 36 && s[8] == '-' 
 
 class Mutator {
 public:
-    // One reply in three also gets what no reader takes (nulls in required places, numbers
+    // One reply in six also gets what no reader takes (nulls in required places, numbers
     // beyond 32 bits): the others stay readable, so the screens get data to draw.
-    explicit Mutator(std::uint64_t seed) : random_(seed), breaking_(random_.one_in(3)) {}
+    explicit Mutator(std::uint64_t seed) : random_(seed), breaking_(random_.one_in(6)) {}
 
-    void value(Value& v, int depth) {
+    /// `key`: the member's name, empty in a list or at the top.
+    void value(Value& v, int depth, std::string_view key = {}) {
         if (breaking_ && depth > 0 && random_.one_in(150)) {
             v = Value();
             return;
         }
         if (auto* o = v.get_if<Value::Object>()) {
-            for (auto& [key, item] : *o) value(item, depth + 1);
+            for (auto& [k, item] : *o) value(item, depth + 1, k);
         } else if (auto* a = v.get_if<Value::Array>()) {
             array(*a, depth);
         } else if (auto* s = v.get_if<std::string>()) {
             string(*s);
         } else if (v.get_if<std::int64_t>() || v.get_if<std::uint64_t>()) {
-            if (random_.one_in(5)) v = integer();
+            // Counts, which the client may size its work by, more often.
+            const bool count = key.ends_with("Count") || key.ends_with("count");
+            if (random_.one_in(count ? 2 : 5)) v = integer();
         } else if (v.get_if<double>()) {
             if (random_.one_in(5)) v = random_.pick(kReals);
         } else if (auto* b = v.get_if<bool>()) {
