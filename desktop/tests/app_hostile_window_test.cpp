@@ -73,7 +73,7 @@ TEST_P(HostileWindow, EveryScreenDrawsAndTheProgramStaysAliveAndSmall) {
     s.close_and_expect_exit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, HostileWindow, ::testing::Values(Hostile{2, true}, Hostile{3, false}),
+INSTANTIATE_TEST_SUITE_P(Seeds, HostileWindow, ::testing::Values(Hostile{2, true}, Hostile{5, false}),
                          [](const ::testing::TestParamInfo<Hostile>& info) {
                              return "seed_" + std::to_string(info.param.seed);
                          });
