@@ -189,7 +189,7 @@ TEST(Keyboard, TheFocusedFieldsKeysAndKeysUnderAConfirmationAreNoShortcut) {
         press.modifiers.control = c.ctrl;
         const std::vector<ui::Event> events{press, ui::event::KeyReleased{c.key, c.text, press.modifiers, 0}};
         ui::backend::FrameResult r = t.context().frame(t.ui(), std::span(events).first(1), {800, 600}, t.theme(), 0.25f);
-        t.feed({events[1]});
+        t.feed({events[1], ui::event::ModifiersChanged{}});  // Ctrl let go too
         std::vector<Message> out;
         const auto filters = app.subscription().keys();
         for (const auto& filter : filters) {
