@@ -13,7 +13,7 @@ namespace {
 using testing::Found;
 using testing::ViewTester;
 
-struct Picked {
+struct RowPicked {
     std::size_t row;
 };
 struct Typed {
@@ -31,7 +31,7 @@ Element list_view(std::size_t n, bool fixed = true) {
                                        [](std::size_t i) {
                                            const float h = 20 + static_cast<float>(i % 3) * 10;
                                            return Element(
-                                               container(row(button(text(label(i)).size(11)).on_press(Picked{i}).padding(2),
+                                               container(row(button(text(label(i)).size(11)).on_press(RowPicked{i}).padding(2),
                                                              text_input("Code", "")
                                                                  .size(11)
                                                                  .padding(2)
@@ -69,7 +69,7 @@ TEST(LazyList, BuildsTheRowsNearTheViewWhateverItsLength) {
         EXPECT_TRUE(shown(t, n - 1));
         EXPECT_FALSE(t.find("button", label(0)));
         EXPECT_LT(t.find_all("button").size(), 50u);
-        const auto picked = ViewTester::of<Picked>(t.click(t.find("button", label(n - 2))->visible.center()));
+        const auto picked = ViewTester::of<RowPicked>(t.click(t.find("button", label(n - 2))->visible.center()));
         ASSERT_EQ(picked.size(), 1u);
         EXPECT_EQ(picked[0].row, n - 2);
         // A press on the scroll bar's rail near its middle jumps there; the rows follow.
