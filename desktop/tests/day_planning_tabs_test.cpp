@@ -583,9 +583,9 @@ TEST(DayTabsIncidents, ASaveCarriesAnotherUsersChangeAndSettlesWhatItSent) {
     h.send(IncidentFieldChanged{"time", "09:00"});  // typed while the save is in flight
     h.drive(std::move(held));
     const std::string put = h.body_of("PUT /api/incidents/" + ids(91), before);
-    for (const std::string part : {R"("description":"Porte avant")", R"("answer":"Dépanneuse envoyée")", R"("closed":true)",
-                                   R"("vehicleId":")" + ids(78) + """, R"("time":30600)"})
-        EXPECT_NE(put.find(part), std::string::npos) << part << "\n" << put;
+    const std::vector<std::string> parts = {R"("description":"Porte avant")", R"("answer":"Dépanneuse envoyée")",
+                                            R"("closed":true)", R"("vehicleId":")" + ids(78) + R"(")", R"("time":30600)"};
+    for (const std::string& part : parts) EXPECT_NE(put.find(part), std::string::npos) << part << "\n" << put;
     EXPECT_FALSE(h.app.incident_form.edited.edited("desc"));
     EXPECT_TRUE(h.app.incident_form.edited.edited("time"));
     EXPECT_EQ(h.app.incident_form.get("time"), "09:00");
@@ -791,7 +791,8 @@ TEST(DayTabsChains, SaveWarnsOnShortChainsThenCreatesUpdatesAndAssigns) {
     h.send(DeleteSegmentChain{tabs_id(95)});
     EXPECT_EQ(h.app.chain_editing_id, std::nullopt);
     EXPECT_TRUE(h.app.chain_form.steps.empty());
-    EXPECT_EQ(h.app.chain_form.code, " T01 ");
+    // The saved code came back as the server stored it.
+    EXPECT_EQ(h.app.chain_form.code, "T01");
 }
 
 TEST(DayTabsChains, TabListsChainsAndOffersOnlySegmentsNotYetInTheChain) {

@@ -345,12 +345,12 @@ TEST(RosterEdits, AnAcceptedSaveSettlesWhatItSentOnTheRosterItWasSentFor) {
 TEST(RosterMembers, AddCycleAndRemoveSaveAtOnce) {
     RosterHarness h;
     h.load();
-    h.app.drivers = {driver(20, "Durand", "Paul", false), driver(21, "Durand", "Paul"), driver(22, "Martin", "Léa")};
     h.server.on("PUT", "/api/rosters/" + ids(10), Reply::json(200, json::encode(h.served[0])));
     RosterDto r = h.served[0];
     r.members = {{id(30), 0, "A"}, {id(31), 1, "B"}, {id(32), 2, "C"}, {id(33), 3, std::nullopt}};
     h.serve({r, h.served[1]});
     h.load();
+    h.app.drivers = {driver(20, "Durand", "Paul", false), driver(21, "Durand", "Paul"), driver(22, "Martin", "Léa")};
 
     std::size_t from = h.mark();
     h.send(AddRosterMember{id(21)});

@@ -432,7 +432,6 @@ Task save_segment_chain(App& app) {
     const SegmentChain* base = listed(app.segment_chains, app.chain_editing_id);
     SegmentChain c;
     if (base) c = *base;
-    else c.id = app.services.new_uuid();
     FormReader r = base ? FormReader(f.edited, true) : FormReader();
     // A blank paid wait is the default hour.
     r.whole("paid_wait", "Attente payée (min)", f.paid_wait, c.paidWaitMinutes, 60);
@@ -445,6 +444,7 @@ Task save_segment_chain(App& app) {
         app.push_toast(ToastKind::Warning, "Indiquez un code et au moins 2 segments pour l'enchaînement.");
         return Task::none();
     }
+    if (!base) c.id = app.services.new_uuid();
     return start_tab_save(app, DayForm::Chain, task_save_segment_chain(app.api, std::move(c), base != nullptr, day.chain_generation),
                           f.edited.sent());
 }
