@@ -1,4 +1,4 @@
-#include "app/logging.hpp"
+#include "util/log.hpp"
 #include "app/startup.hpp"
 
 #include <gtest/gtest.h>
