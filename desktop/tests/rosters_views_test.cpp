@@ -62,9 +62,17 @@ Driver views_driver(int n, std::string last, std::string first, bool active = tr
 
 app::App roster_app() {
     app::App a;
-    a.rosters = {views_roster(10, "Urbain", 4), views_roster(11, "Cars", 2)};
+    a.rosters = app::Loaded(std::vector<RosterDto>{views_roster(10, "Urbain", 4), views_roster(11, "Cars", 2)});
     a.selected_roster_id = views_id(10);
     return a;
+}
+
+/// The app's first roster as `change` leaves it, loaded again.
+template <class F>
+void reload_first(app::App& a, F change) {
+    std::vector<RosterDto> list = *a.rosters;
+    change(list[0]);
+    a.rosters = app::Loaded(std::move(list));
 }
 
 template <class T>
@@ -185,7 +193,9 @@ TEST(RostersScreen, AHugeWeekCountFromTheServerDrawsTheLongestCycle) {
 TEST(RostersScreen, GridCellsStayApartAtTheSmallestWindow) {
     app::App a = roster_app();
     a.duty_summaries = {views_duty(100, "S-MAT-12", 19800, 48600)};
-    for (auto& c : a.rosters[0].cells) c = {views_id(100), false};
+    reload_first(a, [](RosterDto& r) {
+        for (auto& c : r.cells) c = {views_id(100), false};
+    });
     for (const ui::Size room : {ui::Size{672, 560}, ui::Size{1132, 820}}) {
         ViewTester t(rosters_screen_view(a, kPalette), room);
         std::vector<ui::Rect> codes;
@@ -208,7 +218,7 @@ TEST(RostersScreen, GridCellsStayApartAtTheSmallestWindow) {
 // of the part of the grid in view.
 TEST(RostersScreen, WeeksBelowTheRoomShowTheirCueInView) {
     app::App a = roster_app();
-    a.rosters[0] = views_roster(10, "Urbain", 6);
+    reload_first(a, [](RosterDto& r) { r = views_roster(10, "Urbain", 6); });
     const ui::Color cue = kPalette.surface_raised.with_alpha(0.94f);
     for (const ui::Size room : {ui::Size{672, 330}, ui::Size{1132, 420}}) {
         ui::testing::Drawn d(rosters_screen_view(a, kPalette), room);
@@ -242,9 +252,10 @@ TEST(RostersScreen, WeeksBelowTheRoomShowTheirCueInView) {
 
 TEST(RostersScreen, SidePanelMembersDayAndAnomalies) {
     app::App a = roster_app();
-    RosterDto& r = a.rosters[0];
-    r.members = {{views_id(30), 3, "DURAND Paul"}, {views_id(31), 0, std::nullopt}};
-    for (int i = 0; i < 13; ++i) r.issues.push_back({0, 0, "Warning", "Anomalie " + std::to_string(i + 1)});
+    reload_first(a, [](RosterDto& r) {
+        r.members = {{views_id(30), 3, "DURAND Paul"}, {views_id(31), 0, std::nullopt}};
+        for (int i = 0; i < 13; ++i) r.issues.push_back({0, 0, "Warning", "Anomalie " + std::to_string(i + 1)});
+    });
     RosterDayDto day;
     RosterDayEntryDto e;
     e.driverName = "DURAND Paul";
@@ -273,7 +284,7 @@ TEST(RostersScreen, SidePanelMembersDayAndAnomalies) {
 
     // A day without entries and a roster without issues show neither section.
     a.roster_day->entries.clear();
-    r.issues.clear();
+    reload_first(a, [](RosterDto& r) { r.issues.clear(); });
     t.rebuild(rosters_screen_view(a, kPalette));
     EXPECT_FALSE(t.find_text("QUI FAIT QUOI CE JOUR"));
     EXPECT_FALSE(t.find_text("ANOMALIES (0)"));
@@ -335,7 +346,7 @@ std::vector<std::string> codes(const app::App& a) {
 
 TEST(CrewFilter, MatchesTrimmedLowerCasedFieldsAndTypedServices) {
     app::App a = crew_app();
-    a.crew_edits[views_id(2)] = "S07";
+    a.crew_edits.mark(views_id(2), "S07");
     struct Case {
         const char* query;
         std::vector<std::string> codes;
@@ -354,7 +365,7 @@ TEST(AgentServicesScreen, HeaderCounterAndRows) {
     EXPECT_TRUE(empty.find_text("Services agents (plan de transport)"));
 
     a = crew_app();
-    a.crew_edits[views_id(3)] = "";
+    a.crew_edits.mark(views_id(3), "");
     a.list_search = "l";
     ViewTester t(agent_services_screen_view(a, kPalette), {1300, 800});
     EXPECT_TRUE(t.find("button", "Semaine (3)"));
@@ -370,7 +381,7 @@ TEST(AgentServicesScreen, HeaderCounterAndRows) {
     EXPECT_EQ(typed.back().trip_id, views_id(1));
 
     a.crew_board->rows.clear();
-    a.crew_edits.clear();
+    a.crew_edits = {};
     t.rebuild(agent_services_screen_view(a, kPalette));
     EXPECT_TRUE(t.find_text("0 / 0 courses"));
     EXPECT_TRUE(t.find("button", "Enregistrer (0 modif.)"));

@@ -358,7 +358,7 @@ void leave_network(App& app) {
     app.selected_roster_id.reset();
     app.roster_day.reset();
     app.crew_board.reset();
-    app.crew_edits.clear();
+    app.crew_edits = {};
     app.adapted_plans.clear();
 }
 

@@ -19,6 +19,7 @@
 #include "app/runtime/reply_context.hpp"
 #include "app/runtime/subscription.hpp"
 #include "app/runtime/task.hpp"
+#include "app/state/loaded.hpp"
 #include "app/state/record_list.hpp"
 #include "app/state/screen_state.hpp"
 #include "settings/client_settings.hpp"
@@ -148,7 +149,7 @@ struct App : ScreenState {
     std::optional<Uuid> block_line_filter;
     std::optional<DutyBoardDto> duty_board;
     std::optional<Uuid> duty_pattern;
-    std::vector<RosterDto> rosters;
+    Loaded<std::vector<RosterDto>> rosters;
     std::vector<DutySummaryDto> duty_summaries;
     std::optional<CrewBoardDto> crew_board;
 
@@ -178,7 +179,7 @@ struct App : ScreenState {
     Form work_order_form;
     std::vector<MaintenancePlan> maintenance_plans;
     std::vector<VehicleCheckDto> vehicle_checks;
-    std::optional<CheckListDto> check_list;
+    Loaded<CheckListDto> check_list;
 
     // Settings.
     SettingsTab settings_tab{};
@@ -187,7 +188,7 @@ struct App : ScreenState {
     std::vector<UserDto> user_accounts;
     std::vector<DriverAccountDto> driver_accounts;
     std::vector<DriverCredentialsDto> driver_credentials;
-    std::optional<DriverAppSettings> driver_app_settings;
+    Loaded<DriverAppSettings> driver_app_settings;
     std::string audit_filter;
     std::vector<AuditEntryDto> audit_entries;
     Form user_account_form;

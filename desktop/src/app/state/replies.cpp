@@ -36,6 +36,7 @@ void ReplyContext::merge(const ReplyContext& more) {
     if (!form) form = more.form;
     if (!write) write = more.write;
     if (!ordered) ordered = more.ordered;
+    if (!sent) sent = more.sent;
 }
 
 namespace {
@@ -98,6 +99,7 @@ Task App::within(Task task, const Within& w) {
         replies.writes[w.write_key] = token;
         context.write = {w.write_key, token};
     }
+    context.sent = w.sent_edits;
     if (!w.channel.empty()) context.ordered = {w.channel, ++replies.channels[w.channel].first};
     stamp(task, context);
     return task;

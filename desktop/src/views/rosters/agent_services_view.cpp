@@ -17,8 +17,7 @@ using namespace melvora::ui;
 using app::Message;
 
 std::string crew_effective_service(const app::App& app, const CrewTripDto& row) {
-    if (!app.crew_edits.empty())
-        if (auto it = app.crew_edits.find(row.id); it != app.crew_edits.end()) return it->second;
+    if (const std::string* typed = app.crew_edits.get(row.id)) return *typed;
     return row.service.value_or("");
 }
 
