@@ -13,9 +13,9 @@
 #include "text/format.hpp"
 #include "text/trip_times.hpp"
 #include "util/dates.hpp"
-#include "views/network_map/camera.hpp"
-#include "views/network_map/scene.hpp"
-#include "views/network_map/tiles_layer.hpp"
+#include "map/camera.hpp"
+#include "map/scene.hpp"
+#include "map/tiles.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -26,7 +26,7 @@ namespace melvora::app {
 
 namespace {
 
-namespace vm = views::map;
+namespace vm = melvora::map;
 
 std::vector<FramedSegment> framed_segments(const MapScene& scene) {
     std::vector<FramedSegment> out;

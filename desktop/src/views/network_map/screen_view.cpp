@@ -18,6 +18,8 @@
 
 namespace melvora::views::map {
 
+using namespace melvora::map;
+
 namespace {
 
 using app::Message;
