@@ -1,5 +1,5 @@
-#include "app/logging.hpp"
 #include "app/runtime/run.hpp"
+#include "util/log.hpp"
 #include "app/startup.hpp"
 #include "ui/ui.hpp"
 

@@ -61,6 +61,14 @@ constexpr std::string_view arch_word() {
 
 }  // namespace
 
+LogFilter log_filter_from_environment() {
+    const platform::EnvVar v = platform::env_var(kLogFilterVariable);
+    return log_filter_or_default(v.status == platform::EnvVar::Status::Set ? std::optional<std::string>(v.value)
+                                                                           : std::nullopt);
+}
+
+void init_logging() { melvora::init_logging(log_filter_from_environment()); }
+
 std::string lower_case(std::string_view utf8) { return text::lower_case(utf8); }
 
 StartPlan plan_start(const std::vector<std::string>& args, const std::optional<std::filesystem::path>& executable) {

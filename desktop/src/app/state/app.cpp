@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/logging.hpp"
+#include "util/log.hpp"
 #include "app/runtime/focus.hpp"
 #include "app/state/rosters_state.hpp"
 #include "app/tasks/screen_tasks.hpp"

@@ -1,11 +1,9 @@
-#include "app/logging.hpp"
-
-#include "platform/platform.hpp"
+#include "util/log.hpp"
 
 #include <cstdio>
 #include <mutex>
 
-namespace melvora::app {
+namespace melvora {
 
 namespace {
 
@@ -93,19 +91,17 @@ bool LogFilter::enabled(std::string_view target, LogLevel level) const {
     return best != nullptr && best->level && level >= *best->level;
 }
 
-LogFilter log_filter_from_environment() {
-    const platform::EnvVar v = platform::env_var(kLogFilterVariable);
-    if (v.status == platform::EnvVar::Status::Set) {
-        if (auto f = LogFilter::parse(v.value)) return *f;
+LogFilter log_filter_or_default(const std::optional<std::string>& text) {
+    if (text) {
+        if (auto f = LogFilter::parse(*text)) return *f;
     }
     return *LogFilter::parse(kDefaultLogFilter);
 }
 
-void init_logging() {
-    std::call_once(g_once, [] {
-        LogFilter f = log_filter_from_environment();
+void init_logging(LogFilter filter) {
+    std::call_once(g_once, [&filter] {
         std::lock_guard lock(g_write);
-        g_filter = std::move(f);
+        g_filter = std::move(filter);
     });
 }
 
@@ -117,4 +113,4 @@ void log(LogLevel level, std::string_view target, std::string_view text) {
     std::fflush(stdout);
 }
 
-}  // namespace melvora::app
+}  // namespace melvora
