@@ -367,7 +367,7 @@ TEST(Session, LogoutClearsWhatBelongsToTheSessionOnly) {
     h.app.map_scene.points.resize(3);
     h.app.day_plan = DayPlanDto{};
     h.app.networks.resize(1);
-    h.app.drivers.resize(2);
+    h.app.drivers.edit().resize(2);
     h.app.screen = Screen::Staff;
     const std::size_t before = h.server.requests().size();
     h.send(Logout{});
@@ -386,7 +386,7 @@ TEST(Session, LogoutClearsWhatBelongsToTheSessionOnly) {
 TEST(Session, ReloginAsAnotherUserStartsScreensAfresh) {
     Harness h;
     h.login();
-    h.app.drivers.resize(2);
+    h.app.drivers.edit().resize(2);
     h.app.screen = Screen::Staff;
     h.send(Logout{});
     h.login();  // same user, same server: kept
@@ -394,7 +394,7 @@ TEST(Session, ReloginAsAnotherUserStartsScreensAfresh) {
     h.send(Logout{});
     h.app.login_username = "paul";
     h.app.login_password = "pw";
-    h.app.drivers.resize(2);
+    h.app.drivers.edit().resize(2);
     h.send(Login{});
     EXPECT_EQ(h.app.screen, Screen::ControlStation);
     EXPECT_TRUE(h.app.drivers.empty());

@@ -40,6 +40,10 @@ template <class T>
 std::span<const T> all(const std::vector<T>& v) {
     return {v.data(), v.size()};
 }
+template <class T>
+std::span<const T> all(const RecordList<T>& v) {
+    return v.items();
+}
 
 }  // namespace
 

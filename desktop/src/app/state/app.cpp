@@ -117,8 +117,8 @@ void App::reset_screens() {
     unproduced_report.reset();
     driver_messages.clear();
     incidents.clear();
-    drivers.clear();
-    vehicles.clear();
+    drivers = {};
+    vehicles = {};
     network_map.reset();
     map_tool = MapTool::Select;
     network_panel_tab = NetworkPanelTab::Lines;
@@ -133,14 +133,14 @@ void App::reset_screens() {
     rosters.clear();
     duty_summaries.clear();
     crew_board.reset();
-    segments.clear();
+    segments = {};
     segment_chains.clear();
     contracts.clear();
     quotes.clear();
     invoices.clear();
     subcontractors.clear();
     subcontracting_statement = SubcontractingDto{};
-    customers.clear();
+    customers = {};
     payroll_tab = {};
     payroll.reset();
     payroll_year.reset();
@@ -154,7 +154,7 @@ void App::reset_screens() {
     check_list.reset();
     settings_tab = {};
     establishments.clear();
-    vehicle_categories.clear();
+    vehicle_categories = {};
     user_accounts.clear();
     driver_accounts.clear();
     driver_credentials.clear();
@@ -388,9 +388,8 @@ Task App::reload_screen() {
 Subscription App::subscription() const {
     std::vector<Subscription> subs;
     subs.push_back(Subscription::keyboard([](const ui::event::KeyPressed& e, ui::EventStatus status) {
-        // Undo and redo belong to the focused text input.
-        if (status == ui::EventStatus::Captured && e.modifiers.control && (e.text == "z" || e.text == "y"))
-            return std::optional<Message>{};
+        // A key a widget used (the focused field's editing keys, an open menu's Escape) is no shortcut.
+        if (status == ui::EventStatus::Captured) return std::optional<Message>{};
         return keyboard_event_to_message(e);
     }));
     if (api) subs.push_back(Subscription::every("session-tick", std::chrono::seconds(8), [] { return Message{Tick{}}; }));

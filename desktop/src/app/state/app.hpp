@@ -20,6 +20,7 @@
 #include "app/runtime/subscription.hpp"
 #include "app/state/settings_writer.hpp"
 #include "app/runtime/task.hpp"
+#include "app/state/record_list.hpp"
 #include "app/state/screen_state.hpp"
 #include "settings/client_settings.hpp"
 #include "ui/core/style.hpp"
@@ -125,8 +126,8 @@ struct App : ScreenState {
     Form incident_form;
 
     // Staff and fleet.
-    std::vector<Driver> drivers;
-    std::vector<Vehicle> vehicles;
+    RecordList<Driver> drivers;
+    RecordList<Vehicle> vehicles;
 
     // Network map.
     std::optional<NetworkMapDto> network_map;
@@ -155,7 +156,7 @@ struct App : ScreenState {
     std::optional<CrewBoardDto> crew_board;
 
     // Business records.
-    std::vector<Segment> segments;
+    RecordList<Segment> segments;
     std::vector<SegmentChain> segment_chains;
     std::vector<ServiceContract> contracts;
     Form contract_form;
@@ -164,7 +165,7 @@ struct App : ScreenState {
     std::vector<Invoice> invoices;
     std::vector<Subcontractor> subcontractors;
     SubcontractingDto subcontracting_statement;
-    std::vector<Customer> customers;
+    RecordList<Customer> customers;
 
     // Payroll.
     PayrollTab payroll_tab{};
@@ -185,7 +186,7 @@ struct App : ScreenState {
     // Settings.
     SettingsTab settings_tab{};
     std::vector<Establishment> establishments;
-    std::vector<VehicleCategory> vehicle_categories;
+    RecordList<VehicleCategory> vehicle_categories;
     std::vector<UserDto> user_accounts;
     std::vector<DriverAccountDto> driver_accounts;
     std::vector<DriverCredentialsDto> driver_credentials;

@@ -12,6 +12,7 @@
 
 #include "app/chrome/edited_fields.hpp"
 #include "util/dates.hpp"
+#include "app/state/record_list.hpp"
 #include "util/uuid.hpp"
 
 namespace melvora::app {
@@ -24,6 +25,11 @@ template <class T>
     if (!id) return nullptr;
     auto it = std::find_if(list.begin(), list.end(), [&](const T& r) { return r.id == *id; });
     return it == list.end() ? nullptr : &*it;
+}
+
+template <class T>
+[[nodiscard]] const T* find_record(const RecordList<T>& list, const std::optional<Uuid>& id) {
+    return list.find(id);
 }
 
 /// The text without its surrounding Unicode white space.

@@ -122,11 +122,7 @@ Task add_member(App& app, const Uuid& driver) {
         return Task::none();
     RosterMemberDto m;
     m.driverId = driver;
-    for (const Driver& d : app.drivers)
-        if (d.id == driver) {
-            m.driverName = full_name(d);
-            break;
-        }
+    if (const Driver* d = app.drivers.find(driver)) m.driverName = full_name(*d);
     m.startWeek = euclid_mod(static_cast<std::int64_t>(r->members.size()), effective_weeks(*r));
     r->members.push_back(std::move(m));
     return save_current(app);

@@ -128,7 +128,7 @@ Task save_establishment(App& app) {
 // Vehicle categories.
 
 void fill_category_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
-    fill_form(app.vehicle_category_form, find_listed(app.vehicle_categories, id), mode, VehicleCategoryForm{},
+    fill_form(app.vehicle_category_form, app.vehicle_categories.find(id), mode, VehicleCategoryForm{},
               [](Refill put, VehicleCategoryForm& f, const VehicleCategory& c) {
                   put("code", f.code, c.code);
                   put("name", f.name, c.name);
@@ -157,7 +157,7 @@ Task save_vehicle_category(App& app) {
     const VehicleCategoryForm& f = app.vehicle_category_form;
     if (save_blocked(app, "vehicle-categories") || settings_blank(f.name)) return Task::none();
     VehicleCategory c;
-    const VehicleCategory* base = find_listed(app.vehicle_categories, f.editing_id);
+    const VehicleCategory* base = app.vehicle_categories.find(f.editing_id);
     if (base) c = *base;
     c.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
     FormReader r(f.edited, base != nullptr);

@@ -2,6 +2,7 @@
 // parameters, drivers, day and anomalies.
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "api/endpoints/labels.hpp"
 #include "app/confirmation.hpp"
@@ -43,10 +44,11 @@ std::string roster_member_week_label(const RosterMemberDto& m) {
 
 DriverOptions roster_driver_options(const std::vector<Driver>& drivers, const RosterDto& r) {
     DriverOptions out;
+    std::unordered_set<Uuid> members;
+    members.reserve(r.members.size());
+    for (const RosterMemberDto& m : r.members) members.insert(m.driverId);
     for (const Driver& d : drivers) {
-        if (!d.active) continue;
-        if (std::any_of(r.members.begin(), r.members.end(), [&](const RosterMemberDto& m) { return m.driverId == d.id; }))
-            continue;
+        if (!d.active || members.contains(d.id)) continue;
         out.labels.push_back(full_name(d));
         out.ids.push_back(d.id);
     }

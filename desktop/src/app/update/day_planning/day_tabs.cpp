@@ -2,6 +2,7 @@
 #include "app/update/day_planning/day_tabs.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "app/state/app.hpp"
 #include "app/state/day_state.hpp"
@@ -121,6 +122,14 @@ void refill_actual_edit(ActualEdit& edit, const ActualRowDto& row) {
     put("reason", edit.reason, row.reason.value_or(""));
 }
 
+/// The day's actual rows by their item (the first row of an item).
+std::unordered_map<Uuid, const ActualRowDto*> actual_rows_by_item(const App& app) {
+    std::unordered_map<Uuid, const ActualRowDto*> rows;
+    rows.reserve(app.actual_rows.size());
+    for (const ActualRowDto& r : app.actual_rows) rows.try_emplace(r.itemId, &r);
+    return rows;
+}
+
 }  // namespace
 
 void actual_field(App& app, const ActualFieldChanged& m) {
@@ -139,14 +148,14 @@ void actual_field(App& app, const ActualFieldChanged& m) {
 }
 
 void keep_listed_actual_edits(App& app) {
+    const auto rows = actual_rows_by_item(app);
     for (auto it = app.actual_edits.begin(); it != app.actual_edits.end();) {
-        auto row = std::find_if(app.actual_rows.begin(), app.actual_rows.end(),
-                                [&](const ActualRowDto& r) { return r.itemId == it->first; });
-        if (row == app.actual_rows.end()) {
+        const auto row = rows.find(it->first);
+        if (row == rows.end()) {
             it = app.actual_edits.erase(it);
             continue;
         }
-        refill_actual_edit(it->second, *row);
+        refill_actual_edit(it->second, *row->second);
         ++it;
     }
 }
@@ -155,10 +164,11 @@ Task save_actuals(App& app) {
     if (!app.api || app.writing(day_form_key(DayForm::Actuals))) return Task::none();
     std::vector<ActualRowInput> rows;
     FormReader r;
+    const auto by_item = actual_rows_by_item(app);
     for (const auto& [item, edit] : app.actual_edits) {
-        auto row = std::find_if(app.actual_rows.begin(), app.actual_rows.end(),
-                                [&](const ActualRowDto& x) { return x.itemId == item; });
-        if (row == app.actual_rows.end()) continue;
+        const auto found = by_item.find(item);
+        if (found == by_item.end()) continue;
+        const ActualRowDto* row = found->second;
         // A time left as it was shown goes back as loaded, seconds included.
         auto time = [&](const std::string& text, const std::optional<std::int32_t>& loaded, const char* caption) {
             if (text == hhmm_or_empty(loaded)) return loaded;
@@ -187,7 +197,7 @@ void select_unavailability_driver(App& app, std::uint64_t index) {
 
 Task save_unavailability(App& app) {
     if (!app.api || app.writing(day_form_key(DayForm::Unavailability))) return Task::none();
-    const Driver* d = listed(app.drivers, app.day_screen->unavailability_driver);
+    const Driver* d = app.drivers.find(app.day_screen->unavailability_driver);
     if (!d) {
         app.push_toast(ToastKind::Warning, "Choisissez un conducteur.");
         return Task::none();
