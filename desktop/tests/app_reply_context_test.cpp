@@ -60,6 +60,7 @@ TEST(ReplyContext, AReplyIsDroppedWhenItsScopeChangedAndAppliedWhenNot) {
         {Scope::BlockLine, [](App&) {}, [&](App& x) { x.block_line_filter = a; }},
         {Scope::DutyPattern, [&](App& x) { x.duty_pattern = a; }, [&](App& x) { x.duty_pattern.reset(); }},
         {Scope::Screen, [](App&) {}, [](App& x) { x.screen = Screen::Fleet; }},
+        {Scope::Server, [](App&) {}, [](App& x) { x.server_url = "http://ailleurs"; }},
     };
     for (const Case& c : cases) {
         for (bool changed : {false, true}) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 namespace melvora::app {
@@ -106,7 +107,11 @@ void print_self_check() {
 }
 
 void start_leftover_cleanup(std::filesystem::path executable) {
-    std::thread([exe = std::move(executable)]() mutable { updater::clean_update_leftovers(std::move(exe)); }).detach();
+    try {
+        std::thread([exe = std::move(executable)]() mutable { updater::clean_update_leftovers(std::move(exe)); }).detach();
+    } catch (const std::system_error&) {
+        // The leftovers stay for the next start.
+    }
 }
 
 WindowSettings main_window_settings() {

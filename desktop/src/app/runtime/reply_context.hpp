@@ -28,6 +28,7 @@ enum class Scope : std::uint32_t {
     BlockLine = 1u << 8,    ///< the line filter of the vehicle blocks
     DutyPattern = 1u << 9,  ///< the duty pattern shown
     Screen = 1u << 10,      ///< the screen shown
+    Server = 1u << 11,      ///< the server address entered on the login screen
 };
 [[nodiscard]] constexpr Scope operator|(Scope a, Scope b) {
     return static_cast<Scope>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));
@@ -38,7 +39,7 @@ enum class Scope : std::uint32_t {
 /// Every single scope, in order.
 inline constexpr Scope kScopes[] = {Scope::Network,   Scope::Day,      Scope::Month,     Scope::Year,
                                     Scope::GraphLine, Scope::MapLine,  Scope::MapRoute,  Scope::Roster,
-                                    Scope::BlockLine, Scope::DutyPattern, Scope::Screen};
+                                    Scope::BlockLine, Scope::DutyPattern, Scope::Screen,   Scope::Server};
 [[nodiscard]] const char* scope_name(Scope one);
 
 /// A reply's context, as captured when its task started.

@@ -80,7 +80,8 @@ std::pair<App, Task> App::boot(Services services) {
     app.period_month = today.month;
     app.screen = Screen::ControlStation;
     app.init_screens();
-    Task first = Task::batch({task_health_check(app.server_url, app.services.transport), focus_login(app.login_username)});
+    Task test = app.within(task_health_check(app.server_url, app.services.transport), Within{}.in(Scope::Server));
+    Task first = Task::batch({std::move(test), focus_login(app.login_username)});
     return {std::move(app), std::move(first)};
 }
 
@@ -211,7 +212,17 @@ void App::end_session() {
     pending_confirmation.reset();
 }
 
+Task App::take_settings_write() {
+    if (!settings_changed) return Task::none();
+    settings_changed = false;
+    if (!services.save_settings) return Task::none();
+    settings_writer->stage(settings, services.save_settings);
+    return Task::detached([writer = settings_writer] { writer->flush(); }).on(JobQueue::cpu());
+}
+
 void App::closing() {
+    // A write still waiting for the pool lands before the process ends.
+    settings_writer->flush();
     if (auto why = discard_welcome_sheets()) log(LogLevel::Warn, "melvora_desktop", "welcome sheets kept: " + *why);
 }
 
@@ -441,6 +452,7 @@ Task App::update(Message message) {
     const bool signed_in = user.has_value();
     // Every reply of the tasks started here belongs to this session unless marked otherwise.
     Task task = within(dispatch(*this, std::move(message)), Within{});
+    if (settings_changed) task = Task::batch({std::move(task), take_settings_write()});
     // A session ended by the server shows the login screen: its field takes the focus.
     if (signed_in && !user) return Task::batch({std::move(task), focus_login(login_username)});
     return task;

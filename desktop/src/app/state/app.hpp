@@ -18,6 +18,7 @@
 #include "app/message/message.hpp"
 #include "app/runtime/reply_context.hpp"
 #include "app/runtime/subscription.hpp"
+#include "app/state/settings_writer.hpp"
 #include "app/runtime/task.hpp"
 #include "app/state/loaded.hpp"
 #include "app/state/record_list.hpp"
@@ -36,7 +37,7 @@ struct Services {
     std::function<ClientSettings()> load_settings;
     /// `MELVORA_SERVER` when set and valid Unicode.
     std::function<std::optional<std::string>()> server_override;
-    /// Writes the settings file; tests may count or drop the saves.
+    /// Writes the settings file, on the runtime, one write at a time; tests may count or drop the saves.
     std::function<void(const ClientSettings&)> save_settings;
     /// Opens a file or a web address with the system's default handler.
     std::function<void(const std::string&)> open_external;
@@ -60,6 +61,8 @@ struct App : ScreenState {
 
     // Settings and appearance.
     ClientSettings settings;
+    bool settings_changed = false;
+    std::shared_ptr<SettingsWriter> settings_writer = std::make_shared<SettingsWriter>();
     bool light_theme = false;
     bool sidebar_collapsed = false;
     bool focus_mode = false;
@@ -223,7 +226,10 @@ struct App : ScreenState {
     [[nodiscard]] LoadKey current_key() const;
     /// Screens back to their start values (login as another user or on another server).
     void reset_screens();
-    void save_settings() { if (services.save_settings) services.save_settings(settings); }
+    /// Marks the settings changed: the update step then has them written on the runtime.
+    void save_settings() { settings_changed = true; }
+    /// The write of the settings marked changed, as a job for the runtime; none when unchanged.
+    [[nodiscard]] Task take_settings_write();
     /// The blocking rule of the update offer.
     [[nodiscard]] bool update_is_blocking() const;
     /// The start values of the screen fields.

@@ -21,6 +21,7 @@ const char* scope_name(Scope one) {
         case Scope::BlockLine: return "block line";
         case Scope::DutyPattern: return "duty pattern";
         case Scope::Screen: return "screen";
+        case Scope::Server: return "server";
         case Scope::None: break;
     }
     return "none";
@@ -74,6 +75,7 @@ std::string App::scope_value(Scope scope) const {
         case Scope::BlockLine: return replies_text_of(block_line_filter);
         case Scope::DutyPattern: return replies_text_of(duty_pattern);
         case Scope::Screen: return std::to_string(static_cast<int>(screen));
+        case Scope::Server: return server_url;
         case Scope::None: break;
     }
     return {};
