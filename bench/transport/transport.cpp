@@ -48,7 +48,7 @@ struct TokenReply {
 
 struct Bench {
     std::ostringstream log;
-    demo::DemoServer server{demo::ServerOptions{0, true, kToday, &log}};
+    demo::DemoServer server{demo::ServerOptions{0, true, kToday, &log, std::nullopt}};
     api::TransportOptions transport = [this] {
         api::TransportOptions o;
         o.extra_roots_pem = server.certificate_pem();
