@@ -10,6 +10,7 @@
 #include "app/message/rosters.hpp"
 #include "app/state/app.hpp"
 #include "app/state/shell_types.hpp"
+#include "app/update/roster_rules.hpp"
 #include "json/codec.hpp"
 #include "settings/client_settings.hpp"
 #include "theme/palette.hpp"
@@ -179,13 +180,14 @@ TEST(RostersScreen, AHugeWeekCountFromTheServerDrawsTheLongestCycle) {
         "weekCount":2147483647,"cells":[{"rest":true}]})");
     ASSERT_TRUE(read);
     app::App a;
-    a.rosters = {*read};
+    a.rosters = app::Loaded(std::vector<RosterDto>{*read});
     ViewTester t(rosters_screen_view(a, kPalette), {1500, 950});
     EXPECT_TRUE(t.find_text("Urbain"));
     EXPECT_TRUE(t.find_text("Sem. 26"));
     EXPECT_FALSE(t.find_text("Sem. 27"));
     (void)a.update(Message{app::PaintRosterCell{0}});
-    EXPECT_EQ(a.rosters[0].cells.size(), 26u * 7);
+    ASSERT_TRUE(app::shown_roster(a));
+    EXPECT_EQ(app::shown_roster(a)->cells.size(), 26u * 7);
 }
 
 // At the room the screen has at the smallest window the grid's cells keep their duty's code whole
