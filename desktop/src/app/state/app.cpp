@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "util/log.hpp"
+#include "util/secret.hpp"
 #include "app/runtime/focus.hpp"
 #include "app/state/rosters_state.hpp"
 #include "app/tasks/screen_tasks.hpp"
@@ -194,12 +195,8 @@ void App::end_session() {
     map_config_known = false;
     tile_cache = {};
     // Secrets go with the session.
-    login_password.assign(login_password.size(), '\0');
-    login_password.clear();
-    for (auto& [key, text] : password_form.fields) {
-        text.assign(text.size(), '\0');
-        text.clear();
-    }
+    wipe_secret(login_password);
+    for (auto& [key, text] : password_form.fields) wipe_secret(text);
     if (auto it = user_account_form.fields.find("password"); it != user_account_form.fields.end()) {
         it->second.assign(it->second.size(), '\0');
         it->second.clear();
