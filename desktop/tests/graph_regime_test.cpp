@@ -195,6 +195,19 @@ TEST(RegimeSave, UpdateSendsTheLoadedParityAndKind) {
     EXPECT_EQ(h.app.graph_screen->regime_kind, "Regular");
 }
 
+TEST(RegimeSave, ALateAnswerLeavesTheFormReopenedMeanwhile) {
+    RegimeHarness h;
+    const std::string path = "/api/service-patterns/" + regime_id(70).to_string();
+    h.server.on("PUT", path, Reply::json(200, R"({"id":")" + regime_id(70).to_string() + R"(","code":"VS"})"));
+    h.send(EditRegime{regime_id(70)});
+    Task late = h.app.update(SaveRegime{});
+    h.send(CancelRegimeEdit{});
+    h.send(RegimeNameChanged{"Été"});
+    h.drive(std::move(late));
+    EXPECT_EQ(h.at("PUT", path).size(), 1u);
+    EXPECT_EQ(h.app.regime_name, "Été");
+}
+
 TEST(RegimeActions, DuplicateExtendDelete) {
     RegimeHarness h;
     const std::string dup = "/api/networks/" + regime_id(90).to_string() + "/service-patterns/" + regime_id(70).to_string() + "/duplicate";

@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "map/camera.hpp"
-#include "map/scene.hpp"
 #include "same_drawing.hpp"
 #include "ui/testing/recording_renderer.hpp"
 #include "ui/widgets/canvas_renderer.hpp"
+#include "map/camera.hpp"
 #include "views/network_map/network_layer.hpp"
+#include "map/scene.hpp"
 
 namespace melvora::views::map {
 
@@ -110,13 +110,13 @@ TEST(MapDrawCache, APannedFrameFromTheKeptDrawingIsTheFrameDrawnAfresh) {
     f.in.selected_stop = id(1, 8);
     MapGestureState kept;
     (void)f.draw(kept);
-    const std::uint32_t pieces = kept.draw_cache.level().batch.piece_count();
+    const std::uint32_t pieces = kept.draw_cache.batch.piece_count();
     ASSERT_GT(pieces, 0u);
 
     // A pan with everything still in view draws from the kept drawing alone.
     f.pan(37.5f, -12.25f);
     const ui::testing::RecordingRenderer panned = f.draw(kept, ui::Point{400, 300});
-    EXPECT_EQ(kept.draw_cache.level().batch.piece_count(), pieces);
+    EXPECT_EQ(kept.draw_cache.batch.piece_count(), pieces);
     EXPECT_TRUE(same_drawing(panned, f.draw(MapGestureState{}, ui::Point{400, 300})));
 
     // A pan bringing part of the grid out of view and back keeps what it drew.
@@ -124,7 +124,7 @@ TEST(MapDrawCache, APannedFrameFromTheKeptDrawingIsTheFrameDrawnAfresh) {
     EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(MapGestureState{})));
     f.pan(600, -250);
     EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(MapGestureState{})));
-    EXPECT_EQ(kept.draw_cache.level().batch.piece_count(), pieces);
+    EXPECT_EQ(kept.draw_cache.batch.piece_count(), pieces);
 
     // And with the labels of zoom 14 and the dimming of a selected line.
     f.in.camera.zoom = 14.2;
@@ -144,12 +144,12 @@ TEST(MapDrawCache, AMovingZoomStretchesTheKeptDrawingAndAStillOneDrawsItsOwn) {
     MapGestureState kept;
     const ui::testing::RecordingRenderer level = f.draw(kept);
     EXPECT_FALSE(f.redraw);
-    const std::uint32_t pieces = kept.draw_cache.level().batch.piece_count();
+    const std::uint32_t pieces = kept.draw_cache.batch.piece_count();
 
     f.in.camera.zoom = 13.15;
     const ui::testing::RecordingRenderer stretched = f.draw(kept);
     EXPECT_TRUE(f.redraw);
-    EXPECT_EQ(kept.draw_cache.level().batch.piece_count(), pieces);
+    EXPECT_EQ(kept.draw_cache.batch.piece_count(), pieces);
     const float s = static_cast<float>(std::exp2(0.15));
     ASSERT_EQ(stretched.meshes.size(), level.meshes.size());
     for (std::size_t i = 0; i < level.meshes.size(); ++i) {
@@ -178,40 +178,6 @@ TEST(MapDrawCache, AMovingZoomStretchesTheKeptDrawingAndAStillOneDrawsItsOwn) {
         f.in.camera.zoom = to;
         EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(MapGestureState{})));
         EXPECT_FALSE(f.redraw);
-    }
-}
-
-// A wheel's notch back to a level drawn a little before draws it from its kept drawing; past the
-// levels kept, the one drawn least recently is drawn anew.
-TEST(MapDrawCache, ANotchBackToALevelKeptDrawsItWithoutTessellating) {
-    CacheFixture f;
-    MapGestureState kept;
-    (void)f.draw(kept);
-    const MapDrawLevel* first = &kept.draw_cache.level();
-    const std::uint32_t pieces = first->batch.piece_count();
-    ASSERT_GT(pieces, 0u);
-
-    for (const double zoom : {14.35, 15.0}) {
-        f.in.camera.zoom = zoom;
-        const ui::testing::RecordingRenderer frame = f.draw(kept);
-        EXPECT_FALSE(f.redraw);
-        EXPECT_TRUE(same_drawing(frame, f.draw(MapGestureState{}))) << zoom;
-    }
-    EXPECT_EQ(&kept.draw_cache.level(), first);
-    EXPECT_EQ(first->batch.piece_count(), pieces);
-
-}
-
-TEST(MapDrawCache, PastTheLevelsKeptTheLeastRecentlyDrawnIsDrawnAnew) {
-    MapDrawCache cache;
-    // Each zoom and whether the frame at it draws its level anew.
-    const std::pair<double, bool> frames[] = {{15, true},    {14.35, true}, {15, false},   {13.7, true}, {13.05, true},
-                                              {15, false},   {14.35, true}, {13.05, false}, {13.7, true}};
-    for (const auto& [zoom, anew] : frames) {
-        MapDrawKey key;
-        key.zoom = zoom;
-        EXPECT_EQ(cache.prepare(key), anew) << zoom;
-        EXPECT_EQ(cache.factor, 1.0f);
     }
 }
 
@@ -251,7 +217,7 @@ TEST(MapDrawCache, TheCapsUnderAStopLeftOutComeBackWhileItIsDragged) {
     CacheFixture f;
     MapGestureState kept;
     (void)f.draw(kept);
-    const std::size_t vertices = kept.draw_cache.level().batch.positions.size();
+    const std::size_t vertices = kept.draw_cache.batch.positions.size();
 
     // Dragged, the stop is drawn under the pointer: its links' ends show where it was.
     const auto drag = [](MapGestureState& g) {
@@ -263,12 +229,12 @@ TEST(MapDrawCache, TheCapsUnderAStopLeftOutComeBackWhileItIsDragged) {
     MapGestureState fresh;
     drag(fresh);
     EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(fresh)));
-    EXPECT_GT(kept.draw_cache.level().batch.positions.size(), vertices);
+    EXPECT_GT(kept.draw_cache.batch.positions.size(), vertices);
 
     // Dropped, they are left out again.
     kept.dragging_stop = false;
     EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(MapGestureState{})));
-    EXPECT_EQ(kept.draw_cache.level().batch.positions.size(), vertices);
+    EXPECT_EQ(kept.draw_cache.batch.positions.size(), vertices);
 }
 
 TEST(MapDrawCache, WithoutARendererKnownTheLayerDrawsStraightOnTheFrame) {
@@ -277,7 +243,7 @@ TEST(MapDrawCache, WithoutARendererKnownTheLayerDrawsStraightOnTheFrame) {
     ui::testing::RecordingRenderer rec(f.tester.context().renderer());
     ui::canvas::Frame frame(rec, ui::Rect{0, 0, 800, 600}, 1.0f);
     draw_network_map(frame, f.in, kept, std::nullopt);
-    EXPECT_EQ(kept.draw_cache.level().batch.piece_count(), 0u);
+    EXPECT_EQ(kept.draw_cache.batch.piece_count(), 0u);
     EXPECT_TRUE(same_drawing(rec, f.draw(MapGestureState{})));
 }
 

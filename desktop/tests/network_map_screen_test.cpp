@@ -244,6 +244,11 @@ TEST(MapScreen, TheHealthReportIsAskedForTheDayAndClearsTheSelection) {
     EXPECT_FALSE(h.app.selected_line);
     EXPECT_FALSE(h.app.selected_stop);
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Health);
+    // A stop chosen while the report is on its way stays chosen when the report lands.
+    Task report = h.app.update(LoadNetworkHealth{});
+    h.app.selected_stop = screen_id(1);
+    h.drive(std::move(report));
+    EXPECT_EQ(h.app.selected_stop, screen_id(1));
 
     // A report on another network (the user switched meanwhile) is dropped.
     h.app.network_health.reset();

@@ -83,7 +83,6 @@ Task panel_resized(App& app, PanelId panel, float delta) {
     if (v < static_cast<float>(b.min)) v = static_cast<float>(b.min);
     if (v > static_cast<float>(b.max)) v = static_cast<float>(b.max);
     stored = v;
-    app.save_settings();
     return Task::none();
 }
 
@@ -229,6 +228,11 @@ Task update_layout(App& app, Message m) {
             },
             [&](ResetPanels&) { return reset_panels(app); },
             [&](PanelResized& x) { return panel_resized(app, x.panel, x.delta); },
+            [&](PanelResizeEnded& x) {
+                Task t = panel_resized(app, x.panel, x.delta);
+                app.save_settings();
+                return t;
+            },
             [&](PanelReset& x) {
                 ClientSettings defaults;
                 panel_setting(app.settings, x.panel) = panel_setting(defaults, x.panel);
@@ -358,7 +362,7 @@ void leave_network(App& app) {
     app.selected_roster_id.reset();
     app.roster_day.reset();
     app.crew_board.reset();
-    app.crew_edits.clear();
+    app.crew_edits = {};
     app.adapted_plans.clear();
 }
 

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/logging.hpp"
+#include "util/log.hpp"
+#include "util/secret.hpp"
 #include "app/runtime/focus.hpp"
 #include "app/state/rosters_state.hpp"
 #include "app/tasks/screen_tasks.hpp"
@@ -104,7 +105,8 @@ std::pair<App, Task> App::boot(Services services) {
     app.period_month = today.month;
     app.screen = Screen::ControlStation;
     app.init_screens();
-    Task first = Task::batch({task_health_check(app.server_url, app.services.transport), focus_login(app.login_username)});
+    Task test = app.within(task_health_check(app.server_url, app.services.transport), Within{}.in(Scope::Server));
+    Task first = Task::batch({std::move(test), focus_login(app.login_username)});
     return {std::move(app), std::move(first)};
 }
 
@@ -140,8 +142,8 @@ void App::reset_screens() {
     unproduced_report.reset();
     driver_messages.clear();
     incidents.clear();
-    drivers.clear();
-    vehicles.clear();
+    drivers = {};
+    vehicles = {};
     network_map.reset();
     map_tool = MapTool::Select;
     network_panel_tab = NetworkPanelTab::Lines;
@@ -156,14 +158,14 @@ void App::reset_screens() {
     rosters.clear();
     duty_summaries.clear();
     crew_board.reset();
-    segments.clear();
+    segments = {};
     segment_chains.clear();
     contracts.clear();
     quotes.clear();
     invoices.clear();
     subcontractors.clear();
     subcontracting_statement = SubcontractingDto{};
-    customers.clear();
+    customers = {};
     payroll_tab = {};
     payroll.reset();
     payroll_year.reset();
@@ -177,7 +179,7 @@ void App::reset_screens() {
     check_list.reset();
     settings_tab = {};
     establishments.clear();
-    vehicle_categories.clear();
+    vehicle_categories = {};
     user_accounts.clear();
     driver_accounts.clear();
     driver_credentials.clear();
@@ -217,12 +219,8 @@ void App::end_session() {
     map_config_known = false;
     tile_cache = {};
     // Secrets go with the session.
-    login_password.assign(login_password.size(), '\0');
-    login_password.clear();
-    for (auto& [key, text] : password_form.fields) {
-        text.assign(text.size(), '\0');
-        text.clear();
-    }
+    wipe_secret(login_password);
+    for (auto& [key, text] : password_form.fields) wipe_secret(text);
     if (auto it = user_account_form.fields.find("password"); it != user_account_form.fields.end()) {
         it->second.assign(it->second.size(), '\0');
         it->second.clear();
@@ -235,7 +233,17 @@ void App::end_session() {
     pending_confirmation.reset();
 }
 
+Task App::take_settings_write() {
+    if (!settings_changed) return Task::none();
+    settings_changed = false;
+    if (!services.save_settings) return Task::none();
+    settings_writer->stage(settings, services.save_settings);
+    return Task::detached([writer = settings_writer] { writer->flush(); }).on(JobQueue::cpu());
+}
+
 void App::closing() {
+    // A write still waiting for the pool lands before the process ends.
+    settings_writer->flush();
     if (auto why = discard_welcome_sheets()) log(LogLevel::Warn, "melvora_desktop", "welcome sheets kept: " + *why);
 }
 
@@ -400,9 +408,8 @@ Task App::reload_screen() {
 Subscription App::subscription() const {
     std::vector<Subscription> subs;
     subs.push_back(Subscription::keyboard([](const ui::event::KeyPressed& e, ui::EventStatus status) {
-        // Undo and redo belong to the focused text input.
-        if (status == ui::EventStatus::Captured && e.modifiers.control && (e.text == "z" || e.text == "y"))
-            return std::optional<Message>{};
+        // A key a widget used (the focused field's editing keys, an open menu's Escape) is no shortcut.
+        if (status == ui::EventStatus::Captured) return std::optional<Message>{};
         return keyboard_event_to_message(e);
     }));
     if (api) subs.push_back(Subscription::every("session-tick", std::chrono::seconds(8), [] { return Message{Tick{}}; }));
@@ -465,6 +472,7 @@ Task App::update(Message message) {
     const bool signed_in = user.has_value();
     // Every reply of the tasks started here belongs to this session unless marked otherwise.
     Task task = within(dispatch(*this, std::move(message)), Within{});
+    if (settings_changed) task = Task::batch({std::move(task), take_settings_write()});
     // A session ended by the server shows the login screen: its field takes the focus.
     if (signed_in && !user) return Task::batch({std::move(task), focus_login(login_username)});
     return task;

@@ -83,6 +83,7 @@ struct DriverMessageForm {
     std::string title;
     std::string body;
     bool important = false;
+    EditedFields edited{};
 };
 
 // Staff, fleet and customers.
@@ -194,6 +195,8 @@ struct ChainForm {
     std::string notes;
     std::string deadhead = "10";
     std::vector<ChainStep> steps;
+    /// The fields changed since the chain was chosen ("steps" for its segments).
+    EditedFields edited{};
 };
 
 // Timetable graph.
@@ -491,7 +494,7 @@ struct ScreenState {
     std::string new_roster_weeks = "4";
     std::optional<RosterDayDto> roster_day;
     /// Agent service codes typed since the last load, by trip id.
-    std::map<Uuid, std::string> crew_edits;
+    Edits<Uuid, std::string> crew_edits;
     /// Search text of the current screen (agent-services filter, master lists).
     std::string list_search;
     ScreenBox<RostersScreenState> rosters_screen;
@@ -519,6 +522,10 @@ struct ScreenState {
     PartForm part_form;
     MaintenancePlanForm maintenance_plan_form;
     std::string new_check_item;
+    /// Points added (true) or taken off (false) the loaded check list and not saved yet.
+    Edits<std::string, bool> check_list_edits;
+    /// Drivers'-app switches turned and not saved yet, by key.
+    Edits<std::string, bool> driver_app_switches;
     ScreenBox<WorkshopScreenState> workshop_screen;
 
     // Settings.

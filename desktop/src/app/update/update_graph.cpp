@@ -50,7 +50,7 @@ void clear_choices(App& app) {
 /// the user did not edit (a drag, a shift or "Limiter" shows the new times).
 void fill_trip_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
     const GraphTripDto* t = id ? loaded_trip(app, *id) : nullptr;
-    if (mode == FillMode::Whole) app.trip_form_edited.clear();
+    if (mode == FillMode::Whole) app.trip_form_edited = EditedFields{};
     if (!t) {
         if (mode == FillMode::KeepEdits) return;
         app.trip_form_regime_id.reset();
@@ -128,6 +128,9 @@ Task generate(App& app, bool preview) {
     return preview ? task_preview_trips(app.api, *r.route, std::move(r.parameters))
                    : task_generate_trips(app.api, *r.route, std::move(r.parameters));
 }
+
+/// The regime form: a save's answer resets only the form it was sent from.
+constexpr const char* kRegimeForm = "graph.regime";
 
 /// Back to a new Monday-to-Friday regime.
 void reset_regime_form(App& app, bool keep_days) {
@@ -359,7 +362,7 @@ Task update_graph(App& app, Message m) {
             [&](TripEditDone& x) {
                 if (x.result && x.undo) push_undo_entry(app.undo_history, std::move(*x.undo));
                 const bool sheet_open = x.sheet && app.selected_trip == x.sheet;
-                return form_save_answered(app, x.result, sheet_open ? &app.trip_form_edited : nullptr);
+                return form_save_answered(app, x.result, sheet_open ? &app.trip_form_edited : nullptr, m);
             },
             [&](UndoGraphAction&) {
                 if (!app.api) return Task::none();
@@ -445,7 +448,8 @@ Task update_graph(App& app, Message m) {
                 TripInput body = trip_form_body(*t, app, r);
                 if (r.refuse(app, "Valeur illisible, fiche course non enregistrée")) return Task::none();
                 // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-                return task_save_trips(app.api, {{t->id, std::move(body)}}, "Fiche course enregistrée", std::nullopt, t->id);
+                return app.within(task_save_trips(app.api, {{t->id, std::move(body)}}, "Fiche course enregistrée", std::nullopt, t->id),
+                                  Within{}.sending(app.trip_form_edited.sent()));
             },
             [&](ApplyPartialTerminus&) {
                 if (!app.api || !app.selected_trip) return Task::none();
@@ -656,6 +660,7 @@ Task update_graph(App& app, Message m) {
                 const auto& list = *app.line_graph->patterns;
                 auto it = std::find_if(list.begin(), list.end(), [&](const ServicePatternDto& p) { return p.id == x.id; });
                 if (it == list.end()) return Task::none();
+                app.open_form(kRegimeForm);
                 app.regime_name = it->name.value_or(it->code);
                 app.regime_weekdays = it->weekdays;
                 app.regime_days = text::parse_day_set(it->weekdays);
@@ -669,6 +674,7 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](CancelRegimeEdit&) {
+                app.open_form(kRegimeForm);
                 reset_regime_form(app, false);
                 return Task::none();
             },
@@ -685,7 +691,7 @@ Task update_graph(App& app, Message m) {
                 if (r.refuse(app, "Valeur illisible, régime non enregistré")) return Task::none();
                 return app.within(task_save_service_pattern(app.api, app.regime_editing, *app.selected_network,
                                                             app.selected_date, std::move(body)),
-                                  Within{}.in(Scope::Network).write(kRegimeSave));
+                                  Within{}.in(Scope::Network).write(kRegimeSave).form(kRegimeForm));
             },
             [&](RegimeSaved& x) {
                 if (!x.result) {

@@ -128,7 +128,7 @@ Task save_pay_rules(App& app) {
     r.untrimmed_number("leave_entitlement", "Droit annuel par défaut (jours)", f.leave_entitlement, l.entitlement, 25.0);
     r.choice("count_saturdays", f.count_saturdays, l.countSaturdays);
     if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
-    return app.within(task_save_payroll_rules(app.api, std::move(a), std::move(l)), Within{}.write("payroll.rules"));
+    return app.within(task_save_payroll_rules(app.api, std::move(a), std::move(l)), Within{}.write("payroll.rules").sending(f.edited.sent()));
 }
 
 Task save_leave_balances(App& app) {
@@ -156,7 +156,7 @@ Task save_leave_balances(App& app) {
         return Task::none();
     }
     return app.within(task_save_leave_balances(app.api, std::move(rows), app.period_year),
-                      Within{}.in(Scope::Year).write("payroll.leave-balances"));
+                      Within{}.in(Scope::Year).write("payroll.leave-balances").sending(sent_rows(app.leave_balance_edits)));
 }
 
 }  // namespace
@@ -216,8 +216,9 @@ Task update_payroll(App& app, Message m) {
             },
             [&](SaveLeaveBalances&) { return save_leave_balances(app); },
             [&](PayrollSaved& x) {
-                if (x.result && !x.rules) app.leave_balance_edits.clear();
-                return form_save_answered(app, x.result, x.rules ? &app.pay_rules_form.edited : nullptr);
+                if (x.result && !x.rules)
+                    if (const SentEdits* sent = sent_edits(m)) settle_rows(app.leave_balance_edits, *sent);
+                return form_save_answered(app, x.result, x.rules ? &app.pay_rules_form.edited : nullptr, m);
             },
             [&](ExportPayrollCsv&) {
                 if (!app.payroll) return Task::none();

@@ -138,7 +138,7 @@ ui::FoldRow tab_row(ui::Row tabs, std::size_t selected, const UiPalette& p) {
         .menu_style(theme::raised_card_style(p));
 }
 
-ui::Scrollable scrollable_column(ui::Column content, const UiPalette& p) {
+ui::Scrollable scrollable_column(ui::Element content, const UiPalette& p) {
     return ui::scrollable(ui::container(std::move(content)).padding({0, 12, 2, 0}).width(Fill),
                           ui::Scrollable::Direction::Vertical)
         .scrollbar({6, 1, 5})

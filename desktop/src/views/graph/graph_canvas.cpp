@@ -201,7 +201,7 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
         }
     }
 
-    // Only the trips in view are drawn, and of trips drawn over one another within half a pixel
+    // Only the trips in view are drawn, and of trips drawn over one another within about a pixel
     // only the first: the kept drawing grows with the plot's pixels, not with the count of trips.
     if (cache.spans.size() != graph.trips.size()) {
         cache.spans.clear();
@@ -229,15 +229,19 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
         const bool hl = highlighted(g, t.id);
         const bool afresh = hl || d != 0;
         if (!afresh && !cache.trips[index]) {
-            // The trip as its pixels in the kept drawing, to half a pixel.
+            // The trip as its pixels in the kept drawing: its first departure to half a pixel, its
+            // times after it to half a pixel, so that trips running alike a moment apart match.
             TripShape shape;
             shape.add(t.routeIndex);
             shape.add(m);
             const Color c = graph_trip_colour(g, t, line_c);
             for (const float v : {c.r, c.g, c.b, c.a}) shape.add(static_cast<std::uint64_t>(std::lround(v * 255)));
+            const double half_pixel = static_cast<double>(geo.span) / static_cast<double>(geo.plot_w) / 2;
+            shape.add(static_cast<std::uint64_t>(std::llround(kept_geo.x_of(t.departures[0]) * 2)));
             for (std::size_t k = 0; k < m; ++k) {
-                shape.add(static_cast<std::uint64_t>(std::llround(kept_geo.x_of(trip_arrival_at(t, k)) * 2)));
-                shape.add(static_cast<std::uint64_t>(std::llround(kept_geo.x_of(t.departures[k]) * 2)));
+                for (const std::int32_t at : {trip_arrival_at(t, k), t.departures[k]})
+                    shape.add(static_cast<std::uint64_t>(
+                        std::llround((static_cast<double>(at) - static_cast<double>(t.departures[0])) / half_pixel)));
             }
             if (!cache.first_drawn(shape.h)) cache.trips[index] = ui::MeshBatch::Range{};
         }

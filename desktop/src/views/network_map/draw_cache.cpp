@@ -131,71 +131,31 @@ bool MapDrawCache::prepare(const MapDrawKey& k) {
             const app::MapScenePoint& p = scene->points[scene->points.size() / 2];
             anchor_x = p.x, anchor_y = p.y;
         }
-        for (MapDrawLevel& l : levels) l.drop();
+        key.reset();
     }
     const double previous = last_zoom;
     last_zoom = k.zoom;
     factor = 1;
-    ++frames;
-    MapDrawLevel& now = levels[current];
-    if (now.key && *now.key == k) {
-        now.last_used = frames;
-        return false;
-    }
-    // A level drawn before at this very zoom.
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        if (levels[i].key && *levels[i].key == k) {
-            current = i;
-            levels[i].last_used = frames;
-            return false;
-        }
-    }
-    if (now.key && k.zoom != previous && std::abs(k.zoom - now.key->zoom) <= kStretchedZoom) {
+    if (key && *key == k) return false;
+    if (key && k.zoom != previous && std::abs(k.zoom - key->zoom) <= kStretchedZoom) {
         MapDrawKey level = k;
-        level.zoom = now.key->zoom;
-        if (level == *now.key) {
-            factor = static_cast<float>(std::exp2(k.zoom - now.key->zoom));
-            now.last_used = frames;
+        level.zoom = key->zoom;
+        if (level == *key) {
+            factor = static_cast<float>(std::exp2(k.zoom - key->zoom));
             return false;
         }
     }
-    // An empty level, else the one least recently drawn.
-    std::size_t pick = 0;
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        if (!levels[i].key) {
-            pick = i;
-            break;
-        }
-        if (levels[i].last_used < levels[pick].last_used) pick = i;
-    }
-    current = pick;
-    levels[pick].renew(k, scene ? scene->segments.size() : 0, scene ? scene->points.size() : 0);
-    levels[pick].last_used = frames;
+    key = k;
+    batch.clear();
+    segments.assign(scene ? scene->segments.size() : 0, std::nullopt);
+    stops.assign(scene ? scene->points.size() : 0, std::nullopt);
+    stop_covers.assign(scene ? scene->points.size() : 0, -1.0f);
+    label_boxes.clear();
+    discs.clear();
     return true;
 }
 
-void MapDrawLevel::renew(const MapDrawKey& k, std::size_t segment_count, std::size_t point_count) {
-    key = k;
-    batch.clear();
-    segments.assign(segment_count, std::nullopt);
-    stops.assign(point_count, std::nullopt);
-    stop_covers.assign(point_count, -1.0f);
-    label_boxes.clear();
-    discs.clear();
-}
-
-void MapDrawLevel::drop() {
-    key.reset();
-    batch.clear();
-    segments.clear();
-    stops.clear();
-    stop_covers.clear();
-    label_boxes.clear();
-    discs.clear();
-    last_used = 0;
-}
-
-const ui::Mesh& MapDrawLevel::disc(float radius, float fringe) {
+const ui::Mesh& MapDrawCache::disc(float radius, float fringe) {
     for (const Disc& d : discs)
         if (d.radius == radius && d.fringe == fringe) return d.mesh;
     Disc& d = discs.emplace_back();

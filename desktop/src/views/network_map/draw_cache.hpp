@@ -1,7 +1,7 @@
 #pragma once
 /// What the network layer keeps between frames: a grid over the scene that finds the segments and
-/// stops in view, and their drawing tessellated once per zoom level (the last few levels kept), in
-/// pixels from a fixed point of the map, drawn again moved to the camera on every pan.
+/// stops in view, and their drawing tessellated once per zoom level, in pixels from a fixed point
+/// of the map, drawn again moved to the camera on every pan.
 
 #include "app/state/screen_state.hpp"
 #include "theme/palette.hpp"
@@ -57,8 +57,33 @@ struct MapDrawKey {
     friend bool operator==(const MapDrawKey&, const MapDrawKey&) = default;
 };
 
-/// The drawing of one zoom level, in pixels from the cache's anchor.
-struct MapDrawLevel {
+/// The network layer's kept drawing. A scene is known by its address and its arrays' (a scene
+/// built anew has arrays of its own).
+struct MapDrawCache {
+    /// Empties what `key` no longer matches; returns whether the zoom-level drawing was dropped.
+    /// While the zoom moves (another zoom than the last frame's) and stays within
+    /// `kStretchedZoom` of the kept drawing's, with nothing else changed, the kept drawing stays
+    /// and `factor` stretches it to the frame; the first frame at a zoom the last one had too draws
+    /// that zoom's own.
+    bool prepare(const MapDrawKey& key);
+    static constexpr double kStretchedZoom = 0.2;
+    /// This frame's scale of the kept drawing (1 at its own zoom).
+    float factor = 1;
+    /// The zoom of the last frame.
+    double last_zoom = -1;
+
+    // Of the scene.
+    const app::MapScene* scene = nullptr;
+    const app::MapSegment* scene_segments = nullptr;
+    const app::MapScenePoint* scene_points = nullptr;
+    std::size_t segment_count = 0, point_count = 0;
+    SceneGrid grid;
+    /// Per segment, the indices of the points of its two stops (`kNoPoint` for a stop without one).
+    std::vector<std::array<std::uint32_t, 2>> segment_ends;
+    static constexpr std::uint32_t kNoPoint = 0xFFFFFFFF;
+    double anchor_x = 0, anchor_y = 0;  ///< the map point at the kept drawing's origin
+
+    // Of the zoom level.
     std::optional<MapDrawKey> key;
     ui::MeshBatch batch;
     /// Per segment and per stop: its pieces in `batch`, once drawn.
@@ -76,49 +101,6 @@ struct MapDrawLevel {
         ui::Mesh mesh;
     };
     std::vector<Disc> discs;
-    std::uint64_t last_used = 0;
-
-    /// Emptied for `k`, for a scene of that many segments and stops.
-    void renew(const MapDrawKey& k, std::size_t segment_count, std::size_t point_count);
-    void drop();
-};
-
-/// The network layer's kept drawing. A scene is known by its address and its arrays' (a scene
-/// built anew has arrays of its own). The drawings of the last few zoom levels are kept, so that a
-/// wheel's notch back to a level drawn before draws nothing anew.
-struct MapDrawCache {
-    /// Takes the level `key` matches, else empties the least recently used one for it; returns
-    /// whether a level was emptied.
-    /// While the zoom moves (another zoom than the last frame's) and stays within
-    /// `kStretchedZoom` of the current level's, with nothing else changed and no level of that
-    /// zoom kept, the current level stays and `factor` stretches it to the frame; the first frame
-    /// at a zoom the last one had too draws that zoom's own.
-    bool prepare(const MapDrawKey& key);
-    static constexpr double kStretchedZoom = 0.2;
-    static constexpr std::size_t kLevels = 3;
-    /// This frame's scale of the kept drawing (1 at its own zoom).
-    float factor = 1;
-    /// The zoom of the last frame.
-    double last_zoom = -1;
-
-    // Of the scene.
-    const app::MapScene* scene = nullptr;
-    const app::MapSegment* scene_segments = nullptr;
-    const app::MapScenePoint* scene_points = nullptr;
-    std::size_t segment_count = 0, point_count = 0;
-    SceneGrid grid;
-    /// Per segment, the indices of the points of its two stops (`kNoPoint` for a stop without one).
-    std::vector<std::array<std::uint32_t, 2>> segment_ends;
-    static constexpr std::uint32_t kNoPoint = 0xFFFFFFFF;
-    double anchor_x = 0, anchor_y = 0;  ///< the map point at the kept drawing's origin
-
-    // Of the zoom levels.
-    std::array<MapDrawLevel, kLevels> levels;
-    std::size_t current = 0;
-    std::uint64_t frames = 0;
-    /// The level this frame draws from and into.
-    [[nodiscard]] MapDrawLevel& level() { return levels[current]; }
-    [[nodiscard]] const MapDrawLevel& level() const { return levels[current]; }
 
     // Scratch of one frame.
     std::vector<std::uint32_t> visible;

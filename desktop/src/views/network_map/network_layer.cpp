@@ -1,9 +1,9 @@
 #include "views/network_map/network_layer.hpp"
 
-#include "map/camera.hpp"
 #include "ui/core/mesh_capture.hpp"
 #include "ui/widgets/canvas_renderer.hpp"
 #include "views/common/icons.hpp"
+#include "map/camera.hpp"
 #include "views/network_map/primitives.hpp"
 
 #include <algorithm>
@@ -204,18 +204,18 @@ public:
             return;
         }
         if (!slot) {
-            ui::MeshCapture capture(cache_.level().batch);
+            ui::MeshCapture capture(cache_.batch);
             ui::canvas::Frame into(capture, ui::Rect{}, renderer_->pixel_size());  // tessellated straight into the batch
-            const std::uint32_t first = cache_.level().batch.piece_count();
+            const std::uint32_t first = cache_.batch.piece_count();
             draw(into, true);
-            slot = ui::MeshBatch::Range{first, cache_.level().batch.piece_count() - first};
+            slot = ui::MeshBatch::Range{first, cache_.batch.piece_count() - first};
         }
         ui::push_range(cache_.ranges, *slot);
     }
     /// Draws what is queued, scaled by `factor` and moved by `offset`.
     void flush(ui::Vector offset, float factor = 1) {
         if (renderer_ && !cache_.ranges.empty())
-            ui::fill_mesh_pieces(*renderer_, cache_.level().batch, cache_.ranges, offset, factor);
+            ui::fill_mesh_pieces(*renderer_, cache_.batch, cache_.ranges, offset, factor);
         cache_.ranges.clear();
     }
 
@@ -260,8 +260,7 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
     const bool arrows = in.show_arrows && cam.zoom >= 12;
     cache.prepare({in.scene, in.map, cam.zoom, keep.fringe(), p, dark_map, arrows, in.selected_link, in.selected_route,
                    in.selected_line, dragged});
-    MapDrawLevel& level = cache.level();
-    const double kept_zoom = level.key ? level.key->zoom : cam.zoom;
+    const double kept_zoom = cache.key ? cache.key->zoom : cam.zoom;
     const double kept_W = world_size(kept_zoom);
     const float kept_r = stop_radius(kept_zoom);
     // Not the final drawing: the next frame draws this zoom's own.
@@ -307,7 +306,7 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
             emphasised.push_back(&s);
             continue;
         }
-        keep.queue(level.segments[i], [&](ui::canvas::Frame& f, bool kept) {
+        keep.queue(cache.segments[i], [&](ui::canvas::Frame& f, bool kept) {
             const std::vector<ui::Point> pts = kept ? project_polyline(s.points, ax, ay, kept_W, 0, 0) : polyline(s.points);
             if (pts.size() < 2) return;
             std::array<ui::Cover, 2> covers{};
@@ -316,7 +315,7 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
                 if (k == MapDrawCache::kNoPoint) continue;
                 const app::MapScenePoint& sp = in.scene->points[k];
                 if (dragged && sp.stop_id == *dragged) continue;
-                float& cover = level.stop_covers[k];
+                float& cover = cache.stop_covers[k];
                 if (cover < 0) cover = stop_cover_radius(sp, kept ? kept_r : r, std::max(f.fringe(), frame.fringe()), p, line_rim);
                 covers[n++] = {placed(kept, sp.x, sp.y), cover};
             }
@@ -412,12 +411,12 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
 
     // 9. Labels.
     LabelGrid grid;
-    // Boxes kept per character count, drawn at the label's place.
+    // Boxes kept per character count (the widest shared), drawn at the label's place.
     const auto label = [&](std::string_view text, float x, float y, bool force) {
         if (!place_map_label(text, x, y, force, grid)) return;
-        const std::size_t chars = char_count(text);
-        if (level.label_boxes.size() <= chars) level.label_boxes.resize(chars + 1);
-        keep.queue(level.label_boxes[chars], [&](ui::canvas::Frame& f, bool kept) {
+        const std::size_t chars = std::min(char_count(text), kWidestLabelChars);
+        if (cache.label_boxes.size() <= chars) cache.label_boxes.resize(chars + 1);
+        keep.queue(cache.label_boxes[chars], [&](ui::canvas::Frame& f, bool kept) {
             f.fill_rounded_rectangle(kept ? ui::Point{0, 0} : ui::Point{x, y}, {label_width(text), 17.0f}, 4.0f,
                                      mc.label_box);
         });
@@ -452,7 +451,7 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
             draw_stop_symbol(frame, sp, d.at, r, look, p, line_rim);
             continue;
         }
-        keep.queue(level.stops[d.index], [&](ui::canvas::Frame& f, bool kept) {
+        keep.queue(cache.stops[d.index], [&](ui::canvas::Frame& f, bool kept) {
             if (!kept || sp.kind == 2) {
                 draw_stop_symbol(f, sp, placed(kept, sp.x, sp.y), kept ? kept_r : r, look, p, line_rim);
                 return;
@@ -460,8 +459,8 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
             // The rim's disc and the fill's, as `stroke_circle` draws them, stamped from the zoom level's discs.
             const StopSymbol s = stop_symbol(sp, kept_r, look, p, line_rim);
             const ui::Point at = placed(true, sp.x, sp.y);
-            level.batch.add_moved(level.disc(s.radius + s.width / 2, f.fringe()), {at.x, at.y}, s.rim);
-            level.batch.add_moved(level.disc(std::max(0.0f, s.radius - s.width / 2), f.fringe()), {at.x, at.y}, s.fill);
+            cache.batch.add_moved(cache.disc(s.radius + s.width / 2, f.fringe()), {at.x, at.y}, s.rim);
+            cache.batch.add_moved(cache.disc(std::max(0.0f, s.radius - s.width / 2), f.fringe()), {at.x, at.y}, s.fill);
         });
     }
     keep.flush(to_camera, cache.factor);
