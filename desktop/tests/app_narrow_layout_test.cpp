@@ -250,7 +250,7 @@ TEST_F(NarrowLayout, WrappedListRowsHoldTheirTextsWhole) {
 }
 
 // A list whose texts are short (names, codes, dates) shows every row's texts on one line: the
-// pill leaves the second line the row's whole width. (Longer second lines wrap at that width.)
+// pill goes under them where it leaves them too little room. (Longer lines wrap at the row's width.)
 TEST_F(NarrowLayout, ShortListRowsAreOneLineEach) {
     for (const Screen screen : {Screen::Staff}) {
         App& a = open(screen);

@@ -105,7 +105,7 @@ TEST(RecordLists, InactivePillColours) {
         a.subcontractors.emplace_back();
         a.subcontractors.back().name = "Cars Martin";
         a.subcontractors.back().active = false;
-        a.vehicles.emplace_back();
+        a.vehicles.edit().emplace_back();
         a.vehicles.back().fleetNumber = "101";
         a.vehicles.back().status = "Retired";
         struct Case {
@@ -146,7 +146,7 @@ TEST(RecordLists, NumberFirstRowsAndFieldSizes) {
     a.contracts.emplace_back();
     a.contracts.back().number = "CT-2026-01";
     a.contracts.back().title = "Circuits scolaires";
-    a.segments.emplace_back();
+    a.segments.edit().emplace_back();
     a.segments.back().code = "SCO-01A";
     a.segments.back().label = "Collège aller";
     a.segments.back().departureLocation = "Gare";
@@ -190,7 +190,9 @@ TEST(RecordLists, NumberFirstRowsAndFieldSizes) {
         }
     EXPECT_EQ(segments.rec.text("— Interne —").style.size, 11);  // a drop-down of records
     ui::testing::Drawn quotes(quotes_screen_view(app::App{}, p), {1360, 820});
-    EXPECT_EQ(quotes.rec.text("Sortie scolaire / Navette congrès").style.size, 13);  // a record input
+    const auto& input = quotes.rec.edit("Sortie scolaire / Navette congrès");  // a record input
+    EXPECT_EQ(input.size, 13);
+    EXPECT_EQ(input.placeholder_color, p.text_faint);
 }
 
 TEST(SubcontractingView, NameAloneThenContactPhoneAndMailWithoutNotes) {

@@ -270,7 +270,7 @@ void refresh_stop_form(App& app, bool same_network) {
             app.push_toast(ToastKind::Warning, "Arrêt « " + app.stop_form->name + " » supprimé entre-temps : fiche fermée.");
         app.selected_stop.reset();
         app.stop_form.reset();
-        app.stop_form_edited.clear();
+        app.stop_form_edited = EditedFields{};
         return;
     }
     if (!app.stop_form) {

@@ -43,8 +43,27 @@ public:
     }
     void push_translation(Vector) override {}
     void pop_translation() override {}
-    // Drawn outside a frame: text inputs are not edited.
-    TextEditResult edit_text(const TextEditRequest&) override { return {}; }
+    // Drawn outside a frame: text inputs are recorded, not edited.
+    TextEditResult edit_text(const TextEditRequest& r) override {
+        edits.push_back({std::string(r.value), std::string(r.placeholder), r.bounds, r.size, r.placeholder_color});
+        return {};
+    }
+
+    /// A text input as drawn: its value, placeholder, text box, text size and placeholder colour.
+    struct DrawnEdit {
+        std::string value;
+        std::string placeholder;
+        Rect bounds;
+        float size = 0;
+        Color placeholder_color;
+    };
+    /// The first input showing `placeholder`; throws when none was drawn.
+    [[nodiscard]] const DrawnEdit& edit(std::string_view placeholder) const {
+        for (const DrawnEdit& d : edits) {
+            if (d.placeholder == placeholder) return d;
+        }
+        throw std::runtime_error("input not drawn: " + std::string(placeholder));
+    }
 
     /// The first drawing of `t`; throws when it was not drawn.
     [[nodiscard]] const DrawnText& text(std::string_view t) const {
@@ -91,6 +110,7 @@ public:
     std::vector<Color> mesh_colors;
     std::vector<Mesh> meshes;  ///< in the order drawn, with `mesh_colors`
     std::vector<Rect> clips;
+    std::vector<DrawnEdit> edits;
 
 private:
     Renderer& real_;

@@ -60,9 +60,16 @@ Element record_row(const RecordRow& rr, bool selected, Message on_press, const t
                          ui::text(rr.second).size(11).color(p.text_muted))
                       .spacing(3)
                       .width(Fill);
-    Row content = row(std::move(left)).spacing(8).align_y(Alignment::Center).width(Fill);
-    if (!rr.pill.empty()) content.push(pill(rr.pill, rr.pill_background, rr.pill_text));
-    return button(std::move(content))
+    // The pill stands beside both lines, centred; where the lines need the row's whole width it
+    // goes under them, at the end.
+    std::vector<Element> parts;
+    parts.push_back(std::move(left));
+    if (!rr.pill.empty()) parts.push_back(pill(rr.pill, rr.pill_background, rr.pill_text));
+    return button(wrap_row(std::move(parts))
+                      .spacing(8)
+                      .line_spacing(6)
+                      .align_y(Alignment::Center)
+                      .wrapped_align_x(Alignment::End))
         .padding(Padding(10, 12))
         .width(Fill)
         .style(theme::list_row_style(p, selected))

@@ -67,15 +67,18 @@ Element segment_list(const app::App& app, const theme::UiPalette& p) {
         app.segments, [&](const Segment& s) { return matches(needle, s.code) || matches(needle, s.label); },
         [a = &app, p](const Segment& s) {
             const bool selected = a->segment_form.editing_id == s.id;
-            Row first = row(ui::text(s.code).size(12).color(p.accent), ui::text(s.label).size(13).color(p.text),
-                            pill(std::string(segment_activity_label(s.activity)), p.surface_muted, p.text_muted),
-                            horizontal_space(),
-                            ui::text(text::format_hhmm(s.departureTime) + " → " + text::format_hhmm(s.arrivalTime))
-                                .size(11)
-                                .color(p.text_muted))
-                            .spacing(8)
-                            .align_y(Alignment::Center)
-                            .width(Fill);
+            // The times end the line; in a narrow list they go under the rest of it.
+            Element first =
+                wrap_row(ui::text(s.code).size(12).color(p.accent), ui::text(s.label).size(13).color(p.text),
+                         pill(std::string(segment_activity_label(s.activity)), p.surface_muted, p.text_muted),
+                         container(ui::text(text::format_hhmm(s.departureTime) + " → " + text::format_hhmm(s.arrivalTime))
+                                       .size(11)
+                                       .color(p.text_muted))
+                             .width(Fill)
+                             .align_x(Alignment::End))
+                    .spacing(8)
+                    .line_spacing(3)
+                    .align_y(Alignment::Center);
             Element second = ui::text(s.departureLocation + " → " + s.arrivalLocation + "  ·  " + day_type_label(s.weekdays))
                                  .size(11)
                                  .color(p.text_faint);
