@@ -105,12 +105,12 @@ TEST(Keyboard, ShortcutTable) {
          [](App& a) {
              a.map_tool = MapTool::DrawRoute;
              a.route_draft_stops = {Uuid::new_v4()};
-             a.retouch_preview.emplace();
+             a.edit(a.retouch_preview).emplace();
          },
          [](const App& a) {
              EXPECT_EQ(a.map_tool, MapTool::Select);
              EXPECT_TRUE(a.route_draft_stops.empty());
-             EXPECT_FALSE(a.retouch_preview);
+             EXPECT_FALSE(a.read(a.retouch_preview));
          }},
     };
     for (const Case& c : cases) {

@@ -88,7 +88,7 @@ TEST(Boot, ThemeBasemapAndServerOverride) {
 TEST(Boot, FirstTaskIsTheHealthCheck) {
     Harness h;
     h.drive(task_health_check(h.app.server_url, h.app.services.transport));
-    EXPECT_EQ(h.app.connection_test, ConnectionTest::online("3.1.0"));
+    EXPECT_EQ(h.app.read(h.app.connection_test), ConnectionTest::online("3.1.0"));
     EXPECT_EQ(h.targets(), std::vector<std::string>{"GET /api/health"});
 }
 
@@ -294,7 +294,7 @@ TEST(Session, SessionEndingErrorsClearSecretsAndShowTheText) {
         PendingConfirmation c{"Supprimer", "?", "Supprimer", Boxed<Message>(Message{Logout{}}), true};
         h.app.pending_confirmation = c;
         const Uuid network = Uuid::new_v4();
-        h.app.selected_network = network;
+        h.app.enter(Scope::Network, network);
         (void)h.app.update(DayPlanLoaded{LoadKey{std::nullopt, h.app.selected_date, std::nullopt, std::nullopt},
                                          failure(api::ApiError::of(kind, "Session expirée"))});
         EXPECT_FALSE(h.app.api);
@@ -319,7 +319,7 @@ TEST(Session, LogoutClearsWhatBelongsToTheSessionOnly) {
     h.app.day_plan = DayPlanDto{};
     h.app.networks.resize(1);
     h.app.drivers.resize(2);
-    h.app.screen = Screen::Staff;
+    h.app.enter_screen(Screen::Staff);
     const std::size_t before = h.server.requests().size();
     h.send(Logout{});
     EXPECT_FALSE(h.app.api);
@@ -338,7 +338,7 @@ TEST(Session, ReloginAsAnotherUserStartsScreensAfresh) {
     Harness h;
     h.login();
     h.app.drivers.resize(2);
-    h.app.screen = Screen::Staff;
+    h.app.enter_screen(Screen::Staff);
     h.send(Logout{});
     h.login();  // same user, same server: kept
     EXPECT_EQ(h.app.screen, Screen::Staff);
@@ -374,7 +374,7 @@ TEST(Update, OfferAndUpToDate) {
     EXPECT_TRUE(h.app.update_dialog_open);
     (void)h.app.update(CloseUpdateDialog{});
     EXPECT_TRUE(h.app.update_dialog_open);  // blocking
-    h.app.server_url = "http://srv//";
+    h.app.enter_server("http://srv//");
     (void)h.app.update(OpenDownloadPage{});
     EXPECT_EQ(h.opened, std::vector<std::string>{"http://srv/telecharger"});
 }
@@ -443,7 +443,7 @@ TEST(AppTitle, NamesTheScreenAndOperatorOnlyInSession) {
     App app;
     EXPECT_EQ(app.title(), "Melvora — Exploitation & Transport");
     app.operator_name = "Transports du Val";
-    app.screen = Screen::ControlStation;
+    app.enter_screen(Screen::ControlStation);
     EXPECT_EQ(app.title(), "Melvora — Poste de contrôle · Transports du Val");
 }
 

@@ -45,7 +45,7 @@ std::optional<std::int32_t> first_departure_on_server(test::Mirror& mirror, cons
 views::TimeDistanceGraph graph_input(const App& app) {
     views::TimeDistanceGraph g;
     g.multi_selection = &app.selected_trips;
-    g.preview_trips = &app.trip_preview;
+    g.preview_trips = &app.read(app.trip_preview);
     g.graph = &*app.line_graph;
     g.view_start = app.graph_view_start;
     g.view_end = app.graph_view_end;

@@ -26,6 +26,7 @@ enum class Scope : std::uint32_t {
     BlockLine = 1u << 8,    ///< the line filter of the vehicle blocks
     DutyPattern = 1u << 9,  ///< the duty pattern shown
     Screen = 1u << 10,      ///< the screen shown
+    ServerAddress = 1u << 11,  ///< the server address typed on the login card
 };
 [[nodiscard]] constexpr Scope operator|(Scope a, Scope b) {
     return static_cast<Scope>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));
@@ -36,7 +37,7 @@ enum class Scope : std::uint32_t {
 /// Every single scope, in order.
 inline constexpr Scope kScopes[] = {Scope::Network,   Scope::Day,      Scope::Month,     Scope::Year,
                                     Scope::GraphLine, Scope::MapLine,  Scope::MapRoute,  Scope::Roster,
-                                    Scope::BlockLine, Scope::DutyPattern, Scope::Screen};
+                                    Scope::BlockLine, Scope::DutyPattern, Scope::Screen, Scope::ServerAddress};
 [[nodiscard]] const char* scope_name(Scope one);
 
 /// A reply's context, as captured when its task started.

@@ -21,6 +21,7 @@ const char* scope_name(Scope one) {
         case Scope::BlockLine: return "block line";
         case Scope::DutyPattern: return "duty pattern";
         case Scope::Screen: return "screen";
+        case Scope::ServerAddress: return "server address";
         case Scope::None: break;
     }
     return "none";
@@ -63,7 +64,7 @@ void stamp(Task& task, const ReplyContext& context) {
 std::string App::scope_value(Scope scope) const {
     switch (scope) {
         case Scope::Network: return replies_text_of(selected_network);
-        case Scope::Day: return selected_date.to_string();
+        case Scope::Day: return selected_date->to_string();
         case Scope::Month: return std::to_string(period_year) + "-" + std::to_string(period_month);
         case Scope::Year: return std::to_string(period_year);
         case Scope::GraphLine: return replies_text_of(graph_line);
@@ -72,7 +73,8 @@ std::string App::scope_value(Scope scope) const {
         case Scope::Roster: return replies_text_of(selected_roster_id);
         case Scope::BlockLine: return replies_text_of(block_line_filter);
         case Scope::DutyPattern: return replies_text_of(duty_pattern);
-        case Scope::Screen: return std::to_string(static_cast<int>(screen));
+        case Scope::Screen: return std::to_string(static_cast<int>(screen.get()));
+        case Scope::ServerAddress: return server_url;
         case Scope::None: break;
     }
     return {};

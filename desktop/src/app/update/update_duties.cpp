@@ -85,7 +85,7 @@ Task update_duties(App& app, Message m) {
                 app.handle_api_error(std::move(x.result).error());
                 return Task::none();
             }
-            app.duty_scenarios = std::move(*x.result);
+            app.put(app.duty_scenarios, std::move(*x.result));
             app.blocks_screen->duty_scenarios_regime = x.regime;
             return Task::none();
         },
@@ -94,7 +94,7 @@ Task update_duties(App& app, Message m) {
                 app.handle_api_error(std::move(x.result).error());
                 return Task::none();
             }
-            app.duty_scenarios.reset();
+            app.drop(app.duty_scenarios);
             app.blocks_screen->duty_scenarios_regime.reset();
             app.push_toast(ToastKind::Success, std::move(x.result->message));
             return app.reload_screen();
@@ -149,19 +149,19 @@ Task update_duties(App& app, Message m) {
         },
         [&](LoadTripReliefs& x) {
             if (!app.api) return Task::none();
-            return task_load_reliefs(app.api, x.id);
+            return app.within(task_load_reliefs(app.api, x.id), Within{}.in(Scope::Network | Scope::Day));
         },
         [&](TripReliefsLoaded& x) {
             if (!x.result) {
                 app.handle_api_error(std::move(x.result).error());
                 return Task::none();
             }
-            app.relief_choice.emplace(x.trip_id, std::move(*x.result));
+            app.edit(app.relief_choice).emplace(x.trip_id, std::move(*x.result));
             return Task::none();
         },
         [&](SaveTripRelief& x) {
             if (!app.api) return Task::none();
-            app.relief_choice.reset();
+            app.drop(app.relief_choice);
             return task_save_relief(app.api, x.trip_id, x.stop);
         },
         [&](DutyFieldChanged& x) {

@@ -47,8 +47,7 @@ Task rosters_loaded(App& app, RostersLoaded& x) {
                       std::any_of(app.rosters.begin(), app.rosters.end(),
                                   [&](const RosterDto& r) { return r.id == *app.selected_roster_id; });
     if (!kept) {
-        app.selected_roster_id.reset();
-        if (!app.rosters.empty()) app.selected_roster_id = app.rosters.front().id;
+        app.enter(Scope::Roster, app.rosters.empty() ? std::nullopt : std::optional<Uuid>(app.rosters.front().id));
     }
     if (!app.selected_roster_id) return Task::none();
     return show_roster(app, *app.selected_roster_id);
@@ -169,7 +168,7 @@ Task crew_loaded(App& app, CrewPatternsLoaded& x) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
     }
-    app.crew_board = std::move(*x.result);
+    app.put(app.crew_board, std::move(*x.result));
     // A reload keeps the codes typed and not saved yet.
     return Task::none();
 }
@@ -177,8 +176,8 @@ Task crew_loaded(App& app, CrewPatternsLoaded& x) {
 Task save_crew_services(App& app) {
     if (!app.api || !app.selected_network) return Task::none();
     std::vector<CrewServiceInput> rows;
-    rows.reserve(app.crew_edits.size());
-    for (const auto& [trip, text] : app.crew_edits) {
+    rows.reserve(app.edit(app.crew_edits).size());
+    for (const auto& [trip, text] : app.edit(app.crew_edits)) {
         const std::string code(trim_unicode_whitespace(text));
         rows.push_back({trip, code.empty() ? std::nullopt : std::optional<std::string>(code)});
     }
@@ -192,7 +191,7 @@ Task crew_assigned(App& app, AgentServicesAssigned& x) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
     }
-    app.crew_edits.clear();
+    app.drop(app.crew_edits);
     app.push_toast(ToastKind::Success, std::to_string(x.result->assigned) + " affectée(s), " +
                                            std::to_string(x.result->cleared) + " retirée(s)");
     return app.reload_screen();
@@ -205,8 +204,7 @@ Task update_rosters(App& app, Message m) {
         Arms{
             [&](RostersLoaded& x) { return rosters_loaded(app, x); },
             [&](SelectRoster& x) {
-                if (app.selected_roster_id != x.id) app.roster_day.reset();
-                app.selected_roster_id = x.id;
+                app.enter(Scope::Roster, x.id);
                 return show_roster(app, x.id);
             },
             [&](SelectRosterBrush& x) {
@@ -240,7 +238,7 @@ Task update_rosters(App& app, Message m) {
                                   Within{}.in(Scope::Network));
             },
             [&](CrewServiceChanged& x) {
-                app.crew_edits[x.trip_id] = std::move(x.text);
+                app.edit(app.crew_edits)[x.trip_id] = std::move(x.text);
                 return Task::none();
             },
             [&](SaveCrewServices&) { return save_crew_services(app); },
@@ -260,7 +258,7 @@ Task update_rosters(App& app, Message m) {
             [&](CreateRoster&) { return create_roster(app); },
             [&](DeleteRoster& x) {
                 if (!app.api) return Task::none();
-                app.selected_roster_id.reset();
+                app.enter(Scope::Roster, std::nullopt);
                 return delete_record(app, "rosters", x.id, "Roulement supprimé");
             },
             [&](AddRosterMember& x) { return add_member(app, x.id); },
@@ -280,7 +278,7 @@ Task update_rosters(App& app, Message m) {
             [&](RosterDayLoaded& x) {
                 const RosterDto* r = current_roster(app);
                 if (!x.result || !r || r->id != x.roster || x.day != app.selected_date) return Task::none();
-                app.roster_day = std::move(*x.result);
+                app.put(app.roster_day, std::move(*x.result));
                 return Task::none();
             },
             [&](DownloadCrewTemplate&) {

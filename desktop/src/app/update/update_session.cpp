@@ -22,7 +22,9 @@ std::optional<std::string> operator_name_of(const std::optional<OperatorRef>& op
     return op->name;
 }
 
-Task start_connection_test(const App& app) { return task_health_check(app.server_url, app.services.transport); }
+Task start_connection_test(App& app) {
+    return app.within(task_health_check(app.server_url, app.services.transport), Within{}.in(Scope::ServerAddress));
+}
 
 Task login(App& app, bool takeover) {
     // A second press or Enter while the first login runs would replace the session's client under it.
@@ -181,13 +183,11 @@ Task update_session(App& app, Message m) {
     return m.visit<SessionMessage>(
         Arms{
             [&](ServerUrlChanged& x) {
-                app.server_url = std::move(x.text);
-                app.connection_test = ConnectionTest{};
+                app.enter_server(std::move(x.text));
                 return Task::none();
             },
             [&](ServerPresetChosen& x) {
-                app.server_url = std::move(x.text);
-                app.connection_test = ConnectionTest{};
+                app.enter_server(std::move(x.text));
                 return start_connection_test(app);
             },
             [&](UsernameChanged& x) {
@@ -200,7 +200,7 @@ Task update_session(App& app, Message m) {
             },
             [&](TestConnection&) { return start_connection_test(app); },
             [&](ConnectionTested& x) {
-                app.connection_test = std::move(x.test);
+                app.put(app.connection_test, std::move(x.test));
                 return Task::none();
             },
             [&](Login&) { return login(app, false); },

@@ -335,8 +335,8 @@ ui::Element block_panel(const app::App& app, const BlockBoardDto& board, const V
     col.push(ui::row(pill("Comm. " + text::format_duration_hm(b.commercialSeconds), p.accent_soft, p.accent),
                      pill("HLP " + text::format_duration_hm(b.deadheadSeconds), p.info_soft, p.info))
                  .spacing(6));
-    if (app.energy_board) {
-        for (const auto& e : app.energy_board->blocks) {
+    if (app.read(app.energy_board)) {
+        for (const auto& e : app.read(app.energy_board)->blocks) {
             if (e.blockId != b.id) continue;
             col.push(pill("Fin " + decimals(e.endPercent, 0) + " % · Min " + decimals(e.lowestPercent, 0) + " % (" +
                               e.lowestPlace + ")",
@@ -398,8 +398,8 @@ ui::Element vehicle_blocks_screen_view(const app::App& app, const UiPalette& p) 
                          .padding(14)
                          .width(Fill)
                          .height(Fill);
-    if (app.energy_board) col.push(battery_summary(*app.energy_board, p));
-    if (app.block_scenarios && !app.block_scenarios->scenarios.empty()) col.push(scenario_cards(app, *app.block_scenarios, p));
+    if (app.read(app.energy_board)) col.push(battery_summary(*app.read(app.energy_board), p));
+    if (app.read(app.block_scenarios) && !app.read(app.block_scenarios)->scenarios.empty()) col.push(scenario_cards(app, *app.read(app.block_scenarios), p));
     VehicleBlockBoard canvas;
     canvas.blocks = &board.blocks;
     canvas.start = app.block_view_start;

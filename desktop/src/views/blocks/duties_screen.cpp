@@ -253,7 +253,7 @@ ui::Element duty_panel(const app::App& app, const DutyBoardDto& board, const Dut
                                        theme::ghost_button_style(p), p.text_muted, {3, 6, 3, 6}))
                        .spacing(4)
                        .align_y(Alignment::Center));
-    if (app.relief_choice) trips.push(relief_block(*app.relief_choice, p));
+    if (app.read(app.relief_choice)) trips.push(relief_block(*app.read(app.relief_choice), p));
     if (!board.uncovered.empty()) {
         trips.push(block_text("COURSES NON COUVERTES (" + std::to_string(board.uncovered.size()) + ")", 10, p.warning));
         for (const auto& t : board.uncovered)
@@ -295,7 +295,7 @@ ui::Element driver_duties_screen_view(const app::App& app, const UiPalette& p) {
                          .width(Fill)
                          .height(Fill);
     if (app.work_rules_open) col.push(work_rules_form(app, p));
-    if (app.duty_scenarios && !app.duty_scenarios->scenarios.empty()) col.push(duties_scenario_cards(app, *app.duty_scenarios, p));
+    if (app.read(app.duty_scenarios) && !app.read(app.duty_scenarios)->scenarios.empty()) col.push(duties_scenario_cards(app, *app.read(app.duty_scenarios), p));
     DutyBoard canvas;
     canvas.duties = &board.duties;
     canvas.start = app.duty_view_start;

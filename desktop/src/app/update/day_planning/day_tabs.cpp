@@ -44,7 +44,7 @@ Task revert_pta(App& app) {
 }
 
 void edit_pta(App& app, const Uuid& plan) {
-    const AdaptedTransportPlanDto* p = listed(app.adapted_plans, std::optional<Uuid>(plan));
+    const AdaptedTransportPlanDto* p = listed(app.edit(app.adapted_plans), std::optional<Uuid>(plan));
     if (!p) return;
     app.pta_editing_id = plan;
     app.pta_form.fields["name"] = p->name;
@@ -86,7 +86,7 @@ Task save_pta(App& app) {
     body.coveragePercent = *coverage;
     if (app.pta_editing_id) {
         // Saving defaults over a plan that left the list would wipe its kind, reason and flags.
-        const AdaptedTransportPlanDto* p = listed(app.adapted_plans, app.pta_editing_id);
+        const AdaptedTransportPlanDto* p = listed(app.edit(app.adapted_plans), app.pta_editing_id);
         if (!p) {
             app.push_toast(ToastKind::Warning, "Ce PTA n'est plus dans la liste chargée : actualisez (F5).");
             return Task::none();
@@ -124,13 +124,13 @@ void refill_actual_edit(ActualEdit& edit, const ActualRowDto& row) {
 }  // namespace
 
 void actual_field(App& app, const ActualFieldChanged& m) {
-    auto it = app.actual_edits.find(m.row_id);
-    if (it == app.actual_edits.end()) {
+    auto it = app.edit(app.actual_edits).find(m.row_id);
+    if (it == app.edit(app.actual_edits).end()) {
         ActualEdit seed;
         auto row = std::find_if(app.actual_rows.begin(), app.actual_rows.end(),
                                 [&](const ActualRowDto& r) { return r.itemId == m.row_id; });
         if (row != app.actual_rows.end()) refill_actual_edit(seed, *row);
-        it = app.actual_edits.emplace(m.row_id, std::move(seed)).first;
+        it = app.edit(app.actual_edits).emplace(m.row_id, std::move(seed)).first;
     }
     if (m.key == "start") it->second.start = m.text;
     else if (m.key == "end") it->second.end = m.text;
@@ -139,11 +139,11 @@ void actual_field(App& app, const ActualFieldChanged& m) {
 }
 
 void keep_listed_actual_edits(App& app) {
-    for (auto it = app.actual_edits.begin(); it != app.actual_edits.end();) {
+    for (auto it = app.edit(app.actual_edits).begin(); it != app.edit(app.actual_edits).end();) {
         auto row = std::find_if(app.actual_rows.begin(), app.actual_rows.end(),
                                 [&](const ActualRowDto& r) { return r.itemId == it->first; });
         if (row == app.actual_rows.end()) {
-            it = app.actual_edits.erase(it);
+            it = app.edit(app.actual_edits).erase(it);
             continue;
         }
         refill_actual_edit(it->second, *row);
@@ -155,7 +155,7 @@ Task save_actuals(App& app) {
     if (!app.api || app.writing(day_form_key(DayForm::Actuals))) return Task::none();
     std::vector<ActualRowInput> rows;
     FormReader r;
-    for (const auto& [item, edit] : app.actual_edits) {
+    for (const auto& [item, edit] : app.edit(app.actual_edits)) {
         auto row = std::find_if(app.actual_rows.begin(), app.actual_rows.end(),
                                 [&](const ActualRowDto& x) { return x.itemId == item; });
         if (row == app.actual_rows.end()) continue;
@@ -412,7 +412,7 @@ Task day_form_saved(App& app, DayFormSaved& m) {
     }
     const std::optional<Uuid> id = *m.result;
     switch (m.form) {
-        case DayForm::Actuals: app.actual_edits.clear(); break;
+        case DayForm::Actuals: app.drop(app.actual_edits); break;
         case DayForm::Unavailability: app.unavailability_form.fields["notes"].clear(); break;
         case DayForm::DriverMessage:
             app.message_form.title.clear();
