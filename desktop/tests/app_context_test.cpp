@@ -127,11 +127,11 @@ TEST(ContextState, EveryChangeOfContextEmptiesTheStateItOwnsAndOnlyThat) {
     back.enter(Scope::Network, context_id(1));
     EXPECT_EQ(empty_slots(back), slots_of(back, kInsideNetwork));
 
-    // Nothing of a session is read in the next one.
-    App session = in_context();
-    put_every_slot(session);
-    session.close_session_replies();
-    EXPECT_EQ(empty_slots(session), slots_of(session, static_cast<Scope>(~0u)));
+    // Nothing is read after a login as another user or on another server.
+    App other = in_context();
+    put_every_slot(other);
+    other.reset_screens();
+    EXPECT_EQ(empty_slots(other), slots_of(other, static_cast<Scope>(~0u)));
 }
 
 TEST(ContextState, EditKeepsTheCurrentStateAndStartsAfreshInANewContext) {

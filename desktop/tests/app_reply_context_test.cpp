@@ -94,7 +94,7 @@ TEST(StaleReplies, AReplyOfAnotherNetworkDayYearOrMonthChangesNothing) {
     };
     const auto other_network = [&](App& x) { x.enter(Scope::Network, b); };
     const auto other_day = [](App& x) { x.enter_day(*add_days(x.selected_date, 1)); };
-    const auto other_year = [](App& x) { x.period_year += 1; };
+    const auto other_year = [](App& x) { x.enter_month(x.period_year + 1, x.period_month); };
     const auto other_month = [](App& x) { x.enter_month(x.period_year, x.period_month % 12 + 1); };
     const auto audit = [&](testing::FakeServer& s) {
         s.on("POST", net + "/audit", Reply::json(200, json::encode(OfferAuditReportDto{})));

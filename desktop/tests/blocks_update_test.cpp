@@ -9,6 +9,7 @@
 #include "app/message/results.hpp"
 #include "app/state/blocks_state.hpp"
 #include "app/tasks/block_tasks.hpp"
+#include "app/tasks/screen_tasks.hpp"
 #include "test_ids.hpp"
 
 namespace melvora::app {
@@ -219,7 +220,10 @@ TEST(BlockActions, ScenariosApplyTheComparedRegimeAndBatteryCheck) {
     h.app.enter(Scope::Network, update_id(7));
     h.drive(std::move(late));
     h.app.enter(Scope::Network, network);
-    EXPECT_EQ(h.app.read(h.app.block_scenarios)->trips, 12);
+    EXPECT_FALSE(h.app.read(h.app.block_scenarios)) << "neither the late answer nor the comparison left behind";
+    h.server.on("POST", h.net + "/vehicle-blocks/compare", Reply::json(200, R"({"trips":12,"scenarios":[]})"));
+    h.send(CompareBlockScenarios{update_id(2)});
+    ASSERT_TRUE(h.app.read(h.app.block_scenarios));
     // A failed comparison keeps the old one.
     h.server.on("POST", h.net + "/vehicle-blocks/compare", Reply::json(200, R"({"trips":1,"trips":2})"));
     h.send(CompareBlockScenarios{update_id(2)});

@@ -77,7 +77,7 @@ TEST(TitleBar, Texts) {
 TEST(TitleBar, ContextControlsByScreen) {
     app::App a = base_app();
     a.networks = {network(1, "Val", false, 4, 40)};
-    a.enter(Scope::Network, uuid_n(1));
+    a.enter(app::Scope::Network, uuid_n(1));
     struct Case {
         Screen screen;
         bool picker;
@@ -107,14 +107,14 @@ TEST(TitleBar, DraftMarkerAndPicker) {
     a.enter_screen(Screen::Graph);
     a.networks = {network(1, "Val", false, 4, 40), network(2, "Réseau 2026", true, 12, 340)};
 
-    a.enter(Scope::Network, uuid_n(1));
+    a.enter(app::Scope::Network, uuid_n(1));
     ViewTester prod(title_bar(a, kDark), kWindow);
     EXPECT_FALSE(has_text(prod, "BROUILLON"));
     EXPECT_FALSE(has_button(prod, "← Prod."));
     ASSERT_EQ(prod.find_all("pick_list").size(), 1u);
     EXPECT_EQ(prod.find_all("pick_list")[0].text, "Val (4 l. · 40 arr.)");
 
-    a.enter(Scope::Network, uuid_n(2));
+    a.enter(app::Scope::Network, uuid_n(2));
     ViewTester draft(title_bar(a, kDark), kWindow);
     EXPECT_TRUE(has_text(draft, "BROUILLON"));
     const auto back = press(draft, "← Prod.");
@@ -122,7 +122,7 @@ TEST(TitleBar, DraftMarkerAndPicker) {
     EXPECT_TRUE(back[0].is<app::OpenReferenceNetwork>());
     EXPECT_EQ(draft.find_all("pick_list")[0].text, "Brouillon · Réseau 2026 (12 l. · 340 arr.)");
 
-    a.enter(Scope::Network, uuid_n(9));  // no longer listed
+    a.enter(app::Scope::Network, uuid_n(9));  // no longer listed
     ViewTester gone(title_bar(a, kDark), kWindow);
     EXPECT_FALSE(has_text(gone, "BROUILLON"));
     EXPECT_EQ(gone.find_all("pick_list")[0].text, "Choisir un réseau…");
@@ -201,7 +201,7 @@ TEST(TitleBar, ControlsWholeOrFoldedAtTheWindowSizes) {
     a.enter_screen(Screen::Graph);
     a.screen_history = {Screen::ControlStation};
     a.networks = {network(1, "Réseau 2026", false, 12, 340)};
-    a.enter(Scope::Network, uuid_n(1));
+    a.enter(app::Scope::Network, uuid_n(1));
     a.update_offer = UpdateInfoDto{};
     a.update_offer->version = "2.3.0";
     a.live_people.resize(3);

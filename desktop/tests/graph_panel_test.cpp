@@ -51,7 +51,7 @@ app::App panel_app() {
     saturdays.weekdays = "Saturday";
     g.patterns = std::vector<ServicePatternDto>{weekdays, saturdays};
     a.line_graph = g;
-    a.enter(Scope::GraphLine, g.line.id);
+    a.enter(app::Scope::GraphLine, g.line.id);
     a.settings.graphRightOpen = true;
     return a;
 }
@@ -350,15 +350,15 @@ TEST(GraphDesignPanel, AuditAndTrackReports) {
     EXPECT_FALSE(assign->request.danger);
     EXPECT_TRUE(held<app::AssignTrackPlatforms>(assign));
 
-    a.read(a.offer_audit)->isClean = false;
-    a.read(a.offer_audit)->issues.clear();
-    a.read(a.track_report)->total = 3;
-    a.read(a.track_report)->sections = 1;
-    a.read(a.track_report)->stations = 2;
+    a.edit(a.offer_audit)->isClean = false;
+    a.edit(a.offer_audit)->issues.clear();
+    a.edit(a.track_report)->total = 3;
+    a.edit(a.track_report)->sections = 1;
+    a.edit(a.track_report)->stations = 2;
     for (int i = 1; i <= 7; ++i) {
         TrackConflictDto c;
         c.message = "Conflit " + std::to_string(i);
-        a.read(a.track_report)->conflicts.push_back(c);
+        a.edit(a.track_report)->conflicts.push_back(c);
     }
     Drawn d(graph_side_panel(a, kDark), kPanel);
     EXPECT_EQ(d.rec.text_color("Audit 365 j : points d'attention"), kDark.warning);

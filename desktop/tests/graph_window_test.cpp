@@ -219,8 +219,8 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
     ASSERT_TRUE(preview) << "no preview button in the design panel";
     ASSERT_TRUE(click(*preview));
     mirror.send(PreviewTrips{});
-    ASSERT_FALSE(mirror.app().trip_preview.empty()) << "the demo server previewed no trip";
-    const std::size_t previewed = mirror.app().trip_preview.size();
+    ASSERT_FALSE(mirror.app().read(mirror.app().trip_preview).empty()) << "the demo server previewed no trip";
+    const std::size_t previewed = mirror.app().read(mirror.app().trip_preview).size();
     shot("preview-light");
     const auto create = press_in_mirror("button", "Générer les courses");
     ASSERT_TRUE(create);
@@ -269,7 +269,7 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
     ASSERT_TRUE(calendar);
     ASSERT_TRUE(click(*calendar));
     mirror.send(SelectGraphTab{2});
-    ASSERT_TRUE(mirror.app().offer_audit) << "the demo server gave no audit";
+    ASSERT_TRUE(mirror.app().read(mirror.app().offer_audit)) << "the demo server gave no audit";
     shot("calendar-light");
     const auto costing = press_in_mirror("button", "Chiffrage AOM");
     ASSERT_TRUE(costing);

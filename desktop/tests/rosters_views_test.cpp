@@ -62,7 +62,7 @@ Driver views_driver(int n, std::string last, std::string first, bool active = tr
 app::App roster_app() {
     app::App a;
     a.rosters = {views_roster(10, "Urbain", 4), views_roster(11, "Cars", 2)};
-    a.enter(Scope::Roster, views_id(10));
+    a.enter(app::Scope::Roster, views_id(10));
     return a;
 }
 
@@ -255,7 +255,7 @@ TEST(RostersScreen, SidePanelMembersDayAndAnomalies) {
     EXPECT_EQ(asked[1].request.body, "Le conducteur ne suivra plus ce cycle de roulement.");
 
     // A day without entries and a roster without issues show neither section.
-    a.read(a.roster_day)->entries.clear();
+    a.edit(a.roster_day)->entries.clear();
     r.issues.clear();
     t.rebuild(rosters_screen_view(a, kPalette));
     EXPECT_FALSE(t.find_text("QUI FAIT QUOI CE JOUR"));
@@ -352,7 +352,7 @@ TEST(AgentServicesScreen, HeaderCounterAndRows) {
     ASSERT_FALSE(typed.empty());
     EXPECT_EQ(typed.back().trip_id, views_id(1));
 
-    a.read(a.crew_board)->rows.clear();
+    a.edit(a.crew_board)->rows.clear();
     a.drop(a.crew_edits);
     t.rebuild(agent_services_screen_view(a, kPalette));
     EXPECT_TRUE(t.find_text("0 / 0 courses"));

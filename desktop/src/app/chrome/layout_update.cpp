@@ -131,6 +131,8 @@ void remember_network(App& app, const Uuid& id) {
 }
 
 Task select_network(App& app, const Uuid& id) {
+    // Choosing the network shown starts it afresh too.
+    if (app.selected_network == id) app.enter(Scope::Network, std::nullopt);
     remember_network(app, id);
     leave_network(app);
     return app.reload_screen();

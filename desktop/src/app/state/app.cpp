@@ -146,7 +146,7 @@ void App::reset_screens() {
     driver_app_settings.reset();
     audit_entries.clear();
     enter(Scope::Network, std::nullopt);
-    left(Scope::Network);
+    for (Scope one : kScopes) left(one);
     enter_screen(Screen::ControlStation);
     screen_history.clear();
     init_screens();

@@ -3,7 +3,9 @@
 
 namespace melvora::app {
 
-ContextStamp App::context_stamp() const { return ContextStamp{replies.session, entered_}; }
+// A new login of the same user on the same server keeps the screens; another user or server
+// enters every context anew (`reset_screens`).
+ContextStamp App::context_stamp() const { return ContextStamp{0, entered_}; }
 
 void App::left(Scope scope) {
     ++entered_[scope_index(scope)];
@@ -37,8 +39,10 @@ void App::enter(Scope scope, std::optional<Uuid> id) {
         default: return;
     }
     if (field->value_ == id) return;
+    // No state belongs to no network: the first one chosen leaves nothing behind.
+    const bool first_network = scope == Scope::Network && !field->value_;
     field->value_ = std::move(id);
-    left(scope);
+    if (!first_network) left(scope);
 }
 
 void App::enter_day(const Date& day) {

@@ -37,8 +37,8 @@ Task update_duties(App& app, Message m) {
         [&](DutyBoardPan& x) { return duties_set_window(app, board_pan(duty_window(app), x.delta)); },
         [&](DutyBoardResetView&) { return duties_set_window(app, kBoardDay); },
         [&](DriverDutiesLoaded& x) {
-            if (x.key.network != app.selected_network || x.key.day != app.selected_date ||
-                x.key.pattern != app.duty_pattern)
+            if (x.key.network != app.selected_network.get() || x.key.day != app.selected_date ||
+                x.key.pattern != app.duty_pattern.get())
                 return Task::none();
             store(app, x.result, app.duty_board, OnError::Report);
             if (x.result) {

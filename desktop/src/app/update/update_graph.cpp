@@ -738,7 +738,7 @@ Task update_graph(App& app, Message m) {
                 return app.within(Task::batch(std::move(loads)), Within{}.in(Scope::Network | Scope::Year | Scope::Day));
             },
             [&](CostingBoardsLoaded& x) {
-                if (x.key.network != app.selected_network || x.key.day != app.selected_date) return Task::none();
+                if (x.key.network != app.selected_network.get() || x.key.day != app.selected_date) return Task::none();
                 GraphScreenState& g = *app.graph_screen;
                 store(app, x.blocks, app.edit(g.costing_blocks), OnError::Report, false);
                 store(app, x.duties, app.edit(g.costing_duties), OnError::Report, false);

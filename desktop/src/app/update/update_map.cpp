@@ -556,7 +556,7 @@ Task update_map(App& app, Message m) {
                     return Task::none();
                 }
                 // A report on a network left meanwhile is dropped.
-                if (!x.result->networkId.is_nil() && x.result->networkId != app.selected_network) return Task::none();
+                if (!x.result->networkId.is_nil() && x.result->networkId != app.selected_network.get()) return Task::none();
                 app.selected_stop.reset();
                 app.stop_form.reset();
                 app.enter(Scope::MapLine, std::nullopt);
