@@ -12,8 +12,13 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,7 +40,7 @@ Uuid uuid_of(int n) {
 
 /// Outbound and return routes over all 60 stops; trips every few minutes from 05:00 to 23:00,
 /// alternating directions, one vehicle block per 8 trips, 1 to 3 minutes between stops.
-TimeDistanceGraphDto large_line() {
+TimeDistanceGraphDto large_line(int trips = kTrips) {
     TimeDistanceGraphDto g;
     g.line.id = uuid_of(1);
     g.line.shortName = "12";
@@ -51,13 +56,13 @@ TimeDistanceGraphDto large_line() {
         back.axisIndexes.push_back(static_cast<std::uint64_t>(kStops - 1 - i));
     }
     g.routes = {out, back};
-    for (int n = 0; n < kTrips; ++n) {
+    for (int n = 0; n < trips; ++n) {
         GraphTripDto t;
         t.id = uuid_of(1000 + n);
         t.code = (n % 2 ? "R" : "A") + std::to_string(100 + n);
         t.routeIndex = static_cast<std::uint64_t>(n % 2);
         t.vehicleBlockCode = "V" + std::to_string(n / 8);
-        std::int32_t at = 5 * 3600 + n * (18 * 3600 / kTrips);
+        std::int32_t at = static_cast<std::int32_t>(5 * 3600 + std::int64_t{n} * (18 * 3600) / trips);
         for (int k = 0; k < kStops; ++k) {
             t.arrivals.push_back(at);
             t.departures.push_back(at + 20);
@@ -121,6 +126,66 @@ void graph_canvas_frames(benchmark::State& state, Move move) {
     state.counters["vertices"] = static_cast<double>(ctx.draw_data()->TotalVtxCount);
 }
 
+// Resident memory of the process, in MiB.
+double resident_mib() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double peak_mib() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// The canvas of a line with 50,000 trips (one every 1.3 s from 05:00), the whole day in view, then
+// panned: `drawing_mib` is what the process holds after the frames beyond the data, `first_ms` the
+// first frame. Run it alone for `peak_mib` to be its own.
+void BM_GraphManyTripsFrame(benchmark::State& state, Move move) {
+    static const TimeDistanceGraphDto g = large_line(50000);
+    static const std::vector<Uuid> none;
+    static const std::vector<GraphTripDto> no_preview;
+    const double before = resident_mib();
+    float start = 0, end = 86400;
+    auto view = [&] {
+        views::TimeDistanceGraph in;
+        in.multi_selection = &none;
+        in.preview_trips = &no_preview;
+        in.graph = &g;
+        in.view_start = start;
+        in.view_end = end;
+        in.palette = theme::dark_palette();
+        in.selected_trip = g.trips[120].id;
+        return container(views::graph_canvas_element(std::move(in))).width(Fill).height(Fill);
+    };
+    backend::Context& ctx = context();
+    const Theme theme;
+    double first_ms = 0;
+    {
+        UserInterface ui(view());
+        const auto t0 = std::chrono::steady_clock::now();
+        (void)ctx.frame(ui, {}, Size{1100, 700}, theme, 1.0f / 60);
+        first_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        int i = 0;
+        for (auto _ : state) {
+            move_view(move, i++, start, end);
+            ui.rebuild(view());
+            backend::FrameResult r = ctx.frame(ui, {}, Size{1100, 700}, theme, 1.0f / 60);
+            benchmark::DoNotOptimize(r);
+        }
+        state.counters["drawing_mib"] = resident_mib() - before;
+    }
+    state.counters["first_ms"] = first_ms;
+    state.counters["peak_mib"] = peak_mib();
+    state.counters["vertices"] = static_cast<double>(ctx.draw_data()->TotalVtxCount);
+}
+BENCHMARK_CAPTURE(BM_GraphManyTripsFrame, still, Move::None)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK_CAPTURE(BM_GraphManyTripsFrame, pan, Move::Pan)->Unit(benchmark::kMillisecond)->Iterations(6);
+
 void BM_GraphCanvasFrame(benchmark::State& state) { graph_canvas_frames(state, Move::None); }
 BENCHMARK(BM_GraphCanvasFrame)->Unit(benchmark::kMillisecond);
 void BM_GraphCanvasPanFrame(benchmark::State& state) { graph_canvas_frames(state, Move::Pan); }
@@ -131,7 +196,7 @@ BENCHMARK(BM_GraphCanvasZoomFrame)->Unit(benchmark::kMillisecond);
 void graph_screen_frames(benchmark::State& state, Move move) {
     app::App a;
     a.line_graph = large_line();
-    a.enter(Scope::GraphLine, a.line_graph->line.id);
+    a.enter(app::Scope::GraphLine, a.line_graph->line.id);
     a.lines = {a.line_graph->line};
     a.graph_view_start = 0;
     a.graph_view_end = 86400;

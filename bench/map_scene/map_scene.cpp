@@ -3,13 +3,13 @@
 // same ImGui context. Two sizes: 5,000 stops and 8,000 links, and four times as many.
 
 #include "app/state/screen_state.hpp"
+#include "map/camera.hpp"
+#include "map/scene.hpp"
 #include "theme/palette.hpp"
 #include "ui/backend/context.hpp"
 #include "ui/testing/recording_renderer.hpp"
 #include "ui/ui.hpp"
-#include "views/network_map/camera.hpp"
 #include "views/network_map/network_layer.hpp"
-#include "views/network_map/scene.hpp"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -29,6 +29,7 @@ namespace {
 
 using namespace melvora;
 namespace vm = melvora::views::map;
+namespace geo = melvora::map;
 
 // Stops on a grid about 310 × 330 m apart: 100 × 50 for the ordinary network, 200 × 100 for the large one.
 struct NetworkSize {
@@ -133,7 +134,7 @@ const NetworkMapDto& network(NetworkSize size = kOrdinary) {
 const app::MapScene& scene(NetworkSize size = kOrdinary) {
     static std::map<int, app::MapScene> scenes;
     auto it = scenes.find(size.columns);
-    if (it == scenes.end()) it = scenes.emplace(size.columns, vm::build_map_scene(network(size))).first;
+    if (it == scenes.end()) it = scenes.emplace(size.columns, geo::build_map_scene(network(size))).first;
     return it->second;
 }
 
@@ -144,7 +145,7 @@ ui::backend::Context& context() {
 
 // The centre of the grid, at a zoom showing a few districts or the whole network.
 app::MapCamera camera(double zoom, NetworkSize size = kOrdinary) {
-    const app::MapPoint c = vm::lonlat_to_map(kLon0 + size.columns / 2 * kDLon, kLat0 + size.rows / 2 * kDLat);
+    const app::MapPoint c = geo::lonlat_to_map(kLon0 + size.columns / 2 * kDLon, kLat0 + size.rows / 2 * kDLat);
     return app::MapCamera{c.x, c.y, zoom, kCanvas};
 }
 constexpr double kCityZoom = 14.0;
@@ -164,7 +165,7 @@ vm::NetworkLayerInputs inputs(double zoom, NetworkSize size = kOrdinary) {
 void BM_BuildMapScene(benchmark::State& state) {
     const NetworkMapDto& map = network();
     for (auto _ : state) {
-        app::MapScene s = vm::build_map_scene(map);
+        app::MapScene s = geo::build_map_scene(map);
         benchmark::DoNotOptimize(s);
     }
     state.counters["segments"] = double(scene().segments.size());
@@ -202,7 +203,7 @@ BENCHMARK_CAPTURE(BM_NetworkLayerFrame, network, kNetworkZoom)->Unit(benchmark::
 // no thinning, caps, joins, labels or stops.
 void plain_polylines(const app::MapScene& sc, const app::MapCamera& cam) {
     ImGuiIO& io = ImGui::GetIO();
-    const double W = vm::world_size(cam.zoom);
+    const double W = geo::world_size(cam.zoom);
     const double ox = kCanvas.width / 2.0, oy = kCanvas.height / 2.0;
     const double vx0 = cam.center_x - (ox + 36) / W, vx1 = cam.center_x + (ox + 36) / W;
     const double vy0 = cam.center_y - (oy + 36) / W, vy1 = cam.center_y + (oy + 36) / W;
@@ -275,9 +276,9 @@ void map_frames(benchmark::State& state, NetworkSize size, double zoom, Change c
     // The first frame builds what the next ones may keep.
     ctx.frame(ui, {}, kCanvas, theme, 1.0f / 60);
     // Two stops 2 × 2 grid steps apart around the centre, for the pointer to go to and fro.
-    const double W = vm::world_size(zoom);
+    const double W = geo::world_size(zoom);
     const auto stop_px = [&](int dc, int dr) {
-        const app::MapPoint m = vm::lonlat_to_map(kLon0 + (size.columns / 2 + dc) * kDLon, kLat0 + (size.rows / 2 + dr) * kDLat);
+        const app::MapPoint m = geo::lonlat_to_map(kLon0 + (size.columns / 2 + dc) * kDLon, kLat0 + (size.rows / 2 + dr) * kDLat);
         return ui::Point{float((m.x - in.camera.center_x) * W + kCanvas.width / 2),
                          float((m.y - in.camera.center_y) * W + kCanvas.height / 2)};
     };
@@ -392,7 +393,7 @@ void write_pictures(const std::string& dir) {
             in.palette = dark ? theme::dark_palette() : theme::light_palette();
             ui::UserInterface ui(vm::network_map_layer(in));
             ctx.frame(ui, {}, kCanvas, theme, 1.0f / 60);
-            in.camera.center_x += 40 / vm::world_size(zoom);
+            in.camera.center_x += 40 / geo::world_size(zoom);
             ui.rebuild(vm::network_map_layer(in));
             const std::vector<ui::Event> pointer{ui::event::CursorMoved{{kCanvas.width / 2, kCanvas.height / 2}}};
             ctx.frame(ui, pointer, kCanvas, theme, 1.0f / 60);

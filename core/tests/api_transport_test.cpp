@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +132,24 @@ TEST(ApiTransport, RedirectsThatAreNotFollowed) {
     for (const auto& r : first.requests()) loops += r.path == "/api/loop";
     EXPECT_EQ(loops, 11u);
 
+    // A body goes only to the server it was built for: a 307 or 308 elsewhere is not followed.
+    FakeServer second(FakeServer::Tls::On);
+    auto both = ApiClient::create(first.url(), trusting(first.certificate_pem() + second.certificate_pem()));
+    const std::string elsewhere = second.url("/api/elsewhere");
+    for (int status : {307, 308}) {
+        first.enqueue(Reply::redirect(status, elsewhere));
+        auto posted = post_json<MapStopDto>(*both, "api/x", MapStopDto{});
+        ASSERT_FALSE(posted.ok()) << status;
+        EXPECT_EQ(posted.error().message, "error following redirect for url (" + elsewhere + ")");
+        first.enqueue(Reply::redirect(status, elsewhere));
+        EXPECT_FALSE(put_json<MapStopDto>(*both, "api/x", MapStopDto{}).ok()) << status;
+    }
+    EXPECT_TRUE(second.requests().empty());
+    // Without a body the hop is made.
+    first.enqueue(Reply::redirect(307, elsewhere));
+    second.enqueue(Reply::json(200, "{}"));
+    EXPECT_TRUE(get_json<MapStopDto>(*both, "api/x").ok());
+
     // A 3xx without Location is a refused reply like any other.
     first.enqueue(Reply::empty(302));
     auto bare = get_json<MapStopDto>(*client, "api/x");
@@ -220,4 +239,57 @@ TEST(ApiTransport, ParallelCallsShareOneClient) {
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(server.requests().size(), 80u);
     EXPECT_LE(server.connection_count(), 8u);
+}
+
+// Parallel loads over kept-alive TLS connections while the server drops connections at random
+// (before answering, or in the middle of a body): every load ends, with its reply or an error,
+// and the client serves again afterwards. The sanitizer builds run it too.
+TEST(ApiTransportStress, ParallelLoadsWhileConnectionsDrop) {
+    FakeServer server(FakeServer::Tls::On);
+    TransportOptions o = trusting(server.certificate_pem());
+    // A body cut short may leave its connection open: the time-out ends that load.
+    o.connect_timeout = std::chrono::milliseconds(1500);
+    o.total_timeout = std::chrono::milliseconds(1500);
+    auto client = ApiClient::create(server.url(), o);
+    server.give_up();  // a dropped request closes its connection at once
+
+    constexpr int kThreads = 12, kLoads = 16, kRounds = 2;
+    std::mt19937 random(4711);
+    std::atomic<int> answered{0}, unexpected{0};
+    for (int round = 0; round < kRounds; ++round) {
+        // More replies than loads: a request lost on a reused connection is sent again.
+        for (int i = 0; i < 2 * kThreads * kLoads; ++i) {
+            const unsigned pick = random() % 100;
+            if (pick < 15) {
+                server.enqueue(Reply::drop());
+            } else if (pick < 25) {
+                server.enqueue(Reply::cut_body(200, R"({"code":)", 200));
+            } else {
+                server.enqueue(Reply::json(200, R"({"code":"p"})"));
+            }
+        }
+        std::vector<std::thread> workers;
+        for (int t = 0; t < kThreads; ++t) {
+            workers.emplace_back([&] {
+                for (int i = 0; i < kLoads; ++i) {
+                    auto r = get_json<MapStopDto>(*client, "api/ping");
+                    if (r.ok()) {
+                        if (r->code == "p") ++answered;
+                        else ++unexpected;
+                    } else if (r.error().kind != ApiError::Unreachable && r.error().kind != ApiError::BadJson &&
+                               r.error().kind != ApiError::Server) {
+                        ++unexpected;
+                    }
+                }
+            });
+        }
+        for (auto& w : workers) w.join();
+    }
+    EXPECT_EQ(unexpected.load(), 0);
+    EXPECT_GT(answered.load(), 0);
+
+    server.on("GET", "/api/health", Reply::json(200, R"({"code":"ok"})"));
+    auto after = get_json<MapStopDto>(*client, "api/health");
+    ASSERT_TRUE(after.ok()) << after.error().fmt();
+    EXPECT_EQ(after->code, "ok");
 }

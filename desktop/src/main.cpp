@@ -1,6 +1,6 @@
 // The program's entry: the command line, the early ways of running, logging and the window.
 
-#include "app/logging.hpp"
+#include "util/log.hpp"
 #include "app/runtime/application.hpp"
 #include "app/runtime/run.hpp"
 #include "app/startup.hpp"

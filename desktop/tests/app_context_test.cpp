@@ -1,7 +1,11 @@
 // The working context: set only by `App::enter…`, and the state it owns empty once it is left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -25,6 +29,11 @@ static_assert(!std::is_assignable_v<decltype((std::declval<App&>().screen)), Scr
 template <class S>
 constexpr bool readable_directly = requires(const S& s) { s.value_; };
 static_assert(!readable_directly<Scoped<int, Scope::Year>>);
+static_assert(!std::is_convertible_v<const Scoped<int, Scope::Year>&, const int&>);
+template <class S>
+constexpr bool dereferenceable = requires(S& s) { *s; };
+static_assert(!dereferenceable<Scoped<std::optional<int>, Scope::Year>>);
+static_assert(!std::is_assignable_v<Scoped<int, Scope::Year>&, int>);
 
 /// Every `Scoped` state of the application.
 #define MELVORA_SCOPED_SLOTS(X)                                                                              \
@@ -35,6 +44,17 @@ static_assert(!readable_directly<Scoped<int, Scope::Year>>);
     X(retouch_preview) X(route_risks) X(routing_issues) X(network_health) X(offer_diff) X(offer_compare)          \
     X(adoption_preview) X(network_history) X(track_report) X(block_scenarios) X(energy_board) X(duty_scenarios)  \
     X(crew_board) X(crew_edits) X(adapted_plans)
+
+/// The names of the slots of the list, as declared (`graph_screen->costing_blocks`: `costing_blocks`).
+std::vector<std::string> listed_slots() {
+    std::vector<std::string> out;
+    auto member = [](std::string path) { return path.substr(path.rfind('>') == std::string::npos ? 0 : path.rfind('>') + 1); };
+#define MELVORA_NAME(slot) out.push_back(member(#slot));
+    MELVORA_SCOPED_SLOTS(MELVORA_NAME)
+#undef MELVORA_NAME
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 Uuid context_id(int n) { return test::numbered_uuid(n, 0x46); }
 
@@ -104,7 +124,7 @@ TEST(ContextState, EveryChangeOfContextEmptiesTheStateItOwnsAndOnlyThat) {
         {"month", [](App& a) { a.enter_month(2026, 4); }, Scope::Month},
         {"year", [](App& a) { a.enter_month(2027, 3); }, Scope::Year | Scope::Month},
         {"screen", [](App& a) { a.enter_screen(Screen::Payroll); }, Scope::Screen},
-        {"server address", [](App& a) { a.enter_server("https://b.example"); }, Scope::ServerAddress},
+        {"server address", [](App& a) { a.enter_server("https://b.example"); }, Scope::Server},
         {"same values", [](App& a) {
              a.enter(Scope::Network, context_id(1));
              a.enter_day(Date{2026, 3, 5});
@@ -112,6 +132,10 @@ TEST(ContextState, EveryChangeOfContextEmptiesTheStateItOwnsAndOnlyThat) {
              a.enter_screen(Screen::Graph);
          }, Scope::None},
     };
+    // Every context is changed by one case at least.
+    Scope changed = Scope::None;
+    for (const Case& c : cases) changed = changed | c.left;
+    for (Scope one : kScopes) EXPECT_TRUE(has_scope(changed, one)) << scope_name(one);
     for (const Case& c : cases) {
         App app = in_context();
         put_every_slot(app);
@@ -132,6 +156,23 @@ TEST(ContextState, EveryChangeOfContextEmptiesTheStateItOwnsAndOnlyThat) {
     put_every_slot(other);
     other.reset_screens();
     EXPECT_EQ(empty_slots(other), slots_of(other, static_cast<Scope>(~0u)));
+}
+
+// A slot declared in the application's state and missing from the list above would escape the
+// walk over every context change.
+TEST(ContextState, TheListHoldsEveryScopedStateOfTheApplication) {
+    std::vector<std::string> declared;
+    const std::regex declaration(R"(^\s*Scoped<.*>\s+(\w+)\s*(\{[^}]*\})?;)");
+    for (const auto& entry : std::filesystem::directory_iterator(MELVORA_APP_STATE_DIR)) {
+        if (entry.path().extension() != ".hpp") continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            std::smatch m;
+            if (std::regex_search(line, m, declaration)) declared.push_back(m[1]);
+        }
+    }
+    std::sort(declared.begin(), declared.end());
+    EXPECT_EQ(declared, listed_slots());
 }
 
 TEST(ContextState, EditKeepsTheCurrentStateAndStartsAfreshInANewContext) {

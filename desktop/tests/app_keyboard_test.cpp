@@ -8,6 +8,8 @@
 
 #include "app_test_support.hpp"
 #include "app/message/navigation.hpp"
+#include "ui/testing/view_tester.hpp"
+#include "ui/ui.hpp"
 
 namespace melvora::app {
 namespace {
@@ -158,21 +160,69 @@ TEST(Keyboard, SessionShortcutsAskTheServerOnlyInSession) {
     }
 }
 
-TEST(Keyboard, UndoAndRedoStayWithTheFocusedInput) {
-    App app;
-    const auto keys = app.subscription().keys();
-    ASSERT_EQ(keys.size(), 1u);
-    auto pressed = [&](std::string text, ui::EventStatus status) {
-        ui::event::KeyPressed e;
-        e.key = ui::Key::Character;
-        e.text = std::move(text);
-        e.modifiers.control = true;
-        return keys[0](e, status).has_value();
+// Real key presses through the toolkit: what a focused field edits, or what comes while a
+// confirmation is open, changes nothing in the application.
+TEST(Keyboard, TheFocusedFieldsKeysAndKeysUnderAConfirmationAreNoShortcut) {
+    struct Case {
+        const char* name;
+        ui::Key key;
+        bool ctrl;
+        std::string text;
     };
-    EXPECT_FALSE(pressed("z", ui::EventStatus::Captured));
-    EXPECT_FALSE(pressed("y", ui::EventStatus::Captured));
-    EXPECT_TRUE(pressed("z", ui::EventStatus::Ignored));
-    EXPECT_TRUE(pressed("k", ui::EventStatus::Captured));  // other shortcuts still work while typing
+    const Case cases[] = {
+        {"Ctrl+Z", ui::Key::Character, true, "z"},     {"Ctrl+Y", ui::Key::Character, true, "y"},
+        {"Ctrl+Left", ui::Key::Left, true, ""},        {"Ctrl+Right", ui::Key::Right, true, ""},
+        {"Home", ui::Key::Home, false, ""},            {"End", ui::Key::End, false, ""},
+        {"Backspace", ui::Key::Backspace, false, ""},  {"Delete", ui::Key::Delete, false, ""},
+        {"Ctrl+K", ui::Key::Character, true, "k"},
+    };
+    struct Typed {
+        std::string text;
+    };
+    auto field = [] {
+        return ui::column(ui::text_input("Note", "Dépôt nord").on_input([](std::string s) { return Typed{std::move(s)}; }),
+                          ui::space(ui::Fixed(10), ui::Fixed(200)));
+    };
+    // The messages the application's key filter makes of `c` pressed in `t`.
+    auto shortcuts = [](const App& app, ui::testing::ViewTester& t, const Case& c) {
+        ui::event::KeyPressed press{c.key, c.text, {}, false, 0};
+        press.modifiers.control = c.ctrl;
+        const std::vector<ui::Event> events{press, ui::event::KeyReleased{c.key, c.text, press.modifiers, 0}};
+        ui::backend::FrameResult r = t.context().frame(t.ui(), std::span(events).first(1), {800, 600}, t.theme(), 0.25f);
+        t.feed({events[1], ui::event::ModifiersChanged{}});  // Ctrl let go too
+        std::vector<Message> out;
+        const auto filters = app.subscription().keys();
+        for (const auto& filter : filters) {
+            if (std::optional<ui::AnyMessage> m = filter(press, r.statuses.at(0))) out.push_back(m->take<Message>());
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app;
+        ui::testing::ViewTester t(field());
+        t.click(t.find("text_input", "Dépôt nord")->bounds.center());
+        ASSERT_TRUE(t.focused());
+        const std::vector<Message> typing = shortcuts(app, t, c);
+        // Ctrl+K is no editing key: the palette opens from a field too.
+        EXPECT_EQ(typing.size(), c.text == "k" ? 1u : 0u);
+        t.click({400, 500});  // away from the field: the same key is a shortcut again
+        ASSERT_FALSE(t.focused());
+        EXPECT_EQ(shortcuts(app, t, c).size(), c.ctrl ? 1u : 0u);
+
+        // With a confirmation open, on the graph, nothing moves: no request, the same day and screen.
+        Harness h;
+        h.login();
+        h.app.enter_screen(Screen::Graph);
+        h.app.pending_confirmation = confirm_delete<Message>("Supprimer ?", "x", Message{Today{}}).request;
+        ui::testing::ViewTester screen(h.app.view(), {1280, 800});
+        const std::size_t before = h.server.requests().size();
+        for (Message& m : shortcuts(h.app, screen, c)) h.send(std::move(m));
+        EXPECT_TRUE(h.targets(before).empty());
+        EXPECT_EQ(h.app.selected_date, (Date{2026, 3, 5}));
+        EXPECT_FALSE(h.app.palette_open);
+        EXPECT_TRUE(h.app.pending_confirmation);
+    }
 }
 
 }  // namespace

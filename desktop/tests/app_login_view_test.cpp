@@ -364,7 +364,15 @@ TEST(LoginView, LoginInProgress) {
             t.click(t.find("text_input", field)->bounds.center());
             EXPECT_TRUE(t.press_key(ui::Key::Enter).empty()) << field;
         }
-        EXPECT_EQ(messages(t.type_into("marie.durand", "x")).size(), 1u);
+        // The server and the user stay as the login sent them; the password still edits.
+        for (const std::string& field : {std::string("marie.durand"), std::string(kDefaultServerAddress)}) {
+            const auto input = t.find("text_input", field);
+            ASSERT_TRUE(input.has_value()) << field;
+            EXPECT_FALSE(input->enabled) << field;
+            EXPECT_TRUE(t.type_into(field, "x").empty()) << field;
+        }
+        for (const ServerPreset& preset : server_presets()) EXPECT_TRUE(t.press_button(preset.label).empty());
+        EXPECT_EQ(messages(t.type_into("secret", "x")).size(), 1u);
         EXPECT_EQ(messages(t.press_button("Annuler")).size(), 1u);
     }
     a.login_in_progress = false;

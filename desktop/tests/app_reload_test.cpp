@@ -159,7 +159,7 @@ TEST(Reload, RosterLoadFailsWhenItsDutySummariesFail) {
     Harness h;
     h.login();
     h.app.enter(Scope::Network, Uuid::parse(n).value());
-    h.app.rosters.resize(1);
+    h.app.rosters = Loaded(std::vector<RosterDto>(1));
     h.server.on("GET", "/api/rosters", testing::Reply::json(200, R"([{"name":"Hiver"}])"));
     h.server.on("GET", "/api/networks/" + n + "/duty-summaries", testing::Reply::json(500, R"({"detail":"x"})"));
     h.server.on("GET", "/api/drivers", testing::Reply::json(200, "[]"));
@@ -196,7 +196,7 @@ TEST(Reload, ListFailuresAreDroppedBoardFailuresReported) {
     Harness h;
     h.login();
     h.app.toasts.clear();
-    h.app.drivers.resize(1);
+    h.app.drivers.edit().resize(1);
     (void)h.app.update(DriversLoaded{failure(api::ApiError::of(api::ApiError::Server, "x"))});
     EXPECT_EQ(h.app.drivers.size(), 1u);
     EXPECT_TRUE(h.app.toasts.empty());

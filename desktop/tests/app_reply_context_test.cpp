@@ -60,6 +60,7 @@ TEST(ReplyContext, AReplyIsDroppedWhenItsScopeChangedAndAppliedWhenNot) {
         {Scope::BlockLine, [](App&) {}, [&](App& x) { x.enter(Scope::BlockLine, a); }},
         {Scope::DutyPattern, [&](App& x) { x.enter(Scope::DutyPattern, a); }, [&](App& x) { x.enter(Scope::DutyPattern, std::nullopt); }},
         {Scope::Screen, [](App&) {}, [](App& x) { x.enter_screen(Screen::Fleet); }},
+        {Scope::Server, [](App&) {}, [](App& x) { x.enter_server("http://ailleurs"); }},
     };
     for (const Case& c : cases) {
         for (bool changed : {false, true}) {
@@ -147,17 +148,19 @@ TEST(StaleReplies, AReplyOfAnotherNetworkDayYearOrMonthChangesNothing) {
         {"roster day, roster",
          [&](testing::FakeServer& s) { s.on("GET", "/api/rosters/" + a.to_string() + "/day", Reply::json(200, json::encode(RosterDayDto{}))); },
          [&](App& x) {
-             x.rosters.resize(2);
-             x.rosters[0].id = a;
-             x.rosters[1].id = b;
+             std::vector<RosterDto> listed(2);
+             listed[0].id = a;
+             listed[1].id = b;
+             x.rosters = Loaded(std::move(listed));
              return x.update(SelectRoster{a});
          },
          [&](App& x) { x.enter(Scope::Roster, b); }, [](const App& x) { return x.read(x.roster_day).has_value(); }},
         {"roster day, day",
          [&](testing::FakeServer& s) { s.on("GET", "/api/rosters/" + a.to_string() + "/day", Reply::json(200, json::encode(RosterDayDto{}))); },
          [&](App& x) {
-             x.rosters.resize(1);
-             x.rosters[0].id = a;
+             std::vector<RosterDto> listed(1);
+             listed[0].id = a;
+             x.rosters = Loaded(std::move(listed));
              return x.update(SelectRoster{a});
          },
          other_day, [](const App& x) { return x.read(x.roster_day).has_value(); }},
@@ -325,7 +328,7 @@ struct WritesHarness : Harness {
         app.workshop_screen->work_order_vehicle = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000d3");
         app.work_order_form.fields["title"] = "Vidange";
         app.maintenance_plan_form.name = "Révision";
-        app.check_list.emplace();
+        app.check_list = Loaded(CheckListDto{});
         // A day plan with one service, for the board's drop and "Affecter".
         CirculationDto item;
         item.segmentId = kItem;
@@ -341,7 +344,7 @@ struct WritesHarness : Harness {
         app.edit(app.regime_form).name = "Vacances";
         RosterDto roster;
         roster.id = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000d2");
-        app.rosters = {roster};
+        app.rosters = Loaded(std::vector<RosterDto>{roster});
         app.enter(Scope::Roster, roster.id);
     }
     static inline const Uuid kItem = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000d0");
@@ -529,7 +532,7 @@ TEST(ContextChange, ANetworkChangeClearsTheOldNetworksStateAndDropsItsReplies) {
     h.app.edit(h.app.track_report).emplace();
     h.app.edit(h.app.adoption_preview).emplace();
     h.app.edit(h.app.stop_merge_proposals).resize(1);
-    h.app.edit(h.app.crew_edits)[a] = "SA1";
+    h.app.edit(h.app.crew_edits).mark(a, "SA1");
     h.app.put(h.app.route_draft_source, a);
     Task history = h.app.update(LoadNetworkHistory{});
     Task merges = h.app.update(LoadStopMerges{});

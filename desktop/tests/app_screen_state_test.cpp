@@ -116,7 +116,7 @@ void touch_screens(App& a) {
     a.selected_trips = {uuid_n(3)};
     a.edit(a.undo_history).push_back(UndoShift{{uuid_n(3)}, 300, "décalage A1 (+5m)"});
     a.edit(a.regime_form).days = {};
-    a.edit(a.crew_edits)[uuid_n(4)] = "S12";
+    a.edit(a.crew_edits).mark(uuid_n(4), "S12");
     a.vehicle_form.energy = "Electric";
     a.part_form.unit = "l";
     a.edit(a.leave_balance_edits)[uuid_n(5)] = LeaveBalanceEdit{"25", "2"};

@@ -148,6 +148,55 @@ TEST(Login, SendsTheExactBodyAndOpensTheSession) {
     EXPECT_EQ(reqs.back().header("authorization"), "Bearer secret-token");
 }
 
+TEST(Login, TheServerAndUserStayWhileItRunsAndItsReplySavesTheAddressItWasSentTo) {
+    Harness h;
+    h.server.on("POST", "/api/auth/login", Reply::json(200, test::login_reply()));
+    h.server.on("GET", "/api/networks", Reply::json(200, "[]"));
+    const std::string address = h.app.server_url;
+    h.app.login_username = "marie.durand";
+    h.app.login_password = "pw";
+    Task login = h.app.update(Login{});
+    ASSERT_TRUE(h.app.login_in_progress);
+    for (const Message& edit : {Message{ServerUrlChanged{"http://ailleurs"}}, Message{ServerPresetChosen{"http://ailleurs"}},
+                                Message{UsernameChanged{"paul.martin"}}}) {
+        EXPECT_TRUE(h.app.update(edit).is_none());
+    }
+    EXPECT_EQ(h.app.server_url, address);
+    EXPECT_EQ(h.app.login_username, "marie.durand");
+    h.drive(std::move(login));
+    ASSERT_TRUE(h.app.user);
+    EXPECT_EQ(h.app.settings.server, address);
+    EXPECT_EQ(h.app.settings.username, "marie.durand");
+    // Once it answered the fields edit again.
+    h.send(UsernameChanged{"paul.martin"});
+    EXPECT_EQ(h.app.login_username, "paul.martin");
+
+    // Whatever the field shows when the reply lands, the session's address is the one saved.
+    Harness late;
+    auto reply = json::decode<LoginResponse>(test::login_reply());
+    ASSERT_TRUE(reply.ok());
+    late.app.login_username = "marie.durand";
+    late.app.enter_server("http://ailleurs");
+    late.send(LoginResult{std::move(*reply), "https://exploitation.exemple"});
+    EXPECT_EQ(late.app.settings.server, "https://exploitation.exemple");
+    ASSERT_TRUE(late.app.session_owner);
+    EXPECT_EQ(late.app.session_owner->first, "https://exploitation.exemple");
+}
+
+TEST(Login, AConnectionTestAnswersOnlyForTheAddressItTested) {
+    Harness h;
+    const std::string tested = h.app.server_url;
+    Task test = h.app.update(TestConnection{});
+    // Another server picked before the answer: the late answer shows nothing.
+    (void)h.app.update(ServerPresetChosen{"http://127.0.0.1:9"});
+    h.drive(std::move(test));
+    EXPECT_EQ(h.app.read(h.app.connection_test), ConnectionTest{});
+    // Back on the tested address, its answer shows.
+    h.send(ServerUrlChanged{tested});
+    h.drive(h.app.update(TestConnection{}));
+    EXPECT_EQ(h.app.read(h.app.connection_test), ConnectionTest::online("3.1.0"));
+}
+
 TEST(Login, SessionConflictWithAndWithoutTakeover) {
     Harness h;
     h.server.enqueue(Reply::json(409, R"({"code":"SESSION_CONFLICT","detail":"Déjà connecté","canTakeover":true,"activeDevice":"PC-ATELIER"})"));
@@ -318,7 +367,7 @@ TEST(Session, LogoutClearsWhatBelongsToTheSessionOnly) {
     h.app.map_scene.points.resize(3);
     h.app.day_plan = DayPlanDto{};
     h.app.networks.resize(1);
-    h.app.drivers.resize(2);
+    h.app.drivers.edit().resize(2);
     h.app.enter_screen(Screen::Staff);
     const std::size_t before = h.server.requests().size();
     h.send(Logout{});
@@ -337,7 +386,7 @@ TEST(Session, LogoutClearsWhatBelongsToTheSessionOnly) {
 TEST(Session, ReloginAsAnotherUserStartsScreensAfresh) {
     Harness h;
     h.login();
-    h.app.drivers.resize(2);
+    h.app.drivers.edit().resize(2);
     h.app.enter_screen(Screen::Staff);
     h.send(Logout{});
     h.login();  // same user, same server: kept
@@ -345,7 +394,7 @@ TEST(Session, ReloginAsAnotherUserStartsScreensAfresh) {
     h.send(Logout{});
     h.app.login_username = "paul";
     h.app.login_password = "pw";
-    h.app.drivers.resize(2);
+    h.app.drivers.edit().resize(2);
     h.send(Login{});
     EXPECT_EQ(h.app.screen, Screen::ControlStation);
     EXPECT_TRUE(h.app.drivers.empty());
@@ -375,7 +424,9 @@ TEST(Update, OfferAndUpToDate) {
     (void)h.app.update(CloseUpdateDialog{});
     EXPECT_TRUE(h.app.update_dialog_open);  // blocking
     h.app.enter_server("http://srv//");
-    (void)h.app.update(OpenDownloadPage{});
+    Task open = h.app.update(OpenDownloadPage{});
+    EXPECT_TRUE(h.opened.empty());  // the browser starts on the runtime
+    h.runtime.run(std::move(open));
     EXPECT_EQ(h.opened, std::vector<std::string>{"http://srv/telecharger"});
 }
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "app/chrome/form_fields.hpp"
 #include "app_test_support.hpp"
 #include "app/message/results.hpp"
 #include "app/message/settings.hpp"
@@ -274,7 +275,8 @@ TEST(SettingsData, LoadStoresTheSettingsAndAFailedReadIsSilent) {
 
     // One failed read costs only its own list: the others are stored, and nothing is shown.
     h.server.on("GET", "/api/users", Reply::json(500, R"({"detail":"panne"})"));
-    h.app.driver_app_settings->counters = true;
+    // A switch turned and not saved stays turned over the reloaded settings.
+    h.send(ToggleDriverAppFeature{"counters", true});
     h.drive(h.app.reload_screen());
     EXPECT_FALSE(h.app.loading);
     EXPECT_TRUE(h.app.toasts.empty());
@@ -282,6 +284,7 @@ TEST(SettingsData, LoadStoresTheSettingsAndAFailedReadIsSilent) {
     ASSERT_TRUE(h.app.driver_app_settings);
     EXPECT_EQ(h.app.driver_app_settings->id, 7);
     EXPECT_FALSE(h.app.driver_app_settings->counters);
+    EXPECT_TRUE(shown_driver_app_settings(h.app)->counters);
 }
 
 TEST(DriverApp, EachKeySetsItsOwnSwitchOnly) {
@@ -303,22 +306,23 @@ TEST(DriverApp, EachKeySetsItsOwnSwitchOnly) {
     };
     for (const Case& c : cases) {
         Harness h;
-        h.app.driver_app_settings = DriverAppSettings{};
+        h.app.driver_app_settings = Loaded(DriverAppSettings{});
         h.send(ToggleDriverAppFeature{c.key, true});
         DriverAppSettings expected{};
         expected.*c.field = true;
-        EXPECT_EQ(*h.app.driver_app_settings, expected) << c.key;
+        EXPECT_EQ(*shown_driver_app_settings(h.app), expected) << c.key;
         h.send(ToggleDriverAppFeature{c.key, false});
+        EXPECT_EQ(*shown_driver_app_settings(h.app), DriverAppSettings{}) << c.key;
         EXPECT_EQ(*h.app.driver_app_settings, DriverAppSettings{}) << c.key;
     }
     Harness h;
-    h.app.driver_app_settings = DriverAppSettings{};
+    h.app.driver_app_settings = Loaded(DriverAppSettings{});
     for (const char* key : {"validities", "leaveRequests", "Counters", "helpContact", ""})
         h.send(ToggleDriverAppFeature{key, true});
-    EXPECT_EQ(*h.app.driver_app_settings, DriverAppSettings{});
+    EXPECT_EQ(*shown_driver_app_settings(h.app), DriverAppSettings{});
     h.app.driver_app_settings.reset();
     h.send(ToggleDriverAppFeature{"counters", true});
-    EXPECT_FALSE(h.app.driver_app_settings);
+    EXPECT_FALSE(shown_driver_app_settings(h.app));
 }
 
 TEST(DriverApp, SaveSendsTheWholeSettingsAsLoadedAndEdited) {
@@ -341,9 +345,10 @@ TEST(DriverApp, SaveSendsTheWholeSettingsAsLoadedAndEdited) {
     EXPECT_EQ(req.header("content-type"), "application/json");
     EXPECT_FALSE(req.header("x-melvora-version"));
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Réglages appli conducteur enregistrés"));
-    // The reload brings back the server's copy.
+    // The reload brings back the server's copy, which holds what was saved.
     EXPECT_EQ(h.targets(from + 1).size(), kSettingsLoads.size());
     EXPECT_FALSE(h.app.driver_app_settings->counters);
+    EXPECT_FALSE(shown_driver_app_settings(h.app)->counters);
 }
 
 TEST(DriverApp, SaveNeedsSessionAndSettingsAndKeepsEditsOnFailure) {
@@ -355,7 +360,7 @@ TEST(DriverApp, SaveNeedsSessionAndSettingsAndKeepsEditsOnFailure) {
     }
     {
         Harness h;
-        h.app.driver_app_settings = DriverAppSettings{};
+        h.app.driver_app_settings = Loaded(DriverAppSettings{});
         const std::size_t from = h.server.requests().size();
         h.send(SaveDriverAppSettings{});
         EXPECT_TRUE(h.targets(from).empty());
@@ -369,7 +374,7 @@ TEST(DriverApp, SaveNeedsSessionAndSettingsAndKeepsEditsOnFailure) {
         h.send(SaveDriverAppSettings{});
         EXPECT_EQ(h.targets(from), std::vector<std::string>{"PUT /api/driver-accounts/settings"});
         EXPECT_TRUE(h.toasted(ToastKind::Error, "Refusé."));
-        EXPECT_TRUE(h.app.driver_app_settings->payroll);
+        EXPECT_TRUE(shown_driver_app_settings(h.app)->payroll);
     }
 }
 

@@ -82,7 +82,7 @@ struct BoardRig {
             b.code = "V0" + std::to_string(i + 1);
             blocks.push_back(b);
         }
-        board.blocks = &blocks;
+        board.rows = &blocks;
         board.palette = theme::dark_palette();
     }
     ui::canvas::Action at(ui::Event e, float x, float y) { return board.update(state, e, bounds, ui::Cursor::at({bounds.x + x, bounds.y + y})); }
@@ -133,7 +133,7 @@ TEST(BoardEvents, PressSelectsAndPansHeaderPansOnlyWheelZoomsOverHeaderOnDuties)
     // The duty board zooms when the wheel is over its header, without Ctrl.
     std::vector<DutyDto> duties(1);
     DutyBoard db;
-    db.duties = &duties;
+    db.rows = &duties;
     TimelineBoardState ds;
     a = db.update(ds, ev::WheelScrolled{0, -1, ui::ScrollUnit::Lines}, rig.bounds, ui::Cursor::at({rig.bounds.x + 300, rig.bounds.y + 10}));
     ASSERT_TRUE(a.message);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "app_test_support.hpp"
 #include "app/message/blocks.hpp"
@@ -221,6 +222,8 @@ TEST(BlockActions, ScenariosApplyTheComparedRegimeAndBatteryCheck) {
     h.drive(std::move(late));
     h.app.enter(Scope::Network, network);
     EXPECT_FALSE(h.app.read(h.app.block_scenarios)) << "neither the late answer nor the comparison left behind";
+    EXPECT_FALSE(h.app.block_board) << "the board went with the network";
+    h.app.block_board = board;  // loaded again
     h.server.on("POST", h.net + "/vehicle-blocks/compare", Reply::json(200, R"({"trips":12,"scenarios":[]})"));
     h.send(CompareBlockScenarios{update_id(2)});
     ASSERT_TRUE(h.app.read(h.app.block_scenarios));
@@ -264,6 +267,58 @@ TEST(BlockActions, ScenariosApplyTheComparedRegimeAndBatteryCheck) {
     h.send(CheckBlockEnergy{update_id(61)});
     EXPECT_EQ(h.app.energy_vehicle_id, update_id(61));
     EXPECT_EQ(h.server.requests().size(), before);
+}
+
+// The block and duty sheets: pressing the selected row again keeps what was typed; a save's
+// answer settles what it sent, not what was typed while it was in flight.
+TEST(BlockAndDutySheets, ReselectingKeepsTheTextsAndASaveSettlesWhatItSent) {
+    struct Case {
+        const char* name;
+        std::function<void(App&)> load;
+        Message select, edit_a, edit_b, save;
+        std::string put;
+        std::function<const EditedFields&(const App&)> edited;
+        std::function<std::string(const App&)> code;
+    };
+    const std::vector<Case> cases = {
+        {"block",
+         [](App& a) {
+             BlockBoardDto board;
+             board.blocks.emplace_back().id = update_id(10);
+             board.blocks[0].code = "V01";
+             a.block_board = board;
+         },
+         SelectVehicleBlock{update_id(10)}, VehicleBlockFieldChanged{"code", "V07"},
+         VehicleBlockFieldChanged{"notes", "typed"}, SaveVehicleBlock{}, "/api/vehicle-blocks/" + update_id(10).to_string(),
+         [](const App& a) -> const EditedFields& { return a.block_form_edited; }, [](const App& a) { return a.block_form_code; }},
+        {"duty",
+         [](App& a) {
+             DutyBoardDto board;
+             board.duties.emplace_back().id = update_id(10);
+             board.duties[0].code = "S01";
+             a.duty_board = board;
+         },
+         SelectDriverDuty{update_id(10)}, DutyFieldChanged{"code", "S02"}, DutyFieldChanged{"notes", "typed"},
+         SaveDriverDuty{}, "/api/driver-duties/" + update_id(10).to_string(),
+         [](const App& a) -> const EditedFields& { return a.duty_form_edited; }, [](const App& a) { return a.duty_form_code; }},
+    };
+    for (const Case& c : cases)
+        for (const bool accepted : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (accepted ? ", accepted" : ", refused"));
+            Rig h;
+            c.load(h.app);
+            h.send(Message(c.select));
+            h.send(Message(c.edit_a));
+            h.send(Message(c.select));
+            EXPECT_EQ(c.code(h.app), c.name == std::string("block") ? "V07" : "S02");
+            EXPECT_TRUE(c.edited(h.app).edited("code"));
+            h.server.on("PUT", c.put, accepted ? Reply::empty(204) : Reply::json(409, R"({"message":"Refus"})"));
+            Task held = h.app.update(Message(c.save));
+            h.send(Message(c.edit_b));
+            h.drive(std::move(held));
+            EXPECT_EQ(c.edited(h.app).edited("code"), !accepted);
+            EXPECT_TRUE(c.edited(h.app).edited("notes"));
+        }
 }
 
 TEST(DutyActions, BodiesTextsReliefsAndWorkRulesSave) {

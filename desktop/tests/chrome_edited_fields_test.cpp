@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/chrome/edited_fields.hpp"
+#include "app/runtime/sent_edits.hpp"
 #include "app/update/form_text.hpp"
 
 namespace melvora::app {
@@ -24,9 +25,64 @@ TEST(EditedFields, ARefillKeepsEditedFieldsAndRefreshesTheOthers) {
     EXPECT_EQ(name, "typed");
     EXPECT_EQ(city, "reloaded");
     EXPECT_TRUE(active);
-    edited.clear();
+    edited = EditedFields{};
     put("name", name, std::string("reloaded"));
     EXPECT_EQ(name, "reloaded");
+}
+
+TEST(EditedFields, AnAcceptedSaveSettlesOnlyTheMarksItSent) {
+    EditedFields edited;
+    edited.mark("a");
+    edited.mark("b");
+    const SentEdits sent = edited.sent();
+    const SentEdits only_a = edited.sent({"a", "unknown"});
+    edited.mark("b");  // typed again while the save is in flight
+    edited.mark("c");
+    EXPECT_TRUE(edited.sent_as_is(sent, "a"));
+    EXPECT_FALSE(edited.sent_as_is(sent, "b"));
+    EXPECT_FALSE(edited.sent_as_is(sent, "c"));
+
+    EditedFields other = edited;
+    other.settle(only_a);
+    EXPECT_FALSE(other.edited("a"));
+    EXPECT_TRUE(other.edited("b"));
+
+    edited.settle(sent);
+    EXPECT_FALSE(edited.edited("a"));
+    EXPECT_TRUE(edited.edited("b"));
+    EXPECT_TRUE(edited.edited("c"));
+
+    // The same form refilled for another record: the earlier save's answer settles nothing.
+    edited = EditedFields{};
+    edited.mark("a");
+    edited.settle(sent);
+    EXPECT_TRUE(edited.edited("a"));
+}
+
+TEST(Edits, AnOverlaySettlesWhatWasSentOnceTheDataIsLoadedAgain) {
+    Edits<int, std::string> e;
+    e.mark(3, "c");
+    e.mark(1, "a");
+    e.mark(2, "b");
+    std::vector<int> order;
+    e.each_in_order([&](int k, const std::string&) { order.push_back(k); });
+    EXPECT_EQ(order, (std::vector<int>{3, 1, 2}));
+    order.clear();
+    e.each([&](int k, const std::string&) { order.push_back(k); });
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+
+    const SentEdits odd = e.sent([](int k) { return k % 2 == 1; });
+    e.mark(1, "a2");  // changed after the send
+    e.accepted(odd);
+    EXPECT_EQ(e.size(), 3u);  // shown until the data that holds them is loaded
+    e.loaded();
+    ASSERT_TRUE(e.get(1));
+    EXPECT_EQ(*e.get(1), "a2");
+    EXPECT_TRUE(e.get(2));
+    EXPECT_FALSE(e.get(3));
+
+    e.settle(e.sent());
+    EXPECT_TRUE(e.empty());
 }
 
 TEST(FormReader, UntouchedFieldsOfALoadedRecordKeepTheirValueBitForBit) {

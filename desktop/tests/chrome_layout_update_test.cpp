@@ -4,11 +4,16 @@
 #include "app/message/navigation.hpp"
 
 #include "api/endpoints/labels.hpp"
+#include "app/runtime/runtime.hpp"
 #include "test_ids.hpp"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace melvora::app {
@@ -20,6 +25,14 @@ Uuid uuid_n(int n) { return test::numbered_uuid(n); }
 struct Fixture {
     int saves = 0;
     App app;
+    InlineRuntime runtime;
+    /// Settings writes so far, the one the last update asked for included.
+    int saved() {
+        runtime.run(app.take_settings_write());
+        return saves;
+    }
+    /// Through the whole update step, its tasks run.
+    void send(Message m) { runtime.run(app.update(std::move(m))); }
     Fixture() {
         app.services.save_settings = [this](const ClientSettings&) { ++saves; };
         app.services.today = [] { return Date{2026, 3, 5}; };
@@ -29,9 +42,14 @@ struct Fixture {
         app.settings.username = "marie";
         app.enter_day(Date{2026, 3, 5});
     }
-    Task run(Message m) { return update_layout(app, std::move(m)); }
+    Task run(Message m) {
+        Task t = update_layout(app, std::move(m));
+        runtime.run(app.take_settings_write());
+        return t;
+    }
     Task nav(Message m) {
         auto t = update_shell_navigation(app, m);
+        runtime.run(app.take_settings_write());
         EXPECT_TRUE(t.has_value());
         return t ? std::move(*t) : Task::none();
     }
@@ -53,7 +71,7 @@ TEST(LayoutUpdate, Zoom) {
         f.app.settings.uiScale = c.from;
         EXPECT_TRUE(f.run(c.m).is_none());
         EXPECT_NEAR(f.app.settings.uiScale, c.to, 1e-6) << c.from;
-        EXPECT_EQ(f.saves, 1);
+        EXPECT_EQ(f.saved(), 1);
     }
 }
 
@@ -77,12 +95,68 @@ TEST(LayoutUpdate, PanelWidths) {
         panel_setting(f.app.settings, c.panel) = c.from;
         (void)f.run(PanelResized{c.delta, c.panel});
         EXPECT_NEAR(panel_setting(f.app.settings, c.panel), c.to, 1e-5) << static_cast<int>(c.panel);
-        EXPECT_EQ(f.saves, 1);
+        EXPECT_EQ(f.saved(), 0);  // in memory until the resize ends
     }
     Fixture f;
     f.app.settings.graphRightWidth = 500;
     (void)f.run(PanelReset{PanelId::GraphRight});
     EXPECT_FLOAT_EQ(f.app.settings.graphRightWidth, 355);
+}
+
+TEST(LayoutUpdate, ADragWritesTheSettingsOnceWhenItEnds) {
+    Fixture f;
+    f.app.settings.sidebarWidth = 228;
+    for (int i = 0; i < 50; ++i) f.send(PanelResized{2, PanelId::Sidebar});
+    EXPECT_EQ(f.saves, 0);
+    f.send(PanelResizeEnded{PanelId::Sidebar});
+    EXPECT_EQ(f.saves, 1);
+    EXPECT_FLOAT_EQ(f.app.settings.sidebarWidth, 328);
+    // A step button is a whole resize: its change and the write.
+    f.send(PanelResizeEnded{PanelId::Sidebar, 44});
+    EXPECT_EQ(f.saves, 2);
+    EXPECT_FLOAT_EQ(f.app.settings.sidebarWidth, 360);
+}
+
+TEST(LayoutUpdate, SettingsAreWrittenOnThePoolTheLatestCopyLast) {
+    std::mutex mutex;
+    std::condition_variable written;
+    std::vector<std::pair<std::thread::id, float>> writes;
+    App app;
+    app.services.save_settings = [&](const ClientSettings& s) {
+        std::lock_guard lock(mutex);
+        writes.emplace_back(std::this_thread::get_id(), s.uiScale);
+        written.notify_all();
+    };
+    app.settings.uiScale = 1.0f;
+    Task zoom = app.update(ZoomIn{});
+    EXPECT_TRUE(writes.empty());  // nothing written by the update step itself
+    {
+        ThreadPoolRuntime pool(1);
+        pool.run(std::move(zoom));
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(written.wait_for(lock, std::chrono::seconds(30), [&] { return !writes.empty(); }));
+        EXPECT_NE(writes[0].first, std::this_thread::get_id());
+        EXPECT_FLOAT_EQ(writes[0].second, 1.1f);
+    }
+
+    // Jobs that run late or out of order write the latest copy once, never an older one after it.
+    writes.clear();
+    Task first = app.update(ZoomIn{});
+    Task second = app.update(ZoomIn{});
+    InlineRuntime inline_runtime;
+    inline_runtime.run(std::move(second));
+    inline_runtime.run(std::move(first));
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_FLOAT_EQ(writes[0].second, 1.3f);
+
+    // A write still waiting when the window closes lands then.
+    writes.clear();
+    Task pending = app.update(ZoomOut{});
+    app.closing();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_FLOAT_EQ(writes[0].second, 1.2f);
+    inline_runtime.run(std::move(pending));
+    EXPECT_EQ(writes.size(), 1u);
 }
 
 TEST(LayoutUpdate, PanelResetAndToggle) {
@@ -94,7 +168,7 @@ TEST(LayoutUpdate, PanelResetAndToggle) {
         (void)f.run(PanelReset{panel});
         EXPECT_FLOAT_EQ(panel_setting(f.app.settings, panel), panel_setting(defaults, panel)) << i;
         EXPECT_NEAR(panel_setting(f.app.settings, panel), panel_bounds(panel).default_width, 1e-6) << i;
-        EXPECT_EQ(f.saves, 1);
+        EXPECT_EQ(f.saved(), 1);
     }
 
     // Which flag each panel's toggle flips; a panel without one changes nothing but is saved.
@@ -114,7 +188,7 @@ TEST(LayoutUpdate, PanelResetAndToggle) {
         Fixture f;
         const ClientSettings before = f.app.settings;
         (void)f.run(TogglePanel{c.panel});
-        EXPECT_EQ(f.saves, 1);
+        EXPECT_EQ(f.saved(), 1);
         ClientSettings expected = before;
         if (c.flag) expected.*c.flag = !(before.*c.flag);
         EXPECT_EQ(f.app.settings, expected) << static_cast<int>(c.panel);
@@ -129,7 +203,7 @@ TEST(LayoutUpdate, PanelResetAndToggle) {
     EXPECT_FALSE(f.app.sidebar_collapsed || f.app.settings.sidebarCollapsed);
     (void)f.run(ToggleCompactMode{});
     EXPECT_TRUE(f.app.settings.compactMode);
-    EXPECT_EQ(f.saves, 3);
+    EXPECT_EQ(f.saved(), 3);
 }
 
 TEST(LayoutUpdate, ResetPanels) {
@@ -160,7 +234,7 @@ TEST(LayoutUpdate, ResetPanels) {
                 f.app.settings.rostersRightOpen);
     EXPECT_EQ(f.app.settings.theme, "light");
     EXPECT_EQ(f.app.settings.basemapId, "esri");
-    EXPECT_EQ(f.saves, 1);
+    EXPECT_EQ(f.saved(), 1);
     EXPECT_FALSE(f.app.settings.sidebarCollapsed || f.app.sidebar_collapsed || f.app.settings.compactMode);
     EXPECT_FALSE(f.app.focus_mode || f.app.palette_open);
     EXPECT_TRUE(f.app.shortcut_help_open);  // the help stays open
@@ -191,7 +265,7 @@ TEST(LayoutUpdate, ThemeAndBaseMap) {
         (void)f.run(ToggleTheme{});
         EXPECT_EQ(f.app.settings.theme, c.theme);
         EXPECT_EQ(f.app.settings.basemapId, c.basemap_id);
-        EXPECT_EQ(f.saves, 1);
+        EXPECT_EQ(f.saved(), 1);
     }
 }
 
@@ -297,7 +371,7 @@ TEST(ShellNavigation, NetworkSelection) {
     f.app.enter_screen(Screen::Graph);
     f.app.enter(Scope::Network, uuid_n(1));
     EXPECT_TRUE(f.nav(OpenReferenceNetwork{}).is_none());  // not a draft
-    EXPECT_EQ(f.saves, 0);
+    EXPECT_EQ(f.saved(), 0);
 
     f.app.enter(Scope::GraphLine, uuid_n(40));
     f.app.line_graph = TimeDistanceGraphDto{};
@@ -307,7 +381,7 @@ TEST(ShellNavigation, NetworkSelection) {
     EXPECT_EQ(network_header(f.app), "00000000-0000-0000-0000-000000000002");
     EXPECT_FALSE(f.app.graph_line || f.app.line_graph || f.app.network_map);
     EXPECT_EQ(f.app.settings.lastNetworks.at(remembered_network_key(f.app.server_url.get(), "marie")), uuid_n(2));
-    EXPECT_EQ(f.saves, 1);
+    EXPECT_EQ(f.saved(), 1);
 
     (void)f.nav(OpenReferenceNetwork{});
     EXPECT_EQ(f.app.selected_network, uuid_n(1));
@@ -333,7 +407,7 @@ TEST(ShellNavigation, NetworksLoadedFailure) {
     EXPECT_FALSE(f.app.selected_network);
     ASSERT_EQ(f.app.toasts.size(), 1u);
     EXPECT_EQ(f.app.toasts[0].kind, ToastKind::Error);
-    EXPECT_EQ(f.saves, 0);
+    EXPECT_EQ(f.saved(), 0);
 }
 
 TEST(ShellNavigation, NetworksLoadedChoice) {
@@ -363,7 +437,7 @@ TEST(ShellNavigation, NetworksLoadedChoice) {
         const Task t = update_networks_loaded(f.app, NetworksLoaded{c.list});
         EXPECT_EQ(f.app.selected_network, uuid_n(c.chosen)) << c.chosen;
         EXPECT_EQ(!t.is_none(), c.reload) << c.chosen;
-        EXPECT_EQ(f.saves, c.selected ? 0 : 1);
+        EXPECT_EQ(f.saved(), c.selected ? 0 : 1);
         EXPECT_EQ(network_header(f.app), c.selected ? "" : uuid_n(c.chosen).to_string());
         if (!c.selected) {
             EXPECT_EQ(f.app.settings.lastNetworks.at(key), uuid_n(c.chosen));

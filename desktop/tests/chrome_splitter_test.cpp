@@ -25,6 +25,7 @@ struct Player {
     ui::Point pointer{104, 200};
     std::vector<float> resized;
     int resets = 0;
+    int ends = 0;
 
     SplitterOutcome send(const ui::Event& e) {
         if (const auto* m = std::get_if<ev::CursorMoved>(&e)) pointer = m->position;
@@ -32,6 +33,7 @@ struct Player {
             update_panel_splitter(splitter, state, e, kBounds, ui::Cursor::at(pointer), now);
         if (out.resized) resized.push_back(*out.resized);
         if (out.reset) ++resets;
+        if (out.ended) ++ends;
         return out;
     }
     SplitterOutcome press(ui::MouseButton b = ui::MouseButton::Left) { return send(ev::ButtonPressed{b}); }
@@ -117,6 +119,28 @@ TEST(PanelSplitter, ReleaseOutsideEndsTheDrag) {
     EXPECT_FALSE(p.state.dragging);
     EXPECT_FALSE(p.move(350).capture);
     EXPECT_EQ(p.resized.size(), 1u);
+}
+
+TEST(PanelSplitter, OnlyTheReleaseOfADragEndsTheResize) {
+    Player p;
+    p.press();
+    for (float x = 105; x < 155; ++x) p.move(x);
+    EXPECT_EQ(p.resized.size(), 50u);
+    EXPECT_EQ(p.ends, 0);  // the steps only report
+    p.release();
+    EXPECT_EQ(p.ends, 1);
+    // A release without a drag, and the second press of a reset, end nothing.
+    p.release();
+    p.move(104);
+    p.now += 1s;
+    p.press();
+    p.release();
+    EXPECT_EQ(p.ends, 2);
+    p.now += 100ms;
+    p.press();
+    ASSERT_EQ(p.resets, 1);
+    p.release();
+    EXPECT_EQ(p.ends, 2);
 }
 
 TEST(PanelSplitter, IgnoredPresses) {

@@ -468,9 +468,9 @@ TEST(MasterList, HeaderFoldedRailAndStepper) {
     ViewTester plain(stepper(app::PanelId::GraphRight, std::nullopt, kDark));
     EXPECT_EQ(plain.find_all("button").size(), 3u);
     const auto minus = press(plain, "\u2212");
-    EXPECT_FLOAT_EQ(minus.at(0).get_if<app::PanelResized>()->delta, -44);
-    EXPECT_EQ(minus.at(0).get_if<app::PanelResized>()->panel, app::PanelId::GraphRight);
-    EXPECT_FLOAT_EQ(press(plain, "+").at(0).get_if<app::PanelResized>()->delta, 44);
+    EXPECT_FLOAT_EQ(minus.at(0).get_if<app::PanelResizeEnded>()->delta, -44);
+    EXPECT_EQ(minus.at(0).get_if<app::PanelResizeEnded>()->panel, app::PanelId::GraphRight);
+    EXPECT_FLOAT_EQ(press(plain, "+").at(0).get_if<app::PanelResizeEnded>()->delta, 44);
     EXPECT_TRUE(press(plain, "\u21BA").at(0).is<app::PanelReset>());
     ViewTester closable(stepper(app::PanelId::GraphRight, app::Message{app::TogglePanel{app::PanelId::GraphRight}}, kDark));
     EXPECT_EQ(closable.find_all("button").size(), 4u);
@@ -622,11 +622,16 @@ TEST(RootView, SidebarDividerResizesTheSidebar) {
                                   ui::event::CursorMoved{{start.x + 30, start.y}},
                                   ui::event::ButtonReleased{ui::MouseButton::Left}};
     const auto resized = ViewTester::of<app::Message>(t.feed(std::move(events)));
-    ASSERT_EQ(resized.size(), 1u);
+    ASSERT_EQ(resized.size(), 2u);
     const auto* r = resized[0].get_if<app::PanelResized>();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->panel, app::PanelId::Sidebar);
     EXPECT_FLOAT_EQ(r->delta, 30);
+    // The release ends the resize, which saves the width.
+    const auto* ended = resized[1].get_if<app::PanelResizeEnded>();
+    ASSERT_NE(ended, nullptr);
+    EXPECT_EQ(ended->panel, app::PanelId::Sidebar);
+    EXPECT_FLOAT_EQ(ended->delta, 0);
 }
 
 TEST(RootView, LayersStackInOrder) {

@@ -221,7 +221,9 @@ TEST_F(BoardFixture, DoubleClicksResetViewAndLabelWidth) {
     const auto step = board.update(state, ev::CursorMoved{{2000, 20}}, bounds, ui::Cursor::at({230, 900}));
     ASSERT_TRUE(message<app::PanelResized>(step));
     EXPECT_FLOAT_EQ(message<app::PanelResized>(step)->delta, 27);
-    board.update(state, ev::ButtonReleased{}, bounds, ui::Cursor::at({230, 900}));
+    const auto end = board.update(state, ev::ButtonReleased{}, bounds, ui::Cursor::at({230, 900}));
+    ASSERT_TRUE(message<app::PanelResizeEnded>(end));  // the width is saved at the release
+    EXPECT_EQ(message<app::PanelResizeEnded>(end)->panel, app::PanelId::PlanningLabels);
     EXPECT_FALSE(state.resizing);
     clock += std::chrono::milliseconds(200);
     EXPECT_TRUE(message<app::PanelReset>(press({200, 300})));

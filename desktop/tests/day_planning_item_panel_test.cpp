@@ -107,5 +107,38 @@ TEST(ItemPanel, ARefusedSaveKeepsTheTypedFieldsThroughTheNextReload) {
     EXPECT_EQ(h.app.item_notes, "Quai 4");
 }
 
+// Edit A, save with the answer held, edit B, open another item and edit there: the answer
+// settles A only; a drop on the board makes the panel's save wait for the plan that shows it.
+TEST(ItemPanel, ASaveSettlesWhatItSentAndADropMakesTheNextSaveWaitForThePlan) {
+    PanelRig h;
+    h.send(ItemNotesChanged{"Retard 10 min"});
+    Task held = h.app.update(SaveItemOverride{});
+    h.send(ItemBillableToggled{false});
+    h.drive(std::move(held));
+    EXPECT_FALSE(h.app.item_edited.edited("notes"));
+    EXPECT_TRUE(h.app.item_edited.edited("billable"));
+
+    held = h.app.update(SaveItemOverride{});
+    h.send(SelectPlanningItem{std::nullopt});
+    h.send(SelectPlanningItem{id(kItem)});
+    h.send(ItemNotesChanged{"Quai 9"});
+    h.drive(std::move(held));
+    EXPECT_TRUE(h.app.item_edited.edited("notes"));
+    EXPECT_EQ(h.app.item_notes, "Quai 9");
+
+    // The drop is accepted; the plan's reload fails: the panel's save waits and sends nothing.
+    h.server.on("GET", "/api/planning/2026-03-05", Reply::json(500, R"({"detail":"panne"})"));
+    h.send(PlanningItemDropped{id(kListedDriver), id(kItem)});
+    const std::size_t from = h.mark();
+    h.send(SaveItemOverride{});
+    EXPECT_TRUE(h.writes(from).empty());
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Info);
+    // The plan that shows the drop: the save sends the dropped driver, not the one loaded before.
+    std::string dropped = plan_json(kVehicle);
+    dropped.replace(dropped.find(panel_ids(kUnlistedDriver)), panel_ids(kUnlistedDriver).size(), panel_ids(kListedDriver));
+    h.serve(dropped);
+    EXPECT_EQ(h.save(), body(kListedDriver, kVehicle, R"("Quai 9")"));
+}
+
 }  // namespace
 }  // namespace melvora::app

@@ -524,21 +524,23 @@ TEST(DayTabsIncidents, ANewIncidentTakesTheServersIdSoTheNextSaveUpdates) {
     EXPECT_EQ(h.app.incident_editing_id, tabs_id(90));
     EXPECT_TRUE(h.toasted("Incident enregistré", ToastKind::Success));
 
-    // The reload lists it: the second save is a PUT keeping what the server stored.
+    // The reload lists it as the server holds it (what was sent is settled, so the form shows the
+    // server's texts): the second save is a PUT keeping what the server stored.
     Incident stored = incident(90);
     h.send(IncidentsLoaded{std::vector<Incident>{stored}});
+    EXPECT_EQ(h.app.incident_form.get("desc"), "Porte arrière");
     h.server.on("PUT", "/api/incidents/" + ids(90), testing::Reply::json(200, R"({"id":")" + ids(90) + R"("})"));
     before = h.server.requests().size();
     h.send(SaveIncident{});
     const std::string put = h.body_of("PUT /api/incidents/" + ids(90), before);
     EXPECT_NE(put.find(R"("reportedBy":"Régulation")"), std::string::npos);
-    EXPECT_NE(put.find(R"("description":"Bouchon")"), std::string::npos);
+    EXPECT_NE(put.find(R"("description":"Porte arrière")"), std::string::npos);
 
     // Deleting ends the edit at once; the texts stay.
     h.server.on("DELETE", "/api/incidents/" + ids(90), testing::Reply::json(200, ""));
     h.send(DeleteIncident{tabs_id(90)});
     EXPECT_EQ(h.app.incident_editing_id, std::nullopt);
-    EXPECT_EQ(h.app.incident_form.get("desc"), "Bouchon");
+    EXPECT_EQ(h.app.incident_form.get("desc"), "Porte arrière");
     EXPECT_TRUE(h.toasted("Incident supprimé", ToastKind::Success));
 }
 
@@ -557,6 +559,64 @@ TEST(DayTabsIncidents, AnOpenedIncidentSavedWithANewAnswerSendsItsTimeWithSecond
     const std::string put = h.body_of("PUT /api/incidents/" + ids(91), before);
     for (const char* part : {R"("time":29730)", R"("delayMinutes":12)", R"("answer":"Dépanneuse envoyée")"})
         EXPECT_NE(put.find(part), std::string::npos) << part << "\n" << put;
+}
+
+// Beside the lists of the day: another user's change to a field not edited here is carried by the
+// save; what is typed here goes on top; a save's answer settles what it sent.
+TEST(DayTabsIncidents, ASaveCarriesAnotherUsersChangeAndSettlesWhatItSent) {
+    TabHarness h;
+    Incident stored = incident(91);
+    h.send(IncidentsLoaded{std::vector<Incident>{stored}});
+    h.send(SelectIncident{tabs_id(91)});
+    h.send(IncidentFieldChanged{"desc", "Porte avant"});
+    // Another user answered and closed it.
+    stored.answer = "Dépanneuse envoyée";
+    stored.closed = true;
+    stored.vehicleId = tabs_id(78);
+    h.send(IncidentsLoaded{std::vector<Incident>{stored}});
+    EXPECT_EQ(h.app.incident_form.get("answer"), "Dépanneuse envoyée");
+    EXPECT_EQ(h.app.incident_form.get("desc"), "Porte avant");
+    EXPECT_TRUE(h.app.day_screen->incident_closed);
+    h.server.on("PUT", "/api/incidents/" + ids(91), testing::Reply::json(200, R"({"id":")" + ids(91) + R"("})"));
+    std::size_t before = h.server.requests().size();
+    Task held = h.app.update(SaveIncident{});
+    h.send(IncidentFieldChanged{"time", "09:00"});  // typed while the save is in flight
+    h.drive(std::move(held));
+    const std::string put = h.body_of("PUT /api/incidents/" + ids(91), before);
+    const std::vector<std::string> parts = {R"("description":"Porte avant")", R"("answer":"Dépanneuse envoyée")",
+                                            R"("closed":true)", R"("vehicleId":")" + ids(78) + R"(")", R"("time":30600)"};
+    for (const std::string& part : parts) EXPECT_NE(put.find(part), std::string::npos) << part << "\n" << put;
+    EXPECT_FALSE(h.app.incident_form.edited.edited("desc"));
+    EXPECT_TRUE(h.app.incident_form.edited.edited("time"));
+    EXPECT_EQ(h.app.incident_form.get("time"), "09:00");
+}
+
+TEST(DayTabsChains, ASaveCarriesAnotherUsersChangeToTheListedChain) {
+    TabHarness h;
+    SegmentChain c;
+    c.id = tabs_id(95);
+    c.code = "E1";
+    c.steps = {{tabs_id(11), 10}, {tabs_id(12), 10}};
+    c.paidWaitMinutes = 45;
+    h.send(SegmentChainsLoaded{std::vector<SegmentChain>{c}});
+    h.send(SelectSegmentChain{tabs_id(95)});
+    h.send(SegmentChainFieldChanged{"label", "Matin"});
+    // Another user added a segment and changed the paid wait.
+    c.steps.push_back({tabs_id(13), 5});
+    c.paidWaitMinutes = 30;
+    c.notes = "revu";
+    h.send(SegmentChainsLoaded{std::vector<SegmentChain>{c}});
+    EXPECT_EQ(h.app.chain_form.steps.size(), 3u);
+    EXPECT_EQ(h.app.chain_form.label, "Matin");
+    h.server.on("PUT", "/api/segment-chains/" + ids(95), testing::Reply::json(200, R"({"id":")" + ids(95) + R"("})"));
+    const std::size_t before = h.server.requests().size();
+    h.send(SaveSegmentChain{});
+    const auto sent = json::decode<SegmentChain>(h.body_of("PUT /api/segment-chains/" + ids(95), before));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->label, "Matin");
+    EXPECT_EQ(sent->steps, c.steps);
+    EXPECT_EQ(sent->paidWaitMinutes, 30);
+    EXPECT_EQ(sent->notes, "revu");
 }
 
 TEST(DayTabsForms, UnreadableTextWarnsSendsNothingAndIsKept) {
@@ -731,7 +791,8 @@ TEST(DayTabsChains, SaveWarnsOnShortChainsThenCreatesUpdatesAndAssigns) {
     h.send(DeleteSegmentChain{tabs_id(95)});
     EXPECT_EQ(h.app.chain_editing_id, std::nullopt);
     EXPECT_TRUE(h.app.chain_form.steps.empty());
-    EXPECT_EQ(h.app.chain_form.code, " T01 ");
+    // The saved code came back as the server stored it.
+    EXPECT_EQ(h.app.chain_form.code, "T01");
 }
 
 TEST(DayTabsChains, TabListsChainsAndOffersOnlySegmentsNotYetInTheChain) {
@@ -899,7 +960,7 @@ namespace {
 /// Every save, decision and delete of the tabs against the demo server: each one is accepted
 /// (a success toast, never an error) and the reload shows its effect.
 TEST(DayTabsDemo, EveryTabActionIsAcceptedByTheDemoServer) {
-    demo::DemoServer server(demo::ServerOptions{0, false, Date{2026, 3, 5}, nullptr});
+    demo::DemoServer server(demo::ServerOptions{0, false, Date{2026, 3, 5}, nullptr, std::nullopt});
     Harness h;
     h.app.settings.server = server.url();
     h.app.enter_server(server.url());

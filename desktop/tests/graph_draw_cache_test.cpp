@@ -114,6 +114,48 @@ TEST(GraphDrawCache, APannedFrameFromTheKeptDrawingIsTheFrameDrawnAfresh) {
     EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(fresh)));
 }
 
+// What would draw nothing new has no pieces: a trip out of view (until a pan brings it in) and a
+// trip drawn over another one.
+TEST(GraphDrawCache, WhatDrawsNothingNewIsLeftOut) {
+    const auto copy_of = [](TimeDistanceGraphDto& g, std::size_t i, int id, std::int32_t shift) {
+        GraphTripDto t = g.trips[i];
+        t.id = draw_id(id);
+        t.nextInBlock.reset();
+        for (std::int32_t& a : t.arrivals) a += shift;
+        for (std::int32_t& d : t.departures) d += shift;
+        g.trips.push_back(std::move(t));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TimeDistanceGraphDto&)> add;
+    };
+    const Case cases[] = {
+        {"a trip over another one, relief mark and all", [&](TimeDistanceGraphDto& g) { copy_of(g, 1, 20, 0); }},
+        {"a trip after the view", [&](TimeDistanceGraphDto& g) { copy_of(g, 0, 21, 30000); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CacheFixture plain;
+        TimeDistanceGraphState plain_kept;
+        (void)plain.draw(plain_kept);
+        CacheFixture more;
+        c.add(more.graph);
+        TimeDistanceGraphState kept;
+        EXPECT_TRUE(same_drawing(more.draw(kept), plain.fresh()));
+        EXPECT_EQ(kept.draw_cache.batch.piece_count(), plain_kept.draw_cache.batch.piece_count());
+    }
+
+    // Panned into view, the later trip is drawn.
+    CacheFixture f;
+    copy_of(f.graph, 0, 21, 30000);
+    TimeDistanceGraphState kept;
+    (void)f.draw(kept);
+    const std::uint32_t pieces = kept.draw_cache.batch.piece_count();
+    f.pan(30000);
+    EXPECT_TRUE(same_drawing(f.draw(kept), f.fresh()));
+    EXPECT_GT(kept.draw_cache.batch.piece_count(), pieces);
+}
+
 TEST(GraphDrawCache, TheGraphTheSelectionTheThemeAndTheScaleGiveTheFrameDrawnAfresh) {
     struct Case {
         const char* name;

@@ -1,7 +1,7 @@
 // End to end: the "Graphicage" screen of the demo operator through the window. The first line's
 // graph, its vehicle lanes and its timetable grid in the dark and the light theme; a drag of one
-// trip that the server applies, and Ctrl+Z that takes it back; the generator's preview and its
-// creation; a regime created with the public holidays; the 365-day calendar and the costing tabs. The screenshots go to screens/graph-*.png.
+// trip that the server applies, Ctrl+Z in a field of the trip form that leaves it, and Ctrl+Z
+// that takes it back; the generator's preview and its creation; a regime created with the public holidays; the 365-day calendar and the costing tabs. The screenshots go to screens/graph-*.png.
 //
 // Where to click comes from a headless App logged in on the same demo server: it follows the
 // program step by step, and reloading its graph tells what the server holds.
@@ -147,6 +147,22 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
     EXPECT_TRUE(test::wait_until("the server to get the shift of " + std::to_string(shift) + " s",
                                  [&] { return first_departure_on_server(mirror, plan->trip) == *before + shift; }));
     shot("dragged-dark");
+
+    // Ctrl+Z in a field of the trip form belongs to the field: the trip stays where it was dragged.
+    {
+        ViewTester page(mirror.app().view(), size);
+        const auto code_field = page.find("text_input", plan->code);
+        ASSERT_TRUE(code_field) << "no trip number field";
+        ASSERT_TRUE(click(centre(code_field->bounds)));
+        ASSERT_TRUE(s.key("ctrl+z"));
+        EXPECT_FALSE(test::wait_until("Ctrl+Z in the field to reach the server",
+                                      [&] { return first_departure_on_server(mirror, plan->trip) != *before + shift; },
+                                      {}, 3.0));
+        // A press on the form's heading takes the focus away from the field.
+        const auto heading = page.find_text("Course " + plan->code);
+        ASSERT_TRUE(heading);
+        ASSERT_TRUE(click(centre(heading->bounds)));
+    }
 
     // Ctrl+Z shifts it back.
     ASSERT_TRUE(s.key("ctrl+z"));

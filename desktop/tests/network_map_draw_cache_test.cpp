@@ -9,11 +9,13 @@
 #include "same_drawing.hpp"
 #include "ui/testing/recording_renderer.hpp"
 #include "ui/widgets/canvas_renderer.hpp"
-#include "views/network_map/camera.hpp"
+#include "map/camera.hpp"
 #include "views/network_map/network_layer.hpp"
-#include "views/network_map/scene.hpp"
+#include "map/scene.hpp"
 
 namespace melvora::views::map {
+
+using namespace melvora::map;
 namespace {
 
 using ui::testing::same_drawing;

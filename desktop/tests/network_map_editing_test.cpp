@@ -137,13 +137,56 @@ TEST(MapEditing, NewStopsAreNumberedAfterTheLoadedMap) {
     EXPECT_EQ(h.count("POST", net_path("/stops")), 0u);
 }
 
+// A drag changes the place only: whatever else the stop holds goes back as loaded, and its open
+// form, saved before the reload, sends the new place.
+TEST(MapEditing, AMoveKeepsTheStopAndItsOpenFormSendsTheNewPlace) {
+    EditHarness h;
+    NetworkMapDto m = h.map();
+    MapStopDto& gare = m.stops[0];
+    gare.chargerKw = 150;
+    gare.dwellSeconds = 40;
+    gare.platforms = 2;
+    gare.platformLength = 24;
+    gare.referenceName = "GARE-SNCF";
+    gare.maxLayoverMinutes = 12;
+    gare.isRegulationPoint = true;
+    h.load(m);
+    const std::string stop = "/api/stops/" + editing_id(1).to_string();
+    h.server.on("PUT", stop, Reply::empty(204));
+    h.send(SelectStop{editing_id(1)});
+    h.send(StopFieldChanged{"Gare centrale", "name"});
+    Task move = h.app.update(MoveStop{editing_id(1), 3.5, 45.5});
+    h.send(SaveStop{});
+    const auto saved = json::decode<StopInput>(h.body_of("PUT", stop));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->name, "Gare centrale");
+    EXPECT_EQ(saved->lon, 3.5);
+    EXPECT_EQ(saved->lat, 45.5);
+    h.drive(std::move(move));
+    const auto moved = json::decode<StopInput>(h.body_of("PUT", stop));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->name, "Gare");
+    EXPECT_EQ(moved->lon, 3.5);
+    EXPECT_EQ(moved->lat, 45.5);
+    EXPECT_EQ(moved->chargerKw, 150.0);
+    EXPECT_EQ(moved->dwellSeconds, 40);
+    EXPECT_EQ(moved->platforms, 2);
+    EXPECT_EQ(moved->platformLength, 24);
+    EXPECT_EQ(moved->referenceName, "GARE-SNCF");
+    EXPECT_EQ(moved->maxLayoverMinutes, 12);
+    EXPECT_EQ(moved->isRegulationPoint, true);
+    EXPECT_EQ(moved->placeId, editing_id(99));
+}
+
 TEST(MapEditing, MovesAndFormSavesSendTheLoadedPlace) {
     EditHarness h;
     h.load(h.map());
     h.server.on("PUT", "/api/stops/" + editing_id(1).to_string(), Reply::empty(204));
     h.send(MoveStop{editing_id(1), 3.5, 45.5});
     EXPECT_EQ(h.body_of("PUT", "/api/stops/" + editing_id(1).to_string()),
-              R"({"code":"A","name":"Gare","kind":1,"lon":3.5,"lat":45.5,"placeId":")" + editing_id(99).to_string() + R"("})");
+              R"({"code":"A","name":"Gare","kind":1,"lon":3.5,"lat":45.5,"placeId":")" + editing_id(99).to_string() +
+                  R"(","isReliefPoint":false,"directionTag":0,"wheelchairAccessible":false,"hasAmenities":false,)"
+                  R"("isRegulationPoint":false})");
     EXPECT_EQ(h.app.toasts.back().text, "Arrêt déplacé");
 
     h.send(SelectStop{editing_id(1)});

@@ -3,14 +3,16 @@
 
 #include <cmath>
 
+#include "map/camera.hpp"
+#include "map/scene.hpp"
 #include "test_ids.hpp"
 #include "ui/testing/recording_renderer.hpp"
-#include "views/network_map/camera.hpp"
 #include "views/network_map/network_layer.hpp"
 #include "views/network_map/primitives.hpp"
-#include "views/network_map/scene.hpp"
 
 namespace melvora::views::map {
+
+using namespace melvora::map;
 namespace {
 
 Uuid geometry_id(int n) { return app::test::numbered_uuid(n); }

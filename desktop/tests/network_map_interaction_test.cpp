@@ -4,14 +4,16 @@
 #include <chrono>
 
 #include "app/message/map.hpp"
+#include "map/camera.hpp"
 #include "test_ids.hpp"
 #include "ui/testing/recording_renderer.hpp"
-#include "views/network_map/camera.hpp"
 #include "views/network_map/network_layer.hpp"
 #include "views/network_map/overlay.hpp"
 #include "views/network_map/tiles_layer.hpp"
 
 namespace melvora::views::map {
+
+using namespace melvora::map;
 namespace {
 
 using namespace std::chrono_literals;

@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "app/message/map.hpp"
+#include "map/camera.hpp"
 #include "test_ids.hpp"
 #include "ui/testing/recording_renderer.hpp"
 #include "ui/widgets/canvas_renderer.hpp"
-#include "views/network_map/camera.hpp"
 #include "views/network_map/network_layer.hpp"
 #include "views/network_map/overlay.hpp"
 
 namespace melvora::views::map {
+
+using namespace melvora::map;
 namespace {
 
 Uuid layer_id(int n) { return app::test::numbered_uuid(n); }

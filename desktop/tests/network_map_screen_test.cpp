@@ -8,10 +8,10 @@
 #include "app/message/navigation.hpp"
 #include "app/tasks/map_tasks.hpp"
 #include "app_test_support.hpp"
+#include "map/camera.hpp"
+#include "map/scene.hpp"
 #include "test_ids.hpp"
 #include "ui/testing/view_tester.hpp"
-#include "views/network_map/camera.hpp"
-#include "views/network_map/scene.hpp"
 #include "views/network_map/screen_view.hpp"
 
 namespace melvora::app {
@@ -58,7 +58,7 @@ struct ScreenHarness : test::Harness {
         line.id = screen_id(30);
         line.shortName = "12";
         m.lines = {line};
-        app.map_scene = vm::build_map_scene(m);
+        app.map_scene = melvora::map::build_map_scene(m);
         app.network_map = std::move(m);
     }
     ui::testing::ViewTester view() const { return ui::testing::ViewTester(vm::network_map_screen_view(app, theme::light_palette()), kScreenSize); }
@@ -238,6 +238,11 @@ TEST(MapScreen, TheHealthReportIsAskedForTheDayAndClearsTheSelection) {
     EXPECT_FALSE(h.app.selected_line);
     EXPECT_FALSE(h.app.selected_stop);
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Health);
+    // A stop chosen while the report is on its way stays chosen when the report lands.
+    Task report = h.app.update(LoadNetworkHealth{});
+    h.app.selected_stop = screen_id(1);
+    h.drive(std::move(report));
+    EXPECT_EQ(h.app.selected_stop, screen_id(1));
 
     // A report on another network (the user switched meanwhile) is dropped.
     h.app.drop(h.app.network_health);

@@ -14,7 +14,7 @@
 #include "app/state/map_state.hpp"
 #include "app/tasks/map_tasks.hpp"
 #include "app_test_support.hpp"
-#include "views/network_map/camera.hpp"
+#include "map/camera.hpp"
 
 namespace melvora::app {
 namespace {
@@ -230,12 +230,12 @@ TEST(MapUpdate, ANewNetworkIsFramedAReloadKeepsTheCamera) {
     EXPECT_EQ(h.app.map_scene.points.size(), 3u);
     const MapCamera framed = h.app.map_camera;
     EXPECT_NE(framed, MapCamera{});
-    EXPECT_NEAR(views::map::map_to_lonlat(framed.center_x, framed.center_y).lon, 3.21, 0.01);
+    EXPECT_NEAR(map::map_to_lonlat(framed.center_x, framed.center_y).lon, 3.21, 0.01);
     h.send(MapZoomed{1.0f});
     const MapCamera moved = h.app.map_camera;
     h.load(h.map(Uuid{}, 3.25));
     EXPECT_EQ(h.app.map_camera, moved);
-    EXPECT_NEAR(h.app.map_scene.points[0].x, views::map::lonlat_to_map(3.25, 45.4).x, 1e-12);
+    EXPECT_NEAR(h.app.map_scene.points[0].x, map::lonlat_to_map(3.25, 45.4).x, 1e-12);
 }
 
 TEST(MapUpdate, CameraMessagesClampAndAskForTiles) {

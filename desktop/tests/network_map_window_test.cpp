@@ -18,9 +18,9 @@
 
 #include "app/message/map.hpp"
 #include "app/state/app.hpp"
+#include "map/camera.hpp"
 #include "settings/client_settings.hpp"
 #include "theme/palette.hpp"
-#include "views/network_map/camera.hpp"
 #include "window_session.hpp"
 
 namespace melvora::app {
@@ -64,7 +64,7 @@ struct MapScreen {
         const ui::Rect b = map_bounds();
         std::vector<ui::Point> out;
         for (const MapScenePoint& p : s.app().map_scene.points) {
-            const ui::Point q = views::map::map_to_screen(s.app().map_camera, b.width, b.height, p.x, p.y);
+            const ui::Point q = map::map_to_screen(s.app().map_camera, b.width, b.height, p.x, p.y);
             out.push_back({b.x + q.x, b.y + q.y});
         }
         return out;

@@ -28,6 +28,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     [[nodiscard]] bool started() const { return pid_ != 0; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
     [[nodiscard]] const std::filesystem::path& home() const { return home_; }
     /// Where the program keeps its settings in that home.
     [[nodiscard]] std::filesystem::path settings_file() const;

@@ -98,7 +98,7 @@ TEST(RecordLists, InactivePillColours) {
     for (const bool light : {false, true}) {
         const theme::UiPalette p = light ? theme::light_palette() : theme::dark_palette();
         app::App a;
-        a.drivers.emplace_back();
+        a.drivers.edit().emplace_back();
         a.drivers.back().lastName = "Martin";
         a.drivers.back().active = false;
         a.subcontractors.emplace_back();

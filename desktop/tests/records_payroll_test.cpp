@@ -464,6 +464,21 @@ TEST(LeaveBalances, AReloadRefreshesTheTextNotEditedAndTheSaveSendsTheReloadedVa
     EXPECT_EQ(h.put_bodies(), std::vector<std::string>{balance_rows_body({{first, 24.5, 4.75}})});
 }
 
+TEST(LeaveBalances, ASaveSettlesOnlyTheFieldsItSent) {
+    AwkwardPayroll h;
+    const Uuid first = *Uuid::parse(kDriver), second = *Uuid::parse(kOtherDriver);
+    h.server.on("PUT", "/api/payroll/leaves", Reply::json(200, json::encode(awkward_leave_balances())));
+    h.send(LeaveBalanceChanged{"24,5", first, false});
+    Task held = h.app.update(SaveLeaveBalances{});
+    h.send(LeaveBalanceChanged{"2", first, true});  // typed while the save is in flight
+    h.send(LeaveBalanceChanged{"3", second, true});
+    h.drive(std::move(held));
+    ASSERT_EQ(h.app.read(h.app.leave_balance_edits).size(), 2u);
+    EXPECT_FALSE(h.app.read(h.app.leave_balance_edits).at(first).edited.edited("entitled"));
+    EXPECT_EQ(h.app.read(h.app.leave_balance_edits).at(first).carried_over, "2");
+    EXPECT_EQ(h.app.read(h.app.leave_balance_edits).at(second).carried_over, "3");
+}
+
 TEST(PayrollView, FourTabsTheYearCountersAndTheBalancePills) {
     using ui::testing::ViewTester;
     App a;

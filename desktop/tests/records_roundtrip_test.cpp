@@ -104,6 +104,74 @@ TEST(RecordRoundTrip, AnUnchangedSaveSendsTheLoadedRecord) {
     }
 }
 
+/// Per record form of `round_trips()`, in its order: an edit of field `key`, the selection of a
+/// record, and the form's edits.
+struct FormEdits {
+    std::function<Message(const char* key, const char* text)> edit;
+    const char* a;
+    const char* b;
+    std::function<Message(const Uuid&)> select;
+    std::function<const EditedFields&(const App&)> edited;
+};
+
+std::vector<FormEdits> form_edits() {
+    return {
+        {[](const char* k, const char* t) { return Message{DriverFieldChanged{k, t}}; }, "notes", "phone",
+         [](const Uuid& id) { return Message{SelectDriver{id}}; }, [](const App& a) -> const EditedFields& { return a.driver_form.edited; }},
+        {[](const char* k, const char* t) { return Message{VehicleFieldChanged{k, t}}; }, "notes", "registration",
+         [](const Uuid& id) { return Message{SelectVehicle{id}}; }, [](const App& a) -> const EditedFields& { return a.vehicle_form.edited; }},
+        {[](const char* k, const char* t) { return Message{CustomerFieldChanged{k, t}}; }, "notes", "phone",
+         [](const Uuid& id) { return Message{SelectCustomer{id}}; }, [](const App& a) -> const EditedFields& { return a.customer_form.edited; }},
+        {[](const char* k, const char* t) { return Message{ContractFieldChanged{k, t}}; }, "notes", "title",
+         [](const Uuid& id) { return Message{SelectContract{id}}; }, [](const App& a) -> const EditedFields& { return a.contract_form.edited; }},
+        {[](const char* k, const char* t) { return Message{QuoteFieldChanged{k, t}}; }, "notes", "title",
+         [](const Uuid& id) { return Message{SelectQuote{id}}; }, [](const App& a) -> const EditedFields& { return a.quote_form.edited; }},
+        {[](const char* k, const char* t) { return Message{SegmentFieldChanged{k, t}}; }, "notes", "label",
+         [](const Uuid& id) { return Message{SelectSegment{id}}; }, [](const App& a) -> const EditedFields& { return a.segment_form.edited; }},
+        {[](const char* k, const char* t) { return Message{SubcontractorFieldChanged{k, t}}; }, "name", "phone",
+         [](const Uuid& id) { return Message{SelectSubcontractor{id}}; },
+         [](const App& a) -> const EditedFields& { return a.subcontractor_form.edited; }},
+    };
+}
+
+// Edit A, save with the reply held, edit B, then the answer: an acceptance settles A only, a
+// refusal neither. A record selected before the answer and edited there keeps its edit.
+TEST(RecordForms, ASaveSettlesWhatItSentOnTheRecordItWasSentFor) {
+    const auto trips = round_trips();
+    const auto forms = form_edits();
+    ASSERT_EQ(trips.size(), forms.size());
+    constexpr const char* kOther = "0190a1b2-0000-7000-8000-00000000000b";
+    for (std::size_t i = 0; i < trips.size(); ++i)
+        for (const bool accepted : {true, false})
+            for (const bool moved_on : {false, true}) {
+                const RoundTrip& c = trips[i];
+                const FormEdits& f = forms[i];
+                SCOPED_TRACE(std::string(c.name) + (accepted ? ", accepted" : ", refused") + (moved_on ? ", moved on" : ""));
+                RecordsHarness h;
+                std::string other = c.record;
+                other.replace(other.find(kId), std::string(kId).size(), kOther);
+                h.load(c.screen, c.path, "[" + c.record + "," + other + "]");
+                h.server.on("PUT", std::string(c.path) + "/" + kId,
+                            accepted ? Reply::json(200, c.record) : Reply::json(409, R"({"detail":"Refusé"})"));
+                h.send(f.select(roundtrip_uuid(kId)));
+                h.send(f.edit(f.a, "A"));
+                Task held = h.app.update(Message(c.save));
+                h.send(f.edit(f.b, "B"));
+                if (moved_on) {
+                    h.send(f.select(roundtrip_uuid(kOther)));
+                    h.send(f.edit(f.a, "C"));
+                }
+                h.drive(std::move(held));
+                if (moved_on) {
+                    EXPECT_TRUE(f.edited(h.app).edited(f.a));
+                    EXPECT_FALSE(f.edited(h.app).edited(f.b));
+                } else {
+                    EXPECT_EQ(f.edited(h.app).edited(f.a), !accepted);
+                    EXPECT_TRUE(f.edited(h.app).edited(f.b));
+                }
+            }
+}
+
 TEST(RecordForms, NumbersShowInTheirFieldsFormatAndAsLoaded) {
     RecordsHarness h;
     Vehicle v;

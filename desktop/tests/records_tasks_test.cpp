@@ -263,7 +263,7 @@ TEST(QuoteEstimate, TariffOfTheChosenCategoryWrittenWithAPoint) {
         EXPECT_EQ(h.app.quote_form.get("price_ht"), c.price) << c.dep << "-" << c.arr << " × " << c.vehicles;
     }
 
-    h.app.vehicle_categories.clear();
+    h.app.vehicle_categories = {};
     h.send(EstimateQuote{});
     EXPECT_TRUE(h.toasted(ToastKind::Warning, "Créez ou sélectionnez une catégorie de véhicule avec tarifs (€/km, €/h)."));
 }

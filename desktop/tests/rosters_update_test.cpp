@@ -141,12 +141,12 @@ TEST(RostersLoad, KeepsASelectionThatIsStillListedAndAsksItsDay) {
 
     h.send(SelectRoster{id(11)});
     EXPECT_EQ(h.app.roster_form_name, "Cars");
-    h.app.roster_form_name = "typed";
+    h.send(RosterNameChanged{"typed"});
     RosterDto zero = roster(12, "Zéro", 0);
-    h.serve({roster(10, "Urbain", 4), h.served[1], zero});
+    h.serve({roster(10, "Urbain", 4), roster(11, "Cars du soir", 2), zero});
     h.load();
     EXPECT_EQ(h.app.selected_roster_id, id(11));
-    EXPECT_EQ(h.app.roster_form_name, "Cars");  // a load refills the panel texts
+    EXPECT_EQ(h.app.roster_form_name, "typed");  // a load keeps the name typed and not saved
 
     h.send(SelectRoster{id(12)});
     EXPECT_EQ(h.app.roster_form_weeks, "1");
@@ -265,7 +265,7 @@ TEST(RosterSave, SendsTheRosterAsEditedAndReloads) {
     h.server.on("PUT", "/api/rosters/" + ids(11), Reply::json(409, R"({"message":"Roulement verrouillé"})"));
     h.send(RosterNameChanged{"Local"});
     h.send(SaveRoster{});
-    EXPECT_EQ(h.app.rosters[1].name, "Local");
+    EXPECT_EQ(shown_roster(h.app)->name, "Local");
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
 
     // A selection that names no listed roster saves nothing.
@@ -275,15 +275,82 @@ TEST(RosterSave, SendsTheRosterAsEditedAndReloads) {
     EXPECT_TRUE(h.writes(from).empty());
 }
 
+TEST(RosterEdits, PaintingNameWeeksAndMembersStayOverAReloadWithAnotherUsersChange) {
+    RosterHarness h;
+    h.load();
+    h.app.drivers = {driver(21, "Durand", "Paul")};
+    h.send(SelectRosterBrush{id(40)});
+    h.send(PaintRosterCell{2});
+    h.send(RosterNameChanged{"Urbain été"});
+    h.send(RosterWeeksChanged{"3"});
+    // Another user painted cell 5, renamed the roster and added a member; this one's save is refused,
+    // so the member stays an edit too.
+    h.server.on("PUT", "/api/rosters/" + ids(10), Reply::json(409, R"({"message":"Roulement verrouillé"})"));
+    h.send(AddRosterMember{id(21)});
+    RosterDto other = h.served[0];
+    other.name = "Urbain hiver";
+    other.cells[5] = {id(41), false};
+    other.members = {{id(22), 1, "MARTIN Léa"}};
+    h.serve({other, h.served[1]});
+    h.load();
+    const RosterDto shown = *shown_roster(h.app);
+    EXPECT_EQ(shown.cells[2], (RosterCellDto{id(40), false}));
+    EXPECT_EQ(shown.cells[5], (RosterCellDto{id(41), false}));  // the other user's cell
+    EXPECT_EQ(shown.cells.size(), 21u);
+    EXPECT_EQ(shown.name, "Urbain été");
+    EXPECT_EQ(h.app.roster_form_name, "Urbain été");
+    EXPECT_EQ(h.app.roster_form_weeks, "3");
+    ASSERT_EQ(shown.members.size(), 2u);
+    EXPECT_EQ(shown.members[0].driverId, id(22));
+    EXPECT_EQ(shown.members[1].driverId, id(21));
+
+    // Saved: the body is the reloaded roster with the edits on top.
+    h.server.on("PUT", "/api/rosters/" + ids(10), Reply::json(200, json::encode(other)));
+    const std::size_t from = h.mark();
+    h.send(SaveRoster{});
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto body = json::decode<RosterInput>(sent[0].body);
+    ASSERT_TRUE(body) << sent[0].body;
+    EXPECT_EQ(body->name, "Urbain été");
+    EXPECT_EQ(body->weekCount, 3);
+    ASSERT_TRUE(body->cells && body->cells->size() == 21u);
+    EXPECT_EQ((*body->cells)[2].dutyId, id(40));
+    EXPECT_EQ((*body->cells)[5].dutyId, id(41));
+    ASSERT_TRUE(body->members);
+    EXPECT_EQ(body->members->size(), 2u);
+}
+
+TEST(RosterEdits, AnAcceptedSaveSettlesWhatItSentOnTheRosterItWasSentFor) {
+    for (const bool accepted : {true, false}) {
+        RosterHarness h;
+        h.load();
+        h.server.on("PUT", "/api/rosters/" + ids(10),
+                    accepted ? Reply::json(200, json::encode(h.served[0])) : Reply::json(409, R"({"message":"Non"})"));
+        h.send(SelectRosterBrush{id(40)});
+        h.send(PaintRosterCell{0});  // A
+        Task held = h.app.update(SaveRoster{});
+        h.send(PaintRosterCell{1});  // B, while the save is in flight
+        h.send(SelectRoster{id(11)});
+        h.send(PaintRosterCell{2});  // C, on another roster
+        h.drive(std::move(held));
+        const RosterEdits& e = h.app.rosters_screen->edits;
+        EXPECT_EQ(e.cells.get({id(10), 0}) == nullptr, accepted) << accepted;
+        EXPECT_TRUE(e.cells.get({id(10), 1})) << accepted;
+        EXPECT_TRUE(e.cells.get({id(11), 2})) << accepted;
+        EXPECT_EQ(shown_roster(h.app)->cells[2].dutyId, id(40)) << accepted;
+    }
+}
+
 TEST(RosterMembers, AddCycleAndRemoveSaveAtOnce) {
     RosterHarness h;
     h.load();
-    h.app.drivers = {driver(20, "Durand", "Paul", false), driver(21, "Durand", "Paul"), driver(22, "Martin", "Léa")};
     h.server.on("PUT", "/api/rosters/" + ids(10), Reply::json(200, json::encode(h.served[0])));
-    // Keep the members between saves: the reload is answered with what was saved.
-    auto& r = h.app.rosters[0];
+    RosterDto r = h.served[0];
     r.members = {{id(30), 0, "A"}, {id(31), 1, "B"}, {id(32), 2, "C"}, {id(33), 3, std::nullopt}};
     h.serve({r, h.served[1]});
+    h.load();
+    h.app.drivers = {driver(20, "Durand", "Paul", false), driver(21, "Durand", "Paul"), driver(22, "Martin", "Léa")};
 
     std::size_t from = h.mark();
     h.send(AddRosterMember{id(21)});
@@ -343,7 +410,9 @@ TEST(RosterProposal, SendsEveryRegimeOnceAndAppliesOnlyToItsRoster) {
     auto sent = h.writes(from);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, R"({"patternIds":[")" + ids(3) + R"(",")" + ids(9) + R"("],"strategy":"Balanced"})");
-    ASSERT_EQ(h.app.rosters[0].cells.size(), 1u);
+    // The proposal is painted over the grid as loaded, to be saved like any painting.
+    EXPECT_EQ(h.app.rosters[0].cells[0], RosterCellDto{});
+    EXPECT_EQ(shown_roster(h.app)->cells[0], (RosterCellDto{std::nullopt, true}));
     EXPECT_TRUE(h.toasted(ToastKind::Info, "Grille proposée"));
 
     // A reply for a roster that is no longer the one shown leaves the grids alone; its summary shows.
@@ -353,8 +422,8 @@ TEST(RosterProposal, SendsEveryRegimeOnceAndAppliesOnlyToItsRoster) {
     late.cells.resize(3);
     late.summary = "Tardive";
     h.send(RosterProposalLoaded{id(10), late});
-    EXPECT_EQ(h.app.rosters[0].cells.size(), 1u);
-    EXPECT_EQ(h.app.rosters[1].cells.size(), 14u);
+    EXPECT_EQ(merged_roster(h.app.rosters[0], h.app.rosters_screen->edits).cells[1], RosterCellDto{});
+    EXPECT_EQ(shown_roster(h.app)->cells, std::vector<RosterCellDto>(14));
     EXPECT_TRUE(h.toasted(ToastKind::Info, "Tardive"));
 
     // No duty summary: an empty list.
@@ -387,17 +456,20 @@ TEST(RosterDelete, ClearsTheSelectionAndSaysSo) {
 
 TEST(RosterWeeks, TheSidePanelTextResizesTheCurrentRoster) {
     RosterHarness h;
+    RosterDto r = h.served[0];
+    r.members = {{id(30), 3, "A"}};
+    h.serve({r, h.served[1]});
     h.load();
-    h.app.rosters[0].members = {{id(30), 3, "A"}};
     h.send(RosterWeeksChanged{"2"});
-    EXPECT_EQ(h.app.rosters[0].weekCount, 2);
-    EXPECT_EQ(h.app.rosters[0].cells.size(), 14u);
-    EXPECT_EQ(h.app.rosters[0].members[0].startWeek, 1);
+    EXPECT_EQ(shown_roster(h.app)->weekCount, 2);
+    EXPECT_EQ(shown_roster(h.app)->cells.size(), 14u);
+    EXPECT_EQ(shown_roster(h.app)->members[0].startWeek, 1);
     h.send(RosterWeeksChanged{"x"});
     EXPECT_EQ(h.app.roster_form_weeks, "x");
-    EXPECT_EQ(h.app.rosters[0].weekCount, 2);
+    EXPECT_EQ(shown_roster(h.app)->weekCount, 2);
     h.send(RosterWeeksChanged{"40"});
-    EXPECT_EQ(h.app.rosters[0].cells.size(), 26u * 7);
+    EXPECT_EQ(shown_roster(h.app)->cells.size(), 26u * 7);
+    EXPECT_EQ(h.app.rosters[0].weekCount, 4);  // the loaded roster is the server's
     // Nothing of it is sent.
     for (const auto& r : h.server.requests()) EXPECT_NE(r.method, "PUT");
 }
@@ -467,7 +539,7 @@ TEST(AgentServices, AStaleBoardIsDroppedAndNothingStartsWithoutANetwork) {
     CrewHarness h;
     h.load();
     h.send(SelectCrewPattern{id(4)});
-    h.app.edit(h.app.crew_edits)[id(60)] = "X";
+    h.app.edit(h.app.crew_edits).mark(id(60), "X");
     h.send(CrewPatternsLoaded{LoadKey{kNet, std::nullopt, std::nullopt, id(3)}, board(id(3))});
     EXPECT_EQ(h.app.read(h.app.crew_edits).size(), 1u);  // answered for the group left
     h.app.enter(Scope::Network, std::nullopt);

@@ -10,6 +10,8 @@
 #include "app/message/rosters.hpp"
 #include "app/state/app.hpp"
 #include "app/state/shell_types.hpp"
+#include "app/update/roster_rules.hpp"
+#include "json/codec.hpp"
 #include "settings/client_settings.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/recording_renderer.hpp"
@@ -61,9 +63,17 @@ Driver views_driver(int n, std::string last, std::string first, bool active = tr
 
 app::App roster_app() {
     app::App a;
-    a.rosters = {views_roster(10, "Urbain", 4), views_roster(11, "Cars", 2)};
+    a.rosters = app::Loaded(std::vector<RosterDto>{views_roster(10, "Urbain", 4), views_roster(11, "Cars", 2)});
     a.enter(app::Scope::Roster, views_id(10));
     return a;
+}
+
+/// The app's first roster as `change` leaves it, loaded again.
+template <class F>
+void reload_first(app::App& a, F change) {
+    std::vector<RosterDto> list = *a.rosters;
+    change(list[0]);
+    a.rosters = app::Loaded(std::move(list));
 }
 
 template <class T>
@@ -163,12 +173,31 @@ TEST(RostersScreen, BrushChipsGridAndActions) {
     EXPECT_EQ(sent<app::SelectRoster>(t.press_button("Cars")).at(0).id, views_id(11));
 }
 
+// A roster whose week count is the largest 32-bit number reads as the longest cycle: the grid
+// has 26 weeks, and painting grows its cells to 26 weeks only.
+TEST(RostersScreen, AHugeWeekCountFromTheServerDrawsTheLongestCycle) {
+    auto read = json::decode<RosterDto>(R"({"id":"00000000-0000-0000-0000-00000000000a","name":"Urbain",
+        "weekCount":2147483647,"cells":[{"rest":true}]})");
+    ASSERT_TRUE(read);
+    app::App a;
+    a.rosters = app::Loaded(std::vector<RosterDto>{*read});
+    ViewTester t(rosters_screen_view(a, kPalette), {1500, 950});
+    EXPECT_TRUE(t.find_text("Urbain"));
+    EXPECT_TRUE(t.find_text("Sem. 26"));
+    EXPECT_FALSE(t.find_text("Sem. 27"));
+    (void)a.update(Message{app::PaintRosterCell{0}});
+    ASSERT_TRUE(app::shown_roster(a));
+    EXPECT_EQ(app::shown_roster(a)->cells.size(), 26u * 7);
+}
+
 // At the room the screen has at the smallest window the grid's cells keep their duty's code whole
 // and apart (the grid scrolls across instead), as at the opening size.
 TEST(RostersScreen, GridCellsStayApartAtTheSmallestWindow) {
     app::App a = roster_app();
     a.duty_summaries = {views_duty(100, "S-MAT-12", 19800, 48600)};
-    for (auto& c : a.rosters[0].cells) c = {views_id(100), false};
+    reload_first(a, [](RosterDto& r) {
+        for (auto& c : r.cells) c = {views_id(100), false};
+    });
     for (const ui::Size room : {ui::Size{672, 560}, ui::Size{1132, 820}}) {
         ViewTester t(rosters_screen_view(a, kPalette), room);
         std::vector<ui::Rect> codes;
@@ -191,7 +220,7 @@ TEST(RostersScreen, GridCellsStayApartAtTheSmallestWindow) {
 // of the part of the grid in view.
 TEST(RostersScreen, WeeksBelowTheRoomShowTheirCueInView) {
     app::App a = roster_app();
-    a.rosters[0] = views_roster(10, "Urbain", 6);
+    reload_first(a, [](RosterDto& r) { r = views_roster(10, "Urbain", 6); });
     const ui::Color cue = kPalette.surface_raised.with_alpha(0.94f);
     for (const ui::Size room : {ui::Size{672, 330}, ui::Size{1132, 420}}) {
         ui::testing::Drawn d(rosters_screen_view(a, kPalette), room);
@@ -225,9 +254,10 @@ TEST(RostersScreen, WeeksBelowTheRoomShowTheirCueInView) {
 
 TEST(RostersScreen, SidePanelMembersDayAndAnomalies) {
     app::App a = roster_app();
-    RosterDto& r = a.rosters[0];
-    r.members = {{views_id(30), 3, "DURAND Paul"}, {views_id(31), 0, std::nullopt}};
-    for (int i = 0; i < 13; ++i) r.issues.push_back({0, 0, "Warning", "Anomalie " + std::to_string(i + 1)});
+    reload_first(a, [](RosterDto& r) {
+        r.members = {{views_id(30), 3, "DURAND Paul"}, {views_id(31), 0, std::nullopt}};
+        for (int i = 0; i < 13; ++i) r.issues.push_back({0, 0, "Warning", "Anomalie " + std::to_string(i + 1)});
+    });
     RosterDayDto day;
     RosterDayEntryDto e;
     e.driverName = "DURAND Paul";
@@ -256,7 +286,7 @@ TEST(RostersScreen, SidePanelMembersDayAndAnomalies) {
 
     // A day without entries and a roster without issues show neither section.
     a.edit(a.roster_day)->entries.clear();
-    r.issues.clear();
+    reload_first(a, [](RosterDto& r) { r.issues.clear(); });
     t.rebuild(rosters_screen_view(a, kPalette));
     EXPECT_FALSE(t.find_text("QUI FAIT QUOI CE JOUR"));
     EXPECT_FALSE(t.find_text("ANOMALIES (0)"));
@@ -318,7 +348,7 @@ std::vector<std::string> codes(const app::App& a) {
 
 TEST(CrewFilter, MatchesTrimmedLowerCasedFieldsAndTypedServices) {
     app::App a = crew_app();
-    a.edit(a.crew_edits)[views_id(2)] = "S07";
+    a.edit(a.crew_edits).mark(views_id(2), "S07");
     struct Case {
         const char* query;
         std::vector<std::string> codes;
@@ -337,7 +367,7 @@ TEST(AgentServicesScreen, HeaderCounterAndRows) {
     EXPECT_TRUE(empty.find_text("Services agents (plan de transport)"));
 
     a = crew_app();
-    a.edit(a.crew_edits)[views_id(3)] = "";
+    a.edit(a.crew_edits).mark(views_id(3), "");
     a.list_search = "l";
     ViewTester t(agent_services_screen_view(a, kPalette), {1300, 800});
     EXPECT_TRUE(t.find("button", "Semaine (3)"));

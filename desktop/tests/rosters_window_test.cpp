@@ -1,6 +1,7 @@
 // End to end: the "Roulements" and "Services agents" screens of the demo operator through the
-// window. A duty brush paints the first cell of the current roster and "Enregistrer la grille"
-// saves it (the server must accept the PUT and hold the cell); then the agent-service table. Both
+// window. A duty brush paints the first cell of the current roster; another user's change to the
+// grid and a reload keep it painted, and "Enregistrer la grille" saves it over the other user's
+// grid (the server must hold both cells); then the agent-service table. Both
 // screens are captured in the dark and the light theme (screens/rosters-*.png).
 //
 // Where to click comes from a headless App that follows the program on a demo server of its own
@@ -67,15 +68,31 @@ TEST(RostersWindow, PaintSaveAndAgentServicesInBothThemes) {
         ASSERT_TRUE(cell) << "no cell in week 1";
         ASSERT_TRUE(s.click_both(page, centre(cell->bounds)));
     }
-    const std::size_t changes = s.changes();
+    // Meanwhile another user paints Wednesday of week 1 with the first duty and saves; the program
+    // reloads (F5): its own painted cell is still painted over the other user's grid.
+    const DutySummaryDto theirs = app.duty_summaries[0];
+    checker.send(Navigate{Screen::Rosters});
+    ASSERT_EQ(current_roster(checker.app())->id, roster);
+    checker.send(SelectRosterBrush{theirs.id});
+    checker.send(PaintRosterCell{2});
+    std::size_t changes = s.changes();
+    checker.send(SaveRoster{});
+    ASSERT_TRUE(s.wait_for_change("PUT /api/rosters/" + roster.to_string(), changes));
+    ASSERT_TRUE(s.key("F5", Message{ReloadScreen{}}));
+    ASSERT_TRUE(s.wait_for_answers());
+    EXPECT_EQ(shown_roster(app)->cells[0].dutyId, brush.id);
+    s.shot("painted-after-reload-dark");
+
+    changes = s.changes();
     ASSERT_TRUE(s.press("Enregistrer la grille"));
     ASSERT_TRUE(s.wait_for_change("PUT /api/rosters/" + roster.to_string(), changes));
-    checker.send(Navigate{Screen::Rosters});
+    checker.send(ReloadScreen{});
     const RosterDto* held = current_roster(checker.app());
-    ASSERT_TRUE(held && !held->cells.empty());
+    ASSERT_TRUE(held && held->cells.size() > 2);
     EXPECT_EQ(held->id, roster);
     EXPECT_EQ(held->cells[0].dutyId, brush.id);
     EXPECT_FALSE(held->cells[0].rest);
+    EXPECT_EQ(held->cells[2].dutyId, theirs.id) << "the save undid the other user's cell";
     s.shot("saved-dark");
 
     // The agent-service table.

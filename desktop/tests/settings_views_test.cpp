@@ -242,7 +242,7 @@ TEST(DriverAppTab, FunctionsAccountsAndTheSheetsButton) {
     }
     DriverAppSettings s;
     s.counters = true;
-    a.driver_app_settings = s;
+    a.driver_app_settings = app::Loaded(s);
     for (int i = 0; i < 120; ++i) {
         DriverAccountDto d;
         d.driverId = id(i);
@@ -282,7 +282,8 @@ TEST(DriverAppTab, FunctionsAccountsAndTheSheetsButton) {
         EXPECT_FALSE(c->request.danger);
     }
     a.driver_credentials.resize(1);
-    a.driver_app_settings->varonquelleCode = "VQ-48";
+    s.varonquelleCode = "VQ-48";
+    a.driver_app_settings = app::Loaded(s);
     ViewTester t(driver_app_tab_view(a, kDark), kSize);
     EXPECT_TRUE(t.find_text("Code Varonquelle : VQ-48"));
     EXPECT_TRUE(pressed(t, "Fiches de bienvenue PDF (1)").at(0).get_if<app::DownloadWelcomeSheets>());

@@ -1,5 +1,7 @@
-#include "app/logging.hpp"
+#include "app/runtime/run.hpp"
+#include "util/log.hpp"
 #include "app/startup.hpp"
+#include "ui/ui.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace melvora::app {
 namespace {
@@ -71,6 +75,32 @@ TEST(Startup, LowerCaseIsTheFullUnicodeMapping) {
     EXPECT_EQ(lower_case("\xE2\x84\xAA"), "k");  // KELVIN SIGN
     EXPECT_EQ(lower_case("\xC4\xB0"), "i\xCC\x87");  // İ → i + combining dot
     EXPECT_EQ(lower_case("a\xff"), "a\xEF\xBF\xBD");  // invalid byte → U+FFFD
+}
+
+/// Fails the test as soon as the run loop asks it anything.
+struct UnreachedApplication final : Application {
+    Task update(ui::AnyMessage) override { return fail(Task::none()); }
+    ui::Element view() override { return fail(ui::Element(ui::text(""))); }
+    std::string title() override { return fail(std::string()); }
+    ui::Theme theme() override { return fail(ui::Theme{}); }
+    float scale_factor() override { return fail(1.0f); }
+    Subscription subscription() override { return fail(Subscription::none()); }
+    template <class T>
+    T fail(T v) {
+        ADD_FAILURE() << "the run went on without its threads";
+        return v;
+    }
+};
+
+TEST(Startup, APoolThatCannotStartEndsTheRunWithItsErrorBeforeAnyWindow) {
+    UnreachedApplication app;
+    Settings settings = application_settings();
+    settings.pool.start_thread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    const RunOutcome outcome = run(app, Task::none(), settings, WindowSettings{});
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.error.starts_with("cannot start a worker thread (")) << outcome.error;
 }
 
 TEST(Startup, SelfCheckLine) {

@@ -62,6 +62,48 @@ TEST(TextInput, AnEditTheApplicationRefusesIsUndone) {
     EXPECT_EQ(next[0].text, "12y");
 }
 
+// A field the program filled (never typed into) edits from the first key: the keys go through
+// the toolkit's event path, the program keeps each new text and rebuilds.
+TEST(TextInput, AFilledFieldTakesItsEditingKeysAtOnce) {
+    struct Case {
+        const char* name;
+        bool click_at_start;  // the press puts the caret before the first letter, else after the last
+        std::vector<Key> keys;
+        std::vector<std::string> texts;  // the text after each key that changes it
+        bool filled_while_focused = false;  // the program fills the field the user has clicked into
+    };
+    const Case cases[] = {
+        {"BackSpace at the end", false, {Key::Backspace, Key::Backspace}, {"Dupon", "Dupo"}},
+        {"Delete at the start", true, {Key::Delete}, {"upont"}},
+        {"Home then Delete", false, {Key::Home, Key::Delete}, {"upont"}},
+        {"End then BackSpace", true, {Key::End, Key::Backspace}, {"Dupon"}},
+        {"BackSpace at the start changes nothing", true, {Key::Backspace, Key::Delete}, {"upont"}},
+        {"filled while focused: End then BackSpace", false, {Key::End, Key::Backspace}, {"Dupon"}, true},
+        {"filled while focused: Home then Delete", false, {Key::Home, Key::Delete}, {"upont"}, true},
+    };
+    auto view = [](const std::string& v) {
+        return column(text_input("Nom", v).width(Fixed(300)).on_input([](std::string s) { return NameChanged{std::move(s)}; }),
+                      space(Fixed(10), Fixed(100)));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewTester t(view(""));
+        const Rect field = t.find("text_input", "Nom")->bounds;
+        const Point press{c.click_at_start ? field.x + 6 : field.right() - 8, field.center().y};  // inside the text
+        if (c.filled_while_focused) t.click(press);
+        t.rebuild(view("Dupont"));  // filled by the program
+        if (!c.filled_while_focused) t.click(press);
+        std::vector<std::string> texts;
+        for (const Key k : c.keys) {
+            for (const NameChanged& m : ViewTester::of<NameChanged>(t.press_key(k))) {
+                texts.push_back(m.text);
+                t.rebuild(view(m.text));
+            }
+        }
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
 TEST(TextInput, WithoutHandlerItIsDisabled) {
     ViewTester t(text_input("Nom", "lecture seule"));
     EXPECT_TRUE(t.type_into("lecture seule", "x").empty());

@@ -1,5 +1,6 @@
 // Rows wider than their room: the fold row that moves what does not fit into a "…" menu, and the
 // horizontal scroll area that follows its selected item and shows chevrons on its hidden edges.
+// Texts longer than any screen shows, cut with "…".
 #include "ui/testing/view_tester.hpp"
 #include "ui/ui.hpp"
 
@@ -42,6 +43,37 @@ std::vector<int> pressed(const std::vector<AnyMessage>& ms) {
     std::vector<int> out;
     for (const Pressed& p : ViewTester::of<Pressed>(ms)) out.push_back(p.index);
     return out;
+}
+
+/// `n` lines of "ligne", the last without its line break.
+std::string lines(std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += i ? "\nligne" : "ligne";
+    return out;
+}
+
+TEST(TextCut, ATextBeyondWhatAScreenShowsEndsWithAnEllipsis) {
+    std::string accents;
+    for (std::size_t i = 0; i < kTextShownChars + 5; ++i) accents += "é";
+    struct Case {
+        std::string content, shown;
+    };
+    const Case cases[] = {
+        {std::string(kTextShownChars, 'x'), std::string(kTextShownChars, 'x')},
+        {std::string(kTextShownChars + 1, 'x'), std::string(kTextShownChars, 'x') + "\u2026"},
+        {std::string(300000, 'x'), std::string(kTextShownChars, 'x') + "\u2026"},
+        // Characters, not bytes: 1005 two-byte letters keep 1000 of them whole.
+        {accents, accents.substr(0, 2 * kTextShownChars) + "\u2026"},
+        {std::string(600, 'x') + std::string(400, 'y'), std::string(600, 'x') + std::string(400, 'y')},
+        {lines(kTextShownLines), lines(kTextShownLines)},
+        {lines(kTextShownLines + 1), lines(kTextShownLines) + "\u2026"},
+    };
+    for (const Case& c : cases) {
+        ViewTester t(Element(text(c.content)), {400, 300});
+        const auto found = t.find_all("text");
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].text, c.shown) << c.content.size() << " bytes";
+    }
 }
 
 TEST(FoldRow, KeepsWhatFitsInOrderAndFoldsTheRest) {

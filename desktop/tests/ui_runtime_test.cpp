@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace melvora::app {
@@ -90,6 +91,38 @@ TEST(InlineRuntime, RunsJobsBatchesAndExit) {
     EXPECT_FALSE(rt.exit_requested());
     rt.run(Task::exit());
     EXPECT_TRUE(rt.exit_requested());
+}
+
+/// A thread starter that starts `allowed` threads, then fails as the system does when it has none left.
+std::function<std::thread(std::function<void()>)> starter_allowing(int allowed) {
+    auto left = std::make_shared<std::atomic<int>>(allowed);
+    return [left](std::function<void()> body) {
+        if (--*left < 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(body));
+    };
+}
+
+TEST(ThreadPoolRuntime, AThreadThatCannotStartIsAnErrorToReportNotTheEnd) {
+    PoolLimits none;
+    none.cpu_threads = 2;
+    none.start_thread = starter_allowing(0);
+    try {
+        ThreadPoolRuntime rt(none);
+        ADD_FAILURE() << "a pool without a thread started";
+    } catch (const ThreadStartError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("cannot start a worker thread (")) << e.what();
+    }
+
+    // One CPU thread of two starts: the pool goes on with it; a network job finds no thread.
+    PoolLimits one;
+    one.cpu_threads = 2;
+    one.start_thread = starter_allowing(1);
+    ThreadPoolRuntime rt(one);
+    EXPECT_EQ(rt.thread_count(), 1u);
+    rt.run(Task::perform_cpu([] { return 1; }));
+    rt.run(Task::perform_cpu([] { return 2; }));
+    EXPECT_EQ(collect(rt, 2).size(), 2u);
+    EXPECT_THROW(rt.run(Task::perform([] { return 3; })), ThreadStartError);
 }
 
 TEST(ThreadPoolRuntime, DeliversEveryMessageAndWakesTheLoop) {

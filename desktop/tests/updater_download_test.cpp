@@ -4,7 +4,8 @@
 #include "updater/self_update.hpp"
 #include "updater_test_support.hpp"
 
-#include "app/logging.hpp"
+#include "app/startup.hpp"
+#include "util/log.hpp"
 
 #include "fake_server/fake_server.hpp"
 

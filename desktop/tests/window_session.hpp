@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -148,6 +149,8 @@ struct SessionOptions {
     std::optional<ClientSettings> settings;
     /// The mirror on the program's server rather than on a demo server of its own.
     bool mirror_on_program_server = false;
+    /// The program's demo server mutates its replies from this seed (see hostile.hpp).
+    std::optional<std::uint64_t> hostile_seed;
 };
 
 /// One run of the program under the X server, followed by a headless mirror.

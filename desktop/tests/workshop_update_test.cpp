@@ -10,6 +10,7 @@
 #include "app/message/workshop.hpp"
 #include "app/state/workshop_state.hpp"
 #include "app/tasks/task_log.hpp"
+#include "app/chrome/form_fields.hpp"
 #include "app_test_support.hpp"
 #include "test_ids.hpp"
 
@@ -508,7 +509,7 @@ TEST(Parts, AfterAReceiptTheFormShowsTheNewStock) {
 
 TEST(CheckList, EditingRules) {
     WorkshopHarness h;
-    auto items = [&] { return h.app.check_list->items; };
+    auto items = [&] { return shown_check_points(h.app); };
     h.send(CheckItemTextChanged{" Feux "});
     h.send(AddCheckItem{});
     EXPECT_EQ(items(), (std::vector<std::string>{"Feux", "Portes"}));
@@ -525,6 +526,12 @@ TEST(CheckList, EditingRules) {
     EXPECT_EQ(items().size(), 3u);
     h.send(RemoveCheckItem{0});
     EXPECT_EQ(items(), (std::vector<std::string>{"Portes", "feux"}));
+
+    // A reload, with another user's point, keeps the points added and taken off here.
+    h.server.on("GET", "/api/vehicle-checks/list", Reply::json(200, R"({"items":["Feux","Portes","Gilet"]})"));
+    h.drive(h.app.reload_screen());
+    EXPECT_EQ(h.app.check_list->items, (std::vector<std::string>{"Feux", "Portes", "Gilet"}));
+    EXPECT_EQ(items(), (std::vector<std::string>{"Portes", "Gilet", "feux"}));
 }
 
 TEST(CheckList, SavedWholeAndEscaped) {
@@ -535,8 +542,9 @@ TEST(CheckList, SavedWholeAndEscaped) {
     h.send(SaveCheckList{});
     EXPECT_EQ(h.last_body("PUT /api/vehicle-checks/list"), R"({"items":["Feux","Portes","Pneus \"AV\"\\AR"]})");
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Check-list conducteur enregistrée"));
-    // The reload brings the server's copy.
+    // The reload brings the server's copy, and the points it sent are no longer edits.
     EXPECT_EQ(h.app.check_list->items, (std::vector<std::string>{"Feux", "Portes"}));
+    EXPECT_EQ(shown_check_points(h.app), (std::vector<std::string>{"Feux", "Portes"}));
 
     h.send(RemoveCheckItem{0});
     h.send(RemoveCheckItem{0});

@@ -294,7 +294,7 @@ TEST(VehicleCheckTexts, DetailAndDefectLines) {
 
 TEST(VehicleChecksTab, EditorAboveTheListOrTheEmptyState) {
     App a = fresh_app();
-    a.check_list = CheckListDto{{"Feux", "Portes"}};
+    a.check_list = app::Loaded(CheckListDto{{"Feux", "Portes"}});
     ViewTester t(v::vehicle_checks_tab_view(a, kPalette), {1300, 800});
     EXPECT_TRUE(t.find_text("CHECK-LIST PRISE DE SERVICE CONDUCTEUR"));
     EXPECT_TRUE(t.find_text("Aucun contrôle véhicule sur les 30 derniers jours"));

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "fake_server/fake_server.hpp"
+#include "hostile.hpp"
 #include "router.hpp"
 #include "world.hpp"
 
@@ -35,6 +36,7 @@ struct DemoServer::Impl {
     bool tls = false;
     std::string certificate_pem;
     std::ostream* log = &std::cerr;
+    std::optional<std::uint64_t> hostile_seed;
 
     Router router = make_router();
     mutable std::mutex mutex;
@@ -129,12 +131,15 @@ void DemoServer::Impl::handle(const httplib::Request& req, httplib::Response& re
     }
     lock.unlock();
 
+    if (hostile_seed && match && match->kind != Router::Kind::Open && answer.content_type == "application/json")
+        answer.body = hostile_reply(answer.body, *hostile_seed, req.method + " " + req.target);
     res.status = answer.status;
     if (!answer.content_type.empty()) res.set_content(answer.body, answer.content_type);
 }
 
 DemoServer::DemoServer(ServerOptions options) : impl_(std::make_unique<Impl>(options.today.value_or(today_local()))) {
     if (options.log) impl_->log = options.log;
+    impl_->hostile_seed = options.hostile_seed;
     impl_->tls = options.tls;
     if (impl_->tls) {
         auto made = melvora::testing::TestCertificate::make();

@@ -28,6 +28,8 @@ struct ServerOptions {
     std::optional<Date> today;
     /// Where the unknown routes and failures are logged; standard error when null.
     std::ostream* log = nullptr;
+    /// Replies of the routes behind the login mutated from this seed (see hostile.hpp).
+    std::optional<std::uint64_t> hostile_seed;
 };
 
 class DemoServer {

@@ -1,9 +1,11 @@
-// melvora-demo-server [--port N] [--tls]: serves the demo data set on 127.0.0.1 until stopped.
+// melvora-demo-server [--port N] [--tls] [--hostile SEED]: serves the demo data set on 127.0.0.1
+// until stopped; with --hostile, the replies behind the login mutated from SEED.
 // The first line written is the server's address.
 
 #include <pthread.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -14,7 +16,7 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: melvora-demo-server [--port N] [--tls]\n";
+    std::cerr << "usage: melvora-demo-server [--port N] [--tls] [--hostile SEED]\n";
     return 2;
 }
 
@@ -30,6 +32,12 @@ int main(int argc, char** argv) {
             long port = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || port < 0 || port > 65535) return usage();
             options.port = static_cast<int>(port);
+        } else if (std::strcmp(argv[i], "--hostile") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long seed = std::strtoull(argv[++i], &end, 10);
+            if (*end != '\0' || errno != 0 || argv[i][0] == '-' || argv[i][0] == '\0') return usage();
+            options.hostile_seed = seed;
         } else {
             return usage();
         }

@@ -15,8 +15,9 @@ namespace {
 
 constexpr int kMaxRedirects = 10;
 constexpr long kIdleConnectionSeconds = 90;
-/// Idle connections the shared pool keeps (libcurl's own default, 5, is too few for parallel tasks).
-constexpr long kPooledConnections = 100;
+/// Easy handles kept between requests, each with its live connection: more than the threads
+/// that send at once.
+constexpr std::size_t kKeptHandles = 64;
 
 void init_curl_once() {
     static std::once_flag once;
@@ -77,6 +78,21 @@ struct HeaderList {
         // "Name;" is libcurl's form of a header with an empty value ("Name:" would remove it).
         if (value.empty()) return add(std::string(name) + ";");
         return add(std::string(name) + ": " + std::string(value));
+    }
+};
+
+/// One request to one address as it is sent; the body stays the caller's (never copied).
+struct Hop {
+    std::string method;
+    std::string url;
+    std::vector<Header> headers;
+    const std::string* body = nullptr;
+    const StreamedBody* streamed_body = nullptr;
+
+    const Header* find_header(std::string_view name) const {
+        for (const auto& h : headers)
+            if (same_header_name(h.name, name)) return &h;
+        return nullptr;
     }
 };
 
@@ -162,12 +178,47 @@ const Header* Response::find_header(std::string_view name) const {
     return nullptr;
 }
 
+/// Connections are not shared between threads: each easy handle keeps its own, and a handle
+/// serves one request at a time, taken from the idle ones and given back after. Only the DNS
+/// answers and the TLS sessions are shared, under locks, so a new connection resumes a session.
 struct HttpClient::Impl {
     std::vector<Header> defaults;
     TransportOptions options;
     std::string roots;  ///< built-in roots, then the extra ones
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+    mutable std::mutex handles_mutex;
+    mutable std::vector<CURL*> idle;  ///< most recently used last
+
+    /// An idle handle (its options reset, its connections kept), or a new one; null when
+    /// libcurl has no memory.
+    CURL* take() const {
+        {
+            std::lock_guard lock(handles_mutex);
+            if (!idle.empty()) {
+                CURL* h = idle.back();
+                idle.pop_back();
+                curl_easy_reset(h);
+                return h;
+            }
+        }
+        CURL* h = curl_easy_init();
+        if (h && curl_easy_setopt(h, CURLOPT_SHARE, share) != CURLE_OK) {
+            curl_easy_cleanup(h);
+            return nullptr;
+        }
+        return h;
+    }
+    void give_back(CURL* h) const {
+        {
+            std::lock_guard lock(handles_mutex);
+            if (idle.size() < kKeptHandles) {
+                idle.push_back(h);
+                return;
+            }
+        }
+        curl_easy_cleanup(h);
+    }
 
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
         static_cast<Impl*>(user)->locks[static_cast<std::size_t>(data)].lock();
@@ -177,7 +228,7 @@ struct HttpClient::Impl {
     }
 
     /// One request to one address, without following redirects.
-    ApiResult<Transfer> perform(const Request& req, const Origin& origin, bool keep_private,
+    ApiResult<Transfer> perform(const Hop& req, const Origin& origin, bool keep_private,
                                 std::chrono::milliseconds timeout, const BodySink* sink) const;
 };
 
@@ -195,25 +246,27 @@ HttpClient::HttpClient(std::vector<Header> default_headers, TransportOptions opt
     bool ok = curl_share_setopt(sh, CURLSHOPT_LOCKFUNC, &Impl::lock) == CURLSHE_OK &&
               curl_share_setopt(sh, CURLSHOPT_UNLOCKFUNC, &Impl::unlock) == CURLSHE_OK &&
               curl_share_setopt(sh, CURLSHOPT_USERDATA, impl_.get()) == CURLSHE_OK &&
-              curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) == CURLSHE_OK &&
               curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
               curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
     if (!ok) throw std::runtime_error("libcurl share set-up failed");
 }
 
 HttpClient::~HttpClient() {
-    if (impl_ && impl_->share) curl_share_cleanup(impl_->share);
+    if (!impl_) return;
+    for (CURL* h : impl_->idle) curl_easy_cleanup(h);
+    if (impl_->share) curl_share_cleanup(impl_->share);
 }
 
-ApiResult<Transfer> HttpClient::Impl::perform(const Request& req, const Origin& origin, bool keep_private,
+ApiResult<Transfer> HttpClient::Impl::perform(const Hop& req, const Origin& origin, bool keep_private,
                                               std::chrono::milliseconds timeout, const BodySink* sink) const {
     const std::string sending_error = for_url("error sending request", req.url);
-    CURL* h = curl_easy_init();
+    CURL* h = take();
     if (!h) return failure(ApiError::unreachable(sending_error));
-    struct Cleanup {
+    struct GiveBack {
+        const Impl& impl;
         CURL* h;
-        ~Cleanup() { curl_easy_cleanup(h); }
-    } cleanup{h};
+        ~GiveBack() { impl.give_back(h); }
+    } give_back_on_exit{*this, h};
 
     HeaderList list;
     bool ok = true;
@@ -235,14 +288,12 @@ ApiResult<Transfer> HttpClient::Impl::perform(const Request& req, const Origin& 
 
     curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_SHARE, share);
     curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
-    curl_easy_setopt(h, CURLOPT_MAXCONNECTS, kPooledConnections);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
@@ -262,7 +313,7 @@ ApiResult<Transfer> HttpClient::Impl::perform(const Request& req, const Origin& 
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
         if (m == "DELETE") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE");
     } else if (req.streamed_body && (m == "POST" || m == "PUT")) {
-        t.upload = &*req.streamed_body;
+        t.upload = req.streamed_body;
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.streamed_body->size));
         curl_easy_setopt(h, CURLOPT_READFUNCTION, &on_upload);
@@ -308,7 +359,8 @@ ApiResult<Response> HttpClient::send(const Request& original, const BodySink& si
                                                                                               : impl_->options.total_timeout;
     const auto deadline = std::chrono::steady_clock::now() + total;
 
-    Request req = original;
+    Hop req{original.method, original.url, original.headers, original.body ? &*original.body : nullptr,
+            original.streamed_body ? &*original.streamed_body : nullptr};
     Origin origin = *start_origin;
     bool keep_private = true;
     for (int hop = 0;; ++hop) {
@@ -324,15 +376,19 @@ ApiResult<Response> HttpClient::send(const Request& original, const BodySink& si
         auto next = origin_of(target);
         if (!next || next->scheme != "https")
             return failure(ApiError::unreachable(for_url("error following redirect", target)));
-        if (!(*next == *start_origin)) keep_private = false;
+        const bool elsewhere = !(*next == *start_origin);
+        if (elsewhere) keep_private = false;
         if ((s == 303 && req.method != "HEAD") || ((s == 301 || s == 302) && req.method == "POST")) {
             req.method = "GET";
-            req.body.reset();
-            req.streamed_body.reset();
+            req.body = nullptr;
+            req.streamed_body = nullptr;
             std::erase_if(req.headers, [](const Header& h) {
                 return same_header_name(h.name, "Content-Type") || same_header_name(h.name, "Content-Length");
             });
         }
+        // A body is for the server it was built for: a 307 or 308 elsewhere is not followed.
+        if (elsewhere && (req.body || req.streamed_body))
+            return failure(ApiError::unreachable(for_url("error following redirect", target)));
         req.url = std::move(target);
         origin = *next;
     }

@@ -1,8 +1,9 @@
 #pragma once
 /// The HTTP(S) transport of the API client, over libcurl.
 ///
-/// One easy handle per request; connections, DNS answers and TLS sessions live in one share
-/// handle so that parallel requests reuse connections. Certificates are verified against the
+/// Easy handles are kept between requests, each with its own connections and used by one
+/// request at a time; only DNS answers and TLS sessions are shared between them, so parallel
+/// requests reuse connections without sharing one. Certificates are verified against the
 /// built-in roots only. Redirects are followed by hand: at most 10, only to https, and a hop to
 /// another origin loses the Authorization and x-melvora-* headers. Nothing is ever logged.
 

@@ -70,4 +70,18 @@ template <class T>
     return req;
 }
 
+/// `with_json_body` for a record holding a secret: written into one buffer with room for
+/// `longest` characters (the record's longest escaped form), so that no growth of the buffer
+/// leaves part of the secret in freed memory. The caller wipes the body once sent.
+template <class T>
+[[nodiscard]] Request with_secret_json_body(Request req, const T& record, std::size_t longest) {
+    if (req.failure) return req;
+    json::Writer w;
+    w.reserve(longest);
+    json::Codec<T>::write(w, record);
+    if (!req.find_header("Content-Type")) req.headers.push_back({"Content-Type", "application/json"});
+    req.body = w.take();
+    return req;
+}
+
 }  // namespace melvora::api

@@ -12,9 +12,12 @@
 ///
 /// Sections: field descriptors · codecs of scalar kinds · containers · records · entry points.
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <concepts>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,6 +48,8 @@ struct Field {
     M C::*member;
     bool left_out = false;  ///< an absent optional is not written
     bool required = false;  ///< a missing key is "missing field"
+    bool bounded = false;   ///< a number beyond [low, high] reads as the nearer bound
+    std::int64_t low = 0, high = 0;
 
     /// Written bodies leave the member out (key included) when it is absent.
     constexpr Field left_out_when_absent() const {
@@ -58,7 +63,28 @@ struct Field {
         f.required = true;
         return f;
     }
+    /// A number (or each number of a list) beyond [lo, hi] reads as the nearer bound; the
+    /// bounds observer hears of it.
+    constexpr Field within(std::int64_t lo, std::int64_t hi) const {
+        Field f = *this;
+        f.bounded = true;
+        f.low = lo;
+        f.high = hi;
+        return f;
+    }
 };
+
+/// A number read beyond a field's bounds: the record, the key, the value sent and the bound kept.
+struct Bounded {
+    std::string_view record;
+    std::string_view key;
+    std::int64_t sent = 0;
+    std::int64_t kept = 0;
+};
+using BoundedObserver = void (*)(const Bounded&);
+/// Who hears of bounded numbers (none by default); set once at start-up, called from any thread.
+void set_bounded_observer(BoundedObserver observer);
+void report_bounded(const Bounded& b);
 
 /// A field of kind K (default: the codec of the member's type).
 template <class K = Auto, class C, class M>
@@ -323,11 +349,35 @@ inline constexpr auto fields_of = T::json_fields();
 template <Record T>
 inline constexpr std::size_t field_count = std::decay_t<decltype(T::json_fields())>::size;
 
+template <class M>
+void keep_within(M& v, std::int64_t lo, std::int64_t hi, std::string_view record, std::string_view key) {
+    if constexpr (std::is_integral_v<M> && !std::is_same_v<M, bool>) {
+        std::int64_t n = 0;
+        if constexpr (std::is_unsigned_v<M>)
+            n = static_cast<std::int64_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int64_t>::max()));
+        else
+            n = v;
+        const std::int64_t kept = std::clamp(n, lo, hi);
+        if (kept != n || static_cast<std::int64_t>(v) != n) {
+            report_bounded({record, key, n, kept});
+            v = static_cast<M>(kept);
+        }
+    } else if constexpr (requires { v.has_value(); *v; }) {
+        if (v) keep_within(*v, lo, hi, record, key);
+    } else if constexpr (requires { v.begin(); typename M::value_type; }) {
+        for (auto& item : v) keep_within(item, lo, hi, record, key);
+    } else {
+        static_assert(sizeof(M) == 0, "within() bounds numbers, optional numbers and lists of them");
+    }
+}
+
 template <std::size_t I, Record T>
 bool read_field(Reader& r, T& out) {
     constexpr auto f = json::get<I>(fields_of<T>);
     using F = std::decay_t<decltype(f)>;
-    return codec_for<typename F::kind, typename F::member_type>::read(r, out.*(f.member));
+    if (!codec_for<typename F::kind, typename F::member_type>::read(r, out.*(f.member))) return false;
+    if constexpr (f.bounded) keep_within(out.*(f.member), f.low, f.high, T::json_name, f.key);
+    return true;
 }
 
 template <Record T, std::size_t... I>

@@ -38,6 +38,8 @@ public:
     /// Pre-formed JSON text, written as it is.
     void raw(std::string_view json);
 
+    /// Room for this many characters, so that writing up to them never moves the text.
+    void reserve(std::size_t n) { out_.reserve(n); }
     const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }
 

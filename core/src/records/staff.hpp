@@ -315,7 +315,7 @@ struct RosterDto {
             json::field("networkId", &S::networkId),
             json::field("name", &S::name),
             json::field("startDate", &S::startDate),
-            json::field("weekCount", &S::weekCount),
+            json::field("weekCount", &S::weekCount).within(1, 26),
             json::field("cells", &S::cells),
             json::field("members", &S::members),
             json::field("issues", &S::issues),

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 namespace melvora::app {
@@ -60,6 +61,14 @@ constexpr std::string_view arch_word() {
 
 }  // namespace
 
+LogFilter log_filter_from_environment() {
+    const platform::EnvVar v = platform::env_var(kLogFilterVariable);
+    return log_filter_or_default(v.status == platform::EnvVar::Status::Set ? std::optional<std::string>(v.value)
+                                                                           : std::nullopt);
+}
+
+void init_logging() { melvora::init_logging(log_filter_from_environment()); }
+
 std::string lower_case(std::string_view utf8) { return text::lower_case(utf8); }
 
 StartPlan plan_start(const std::vector<std::string>& args, const std::optional<std::filesystem::path>& executable) {
@@ -98,7 +107,11 @@ void print_self_check() {
 }
 
 void start_leftover_cleanup(std::filesystem::path executable) {
-    std::thread([exe = std::move(executable)]() mutable { updater::clean_update_leftovers(std::move(exe)); }).detach();
+    try {
+        std::thread([exe = std::move(executable)]() mutable { updater::clean_update_leftovers(std::move(exe)); }).detach();
+    } catch (const std::system_error&) {
+        // The leftovers stay for the next start.
+    }
 }
 
 WindowSettings main_window_settings() {

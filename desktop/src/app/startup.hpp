@@ -3,6 +3,7 @@
 /// leftover-cleanup thread and the interface zoom.
 
 #include "app/runtime/run.hpp"
+#include "util/log.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +30,12 @@ struct StartPlan {
 /// running executable's full path, none when the system cannot tell.
 [[nodiscard]] StartPlan plan_start(const std::vector<std::string>& args,
                                    const std::optional<std::filesystem::path>& executable);
+
+/// The filter from `MELVORA_LOG` when it is set, valid text and a valid filter, else the default.
+[[nodiscard]] LogFilter log_filter_from_environment();
+
+/// Installs the log subscriber with the environment's filter, once for the life of the process.
+void init_logging();
 
 /// Full Unicode lower-casing of UTF-8 text; invalid sequences become U+FFFD.
 [[nodiscard]] std::string lower_case(std::string_view utf8);

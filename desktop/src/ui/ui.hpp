@@ -18,6 +18,7 @@
 #include "ui/widgets/container.hpp"
 #include "ui/widgets/fold_row.hpp"
 #include "ui/widgets/image.hpp"
+#include "ui/widgets/lazy_list.hpp"
 #include "ui/widgets/mouse_area.hpp"
 #include "ui/widgets/pick_list.hpp"
 #include "ui/widgets/row.hpp"

@@ -8,7 +8,7 @@
 
 #include "api/calls.hpp"
 #include "api/check_response.hpp"
-#include "app/logging.hpp"
+#include "util/log.hpp"
 #include "platform/platform.hpp"
 #include "util/dates.hpp"
 #include "util/sha256.hpp"
@@ -194,7 +194,7 @@ UpdateOutcome download_update(const std::shared_ptr<api::ApiClient>& client, con
     }
     if (std::optional<ExpandFailure> f = expand_archive(d.path, extracted)) {
         if (f->kind == ExpandFailure::Kind::Io) return UpdateOutcome::failed("Impossible d'extraire l'archive : " + f->reason);
-        app::log(app::LogLevel::Warn, "melvora_desktop", "update package refused: " + f->reason);
+        log(LogLevel::Warn, "melvora_desktop", "update package refused: " + f->reason);
         return UpdateOutcome::failed("L'extraction de l'archive de mise à jour a échoué.");
     }
 

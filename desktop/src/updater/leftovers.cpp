@@ -4,7 +4,7 @@
 #include "updater/uninstall_entry.hpp"
 #include "updater/updater.hpp"
 
-#include "app/startup.hpp"
+#include "text/case_map.hpp"
 #include "platform/platform.hpp"
 
 #include <chrono>
@@ -13,7 +13,7 @@
 namespace melvora::updater {
 
 bool is_leftover_name(std::string_view name) {
-    const std::string lower = app::lower_case(name);
+    const std::string lower = text::lower_case(name);
     return lower.size() >= 12 && (lower.starts_with("melvora.old-") || lower.starts_with("melvora.maj."));
 }
 

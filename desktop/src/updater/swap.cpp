@@ -4,7 +4,7 @@
 #include "updater/names.hpp"
 #include "updater/self_update.hpp"
 
-#include "app/startup.hpp"
+#include "text/case_map.hpp"
 #include "platform/platform.hpp"
 #include "util/uuid.hpp"
 
@@ -53,8 +53,8 @@ std::string fresh_hex8() {
 
 std::optional<std::filesystem::path> replaceable_exe_path(const std::optional<std::filesystem::path>& running) {
     if (!running) return std::nullopt;
-    if (!is_replaceable_name(app::lower_case(platform::path_text(running->filename())))) return std::nullopt;
-    if (app::lower_case(platform::path_text(*running)).find(kDevelopmentFolder) != std::string::npos) return std::nullopt;
+    if (!is_replaceable_name(text::lower_case(platform::path_text(running->filename())))) return std::nullopt;
+    if (text::lower_case(platform::path_text(*running)).find(kDevelopmentFolder) != std::string::npos) return std::nullopt;
     if (!running->has_parent_path()) return std::nullopt;
     if (!folder_takes_files(running->parent_path())) return std::nullopt;
     return running;

@@ -1,6 +1,6 @@
 #include "updater/update_file.hpp"
 
-#include "app/startup.hpp"
+#include "text/case_map.hpp"
 
 #include <string>
 
@@ -33,7 +33,7 @@ std::vector<std::size_t> pass(std::span<const UpdateFileDto> files, std::string_
 std::size_t update_package_filter_next(std::span<const UpdateFileDto> files, std::string_view first,
                                        std::string_view second) {
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (qualifies(app::lower_case(files[i].name), first, second)) return i;
+        if (qualifies(text::lower_case(files[i].name), first, second)) return i;
     }
     return files.size();
 }
@@ -44,7 +44,7 @@ std::optional<UpdateFileDto> pick_update_file(const std::vector<UpdateFileDto>& 
     if (kept.empty()) kept = pass(files, kPackageSystemWord, "");
     if (kept.empty()) return std::nullopt;
     for (const std::size_t i : kept) {
-        if (app::lower_case(files[i].name).find(kPackageFlavourWord) != std::string::npos) return files[i];
+        if (text::lower_case(files[i].name).find(kPackageFlavourWord) != std::string::npos) return files[i];
     }
     return files[kept.front()];
 }

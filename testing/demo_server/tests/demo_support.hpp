@@ -45,7 +45,7 @@ struct Demo {
     std::shared_ptr<melvora::api::ApiClient> client;
 
     explicit Demo(const std::string& user = "demo", bool tls = false)
-        : server(melvora::demo::ServerOptions{0, tls, std::nullopt, &log}),
+        : server(melvora::demo::ServerOptions{0, tls, std::nullopt, &log, std::nullopt}),
           client(melvora::api::ApiClient::create(server.url(), quick(server.certificate_pem()))) {
         auto token = log_in(*client, user, user);
         EXPECT_TRUE(static_cast<bool>(token));

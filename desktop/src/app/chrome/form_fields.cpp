@@ -8,10 +8,49 @@
 #include "api/endpoints/labels.hpp"
 #include "text/format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
 namespace melvora::app {
+
+std::vector<std::string> shown_check_points(const App& app) {
+    std::vector<std::string> points;
+    if (!app.check_list) return points;
+    for (const std::string& p : app.check_list->items)
+        if (const bool* kept = app.check_list_edits.get(p); !kept || *kept) points.push_back(p);
+    app.check_list_edits.each_in_order([&](const std::string& p, bool added) {
+        if (added && std::find(points.begin(), points.end(), p) == points.end()) points.push_back(p);
+    });
+    return points;
+}
+
+bool DriverAppSettings::* driver_app_switch(std::string_view key) {
+    static constexpr std::pair<std::string_view, bool DriverAppSettings::*> kSwitches[] = {
+        {"counters", &DriverAppSettings::counters},
+        {"leave_requests", &DriverAppSettings::leaveRequests},
+        {"leave_balance", &DriverAppSettings::leaveBalance},
+        {"exchanges", &DriverAppSettings::exchanges},
+        {"availabilities", &DriverAppSettings::availabilities},
+        {"incidents", &DriverAppSettings::incidents},
+        {"vehicle_reports", &DriverAppSettings::vehicleReports},
+        {"vehicle_checks", &DriverAppSettings::vehicleChecks},
+        {"road_sheet", &DriverAppSettings::roadSheet},
+        {"payroll", &DriverAppSettings::payroll},
+    };
+    for (const auto& [k, member] : kSwitches)
+        if (k == key) return member;
+    return nullptr;
+}
+
+std::optional<DriverAppSettings> shown_driver_app_settings(const App& app) {
+    if (!app.driver_app_settings) return std::nullopt;
+    DriverAppSettings s = *app.driver_app_settings;
+    app.driver_app_switches.each([&](const std::string& key, bool on) {
+        if (auto member = driver_app_switch(key)) s.*member = on;
+    });
+    return s;
+}
 
 namespace {
 
@@ -39,6 +78,10 @@ const auto kLineLabel = [](const LineDto& l) { return line_label(l); };
 template <class T>
 std::span<const T> all(const std::vector<T>& v) {
     return {v.data(), v.size()};
+}
+template <class T>
+std::span<const T> all(const RecordList<T>& v) {
+    return v.items();
 }
 
 }  // namespace

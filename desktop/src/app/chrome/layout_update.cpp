@@ -83,7 +83,6 @@ Task panel_resized(App& app, PanelId panel, float delta) {
     if (v < static_cast<float>(b.min)) v = static_cast<float>(b.min);
     if (v > static_cast<float>(b.max)) v = static_cast<float>(b.max);
     stored = v;
-    app.save_settings();
     return Task::none();
 }
 
@@ -134,7 +133,6 @@ Task select_network(App& app, const Uuid& id) {
     // Choosing the network shown starts it afresh too.
     if (app.selected_network == id) app.enter(Scope::Network, std::nullopt);
     remember_network(app, id);
-    leave_network(app);
     return app.reload_screen();
 }
 
@@ -234,6 +232,11 @@ Task update_layout(App& app, Message m) {
             },
             [&](ResetPanels&) { return reset_panels(app); },
             [&](PanelResized& x) { return panel_resized(app, x.panel, x.delta); },
+            [&](PanelResizeEnded& x) {
+                Task t = panel_resized(app, x.panel, x.delta);
+                app.save_settings();
+                return t;
+            },
             [&](PanelReset& x) {
                 ClientSettings defaults;
                 panel_setting(app.settings, x.panel) = panel_setting(defaults, x.panel);
@@ -289,49 +292,7 @@ std::optional<Task> update_shell_navigation(App& app, Message& m) {
         });
 }
 
-void change_day(App& app, const Date& day) {
-    if (day == app.selected_date) return;
-    app.enter_day(day);
-    // The plan shows as loading and refuses writes until the new day's plan is there.
-    app.day_plan.reset();
-    app.planning_item.reset();
-    app.item_driver.reset();
-    app.item_vehicle.reset();
-    app.item_notes.clear();
-    app.item_reason = "None";
-    app.item_cancelled = false;
-    app.item_billable = false;
-    app.item_paid = false;
-    app.item_replacements.clear();
-    app.actual_rows.clear();
-    DayScreenState& day_state = *app.day_screen;
-    day_state.item_driver.reset();
-    day_state.item_vehicle.reset();
-    day_state.item_replacements_for.reset();
-    day_state.day_note_edited = false;
-    day_state.day_note_day.reset();
-    day_state.day_note_sending.reset();
-}
-
-void leave_network(App& app) {
-    // Whatever belonged to the previous network goes before the new one's loads arrive.
-    app.line_graph.reset();
-    app.lines.clear();
-    app.network_map.reset();
-    app.map_scene = MapScene{};
-    app.stop_form.reset();
-    app.line_form.reset();
-    app.selected_stop.reset();
-    app.selected_link.reset();
-    app.route_draft_stops.clear();
-    app.selected_trip.reset();
-    app.selected_trips.clear();
-    app.block_board.reset();
-    app.selected_block.reset();
-    app.duty_board.reset();
-    app.selected_duty.reset();
-    app.rosters.clear();
-}
+void change_day(App& app, const Date& day) { app.enter_day(day); }
 
 Task update_networks_loaded(App& app, NetworksLoaded m) {
     if (!m.result) {

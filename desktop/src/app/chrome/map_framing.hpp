@@ -3,6 +3,7 @@
 /// values of one stop. Coordinates are normalised Web-Mercator (0 to 1); at zoom z the world
 /// measures 256 × 2^z pixels.
 
+#include "map/camera.hpp"
 #include "records/network.hpp"
 #include "util/uuid.hpp"
 
@@ -15,11 +16,7 @@
 
 namespace melvora::app {
 
-struct MapPoint {
-    double x = 0;
-    double y = 0;
-    friend bool operator==(const MapPoint&, const MapPoint&) = default;
-};
+using MapPoint = map::MapPoint;
 
 /// A bounding box; empty until a point is added.
 struct MapBox {

@@ -18,9 +18,15 @@ struct SetUiScale {
 };
 struct ToggleCompactMode {};
 struct ResetPanels {};
+/// A step of a resize: the width changes in memory only.
 struct PanelResized {
     float delta = 0;
     PanelId panel = PanelId::Sidebar;
+};
+/// The end of a resize (a drag released, a step button): its last change, if any, and the save.
+struct PanelResizeEnded {
+    PanelId panel = PanelId::Sidebar;
+    float delta = 0;
 };
 struct PanelReset {
     PanelId panel = PanelId::Sidebar;
@@ -29,7 +35,7 @@ struct TogglePanel {
     PanelId panel = PanelId::Sidebar;
 };
 
-/// The 13 messages of this group, in declaration order.
+/// The 14 messages of this group, in declaration order.
 using AppearanceMessage = std::variant<
     ToggleTheme,
     ToggleSidebar,
@@ -42,6 +48,7 @@ using AppearanceMessage = std::variant<
     ToggleCompactMode,
     ResetPanels,
     PanelResized,
+    PanelResizeEnded,
     PanelReset,
     TogglePanel>;
 

@@ -27,6 +27,8 @@ struct LoginTakeover {};
 struct CancelSessionConflict {};
 struct LoginResult {
     api::ApiResult<LoginResponse> result;
+    /// The server address the login was sent to.
+    std::string address;
 };
 struct Logout {};
 struct Tick {};

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/runtime/sent_edits.hpp"
+
 namespace melvora::app {
 
 /// The parts of the working context a reply can depend on; combined with `|`.
@@ -26,7 +28,7 @@ enum class Scope : std::uint32_t {
     BlockLine = 1u << 8,    ///< the line filter of the vehicle blocks
     DutyPattern = 1u << 9,  ///< the duty pattern shown
     Screen = 1u << 10,      ///< the screen shown
-    ServerAddress = 1u << 11,  ///< the server address typed on the login card
+    Server = 1u << 11,      ///< the server address entered on the login screen
 };
 [[nodiscard]] constexpr Scope operator|(Scope a, Scope b) {
     return static_cast<Scope>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));
@@ -37,7 +39,7 @@ enum class Scope : std::uint32_t {
 /// Every single scope, in order.
 inline constexpr Scope kScopes[] = {Scope::Network,   Scope::Day,      Scope::Month,     Scope::Year,
                                     Scope::GraphLine, Scope::MapLine,  Scope::MapRoute,  Scope::Roster,
-                                    Scope::BlockLine, Scope::DutyPattern, Scope::Screen, Scope::ServerAddress};
+                                    Scope::BlockLine, Scope::DutyPattern, Scope::Screen,   Scope::Server};
 [[nodiscard]] const char* scope_name(Scope one);
 
 /// A reply's context, as captured when its task started.
@@ -52,6 +54,8 @@ struct ReplyContext {
     std::optional<std::pair<std::string, std::uint64_t>> write;
     /// An ordered channel and the send number: a reply older than the last one applied is dropped.
     std::optional<std::pair<std::string, std::uint64_t>> ordered;
+    /// The edits a save sent: its acceptance settles these and nothing typed since.
+    std::optional<SentEdits> sent;
 
     /// Fills what this context does not hold yet from `more` (the outer stamp never overrides).
     void merge(const ReplyContext& more);
@@ -69,11 +73,14 @@ struct Within {
     std::string channel;
     /// The reply is still wanted after the session ended (an update download, say).
     bool outlives_session = false;
+    /// The edits a save sends, for its answer to settle.
+    std::optional<SentEdits> sent_edits;
 
     [[nodiscard]] Within in(Scope s) const { Within w = *this; w.scopes = w.scopes | s; return w; }
     [[nodiscard]] Within form(std::string key) const { Within w = *this; w.form_key = std::move(key); return w; }
     [[nodiscard]] Within write(std::string key) const { Within w = *this; w.write_key = std::move(key); return w; }
     [[nodiscard]] Within ordered(std::string name) const { Within w = *this; w.channel = std::move(name); return w; }
+    [[nodiscard]] Within sending(SentEdits s) const { Within w = *this; w.sent_edits = std::move(s); return w; }
     [[nodiscard]] Within any_session() const { Within w = *this; w.outlives_session = true; return w; }
 };
 

@@ -7,7 +7,11 @@
 
 namespace melvora::app {
 
-RunOutcome run(Application& app, Task first, const Settings& settings, const WindowSettings& ws) {
+namespace {
+
+RunOutcome run_window(Application& app, Task first, const Settings& settings, const WindowSettings& ws) {
+    // The pool first: a program that cannot start its threads says so before any window opens.
+    ThreadPoolRuntime runtime(settings.pool, [] { ui::backend::Window::post_empty_event(); });
     RunOutcome outcome;
     ui::backend::WindowOptions options;
     options.title = app.title();
@@ -20,7 +24,6 @@ RunOutcome run(Application& app, Task first, const Settings& settings, const Win
     if (!window) return {false, error, 0};
     window->context().set_default_text_size(settings.default_text_size);
 
-    ThreadPoolRuntime runtime(std::thread::hardware_concurrency(), [] { ui::backend::Window::post_empty_event(); });
     Subscriptions subscriptions;
     subscriptions.update(app.subscription(), Clock::now());
     ui::UserInterface ui(app.view());
@@ -89,11 +92,21 @@ RunOutcome run(Application& app, Task first, const Settings& settings, const Win
     app.closing();
     if (runtime.busy()) {
         // A job still waits on the network: leave now rather than keep a closed window's process
-        // alive until its time-out. Settings are saved as they change, so nothing is lost.
+        // alive until its time-out. The settings were written by `closing`.
         std::fflush(nullptr);
         std::_Exit(0);
     }
     return outcome;
+}
+
+}  // namespace
+
+RunOutcome run(Application& app, Task first, const Settings& settings, const WindowSettings& ws) {
+    try {
+        return run_window(app, std::move(first), settings, ws);
+    } catch (const ThreadStartError& e) {
+        return {false, e.what(), 0};
+    }
 }
 
 }  // namespace melvora::app

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace melvora::app {
 namespace {
@@ -144,26 +145,39 @@ ThreadPoolRuntime::ThreadPoolRuntime(PoolLimits limits, std::function<void()> wa
     shared_ = std::make_shared<Shared>(limits_);
     shared_->wake = std::move(wake);
     std::lock_guard lock(shared_->mutex);
-    for (unsigned i = 0; i < limits_.cpu_threads; ++i) start_worker(kCpu);
+    for (unsigned i = 0; i < limits_.cpu_threads; ++i)
+        if (!start_worker(kCpu)) break;
+    if (shared_->threads[kCpu] == 0) throw ThreadStartError(start_failure_);
 }
 
-void ThreadPoolRuntime::start_worker(std::size_t pool) {
+bool ThreadPoolRuntime::start_worker(std::size_t pool) {
     // Called with the mutex held: the new worker waits for it before it looks at the queue.
     const std::size_t index = workers_.size();
+    std::function<void()> body = [s = shared_, pool, index] { s->work(static_cast<Pool>(pool), index); };
+    workers_.reserve(index + 1);
+    try {
+        workers_.push_back(limits_.start_thread ? limits_.start_thread(std::move(body)) : std::thread(std::move(body)));
+    } catch (const std::system_error& e) {
+        start_failure_ = e.what();
+        return false;
+    }
     shared_->worker_busy.push_back(0);
     ++shared_->threads[pool];
-    workers_.emplace_back([s = shared_, pool, index] { s->work(static_cast<Pool>(pool), index); });
+    return true;
 }
 
 void ThreadPoolRuntime::spawn_needed() {
     Shared& s = *shared_;
+    // A pool that cannot grow goes on with the threads it has; one with none cannot go on.
     const std::size_t network_waiting = s.queues[kNetwork].size();
     while (s.threads[kNetwork] < limits_.network_threads && s.threads[kNetwork] - s.busy[kNetwork] < network_waiting)
-        start_worker(kNetwork);
+        if (!start_worker(kNetwork)) break;
+    if (network_waiting > 0 && s.threads[kNetwork] == 0) throw ThreadStartError(start_failure_);
     if (s.queues[kTile].empty()) return;
     const std::size_t tiles_startable = s.startable_tiles();
     while (s.threads[kTile] < limits_.tile_threads && s.threads[kTile] - s.busy[kTile] < tiles_startable)
-        start_worker(kTile);
+        if (!start_worker(kTile)) break;
+    if (tiles_startable > 0 && s.threads[kTile] == 0) throw ThreadStartError(start_failure_);
 }
 
 ThreadPoolRuntime::~ThreadPoolRuntime() {

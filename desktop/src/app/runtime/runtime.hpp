@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,17 @@ struct PoolLimits {
     /// How long the destructor waits for running jobs before it leaves them behind (a job stuck
     /// in a long request then ends on its own; its message is dropped).
     std::chrono::milliseconds shutdown_grace{500};
+    /// Starts one worker thread, throwing `std::system_error` when it cannot; empty: `std::thread`.
+    /// Tests make it fail.
+    std::function<std::thread(std::function<void()>)> start_thread;
+};
+
+/// A pool that cannot start a thread it needs: none of the CPU threads at construction, or the
+/// first of the network or tile pool when a job waits for it.
+class ThreadStartError : public std::runtime_error {
+public:
+    explicit ThreadStartError(const std::string& why)
+        : std::runtime_error("cannot start a worker thread (" + why + ")") {}
 };
 
 /// Three pools of worker threads, one per `JobQueue` kind: CPU threads started at once, network
@@ -48,6 +60,7 @@ struct PoolLimits {
 class ThreadPoolRuntime final : public Runtime {
 public:
     explicit ThreadPoolRuntime(PoolLimits limits, std::function<void()> wake = {});
+    /// Throws `ThreadStartError` when not a single CPU thread starts; fewer start when some cannot.
     /// `cpu_threads` CPU workers, the other limits as `PoolLimits` gives them.
     explicit ThreadPoolRuntime(unsigned cpu_threads = std::thread::hardware_concurrency(),
                                std::function<void()> wake = {});
@@ -58,6 +71,7 @@ public:
     ThreadPoolRuntime& operator=(const ThreadPoolRuntime&) = delete;
 
     void set_wake(std::function<void()> wake);
+    /// Throws `ThreadStartError` when a job waits in a pool that has no thread and cannot start one.
     void run(Task task) override;
     [[nodiscard]] std::vector<ui::AnyMessage> take_finished() override;
     [[nodiscard]] const PoolLimits& limits() const { return limits_; }
@@ -69,12 +83,14 @@ public:
 private:
     struct Shared;
 
-    void start_worker(std::size_t pool);
+    /// False when the thread could not start.
+    bool start_worker(std::size_t pool);
     void spawn_needed();
 
     PoolLimits limits_;
     std::shared_ptr<Shared> shared_;
     std::vector<std::thread> workers_;  ///< touched by the owning thread only
+    std::string start_failure_;         ///< why the last thread that failed could not start
 };
 
 /// Runs every job at once on the calling thread, for deterministic tests.

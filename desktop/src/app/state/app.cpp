@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/logging.hpp"
+#include "util/log.hpp"
+#include "util/secret.hpp"
 #include "app/runtime/focus.hpp"
 #include "app/state/rosters_state.hpp"
 #include "app/tasks/screen_tasks.hpp"
@@ -78,8 +79,8 @@ std::pair<App, Task> App::boot(Services services) {
     app.enter_day(today);
     app.enter_month(today.year, today.month);
     app.init_screens();
-    Task check = app.within(task_health_check(app.server_url, app.services.transport), Within{}.in(Scope::ServerAddress));
-    Task first = Task::batch({std::move(check), focus_login(app.login_username)});
+    Task test = app.within(task_health_check(app.server_url, app.services.transport), Within{}.in(Scope::Server));
+    Task first = Task::batch({std::move(test), focus_login(app.login_username)});
     return {std::move(app), std::move(first)};
 }
 
@@ -110,8 +111,8 @@ void App::reset_screens() {
     unproduced_report.reset();
     driver_messages.clear();
     incidents.clear();
-    drivers.clear();
-    vehicles.clear();
+    drivers = {};
+    vehicles = {};
     network_map.reset();
     map_tool = MapTool::Select;
     network_panel_tab = NetworkPanelTab::Lines;
@@ -121,14 +122,14 @@ void App::reset_screens() {
     duty_board.reset();
     rosters.clear();
     duty_summaries.clear();
-    segments.clear();
+    segments = {};
     segment_chains.clear();
     contracts.clear();
     quotes.clear();
     invoices.clear();
     subcontractors.clear();
     subcontracting_statement = SubcontractingDto{};
-    customers.clear();
+    customers = {};
     payroll_tab = {};
     allowance_rules.reset();
     workshop_tab = 0;
@@ -139,7 +140,7 @@ void App::reset_screens() {
     check_list.reset();
     settings_tab = {};
     establishments.clear();
-    vehicle_categories.clear();
+    vehicle_categories = {};
     user_accounts.clear();
     driver_accounts.clear();
     driver_credentials.clear();
@@ -180,12 +181,8 @@ void App::end_session() {
     map_config_known = false;
     tile_cache = {};
     // Secrets go with the session.
-    login_password.assign(login_password.size(), '\0');
-    login_password.clear();
-    for (auto& [key, text] : password_form.fields) {
-        text.assign(text.size(), '\0');
-        text.clear();
-    }
+    wipe_secret(login_password);
+    for (auto& [key, text] : password_form.fields) wipe_secret(text);
     if (auto it = user_account_form.fields.find("password"); it != user_account_form.fields.end()) {
         it->second.assign(it->second.size(), '\0');
         it->second.clear();
@@ -198,7 +195,17 @@ void App::end_session() {
     pending_confirmation.reset();
 }
 
+Task App::take_settings_write() {
+    if (!settings_changed) return Task::none();
+    settings_changed = false;
+    if (!services.save_settings) return Task::none();
+    settings_writer->stage(settings, services.save_settings);
+    return Task::detached([writer = settings_writer] { writer->flush(); }).on(JobQueue::cpu());
+}
+
 void App::closing() {
+    // A write still waiting for the pool lands before the process ends.
+    settings_writer->flush();
     if (auto why = discard_welcome_sheets()) log(LogLevel::Warn, "melvora_desktop", "welcome sheets kept: " + *why);
 }
 
@@ -364,9 +371,8 @@ Task App::reload_screen() {
 Subscription App::subscription() const {
     std::vector<Subscription> subs;
     subs.push_back(Subscription::keyboard([](const ui::event::KeyPressed& e, ui::EventStatus status) {
-        // Undo and redo belong to the focused text input.
-        if (status == ui::EventStatus::Captured && e.modifiers.control && (e.text == "z" || e.text == "y"))
-            return std::optional<Message>{};
+        // A key a widget used (the focused field's editing keys, an open menu's Escape) is no shortcut.
+        if (status == ui::EventStatus::Captured) return std::optional<Message>{};
         return keyboard_event_to_message(e);
     }));
     if (api) subs.push_back(Subscription::every("session-tick", std::chrono::seconds(8), [] { return Message{Tick{}}; }));
@@ -429,6 +435,7 @@ Task App::update(Message message) {
     const bool signed_in = user.has_value();
     // Every reply of the tasks started here belongs to this session unless marked otherwise.
     Task task = within(dispatch(*this, std::move(message)), Within{});
+    if (settings_changed) task = Task::batch({std::move(task), take_settings_write()});
     // A session ended by the server shows the login screen: its field takes the focus.
     if (signed_in && !user) return Task::batch({std::move(task), focus_login(login_username)});
     return task;

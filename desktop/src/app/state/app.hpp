@@ -18,8 +18,11 @@
 #include "app/message/message.hpp"
 #include "app/runtime/reply_context.hpp"
 #include "app/runtime/subscription.hpp"
+#include "app/state/settings_writer.hpp"
 #include "app/runtime/task.hpp"
 #include "app/state/context.hpp"
+#include "app/state/loaded.hpp"
+#include "app/state/record_list.hpp"
 #include "app/state/screen_state.hpp"
 #include "settings/client_settings.hpp"
 #include "ui/core/style.hpp"
@@ -35,7 +38,7 @@ struct Services {
     std::function<ClientSettings()> load_settings;
     /// `MELVORA_SERVER` when set and valid Unicode.
     std::function<std::optional<std::string>()> server_override;
-    /// Writes the settings file; tests may count or drop the saves.
+    /// Writes the settings file, on the runtime, one write at a time; tests may count or drop the saves.
     std::function<void(const ClientSettings&)> save_settings;
     /// Opens a file or a web address with the system's default handler.
     std::function<void(const std::string&)> open_external;
@@ -59,6 +62,8 @@ struct App : ScreenState {
 
     // Settings and appearance.
     ClientSettings settings;
+    bool settings_changed = false;
+    std::shared_ptr<SettingsWriter> settings_writer = std::make_shared<SettingsWriter>();
     bool light_theme = false;
     bool sidebar_collapsed = false;
     bool focus_mode = false;
@@ -72,7 +77,7 @@ struct App : ScreenState {
     std::string login_username;
     std::string login_password;
     /// The health check of the address typed.
-    Scoped<ConnectionTest, Scope::ServerAddress> connection_test;
+    Scoped<ConnectionTest, Scope::Server> connection_test;
     std::optional<std::string> login_error;
     std::optional<SessionConflictInfo> session_conflict;
     bool login_in_progress = false;
@@ -130,8 +135,8 @@ struct App : ScreenState {
     Form incident_form;
 
     // Staff and fleet.
-    std::vector<Driver> drivers;
-    std::vector<Vehicle> vehicles;
+    RecordList<Driver> drivers;
+    RecordList<Vehicle> vehicles;
 
     // Network map.
     std::optional<NetworkMapDto> network_map;
@@ -155,12 +160,12 @@ struct App : ScreenState {
     ContextValue<std::optional<Uuid>> block_line_filter;
     std::optional<DutyBoardDto> duty_board;
     ContextValue<std::optional<Uuid>> duty_pattern;
-    std::vector<RosterDto> rosters;
+    Loaded<std::vector<RosterDto>> rosters;
     std::vector<DutySummaryDto> duty_summaries;
     Scoped<std::optional<CrewBoardDto>, Scope::Network> crew_board;
 
     // Business records.
-    std::vector<Segment> segments;
+    RecordList<Segment> segments;
     std::vector<SegmentChain> segment_chains;
     std::vector<ServiceContract> contracts;
     Form contract_form;
@@ -169,7 +174,7 @@ struct App : ScreenState {
     std::vector<Invoice> invoices;
     std::vector<Subcontractor> subcontractors;
     SubcontractingDto subcontracting_statement;
-    std::vector<Customer> customers;
+    RecordList<Customer> customers;
 
     // Payroll.
     PayrollTab payroll_tab{};
@@ -185,16 +190,16 @@ struct App : ScreenState {
     Form work_order_form;
     std::vector<MaintenancePlan> maintenance_plans;
     std::vector<VehicleCheckDto> vehicle_checks;
-    std::optional<CheckListDto> check_list;
+    Loaded<CheckListDto> check_list;
 
     // Settings.
     SettingsTab settings_tab{};
     std::vector<Establishment> establishments;
-    std::vector<VehicleCategory> vehicle_categories;
+    RecordList<VehicleCategory> vehicle_categories;
     std::vector<UserDto> user_accounts;
     std::vector<DriverAccountDto> driver_accounts;
     std::vector<DriverCredentialsDto> driver_credentials;
-    std::optional<DriverAppSettings> driver_app_settings;
+    Loaded<DriverAppSettings> driver_app_settings;
     std::string audit_filter;
     std::vector<AuditEntryDto> audit_entries;
     Form user_account_form;
@@ -229,7 +234,10 @@ struct App : ScreenState {
     [[nodiscard]] LoadKey current_key() const;
     /// Screens back to their start values (login as another user or on another server).
     void reset_screens();
-    void save_settings() { if (services.save_settings) services.save_settings(settings); }
+    /// Marks the settings changed: the update step then has them written on the runtime.
+    void save_settings() { settings_changed = true; }
+    /// The write of the settings marked changed, as a job for the runtime; none when unchanged.
+    [[nodiscard]] Task take_settings_write();
     /// The blocking rule of the update offer.
     [[nodiscard]] bool update_is_blocking() const;
     /// The start values of the screen fields.

@@ -1,11 +1,59 @@
 // The working context: its values and what entering a new one leaves behind.
 #include "app/state/app.hpp"
+#include "app/state/day_state.hpp"
 
 namespace melvora::app {
 
 // A new login of the same user on the same server keeps the screens; another user or server
 // enters every context anew (`reset_screens`).
 ContextStamp App::context_stamp() const { return ContextStamp{0, entered_}; }
+
+namespace {
+
+/// What was loaded for the network and chosen in it: the new network's loads fill it again.
+void forget_network_data(App& app) {
+    app.line_graph.reset();
+    app.lines.clear();
+    app.network_map.reset();
+    app.map_scene = MapScene{};
+    app.stop_form.reset();
+    app.line_form.reset();
+    app.selected_stop.reset();
+    app.selected_link.reset();
+    app.route_draft_stops.clear();
+    app.selected_trip.reset();
+    app.selected_trips.clear();
+    app.block_board.reset();
+    app.selected_block.reset();
+    app.duty_board.reset();
+    app.selected_duty.reset();
+    app.rosters.clear();
+}
+
+/// The day's plan and what the item panel and the day note took from it: the plan shows as
+/// loading, and refuses writes, until the new day's plan is there.
+void forget_day_data(App& app) {
+    app.day_plan.reset();
+    app.planning_item.reset();
+    app.item_driver.reset();
+    app.item_vehicle.reset();
+    app.item_notes.clear();
+    app.item_reason = "None";
+    app.item_cancelled = false;
+    app.item_billable = false;
+    app.item_paid = false;
+    app.item_replacements.clear();
+    app.actual_rows.clear();
+    DayScreenState& day = *app.day_screen;
+    day.item_driver.reset();
+    day.item_vehicle.reset();
+    day.item_replacements_for.reset();
+    day.day_note_edited = false;
+    day.day_note_day.reset();
+    day.day_note_sending.reset();
+}
+
+}  // namespace
 
 void App::left(Scope scope) {
     ++entered_[scope_index(scope)];
@@ -16,7 +64,9 @@ void App::left(Scope scope) {
                 enter(inner, std::nullopt);
                 left(inner);
             }
+            forget_network_data(*this);
             break;
+        case Scope::Day: forget_day_data(*this); break;
         case Scope::MapLine:
             enter(Scope::MapRoute, std::nullopt);
             left(Scope::MapRoute);
@@ -68,7 +118,7 @@ void App::enter_screen(Screen target) {
 void App::enter_server(std::string address) {
     if (server_url.value_ == address) return;
     server_url.value_ = std::move(address);
-    left(Scope::ServerAddress);
+    left(Scope::Server);
 }
 
 }  // namespace melvora::app

@@ -21,7 +21,7 @@ const char* scope_name(Scope one) {
         case Scope::BlockLine: return "block line";
         case Scope::DutyPattern: return "duty pattern";
         case Scope::Screen: return "screen";
-        case Scope::ServerAddress: return "server address";
+        case Scope::Server: return "server";
         case Scope::None: break;
     }
     return "none";
@@ -37,6 +37,7 @@ void ReplyContext::merge(const ReplyContext& more) {
     if (!form) form = more.form;
     if (!write) write = more.write;
     if (!ordered) ordered = more.ordered;
+    if (!sent) sent = more.sent;
 }
 
 namespace {
@@ -74,7 +75,7 @@ std::string App::scope_value(Scope scope) const {
         case Scope::BlockLine: return replies_text_of(block_line_filter);
         case Scope::DutyPattern: return replies_text_of(duty_pattern);
         case Scope::Screen: return std::to_string(static_cast<int>(screen.get()));
-        case Scope::ServerAddress: return server_url;
+        case Scope::Server: return server_url;
         case Scope::None: break;
     }
     return {};
@@ -100,6 +101,7 @@ Task App::within(Task task, const Within& w) {
         replies.writes[w.write_key] = token;
         context.write = {w.write_key, token};
     }
+    context.sent = w.sent_edits;
     if (!w.channel.empty()) context.ordered = {w.channel, ++replies.channels[w.channel].first};
     stamp(task, context);
     return task;

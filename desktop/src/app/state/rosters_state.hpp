@@ -1,9 +1,13 @@
 #pragma once
 /// The "Roulements" and "Services agents" screens' own state beyond the fields of `ScreenState`.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "app/chrome/edited_fields.hpp"
+#include "records/staff.hpp"
 #include "util/uuid.hpp"
 
 namespace melvora::app {
@@ -12,7 +16,25 @@ namespace melvora::app {
 inline constexpr const char* kRosterSave = "rosters.save";
 inline constexpr const char* kCrewSave = "crews.save";
 
+/// What the user changed on the loaded rosters and did not save yet, by roster: painted cells
+/// by index (a duty, or none: a rest day), the name, the week count and the members (none:
+/// taken off).
+struct RosterEdits {
+    Edits<std::pair<Uuid, std::uint64_t>, std::optional<Uuid>> cells;
+    Edits<Uuid, std::string> names;
+    Edits<Uuid, std::int32_t> weeks;
+    Edits<std::pair<Uuid, Uuid>, std::optional<RosterMemberDto>> members;
+
+    /// The edits of `roster` as they are now, for its save.
+    [[nodiscard]] SentEdits sent(const Uuid& roster) const;
+    /// As `Edits::accepted` and `Edits::loaded`, for all four.
+    void accepted(const SentEdits& s);
+    void loaded();
+    friend bool operator==(const RosterEdits&, const RosterEdits&) = default;
+};
+
 struct RostersScreenState {
+    RosterEdits edits;
     /// A member changed while the roster's save was in flight: that save's answer sends it again
     /// instead of reloading over the change.
     bool save_again = false;

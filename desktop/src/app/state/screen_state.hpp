@@ -24,6 +24,8 @@
 #include "app/message/payloads.hpp"
 #include "app/state/context.hpp"
 #include "app/state/screen_box.hpp"
+#include "map/scene.hpp"
+#include "map/tiles.hpp"
 #include "ui/core/geometry.hpp"
 #include "ui/core/image_handle.hpp"
 
@@ -40,81 +42,14 @@ struct SettingsScreenState;
 struct RostersScreenState;
 struct WorkshopScreenState;
 
-/// The map viewport: centre in normalised Web-Mercator coordinates (0 to 1), fractional zoom,
-/// and the last canvas size reported with a camera change.
-struct MapCamera {
-    double center_x = 0.5065;
-    double center_y = 0.352;
-    double zoom = 6.0;
-    ui::Size canvas_size{960.0f, 640.0f};
-    friend bool operator==(const MapCamera&, const MapCamera&) = default;
-};
-
-/// A stop of the scene at its projected position.
-struct MapScenePoint {
-    Uuid stop_id;
-    double x = 0;
-    double y = 0;
-    std::string code;
-    std::string name;
-    std::int32_t kind = 0;  ///< 2: a depot
-    bool is_relief_point = false;
-    bool has_charger = false;
-    bool wheelchair_accessible = false;
-    bool is_regulation_point = false;
-};
-
-/// One drawable piece of network: projected points, bounds, and the lines running along it.
-struct MapSegment {
-    std::vector<MapPoint> points;
-    std::vector<Uuid> line_ids;
-    double min_x = 0;
-    double max_x = 0;
-    double min_y = 0;
-    double max_y = 0;
-    std::optional<double> travel_time;  ///< seconds
-    std::vector<MapPoint> vias;
-    std::vector<Uuid> route_ids;
-    std::string label;  ///< "From → To"
-    std::optional<std::string> color;
-    Uuid from_stop_id;
-    Uuid to_stop_id;
-    double length = 0;  ///< metres
-    std::optional<Uuid> link_id;
-    bool provisional = false;
-    bool rail = false;
-};
-
-/// The drawable form of the loaded network map.
-struct MapScene {
-    std::vector<MapScenePoint> points;
-    std::vector<MapSegment> segments;
-    /// Stop id to its index in `points`.
-    std::unordered_map<Uuid, std::size_t> point_index;
-
-    [[nodiscard]] bool empty() const { return points.empty() && segments.empty() && point_index.empty(); }
-};
-
-struct TileKeyHash {
-    [[nodiscard]] std::size_t operator()(const TileKey& k) const noexcept {
-        std::size_t h = std::hash<std::uint32_t>{}(static_cast<std::uint32_t>(k.basemap));
-        for (std::uint32_t v : {k.z, k.x, k.y}) h = h * 1000003u ^ std::hash<std::uint32_t>{}(v);
-        return h;
-    }
-};
-
-/// Base-map tiles received, and the keys requested and not yet arrived.
-struct TileCache {
-    std::unordered_map<TileKey, ui::ImageHandle, TileKeyHash> tiles;
-    std::unordered_set<TileKey, TileKeyHash> pending;
-};
-
-/// A geographic point in decimal degrees.
-struct LonLat {
-    double lon = 0;
-    double lat = 0;
-    friend bool operator==(const LonLat&, const LonLat&) = default;
-};
+// The map's geometry and tiles, from the map module.
+using MapCamera = map::MapCamera;
+using MapScenePoint = map::MapScenePoint;
+using MapSegment = map::MapSegment;
+using MapScene = map::MapScene;
+using TileKeyHash = map::TileKeyHash;
+using TileCache = map::TileCache;
+using LonLat = map::LonLat;
 
 /// The travel-time rules as typed.
 struct TravelTimeForm {
@@ -160,6 +95,7 @@ struct DriverMessageForm {
     std::string title;
     std::string body;
     bool important = false;
+    EditedFields edited{};
 };
 
 // Staff, fleet and customers.
@@ -271,6 +207,8 @@ struct ChainForm {
     std::string notes;
     std::string deadhead = "10";
     std::vector<ChainStep> steps;
+    /// The fields changed since the chain was chosen ("steps" for its segments).
+    EditedFields edited{};
 };
 
 // Timetable graph.
@@ -566,7 +504,7 @@ struct ScreenState {
     std::string new_roster_weeks = "4";
     Scoped<std::optional<RosterDayDto>, Scope::Network | Scope::Roster | Scope::Day> roster_day;
     /// Agent service codes typed since the last load, by trip id.
-    Scoped<std::map<Uuid, std::string>, Scope::Network> crew_edits;
+    Scoped<Edits<Uuid, std::string>, Scope::Network> crew_edits;
     /// Search text of the current screen (agent-services filter, master lists).
     std::string list_search;
     ScreenBox<RostersScreenState> rosters_screen;
@@ -594,6 +532,10 @@ struct ScreenState {
     PartForm part_form;
     MaintenancePlanForm maintenance_plan_form;
     std::string new_check_item;
+    /// Points added (true) or taken off (false) the loaded check list and not saved yet.
+    Edits<std::string, bool> check_list_edits;
+    /// Drivers'-app switches turned and not saved yet, by key.
+    Edits<std::string, bool> driver_app_switches;
     ScreenBox<WorkshopScreenState> workshop_screen;
 
     // Settings.

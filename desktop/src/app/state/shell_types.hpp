@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "map/tiles.hpp"
 #include "util/uuid.hpp"
 
 namespace melvora::app {
@@ -78,16 +79,10 @@ enum class DayPlanningTab : std::uint8_t { Board, Counters, Actuals, Incidents, 
 enum class PayrollTab : std::uint8_t { Month, Year, LeaveBalances, Rules };
 enum class SettingsTab : std::uint8_t { General, Establishments, VehicleCategories, Accounts, DriverApp, AuditLog, Password };
 
-/// Base layers of the network map.
-enum class Basemap : std::uint8_t { OsmDark, Osm, IgnPlan, IgnOrtho, Esri, Google, None };
+using Basemap = map::Basemap;
 /// The base map of a settings `basemapId` (any other text: OsmDark).
 [[nodiscard]] Basemap basemap_from_id(std::string_view id);
 
-/// A tile of the base map.
-struct TileKey {
-    Basemap basemap = Basemap::OsmDark;
-    std::uint32_t z = 0, x = 0, y = 0;
-    friend bool operator==(const TileKey&, const TileKey&) = default;
-};
+using TileKey = map::TileKey;
 
 }  // namespace melvora::app

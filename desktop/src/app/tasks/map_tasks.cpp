@@ -15,7 +15,7 @@
 #include "app/state/map_state.hpp"
 #include "app/tasks/task_log.hpp"
 #include "settings/app_dirs.hpp"
-#include "views/network_map/tiles_layer.hpp"
+#include "map/tiles.hpp"
 
 #include <stb_image.h>
 
@@ -118,7 +118,7 @@ std::optional<TileCachePath> tile_cache_path(const fs::path& root, const TileKey
         case Basemap::None: return std::nullopt;
         case Basemap::OsmDark:
         case Basemap::Osm: folder = "osm"; break;
-        default: folder = views::map::basemap_id(key.basemap); break;
+        default: folder = map::basemap_id(key.basemap); break;
     }
     TileCachePath p;
     p.dir = root / std::string(folder) / std::to_string(key.z) / std::to_string(key.x);
@@ -770,8 +770,8 @@ fs::path tile_root(const App& app) {
 Task request_visible_tiles(App& app) {
     // One source per session: nothing is asked before the server said where tiles come from.
     if (app.basemap == Basemap::None || !app.api || !app.map_config_known) return Task::none();
-    views::map::prune_tiles(app.tile_cache, app.basemap, app.map_camera.zoom);
-    const std::vector<TileKey> keys = views::map::tiles_to_request(app.map_camera, app.basemap, app.tile_cache);
+    map::prune_tiles(app.tile_cache, app.basemap, app.map_camera.zoom);
+    const std::vector<TileKey> keys = map::tiles_to_request(app.map_camera, app.basemap, app.tile_cache);
     if (keys.empty()) return Task::none();
     const fs::path root = tile_root(app);
     const std::optional<std::string> configured = app.map_config ? app.map_config->tileUrl : std::nullopt;

@@ -11,6 +11,7 @@
 #include "app/state/session_records.hpp"
 #include "app/tasks/task_log.hpp"
 #include "updater/self_update.hpp"
+#include "util/secret.hpp"
 #include "version.hpp"
 
 namespace melvora::app {
@@ -41,24 +42,38 @@ Task task_health_check(std::string address, std::optional<api::TransportOptions>
     });
 }
 
-Task task_login(Client client, std::string username, std::string password, std::string device_id,
+namespace {
+
+/// Room for the login body however its texts are escaped (at most six characters each).
+std::size_t longest_login_body(const LoginRequest& b) {
+    std::size_t texts = b.username.size() + b.password.size();
+    for (const auto* t : {&b.clientVersion, &b.deviceId, &b.deviceName, &b.platform})
+        if (*t) texts += (*t)->size();
+    return 6 * texts + 256;
+}
+
+}  // namespace
+
+Task task_login(Client client, std::string address, std::string username, std::string password, std::string device_id,
                 std::string device_name, bool takeover) {
     LoginRequest body{std::move(username), std::move(password), std::string(kClientVersion), std::move(device_id),
                       std::move(device_name), login_platform(), takeover};
-    return job("task_login", [client = std::move(client), body = std::move(body)]() mutable -> Message {
-        api::Request req = api::detail::with_body(api::detail::prepare(*client, "POST", "api/auth/login"), body);
-        body.password.assign(body.password.size(), '\0');
+    return job("task_login", [client = std::move(client), address = std::move(address),
+                              body = std::move(body)]() mutable -> Message {
+        api::Request req = api::with_secret_json_body(api::detail::prepare(*client, "POST", "api/auth/login"), body,
+                                                      longest_login_body(body));
+        wipe_secret(body.password);
         auto reply = api::detail::send_checked(*client, req);
-        req.body.reset();
-        if (!reply) return LoginResult{failure(std::move(reply).error())};
+        if (req.body) wipe_secret(*req.body);
+        if (!reply) return LoginResult{failure(std::move(reply).error()), address};
         auto decoded = api::decode_json<LoginResponse>(*reply);
         if (!decoded) {
             if (decoded.error().kind == api::ApiError::BadJson)
-                return LoginResult{failure(api::ApiError::bad_json("error decoding response body"))};
-            return LoginResult{failure(std::move(decoded).error())};
+                return LoginResult{failure(api::ApiError::bad_json("error decoding response body")), address};
+            return LoginResult{failure(std::move(decoded).error()), address};
         }
         client->set_token(decoded->token);
-        return LoginResult{std::move(*decoded)};
+        return LoginResult{std::move(*decoded), address};
     });
 }
 

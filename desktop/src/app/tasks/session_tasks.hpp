@@ -22,8 +22,9 @@ using Client = std::shared_ptr<api::ApiClient>;
 [[nodiscard]] Client make_client(const std::string& address, const std::optional<api::TransportOptions>& transport);
 
 [[nodiscard]] Task task_health_check(std::string address, std::optional<api::TransportOptions> transport);
-[[nodiscard]] Task task_login(Client client, std::string username, std::string password, std::string device_id,
-                              std::string device_name, bool takeover);
+/// The login to `address` (the address `client` was made for); the body is wiped once sent.
+[[nodiscard]] Task task_login(Client client, std::string address, std::string username, std::string password,
+                              std::string device_id, std::string device_name, bool takeover);
 [[nodiscard]] Task task_live_feed(Client client, std::string page, std::int64_t after, std::int64_t people);
 [[nodiscard]] Task task_client_status(Client client);
 [[nodiscard]] Task task_update_offer(Client client);

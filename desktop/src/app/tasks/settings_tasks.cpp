@@ -56,12 +56,6 @@ Task issue_driver_accounts(std::string name, Client c, std::string path, DriverI
 
 }  // namespace
 
-void wipe_secret(std::string& text) {
-    volatile char* p = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i) p[i] = '\0';
-    text.clear();
-}
-
 Task task_audit_log(Client c, std::string filter) {
     std::string path = "api/audit?days=" + std::to_string(30);
     if (const std::string_view search = trim_unicode_whitespace(filter); !search.empty())

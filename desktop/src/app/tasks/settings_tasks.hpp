@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/tasks/session_tasks.hpp"
+#include "util/secret.hpp"
 
 namespace melvora::app {
 
@@ -43,7 +44,6 @@ inline constexpr std::string_view kWelcomeSheetsName = "fiches-bienvenue-conduct
 /// there; the system's error text when it cannot.
 [[nodiscard]] std::optional<std::string> discard_welcome_sheets();
 
-/// Overwrites a secret text in place, then empties it.
-void wipe_secret(std::string& text);
+using melvora::wipe_secret;
 
 }  // namespace melvora::app

@@ -1,30 +1,73 @@
 #include "app/update/roster_rules.hpp"
 
 #include <algorithm>
-#include <type_traits>
 
 #include "app/state/app.hpp"
+#include "app/state/rosters_state.hpp"
 #include "text/trip_times.hpp"
 
 namespace melvora::app {
 
-namespace {
-
-template <class A>
-auto* find_current(A& app) {
-    using R = std::conditional_t<std::is_const_v<A>, const RosterDto, RosterDto>;
-    R* none = nullptr;
-    if (app.rosters.empty()) return none;
+const RosterDto* current_roster(const App& app) {
+    if (app.rosters.empty()) return nullptr;
     if (!app.selected_roster_id) return &app.rosters.front();
-    for (auto& r : app.rosters)
+    for (const auto& r : app.rosters)
         if (r.id == *app.selected_roster_id) return &r;
-    return none;
+    return nullptr;
 }
 
-}  // namespace
+SentEdits RosterEdits::sent(const Uuid& roster) const {
+    SentEdits s;
+    s.merge(cells.sent([&](const auto& k) { return k.first == roster; }));
+    s.merge(names.sent([&](const Uuid& k) { return k == roster; }));
+    s.merge(weeks.sent([&](const Uuid& k) { return k == roster; }));
+    s.merge(members.sent([&](const auto& k) { return k.first == roster; }));
+    return s;
+}
 
-const RosterDto* current_roster(const App& app) { return find_current(app); }
-RosterDto* current_roster(App& app) { return find_current(app); }
+void RosterEdits::accepted(const SentEdits& s) {
+    cells.accepted(s);
+    names.accepted(s);
+    weeks.accepted(s);
+    members.accepted(s);
+}
+
+void RosterEdits::loaded() {
+    cells.loaded();
+    names.loaded();
+    weeks.loaded();
+    members.loaded();
+}
+
+RosterDto merged_roster(const RosterDto& loaded, const RosterEdits& edits) {
+    RosterDto r = loaded;
+    if (const std::string* name = edits.names.get(r.id)) r.name = *name;
+    std::vector<RosterMemberDto> members;
+    members.reserve(r.members.size());
+    for (auto& m : r.members) {
+        const auto* edit = edits.members.get({r.id, m.driverId});
+        if (!edit) members.push_back(std::move(m));
+        else if (*edit) members.push_back(**edit);
+    }
+    edits.members.each([&](const auto& key, const std::optional<RosterMemberDto>& m) {
+        if (key.first != r.id || !m) return;
+        const bool listed = std::any_of(loaded.members.begin(), loaded.members.end(),
+                                        [&](const RosterMemberDto& l) { return l.driverId == key.second; });
+        if (!listed) members.push_back(*m);
+    });
+    r.members = std::move(members);
+    if (const std::int32_t* weeks = edits.weeks.get(r.id)) resize_roster_weeks(r, *weeks);
+    edits.cells.each([&](const auto& key, const std::optional<Uuid>& duty) {
+        if (key.first == r.id) paint_roster_cell(r, key.second, duty);
+    });
+    return r;
+}
+
+std::optional<RosterDto> shown_roster(const App& app) {
+    const RosterDto* r = current_roster(app);
+    if (!r) return std::nullopt;
+    return merged_roster(*r, app.rosters_screen->edits);
+}
 
 std::int32_t effective_weeks(const RosterDto& r) { return std::max(r.weekCount, 1); }
 

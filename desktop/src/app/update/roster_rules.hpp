@@ -1,7 +1,7 @@
 #pragma once
 /// The rules the roster screen and its update arms share: which roster is current, the week
-/// count read from a text, resizing and painting a grid, the proposal's regimes, and the body
-/// of a roster save.
+/// count read from a text, resizing and painting a grid, the user's changes on top of the
+/// loaded rosters, the proposal's regimes, and the body of a roster save.
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/endpoints/scheduling.hpp"
+#include "app/state/rosters_state.hpp"
 #include "bodies/scheduling_bodies.hpp"
 #include "records/staff.hpp"
 #include "util/dates.hpp"
@@ -19,9 +20,14 @@ namespace melvora::app {
 
 struct App;
 
-/// The selected roster when it is listed, the first one while nothing is selected, else none.
+/// The selected roster as loaded when it is listed, the first one while nothing is selected,
+/// else none.
 [[nodiscard]] const RosterDto* current_roster(const App& app);
-[[nodiscard]] RosterDto* current_roster(App& app);
+
+/// The loaded roster with the user's changes on top: what the screen shows and a save sends.
+[[nodiscard]] RosterDto merged_roster(const RosterDto& loaded, const RosterEdits& edits);
+/// `merged_roster` of the current roster.
+[[nodiscard]] std::optional<RosterDto> shown_roster(const App& app);
 
 /// The weeks a roster is shown and painted with: its count, at least 1.
 [[nodiscard]] std::int32_t effective_weeks(const RosterDto& r);

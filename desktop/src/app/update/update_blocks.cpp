@@ -58,9 +58,7 @@ Task update_blocks(App& app, Message m) {
             return Task::none();
         },
         [&](SelectVehicleBlock& x) {
-            app.selected_block = x.id;
-            app.block_form_edited.clear();
-            fill_block_form(app);
+            if (select_record(app.selected_block, app.block_form_edited, x.id)) fill_block_form(app);
             return Task::none();
         },
         [&](GenerateVehicleBlocks& x) {
@@ -129,10 +127,10 @@ Task update_blocks(App& app, Message m) {
             r.choice("category", app.block_form_category, in.categoryId);
             in.units = b->units;
             // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-            return app.within(task_save_vehicle_block(app.api, b->id, std::move(in)), Within{}.write("blocks.save"));
+            return app.within(task_save_vehicle_block(app.api, b->id, std::move(in)), Within{}.write("blocks.save").sending(app.block_form_edited.sent()));
         },
         [&](VehicleBlockSaved& x) {
-            return form_save_answered(app, x.result, app.selected_block == x.block ? &app.block_form_edited : nullptr);
+            return form_save_answered(app, x.result, app.selected_block == x.block ? &app.block_form_edited : nullptr, m);
         },
         [&](ToggleForcedDepotReturn& x) {
             if (!app.api) return Task::none();

@@ -51,7 +51,7 @@ Task assign_replacement(App& app, const AssignReplacement& x) {
 /// drop made on the board shows in the panel).
 void fill_item_panel(App& app, const CirculationDto& c, FillMode mode) {
     auto& day = *app.day_screen;
-    if (mode == FillMode::Whole) app.item_edited.clear();
+    if (mode == FillMode::Whole) app.item_edited = EditedFields{};
     const Refill put(app.item_edited);
     put("driver", day.item_driver, c.driverId);
     put("vehicle", day.item_vehicle, c.vehicleId);
@@ -93,6 +93,10 @@ Task save_item_override(App& app) {
     auto& day = *app.day_screen;
     if (!app.api || !app.planning_item || !app.day_plan || app.writing(day_item_key(*app.planning_item)))
         return Task::none();
+    if (day.awaiting_reload.contains(day_item_key(*app.planning_item))) {
+        app.push_toast(ToastKind::Info, "Planning en cours de mise à jour : enregistrez de nouveau dans un instant.");
+        return Task::none();
+    }
     const CirculationDto* c = find_circulation(*app.day_plan, *app.planning_item);
     if (!c) return warn_item_gone(app);
     ItemPanelValues v{day.item_driver, day.item_vehicle, app.item_cancelled,     app.item_reason,
@@ -111,7 +115,7 @@ Task save_item_override(App& app) {
     if (!edited.edited("paid")) in.paidIfCancelled = c->paidIfCancelled;
     // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
     return app.within(task_save_segment_override(app.api, app.selected_date, *app.planning_item, std::move(in), true),
-                      Within{}.in(Scope::Day).write(day_item_key(*app.planning_item)));
+                      Within{}.in(Scope::Day).write(day_item_key(*app.planning_item)).sending(app.item_edited.sent()));
 }
 
 }  // namespace
@@ -122,6 +126,7 @@ Task update_day_planning(App& app, Message m) {
             [&](NetworksLoaded& x) { return update_networks_loaded(app, std::move(x)); },
             [&](DayPlanLoaded& x) {
                 store(app, x.result, app.day_plan, OnError::Report);
+                if (x.result) app.day_screen->awaiting_reload.clear();
                 if (x.result && app.planning_item)
                     if (const CirculationDto* c = find_circulation(*app.day_plan, *app.planning_item))
                         fill_item_panel(app, *c, FillMode::KeepEdits);
@@ -212,15 +217,18 @@ Task update_day_planning(App& app, Message m) {
             [&](ResetItemOverride&) {
                 if (!app.api || !app.planning_item || !app.day_plan) return Task::none();
                 return app.within(task_reset_segment_override(app.api, app.selected_date, *app.planning_item),
-                                  Within{}.in(Scope::Day).write(day_item_key(*app.planning_item)));
+                                  Within{}.in(Scope::Day).write(day_item_key(*app.planning_item)).sending(app.item_edited.sent()));
             },
             [&](PlanningSegmentSaved& x) {
                 if (!x.result) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();
                 }
-                // The panel's own save or reset: the reload that follows refills it whole.
-                if (x.from_panel) app.item_edited.clear();
+                // The panel's own save or reset: what it sent settles, on the item it was sent for.
+                if (x.from_panel) settle_sent(app.item_edited, m);
+                // A change made on the board: the item's panel waits for the plan to show it.
+                else if (const ReplyContext* c = m.context(); c && c->write)
+                    app.day_screen->awaiting_reload.insert(c->write->first);
                 app.push_toast(ToastKind::Success, "Affectation mise à jour");
                 return app.reload_screen();
             },
@@ -308,10 +316,12 @@ Task update_day_planning(App& app, Message m) {
             },
             [&](IncidentsLoaded& x) {
                 store(app, x.result, app.incidents, OnError::Drop);
+                refill_incident(app);
                 return Task::none();
             },
             [&](SegmentChainsLoaded& x) {
                 store(app, x.result, app.segment_chains, OnError::Drop);
+                refill_segment_chain(app);
                 return Task::none();
             },
             // Adapted transport plans.
@@ -362,10 +372,12 @@ Task update_day_planning(App& app, Message m) {
             // Messages to drivers.
             [&](DriverMessageTitleChanged& x) {
                 app.message_form.title = std::move(x.text);
+                app.message_form.edited.mark("title");
                 return Task::none();
             },
             [&](DriverMessageBodyChanged& x) {
                 app.message_form.body = std::move(x.text);
+                app.message_form.edited.mark("body");
                 return Task::none();
             },
             [&](DriverMessageImportantToggled& x) {
@@ -394,14 +406,17 @@ Task update_day_planning(App& app, Message m) {
             },
             [&](SelectIncidentDriver& x) {
                 app.day_screen->incident_driver = x.id;
+                incident_choice(app, "driver");
                 return Task::none();
             },
             [&](SelectIncidentVehicle& x) {
                 app.day_screen->incident_vehicle = x.id;
+                incident_choice(app, "vehicle");
                 return Task::none();
             },
             [&](SetIncidentClosed& x) {
                 app.day_screen->incident_closed = x.value;
+                incident_choice(app, "closed");
                 return Task::none();
             },
             [&](SaveIncident&) { return save_incident(app); },
@@ -435,7 +450,7 @@ Task update_day_planning(App& app, Message m) {
                 return Task::none();
             },
             [&](AssignSegmentChain& x) { return assign_segment_chain(app, x.id); },
-            [&](DayFormSaved& x) { return day_form_saved(app, x); },
+            [&](DayFormSaved& x) { return day_form_saved(app, x, m); },
 
             // Regular services' documents.
             [&](DownloadCollectiveTicket& x) {

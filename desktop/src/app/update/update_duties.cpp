@@ -57,8 +57,7 @@ Task update_duties(App& app, Message m) {
             return Task::none();
         },
         [&](SelectDriverDuty& x) {
-            app.selected_duty = x.id;
-            app.duty_form_edited.clear();
+            if (!select_record(app.selected_duty, app.duty_form_edited, x.id)) return Task::none();
             const DutyDto* d = loaded_duty(app, x.id);
             app.duty_form_code = d ? d->code : std::string();
             app.duty_form_notes = d ? d->notes.value_or("") : std::string();
@@ -115,13 +114,13 @@ Task update_duties(App& app, Message m) {
             FormReader r;
             WorkRulesDto rules = work_rules_from_form(app.duty_board->rules, app.work_rules_form, r);
             if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
-            return app.within(task_save_work_rules(app.api, std::move(rules)), Within{}.write("duties.rules"));
+            return app.within(task_save_work_rules(app.api, std::move(rules)), Within{}.write("duties.rules").sending(app.work_rules_form.edited.sent()));
         },
         [&](DutyFormSaved& x) {
             EditedFields* settled = !x.duty                     ? &app.work_rules_form.edited
                                     : app.selected_duty == x.duty ? &app.duty_form_edited
                                                                   : nullptr;
-            return form_save_answered(app, x.result, settled);
+            return form_save_answered(app, x.result, settled, m);
         },
         [&](NewDutyCodeChanged& x) {
             app.new_duty_code = std::move(x.text);
@@ -184,7 +183,7 @@ Task update_duties(App& app, Message m) {
             in.code = app.duty_form_edited.edited("code") ? std::move(code) : std::optional<std::string>(d->code);
             in.notes = app.duty_form_edited.edited("notes") ? trimmed_opt_string(app.duty_form_notes) : d->notes;
             // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-            return app.within(task_save_driver_duty(app.api, d->id, std::move(in)), Within{}.write("duties.save"));
+            return app.within(task_save_driver_duty(app.api, d->id, std::move(in)), Within{}.write("duties.save").sending(app.duty_form_edited.sent()));
         },
     });
 }

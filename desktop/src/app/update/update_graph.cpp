@@ -52,7 +52,7 @@ void clear_choices(App& app) {
 /// the user did not edit (a drag, a shift or "Limiter" shows the new times).
 void fill_trip_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
     const GraphTripDto* t = id ? loaded_trip(app, *id) : nullptr;
-    if (mode == FillMode::Whole) app.trip_form_edited.clear();
+    if (mode == FillMode::Whole) app.trip_form_edited = EditedFields{};
     if (!t) {
         if (mode == FillMode::KeepEdits) return;
         app.trip_form_regime_id.reset();
@@ -137,6 +137,9 @@ Task generate(App& app, bool preview) {
                                  : task_generate_trips(app.api, *r.route, std::move(r.parameters)));
 }
 
+/// The regime form: a save's answer resets only the form it was sent from.
+constexpr const char* kRegimeForm = "graph.regime";
+
 RegimeForm& regime(App& app) { return app.edit(app.regime_form); }
 
 /// Back to a new regime: Monday to Friday, or the days of the regime just saved.
@@ -148,7 +151,7 @@ void reset_regime_form(App& app, bool keep_days) {
     }
     app.put(app.regime_form, std::move(fresh));
     // A save of the regime left is not this form's any more.
-    app.open_form(kRegimeSave);
+    app.open_form(kRegimeForm);
 }
 
 char zone_letter(const std::string& text) { return text.empty() ? 'C' : text.front(); }
@@ -360,7 +363,7 @@ Task update_graph(App& app, Message m) {
             [&](TripEditDone& x) {
                 if (x.result && x.undo) push_undo_entry(app.edit(app.undo_history), std::move(*x.undo));
                 const bool sheet_open = x.sheet && app.selected_trip == x.sheet;
-                return form_save_answered(app, x.result, sheet_open ? &app.trip_form_edited : nullptr);
+                return form_save_answered(app, x.result, sheet_open ? &app.trip_form_edited : nullptr, m);
             },
             [&](UndoGraphAction&) {
                 if (!app.api) return Task::none();
@@ -447,7 +450,8 @@ Task update_graph(App& app, Message m) {
                 TripInput body = trip_form_body(*t, app, r);
                 if (r.refuse(app, "Valeur illisible, fiche course non enregistrée")) return Task::none();
                 // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-                return task_save_trips(app.api, {{t->id, std::move(body)}}, "Fiche course enregistrée", std::nullopt, t->id);
+                return app.within(task_save_trips(app.api, {{t->id, std::move(body)}}, "Fiche course enregistrée", std::nullopt, t->id),
+                                  Within{}.sending(app.trip_form_edited.sent()));
             },
             [&](ApplyPartialTerminus&) {
                 if (!app.api || !app.selected_trip) return Task::none();
@@ -657,6 +661,7 @@ Task update_graph(App& app, Message m) {
                 const auto& list = *app.line_graph->patterns;
                 auto it = std::find_if(list.begin(), list.end(), [&](const ServicePatternDto& p) { return p.id == x.id; });
                 if (it == list.end()) return Task::none();
+                app.open_form(kRegimeForm);
                 regime(app).name = it->name.value_or(it->code);
                 regime(app).weekdays = it->weekdays;
                 regime(app).days = text::parse_day_set(it->weekdays);
@@ -665,12 +670,12 @@ Task update_graph(App& app, Message m) {
                 regime(app).added = it->addedDates ? text::format_date_list(*it->addedDates) : std::string();
                 regime(app).removed = it->removedDates ? text::format_date_list(*it->removedDates) : std::string();
                 regime(app).editing = x.id;
-                app.open_form(kRegimeSave);
                 regime(app).week_parity = it->weekParity.empty() ? "All" : it->weekParity;
                 regime(app).kind = it->kind.empty() ? "Regular" : it->kind;
                 return Task::none();
             },
             [&](CancelRegimeEdit&) {
+                app.open_form(kRegimeForm);
                 reset_regime_form(app, false);
                 return Task::none();
             },
@@ -687,7 +692,7 @@ Task update_graph(App& app, Message m) {
                 if (r.refuse(app, "Valeur illisible, régime non enregistré")) return Task::none();
                 return app.within(task_save_service_pattern(app.api, regime(app).editing, *app.selected_network,
                                                             app.selected_date, std::move(body)),
-                                  Within{}.in(Scope::Network).form(kRegimeSave).write(kRegimeSave));
+                                  Within{}.in(Scope::Network).write(kRegimeSave).form(kRegimeForm));
             },
             [&](RegimeSaved& x) {
                 if (!x.result) {

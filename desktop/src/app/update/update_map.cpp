@@ -13,9 +13,9 @@
 #include "text/format.hpp"
 #include "text/trip_times.hpp"
 #include "util/dates.hpp"
-#include "views/network_map/camera.hpp"
-#include "views/network_map/scene.hpp"
-#include "views/network_map/tiles_layer.hpp"
+#include "map/camera.hpp"
+#include "map/scene.hpp"
+#include "map/tiles.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -26,7 +26,7 @@ namespace melvora::app {
 
 namespace {
 
-namespace vm = views::map;
+namespace vm = melvora::map;
 
 std::vector<FramedSegment> framed_segments(const MapScene& scene) {
     std::vector<FramedSegment> out;
@@ -87,7 +87,7 @@ void select_stop(App& app, const std::optional<Uuid>& id) {
     app.selected_stop = id;
     app.selected_link.reset();
     app.drop(app.stop_usage);
-    app.stop_form_edited.clear();
+    app.stop_form_edited = EditedFields{};
     if (id) {
         app.line_form.reset();
         app.stop_form = app.network_map ? open_stop_form(app.network_map->stops, *id) : std::nullopt;
@@ -119,7 +119,7 @@ void fill_link_texts(App& app, const MapLinkDto& link) {
 
 void select_link(App& app, const std::optional<Uuid>& id) {
     app.selected_link = id;
-    app.link_form_edited.clear();
+    app.link_form_edited = EditedFields{};
     app.selected_stop.reset();
     app.stop_form.reset();
     app.line_form.reset();
@@ -222,17 +222,20 @@ StopInput new_stop(std::string code, std::string name, std::int32_t kind, double
 
 /// The stop's save body: the loaded stop's values, then the fields edited in the form over them
 /// (all of them when the stop is not loaded). The position is the form's: a drag refreshes it.
+/// Everything of the stop as loaded, for a body that changes only some of it.
+StopInput loaded_stop_input(const MapStopDto& s) {
+    return StopInput{s.code,          s.name,          s.kind,          s.lon,
+                     s.lat,           s.placeId,       s.isReliefPoint, s.chargerKw,
+                     s.dwellSeconds,  s.platforms,     s.platformLength, s.directionTag,
+                     s.referenceName, s.wheelchairAccessible, s.hasAmenities, s.isRegulationPoint,
+                     s.maxLayoverMinutes};
+}
+
 StopInput stop_input(const App& app, const StopFormValues& f, FormReader& r) {
     StopInput in;
     const MapStopDto* s = loaded_stop(app, f.id);
-    if (s) {
-        // The form does not show the place: the loaded one goes back.
-        in = StopInput{s->code,          s->name,          s->kind,         s->lon,
-                       s->lat,           s->placeId,       s->isReliefPoint, s->chargerKw,
-                       s->dwellSeconds,  s->platforms,     s->platformLength, s->directionTag,
-                       s->referenceName, s->wheelchairAccessible, s->hasAmenities, s->isRegulationPoint,
-                       s->maxLayoverMinutes};
-    }
+    // The form does not show the place: the loaded one goes back.
+    if (s) in = loaded_stop_input(*s);
     r = s ? FormReader(app.stop_form_edited, true) : FormReader();
     // A loaded stop without a position keeps none: the form's 0 is no place.
     if (!s || s->lon) in.lon = f.lon;
@@ -366,12 +369,18 @@ void fill_travel_time_texts(App& app, const TravelTimeRulesDto& r) {
     put("max_speed", f.max_speed, decimal_text(r.maxSpeedKmh, 0));
 }
 
+/// The itinerary being drawn: a route save's answer empties only the draft it was sent from.
+constexpr const char* kRouteDraftForm = "map.route-draft";
+
 /// Whether a save of that kind may start now; marks it in flight when it may.
 /// Starts a map save unless one of its kind is in flight; a line save belongs to the line form
 /// instance it was sent from.
 Task map_start_save(App& app, MapSave what, Task task) {
     Within w = Within{}.in(Scope::Network).write(map_save_key(what));
     if (what == MapSave::Line) w = w.form("map.line");
+    if (what == MapSave::Route) w = w.form(kRouteDraftForm);
+    if (what == MapSave::Stop) w = w.sending(app.stop_form_edited.sent());
+    if (what == MapSave::TravelTimeRules) w = w.sending(app.read(app.travel_time_form).edited.sent());
     return app.within(std::move(task), w);
 }
 
@@ -489,6 +498,8 @@ Task update_map(App& app, Message m) {
                 return request_visible_tiles(app);
             },
             [&](SetMapTool& x) {
+                // Another itinerary from now on: a late answer for the one before leaves it alone.
+                if ((x.tool == MapTool::DrawRoute) != (app.map_tool == MapTool::DrawRoute)) app.open_form(kRouteDraftForm);
                 app.map_tool = x.tool;
                 // Leaving the itinerary tool forgets the route it was editing.
                 if (x.tool != MapTool::DrawRoute) {
@@ -548,6 +559,11 @@ Task update_map(App& app, Message m) {
             },
             [&](LoadNetworkHealth&) {
                 if (!app.api || !app.selected_network) return Task::none();
+                // The report takes the panel now: what opens before it answers stays open.
+                app.selected_stop.reset();
+                app.stop_form.reset();
+                app.enter(Scope::MapLine, std::nullopt);
+                app.selected_link.reset();
                 return task_network_health(app.api, *app.selected_network, app.selected_date);
             },
             [&](NetworkHealthLoaded& x) {
@@ -557,10 +573,6 @@ Task update_map(App& app, Message m) {
                 }
                 // A report on a network left meanwhile is dropped.
                 if (!x.result->networkId.is_nil() && x.result->networkId != app.selected_network.get()) return Task::none();
-                app.selected_stop.reset();
-                app.stop_form.reset();
-                app.enter(Scope::MapLine, std::nullopt);
-                app.selected_link.reset();
                 app.put(app.network_health, std::move(*x.result));
                 return Task::none();
             },
@@ -663,13 +675,15 @@ Task update_map(App& app, Message m) {
                 if (!app.api) return Task::none();
                 const MapStopDto* s = loaded_stop(app, x.stop_id);
                 if (!s) return Task::none();
-                StopInput in;
-                in.code = s->code;
-                in.name = s->name;
-                in.kind = s->kind;
-                in.placeId = s->placeId;
+                // The stop as loaded, only its place changed: a move keeps all the rest.
+                StopInput in = loaded_stop_input(*s);
                 in.lon = x.x;
                 in.lat = x.y;
+                // Its open form sends the new place from now on, not the one loaded before the drag.
+                if (app.stop_form && app.stop_form->id == x.stop_id) {
+                    app.stop_form->lon = x.x;
+                    app.stop_form->lat = x.y;
+                }
                 return task_move_stop(app.api, x.stop_id, std::move(in));
             },
             [&](StopFieldChanged& x) {
@@ -796,7 +810,8 @@ Task update_map(App& app, Message m) {
                 std::optional<double> seconds;
                 r.number("travel_time", "Temps imposé (secondes)", app.link_travel_time_text, seconds);
                 if (r.refuse(app, "Valeur illisible, temps non enregistré")) return Task::none();
-                return task_set_link_time(app.api, *app.selected_link, seconds);
+                return app.within(task_set_link_time(app.api, *app.selected_link, seconds),
+                                  Within{}.sending(app.link_form_edited.sent({"travel_time"})));
             },
             [&](ResetLinkTravelTime&) {
                 if (!app.api || !app.selected_link) return Task::none();
@@ -816,7 +831,8 @@ Task update_map(App& app, Message m) {
                 r.number("length", "Longueur commerciale (m)", app.link_length_text, length);
                 if (r.refuse(app, "Valeur illisible, longueur non enregistrée")) return Task::none();
                 if (length && *length <= 0) length.reset();
-                return task_save_commercial_length(app.api, link->id, LinkGeometryInput{link->geometry, length, link->vias});
+                return app.within(task_save_commercial_length(app.api, link->id, LinkGeometryInput{link->geometry, length, link->vias}),
+                                  Within{}.sending(app.link_form_edited.sent({"length"})));
             },
             [&](LinkTrackFieldChanged& x) {
                 if (x.key == "tracks") app.link_tracks_text = std::move(x.text);
@@ -832,7 +848,8 @@ Task update_map(App& app, Message m) {
                 r.whole("tracks", "Voies", app.link_tracks_text, in.tracks);
                 r.whole("headway", "Espacement min (s)", app.link_headway_text, in.headwaySeconds);
                 if (r.refuse(app, "Valeur illisible, voies non enregistrées")) return Task::none();
-                return task_save_link_tracks(app.api, *app.selected_link, std::move(in));
+                return app.within(task_save_link_tracks(app.api, *app.selected_link, std::move(in)),
+                                  Within{}.sending(app.link_form_edited.sent({"tracks", "headway"})));
             },
             [&](RouteLinkByRoad&) {
                 if (!app.api || !app.selected_link) return Task::none();
@@ -1019,6 +1036,7 @@ Task update_map(App& app, Message m) {
                 if (!route) return Task::none();
                 app.enter(Scope::MapLine, line->id);
                 app.enter(Scope::MapRoute, route->id);
+                app.open_form(kRouteDraftForm);
                 app.put(app.route_draft_source, route->id);
                 app.route_draft_name = route->name;
                 app.route_draft_direction = route->direction;
@@ -1031,6 +1049,7 @@ Task update_map(App& app, Message m) {
                 if (!line) return Task::none();
                 for (const MapRouteDto& r : line->routes) {
                     if (!app.selected_route || r.id != *app.selected_route) continue;
+                    app.open_form(kRouteDraftForm);
                     app.map_tool = MapTool::DrawRoute;
                     app.drop(app.route_draft_source);
                     app.route_draft_direction = r.direction;
@@ -1144,24 +1163,13 @@ Task update_map(App& app, Message m) {
                         if (app.map_tool == MapTool::DrawRoute) app.map_tool = MapTool::Select;
                         break;
                     case MapSave::RouteRename: break;
-                    case MapSave::TravelTimeRules: app.edit(app.travel_time_form).edited.clear(); break;
-                    case MapSave::Stop:
-                        // The form still on the saved stop is refilled whole by the reload.
-                        if (app.selected_stop == x.record) app.stop_form_edited.clear();
-                        break;
+                    // What the save sent settles; what was typed since stays.
+                    case MapSave::TravelTimeRules: settle_sent(app.edit(app.travel_time_form).edited, m); break;
+                    case MapSave::Stop: settle_sent(app.stop_form_edited, m); break;
                     // A link's saves settle their own fields; the others stay as typed.
                     case MapSave::LinkTime:
-                        if (app.selected_link == x.record) app.link_form_edited.unmark("travel_time");
-                        break;
                     case MapSave::LinkLength:
-                        if (app.selected_link == x.record) app.link_form_edited.unmark("length");
-                        break;
-                    case MapSave::LinkTracks:
-                        if (app.selected_link == x.record) {
-                            app.link_form_edited.unmark("tracks");
-                            app.link_form_edited.unmark("headway");
-                        }
-                        break;
+                    case MapSave::LinkTracks: settle_sent(app.link_form_edited, m); break;
                 }
                 app.push_toast(ToastKind::Success, std::move(*x.result));
                 return app.reload_screen();

@@ -36,13 +36,16 @@ Task key_pressed(App& app, const KeyPressed& k) {
     if (c == "-" || c == "_") return app.update(Message{ZoomOut{}});
     if (c == "0") return app.update(Message{ZoomReset{}});
     if (c == "f" && k.modifiers.shift) return session ? app.update(Message{ToggleFocusMode{}}) : Task::none();
+    // An open confirmation runs its action in the context it was asked in: nothing moves meanwhile.
+    const bool confirming = app.pending_confirmation.has_value();
     if (c == "k") {
+        if (confirming) return Task::none();
         app.palette_open = !app.palette_open;
         app.palette_query.clear();
         return app.palette_open ? focus_palette_search() : Task::none();
     }
     if (c == "z") {
-        if (app.screen == Screen::Graph && !app.palette_open && !app.pending_confirmation && session)
+        if (app.screen == Screen::Graph && !app.palette_open && !confirming && session)
             return app.update(Message{UndoGraphAction{}});
         return Task::none();
     }
@@ -56,8 +59,8 @@ Task key_pressed(App& app, const KeyPressed& k) {
         return Task::none();
     }
     if (k.key == ui::Key::F5) return session ? app.reload_screen() : Task::none();
-    if (ctrl && k.key == ui::Key::Left) return session ? app.update(Message{PreviousDay{}}) : Task::none();
-    if (ctrl && k.key == ui::Key::Right) return session ? app.update(Message{NextDay{}}) : Task::none();
+    if (ctrl && k.key == ui::Key::Left) return session && !confirming ? app.update(Message{PreviousDay{}}) : Task::none();
+    if (ctrl && k.key == ui::Key::Right) return session && !confirming ? app.update(Message{NextDay{}}) : Task::none();
     return Task::none();
 }
 
@@ -74,7 +77,6 @@ Task update_navigation(App& app, Message m) {
                 // The screen stops showing the network at once; the API client keeps its network
                 // header until the next choice.
                 app.enter(Scope::Network, std::nullopt);
-                leave_network(app);
                 return task_delete_network(app.api, id);
             },
             no_arm,

@@ -130,7 +130,7 @@ Task save_pay_rules(App& app) {
     r.untrimmed_number("leave_entitlement", "Droit annuel par défaut (jours)", f.leave_entitlement, l.entitlement, 25.0);
     r.choice("count_saturdays", f.count_saturdays, l.countSaturdays);
     if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
-    return app.within(task_save_payroll_rules(app.api, std::move(a), std::move(l)), Within{}.write("payroll.rules"));
+    return app.within(task_save_payroll_rules(app.api, std::move(a), std::move(l)), Within{}.write("payroll.rules").sending(f.edited.sent()));
 }
 
 Task save_leave_balances(App& app) {
@@ -160,7 +160,7 @@ Task save_leave_balances(App& app) {
         return Task::none();
     }
     return app.within(task_save_leave_balances(app.api, std::move(rows), app.period_year),
-                      Within{}.in(Scope::Year).write("payroll.leave-balances"));
+                      Within{}.in(Scope::Year).write("payroll.leave-balances").sending(sent_rows(app.read(app.leave_balance_edits))));
 }
 
 }  // namespace
@@ -221,8 +221,10 @@ Task update_payroll(App& app, Message m) {
             },
             [&](SaveLeaveBalances&) { return save_leave_balances(app); },
             [&](PayrollSaved& x) {
-                if (x.result && !x.rules) app.drop(app.leave_balance_edits);
-                return form_save_answered(app, x.result, x.rules ? &app.pay_rules_form.edited : nullptr);
+                if (x.result && !x.rules)
+                    if (auto* edits = app.get(app.leave_balance_edits); const SentEdits* sent = sent_edits(m))
+                        if (edits) settle_rows(*edits, *sent);
+                return form_save_answered(app, x.result, x.rules ? &app.pay_rules_form.edited : nullptr, m);
             },
             [&](ExportPayrollCsv&) {
                 const auto& payroll = app.read(app.payroll);

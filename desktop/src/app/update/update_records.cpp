@@ -632,33 +632,38 @@ Task choose(F& form, std::string_view key, T& field, V&& value) {
     return Task::none();
 }
 
-// After a create the form takes the id the server kept, so that a second save updates.
-void adopt_saved_id(App& app, const std::string& resource, const Uuid& id) {
-    // The saved form is refilled whole by the reload that follows: its edits are in the record now.
-    auto adopt = [&](auto& form) {
+/// `f(form)` for the form that saves `resource`.
+template <class F>
+void visit_record_form(App& app, const std::string& resource, F&& f) {
+    if (resource == "drivers") f(app.driver_form);
+    else if (resource == "vehicles") f(app.vehicle_form);
+    else if (resource == "customers") f(app.customer_form);
+    else if (resource == "quotes") f(app.quote_form);
+    else if (resource == "contracts") f(app.contract_form);
+    else if (resource == "subcontractors") f(app.subcontractor_form);
+    else if (resource == "segments") f(app.segment_form);
+    else if (resource == "establishments") f(app.establishment_form);
+    else if (resource == "vehicle-categories") f(app.vehicle_category_form);
+    else if (resource == "users") f(app.user_account_form);
+}
+
+// After a create the form takes the id the server kept, so that a second save updates; what the
+// save sent is settled, what was typed since stays marked.
+void adopt_saved_id(App& app, const std::string& resource, const Uuid& id, const Message& m) {
+    visit_record_form(app, resource, [&](auto& form) {
         if (!form.editing_id && !id.is_nil()) form.editing_id = id;
-        form.edited.clear();
-    };
-    if (resource == "drivers") adopt(app.driver_form);
-    else if (resource == "vehicles") adopt(app.vehicle_form);
-    else if (resource == "customers") adopt(app.customer_form);
-    else if (resource == "quotes") adopt(app.quote_form);
-    else if (resource == "contracts") adopt(app.contract_form);
-    else if (resource == "subcontractors") adopt(app.subcontractor_form);
-    else if (resource == "segments") adopt(app.segment_form);
-    else if (resource == "establishments") adopt(app.establishment_form);
-    else if (resource == "vehicle-categories") adopt(app.vehicle_category_form);
-    else if (resource == "users") {
-        adopt(app.user_account_form);
-        // The password went with the save: it is not kept on screen.
-        wipe_secret(app.user_account_form.fields["password"]);
-    }
+        settle_sent(form.edited, m);
+    });
+    // The password went with the save: it is not kept on screen.
+    if (resource == "users") wipe_secret(app.user_account_form.fields["password"]);
 }
 
 }  // namespace
 
 Task start_save(App& app, const std::string& resource, Task task) {
-    return app.within(std::move(task), Within{}.form(resource).write(resource));
+    SentEdits sent;
+    visit_record_form(app, resource, [&](const auto& form) { sent = form.edited.sent(); });
+    return app.within(std::move(task), Within{}.form(resource).write(resource).sending(std::move(sent)));
 }
 
 bool save_blocked(const App& app, const std::string& resource) { return !app.api || app.writing(resource); }
@@ -693,7 +698,7 @@ Task update_records(App& app, Message m) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();
                 }
-                adopt_saved_id(app, x.resource, *x.result);
+                adopt_saved_id(app, x.resource, *x.result, m);
                 app.push_toast(ToastKind::Success, std::move(x.text));
                 return app.reload_screen();
             },

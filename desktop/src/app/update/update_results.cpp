@@ -18,6 +18,8 @@ Task update_results(App& app, Message m) {
                 }
                 // An empty text is a task the user cancelled: nothing to say, nothing to reload.
                 if (x.result->empty()) return Task::none();
+                // The drivers'-app switches it sent are the server's once the settings reload.
+                if (const ReplyContext* c = m.context(); c && c->sent) app.driver_app_switches.accepted(*c->sent);
                 app.push_toast(ToastKind::Success, std::move(*x.result));
                 return app.reload_screen();
             },

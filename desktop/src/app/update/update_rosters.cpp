@@ -1,6 +1,7 @@
 // Rosters and agent services.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "api/endpoints/labels.hpp"
 #include "api/endpoints/paths.hpp"
@@ -23,10 +24,11 @@ namespace {
 
 constexpr const char* kRosterSaved = "Grille de roulement enregistrée";
 
-/// The side-panel texts taken from the roster, and its day asked for.
+/// The side-panel texts taken from the roster as shown, and its day asked for.
 Task show_roster(App& app, const Uuid& id) {
-    for (const auto& r : app.rosters)
-        if (r.id == id) {
+    for (const auto& loaded : app.rosters)
+        if (loaded.id == id) {
+            const RosterDto r = merged_roster(loaded, app.rosters_screen->edits);
             app.roster_form_name = r.name;
             app.roster_form_weeks = std::to_string(effective_weeks(r));
         }
@@ -41,7 +43,9 @@ Task rosters_loaded(App& app, RostersLoaded& x) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
     }
-    app.rosters = std::move(x.result->first);
+    app.rosters = Loaded(std::move(x.result->first));
+    // The edits of the saves accepted meanwhile are in the list now; the others stay on top.
+    app.rosters_screen->edits.loaded();
     app.duty_summaries = std::move(x.result->second);
     const bool kept = app.selected_roster_id &&
                       std::any_of(app.rosters.begin(), app.rosters.end(),
@@ -53,20 +57,20 @@ Task rosters_loaded(App& app, RostersLoaded& x) {
     return show_roster(app, *app.selected_roster_id);
 }
 
-/// Sends the current roster as held; a save already in flight sends it again when it answers.
+/// Sends the current roster as shown; a save already in flight sends it again when it answers.
 Task save_current(App& app) {
     if (!app.api) return Task::none();
-    const RosterDto* r = current_roster(app);
+    const std::optional<RosterDto> r = shown_roster(app);
     if (!r) return Task::none();
     if (app.writing(kRosterSave)) {
         app.rosters_screen->save_again = true;
         return Task::none();
     }
     return app.within(task_save_roster(app.api, r->id, roster_save_input(*r, app.selected_date)),
-                      Within{}.write(kRosterSave));
+                      Within{}.write(kRosterSave).sending(app.rosters_screen->edits.sent(r->id)));
 }
 
-Task roster_saved(App& app, RosterSaved& x) {
+Task roster_saved(App& app, RosterSaved& x, const Message& m) {
     auto& box = *app.rosters_screen;
     if (x.creation) {
         const std::optional<std::string> sent = std::move(box.creating_name);
@@ -85,6 +89,8 @@ Task roster_saved(App& app, RosterSaved& x) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
     }
+    // What it sent goes from the overlay once the list is loaded again.
+    if (const SentEdits* sent = sent_edits(m)) box.edits.accepted(*sent);
     app.push_toast(ToastKind::Success, kRosterSaved);
     if (box.save_again) {
         // A reload now would drop the change made during the save: send it first.
@@ -115,37 +121,34 @@ Task create_roster(App& app) {
 
 Task add_member(App& app, const Uuid& driver) {
     if (driver.is_nil()) return Task::none();
-    RosterDto* r = current_roster(app);
+    const std::optional<RosterDto> r = shown_roster(app);
     if (!r) return Task::none();
     if (std::any_of(r->members.begin(), r->members.end(), [&](const RosterMemberDto& m) { return m.driverId == driver; }))
         return Task::none();
     RosterMemberDto m;
     m.driverId = driver;
-    for (const Driver& d : app.drivers)
-        if (d.id == driver) {
-            m.driverName = full_name(d);
-            break;
-        }
+    if (const Driver* d = app.drivers.find(driver)) m.driverName = full_name(*d);
     m.startWeek = euclid_mod(static_cast<std::int64_t>(r->members.size()), effective_weeks(*r));
-    r->members.push_back(std::move(m));
+    app.rosters_screen->edits.members.mark({r->id, driver}, std::move(m));
     return save_current(app);
 }
 
 Task cycle_member(App& app, const Uuid& driver) {
-    RosterDto* r = current_roster(app);
+    const std::optional<RosterDto> r = shown_roster(app);
     if (!r) return Task::none();
-    for (auto& m : r->members)
+    for (RosterMemberDto m : r->members)
         if (m.driverId == driver) {
             m.startWeek = euclid_mod(static_cast<std::int64_t>(m.startWeek) + 1, effective_weeks(*r));
+            app.rosters_screen->edits.members.mark({r->id, driver}, std::move(m));
             break;
         }
     return save_current(app);
 }
 
 Task remove_member(App& app, const Uuid& driver) {
-    RosterDto* r = current_roster(app);
+    const std::optional<RosterDto> r = shown_roster(app);
     if (!r) return Task::none();
-    std::erase_if(r->members, [&](const RosterMemberDto& m) { return m.driverId == driver; });
+    app.rosters_screen->edits.members.mark({r->id, driver}, std::nullopt);
     return save_current(app);
 }
 
@@ -156,7 +159,11 @@ Task proposal_loaded(App& app, RosterProposalLoaded& x) {
     }
     // Asked for another roster than the one now shown: its grid never lands on this one, yet its
     // summary is still worth reading.
-    if (RosterDto* r = current_roster(app); r && r->id == x.roster) r->cells = std::move(x.result->cells);
+    if (const RosterDto* r = current_roster(app); r && r->id == x.roster) {
+        auto& cells = app.rosters_screen->edits.cells;
+        for (std::size_t i = 0; i < x.result->cells.size(); ++i)
+            cells.mark({r->id, i}, x.result->cells[i].dutyId);
+    }
     app.push_toast(ToastKind::Info, std::move(x.result->summary));
     return Task::none();
 }
@@ -170,28 +177,30 @@ Task crew_loaded(App& app, CrewPatternsLoaded& x) {
     }
     app.put(app.crew_board, std::move(*x.result));
     // A reload keeps the codes typed and not saved yet.
+    app.edit(app.crew_edits).loaded();
     return Task::none();
 }
 
 Task save_crew_services(App& app) {
     if (!app.api || !app.selected_network) return Task::none();
     std::vector<CrewServiceInput> rows;
-    rows.reserve(app.edit(app.crew_edits).size());
-    for (const auto& [trip, text] : app.edit(app.crew_edits)) {
+    rows.reserve(app.read(app.crew_edits).size());
+    app.read(app.crew_edits).each([&](const Uuid& trip, const std::string& text) {
         const std::string code(trim_unicode_whitespace(text));
         rows.push_back({trip, code.empty() ? std::nullopt : std::optional<std::string>(code)});
-    }
+    });
     // The codes typed on this network go to this network only.
     return app.within(task_assign_crew_services(app.api, *app.selected_network, std::move(rows)),
-                      Within{}.in(Scope::Network).write(kCrewSave));
+                      Within{}.in(Scope::Network).write(kCrewSave).sending(app.read(app.crew_edits).sent()));
 }
 
-Task crew_assigned(App& app, AgentServicesAssigned& x) {
+Task crew_assigned(App& app, AgentServicesAssigned& x, const Message& m) {
     if (!x.result) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
     }
-    app.drop(app.crew_edits);
+    // The codes it sent go from the overlay once the board is loaded again.
+    if (const SentEdits* sent = sent_edits(m)) app.edit(app.crew_edits).accepted(*sent);
     app.push_toast(ToastKind::Success, std::to_string(x.result->assigned) + " affectée(s), " +
                                            std::to_string(x.result->cleared) + " retirée(s)");
     return app.reload_screen();
@@ -212,7 +221,10 @@ Task update_rosters(App& app, Message m) {
                 return Task::none();
             },
             [&](PaintRosterCell& x) {
-                if (RosterDto* r = current_roster(app)) paint_roster_cell(*r, x.index, app.roster_brush);
+                // Past the grid's weeks × 7 cells, a paint changes nothing.
+                const std::optional<RosterDto> r = shown_roster(app);
+                if (r && x.index < std::max<std::size_t>(r->cells.size(), static_cast<std::size_t>(effective_weeks(*r)) * 7))
+                    app.rosters_screen->edits.cells.mark({r->id, x.index}, app.roster_brush);
                 return Task::none();
             },
             [&](ProposeRoster&) {
@@ -227,7 +239,7 @@ Task update_rosters(App& app, Message m) {
                 if (app.writing(kRosterSave)) return Task::none();
                 return save_current(app);
             },
-            [&](RosterSaved& x) { return roster_saved(app, x); },
+            [&](RosterSaved& x) { return roster_saved(app, x, m); },
             [&](CrewPatternsLoaded& x) { return crew_loaded(app, x); },
             [&](SelectCrewPattern& x) {
                 if (!app.api || !app.selected_network) return Task::none();
@@ -238,11 +250,11 @@ Task update_rosters(App& app, Message m) {
                                   Within{}.in(Scope::Network));
             },
             [&](CrewServiceChanged& x) {
-                app.edit(app.crew_edits)[x.trip_id] = std::move(x.text);
+                app.edit(app.crew_edits).mark(x.trip_id, std::move(x.text));
                 return Task::none();
             },
             [&](SaveCrewServices&) { return save_crew_services(app); },
-            [&](AgentServicesAssigned& x) { return crew_assigned(app, x); },
+            [&](AgentServicesAssigned& x) { return crew_assigned(app, x, m); },
             [&](ListSearchChanged& x) {
                 app.list_search = std::move(x.text);
                 return Task::none();
@@ -266,13 +278,13 @@ Task update_rosters(App& app, Message m) {
             [&](CycleRosterMemberWeek& x) { return cycle_member(app, x.id); },
             [&](RosterNameChanged& x) {
                 app.roster_form_name = x.text;
-                if (RosterDto* r = current_roster(app)) r->name = std::move(x.text);
+                if (const RosterDto* r = current_roster(app)) app.rosters_screen->edits.names.mark(r->id, std::move(x.text));
                 return Task::none();
             },
             [&](RosterWeeksChanged& x) {
                 app.roster_form_weeks = x.text;
                 const auto weeks = read_week_count(x.text);
-                if (RosterDto* r = current_roster(app); r && weeks) resize_roster_weeks(*r, *weeks);
+                if (const RosterDto* r = current_roster(app); r && weeks) app.rosters_screen->edits.weeks.mark(r->id, *weeks);
                 return Task::none();
             },
             [&](RosterDayLoaded& x) {

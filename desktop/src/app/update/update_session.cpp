@@ -22,8 +22,9 @@ std::optional<std::string> operator_name_of(const std::optional<OperatorRef>& op
     return op->name;
 }
 
+/// A test's reply is shown only while the address it tested is still the one entered.
 Task start_connection_test(App& app) {
-    return app.within(task_health_check(app.server_url, app.services.transport), Within{}.in(Scope::ServerAddress));
+    return app.within(task_health_check(app.server_url, app.services.transport), Within{}.in(Scope::Server));
 }
 
 Task login(App& app, bool takeover) {
@@ -38,7 +39,8 @@ Task login(App& app, bool takeover) {
     app.login_error.reset();
     if (takeover) app.session_conflict.reset();
     app.api = make_client(app.server_url, app.services.transport);
-    return task_login(app.api, user, app.login_password, app.settings.deviceId, api::device_name(), takeover);
+    return task_login(app.api, app.server_url, user, app.login_password, app.settings.deviceId, api::device_name(),
+                      takeover);
 }
 
 Task login_result(App& app, LoginResult m) {
@@ -57,10 +59,10 @@ Task login_result(App& app, LoginResult m) {
     LoginResponse reply = std::move(*m.result);
     const std::string user{trim_unicode_whitespace(app.login_username)};
     // Another user or another server: the screens start from their start values.
-    std::pair<std::string, std::string> owner{app.server_url, user};
+    std::pair<std::string, std::string> owner{m.address, user};
     if (app.session_owner && *app.session_owner != owner) app.reset_screens();
     app.session_owner = owner;
-    app.settings.server = app.server_url;
+    app.settings.server = m.address;
     app.settings.username = user;
     app.save_settings();
     app.login_password.assign(app.login_password.size(), '\0');
@@ -182,15 +184,19 @@ Task update_downloaded(App& app, UpdateDownloaded m) {
 Task update_session(App& app, Message m) {
     return m.visit<SessionMessage>(
         Arms{
+            // The server and the user stay as the running login sent them.
             [&](ServerUrlChanged& x) {
+                if (app.login_in_progress) return Task::none();
                 app.enter_server(std::move(x.text));
                 return Task::none();
             },
             [&](ServerPresetChosen& x) {
+                if (app.login_in_progress) return Task::none();
                 app.enter_server(std::move(x.text));
                 return start_connection_test(app);
             },
             [&](UsernameChanged& x) {
+                if (app.login_in_progress) return Task::none();
                 app.login_username = std::move(x.text);
                 return Task::none();
             },
@@ -243,8 +249,10 @@ Task update_session(App& app, Message m) {
             [&](OpenDownloadPage&) {
                 std::string base = app.server_url;
                 while (!base.empty() && base.back() == '/') base.pop_back();
-                if (app.services.open_external) app.services.open_external(base + "/telecharger");
-                return Task::none();
+                if (!app.services.open_external) return Task::none();
+                // Starting the browser is a process launch: on the pool, not in the update step.
+                return Task::detached([open = app.services.open_external, url = base + "/telecharger"] { open(url); })
+                    .on(JobQueue::cpu());
             },
             no_arm,
         });

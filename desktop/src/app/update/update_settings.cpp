@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/chrome/form_fields.hpp"
 #include "app/state/app.hpp"
 #include "app/state/records_state.hpp"
 #include "app/state/settings_state.hpp"
@@ -26,19 +27,6 @@ namespace melvora::app {
 namespace {
 
 /// The switches of the drivers' app, by the key the view sends.
-constexpr std::pair<std::string_view, bool DriverAppSettings::*> kDriverAppSwitches[] = {
-    {"counters", &DriverAppSettings::counters},
-    {"leave_requests", &DriverAppSettings::leaveRequests},
-    {"leave_balance", &DriverAppSettings::leaveBalance},
-    {"exchanges", &DriverAppSettings::exchanges},
-    {"availabilities", &DriverAppSettings::availabilities},
-    {"incidents", &DriverAppSettings::incidents},
-    {"vehicle_reports", &DriverAppSettings::vehicleReports},
-    {"vehicle_checks", &DriverAppSettings::vehicleChecks},
-    {"road_sheet", &DriverAppSettings::roadSheet},
-    {"payroll", &DriverAppSettings::payroll},
-};
-
 /// Replaces a secret field of a form, wiping the text it held.
 void set_secret(Form& form, const std::string& key, std::string text) {
     std::string& field = form.fields[key];
@@ -128,7 +116,7 @@ Task save_establishment(App& app) {
 // Vehicle categories.
 
 void fill_category_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
-    fill_form(app.vehicle_category_form, find_listed(app.vehicle_categories, id), mode, VehicleCategoryForm{},
+    fill_form(app.vehicle_category_form, app.vehicle_categories.find(id), mode, VehicleCategoryForm{},
               [](Refill put, VehicleCategoryForm& f, const VehicleCategory& c) {
                   put("code", f.code, c.code);
                   put("name", f.name, c.name);
@@ -157,7 +145,7 @@ Task save_vehicle_category(App& app) {
     const VehicleCategoryForm& f = app.vehicle_category_form;
     if (save_blocked(app, "vehicle-categories") || settings_blank(f.name)) return Task::none();
     VehicleCategory c;
-    const VehicleCategory* base = find_listed(app.vehicle_categories, f.editing_id);
+    const VehicleCategory* base = app.vehicle_categories.find(f.editing_id);
     if (base) c = *base;
     c.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
     FormReader r(f.edited, base != nullptr);
@@ -242,7 +230,12 @@ Task update_settings(App& app, Message m) {
                 app.user_accounts = std::move(x.result->users);
                 fill_user_form(app, app.user_account_form.editing_id, FillMode::KeepEdits);
                 app.driver_accounts = std::move(x.result->driver_accounts);
-                app.driver_app_settings = std::move(x.result->driver_app_settings);
+                if (x.result->driver_app_settings) {
+                    app.driver_app_settings = Loaded(std::move(*x.result->driver_app_settings));
+                    app.driver_app_switches.loaded();
+                } else {
+                    app.driver_app_settings.reset();
+                }
                 return Task::none();
             },
             [&](SelectSettingsTab& x) {
@@ -292,18 +285,14 @@ Task update_settings(App& app, Message m) {
                 return task_change_password(app.api, std::move(current), std::move(chosen));
             },
             [&](ToggleDriverAppFeature& x) {
-                if (!app.driver_app_settings) return Task::none();
-                for (const auto& [key, field] : kDriverAppSwitches) {
-                    if (key == x.key) {
-                        (*app.driver_app_settings).*field = x.value;
-                        break;
-                    }
-                }
+                if (app.driver_app_settings && driver_app_switch(x.key)) app.driver_app_switches.mark(x.key, x.value);
                 return Task::none();
             },
             [&](SaveDriverAppSettings&) {
-                if (!app.api || !app.driver_app_settings) return Task::none();
-                return task_save_driver_app_settings(app.api, *app.driver_app_settings);
+                const std::optional<DriverAppSettings> shown = shown_driver_app_settings(app);
+                if (!app.api || !shown) return Task::none();
+                return app.within(task_save_driver_app_settings(app.api, *shown),
+                                  Within{}.sending(app.driver_app_switches.sent()));
             },
             [&](EstablishmentsLoaded& x) {
                 store(app, x.result, app.establishments, OnError::Drop, false);

@@ -30,8 +30,23 @@ constexpr const char* kUnreadableQuantity = "Quantité illisible : saisissez un 
 
 WorkshopScreenState& ws(App& app) { return *app.workshop_screen; }
 
+/// `f(form)` for the workshop form `form` (the check list is no form).
+template <class F>
+void visit_workshop_form(App& app, WorkshopForm form, F&& f) {
+    switch (form) {
+        case WorkshopForm::WorkOrder: f(app.work_order_form); break;
+        case WorkshopForm::MaintenancePlan: f(app.maintenance_plan_form); break;
+        case WorkshopForm::Part: f(app.part_form); break;
+        case WorkshopForm::CheckList: break;
+    }
+}
+
 /// Starts a form's save unless one is in flight; its button waits meanwhile.
-Task save_form(App& app, WorkshopForm form, Task t) { return app.within(std::move(t), Within{}.write(workshop_save_key(form))); }
+Task save_form(App& app, WorkshopForm form, Task t) {
+    SentEdits sent = form == WorkshopForm::CheckList ? app.check_list_edits.sent() : SentEdits{};
+    visit_workshop_form(app, form, [&](const auto& f) { sent = f.edited.sent(); });
+    return app.within(std::move(t), Within{}.write(workshop_save_key(form)).sending(std::move(sent)));
+}
 
 // Work orders.
 
@@ -232,19 +247,13 @@ std::optional<double> movement_quantity(App& app, std::optional<double> blank) {
     return q;
 }
 
-// A save accepted: the new record's id goes into the form it was sent from.
-void workshop_adopt_saved_id(App& app, WorkshopForm form, const Uuid& id) {
-    // The saved form is refilled whole by the reload that follows.
-    auto adopt = [&](auto& f) {
-        if (!f.editing_id) f.editing_id = id;
-        f.edited.clear();
-    };
-    switch (form) {
-        case WorkshopForm::WorkOrder: adopt(app.work_order_form); break;
-        case WorkshopForm::MaintenancePlan: adopt(app.maintenance_plan_form); break;
-        case WorkshopForm::Part: adopt(app.part_form); break;
-        case WorkshopForm::CheckList: break;
-    }
+// A save accepted: what it sent is settled; the new record's id goes into the form it was sent
+// from (`adopt`), so that its next save updates.
+void workshop_adopt_saved_id(App& app, WorkshopForm form, const std::optional<Uuid>& id, bool adopt, const Message& m) {
+    visit_workshop_form(app, form, [&](auto& f) {
+        if (adopt && id && !f.editing_id) f.editing_id = *id;
+        settle_sent(f.edited, m);
+    });
 }
 
 }  // namespace
@@ -431,26 +440,30 @@ Task update_workshop(App& app, Message m) {
             },
 
             // Drivers' check list.
-            [&](CheckListLoaded& x) { store(app, x.result, app.check_list, OnError::Drop); return Task::none(); },
+            [&](CheckListLoaded& x) {
+                store(app, x.result, app.check_list, OnError::Drop);
+                if (x.result) app.check_list_edits.loaded();
+                return Task::none();
+            },
             [&](CheckItemTextChanged& x) { app.new_check_item = std::move(x.text); return Task::none(); },
             [&](AddCheckItem&) {
                 // Points are edited on the list as loaded, never on a list that did not load.
                 if (!app.check_list) return Task::none();
                 std::string point = trimmed(app.new_check_item);
-                auto& items = app.check_list->items;
+                const std::vector<std::string> items = shown_check_points(app);
                 if (point.empty() || std::find(items.begin(), items.end(), point) != items.end()) return Task::none();
-                items.push_back(std::move(point));
+                app.check_list_edits.mark(std::move(point), true);
                 app.new_check_item.clear();
                 return Task::none();
             },
             [&](RemoveCheckItem& x) {
-                if (app.check_list && x.index < app.check_list->items.size())
-                    app.check_list->items.erase(app.check_list->items.begin() + static_cast<std::ptrdiff_t>(x.index));
+                const std::vector<std::string> items = shown_check_points(app);
+                if (x.index < items.size()) app.check_list_edits.mark(items[x.index], false);
                 return Task::none();
             },
             [&](SaveCheckList&) {
                 if (!app.api || !app.check_list || app.writing(workshop_save_key(WorkshopForm::CheckList))) return Task::none();
-                return save_form(app, WorkshopForm::CheckList, task_save_check_list(app.api, app.check_list->items));
+                return save_form(app, WorkshopForm::CheckList, task_save_check_list(app.api, shown_check_points(app)));
             },
 
             [&](WorkshopSaved& x) {
@@ -459,9 +472,12 @@ Task update_workshop(App& app, Message m) {
                     return Task::none();
                 }
                 std::vector<Task> next;
-                if (*x.result && x.generation == ws(app).generation) {
-                    const bool new_order = x.form == WorkshopForm::WorkOrder && !app.work_order_form.editing_id;
-                    workshop_adopt_saved_id(app, x.form, **x.result);
+                const bool current = x.generation == ws(app).generation;
+                const bool new_order = x.form == WorkshopForm::WorkOrder && !app.work_order_form.editing_id;
+                workshop_adopt_saved_id(app, x.form, *x.result, current, m);
+                if (x.form == WorkshopForm::CheckList)
+                    if (const SentEdits* sent = sent_edits(m)) app.check_list_edits.accepted(*sent);
+                if (*x.result && current) {
                     // The order just created opens its parts block.
                     if (new_order && app.api) next.push_back(task_load_work_order_parts(app.api, **x.result));
                 }

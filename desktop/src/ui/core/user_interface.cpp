@@ -137,8 +137,11 @@ MouseInteraction UserInterface::mouse_interaction() const {
 
 std::optional<UserInterface::Place> UserInterface::resolve(const TreePath& path) {
     Place p{&root_.widget(), &state_, &node_};
-    for (const std::size_t i : path) {
+    for (const std::size_t key : path) {
         std::span<Element> kids = p.widget->children();
+        const std::optional<std::size_t> at = p.widget->child_index(key);
+        if (!at) return std::nullopt;
+        const std::size_t i = *at;
         if (i >= kids.size() || i >= p.state->children.size()) return std::nullopt;
         p.node = p.node != nullptr && i < p.node->children.size() ? &p.node->children[i] : nullptr;
         p.widget = &kids[i].widget();
@@ -149,10 +152,11 @@ std::optional<UserInterface::Place> UserInterface::resolve(const TreePath& path)
 
 bool UserInterface::reachable(const TreePath& path) {
     const Widget* w = &root_.widget();
-    for (const std::size_t i : path) {
+    for (const std::size_t key : path) {
         std::span<const Element> kids = w->children();
-        if (i >= kids.size() || !w->focus_child(i)) return false;
-        w = &kids[i].widget();
+        const std::optional<std::size_t> i = w->child_index(key);
+        if (!i || *i >= kids.size() || !w->focus_child(*i)) return false;
+        w = &kids[*i].widget();
     }
     return true;
 }
@@ -167,7 +171,7 @@ bool walk(const Widget& w, const StateNode& s, std::vector<std::size_t>& path,
     std::span<const Element> kids = w.children();
     for (std::size_t i = 0; i < kids.size() && i < s.children.size(); ++i) {
         if (!w.focus_child(i)) continue;
-        path.push_back(i);
+        path.push_back(w.child_key(i));
         const bool stop = walk(kids[i].widget(), s.children[i], path, visit);
         path.pop_back();
         if (stop) return true;
@@ -278,8 +282,9 @@ void UserInterface::reveal_focus() {
     std::vector<Place> chain;
     Place p{&root_.widget(), &state_, &node_};
     chain.push_back(p);
-    for (const std::size_t i : focus_->path) {
+    for (const std::size_t key : focus_->path) {
         std::span<Element> kids = p.widget->children();
+        const std::size_t i = p.widget->child_index(key).value_or(kids.size());
         if (i >= kids.size() || i >= p.state->children.size() || i >= p.node->children.size()) return;
         p = {&kids[i].widget(), &p.state->children[i], &p.node->children[i]};
         chain.push_back(p);

@@ -227,6 +227,14 @@ public:
     /// Whether the child at `index` takes part in the Tab order (a tooltip's tip does not; layers
     /// below a modal layer do not).
     [[nodiscard]] virtual bool focus_child(std::size_t /*index*/) const { return true; }
+    /// The name of `children()[index]` in focus paths. A list that builds only the rows in view
+    /// names them by row, so that the focus stays on its row while the rows built change.
+    [[nodiscard]] virtual std::size_t child_key(std::size_t index) const { return index; }
+    /// The index in `children()` of the child named `key`; none when it is not built.
+    [[nodiscard]] virtual std::optional<std::size_t> child_index(std::size_t key) const { return key; }
+    /// Called before the children are read to reconcile a rebuilt tree with its kept state (a
+    /// lazy list builds the rows it had built).
+    virtual void prepare_children(WidgetState&) const {}
     /// A key pressed while this widget has the focus, before the rest of the tree sees it (Space
     /// presses a button). Text fields get their keys through the text editor instead.
     virtual EventStatus on_focused_key(StateNode&, const event::KeyPressed&, const Node&, Shell&) {

@@ -2,6 +2,20 @@
 
 namespace melvora::ui {
 
+std::string_view shown_text(std::string_view content, std::string& cut) {
+    std::size_t chars = 0, lines = 1;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(content[i]);
+        if ((c & 0xC0) == 0x80) continue;
+        if (chars++ == kTextShownChars || (c == '\n' && lines++ == kTextShownLines)) {
+            cut.assign(content.substr(0, i));
+            cut += "\u2026";
+            return cut;
+        }
+    }
+    return content;
+}
+
 Node Text::layout(StateNode&, const Limits& limits, LayoutContext& ctx) {
     const Limits l = limits.width(width_).height(height_);
     const float size = size_.value_or(ctx.default_text_size);

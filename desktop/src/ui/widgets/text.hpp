@@ -3,17 +3,31 @@
 #include "ui/core/builder.hpp"
 #include "ui/core/widget.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace melvora::ui {
 
+/// The most characters and lines a text shows: beyond, it is cut and ends with "…" (no screen
+/// shows more in one run, and the server's texts are of any length).
+inline constexpr std::size_t kTextShownChars = 1000;
+inline constexpr std::size_t kTextShownLines = 20;
+
+/// `content` cut after `kTextShownChars` characters (code points) or `kTextShownLines` lines,
+/// with "…".
+[[nodiscard]] std::string_view shown_text(std::string_view content, std::string& cut);
+
 /// A run of text; its line height is 1.3 times its size unless set.
 class Text final : public Widget {
 public:
     /// The text is copied into the widget (short texts in place, longer ones from the pool).
-    explicit Text(std::string_view content) : content_(content) {}
+    explicit Text(std::string_view content) {
+        std::string cut;
+        const std::string_view shown = shown_text(content, cut);
+        content_.assign(shown.data(), shown.size());
+    }
 
     MELVORA_UI_SETTER(Text, size, float, size_)
     MELVORA_UI_SETTER(Text, color, Color, color_)

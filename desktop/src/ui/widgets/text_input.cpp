@@ -97,6 +97,24 @@ EventStatus TextInput::on_event(StateNode& state, const Event& e, const Node& no
     return EventStatus::Ignored;
 }
 
+EventStatus TextInput::on_focused_key(StateNode&, const event::KeyPressed& k, const Node&, Shell&) {
+    const Modifiers& m = k.modifiers;
+    switch (k.key) {
+        case Key::Backspace:
+        case Key::Delete:
+        case Key::Home:
+        case Key::End:
+        case Key::Left:
+        case Key::Right:
+            return m.alt || m.logo ? EventStatus::Ignored : EventStatus::Captured;
+        case Key::Character:
+            if (m.control && !m.alt && !m.logo && k.text.size() == 1 && std::string_view("zyacvx").find(k.text[0]) != std::string_view::npos)
+                return EventStatus::Captured;
+            return EventStatus::Ignored;
+        default: return EventStatus::Ignored;
+    }
+}
+
 MouseInteraction TextInput::mouse_interaction(const StateNode&, const Node& node, Cursor cursor) const {
     if (!cursor.is_over(node.bounds)) return MouseInteraction::None;
     return enabled() ? MouseInteraction::Text : MouseInteraction::Idle;

@@ -80,6 +80,9 @@ public:
     }
     [[nodiscard]] bool focusable() const override { return enabled(); }
     [[nodiscard]] bool is_field() const override { return true; }
+    /// The editor's own keys (caret moves, deletions, undo, the clipboard) are captured: they go to
+    /// the text and nowhere else.
+    EventStatus on_focused_key(StateNode& state, const event::KeyPressed& k, const Node& node, Shell& shell) override;
     [[nodiscard]] std::string_view id() const override { return id_; }
     [[nodiscard]] const std::string& placeholder() const { return placeholder_; }
     [[nodiscard]] const std::string& value() const { return value_; }

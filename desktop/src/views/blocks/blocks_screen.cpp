@@ -389,37 +389,14 @@ ui::Element vehicle_blocks_screen_view(const app::App& app, const UiPalette& p) 
         return empty_state("bus", "Journées véhicules (voiturage)",
                            "Sélectionnez un réseau dans la barre du haut pour afficher les journées véhicules.", p);
     const BlockBoardDto& board = *app.block_board;
-    ui::Column col = ui::column(blocks_key_figures(board, p),
-                                ui::container(ui::column(regimes_row(board, p), tools_row(app, p)).spacing(6).width(Fill))
-                                    .width(Fill)
-                                    .padding({8, 12, 8, 12})
-                                    .style(theme::raised_card_style(p)))
-                         .spacing(10)
-                         .padding(14)
-                         .width(Fill)
-                         .height(Fill);
-    if (app.read(app.energy_board)) col.push(battery_summary(*app.read(app.energy_board), p));
-    if (app.read(app.block_scenarios) && !app.read(app.block_scenarios)->scenarios.empty()) col.push(scenario_cards(app, *app.read(app.block_scenarios), p));
-    VehicleBlockBoard canvas;
-    canvas.blocks = &board.blocks;
-    canvas.start = app.block_view_start;
-    canvas.end = app.block_view_end;
-    canvas.palette = p;
-    canvas.selected = app.selected_block;
-    ui::Row board_row = ui::row(ui::container(ui::canvas_of(std::move(canvas)).width(Fill).height(Fill))
-                                    .width(Fill)
-                                    .height(Fill)
-                                    .padding(1)
-                                    .style(theme::raised_card_style(p)))
-                            .spacing(4)
-                            .width(Fill)
-                            .height(Fill);
-    if (const VehicleBlockDto* b = selected_block(app)) {
-        board_row.push(panel_divider(app::PanelId::BlocksRight, true, p));
-        board_row.push(block_panel(app, board, *b, p));
-    }
-    col.push(std::move(board_row));
-    return col;
+    BoardScreen screen{blocks_key_figures(board, p), regimes_row(board, p), tools_row(app, p), {},
+                       time_board(board.blocks, app.block_view_start, app.block_view_end, app.selected_block, p),
+                       app::PanelId::BlocksRight, std::nullopt};
+    if (const auto& energy = app.read(app.energy_board)) screen.cards.push_back(battery_summary(*energy, p));
+    if (const auto& scenarios = app.read(app.block_scenarios); scenarios && !scenarios->scenarios.empty())
+        screen.cards.push_back(scenario_cards(app, *scenarios, p));
+    if (const VehicleBlockDto* b = selected_block(app)) screen.panel = block_panel(app, board, *b, p);
+    return board_screen(std::move(screen), p);
 }
 
 }  // namespace melvora::views

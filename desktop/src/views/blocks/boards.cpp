@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 
 #include "app/message/blocks.hpp"
 #include "app/message/duties.hpp"
@@ -76,29 +77,23 @@ bool duty_has_error(const DutyDto& d) {
     return std::any_of(d.issues.begin(), d.issues.end(), [](const DutyIssueDto& i) { return i.severity == "Error"; });
 }
 
-// Vehicle blocks.
+// What differs between the two boards.
 
-TimeBoardGeometry VehicleBlockBoard::geometry(ui::Rect bounds, float scroll) const {
-    return {bounds.width, bounds.height, kBlockBoardLabel, start, end, blocks ? blocks->size() : 0, scroll};
-}
+namespace {
 
-void VehicleBlockBoard::draw(const TimelineBoardState& s, cv::Frame& f, const ui::Theme&, ui::Rect bounds,
-                             ui::Cursor cursor) const {
-    if (bounds.width < 1 || bounds.height < 1) return;
-    const auto& p = palette;
-    const TimeBoardGeometry g = geometry(bounds, s.scroll);
-    const float w = g.width, L = g.label;
-    const auto local = cursor.position_in(bounds);
-    draw_board_back(f, g, p);
-    std::optional<std::string> tooltip;
-    const std::size_t n = blocks ? blocks->size() : 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!g.row_shown(i)) continue;
-        const VehicleBlockDto& b = (*blocks)[i];
-        const float y = g.row_top(i);
-        const bool sel = selected && *selected == b.id;
-        if (sel) f.fill_rectangle({0, y}, {w, kTimeBoardRow}, p.accent_soft);
-        board_line(f, {0, y + kTimeBoardRow}, {w, y + kTimeBoardRow}, p.border, 1);
+struct BlockRows {
+    static constexpr float kLabel = kBlockBoardLabel;
+    static constexpr const char* kHeading = "Voitures (";
+    static constexpr float kTipMin = 180, kTipMax = 360;
+    static constexpr TimeBoardMessages kMessages{select_block, pan_blocks, zoom_blocks, false};
+    static std::string title(const VehicleBlockDto& b) { return block_row_title(b); }
+    static std::string detail(const VehicleBlockDto& b) { return block_row_detail(b); }
+    static bool flagged(const VehicleBlockDto& b) { return b.issues > 0; }
+    static bool striped() { return false; }
+
+    /// Pull-out and pull-in, links and pennants, then the trips.
+    static void body(cv::Frame& f, const TimeBoardGeometry& g, const VehicleBlockDto& b, float y,
+                     const theme::UiPalette& p, std::optional<ui::Point> local, std::optional<std::string>& tooltip) {
         if (!b.trips.empty()) {
             const ui::Color depot = p.info.with_alpha(0.45f);
             const auto first = static_cast<float>(b.trips.front().start);
@@ -131,28 +126,46 @@ void VehicleBlockBoard::draw(const TimelineBoardState& s, cv::Frame& f, const ui
         }
         for (const BlockTripDto& t : b.trips)
             if (draw_trip(f, g, t, y, p, local, false)) tooltip = block_trip_tooltip(t);
-        f.fill_rectangle({0, y}, {L, 35}, sel ? p.accent_soft : p.surface_raised);
-        board_text(f, block_row_title(b), {10, y + 5}, b.issues > 0 ? p.danger : p.text, 11.5f);
-        board_text(f, block_row_detail(b), {10, y + 19}, p.text_faint, 9.5f);
     }
-    draw_board_front(f, g, p, "Voitures (" + std::to_string(n) + ")", tooltip, local, 180, 360);
+};
+
+struct DutyRows {
+    static constexpr float kLabel = kDutyBoardLabel;
+    static constexpr const char* kHeading = "Services (";
+    static constexpr float kTipMin = 160, kTipMax = 340;
+    static constexpr TimeBoardMessages kMessages{select_duty, pan_duties, zoom_duties, true};
+    static std::string title(const DutyDto& d) { return duty_row_title(d); }
+    static std::string detail(const DutyDto& d) { return duty_row_detail(d); }
+    static bool flagged(const DutyDto& d) { return duty_has_error(d); }
+    static bool striped() { return true; }
+
+    /// The span bar from sign-on to sign-off, then the trips.
+    static void body(cv::Frame& f, const TimeBoardGeometry& g, const DutyDto& d, float y, const theme::UiPalette& p,
+                     std::optional<ui::Point> local, std::optional<std::string>& tooltip) {
+        const float s1 = g.xc(static_cast<float>(d.signOn));
+        if (s1 < g.width && g.x(static_cast<float>(d.signOff)) > g.label) {
+            const float s2 = std::max(g.x(static_cast<float>(d.signOff)), s1 + 4);
+            f.fill_rounded_rectangle({s1, y + 12}, {std::min(s2 - s1, g.width - s1), 12}, ui::Radius(3), p.surface_hover);
+        }
+        for (const BlockTripDto& t : d.trips)
+            if (draw_trip(f, g, t, y, p, local, true)) tooltip = duty_trip_tooltip(d, t);
+    }
+};
+
+template <typename Row>
+using RowsOf = std::conditional_t<std::is_same_v<Row, VehicleBlockDto>, BlockRows, DutyRows>;
+
+}  // namespace
+
+template <typename Row>
+TimeBoardGeometry TimeBoard<Row>::geometry(ui::Rect bounds, float scroll) const {
+    return {bounds.width, bounds.height, RowsOf<Row>::kLabel, start, end, rows ? rows->size() : 0, scroll};
 }
 
-cv::Action VehicleBlockBoard::update(TimelineBoardState& s, const ui::Event& e, ui::Rect bounds, ui::Cursor cursor) const {
-    std::vector<Uuid> ids;
-    if (blocks)
-        for (const auto& b : *blocks) ids.push_back(b.id);
-    return time_board_update(s, e, bounds, cursor, geometry(bounds, s.scroll), ids,
-                             {select_block, pan_blocks, zoom_blocks, false});
-}
-
-// Driver duties.
-
-TimeBoardGeometry DutyBoard::geometry(ui::Rect bounds, float scroll) const {
-    return {bounds.width, bounds.height, kDutyBoardLabel, start, end, duties ? duties->size() : 0, scroll};
-}
-
-void DutyBoard::draw(const TimelineBoardState& s, cv::Frame& f, const ui::Theme&, ui::Rect bounds, ui::Cursor cursor) const {
+template <typename Row>
+void TimeBoard<Row>::draw(const TimelineBoardState& s, cv::Frame& f, const ui::Theme&, ui::Rect bounds,
+                          ui::Cursor cursor) const {
+    using R = RowsOf<Row>;
     if (bounds.width < 1 || bounds.height < 1) return;
     const auto& p = palette;
     const TimeBoardGeometry g = geometry(bounds, s.scroll);
@@ -160,35 +173,32 @@ void DutyBoard::draw(const TimelineBoardState& s, cv::Frame& f, const ui::Theme&
     const auto local = cursor.position_in(bounds);
     draw_board_back(f, g, p);
     std::optional<std::string> tooltip;
-    const std::size_t n = duties ? duties->size() : 0;
+    const std::size_t n = rows ? rows->size() : 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (!g.row_shown(i)) continue;
-        const DutyDto& d = (*duties)[i];
+        const Row& r = (*rows)[i];
         const float y = g.row_top(i);
-        const bool sel = selected && *selected == d.id;
+        const bool sel = selected && *selected == r.id;
         if (sel) f.fill_rectangle({0, y}, {w, kTimeBoardRow}, p.accent_soft);
-        else if (i % 2 == 1) f.fill_rectangle({0, y}, {w, kTimeBoardRow}, p.surface_muted.with_alpha(0.25f));
+        else if (R::striped() && i % 2 == 1) f.fill_rectangle({0, y}, {w, kTimeBoardRow}, p.surface_muted.with_alpha(0.25f));
         board_line(f, {0, y + kTimeBoardRow}, {w, y + kTimeBoardRow}, p.border, 1);
-        const float s1 = g.xc(static_cast<float>(d.signOn));
-        if (s1 < w && g.x(static_cast<float>(d.signOff)) > L) {
-            const float s2 = std::max(g.x(static_cast<float>(d.signOff)), s1 + 4);
-            f.fill_rounded_rectangle({s1, y + 12}, {std::min(s2 - s1, w - s1), 12}, ui::Radius(3), p.surface_hover);
-        }
-        for (const BlockTripDto& t : d.trips)
-            if (draw_trip(f, g, t, y, p, local, true)) tooltip = duty_trip_tooltip(d, t);
+        R::body(f, g, r, y, p, local, tooltip);
         f.fill_rectangle({0, y}, {L, 35}, sel ? p.accent_soft : p.surface_raised);
-        board_text(f, duty_row_title(d), {10, y + 5}, duty_has_error(d) ? p.danger : p.text, 11.5f);
-        board_text(f, duty_row_detail(d), {10, y + 19}, p.text_faint, 9.5f);
+        board_text(f, R::title(r), {10, y + 5}, R::flagged(r) ? p.danger : p.text, 11.5f);
+        board_text(f, R::detail(r), {10, y + 19}, p.text_faint, 9.5f);
     }
-    draw_board_front(f, g, p, "Services (" + std::to_string(n) + ")", tooltip, local, 160, 340);
+    draw_board_front(f, g, p, R::kHeading + std::to_string(n) + ")", tooltip, local, R::kTipMin, R::kTipMax);
 }
 
-cv::Action DutyBoard::update(TimelineBoardState& s, const ui::Event& e, ui::Rect bounds, ui::Cursor cursor) const {
+template <typename Row>
+cv::Action TimeBoard<Row>::update(TimelineBoardState& s, const ui::Event& e, ui::Rect bounds, ui::Cursor cursor) const {
     std::vector<Uuid> ids;
-    if (duties)
-        for (const auto& d : *duties) ids.push_back(d.id);
-    return time_board_update(s, e, bounds, cursor, geometry(bounds, s.scroll), ids,
-                             {select_duty, pan_duties, zoom_duties, true});
+    if (rows)
+        for (const auto& r : *rows) ids.push_back(r.id);
+    return time_board_update(s, e, bounds, cursor, geometry(bounds, s.scroll), ids, RowsOf<Row>::kMessages);
 }
+
+template class TimeBoard<VehicleBlockDto>;
+template class TimeBoard<DutyDto>;
 
 }  // namespace melvora::views

@@ -31,9 +31,12 @@ namespace melvora::views {
 /// At least one issue of severity exactly "Error".
 [[nodiscard]] bool duty_has_error(const DutyDto& d);
 
-class VehicleBlockBoard final : public ui::canvas::Program<TimelineBoardState> {
+/// One time board: a row per record of `rows` (vehicle blocks or driver duties), the label column,
+/// the hour grid and the header; what a row draws comes from the record's kind.
+template <typename Row>
+class TimeBoard final : public ui::canvas::Program<TimelineBoardState> {
 public:
-    const std::vector<VehicleBlockDto>* blocks = nullptr;
+    const std::vector<Row>* rows = nullptr;
     float start = 14400;
     float end = 90000;
     theme::UiPalette palette;
@@ -46,19 +49,25 @@ public:
                               ui::Cursor cursor) const override;
 };
 
-class DutyBoard final : public ui::canvas::Program<TimelineBoardState> {
-public:
-    const std::vector<DutyDto>* duties = nullptr;
-    float start = 14400;
-    float end = 90000;
-    theme::UiPalette palette;
-    std::optional<Uuid> selected;
+/// Vehicle blocks: trips in line colours, pull-out and pull-in, links, depot-return pennants.
+using VehicleBlockBoard = TimeBoard<VehicleBlockDto>;
+/// Driver duties: span bar and trips, alternate rows shaded.
+using DutyBoard = TimeBoard<DutyDto>;
 
-    [[nodiscard]] TimeBoardGeometry geometry(ui::Rect bounds, float scroll) const;
-    void draw(const TimelineBoardState& s, ui::canvas::Frame& f, const ui::Theme& t, ui::Rect bounds,
-              ui::Cursor cursor) const override;
-    ui::canvas::Action update(TimelineBoardState& s, const ui::Event& e, ui::Rect bounds,
-                              ui::Cursor cursor) const override;
-};
+/// The board over `rows` as an element that fills its card.
+template <typename Row>
+[[nodiscard]] ui::Element time_board(const std::vector<Row>& rows, float start, float end, std::optional<Uuid> selected,
+                                     const theme::UiPalette& p) {
+    TimeBoard<Row> canvas;
+    canvas.rows = &rows;
+    canvas.start = start;
+    canvas.end = end;
+    canvas.palette = p;
+    canvas.selected = std::move(selected);
+    return ui::canvas_of(std::move(canvas)).width(ui::Fill).height(ui::Fill);
+}
+
+extern template class TimeBoard<VehicleBlockDto>;
+extern template class TimeBoard<DutyDto>;
 
 }  // namespace melvora::views

@@ -285,37 +285,14 @@ ui::Element driver_duties_screen_view(const app::App& app, const UiPalette& p) {
         return empty_state("id-card", "Habillage (journées conducteurs)",
                            "Sélectionnez un réseau pour construire et vérifier les journées conducteurs.", p);
     const DutyBoardDto& board = *app.duty_board;
-    ui::Column col = ui::column(duties_key_figures(board, p),
-                                ui::container(ui::column(duties_regimes_row(board, p), duties_toolbar(app, p)).spacing(6).width(Fill))
-                                    .width(Fill)
-                                    .padding({8, 12, 8, 12})
-                                    .style(theme::raised_card_style(p)))
-                         .spacing(10)
-                         .padding(14)
-                         .width(Fill)
-                         .height(Fill);
-    if (app.work_rules_open) col.push(work_rules_form(app, p));
-    if (app.read(app.duty_scenarios) && !app.read(app.duty_scenarios)->scenarios.empty()) col.push(duties_scenario_cards(app, *app.read(app.duty_scenarios), p));
-    DutyBoard canvas;
-    canvas.duties = &board.duties;
-    canvas.start = app.duty_view_start;
-    canvas.end = app.duty_view_end;
-    canvas.palette = p;
-    canvas.selected = app.selected_duty;
-    ui::Row board_row = ui::row(ui::container(ui::canvas_of(std::move(canvas)).width(Fill).height(Fill))
-                                    .width(Fill)
-                                    .height(Fill)
-                                    .padding(1)
-                                    .style(theme::raised_card_style(p)))
-                            .spacing(4)
-                            .width(Fill)
-                            .height(Fill);
-    if (const DutyDto* d = selected_duty(app)) {
-        board_row.push(panel_divider(app::PanelId::DutiesRight, true, p));
-        board_row.push(duty_panel(app, board, *d, p));
-    }
-    col.push(std::move(board_row));
-    return col;
+    BoardScreen screen{duties_key_figures(board, p), duties_regimes_row(board, p), duties_toolbar(app, p), {},
+                       time_board(board.duties, app.duty_view_start, app.duty_view_end, app.selected_duty, p),
+                       app::PanelId::DutiesRight, std::nullopt};
+    if (app.work_rules_open) screen.cards.push_back(work_rules_form(app, p));
+    if (const auto& scenarios = app.read(app.duty_scenarios); scenarios && !scenarios->scenarios.empty())
+        screen.cards.push_back(duties_scenario_cards(app, *scenarios, p));
+    if (const DutyDto* d = selected_duty(app)) screen.panel = duty_panel(app, board, *d, p);
+    return board_screen(std::move(screen), p);
 }
 
 }  // namespace melvora::views

@@ -2,10 +2,35 @@
 
 #include "theme/styles.hpp"
 #include "views/blocks/time_board.hpp"
+#include "views/chrome/master_list.hpp"
 #include "views/common/blocks.hpp"
 #include "views/common/write_button.hpp"
 
 namespace melvora::views {
+
+ui::Element board_screen(BoardScreen s, const theme::UiPalette& p) {
+    using ui::Fill;
+    ui::Column col = ui::column(std::move(s.key_figures),
+                                ui::container(ui::column(std::move(s.regimes), std::move(s.tools)).spacing(6).width(Fill))
+                                    .width(Fill)
+                                    .padding({8, 12, 8, 12})
+                                    .style(theme::raised_card_style(p)))
+                         .spacing(10)
+                         .padding(14)
+                         .width(Fill)
+                         .height(Fill);
+    for (ui::Element& card : s.cards) col.push(std::move(card));
+    ui::Row board_row = ui::row(ui::container(std::move(s.board)).width(Fill).height(Fill).padding(1).style(theme::raised_card_style(p)))
+                            .spacing(4)
+                            .width(Fill)
+                            .height(Fill);
+    if (s.panel) {
+        board_row.push(panel_divider(s.panel_id, true, p));
+        board_row.push(std::move(*s.panel));
+    }
+    col.push(std::move(board_row));
+    return col;
+}
 
 ui::Element text_button(std::string label, float size, std::optional<app::Message> m, ui::Button::StyleFn style,
                         ui::Color fg, ui::Padding pad) {

@@ -1,14 +1,30 @@
 #pragma once
-/// Small pieces both screens draw: text buttons, the board's zoom buttons, a line badge.
+/// What both board screens share: their layout, text buttons, the board's zoom buttons, a line badge.
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/message/message.hpp"
+#include "app/state/shell_types.hpp"
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
 
 namespace melvora::views {
+
+/// A board screen: key figures, the card of regime actions and tools, the cards below it, then
+/// the time board beside the selected record's panel.
+struct BoardScreen {
+    ui::Element key_figures;
+    ui::Element regimes;
+    ui::Element tools;
+    std::vector<ui::Element> cards;
+    ui::Element board;
+    app::PanelId panel_id;
+    /// The selected record's panel, beside the board behind its divider.
+    std::optional<ui::Element> panel;
+};
+[[nodiscard]] ui::Element board_screen(BoardScreen s, const theme::UiPalette& p);
 
 /// A button with one text; disabled without a message.
 [[nodiscard]] ui::Element text_button(std::string label, float size, std::optional<app::Message> m,

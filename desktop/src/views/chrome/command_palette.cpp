@@ -151,7 +151,7 @@ const std::vector<MapLineDto>* palette_map_lines(const app::App& app) {
 }
 
 ui::Element command_palette_view(const app::App& app, const theme::UiPalette& p) {
-    PaletteSources sources{app.palette_query, app.screen, app.drivers, app.vehicles, palette_map_lines(app)};
+    PaletteSources sources{app.palette_query, app.screen, app.drivers.items(), app.vehicles.items(), palette_map_lines(app)};
     Column list = column().spacing(4).width(Fill);
     for (const PaletteEntry& e : palette_entries(sources)) list.push(entry_view(e, p));
 

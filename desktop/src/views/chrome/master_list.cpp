@@ -103,6 +103,7 @@ Element panel_divider(PanelId panel, bool reversed, const theme::UiPalette& p) {
     s.palette = p;
     s.reversed = reversed;
     s.on_resize = [panel](float delta) { return AnyMessage(Message{app::PanelResized{delta, panel}}); };
+    s.on_resize_end = [panel] { return AnyMessage(Message{app::PanelResizeEnded{panel}}); };
     s.on_reset = [panel] { return AnyMessage(Message{app::PanelReset{panel}}); };
     return panel_splitter_element(std::move(s));
 }
@@ -114,8 +115,8 @@ Element stepper(PanelId panel, std::optional<Message> close, const theme::UiPale
             .style(theme::ghost_button_style(p))
             .on_press(std::move(m));
     };
-    Row r = row(step("\u2212", 11, Padding(3, 6), Message{app::PanelResized{-44.0f, panel}}),
-                step("+", 11, Padding(3, 6), Message{app::PanelResized{44.0f, panel}}),
+    Row r = row(step("\u2212", 11, Padding(3, 6), Message{app::PanelResizeEnded{panel, -44.0f}}),
+                step("+", 11, Padding(3, 6), Message{app::PanelResizeEnded{panel, 44.0f}}),
                 step("\u21BA", 10, Padding(3, 5), Message{app::PanelReset{panel}}))
                 .spacing(2)
                 .align_y(Alignment::Center);

@@ -25,7 +25,7 @@ namespace melvora::views {
 [[nodiscard]] ui::Element master_list_row(float ratio, bool open, ui::Element list, ui::Element detail,
                                           const theme::UiPalette& p);
 
-/// The divider of `panel`, 8 px wide, sending `PanelResized` and `PanelReset`.
+/// The divider of `panel`, 8 px wide, sending `PanelResized`, `PanelResizeEnded` and `PanelReset`.
 [[nodiscard]] ui::Element panel_divider(app::PanelId panel, bool reversed, const theme::UiPalette& p);
 
 /// "−", "+" and "↺" for `panel`, and an "x" sending `close` when one is given.

@@ -27,6 +27,7 @@ public:
         ui::canvas::Action action;
         if (out.reset && s_.on_reset) action.message = s_.on_reset();
         if (out.resized && s_.on_resize) action.message = s_.on_resize(*out.resized);
+        if (out.ended && s_.on_resize_end) action.message = s_.on_resize_end();
         action.capture = out.capture;
         action.redraw = out.redraw;
         return action;
@@ -77,6 +78,7 @@ SplitterOutcome update_panel_splitter(const PanelSplitter& splitter, PanelSplitt
             } else if constexpr (std::is_same_v<E, ui::event::ButtonReleased>) {
                 if (e.button == ui::MouseButton::Left && state.dragging) {
                     state.dragging = false;
+                    out.ended = true;
                     out.redraw = true;
                 }
             }

@@ -1,6 +1,7 @@
 #pragma once
 /// The thin vertical divider beside a resizable panel: dragging reports width changes, a second
-/// press within 360 ms resets the panel. It only reports; the widths live in the settings.
+/// press within 360 ms resets the panel; the release ends the resize (the width is then saved).
+/// It only reports; the widths live in the settings.
 
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
@@ -30,6 +31,8 @@ struct PanelSplitter {
     bool reversed = false;
     /// The message of a width change in logical pixels (already signed for `reversed`).
     std::function<ui::AnyMessage(float)> on_resize;
+    /// The message of the release that ends a drag.
+    std::function<ui::AnyMessage()> on_resize_end;
     std::function<ui::AnyMessage()> on_reset;
     /// The time source of the double-press window; tests fix it.
     std::function<SplitterClock::time_point()> clock;
@@ -39,6 +42,7 @@ struct PanelSplitter {
 struct SplitterOutcome {
     std::optional<float> resized;  ///< width change to report
     bool reset = false;            ///< the double press
+    bool ended = false;            ///< the release that ends a drag
     bool capture = false;
     bool redraw = false;
 };

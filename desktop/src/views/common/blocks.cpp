@@ -131,7 +131,7 @@ ui::Scrollable tab_row(ui::Row tabs, std::size_t selected, const UiPalette& p) {
     return scrollable_row(std::move(tabs), p).follow(selected);
 }
 
-ui::Scrollable scrollable_column(ui::Column content, const UiPalette& p) {
+ui::Scrollable scrollable_column(ui::Element content, const UiPalette& p) {
     return ui::scrollable(ui::container(std::move(content)).padding({0, 12, 2, 0}).width(Fill),
                           ui::Scrollable::Direction::Vertical)
         .scrollbar({6, 1, 5})

@@ -67,8 +67,9 @@ struct HeaderColumn {
 /// A row of tabs in `scrollable_row` that brings the `selected`-th tab into view when it changes.
 [[nodiscard]] ui::Scrollable tab_row(ui::Row tabs, std::size_t selected, const UiPalette& p);
 
-/// `content` made vertically scrollable with a thin bar; the caller may still size it.
-[[nodiscard]] ui::Scrollable scrollable_column(ui::Column content, const UiPalette& p);
+/// `content` (a column, a lazy list) made vertically scrollable with a thin bar; the caller may
+/// still size it.
+[[nodiscard]] ui::Scrollable scrollable_column(ui::Element content, const UiPalette& p);
 
 /// The standard text input: padding 5, line height 1.3, filling the width, no handler.
 [[nodiscard]] ui::TextInput text_field(std::string_view placeholder, std::string_view value);

@@ -34,11 +34,12 @@ ui::Element actuals_tab_view(const app::App& app, const UiPalette& p) {
                                             theme::primary_button_style(p), p.on_accent, {7, 14, 7, 14}))
                              .width(ui::Fill)
                              .align_y(ui::Alignment::Center);
-    ui::Column rows = ui::column().spacing(6).width(ui::Fill);
-    const ui::Padding pad{6, 8, 6, 8};
-    for (const auto& r : app.actual_rows) {
+    ui::Element rows = ui::lazy_list(app.actual_rows.size(), std::nullopt, [a = &app, p](std::size_t i) {
+        const app::App& app = *a;
+        const auto& r = app.actual_rows[i];
+        const ui::Padding pad{6, 8, 6, 8};
         const app::ActualEdit shown = actual_shown(app, r);
-        rows.push(tab_panel(
+        return tab_panel(
             ui::row(ui::column(block_text(r.driver, 13, p.text), block_text(actual_service_line(r), 11, p.text_muted))
                         .spacing(2)
                         .width(ui::FillPortion(4)),
@@ -54,8 +55,8 @@ ui::Element actuals_tab_view(const app::App& app, const UiPalette& p) {
                 .spacing(8)
                 .width(ui::Fill)
                 .align_y(ui::Alignment::Center),
-            p, {9, 12, 9, 12}));
-    }
+            p, {9, 12, 9, 12});
+    }).spacing(6).width(ui::Fill);
     return ui::column(std::move(header), tab_card(scrollable_column(std::move(rows), p).height(ui::Fill), p).height(ui::Fill))
         .spacing(10)
         .width(ui::Fill)

@@ -17,10 +17,9 @@
 namespace melvora::views {
 
 std::string chain_step_text(const app::App& app, const ChainStep& step) {
-    for (const auto& s : app.segments)
-        if (s.id == step.segmentId)
-            return s.code + " · " + s.label + " (" + text::format_hhmm(s.departureTime) + "–" +
-                   text::format_hhmm(s.arrivalTime) + ")";
+    if (const Segment* s = app.segments.find(step.segmentId))
+        return s->code + " · " + s->label + " (" + text::format_hhmm(s->departureTime) + "–" +
+               text::format_hhmm(s->arrivalTime) + ")";
     return step.segmentId.to_string();
 }
 

@@ -344,6 +344,7 @@ ui::Element plan_board_tab_view(const app::App& app, const UiPalette& p) {
         splitter.palette = p;
         splitter.reversed = true;
         splitter.on_resize = [](float d) -> ui::AnyMessage { return Message{app::PanelResized{d, app::PanelId::PlanningRight}}; };
+        splitter.on_resize_end = []() -> ui::AnyMessage { return Message{app::PanelResizeEnded{app::PanelId::PlanningRight}}; };
         splitter.on_reset = []() -> ui::AnyMessage { return Message{app::PanelReset{app::PanelId::PlanningRight}}; };
         board_row.push(panel_splitter_element(std::move(splitter)));
         board_row.push(planning_item_panel_view(app, plan, *item, p));

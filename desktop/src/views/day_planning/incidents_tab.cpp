@@ -49,16 +49,9 @@ std::string incident_header(const Incident& i) {
 
 std::string incident_person(const app::App& app, const Incident& i) {
     std::string person;
-    if (i.driverId)
-        for (const auto& d : app.drivers)
-            if (d.id == *i.driverId) {
-                person = full_name(d);
-                break;
-            }
+    if (const Driver* d = app.drivers.find(i.driverId)) person = full_name(*d);
     if (person.empty()) person = i.reportedBy.empty() ? "Exploitation" : i.reportedBy;
-    if (i.vehicleId)
-        for (const auto& v : app.vehicles)
-            if (v.id == *i.vehicleId) return person + " · " + v.fleetNumber;
+    if (const Vehicle* v = app.vehicles.find(i.vehicleId)) return person + " · " + v->fleetNumber;
     return person;
 }
 

@@ -294,7 +294,9 @@ cv::Action PlanningBoard::update(PlanningBoardState& s, const ui::Event& e, ui::
         }
         if (left_release) {
             s.resizing = false;
-            return cv::Action::request_redraw().and_capture();
+            return cv::Action::publish(app::Message{app::PanelResizeEnded{app::PanelId::PlanningLabels}})
+                .and_capture()
+                .and_redraw();
         }
     }
     const auto local = cursor.position_in(bounds);

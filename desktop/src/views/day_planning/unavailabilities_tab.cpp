@@ -38,14 +38,12 @@ std::string unavailabilities_dmy_or_empty(const std::optional<Date>& d) { return
 
 std::string unavailability_holder(const app::App& app, const Unavailability& u) {
     if (u.driverId) {
-        for (const auto& d : app.drivers)
-            if (d.id == *u.driverId) return full_name(d);
-        return "Conducteur";
+        const Driver* d = app.drivers.find(*u.driverId);
+        return d != nullptr ? full_name(*d) : "Conducteur";
     }
     if (u.vehicleId) {
-        for (const auto& v : app.vehicles)
-            if (v.id == *u.vehicleId) return label_with_detail(v);
-        return "Véhicule";
+        const Vehicle* v = app.vehicles.find(*u.vehicleId);
+        return v != nullptr ? label_with_detail(*v) : "Véhicule";
     }
     return "—";
 }

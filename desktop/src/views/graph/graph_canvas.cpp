@@ -9,6 +9,7 @@
 #include "ui/widgets/canvas_renderer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -57,6 +58,15 @@ float segment_distance(Point p, Point a, Point b) {
     const float cx = a.x + t * dx - p.x, cy = a.y + t * dy - p.y;
     return std::sqrt(cx * cx + cy * cy);
 }
+
+// A hash of what a piece of the graph looks like.
+struct TripShape {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    void add(std::uint64_t v) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xFF51AFD7ED558CCDull;
+    }
+};
 
 // The trips' pieces drawn once into the cache's batch (in pixels of the view it was made in) and
 // drawn again from there moved to the view; straight on the frame when no renderer is known
@@ -126,12 +136,20 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
                    g.colour_by_vehicle},
                   geo.view_start, graph.trips.size());
     keep.place();
+    GraphGeometry kept_geo = geo;
+    kept_geo.view_start = cache.anchor_start;
 
+    // Block links: every one coloured by vehicle, else the highlighted trips' only.
+    const bool any_link = g.colour_by_vehicle || std::any_of(graph.trips.begin(), graph.trips.end(), [&](const GraphTripDto& t) {
+                              return t.nextInBlock && highlighted(g, t.id);
+                          });
     std::unordered_map<Uuid, const GraphTripDto*> by_id;
-    by_id.reserve(graph.trips.size());
-    for (const GraphTripDto& t : graph.trips) by_id.emplace(t.id, &t);
+    if (any_link) {
+        by_id.reserve(graph.trips.size());
+        for (const GraphTripDto& t : graph.trips) by_id.emplace(t.id, &t);
+    }
     for (const GraphTripDto& t : graph.trips) {
-        if (!t.nextInBlock) continue;
+        if (!any_link || !t.nextInBlock) continue;
         const bool hl = highlighted(g, t.id);
         if (!hl && !g.colour_by_vehicle) continue;
         auto it = by_id.find(*t.nextInBlock);
@@ -141,6 +159,19 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
         const GraphRouteDto* ru = trip_route(graph, u);
         if (!rt || !ru || rt->axisIndexes.empty() || ru->axisIndexes.empty()) continue;
         if (trip_start(u) < trip_end(t)) continue;
+        if (geo.x_of(trip_start(u)) < kGraphLabelWidth - 2 || geo.x_of(trip_end(t)) > geo.w + 2) continue;
+        std::optional<ui::MeshBatch::Range>& slot = cache.links[static_cast<std::size_t>(&t - graph.trips.data())];
+        if (!hl && !slot) {
+            TripShape link;
+            link.add(~std::uint64_t{1});  // apart from the trips' shapes and the relief marks
+            link.add(rt->axisIndexes.back());
+            link.add(ru->axisIndexes.front());
+            link.add(static_cast<std::uint64_t>(std::llround(kept_geo.x_of(trip_end(t)) * 2)));
+            link.add(static_cast<std::uint64_t>(std::llround(kept_geo.x_of(trip_start(u)) * 2)));
+            const Color c = graph_vehicle_colour(t.vehicleBlockCode, g.palette);
+            for (const float v : {c.r, c.g, c.b}) link.add(static_cast<std::uint64_t>(std::lround(v * 255)));
+            if (!cache.first_drawn(link.h)) slot = ui::MeshBatch::Range{};
+        }
         const auto draw = [&](ui::canvas::Frame& into, const GraphGeometry& at) {
             line(into, {at.x_of(trip_end(t)), at.y_of(static_cast<double>(rt->axisIndexes.back()))},
                  {at.x_of(trip_start(u)), at.y_of(static_cast<double>(ru->axisIndexes.front()))},
@@ -150,7 +181,7 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
             keep.flush();
             draw(f, geo);
         } else {
-            keep.queue(cache.links[static_cast<std::size_t>(&t - graph.trips.data())], draw);
+            keep.queue(slot, draw);
         }
     }
     keep.flush();
@@ -170,14 +201,50 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
         }
     }
 
+    // Only the trips in view are drawn, and of trips drawn over one another within about a pixel
+    // only the first: the kept drawing grows with the plot's pixels, not with the count of trips.
+    if (cache.spans.size() != graph.trips.size()) {
+        cache.spans.clear();
+        cache.spans.reserve(graph.trips.size());
+        for (const GraphTripDto& t : graph.trips) {
+            std::array<float, 2> span{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+            for (std::size_t k = 0, m = trip_drawn_stops(graph, t); k < m; ++k) {
+                for (const std::int32_t at : {t.departures[k], trip_arrival_at(t, k)}) {
+                    span[0] = std::min(span[0], static_cast<float>(at));
+                    span[1] = std::max(span[1], static_cast<float>(at));
+                }
+            }
+            cache.spans.push_back(span);
+        }
+    }
+    constexpr float kStrokeRoom = 8;  // the widest stroke and relief mark beyond a trip's times
     for (const GraphTripDto& t : graph.trips) {
         const GraphRouteDto* r = trip_route(graph, t);
         const std::size_t m = trip_drawn_stops(graph, t);
         if (!r || m < 2) continue;
         const std::size_t index = static_cast<std::size_t>(&t - graph.trips.data());
         const double d = s.dragging && s.dragged_trip == t.id ? s.drag_shift : 0;
+        const std::array<float, 2>& span = cache.spans[index];
+        if (geo.x_of(span[1] + d) < kGraphLabelWidth - kStrokeRoom || geo.x_of(span[0] + d) > geo.w + kStrokeRoom) continue;
         const bool hl = highlighted(g, t.id);
         const bool afresh = hl || d != 0;
+        if (!afresh && !cache.trips[index]) {
+            // The trip as its pixels in the kept drawing: its first departure to half a pixel, its
+            // times after it to half a pixel, so that trips running alike a moment apart match.
+            TripShape shape;
+            shape.add(t.routeIndex);
+            shape.add(m);
+            const Color c = graph_trip_colour(g, t, line_c);
+            for (const float v : {c.r, c.g, c.b, c.a}) shape.add(static_cast<std::uint64_t>(std::lround(v * 255)));
+            const double half_pixel = static_cast<double>(geo.span) / static_cast<double>(geo.plot_w) / 2;
+            shape.add(static_cast<std::uint64_t>(std::llround(kept_geo.x_of(t.departures[0]) * 2)));
+            for (std::size_t k = 0; k < m; ++k) {
+                for (const std::int32_t at : {trip_arrival_at(t, k), t.departures[k]})
+                    shape.add(static_cast<std::uint64_t>(
+                        std::llround((static_cast<double>(at) - static_cast<double>(t.departures[0])) / half_pixel)));
+            }
+            if (!cache.first_drawn(shape.h)) cache.trips[index] = ui::MeshBatch::Range{};
+        }
         if (afresh) keep.flush();
         const auto draw_line = [&](ui::canvas::Frame& into, const GraphGeometry& at) {
             ui::Path p;
@@ -202,6 +269,13 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
             const auto k = static_cast<std::size_t>(*t.reliefStop);
             const float x = geo.x_of(t.departures[k] + d);
             if (x >= kGraphLabelWidth && x <= geo.w) {
+                if (!afresh && !cache.reliefs[index]) {
+                    TripShape mark;
+                    mark.add(~std::uint64_t{0});  // apart from the trips' shapes
+                    mark.add(r->axisIndexes[k]);
+                    mark.add(static_cast<std::uint64_t>(std::llround(kept_geo.x_of(t.departures[k]) * 2)));
+                    if (!cache.first_drawn(mark.h)) cache.reliefs[index] = ui::MeshBatch::Range{};
+                }
                 const auto draw_relief = [&](ui::canvas::Frame& into, const GraphGeometry& at) {
                     const float rx = at.x_of(t.departures[k] + d);
                     const float ry = at.y_of(static_cast<double>(r->axisIndexes[k]));

@@ -61,13 +61,15 @@ std::uint64_t graph_drawing_fingerprint(const TimeDistanceGraphDto& g) {
 }
 
 bool GraphDrawCache::prepare(const GraphDrawKey& k, float view_start, std::size_t trip_count) {
-    if (key && *key == k && trips.size() == trip_count) return false;
+    if (key && *key == k && trips.size() == trip_count && batch.positions.size() <= kKeptVertices) return false;
     key = k;
     anchor_start = view_start;
     batch.clear();
     trips.assign(trip_count, std::nullopt);
     links.assign(trip_count, std::nullopt);
     reliefs.assign(trip_count, std::nullopt);
+    spans.clear();
+    shapes.clear();
     return true;
 }
 

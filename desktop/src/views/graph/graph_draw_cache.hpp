@@ -6,8 +6,10 @@
 #include "theme/palette.hpp"
 #include "ui/core/mesh_capture.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace melvora::views {
@@ -29,15 +31,23 @@ struct GraphDrawKey {
 /// The graph's kept drawing. Trips drawn highlighted or dragged are drawn afresh every frame and
 /// have no pieces here.
 struct GraphDrawCache {
-    /// Empties what `key` no longer matches, the view then starting at `view_start`; returns
-    /// whether the drawing was dropped.
+    /// Empties what `key` no longer matches, or a drawing grown past `kKeptVertices` by pans, the
+    /// view then starting at `view_start`; returns whether the drawing was dropped.
     bool prepare(const GraphDrawKey& key, float view_start, std::size_t trip_count);
+    static constexpr std::size_t kKeptVertices = 3'000'000;
 
     std::optional<GraphDrawKey> key;
     float anchor_start = 0;  ///< the start of the view the kept drawing was made in
     ui::MeshBatch batch;
-    /// Per trip: its line, its link to the next trip of its block, its relief mark, once drawn.
+    /// Per trip: its line, its link to the next trip of its block, its relief mark, once drawn
+    /// (an empty range when another one drawn covers it).
     std::vector<std::optional<ui::MeshBatch::Range>> trips, links, reliefs;
+    /// Per trip, the first and last of its times drawn (seconds), worked out once per drawing.
+    std::vector<std::array<float, 2>> spans;
+    /// Whether nothing drawn before had `key`, keeping it: pieces that would fall within half a
+    /// pixel of one drawn already are left out, so the drawing stays bounded by the plot's pixels.
+    bool first_drawn(std::uint64_t key) { return shapes.insert(key).second; }
+    std::unordered_set<std::uint64_t> shapes;
 
     // Scratch of one frame.
     std::vector<ui::MeshBatch::Range> ranges;

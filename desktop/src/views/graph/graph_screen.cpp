@@ -118,6 +118,7 @@ Element with_side_panel(const app::App& app, Element content, const theme::UiPal
     s.palette = p;
     s.reversed = true;
     s.on_resize = [](float d) { return AnyMessage(Message{app::PanelResized{d, PanelId::GraphRight}}); };
+    s.on_resize_end = [] { return AnyMessage(Message{app::PanelResizeEnded{PanelId::GraphRight}}); };
     s.on_reset = [] { return AnyMessage(Message{app::PanelReset{PanelId::GraphRight}}); };
     // On a narrow window the panel gives way, down to its narrowest setting, so that the canvas
     // or the grid keeps room to be read.

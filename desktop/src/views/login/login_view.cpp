@@ -110,10 +110,12 @@ Element header(const App& app, const UiPalette& p) {
 Element preset_chips(const App& app, const UiPalette& p) {
     Row chips = row().spacing(6);
     for (const ServerPreset& preset : server_presets()) {
-        chips.push(button(label(preset.label, 11))
-                       .padding(Padding(5, 9))
-                       .style(theme::toggle_button_style(p, preset_selected(app.server_url.get(), preset.address)))
-                       .on_press(Message{app::ServerPresetChosen{preset.address}}));
+        Button chip = button(label(preset.label, 11))
+                          .padding(Padding(5, 9))
+                          .style(theme::toggle_button_style(p, preset_selected(app.server_url.get(), preset.address)));
+        // The server stays as it is while a login to it runs.
+        if (!app.login_in_progress) chip.on_press(Message{app::ServerPresetChosen{preset.address}});
+        chips.push(std::move(chip));
     }
     // Labels longer than the card scroll sideways rather than wrap or overflow.
     return scrollable_row(std::move(chips), p).width(Fill);
@@ -142,12 +144,18 @@ Element status_element(const App& app, const UiPalette& p) {
         .on_press(Message{app::TestConnection{}});
 }
 
+/// The server address, fixed while a login to it runs.
+TextInput server_field(const App& app, const UiPalette& p) {
+    TextInput field = login_field(kDefaultServerAddress, app.server_url.get(), p);
+    if (app.login_in_progress) return field;
+    return std::move(field)
+        .on_input([](std::string s) { return Message{app::ServerUrlChanged{std::move(s)}}; })
+        .on_submit(Message{app::TestConnection{}});
+}
+
 Element server_section(const App& app, const UiPalette& p) {
-    return column(caption("SERVEUR", p),
-                  login_field(kDefaultServerAddress, app.server_url.get(), p)
-                      .on_input([](std::string s) { return Message{app::ServerUrlChanged{std::move(s)}}; })
-                      .on_submit(Message{app::TestConnection{}}),
-                  preset_chips(app, p), row(status_element(app, p), horizontal_space()).width(Fill))
+    return column(caption("SERVEUR", p), server_field(app, p), preset_chips(app, p),
+                  row(status_element(app, p), horizontal_space()).width(Fill))
         .spacing(8)
         .width(Fill);
 }
@@ -201,15 +209,16 @@ Element main_button(const App& app, const UiPalette& p) {
     return b;
 }
 
+/// The user name, fixed while a login runs.
+TextInput user_field(const App& app, const UiPalette& p) {
+    TextInput field = login_field("prenom.nom", app.login_username, p).id(std::string(app::focus_ids::kLoginUsername));
+    if (app.login_in_progress) return field;
+    return std::move(field).on_input([](std::string s) { return Message{app::UsernameChanged{std::move(s)}}; });
+}
+
 Element login_card(const App& app, const UiPalette& p) {
     Column col = column(header(app, p), space(Shrink, Fixed(12)), server_section(app, p), space(Shrink, Fixed(6)),
-                        credential_section("IDENTIFIANT",
-                                           login_field("prenom.nom", app.login_username, p)
-                                               .id(std::string(app::focus_ids::kLoginUsername))
-                                               .on_input([](std::string s) {
-                                                   return Message{app::UsernameChanged{std::move(s)}};
-                                               }),
-                                           app, p),
+                        credential_section("IDENTIFIANT", user_field(app, p), app, p),
                         credential_section("MOT DE PASSE",
                                            login_field("••••••••••••", app.login_password, p)
                                                .id(std::string(app::focus_ids::kLoginPassword))

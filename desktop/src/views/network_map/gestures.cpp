@@ -1,4 +1,4 @@
-#include "views/network_map/camera.hpp"
+#include "map/camera.hpp"
 #include "views/network_map/network_layer.hpp"
 
 #include "app/message/map.hpp"
@@ -8,6 +8,8 @@
 #include <type_traits>
 
 namespace melvora::views::map {
+
+using namespace melvora::map;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "ui/core/mesh_capture.hpp"
 #include "ui/widgets/canvas_renderer.hpp"
 #include "views/common/icons.hpp"
-#include "views/network_map/camera.hpp"
+#include "map/camera.hpp"
 #include "views/network_map/primitives.hpp"
 
 #include <algorithm>
@@ -14,6 +14,8 @@
 #include <unordered_set>
 
 namespace melvora::views::map {
+
+using namespace melvora::map;
 
 namespace {
 
@@ -409,10 +411,10 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
 
     // 9. Labels.
     LabelGrid grid;
-    // Boxes kept per character count, drawn at the label's place.
+    // Boxes kept per character count (the widest shared), drawn at the label's place.
     const auto label = [&](std::string_view text, float x, float y, bool force) {
         if (!place_map_label(text, x, y, force, grid)) return;
-        const std::size_t chars = char_count(text);
+        const std::size_t chars = std::min(char_count(text), kWidestLabelChars);
         if (cache.label_boxes.size() <= chars) cache.label_boxes.resize(chars + 1);
         keep.queue(cache.label_boxes[chars], [&](ui::canvas::Frame& f, bool kept) {
             f.fill_rounded_rectangle(kept ? ui::Point{0, 0} : ui::Point{x, y}, {label_width(text), 17.0f}, 4.0f,

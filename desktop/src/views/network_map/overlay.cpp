@@ -1,7 +1,7 @@
 #include "views/network_map/overlay.hpp"
 
+#include "map/camera.hpp"
 #include "text/format.hpp"
-#include "views/network_map/camera.hpp"
 #include "views/network_map/primitives.hpp"
 #include "views/network_map/tiles_layer.hpp"
 
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace melvora::views::map {
+
+using namespace melvora::map;
 
 namespace {
 

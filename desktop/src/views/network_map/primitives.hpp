@@ -35,6 +35,8 @@ void draw_direction_arrows(ui::canvas::Frame& frame, const std::vector<ui::Point
 
 /// Width of a label's box: 6.2 px a character plus 10, at most 210.
 [[nodiscard]] float label_width(std::string_view text);
+/// From this many characters on, every label's box is 210 px wide.
+inline constexpr std::size_t kWidestLabelChars = 33;
 /// Characters of UTF-8 text (not bytes).
 [[nodiscard]] std::size_t char_count(std::string_view text);
 /// Takes the grid cells of a label at (x, y) unless an earlier label holds one (always when

@@ -18,6 +18,8 @@
 
 namespace melvora::views::map {
 
+using namespace melvora::map;
+
 namespace {
 
 using app::Message;
@@ -352,6 +354,7 @@ ui::Element network_map_screen_view(const app::App& app, const UiPalette& p) {
         PanelSplitter left;
         left.palette = p;
         left.on_resize = [](float d) { return ui::AnyMessage(Message{app::PanelResized{d, app::PanelId::MapLeft}}); };
+        left.on_resize_end = [] { return ui::AnyMessage(Message{app::PanelResizeEnded{app::PanelId::MapLeft}}); };
         left.on_reset = [] { return ui::AnyMessage(Message{app::PanelReset{app::PanelId::MapLeft}}); };
         main.push_back(panel_splitter_element(std::move(left)));
     }
@@ -361,6 +364,7 @@ ui::Element network_map_screen_view(const app::App& app, const UiPalette& p) {
         right.palette = p;
         right.reversed = true;
         right.on_resize = [](float d) { return ui::AnyMessage(Message{app::PanelResized{d, app::PanelId::MapRight}}); };
+        right.on_resize_end = [] { return ui::AnyMessage(Message{app::PanelResizeEnded{app::PanelId::MapRight}}); };
         right.on_reset = [] { return ui::AnyMessage(Message{app::PanelReset{app::PanelId::MapRight}}); };
         main.push_back(panel_splitter_element(std::move(right)));
         main.push_back(right_column(app, panel, p));

@@ -1,24 +1,20 @@
 #include "views/network_map/tiles_layer.hpp"
 
-#include "views/network_map/camera.hpp"
+#include "app/state/screen_state.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <set>
+#include <tuple>
 
 namespace melvora::views::map {
 
 namespace {
 
-std::int64_t floor_i64(double v) {
-    if (!(v == v)) return 0;
-    if (v <= double(std::numeric_limits<std::int64_t>::min())) return std::numeric_limits<std::int64_t>::min();
-    if (v >= double(std::numeric_limits<std::int64_t>::max())) return std::numeric_limits<std::int64_t>::max();
-    return static_cast<std::int64_t>(std::floor(v));
-}
-
-std::uint32_t tiles_layer_wrap(std::int64_t c, std::int64_t n) { return static_cast<std::uint32_t>(((c % n) + n) % n); }
+using melvora::map::floor_i64;
+using melvora::map::tile_span;
+using melvora::map::tile_zoom;
+using melvora::map::world_size;
+using melvora::map::wrap_tile_column;
 
 class TileLayer final : public ui::canvas::Program<> {
 public:
@@ -36,76 +32,6 @@ private:
 };
 
 }  // namespace
-
-std::string_view basemap_id(app::Basemap b) {
-    switch (b) {
-        case app::Basemap::OsmDark: return "osm-dark";
-        case app::Basemap::Osm: return "osm";
-        case app::Basemap::IgnPlan: return "ign-plan";
-        case app::Basemap::IgnOrtho: return "ign-ortho";
-        case app::Basemap::Esri: return "esri";
-        case app::Basemap::Google: return "google";
-        case app::Basemap::None: return "none";
-    }
-    return "osm-dark";
-}
-
-std::string_view basemap_label(app::Basemap b) {
-    switch (b) {
-        case app::Basemap::OsmDark: return "Plan sombre (Nuit)";
-        case app::Basemap::Osm: return "Plan clair (OSM)";
-        case app::Basemap::IgnPlan: return "Plan IGN";
-        case app::Basemap::IgnOrtho: return "Photo aérienne IGN";
-        case app::Basemap::Esri: return "Satellite Esri";
-        case app::Basemap::Google: return "Google Maps (serveur)";
-        case app::Basemap::None: return "Sans fond (schéma)";
-    }
-    return "";
-}
-
-std::uint32_t tile_zoom(double zoom) {
-    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(round_half_away(zoom), 2, 18));
-}
-
-double tile_span(double zoom) { return 256.0 * std::exp2(zoom - double(tile_zoom(zoom))); }
-
-std::size_t prune_tiles(app::TileCache& cache, app::Basemap basemap, double zoom) {
-    if (cache.tiles.size() <= kTileCacheLimit) return 0;
-    const double rounded = std::round(zoom);
-    const std::uint32_t r = rounded <= 0 ? 0u
-                            : rounded >= double(std::numeric_limits<std::uint32_t>::max())
-                                ? std::numeric_limits<std::uint32_t>::max()
-                                : static_cast<std::uint32_t>(rounded);
-    return std::erase_if(cache.tiles, [&](const auto& e) {
-        const app::TileKey& k = e.first;
-        return k.basemap != basemap || (k.z != r && (r == 0 || k.z != r - 1));
-    });
-}
-
-std::vector<app::TileKey> tiles_to_request(const app::MapCamera& camera, app::Basemap basemap,
-                                           const app::TileCache& cache) {
-    std::vector<app::TileKey> out;
-    if (basemap == app::Basemap::None) return out;
-    const std::uint32_t tz = tile_zoom(camera.zoom);
-    const std::int64_t n = std::int64_t{1} << tz;
-    const double s = tile_span(camera.zoom);
-    const double W = world_size(camera.zoom);
-    const double hw = std::max(double(camera.canvas_size.width), 400.0) / 2.0 + s;
-    const double hh = std::max(double(camera.canvas_size.height), 300.0) / 2.0 + s;
-    const std::int64_t c0 = floor_i64((camera.center_x * W - hw) / s);
-    const std::int64_t c1 = floor_i64((camera.center_x * W + hw) / s);
-    const std::int64_t r0 = std::clamp<std::int64_t>(floor_i64((camera.center_y * W - hh) / s), 0, n - 1);
-    const std::int64_t r1 = std::clamp<std::int64_t>(floor_i64((camera.center_y * W + hh) / s), 0, n - 1);
-    for (std::int64_t c = c0; c <= c1 && out.size() < kMaxTileRequests; ++c) {
-        for (std::int64_t r = r0; r <= r1 && out.size() < kMaxTileRequests; ++r) {
-            const app::TileKey key{basemap, tz, tiles_layer_wrap(c, n), static_cast<std::uint32_t>(r)};
-            if (cache.tiles.contains(key) || cache.pending.contains(key)) continue;
-            if (std::find(out.begin(), out.end(), key) != out.end()) continue;  // the world seen twice
-            out.push_back(key);
-        }
-    }
-    return out;
-}
 
 void draw_tiles(ui::canvas::Frame& frame, const app::MapCamera& camera, app::Basemap basemap,
                 const app::TileCache& cache, const theme::UiPalette& palette) {
@@ -132,7 +58,7 @@ void draw_tiles(ui::canvas::Frame& frame, const app::MapCamera& camera, app::Bas
     std::set<std::tuple<std::uint32_t, std::int64_t, std::int64_t>> drawn;
     for (std::int64_t c = c0; c <= c1; ++c) {
         for (std::int64_t r = r0; r <= r1; ++r) {
-            const std::uint32_t cx = tiles_layer_wrap(c, n);
+            const std::uint32_t cx = wrap_tile_column(c, n);
             if (find(tz, cx, std::uint32_t(r))) continue;
             for (std::uint32_t k = 1; k <= std::min<std::uint32_t>(5, tz); ++k) {
                 const ui::ImageHandle* img = find(tz - k, cx >> k, std::uint32_t(r) >> k);
@@ -151,7 +77,7 @@ void draw_tiles(ui::canvas::Frame& frame, const app::MapCamera& camera, app::Bas
     }
     for (std::int64_t c = c0; c <= c1; ++c) {
         for (std::int64_t r = r0; r <= r1; ++r) {
-            const ui::ImageHandle* img = find(tz, tiles_layer_wrap(c, n), std::uint32_t(r));
+            const ui::ImageHandle* img = find(tz, wrap_tile_column(c, n), std::uint32_t(r));
             if (!img) continue;
             frame.draw_image(*img, ui::Rect{float(double(c) * s + ox), float(double(r) * s + oy), float(s + 0.6),
                                             float(s + 0.6)});

@@ -22,23 +22,22 @@ std::string billing_label(std::string_view billing) {
 
 Element contract_list(const app::App& app, const theme::UiPalette& p) {
     const std::string needle = search_needle(app);
-    std::vector<Element> rows;
-    for (const ServiceContract& c : app.contracts) {
-        if (!matches(needle, c.number) && !matches(needle, c.title)) continue;
-        std::string customer = "—";
-        if (c.customerId)
-            for (const auto& cu : app.customers)
-                if (cu.id == *c.customerId) customer = cu.name;
-        const std::string until = c.endsOn ? text::format_date_dmy(*c.endsOn) : std::string("sans fin");
-        const std::string pill = c.billing == "MonthlyFlat"
-                                     ? "Forfait " + text::format_euros(c.monthlyAmount.value_or(0)) + "/mois"
-                                     : std::string("Au service");
-        RecordRow r{c.title, c.number, customer + " · Du " + date_or_dash(c.startsOn) + " au " + until, pill,
-                    p.info_soft, p.info};
-        rows.push_back(record_row(r, app.contract_form.editing_id == c.id, Message{app::SelectContract{c.id}}, p));
-    }
+    Element rows = lazy_record_rows(
+        app.contracts, [&](const ServiceContract& c) { return matches(needle, c.number) || matches(needle, c.title); },
+        [a = &app, p](const ServiceContract& c) {
+            const app::App& app = *a;
+            const Customer* cu = app.customers.find(c.customerId);
+            const std::string customer = cu != nullptr ? cu->name : std::string("—");
+            const std::string until = c.endsOn ? text::format_date_dmy(*c.endsOn) : std::string("sans fin");
+            const std::string pill = c.billing == "MonthlyFlat"
+                                         ? "Forfait " + text::format_euros(c.monthlyAmount.value_or(0)) + "/mois"
+                                         : std::string("Au service");
+            RecordRow r{c.title, c.number, customer + " · Du " + date_or_dash(c.startsOn) + " au " + until, pill,
+                        p.info_soft, p.info};
+            return record_row(r, app.contract_form.editing_id == c.id, Message{app::SelectContract{c.id}}, p);
+        });
     return master_list_header("Rechercher un contrat…", app.list_search, Message{app::SelectContract{}}, "Nouveau contrat",
-                              record_rows(std::move(rows)), p);
+                              std::move(rows), p);
 }
 
 Element contracts_input(const app::App& app, std::string_view caption, std::string_view placeholder, const std::string& key,

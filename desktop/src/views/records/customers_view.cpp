@@ -15,14 +15,14 @@ namespace {
 
 Element customer_list(const app::App& app, const theme::UiPalette& p) {
     const std::string needle = search_needle(app);
-    std::vector<Element> rows;
-    for (const Customer& c : app.customers) {
-        if (!matches(needle, c.name) && !matches(needle, c.code)) continue;
-        RecordRow r{c.name, c.code, c.city.value_or("—") + " · " + c.contactName.value_or(""), "", {}, {}, p.accent, true};
-        rows.push_back(record_row(r, app.customer_form.editing_id == c.id, Message{app::SelectCustomer{c.id}}, p));
-    }
+    Element rows = lazy_record_rows(
+        app.customers, [&](const Customer& c) { return matches(needle, c.name) || matches(needle, c.code); },
+        [a = &app, p](const Customer& c) {
+            RecordRow r{c.name, c.code, c.city.value_or("—") + " · " + c.contactName.value_or(""), "", {}, {}, p.accent, true};
+            return record_row(r, a->customer_form.editing_id == c.id, Message{app::SelectCustomer{c.id}}, p);
+        });
     return master_list_header("Rechercher un client…", app.list_search, Message{app::SelectCustomer{}}, "Nouveau client",
-                              record_rows(std::move(rows)), p);
+                              std::move(rows), p);
 }
 
 Element input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,

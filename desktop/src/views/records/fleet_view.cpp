@@ -61,23 +61,23 @@ std::pair<Color, Color> fleet_status_colours(std::string_view stored, const them
 
 Element vehicle_list(const app::App& app, const theme::UiPalette& p) {
     const std::string needle = search_needle(app);
-    std::vector<Element> rows;
-    for (const Vehicle& v : app.vehicles) {
-        const std::string label = label_with_detail(v);
-        if (!matches(needle, label)) continue;
-        const auto [bg, fg] = fleet_status_colours(v.status, p);
-        RecordRow r{label,
-                    "",
-                    v.make.value_or("") + " " + v.model.value_or("") + " · " + std::string(energy_label(v.energy)) +
-                        " · " + std::to_string(v.seats.value_or(0)) + " pl. · CT " +
-                        date_or_dash(v.technicalInspectionDue),
-                    std::string(vehicle_status_label(v.status)),
-                    bg,
-                    fg};
-        rows.push_back(record_row(r, app.vehicle_form.editing_id == v.id, Message{app::SelectVehicle{v.id}}, p));
-    }
+    Element rows = lazy_record_rows(
+        app.vehicles, [&](const Vehicle& v) { return matches(needle, label_with_detail(v)); },
+        [a = &app, p](const Vehicle& v) {
+            const std::string label = label_with_detail(v);
+            const auto [bg, fg] = fleet_status_colours(v.status, p);
+            RecordRow r{label,
+                        "",
+                        v.make.value_or("") + " " + v.model.value_or("") + " · " + std::string(energy_label(v.energy)) +
+                            " · " + std::to_string(v.seats.value_or(0)) + " pl. · CT " +
+                            date_or_dash(v.technicalInspectionDue),
+                        std::string(vehicle_status_label(v.status)),
+                        bg,
+                        fg};
+            return record_row(r, a->vehicle_form.editing_id == v.id, Message{app::SelectVehicle{v.id}}, p);
+        });
     return master_list_header("Rechercher un véhicule (parc, immat)…", app.list_search, Message{app::SelectVehicle{}},
-                              "Nouveau véhicule", record_rows(std::move(rows)), p);
+                              "Nouveau véhicule", std::move(rows), p);
 }
 
 Element fleet_input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,

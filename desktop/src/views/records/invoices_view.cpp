@@ -24,10 +24,8 @@ double line_ht(const InvoiceLine& l) { return std::round(l.quantity * l.unitPric
 double line_vat(const InvoiceLine& l) { return std::round(line_ht(l) * l.vatRate) / 100.0; }
 
 std::string customer_name(const app::App& app, const Invoice& inv) {
-    if (inv.customerId)
-        for (const auto& c : app.customers)
-            if (c.id == *inv.customerId) return c.name;
-    return "Client";
+    const Customer* c = app.customers.find(inv.customerId);
+    return c != nullptr ? c->name : "Client";
 }
 
 std::pair<Color, Color> invoices_status_colours(std::string_view s, const theme::UiPalette& p) {
@@ -160,8 +158,10 @@ Element invoices_screen_view(const app::App& app, const theme::UiPalette& p) {
             .spacing(8)
             .align_y(Alignment::Center)
             .width(Fill);
-    Column rows = column().spacing(8).width(Fill);
-    for (const auto& inv : app.invoices) rows.push(invoice_row(app, inv, p));
+    Element rows = lazy_list(app.invoices.size(), std::nullopt,
+                             [a = &app, p](std::size_t i) { return invoice_row(*a, a->invoices[i], p); })
+                       .spacing(8)
+                       .width(Fill);
     return column(std::move(kpis),
                   container(std::move(toolbar)).padding(Padding(10, 14)).width(Fill).style(theme::raised_card_style(p)),
                   container(scrollable_column(std::move(rows), p).width(Fill).height(Fill))

@@ -33,21 +33,21 @@ std::pair<Color, Color> status_colours(std::string_view s, const theme::UiPalett
 
 Element quote_list(const app::App& app, const theme::UiPalette& p) {
     const std::string needle = search_needle(app);
-    std::vector<Element> rows;
-    for (const Quote& q : app.quotes) {
-        if (!matches(needle, q.title) && !matches(needle, q.number)) continue;
-        const auto [bg, fg] = status_colours(q.status, p);
-        RecordRow r{q.title,
-                    q.number,
-                    (q.tripDate ? text::format_date_dmy(*q.tripDate) : std::string()) + " · " + q.from + " → " + q.to +
-                        " · " + text::format_euros(q.priceExclTax),
-                    std::string(quote_status_label(q.status)),
-                    bg,
-                    fg};
-        rows.push_back(record_row(r, app.quote_form.editing_id == q.id, Message{app::SelectQuote{q.id}}, p));
-    }
+    Element rows = lazy_record_rows(
+        app.quotes, [&](const Quote& q) { return matches(needle, q.title) || matches(needle, q.number); },
+        [a = &app, p](const Quote& q) {
+            const auto [bg, fg] = status_colours(q.status, p);
+            RecordRow r{q.title,
+                        q.number,
+                        (q.tripDate ? text::format_date_dmy(*q.tripDate) : std::string()) + " · " + q.from + " → " + q.to +
+                            " · " + text::format_euros(q.priceExclTax),
+                        std::string(quote_status_label(q.status)),
+                        bg,
+                        fg};
+            return record_row(r, a->quote_form.editing_id == q.id, Message{app::SelectQuote{q.id}}, p);
+        });
     return master_list_header("Rechercher un devis…", app.list_search, Message{app::SelectQuote{}}, "Nouveau devis",
-                              record_rows(std::move(rows)), p);
+                              std::move(rows), p);
 }
 
 Element quotes_input(const app::App& app, std::string_view caption, std::string_view placeholder, const std::string& key,

@@ -54,6 +54,21 @@ struct RecordRow {
                                      const theme::UiPalette& p);
 /// The rows one under another, 6 apart.
 [[nodiscard]] ui::Element record_rows(std::vector<ui::Element> rows);
+/// The records of `list` that `keep` lets through, one under another 6 apart, each row built by
+/// `build` only when it comes near the view (`build` owns what it reads besides `list`).
+template <class List, class Keep, class Build>
+[[nodiscard]] ui::Element lazy_record_rows(const List& list, Keep&& keep, Build build) {
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (keep(list[i])) shown.push_back(i);
+    const std::size_t n = shown.size();
+    return ui::lazy_list(n, std::nullopt,
+                         [&list, shown = std::move(shown), build = std::move(build)](std::size_t k) {
+                             return ui::Element(build(list[shown[k]]));
+                         })
+        .spacing(6)
+        .width(ui::Fill);
+}
 
 /// The form card: the title line (with "Supprimer" sending `on_delete` when one is given) above
 /// `body`, scrolling.

@@ -63,33 +63,33 @@ std::string stored_of(const std::array<Choice, 7>& choices, std::string_view lab
 
 Element segment_list(const app::App& app, const theme::UiPalette& p) {
     const std::string needle = search_needle(app);
-    std::vector<Element> rows;
-    for (const Segment& s : app.segments) {
-        if (!matches(needle, s.code) && !matches(needle, s.label)) continue;
-        const bool selected = app.segment_form.editing_id == s.id;
-        // Code, kind and times on the first line; the label has the next line to itself.
-        Row first = row(ui::text(s.code).size(12).color(p.accent),
-                        pill(std::string(segment_activity_label(s.activity)), p.surface_muted, p.text_muted),
-                        horizontal_space(),
-                        ui::text(text::format_hhmm(s.departureTime) + " → " + text::format_hhmm(s.arrivalTime))
-                            .size(11)
-                            .color(p.text_muted))
-                        .spacing(8)
-                        .align_y(Alignment::Center)
-                        .width(Fill);
-        Element second = ui::text(s.departureLocation + " → " + s.arrivalLocation + "  ·  " + day_type_label(s.weekdays))
-                             .size(11)
-                             .color(p.text_faint);
-        rows.push_back(button(column(std::move(first), ui::text(s.label).size(13).color(p.text), std::move(second))
-                                  .spacing(3)
-                                  .width(Fill))
-                           .padding(Padding(10, 12))
-                           .width(Fill)
-                           .style(theme::list_row_style(p, selected))
-                           .on_press(Message{app::SelectSegment{s.id}}));
-    }
+    Element rows = lazy_record_rows(
+        app.segments, [&](const Segment& s) { return matches(needle, s.code) || matches(needle, s.label); },
+        [a = &app, p](const Segment& s) {
+            const bool selected = a->segment_form.editing_id == s.id;
+            // Code, kind and times on the first line; the label has the next line to itself.
+            Row first = row(ui::text(s.code).size(12).color(p.accent),
+                            pill(std::string(segment_activity_label(s.activity)), p.surface_muted, p.text_muted),
+                            horizontal_space(),
+                            ui::text(text::format_hhmm(s.departureTime) + " → " + text::format_hhmm(s.arrivalTime))
+                                .size(11)
+                                .color(p.text_muted))
+                            .spacing(8)
+                            .align_y(Alignment::Center)
+                            .width(Fill);
+            Element second = ui::text(s.departureLocation + " → " + s.arrivalLocation + "  ·  " + day_type_label(s.weekdays))
+                                 .size(11)
+                                 .color(p.text_faint);
+            return button(column(std::move(first), ui::text(s.label).size(13).color(p.text), std::move(second))
+                              .spacing(3)
+                              .width(Fill))
+                .padding(Padding(10, 12))
+                .width(Fill)
+                .style(theme::list_row_style(p, selected))
+                .on_press(Message{app::SelectSegment{s.id}});
+        });
     return master_list_header("Filtrer un segment régulier…", app.list_search, Message{app::SelectSegment{}},
-                              "Nouveau segment", record_rows(std::move(rows)), p);
+                              "Nouveau segment", std::move(rows), p);
 }
 
 Element regular_services_input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
@@ -154,18 +154,18 @@ Element segment_form(const app::App& app, const theme::UiPalette& p) {
                               regular_services_input("Avant (min)", "10", f.min_before, "min_before", p),
                               regular_services_input("Après (min)", "10", f.min_after, "min_after", p)));
     body.push_back(field_line(
-        record_pick(app, "Client", "customer", "— Aucun —", app.customers, f.customer, [](const Customer& c) { return c.name; }, p),
+        record_pick(app, "Client", "customer", "— Aucun —", app.customers.items(), f.customer, [](const Customer& c) { return c.name; }, p),
         record_pick(app, "Contrat régulier", "contract", "— Aucun —", app.contracts, f.contract,
                     [](const ServiceContract& c) { return c.number + " — " + c.title; }, p)));
     body.push_back(field_line(
         record_pick(app, "Sous-traitant", "subcontractor", "— Interne —", app.subcontractors, f.subcontractor,
                     [](const Subcontractor& s) { return s.name; }, p),
-        record_pick(app, "Catégorie véhicule", "category", "— Toutes —", app.vehicle_categories, f.category,
+        record_pick(app, "Catégorie véhicule", "category", "— Toutes —", app.vehicle_categories.items(), f.category,
                     [](const VehicleCategory& c) { return c.name; }, p)));
     body.push_back(field_line(
-        record_pick(app, "Conducteur par défaut", "driver", "— Aucun —", app.drivers, f.driver,
+        record_pick(app, "Conducteur par défaut", "driver", "— Aucun —", app.drivers.items(), f.driver,
                     [](const Driver& d) { return full_name(d); }, p, &active_driver),
-        record_pick(app, "Véhicule par défaut", "vehicle", "— Aucun —", app.vehicles, f.vehicle,
+        record_pick(app, "Véhicule par défaut", "vehicle", "— Aucun —", app.vehicles.items(), f.vehicle,
                     [](const Vehicle& v) { return label_with_detail(v); }, p)));
     body.push_back(field_line(regular_services_input("Dates ajoutées", "02/09/2026, 01/11/2026…", f.added_dates, "added_dates", p),
                               regular_services_input("Dates exclues (ex. VS)", "17/10/2026-01/11/2026…", f.excluded_dates, "excluded_dates", p)));

@@ -16,20 +16,19 @@ namespace {
 
 Element driver_list(const app::App& app, const theme::UiPalette& p) {
     const std::string needle = search_needle(app);
-    std::vector<Element> rows;
-    for (const Driver& d : app.drivers) {
-        const std::string name = full_name(d);
-        if (!matches(needle, name) && !matches(needle, d.employeeNumber)) continue;
-        RecordRow r{name,
-                    d.employeeNumber,
-                    "Permis : " + date_or_dash(d.licenceExpiry) + " · FCO : " + date_or_dash(d.fcoExpiry),
-                    d.active ? "Actif" : "Inactif",
-                    d.active ? p.accent_soft : p.surface_alt,
-                    d.active ? p.accent : p.text_muted};
-        rows.push_back(record_row(r, app.driver_form.editing_id == d.id, Message{app::SelectDriver{d.id}}, p));
-    }
+    Element rows = lazy_record_rows(
+        app.drivers, [&](const Driver& d) { return matches(needle, full_name(d)) || matches(needle, d.employeeNumber); },
+        [a = &app, p](const Driver& d) {
+            RecordRow r{full_name(d),
+                        d.employeeNumber,
+                        "Permis : " + date_or_dash(d.licenceExpiry) + " · FCO : " + date_or_dash(d.fcoExpiry),
+                        d.active ? "Actif" : "Inactif",
+                        d.active ? p.accent_soft : p.surface_alt,
+                        d.active ? p.accent : p.text_muted};
+            return record_row(r, a->driver_form.editing_id == d.id, Message{app::SelectDriver{d.id}}, p);
+        });
     return master_list_header("Rechercher un conducteur…", app.list_search, Message{app::SelectDriver{}},
-                              "Nouveau conducteur", record_rows(std::move(rows)), p);
+                              "Nouveau conducteur", std::move(rows), p);
 }
 
 Element staff_input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,

@@ -22,19 +22,19 @@ namespace {
 
 Element partner_list(const app::App& app, const theme::UiPalette& p) {
     const std::string needle = search_needle(app);
-    std::vector<Element> rows;
-    for (const Subcontractor& s : app.subcontractors) {
-        if (!matches(needle, s.name)) continue;
-        RecordRow r{s.name,
-                    "",
-                    "Licence : " + date_or_dash(s.licenceExpiry) + " · Assurance : " + date_or_dash(s.insuranceExpiry),
-                    s.active ? "Actif" : "Inactif",
-                    s.active ? p.accent_soft : p.surface_muted,
-                    s.active ? p.accent : p.text_muted};
-        rows.push_back(record_row(r, app.subcontractor_form.editing_id == s.id, Message{app::SelectSubcontractor{s.id}}, p));
-    }
+    Element rows = lazy_record_rows(
+        app.subcontractors, [&](const Subcontractor& s) { return matches(needle, s.name); },
+        [a = &app, p](const Subcontractor& s) {
+            RecordRow r{s.name,
+                        "",
+                        "Licence : " + date_or_dash(s.licenceExpiry) + " · Assurance : " + date_or_dash(s.insuranceExpiry),
+                        s.active ? "Actif" : "Inactif",
+                        s.active ? p.accent_soft : p.surface_muted,
+                        s.active ? p.accent : p.text_muted};
+            return record_row(r, a->subcontractor_form.editing_id == s.id, Message{app::SelectSubcontractor{s.id}}, p);
+        });
     return master_list_header("Rechercher un sous-traitant…", app.list_search, Message{app::SelectSubcontractor{}},
-                              "Nouveau sous-traitant", record_rows(std::move(rows)), p);
+                              "Nouveau sous-traitant", std::move(rows), p);
 }
 
 Element subcontracting_input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,

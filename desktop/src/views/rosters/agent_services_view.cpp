@@ -17,8 +17,7 @@ using namespace melvora::ui;
 using app::Message;
 
 std::string crew_effective_service(const app::App& app, const CrewTripDto& row) {
-    if (!app.read(app.crew_edits).empty())
-        if (auto it = app.read(app.crew_edits).find(row.id); it != app.read(app.crew_edits).end()) return it->second;
+    if (const std::string* typed = app.read(app.crew_edits).get(row.id)) return *typed;
     return row.service.value_or("");
 }
 
@@ -109,8 +108,10 @@ Element agent_services_screen_view(const app::App& app, const UiPalette& p) {
                          .spacing(8)
                          .width(Fill)
                          .align_y(Alignment::Center);
-    Column rows = column().spacing(2).width(Fill);
-    for (const CrewTripDto* t : shown) rows.push(trip_row(app, *t, p));
+    const std::size_t count = shown.size();
+    Element rows = lazy_list(count, std::nullopt, [a = &app, shown, p](std::size_t i) { return trip_row(*a, *shown[i], p); })
+                       .spacing(2)
+                       .width(Fill);
     Element table = container(column(table_header_row({{"Ligne", Fixed(70)},
                                                        {"Course", Fixed(90)},
                                                        {"Horaires", Fixed(120)},

@@ -25,11 +25,22 @@ DutyIndex duty_index(const std::vector<DutySummaryDto>& duties) {
     return index;
 }
 
-RosterCellLook roster_cell_look(const RosterDto& r, std::size_t index, const DutyIndex& duties) {
-    RosterCellLook look;
-    const std::int64_t week = static_cast<std::int64_t>(index / 7), day = static_cast<std::int64_t>(index % 7);
+IssueCells issue_cells(const RosterDto& r) {
+    IssueCells cells;
     for (const auto& issue : r.issues)
-        if (issue.week == week && issue.day == day) look.marked = true;
+        if (issue.week >= 0 && issue.day >= 0 && issue.day < 7)
+            cells.insert(std::int64_t{issue.week} * 7 + issue.day);
+    return cells;
+}
+
+RosterCellLook roster_cell_look(const RosterDto& r, std::size_t index, const DutyIndex& duties) {
+    return roster_cell_look(r, index, duties, issue_cells(r));
+}
+
+RosterCellLook roster_cell_look(const RosterDto& r, std::size_t index, const DutyIndex& duties,
+                                const IssueCells& issues) {
+    RosterCellLook look;
+    look.marked = issues.contains(static_cast<std::int64_t>(index));
     if (index >= r.cells.size()) return look;
     const RosterCellDto& c = r.cells[index];
     if (c.rest) {
@@ -75,6 +86,7 @@ Element roster_grid_panel(const app::App& app, const RosterDto& r, const UiPalet
         header.push(container(block_text(d, 11, p.text_muted)).width(FillPortion(1)).align_x(Alignment::Center));
     Column weeks = column().spacing(6).width(Fill);
     const DutyIndex duties = duty_index(app.duty_summaries);
+    const IssueCells issues = issue_cells(r);
     const std::int32_t count = app::effective_weeks(r);
     for (std::int32_t w = 0; w < count; ++w) {
         Row line = row(container(block_text("Sem. " + std::to_string(w + 1), 12, p.text_muted))
@@ -86,7 +98,7 @@ Element roster_grid_panel(const app::App& app, const RosterDto& r, const UiPalet
                        .align_y(Alignment::Center);
         for (std::size_t d = 0; d < 7; ++d) {
             const std::size_t index = static_cast<std::size_t>(w) * 7 + d;
-            const RosterCellLook look = roster_cell_look(r, index, duties);
+            const RosterCellLook look = roster_cell_look(r, index, duties, issues);
             Color main = p.text_muted;
             if (look.marked) main = p.danger;
             else if (look.kind == RosterCellLook::Kind::Rest) main = p.text_faint;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/state/app.hpp"
@@ -45,6 +46,11 @@ struct RosterCellLook {
     std::string second;
     bool marked = false;  ///< an issue of the roster names this cell
 };
+/// The grid positions (7 × week + day) the roster's issues mark: a week from 0, a day from 0 to 6.
+using IssueCells = std::unordered_set<std::int64_t>;
+[[nodiscard]] IssueCells issue_cells(const RosterDto& r);
+[[nodiscard]] RosterCellLook roster_cell_look(const RosterDto& r, std::size_t index, const DutyIndex& duties,
+                                              const IssueCells& issues);
 [[nodiscard]] RosterCellLook roster_cell_look(const RosterDto& r, std::size_t index, const DutyIndex& duties);
 
 /// "Sem. {} ↻" with the member's start week counted from 1.

@@ -2,6 +2,7 @@
 // parameters, drivers, day and anomalies.
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "api/endpoints/labels.hpp"
 #include "app/confirmation.hpp"
@@ -43,10 +44,11 @@ std::string roster_member_week_label(const RosterMemberDto& m) {
 
 DriverOptions roster_driver_options(const std::vector<Driver>& drivers, const RosterDto& r) {
     DriverOptions out;
+    std::unordered_set<Uuid> members;
+    members.reserve(r.members.size());
+    for (const RosterMemberDto& m : r.members) members.insert(m.driverId);
     for (const Driver& d : drivers) {
-        if (!d.active) continue;
-        if (std::any_of(r.members.begin(), r.members.end(), [&](const RosterMemberDto& m) { return m.driverId == d.id; }))
-            continue;
+        if (!d.active || members.contains(d.id)) continue;
         out.labels.push_back(full_name(d));
         out.ids.push_back(d.id);
     }
@@ -99,7 +101,8 @@ Element toolbar(const app::App& app, const RosterDto& current, const UiPalette& 
     std::size_t chosen = 0;
     for (const RosterDto& r : app.rosters) {
         if (r.id == current.id) chosen = chips.size();
-        chips.push(button(block_text(r.name, 12, r.id == current.id ? p.accent : p.text_muted))
+        const std::string* renamed = app.rosters_screen->edits.names.get(r.id);
+        chips.push(button(block_text(renamed ? *renamed : r.name, 12, r.id == current.id ? p.accent : p.text_muted))
                        .padding(Padding(6, 12))
                        .style(theme::toggle_button_style(p, r.id == current.id))
                        .on_press(Message{app::SelectRoster{r.id}}));
@@ -231,8 +234,8 @@ Element roster_side_panel(const app::App& app, const RosterDto& r, const UiPalet
 }
 
 Element rosters_screen_view(const app::App& app, const UiPalette& p) {
-    const RosterDto* current = app::current_roster(app);
-    if (app.rosters.empty() || !current)
+    const std::optional<RosterDto> current = app::shown_roster(app);
+    if (!current)
         return column(creation_bar(app, p),
                       empty_state("repeat", "Aucun roulement sur ce réseau",
                                   "Saisissez un nom et un nombre de semaines ci-dessus pour créer votre premier "

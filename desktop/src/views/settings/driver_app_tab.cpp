@@ -128,7 +128,7 @@ ui::Element accounts_block(const app::App& app, const UiPalette& p) {
 
 ui::Element driver_app_tab_view(const app::App& app, const UiPalette& p) {
     ui::Column c = ui::column().spacing(12).width(ui::Fill);
-    if (app.driver_app_settings) c.push(functions_block(*app.driver_app_settings, p));
+    if (const auto shown = app::shown_driver_app_settings(app)) c.push(functions_block(*shown, p));
     c.push(accounts_block(app, p));
     return scrollable_column(std::move(c), p).height(ui::Fill);
 }

@@ -39,11 +39,11 @@ Element plan_row(const app::App& app, const MaintenancePlan& pl, const UiPalette
 
 Element plan_list(const app::App& app, const UiPalette& p) {
     const std::string needle = search_needle(app);
-    std::vector<Element> rows;
-    for (const MaintenancePlan& pl : app.maintenance_plans)
-        if (matches(needle, pl.name)) rows.push_back(plan_row(app, pl, p));
+    Element rows = lazy_record_rows(
+        app.maintenance_plans, [&](const MaintenancePlan& pl) { return matches(needle, pl.name); },
+        [a = &app, p](const MaintenancePlan& pl) { return plan_row(*a, pl, p); });
     return master_list_header("Rechercher un plan d'entretien…", app.list_search,
-                              Message{app::SelectMaintenancePlan{}}, "Nouveau plan", record_rows(std::move(rows)), p);
+                              Message{app::SelectMaintenancePlan{}}, "Nouveau plan", std::move(rows), p);
 }
 
 Element maintenance_plans_input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,
@@ -110,14 +110,12 @@ Element plan_form(const app::App& app, const UiPalette& p) {
 
 std::string plan_target_text(const app::App& app, const MaintenancePlan& pl) {
     if (pl.vehicleId) {
-        for (const Vehicle& v : app.vehicles)
-            if (v.id == *pl.vehicleId) return label_with_detail(v);
-        return "Véhicule";
+        const Vehicle* v = app.vehicles.find(*pl.vehicleId);
+        return v != nullptr ? label_with_detail(*v) : "Véhicule";
     }
     if (pl.categoryId) {
-        for (const VehicleCategory& c : app.vehicle_categories)
-            if (c.id == *pl.categoryId) return "Catégorie " + c.name;
-        return "Catégorie";
+        const VehicleCategory* c = app.vehicle_categories.find(*pl.categoryId);
+        return c != nullptr ? "Catégorie " + c->name : "Catégorie";
     }
     return "Tout le parc";
 }

@@ -50,11 +50,12 @@ Element part_row(const app::App& app, const Part& part, const UiPalette& p) {
 
 Element part_list(const app::App& app, const UiPalette& p) {
     const std::string needle = search_needle(app);
-    std::vector<Element> rows;
-    for (const Part& part : app.workshop_lists.parts)
-        if (matches(needle, part.name) || matches(needle, part.reference)) rows.push_back(part_row(app, part, p));
+    Element rows = lazy_record_rows(
+        app.workshop_lists.parts,
+        [&](const Part& part) { return matches(needle, part.name) || matches(needle, part.reference); },
+        [a = &app, p](const Part& part) { return part_row(*a, part, p); });
     return master_list_header("Filtrer une pièce ou référence…", app.list_search, Message{app::SelectPart{}},
-                              "Nouvelle pièce", record_rows(std::move(rows)), p);
+                              "Nouvelle pièce", std::move(rows), p);
 }
 
 Element parts_stock_input(std::string_view caption, std::string_view placeholder, const std::string& value, std::string key,

@@ -28,12 +28,7 @@ namespace {
 constexpr std::array<Option, 4> kWorkOrdersStatuses{
     {{"Planned", "Planifié"}, {"InProgress", "En cours"}, {"Done", "Terminé"}, {"Cancelled", "Annulé"}}};
 
-const Vehicle* vehicle_of(const app::App& app, const std::optional<Uuid>& id) {
-    if (!id) return nullptr;
-    for (const Vehicle& v : app.vehicles)
-        if (v.id == *id) return &v;
-    return nullptr;
-}
+const Vehicle* vehicle_of(const app::App& app, const std::optional<Uuid>& id) { return app.vehicles.find(id); }
 
 Element order_row(const app::App& app, const WorkOrder& o, const UiPalette& p) {
     // The pills end the title's line, or go under it; the second line has the row's width.
@@ -58,11 +53,11 @@ Element order_row(const app::App& app, const WorkOrder& o, const UiPalette& p) {
 
 Element order_list(const app::App& app, const UiPalette& p) {
     const std::string needle = search_needle(app);
-    std::vector<Element> rows;
-    for (const WorkOrder& o : app.work_orders)
-        if (matches(needle, o.title)) rows.push_back(order_row(app, o, p));
+    Element rows = lazy_record_rows(
+        app.work_orders, [&](const WorkOrder& o) { return matches(needle, o.title); },
+        [a = &app, p](const WorkOrder& o) { return order_row(*a, o, p); });
     return master_list_header("Filtrer un ordre de travail…", app.list_search, Message{app::SelectWorkOrder{}},
-                              "Nouvel ordre", record_rows(std::move(rows)), p);
+                              "Nouvel ordre", std::move(rows), p);
 }
 
 Element work_orders_small_button(std::string label, std::optional<Message> press, Button::StyleFn style, Color color) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/chrome/form_fields.hpp"
 #include "app/confirmation.hpp"
 #include "app/message/results.hpp"
 #include "app/message/workshop.hpp"
@@ -184,7 +185,7 @@ Element check_list_editor(const app::App& app, const UiPalette& p) {
                    .width(Fill);
     Row chips = row().spacing(6).align_y(Alignment::Center);
     if (app.check_list) {
-        const auto& items = app.check_list->items;
+        const std::vector<std::string> items = app::shown_check_points(app);
         for (std::size_t i = 0; i < items.size(); ++i) {
             Row chip = row(block_text(items[i], 11, p.text),
                            button(block_text("×", 10, p.text_muted))

@@ -2,6 +2,7 @@
 #include "app/update/day_planning/day_tabs.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "app/state/app.hpp"
 #include "app/state/day_state.hpp"
@@ -9,6 +10,7 @@
 #include "app/tasks/record_tasks.hpp"
 #include "app/update/form_text.hpp"
 #include "app/update/graph_edits.hpp"
+#include "app/update/load_helpers.hpp"
 #include "app/update/record_writes.hpp"
 #include "text/format.hpp"
 #include "text/trip_times.hpp"
@@ -27,7 +29,9 @@ const T* listed(const std::vector<T>& list, const std::optional<Uuid>& id) {
 std::string hhmm_or_empty(const std::optional<std::int32_t>& t) { return t ? text::format_hhmm(*t) : std::string{}; }
 
 /// Starts a tab's save unless one is in flight; its button waits meanwhile.
-Task start_tab_save(App& app, DayForm form, Task t) { return app.within(std::move(t), Within{}.write(day_form_key(form))); }
+Task start_tab_save(App& app, DayForm form, Task t, SentEdits sent = {}) {
+    return app.within(std::move(t), Within{}.write(day_form_key(form)).sending(std::move(sent)));
+}
 
 }  // namespace
 
@@ -58,7 +62,10 @@ void new_pta(App& app) {
 }
 
 void pta_field(App& app, const std::string& key, std::string text) {
-    if (key == "name" || key == "coverage") app.pta_form.fields[key] = std::move(text);
+    if (key == "name" || key == "coverage") {
+        app.pta_form.fields[key] = std::move(text);
+        app.pta_form.edited.mark(key);
+    }
 }
 
 std::optional<std::int32_t> pta_coverage(std::string_view text) {
@@ -97,7 +104,8 @@ Task save_pta(App& app) {
         body.paidIfCancelled = p->paidIfCancelled;
         body.notes = p->notes;
     }
-    return start_tab_save(app, DayForm::Pta, task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)));
+    return start_tab_save(app, DayForm::Pta, task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)),
+                          app.pta_form.edited.sent({"name"}));
 }
 
 Task delete_pta(App& app, const Uuid& plan) {
@@ -121,6 +129,14 @@ void refill_actual_edit(ActualEdit& edit, const ActualRowDto& row) {
     put("reason", edit.reason, row.reason.value_or(""));
 }
 
+/// The day's actual rows by their item (the first row of an item).
+std::unordered_map<Uuid, const ActualRowDto*> actual_rows_by_item(const App& app) {
+    std::unordered_map<Uuid, const ActualRowDto*> rows;
+    rows.reserve(app.actual_rows.size());
+    for (const ActualRowDto& r : app.actual_rows) rows.try_emplace(r.itemId, &r);
+    return rows;
+}
+
 }  // namespace
 
 void actual_field(App& app, const ActualFieldChanged& m) {
@@ -139,14 +155,15 @@ void actual_field(App& app, const ActualFieldChanged& m) {
 }
 
 void keep_listed_actual_edits(App& app) {
-    for (auto it = app.edit(app.actual_edits).begin(); it != app.edit(app.actual_edits).end();) {
-        auto row = std::find_if(app.actual_rows.begin(), app.actual_rows.end(),
-                                [&](const ActualRowDto& r) { return r.itemId == it->first; });
-        if (row == app.actual_rows.end()) {
-            it = app.edit(app.actual_edits).erase(it);
+    const auto rows = actual_rows_by_item(app);
+    auto& actual = app.edit(app.actual_edits);
+    for (auto it = actual.begin(); it != actual.end();) {
+        const auto row = rows.find(it->first);
+        if (row == rows.end()) {
+            it = actual.erase(it);
             continue;
         }
-        refill_actual_edit(it->second, *row);
+        refill_actual_edit(it->second, *row->second);
         ++it;
     }
 }
@@ -155,10 +172,11 @@ Task save_actuals(App& app) {
     if (!app.api || app.writing(day_form_key(DayForm::Actuals))) return Task::none();
     std::vector<ActualRowInput> rows;
     FormReader r;
-    for (const auto& [item, edit] : app.edit(app.actual_edits)) {
-        auto row = std::find_if(app.actual_rows.begin(), app.actual_rows.end(),
-                                [&](const ActualRowDto& x) { return x.itemId == item; });
-        if (row == app.actual_rows.end()) continue;
+    const auto by_item = actual_rows_by_item(app);
+    for (const auto& [item, edit] : app.read(app.actual_edits)) {
+        const auto found = by_item.find(item);
+        if (found == by_item.end()) continue;
+        const ActualRowDto* row = found->second;
         // A time left as it was shown goes back as loaded, seconds included.
         auto time = [&](const std::string& text, const std::optional<std::int32_t>& loaded, const char* caption) {
             if (text == hhmm_or_empty(loaded)) return loaded;
@@ -172,13 +190,17 @@ Task save_actuals(App& app) {
                         edit.reason == row->reason.value_or("") ? row->reason : trimmed_opt_string(edit.reason)});
     }
     if (r.refuse(app, "Valeur illisible, réalisé non enregistré")) return Task::none();
-    return start_tab_save(app, DayForm::Actuals, task_save_actuals(app.api, app.selected_date, std::move(rows)));
+    return start_tab_save(app, DayForm::Actuals, task_save_actuals(app.api, app.selected_date, std::move(rows)),
+                          sent_rows(app.read(app.actual_edits)));
 }
 
 // Unavailabilities.
 
 void unavailability_field(App& app, const std::string& key, std::string text) {
-    if (key == "start" || key == "end" || key == "notes" || key == "kind") app.unavailability_form.fields[key] = std::move(text);
+    if (key == "start" || key == "end" || key == "notes" || key == "kind") {
+        app.unavailability_form.fields[key] = std::move(text);
+        app.unavailability_form.edited.mark(key);
+    }
 }
 
 void select_unavailability_driver(App& app, std::uint64_t index) {
@@ -187,7 +209,7 @@ void select_unavailability_driver(App& app, std::uint64_t index) {
 
 Task save_unavailability(App& app) {
     if (!app.api || app.writing(day_form_key(DayForm::Unavailability))) return Task::none();
-    const Driver* d = listed(app.drivers, app.day_screen->unavailability_driver);
+    const Driver* d = app.drivers.find(app.day_screen->unavailability_driver);
     if (!d) {
         app.push_toast(ToastKind::Warning, "Choisissez un conducteur.");
         return Task::none();
@@ -207,7 +229,8 @@ Task save_unavailability(App& app) {
     u.startDate = start;
     u.endDate = end;
     u.notes = trimmed_opt_string(f.get("notes"));
-    return start_tab_save(app, DayForm::Unavailability, task_save_unavailability(app.api, std::move(u)));
+    return start_tab_save(app, DayForm::Unavailability, task_save_unavailability(app.api, std::move(u)),
+                          app.unavailability_form.edited.sent({"notes"}));
 }
 
 Task delete_unavailability(App& app, const Uuid& id) {
@@ -239,7 +262,8 @@ Task send_driver_message(App& app) {
     body.body = app.message_form.body;
     body.important = app.message_form.important;
     if (app.message_recipient_id) body.driverIds = std::vector<Uuid>{*app.message_recipient_id};
-    return start_tab_save(app, DayForm::DriverMessage, task_send_driver_message(app.api, std::move(body)));
+    return start_tab_save(app, DayForm::DriverMessage, task_send_driver_message(app.api, std::move(body)),
+                          app.message_form.edited.sent({"title", "body"}));
 }
 
 Task delete_driver_message(App& app, const Uuid& id) {
@@ -249,29 +273,58 @@ Task delete_driver_message(App& app, const Uuid& id) {
 
 // Incidents.
 
+namespace {
+
+constexpr Binding<Incident> kIncidentFields[] = {
+    {"kind", [](const Incident& i) { return i.kind; },
+     [](FormReader& r, std::string_view key, const std::string& text, Incident& out) {
+         r.choice(key, text.empty() ? std::string("Delay") : text, out.kind);
+     }},
+    {"time", [](const Incident& i) { return text::format_hhmm(i.time); },
+     [](FormReader& r, std::string_view key, const std::string& text, Incident& out) {
+         r.time(key, "Heure", text, out.time, 28800);
+     }},
+    {"delay", [](const Incident& i) { return i.delayMinutes ? std::to_string(*i.delayMinutes) : std::string{}; },
+     [](FormReader& r, std::string_view key, const std::string& text, Incident& out) {
+         r.whole(key, "Retard (min)", text, out.delayMinutes);
+     }},
+    {"desc", [](const Incident& i) { return i.description; },
+     [](FormReader& r, std::string_view key, const std::string& text, Incident& out) { r.typed(key, text, out.description); }},
+    {"answer", [](const Incident& i) { return i.answer.value_or(""); },
+     [](FormReader& r, std::string_view key, const std::string& text, Incident& out) { r.text(key, text, out.answer); }},
+};
+
+/// The incident's values in the form's fields the user did not edit.
+void fill_incident(App& app, const Incident& i) {
+    auto& day = *app.day_screen;
+    Form& form = app.incident_form;
+    fill_bound(form.fields, form.edited, i, std::span<const Binding<Incident>>(kIncidentFields));
+    const Refill put(form.edited);
+    put("driver", day.incident_driver, i.driverId);
+    put("vehicle", day.incident_vehicle, i.vehicleId);
+    put("closed", day.incident_closed, i.closed);
+}
+
+}  // namespace
+
 void select_incident(App& app, const std::optional<Uuid>& id) {
     auto& day = *app.day_screen;
     ++day.incident_generation;
-    auto& f = app.incident_form.fields;
+    app.incident_form.edited = EditedFields{};
     if (const Incident* i = listed(app.incidents, id)) {
         app.incident_editing_id = i->id;
-        app.incident_form.edited.clear();
-        f["kind"] = i->kind;
-        f["time"] = text::format_hhmm(i->time);
-        f["delay"] = i->delayMinutes ? std::to_string(*i->delayMinutes) : std::string{};
-        f["desc"] = i->description;
-        f["answer"] = i->answer.value_or("");
-        day.incident_driver = i->driverId;
-        day.incident_vehicle = i->vehicleId;
-        day.incident_closed = i->closed;
+        fill_incident(app, *i);
         return;
     }
     app.incident_editing_id.reset();
-    app.incident_form.edited.clear();
-    f = {{"kind", "Delay"}, {"time", "08:00"}, {"delay", ""}, {"desc", ""}, {"answer", ""}};
+    app.incident_form.fields = {{"kind", "Delay"}, {"time", "08:00"}, {"delay", ""}, {"desc", ""}, {"answer", ""}};
     day.incident_driver.reset();
     day.incident_vehicle.reset();
     day.incident_closed = false;
+}
+
+void refill_incident(App& app) {
+    if (const Incident* i = listed(app.incidents, app.incident_editing_id)) fill_incident(app, *i);
 }
 
 void incident_field(App& app, const std::string& key, std::string text) {
@@ -281,33 +334,31 @@ void incident_field(App& app, const std::string& key, std::string text) {
     }
 }
 
+void incident_choice(App& app, std::string_view key) { app.incident_form.edited.mark(key); }
+
 Task save_incident(App& app) {
     auto& day = *app.day_screen;
     if (!app.api || app.writing(day_form_key(DayForm::Incident))) return Task::none();
+    // The incident as listed now: what the user did not edit goes back as the server has it.
     const Incident* base = listed(app.incidents, app.incident_editing_id);
-    Incident x;
-    if (base) {
-        x = *base;
-    } else {
-        x = Incident{};
-        x.id = app.services.new_uuid();
-        x.date = app.selected_date;
-        x.reportedBy.clear();
+    Incident fresh;
+    if (!base) {
+        fresh.id = app.services.new_uuid();
+        fresh.date = app.selected_date;
+        fresh.reportedBy.clear();
     }
-    const auto& f = app.incident_form;
-    x.kind = f.get("kind").empty() ? "Delay" : f.get("kind");
+    const Form& f = app.incident_form;
     // A time or delay left as shown goes back as loaded (seconds included); blank is 08:00 and no delay.
-    FormReader r(f.edited, base != nullptr);
-    r.time("time", "Heure", f.get("time"), x.time, 28800);
-    r.whole("delay", "Retard (min)", f.get("delay"), x.delayMinutes);
+    FormReader r = base ? FormReader(f.edited, true) : FormReader();
+    Incident x = overlay(base ? *base : fresh, f.fields, std::span<const Binding<Incident>>(kIncidentFields), r);
     if (r.refuse(app, "Valeur illisible, incident non enregistré")) return Task::none();
-    x.description = f.get("desc");
-    x.driverId = day.incident_driver;
-    x.vehicleId = day.incident_vehicle;
-    x.closed = day.incident_closed;
-    x.answer = trimmed_opt_string(f.get("answer"));
+    r.choice("driver", day.incident_driver, x.driverId);
+    r.choice("vehicle", day.incident_vehicle, x.vehicleId);
+    r.choice("closed", day.incident_closed, x.closed);
     // An incident removed meanwhile is created again from the form rather than lost.
-    return start_tab_save(app, DayForm::Incident, task_save_incident(app.api, std::move(x), base != nullptr, day.incident_generation));
+    return start_tab_save(app, DayForm::Incident,
+                          task_save_incident(app.api, std::move(x), base != nullptr, day.incident_generation),
+                          f.edited.sent());
 }
 
 Task delete_incident(App& app, const Uuid& id) {
@@ -319,24 +370,38 @@ Task delete_incident(App& app, const Uuid& id) {
 
 // Segment chains.
 
+namespace {
+
+/// The chain's values in the form's fields the user did not edit.
+void fill_chain(ChainForm& f, const SegmentChain& c) {
+    const Refill put(f.edited);
+    put("code", f.code, c.code);
+    put("label", f.label, c.label.value_or(""));
+    put("paid_wait", f.paid_wait, std::to_string(c.paidWaitMinutes));
+    put("notes", f.notes, c.notes.value_or(""));
+    put("steps", f.steps, c.steps);
+}
+
+}  // namespace
+
 void select_segment_chain(App& app, const std::optional<Uuid>& id) {
     ++app.day_screen->chain_generation;
     auto& f = app.chain_form;
     if (const SegmentChain* c = listed(app.segment_chains, id)) {
         app.chain_editing_id = c->id;
-        f.code = c->code;
-        f.label = c->label.value_or("");
-        f.paid_wait = std::to_string(c->paidWaitMinutes);
-        f.notes = c->notes.value_or("");
-        f.steps = c->steps;
+        f.edited = EditedFields{};
+        fill_chain(f, *c);
         return;
     }
     app.chain_editing_id.reset();
-    f.code.clear();
-    f.label.clear();
-    f.notes.clear();
-    f.paid_wait = "60";
-    f.steps.clear();
+    // The deadhead is the user's choice for the next segments, whatever the chain.
+    std::string deadhead = std::move(f.deadhead);
+    f = ChainForm{};
+    f.deadhead = std::move(deadhead);
+}
+
+void refill_segment_chain(App& app) {
+    if (const SegmentChain* c = listed(app.segment_chains, app.chain_editing_id)) fill_chain(app.chain_form, *c);
 }
 
 void chain_field(App& app, const std::string& key, std::string text) {
@@ -346,6 +411,8 @@ void chain_field(App& app, const std::string& key, std::string text) {
     else if (key == "notes") f.notes = std::move(text);
     else if (key == "deadhead") f.deadhead = std::move(text);
     else if (key == "paid_wait") f.paid_wait = std::move(text);
+    else return;
+    f.edited.mark(key);
 }
 
 void add_chain_segment(App& app, const Uuid& segment) {
@@ -358,36 +425,39 @@ void add_chain_segment(App& app, const Uuid& segment) {
     r.whole("deadhead", "HLP (min)", app.chain_form.deadhead, deadhead, 10);
     if (r.refuse(app, "Valeur illisible, segment non ajouté")) return;
     steps.push_back({segment, deadhead});
+    app.chain_form.edited.mark("steps");
 }
 
 void remove_chain_segment(App& app, std::uint64_t index) {
     auto& steps = app.chain_form.steps;
-    if (index < steps.size()) steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(index));
+    if (index >= steps.size()) return;
+    steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(index));
+    app.chain_form.edited.mark("steps");
 }
 
 Task save_segment_chain(App& app) {
     auto& day = *app.day_screen;
     if (!app.api || app.writing(day_form_key(DayForm::Chain))) return Task::none();
     const auto& f = app.chain_form;
-    const std::string code = trimmed(f.code);
-    if (code.empty() || f.steps.size() < 2) {
+    // The chain as listed now: what the user did not edit goes back as the server has it.
+    const SegmentChain* base = listed(app.segment_chains, app.chain_editing_id);
+    SegmentChain c;
+    if (base) c = *base;
+    FormReader r = base ? FormReader(f.edited, true) : FormReader();
+    // A blank paid wait is the default hour.
+    r.whole("paid_wait", "Attente payée (min)", f.paid_wait, c.paidWaitMinutes, 60);
+    if (r.refuse(app, "Valeur illisible, enchaînement non enregistré")) return Task::none();
+    r.choice("code", trimmed(f.code), c.code);
+    r.text("label", f.label, c.label);
+    r.text("notes", f.notes, c.notes);
+    r.choice("steps", f.steps, c.steps);
+    if (c.code.empty() || c.steps.size() < 2) {
         app.push_toast(ToastKind::Warning, "Indiquez un code et au moins 2 segments pour l'enchaînement.");
         return Task::none();
     }
-    // A blank paid wait is the default hour.
-    std::int32_t paid_wait = 60;
-    FormReader r;
-    r.whole("paid_wait", "Attente payée (min)", f.paid_wait, paid_wait, 60);
-    if (r.refuse(app, "Valeur illisible, enchaînement non enregistré")) return Task::none();
-    const bool existing = listed(app.segment_chains, app.chain_editing_id) != nullptr;
-    SegmentChain c;
-    c.id = existing ? *app.chain_editing_id : app.services.new_uuid();
-    c.code = code;
-    c.label = trimmed_opt_string(f.label);
-    c.steps = f.steps;
-    c.paidWaitMinutes = paid_wait;
-    c.notes = trimmed_opt_string(f.notes);
-    return start_tab_save(app, DayForm::Chain, task_save_segment_chain(app.api, std::move(c), existing, day.chain_generation));
+    if (!base) c.id = app.services.new_uuid();
+    return start_tab_save(app, DayForm::Chain, task_save_segment_chain(app.api, std::move(c), base != nullptr, day.chain_generation),
+                          f.edited.sent());
 }
 
 Task delete_segment_chain(App& app, const Uuid& id) {
@@ -404,7 +474,21 @@ Task assign_segment_chain(App& app, const Uuid& id) {
                       Within{}.write("segment-chains.assign"));
 }
 
-Task day_form_saved(App& app, DayFormSaved& m) {
+namespace {
+
+/// Empties each text whose mark the accepted save sent, then settles what it sent.
+void empty_sent(EditedFields& edited, const Message& msg,
+                std::initializer_list<std::pair<std::string_view, std::string*>> texts) {
+    const SentEdits* sent = sent_edits(msg);
+    if (!sent) return;
+    for (const auto& [key, text] : texts)
+        if (edited.sent_as_is(*sent, key)) text->clear();
+    edited.settle(*sent);
+}
+
+}  // namespace
+
+Task day_form_saved(App& app, DayFormSaved& m, const Message& msg) {
     auto& day = *app.day_screen;
     if (!m.result) {
         app.handle_api_error(std::move(m.result).error());
@@ -412,25 +496,32 @@ Task day_form_saved(App& app, DayFormSaved& m) {
     }
     const std::optional<Uuid> id = *m.result;
     switch (m.form) {
-        case DayForm::Actuals: app.drop(app.actual_edits); break;
-        case DayForm::Unavailability: app.unavailability_form.fields["notes"].clear(); break;
+        case DayForm::Actuals:
+            if (const SentEdits* sent = sent_edits(msg); sent && app.get(app.actual_edits))
+                settle_rows(*app.get(app.actual_edits), *sent);
+            break;
+        // A composer empties the texts it sent; what was typed since stays.
+        case DayForm::Unavailability:
+            empty_sent(app.unavailability_form.edited, msg, {{"notes", &app.unavailability_form.fields["notes"]}});
+            break;
         case DayForm::DriverMessage:
-            app.message_form.title.clear();
-            app.message_form.body.clear();
+            empty_sent(app.message_form.edited, msg,
+                       {{"title", &app.message_form.title}, {"body", &app.message_form.body}});
             break;
         case DayForm::Pta:
             app.pta_editing_id.reset();
-            app.pta_form.fields["name"].clear();
+            empty_sent(app.pta_form.edited, msg, {{"name", &app.pta_form.fields["name"]}});
             break;
         case DayForm::Incident:
             if (m.generation == day.incident_generation) {
                 if (!app.incident_editing_id) app.incident_editing_id = id;
-                // What was typed is the server's now: the next save starts from the reloaded incident.
-                app.incident_form.edited.clear();
+                // What it sent is the server's now; what was typed since stays marked.
+                settle_sent(app.incident_form.edited, msg);
             }
             break;
         case DayForm::Chain:
             if (m.generation == day.chain_generation && !app.chain_editing_id) app.chain_editing_id = id;
+            settle_sent(app.chain_form.edited, msg);
             break;
     }
     app.push_toast(ToastKind::Success, std::move(m.text));

@@ -48,12 +48,18 @@ void select_unavailability_driver(App& app, std::uint64_t index);
 
 // Incidents.
 void select_incident(App& app, const std::optional<Uuid>& id);
+/// After a reload of the incidents: the open incident's fields the user did not edit show it.
+void refill_incident(App& app);
 void incident_field(App& app, const std::string& key, std::string text);
+/// A driver, vehicle or "closed" chosen on the incident form.
+void incident_choice(App& app, std::string_view key);
 [[nodiscard]] Task save_incident(App& app);
 [[nodiscard]] Task delete_incident(App& app, const Uuid& id);
 
 // Segment chains.
 void select_segment_chain(App& app, const std::optional<Uuid>& id);
+/// After a reload of the chains: the open chain's fields the user did not edit show it.
+void refill_segment_chain(App& app);
 void chain_field(App& app, const std::string& key, std::string text);
 void add_chain_segment(App& app, const Uuid& segment);
 void remove_chain_segment(App& app, std::uint64_t index);
@@ -63,7 +69,7 @@ void remove_chain_segment(App& app, std::uint64_t index);
 
 /// A form's save came back: the form's in-flight mark goes; a success clears what was sent,
 /// takes the new record's id, toasts and reloads; a refusal leaves the form as typed.
-[[nodiscard]] Task day_form_saved(App& app, DayFormSaved& m);
+[[nodiscard]] Task day_form_saved(App& app, DayFormSaved& m, const Message& msg);
 /// After a reload of the realised hours: the edits of rows still listed stay.
 void keep_listed_actual_edits(App& app);
 

@@ -1,11 +1,13 @@
-#include "app/logging.hpp"
+#include "util/log.hpp"
 
-#include "platform/platform.hpp"
+#include "json/codec.hpp"
 
 #include <cstdio>
 #include <mutex>
+#include <set>
+#include <string>
 
-namespace melvora::app {
+namespace melvora {
 
 namespace {
 
@@ -53,6 +55,21 @@ std::once_flag g_once;
 std::optional<LogFilter> g_filter;
 std::mutex g_write;
 
+// The first number bounded in each field is logged as a warning, later ones at debug level.
+std::mutex g_bounded_mutex;
+std::set<std::string> g_bounded_seen;
+
+void log_bounded(const json::Bounded& b) {
+    std::string field = std::string(b.record) + "." + std::string(b.key);
+    bool first = false;
+    {
+        std::lock_guard lock(g_bounded_mutex);
+        first = g_bounded_seen.insert(field).second;
+    }
+    log(first ? LogLevel::Warn : LogLevel::Debug, "melvora_core",
+        "bounded " + field + ": " + std::to_string(b.sent) + " read as " + std::to_string(b.kept));
+}
+
 }  // namespace
 
 std::optional<LogFilter> LogFilter::parse(std::string_view text) {
@@ -93,19 +110,18 @@ bool LogFilter::enabled(std::string_view target, LogLevel level) const {
     return best != nullptr && best->level && level >= *best->level;
 }
 
-LogFilter log_filter_from_environment() {
-    const platform::EnvVar v = platform::env_var(kLogFilterVariable);
-    if (v.status == platform::EnvVar::Status::Set) {
-        if (auto f = LogFilter::parse(v.value)) return *f;
+LogFilter log_filter_or_default(const std::optional<std::string>& text) {
+    if (text) {
+        if (auto f = LogFilter::parse(*text)) return *f;
     }
     return *LogFilter::parse(kDefaultLogFilter);
 }
 
-void init_logging() {
-    std::call_once(g_once, [] {
-        LogFilter f = log_filter_from_environment();
+void init_logging(LogFilter filter) {
+    std::call_once(g_once, [&filter] {
         std::lock_guard lock(g_write);
-        g_filter = std::move(f);
+        g_filter = std::move(filter);
+        json::set_bounded_observer(log_bounded);
     });
 }
 
@@ -117,4 +133,4 @@ void log(LogLevel level, std::string_view target, std::string_view text) {
     std::fflush(stdout);
 }
 
-}  // namespace melvora::app
+}  // namespace melvora

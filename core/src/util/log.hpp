@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace melvora::app {
+namespace melvora {
 
 enum class LogLevel : std::uint8_t { Trace, Debug, Info, Warn, Error };
 
@@ -32,13 +32,13 @@ inline constexpr std::string_view kDefaultLogFilter = "melvora_desktop=info,melv
 /// The environment variable that overrides the filter.
 inline constexpr std::string_view kLogFilterVariable = "MELVORA_LOG";
 
-/// The filter from `MELVORA_LOG` when it is set, valid text and a valid filter, else the default.
-[[nodiscard]] LogFilter log_filter_from_environment();
+/// The filter `text` gives when it is set and reads as one, else the default.
+[[nodiscard]] LogFilter log_filter_or_default(const std::optional<std::string>& text);
 
 /// Installs the subscriber once for the life of the process; later calls change nothing.
-void init_logging();
+void init_logging(LogFilter filter);
 
 /// Writes one line "LEVEL target: text" when the installed filter lets it through.
 void log(LogLevel level, std::string_view target, std::string_view text);
 
-}  // namespace melvora::app
+}  // namespace melvora

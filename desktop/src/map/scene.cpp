@@ -1,6 +1,4 @@
-#include "views/network_map/scene.hpp"
-
-#include "views/network_map/camera.hpp"
+#include "map/scene.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace melvora::views::map {
+namespace melvora::map {
 
 namespace {
 
@@ -32,10 +30,10 @@ void push_unique(std::vector<Uuid>& v, const Uuid& id) {
     if (std::find(v.begin(), v.end(), id) == v.end()) v.push_back(id);
 }
 
-void set_bounds(app::MapSegment& s) {
+void set_bounds(MapSegment& s) {
     s.min_x = s.min_y = std::numeric_limits<double>::infinity();
     s.max_x = s.max_y = -std::numeric_limits<double>::infinity();
-    for (const app::MapPoint& p : s.points) {
+    for (const MapPoint& p : s.points) {
         // fmin/fmax leave NaN out
         s.min_x = std::fmin(s.min_x, p.x);
         s.max_x = std::fmax(s.max_x, p.x);
@@ -58,8 +56,8 @@ bool is_rail_mode(std::string_view mode) {
     return std::find(rail.begin(), rail.end(), mode) != rail.end();
 }
 
-app::MapScene build_map_scene(const NetworkMapDto& map) {
-    app::MapScene scene;
+MapScene build_map_scene(const NetworkMapDto& map) {
+    MapScene scene;
     std::unordered_map<Uuid, std::string> names;
     names.reserve(map.stops.size());
     scene.points.reserve(map.stops.size());
@@ -68,8 +66,8 @@ app::MapScene build_map_scene(const NetworkMapDto& map) {
         names[s.id] = s.name;
         if (!s.lon || !s.lat || !std::isfinite(*s.lon) || !std::isfinite(*s.lat)) continue;
         if (*s.lon == 0.0 && *s.lat == 0.0) continue;
-        const app::MapPoint m = lonlat_to_map(*s.lon, *s.lat);
-        app::MapScenePoint p;
+        const MapPoint m = lonlat_to_map(*s.lon, *s.lat);
+        MapScenePoint p;
         p.stop_id = s.id;
         p.x = m.x;
         p.y = m.y;
@@ -106,18 +104,18 @@ app::MapScene build_map_scene(const NetworkMapDto& map) {
         }
     }
 
-    const auto point_of = [&](const Uuid& id) -> std::optional<app::MapPoint> {
+    const auto point_of = [&](const Uuid& id) -> std::optional<MapPoint> {
         const auto it = scene.point_index.find(id);
         if (it == scene.point_index.end()) return std::nullopt;
-        return app::MapPoint{scene.points[it->second].x, scene.points[it->second].y};
+        return MapPoint{scene.points[it->second].x, scene.points[it->second].y};
     };
 
     std::unordered_set<Pair, PairHash> covered;
     covered.reserve(map.links.size());
-    std::unordered_map<Pair, std::vector<app::MapPoint>, PairHash> reversed;
+    std::unordered_map<Pair, std::vector<MapPoint>, PairHash> reversed;
     scene.segments.reserve(map.links.size() + 16);
     for (const MapLinkDto& link : map.links) {
-        app::MapSegment seg;
+        MapSegment seg;
         if (link.geometry.size() >= 4) {
             for (std::size_t i = 0; i + 1 < link.geometry.size(); i += 2) {
                 const double lon = link.geometry[i];
@@ -133,7 +131,7 @@ app::MapScene build_map_scene(const NetworkMapDto& map) {
             seg.points = {*a, *b};
         }
         covered.insert({link.from, link.to});
-        reversed[{link.to, link.from}] = std::vector<app::MapPoint>(seg.points.rbegin(), seg.points.rend());
+        reversed[{link.to, link.from}] = std::vector<MapPoint>(seg.points.rbegin(), seg.points.rend());
         if (link.vias) {
             for (std::size_t i = 0; i + 1 < link.vias->size(); i += 2)
                 seg.vias.push_back(lonlat_to_map((*link.vias)[i], (*link.vias)[i + 1]));
@@ -161,7 +159,7 @@ app::MapScene build_map_scene(const NetworkMapDto& map) {
     for (const Pair& key : pair_order) {
         if (covered.contains(key)) continue;
         const StopPairLines& e = pairs.at(key);
-        app::MapSegment seg;
+        MapSegment seg;
         if (const auto it = reversed.find(key); it != reversed.end()) {
             seg.points = it->second;
         } else {
@@ -184,11 +182,11 @@ app::MapScene build_map_scene(const NetworkMapDto& map) {
     return scene;
 }
 
-bool map_item_in_view(const app::MapScene& scene, const app::MapCamera& camera, const Uuid& line) {
+bool map_item_in_view(const MapScene& scene, const MapCamera& camera, const Uuid& line) {
     const double W = world_size(camera.zoom);
     const double hx = std::max(double(camera.canvas_size.width), 600.0) / 2.0 / W;
     const double hy = std::max(double(camera.canvas_size.height), 400.0) / 2.0 / W;
-    for (const app::MapSegment& s : scene.segments) {
+    for (const MapSegment& s : scene.segments) {
         if (std::find(s.line_ids.begin(), s.line_ids.end(), line) == s.line_ids.end()) continue;
         if (s.max_x >= camera.center_x - hx && s.min_x <= camera.center_x + hx && s.max_y >= camera.center_y - hy &&
             s.min_y <= camera.center_y + hy)
@@ -197,4 +195,4 @@ bool map_item_in_view(const app::MapScene& scene, const app::MapCamera& camera, 
     return false;
 }
 
-}  // namespace melvora::views::map
+}  // namespace melvora::map

@@ -1,0 +1,180 @@
+#include "hostile.hpp"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+#include "json/reader.hpp"
+#include "json/value.hpp"
+#include "json/writer.hpp"
+
+namespace melvora::demo {
+namespace {
+
+using json::Value;
+
+std::uint64_t fnv1a(std::string_view text, std::uint64_t h = 14695981039346656037ull) {
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+/// splitmix64: small, fast and the same everywhere.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    /// True once in `n` draws.
+    bool one_in(std::uint64_t n) { return next() % n == 0; }
+    template <class T, std::size_t N>
+    const T& pick(const std::array<T, N>& a) {
+        return a[next() % N];
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+bool digits(std::string_view s, std::size_t from, std::size_t n) {
+    if (s.size() < from + n) return false;
+    return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(from + n),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+bool looks_like_date(std::string_view s) { return s.size() == 10 && digits(s, 0, 4) && s[4] == '-' && digits(s, 5, 2); }
+bool looks_like_datetime(std::string_view s) { return s.size() > 10 && looks_like_date(s.substr(0, 10)) && s[10] == 'T'; }
+bool looks_like_uuid(std::string_view s) { return s.size() == 36 && s[8] == '-' && s[13] == '-' && s[18] == '-'; }
+
+class Mutator {
+public:
+    // One reply in six also gets what no reader takes (nulls in required places, numbers
+    // beyond 32 bits): the others stay readable, so the screens get data to draw.
+    explicit Mutator(std::uint64_t seed) : random_(seed), breaking_(random_.one_in(6)) {}
+
+    /// `key`: the member's name, empty in a list or at the top.
+    void value(Value& v, int depth, std::string_view key = {}) {
+        if (breaking_ && depth > 0 && random_.one_in(150)) {
+            v = Value();
+            return;
+        }
+        if (auto* o = v.get_if<Value::Object>()) {
+            for (auto& [k, item] : *o) value(item, depth + 1, k);
+        } else if (auto* a = v.get_if<Value::Array>()) {
+            array(*a, depth);
+        } else if (auto* s = v.get_if<std::string>()) {
+            string(*s);
+        } else if (v.get_if<std::int64_t>() || v.get_if<std::uint64_t>()) {
+            // Counts, which the client may size its work by, more often.
+            const bool count = key.ends_with("Count") || key.ends_with("count");
+            if (random_.one_in(count ? 2 : 5)) v = integer();
+        } else if (v.get_if<double>()) {
+            if (random_.one_in(5)) v = random_.pick(kReals);
+        } else if (auto* b = v.get_if<bool>()) {
+            if (random_.one_in(10)) *b = !*b;
+        }
+    }
+
+private:
+    static constexpr std::array<std::int64_t, 8> kIntegers = {
+        2147483647, -2147483647 - 1, -1, 0, 86400 * 400, -86400 * 30, 1000000, 2147483646};
+    static constexpr std::array<double, 6> kReals = {1e308, -1e308, 0.0, -1.0, 4294967296.0, 1e-300};
+    /// Room left for long strings and lists in one reply.
+    static constexpr std::size_t kBudget = 3u << 20;
+
+    Value integer() {
+        // Now and then beyond 32 bits, which a 32-bit field refuses.
+        if (breaking_ && random_.one_in(12)) return Value(random_.one_in(2) ? std::int64_t{9007199254740993} : std::int64_t{-9007199254740993});
+        return Value(random_.pick(kIntegers));
+    }
+
+    void string(std::string& s) {
+        if (looks_like_uuid(s)) return;
+        if (looks_like_datetime(s)) {
+            if (random_.one_in(5)) s = random_.one_in(2) ? "9999-12-31T23:59:59Z" : "0001-01-01T00:00:00Z";
+            return;
+        }
+        if (looks_like_date(s)) {
+            if (random_.one_in(5)) s = random_.one_in(2) ? "9999-12-31" : "0001-01-01";
+            return;
+        }
+        if (!random_.one_in(12)) return;
+        static constexpr std::array<std::string_view, 4> kPieces = {
+            "Très longue désignation ", "ÉÈÀÇ œ€ ", "\xF0\x9D\x84\x9E ligne\n", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"};
+        const std::size_t want = random_.pick(std::array<std::size_t, 3>{300, 5000, 100000});
+        if (used_ + want > kBudget) return;
+        std::string out = s;
+        while (out.size() < want) out += random_.pick(kPieces);
+        used_ += out.size();
+        s = std::move(out);
+    }
+
+    void array(Value::Array& a, int depth) {
+        for (Value& item : a) value(item, depth + 1);
+        if (a.empty() || !random_.one_in(10)) return;
+        if (random_.one_in(4)) {
+            a.clear();
+            return;
+        }
+        std::size_t item_size = 0;
+        for (const Value& item : a) {
+            json::Writer w;
+            item.write(w);
+            item_size += w.take().size() + 1;
+        }
+        item_size = std::max<std::size_t>(item_size / a.size(), 1);
+        const std::size_t want = random_.pick(std::array<std::size_t, 3>{500, 5000, 30000});
+        const std::size_t room = used_ < kBudget ? (kBudget - used_) / item_size : 0;
+        const std::size_t count = std::min(want, room);
+        if (count <= a.size()) return;
+        // Written as that many elements, the ones there over and over (copies would cost more).
+        lengths_[&a] = count;
+        used_ += (count - a.size()) * item_size;
+    }
+
+public:
+    void write(const Value& v, json::Writer& w) const {
+        if (const auto* o = v.get_if<Value::Object>()) {
+            w.begin_object();
+            for (const auto& [key, item] : *o) {
+                w.key(key);
+                write(item, w);
+            }
+            w.end_object();
+        } else if (const auto* a = v.get_if<Value::Array>()) {
+            const auto it = lengths_.find(a);
+            const std::size_t n = it == lengths_.end() ? a->size() : it->second;
+            w.begin_array();
+            for (std::size_t i = 0; i < n; ++i) write((*a)[i % a->size()], w);
+            w.end_array();
+        } else {
+            v.write(w);
+        }
+    }
+
+private:
+    std::unordered_map<const Value::Array*, std::size_t> lengths_;
+    Random random_;
+    bool breaking_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace
+
+std::string hostile_reply(std::string_view body, std::uint64_t seed, std::string_view request) {
+    json::Reader r(body, 1 << 20);
+    Value v;
+    if (!Value::read(r, v) || !r.end()) return std::string(body);
+    Mutator m(seed ^ fnv1a(body, fnv1a(request)));
+    m.value(v, 0);
+    json::Writer w;
+    m.write(v, w);
+    return w.take();
+}
+
+}  // namespace melvora::demo

@@ -1,0 +1,94 @@
+// Hostile replies: deterministic from the seed, still JSON, and holding every kind of mutation.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "demo_support.hpp"
+#include "hostile.hpp"
+#include "json/codec.hpp"
+#include "json/value.hpp"
+
+namespace {
+
+using namespace melvora;
+using json::Value;
+
+std::string sample_body() {
+    std::string out = "[";
+    for (int i = 0; i < 200; ++i) {
+        if (i) out += ",";
+        out += R"({"id":"6f1c2e0a-0000-4000-8000-)" + std::string(12 - std::to_string(i).size(), '0') + std::to_string(i) +
+               R"(","name":"Gare routière","count":3,"ratio":0.5,"day":"2026-01-05","at":"2026-01-05T08:00:00Z",)"
+               R"("open":true,"tags":["a","b","c"]})";
+    }
+    return out + "]";
+}
+
+/// What a walk over a value met.
+struct Seen {
+    bool extreme_number = false, long_string = false, long_list = false, null = false, far_date = false;
+    bool uuid_changed = false;
+};
+
+void walk(const Value& v, Seen& s) {
+    if (v.is_null()) s.null = true;
+    if (const auto* i = v.get_if<std::int64_t>()) s.extreme_number |= *i == 2147483647 || *i <= -2147483647;
+    if (const auto* u = v.get_if<std::uint64_t>()) s.extreme_number |= *u >= 2147483647;
+    if (const auto* t = v.get_if<std::string>()) {
+        s.long_string |= t->size() >= 300;
+        s.far_date |= t->starts_with("9999-12-31") || t->starts_with("0001-01-01");
+        s.uuid_changed |= t->size() == 36 && !t->starts_with("6f1c2e0a-0000-4000-8000-");
+    }
+    if (const auto* a = v.get_if<Value::Array>()) {
+        s.long_list |= a->size() > 200 || (a->size() > 3 && a->size() < 200);
+        for (const Value& item : *a) walk(item, s);
+    }
+    if (const auto* o = v.get_if<Value::Object>())
+        for (const auto& [k, item] : *o) walk(item, s);
+}
+
+TEST(DemoHostile, RepliesAreTheSameForASeedStayJsonAndHoldEveryKindOfMutation) {
+    const std::string body = sample_body();
+    EXPECT_EQ(demo::hostile_reply(body, 7, "GET /api/stops"), demo::hostile_reply(body, 7, "GET /api/stops"));
+    EXPECT_NE(demo::hostile_reply(body, 7, "GET /api/stops"), demo::hostile_reply(body, 8, "GET /api/stops"));
+    EXPECT_NE(demo::hostile_reply(body, 7, "GET /api/stops"), demo::hostile_reply(body, 7, "GET /api/lines"));
+
+    Seen seen;
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        const std::string text = demo::hostile_reply(body, seed, "GET /api/stops");
+        auto value = json::decode<Value>(text);
+        ASSERT_TRUE(value) << "seed " << seed << ": " << value.error().to_string();
+        walk(*value, seen);
+    }
+    EXPECT_TRUE(seen.extreme_number);
+    EXPECT_TRUE(seen.long_string);
+    EXPECT_TRUE(seen.long_list);
+    EXPECT_TRUE(seen.null);
+    EXPECT_TRUE(seen.far_date);
+    EXPECT_FALSE(seen.uuid_changed) << "ids are kept, so that records still refer to each other";
+
+    EXPECT_EQ(demo::hostile_reply("<html>", 7, "GET /"), "<html>");
+}
+
+TEST(DemoHostile, TheLoginIsLeftAloneAndTheRepliesBehindItAreMutated) {
+    std::ostringstream log;
+    demo::ServerOptions options{0, false, std::nullopt, &log, 3};
+    demo::DemoServer hostile(options);
+    demo_test::Demo plain;
+    auto client = api::ApiClient::create(hostile.url(), demo_test::quick());
+    auto token = demo_test::log_in(*client, "demo", "demo");
+    ASSERT_TRUE(token);
+    client->set_token(*token);
+    const auto networks = api::get_json<Value>(*plain.client, "api/networks");
+    ASSERT_TRUE(networks && networks->get_if<Value::Array>() && !networks->get_if<Value::Array>()->empty());
+    const auto& first = *networks->get_if<Value::Array>()->front().get_if<Value::Object>();
+    const std::string map = "api/networks/" + *first.at("id").get_if<std::string>() + "/map";
+    const auto mutated = api::get_json<json::RawValue>(*client, map);
+    const auto original = api::get_json<json::RawValue>(*plain.client, map);
+    ASSERT_TRUE(mutated && original);
+    EXPECT_NE(mutated->text, original->text);
+}
+
+}  // namespace
