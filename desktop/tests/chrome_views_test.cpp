@@ -252,9 +252,9 @@ TEST(TitleBar, ControlsWholeOrFoldedAtTheWindowSizes) {
 // size and in both themes; the name is cut with "…" and read whole in its tooltip.
 TEST(TitleBar, TheWorkingDayStaysAndALongNetworkNameIsCut) {
     app::App a = base_app();
-    a.screen = Screen::Graph;
+    a.enter_screen(Screen::Graph);
     a.networks = {network(1, "Réseau interurbain du bassin de vie Nord-Ouest, lignes scolaires et régulières", false, 12, 340)};
-    a.selected_network = uuid_n(1);
+    a.enter(app::Scope::Network, uuid_n(1));
     const std::string day = melvora::text::format_date_short_fr(a.selected_date);
     for (const bool light : {false, true}) {
         a.light_theme = light;
@@ -280,7 +280,7 @@ TEST(TitleBar, TheWorkingDayStaysAndALongNetworkNameIsCut) {
 // fit fold into the "…" menu at the row's end, not behind a sideways scroll.
 TEST(TabRows, TheChosenTabIsWholeAndTheOthersFold) {
     app::App a = base_app();
-    a.screen = Screen::DayPlanning;
+    a.enter_screen(Screen::DayPlanning);
     struct Case {
         app::DayPlanningTab tab;
         const char* label;
@@ -317,13 +317,13 @@ TEST(Toasts, StandBesideTheGraphSidePanel) {
     app::App a = base_app();
     a.toasts.push_back(app::Toast{"Fiche course enregistrée", {}, 1, app::ToastKind::Success});
     for (const ui::Size window : {ui::Size{1360, 820}, ui::Size{900, 560}}) {
-        a.screen = Screen::Graph;
+        a.enter_screen(Screen::Graph);
         a.settings.graphRightOpen = true;
         ViewTester graph(root_view(a), window);
         const auto text = graph.find_text("Fiche course enregistrée");
         ASSERT_TRUE(text);
         EXPECT_LE(text->bounds.right(), window.width - graph_panel_width(a.settings.graphRightWidth)) << window.width;
-        a.screen = Screen::Staff;
+        a.enter_screen(Screen::Staff);
         ViewTester staff(root_view(a), window);
         EXPECT_GT(staff.find_text("Fiche course enregistrée")->bounds.right(), window.width - 80) << window.width;
     }
