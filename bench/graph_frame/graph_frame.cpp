@@ -226,7 +226,7 @@ BENCHMARK(BM_GraphScreenPanFrame)->Unit(benchmark::kMillisecond);
 void BM_TimetableGridFrame(benchmark::State& state) {
     app::App a;
     a.line_graph = large_line(static_cast<int>(state.range(0)));
-    a.graph_line = a.line_graph->line.id;
+    a.enter(app::Scope::GraphLine, a.line_graph->line.id);
     a.lines = {a.line_graph->line};
     a.graph_tab = 1;
     a.settings.graphRightOpen = true;

@@ -33,8 +33,9 @@ Element filter_button(std::string label, bool selected, std::int32_t direction, 
 std::vector<const GraphTripDto*> grid_columns(const TimeDistanceGraphDto& g, std::int32_t direction) {
     std::vector<const GraphTripDto*> cols;
     for (const GraphTripDto& t : g.trips) cols.push_back(&t);
-    std::stable_sort(cols.begin(), cols.end(),
-                     [](const GraphTripDto* a, const GraphTripDto* b) { return trip_start(*a) < trip_start(*b); });
+    const auto earlier = [](const GraphTripDto* a, const GraphTripDto* b) { return trip_start(*a) < trip_start(*b); };
+    // Trips usually come in order: checked first, which is cheaper than sorting them again every frame.
+    if (!std::is_sorted(cols.begin(), cols.end(), earlier)) std::stable_sort(cols.begin(), cols.end(), earlier);
     if (direction == 0 || direction == 1)
         std::erase_if(cols, [&](const GraphTripDto* t) { return trip_direction(g, *t) != direction; });
     return cols;

@@ -397,11 +397,8 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
         bool focus;  // selected or hovered
         bool dragged;
     };
-    // Kept from frame to frame: tens of thousands of stops on a large network.
-    thread_local std::vector<Drawn> stops;
-    stops.clear();
+    std::vector<Drawn> stops;
     cache.grid.points_in(vx0, vy0, vx1, vy1, cache.visible);
-    stops.reserve(cache.visible.size());
     for (const std::uint32_t i : cache.visible) {
         const app::MapScenePoint& sp = in.scene->points[i];
         if (sp.x < vx0 || sp.x > vx1 || sp.y < vy0 || sp.y > vy1) continue;
