@@ -77,7 +77,7 @@ TEST(ScreenState, StartValues) {
     EXPECT_FALSE(a.work_rules_open);
     EXPECT_EQ(a.roster_form_weeks, "4");
     EXPECT_EQ(a.new_roster_weeks, "4");
-    EXPECT_FALSE(a.roster_brush);
+    EXPECT_FALSE(a.read(a.roster_brush));
 
     EXPECT_EQ(a.segment_form.activity, "School");
     EXPECT_EQ(a.segment_form.weekdays, "MondayToFriday");

@@ -275,6 +275,18 @@ TEST(RosterSave, SendsTheRosterAsEditedAndReloads) {
     EXPECT_TRUE(h.writes(from).empty());
 }
 
+TEST(RosterEdits, ABrushChosenOnANetworkLeftPaintsRestDays) {
+    // The brush is a duty of the network it was chosen on: another network's roster never gets it.
+    RosterHarness h;
+    h.load();
+    h.send(SelectRosterBrush{id(40)});
+    h.app.enter(Scope::Network, id(98));
+    h.app.enter(Scope::Network, kNet);
+    h.load();
+    h.send(PaintRosterCell{0});
+    EXPECT_EQ(shown_roster(h.app)->cells[0], (RosterCellDto{std::nullopt, true}));
+}
+
 TEST(RosterEdits, PaintingNameWeeksAndMembersStayOverAReloadWithAnotherUsersChange) {
     RosterHarness h;
     h.load();

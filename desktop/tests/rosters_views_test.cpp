@@ -135,7 +135,7 @@ TEST(RosterMembers, WeekLabelsAndDriverChoicesGoByIds) {
 TEST(RostersScreen, BrushChipsGridAndActions) {
     app::App a = roster_app();
     for (int i = 0; i < 30; ++i) a.duty_summaries.push_back(views_duty(100 + i, "S" + std::to_string(i), 3600, 7200));
-    a.roster_brush = views_id(101);
+    a.put(a.roster_brush, views_id(101));
     ViewTester t(rosters_screen_view(a, kPalette), {1500, 950});
     EXPECT_TRUE(t.find("button", "Pinceau : Repos"));
     EXPECT_TRUE(t.find("button", "S27 (01:00-02:00)"));

@@ -61,7 +61,7 @@ TEST(RostersWindow, PaintSaveAndAgentServicesInBothThemes) {
     // The second duty as the brush, painted into Monday of week 1, then saved.
     const DutySummaryDto brush = app.duty_summaries[1];
     ASSERT_TRUE(s.press(views::roster_brush_label(brush)));
-    ASSERT_EQ(app.roster_brush, std::optional<Uuid>(brush.id));
+    ASSERT_EQ(app.read(app.roster_brush), std::optional<Uuid>(brush.id));
     {
         ViewTester page = s.page();
         const auto cell = first_cell(page);

@@ -497,7 +497,7 @@ struct ScreenState {
 
     // Rosters and agent services.
     /// The duty painted into cells; absent paints rest days.
-    std::optional<Uuid> roster_brush;
+    Scoped<std::optional<Uuid>, Scope::Network> roster_brush;
     std::string roster_form_name;
     std::string roster_form_weeks = "4";
     std::string new_roster_name;

@@ -217,14 +217,14 @@ Task update_rosters(App& app, Message m) {
                 return show_roster(app, x.id);
             },
             [&](SelectRosterBrush& x) {
-                app.roster_brush = x.id;
+                app.put(app.roster_brush, x.id);
                 return Task::none();
             },
             [&](PaintRosterCell& x) {
                 // Past the grid's weeks × 7 cells, a paint changes nothing.
                 const std::optional<RosterDto> r = shown_roster(app);
                 if (r && x.index < std::max<std::size_t>(r->cells.size(), static_cast<std::size_t>(effective_weeks(*r)) * 7))
-                    app.rosters_screen->edits.cells.mark({r->id, x.index}, app.roster_brush);
+                    app.rosters_screen->edits.cells.mark({r->id, x.index}, app.read(app.roster_brush));
                 return Task::none();
             },
             [&](ProposeRoster&) {
