@@ -1,6 +1,7 @@
 // One frame of the timetable graph of a large line: 60 stops, 400 trips over the whole day, the
 // window 00:00-24:00. The canvas alone, and the whole "Graphicage" screen with its side panel:
-// the same view again, the view panned by a few pixels, and the view zoomed (its span changed).
+// the same view again, the view panned by a few pixels, and the view zoomed (its span changed);
+// and the "Grille horaire" tab of a line of 50 and of 50,000 trips.
 
 #include "app/state/app.hpp"
 #include "theme/palette.hpp"
