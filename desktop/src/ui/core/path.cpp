@@ -282,6 +282,8 @@ std::vector<Polyline> apply_dash(const std::vector<Polyline>& lines, const Dash&
 }
 
 void apply_dash(const std::vector<Polyline>& lines, const Dash& dash, std::vector<Polyline>& into) {
+    // About ten screens: longer pieces are drawn solid.
+    constexpr float kLongestDashed = 20000;
     float total = 0;
     for (float s : dash.segments) total += std::max(0.0f, s);
     if (dash.segments.empty() || total <= 0) {
@@ -317,6 +319,14 @@ void apply_dash(const std::vector<Polyline>& lines, const Dash& dash, std::vecto
             Point a = point(i - 1);
             const Point b = point(i);
             float len = length(b - a);
+            if (len > kLongestDashed) {
+                // Drawn whole: its dashes would cost memory by its length, and a piece this long
+                // only comes from coordinates far beyond any view. The pattern goes on after it.
+                finish();
+                out.push_back(a, false).points.push_back(b);
+                if (on) start(b);
+                continue;
+            }
             while (len > 0) {
                 if (left >= len) {
                     left -= len;
