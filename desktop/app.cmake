@@ -16,6 +16,8 @@ if(MELVORA_APP_TEST_SOURCES)
   add_executable(melvora_app_tests ${MELVORA_APP_TEST_SOURCES})
   target_link_libraries(melvora_app_tests PRIVATE melvora_desktop_testing melvora_fake_server GTest::gtest)
   melvora_desktop_tests(melvora_app_tests)
+  # The context test checks its list of context-owned state against the state's declarations.
+  target_compile_definitions(melvora_app_tests PRIVATE MELVORA_APP_STATE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/src/app/state")
 endif()
 if(TARGET melvora_app_tests)
   # The end-to-end test starts the built program and drives its window through the X server.

@@ -196,7 +196,7 @@ BENCHMARK(BM_GraphCanvasZoomFrame)->Unit(benchmark::kMillisecond);
 void graph_screen_frames(benchmark::State& state, Move move) {
     app::App a;
     a.line_graph = large_line();
-    a.graph_line = a.line_graph->line.id;
+    a.enter(app::Scope::GraphLine, a.line_graph->line.id);
     a.lines = {a.line_graph->line};
     a.graph_view_start = 0;
     a.graph_view_end = 86400;

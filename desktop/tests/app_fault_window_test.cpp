@@ -115,7 +115,7 @@ public:
         // changes height): click points that hit the controls in both.
         ui::testing::ViewTester before_check(mirror_.app.view(), kWindow);
         mirror_.send(TestConnection{});
-        ASSERT_EQ(mirror_.app.connection_test.state, ConnectionTest::State::Online);
+        ASSERT_EQ(mirror_.app.read(mirror_.app.connection_test).state, ConnectionTest::State::Online);
         ui::testing::ViewTester after_check(mirror_.app.view(), kWindow);
         const auto at = test::login_points(before_check, after_check);
         ASSERT_TRUE(at) << "no login control at the same place before and after the check";

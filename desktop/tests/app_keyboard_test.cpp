@@ -107,12 +107,12 @@ TEST(Keyboard, ShortcutTable) {
          [](App& a) {
              a.map_tool = MapTool::DrawRoute;
              a.route_draft_stops = {Uuid::new_v4()};
-             a.retouch_preview.emplace();
+             a.edit(a.retouch_preview).emplace();
          },
          [](const App& a) {
              EXPECT_EQ(a.map_tool, MapTool::Select);
              EXPECT_TRUE(a.route_draft_stops.empty());
-             EXPECT_FALSE(a.retouch_preview);
+             EXPECT_FALSE(a.read(a.retouch_preview));
          }},
     };
     for (const Case& c : cases) {
@@ -213,7 +213,7 @@ TEST(Keyboard, TheFocusedFieldsKeysAndKeysUnderAConfirmationAreNoShortcut) {
         // With a confirmation open, on the graph, nothing moves: no request, the same day and screen.
         Harness h;
         h.login();
-        h.app.screen = Screen::Graph;
+        h.app.enter_screen(Screen::Graph);
         h.app.pending_confirmation = confirm_delete<Message>("Supprimer ?", "x", Message{Today{}}).request;
         ui::testing::ViewTester screen(h.app.view(), {1280, 800});
         const std::size_t before = h.server.requests().size();

@@ -32,7 +32,7 @@ constexpr const char* kBlankFields = "Saisissez votre identifiant et votre mot d
 
 app::App base_app() {
     app::App a;
-    a.server_url = std::string(kDefaultServerAddress);
+    a.enter_server(std::string(kDefaultServerAddress));
     return a;
 }
 
@@ -223,11 +223,11 @@ TEST(LoginView, ZoomPercentage) {
 
 TEST(LoginView, StatusRowFollowsTheConnectionTest) {
     app::App a = base_app();
-    a.connection_test = app::ConnectionTest::online("3.1.0");
+    a.put(a.connection_test, app::ConnectionTest::online("3.1.0"));
     ViewTester online = screen(a);
     EXPECT_TRUE(has_text(online, "Serveur en ligne (3.1.0)"));
     EXPECT_FALSE(has_button(online, "Tester la connexion"));
-    a.connection_test = app::ConnectionTest::failed("Serveur injoignable : délai dépassé");
+    a.put(a.connection_test, app::ConnectionTest::failed("Serveur injoignable : délai dépassé"));
     ViewTester failed = screen(a);
     EXPECT_TRUE(has_text(failed, "Serveur injoignable : délai dépassé"));
     EXPECT_FALSE(has_button(failed, "Tester la connexion"));
@@ -239,7 +239,7 @@ TEST(LoginView, StatusRowFollowsTheConnectionTest) {
     t.rebuild(h.app.view());
     EXPECT_TRUE(has_text(t, "Serveur en ligne (3.1.0)"));
     EXPECT_FALSE(has_button(t, "Tester la connexion"));
-    for (const app::Message& m : messages(t.type_into(h.app.server_url, "/"))) h.send(m);
+    for (const app::Message& m : messages(t.type_into(h.app.server_url.get(), "/"))) h.send(m);
     t.rebuild(h.app.view());
     EXPECT_TRUE(has_button(t, "Tester la connexion"));
 }
@@ -262,7 +262,7 @@ TEST(LoginView, PresetChipDrawnSelected) {
     for (const theme::UiPalette& p : {kLight, kDark}) {
         for (const Case& c : cases) {
             app::App a;
-            a.server_url = c.url;
+            a.enter_server(c.url);
             Drawn d(login_screen_view(a, p), kWindow);
             for (int i = 0; i < 3; ++i) {
                 const Rect chip = d.tester.find("button", presets[static_cast<std::size_t>(i)].label)->bounds;

@@ -19,11 +19,11 @@ namespace {
 app::App login_state(bool light, bool notices) {
     app::App a;
     a.light_theme = light;
-    a.server_url = std::string(kDefaultServerAddress);
+    a.enter_server(std::string(kDefaultServerAddress));
     a.login_username = "marie.durand";
     if (notices) {
         a.login_password = "secret";
-        a.connection_test = app::ConnectionTest::online("3.1.0");
+        a.put(a.connection_test, app::ConnectionTest::online("3.1.0"));
         a.login_error = "Identifiant ou mot de passe incorrect.";
         if (!light) {
             a.session_conflict = app::SessionConflictInfo{

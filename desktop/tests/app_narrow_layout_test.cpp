@@ -154,7 +154,7 @@ TEST_F(NarrowLayout, FieldsAndTheChosenChipKeepTheirRoom) {
             bool found = false;
             for (const Found& f : t.find_all("text_input")) {
                 if (f.text != c.placeholder && !(c.screen == Screen::DayPlanning && f.bounds.width > 0 &&
-                                                 f.text == a.day_note_text))
+                                                 f.text == a.read(a.day_note_text)))
                     continue;
                 found = true;
                 EXPECT_GE(f.bounds.width, c.keeps) << where;
@@ -391,7 +391,7 @@ TEST_F(NarrowLayout, TheCurrentSidebarEntryIsInViewWhateverCameBefore) {
 // of six weeks as well, three cards side by side.
 TEST_F(NarrowLayout, CalendarMonthCardsHoldTheirWeeks) {
     App& a = open(Screen::Graph);
-    a.period_year = 2026;  // March, August and November touch six weeks
+    a.enter_month(2026, a.period_month);  // March, August and November touch six weeks
     mirror_->send(SelectGraphTab{2});
     ASSERT_EQ(a.graph_tab, 2u);
     static const char* const months[] = {"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",

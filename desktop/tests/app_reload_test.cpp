@@ -69,7 +69,7 @@ TEST(Reload, EachScreenAsksForItsBatch) {
     ASSERT_EQ(cases.size(), screen_count);
     Harness h;
     h.login();
-    h.app.selected_network = Uuid::parse(n).value();
+    h.app.enter(Scope::Network, Uuid::parse(n).value());
     for (const Case& c : cases) {
         // Every request answers 200 "[]" or an object, so that multi-request loaders go on.
         for (const auto& g : c.gets) {
@@ -77,7 +77,7 @@ TEST(Reload, EachScreenAsksForItsBatch) {
             const std::string path = target.substr(0, target.find('?'));
             h.server.on("GET", path, testing::Reply::json(200, "[]"));
         }
-        h.app.screen = c.screen;
+        h.app.enter_screen(c.screen);
         const std::size_t before = h.server.requests().size();
         h.drive(h.app.reload_screen());
         EXPECT_EQ(gets_after(h, before), c.gets) << screen_title(c.screen);
@@ -88,18 +88,18 @@ TEST(Reload, NothingWithoutSessionOrNetwork) {
     Harness h;
     h.app.loading = true;
     for (Screen s : all_screens()) {
-        h.app.screen = s;
+        h.app.enter_screen(s);
         EXPECT_TRUE(h.app.reload_screen().is_none());
     }
     EXPECT_TRUE(h.app.loading);  // untouched without a session
     h.login();
     for (Screen s : all_screens()) {
         if (!screen_needs_network(s)) continue;
-        h.app.screen = s;
+        h.app.enter_screen(s);
         EXPECT_TRUE(h.app.reload_screen().is_none()) << screen_title(s);
         EXPECT_FALSE(h.app.loading);
     }
-    h.app.screen = Screen::DayPlanning;
+    h.app.enter_screen(Screen::DayPlanning);
     TaskLog log;
     (void)h.app.reload_screen();
     EXPECT_EQ(log.names().size(), 12u);  // no adapted plans without a network
@@ -108,12 +108,12 @@ TEST(Reload, NothingWithoutSessionOrNetwork) {
 TEST(Reload, StaleDayResultIsDropped) {
     Harness h;
     h.login();
-    h.app.screen = Screen::ControlStation;
+    h.app.enter_screen(Screen::ControlStation);
     h.server.on("GET", "/api/alerts", testing::Reply::json(200, "[]"));
     h.server.on("GET", "/api/planning/2026-03-05", testing::Reply::json(200, R"({"date":"2026-03-05"})"));
     h.server.on("GET", "/api/planning/2026-03-06", testing::Reply::json(200, R"({"date":"2026-03-06"})"));
     Task late = h.app.reload_screen();  // the 5th, answering after the move to the 6th
-    h.app.selected_date = Date{2026, 3, 6};
+    h.app.enter_day(Date{2026, 3, 6});
     h.drive(std::move(late));
     EXPECT_FALSE(h.app.day_plan);
     h.drive(h.app.reload_screen());
@@ -126,28 +126,28 @@ TEST(Reload, LoadedRepliesAreStoredAsRecords) {
     const std::string line = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60";
     Harness h;
     h.login();
-    h.app.selected_network = Uuid::parse(n).value();
+    h.app.enter(Scope::Network, Uuid::parse(n).value());
     h.server.on("GET", "/api/networks/" + n + "/map",
                 testing::Reply::json(200, R"({"networkId":")" + n + R"(","stops":[{"code":"GARE"}],"links":[],)" +
                                               R"("lines":[{"id":")" + line + R"(","shortName":"12"}]})"));
     h.server.on("GET", "/api/networks/" + n + "/travel-time-rules",
                 testing::Reply::json(200, R"({"mode":"AverageSpeed","averageSpeedKmh":22.5})"));
-    h.app.screen = Screen::NetworkMap;
+    h.app.enter_screen(Screen::NetworkMap);
     h.drive(h.app.reload_screen());
     ASSERT_TRUE(h.app.network_map);
     EXPECT_EQ(h.app.network_map->networkId.to_string(), n);
     ASSERT_EQ(h.app.network_map->lines.size(), 1u);
     EXPECT_EQ(h.app.network_map->lines[0].shortName, "12");
     EXPECT_EQ(h.app.network_map->stops.at(0).code, "GARE");
-    ASSERT_TRUE(h.app.travel_time_rules);
-    EXPECT_EQ(h.app.travel_time_rules->mode, "AverageSpeed");
-    EXPECT_EQ(h.app.travel_time_rules->averageSpeedKmh, 22.5);
+    ASSERT_TRUE(h.app.read(h.app.travel_time_rules));
+    EXPECT_EQ(h.app.read(h.app.travel_time_rules)->mode, "AverageSpeed");
+    EXPECT_EQ(h.app.read(h.app.travel_time_rules)->averageSpeedKmh, 22.5);
 
     // A reply the record does not read fails the load like any other error.
     h.app.toasts.clear();
     h.server.on("GET", "/api/planning/2026-03-05", testing::Reply::json(200, R"({"conflicts":{}})"));
     h.server.on("GET", "/api/alerts", testing::Reply::json(200, "[]"));
-    h.app.screen = Screen::ControlStation;
+    h.app.enter_screen(Screen::ControlStation);
     h.drive(h.app.reload_screen());
     EXPECT_FALSE(h.app.day_plan);
     ASSERT_EQ(h.app.toasts.size(), 1u);
@@ -158,12 +158,12 @@ TEST(Reload, RosterLoadFailsWhenItsDutySummariesFail) {
     const std::string n = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
     Harness h;
     h.login();
-    h.app.selected_network = Uuid::parse(n).value();
+    h.app.enter(Scope::Network, Uuid::parse(n).value());
     h.app.rosters = Loaded(std::vector<RosterDto>(1));
     h.server.on("GET", "/api/rosters", testing::Reply::json(200, R"([{"name":"Hiver"}])"));
     h.server.on("GET", "/api/networks/" + n + "/duty-summaries", testing::Reply::json(500, R"({"detail":"x"})"));
     h.server.on("GET", "/api/drivers", testing::Reply::json(200, "[]"));
-    h.app.screen = Screen::Rosters;
+    h.app.enter_screen(Screen::Rosters);
     h.drive(h.app.reload_screen());
     ASSERT_EQ(h.app.rosters.size(), 1u);
     EXPECT_TRUE(h.app.rosters[0].name.empty());  // the earlier list stays
@@ -180,14 +180,14 @@ TEST(Reload, StaleNetworkResultIsDropped) {
     Harness h;
     h.login();
     const Uuid a = Uuid::new_v4(), b = Uuid::new_v4();
-    h.app.selected_network = a;
-    h.app.screen = Screen::Graph;
+    h.app.enter(Scope::Network, a);
+    h.app.enter_screen(Screen::Graph);
     h.server.on("GET", "/api/networks/" + a.to_string() + "/lines", testing::Reply::json(200, "[{},{}]"));
     Task late = h.app.reload_screen();
-    h.app.selected_network = b;
+    h.app.enter(Scope::Network, b);
     h.drive(std::move(late));
     EXPECT_TRUE(h.app.lines.empty());
-    h.app.selected_network = a;
+    h.app.enter(Scope::Network, a);
     h.drive(h.app.reload_screen());
     EXPECT_EQ(h.app.lines.size(), 2u);
 }

@@ -104,7 +104,7 @@ TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNo
         SegmentOverrideInput cancel = override_of(*c);
         cancel.cancelled = true;
         // The control station shows it once it is opened again below.
-        ASSERT_TRUE(other.put("api/planning/" + s.app().selected_date.to_string() + "/segments/" + c->segmentId.to_string(), cancel));
+        ASSERT_TRUE(other.put("api/planning/" + s.app().selected_date->to_string() + "/segments/" + c->segmentId.to_string(), cancel));
     }
 
     for (const char* theme : {"dark", "light"}) {
@@ -411,7 +411,7 @@ TEST(RepliesWindow, NotesTypedInAServicePanelSurviveTheReloadOfAnotherUsersChang
         SCOPED_TRACE(theme);
         ASSERT_TRUE(s.navigate(Screen::DayPlanning));
         ASSERT_TRUE(s.app().day_plan) << "the demo has no day plan";
-        const std::string plan_path = "api/planning/" + s.app().selected_date.to_string();
+        const std::string plan_path = "api/planning/" + s.app().selected_date->to_string();
         // A service clicked on the board: its panel opens beside it.
         const auto board = test::largest_canvas(s.page());
         ASSERT_TRUE(board) << "no board";

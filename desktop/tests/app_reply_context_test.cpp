@@ -47,20 +47,20 @@ TEST(ReplyContext, AReplyIsDroppedWhenItsScopeChangedAndAppliedWhenNot) {
         std::function<void(App&)> change;
     };
     const std::vector<Case> cases = {
-        {Scope::Network, [&](App& x) { x.selected_network = a; }, [&](App& x) { x.selected_network = b; }},
-        {Scope::Network, [&](App& x) { x.selected_network = a; }, [&](App& x) { x.selected_network.reset(); }},
-        {Scope::Day, [](App&) {}, [](App& x) { x.selected_date = Date{2026, 3, 6}; }},
-        {Scope::Month, [](App&) {}, [](App& x) { x.period_month = 4; }},
-        {Scope::Month, [](App&) {}, [](App& x) { x.period_year = 2027; }},
-        {Scope::Year, [](App&) {}, [](App& x) { x.period_year = 2025; }},
-        {Scope::GraphLine, [&](App& x) { x.graph_line = a; }, [&](App& x) { x.graph_line = b; }},
-        {Scope::MapLine, [](App&) {}, [&](App& x) { x.selected_line = a; }},
-        {Scope::MapRoute, [&](App& x) { x.selected_route = a; }, [&](App& x) { x.selected_route = b; }},
-        {Scope::Roster, [&](App& x) { x.selected_roster_id = a; }, [&](App& x) { x.selected_roster_id = b; }},
-        {Scope::BlockLine, [](App&) {}, [&](App& x) { x.block_line_filter = a; }},
-        {Scope::DutyPattern, [&](App& x) { x.duty_pattern = a; }, [&](App& x) { x.duty_pattern.reset(); }},
-        {Scope::Screen, [](App&) {}, [](App& x) { x.screen = Screen::Fleet; }},
-        {Scope::Server, [](App&) {}, [](App& x) { x.server_url = "http://ailleurs"; }},
+        {Scope::Network, [&](App& x) { x.enter(Scope::Network, a); }, [&](App& x) { x.enter(Scope::Network, b); }},
+        {Scope::Network, [&](App& x) { x.enter(Scope::Network, a); }, [&](App& x) { x.enter(Scope::Network, std::nullopt); }},
+        {Scope::Day, [](App&) {}, [](App& x) { x.enter_day(Date{2026, 3, 6}); }},
+        {Scope::Month, [](App&) {}, [](App& x) { x.enter_month(x.period_year, 4); }},
+        {Scope::Month, [](App&) {}, [](App& x) { x.enter_month(2027, x.period_month); }},
+        {Scope::Year, [](App&) {}, [](App& x) { x.enter_month(2025, x.period_month); }},
+        {Scope::GraphLine, [&](App& x) { x.enter(Scope::GraphLine, a); }, [&](App& x) { x.enter(Scope::GraphLine, b); }},
+        {Scope::MapLine, [](App&) {}, [&](App& x) { x.enter(Scope::MapLine, a); }},
+        {Scope::MapRoute, [&](App& x) { x.enter(Scope::MapRoute, a); }, [&](App& x) { x.enter(Scope::MapRoute, b); }},
+        {Scope::Roster, [&](App& x) { x.enter(Scope::Roster, a); }, [&](App& x) { x.enter(Scope::Roster, b); }},
+        {Scope::BlockLine, [](App&) {}, [&](App& x) { x.enter(Scope::BlockLine, a); }},
+        {Scope::DutyPattern, [&](App& x) { x.enter(Scope::DutyPattern, a); }, [&](App& x) { x.enter(Scope::DutyPattern, std::nullopt); }},
+        {Scope::Screen, [](App&) {}, [](App& x) { x.enter_screen(Screen::Fleet); }},
+        {Scope::Server, [](App&) {}, [](App& x) { x.enter_server("http://ailleurs"); }},
     };
     for (const Case& c : cases) {
         for (bool changed : {false, true}) {
@@ -93,10 +93,10 @@ TEST(StaleReplies, AReplyOfAnotherNetworkDayYearOrMonthChangesNothing) {
     auto get = [&](std::string path, std::string body) {
         return [path = net + path, body](testing::FakeServer& s) { s.on("GET", path, Reply::json(200, body)); };
     };
-    const auto other_network = [&](App& x) { x.selected_network = b; };
-    const auto other_day = [](App& x) { x.selected_date = *add_days(x.selected_date, 1); };
-    const auto other_year = [](App& x) { x.period_year += 1; };
-    const auto other_month = [](App& x) { x.period_month = x.period_month % 12 + 1; };
+    const auto other_network = [&](App& x) { x.enter(Scope::Network, b); };
+    const auto other_day = [](App& x) { x.enter_day(*add_days(x.selected_date, 1)); };
+    const auto other_year = [](App& x) { x.enter_month(x.period_year + 1, x.period_month); };
+    const auto other_month = [](App& x) { x.enter_month(x.period_year, x.period_month % 12 + 1); };
     const auto audit = [&](testing::FakeServer& s) {
         s.on("POST", net + "/audit", Reply::json(200, json::encode(OfferAuditReportDto{})));
     };
@@ -107,14 +107,14 @@ TEST(StaleReplies, AReplyOfAnotherNetworkDayYearOrMonthChangesNothing) {
         s.on("GET", "/api/payroll/rules", Reply::json(200, json::encode(AllowanceRulesDto{})));
     };
     const auto reload_payroll = [](App& x) {
-        x.screen = Screen::Payroll;
+        x.enter_screen(Screen::Payroll);
         return x.reload_screen();
     };
     const std::vector<Case> cases = {
         {"differences", get("/differences", json::encode(OfferDiffDto{})), send(LoadOfferDiff{}), other_network,
-         [](const App& x) { return x.offer_diff.has_value(); }},
+         [](const App& x) { return x.read(x.offer_diff).has_value(); }},
         {"comparison", get("/compare", json::encode(OfferCompareDto{})), send(LoadOfferCompare{}), other_network,
-         [](const App& x) { return x.offer_compare.has_value(); }},
+         [](const App& x) { return x.read(x.offer_compare).has_value(); }},
         {"undo of a revision",
          [&](testing::FakeServer& s) { s.on("POST", "/api/revisions/" + revision.to_string() + "/undo", Reply::empty(204)); },
          send(UndoRevision{revision}), other_network,
@@ -122,29 +122,29 @@ TEST(StaleReplies, AReplyOfAnotherNetworkDayYearOrMonthChangesNothing) {
              return std::any_of(x.toasts.begin(), x.toasts.end(), [](const Toast& t) { return t.kind == ToastKind::Success; });
          }},
         {"duplicate stops", get("/stop-merges", json::encode(std::vector<StopMergeGroupDto>(1))), send(LoadStopMerges{}),
-         other_network, [](const App& x) { return !x.stop_merge_proposals.empty(); }},
+         other_network, [](const App& x) { return !x.read(x.stop_merge_proposals).empty(); }},
         {"offer audit, network", audit, send(RunOfferAudit{}), other_network,
-         [](const App& x) { return x.offer_audit.has_value(); }},
-        {"offer audit, year", audit, send(RunOfferAudit{}), other_year, [](const App& x) { return x.offer_audit.has_value(); }},
-        {"offer audit, day", audit, send(RunOfferAudit{}), other_day, [](const App& x) { return x.offer_audit.has_value(); }},
+         [](const App& x) { return x.read(x.offer_audit).has_value(); }},
+        {"offer audit, year", audit, send(RunOfferAudit{}), other_year, [](const App& x) { return x.read(x.offer_audit).has_value(); }},
+        {"offer audit, day", audit, send(RunOfferAudit{}), other_day, [](const App& x) { return x.read(x.offer_audit).has_value(); }},
         {"track report, network", get("/track-conflicts", json::encode(TrackReportDto{})), send(LoadTrackReport{}),
-         other_network, [](const App& x) { return x.track_report.has_value(); }},
+         other_network, [](const App& x) { return x.read(x.track_report).has_value(); }},
         {"track report, day", get("/track-conflicts", json::encode(TrackReportDto{})), send(LoadTrackReport{}), other_day,
-         [](const App& x) { return x.track_report.has_value(); }},
+         [](const App& x) { return x.read(x.track_report).has_value(); }},
         {"adoption preview", get("/adoption", json::encode(AdoptionReportDto{})), send(PreviewAdoption{}), other_network,
-         [](const App& x) { return x.adoption_preview.has_value(); }},
+         [](const App& x) { return x.read(x.adoption_preview).has_value(); }},
         {"replacement suggestions, day",
          [&](testing::FakeServer& s) {
              s.on("GET", "/api/planning/2026-03-05/replacements/" + revision.to_string(), Reply::json(200, "[]"));
          },
          [&](App& x) {
              // A service without a driver on the control station: its suggestions are asked for.
-             x.screen = Screen::ControlStation;
+             x.enter_screen(Screen::ControlStation);
              DayPlanDto plan;
              plan.circulations.emplace_back().segmentId = revision;
              return x.update(DayPlanLoaded{x.current_key(), plan});
          },
-         other_day, [](const App& x) { return !x.control_replacements.empty(); }},
+         other_day, [](const App& x) { return !x.read(x.control_replacements).empty(); }},
         {"roster day, roster",
          [&](testing::FakeServer& s) { s.on("GET", "/api/rosters/" + a.to_string() + "/day", Reply::json(200, json::encode(RosterDayDto{}))); },
          [&](App& x) {
@@ -154,7 +154,7 @@ TEST(StaleReplies, AReplyOfAnotherNetworkDayYearOrMonthChangesNothing) {
              x.rosters = Loaded(std::move(listed));
              return x.update(SelectRoster{a});
          },
-         [&](App& x) { x.selected_roster_id = b; }, [](const App& x) { return x.roster_day.has_value(); }},
+         [&](App& x) { x.enter(Scope::Roster, b); }, [](const App& x) { return x.read(x.roster_day).has_value(); }},
         {"roster day, day",
          [&](testing::FakeServer& s) { s.on("GET", "/api/rosters/" + a.to_string() + "/day", Reply::json(200, json::encode(RosterDayDto{}))); },
          [&](App& x) {
@@ -163,16 +163,16 @@ TEST(StaleReplies, AReplyOfAnotherNetworkDayYearOrMonthChangesNothing) {
              x.rosters = Loaded(std::move(listed));
              return x.update(SelectRoster{a});
          },
-         other_day, [](const App& x) { return x.roster_day.has_value(); }},
-        {"payroll, month", payroll, reload_payroll, other_month, [](const App& x) { return x.payroll.has_value(); }},
-        {"payroll, year", payroll, reload_payroll, other_year, [](const App& x) { return x.payroll.has_value(); }},
+         other_day, [](const App& x) { return x.read(x.roster_day).has_value(); }},
+        {"payroll, month", payroll, reload_payroll, other_month, [](const App& x) { return x.read(x.payroll).has_value(); }},
+        {"payroll, year", payroll, reload_payroll, other_year, [](const App& x) { return x.read(x.payroll).has_value(); }},
     };
     for (const Case& c : cases) {
         for (bool changed : {false, true}) {
             Harness h;
             h.login();
-            h.app.screen = Screen::Settings;
-            h.app.selected_network = a;
+            h.app.enter_screen(Screen::Settings);
+            h.app.enter(Scope::Network, a);
             c.serve(h.server);
             Task held = c.start(h.app);
             ASSERT_FALSE(held.is_none()) << c.what;
@@ -190,7 +190,7 @@ TEST(StaleReplies, AReplyOfAnotherNetworkDayYearOrMonthChangesNothing) {
 TEST(ReplyContext, EveryScopeOfTheTaskMustStillHold) {
     Harness h;
     Task held = h.app.within(probe(), Within{}.in(Scope::Network | Scope::Day | Scope::Month));
-    h.app.period_month = 11;
+    h.app.enter_month(h.app.period_year, 11);
     deliver(h, std::move(held));
     EXPECT_TRUE(h.app.toasts.empty());
 }
@@ -243,7 +243,7 @@ TEST(ReplyContext, AWriteInFlightRefusesASecondStartAndEndsWithItsReply) {
 TEST(ReplyContext, AStaleWriteReplyStillEndsTheWrite) {
     Harness h;
     Task held = h.app.within(probe(), Within{}.in(Scope::Day).write("plan.save"));
-    h.app.selected_date = Date{2026, 3, 9};
+    h.app.enter_day(Date{2026, 3, 9});
     deliver(h, std::move(held));
     EXPECT_TRUE(h.app.toasts.empty());
     EXPECT_FALSE(h.app.writing("plan.save"));
@@ -301,8 +301,8 @@ struct WritesHarness : Harness {
     WritesHarness() {
         login();
         app.toasts.clear();
-        app.screen = Screen::Settings;
-        app.selected_network = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000aa");
+        app.enter_screen(Screen::Settings);
+        app.enter(Scope::Network, *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000aa"));
         ServicePatternDto regime;
         regime.id = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000bb");
         regime.code = "LAV";
@@ -341,11 +341,11 @@ struct WritesHarness : Harness {
         app.pta_form.fields["name"] = "Grève";
         app.chain_form.code = "E1";
         app.chain_form.steps = {{kItem, 10}, {block.id, 10}};
-        app.regime_name = "Vacances";
+        app.edit(app.regime_form).name = "Vacances";
         RosterDto roster;
         roster.id = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000d2");
         app.rosters = Loaded(std::vector<RosterDto>{roster});
-        app.selected_roster_id = roster.id;
+        app.enter(Scope::Roster, roster.id);
     }
     static inline const Uuid kItem = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000d0");
     std::size_t writes() const {
@@ -482,7 +482,7 @@ TEST(ContextChange, ALateReplyOfTheOldDayShowsNothingAndItsWritesWaitForTheNewPl
     for (bool new_day_fails : {false, true}) {
         Harness h;
         h.login();
-        h.app.screen = Screen::ControlStation;
+        h.app.enter_screen(Screen::ControlStation);
         h.server.on("GET", "/api/alerts", Reply::json(200, "[]"));
         h.server.on("GET", "/api/planning/2026-03-05", Reply::json(200, one_service_plan()));
         h.server.on("GET", "/api/planning/2026-03-06",
@@ -491,7 +491,7 @@ TEST(ContextChange, ALateReplyOfTheOldDayShowsNothingAndItsWritesWaitForTheNewPl
         ASSERT_TRUE(h.app.day_plan);
         h.send(SelectPlanningItem{*Uuid::parse(kSegment)});
         h.app.item_notes = "consigne du 5";
-        h.app.day_note_text = "note du 5";
+        h.app.put(h.app.day_note_text, "note du 5");
         Task late = h.app.reload_screen();  // the 5th's plan, still on its way
         h.send(NextDay{});
         h.drive(std::move(late));
@@ -500,8 +500,8 @@ TEST(ContextChange, ALateReplyOfTheOldDayShowsNothingAndItsWritesWaitForTheNewPl
         else ASSERT_TRUE(h.app.day_plan && h.app.day_plan->circulations.empty());
         EXPECT_FALSE(h.app.planning_item);
         EXPECT_EQ(h.app.item_notes, "");
-        EXPECT_EQ(h.app.day_note_text, "");
-        EXPECT_TRUE(h.app.control_replacements.empty());
+        EXPECT_EQ(h.app.read(h.app.day_note_text), "");
+        EXPECT_TRUE(h.app.read(h.app.control_replacements).empty());
         // Nothing of the 5th is written onto the 6th: neither its service nor its texts.
         const std::size_t before = h.server.requests().size();
         h.send(PlanningItemDropped{std::nullopt, *Uuid::parse(kSegment)});
@@ -522,35 +522,35 @@ TEST(ContextChange, ANetworkChangeClearsTheOldNetworksStateAndDropsItsReplies) {
     h.login();
     const Uuid a = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000a1");
     const Uuid b = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000b2");
-    h.app.selected_network = a;
-    h.app.screen = Screen::Settings;
+    h.app.enter(Scope::Network, a);
+    h.app.enter_screen(Screen::Settings);
     h.server.on("GET", "/api/networks/" + a.to_string() + "/history", Reply::json(200, R"({"revisions":[]})"));
-    h.app.undo_history.resize(2);
+    h.app.edit(h.app.undo_history).resize(2);
     h.app.selected_trips = {a};
-    h.app.trip_preview.resize(1);
-    h.app.offer_audit.emplace();
-    h.app.track_report.emplace();
-    h.app.adoption_preview.emplace();
-    h.app.stop_merge_proposals.resize(1);
-    h.app.crew_edits.mark(a, "SA1");
-    h.app.route_draft_source = a;
+    h.app.edit(h.app.trip_preview).resize(1);
+    h.app.edit(h.app.offer_audit).emplace();
+    h.app.edit(h.app.track_report).emplace();
+    h.app.edit(h.app.adoption_preview).emplace();
+    h.app.edit(h.app.stop_merge_proposals).resize(1);
+    h.app.edit(h.app.crew_edits).mark(a, "SA1");
+    h.app.put(h.app.route_draft_source, a);
     Task history = h.app.update(LoadNetworkHistory{});
     Task merges = h.app.update(LoadStopMerges{});
     h.send(SelectNetwork{b});
-    EXPECT_TRUE(h.app.undo_history.empty());
+    EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
     EXPECT_TRUE(h.app.selected_trips.empty());
-    EXPECT_TRUE(h.app.trip_preview.empty());
-    EXPECT_FALSE(h.app.offer_audit);
-    EXPECT_FALSE(h.app.track_report);
-    EXPECT_FALSE(h.app.adoption_preview);
-    EXPECT_TRUE(h.app.stop_merge_proposals.empty());
-    EXPECT_TRUE(h.app.crew_edits.empty());
-    EXPECT_FALSE(h.app.route_draft_source);
+    EXPECT_TRUE(h.app.read(h.app.trip_preview).empty());
+    EXPECT_FALSE(h.app.read(h.app.offer_audit));
+    EXPECT_FALSE(h.app.read(h.app.track_report));
+    EXPECT_FALSE(h.app.read(h.app.adoption_preview));
+    EXPECT_TRUE(h.app.read(h.app.stop_merge_proposals).empty());
+    EXPECT_TRUE(h.app.read(h.app.crew_edits).empty());
+    EXPECT_FALSE(h.app.read(h.app.route_draft_source));
     h.app.toasts.clear();
     h.drive(std::move(history));
     h.drive(std::move(merges));
-    EXPECT_FALSE(h.app.network_history) << "the old network's history came back";
-    EXPECT_TRUE(h.app.stop_merge_proposals.empty());
+    EXPECT_FALSE(h.app.read(h.app.network_history)) << "the old network's history came back";
+    EXPECT_TRUE(h.app.read(h.app.stop_merge_proposals).empty());
     EXPECT_TRUE(h.app.toasts.empty());
 }
 
@@ -560,21 +560,21 @@ TEST(ContextChange, TheItineraryBuilderForgetsItsRouteWithTheToolOrTheLine) {
     const Uuid route = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000c3");
     for (int how = 0; how < 2; ++how) {
         Harness h;
-        h.app.selected_line = line;
+        h.app.enter(Scope::MapLine, line);
         h.app.map_tool = MapTool::DrawRoute;
-        h.app.route_draft_source = route;
+        h.app.put(h.app.route_draft_source, route);
         if (how == 0) h.send(SetMapTool{MapTool::Select});
         else h.send(SelectLine{other});
-        EXPECT_FALSE(h.app.route_draft_source) << how;
+        EXPECT_FALSE(h.app.read(h.app.route_draft_source)) << how;
     }
 }
 
 TEST(ContextChange, AnEarlierLineSaveLeavesTheLineFormOpenedSinceAlone) {
     Harness h;
     h.login();
-    h.app.screen = Screen::Settings;
+    h.app.enter_screen(Screen::Settings);
     const Uuid network = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000e1");
-    h.app.selected_network = network;
+    h.app.enter(Scope::Network, network);
     h.server.on("POST", "/api/networks/" + network.to_string() + "/lines", Reply::json(200, R"({"shortName":"12"})"));
     h.send(NewLine{});
     Task first = h.app.update(SaveLine{});
@@ -648,7 +648,7 @@ TEST(LiveReloads, AReloadKeepsTheTypedFieldAndRefreshesTheOthers) {
              h.send(TravelTimeRulesLoaded{h.app.current_key(), rules});
          },
          TravelTimeRuleFieldChanged{"percent", "125"},
-         [](const App& a) { return std::pair{a.travel_time_percent, a.travel_time_avg_speed}; }},
+         [](const App& a) { return std::pair{a.read(a.travel_time_form).percent, a.read(a.travel_time_form).avg_speed}; }},
         {"realised hours", Screen::DayPlanning,
          [&](test::Harness& h, int v) {
              ActualRowDto r;
@@ -675,18 +675,18 @@ TEST(LiveReloads, AReloadKeepsTheTypedFieldAndRefreshesTheOthers) {
          },
          CrewServiceChanged{"S07", trip_a},
          [](const App& a) {
-             if (!a.crew_board || a.crew_board->rows.size() < 2) return std::pair<std::string, std::string>{};
-             return std::pair{views::crew_effective_service(a, a.crew_board->rows[0]),
-                              views::crew_effective_service(a, a.crew_board->rows[1])};
+             if (!a.read(a.crew_board) || a.read(a.crew_board)->rows.size() < 2) return std::pair<std::string, std::string>{};
+             return std::pair{views::crew_effective_service(a, a.read(a.crew_board)->rows[0]),
+                              views::crew_effective_service(a, a.read(a.crew_board)->rows[1])};
          }},
     };
     for (const Case& c : cases) {
         auto harness = [&] {
             auto h = std::make_unique<test::Harness>();
             h->login();
-            h->app.screen = c.screen;
+            h->app.enter_screen(c.screen);
             h->app.basemap = Basemap::None;
-            h->app.selected_network = network;
+            h->app.enter(Scope::Network, network);
             return h;
         };
         auto fresh = harness();
@@ -709,7 +709,7 @@ TEST(LiveReloads, AReloadKeepsTheTypedFieldAndRefreshesTheOthers) {
 TEST(LiveReloads, TheSaveOfRealisedHoursSendsTheReloadedEndWithTheTypedStart) {
     test::Harness h;
     h.login();
-    h.app.screen = Screen::DayPlanning;
+    h.app.enter_screen(Screen::DayPlanning);
     const Uuid row = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-000000000206");
     ActualRowDto r;
     r.itemId = row;

@@ -36,14 +36,14 @@ TEST(ScreenState, StartValues) {
     EXPECT_EQ(a.vehicle_gauge, "Standard");
     EXPECT_EQ(a.stop_filter, "all");
     EXPECT_FALSE(a.stop_form || a.line_form || a.selected_stop || a.selected_link || a.selected_line ||
-                 a.selected_route || a.retouch_preview || a.route_draft_source);
+                 a.selected_route || a.read(a.retouch_preview) || a.read(a.route_draft_source));
     EXPECT_EQ(a.route_draft_direction, 0);
     EXPECT_EQ(a.route_rename_direction, 0);
-    EXPECT_EQ(a.travel_time_mode, "PercentOfMapTime");
-    EXPECT_EQ(a.travel_time_percent, "110");
-    EXPECT_EQ(a.travel_time_avg_speed, "22");
-    EXPECT_EQ(a.travel_time_max_speed, "50");
-    EXPECT_FALSE(a.overwrite_imported_times);
+    EXPECT_EQ(a.read(a.travel_time_form).mode, "PercentOfMapTime");
+    EXPECT_EQ(a.read(a.travel_time_form).percent, "110");
+    EXPECT_EQ(a.read(a.travel_time_form).avg_speed, "22");
+    EXPECT_EQ(a.read(a.travel_time_form).max_speed, "50");
+    EXPECT_FALSE(a.read(a.travel_time_form).overwrite_imported_times);
 
     EXPECT_EQ(a.graph_view_start, 18000.0f);
     EXPECT_EQ(a.graph_view_end, 79200.0f);
@@ -62,8 +62,8 @@ TEST(ScreenState, StartValues) {
     EXPECT_EQ(a.generator_number_step, "2");
     EXPECT_EQ(a.generator_route, 0u);
     EXPECT_EQ(a.generator_pattern, 0u);
-    EXPECT_EQ(a.regime_weekdays, "MondayToFriday");
-    EXPECT_EQ(a.regime_days, (std::array<bool, 7>{true, true, true, true, true, false, false}));
+    EXPECT_EQ(a.read(a.regime_form).weekdays, "MondayToFriday");
+    EXPECT_EQ(a.read(a.regime_form).days, (std::array<bool, 7>{true, true, true, true, true, false, false}));
     EXPECT_EQ(a.costing_comm_km, "1.45");
     EXPECT_EQ(a.costing_hlp_km, "1.15");
     EXPECT_EQ(a.costing_driver_h, "34.0");
@@ -77,7 +77,7 @@ TEST(ScreenState, StartValues) {
     EXPECT_FALSE(a.work_rules_open);
     EXPECT_EQ(a.roster_form_weeks, "4");
     EXPECT_EQ(a.new_roster_weeks, "4");
-    EXPECT_FALSE(a.roster_brush);
+    EXPECT_FALSE(a.read(a.roster_brush));
 
     EXPECT_EQ(a.segment_form.activity, "School");
     EXPECT_EQ(a.segment_form.weekdays, "MondayToFriday");
@@ -114,13 +114,13 @@ void touch_screens(App& a) {
     a.selected_stop = uuid_n(2);
     a.graph_view_start = 0;
     a.selected_trips = {uuid_n(3)};
-    a.undo_history.push_back(UndoShift{{uuid_n(3)}, 300, "décalage A1 (+5m)"});
-    a.regime_days = {};
-    a.crew_edits.mark(uuid_n(4), "S12");
+    a.edit(a.undo_history).push_back(UndoShift{{uuid_n(3)}, 300, "décalage A1 (+5m)"});
+    a.edit(a.regime_form).days = {};
+    a.edit(a.crew_edits).mark(uuid_n(4), "S12");
     a.vehicle_form.energy = "Electric";
     a.part_form.unit = "l";
-    a.leave_balance_edits[uuid_n(5)] = LeaveBalanceEdit{"25", "2"};
-    a.actual_edits[uuid_n(6)] = ActualEdit{"06:00", "14:00", ""};
+    a.edit(a.leave_balance_edits)[uuid_n(5)] = LeaveBalanceEdit{"25", "2"};
+    a.edit(a.actual_edits)[uuid_n(6)] = ActualEdit{"06:00", "14:00", ""};
 }
 
 void expect_start_values(const App& a) {
@@ -133,18 +133,18 @@ void expect_start_values(const App& a) {
     EXPECT_FALSE(a.selected_stop);
     EXPECT_EQ(a.graph_view_start, 18000.0f);
     EXPECT_TRUE(a.selected_trips.empty());
-    EXPECT_TRUE(a.undo_history.empty());
-    EXPECT_EQ(a.regime_days, (std::array<bool, 7>{true, true, true, true, true, false, false}));
-    EXPECT_TRUE(a.crew_edits.empty());
+    EXPECT_TRUE(a.read(a.undo_history).empty());
+    EXPECT_EQ(a.read(a.regime_form).days, (std::array<bool, 7>{true, true, true, true, true, false, false}));
+    EXPECT_TRUE(a.read(a.crew_edits).empty());
     EXPECT_EQ(a.vehicle_form.energy, "Diesel");
     EXPECT_EQ(a.part_form.unit, "u");
-    EXPECT_TRUE(a.leave_balance_edits.empty());
-    EXPECT_TRUE(a.actual_edits.empty());
+    EXPECT_TRUE(a.read(a.leave_balance_edits).empty());
+    EXPECT_TRUE(a.read(a.actual_edits).empty());
 }
 
 TEST(ScreenState, ResetBringsBackStartValuesAndKeepsTheDay) {
     Harness h;
-    h.app.selected_date = Date{2026, 4, 1};
+    h.app.enter_day(Date{2026, 4, 1});
     touch_screens(h.app);
     h.app.reset_screens();
     expect_start_values(h.app);
@@ -160,7 +160,7 @@ TEST(ScreenState, ReloginKeepsTheScreensOnlyForTheSameUserAndServer) {
     h.login();
     EXPECT_EQ(h.app.list_search, "bus");
     EXPECT_EQ(h.app.map_camera.zoom, 14.0);
-    EXPECT_EQ(h.app.undo_history.size(), 1u);
+    EXPECT_EQ(h.app.read(h.app.undo_history).size(), 1u);
     EXPECT_EQ(h.app.vehicle_form.energy, "Electric");
 
     h.send(Logout{});
@@ -209,11 +209,11 @@ void fill_network_scope(App& a) {
     a.stop_form = StopFormValues{};
     a.selected_stop = uuid_n(2);
     a.selected_link = uuid_n(3);
-    a.selected_line = uuid_n(4);
-    a.selected_route = uuid_n(5);
-    a.offer_diff = OfferDiffDto{};
-    a.offer_compare = OfferCompareDto{};
-    a.network_history = NetworkHistoryDto{};
+    a.enter(Scope::MapLine, uuid_n(4));
+    a.enter(Scope::MapRoute, uuid_n(5));
+    a.put(a.offer_diff, OfferDiffDto{});
+    a.put(a.offer_compare, OfferCompareDto{});
+    a.put(a.network_history, NetworkHistoryDto{});
     a.list_search = "keep";
 }
 
@@ -232,13 +232,13 @@ TEST(ScreenState, ChangeOfNetworkClearsTheNetworkScope) {
     for (std::size_t i = 0; i < changes.size(); ++i) {
         Harness h;
         h.app.networks = list;
-        h.app.selected_network = uuid_n(11);
+        h.app.enter(Scope::Network, uuid_n(11));
         fill_network_scope(h.app);
         ASSERT_TRUE(nav(h.app, changes[i])) << i;
         const App& a = h.app;
         EXPECT_TRUE(a.map_scene.empty()) << i;
         EXPECT_FALSE(a.stop_form || a.selected_stop || a.selected_link || a.selected_line || a.selected_route) << i;
-        EXPECT_FALSE(a.offer_diff || a.offer_compare || a.network_history) << i;
+        EXPECT_FALSE(a.read(a.offer_diff) || a.read(a.offer_compare) || a.read(a.network_history)) << i;
         EXPECT_EQ(a.list_search, "keep") << i;
     }
 }
@@ -253,7 +253,7 @@ TEST(ScreenState, NetworkListChoosingANetworkKeepsTheScope) {
     EXPECT_EQ(h.app.selected_network, uuid_n(10));
     EXPECT_FALSE(h.app.map_scene.empty());
     EXPECT_EQ(h.app.selected_stop, uuid_n(2));
-    EXPECT_TRUE(h.app.offer_diff);
+    EXPECT_TRUE(h.app.read(h.app.offer_diff));
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST(Boot, ThemeBasemapAndServerOverride) {
 TEST(Boot, FirstTaskIsTheHealthCheck) {
     Harness h;
     h.drive(task_health_check(h.app.server_url, h.app.services.transport));
-    EXPECT_EQ(h.app.connection_test, ConnectionTest::online("3.1.0"));
+    EXPECT_EQ(h.app.read(h.app.connection_test), ConnectionTest::online("3.1.0"));
     EXPECT_EQ(h.targets(), std::vector<std::string>{"GET /api/health"});
 }
 
@@ -176,7 +176,7 @@ TEST(Login, TheServerAndUserStayWhileItRunsAndItsReplySavesTheAddressItWasSentTo
     auto reply = json::decode<LoginResponse>(test::login_reply());
     ASSERT_TRUE(reply.ok());
     late.app.login_username = "marie.durand";
-    late.app.server_url = "http://ailleurs";
+    late.app.enter_server("http://ailleurs");
     late.send(LoginResult{std::move(*reply), "https://exploitation.exemple"});
     EXPECT_EQ(late.app.settings.server, "https://exploitation.exemple");
     ASSERT_TRUE(late.app.session_owner);
@@ -190,11 +190,11 @@ TEST(Login, AConnectionTestAnswersOnlyForTheAddressItTested) {
     // Another server picked before the answer: the late answer shows nothing.
     (void)h.app.update(ServerPresetChosen{"http://127.0.0.1:9"});
     h.drive(std::move(test));
-    EXPECT_EQ(h.app.connection_test, ConnectionTest{});
+    EXPECT_EQ(h.app.read(h.app.connection_test), ConnectionTest{});
     // Back on the tested address, its answer shows.
     h.send(ServerUrlChanged{tested});
     h.drive(h.app.update(TestConnection{}));
-    EXPECT_EQ(h.app.connection_test, ConnectionTest::online("3.1.0"));
+    EXPECT_EQ(h.app.read(h.app.connection_test), ConnectionTest::online("3.1.0"));
 }
 
 TEST(Login, SessionConflictWithAndWithoutTakeover) {
@@ -343,7 +343,7 @@ TEST(Session, SessionEndingErrorsClearSecretsAndShowTheText) {
         PendingConfirmation c{"Supprimer", "?", "Supprimer", Boxed<Message>(Message{Logout{}}), true};
         h.app.pending_confirmation = c;
         const Uuid network = Uuid::new_v4();
-        h.app.selected_network = network;
+        h.app.enter(Scope::Network, network);
         (void)h.app.update(DayPlanLoaded{LoadKey{std::nullopt, h.app.selected_date, std::nullopt, std::nullopt},
                                          failure(api::ApiError::of(kind, "Session expirée"))});
         EXPECT_FALSE(h.app.api);
@@ -368,7 +368,7 @@ TEST(Session, LogoutClearsWhatBelongsToTheSessionOnly) {
     h.app.day_plan = DayPlanDto{};
     h.app.networks.resize(1);
     h.app.drivers.edit().resize(2);
-    h.app.screen = Screen::Staff;
+    h.app.enter_screen(Screen::Staff);
     const std::size_t before = h.server.requests().size();
     h.send(Logout{});
     EXPECT_FALSE(h.app.api);
@@ -387,7 +387,7 @@ TEST(Session, ReloginAsAnotherUserStartsScreensAfresh) {
     Harness h;
     h.login();
     h.app.drivers.edit().resize(2);
-    h.app.screen = Screen::Staff;
+    h.app.enter_screen(Screen::Staff);
     h.send(Logout{});
     h.login();  // same user, same server: kept
     EXPECT_EQ(h.app.screen, Screen::Staff);
@@ -423,7 +423,7 @@ TEST(Update, OfferAndUpToDate) {
     EXPECT_TRUE(h.app.update_dialog_open);
     (void)h.app.update(CloseUpdateDialog{});
     EXPECT_TRUE(h.app.update_dialog_open);  // blocking
-    h.app.server_url = "http://srv//";
+    h.app.enter_server("http://srv//");
     Task open = h.app.update(OpenDownloadPage{});
     EXPECT_TRUE(h.opened.empty());  // the browser starts on the runtime
     h.runtime.run(std::move(open));
@@ -494,7 +494,7 @@ TEST(AppTitle, NamesTheScreenAndOperatorOnlyInSession) {
     App app;
     EXPECT_EQ(app.title(), "Melvora — Exploitation & Transport");
     app.operator_name = "Transports du Val";
-    app.screen = Screen::ControlStation;
+    app.enter_screen(Screen::ControlStation);
     EXPECT_EQ(app.title(), "Melvora — Poste de contrôle · Transports du Val");
 }
 

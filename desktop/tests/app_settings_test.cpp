@@ -38,7 +38,7 @@ struct SettingsHarness : Harness {
         for (const char* path : {"/api/vehicle-categories", "/api/users", "/api/driver-accounts", "/api/establishments"})
             server.on("GET", path, Reply::json(200, "[]"));
         server.on("GET", "/api/driver-accounts/settings", Reply::json(200, kDriverAppSettings));
-        app.screen = Screen::Settings;
+        app.enter_screen(Screen::Settings);
         app.toasts.clear();  // the control station's loads of the login
     }
     std::size_t mark() const { return server.requests().size(); }

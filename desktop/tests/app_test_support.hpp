@@ -139,7 +139,7 @@ struct SettingsHarness : LoggedInHarness {
         for (const char* path : {"/api/vehicle-categories", "/api/users", "/api/driver-accounts", "/api/establishments"})
             server.on("GET", path, testing::Reply::json(200, "[]"));
         server.on("GET", "/api/driver-accounts/settings", testing::Reply::json(200, R"({"id":1})"));
-        app.screen = Screen::Settings;
+        app.enter_screen(Screen::Settings);
     }
     void serve(const std::string& path, const std::string& list) {
         server.on("GET", path, testing::Reply::json(200, list));

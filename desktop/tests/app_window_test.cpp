@@ -79,7 +79,7 @@ TEST(EndToEnd, ProgramLoggedInThroughItsWindowShowsTheControlStation) {
     // line changes height): a click point that hits it in both.
     ui::testing::ViewTester before_check(h.app.view(), {1360, 820});
     h.send(TestConnection{});
-    ASSERT_EQ(h.app.connection_test.state, ConnectionTest::State::Online);
+    ASSERT_EQ(h.app.read(h.app.connection_test).state, ConnectionTest::State::Online);
     ui::testing::ViewTester after_check(h.app.view(), {1360, 820});
     const auto points = test::login_points(before_check, after_check);
     ASSERT_TRUE(points);

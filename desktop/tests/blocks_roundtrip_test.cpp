@@ -34,7 +34,7 @@ const std::string kRulesBody =
 struct BoardRig : test::LoggedInHarness {
     std::string net = "/api/networks/" + ids(kNetwork);
     BoardRig() {
-        app.selected_network = id(kNetwork);
+        app.enter(Scope::Network, id(kNetwork));
         for (const char* p : {"/api/vehicles", "/api/vehicle-categories"}) server.on("GET", p, Reply::json(200, "[]"));
         server.on("GET", net + "/lines", Reply::json(200, "[]"));
         BlockBoardDto blocks;
@@ -62,7 +62,7 @@ struct BoardRig : test::LoggedInHarness {
         server.on("PUT", "/api/work-rules", Reply::json(200, "{}"));
     }
     void show(Screen s) {
-        app.screen = s;
+        app.enter_screen(s);
         drive(app.reload_screen());
         app.toasts.clear();
     }

@@ -53,7 +53,7 @@ TEST(BlocksScreen, EmptyInactiveRegimesScenariosAndPanel) {
     BlockBoardDto board;
     board.patterns = {regime(2, false), regime(3, false)};
     a.block_board = board;
-    a.block_scenarios = BlockCompareResultDto{1, 2, {{"economic", "Éco", "", 4, 12.34, 20, 9, 0, 4, "2 voitures en moins"}}};
+    a.put(a.block_scenarios, BlockCompareResultDto{1, 2, {{"economic", "Éco", "", 4, 12.34, 20, 9, 0, 4, "2 voitures en moins"}}});
     {
         ViewTester t(vehicle_blocks_screen_view(a, p), {1500, 900});
         EXPECT_TRUE(t.find_text("Aucun régime actif à cette date."));
@@ -81,7 +81,7 @@ TEST(BlocksScreen, EmptyInactiveRegimesScenariosAndPanel) {
     a.block_board->blocks = {b};
     a.block_board->unassigned = {screen_trip(3, 40000)};
     a.selected_block = screen_id(10);
-    a.energy_board = EnergyBoardDto{"E12", 310.4, 15, {BlockEnergyDto{screen_id(10), 120, 31.6, 0, "Mairie", 42.5, 0, true, 0}}};
+    a.put(a.energy_board, EnergyBoardDto{"E12", 310.4, 15, {BlockEnergyDto{screen_id(10), 120, 31.6, 0, "Mairie", 42.5, 0, true, 0}}});
     ViewTester t(vehicle_blocks_screen_view(a, p), {1500, 1400});
     const auto ask = asked_by(t, "Appliquer");
     ASSERT_TRUE(ask);
@@ -177,7 +177,7 @@ TEST(DutiesScreen, KeyFiguresWorkRulesAndPanel) {
     a.duty_board = board;
     a.work_rules_open = true;
     a.selected_duty = screen_id(10);
-    a.relief_choice.emplace(screen_id(41), TripReliefDto{"Course T1", std::nullopt, {{3, "Mairie", 90600, true}}});
+    a.edit(a.relief_choice).emplace(screen_id(41), TripReliefDto{"Course T1", std::nullopt, {{3, "Mairie", 90600, true}}});
     ViewTester t(driver_duties_screen_view(a, p), {1500, 1400});
     EXPECT_TRUE(t.find_text("1 journée(s) en coupure"));
     EXPECT_TRUE(t.find_text("Ampl. max 13h · Travail max 10h"));

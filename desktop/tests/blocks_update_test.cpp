@@ -10,6 +10,7 @@
 #include "app/message/results.hpp"
 #include "app/state/blocks_state.hpp"
 #include "app/tasks/block_tasks.hpp"
+#include "app/tasks/screen_tasks.hpp"
 #include "test_ids.hpp"
 
 namespace melvora::app {
@@ -33,10 +34,10 @@ struct Rig : Harness {
     std::string net;
     Rig() {
         login();
-        app.selected_network = update_id(1);
+        app.enter(Scope::Network, update_id(1));
         net = "/api/networks/" + update_id(1).to_string();
         // Reloads after each action stay quiet.
-        app.screen = Screen::Customers;
+        app.enter_screen(Screen::Customers);
         server.on("GET", "/api/customers", Reply::json(200, "[]"));
     }
     /// The last request's body, for a method and path.
@@ -211,20 +212,25 @@ TEST(BlockActions, ScenariosApplyTheComparedRegimeAndBatteryCheck) {
     EXPECT_EQ(h.body_of("POST", h.net + "/vehicle-blocks/compare"),
               R"({"servicePatternId":")" + update_id(3).to_string() +
                   R"(","minLayoverSeconds":300,"depotStopId":null,"lineIds":null,"batteryVehicleId":null,"strategy":null})");
-    ASSERT_TRUE(h.app.block_scenarios);
+    ASSERT_TRUE(h.app.read(h.app.block_scenarios));
     EXPECT_EQ(h.app.blocks_screen->block_scenarios_regime, update_id(3));
     // A comparison that answers after the network changed is dropped.
     h.server.on("POST", h.net + "/vehicle-blocks/compare", Reply::json(200, R"({"trips":99,"scenarios":[]})"));
     Task late = h.app.update(CompareBlockScenarios{update_id(2)});
     const auto network = h.app.selected_network;
-    h.app.selected_network = update_id(7);
+    h.app.enter(Scope::Network, update_id(7));
     h.drive(std::move(late));
-    h.app.selected_network = network;
-    EXPECT_EQ(h.app.block_scenarios->trips, 12);
+    h.app.enter(Scope::Network, network);
+    EXPECT_FALSE(h.app.read(h.app.block_scenarios)) << "neither the late answer nor the comparison left behind";
+    EXPECT_FALSE(h.app.block_board) << "the board went with the network";
+    h.app.block_board = board;  // loaded again
+    h.server.on("POST", h.net + "/vehicle-blocks/compare", Reply::json(200, R"({"trips":12,"scenarios":[]})"));
+    h.send(CompareBlockScenarios{update_id(2)});
+    ASSERT_TRUE(h.app.read(h.app.block_scenarios));
     // A failed comparison keeps the old one.
     h.server.on("POST", h.net + "/vehicle-blocks/compare", Reply::json(200, R"({"trips":1,"trips":2})"));
     h.send(CompareBlockScenarios{update_id(2)});
-    EXPECT_EQ(h.app.block_scenarios->trips, 12);
+    EXPECT_EQ(h.app.read(h.app.block_scenarios)->trips, 12);
     EXPECT_NE(h.last_toast().find("duplicate field `trips`"), std::string::npos);
 
     h.server.on("POST", h.net + "/vehicle-blocks/auto", Reply::json(200, R"({"message":"4 voitures"})"));
@@ -233,7 +239,7 @@ TEST(BlockActions, ScenariosApplyTheComparedRegimeAndBatteryCheck) {
               R"({"servicePatternId":")" + update_id(3).to_string() +
                   R"(","minLayoverSeconds":300,"depotStopId":null,"lineIds":null,"batteryVehicleId":null,"strategy":"MinDeadhead"})");
     EXPECT_EQ(h.last_toast(), "4 voitures");
-    EXPECT_FALSE(h.app.block_scenarios);
+    EXPECT_FALSE(h.app.read(h.app.block_scenarios));
     EXPECT_FALSE(h.app.blocks_screen->block_scenarios_regime);
 
     h.server.on("POST", h.net + "/vehicle-blocks/from-import", Reply::json(200, R"({"message":"repris"})"));
@@ -254,8 +260,8 @@ TEST(BlockActions, ScenariosApplyTheComparedRegimeAndBatteryCheck) {
     h.server.on("GET", energy, Reply::json(200, R"({"rangeKm":250,"blocks":[]})"));
     h.send(CheckBlockEnergy{update_id(60)});
     EXPECT_TRUE(h.sent("GET " + energy + "?patternId=" + update_id(3).to_string() + "&vehicleId=" + update_id(60).to_string()));
-    ASSERT_TRUE(h.app.energy_board);
-    EXPECT_EQ(h.app.energy_board->rangeKm, 250.0);
+    ASSERT_TRUE(h.app.read(h.app.energy_board));
+    EXPECT_EQ(h.app.read(h.app.energy_board)->rangeKm, 250.0);
     h.app.block_board.reset();
     const auto before = h.server.requests().size();
     h.send(CheckBlockEnergy{update_id(61)});
@@ -363,20 +369,31 @@ TEST(DutyActions, BodiesTextsReliefsAndWorkRulesSave) {
     const std::string relief = "/api/driver-duties/reliefs/" + update_id(40).to_string();
     h.server.on("GET", relief, Reply::json(200, R"({"trip":"Course 12","current":3,"stops":[{"name":"Mairie","stop":3,"time":90600,"isReliefPoint":true}]})"));
     h.send(LoadTripReliefs{update_id(40)});
-    ASSERT_TRUE(h.app.relief_choice);
-    EXPECT_EQ(h.app.relief_choice->first, update_id(40));
-    EXPECT_EQ(h.app.relief_choice->second.current, 3);
+    ASSERT_TRUE(h.app.read(h.app.relief_choice));
+    EXPECT_EQ(h.app.read(h.app.relief_choice)->first, update_id(40));
+    EXPECT_EQ(h.app.read(h.app.relief_choice)->second.current, 3);
     h.server.on("PUT", relief, Reply::empty(204));
     h.send(SaveTripRelief{update_id(40), std::nullopt});
-    EXPECT_FALSE(h.app.relief_choice);
+    EXPECT_FALSE(h.app.read(h.app.relief_choice));
     EXPECT_EQ(h.body_of("PUT", relief), R"({"stop":null})");
     h.send(SaveTripRelief{update_id(40), -3});
     EXPECT_EQ(h.body_of("PUT", relief), R"({"stop":-3})");
     EXPECT_EQ(h.last_toast(), "Relève en cours de course enregistrée");
     h.server.on("GET", relief, Reply::json(200, R"({"current":2.5})"));
     h.send(LoadTripReliefs{update_id(40)});
-    EXPECT_FALSE(h.app.relief_choice);
+    EXPECT_FALSE(h.app.read(h.app.relief_choice));
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+
+    // The reliefs of one day are neither answered into nor shown on another.
+    h.server.on("GET", relief, Reply::json(200, R"({"trip":"Course 12","current":3,"stops":[]})"));
+    h.send(LoadTripReliefs{update_id(40)});
+    ASSERT_TRUE(h.app.read(h.app.relief_choice));
+    h.app.enter_day(*add_days(h.app.selected_date, 1));
+    EXPECT_FALSE(h.app.read(h.app.relief_choice));
+    Task late = h.app.update(LoadTripReliefs{update_id(40)});
+    h.app.enter_day(*add_days(h.app.selected_date, 1));
+    h.drive(std::move(late));
+    EXPECT_FALSE(h.app.read(h.app.relief_choice));
 
     // Automatic building and scenarios, applied to the compared regime.
     h.server.on("POST", h.net + "/driver-duties/compare",
@@ -389,11 +406,11 @@ TEST(DutyActions, BodiesTextsReliefsAndWorkRulesSave) {
     h.send(GenerateDriverDuties{"NoSplit", update_id(3)});
     EXPECT_EQ(h.body_of("POST", h.net + "/driver-duties/auto"),
               R"({"servicePatternId":")" + update_id(3).to_string() + R"(","allowSplit":false,"strategy":"NoSplit"})");
-    EXPECT_FALSE(h.app.duty_scenarios);
+    EXPECT_FALSE(h.app.read(h.app.duty_scenarios));
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Success);
 
     // Work rules: a reload keeps what is typed; a save sends the twelve keys with the typed changes.
-    h.app.screen = Screen::DriverDuties;
+    h.app.enter_screen(Screen::DriverDuties);
     h.server.on("GET", h.net + "/driver-duties",
                 Reply::json(200, R"({"duties":[],"rules":{"maxAmplitude":46800,"maxWork":36000,"maxContinuousDriving":16200,"minBreak":1800,"breakRequiredAfter":600,"signOn":600,"signOff":600,"minSplit":5400,"minDailyRest":39600,"maxConsecutiveDays":6,"maxWeekWork":172800,"fortnightBase":302400}})"));
     h.send(WorkRuleFieldChanged{"max_work_h", "9"});

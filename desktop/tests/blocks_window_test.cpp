@@ -73,8 +73,8 @@ TEST(BlocksWindow, BoardAutomaticRunScenariosAndPanelsInBothThemes) {
 
     // Its scenarios, side by side.
     ASSERT_TRUE(press("Scénarios"));
-    ASSERT_TRUE(app.block_scenarios);
-    EXPECT_FALSE(app.block_scenarios->scenarios.empty());
+    ASSERT_TRUE(app.read(app.block_scenarios));
+    EXPECT_FALSE(app.read(app.block_scenarios)->scenarios.empty());
     EXPECT_TRUE(last_button_starting(s.page(), "Appliquer")) << "no scenario card";
     s.shot("scenarios-dark");
 

@@ -38,9 +38,9 @@ struct Fixture {
         app.services.today = [] { return Date{2026, 3, 5}; };
         app.services.now = [] { return std::chrono::steady_clock::time_point{}; };
         app.api = api::ApiClient::create("http://127.0.0.1:9");
-        app.server_url = "http://127.0.0.1:9";
+        app.enter_server("http://127.0.0.1:9");
         app.settings.username = "marie";
-        app.selected_date = Date{2026, 3, 5};
+        app.enter_day(Date{2026, 3, 5});
     }
     Task run(Message m) {
         Task t = update_layout(app, std::move(m));
@@ -283,13 +283,13 @@ TEST(LayoutUpdate, FocusAndHelpClosePalette) {
 
 TEST(ShellNavigation, History) {
     Fixture f;
-    f.app.screen = Screen::Staff;
+    f.app.enter_screen(Screen::Staff);
     for (int i = 0; i < 21; ++i) (void)f.nav(Navigate{i % 2 == 0 ? Screen::Fleet : Screen::Staff});
     ASSERT_EQ(f.app.screen_history.size(), 20u);
     EXPECT_EQ(f.app.screen, Screen::Fleet);
 
     Fixture same;
-    same.app.screen = Screen::Staff;
+    same.app.enter_screen(Screen::Staff);
     same.app.palette_open = true;
     EXPECT_FALSE(same.nav(Navigate{Screen::Staff}).is_none());
     EXPECT_TRUE(same.app.screen_history.empty());
@@ -297,7 +297,7 @@ TEST(ShellNavigation, History) {
 
     Fixture back;
     EXPECT_TRUE(back.nav(NavigateBack{}).is_none());
-    back.app.screen = Screen::Staff;
+    back.app.enter_screen(Screen::Staff);
     (void)back.nav(Navigate{Screen::Fleet});
     EXPECT_FALSE(back.nav(NavigateBack{}).is_none());
     EXPECT_EQ(back.app.screen, Screen::Staff);
@@ -327,15 +327,15 @@ TEST(ShellNavigation, PaletteToastsDaysMonths) {
     (void)f.nav(PreviousDay{});
     EXPECT_EQ(f.app.selected_date, (Date{2026, 3, 5}));
     Fixture edge;  // the last representable day stays, and the screen still reloads
-    edge.app.screen = Screen::Staff;
-    edge.app.selected_date = Date{9999, 12, 31};
+    edge.app.enter_screen(Screen::Staff);
+    edge.app.enter_day(Date{9999, 12, 31});
     EXPECT_FALSE(edge.nav(NextDay{}).is_none());
     EXPECT_EQ(edge.app.selected_date, (Date{9999, 12, 31}));
     (void)f.nav(Today{});
     EXPECT_EQ(f.app.selected_date, (Date{2026, 3, 5}));
 
-    f.app.period_year = 2026;
-    f.app.period_month = 1;
+    f.app.enter_month(2026, f.app.period_month);
+    f.app.enter_month(f.app.period_year, 1);
     (void)f.nav(PreviousMonth{});
     EXPECT_EQ(f.app.period_year, 2025);
     EXPECT_EQ(f.app.period_month, 12u);
@@ -368,30 +368,30 @@ NetworkSummaryDto summary(int n, bool variant, int lines, int stops, std::option
 TEST(ShellNavigation, NetworkSelection) {
     Fixture f;
     f.app.networks = {summary(1, false, 3, 10), summary(2, true, 3, 10, 1), summary(3, true, 0, 0)};
-    f.app.screen = Screen::Graph;
-    f.app.selected_network = uuid_n(1);
+    f.app.enter_screen(Screen::Graph);
+    f.app.enter(Scope::Network, uuid_n(1));
     EXPECT_TRUE(f.nav(OpenReferenceNetwork{}).is_none());  // not a draft
     EXPECT_EQ(f.saved(), 0);
 
-    f.app.graph_line = uuid_n(40);
+    f.app.enter(Scope::GraphLine, uuid_n(40));
     f.app.line_graph = TimeDistanceGraphDto{};
     f.app.network_map = NetworkMapDto{};
     EXPECT_FALSE(f.nav(NetworkPicked{{"N2", uuid_n(2)}}).is_none());
     EXPECT_EQ(f.app.selected_network, uuid_n(2));
     EXPECT_EQ(network_header(f.app), "00000000-0000-0000-0000-000000000002");
     EXPECT_FALSE(f.app.graph_line || f.app.line_graph || f.app.network_map);
-    EXPECT_EQ(f.app.settings.lastNetworks.at(remembered_network_key(f.app.server_url, "marie")), uuid_n(2));
+    EXPECT_EQ(f.app.settings.lastNetworks.at(remembered_network_key(f.app.server_url.get(), "marie")), uuid_n(2));
     EXPECT_EQ(f.saved(), 1);
 
     (void)f.nav(OpenReferenceNetwork{});
     EXPECT_EQ(f.app.selected_network, uuid_n(1));
 
-    f.app.selected_network = uuid_n(3);  // a draft without reference
+    f.app.enter(Scope::Network, uuid_n(3));  // a draft without reference
     EXPECT_TRUE(f.nav(OpenReferenceNetwork{}).is_none());
     EXPECT_EQ(f.app.selected_network, uuid_n(3));
-    f.app.selected_network = uuid_n(9);  // not listed
+    f.app.enter(Scope::Network, uuid_n(9));  // not listed
     EXPECT_TRUE(f.nav(OpenReferenceNetwork{}).is_none());
-    f.app.selected_network.reset();
+    f.app.enter(Scope::Network, std::nullopt);
     EXPECT_TRUE(f.nav(OpenReferenceNetwork{}).is_none());
     EXPECT_FALSE(f.app.selected_network);
 }
@@ -399,7 +399,7 @@ TEST(ShellNavigation, NetworkSelection) {
 TEST(ShellNavigation, NetworksLoadedFailure) {
     Fixture f;
     f.app.networks = {summary(1, false, 1, 1)};
-    f.app.screen = Screen::NetworkMap;
+    f.app.enter_screen(Screen::NetworkMap);
     const Task t = update_networks_loaded(
         f.app, NetworksLoaded{failure(api::ApiError::of(api::ApiError::Server, "Serveur indisponible"))});
     EXPECT_TRUE(t.is_none());
@@ -430,9 +430,9 @@ TEST(ShellNavigation, NetworksLoadedChoice) {
     };
     for (const Case& c : cases) {
         Fixture f;
-        f.app.screen = c.screen;
-        if (c.selected) f.app.selected_network = uuid_n(*c.selected);
-        const std::string key = remembered_network_key(f.app.server_url, "marie");
+        f.app.enter_screen(c.screen);
+        if (c.selected) f.app.enter(Scope::Network, uuid_n(*c.selected));
+        const std::string key = remembered_network_key(f.app.server_url.get(), "marie");
         if (c.remembered) f.app.settings.lastNetworks[key] = uuid_n(*c.remembered);
         const Task t = update_networks_loaded(f.app, NetworksLoaded{c.list});
         EXPECT_EQ(f.app.selected_network, uuid_n(c.chosen)) << c.chosen;
@@ -444,7 +444,7 @@ TEST(ShellNavigation, NetworksLoadedChoice) {
         }
     }
     Fixture empty;
-    empty.app.selected_network = uuid_n(5);
+    empty.app.enter(Scope::Network, uuid_n(5));
     EXPECT_TRUE(update_networks_loaded(empty.app, NetworksLoaded{std::vector<NetworkSummaryDto>{}}).is_none());
     EXPECT_EQ(empty.app.selected_network, uuid_n(5));
 }

@@ -204,7 +204,7 @@ TEST(CommandPalette, PickedRecordClosesThePaletteAndOpensItsScreen) {
         app.user = user;
         app.drivers = f.drivers;
         app.vehicles = f.vehicles;
-        app.screen = app::Screen::Graph;
+        app.enter_screen(app::Screen::Graph);
         app.palette_open = true;
         app.palette_query = c.query;
         ViewTester t(root_view(app), {1360, 820});
@@ -225,7 +225,7 @@ TEST(CommandPalette, PickedRecordClosesThePaletteAndOpensItsScreen) {
 TEST(CommandPalette, ViewControlsSendTheirMessages) {
     app::App app;
     app.palette_open = true;
-    app.screen = app::Screen::Graph;
+    app.enter_screen(app::Screen::Graph);
     ViewTester t(command_palette_view(app, theme::dark_palette()), {1200, 900});
     EXPECT_TRUE(t.find_text("Ctrl+K pour ouvrir · Échap pour fermer · F5 actualiser"));
 

@@ -45,7 +45,7 @@ NetworkSummaryDto network(int n, std::string name, bool variant, int lines, int 
 
 app::App base_app() {
     app::App a;
-    a.selected_date = Date{2026, 1, 5};
+    a.enter_day(Date{2026, 1, 5});
     UserDto u;
     u.displayName = "Marie Durand";
     a.user = u;
@@ -77,7 +77,7 @@ TEST(TitleBar, Texts) {
 TEST(TitleBar, ContextControlsByScreen) {
     app::App a = base_app();
     a.networks = {network(1, "Val", false, 4, 40)};
-    a.selected_network = uuid_n(1);
+    a.enter(app::Scope::Network, uuid_n(1));
     struct Case {
         Screen screen;
         bool picker;
@@ -91,30 +91,30 @@ TEST(TitleBar, ContextControlsByScreen) {
         {Screen::AgentServices, true, false},
     };
     for (const Case& c : cases) {
-        a.screen = c.screen;
+        a.enter_screen(c.screen);
         ViewTester t(title_bar(a, kDark), kWindow);
         EXPECT_EQ(!t.find_all("pick_list").empty(), c.picker) << app::screen_title(c.screen);
         EXPECT_EQ(has_button(t, "lun. 05 janv. 2026"), c.date) << app::screen_title(c.screen);
     }
     a.networks.clear();
-    a.screen = Screen::NetworkMap;
+    a.enter_screen(Screen::NetworkMap);
     ViewTester empty(title_bar(a, kDark), kWindow);
     EXPECT_TRUE(empty.find_all("pick_list").empty());
 }
 
 TEST(TitleBar, DraftMarkerAndPicker) {
     app::App a = base_app();
-    a.screen = Screen::Graph;
+    a.enter_screen(Screen::Graph);
     a.networks = {network(1, "Val", false, 4, 40), network(2, "Réseau 2026", true, 12, 340)};
 
-    a.selected_network = uuid_n(1);
+    a.enter(app::Scope::Network, uuid_n(1));
     ViewTester prod(title_bar(a, kDark), kWindow);
     EXPECT_FALSE(has_text(prod, "BROUILLON"));
     EXPECT_FALSE(has_button(prod, "← Prod."));
     ASSERT_EQ(prod.find_all("pick_list").size(), 1u);
     EXPECT_EQ(prod.find_all("pick_list")[0].text, "Val (4 l. · 40 arr.)");
 
-    a.selected_network = uuid_n(2);
+    a.enter(app::Scope::Network, uuid_n(2));
     ViewTester draft(title_bar(a, kDark), kWindow);
     EXPECT_TRUE(has_text(draft, "BROUILLON"));
     const auto back = press(draft, "← Prod.");
@@ -122,7 +122,7 @@ TEST(TitleBar, DraftMarkerAndPicker) {
     EXPECT_TRUE(back[0].is<app::OpenReferenceNetwork>());
     EXPECT_EQ(draft.find_all("pick_list")[0].text, "Brouillon · Réseau 2026 (12 l. · 340 arr.)");
 
-    a.selected_network = uuid_n(9);  // no longer listed
+    a.enter(app::Scope::Network, uuid_n(9));  // no longer listed
     ViewTester gone(title_bar(a, kDark), kWindow);
     EXPECT_FALSE(has_text(gone, "BROUILLON"));
     EXPECT_EQ(gone.find_all("pick_list")[0].text, "Choisir un réseau…");
@@ -130,7 +130,7 @@ TEST(TitleBar, DraftMarkerAndPicker) {
 
 TEST(TitleBar, PresenceZoomUserAndButtons) {
     app::App a = base_app();
-    a.screen = Screen::DayPlanning;
+    a.enter_screen(Screen::DayPlanning);
     a.settings.uiScale = 1.25f;
     a.live_people.resize(1);
     ViewTester alone(title_bar(a, kDark), kWindow);
@@ -168,7 +168,7 @@ TEST(TitleBar, PresenceZoomUserAndButtons) {
 
 TEST(TitleBar, FocusHistoryAndCompactMode) {
     app::App a = base_app();
-    a.screen = Screen::Staff;
+    a.enter_screen(Screen::Staff);
     a.focus_mode = true;
     a.screen_history = {Screen::ControlStation};
     ViewTester t(title_bar(a, kDark), kWindow);
@@ -198,10 +198,10 @@ TEST(TitleBar, FocusHistoryAndCompactMode) {
 // the menu of its "…" button, which is then whole too; nothing is cut at an edge.
 TEST(TitleBar, ControlsWholeOrFoldedAtTheWindowSizes) {
     app::App a = base_app();
-    a.screen = Screen::Graph;
+    a.enter_screen(Screen::Graph);
     a.screen_history = {Screen::ControlStation};
     a.networks = {network(1, "Réseau 2026", false, 12, 340)};
-    a.selected_network = uuid_n(1);
+    a.enter(app::Scope::Network, uuid_n(1));
     a.update_offer = UpdateInfoDto{};
     a.update_offer->version = "2.3.0";
     a.live_people.resize(3);
@@ -587,7 +587,7 @@ TEST(RootView, SidebarGroupsEntriesAndBadge) {
     };
     for (const Badge& b : badges) {
         app::App d = base_app();
-        d.screen = Screen::Settings;  // the control station shows the conflict count itself
+        d.enter_screen(Screen::Settings);  // the control station shows the conflict count itself
         d.sidebar_collapsed = b.collapsed;
         if (b.conflicts) d.day_plan = day_plan_with(*b.conflicts);
         ViewTester v(root_view(d), kWindow);

@@ -18,9 +18,9 @@ namespace {
 App frame_state(bool light) {
     App a;
     a.light_theme = light;
-    a.screen = Screen::Graph;
+    a.enter_screen(Screen::Graph);
     a.screen_history = {Screen::ControlStation};
-    a.selected_date = Date{2026, 1, 5};
+    a.enter_day(Date{2026, 1, 5});
     UserDto u;
     u.displayName = "Marie Durand";
     a.user = u;
@@ -31,7 +31,7 @@ App frame_state(bool light) {
     n.lineCount = 12;
     n.stopCount = 340;
     a.networks = {n};
-    a.selected_network = n.id;
+    a.enter(Scope::Network, n.id);
     a.live_people.resize(3);
     a.settings.uiScale = 1.25f;
     a.server_control = ClientControlDto{};

@@ -35,7 +35,7 @@ std::string plan_json(int vehicle, const std::string& notes = R"(" Quai 2 ")") {
 struct PanelRig : test::LoggedInHarness {
     const std::string put = "/api/planning/2026-03-05/segments/" + panel_ids(kItem);
     PanelRig() {
-        app.screen = Screen::DayPlanning;
+        app.enter_screen(Screen::DayPlanning);
         server.on("PUT", put, Reply::json(200, ""));
         serve(plan_json(kVehicle));
         send(SelectPlanningItem{id(kItem)});

@@ -39,7 +39,7 @@ struct TabHarness : Harness {
     int next_id = 200;
     TabHarness() {
         login();
-        app.screen = Screen::DayPlanning;
+        app.enter_screen(Screen::DayPlanning);
         app.services.new_uuid = [this] { return tabs_id(next_id++); };
     }
     /// The requests sent by `m`, as "METHOD target".
@@ -121,7 +121,7 @@ TEST(DayTabsPta, CoverageReadsTrimmedAndClamped) {
 
 TEST(DayTabsPta, CreateSendsStrikeDefaultsAndEmptiesTheNameOnlyOnceAccepted) {
     TabHarness h;
-    h.app.selected_network = tabs_id(9);
+    h.app.enter(Scope::Network, tabs_id(9));
     h.server.on("POST", "/api/networks/" + ids(9) + "/pta", testing::Reply::json(500, R"({"message":"Base indisponible"})"));
     h.send(PtaFieldChanged{"name", "  Grève du 12  "});
     h.send(PtaFieldChanged{"coverage", "150"});
@@ -145,16 +145,16 @@ TEST(DayTabsPta, CreateSendsStrikeDefaultsAndEmptiesTheNameOnlyOnceAccepted) {
     const std::size_t toasts = h.app.toasts.size();
     EXPECT_TRUE(h.sent_by(SavePta{}).empty());
     EXPECT_EQ(h.app.toasts.size(), toasts);
-    h.app.selected_network.reset();
+    h.app.enter(Scope::Network, std::nullopt);
     h.send(SavePta{});
     EXPECT_TRUE(h.toasted("Sélectionnez un réseau d'abord.", ToastKind::Warning));
 }
 
 TEST(DayTabsPta, EditKeepsTheUnshownFieldsAndAPlanGoneFromTheListWarns) {
     TabHarness h;
-    h.app.selected_network = tabs_id(9);
-    h.app.adapted_plans = {plan(5, "Neige", 60), plan(6, "Grève", 70)};
-    h.app.adapted_plans[1].kind = "";
+    h.app.enter(Scope::Network, tabs_id(9));
+    h.app.put(h.app.adapted_plans, {plan(5, "Neige", 60), plan(6, "Grève", 70)});
+    h.app.edit(h.app.adapted_plans)[1].kind = "";
     h.server.on("PUT", "/api/pta/" + ids(6), testing::Reply::json(200, R"({"id":")" + ids(6) + R"("})"));
     h.send(EditPta{tabs_id(6)});
     EXPECT_EQ(h.app.pta_editing_id, tabs_id(6));
@@ -170,7 +170,7 @@ TEST(DayTabsPta, EditKeepsTheUnshownFieldsAndAPlanGoneFromTheListWarns) {
     EXPECT_TRUE(h.toasted("Plan de transport adapté (PTA) mis à jour", ToastKind::Success));
 
     h.send(EditPta{tabs_id(5)});
-    h.app.adapted_plans.erase(h.app.adapted_plans.begin());
+    h.app.edit(h.app.adapted_plans).erase(h.app.read(h.app.adapted_plans).begin());
     EXPECT_TRUE(h.sent_by(SavePta{}).empty());
     EXPECT_TRUE(h.toasted("Ce PTA n'est plus dans la liste chargée : actualisez (F5).", ToastKind::Warning));
     EXPECT_EQ(h.app.pta_editing_id, tabs_id(5));
@@ -188,7 +188,7 @@ TEST(DayTabsPta, EditKeepsTheUnshownFieldsAndAPlanGoneFromTheListWarns) {
 
 TEST(DayTabsPta, TabShowsTheFormModesAndTheReportsFirstEightyItems) {
     App a;
-    a.adapted_plans = {plan(5, "Neige", 60), plan(6, "Grève", 70), plan(7, "Vacances", 40)};
+    a.put(a.adapted_plans, {plan(5, "Neige", 60), plan(6, "Grève", 70), plan(7, "Vacances", 40)});
     a.pta_editing_id = tabs_id(6);
     UnproducedReportDto r;
     r.totalCount = 120;
@@ -244,7 +244,7 @@ TEST(DayTabsActuals, OnlyTouchedRowsAreSentSeededFromTheServersValues) {
     h.send(ActualFieldChanged{"reason", "  Panne  ", tabs_id(101)});
     h.send(ActualFieldChanged{"reason", "   ", tabs_id(102)});
     h.send(ActualFieldChanged{"note", "x", tabs_id(199)});  // a row not listed: created empty, never sent
-    EXPECT_EQ(h.app.actual_edits.at(tabs_id(102)).start, "07:45");
+    EXPECT_EQ(h.app.read(h.app.actual_edits).at(tabs_id(102)).start, "07:45");
     h.server.on("PUT", "/api/planning/2026-03-05/actuals", testing::Reply::json(200, "[]"));
     const std::size_t before = h.server.requests().size();
     h.send(SaveActuals{});
@@ -256,7 +256,7 @@ TEST(DayTabsActuals, OnlyTouchedRowsAreSentSeededFromTheServersValues) {
 
     // The reload's rows replace the edits.
     h.send(PlanningItemsLoaded{h.app.current_key(), std::vector<ActualRowDto>{actual_row(1)}});
-    EXPECT_TRUE(h.app.actual_edits.empty());
+    EXPECT_TRUE(h.app.read(h.app.actual_edits).empty());
     h.send(PlanningItemsLoaded{h.app.current_key(), failure(api::ApiError::unreachable("coupure"))});
     EXPECT_EQ(h.app.actual_rows.size(), 1u);
 
@@ -670,7 +670,7 @@ TEST(DayTabsForms, UnreadableTextWarnsSendsNothingAndIsKept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TabHarness h;
-        h.app.selected_network = tabs_id(9);
+        h.app.enter(Scope::Network, tabs_id(9));
         h.app.drivers = {driver(1, "DUPONT", "Éloïse")};
         for (const Message& m : c.fill) h.send(Message(m));
         const std::size_t before = h.mark();
@@ -841,7 +841,7 @@ TEST(DayTabsFrame, EveryTabHasItsOwnBodyAndNoPlaceholder) {
 TEST(DayTabsFrame, ChosenTabIsWholeInTheSmallestWindow) {
     App a;
     a.user = UserDto{};
-    a.screen = Screen::DayPlanning;
+    a.enter_screen(Screen::DayPlanning);
     ViewTester t(a.view(), {900, 560});
     bool scrolled = false;
     for (int step = 0; step < 17; ++step) {
@@ -868,7 +868,7 @@ namespace {
 TEST(DayTabsBoard, PtaButtonsForTheFirstTwoPlansOrTheActivePlansRevert) {
     App a;
     a.day_plan = DayPlanDto{};
-    a.adapted_plans = {plan(5, "Neige", 60), plan(6, "Grève", 70), plan(7, "Vacances", 40)};
+    a.put(a.adapted_plans, {plan(5, "Neige", 60), plan(6, "Grève", 70), plan(7, "Vacances", 40)});
     ViewTester t(views::plan_board_tab_view(a, kPalette), {1500, 800});
     EXPECT_TRUE(t.find("button", "PTA Neige"));
     EXPECT_TRUE(t.find("button", "PTA Grève"));
@@ -908,8 +908,8 @@ TEST(DayTabsSaves, ASecondPressWhileTheSaveIsOnItsWaySendsNothing) {
 
 TEST(DayTabsLoads, TheReportCoversTheWholeWorkingMonth) {
     TabHarness h;
-    h.app.period_year = 2026;
-    h.app.period_month = 2;
+    h.app.enter_month(2026, h.app.period_month);
+    h.app.enter_month(h.app.period_year, 2);
     const auto sent = h.sent_by(ReloadScreen{});
     EXPECT_TRUE(has(sent, "GET /api/planning/unproduced?from=2026-02-01&to=2026-02-28"));
 }
@@ -923,7 +923,7 @@ namespace {
 TEST(DayTabsDocuments, RoadSheetsOfTheDayShownAreWrittenAndOpened) {
     TabHarness h;
     h.server.on("GET", "/api/planning/2026-03-06/road-sheets", testing::Reply::text(200, "%PDF-1.4", "application/pdf"));
-    h.app.selected_date = Date{2026, 3, 6};
+    h.app.enter_day(Date{2026, 3, 6});
     const auto sent = h.sent_by(DownloadRoadSheets{});
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], "GET /api/planning/2026-03-06/road-sheets");
@@ -963,7 +963,7 @@ TEST(DayTabsDemo, EveryTabActionIsAcceptedByTheDemoServer) {
     demo::DemoServer server(demo::ServerOptions{0, false, Date{2026, 3, 5}, nullptr, std::nullopt});
     Harness h;
     h.app.settings.server = server.url();
-    h.app.server_url = server.url();
+    h.app.enter_server(server.url());
     h.app.login_username = "demo";
     h.app.login_password = "demo";
     h.send(Login{});
@@ -974,7 +974,7 @@ TEST(DayTabsDemo, EveryTabActionIsAcceptedByTheDemoServer) {
     ASSERT_TRUE(h.app.day_plan);
     ASSERT_FALSE(h.app.drivers.empty());
     ASSERT_GE(h.app.segments.size(), 2u);
-    ASSERT_FALSE(h.app.adapted_plans.empty());
+    ASSERT_FALSE(h.app.read(h.app.adapted_plans).empty());
     auto no_error = [&](const std::string& step) {
         for (const Toast& t : h.app.toasts) EXPECT_NE(t.kind, ToastKind::Error) << step << ": " << t.text;
         h.app.toasts.clear();
@@ -1020,9 +1020,9 @@ TEST(DayTabsDemo, EveryTabActionIsAcceptedByTheDemoServer) {
     h.send(PtaFieldChanged{"name", "Service réduit"});
     h.send(SavePta{});
     no_error("pta created");
-    const auto created = std::find_if(h.app.adapted_plans.begin(), h.app.adapted_plans.end(),
+    const auto created = std::find_if(h.app.read(h.app.adapted_plans).begin(), h.app.read(h.app.adapted_plans).end(),
                                       [](const AdaptedTransportPlanDto& p) { return p.name == "Service réduit"; });
-    ASSERT_NE(created, h.app.adapted_plans.end());
+    ASSERT_NE(created, h.app.read(h.app.adapted_plans).end());
     const Uuid plan_id = created->id;
     h.send(EditPta{plan_id});
     h.send(PtaFieldChanged{"coverage", "55"});

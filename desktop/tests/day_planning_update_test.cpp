@@ -127,7 +127,7 @@ TEST(DayPlanningTabs, LabelsCarryCounts) {
 struct DayHarness : Harness {
     explicit DayHarness(Screen s) {
         login();
-        app.screen = s;
+        app.enter_screen(s);
     }
     std::string plan_json(int n) {
         std::string out = R"({"circulations":[)";
@@ -213,10 +213,10 @@ TEST(DayUpdate, DayNoteKeptWhileTypedForSameDay) {
         return m;
     };
     h.send(with_note());
-    EXPECT_EQ(h.app.day_note_text, "Verglas");
+    EXPECT_EQ(h.app.read(h.app.day_note_text), "Verglas");
     h.send(DayNoteChanged{"Déviation rue"});
     h.send(with_note());
-    EXPECT_EQ(h.app.day_note_text, "Déviation rue");
+    EXPECT_EQ(h.app.read(h.app.day_note_text), "Déviation rue");
 }
 
 TEST(DayUpdate, AutoAssignToastsServerMessage) {

@@ -59,9 +59,9 @@ TimeDistanceGraphDto two_way_graph() {
 struct GeneratorHarness : Harness {
     GeneratorHarness() {
         login();
-        app.selected_network = generator_id(90);
-        app.graph_line = generator_id(91);
-        app.screen = Screen::Graph;
+        app.enter(Scope::Network, generator_id(90));
+        app.enter(Scope::GraphLine, generator_id(91));
+        app.enter_screen(Screen::Graph);
         app.line_graph = two_way_graph();
         server.on("GET", "/api/networks/" + generator_id(90).to_string() + "/lines", Reply::json(200, "[]"));
         server.on("GET", "/api/lines/" + generator_id(91).to_string() + "/graph", Reply::json(200, json::encode(*app.line_graph)));
@@ -181,18 +181,33 @@ TEST(Generator, PreviewThenCreationWithItsUndo) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_TRUE(sent[0].target.ends_with("?preview=true"));
     EXPECT_NE(sent[0].body.find(R"("servicePatternId":")" + generator_id(71).to_string()), std::string::npos);
-    EXPECT_EQ(h.app.trip_preview.size(), 2u);
+    EXPECT_EQ(h.app.read(h.app.trip_preview).size(), 2u);
     EXPECT_EQ(h.last_toast(), "Aperçu : 2 course(s) tracée(s) en pointillés.");
 
     h.send(GenerateTrips{});
     sent = h.at("/api/routes/" + generator_id(81).to_string() + "/trips");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].target, "/api/routes/" + generator_id(81).to_string() + "/trips");
-    EXPECT_TRUE(h.app.trip_preview.empty());
-    EXPECT_EQ(views::undo_button_label(h.app.undo_history), "Annuler (1) · création 2 c.");
+    EXPECT_TRUE(h.app.read(h.app.trip_preview).empty());
+    EXPECT_EQ(views::undo_button_label(h.app.read(h.app.undo_history)), "Annuler (1) · création 2 c.");
     EXPECT_NE(std::find_if(h.app.toasts.begin(), h.app.toasts.end(),
                            [](const Toast& t) { return t.text == "2 course(s) créée(s)"; }),
               h.app.toasts.end());
+}
+
+TEST(Generator, APreviewAnsweredAfterAnotherLineWasChosenIsNotDrawn) {
+    GeneratorHarness h;
+    TripBatchResultDto made;
+    made.created = 2;
+    made.trips.resize(2);
+    h.server.on("POST", "/api/routes/" + generator_id(81).to_string() + "/trips", Reply::json(200, json::encode(made)));
+    h.send(SelectGeneratorRoute{1});
+    h.send(SelectGeneratorPattern{1});
+    h.send(GeneratorFreeDeparturesChanged{"07:00, 08:00"});
+    Task late = h.app.update(PreviewTrips{});
+    h.app.enter(Scope::GraphLine, generator_id(98));
+    h.drive(std::move(late));
+    EXPECT_TRUE(h.app.read(h.app.trip_preview).empty());
 }
 
 TEST(Generator, GuardsSendNothing) {
@@ -237,7 +252,7 @@ TEST(GraphFiles, CensusGridAndCostingWrittenAndOpened) {
     EXPECT_TRUE(h.opened[1].ends_with("fiche-horaire-12_B.csv"));
     EXPECT_TRUE(read(h.opened[1]).starts_with("\xEF\xBB\xBFLigne 12/B - ALLER;A1\r\n"));
 
-    h.app.period_year = 2027;
+    h.app.enter_month(2027, h.app.period_month);
     NetworkSummaryDto south;
     south.id = generator_id(90);
     south.name = "Réseau Sud";
@@ -251,7 +266,7 @@ TEST(GraphFiles, CensusGridAndCostingWrittenAndOpened) {
     const std::string costing = read(h.opened[2]);
     EXPECT_TRUE(costing.starts_with("\xEF\xBB\xBF" "CHIFFRAGE ANNUEL AOM - Réseau Sud (2027)\r\n"));
     EXPECT_NE(costing.find("Peages & divers;12.50 EUR/j;3750.00\r\n"), std::string::npos);
-    h.app.selected_network = generator_id(99);
+    h.app.enter(Scope::Network, generator_id(99));
     h.send(ExportCostingCsv{});
     EXPECT_TRUE(read(h.opened.back()).starts_with("\xEF\xBB\xBF" "CHIFFRAGE ANNUEL AOM - Reseau (2027)\r\n"));
 }

@@ -51,7 +51,7 @@ app::App panel_app() {
     saturdays.weekdays = "Saturday";
     g.patterns = std::vector<ServicePatternDto>{weekdays, saturdays};
     a.line_graph = g;
-    a.graph_line = g.line.id;
+    a.enter(app::Scope::GraphLine, g.line.id);
     a.settings.graphRightOpen = true;
     return a;
 }
@@ -326,8 +326,8 @@ TEST(GraphDesignPanel, AuditAndTrackReports) {
         issue.title = "Point " + std::to_string(i);
         audit.issues.push_back(issue);
     }
-    a.offer_audit = audit;
-    a.track_report = TrackReportDto{};
+    a.put(a.offer_audit, audit);
+    a.put(a.track_report, TrackReportDto{});
     {
         Drawn d(graph_side_panel(a, kDark), kPanel);
         EXPECT_EQ(d.rec.text_color("Audit 365 j : 0 incohérence"), kDark.accent);
@@ -350,15 +350,15 @@ TEST(GraphDesignPanel, AuditAndTrackReports) {
     EXPECT_FALSE(assign->request.danger);
     EXPECT_TRUE(held<app::AssignTrackPlatforms>(assign));
 
-    a.offer_audit->isClean = false;
-    a.offer_audit->issues.clear();
-    a.track_report->total = 3;
-    a.track_report->sections = 1;
-    a.track_report->stations = 2;
+    a.edit(a.offer_audit)->isClean = false;
+    a.edit(a.offer_audit)->issues.clear();
+    a.edit(a.track_report)->total = 3;
+    a.edit(a.track_report)->sections = 1;
+    a.edit(a.track_report)->stations = 2;
     for (int i = 1; i <= 7; ++i) {
         TrackConflictDto c;
         c.message = "Conflit " + std::to_string(i);
-        a.track_report->conflicts.push_back(c);
+        a.edit(a.track_report)->conflicts.push_back(c);
     }
     Drawn d(graph_side_panel(a, kDark), kPanel);
     EXPECT_EQ(d.rec.text_color("Audit 365 j : points d'attention"), kDark.warning);
@@ -375,9 +375,9 @@ TEST(GraphFrame, UndoControlAndPanelWidth) {
         EXPECT_TRUE(shows(t, "Annuler (Ctrl+Z)"));
         EXPECT_FALSE(t.find("button", "Annuler (Ctrl+Z)"));
     }
-    a.undo_history = {app::UndoShift{{panel_id(1)}, 300, "décalage A11 (+5m)"},
+    a.put(a.undo_history, {app::UndoShift{{panel_id(1)}, 300, "décalage A11 (+5m)"},
                       app::UndoCreated{{panel_id(4)}, "création 1 c."},
-                      app::UndoShift{{panel_id(2)}, -600, "décalage A12 (-10m)"}};
+                      app::UndoShift{{panel_id(2)}, -600, "décalage A12 (-10m)"}});
     for (std::uint32_t tab : {0u, 1u, 2u}) {
         a.graph_tab = tab;
         ViewTester t(graph_screen_view(a, kDark), {1400, 800});

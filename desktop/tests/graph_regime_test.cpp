@@ -22,10 +22,10 @@ Uuid regime_id(int n) { return test::numbered_uuid(n, 0x40); }
 struct RegimeHarness : Harness {
     RegimeHarness() {
         login();
-        app.selected_network = regime_id(90);
-        app.graph_line = regime_id(91);
-        app.screen = Screen::Graph;
-        app.selected_date = Date{2027, 3, 15};
+        app.enter(Scope::Network, regime_id(90));
+        app.enter(Scope::GraphLine, regime_id(91));
+        app.enter_screen(Screen::Graph);
+        app.enter_day(Date{2027, 3, 15});
         TimeDistanceGraphDto g;
         g.line.id = regime_id(91);
         ServicePatternDto school;
@@ -55,64 +55,64 @@ TEST(RegimeForm, DaysAndPresetsStayInStep) {
     a.init_screens();
     auto toggle = [&](std::uint64_t k) { (void)a.update(Message{ToggleRegimeWeekday{k}}); };
     toggle(5);
-    EXPECT_EQ(a.regime_weekdays, "Monday, Tuesday, Wednesday, Thursday, Friday, Saturday");
+    EXPECT_EQ(a.read(a.regime_form).weekdays, "Monday, Tuesday, Wednesday, Thursday, Friday, Saturday");
     toggle(5);
-    EXPECT_EQ(a.regime_weekdays, "MondayToFriday");
+    EXPECT_EQ(a.read(a.regime_form).weekdays, "MondayToFriday");
     toggle(7);
-    EXPECT_EQ(a.regime_weekdays, "MondayToFriday");
+    EXPECT_EQ(a.read(a.regime_form).weekdays, "MondayToFriday");
     for (std::uint64_t k = 0; k < 5; ++k) toggle(k);
-    EXPECT_EQ(a.regime_weekdays, "None");
+    EXPECT_EQ(a.read(a.regime_form).weekdays, "None");
     for (std::uint64_t k = 0; k < 7; ++k) toggle(k);
-    EXPECT_EQ(a.regime_weekdays, "All");
+    EXPECT_EQ(a.read(a.regime_form).weekdays, "All");
     (void)a.update(Message{RegimeWeekdaysChanged{"Monday, Tuesday, Thursday, Friday"}});
-    EXPECT_EQ(a.regime_days, (Flags{true, true, false, true, true, false, false}));
+    EXPECT_EQ(a.read(a.regime_form).days, (Flags{true, true, false, true, true, false, false}));
     (void)a.update(Message{RegimeFieldChanged{"added", "01/11/2026"}});
     (void)a.update(Message{RegimeFieldChanged{"color", "x"}});
-    EXPECT_EQ(a.regime_added, "01/11/2026");
+    EXPECT_EQ(a.read(a.regime_form).added, "01/11/2026");
 }
 
 TEST(RegimeForm, HolidayShortcuts) {
     App a;
     a.init_screens();
-    a.selected_date = Date{2026, 7, 10};
-    a.regime_added = "typed";
+    a.enter_day(Date{2026, 7, 10});
+    a.edit(a.regime_form).added = "typed";
     (void)a.update(Message{AddFrenchHolidays{}});
-    EXPECT_EQ(a.regime_added, "01/01/2026, 06/04/2026, 01/05/2026, 08/05/2026, 14/05/2026, 25/05/2026, 14/07/2026, "
+    EXPECT_EQ(a.read(a.regime_form).added, "01/01/2026, 06/04/2026, 01/05/2026, 08/05/2026, 14/05/2026, 25/05/2026, 14/07/2026, "
                               "15/08/2026, 01/11/2026, 11/11/2026, 25/12/2026");
-    a.selected_date = Date{2026, 9, 2};
+    a.enter_day(Date{2026, 9, 2});
     (void)a.update(Message{AddFrenchHolidays{}});
-    EXPECT_EQ(std::count(a.regime_added.begin(), a.regime_added.end(), ','), 21);
-    EXPECT_TRUE(a.regime_added.ends_with("25/12/2027"));
+    EXPECT_EQ(std::count(a.read(a.regime_form).added.begin(), a.read(a.regime_form).added.end(), ','), 21);
+    EXPECT_TRUE(a.read(a.regime_form).added.ends_with("25/12/2027"));
 
     // School year 2026 for a working date in March 2027.
-    a.selected_date = Date{2027, 3, 15};
-    a.regime_removed = "01/12/2026, ";
+    a.enter_day(Date{2027, 3, 15});
+    a.edit(a.regime_form).removed = "01/12/2026, ";
     (void)a.update(Message{ExcludeSchoolHolidays{"A"}});
     const std::string zone_a = "17/10/2026-01/11/2026, 19/12/2026-03/01/2027, 13/02/2027-28/02/2027, "
                                "10/04/2027-25/04/2027, 03/07/2027-31/08/2027";
-    EXPECT_EQ(a.regime_removed, "01/12/2026, " + zone_a);
-    EXPECT_EQ(a.regime_start, "01/09/2026");
-    EXPECT_EQ(a.regime_end, "31/08/2027");
+    EXPECT_EQ(a.read(a.regime_form).removed, "01/12/2026, " + zone_a);
+    EXPECT_EQ(a.read(a.regime_form).start, "01/09/2026");
+    EXPECT_EQ(a.read(a.regime_form).end, "31/08/2027");
     EXPECT_EQ(a.toasts.back().text, "Vacances Zone A (2026-2027) ajoutées aux dates exclues.");
-    a.regime_start = "01/01/2027";
+    a.edit(a.regime_form).start = "01/01/2027";
     (void)a.update(Message{ExcludeSchoolHolidays{"A"}});
-    EXPECT_EQ(a.regime_removed, "01/12/2026, " + zone_a + ", " + zone_a);  // twice: saving removes the repeats
-    EXPECT_EQ(a.regime_start, "01/01/2027");
+    EXPECT_EQ(a.read(a.regime_form).removed, "01/12/2026, " + zone_a + ", " + zone_a);  // twice: saving removes the repeats
+    EXPECT_EQ(a.read(a.regime_form).start, "01/01/2027");
 
-    a.regime_days = {false, false, false, false, false, true, false};
-    a.regime_name = " ";
+    a.edit(a.regime_form).days = {false, false, false, false, false, true, false};
+    a.edit(a.regime_form).name = " ";
     (void)a.update(Message{PrefillSchoolHolidayRegime{"B"}});
-    EXPECT_EQ(a.regime_days, Flags{});
-    EXPECT_EQ(a.regime_weekdays, "None");
-    EXPECT_TRUE(a.regime_removed.empty());
-    EXPECT_EQ(a.regime_name, "VS · Zone B (2026-2027)");
+    EXPECT_EQ(a.read(a.regime_form).days, Flags{});
+    EXPECT_EQ(a.read(a.regime_form).weekdays, "None");
+    EXPECT_TRUE(a.read(a.regime_form).removed.empty());
+    EXPECT_EQ(a.read(a.regime_form).name, "VS · Zone B (2026-2027)");
     const auto days = text::school_holiday_days('B', 2026, {false, false, false, false, false, true, false});
-    EXPECT_EQ(a.regime_added, text::format_date_list(days));
+    EXPECT_EQ(a.read(a.regime_form).added, text::format_date_list(days));
     EXPECT_EQ(a.toasts.back().text,
               "Régime VS Zone B pré-rempli (" + std::to_string(days.size()) + " jours de vacances scolaires).");
     (void)a.update(Message{PrefillSchoolHolidayRegime{"C"}});  // no day set: Monday to Friday
-    EXPECT_EQ(a.regime_name, "VS · Zone B (2026-2027)");
-    EXPECT_EQ(a.regime_added, text::format_date_list(text::school_holiday_days('C', 2026, text::parse_day_set("MondayToFriday"))));
+    EXPECT_EQ(a.read(a.regime_form).name, "VS · Zone B (2026-2027)");
+    EXPECT_EQ(a.read(a.regime_form).added, text::format_date_list(text::school_holiday_days('C', 2026, text::parse_day_set("MondayToFriday"))));
 }
 
 TEST(RegimeSave, CreationBodyAndTheFormAfterTheAnswer) {
@@ -130,7 +130,7 @@ TEST(RegimeSave, CreationBodyAndTheFormAfterTheAnswer) {
     h.send(SaveRegime{});
     EXPECT_TRUE(h.at("POST", create).empty());
     EXPECT_EQ(h.last_toast(), "Valeur illisible, régime non enregistré : « Dates exclues » (liste de dates JJ/MM/AAAA attendue)");
-    EXPECT_EQ(h.app.regime_removed, "19/10/2026-21/10/2026, 20/10/2026, 2026-10-19-2026-11-02");
+    EXPECT_EQ(h.app.read(h.app.regime_form).removed, "19/10/2026-21/10/2026, 20/10/2026, 2026-10-19-2026-11-02");
     h.send(RegimeFieldChanged{"end", "31/02/2028"});
     h.send(RegimeFieldChanged{"removed", "19/10/2026-21/10/2026, 20/10/2026"});
     h.send(SaveRegime{});
@@ -146,16 +146,16 @@ TEST(RegimeSave, CreationBodyAndTheFormAfterTheAnswer) {
                             R"("weekParity":"All","kind":"Regular"})");
     // Refused: what was typed is still there.
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
-    EXPECT_EQ(h.app.regime_name, " PS · Vendredi ");
+    EXPECT_EQ(h.app.read(h.app.regime_form).name, " PS · Vendredi ");
     EXPECT_FALSE(h.app.writing(kRegimeSave));
 
     h.server.on("POST", create, Reply::json(200, R"({"id":")" + regime_id(72).to_string() + R"(","code":"R2"})"));
     h.send(RegimeFieldChanged{"end", "31/12/2027"});
     h.send(SaveRegime{});
     EXPECT_EQ(h.last_toast(), "Régime créé");
-    EXPECT_TRUE(h.app.regime_name.empty());
-    EXPECT_TRUE(h.app.regime_removed.empty());
-    EXPECT_EQ(h.app.regime_weekdays, "MondayToFriday");
+    EXPECT_TRUE(h.app.read(h.app.regime_form).name.empty());
+    EXPECT_TRUE(h.app.read(h.app.regime_form).removed.empty());
+    EXPECT_EQ(h.app.read(h.app.regime_form).weekdays, "MondayToFriday");
 }
 
 TEST(RegimeSave, UpdateSendsTheLoadedParityAndKind) {
@@ -163,14 +163,14 @@ TEST(RegimeSave, UpdateSendsTheLoadedParityAndKind) {
     const std::string path = "/api/service-patterns/" + regime_id(70).to_string();
     h.server.on("PUT", path, Reply::json(200, R"({"id":")" + regime_id(70).to_string() + R"(","code":"VS"})"));
     h.send(EditRegime{regime_id(99)});
-    EXPECT_FALSE(h.app.regime_editing);
+    EXPECT_FALSE(h.app.read(h.app.regime_form).editing);
     h.send(EditRegime{regime_id(70)});
-    EXPECT_EQ(h.app.regime_editing, regime_id(70));
-    EXPECT_EQ(h.app.regime_name, "VS");
-    EXPECT_EQ(h.app.regime_start, "01/09/2026");
-    EXPECT_EQ(h.app.regime_end, "");
-    EXPECT_EQ(h.app.regime_added, "19/10/2026-20/10/2026, 22/10/2026");
-    EXPECT_EQ(h.app.regime_days, (Flags{false, false, false, false, false, true, true}));
+    EXPECT_EQ(h.app.read(h.app.regime_form).editing, regime_id(70));
+    EXPECT_EQ(h.app.read(h.app.regime_form).name, "VS");
+    EXPECT_EQ(h.app.read(h.app.regime_form).start, "01/09/2026");
+    EXPECT_EQ(h.app.read(h.app.regime_form).end, "");
+    EXPECT_EQ(h.app.read(h.app.regime_form).added, "19/10/2026-20/10/2026, 22/10/2026");
+    EXPECT_EQ(h.app.read(h.app.regime_form).days, (Flags{false, false, false, false, false, true, true}));
     // While a save is on its way a second one waits.
     Task first = h.app.update(SaveRegime{});
     h.send(SaveRegime{});
@@ -184,28 +184,48 @@ TEST(RegimeSave, UpdateSendsTheLoadedParityAndKind) {
                             R"("weekParity":"Odd","kind":"SchoolHoliday"})");
     EXPECT_FALSE(sent[0].header("X-Melvora-Version"));
     EXPECT_EQ(h.last_toast(), "Régime mis à jour");
-    EXPECT_FALSE(h.app.regime_editing);
-    EXPECT_EQ(h.app.regime_weekdays, "Saturday, Sunday");  // the days stay after a save
+    EXPECT_FALSE(h.app.read(h.app.regime_form).editing);
+    EXPECT_EQ(h.app.read(h.app.regime_form).weekdays, "Saturday, Sunday");  // the days stay after a save
 
     h.send(EditRegime{regime_id(70)});
     h.send(CancelRegimeEdit{});
-    EXPECT_FALSE(h.app.regime_editing);
-    EXPECT_TRUE(h.app.regime_name.empty());
-    EXPECT_EQ(h.app.regime_weekdays, "MondayToFriday");
-    EXPECT_EQ(h.app.graph_screen->regime_kind, "Regular");
+    EXPECT_FALSE(h.app.read(h.app.regime_form).editing);
+    EXPECT_TRUE(h.app.read(h.app.regime_form).name.empty());
+    EXPECT_EQ(h.app.read(h.app.regime_form).weekdays, "MondayToFriday");
+    EXPECT_EQ(h.app.read(h.app.regime_form).kind, "Regular");
 }
 
-TEST(RegimeSave, ALateAnswerLeavesTheFormReopenedMeanwhile) {
+TEST(RegimeSave, ALateSaveLeavesTheFormReopenedSinceAndTheFormGoesWithTheNetwork) {
     RegimeHarness h;
     const std::string path = "/api/service-patterns/" + regime_id(70).to_string();
     h.server.on("PUT", path, Reply::json(200, R"({"id":")" + regime_id(70).to_string() + R"(","code":"VS"})"));
     h.send(EditRegime{regime_id(70)});
     Task late = h.app.update(SaveRegime{});
     h.send(CancelRegimeEdit{});
-    h.send(RegimeNameChanged{"Été"});
+    h.send(RegimeNameChanged{"PS · Vendredi"});
     h.drive(std::move(late));
-    EXPECT_EQ(h.at("PUT", path).size(), 1u);
-    EXPECT_EQ(h.app.regime_name, "Été");
+    ASSERT_EQ(h.at("PUT", path).size(), 1u);
+    EXPECT_EQ(h.app.read(h.app.regime_form).name, "PS · Vendredi");
+
+    h.send(EditRegime{regime_id(70)});
+    h.app.enter(Scope::Network, regime_id(92));
+    EXPECT_FALSE(h.app.read(h.app.regime_form).editing);
+    EXPECT_TRUE(h.app.read(h.app.regime_form).name.empty());
+}
+
+TEST(GraphTabs, TheCostingOfALeftNetworkIsNotShownUnderTheNextOne) {
+    RegimeHarness h;
+    const std::string net = "/api/networks/" + regime_id(90).to_string();
+    h.server.on("POST", net + "/audit", Reply::json(200, R"({"totalDays":365,"coveredDays":300,"totalInconsistencies":2})"));
+    h.server.on("GET", net + "/vehicle-blocks", Reply::json(200, R"({"peakVehicles":4})"));
+    h.server.on("GET", net + "/driver-duties", Reply::json(200, R"({"duties":[]})"));
+    h.send(SelectGraphTab{3});
+    ASSERT_TRUE(h.app.read(h.app.graph_screen->costing_blocks));
+    ASSERT_TRUE(h.app.read(h.app.offer_audit));
+    h.app.enter(Scope::Network, regime_id(92));
+    EXPECT_FALSE(h.app.read(h.app.graph_screen->costing_blocks));
+    EXPECT_FALSE(h.app.read(h.app.graph_screen->costing_duties));
+    EXPECT_FALSE(h.app.read(h.app.offer_audit));
 }
 
 TEST(RegimeActions, DuplicateExtendDelete) {
@@ -233,7 +253,7 @@ TEST(GraphTabs, CalendarAndCostingLoads) {
     h.server.on("POST", audit, Reply::json(200, R"({"totalDays":365,"coveredDays":300,"totalInconsistencies":2})"));
     h.server.on("GET", "/api/networks/" + regime_id(90).to_string() + "/vehicle-blocks", Reply::json(200, R"({"peakVehicles":4})"));
     h.server.on("GET", "/api/networks/" + regime_id(90).to_string() + "/driver-duties", Reply::json(200, R"({"duties":[]})"));
-    h.app.period_year = 2027;
+    h.app.enter_month(2027, h.app.period_month);
     h.send(SelectGraphTab{2});
     ASSERT_EQ(h.at("POST", audit).size(), 1u);
     EXPECT_EQ(h.at("POST", audit)[0].body, R"({"from":"2027-01-01","to":"2027-12-31","checkPatternOverlaps":true})");
@@ -246,14 +266,14 @@ TEST(GraphTabs, CalendarAndCostingLoads) {
 
     // The costing loads the whole network into its own slot, whatever the blocks and duties
     // screens filter on.
-    h.app.block_line_filter = regime_id(95);
-    h.app.duty_pattern = regime_id(96);
+    h.app.enter(Scope::BlockLine, regime_id(95));
+    h.app.enter(Scope::DutyPattern, regime_id(96));
     h.send(SelectGraphTab{3});
     EXPECT_EQ(h.at("POST", audit).size(), 3u);
     EXPECT_EQ(h.app.graph_tab, 3u);
-    ASSERT_TRUE(h.app.graph_screen->costing_blocks);
-    EXPECT_EQ(h.app.graph_screen->costing_blocks->peakVehicles, 4);
-    ASSERT_TRUE(h.app.graph_screen->costing_duties);
+    ASSERT_TRUE(h.app.read(h.app.graph_screen->costing_blocks));
+    EXPECT_EQ(h.app.read(h.app.graph_screen->costing_blocks)->peakVehicles, 4);
+    ASSERT_TRUE(h.app.read(h.app.graph_screen->costing_duties));
     EXPECT_FALSE(h.app.block_board);
     EXPECT_FALSE(h.app.duty_board);
     for (const char* board : {"/vehicle-blocks", "/driver-duties"}) {
@@ -269,7 +289,7 @@ TEST(GraphTabs, CalendarAndCostingLoads) {
     EXPECT_EQ(h.app.graph_tab, 0u);
     EXPECT_EQ(h.targets().back().find("GET /api/"), 0u);
 
-    h.app.selected_network.reset();
+    h.app.enter(Scope::Network, std::nullopt);
     const auto asked = h.server.requests().size();
     h.send(LoadCostingData{});
     h.send(RunOfferAudit{});

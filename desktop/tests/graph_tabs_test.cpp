@@ -88,7 +88,7 @@ TEST(DesignPanel, RouteAndRegimeRows) {
     EXPECT_EQ(tabs_only<app::EditRegime>(tabs_press(t, "Éditer"))->id, tabs_id(70));
 
     a.generator_pattern = 1;
-    a.regime_editing = tabs_id(71);
+    a.edit(a.regime_form).editing = tabs_id(71);
     ViewTester second(graph_side_panel(a, kTabsDark), kTabsPanel);
     EXPECT_TRUE(second.find("button", "Édition…"));
     EXPECT_FALSE(second.find("button", "Éditer"));
@@ -103,7 +103,7 @@ TEST(DesignPanel, RouteAndRegimeRows) {
 
 TEST(DesignPanel, GeneratorAndRegimeEditor) {
     app::App a = design_app();
-    a.trip_preview.resize(2);
+    a.edit(a.trip_preview).resize(2);
     ViewTester t(graph_side_panel(a, kTabsDark), kTabsPanel);
     EXPECT_TRUE(tabs_shows(t, "Aperçu : 2 course(s) simulée(s)"));
     EXPECT_TRUE(tabs_only<app::ClearTripPreview>(tabs_press(t, "Effacer")));
@@ -116,7 +116,7 @@ TEST(DesignPanel, GeneratorAndRegimeEditor) {
     EXPECT_EQ(tabs_only<app::ToggleRegimeWeekday>(tabs_press(t, "S"))->day, 5u);
     EXPECT_TRUE(tabs_only<app::AddFrenchHolidays>(tabs_press(t, "+ Fériés FR")));
 
-    a.regime_editing = tabs_id(70);
+    a.edit(a.regime_form).editing = tabs_id(70);
     a.replies.writes[app::kRegimeSave] = 1;
     ViewTester editing(graph_side_panel(a, kTabsDark), kTabsPanel);
     EXPECT_TRUE(tabs_shows(editing, "MODIFIER LE RÉGIME (L M C J V S D)"));
@@ -174,8 +174,8 @@ TEST(Calendar, DayCellPrecedence) {
 
 TEST(Calendar, TabWithAndWithoutReport) {
     app::App a;
-    a.period_year = 2026;
-    a.selected_date = Date{2026, 3, 10};
+    a.enter_month(2026, a.period_month);
+    a.enter_day(Date{2026, 3, 10});
     {
         ViewTester t(calendar_365_tab_view(a, kTabsDark), {1400, 900});
         EXPECT_TRUE(tabs_shows(t, "Calendrier annuel 2026 (365 j)"));
@@ -201,7 +201,7 @@ TEST(Calendar, TabWithAndWithoutReport) {
     m.monthlyDays = {21, 0, -1};
     m.totalDays = 21;
     r.monthlyCounts = {m};
-    a.offer_audit = r;
+    a.put(a.offer_audit, r);
     ViewTester t(calendar_365_tab_view(a, kTabsDark), {1400, 4000});
     EXPECT_TRUE(tabs_shows(t, "300/365"));
     EXPECT_TRUE(tabs_shows(t, "0 incohérence détectée"));
@@ -219,9 +219,9 @@ TEST(Calendar, TabWithAndWithoutReport) {
 // weeks) beside February (four) included, at the width the minimum window leaves.
 TEST(Calendar, MonthCardsOfARowLineUp) {
     app::App a;
-    a.period_year = 2026;
-    a.selected_date = Date{2026, 3, 10};
-    a.offer_audit = OfferAuditReportDto{};
+    a.enter_month(2026, a.period_month);
+    a.enter_day(Date{2026, 3, 10});
+    a.put(a.offer_audit, OfferAuditReportDto{});
     ViewTester t(calendar_365_tab_view(a, kTabsDark), {660, 3000});
     static const char* const kMonths[] = {"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",
                                           "Juillet", "Août",    "Septembre", "Octobre", "Novembre", "Décembre"};
@@ -245,7 +245,7 @@ TEST(Calendar, MonthCardsOfARowLineUp) {
 
 TEST(Costing, TabFigures) {
     app::App a;
-    a.period_year = 2027;
+    a.enter_month(2027, a.period_month);
     {
         ViewTester t(costing_tab_view(a, kTabsDark), {1400, 2000});
         EXPECT_TRUE(tabs_shows(t, "Chiffrage offre annuel AOM / DSP (2027)"));
@@ -261,7 +261,7 @@ TEST(Costing, TabFigures) {
     BlockBoardDto board;
     board.peakVehicles = 12;
     board.blocks.resize(15);
-    a.graph_screen->costing_blocks = board;
+    a.put(a.graph_screen->costing_blocks, board);
     a.block_board = BlockBoardDto{};  // the blocks screen's own board counts for nothing here
     ViewTester t(costing_tab_view(a, kTabsDark), {1400, 2000});
     EXPECT_TRUE(tabs_shows(t, "Parc fixe : 360" + nnbsp + "000,00 €"));

@@ -29,9 +29,9 @@ struct GraphHarness : Harness {
         server.on("GET", "/api/lines/" + update_id(91).to_string() + "/graph", Reply::json(200, json::encode(*app.line_graph)));
     }
     void selected_network_and_graph() {
-        app.selected_network = update_id(90);
-        app.graph_line = update_id(91);
-        app.screen = Screen::Graph;
+        app.enter(Scope::Network, update_id(90));
+        app.enter(Scope::GraphLine, update_id(91));
+        app.enter_screen(Screen::Graph);
         TimeDistanceGraphDto g;
         g.line.id = update_id(91);
         g.routes.resize(1);
@@ -62,15 +62,15 @@ TEST(GraphUndo, DragThenUndoShiftsBack) {
     GraphHarness h;
     h.send(DragGraphTrip{update_id(2), -600});
     EXPECT_EQ(h.last_toast(), "Course décalée de -10 min");
-    ASSERT_EQ(h.app.undo_history.size(), 1u);
-    EXPECT_EQ(views::undo_button_label(h.app.undo_history), "Annuler (1) · décalage A12 (-10m)");
+    ASSERT_EQ(h.app.read(h.app.undo_history).size(), 1u);
+    EXPECT_EQ(views::undo_button_label(h.app.read(h.app.undo_history)), "Annuler (1) · décalage A12 (-10m)");
     h.send(UndoGraphAction{});
     const auto shifts = h.posts("/api/trips/shift");
     ASSERT_EQ(shifts.size(), 2u);
     EXPECT_EQ(shifts[0].body, R"({"tripIds":[")" + update_id(2).to_string() + R"("],"seconds":-600})");
     EXPECT_EQ(shifts[1].body, R"({"tripIds":[")" + update_id(2).to_string() + R"("],"seconds":600})");
     EXPECT_EQ(h.last_toast(), "Annulé : décalage A12 (-10m)");
-    EXPECT_TRUE(h.app.undo_history.empty());
+    EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
     h.send(UndoGraphAction{});
     EXPECT_EQ(h.last_toast(), "Aucune action à annuler.");
     EXPECT_EQ(h.posts("/api/trips/shift").size(), 2u);
@@ -83,10 +83,10 @@ TEST(GraphUndo, FailedOrZeroShiftRecordsNothing) {
     h.send(SelectGraphTrip{update_id(1)});
     h.send(ShiftSelectedTrip{0});
     EXPECT_EQ(h.last_toast(), "Course décalée");
-    EXPECT_TRUE(h.app.undo_history.empty());
+    EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
     h.server.on("POST", "/api/trips/shift", Reply::json(500, R"({"message":"Refusé"})"));
     h.send(ShiftSelectedTrip{300});
-    EXPECT_TRUE(h.app.undo_history.empty());
+    EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
 }
 
@@ -109,7 +109,7 @@ TEST(GraphUndo, DeleteKeepsTheServerCopyAndRestoresItVerbatim) {
     h.send(DeleteSelectedTrip{});
     EXPECT_FALSE(h.app.selected_trip);
     EXPECT_EQ(h.last_toast(), "Course supprimée (Ctrl+Z pour annuler)");
-    ASSERT_EQ(h.app.undo_history.size(), 1u);
+    ASSERT_EQ(h.app.read(h.app.undo_history).size(), 1u);
     h.send(UndoGraphAction{});
     const auto restores = h.posts("/api/trips/restore");
     ASSERT_EQ(restores.size(), 1u);
@@ -121,7 +121,7 @@ TEST(GraphUndo, DeleteKeepsTheServerCopyAndRestoresItVerbatim) {
     h.send(SelectGraphTrip{update_id(2)});
     h.send(DeleteSelectedTrip{});
     EXPECT_EQ(h.last_toast(), "Course supprimée (Ctrl+Z pour annuler)");
-    EXPECT_TRUE(h.app.undo_history.empty());
+    EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
 }
 
 TEST(GraphUndo, ProfileIsUndoneWithThePreviousTimes) {
@@ -142,6 +142,28 @@ TEST(GraphUndo, ProfileIsUndoneWithThePreviousTimes) {
     puts = h.posts("/api/trips/" + update_id(1).to_string());
     ASSERT_EQ(puts.size(), 2u);
     EXPECT_NE(puts[1].body.find(R"("departures":[25200,25800,26400])"), std::string::npos);
+}
+
+TEST(GraphUndo, HistoryBelongsToTheNetworkLineAndDayItWasMadeOn) {
+    // A profile applied, then another line: the undo has nothing to send there.
+    GraphHarness h;
+    h.server.on("PUT", "/api/trips/" + update_id(1).to_string(),
+                Reply::json(200, R"({"id":")" + update_id(1).to_string() + R"("})"));
+    h.send(SelectGraphTrip{update_id(1)});
+    h.send(ScaleSelectedRunningTimes{150});
+    ASSERT_EQ(h.app.read(h.app.undo_history).size(), 1u);
+    h.app.enter(Scope::GraphLine, update_id(92));
+    h.send(UndoGraphAction{});
+    EXPECT_EQ(h.last_toast(), "Aucune action à annuler.");
+    EXPECT_EQ(h.posts("/api/trips/" + update_id(1).to_string()).size(), 1u);
+
+    // A shift answered after the network was left does not land in the next one's history.
+    GraphHarness late;
+    Task shift = late.app.update(DragGraphTrip{update_id(2), -600});
+    late.app.enter(Scope::Network, update_id(93));
+    late.app.enter(Scope::GraphLine, update_id(94));
+    late.drive(std::move(shift));
+    EXPECT_TRUE(late.app.read(late.app.undo_history).empty());
 }
 
 TEST(GraphForm, SaveReadsTheTypedValues) {
@@ -416,8 +438,8 @@ TEST(GraphShift, ConfirmationsAndUndoLabels) {
         GraphHarness h;
         h.send(DragGraphTrip{update_id(c.trip), c.seconds});
         EXPECT_EQ(h.last_toast(), c.toast);
-        ASSERT_EQ(h.app.undo_history.size(), 1u);
-        EXPECT_EQ(std::get<UndoShift>(h.app.undo_history.back()).label, c.label);
+        ASSERT_EQ(h.app.read(h.app.undo_history).size(), 1u);
+        EXPECT_EQ(std::get<UndoShift>(h.app.read(h.app.undo_history).back()).label, c.label);
         EXPECT_EQ(h.posts("/api/trips/shift").at(0).body,
                   R"({"tripIds":[")" + update_id(c.trip).to_string() + R"("],"seconds":)" + std::to_string(c.seconds) + "}");
     }
@@ -425,10 +447,10 @@ TEST(GraphShift, ConfirmationsAndUndoLabels) {
     // 31 edits leave the newest 30; the first is out of reach.
     GraphHarness h;
     for (int i = 1; i <= 31; ++i) h.send(DragGraphTrip{update_id(1), 60 * i});
-    ASSERT_EQ(h.app.undo_history.size(), 30u);
-    EXPECT_EQ(views::undo_button_label(h.app.undo_history), "Annuler (30) · décalage A11 (+31m)");
-    EXPECT_EQ(std::get<UndoShift>(h.app.undo_history.front()).label, "décalage A11 (+2m)");
-    EXPECT_EQ(std::get<UndoShift>(h.app.undo_history.front()).shift_seconds, 120);
+    ASSERT_EQ(h.app.read(h.app.undo_history).size(), 30u);
+    EXPECT_EQ(views::undo_button_label(h.app.read(h.app.undo_history)), "Annuler (30) · décalage A11 (+31m)");
+    EXPECT_EQ(std::get<UndoShift>(h.app.read(h.app.undo_history).front()).label, "décalage A11 (+2m)");
+    EXPECT_EQ(std::get<UndoShift>(h.app.read(h.app.undo_history).front()).shift_seconds, 120);
 }
 
 TEST(GraphShift, SelectionShiftedTogether) {
@@ -442,7 +464,7 @@ TEST(GraphShift, SelectionShiftedTogether) {
     ASSERT_EQ(shifts.size(), 1u);
     EXPECT_EQ(shifts[0].body, R"({"tripIds":)" + ids_json({3, 1}) + R"(,"seconds":-600})");
     EXPECT_EQ(h.last_toast(), "2 course(s) décalée(s) de -10 min");
-    EXPECT_EQ(views::undo_button_label(h.app.undo_history), "Annuler (1) · décalage 2 c. (-10m)");
+    EXPECT_EQ(views::undo_button_label(h.app.read(h.app.undo_history)), "Annuler (1) · décalage 2 c. (-10m)");
     EXPECT_EQ(h.app.selected_trips.size(), 2u);  // the selection stays
     h.send(UndoGraphAction{});
     EXPECT_EQ(h.posts("/api/trips/shift").at(1).body, R"({"tripIds":)" + ids_json({3, 1}) + R"(,"seconds":600})");
@@ -481,7 +503,7 @@ TEST(GraphRenumber, DayAndSelectionInRunningOrder) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, R"({"tripIds":)" + ids_json({4, 1, 3, 2}) + R"(,"prefix":" X ","start":101,"step":1})");
     EXPECT_EQ(h.last_toast(), "Courses renumérotées");
-    EXPECT_TRUE(h.app.undo_history.empty());
+    EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
 
     struct Case {
         const char* start;
@@ -579,7 +601,7 @@ TEST(GraphToolTexts, UnreadableWarnsSendsNothingAndIsKept) {
             h.send(Message(c.send));
             EXPECT_TRUE(test::refused_with_warning(h, before, c.toast));
             EXPECT_EQ(h.app.*c.text, c.unreadable);
-            EXPECT_TRUE(h.app.undo_history.empty());
+            EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
         }
         for (const auto& [text, sent] : {std::pair{"", c.blank_sent}, {c.readable, c.readable_sent}}) {
             GraphHarness h;
@@ -605,25 +627,25 @@ TEST(GraphDelete, SelectionClearedAtOnceUndoneOnlyWithACopy) {
     h.drive(std::move(task));
     EXPECT_EQ(h.posts("/api/trips/delete").at(0).body, R"({"tripIds":)" + ids_json({1, 2}) + "}");
     EXPECT_EQ(h.last_toast(), "Course supprimée (Ctrl+Z pour annuler)");
-    EXPECT_EQ(views::undo_button_label(h.app.undo_history), "Annuler (1) · suppr. 2 c.");
+    EXPECT_EQ(views::undo_button_label(h.app.read(h.app.undo_history)), "Annuler (1) · suppr. 2 c.");
 
     // A refused delete files nothing.
     h.server.on("POST", "/api/trips/delete", Reply::json(403, R"({"message":"Interdit"})"));
     h.app.selected_trips = {update_id(3)};
     h.send(DeleteSelectedTrips{});
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
-    EXPECT_EQ(h.app.undo_history.size(), 1u);
+    EXPECT_EQ(h.app.read(h.app.undo_history).size(), 1u);
 }
 
 TEST(GraphUndo, CreationUndoneByDeletingTheCreatedTrips) {
     GraphHarness h;
     h.server.on("POST", "/api/trips/delete", Reply::empty(204));
-    h.app.trip_preview.resize(2);
+    h.app.edit(h.app.trip_preview).resize(2);
     TripBatchResultDto none;
     h.send(TripCreated{melvora::failure(api::ApiError::of(api::ApiError::Server, "Refusé"))});
-    EXPECT_TRUE(h.app.trip_preview.empty());  // dropped whatever the outcome
+    EXPECT_TRUE(h.app.read(h.app.trip_preview).empty());  // dropped whatever the outcome
     h.send(TripCreated{none});
-    EXPECT_TRUE(h.app.undo_history.empty());
+    EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
     EXPECT_EQ(h.last_toast(), "0 course(s) créée(s)");
 
     TripBatchResultDto made;
@@ -633,19 +655,19 @@ TEST(GraphUndo, CreationUndoneByDeletingTheCreatedTrips) {
     made.trips[1].id = update_id(6);
     h.send(TripCreated{made});
     EXPECT_EQ(h.last_toast(), "2 course(s) créée(s)");
-    EXPECT_EQ(views::undo_button_label(h.app.undo_history), "Annuler (1) · création 2 c.");
+    EXPECT_EQ(views::undo_button_label(h.app.read(h.app.undo_history)), "Annuler (1) · création 2 c.");
     h.send(UndoGraphAction{});
     EXPECT_EQ(h.posts("/api/trips/delete").at(0).body, R"({"tripIds":)" + ids_json({5, 6}) + "}");
     EXPECT_EQ(h.last_toast(), "Annulé : création 2 c.");
-    EXPECT_TRUE(h.app.undo_history.empty());
+    EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
 
     h.send(TripPreviewLoaded{made.trips});
-    EXPECT_EQ(h.app.trip_preview.size(), 2u);
+    EXPECT_EQ(h.app.read(h.app.trip_preview).size(), 2u);
     EXPECT_EQ(h.last_toast(), "Aperçu : 2 course(s) tracée(s) en pointillés.");
     h.send(TripPreviewLoaded{melvora::failure(api::ApiError::of(api::ApiError::Server, "Refusé"))});
-    EXPECT_EQ(h.app.trip_preview.size(), 2u);
+    EXPECT_EQ(h.app.read(h.app.trip_preview).size(), 2u);
     h.send(ClearTripPreview{});
-    EXPECT_TRUE(h.app.trip_preview.empty());
+    EXPECT_TRUE(h.app.read(h.app.trip_preview).empty());
 }
 
 TEST(GraphProfile, StopsAtTheFirstRefusedSave) {
@@ -667,7 +689,7 @@ TEST(GraphProfile, StopsAtTheFirstRefusedSave) {
     EXPECT_EQ(puts, (std::vector<std::string>{"/api/trips/" + update_id(1).to_string(), "/api/trips/" + update_id(2).to_string(),
                                               "/api/trips/" + update_id(3).to_string()}));
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
-    EXPECT_TRUE(h.app.undo_history.empty());
+    EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
 }
 
 TEST(GraphPlatforms, ConflictReportAndAssignment) {
@@ -675,11 +697,11 @@ TEST(GraphPlatforms, ConflictReportAndAssignment) {
     const std::string network = update_id(90).to_string();
     const std::string report = "/api/networks/" + network + "/track-conflicts";
     const std::string assign = "/api/networks/" + network + "/track-platforms";
-    h.app.selected_date = Date{2026, 3, 9};  // the working day, not today
+    h.app.enter_day(Date{2026, 3, 9});  // the working day, not today
     h.server.on("GET", report, Reply::json(200, R"({"total":2,"sections":1,"stations":1,"conflicts":[{"message":"Quai 2"}]})"));
     h.send(LoadTrackReport{});
-    ASSERT_TRUE(h.app.track_report);
-    EXPECT_EQ(h.app.track_report->total, 2);
+    ASSERT_TRUE(h.app.read(h.app.track_report));
+    EXPECT_EQ(h.app.read(h.app.track_report)->total, 2);
     EXPECT_EQ(h.targets().back(), "GET " + report + "?date=2026-03-09");
 
     struct Case {
@@ -696,12 +718,12 @@ TEST(GraphPlatforms, ConflictReportAndAssignment) {
         h.send(LoadTrackReport{});
         EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
         EXPECT_NE(h.last_toast().find(c.error_part), std::string::npos) << h.last_toast();
-        EXPECT_EQ(h.app.track_report->total, 2);  // the held report stays
+        EXPECT_EQ(h.app.read(h.app.track_report)->total, 2);  // the held report stays
     }
     h.server.on("GET", report, Reply::json(200, "{}"));
     h.send(LoadTrackReport{});
-    EXPECT_EQ(h.app.track_report->total, 0);
-    EXPECT_TRUE(h.app.track_report->conflicts.empty());
+    EXPECT_EQ(h.app.read(h.app.track_report)->total, 0);
+    EXPECT_TRUE(h.app.read(h.app.track_report)->conflicts.empty());
 
     for (const char* body : {R"({"assigned":12,"left":0})", R"({"assigned":12})"}) {
         h.server.on("POST", assign, Reply::json(200, body));
@@ -718,7 +740,7 @@ TEST(GraphPlatforms, ConflictReportAndAssignment) {
     EXPECT_NE(h.last_toast().find("Réponse JSON invalide"), std::string::npos) << h.last_toast();
 
     // Without a network nothing is asked and nothing is said.
-    h.app.selected_network.reset();
+    h.app.enter(Scope::Network, std::nullopt);
     const auto asked = h.server.requests().size();
     const auto said = h.app.toasts.size();
     h.send(LoadTrackReport{});
@@ -740,7 +762,7 @@ TEST(GraphFiles, GuardsAndTheTimetablePdf) {
     GraphHarness h;
     h.server.on("GET", "/api/lines/" + update_id(91).to_string() + "/timetable.pdf",
                 Reply::text(200, "%PDF-1.4", "application/pdf"));
-    h.app.selected_date = Date{2026, 3, 9};
+    h.app.enter_day(Date{2026, 3, 9});
     h.send(DownloadLineTimetablePdf{});
     EXPECT_EQ(h.targets().back(), "GET /api/lines/" + update_id(91).to_string() + "/timetable.pdf?date=2026-03-09");
     EXPECT_EQ(h.last_toast(), "Exporté et ouvert : fiche-horaire.pdf");

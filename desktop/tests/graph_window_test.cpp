@@ -45,7 +45,7 @@ std::optional<std::int32_t> first_departure_on_server(test::Mirror& mirror, cons
 views::TimeDistanceGraph graph_input(const App& app) {
     views::TimeDistanceGraph g;
     g.multi_selection = &app.selected_trips;
-    g.preview_trips = &app.trip_preview;
+    g.preview_trips = &app.read(app.trip_preview);
     g.graph = &*app.line_graph;
     g.view_start = app.graph_view_start;
     g.view_end = app.graph_view_end;
@@ -235,8 +235,8 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
     ASSERT_TRUE(preview) << "no preview button in the design panel";
     ASSERT_TRUE(click(*preview));
     mirror.send(PreviewTrips{});
-    ASSERT_FALSE(mirror.app().trip_preview.empty()) << "the demo server previewed no trip";
-    const std::size_t previewed = mirror.app().trip_preview.size();
+    ASSERT_FALSE(mirror.app().read(mirror.app().trip_preview).empty()) << "the demo server previewed no trip";
+    const std::size_t previewed = mirror.app().read(mirror.app().trip_preview).size();
     shot("preview-light");
     const auto create = press_in_mirror("button", "Générer les courses");
     ASSERT_TRUE(create);
@@ -285,7 +285,7 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
     ASSERT_TRUE(calendar);
     ASSERT_TRUE(click(*calendar));
     mirror.send(SelectGraphTab{2});
-    ASSERT_TRUE(mirror.app().offer_audit) << "the demo server gave no audit";
+    ASSERT_TRUE(mirror.app().read(mirror.app().offer_audit)) << "the demo server gave no audit";
     shot("calendar-light");
     const auto costing = press_in_mirror("button", "Chiffrage AOM");
     ASSERT_TRUE(costing);

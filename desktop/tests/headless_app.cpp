@@ -97,8 +97,9 @@ std::optional<LoginPoints> login_points(const ui::testing::ViewTester& before, c
                                                  const std::string& user, const std::string& password) {
     ui::testing::ViewTester before_check(mirror.app().view(), size);
     mirror.send(TestConnection{});
-    if (mirror.app().connection_test.state != ConnectionTest::State::Online)
-        return ::testing::AssertionFailure() << "health check: " << mirror.app().connection_test.text;
+    const ConnectionTest& test = mirror.app().read(mirror.app().connection_test);
+    if (test.state != ConnectionTest::State::Online)
+        return ::testing::AssertionFailure() << "health check: " << test.text;
     ui::testing::ViewTester after_check(mirror.app().view(), size);
     const auto at = login_points(before_check, after_check);
     if (!at) return ::testing::AssertionFailure() << "no login control at the same place before and after the check";

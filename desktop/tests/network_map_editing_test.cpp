@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/message/map.hpp"
+#include "app/message/navigation.hpp"
 #include "app/message/results.hpp"
 #include "app/state/map_state.hpp"
 #include "app/tasks/map_tasks.hpp"
@@ -29,8 +30,8 @@ std::string net_path(std::string_view tail = {}) { return "/api/networks/" + std
 struct EditHarness : test::Harness {
     EditHarness() {
         login();
-        app.screen = Screen::NetworkMap;
-        app.selected_network = *Uuid::parse(kNetwork);
+        app.enter_screen(Screen::NetworkMap);
+        app.enter(Scope::Network, *Uuid::parse(kNetwork));
         app.basemap = Basemap::None;
         server.on("GET", net_path("/map"), Reply::json(200, R"({"networkId":")" + std::string(kNetwork) + R"("})"));
         server.on("GET", "/api/networks",
@@ -280,9 +281,9 @@ TEST(MapEditing, DetourPreviewAndItsDeviation) {
     };
     h.send(LinkRouteByRoadDone{report(1250)});
     EXPECT_EQ(h.app.retouch_deviation, "Déviation : \u221250 m");
-    ASSERT_TRUE(h.app.retouch_preview);
-    EXPECT_EQ(h.app.retouch_preview->size(), 2u);
-    EXPECT_NEAR(h.app.retouch_preview->back().x, 0.75, 1e-12);
+    ASSERT_TRUE(h.app.read(h.app.retouch_preview));
+    EXPECT_EQ(h.app.read(h.app.retouch_preview)->size(), 2u);
+    EXPECT_NEAR(h.app.read(h.app.retouch_preview)->back().x, 0.75, 1e-12);
     h.send(LinkRouteByRoadDone{report(1350)});
     EXPECT_EQ(h.app.retouch_deviation, "Déviation : +50 m");
     // A preview of another link is dropped.
@@ -292,7 +293,7 @@ TEST(MapEditing, DetourPreviewAndItsDeviation) {
 
     // A point clicked asks for a preview through every point, with the gauge.
     h.send(SelectLink{editing_id(20)});
-    h.app.retouch_points.clear();
+    h.app.drop(h.app.retouch_points);
     h.app.vehicle_gauge = "Coach";
     h.server.on("POST", "/api/links/" + editing_id(20).to_string() + "/route-by-road", Reply::json(200, "{}"));
     h.send(AddStreetRetouchPoint{2.35, 48.85});
@@ -324,7 +325,7 @@ TEST(MapTasks, TracingALineAddsUpItsRoutesAndStopsAtAFailure) {
     h.send(SelectLine{editing_id(30)});
     h.send(TraceLineRoutesByRoad{true});
     EXPECT_EQ(h.last_toast(), "6 tronçon(s) tracé(s) sur la ligne");
-    EXPECT_EQ(h.app.routing_issues.size(), 1u);
+    EXPECT_EQ(h.app.read(h.app.routing_issues).size(), 1u);
 }
 
 TEST(MapTasks, QueryBuilders) {
@@ -376,7 +377,7 @@ TEST(MapTasks, DraftApplyAndAdoptionTexts) {
     h.send(CancelAdoption{});
     EXPECT_EQ(h.last_toast(), "Adoption programmée annulée");
     h.server.on("POST", "/api/revisions/" + editing_id(5).to_string() + "/undo", Reply::empty(200));
-    h.app.selected_network.reset();
+    h.app.enter(Scope::Network, std::nullopt);
     h.send(UndoRevision{editing_id(5)});
     EXPECT_EQ(h.last_toast(), "Mise en production annulée");
 }
@@ -469,9 +470,9 @@ TEST(MapTasks, RecomputeAndMergeTexts) {
     h.server.on("POST", net_path("/stop-merges"), Reply::json(200, R"({"merged":3,"routes":5,"links":7})"));
     h.send(LoadStopMerges{});
     EXPECT_EQ(h.count("GET", net_path("/stop-merges?meters=35.0")), 1u);
-    ASSERT_EQ(h.app.stop_merge_proposals.size(), 1u);
+    ASSERT_EQ(h.app.read(h.app.stop_merge_proposals).size(), 1u);
     h.send(MergeStops{});
-    EXPECT_TRUE(h.app.stop_merge_proposals.empty());
+    EXPECT_TRUE(h.app.read(h.app.stop_merge_proposals).empty());
     EXPECT_EQ(h.body_of("POST", net_path("/stop-merges")), R"({"groups":[{"keepId":")" + editing_id(1).to_string() + R"(","absorbIds":[]}]})");
     EXPECT_EQ(h.last_toast(), "3 arrêt(s) fusionné(s) (5 itinéraire(s) repris)");
     // Nothing proposed: nothing sent, and an empty search says so.
@@ -559,13 +560,13 @@ TEST(MapEditing, RefusedSavesKeepWhatWasTyped) {
     h.server.on("PUT", route, Reply::json(500, R"({"error":"panne"})"));
     h.send(CreateRoute{});
     EXPECT_EQ(h.app.route_draft_stops.size(), 2u);
-    EXPECT_EQ(h.app.route_draft_source, std::optional<Uuid>(editing_id(40)));
+    EXPECT_EQ(h.app.read(h.app.route_draft_source), std::optional<Uuid>(editing_id(40)));
     EXPECT_EQ(h.body_of("PUT", route), R"({"code":"R1","name":"Ligne 4 Aller","direction":1,"kind":0,"stopIds":[")" +
                                            editing_id(1).to_string() + R"(",")" + editing_id(2).to_string() + R"("]})");
     h.server.on("PUT", route, Reply::empty(204));
     h.send(CreateRoute{});
     EXPECT_TRUE(h.app.route_draft_stops.empty());
-    EXPECT_FALSE(h.app.route_draft_source);
+    EXPECT_FALSE(h.app.read(h.app.route_draft_source));
     EXPECT_EQ(h.app.map_tool, MapTool::Select);
     EXPECT_EQ(h.last_toast(), "Itinéraire mis à jour");
 
@@ -573,8 +574,8 @@ TEST(MapEditing, RefusedSavesKeepWhatWasTyped) {
     h.send(SelectRoute{editing_id(40)});
     h.send(StartRouteVariant{});
     EXPECT_EQ(h.app.route_draft_name, "Ligne 4 Aller (variante)");
-    EXPECT_FALSE(h.app.route_draft_source);
-    h.app.selected_line.reset();
+    EXPECT_FALSE(h.app.read(h.app.route_draft_source));
+    h.app.enter(Scope::MapLine, std::nullopt);
     h.send(CreateRoute{});
     EXPECT_EQ(h.last_toast(), "Sélectionnez d'abord une ligne dans la liste de gauche.");
 }
@@ -588,27 +589,59 @@ TEST(MapEditing, TravelTimeRulesAreSavedOnlyOnceLoaded) {
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
 
     h.send(TravelTimeRulesLoaded{h.current_key(), TravelTimeRulesDto{"PercentOfMapTime", 110, 22, 50, std::nullopt}});
-    EXPECT_EQ(h.app.travel_time_percent, "110");
-    EXPECT_EQ(h.app.travel_time_avg_speed, "22.0");
-    EXPECT_EQ(h.app.travel_time_max_speed, "50");
+    EXPECT_EQ(h.app.read(h.app.travel_time_form).percent, "110");
+    EXPECT_EQ(h.app.read(h.app.travel_time_form).avg_speed, "22.0");
+    EXPECT_EQ(h.app.read(h.app.travel_time_form).max_speed, "50");
     h.send(TravelTimeRuleFieldChanged{"percent", "abc"});
     h.send(TravelTimeRuleFieldChanged{"avg_speed", "19,5"});
     h.server.on("PUT", net_path("/travel-time-rules"), Reply::json(500, R"({"error":"panne"})"));
     h.send(SaveTravelTimeRules{});  // "abc" does not read: a warning and nothing sent
     EXPECT_EQ(h.count("PUT", net_path("/travel-time-rules")), 0u);
     EXPECT_EQ(h.app.toasts.back().text, "Valeur illisible, règles non enregistrées : « % du temps routier » (nombre attendu)");
-    EXPECT_EQ(h.app.travel_time_percent, "abc");
+    EXPECT_EQ(h.app.read(h.app.travel_time_form).percent, "abc");
     h.send(TravelTimeRuleFieldChanged{"percent", "110"});
     // A reload (another client's change) keeps the typed speed and refreshes the untouched maximum.
     h.send(TravelTimeRulesLoaded{h.current_key(), TravelTimeRulesDto{"PercentOfMapTime", 120, 22, 70, std::nullopt}});
-    EXPECT_EQ(h.app.travel_time_avg_speed, "19,5");
-    EXPECT_EQ(h.app.travel_time_max_speed, "70");
+    EXPECT_EQ(h.app.read(h.app.travel_time_form).avg_speed, "19,5");
+    EXPECT_EQ(h.app.read(h.app.travel_time_form).max_speed, "70");
     h.send(TravelTimeRuleFieldChanged{"max_speed", "50"});
     h.send(SaveTravelTimeRules{});
     EXPECT_EQ(h.body_of("PUT", net_path("/travel-time-rules")),
               R"({"mode":"PercentOfMapTime","percentOfMapTime":110.0,"averageSpeedKmh":19.5,"maxSpeedKmh":50.0})");
-    EXPECT_EQ(h.app.travel_time_avg_speed, "19,5");  // kept after the refusal
+    EXPECT_EQ(h.app.read(h.app.travel_time_form).avg_speed, "19,5");  // kept after the refusal
 }
 
 }  // namespace
+TEST(MapEditing, AnotherLineFromItsIconLeavesNoRouteAsTheItineraryTarget) {
+    EditHarness h;
+    NetworkMapDto m = h.map();
+    MapLineDto other = m.lines[0];
+    other.id = editing_id(31);
+    other.routes.clear();
+    m.lines.push_back(other);
+    h.load(std::move(m));
+    h.send(EditRouteStops{editing_id(40)});
+    ASSERT_EQ(h.app.read(h.app.route_draft_source), std::optional<Uuid>(editing_id(40)));
+    h.send(FocusLine{editing_id(31)});
+    EXPECT_FALSE(h.app.read(h.app.route_draft_source));
+    h.server.on("POST", "/api/lines/" + editing_id(31).to_string() + "/routes", Reply::json(200, "{}"));
+    h.send(CreateRoute{});
+    EXPECT_TRUE(h.body_of("PUT", "/api/routes/" + editing_id(40).to_string()).empty());
+}
+
+TEST(MapEditing, TravelTimeTextsTypedOnOneNetworkAreNotSavedOntoTheNext) {
+    EditHarness h;
+    h.send(TravelTimeRulesLoaded{h.current_key(), TravelTimeRulesDto{"PercentOfMapTime", 110, 22, 50, std::nullopt}});
+    h.send(TravelTimeRuleFieldChanged{"avg_speed", "19,5"});
+    const std::string other = "/api/networks/" + editing_id(150).to_string();
+    h.server.on("GET", other + "/travel-time-rules",
+                Reply::json(200, R"({"mode":"PercentOfMapTime","percentOfMapTime":100,"averageSpeedKmh":30,"maxSpeedKmh":60})"));
+    h.server.on("PUT", other + "/travel-time-rules", Reply::json(200, "{}"));
+    h.send(SelectNetwork{editing_id(150)});
+    EXPECT_EQ(h.app.read(h.app.travel_time_form).avg_speed, "30.0");
+    h.send(SaveTravelTimeRules{});
+    EXPECT_EQ(h.body_of("PUT", other + "/travel-time-rules"),
+              R"({"mode":"PercentOfMapTime","percentOfMapTime":100.0,"averageSpeedKmh":30.0,"maxSpeedKmh":60.0})");
+}
+
 }  // namespace melvora::app

@@ -35,8 +35,8 @@ std::optional<M> first(const std::vector<ui::AnyMessage>& all) {
 struct PanelHarness : test::Harness {
     PanelHarness() {
         login();
-        app.screen = Screen::NetworkMap;
-        app.selected_network = panels_id(900);
+        app.enter_screen(Screen::NetworkMap);
+        app.enter(Scope::Network, panels_id(900));
         app.basemap = Basemap::None;
         NetworkMapDto m;
         m.networkId = panels_id(900);
@@ -129,10 +129,10 @@ TEST(MapPanels, StopListFiltersAndSearches) {
 
 TEST(MapPanels, LineAndItineraries) {
     PanelHarness h;
-    h.app.selected_line = panels_id(600);
-    h.app.selected_route = panels_id(601);
+    h.app.enter(Scope::MapLine, panels_id(600));
+    h.app.enter(Scope::MapRoute, panels_id(601));
     h.app.route_rename = "Ligne 4 Aller";
-    for (int i = 0; i < 20; ++i) h.app.route_risks.push_back(RouteRiskDto{{}, "T" + std::to_string(i), "", "high", 0, 0, "Pont", "Contourner"});
+    for (int i = 0; i < 20; ++i) h.app.edit(h.app.route_risks).push_back(RouteRiskDto{{}, "T" + std::to_string(i), "", "high", 0, 0, "Pont", "Contourner"});
     ViewTester t = h.view();
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::LineRoutes);
     EXPECT_TRUE(t.find_text("Ligne 4"));
@@ -166,7 +166,7 @@ TEST(MapPanels, ScenariosAndHistory) {
     OfferCompareDto compare;
     compare.variant = "V2";
     compare.sections = {OfferCompareSection{"Offre", {OfferCompareRow{"Courses", 1200.4, 1350.6, 0}}}};
-    h.app.offer_compare = compare;
+    h.app.put(h.app.offer_compare, compare);
     NetworkHistoryDto history;
     for (int i = 0; i < 25; ++i) {
         OfferRevisionDto r;
@@ -176,7 +176,7 @@ TEST(MapPanels, ScenariosAndHistory) {
         r.canUndo = i == 0;
         history.revisions.push_back(r);
     }
-    h.app.network_history = history;
+    h.app.put(h.app.network_history, history);
     ViewTester t = h.view();
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Revisions);
     EXPECT_TRUE(t.find_text("Brouillon actif (hors production)"));
@@ -215,7 +215,7 @@ TEST(MapPanels, FormsAndReports) {
     usage.stopId = panels_id(1);
     usage.lineCount = 2;
     for (int i = 0; i < 14; ++i) usage.routes.push_back(StopUsageRouteDto{{}, "4", {}, {}, "", "R" + std::to_string(i), 0, 3});
-    h.app.stop_usage = usage;
+    h.app.put(h.app.stop_usage, usage);
     {
         ViewTester t = h.view();
         EXPECT_TRUE(t.find_text("Coordonnées : 45.75000, 4.80000"));
@@ -235,7 +235,7 @@ TEST(MapPanels, FormsAndReports) {
     health.score = 87;
     health.summary = "Bon état";
     health.items = {NetworkHealthItemDto{"Warning", "", "Arrêts isolés", "2 arrêts", {}, {}}};
-    h.app.network_health = health;
+    h.app.put(h.app.network_health, health);
     ViewTester t = h.view();
     EXPECT_TRUE(t.find_text("Santé du réseau : 87/100"));
     EXPECT_TRUE(t.find_text(" · Arrêts isolés"));

@@ -44,8 +44,8 @@ const TravelTimeRulesDto kRules{"AverageSpeed", 107.5, 18.25, 72.125, std::map<s
 struct MapRig : test::Harness {
     MapRig() {
         login();
-        app.screen = Screen::NetworkMap;
-        app.selected_network = uuid(kRoundTripNetwork);
+        app.enter_screen(Screen::NetworkMap);
+        app.enter(Scope::Network, uuid(kRoundTripNetwork));
         app.basemap = Basemap::None;
         server.on("GET", "/api/networks",
                   Reply::json(200, R"([{"id":")" + std::string(kRoundTripNetwork) + R"(","name":"Réseau urbain"}])"));
@@ -177,7 +177,7 @@ TEST(MapForms, UnreadableTextWarnsSendsNothingAndIsKept) {
         {TravelTimeRulesLoaded{LoadKey{uuid(kRoundTripNetwork), {}, {}, {}}, kRules},
          TravelTimeRuleFieldChanged{"percent", "abc"}, SaveTravelTimeRules{},
          "Valeur illisible, règles non enregistrées : « % du temps routier » (nombre attendu)",
-         [](const App& a) { return a.travel_time_percent; }, "abc"},
+         [](const App& a) { return a.read(a.travel_time_form).percent; }, "abc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

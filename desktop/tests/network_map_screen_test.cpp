@@ -36,8 +36,8 @@ std::optional<M> screen_first(const std::vector<ui::AnyMessage>& all) {
 struct ScreenHarness : test::Harness {
     ScreenHarness() {
         login();
-        app.screen = Screen::NetworkMap;
-        app.selected_network = *Uuid::parse(kScreenNetwork);
+        app.enter_screen(Screen::NetworkMap);
+        app.enter(Scope::Network, *Uuid::parse(kScreenNetwork));
         app.basemap = Basemap::None;
         NetworkMapDto m;
         m.networkId = *app.selected_network;
@@ -67,15 +67,15 @@ struct ScreenHarness : test::Harness {
 TEST(MapScreen, TheRightColumnFollowsTheFirstRuleThatApplies) {
     ScreenHarness h;
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::None);
-    h.app.network_health = NetworkHealthDto{};
+    h.app.put(h.app.network_health, NetworkHealthDto{});
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Health);
-    h.app.selected_line = screen_id(99);  // not in the network: passed over
+    h.app.enter(Scope::MapLine, screen_id(99));  // not in the network: passed over
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Health);
-    h.app.selected_line = screen_id(30);
+    h.app.enter(Scope::MapLine, screen_id(30));
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::LineRoutes);
     h.app.network_panel_tab = NetworkPanelTab::Scenarios;  // no revisions data yet
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::LineRoutes);
-    h.app.network_history = NetworkHistoryDto{};
+    h.app.put(h.app.network_history, NetworkHistoryDto{});
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Revisions);
     h.app.selected_link = screen_id(98);
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Revisions);
@@ -125,8 +125,8 @@ TEST(MapScreen, TheItineraryBuilderListsTheDrawnStops) {
         EXPECT_TRUE(t.find_text("ARRÊTS (0)"));
         EXPECT_TRUE(t.find("button", "Créer & tracer"));
     }
-    h.app.selected_line = screen_id(30);
-    h.app.route_draft_source = screen_id(40);
+    h.app.enter(Scope::MapLine, screen_id(30));
+    h.app.put(h.app.route_draft_source, screen_id(40));
     for (int i = 0; i < 12; ++i) h.app.route_draft_stops.push_back(i == 5 ? screen_id(77) : screen_id(1 + i % 3));
     auto t = h.view();
     EXPECT_TRUE(t.find_text("Modifier l'itinéraire"));
@@ -191,11 +191,11 @@ TEST(MapScreen, RouteDrawingEditsTheStopList) {
     h.send(RouteDraftNameChanged{"Gare → Campus"});
     h.send(RouteDraftDirectionChanged{1});
     EXPECT_EQ(h.app.route_draft_direction, 1);
-    h.app.route_draft_source = screen_id(40);
+    h.app.put(h.app.route_draft_source, screen_id(40));
     h.send(ClearRouteDraft{});
     EXPECT_TRUE(h.app.route_draft_stops.empty());
     EXPECT_TRUE(h.app.route_draft_name.empty());
-    EXPECT_FALSE(h.app.route_draft_source);
+    EXPECT_FALSE(h.app.read(h.app.route_draft_source));
 }
 
 TEST(MapScreen, AddressSearchSendsTheTextAsTypedWithTheViewCentre) {
@@ -228,13 +228,13 @@ TEST(MapScreen, TheHealthReportIsAskedForTheDayAndClearsTheSelection) {
     ScreenHarness h;
     const std::string path = std::string("/api/networks/") + kScreenNetwork + "/health";
     h.server.on("GET", path, Reply::json(200, std::string(R"({"networkId":")") + kScreenNetwork + R"(","score":87,"summary":"Bon"})"));
-    h.app.selected_line = screen_id(30);
+    h.app.enter(Scope::MapLine, screen_id(30));
     h.app.selected_stop = screen_id(1);
     const std::size_t before = h.server.requests().size();
     h.send(LoadNetworkHealth{});
     EXPECT_EQ(h.targets(before), std::vector<std::string>{"GET " + path + "?date=2026-03-05"});
-    ASSERT_TRUE(h.app.network_health);
-    EXPECT_EQ(h.app.network_health->score, 87);
+    ASSERT_TRUE(h.app.read(h.app.network_health));
+    EXPECT_EQ(h.app.read(h.app.network_health)->score, 87);
     EXPECT_FALSE(h.app.selected_line);
     EXPECT_FALSE(h.app.selected_stop);
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Health);
@@ -245,11 +245,11 @@ TEST(MapScreen, TheHealthReportIsAskedForTheDayAndClearsTheSelection) {
     EXPECT_EQ(h.app.selected_stop, screen_id(1));
 
     // A report on another network (the user switched meanwhile) is dropped.
-    h.app.network_health.reset();
+    h.app.drop(h.app.network_health);
     NetworkHealthDto other;
     other.networkId = screen_id(5);
     h.send(NetworkHealthLoaded{other});
-    EXPECT_FALSE(h.app.network_health);
+    EXPECT_FALSE(h.app.read(h.app.network_health));
 }
 
 TEST(MapScreen, DraftsAndDeletionReportTheirOutcomeAndReloadTheList) {

@@ -204,8 +204,8 @@ struct MapHarness : test::Harness {
     MapHarness() {
         login();
         app.map_screen->tile_folder = tiles.path;
-        app.selected_network = Uuid{};
-        app.screen = Screen::NetworkMap;
+        app.enter(Scope::Network, Uuid{});
+        app.enter_screen(Screen::NetworkMap);
     }
     NetworkMapDto map(Uuid network, double lon) {
         NetworkMapDto m;
@@ -327,7 +327,7 @@ TEST(MapUpdate, SelectionsClearEachOther) {
     EXPECT_FALSE(h.app.selected_stop);
     EXPECT_FALSE(h.app.stop_form);
     EXPECT_EQ(h.app.link_travel_time_text, "90");
-    EXPECT_EQ(h.app.retouch_points, (std::vector<LonLat>{{3.2, 45.4}}));
+    EXPECT_EQ(h.app.read(h.app.retouch_points), (std::vector<LonLat>{{3.2, 45.4}}));
     h.send(SelectStop{std::nullopt});
     EXPECT_FALSE(h.app.selected_link);
     h.app.route_draft_stops = {m.stops[0].id};

@@ -270,7 +270,7 @@ TEST(NetworkMapWindow, ShowsTheDemoNetworkAndTakesClicksDragsAndTheWheel) {
             if (b.text.starts_with(line.shortName + " ")) row = b.text;
         ASSERT_TRUE(row) << "no row for line " << line.shortName;
         ASSERT_TRUE(m.press("button", *row));
-        ASSERT_EQ(s.app().selected_line, std::optional<Uuid>(line_id));
+        ASSERT_EQ(s.app().selected_line.get(), std::optional<Uuid>(line_id));
         const std::size_t before_route = s.requests();
         ASSERT_TRUE(m.press("button", "Créer & tracer"));
         ASSERT_TRUE(s.wait_for_request("POST /api/lines/" + line_id.to_string() + "/routes", before_route))
@@ -293,7 +293,7 @@ TEST(NetworkMapWindow, ShowsTheDemoNetworkAndTakesClicksDragsAndTheWheel) {
         ASSERT_TRUE(m.press("button", "Historique & Annulation de révisions"));
         ASSERT_TRUE(s.wait_for_request("GET /api/networks/" + s.app().network_map->networkId.to_string() + "/history",
                                        before_history));
-        ASSERT_TRUE(s.app().network_history);
+        ASSERT_TRUE(s.app().read(s.app().network_history));
         EXPECT_TRUE(m.settled_view().find_text("SCÉNARIOS & HISTORIQUE"));
         s.shot("revisions");
     }

@@ -150,9 +150,9 @@ TEST(ExportAndOpen, AFailedWriteShowsTheSystemTextAndOpensNothing) {
 TEST(DocumentDownloads, CollectiveTicketsAndPurchaseOrderOfTheSelectedMonth) {
     TempRoot tmp;
     DocsHarness h;
-    h.app.selected_date = Date{2026, 3, 2};
-    h.app.period_year = 2026;
-    h.app.period_month = 2;
+    h.app.enter_day(Date{2026, 3, 2});
+    h.app.enter_month(2026, h.app.period_month);
+    h.app.enter_month(h.app.period_year, 2);
     h.server.on("GET", "/api/collective-tickets", Reply::text(200, "%PDF-all", "application/pdf"));
     h.server.on("GET", std::string("/api/segments/") + kIdA + "/collective-ticket", Reply::text(200, "%PDF-one", "application/pdf"));
     h.server.on("GET", "/api/subcontracting/order", Reply::text(200, "%PDF-bc", "application/pdf"));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/message/navigation.hpp"
 #include "app/message/payroll.hpp"
 #include "app/message/results.hpp"
 #include "app/tasks/record_tasks.hpp"
@@ -52,7 +53,7 @@ TEST(PrepayrollCsv, ExportNamesTheFileByThePayrollMonth) {
     payroll.month = 3;
     h.send(ExportPayrollCsv{});  // nothing loaded: nothing written
     EXPECT_TRUE(h.opened.empty());
-    h.app.payroll = payroll;
+    h.app.put(h.app.payroll, payroll);
     h.send(ExportPayrollCsv{});
     ASSERT_EQ(h.opened.size(), 1u);
     EXPECT_NE(h.opened[0].find("prepaie-2026-03.csv"), std::string::npos) << h.opened[0];
@@ -103,7 +104,7 @@ struct PayrollHarness : Harness {
         server.on("GET", "/api/payroll/year", Reply::json(200, json::encode(PayrollDto{})));
         server.on("GET", "/api/payroll/rules", std::move(rules));
         server.on("GET", "/api/payroll/leaves", std::move(leaves));
-        app.screen = Screen::Payroll;
+        app.enter_screen(Screen::Payroll);
         drive(app.reload_screen());
     }
     std::vector<testing::RecordedRequest> puts() const {
@@ -158,20 +159,37 @@ TEST(PayRules, AFailedLoadLeavesNothingToSave) {
 TEST(LeaveBalances, EditedLinesOnlyAndNothingToSaveIsSaid) {
     PayrollHarness h;
     h.load();
-    h.app.period_year = 2026;
+    h.app.enter_month(2026, h.app.period_month);
     h.send(SaveLeaveBalances{});
     EXPECT_TRUE(h.puts().empty());
     ASSERT_FALSE(h.app.toasts.empty());
     EXPECT_EQ(h.app.toasts.back().text, "Aucune modification à enregistrer.");
     h.send(LeaveBalanceChanged{"27", *Uuid::parse(kDriver), false});
-    EXPECT_EQ(h.app.leave_balance_edits.begin()->second.carried_over, "2.5");
+    EXPECT_EQ(h.app.read(h.app.leave_balance_edits).begin()->second.carried_over, "2.5");
     h.server.on("PUT", "/api/payroll/leaves", Reply::json(200, R"({"year":2026,"rules":{"startMonth":6,"entitlement":25,"countSaturdays":false},"lines":[]})"));
     h.send(SaveLeaveBalances{});
     auto sent = h.puts();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].target, "/api/payroll/leaves?year=2026");
     EXPECT_EQ(sent[0].body, std::string(R"([{"driverId":")") + kDriver + R"(","entitled":27.0,"carriedOver":2.5}])");
-    EXPECT_TRUE(h.app.leave_balance_edits.empty());
+    EXPECT_TRUE(h.app.read(h.app.leave_balance_edits).empty());
+}
+
+TEST(LeaveBalances, BalancesTypedForOneYearAreNotSavedIntoAnother) {
+    // Back from January to December, then forward again: each move changes the year.
+    for (const Message& move : {Message{PreviousMonth{}}, Message{NextMonth{}}}) {
+        PayrollHarness h;
+        h.app.enter_month(2026, move.is<PreviousMonth>() ? 1 : 12);
+        h.load();
+        h.send(LeaveBalanceChanged{"27", *Uuid::parse(kDriver), false});
+        ASSERT_EQ(h.app.read(h.app.leave_balance_edits).size(), 1u);
+        h.server.on("PUT", "/api/payroll/leaves", Reply::json(200, "{}"));
+        h.send(move);
+        EXPECT_TRUE(h.app.read(h.app.leave_balance_edits).empty());
+        EXPECT_FALSE(h.app.read(h.app.leave_balances)) << "the other year's balances are not shown";
+        h.send(SaveLeaveBalances{});
+        EXPECT_TRUE(h.puts().empty());
+    }
 }
 
 TEST(PayRules, APartThatFailedToLoadLeavesNothingToSaveAndSaysWhy) {
@@ -195,7 +213,7 @@ TEST(PayRules, APartThatFailedToLoadLeavesNothingToSaveAndSaysWhy) {
                            c.leaves_ok ? Reply::json(200, leaves_json) : Reply::json(500, R"({"message":"Soldes indisponibles"})"));
         // The failed part is not replaced by zeros and its error is shown.
         EXPECT_EQ(h.app.allowance_rules.has_value(), c.rules_ok);
-        EXPECT_EQ(h.app.leave_balances.has_value(), c.leaves_ok);
+        EXPECT_EQ(h.app.read(h.app.leave_balances).has_value(), c.leaves_ok);
         EXPECT_TRUE(std::any_of(h.app.toasts.begin(), h.app.toasts.end(),
                                 [](const Toast& t) { return t.kind == ToastKind::Error; }));
         if (c.rules_ok) {
@@ -223,15 +241,15 @@ TEST(LeaveBalances, EditsStayUntilASaveSucceedsAndUnreadableTextSendsNothing) {
     h.send(SaveLeaveBalances{});
     ASSERT_EQ(h.puts().size(), 1u);
     EXPECT_EQ(h.puts()[0].body, std::string(R"([{"driverId":")") + kDriver + R"(","entitled":25.0,"carriedOver":3.5}])");
-    ASSERT_EQ(h.app.leave_balance_edits.size(), 1u);  // refused: what was typed stays
-    EXPECT_EQ(h.app.leave_balance_edits.begin()->second.carried_over, "3,5");
+    ASSERT_EQ(h.app.read(h.app.leave_balance_edits).size(), 1u);  // refused: what was typed stays
+    EXPECT_EQ(h.app.read(h.app.leave_balance_edits).begin()->second.carried_over, "3,5");
     // A reload (another client's change) keeps them too.
     h.drive(h.app.reload_screen());
-    EXPECT_EQ(h.app.leave_balance_edits.size(), 1u);
+    EXPECT_EQ(h.app.read(h.app.leave_balance_edits).size(), 1u);
     h.server.on("PUT", "/api/payroll/leaves", Reply::json(200, json::encode(*PayrollHarness::data().leave_balances)));
     h.send(SaveLeaveBalances{});
     EXPECT_EQ(h.puts().size(), 2u);
-    EXPECT_TRUE(h.app.leave_balance_edits.empty());
+    EXPECT_TRUE(h.app.read(h.app.leave_balance_edits).empty());
 }
 
 // Awkward values: cents, binary fractions, a 32-bit rate, a threshold with seconds.
@@ -277,7 +295,7 @@ LeaveBalancesDto awkward_leave_balances() {
 struct AwkwardPayroll : PayrollHarness {
     explicit AwkwardPayroll(const LeaveBalancesDto& balances = awkward_leave_balances()) {
         load_from_server(Reply::json(200, json::encode(awkward_allowance_rules())), Reply::json(200, json::encode(balances)));
-        app.period_year = 2026;
+        app.enter_month(2026, app.period_month);
         app.toasts.clear();
         server.on("PUT", "/api/payroll/rules", Reply::json(200, "{}"));
         server.on("PUT", "/api/payroll/leaves/rules", Reply::json(200, "{}"));
@@ -416,10 +434,10 @@ TEST(PayrollRoundTrip, UnreadableTextInEachKindOfFieldWarnsSendsNothingAndIsKept
          "vingt-cinq"},
         {LeaveBalanceChanged{"25 j", first, false}, SaveLeaveBalances{},
          balances_lead + "« Droit (j) de MARTIN Julie » (nombre attendu)",
-         [first](const App& a) { return a.leave_balance_edits.at(first).entitled; }, "25 j"},
+         [first](const App& a) { return a.read(a.leave_balance_edits).at(first).entitled; }, "25 j"},
         {LeaveBalanceChanged{"1,5,0", first, true}, SaveLeaveBalances{},
          balances_lead + "« Report (j) de MARTIN Julie » (nombre attendu)",
-         [first](const App& a) { return a.leave_balance_edits.at(first).carried_over; }, "1,5,0"},
+         [first](const App& a) { return a.read(a.leave_balance_edits).at(first).carried_over; }, "1,5,0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.toast);
@@ -433,15 +451,15 @@ TEST(LeaveBalances, AReloadRefreshesTheTextNotEditedAndTheSaveSendsTheReloadedVa
     AwkwardPayroll h;
     const Uuid first = *Uuid::parse(kDriver);
     h.send(LeaveBalanceChanged{"24,5", first, false});
-    EXPECT_EQ(h.app.leave_balance_edits.at(first).carried_over, "1234567.891");
+    EXPECT_EQ(h.app.read(h.app.leave_balance_edits).at(first).carried_over, "1234567.891");
     // Another client changes the carry-over meanwhile.
     LeaveBalancesDto changed = awkward_leave_balances();
     changed.lines[0].carriedOver = 4.75;
     changed.lines[0].entitled = 26;
     h.server.on("GET", "/api/payroll/leaves", Reply::json(200, json::encode(changed)));
     h.drive(h.app.reload_screen());
-    EXPECT_EQ(h.app.leave_balance_edits.at(first).entitled, "24,5");
-    EXPECT_EQ(h.app.leave_balance_edits.at(first).carried_over, "4.75");
+    EXPECT_EQ(h.app.read(h.app.leave_balance_edits).at(first).entitled, "24,5");
+    EXPECT_EQ(h.app.read(h.app.leave_balance_edits).at(first).carried_over, "4.75");
     h.send(SaveLeaveBalances{});
     EXPECT_EQ(h.put_bodies(), std::vector<std::string>{balance_rows_body({{first, 24.5, 4.75}})});
 }
@@ -455,20 +473,20 @@ TEST(LeaveBalances, ASaveSettlesOnlyTheFieldsItSent) {
     h.send(LeaveBalanceChanged{"2", first, true});  // typed while the save is in flight
     h.send(LeaveBalanceChanged{"3", second, true});
     h.drive(std::move(held));
-    ASSERT_EQ(h.app.leave_balance_edits.size(), 2u);
-    EXPECT_FALSE(h.app.leave_balance_edits.at(first).edited.edited("entitled"));
-    EXPECT_EQ(h.app.leave_balance_edits.at(first).carried_over, "2");
-    EXPECT_EQ(h.app.leave_balance_edits.at(second).carried_over, "3");
+    ASSERT_EQ(h.app.read(h.app.leave_balance_edits).size(), 2u);
+    EXPECT_FALSE(h.app.read(h.app.leave_balance_edits).at(first).edited.edited("entitled"));
+    EXPECT_EQ(h.app.read(h.app.leave_balance_edits).at(first).carried_over, "2");
+    EXPECT_EQ(h.app.read(h.app.leave_balance_edits).at(second).carried_over, "3");
 }
 
 TEST(PayrollView, FourTabsTheYearCountersAndTheBalancePills) {
     using ui::testing::ViewTester;
     App a;
-    a.period_year = 2026;
-    a.period_month = 3;
+    a.enter_month(2026, a.period_month);
+    a.enter_month(a.period_year, 3);
     PayrollDto year;
     year.lines = {line("M-009", "LEROY Anne")};
-    a.payroll_year = year;
+    a.put(a.payroll_year, year);
     a.payroll_tab = PayrollTab::Year;
     const auto p = theme::dark_palette();
     {
@@ -496,7 +514,7 @@ TEST(PayrollView, FourTabsTheYearCountersAndTheBalancePills) {
     owing.balance = -1.5;
     even.driver = "DUPONT Jean";
     balances.lines = {owing, even};
-    a.leave_balances = balances;
+    a.put(a.leave_balances, balances);
     a.payroll_tab = PayrollTab::LeaveBalances;
     ViewTester t(views::payroll_screen_view(a, p), {1500, 900});
     EXPECT_TRUE(t.find_text("-1.5 j"));
@@ -510,11 +528,11 @@ TEST(PayrollView, FourTabsTheYearCountersAndTheBalancePills) {
 TEST(PayrollView, MonthTableKeepsTheNamesClearOfTheColumnsAtEveryWidth) {
     using ui::testing::ViewTester;
     App a;
-    a.period_year = 2026;
-    a.period_month = 3;
+    a.enter_month(2026, a.period_month);
+    a.enter_month(a.period_year, 3);
     PayrollDto month;
     month.lines = {line("M-009", "LEROY-FONTAINE Anne-Sophie"), line("M-010", "DUPONT Jean")};
-    a.payroll = month;
+    a.put(a.payroll, month);
     a.payroll_tab = PayrollTab::Month;
     struct Case {
         float width;
@@ -544,11 +562,11 @@ TEST(PayrollView, MonthTableKeepsTheNamesClearOfTheColumnsAtEveryWidth) {
 // so a band with a chevron across the bottom of the rows says there are more.
 TEST(PayrollView, RowsBelowTheRoomShowTheirCueInView) {
     App a;
-    a.period_year = 2026;
-    a.period_month = 3;
+    a.enter_month(2026, a.period_month);
+    a.enter_month(a.period_year, 3);
     PayrollDto month;
     for (int i = 0; i < 30; ++i) month.lines.push_back(line("M-" + std::to_string(100 + i), "Conducteur " + std::to_string(i)));
-    a.payroll = month;
+    a.put(a.payroll, month);
     a.payroll_tab = PayrollTab::Month;
     const auto p = theme::dark_palette();
     const ui::Color cue = p.surface_raised.with_alpha(0.94f);
@@ -565,7 +583,7 @@ TEST(PayrollView, RulesTabLabelsRowsAndConfirmations) {
     using ui::testing::ViewTester;
     App a;
     a.allowance_rules = AllowanceRulesDto{};
-    a.leave_balances = LeaveBalancesDto{};
+    a.put(a.leave_balances, LeaveBalancesDto{});
     a.payroll_tab = PayrollTab::Rules;
     const auto p = theme::dark_palette();
     ViewTester t(views::payroll_screen_view(a, p), {1500, 900});
@@ -604,8 +622,8 @@ TEST(PayrollView, RulesTabLabelsRowsAndConfirmations) {
     EXPECT_TRUE(rules->request.on_confirm->get_if<SavePayrollRules>());
 
     a.payroll_tab = PayrollTab::LeaveBalances;
-    a.leave_balance_edits[Uuid::new_v4()] = {};
-    a.leave_balance_edits[Uuid::new_v4()] = {};
+    a.edit(a.leave_balance_edits)[Uuid::new_v4()] = {};
+    a.edit(a.leave_balance_edits)[Uuid::new_v4()] = {};
     ViewTester leave(views::payroll_screen_view(a, p), {1500, 900});
     const auto saved = ViewTester::of<Message>(leave.press_button("Enregistrer les soldes"));
     ASSERT_EQ(saved.size(), 1u);

@@ -29,7 +29,7 @@ struct RecordsHarness : Harness {
     /// Serves `list` at `path` and loads the screen.
     void load(Screen s, const std::string& path, const std::string& list) {
         server.on("GET", path, Reply::json(200, list));
-        app.screen = s;
+        app.enter_screen(s);
         drive(app.reload_screen());
     }
 };

@@ -94,7 +94,7 @@ TEST(SegmentForm, SelectFillsTheTextsAndANewFormHasItsDefaults) {
 TEST(SegmentSave, UpdateKeepsHiddenFieldsAndReadsTheTexts) {
     Harness h;
     h.login();
-    h.app.screen = Screen::RegularServices;
+    h.app.enter_screen(Screen::RegularServices);
     h.app.segments = {school_run()};
     h.server.on("PUT", std::string("/api/segments/") + kSegmentsIdA, Reply::json(200, std::string(R"({"id":")") + kSegmentsIdA + "\"}"));
     h.send(SelectSegment{segments_uuid(kSegmentsIdA)});
@@ -124,7 +124,7 @@ TEST(SegmentSave, UpdateKeepsHiddenFieldsAndReadsTheTexts) {
 TEST(SegmentSave, UnreadableTextsWarnAndSendNothingAndDeleteGivesTheNewForm) {
     Harness h;
     h.login();
-    h.app.screen = Screen::RegularServices;
+    h.app.enter_screen(Screen::RegularServices);
     h.app.toasts.clear();
     h.app.segments = {school_run()};
     h.send(SelectSegment{segments_uuid(kSegmentsIdA)});

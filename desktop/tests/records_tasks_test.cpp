@@ -27,7 +27,7 @@ using TasksRecordsHarness = test::LoggedInHarness;
 
 TEST(RecordSave, CreateTakesTheReplyIdSoTheNextSaveUpdates) {
     TasksRecordsHarness h;
-    h.app.screen = Screen::Customers;
+    h.app.enter_screen(Screen::Customers);
     h.server.on("POST", "/api/customers", Reply::json(200, std::string(R"({"id":")") + kTasksIdA + R"(","code":"C1","name":"Mairie"})"));
     h.server.on("PUT", std::string("/api/customers/") + kTasksIdA, Reply::json(200, std::string(R"({"id":")") + kTasksIdA + R"(","code":"C1","name":"Mairie"})"));
     h.send(SelectCustomer{});
@@ -100,7 +100,7 @@ TEST(RecordSave, ASecondSaveWaitsForTheFirstAndAFailureReleasesIt) {
 
 TEST(RecordSave, AFormWhoseRecordLeftTheListKeepsItsOwnId) {
     TasksRecordsHarness h;
-    h.app.screen = Screen::Staff;
+    h.app.enter_screen(Screen::Staff);
     h.server.on("PUT", std::string("/api/drivers/") + kTasksIdB, Reply::json(200, std::string(R"({"id":")") + kTasksIdB + R"(","employeeNumber":"M-7","lastName":"ROUX","firstName":"Léa"})"));
     h.app.driver_form.editing_id = tasks_uuid(kTasksIdB);
     h.app.driver_form.employee_number = "M-7";
@@ -270,14 +270,14 @@ TEST(QuoteEstimate, TariffOfTheChosenCategoryWrittenWithAPoint) {
 
 TEST(InvoiceTasks, StatusChangeSendsTheWholeInvoiceAndPaidTakesTheWorkingDate) {
     TasksRecordsHarness h;
-    h.app.screen = Screen::Invoices;
+    h.app.enter_screen(Screen::Invoices);
     Invoice inv;
     inv.id = tasks_uuid(kTasksIdA);
     inv.number = "F-2026-003";
     inv.status = "Issued";
     inv.reference = "BC 12";
     h.app.invoices = {inv};
-    h.app.selected_date = Date{2026, 3, 9};
+    h.app.enter_day(Date{2026, 3, 9});
     h.server.on("PUT", std::string("/api/invoices/") + kTasksIdA, Reply::json(200, std::string(R"({"id":")") + kTasksIdA + R"(","number":"autre"})"));
     std::size_t from = h.mark();
     h.send(SetInvoiceStatus{"Paid", inv.id});
@@ -316,8 +316,8 @@ TEST(InvoiceTasks, TheBodyHoldsTheFourteenKeysInOrder) {
 
 TEST(InvoiceTasks, RegularBillingOfTheSelectedMonth) {
     TasksRecordsHarness h;
-    h.app.period_year = 2026;
-    h.app.period_month = 3;
+    h.app.enter_month(2026, h.app.period_month);
+    h.app.enter_month(h.app.period_year, 3);
     h.server.on("POST", "/api/invoices/regular", Reply::json(200, R"({"invoices":2,"services":5,"totalExclTax":1830.5,"warnings":["x"]})"));
     const std::size_t from = h.mark();
     h.send(RunRegularBilling{});
@@ -330,8 +330,8 @@ TEST(InvoiceTasks, RegularBillingOfTheSelectedMonth) {
 
 TEST(Downloads, PathsAndSuggestedNames) {
     TasksRecordsHarness h;
-    h.app.period_year = 2026;
-    h.app.period_month = 2;
+    h.app.enter_month(2026, h.app.period_month);
+    h.app.enter_month(h.app.period_year, 2);
     const Uuid id = tasks_uuid(kTasksIdA);
     h.server.on("GET", std::string("/api/quotes/") + kTasksIdA + "/pdf", Reply::text(200, "%PDF-1.4", "application/pdf"));
     h.server.on("GET", std::string("/api/invoices/") + kTasksIdA + "/pdf", Reply::text(200, "%PDF-1.4", "application/pdf"));

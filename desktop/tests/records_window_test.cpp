@@ -131,7 +131,7 @@ TEST(RecordsWindow, CustomerQuoteInvoicePaidAndPayroll) {
 
     // The payroll month, then the annual counters.
     ASSERT_TRUE(s.navigate(Screen::Payroll));
-    EXPECT_TRUE(s.mirror().app().payroll) << "no pre-payroll month loaded";
+    EXPECT_TRUE(s.mirror().app().read(s.mirror().app().payroll)) << "no pre-payroll month loaded";
     s.shot("payroll-month");
     ASSERT_TRUE(s.press("Compteurs annuels"));
     EXPECT_EQ(s.mirror().app().payroll_tab, PayrollTab::Year);

@@ -58,8 +58,8 @@ DutySummaryDto duty(int n, std::string code, int pattern) {
 struct RosterHarness : test::LoggedInHarness {
     std::vector<RosterDto> served;
     RosterHarness() {
-        app.selected_network = kNet;
-        app.screen = Screen::Rosters;
+        app.enter(Scope::Network, kNet);
+        app.enter_screen(Screen::Rosters);
         serve({roster(10, "Urbain", 4), roster(11, "Cars", 2)});
         server.on("GET", "/api/networks/" + kNet.to_string() + "/duty-summaries", Reply::json(200, "[]"));
         server.on("GET", "/api/drivers", Reply::json(200, "[]"));
@@ -168,13 +168,13 @@ TEST(RosterDay, AStaleOrFailedDayIsDropped) {
     day.entries.push_back({});
     day.entries[0].driverName = "Paul";
     h.send(RosterDayLoaded{id(10), Date{2026, 3, 5}, day});
-    ASSERT_TRUE(h.app.roster_day);
-    EXPECT_EQ(h.app.roster_day->entries.size(), 1u);
+    ASSERT_TRUE(h.app.read(h.app.roster_day));
+    EXPECT_EQ(h.app.read(h.app.roster_day)->entries.size(), 1u);
     RosterDayDto other;
     h.send(RosterDayLoaded{id(11), Date{2026, 3, 5}, other});  // another roster
     h.send(RosterDayLoaded{id(10), Date{2026, 3, 4}, other});  // another day
     h.send(RosterDayLoaded{id(10), Date{2026, 3, 5}, failure(api::ApiError::unreachable("x"))});
-    EXPECT_EQ(h.app.roster_day->entries.size(), 1u);
+    EXPECT_EQ(h.app.read(h.app.roster_day)->entries.size(), 1u);
     EXPECT_TRUE(h.app.toasts.empty());
 }
 
@@ -269,10 +269,22 @@ TEST(RosterSave, SendsTheRosterAsEditedAndReloads) {
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
 
     // A selection that names no listed roster saves nothing.
-    h.app.selected_roster_id = id(99);
+    h.app.enter(Scope::Roster, id(99));
     from = h.mark();
     h.send(SaveRoster{});
     EXPECT_TRUE(h.writes(from).empty());
+}
+
+TEST(RosterEdits, ABrushChosenOnANetworkLeftPaintsRestDays) {
+    // The brush is a duty of the network it was chosen on: another network's roster never gets it.
+    RosterHarness h;
+    h.load();
+    h.send(SelectRosterBrush{id(40)});
+    h.app.enter(Scope::Network, id(98));
+    h.app.enter(Scope::Network, kNet);
+    h.load();
+    h.send(PaintRosterCell{0});
+    EXPECT_EQ(shown_roster(h.app)->cells[0], (RosterCellDto{std::nullopt, true}));
 }
 
 TEST(RosterEdits, PaintingNameWeeksAndMembersStayOverAReloadWithAnotherUsersChange) {
@@ -495,7 +507,7 @@ CrewBoardDto board(std::optional<Uuid> pattern) {
 
 struct CrewHarness : RosterHarness {
     CrewHarness() {
-        app.screen = Screen::AgentServices;
+        app.enter_screen(Screen::AgentServices);
         server.on("GET", "/api/networks/" + kNet.to_string() + "/crew", Reply::json(200, json::encode(board(id(3)))));
     }
 };
@@ -503,7 +515,7 @@ struct CrewHarness : RosterHarness {
 TEST(AgentServices, EditsAreSentTrimmedAndThePatternSurvivesTheReload) {
     CrewHarness h;
     h.load();
-    ASSERT_TRUE(h.app.crew_board);
+    ASSERT_TRUE(h.app.read(h.app.crew_board));
     h.send(SelectCrewPattern{id(4)});
     auto t = h.targets();
     EXPECT_EQ(t.back(), "GET /api/networks/" + kNet.to_string() + "/crew?patternId=" + ids(4));
@@ -519,7 +531,7 @@ TEST(AgentServices, EditsAreSentTrimmedAndThePatternSurvivesTheReload) {
     EXPECT_EQ(sent[0].body, R"([{"tripId":")" + ids(60) + R"(","service":"S07"},{"tripId":")" + ids(61) +
                                 R"(","service":null}])");
     EXPECT_TRUE(h.toasted(ToastKind::Success, "3 affectée(s), 0 retirée(s)"));
-    EXPECT_TRUE(h.app.crew_edits.empty());
+    EXPECT_TRUE(h.app.read(h.app.crew_edits).empty());
     t = h.targets(from);
     EXPECT_NE(std::find(t.begin(), t.end(), "GET /api/networks/" + kNet.to_string() + "/crew?patternId=" + ids(4)),
               t.end());
@@ -539,10 +551,10 @@ TEST(AgentServices, AStaleBoardIsDroppedAndNothingStartsWithoutANetwork) {
     CrewHarness h;
     h.load();
     h.send(SelectCrewPattern{id(4)});
-    h.app.crew_edits.mark(id(60), "X");
+    h.app.edit(h.app.crew_edits).mark(id(60), "X");
     h.send(CrewPatternsLoaded{LoadKey{kNet, std::nullopt, std::nullopt, id(3)}, board(id(3))});
-    EXPECT_EQ(h.app.crew_edits.size(), 1u);  // answered for the group left
-    h.app.selected_network.reset();
+    EXPECT_EQ(h.app.read(h.app.crew_edits).size(), 1u);  // answered for the group left
+    h.app.enter(Scope::Network, std::nullopt);
     const std::size_t from = h.mark();
     for (Message m : {Message{SelectCrewPattern{id(3)}}, Message{SaveCrewServices{}}, Message{DownloadCrewTemplate{}},
                       Message{ImportCrewWorkbook{}}})

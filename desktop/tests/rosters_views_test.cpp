@@ -64,7 +64,7 @@ Driver views_driver(int n, std::string last, std::string first, bool active = tr
 app::App roster_app() {
     app::App a;
     a.rosters = app::Loaded(std::vector<RosterDto>{views_roster(10, "Urbain", 4), views_roster(11, "Cars", 2)});
-    a.selected_roster_id = views_id(10);
+    a.enter(app::Scope::Roster, views_id(10));
     return a;
 }
 
@@ -135,7 +135,7 @@ TEST(RosterMembers, WeekLabelsAndDriverChoicesGoByIds) {
 TEST(RostersScreen, BrushChipsGridAndActions) {
     app::App a = roster_app();
     for (int i = 0; i < 30; ++i) a.duty_summaries.push_back(views_duty(100 + i, "S" + std::to_string(i), 3600, 7200));
-    a.roster_brush = views_id(101);
+    a.put(a.roster_brush, views_id(101));
     ViewTester t(rosters_screen_view(a, kPalette), {1500, 950});
     EXPECT_TRUE(t.find("button", "Pinceau : Repos"));
     EXPECT_TRUE(t.find("button", "S27 (01:00-02:00)"));
@@ -262,7 +262,7 @@ TEST(RostersScreen, SidePanelMembersDayAndAnomalies) {
     RosterDayEntryDto e;
     e.driverName = "DURAND Paul";
     day.entries = {e};
-    a.roster_day = day;
+    a.put(a.roster_day, day);
     ViewTester t(rosters_screen_view(a, kPalette), {1500, 1400});
     EXPECT_TRUE(t.find_text("CONDUCTEURS DU ROULEMENT (2)"));
     EXPECT_TRUE(t.find("button", "Sem. 4 \u21BB"));
@@ -285,7 +285,7 @@ TEST(RostersScreen, SidePanelMembersDayAndAnomalies) {
     EXPECT_EQ(asked[1].request.body, "Le conducteur ne suivra plus ce cycle de roulement.");
 
     // A day without entries and a roster without issues show neither section.
-    a.roster_day->entries.clear();
+    a.edit(a.roster_day)->entries.clear();
     reload_first(a, [](RosterDto& r) { r.issues.clear(); });
     t.rebuild(rosters_screen_view(a, kPalette));
     EXPECT_FALSE(t.find_text("QUI FAIT QUOI CE JOUR"));
@@ -336,7 +336,7 @@ app::App crew_app() {
     b.patterns = {{views_id(3), "Semaine", 3}, {views_id(4), "Samedi", 0}};
     b.rows = {trip(1, "L1", "101", "Gare", "Lycée", "s01"), trip(2, "L2", "201", "Mairie", "Zone", "S01"),
               trip(3, "L3", "301", "Port", "Plage", std::nullopt)};
-    a.crew_board = b;
+    a.put(a.crew_board, b);
     return a;
 }
 
@@ -348,7 +348,7 @@ std::vector<std::string> codes(const app::App& a) {
 
 TEST(CrewFilter, MatchesTrimmedLowerCasedFieldsAndTypedServices) {
     app::App a = crew_app();
-    a.crew_edits.mark(views_id(2), "S07");
+    a.edit(a.crew_edits).mark(views_id(2), "S07");
     struct Case {
         const char* query;
         std::vector<std::string> codes;
@@ -367,7 +367,7 @@ TEST(AgentServicesScreen, HeaderCounterAndRows) {
     EXPECT_TRUE(empty.find_text("Services agents (plan de transport)"));
 
     a = crew_app();
-    a.crew_edits.mark(views_id(3), "");
+    a.edit(a.crew_edits).mark(views_id(3), "");
     a.list_search = "l";
     ViewTester t(agent_services_screen_view(a, kPalette), {1300, 800});
     EXPECT_TRUE(t.find("button", "Semaine (3)"));
@@ -382,8 +382,8 @@ TEST(AgentServicesScreen, HeaderCounterAndRows) {
     ASSERT_FALSE(typed.empty());
     EXPECT_EQ(typed.back().trip_id, views_id(1));
 
-    a.crew_board->rows.clear();
-    a.crew_edits = {};
+    a.edit(a.crew_board)->rows.clear();
+    a.drop(a.crew_edits);
     t.rebuild(agent_services_screen_view(a, kPalette));
     EXPECT_TRUE(t.find_text("0 / 0 courses"));
     EXPECT_TRUE(t.find("button", "Enregistrer (0 modif.)"));

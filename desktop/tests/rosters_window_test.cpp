@@ -61,7 +61,7 @@ TEST(RostersWindow, PaintSaveAndAgentServicesInBothThemes) {
     // The second duty as the brush, painted into Monday of week 1, then saved.
     const DutySummaryDto brush = app.duty_summaries[1];
     ASSERT_TRUE(s.press(views::roster_brush_label(brush)));
-    ASSERT_EQ(app.roster_brush, std::optional<Uuid>(brush.id));
+    ASSERT_EQ(app.read(app.roster_brush), std::optional<Uuid>(brush.id));
     {
         ViewTester page = s.page();
         const auto cell = first_cell(page);
@@ -97,9 +97,9 @@ TEST(RostersWindow, PaintSaveAndAgentServicesInBothThemes) {
 
     // The agent-service table.
     ASSERT_TRUE(s.navigate(Screen::AgentServices));
-    ASSERT_TRUE(app.crew_board) << "no crew board";
-    EXPECT_FALSE(app.crew_board->rows.empty());
-    const std::string count = std::to_string(app.crew_board->rows.size());
+    ASSERT_TRUE(app.read(app.crew_board)) << "no crew board";
+    EXPECT_FALSE(app.read(app.crew_board)->rows.empty());
+    const std::string count = std::to_string(app.read(app.crew_board)->rows.size());
     EXPECT_TRUE(s.page().find_text(count + " / " + count + " courses"));
     s.shot("agent-services-dark");
 

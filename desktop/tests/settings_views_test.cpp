@@ -30,14 +30,14 @@ Uuid id(int n) { return app::test::numbered_uuid(n, 0x70); }
 
 app::App signed_in(app::SettingsTab tab) {
     app::App a;
-    a.screen = app::Screen::Settings;
+    a.enter_screen(app::Screen::Settings);
     a.settings_tab = tab;
     UserDto u;
     u.username = "demo";
     u.displayName = "Compte de démonstration";
     u.role = "Demo";
     a.user = u;
-    a.server_url = "https://exploitation.example";
+    a.enter_server("https://exploitation.example");
     a.settings.deviceId = "3f2a9c1e-77b0-4c1d-9e2f-0123456789ab";
     return a;
 }
@@ -135,7 +135,7 @@ TEST(GeneralTab, LogoutEndsTheSessionAndTellsTheServer) {
     h.login();
     h.server.on("POST", "/api/auth/logout", testing::Reply::empty(204));
     h.server.on("POST", "/api/live/leave", testing::Reply::empty(204));
-    h.app.screen = app::Screen::Settings;
+    h.app.enter_screen(app::Screen::Settings);
     const std::size_t from = h.server.requests().size();
     ViewTester t(general_settings_tab_view(h.app, kDark), kSize);
     for (const Message& m : pressed(t, "Se déconnecter")) h.send(m);

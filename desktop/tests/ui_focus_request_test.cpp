@@ -40,8 +40,8 @@ App session_app() {
     a.services.today = [] { return Date{2026, 3, 5}; };
     a.services.now = [] { return std::chrono::steady_clock::time_point{}; };
     a.api = api::ApiClient::create("http://127.0.0.1:9");
-    a.server_url = "http://127.0.0.1:9";
-    a.selected_date = Date{2026, 3, 5};
+    a.enter_server("http://127.0.0.1:9");
+    a.enter_day(Date{2026, 3, 5});
     UserDto u;
     u.displayName = "Marie Durand";
     a.user = u;
@@ -148,7 +148,7 @@ TEST(FocusRequest, TheLoginScreenFocusesTheUserNameOrThePasswordWhenTheNameIsKno
 
 TEST(FocusRequest, ANewRecordFormFocusesItsFirstField) {
     App app = session_app();
-    app.screen = Screen::Staff;
+    app.enter_screen(Screen::Staff);
     ViewTester t(app.view(), kWindow);
     Task task = app.update(Message{SelectDriver{}});
     EXPECT_EQ(task.focus_request(), std::string(focus_ids::kRecordForm));

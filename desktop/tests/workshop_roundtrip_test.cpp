@@ -40,7 +40,7 @@ std::string awkward_order_json(const char* status, const char* end, const char* 
 /// Logged in on the workshop screen, every list answering empty but the one given.
 struct WorkshopRig : test::LoggedInHarness {
     WorkshopRig(const std::string& path, const std::string& list) {
-        app.screen = Screen::Workshop;
+        app.enter_screen(Screen::Workshop);
         for (const char* p : {"/api/vehicle-categories", "/api/maintenance-plans", "/api/vehicle-checks",
                               "/api/work-orders", "/api/maintenance/due", "/api/vehicle-checks/prepare",
                               "/api/vehicle-checks/consumption", "/api/parts"})

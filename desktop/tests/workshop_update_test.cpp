@@ -48,7 +48,7 @@ std::string parts_reply(int movement) {
 struct WorkshopHarness : test::LoggedInHarness {
     int next_id = 100;
     explicit WorkshopHarness(double stock = 12) {
-        app.screen = Screen::Workshop;
+        app.enter_screen(Screen::Workshop);
         app.services.new_uuid = [this] { return id(next_id++); };
         server.on("GET", "/api/vehicles", Reply::json(200, vehicles_json()));
         server.on("GET", "/api/vehicle-categories", Reply::json(200, "[]"));
@@ -322,7 +322,7 @@ TEST(WorkOrderParts, RemovingAPartLineTakesTheServersAnswer) {
 
 TEST(MaintenanceOrders, ADueEntryOpensAPreventiveOrderOnTheWorkingDate) {
     WorkshopHarness h;
-    h.app.selected_date = Date{2026, 4, 10};
+    h.app.enter_day(Date{2026, 4, 10});
     h.server.on("POST", "/api/work-orders", Reply::json(200, "{}"));
     h.send(CreateMaintenanceOrder{"Vidange moteur", id(kVehicleA), id(kPlan)});
     const std::string body = h.last_body("POST /api/work-orders");

@@ -26,7 +26,7 @@ Uuid views_id(int n) { return test::numbered_uuid(n, 0x70); }
 
 App fresh_app() {
     App a;
-    a.selected_date = Date{2026, 3, 5};
+    a.enter_day(Date{2026, 3, 5});
     a.init_screens();
     return a;
 }

@@ -92,7 +92,7 @@ Task navigate(App& app, Screen target) {
         if (app.screen_history.size() >= kHistoryLimit) app.screen_history.erase(app.screen_history.begin());
         app.screen_history.push_back(app.screen);
     }
-    app.screen = target;
+    app.enter_screen(target);
     app.list_search.clear();
     return app.reload_screen();
 }
@@ -103,32 +103,36 @@ Task move_day(App& app, std::int64_t days) {
 }
 
 Task move_month(App& app, int delta) {
+    std::int32_t year = app.period_year;
+    std::uint32_t month = app.period_month;
     if (delta < 0) {
-        if (app.period_month <= 1) {
-            app.period_month = 12;
-            --app.period_year;
+        if (month <= 1) {
+            month = 12;
+            --year;
         } else {
-            --app.period_month;
+            --month;
         }
-    } else if (app.period_month >= 12) {
-        app.period_month = 1;
-        ++app.period_year;
+    } else if (month >= 12) {
+        month = 1;
+        ++year;
     } else {
-        ++app.period_month;
+        ++month;
     }
+    app.enter_month(year, month);
     return app.reload_screen();
 }
 
 void remember_network(App& app, const Uuid& id) {
-    app.selected_network = id;
+    app.enter(Scope::Network, id);
     if (app.api) app.api->set_network(id);
-    app.settings.lastNetworks[remembered_network_key(app.server_url, app.settings.username)] = id;
+    app.settings.lastNetworks[remembered_network_key(app.server_url.get(), app.settings.username)] = id;
     app.save_settings();
 }
 
 Task select_network(App& app, const Uuid& id) {
+    // Choosing the network shown starts it afresh too.
+    if (app.selected_network == id) app.enter(Scope::Network, std::nullopt);
     remember_network(app, id);
-    leave_network(app);
     return app.reload_screen();
 }
 
@@ -249,7 +253,7 @@ std::optional<Task> update_shell_navigation(App& app, Message& m) {
             [&](Navigate& x) -> std::optional<Task> { return navigate(app, x.screen); },
             [&](NavigateBack&) -> std::optional<Task> {
                 if (app.screen_history.empty()) return Task::none();
-                app.screen = app.screen_history.back();
+                app.enter_screen(app.screen_history.back());
                 app.screen_history.pop_back();
                 app.list_search.clear();
                 return app.reload_screen();
@@ -288,83 +292,7 @@ std::optional<Task> update_shell_navigation(App& app, Message& m) {
         });
 }
 
-void change_day(App& app, const Date& day) {
-    if (day == app.selected_date) return;
-    app.selected_date = day;
-    // The plan shows as loading and refuses writes until the new day's plan is there.
-    app.day_plan.reset();
-    app.control_replacements.clear();
-    app.planning_item.reset();
-    app.item_driver.reset();
-    app.item_vehicle.reset();
-    app.item_notes.clear();
-    app.item_reason = "None";
-    app.item_cancelled = false;
-    app.item_billable = false;
-    app.item_paid = false;
-    app.item_replacements.clear();
-    app.day_note_text.clear();
-    app.actual_rows.clear();
-    app.actual_edits.clear();
-    app.roster_day.reset();
-    DayScreenState& day_state = *app.day_screen;
-    day_state.item_driver.reset();
-    day_state.item_vehicle.reset();
-    day_state.item_replacements_for.reset();
-    day_state.day_note_edited = false;
-    day_state.day_note_day.reset();
-    day_state.day_note_sending.reset();
-}
-
-void leave_network(App& app) {
-    // Whatever belonged to the previous network goes before the new one's loads arrive.
-    app.graph_line.reset();
-    app.line_graph.reset();
-    app.lines.clear();
-    app.network_map.reset();
-    app.map_scene = MapScene{};
-    app.travel_time_rules.reset();
-    app.stop_form.reset();
-    app.line_form.reset();
-    app.selected_stop.reset();
-    app.selected_link.reset();
-    app.selected_line.reset();
-    app.selected_route.reset();
-    app.stop_usage.reset();
-    app.stop_merge_proposals.clear();
-    app.retouch_points.clear();
-    app.retouch_preview.reset();
-    app.route_draft_stops.clear();
-    app.route_draft_source.reset();
-    app.route_risks.clear();
-    app.routing_issues.clear();
-    app.network_health.reset();
-    app.offer_diff.reset();
-    app.offer_compare.reset();
-    app.adoption_preview.reset();
-    app.network_history.reset();
-    app.undo_history.clear();
-    app.selected_trip.reset();
-    app.selected_trips.clear();
-    app.trip_preview.clear();
-    app.offer_audit.reset();
-    app.track_report.reset();
-    app.block_board.reset();
-    app.block_line_filter.reset();
-    app.selected_block.reset();
-    app.block_scenarios.reset();
-    app.energy_board.reset();
-    app.duty_board.reset();
-    app.selected_duty.reset();
-    app.duty_scenarios.reset();
-    app.relief_choice.reset();
-    app.rosters.clear();
-    app.selected_roster_id.reset();
-    app.roster_day.reset();
-    app.crew_board.reset();
-    app.crew_edits = {};
-    app.adapted_plans.clear();
-}
+void change_day(App& app, const Date& day) { app.enter_day(day); }
 
 Task update_networks_loaded(App& app, NetworksLoaded m) {
     if (!m.result) {
@@ -382,7 +310,7 @@ Task update_networks_loaded(App& app, NetworksLoaded m) {
     auto has_content = [](const NetworkSummaryDto& n) { return n.lineCount >= 1 || n.stopCount >= 1; };
     std::optional<Uuid> chosen;
     const auto remembered =
-        app.settings.lastNetworks.find(remembered_network_key(app.server_url, app.settings.username));
+        app.settings.lastNetworks.find(remembered_network_key(app.server_url.get(), app.settings.username));
     if (remembered != app.settings.lastNetworks.end() && listed(remembered->second)) chosen = remembered->second;
     if (!chosen) {
         const auto it = std::find_if(list.begin(), list.end(),

@@ -19,13 +19,8 @@ namespace melvora::app {
 /// which stay with the caller.
 [[nodiscard]] std::optional<Task> update_shell_navigation(App& app, Message& m);
 
-/// Moves the working day: the previous day's plan, item panel, note, suggestions and realised
-/// hours go at once (the new plan shows as loading, and its writes wait for it).
+/// Moves the working day: what belongs to the previous day goes with it (`App::enter_day`).
 void change_day(App& app, const Date& day);
-
-/// The working network changed or went: the previous network's map, selections, previews,
-/// reports, undo history, boards and rosters go before the new one's loads arrive.
-void leave_network(App& app);
 
 /// The network list arrived: stored, and a network chosen when none of the list is selected.
 [[nodiscard]] Task update_networks_loaded(App& app, NetworksLoaded m);

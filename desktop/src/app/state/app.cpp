@@ -71,15 +71,13 @@ std::pair<App, Task> App::boot(Services services) {
     app.light_theme = app.settings.theme == "light";
     const Date today = app.services.today ? app.services.today() : today_local();
     const auto server = app.services.server_override ? app.services.server_override() : std::nullopt;
-    app.server_url = server ? *server : app.settings.server;
+    app.enter_server(server ? *server : app.settings.server);
     app.login_username = app.settings.username;
     app.basemap = basemap_from_id(app.settings.basemapId);
     app.show_all_stop_names = app.settings.showAllStopNames;
     app.sidebar_collapsed = app.settings.sidebarCollapsed;
-    app.selected_date = today;
-    app.period_year = today.year;
-    app.period_month = today.month;
-    app.screen = Screen::ControlStation;
+    app.enter_day(today);
+    app.enter_month(today.year, today.month);
     app.init_screens();
     Task test = app.within(task_health_check(app.server_url, app.services.transport), Within{}.in(Scope::Server));
     Task first = Task::batch({std::move(test), focus_login(app.login_username)});
@@ -102,15 +100,10 @@ void App::init_screens() {
 void App::reset_screens() {
     static_cast<ScreenState&>(*this) = ScreenState{};
     audit_filter.clear();
-    App fresh;
-    fresh.selected_date = selected_date;
-    fresh.init_screens();
     day_plan.reset();
     alerts.clear();
-    control_replacements.clear();
     day_planning_tab = {};
     planning_board_mode = PlanningBoardMode::ByDriver;
-    adapted_plans.clear();
     actual_rows.clear();
     unavailabilities.clear();
     leave_requests.clear();
@@ -123,17 +116,12 @@ void App::reset_screens() {
     network_map.reset();
     map_tool = MapTool::Select;
     network_panel_tab = NetworkPanelTab::Lines;
-    travel_time_rules.reset();
     lines.clear();
-    graph_line.reset();
     line_graph.reset();
     block_board.reset();
-    block_line_filter.reset();
     duty_board.reset();
-    duty_pattern.reset();
     rosters.clear();
     duty_summaries.clear();
-    crew_board.reset();
     segments = {};
     segment_chains.clear();
     contracts.clear();
@@ -143,9 +131,6 @@ void App::reset_screens() {
     subcontracting_statement = SubcontractingDto{};
     customers = {};
     payroll_tab = {};
-    payroll.reset();
-    payroll_year.reset();
-    leave_balances.reset();
     allowance_rules.reset();
     workshop_tab = 0;
     work_orders.clear();
@@ -161,8 +146,9 @@ void App::reset_screens() {
     driver_credentials.clear();
     driver_app_settings.reset();
     audit_entries.clear();
-    selected_network.reset();
-    screen = Screen::ControlStation;
+    enter(Scope::Network, std::nullopt);
+    for (Scope one : kScopes) left(one);
+    enter_screen(Screen::ControlStation);
     screen_history.clear();
     init_screens();
 }

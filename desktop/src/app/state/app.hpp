@@ -20,6 +20,7 @@
 #include "app/runtime/subscription.hpp"
 #include "app/state/settings_writer.hpp"
 #include "app/runtime/task.hpp"
+#include "app/state/context.hpp"
 #include "app/state/loaded.hpp"
 #include "app/state/record_list.hpp"
 #include "app/state/screen_state.hpp"
@@ -72,10 +73,11 @@ struct App : ScreenState {
     bool loading = false;
 
     // Login and session.
-    std::string server_url;
+    ContextValue<std::string> server_url;
     std::string login_username;
     std::string login_password;
-    ConnectionTest connection_test;
+    /// The health check of the address typed.
+    Scoped<ConnectionTest, Scope::Server> connection_test;
     std::optional<std::string> login_error;
     std::optional<SessionConflictInfo> session_conflict;
     bool login_in_progress = false;
@@ -95,13 +97,19 @@ struct App : ScreenState {
     std::optional<std::pair<std::string, std::string>> session_owner;
 
     // Navigation and working period.
-    Screen screen = Screen::ControlStation;
+    // Navigation and working period: set by `enter…` only.
+    ContextValue<Screen> screen{Screen::ControlStation};
     std::vector<Screen> screen_history;
     std::vector<NetworkSummaryDto> networks;
-    std::optional<Uuid> selected_network;
-    Date selected_date;
-    std::int32_t period_year = 1970;
-    std::uint32_t period_month = 1;
+    ContextValue<std::optional<Uuid>> selected_network;
+    ContextValue<Date> selected_date;
+    ContextValue<std::int32_t> period_year{1970};
+    ContextValue<std::uint32_t> period_month{1};
+    /// The line and route selected on the map.
+    ContextValue<std::optional<Uuid>> selected_line;
+    ContextValue<std::optional<Uuid>> selected_route;
+    /// Absent: the first roster of the list.
+    ContextValue<std::optional<Uuid>> selected_roster_id;
 
     // Notifications and dialogs.
     std::vector<Toast> toasts;
@@ -111,10 +119,10 @@ struct App : ScreenState {
     // Control station and day planning.
     std::optional<DayPlanDto> day_plan;
     std::vector<AlertDto> alerts;
-    std::map<Uuid, std::vector<ReplacementDto>> control_replacements;
+    Scoped<std::map<Uuid, std::vector<ReplacementDto>>, Scope::Day> control_replacements;
     DayPlanningTab day_planning_tab{};
     PlanningBoardMode planning_board_mode = PlanningBoardMode::ByDriver;
-    std::vector<AdaptedTransportPlanDto> adapted_plans;
+    Scoped<std::vector<AdaptedTransportPlanDto>, Scope::Network> adapted_plans;
     Form pta_form;
     std::vector<ActualRowDto> actual_rows;
     std::vector<Unavailability> unavailabilities;
@@ -136,7 +144,7 @@ struct App : ScreenState {
     MapTool map_tool = MapTool::Select;
     NetworkPanelTab network_panel_tab = NetworkPanelTab::Lines;
     bool show_all_stop_names = false;
-    std::optional<TravelTimeRulesDto> travel_time_rules;
+    Scoped<std::optional<TravelTimeRulesDto>, Scope::Network> travel_time_rules;
     std::optional<MapConfigDto> map_config;
     /// The map configuration's load answered this session (its failure included): tiles may be asked.
     bool map_config_known = false;
@@ -144,17 +152,17 @@ struct App : ScreenState {
 
     // Timetable graph.
     std::vector<LineDto> lines;
-    std::optional<Uuid> graph_line;
+    ContextValue<std::optional<Uuid>> graph_line;
     std::optional<TimeDistanceGraphDto> line_graph;
 
     // Vehicle blocks, duties, rosters, agent services.
     std::optional<BlockBoardDto> block_board;
-    std::optional<Uuid> block_line_filter;
+    ContextValue<std::optional<Uuid>> block_line_filter;
     std::optional<DutyBoardDto> duty_board;
-    std::optional<Uuid> duty_pattern;
+    ContextValue<std::optional<Uuid>> duty_pattern;
     Loaded<std::vector<RosterDto>> rosters;
     std::vector<DutySummaryDto> duty_summaries;
-    std::optional<CrewBoardDto> crew_board;
+    Scoped<std::optional<CrewBoardDto>, Scope::Network> crew_board;
 
     // Business records.
     RecordList<Segment> segments;
@@ -170,9 +178,9 @@ struct App : ScreenState {
 
     // Payroll.
     PayrollTab payroll_tab{};
-    std::optional<PayrollDto> payroll;
-    std::optional<PayrollDto> payroll_year;
-    std::optional<LeaveBalancesDto> leave_balances;
+    Scoped<std::optional<PayrollDto>, Scope::Month> payroll;
+    Scoped<std::optional<PayrollDto>, Scope::Year> payroll_year;
+    Scoped<std::optional<LeaveBalancesDto>, Scope::Year> leave_balances;
     std::optional<AllowanceRulesDto> allowance_rules;
 
     // Workshop.
@@ -250,6 +258,57 @@ struct App : ScreenState {
     [[nodiscard]] std::optional<std::string> stale_reason(const ReplyContext& context) const;
     /// Ends every reply of the session: the next one gets a new number.
     void close_session_replies();
+
+    // The working context (app/state/context.cpp). Entering a context with another value than
+    // its current one leaves every `Scoped` state it owns empty; the contexts inside it are left
+    // too (a network's lines, roster and map selection; a map line's route; a year's months).
+    /// Network, GraphLine, MapLine, MapRoute, Roster, BlockLine or DutyPattern.
+    void enter(Scope scope, std::optional<Uuid> id);
+    void enter_day(const Date& day);
+    void enter_month(std::int32_t year, std::uint32_t month);
+    void enter_screen(Screen target);
+    void enter_server(std::string address);
+    /// The contexts as they are now.
+    [[nodiscard]] ContextStamp context_stamp() const;
+
+    /// The state when it was put in the contexts current now, else null.
+    template <class T, Scope S>
+    [[nodiscard]] const T* get(const Scoped<T, S>& slot) const {
+        return slot.value_ && slot.stamp_.holds(context_stamp(), S) ? &*slot.value_ : nullptr;
+    }
+    template <class T, Scope S>
+    [[nodiscard]] T* get(Scoped<T, S>& slot) const {
+        return slot.value_ && slot.stamp_.holds(context_stamp(), S) ? &*slot.value_ : nullptr;
+    }
+    /// The state, or its empty value when it belongs to other contexts.
+    template <class T, Scope S>
+    [[nodiscard]] const T& read(const Scoped<T, S>& slot) const {
+        static const T empty{};
+        const T* v = get(slot);
+        return v ? *v : empty;
+    }
+    /// The state to change in place: an empty one, stamped now, when it belongs to other contexts.
+    template <class T, Scope S>
+    T& edit(Scoped<T, S>& slot) {
+        if (T* v = get(slot)) return *v;
+        return put(slot, T{});
+    }
+    /// Replaces the state, stamped with the contexts current now.
+    template <class T, Scope S>
+    T& put(Scoped<T, S>& slot, std::type_identity_t<T> value) {
+        slot.value_ = std::move(value);
+        slot.stamp_ = context_stamp();
+        return *slot.value_;
+    }
+    template <class T, Scope S>
+    void drop(Scoped<T, S>& slot) {
+        slot.value_.reset();
+    }
+
+private:
+    /// How many times each scope was entered with a new value.
+    std::array<std::uint64_t, kScopeCount> entered_{};
+    void left(Scope scope);
 };
 
 /// The keyboard filter: Ctrl+any key, or Escape, F1 and F5 alone.

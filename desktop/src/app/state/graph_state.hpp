@@ -5,6 +5,7 @@
 #include <string>
 
 #include "api/endpoints/scheduling.hpp"
+#include "app/state/context.hpp"
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
 
@@ -17,13 +18,10 @@ struct GraphScreenState {
     /// Line and day of the graph last stored: another pair drops the choices made on the old one.
     std::optional<Uuid> shown_line;
     std::optional<Date> shown_day;
-    /// Week parity and kind of the regime loaded into the regime form: its update sends them back.
-    std::string regime_week_parity = "All";
-    std::string regime_kind = "Regular";
     /// The whole network's boards of the annual costing, apart from the filtered boards of the
     /// block and duty screens.
-    std::optional<BlockBoardDto> costing_blocks;
-    std::optional<DutyBoardDto> costing_duties;
+    Scoped<std::optional<BlockBoardDto>, Scope::Network | Scope::Day> costing_blocks;
+    Scoped<std::optional<DutyBoardDto>, Scope::Network | Scope::Day> costing_duties;
 };
 
 }  // namespace melvora::app

@@ -65,7 +65,7 @@ void stamp(Task& task, const ReplyContext& context) {
 std::string App::scope_value(Scope scope) const {
     switch (scope) {
         case Scope::Network: return replies_text_of(selected_network);
-        case Scope::Day: return selected_date.to_string();
+        case Scope::Day: return selected_date->to_string();
         case Scope::Month: return std::to_string(period_year) + "-" + std::to_string(period_month);
         case Scope::Year: return std::to_string(period_year);
         case Scope::GraphLine: return replies_text_of(graph_line);
@@ -74,7 +74,7 @@ std::string App::scope_value(Scope scope) const {
         case Scope::Roster: return replies_text_of(selected_roster_id);
         case Scope::BlockLine: return replies_text_of(block_line_filter);
         case Scope::DutyPattern: return replies_text_of(duty_pattern);
-        case Scope::Screen: return std::to_string(static_cast<int>(screen));
+        case Scope::Screen: return std::to_string(static_cast<int>(screen.get()));
         case Scope::Server: return server_url;
         case Scope::None: break;
     }

@@ -22,6 +22,7 @@
 #include "app/chrome/edited_fields.hpp"
 #include "app/chrome/map_framing.hpp"
 #include "app/message/payloads.hpp"
+#include "app/state/context.hpp"
 #include "app/state/screen_box.hpp"
 #include "map/scene.hpp"
 #include "map/tiles.hpp"
@@ -49,6 +50,17 @@ using MapScene = map::MapScene;
 using TileKeyHash = map::TileKeyHash;
 using TileCache = map::TileCache;
 using LonLat = map::LonLat;
+
+/// The travel-time rules as typed.
+struct TravelTimeForm {
+    std::string mode = "PercentOfMapTime";
+    std::string percent = "110";
+    std::string avg_speed = "22";
+    std::string max_speed = "50";
+    bool overwrite_imported_times = false;
+    /// Fields edited since the rules were loaded.
+    EditedFields edited;
+};
 
 /// The line form; no id for a new line.
 struct LineForm {
@@ -202,6 +214,22 @@ struct ChainForm {
 // Timetable graph.
 
 
+/// The regime form: a new regime, or the one `editing`.
+struct RegimeForm {
+    std::string name;
+    std::string weekdays = "MondayToFriday";  ///< a `DaySet` text
+    std::string start;
+    std::string end;
+    std::string added;
+    std::string removed;
+    /// Monday first.
+    std::array<bool, 7> days{true, true, true, true, true, false, false};
+    std::optional<Uuid> editing;
+    /// Week parity and kind of the regime loaded: its update sends them back.
+    std::string week_parity = "All";
+    std::string kind = "Regular";
+};
+
 // Vehicle blocks and driver duties.
 
 /// Work rules as typed: hours, minutes or days as each key says.
@@ -322,10 +350,10 @@ struct ScreenState {
     /// Fields of the item panel edited since it was filled.
     EditedFields item_edited;
     std::string vehicle_assign_strategy;  ///< a `VehicleAssignStrategy` name; empty: the server's choice
-    std::string day_note_text;
+    Scoped<std::string, Scope::Day> day_note_text;
     std::optional<Uuid> pta_editing_id;
     /// Realised-hours rows edited since the last load, by row id.
-    std::map<Uuid, ActualEdit> actual_edits;
+    Scoped<std::map<Uuid, ActualEdit>, Scope::Day> actual_edits;
     DriverMessageForm message_form;
     /// Absent: every driver.
     std::optional<Uuid> message_recipient_id;
@@ -344,16 +372,14 @@ struct ScreenState {
     std::string vehicle_gauge = "Standard";
     std::optional<Uuid> selected_stop;
     std::optional<Uuid> selected_link;
-    std::optional<Uuid> selected_line;
-    std::optional<Uuid> selected_route;
     std::optional<StopFormValues> stop_form;
     /// Fields of the stop form edited since it was filled (the position as "position").
     EditedFields stop_form_edited;
     std::optional<LineForm> line_form;
     std::string stop_search;
     std::string stop_filter = "all";
-    std::optional<StopUsageDto> stop_usage;
-    std::vector<StopMergeGroupDto> stop_merge_proposals;
+    Scoped<std::optional<StopUsageDto>, Scope::Network> stop_usage;
+    Scoped<std::vector<StopMergeGroupDto>, Scope::Network> stop_merge_proposals;
     std::string link_travel_time_text;
     std::string link_length_text;
     std::string link_tracks_text;
@@ -361,35 +387,29 @@ struct ScreenState {
     /// Fields of the link panel edited since it was filled.
     EditedFields link_form_edited;
     /// Via points of the street retouch of the selected link.
-    std::vector<LonLat> retouch_points;
+    Scoped<std::vector<LonLat>, Scope::Network> retouch_points;
     std::string retouch_deviation;
     /// Previewed geometry of the retouched link, in map coordinates.
-    std::optional<std::vector<MapPoint>> retouch_preview;
+    Scoped<std::optional<std::vector<MapPoint>>, Scope::Network> retouch_preview;
     std::vector<Uuid> route_draft_stops;
     std::string route_draft_name;
     std::int32_t route_draft_direction = 0;
     /// The route whose drawing was started from it; taken when the drawn route is created.
-    std::optional<Uuid> route_draft_source;
+    Scoped<std::optional<Uuid>, Scope::Network | Scope::MapLine> route_draft_source;
     std::string route_rename;
     std::int32_t route_rename_direction = 0;
-    std::vector<RouteRiskDto> route_risks;
-    std::vector<RoutingIssueDto> routing_issues;
+    Scoped<std::vector<RouteRiskDto>, Scope::Network | Scope::MapLine> route_risks;
+    Scoped<std::vector<RoutingIssueDto>, Scope::Network | Scope::MapLine> routing_issues;
     std::string geocode_query;
     std::vector<GeocodeResultDto> geocode_results;
     std::optional<GeocodeResultDto> geocode_choice;
     std::string draft_name;
-    std::string travel_time_mode = "PercentOfMapTime";
-    std::string travel_time_percent = "110";
-    std::string travel_time_avg_speed = "22";
-    std::string travel_time_max_speed = "50";
-    bool overwrite_imported_times = false;
-    /// Fields of the travel-time rules edited since they were loaded.
-    EditedFields travel_time_edited;
-    std::optional<NetworkHealthDto> network_health;
-    std::optional<OfferDiffDto> offer_diff;
-    std::optional<OfferCompareDto> offer_compare;
-    std::optional<AdoptionReportDto> adoption_preview;
-    std::optional<NetworkHistoryDto> network_history;
+    Scoped<TravelTimeForm, Scope::Network> travel_time_form;
+    Scoped<std::optional<NetworkHealthDto>, Scope::Network> network_health;
+    Scoped<std::optional<OfferDiffDto>, Scope::Network> offer_diff;
+    Scoped<std::optional<OfferCompareDto>, Scope::Network> offer_compare;
+    Scoped<std::optional<AdoptionReportDto>, Scope::Network> adoption_preview;
+    Scoped<std::optional<NetworkHistoryDto>, Scope::Network> network_history;
     ScreenBox<MapScreenState> map_screen;
 
     // Timetable graph.
@@ -406,7 +426,7 @@ struct ScreenState {
     std::optional<Uuid> selected_trip;
     /// In selection order.
     std::vector<Uuid> selected_trips;
-    std::vector<GraphTripDto> trip_preview;
+    Scoped<std::vector<GraphTripDto>, Scope::Network | Scope::GraphLine | Scope::Day> trip_preview;
     std::string running_time_percent = "115";
     std::string shift_minutes = "5";
     std::string trip_form_code;
@@ -435,19 +455,11 @@ struct ScreenState {
     /// Indexes into the loaded graph's routes and regimes.
     std::uint64_t generator_route = 0;
     std::uint64_t generator_pattern = 0;
-    std::string regime_name;
-    std::string regime_weekdays = "MondayToFriday";  ///< a `DaySet` text
-    std::string regime_start;
-    std::string regime_end;
-    std::string regime_added;
-    std::string regime_removed;
-    /// Monday first.
-    std::array<bool, 7> regime_days{true, true, true, true, true, false, false};
-    std::optional<Uuid> regime_editing;
+    Scoped<RegimeForm, Scope::Network | Scope::GraphLine> regime_form;
     /// Oldest first, at most 30.
-    std::vector<UndoEntry> undo_history;
-    std::optional<OfferAuditReportDto> offer_audit;
-    std::optional<TrackReportDto> track_report;
+    Scoped<std::vector<UndoEntry>, Scope::Network | Scope::GraphLine | Scope::Day> undo_history;
+    Scoped<std::optional<OfferAuditReportDto>, Scope::Network | Scope::Year | Scope::Day> offer_audit;
+    Scoped<std::optional<TrackReportDto>, Scope::Network | Scope::Day> track_report;
     std::string costing_comm_km = "1.45";
     std::string costing_hlp_km = "1.15";
     std::string costing_driver_h = "34.0";
@@ -456,8 +468,8 @@ struct ScreenState {
     ScreenBox<GraphScreenState> graph_screen;
 
     // Vehicle blocks and driver duties.
-    std::optional<BlockCompareResultDto> block_scenarios;
-    std::optional<EnergyBoardDto> energy_board;
+    Scoped<std::optional<BlockCompareResultDto>, Scope::Network> block_scenarios;
+    Scoped<std::optional<EnergyBoardDto>, Scope::Network> energy_board;
     std::optional<Uuid> energy_vehicle_id;
     /// Visible windows of the boards, seconds from midnight (04:00 to 25:00).
     float block_view_start = 14400.0f;
@@ -469,7 +481,7 @@ struct ScreenState {
     std::optional<Uuid> block_form_category;
     EditedFields block_form_edited;
     std::string new_block_code;
-    std::optional<DutyCompareResultDto> duty_scenarios;
+    Scoped<std::optional<DutyCompareResultDto>, Scope::Network> duty_scenarios;
     float duty_view_start = 14400.0f;
     float duty_view_end = 90000.0f;
     std::optional<Uuid> selected_duty;
@@ -480,21 +492,19 @@ struct ScreenState {
     WorkRulesForm work_rules_form;
     bool work_rules_open = false;
     /// The open relief-stop choice: the trip and its reliefs.
-    std::optional<std::pair<Uuid, TripReliefDto>> relief_choice;
+    Scoped<std::optional<std::pair<Uuid, TripReliefDto>>, Scope::Network | Scope::Day> relief_choice;
     ScreenBox<BlocksScreenState> blocks_screen;
 
     // Rosters and agent services.
-    /// Absent: the first roster of the list.
-    std::optional<Uuid> selected_roster_id;
     /// The duty painted into cells; absent paints rest days.
-    std::optional<Uuid> roster_brush;
+    Scoped<std::optional<Uuid>, Scope::Network> roster_brush;
     std::string roster_form_name;
     std::string roster_form_weeks = "4";
     std::string new_roster_name;
     std::string new_roster_weeks = "4";
-    std::optional<RosterDayDto> roster_day;
+    Scoped<std::optional<RosterDayDto>, Scope::Network | Scope::Roster | Scope::Day> roster_day;
     /// Agent service codes typed since the last load, by trip id.
-    Edits<Uuid, std::string> crew_edits;
+    Scoped<Edits<Uuid, std::string>, Scope::Network> crew_edits;
     /// Search text of the current screen (agent-services filter, master lists).
     std::string list_search;
     ScreenBox<RostersScreenState> rosters_screen;
@@ -513,7 +523,7 @@ struct ScreenState {
     // Payroll.
     PayRulesForm pay_rules_form;
     /// Balances typed and not yet saved, by driver id.
-    std::map<Uuid, LeaveBalanceEdit> leave_balance_edits;
+    Scoped<std::map<Uuid, LeaveBalanceEdit>, Scope::Year> leave_balance_edits;
 
     // Workshop.
     std::optional<WorkOrderPartsDto> work_order_parts;

@@ -75,7 +75,7 @@ Task update_blocks(App& app, Message m) {
                 app.handle_api_error(std::move(x.result).error());
                 return Task::none();
             }
-            app.block_scenarios = std::move(*x.result);
+            app.put(app.block_scenarios, std::move(*x.result));
             app.blocks_screen->block_scenarios_regime = x.regime;
             return Task::none();
         },
@@ -84,13 +84,13 @@ Task update_blocks(App& app, Message m) {
                 app.handle_api_error(std::move(x.result).error());
                 return Task::none();
             }
-            app.block_scenarios.reset();
+            app.drop(app.block_scenarios);
             app.blocks_screen->block_scenarios_regime.reset();
             app.push_toast(ToastKind::Success, std::move(x.result->message));
             return app.reload_screen();
         },
         [&](SelectBlockLineFilter& x) {
-            app.block_line_filter = x.id;
+            app.enter(Scope::BlockLine, x.id);
             app.selected_block.reset();
             return app.reload_screen();
         },
@@ -187,7 +187,7 @@ Task update_blocks(App& app, Message m) {
                 app.handle_api_error(std::move(x.result).error());
                 return Task::none();
             }
-            app.energy_board = std::move(*x.result);
+            app.put(app.energy_board, std::move(*x.result));
             return Task::none();
         },
     });

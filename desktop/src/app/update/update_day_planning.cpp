@@ -26,7 +26,7 @@ Task day_plan_arrived(App& app) {
     if (!app.day_plan) return Task::none();
     auto& day = *app.day_screen;
     if (day.day_note_day != app.selected_date || !day.day_note_edited) {
-        app.day_note_text = app.day_plan->dayNote ? app.day_plan->dayNote->summary : std::string{};
+        app.put(app.day_note_text, app.day_plan->dayNote ? app.day_plan->dayNote->summary : std::string{});
         day.day_note_day = app.selected_date;
         day.day_note_edited = false;
     }
@@ -137,7 +137,7 @@ Task update_day_planning(App& app, Message m) {
                 return Task::none();
             },
             [&](ReplacementsLoaded& x) {
-                if (x.result) app.control_replacements[x.segment_id] = std::move(*x.result);
+                if (x.result) app.edit(app.control_replacements)[x.segment_id] = std::move(*x.result);
                 return Task::none();
             },
             [&](AssignReplacement& x) { return assign_replacement(app, x); },
@@ -258,8 +258,8 @@ Task update_day_planning(App& app, Message m) {
                 auto& day = *app.day_screen;
                 // No note is written onto a day whose plan is not there.
                 if (!app.api || !app.day_plan || day.day_note_sending) return Task::none();
-                day.day_note_sending = app.day_note_text;
-                return app.within(task_save_day_note(app.api, app.selected_date, app.day_note_text), Within{}.in(Scope::Day));
+                day.day_note_sending = app.edit(app.day_note_text);
+                return app.within(task_save_day_note(app.api, app.selected_date, app.edit(app.day_note_text)), Within{}.in(Scope::Day));
             },
             [&](DayNoteSaved& x) {
                 auto& day = *app.day_screen;
@@ -270,22 +270,22 @@ Task update_day_planning(App& app, Message m) {
                     return Task::none();
                 }
                 // Typing after the send keeps the note marked as edited.
-                if (sent == app.day_note_text) day.day_note_edited = false;
+                if (sent == app.edit(app.day_note_text)) day.day_note_edited = false;
                 app.push_toast(ToastKind::Success, "Main courante enregistrée");
                 return Task::none();
             },
             [&](DownloadRoadSheets&) {
                 if (!app.api) return Task::none();
-                const std::string day = app.selected_date.to_string();
+                const std::string day = app.selected_date->to_string();
                 return task_download(app.api, "api/planning/" + day + "/road-sheets", "feuilles-de-route-" + day + ".pdf");
             },
             [&](DayNoteChanged& x) {
-                app.day_note_text = std::move(x.text);
+                app.put(app.day_note_text, std::move(x.text));
                 app.day_screen->day_note_edited = true;
                 return Task::none();
             },
             [&](AdaptedPlansLoaded& x) {
-                store(app, x.result, app.adapted_plans, OnError::Drop);
+                store(app, x.result, app.edit(app.adapted_plans), OnError::Drop);
                 return Task::none();
             },
             [&](PlanningItemsLoaded& x) {

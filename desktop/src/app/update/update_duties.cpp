@@ -37,8 +37,8 @@ Task update_duties(App& app, Message m) {
         [&](DutyBoardPan& x) { return duties_set_window(app, board_pan(duty_window(app), x.delta)); },
         [&](DutyBoardResetView&) { return duties_set_window(app, kBoardDay); },
         [&](DriverDutiesLoaded& x) {
-            if (x.key.network != app.selected_network || x.key.day != app.selected_date ||
-                x.key.pattern != app.duty_pattern)
+            if (x.key.network != app.selected_network.get() || x.key.day != app.selected_date ||
+                x.key.pattern != app.duty_pattern.get())
                 return Task::none();
             store(app, x.result, app.duty_board, OnError::Report);
             if (x.result) {
@@ -84,7 +84,7 @@ Task update_duties(App& app, Message m) {
                 app.handle_api_error(std::move(x.result).error());
                 return Task::none();
             }
-            app.duty_scenarios = std::move(*x.result);
+            app.put(app.duty_scenarios, std::move(*x.result));
             app.blocks_screen->duty_scenarios_regime = x.regime;
             return Task::none();
         },
@@ -93,7 +93,7 @@ Task update_duties(App& app, Message m) {
                 app.handle_api_error(std::move(x.result).error());
                 return Task::none();
             }
-            app.duty_scenarios.reset();
+            app.drop(app.duty_scenarios);
             app.blocks_screen->duty_scenarios_regime.reset();
             app.push_toast(ToastKind::Success, std::move(x.result->message));
             return app.reload_screen();
@@ -148,19 +148,19 @@ Task update_duties(App& app, Message m) {
         },
         [&](LoadTripReliefs& x) {
             if (!app.api) return Task::none();
-            return task_load_reliefs(app.api, x.id);
+            return app.within(task_load_reliefs(app.api, x.id), Within{}.in(Scope::Network | Scope::Day));
         },
         [&](TripReliefsLoaded& x) {
             if (!x.result) {
                 app.handle_api_error(std::move(x.result).error());
                 return Task::none();
             }
-            app.relief_choice.emplace(x.trip_id, std::move(*x.result));
+            app.edit(app.relief_choice).emplace(x.trip_id, std::move(*x.result));
             return Task::none();
         },
         [&](SaveTripRelief& x) {
             if (!app.api) return Task::none();
-            app.relief_choice.reset();
+            app.drop(app.relief_choice);
             return task_save_relief(app.api, x.trip_id, x.stop);
         },
         [&](DutyFieldChanged& x) {

@@ -43,7 +43,7 @@ std::string trip_code_or_word(const App& app, const Uuid& id) {
 void clear_choices(App& app) {
     app.selected_trip.reset();
     app.selected_trips.clear();
-    app.trip_preview.clear();
+    app.drop(app.trip_preview);
     app.generator_route = 0;
     app.generator_pattern = 0;
 }
@@ -122,31 +122,36 @@ Task renumber(App& app, bool whole_day, std::int32_t default_start) {
     return task_renumber_trips(app.api, std::move(in), std::move(done));
 }
 
+/// The task with its replies tied to the graph shown: a change of network, line or day drops them,
+/// so a preview or an undo entry never lands on another line's graph.
+Task on_graph(App& app, Task task) {
+    return app.within(std::move(task), Within{}.in(Scope::Network | Scope::GraphLine | Scope::Day));
+}
+
 Task generate(App& app, bool preview) {
     if (!app.api) return Task::none();
     GeneratorRequest r = generator_request(app);
     if (!r.warning.empty()) app.push_toast(ToastKind::Warning, std::move(r.warning));
     if (!r.route || !r.warning.empty()) return Task::none();
-    return preview ? task_preview_trips(app.api, *r.route, std::move(r.parameters))
-                   : task_generate_trips(app.api, *r.route, std::move(r.parameters));
+    return on_graph(app, preview ? task_preview_trips(app.api, *r.route, std::move(r.parameters))
+                                 : task_generate_trips(app.api, *r.route, std::move(r.parameters)));
 }
 
 /// The regime form: a save's answer resets only the form it was sent from.
 constexpr const char* kRegimeForm = "graph.regime";
 
-/// Back to a new Monday-to-Friday regime.
+RegimeForm& regime(App& app) { return app.edit(app.regime_form); }
+
+/// Back to a new regime: Monday to Friday, or the days of the regime just saved.
 void reset_regime_form(App& app, bool keep_days) {
-    app.regime_editing.reset();
-    app.regime_name.clear();
-    app.regime_start.clear();
-    app.regime_end.clear();
-    app.regime_added.clear();
-    app.regime_removed.clear();
-    app.graph_screen->regime_week_parity = "All";
-    app.graph_screen->regime_kind = "Regular";
-    if (keep_days) return;
-    app.regime_weekdays = "MondayToFriday";
-    app.regime_days = text::parse_day_set(app.regime_weekdays);
+    RegimeForm fresh;
+    if (keep_days) {
+        fresh.weekdays = regime(app).weekdays;
+        fresh.days = regime(app).days;
+    }
+    app.put(app.regime_form, std::move(fresh));
+    // A save of the regime left is not this form's any more.
+    app.open_form(kRegimeForm);
 }
 
 char zone_letter(const std::string& text) { return text.empty() ? 'C' : text.front(); }
@@ -214,7 +219,7 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](SelectGraphLine& x) {
-                app.graph_line = x.id;
+                app.enter(Scope::GraphLine, x.id);
                 clear_choices(app);
                 return load_graph(app);
             },
@@ -276,8 +281,8 @@ Task update_graph(App& app, Message m) {
                 if (x.shift != 0)
                     undo = UndoShift{{x.trip_id}, x.shift,
                                      "décalage " + trip_code_or_word(app, x.trip_id) + " (" + minutes + "m)"};
-                return task_shift_trips(app.api, {x.trip_id}, x.shift, "Course décalée de " + minutes + " min",
-                                        std::move(undo));
+                return on_graph(app, task_shift_trips(app.api, {x.trip_id}, x.shift, "Course décalée de " + minutes + " min",
+                                        std::move(undo)));
             },
             [&](SetGraphPerVehicle& x) {
                 app.graph_per_vehicle = x.value;
@@ -294,7 +299,7 @@ Task update_graph(App& app, Message m) {
             [&](SelectGraphTab& x) {
                 app.graph_tab = x.tab;
                 app.graph_grid_mode = x.tab == 1;
-                if (x.tab == 2 && !app.offer_audit) return app.update(Message{RunOfferAudit{}});
+                if (x.tab == 2 && !app.read(app.offer_audit)) return app.update(Message{RunOfferAudit{}});
                 if (x.tab == 3) return app.update(Message{LoadCostingData{}});
                 return Task::none();
             },
@@ -314,7 +319,7 @@ Task update_graph(App& app, Message m) {
                 if (x.shift != 0)
                     undo = UndoShift{{id}, x.shift,
                                      "décalage " + trip_code_or_word(app, id) + " (" + signed_shift_minutes(x.shift) + "m)"};
-                return task_shift_trips(app.api, {id}, x.shift, "Course décalée", std::move(undo));
+                return on_graph(app, task_shift_trips(app.api, {id}, x.shift, "Course décalée", std::move(undo)));
             },
             [&](ShiftSelectedTrips& x) {
                 if (!app.api || x.shift == 0 || app.selected_trips.empty()) return Task::none();
@@ -322,8 +327,8 @@ Task update_graph(App& app, Message m) {
                 const std::string n = std::to_string(app.selected_trips.size());
                 const std::string minutes = signed_shift_minutes(x.shift);
                 UndoShift undo{app.selected_trips, x.shift, "décalage " + n + " c. (" + minutes + "m)"};
-                return task_shift_trips(app.api, app.selected_trips, x.shift,
-                                        n + " course(s) décalée(s) de " + minutes + " min", UndoEntry{std::move(undo)});
+                return on_graph(app, task_shift_trips(app.api, app.selected_trips, x.shift,
+                                        n + " course(s) décalée(s) de " + minutes + " min", UndoEntry{std::move(undo)}));
             },
             [&](DuplicateSelectedTrip&) {
                 if (!app.api || !app.selected_trip) return Task::none();
@@ -335,7 +340,7 @@ Task update_graph(App& app, Message m) {
                 const std::string label = "suppr. " + trip_code_or_word(app, id);
                 app.selected_trip.reset();
                 app.selected_trips.clear();
-                return task_delete_trips(app.api, {id}, label);
+                return on_graph(app, task_delete_trips(app.api, {id}, label));
             },
             [&](DeleteSelectedTrips&) {
                 if (!app.api || app.selected_trips.empty()) return Task::none();
@@ -343,7 +348,7 @@ Task update_graph(App& app, Message m) {
                 app.selected_trips.clear();
                 app.selected_trip.reset();
                 const std::string label = "suppr. " + std::to_string(ids.size()) + " c.";
-                return task_delete_trips(app.api, std::move(ids), label);
+                return on_graph(app, task_delete_trips(app.api, std::move(ids), label));
             },
             [&](TripsDeleted& x) {
                 if (!x.result) {
@@ -351,23 +356,24 @@ Task update_graph(App& app, Message m) {
                     return Task::none();
                 }
                 if (!x.result->trips.empty())
-                    push_undo_entry(app.undo_history, UndoDeleted{std::move(x.result->trips), x.result->label});
+                    push_undo_entry(app.edit(app.undo_history), UndoDeleted{std::move(x.result->trips), x.result->label});
                 app.push_toast(ToastKind::Success, "Course supprimée (Ctrl+Z pour annuler)");
                 return app.reload_screen();
             },
             [&](TripEditDone& x) {
-                if (x.result && x.undo) push_undo_entry(app.undo_history, std::move(*x.undo));
+                if (x.result && x.undo) push_undo_entry(app.edit(app.undo_history), std::move(*x.undo));
                 const bool sheet_open = x.sheet && app.selected_trip == x.sheet;
                 return form_save_answered(app, x.result, sheet_open ? &app.trip_form_edited : nullptr, m);
             },
             [&](UndoGraphAction&) {
                 if (!app.api) return Task::none();
-                if (app.undo_history.empty()) {
+                auto& history = app.edit(app.undo_history);
+                if (history.empty()) {
                     app.push_toast(ToastKind::Info, "Aucune action à annuler.");
                     return Task::none();
                 }
-                UndoEntry entry = std::move(app.undo_history.back());
-                app.undo_history.pop_back();
+                UndoEntry entry = std::move(history.back());
+                history.pop_back();
                 // Only the times go back: a trip renamed since keeps its new code and texts.
                 if (auto* times = std::get_if<UndoTimes>(&entry)) times->bodies = undo_times_bodies(app, *times);
                 return task_undo(app.api, std::move(entry));
@@ -403,10 +409,10 @@ Task update_graph(App& app, Message m) {
                 if (bodies.empty()) return Task::none();
                 const std::string n = std::to_string(bodies.size());
                 UndoTimes undo{std::move(previous), "profil " + std::to_string(x.percent) + " % (" + n + " c.)", {}};
-                return task_save_trips(app.api, std::move(bodies),
-                                       "Profil temps de parcours (" + std::to_string(x.percent) + " %) appliqué à " +
-                                           n + " course(s)",
-                                       UndoEntry{std::move(undo)});
+                return on_graph(app, task_save_trips(app.api, std::move(bodies),
+                                                     "Profil temps de parcours (" + std::to_string(x.percent) +
+                                                         " %) appliqué à " + n + " course(s)",
+                                                     UndoEntry{std::move(undo)}));
             },
             [&](TripFormFieldChanged& x) {
                 if (x.key == "code") app.trip_form_code = x.text;
@@ -468,7 +474,7 @@ Task update_graph(App& app, Message m) {
                 app.push_toast(r.isClean ? ToastKind::Success : ToastKind::Warning,
                                "Audit 365 j : " + std::to_string(r.totalInconsistencies) + " incohérence(s) sur " +
                                    std::to_string(r.totalDays) + " jours");
-                app.offer_audit = std::move(*x.result);
+                app.put(app.offer_audit, std::move(*x.result));
                 return Task::none();
             },
             [&](LoadTrackReport&) {
@@ -481,11 +487,11 @@ Task update_graph(App& app, Message m) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();
                 }
-                app.track_report = std::move(*x.result);
+                app.put(app.track_report, std::move(*x.result));
                 return Task::none();
             },
             [&](TripCreated& x) {
-                app.trip_preview.clear();
+                app.drop(app.trip_preview);
                 if (!x.result) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();
@@ -494,7 +500,7 @@ Task update_graph(App& app, Message m) {
                     UndoCreated undo;
                     for (const GraphTripDto& t : x.result->trips) undo.trip_ids.push_back(t.id);
                     undo.label = "création " + std::to_string(undo.trip_ids.size()) + " c.";
-                    push_undo_entry(app.undo_history, std::move(undo));
+                    push_undo_entry(app.edit(app.undo_history), std::move(undo));
                 }
                 app.push_toast(ToastKind::Success, std::to_string(x.result->created) + " course(s) créée(s)");
                 return app.reload_screen();
@@ -504,13 +510,13 @@ Task update_graph(App& app, Message m) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();
                 }
-                app.trip_preview = std::move(*x.result);
-                app.push_toast(ToastKind::Info, "Aperçu : " + std::to_string(app.trip_preview.size()) +
+                app.put(app.trip_preview, std::move(*x.result));
+                app.push_toast(ToastKind::Info, "Aperçu : " + std::to_string(app.read(app.trip_preview).size()) +
                                                     " course(s) tracée(s) en pointillés.");
                 return Task::none();
             },
             [&](ClearTripPreview&) {
-                app.trip_preview.clear();
+                app.drop(app.trip_preview);
                 return Task::none();
             },
             [&](ExportCensusCsv&) {
@@ -592,39 +598,39 @@ Task update_graph(App& app, Message m) {
             [&](GenerateTrips&) { return generate(app, false); },
             [&](PreviewTrips&) { return generate(app, true); },
             [&](RegimeNameChanged& x) {
-                app.regime_name = std::move(x.text);
+                regime(app).name = std::move(x.text);
                 return Task::none();
             },
             [&](RegimeWeekdaysChanged& x) {
-                app.regime_weekdays = std::move(x.text);
-                app.regime_days = text::parse_day_set(app.regime_weekdays);
+                regime(app).weekdays = std::move(x.text);
+                regime(app).days = text::parse_day_set(regime(app).weekdays);
                 return Task::none();
             },
             [&](ToggleRegimeWeekday& x) {
                 if (x.day >= 7) return Task::none();
-                app.regime_days[x.day] = !app.regime_days[x.day];
-                app.regime_weekdays = text::format_day_set(app.regime_days);
+                regime(app).days[x.day] = !regime(app).days[x.day];
+                regime(app).weekdays = text::format_day_set(regime(app).days);
                 return Task::none();
             },
             [&](RegimeFieldChanged& x) {
-                if (x.key == "start") app.regime_start = std::move(x.text);
-                else if (x.key == "end") app.regime_end = std::move(x.text);
-                else if (x.key == "added") app.regime_added = std::move(x.text);
-                else if (x.key == "removed") app.regime_removed = std::move(x.text);
+                if (x.key == "start") regime(app).start = std::move(x.text);
+                else if (x.key == "end") regime(app).end = std::move(x.text);
+                else if (x.key == "added") regime(app).added = std::move(x.text);
+                else if (x.key == "removed") regime(app).removed = std::move(x.text);
                 return Task::none();
             },
             [&](AddFrenchHolidays&) {
-                app.regime_added = french_holidays_text(app.selected_date);
+                regime(app).added = french_holidays_text(app.selected_date);
                 return Task::none();
             },
             [&](ExcludeSchoolHolidays& x) {
                 const char zone = zone_letter(x.text);
                 const std::int32_t s = text::school_year_of(app.selected_date);
-                app.regime_removed =
-                    append_date_ranges(app.regime_removed, text::format_date_ranges(text::french_school_holidays(zone, s)));
-                if (trim_unicode_whitespace(app.regime_start).empty()) {
-                    app.regime_start = "01/09/" + std::to_string(s);
-                    app.regime_end = "31/08/" + std::to_string(s + 1);
+                regime(app).removed =
+                    append_date_ranges(regime(app).removed, text::format_date_ranges(text::french_school_holidays(zone, s)));
+                if (trim_unicode_whitespace(regime(app).start).empty()) {
+                    regime(app).start = "01/09/" + std::to_string(s);
+                    regime(app).end = "31/08/" + std::to_string(s + 1);
                 }
                 app.push_toast(ToastKind::Info, std::string("Vacances Zone ") + zone + " (" + std::to_string(s) + "-" +
                                                     std::to_string(s + 1) + ") ajoutées aux dates exclues.");
@@ -633,19 +639,19 @@ Task update_graph(App& app, Message m) {
             [&](PrefillSchoolHolidayRegime& x) {
                 const char zone = zone_letter(x.text);
                 const std::int32_t s = text::school_year_of(app.selected_date);
-                text::WeekdayFlags mask = app.regime_days;
+                text::WeekdayFlags mask = regime(app).days;
                 if (std::none_of(mask.begin(), mask.end(), [](bool b) { return b; }))
                     mask = text::parse_day_set("MondayToFriday");
                 const std::vector<Date> days = text::school_holiday_days(zone, s, mask);
-                app.regime_days.fill(false);
-                app.regime_weekdays = "None";
-                app.regime_added = text::format_date_list(days);
-                app.regime_removed.clear();
-                app.regime_start = "01/09/" + std::to_string(s);
-                app.regime_end = "31/08/" + std::to_string(s + 1);
+                regime(app).days.fill(false);
+                regime(app).weekdays = "None";
+                regime(app).added = text::format_date_list(days);
+                regime(app).removed.clear();
+                regime(app).start = "01/09/" + std::to_string(s);
+                regime(app).end = "31/08/" + std::to_string(s + 1);
                 const std::string years = std::to_string(s) + "-" + std::to_string(s + 1);
-                if (trim_unicode_whitespace(app.regime_name).empty())
-                    app.regime_name = std::string("VS · Zone ") + zone + " (" + years + ")";
+                if (trim_unicode_whitespace(regime(app).name).empty())
+                    regime(app).name = std::string("VS · Zone ") + zone + " (" + years + ")";
                 app.push_toast(ToastKind::Info, std::string("Régime VS Zone ") + zone + " pré-rempli (" +
                                                     std::to_string(days.size()) + " jours de vacances scolaires).");
                 return Task::none();
@@ -656,16 +662,16 @@ Task update_graph(App& app, Message m) {
                 auto it = std::find_if(list.begin(), list.end(), [&](const ServicePatternDto& p) { return p.id == x.id; });
                 if (it == list.end()) return Task::none();
                 app.open_form(kRegimeForm);
-                app.regime_name = it->name.value_or(it->code);
-                app.regime_weekdays = it->weekdays;
-                app.regime_days = text::parse_day_set(it->weekdays);
-                app.regime_start = it->startDate ? text::format_date_dmy(*it->startDate) : std::string();
-                app.regime_end = it->endDate ? text::format_date_dmy(*it->endDate) : std::string();
-                app.regime_added = it->addedDates ? text::format_date_list(*it->addedDates) : std::string();
-                app.regime_removed = it->removedDates ? text::format_date_list(*it->removedDates) : std::string();
-                app.regime_editing = x.id;
-                app.graph_screen->regime_week_parity = it->weekParity.empty() ? "All" : it->weekParity;
-                app.graph_screen->regime_kind = it->kind.empty() ? "Regular" : it->kind;
+                regime(app).name = it->name.value_or(it->code);
+                regime(app).weekdays = it->weekdays;
+                regime(app).days = text::parse_day_set(it->weekdays);
+                regime(app).start = it->startDate ? text::format_date_dmy(*it->startDate) : std::string();
+                regime(app).end = it->endDate ? text::format_date_dmy(*it->endDate) : std::string();
+                regime(app).added = it->addedDates ? text::format_date_list(*it->addedDates) : std::string();
+                regime(app).removed = it->removedDates ? text::format_date_list(*it->removedDates) : std::string();
+                regime(app).editing = x.id;
+                regime(app).week_parity = it->weekParity.empty() ? "All" : it->weekParity;
+                regime(app).kind = it->kind.empty() ? "Regular" : it->kind;
                 return Task::none();
             },
             [&](CancelRegimeEdit&) {
@@ -675,16 +681,16 @@ Task update_graph(App& app, Message m) {
             },
             [&](SaveRegime&) {
                 if (!app.api || !app.selected_network || app.writing(kRegimeSave)) return Task::none();
-                if (!trimmed_opt_string(app.regime_name)) {
+                if (!trimmed_opt_string(regime(app).name)) {
                     app.push_toast(ToastKind::Warning, "Donnez un nom au régime.");
                     return Task::none();
                 }
-                const bool editing = app.regime_editing.has_value();
+                const bool editing = regime(app).editing.has_value();
                 FormReader r;
-                ServicePatternInput body = regime_body(app, editing ? app.graph_screen->regime_week_parity : "All",
-                                                       editing ? app.graph_screen->regime_kind : "Regular", r);
+                ServicePatternInput body = regime_body(app, editing ? regime(app).week_parity : "All",
+                                                       editing ? regime(app).kind : "Regular", r);
                 if (r.refuse(app, "Valeur illisible, régime non enregistré")) return Task::none();
-                return app.within(task_save_service_pattern(app.api, app.regime_editing, *app.selected_network,
+                return app.within(task_save_service_pattern(app.api, regime(app).editing, *app.selected_network,
                                                             app.selected_date, std::move(body)),
                                   Within{}.in(Scope::Network).write(kRegimeSave).form(kRegimeForm));
             },
@@ -711,14 +717,13 @@ Task update_graph(App& app, Message m) {
             },
             [&](CalendarDayClicked& x) {
                 change_day(app, x.date);
-                app.period_year = x.date.year;
-                app.period_month = x.date.month;
+                app.enter_month(x.date.year, x.date.month);
                 app.graph_tab = 0;
                 app.graph_grid_mode = false;
                 return app.reload_screen();
             },
             [&](SetCalendarYear& x) {
-                app.period_year = x.year;
+                app.enter_month(x.year, app.period_month);
                 return app.update(Message{RunOfferAudit{}});
             },
             [&](CostingFieldChanged& x) {
@@ -738,10 +743,10 @@ Task update_graph(App& app, Message m) {
                 return app.within(Task::batch(std::move(loads)), Within{}.in(Scope::Network | Scope::Year | Scope::Day));
             },
             [&](CostingBoardsLoaded& x) {
-                if (x.key.network != app.selected_network || x.key.day != app.selected_date) return Task::none();
+                if (x.key.network != app.selected_network.get() || x.key.day != app.selected_date) return Task::none();
                 GraphScreenState& g = *app.graph_screen;
-                store(app, x.blocks, g.costing_blocks, OnError::Report, false);
-                store(app, x.duties, g.costing_duties, OnError::Report, false);
+                store(app, x.blocks, app.edit(g.costing_blocks), OnError::Report, false);
+                store(app, x.duties, app.edit(g.costing_duties), OnError::Report, false);
                 return Task::none();
             },
             [&](ExportCostingCsv&) {
@@ -752,8 +757,8 @@ Task update_graph(App& app, Message m) {
                     app.costing_comm_km, app.costing_hlp_km, app.costing_driver_h, app.costing_veh_year,
                     app.costing_tolls_day);
                 const bem::AnnualCostingSummary s =
-                    bem::compute_annual_costing(app.offer_audit, app.graph_screen->costing_blocks,
-                                                app.graph_screen->costing_duties, h);
+                    bem::compute_annual_costing(app.read(app.offer_audit), app.read(app.graph_screen->costing_blocks),
+                                                app.read(app.graph_screen->costing_duties), h);
                 std::string network = "Reseau";
                 for (const NetworkSummaryDto& n : app.networks)
                     if (app.selected_network == n.id) network = n.name;

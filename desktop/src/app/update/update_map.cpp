@@ -86,7 +86,7 @@ void clear_for_line(App& app) {
 void select_stop(App& app, const std::optional<Uuid>& id) {
     app.selected_stop = id;
     app.selected_link.reset();
-    app.stop_usage.reset();
+    app.drop(app.stop_usage);
     app.stop_form_edited = EditedFields{};
     if (id) {
         app.line_form.reset();
@@ -123,19 +123,19 @@ void select_link(App& app, const std::optional<Uuid>& id) {
     app.selected_stop.reset();
     app.stop_form.reset();
     app.line_form.reset();
-    app.retouch_preview.reset();
+    app.drop(app.retouch_preview);
     app.retouch_deviation.clear();
     const MapLinkDto* link = nullptr;
     if (id && app.network_map) {
         for (const MapLinkDto& l : app.network_map->links)
             if (l.id == *id) link = &l;
     }
-    app.retouch_points.clear();
+    app.drop(app.retouch_points);
     if (!link) return;
     fill_link_texts(app, *link);
     if (link->vias) {
         for (std::size_t i = 0; i + 1 < link->vias->size(); i += 2)
-            app.retouch_points.push_back(LonLat{(*link->vias)[i], (*link->vias)[i + 1]});
+            app.edit(app.retouch_points).push_back(LonLat{(*link->vias)[i], (*link->vias)[i + 1]});
     }
 }
 
@@ -349,22 +349,24 @@ std::string map_fixed(double v, int decimals) {
 
 /// The loaded rules with the fields edited in the form over them; blank takes the usual value.
 TravelTimeRulesDto typed_rules(const App& app, FormReader& r) {
-    TravelTimeRulesDto rules = *app.travel_time_rules;
-    r = FormReader(app.travel_time_edited, true);
-    r.choice("mode", app.travel_time_mode, rules.mode);
-    r.number("percent", "% du temps routier", app.travel_time_percent, rules.percentOfMapTime, 110.0);
-    r.number("avg_speed", "Vitesse commerciale par défaut (km/h)", app.travel_time_avg_speed, rules.averageSpeedKmh, 22.0);
-    r.number("max_speed", "Vitesse plafond (km/h)", app.travel_time_max_speed, rules.maxSpeedKmh, 50.0);
+    TravelTimeRulesDto rules = *app.read(app.travel_time_rules);
+    const TravelTimeForm& f = app.read(app.travel_time_form);
+    r = FormReader(f.edited, true);
+    r.choice("mode", f.mode, rules.mode);
+    r.number("percent", "% du temps routier", f.percent, rules.percentOfMapTime, 110.0);
+    r.number("avg_speed", "Vitesse commerciale par défaut (km/h)", f.avg_speed, rules.averageSpeedKmh, 22.0);
+    r.number("max_speed", "Vitesse plafond (km/h)", f.max_speed, rules.maxSpeedKmh, 50.0);
     return rules;
 }
 
 /// The travel-time rules' texts from the loaded rules, over the fields the user did not edit.
 void fill_travel_time_texts(App& app, const TravelTimeRulesDto& r) {
-    const Refill put(app.travel_time_edited);
-    put("mode", app.travel_time_mode, r.mode);
-    put("percent", app.travel_time_percent, decimal_text(r.percentOfMapTime, 0));
-    put("avg_speed", app.travel_time_avg_speed, decimal_text(r.averageSpeedKmh, 1));
-    put("max_speed", app.travel_time_max_speed, decimal_text(r.maxSpeedKmh, 0));
+    TravelTimeForm& f = app.edit(app.travel_time_form);
+    const Refill put(f.edited);
+    put("mode", f.mode, r.mode);
+    put("percent", f.percent, decimal_text(r.percentOfMapTime, 0));
+    put("avg_speed", f.avg_speed, decimal_text(r.averageSpeedKmh, 1));
+    put("max_speed", f.max_speed, decimal_text(r.maxSpeedKmh, 0));
 }
 
 /// The itinerary being drawn: a route save's answer empties only the draft it was sent from.
@@ -378,12 +380,12 @@ Task map_start_save(App& app, MapSave what, Task task) {
     if (what == MapSave::Line) w = w.form("map.line");
     if (what == MapSave::Route) w = w.form(kRouteDraftForm);
     if (what == MapSave::Stop) w = w.sending(app.stop_form_edited.sent());
-    if (what == MapSave::TravelTimeRules) w = w.sending(app.travel_time_edited.sent());
+    if (what == MapSave::TravelTimeRules) w = w.sending(app.read(app.travel_time_form).edited.sent());
     return app.within(std::move(task), w);
 }
 
 bool rules_loaded(App& app) {
-    if (app.travel_time_rules && !app.map_screen->rules_unavailable) return true;
+    if (app.read(app.travel_time_rules) && !app.map_screen->rules_unavailable) return true;
     app.push_toast(ToastKind::Warning,
                    "Les règles de temps de parcours n'ont pas pu être chargées : rechargez l'écran avant de les enregistrer.");
     return false;
@@ -425,22 +427,22 @@ Task update_map(App& app, Message m) {
                 if (app.selected_line &&
                     std::none_of(map.lines.begin(), map.lines.end(),
                                  [&](const MapLineDto& l) { return l.id == *app.selected_line; })) {
-                    app.selected_line.reset();
-                    app.selected_route.reset();
+                    app.enter(Scope::MapLine, std::nullopt);
+                    app.enter(Scope::MapRoute, std::nullopt);
                 }
                 app.map_scene = vm::build_map_scene(map);
                 app.network_map = std::move(map);
                 if (fresh) {
                     // What was shown of another network goes.
-                    app.offer_diff.reset();
-                    app.offer_compare.reset();
-                    app.adoption_preview.reset();
-                    app.network_history.reset();
-                    app.network_health.reset();
-                    app.stop_merge_proposals.clear();
-                    app.stop_usage.reset();
-                    app.route_risks.clear();
-                    app.routing_issues.clear();
+                    app.drop(app.offer_diff);
+                    app.drop(app.offer_compare);
+                    app.drop(app.adoption_preview);
+                    app.drop(app.network_history);
+                    app.drop(app.network_health);
+                    app.drop(app.stop_merge_proposals);
+                    app.drop(app.stop_usage);
+                    app.drop(app.route_risks);
+                    app.drop(app.routing_issues);
                     frame_network(app);
                     app.map_screen->frame_on_size = true;
                 }
@@ -470,19 +472,17 @@ Task update_map(App& app, Message m) {
                 return request_visible_tiles(app);
             },
             [&](FocusLine& x) {
-                app.selected_line = x.id;
-                app.selected_route.reset();
+                app.enter(Scope::MapLine, x.id);
+                app.enter(Scope::MapRoute, std::nullopt);
                 clear_for_line(app);
                 frame_line(app, x.id);
                 return request_visible_tiles(app);
             },
             [&](SelectLine& x) {
-                // Another line: the itinerary builder no longer edits a route of the previous one.
-                if (x.id != app.selected_line) app.route_draft_source.reset();
-                app.selected_line = x.id;
-                app.selected_route.reset();
-                app.route_risks.clear();
-                app.routing_issues.clear();
+                app.enter(Scope::MapLine, x.id);
+                app.enter(Scope::MapRoute, std::nullopt);
+                app.drop(app.route_risks);
+                app.drop(app.routing_issues);
                 if (!x.id) return Task::none();
                 clear_for_line(app);
                 if (app.map_camera.zoom < 8.5 || !vm::map_item_in_view(app.map_scene, app.map_camera, *x.id)) {
@@ -504,9 +504,9 @@ Task update_map(App& app, Message m) {
                 // Leaving the itinerary tool forgets the route it was editing.
                 if (x.tool != MapTool::DrawRoute) {
                     app.route_draft_stops.clear();
-                    app.route_draft_source.reset();
+                    app.drop(app.route_draft_source);
                 }
-                if (x.tool != MapTool::RetouchPath) app.retouch_preview.reset();
+                if (x.tool != MapTool::RetouchPath) app.drop(app.retouch_preview);
                 return Task::none();
             },
             [&](ToggleAllStopNames& x) {
@@ -562,7 +562,7 @@ Task update_map(App& app, Message m) {
                 // The report takes the panel now: what opens before it answers stays open.
                 app.selected_stop.reset();
                 app.stop_form.reset();
-                app.selected_line.reset();
+                app.enter(Scope::MapLine, std::nullopt);
                 app.selected_link.reset();
                 return task_network_health(app.api, *app.selected_network, app.selected_date);
             },
@@ -572,8 +572,8 @@ Task update_map(App& app, Message m) {
                     return Task::none();
                 }
                 // A report on a network left meanwhile is dropped.
-                if (!x.result->networkId.is_nil() && x.result->networkId != app.selected_network) return Task::none();
-                app.network_health = std::move(*x.result);
+                if (!x.result->networkId.is_nil() && x.result->networkId != app.selected_network.get()) return Task::none();
+                app.put(app.network_health, std::move(*x.result));
                 return Task::none();
             },
             [&](RouteDraftStopClicked& x) {
@@ -588,7 +588,7 @@ Task update_map(App& app, Message m) {
                 return Task::none();
             },
             [&](ClearRouteDraft&) {
-                app.route_draft_source.reset();
+                app.drop(app.route_draft_source);
                 app.route_draft_stops.clear();
                 app.route_draft_name.clear();
                 return Task::none();
@@ -630,19 +630,19 @@ Task update_map(App& app, Message m) {
                 app.loading = false;
                 if (!x.result) {
                     // Shown as unavailable: the defaults never go over the server's rules.
-                    app.travel_time_rules.reset();
+                    app.drop(app.travel_time_rules);
                     app.map_screen->rules_unavailable = true;
                     return Task::none();
                 }
                 fill_travel_time_texts(app, *x.result);
                 app.map_screen->rules_unavailable = false;
-                app.travel_time_rules = std::move(*x.result);
+                app.put(app.travel_time_rules, std::move(*x.result));
                 return Task::none();
             },
             [&](LinesLoaded& x) {
                 store(app, x.result, app.lines, OnError::Drop);
                 if (!app.graph_line && !app.lines.empty()) {
-                    app.graph_line = app.lines.front().id;
+                    app.enter(Scope::GraphLine, app.lines.front().id);
                     if (app.screen == Screen::Graph && app.api && app.selected_network)
                         return app.within(task_load_line_graph(app.api, *app.selected_network, *app.graph_line,
                                                                app.selected_date),
@@ -744,7 +744,7 @@ Task update_map(App& app, Message m) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();
                 }
-                app.stop_usage = std::move(*x.result);
+                app.put(app.stop_usage, std::move(*x.result));
                 return Task::none();
             },
             [&](FocusStop& x) {
@@ -766,15 +766,15 @@ Task update_map(App& app, Message m) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();
                 }
-                app.stop_merge_proposals = std::move(*x.result);
-                if (app.stop_merge_proposals.empty())
+                app.put(app.stop_merge_proposals, std::move(*x.result));
+                if (app.edit(app.stop_merge_proposals).empty())
                     app.push_toast(ToastKind::Info, "Aucun doublon détecté à moins de 35 m.");
                 return Task::none();
             },
             [&](MergeStops&) {
                 if (!app.api || !app.selected_network) return Task::none();
-                std::vector<StopMergeGroupDto> proposals = std::move(app.stop_merge_proposals);
-                app.stop_merge_proposals.clear();
+                std::vector<StopMergeGroupDto> proposals = std::move(app.edit(app.stop_merge_proposals));
+                app.drop(app.stop_merge_proposals);
                 std::vector<StopMergeGroupInput> groups;
                 for (const StopMergeGroupDto& g : proposals) {
                     StopMergeGroupInput in{g.keep.id, {}};
@@ -858,8 +858,8 @@ Task update_map(App& app, Message m) {
             },
             [&](AddStreetRetouchPoint& x) {
                 if (!app.api || !app.selected_link) return Task::none();
-                app.retouch_points.push_back(LonLat{x.lon, x.lat});
-                return task_preview_link_detour(app.api, *app.selected_link, app.vehicle_gauge, flat(app.retouch_points));
+                app.edit(app.retouch_points).push_back(LonLat{x.lon, x.lat});
+                return task_preview_link_detour(app.api, *app.selected_link, app.vehicle_gauge, flat(app.edit(app.retouch_points)));
             },
             [&](LinkRouteByRoadDone& x) {
                 if (!x.result) {
@@ -867,7 +867,7 @@ Task update_map(App& app, Message m) {
                     return Task::none();
                 }
                 const RoutingReportDto& report = *x.result;
-                if (report.risks) app.route_risks = *report.risks;
+                if (report.risks) app.put(app.route_risks, *report.risks);
                 // A preview of a link left meanwhile is dropped.
                 const MapLinkDto* routed = nullptr;
                 for (const MapLinkDto& l : report.links)
@@ -876,7 +876,7 @@ Task update_map(App& app, Message m) {
                 std::vector<MapPoint> points;
                 for (std::size_t i = 0; i + 1 < routed->geometry.size(); i += 2)
                     points.push_back(vm::lonlat_to_map(routed->geometry[i], routed->geometry[i + 1]));
-                app.retouch_preview = std::move(points);
+                app.put(app.retouch_preview, std::move(points));
                 if (const MapLinkDto* current = loaded_link(app, app.selected_link)) {
                     const double diff = routed->length - current->length;
                     app.retouch_deviation =
@@ -886,14 +886,14 @@ Task update_map(App& app, Message m) {
             },
             [&](ApplyStreetRetouch&) {
                 if (!app.api || !app.selected_link) return Task::none();
-                app.retouch_preview.reset();
+                app.drop(app.retouch_preview);
                 app.retouch_deviation.clear();
-                return task_apply_link_detour(app.api, *app.selected_link, app.vehicle_gauge, flat(app.retouch_points));
+                return task_apply_link_detour(app.api, *app.selected_link, app.vehicle_gauge, flat(app.edit(app.retouch_points)));
             },
             [&](TraceLinkByRoad&) {
                 if (!app.api || !app.selected_link) return Task::none();
-                app.retouch_points.clear();
-                app.retouch_preview.reset();
+                app.drop(app.retouch_points);
+                app.drop(app.retouch_preview);
                 app.retouch_deviation.clear();
                 return task_trace_link(app.api, *app.selected_link, app.vehicle_gauge);
             },
@@ -965,15 +965,15 @@ Task update_map(App& app, Message m) {
             [&](DeleteLine& x) {
                 if (!app.api) return Task::none();
                 const Uuid id = x.id;
-                app.selected_line.reset();
-                app.selected_route.reset();
+                app.enter(Scope::MapLine, std::nullopt);
+                app.enter(Scope::MapRoute, std::nullopt);
                 app.line_form.reset();
                 return task_delete_line(app.api, id);
             },
 
             // Routes.
             [&](SelectRoute& x) {
-                app.selected_route = x.id;
+                app.enter(Scope::MapRoute, x.id);
                 if (const auto [line, route] = loaded_route(app, x.id); route) {
                     app.route_rename = route->name;
                     app.route_rename_direction = route->direction;
@@ -1003,11 +1003,11 @@ Task update_map(App& app, Message m) {
                 in.direction = app.route_draft_direction;
                 in.stopIds = app.route_draft_stops;
                 // The drawing is emptied once the server took it (`MapSaved`).
-                if (app.route_draft_source) {
-                    if (const auto [line, route] = loaded_route(app, app.route_draft_source); route)
+                if (const std::optional<Uuid>& source = app.read(app.route_draft_source)) {
+                    if (const auto [line, route] = loaded_route(app, source); route)
                         in.code = map_trimmed_or_none(route->code);
                     return map_start_save(app, MapSave::Route,
-                                      task_update_route(app.api, *app.route_draft_source, std::move(in), false));
+                                      task_update_route(app.api, *source, std::move(in), false));
                 }
                 return map_start_save(app, MapSave::Route, task_create_route(app.api, *app.selected_line, std::move(in)));
             },
@@ -1034,10 +1034,10 @@ Task update_map(App& app, Message m) {
             [&](EditRouteStops& x) {
                 const auto [line, route] = loaded_route(app, x.id);
                 if (!route) return Task::none();
-                app.selected_line = line->id;
-                app.selected_route = route->id;
+                app.enter(Scope::MapLine, line->id);
+                app.enter(Scope::MapRoute, route->id);
                 app.open_form(kRouteDraftForm);
-                app.route_draft_source = route->id;
+                app.put(app.route_draft_source, route->id);
                 app.route_draft_name = route->name;
                 app.route_draft_direction = route->direction;
                 app.route_draft_stops = route->stopIds;
@@ -1051,7 +1051,7 @@ Task update_map(App& app, Message m) {
                     if (!app.selected_route || r.id != *app.selected_route) continue;
                     app.open_form(kRouteDraftForm);
                     app.map_tool = MapTool::DrawRoute;
-                    app.route_draft_source.reset();
+                    app.drop(app.route_draft_source);
                     app.route_draft_direction = r.direction;
                     app.route_draft_name = r.name + " (variante)";
                     app.route_draft_stops = r.stopIds;
@@ -1060,7 +1060,7 @@ Task update_map(App& app, Message m) {
             },
             [&](DeleteRoute& x) {
                 if (!app.api) return Task::none();
-                app.selected_route.reset();
+                app.enter(Scope::MapRoute, std::nullopt);
                 return task_delete_route(app.api, x.id);
             },
             [&](AnalyzeRoute&) {
@@ -1077,7 +1077,7 @@ Task update_map(App& app, Message m) {
                     return Task::none();
                 }
                 app.push_toast(ToastKind::Info, x.result->summary);
-                app.route_risks = std::move(x.result->risks);
+                app.put(app.route_risks, std::move(x.result->risks));
                 return Task::none();
             },
             [&](RouteByRoad&) {
@@ -1105,8 +1105,8 @@ Task update_map(App& app, Message m) {
                     return Task::none();
                 }
                 RoutingReportDto& report = *x.result;
-                app.routing_issues = report.issues.value_or(std::vector<RoutingIssueDto>{});
-                if (report.risks) app.route_risks = std::move(*report.risks);
+                app.put(app.routing_issues, report.issues.value_or(std::vector<RoutingIssueDto>{}));
+                if (report.risks) app.put(app.route_risks, std::move(*report.risks));
                 app.push_toast(ToastKind::Success, report.message && !report.message->empty()
                                                        ? *report.message
                                                        : std::to_string(report.routed) + " tronçon(s) tracé(s)");
@@ -1115,20 +1115,20 @@ Task update_map(App& app, Message m) {
 
             // Travel-time rules.
             [&](SelectTravelTimeMode& x) {
-                app.travel_time_mode = std::move(x.text);
-                app.travel_time_edited.mark("mode");
+                app.edit(app.travel_time_form).mode = std::move(x.text);
+                app.edit(app.travel_time_form).edited.mark("mode");
                 return Task::none();
             },
             [&](TravelTimeRuleFieldChanged& x) {
-                if (x.key == "percent") app.travel_time_percent = std::move(x.text);
-                else if (x.key == "avg_speed") app.travel_time_avg_speed = std::move(x.text);
-                else if (x.key == "max_speed") app.travel_time_max_speed = std::move(x.text);
+                if (x.key == "percent") app.edit(app.travel_time_form).percent = std::move(x.text);
+                else if (x.key == "avg_speed") app.edit(app.travel_time_form).avg_speed = std::move(x.text);
+                else if (x.key == "max_speed") app.edit(app.travel_time_form).max_speed = std::move(x.text);
                 else return Task::none();
-                app.travel_time_edited.mark(x.key);
+                app.edit(app.travel_time_form).edited.mark(x.key);
                 return Task::none();
             },
             [&](SetOverwriteImportedTimes& x) {
-                app.overwrite_imported_times = x.value;
+                app.edit(app.travel_time_form).overwrite_imported_times = x.value;
                 return Task::none();
             },
             [&](SaveTravelTimeRules&) {
@@ -1146,7 +1146,7 @@ Task update_map(App& app, Message m) {
                 if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
                 return map_start_save(app, MapSave::TravelTimeRules,
                                   task_recompute_travel_times(app.api, *app.selected_network, std::move(rules),
-                                                              app.overwrite_imported_times));
+                                                              app.edit(app.travel_time_form).overwrite_imported_times));
             },
             [&](MapSaved& x) {
                 if (!x.result) {
@@ -1157,14 +1157,14 @@ Task update_map(App& app, Message m) {
                 switch (x.what) {
                     case MapSave::Line: app.line_form.reset(); break;
                     case MapSave::Route:
-                        app.route_draft_source.reset();
+                        app.drop(app.route_draft_source);
                         app.route_draft_stops.clear();
                         app.route_draft_name.clear();
                         if (app.map_tool == MapTool::DrawRoute) app.map_tool = MapTool::Select;
                         break;
                     case MapSave::RouteRename: break;
                     // What the save sent settles; what was typed since stays.
-                    case MapSave::TravelTimeRules: settle_sent(app.travel_time_edited, m); break;
+                    case MapSave::TravelTimeRules: settle_sent(app.edit(app.travel_time_form).edited, m); break;
                     case MapSave::Stop: settle_sent(app.stop_form_edited, m); break;
                     // A link's saves settle their own fields; the others stay as typed.
                     case MapSave::LinkTime:
@@ -1181,7 +1181,7 @@ Task update_map(App& app, Message m) {
                 return app.within(task_offer_diff(app.api, *app.selected_network), Within{}.in(Scope::Network));
             },
             [&](OfferDiffLoaded& x) {
-                store(app, x.result, app.offer_diff, OnError::Report, false);
+                store(app, x.result, app.edit(app.offer_diff), OnError::Report, false);
                 return Task::none();
             },
             [&](LoadOfferCompare&) {
@@ -1189,7 +1189,7 @@ Task update_map(App& app, Message m) {
                 return app.within(task_offer_compare(app.api, *app.selected_network), Within{}.in(Scope::Network));
             },
             [&](OfferCompareLoaded& x) {
-                store(app, x.result, app.offer_compare, OnError::Report, false);
+                store(app, x.result, app.edit(app.offer_compare), OnError::Report, false);
                 return Task::none();
             },
             [&](ApplyDraft& x) {
@@ -1211,7 +1211,7 @@ Task update_map(App& app, Message m) {
                 return app.within(task_preview_adoption(app.api, *app.selected_network, *from), Within{}.in(Scope::Network));
             },
             [&](AdoptionPreviewLoaded& x) {
-                store(app, x.result, app.adoption_preview, OnError::Report, false);
+                store(app, x.result, app.edit(app.adoption_preview), OnError::Report, false);
                 return Task::none();
             },
             [&](AdoptAtDate&) {
@@ -1234,7 +1234,7 @@ Task update_map(App& app, Message m) {
                 return app.within(task_network_history(app.api, *app.selected_network), Within{}.in(Scope::Network));
             },
             [&](NetworkHistoryLoaded& x) {
-                store(app, x.result, app.network_history, OnError::Report, false);
+                store(app, x.result, app.edit(app.network_history), OnError::Report, false);
                 return Task::none();
             },
             [&](UndoRevision& x) {

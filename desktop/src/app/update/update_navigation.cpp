@@ -76,8 +76,7 @@ Task update_navigation(App& app, Message m) {
                 const Uuid id = *app.selected_network;
                 // The screen stops showing the network at once; the API client keeps its network
                 // header until the next choice.
-                app.selected_network.reset();
-                leave_network(app);
+                app.enter(Scope::Network, std::nullopt);
                 return task_delete_network(app.api, id);
             },
             no_arm,

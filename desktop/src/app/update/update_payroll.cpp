@@ -33,18 +33,20 @@ void fill_pay_rules_form(App& app, FillMode mode) {
         put("holiday", f.holiday, std::to_string(r.holidayRate));
         put("night", f.night, std::to_string(r.nightRate));
     }
-    if (app.leave_balances) {
-        put("leave_entitlement", f.leave_entitlement, decimal_text(app.leave_balances->rules.entitlement, 1));
-        put("count_saturdays", f.count_saturdays, app.leave_balances->rules.countSaturdays);
+    if (const auto& balances = app.read(app.leave_balances)) {
+        put("leave_entitlement", f.leave_entitlement, decimal_text(balances->rules.entitlement, 1));
+        put("count_saturdays", f.count_saturdays, balances->rules.countSaturdays);
     }
 }
 
 /// The balances being typed after a reload: the text the user did not edit shows the reloaded line.
 void refresh_leave_balance_edits(App& app) {
-    if (!app.leave_balances) return;
-    for (const LeaveLineDto& line : app.leave_balances->lines) {
-        auto it = app.leave_balance_edits.find(line.driverId);
-        if (it == app.leave_balance_edits.end()) continue;
+    const auto& balances = app.read(app.leave_balances);
+    if (!balances) return;
+    auto& edits = app.edit(app.leave_balance_edits);
+    for (const LeaveLineDto& line : balances->lines) {
+        auto it = edits.find(line.driverId);
+        if (it == edits.end()) continue;
         LeaveBalanceEdit& e = it->second;
         const Refill put(e.edited);
         put("entitled", e.entitled, decimal_text(line.entitled, 1));
@@ -105,14 +107,14 @@ Task save_pay_rules(App& app) {
         app.push_toast(ToastKind::Warning, "Règles de primes non chargées : rechargez l'écran avant d'enregistrer.");
         return Task::none();
     }
-    if (!app.leave_balances) {
+    if (!app.read(app.leave_balances)) {
         app.push_toast(ToastKind::Warning,
                        "Soldes de congés non chargés : leurs règles ne peuvent pas être enregistrées. Rechargez l'écran.");
         return Task::none();
     }
     const PayRulesForm& f = app.pay_rules_form;
     AllowanceRulesDto a = *app.allowance_rules;
-    LeaveRulesDto l = app.leave_balances->rules;
+    LeaveRulesDto l = app.read(app.leave_balances)->rules;
     FormReader r(f.edited, true);
     r.untrimmed_number("meal", "Indemnité repas (€)", f.meal, a.mealAmount, a.mealAmount);
     r.untrimmed_number("split", "Prime de coupure (€)", f.split, a.splitAmount, a.splitAmount);
@@ -133,15 +135,17 @@ Task save_pay_rules(App& app) {
 
 Task save_leave_balances(App& app) {
     if (!app.api) return Task::none();
-    if (!app.leave_balances) {
+    const auto& balances = app.read(app.leave_balances);
+    if (!balances) {
         app.push_toast(ToastKind::Warning, "Soldes de congés non chargés : rechargez l'écran avant d'enregistrer.");
         return Task::none();
     }
     std::vector<LeaveBalanceInput> rows;
     FormReader r;
-    for (const LeaveLineDto& line : app.leave_balances->lines) {
-        auto it = app.leave_balance_edits.find(line.driverId);
-        if (it == app.leave_balance_edits.end()) continue;
+    const auto& edits = app.read(app.leave_balance_edits);
+    for (const LeaveLineDto& line : balances->lines) {
+        auto it = edits.find(line.driverId);
+        if (it == edits.end()) continue;
         // The text the user did not edit sends the loaded value.
         const LeaveBalanceEdit& e = it->second;
         LeaveBalanceInput row{line.driverId, line.entitled, line.carriedOver};
@@ -156,7 +160,7 @@ Task save_leave_balances(App& app) {
         return Task::none();
     }
     return app.within(task_save_leave_balances(app.api, std::move(rows), app.period_year),
-                      Within{}.in(Scope::Year).write("payroll.leave-balances").sending(sent_rows(app.leave_balance_edits)));
+                      Within{}.in(Scope::Year).write("payroll.leave-balances").sending(sent_rows(app.read(app.leave_balance_edits))));
 }
 
 }  // namespace
@@ -170,7 +174,7 @@ Task update_payroll(App& app, Message m) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();
                 }
-                app.payroll = std::move(x.result->month);
+                app.put(app.payroll, std::move(x.result->month));
                 // A part that failed shows its error and leaves nothing to show or save.
                 auto take = [&](auto& part, auto& field) {
                     if (part) field = std::move(*part);
@@ -179,8 +183,8 @@ Task update_payroll(App& app, Message m) {
                         app.handle_api_error(std::move(part).error());
                     }
                 };
-                take(x.result->year, app.payroll_year);
-                take(x.result->leave_balances, app.leave_balances);
+                take(x.result->year, app.edit(app.payroll_year));
+                take(x.result->leave_balances, app.edit(app.leave_balances));
                 take(x.result->allowance_rules, app.allowance_rules);
                 fill_pay_rules_form(app, FillMode::KeepEdits);
                 refresh_leave_balance_edits(app);
@@ -201,11 +205,12 @@ Task update_payroll(App& app, Message m) {
             },
             [&](SavePayrollRules&) { return save_pay_rules(app); },
             [&](LeaveBalanceChanged& x) {
-                if (!app.leave_balances) return Task::none();
-                auto line = std::find_if(app.leave_balances->lines.begin(), app.leave_balances->lines.end(),
+                const auto& balances = app.read(app.leave_balances);
+                if (!balances) return Task::none();
+                auto line = std::find_if(balances->lines.begin(), balances->lines.end(),
                                          [&](const LeaveLineDto& l) { return l.driverId == x.driver_id; });
-                if (line == app.leave_balances->lines.end()) return Task::none();
-                auto [it, fresh] = app.leave_balance_edits.try_emplace(x.driver_id);
+                if (line == balances->lines.end()) return Task::none();
+                auto [it, fresh] = app.edit(app.leave_balance_edits).try_emplace(x.driver_id);
                 if (fresh) {
                     it->second.entitled = decimal_text(line->entitled, 1);
                     it->second.carried_over = decimal_text(line->carriedOver, 1);
@@ -217,15 +222,17 @@ Task update_payroll(App& app, Message m) {
             [&](SaveLeaveBalances&) { return save_leave_balances(app); },
             [&](PayrollSaved& x) {
                 if (x.result && !x.rules)
-                    if (const SentEdits* sent = sent_edits(m)) settle_rows(app.leave_balance_edits, *sent);
+                    if (auto* edits = app.get(app.leave_balance_edits); const SentEdits* sent = sent_edits(m))
+                        if (edits) settle_rows(*edits, *sent);
                 return form_save_answered(app, x.result, x.rules ? &app.pay_rules_form.edited : nullptr, m);
             },
             [&](ExportPayrollCsv&) {
-                if (!app.payroll) return Task::none();
-                const std::string csv = prepayroll_csv(*app.payroll);
+                const auto& payroll = app.read(app.payroll);
+                if (!payroll) return Task::none();
+                const std::string csv = prepayroll_csv(*payroll);
                 char name[64];
-                std::snprintf(name, sizeof name, "prepaie-%d-%02d.csv", static_cast<int>(app.payroll->year),
-                              static_cast<int>(app.payroll->month));
+                std::snprintf(name, sizeof name, "prepaie-%d-%02d.csv", static_cast<int>(payroll->year),
+                              static_cast<int>(payroll->month));
                 return app.update(Message{FileDownloaded{DownloadedFile{name, std::vector<std::uint8_t>(csv.begin(), csv.end())}}});
             },
             no_arm,

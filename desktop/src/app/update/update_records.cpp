@@ -706,7 +706,7 @@ Task update_records(App& app, Message m) {
             // Drivers.
             [&](SelectDriver& x) {
                 app.palette_open = false;
-                app.screen = Screen::Staff;
+                app.enter_screen(Screen::Staff);
                 fill_driver_form(app, x.id);
                 return focus_new_record_form(x.id);
             },
@@ -734,7 +734,7 @@ Task update_records(App& app, Message m) {
             // Vehicles.
             [&](SelectVehicle& x) {
                 app.palette_open = false;
-                app.screen = Screen::Fleet;
+                app.enter_screen(Screen::Fleet);
                 fill_vehicle_form(app, x.id);
                 return focus_new_record_form(x.id);
             },

@@ -51,8 +51,7 @@ Task rosters_loaded(App& app, RostersLoaded& x) {
                       std::any_of(app.rosters.begin(), app.rosters.end(),
                                   [&](const RosterDto& r) { return r.id == *app.selected_roster_id; });
     if (!kept) {
-        app.selected_roster_id.reset();
-        if (!app.rosters.empty()) app.selected_roster_id = app.rosters.front().id;
+        app.enter(Scope::Roster, app.rosters.empty() ? std::nullopt : std::optional<Uuid>(app.rosters.front().id));
     }
     if (!app.selected_roster_id) return Task::none();
     return show_roster(app, *app.selected_roster_id);
@@ -176,23 +175,23 @@ Task crew_loaded(App& app, CrewPatternsLoaded& x) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
     }
-    app.crew_board = std::move(*x.result);
+    app.put(app.crew_board, std::move(*x.result));
     // A reload keeps the codes typed and not saved yet.
-    app.crew_edits.loaded();
+    app.edit(app.crew_edits).loaded();
     return Task::none();
 }
 
 Task save_crew_services(App& app) {
     if (!app.api || !app.selected_network) return Task::none();
     std::vector<CrewServiceInput> rows;
-    rows.reserve(app.crew_edits.size());
-    app.crew_edits.each([&](const Uuid& trip, const std::string& text) {
+    rows.reserve(app.read(app.crew_edits).size());
+    app.read(app.crew_edits).each([&](const Uuid& trip, const std::string& text) {
         const std::string code(trim_unicode_whitespace(text));
         rows.push_back({trip, code.empty() ? std::nullopt : std::optional<std::string>(code)});
     });
     // The codes typed on this network go to this network only.
     return app.within(task_assign_crew_services(app.api, *app.selected_network, std::move(rows)),
-                      Within{}.in(Scope::Network).write(kCrewSave).sending(app.crew_edits.sent()));
+                      Within{}.in(Scope::Network).write(kCrewSave).sending(app.read(app.crew_edits).sent()));
 }
 
 Task crew_assigned(App& app, AgentServicesAssigned& x, const Message& m) {
@@ -201,7 +200,7 @@ Task crew_assigned(App& app, AgentServicesAssigned& x, const Message& m) {
         return Task::none();
     }
     // The codes it sent go from the overlay once the board is loaded again.
-    if (const SentEdits* sent = sent_edits(m)) app.crew_edits.accepted(*sent);
+    if (const SentEdits* sent = sent_edits(m)) app.edit(app.crew_edits).accepted(*sent);
     app.push_toast(ToastKind::Success, std::to_string(x.result->assigned) + " affectée(s), " +
                                            std::to_string(x.result->cleared) + " retirée(s)");
     return app.reload_screen();
@@ -214,19 +213,18 @@ Task update_rosters(App& app, Message m) {
         Arms{
             [&](RostersLoaded& x) { return rosters_loaded(app, x); },
             [&](SelectRoster& x) {
-                if (app.selected_roster_id != x.id) app.roster_day.reset();
-                app.selected_roster_id = x.id;
+                app.enter(Scope::Roster, x.id);
                 return show_roster(app, x.id);
             },
             [&](SelectRosterBrush& x) {
-                app.roster_brush = x.id;
+                app.put(app.roster_brush, x.id);
                 return Task::none();
             },
             [&](PaintRosterCell& x) {
                 // Past the grid's weeks × 7 cells, a paint changes nothing.
                 const std::optional<RosterDto> r = shown_roster(app);
                 if (r && x.index < std::max<std::size_t>(r->cells.size(), static_cast<std::size_t>(effective_weeks(*r)) * 7))
-                    app.rosters_screen->edits.cells.mark({r->id, x.index}, app.roster_brush);
+                    app.rosters_screen->edits.cells.mark({r->id, x.index}, app.read(app.roster_brush));
                 return Task::none();
             },
             [&](ProposeRoster&) {
@@ -252,7 +250,7 @@ Task update_rosters(App& app, Message m) {
                                   Within{}.in(Scope::Network));
             },
             [&](CrewServiceChanged& x) {
-                app.crew_edits.mark(x.trip_id, std::move(x.text));
+                app.edit(app.crew_edits).mark(x.trip_id, std::move(x.text));
                 return Task::none();
             },
             [&](SaveCrewServices&) { return save_crew_services(app); },
@@ -272,7 +270,7 @@ Task update_rosters(App& app, Message m) {
             [&](CreateRoster&) { return create_roster(app); },
             [&](DeleteRoster& x) {
                 if (!app.api) return Task::none();
-                app.selected_roster_id.reset();
+                app.enter(Scope::Roster, std::nullopt);
                 return delete_record(app, "rosters", x.id, "Roulement supprimé");
             },
             [&](AddRosterMember& x) { return add_member(app, x.id); },
@@ -292,7 +290,7 @@ Task update_rosters(App& app, Message m) {
             [&](RosterDayLoaded& x) {
                 const RosterDto* r = current_roster(app);
                 if (!x.result || !r || r->id != x.roster || x.day != app.selected_date) return Task::none();
-                app.roster_day = std::move(*x.result);
+                app.put(app.roster_day, std::move(*x.result));
                 return Task::none();
             },
             [&](DownloadCrewTemplate&) {

@@ -187,14 +187,12 @@ Task update_session(App& app, Message m) {
             // The server and the user stay as the running login sent them.
             [&](ServerUrlChanged& x) {
                 if (app.login_in_progress) return Task::none();
-                app.server_url = std::move(x.text);
-                app.connection_test = ConnectionTest{};
+                app.enter_server(std::move(x.text));
                 return Task::none();
             },
             [&](ServerPresetChosen& x) {
                 if (app.login_in_progress) return Task::none();
-                app.server_url = std::move(x.text);
-                app.connection_test = ConnectionTest{};
+                app.enter_server(std::move(x.text));
                 return start_connection_test(app);
             },
             [&](UsernameChanged& x) {
@@ -208,7 +206,7 @@ Task update_session(App& app, Message m) {
             },
             [&](TestConnection&) { return start_connection_test(app); },
             [&](ConnectionTested& x) {
-                app.connection_test = std::move(x.test);
+                app.put(app.connection_test, std::move(x.test));
                 return Task::none();
             },
             [&](Login&) { return login(app, false); },

@@ -335,8 +335,8 @@ ui::Element block_panel(const app::App& app, const BlockBoardDto& board, const V
     col.push(ui::row(pill("Comm. " + text::format_duration_hm(b.commercialSeconds), p.accent_soft, p.accent),
                      pill("HLP " + text::format_duration_hm(b.deadheadSeconds), p.info_soft, p.info))
                  .spacing(6));
-    if (app.energy_board) {
-        for (const auto& e : app.energy_board->blocks) {
+    if (app.read(app.energy_board)) {
+        for (const auto& e : app.read(app.energy_board)->blocks) {
             if (e.blockId != b.id) continue;
             col.push(pill("Fin " + decimals(e.endPercent, 0) + " % · Min " + decimals(e.lowestPercent, 0) + " % (" +
                               e.lowestPlace + ")",
@@ -392,9 +392,9 @@ ui::Element vehicle_blocks_screen_view(const app::App& app, const UiPalette& p) 
     BoardScreen screen{blocks_key_figures(board, p), regimes_row(board, p), tools_row(app, p), {},
                        time_board(board.blocks, app.block_view_start, app.block_view_end, app.selected_block, p),
                        app::PanelId::BlocksRight, std::nullopt};
-    if (app.energy_board) screen.cards.push_back(battery_summary(*app.energy_board, p));
-    if (app.block_scenarios && !app.block_scenarios->scenarios.empty())
-        screen.cards.push_back(scenario_cards(app, *app.block_scenarios, p));
+    if (const auto& energy = app.read(app.energy_board)) screen.cards.push_back(battery_summary(*energy, p));
+    if (const auto& scenarios = app.read(app.block_scenarios); scenarios && !scenarios->scenarios.empty())
+        screen.cards.push_back(scenario_cards(app, *scenarios, p));
     if (const VehicleBlockDto* b = selected_block(app)) screen.panel = block_panel(app, board, *b, p);
     return board_screen(std::move(screen), p);
 }

@@ -253,7 +253,7 @@ ui::Element duty_panel(const app::App& app, const DutyBoardDto& board, const Dut
                                        theme::ghost_button_style(p), p.text_muted, {3, 6, 3, 6}))
                        .spacing(4)
                        .align_y(Alignment::Center));
-    if (app.relief_choice) trips.push(relief_block(*app.relief_choice, p));
+    if (app.read(app.relief_choice)) trips.push(relief_block(*app.read(app.relief_choice), p));
     if (!board.uncovered.empty()) {
         trips.push(block_text("COURSES NON COUVERTES (" + std::to_string(board.uncovered.size()) + ")", 10, p.warning));
         for (const auto& t : board.uncovered)
@@ -289,8 +289,8 @@ ui::Element driver_duties_screen_view(const app::App& app, const UiPalette& p) {
                        time_board(board.duties, app.duty_view_start, app.duty_view_end, app.selected_duty, p),
                        app::PanelId::DutiesRight, std::nullopt};
     if (app.work_rules_open) screen.cards.push_back(work_rules_form(app, p));
-    if (app.duty_scenarios && !app.duty_scenarios->scenarios.empty())
-        screen.cards.push_back(duties_scenario_cards(app, *app.duty_scenarios, p));
+    if (const auto& scenarios = app.read(app.duty_scenarios); scenarios && !scenarios->scenarios.empty())
+        screen.cards.push_back(duties_scenario_cards(app, *scenarios, p));
     if (const DutyDto* d = selected_duty(app)) screen.panel = duty_panel(app, board, *d, p);
     return board_screen(std::move(screen), p);
 }

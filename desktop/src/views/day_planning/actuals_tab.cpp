@@ -17,7 +17,7 @@ std::string actual_service_line(const ActualRowDto& row) {
 }
 
 app::ActualEdit actual_shown(const app::App& app, const ActualRowDto& row) {
-    if (auto it = app.actual_edits.find(row.itemId); it != app.actual_edits.end()) return it->second;
+    if (auto it = app.read(app.actual_edits).find(row.itemId); it != app.read(app.actual_edits).end()) return it->second;
     return {row.actualStart ? text::format_hhmm(*row.actualStart) : std::string{},
             row.actualEnd ? text::format_hhmm(*row.actualEnd) : std::string{}, row.reason.value_or("")};
 }

@@ -36,7 +36,7 @@ ui::Element adapted_plans_tab_view(const app::App& app, const UiPalette& p) {
                                   std::move(form))
                            .spacing(8)
                            .width(ui::Fill);
-    for (const auto& plan : app.adapted_plans) {
+    for (const auto& plan : app.read(app.adapted_plans)) {
         const bool edited = app.pta_editing_id == plan.id;
         const std::string cover = std::to_string(plan.coveragePercent);
         const app::Message apply = app::AskConfirm{app::confirm_action(

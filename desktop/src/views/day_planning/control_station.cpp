@@ -43,7 +43,7 @@ ui::Element unassigned_row(const app::App& app, const CirculationDto& c, const U
                            .spacing(4)
                            .width(Fill);
     const ReplacementDto* s = nullptr;
-    if (auto it = app.control_replacements.find(c.segmentId); it != app.control_replacements.end())
+    if (auto it = app.read(app.control_replacements).find(c.segmentId); it != app.read(app.control_replacements).end())
         s = suggested_replacement(it->second);
     ui::Element action =
         s ? control_station_small_button(s->volunteer ? "Affecter " + s->driver + " (volontaire)" : "Affecter " + s->driver,

@@ -103,7 +103,7 @@ constexpr float kDayNoteFieldKeeps = 220;
 
 ui::Element day_note_band(const app::App& app, const DayPlanDto& plan, const UiPalette& p) {
     ui::Row r = ui::row(icon("clipboard", 14, p.info), block_text("Main courante :", 12, p.text_muted),
-                        text_field("Note d'exploitation du jour (météo, déviation, consigne…)", app.day_note_text)
+                        text_field("Note d'exploitation du jour (météo, déviation, consigne…)", app.read(app.day_note_text))
                             .size(12)
                             .on_input([](std::string s) { return Message{app::DayNoteChanged{std::move(s)}}; })
                             .on_submit(Message{app::SaveDayNote{}})
@@ -127,8 +127,8 @@ ui::Element day_note_band(const app::App& app, const DayPlanDto& plan, const UiP
                                "Annuler le PTA", Message{app::RevertAdaptedPlan{}})}},
                            theme::danger_button_style(p), p.danger));
     } else {
-        for (std::size_t i = 0; i < app.adapted_plans.size() && i < 2; ++i) {
-            const auto& pta = app.adapted_plans[i];
+        for (std::size_t i = 0; i < app.read(app.adapted_plans).size() && i < 2; ++i) {
+            const auto& pta = app.read(app.adapted_plans)[i];
             extras.push_back(day_planning_text_button("PTA " + pta.name, 11,
                                Message{app::AskConfirm{app::confirm_action(
                                    "Appliquer le PTA « " + pta.name + " » (" + std::to_string(pta.coveragePercent) + " %) ?",

@@ -205,14 +205,14 @@ DayCellLook calendar_day_look(const Date& day, const CalendarCoverageDayDto* cov
 
 Element calendar_365_tab_view(const app::App& app, const theme::UiPalette& p) {
     Column page = column(header(app, p)).spacing(10).width(Fill).height(Fill);
-    if (!app.offer_audit) {
+    if (!app.read(app.offer_audit)) {
         page.push(empty_state("calendar", "Calendrier 365 jours non encore calculé",
                               "Cliquez sur « Calculer / Actualiser 365 j » pour visualiser la couverture annuelle PS / VS / "
                               "Fériés et détecter tout trou ou chevauchement.",
                               p));
         return page;
     }
-    const OfferAuditReportDto& r = *app.offer_audit;
+    const OfferAuditReportDto& r = *app.read(app.offer_audit);
     Column body = column(key_figures(r, p), year_grid(app, r, p)).spacing(12).width(Fill);
     if (!r.monthlyCounts.empty()) body.push(monthly_table(r, p));
     if (!r.issues.empty()) body.push(anomalies(r, p));

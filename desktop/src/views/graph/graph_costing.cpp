@@ -103,8 +103,8 @@ Element costing_tab_view(const app::App& app, const theme::UiPalette& p) {
     const bem::CostingHypotheses h = bem::parse_costing_hypotheses(app.costing_comm_km, app.costing_hlp_km,
                                                                    app.costing_driver_h, app.costing_veh_year,
                                                                    app.costing_tolls_day);
-    const bem::AnnualCostingSummary s = bem::compute_annual_costing(app.offer_audit, app.graph_screen->costing_blocks,
-                                                                    app.graph_screen->costing_duties, h);
+    const bem::AnnualCostingSummary s = bem::compute_annual_costing(app.read(app.offer_audit), app.read(app.graph_screen->costing_blocks),
+                                                                    app.read(app.graph_screen->costing_duties), h);
     Element head = graph_costing_card(row(block_text("Chiffrage offre annuel AOM / DSP (" + std::to_string(app.period_year) + ")", 14,
                                        p.text),
                             horizontal_space(),

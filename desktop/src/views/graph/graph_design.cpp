@@ -58,7 +58,7 @@ bool same_ascii_case(std::string_view a, std::string_view b) {
 }
 
 Element regime_actions(const app::App& app, const ServicePatternDto& s, const theme::UiPalette& p) {
-    const bool editing = app.regime_editing == s.id;
+    const bool editing = app.read(app.regime_form).editing == s.id;
     const std::string label = regime_label(s);
     return row(small(editing ? "Édition…" : "Éditer", 10, Message{app::EditRegime{s.id}},
                      theme::toggle_button_style(p, editing), editing ? p.accent : p.text),
@@ -167,10 +167,10 @@ Element graph_generator(const app::App& app, const theme::UiPalette& p) {
     c.push(row(secondary("Aperçu", 11, Message{app::PreviewTrips{}}, p),
                small("Générer les courses", 11, Message{app::GenerateTrips{}}, theme::primary_button_style(p), p.on_accent))
                .spacing(6));
-    if (app.trip_preview.empty()) {
+    if (app.read(app.trip_preview).empty()) {
         c.push(space(Shrink, Fixed(0)));
     } else {
-        c.push(container(row(block_text("Aperçu : " + std::to_string(app.trip_preview.size()) + " course(s) simulée(s)",
+        c.push(container(row(block_text("Aperçu : " + std::to_string(app.read(app.trip_preview).size()) + " course(s) simulée(s)",
                                         11, p.info),
                              horizontal_space(), secondary("Effacer", 10, Message{app::ClearTripPreview{}}, p))
                              .width(Fill)
@@ -183,18 +183,18 @@ Element graph_generator(const app::App& app, const theme::UiPalette& p) {
 }
 
 Element graph_regime_editor(const app::App& app, const theme::UiPalette& p) {
-    const bool editing = app.regime_editing.has_value();
+    const bool editing = app.read(app.regime_form).editing.has_value();
     Column c = column().spacing(6).width(Fill);
     c.push(block_text(editing ? "MODIFIER LE RÉGIME (L M C J V S D)" : "NOUVEAU RÉGIME (L M C J V S D)", 10,
                       editing ? p.accent : p.text_faint));
-    c.push(text_field("Nom (ex. PS · Vendredi seul)", app.regime_name)
+    c.push(text_field("Nom (ex. PS · Vendredi seul)", app.read(app.regime_form).name)
                .size(12)
                .style(theme::text_input_style(p))
                .on_input(sets<app::RegimeNameChanged>()));
     static const char* const kLetters[] = {"L", "M", "C", "J", "V", "S", "D"};
     Row days = row().spacing(3);
     for (std::uint64_t k = 0; k < 7; ++k) {
-        const bool on = app.regime_days[k];
+        const bool on = app.read(app.regime_form).days[k];
         days.push(button(block_text(kLetters[k], 11, on ? p.accent : p.text_muted))
                       .padding(Padding(4, 8))
                       .style(theme::toggle_button_style(p, on))
@@ -203,7 +203,7 @@ Element graph_regime_editor(const app::App& app, const theme::UiPalette& p) {
     c.push(std::move(days));
     std::vector<std::string> labels;
     for (const auto& preset : weekday_presets()) labels.emplace_back(preset.label);
-    const std::string shown = labels[shown_weekday_preset(app.regime_weekdays)];
+    const std::string shown = labels[shown_weekday_preset(app.read(app.regime_form).weekdays)];
     c.push(ui::pick_list(std::move(labels), shown,
                          [](const std::string& label) {
                              for (const auto& preset : weekday_presets())
@@ -213,17 +213,17 @@ Element graph_regime_editor(const app::App& app, const theme::UiPalette& p) {
                .text_size(12)
                .style(theme::pick_list_style(p))
                .width(Fill));
-    c.push(row(graph_design_input("Du (optionnel)", "01/09/2026", app.regime_start, regime_field("start"), p),
-               graph_design_input("Au (optionnel)", "31/08/2027", app.regime_end, regime_field("end"), p))
+    c.push(row(graph_design_input("Du (optionnel)", "01/09/2026", app.read(app.regime_form).start, regime_field("start"), p),
+               graph_design_input("Au (optionnel)", "31/08/2027", app.read(app.regime_form).end, regime_field("end"), p))
                .spacing(6)
                .width(Fill));
-    c.push(row(graph_design_input("Dates ajoutées (ex. fériés F)", "01/11/2026, 11/11/2026…", app.regime_added, regime_field("added"), p),
+    c.push(row(graph_design_input("Dates ajoutées (ex. fériés F)", "01/11/2026, 11/11/2026…", app.read(app.regime_form).added, regime_field("added"), p),
                secondary("+ Fériés FR", 11, Message{app::AddFrenchHolidays{}}, p))
                .spacing(6)
                .width(Fill)
                .align_y(Alignment::End));
     c.push(graph_design_input("Dates exclues (ex. plages VS : 19/10/2026-02/11/2026)", "19/10/2026-02/11/2026, 21/12/2026-03/01/2027",
-                 app.regime_removed, regime_field("removed"), p));
+                 app.read(app.regime_form).removed, regime_field("removed"), p));
     c.push(caption("VACANCES SCOLAIRES FR (EXCLURE POUR PS / REMPLIR VS)", 9, p));
     Row exclude = row().spacing(4);
     Row fill = row().spacing(4);

@@ -276,8 +276,8 @@ Element design_panel(const app::App& app, const theme::UiPalette& p) {
                                                  "Renuméroter", Message{app::RenumberTrips{}})},
                      p));
     c.push(graph_regime_editor(app, p));
-    if (app.offer_audit) {
-        const OfferAuditReportDto& a = *app.offer_audit;
+    if (app.read(app.offer_audit)) {
+        const OfferAuditReportDto& a = *app.read(app.offer_audit);
         c.push(container(column(block_text(a.isClean ? "Audit 365 j : 0 incohérence" : "Audit 365 j : points d'attention",
                                            12, a.isClean ? p.accent : p.warning),
                                 block_text(std::to_string(a.coveredDays) + "/" + std::to_string(a.totalDays) +
@@ -292,8 +292,8 @@ Element design_panel(const app::App& app, const theme::UiPalette& p) {
         for (std::size_t i = 0; i < a.issues.size() && i < 6; ++i)
             c.push(block_text("• " + a.issues[i].kind + " : " + a.issues[i].title, 10, p.warning));
     }
-    if (app.track_report) {
-        const TrackReportDto& r = *app.track_report;
+    if (app.read(app.track_report)) {
+        const TrackReportDto& r = *app.read(app.track_report);
         c.push(container(column(block_text("Sillons & Voies : " + std::to_string(r.total) + " conflit(s) (" +
                                                std::to_string(r.sections) + " sect., " + std::to_string(r.stations) +
                                                " gares)",

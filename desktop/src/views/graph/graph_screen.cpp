@@ -41,7 +41,7 @@ Element line_chip(const LineDto& l, bool selected, const theme::UiPalette& p) {
 }
 
 Element undo_control(const app::App& app, const theme::UiPalette& p) {
-    const auto label = undo_button_label(app.undo_history);
+    const auto label = undo_button_label(app.read(app.undo_history));
     if (!label) return container(block_text("Annuler (Ctrl+Z)", 11, p.text_faint)).padding(Padding(5, 9));
     return small_button(*label, 11, Message{app::UndoGraphAction{}}, p);
 }
@@ -155,7 +155,7 @@ Element graph_screen_view(const app::App& app, const theme::UiPalette& p) {
         if (app.graph_tab == 1) return with_side_panel(app, timetable_grid_view(app, p), p);
         TimeDistanceGraph g;
         g.multi_selection = &app.selected_trips;
-        g.preview_trips = &app.trip_preview;
+        g.preview_trips = &app.read(app.trip_preview);
         g.graph = &*app.line_graph;
         g.view_start = app.graph_view_start;
         g.view_end = app.graph_view_end;

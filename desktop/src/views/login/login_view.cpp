@@ -112,7 +112,7 @@ Element preset_chips(const App& app, const UiPalette& p) {
     for (const ServerPreset& preset : server_presets()) {
         Button chip = button(label(preset.label, 11))
                           .padding(Padding(5, 9))
-                          .style(theme::toggle_button_style(p, preset_selected(app.server_url, preset.address)));
+                          .style(theme::toggle_button_style(p, preset_selected(app.server_url.get(), preset.address)));
         // The server stays as it is while a login to it runs.
         if (!app.login_in_progress) chip.on_press(Message{app::ServerPresetChosen{preset.address}});
         chips.push(std::move(chip));
@@ -128,11 +128,12 @@ Element status_pill(std::string_view icon_name, std::string text, Color fill, Co
 }
 
 Element status_element(const App& app, const UiPalette& p) {
-    switch (app.connection_test.state) {
+    const ConnectionTest& test = app.read(app.connection_test);
+    switch (test.state) {
         case ConnectionTest::State::Online:
-            return status_pill("check", "Serveur en ligne (" + app.connection_test.text + ")", p.accent_soft, p.accent);
+            return status_pill("check", "Serveur en ligne (" + test.text + ")", p.accent_soft, p.accent);
         case ConnectionTest::State::Failed:
-            return status_pill("alert", app.connection_test.text, p.danger_soft, p.danger);
+            return status_pill("alert", test.text, p.danger_soft, p.danger);
         case ConnectionTest::State::Untested: break;
     }
     return button(row(icon("refresh", 12, p.text_muted), sized("Tester la connexion", 12, p.text_muted))
@@ -145,7 +146,7 @@ Element status_element(const App& app, const UiPalette& p) {
 
 /// The server address, fixed while a login to it runs.
 TextInput server_field(const App& app, const UiPalette& p) {
-    TextInput field = login_field(kDefaultServerAddress, app.server_url, p);
+    TextInput field = login_field(kDefaultServerAddress, app.server_url.get(), p);
     if (app.login_in_progress) return field;
     return std::move(field)
         .on_input([](std::string s) { return Message{app::ServerUrlChanged{std::move(s)}}; })

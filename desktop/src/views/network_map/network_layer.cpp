@@ -89,9 +89,9 @@ NetworkLayerInputs network_layer_inputs(const app::App& app, const theme::UiPale
     in.show_stop_names = app.show_all_stop_names;
     in.show_arrows = app.map_arrows;
     in.itinerary = &app.route_draft_stops;
-    in.retouch_points = &app.retouch_points;
-    in.retouch_preview = &app.retouch_preview;
-    in.route_risks = &app.route_risks;
+    in.retouch_points = &app.read(app.retouch_points);
+    in.retouch_preview = &app.read(app.retouch_preview);
+    in.route_risks = &app.read(app.route_risks);
     in.address = &app.geocode_choice;
     in.attribution = basemap_attribution(app.basemap, app.map_config);
     in.palette = palette;

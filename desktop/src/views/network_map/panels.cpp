@@ -252,10 +252,10 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
                                .spacing(6),
                            p, ui::Padding(8, 8)));
     }
-    if (!app.routing_issues.empty()) {
-        col.push(panels_caption("TRONÇONS À VÉRIFIER (" + std::to_string(app.routing_issues.size()) + ")", p.danger));
-        for (std::size_t i = 0; i < app.routing_issues.size() && i < 8; ++i) {
-            const RoutingIssueDto& issue = app.routing_issues[i];
+    if (!app.read(app.routing_issues).empty()) {
+        col.push(panels_caption("TRONÇONS À VÉRIFIER (" + std::to_string(app.read(app.routing_issues).size()) + ")", p.danger));
+        for (std::size_t i = 0; i < app.read(app.routing_issues).size() && i < 8; ++i) {
+            const RoutingIssueDto& issue = app.read(app.routing_issues)[i];
             col.push(ui::button(panel_text(std::string(issue.failed ? "Sans route :" : "Détour :") + " " + issue.label, 11, p.danger))
                          .padding(ui::Padding(5, 8))
                          .width(ui::Fill)
@@ -263,10 +263,10 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
                          .on_press(Message{app::SelectLink{issue.linkId}}));
         }
     }
-    if (!app.route_risks.empty()) {
-        col.push(panels_caption("POINTS DE VIGILANCE (" + std::to_string(app.route_risks.size()) + ")", p.warning));
-        for (std::size_t i = 0; i < app.route_risks.size() && i < 15; ++i) {
-            const RouteRiskDto& risk = app.route_risks[i];
+    if (!app.read(app.route_risks).empty()) {
+        col.push(panels_caption("POINTS DE VIGILANCE (" + std::to_string(app.read(app.route_risks).size()) + ")", p.warning));
+        for (std::size_t i = 0; i < app.read(app.route_risks).size() && i < 15; ++i) {
+            const RouteRiskDto& risk = app.read(app.route_risks)[i];
             col.push(ui::button(ui::column(panel_text(risk.title + " · " + risk.linkLabel, 11,
                                                       risk.severity == "High" ? p.danger : p.warning),
                                            panel_text(risk.advice, 10, p.text_muted))
@@ -284,7 +284,7 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
 
 ui::Element revisions_panel(const app::App& app, const UiPalette& p) {
     ui::Column col = ui::column(panels_caption("SCÉNARIOS & HISTORIQUE", p.violet)).spacing(8);
-    if (const auto& a = app.adoption_preview) {
+    if (const auto& a = app.read(app.adoption_preview)) {
         col.push(panel_box(ui::column(panel_text("Bascule « " + a->reference + " » → « " + a->variant + " »", 13, p.accent),
                                       panel_text("Repris : " + std::to_string(a->rosters) + " roulement(s), " +
                                                      std::to_string(a->cells) + " case(s), " + std::to_string(a->dayChanges) +
@@ -293,7 +293,7 @@ ui::Element revisions_panel(const app::App& app, const UiPalette& p) {
                                .spacing(4),
                            p, ui::Padding(10, 10)));
     }
-    if (const auto& d = app.offer_diff) {
+    if (const auto& d = app.read(app.offer_diff)) {
         col.push(panel_text("Écarts « " + d->draft + " » vs « " + d->reference + " »", 14, p.text));
         for (const OfferDiffLineDto& l : d->lines) {
             col.push(panel_box(ui::column(panel_text("Ligne " + l.code + " — " + l.name, 12, p.text),
@@ -305,7 +305,7 @@ ui::Element revisions_panel(const app::App& app, const UiPalette& p) {
                                p, ui::Padding(7, 9)));
         }
     }
-    if (const auto& c = app.offer_compare) {
+    if (const auto& c = app.read(app.offer_compare)) {
         col.push(panel_text("Comparatif « " + c->variant + " »", 14, p.text));
         for (const OfferCompareSection& s : c->sections) {
             col.push(panels_caption(s.title, p.accent));
@@ -315,7 +315,7 @@ ui::Element revisions_panel(const app::App& app, const UiPalette& p) {
                              .spacing(6));
         }
     }
-    if (const auto& h = app.network_history) {
+    if (const auto& h = app.read(app.network_history)) {
         col.push(panels_caption("RÉVISIONS DU RÉSEAU (" + std::to_string(h->revisions.size()) + ")", p.text_faint));
         for (std::size_t i = 0; i < h->revisions.size() && i < 20; ++i) {
             const OfferRevisionDto& r = h->revisions[i];
@@ -445,8 +445,8 @@ ui::Element link_editor_view(const app::App& app, const MapLinkDto& link, const 
     col.push(panel_button(retouching ? "Outil actif : cliquez une rue sur la carte" : "Forcer le passage par une rue…", 11,
                           ui::Padding(7, 10), theme::toggle_button_style(p, retouching),
                           Message{app::SetMapTool{app::MapTool::RetouchPath}}));
-    if (!app.retouch_points.empty()) {
-        col.push(ui::row(panel_button("Enregistrer passage (" + std::to_string(app.retouch_points.size()) + " pt)", 11,
+    if (!app.read(app.retouch_points).empty()) {
+        col.push(ui::row(panel_button("Enregistrer passage (" + std::to_string(app.read(app.retouch_points).size()) + " pt)", 11,
                                       ui::Padding(7, 10), theme::primary_button_style(p), Message{app::ApplyStreetRetouch{}}),
                          panel_button("Effacer", 11, ui::Padding(7, 10), theme::danger_button_style(p), Message{app::TraceLinkByRoad{}}))
                      .spacing(6));
@@ -551,7 +551,7 @@ ui::Element stop_form_view(const app::App& app, const app::StopFormValues& f, co
                          panel_button("Où est utilisé cet arrêt ? (analyse d'impact)", 11, ui::Padding(6, 10),
                                       theme::secondary_button_style(p), Message{app::LoadStopUsage{f.id}}))
                          .spacing(7);
-    if (const auto& u = app.stop_usage; u && u->stopId == f.id) {
+    if (const auto& u = app.read(app.stop_usage); u && u->stopId == f.id) {
         ui::Column usage = ui::column(panel_text(std::to_string(u->lineCount) + " ligne(s) · " + std::to_string(u->routeCount) +
                                                      " itinéraire(s) · " + std::to_string(u->tripCount) + " courses · " +
                                                      std::to_string(u->blockCount) + " voiture(s)",

@@ -206,7 +206,7 @@ ui::Element map_area(const app::App& app, const UiPalette& p) {
 
 
 ui::Element itinerary_builder(const app::App& app, const UiPalette& p) {
-    const bool editing = app.route_draft_source.has_value();
+    const bool editing = app.read(app.route_draft_source).has_value();
     ui::Element header =
         ui::row(block_text(editing ? "Modifier l'itinéraire" : "Construire un itinéraire", 15, p.text), ui::horizontal_space(),
                 ui::button(icon("x", 14, p.text_muted))
@@ -282,7 +282,7 @@ ui::Element right_content(const app::App& app, RightPanel panel, const UiPalette
         case RightPanel::LinkEditor: return link_editor_view(app, *find_link(app, *app.selected_link), p);
         case RightPanel::Revisions: return revisions_panel(app, p);
         case RightPanel::LineRoutes: return line_routes_panel(app, *find_line(app), p);
-        case RightPanel::Health: return network_health_panel(*app.network_health, p);
+        case RightPanel::Health: return network_health_panel(*app.read(app.network_health), p);
         case RightPanel::None: break;
     }
     return ui::space(ui::Fill, ui::Fill);
@@ -318,10 +318,10 @@ RightPanel right_panel(const app::App& app) {
     if (app.stop_form) return RightPanel::StopForm;
     if (app.selected_link && has_link(app, *app.selected_link)) return RightPanel::LinkEditor;
     if (app.network_panel_tab == app::NetworkPanelTab::Scenarios &&
-        (app.adoption_preview || app.offer_diff || app.offer_compare || app.network_history))
+        (app.read(app.adoption_preview) || app.read(app.offer_diff) || app.read(app.offer_compare) || app.read(app.network_history)))
         return RightPanel::Revisions;
     if (find_line(app)) return RightPanel::LineRoutes;
-    if (app.network_health) return RightPanel::Health;
+    if (app.read(app.network_health)) return RightPanel::Health;
     return RightPanel::None;
 }
 

@@ -133,7 +133,7 @@ void stops_tab(ui::Column& col, const app::App& app, const NetworkMapDto& map, c
                                   Message{app::LoadStopMerges{}}),
                      panel_button("CSV Arrêts", 10, ui::Padding(5, 8), theme::secondary_button_style(p), Message{app::ExportStopsCsv{}}))
                  .spacing(5));
-    if (const std::size_t groups = app.stop_merge_proposals.size(); groups > 0) {
+    if (const std::size_t groups = app.read(app.stop_merge_proposals).size(); groups > 0) {
         col.push(ui::container(ui::column(panel_text(std::to_string(groups) + " groupe(s) d'arrêts proches détectés", 11, p.warning),
                                           panel_button("Fusionner tous les doublons", 11, ui::Padding(5, 9), theme::primary_button_style(p),
                                                        Message{app::confirm_action(
@@ -167,24 +167,24 @@ void times_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
         col.push(pill("Règles indisponibles : le chargement a échoué", p.danger_soft, p.danger));
     std::vector<std::string> labels;
     for (const Option& o : kTravelModes) labels.emplace_back(o.label);
-    col.push(ui::PickList(std::move(labels), shown_option(kTravelModes, app.travel_time_mode),
+    col.push(ui::PickList(std::move(labels), shown_option(kTravelModes, app.read(app.travel_time_form).mode),
                           [](std::size_t i) { return ui::AnyMessage(Message{app::SelectTravelTimeMode{std::string(kTravelModes[i].key)}}); })
                  .padding(ui::Padding(6, 8))
                  .text_size(11)
                  .width(ui::Fill)
                  .style(theme::pick_list_style(p)));
-    col.push(form_field("% du temps routier (OSRM / Google)", "110", app.travel_time_percent,
+    col.push(form_field("% du temps routier (OSRM / Google)", "110", app.read(app.travel_time_form).percent,
                         app::field_text<app::TravelTimeRuleFieldChanged>("percent"), p));
-    col.push(form_field("Vitesse commerciale par défaut (km/h)", "22", app.travel_time_avg_speed,
+    col.push(form_field("Vitesse commerciale par défaut (km/h)", "22", app.read(app.travel_time_form).avg_speed,
                         app::field_text<app::TravelTimeRuleFieldChanged>("avg_speed"), p));
-    col.push(form_field("Vitesse plafond (km/h)", "50", app.travel_time_max_speed,
+    col.push(form_field("Vitesse plafond (km/h)", "50", app.read(app.travel_time_form).max_speed,
                         app::field_text<app::TravelTimeRuleFieldChanged>("max_speed"), p));
-    col.push(ui::checkbox("Écraser les temps issus d'horaires importés", app.overwrite_imported_times)
+    col.push(ui::checkbox("Écraser les temps issus d'horaires importés", app.read(app.travel_time_form).overwrite_imported_times)
                  .size(14)
                  .spacing(8)
                  .text_size(11)
                  .on_toggle([](bool v) { return Message{app::SetOverwriteImportedTimes{v}}; }));
-    const bool ready = app.travel_time_rules && !app.map_screen->rules_unavailable &&
+    const bool ready = app.read(app.travel_time_rules) && !app.map_screen->rules_unavailable &&
                        !app.writing(app::map_save_key(app::MapSave::TravelTimeRules));
     const auto when_ready = [ready](Message m) { return ready ? std::optional<Message>(std::move(m)) : std::nullopt; };
     col.push(panel_button("Enregistrer les règles", 11, ui::Padding(7, 10), theme::secondary_button_style(p),
@@ -193,7 +193,7 @@ void times_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
         "Recalculer tous les tronçons", 11, ui::Padding(7, 10), theme::primary_button_style(p),
         when_ready(Message{app::confirm_action(
             "Recalculer les temps de parcours du réseau ?",
-            app.overwrite_imported_times
+            app.read(app.travel_time_form).overwrite_imported_times
                 ? "Tous les temps inter-arrêts (y compris ceux issus d'horaires importés) seront recalculés selon les règles ci-dessus."
                 : "Les temps inter-arrêts calculés seront mis à jour selon les règles de vitesse et de routage ci-dessus.",
             "Recalculer les tronçons", Message{app::RecomputeTravelTimes{}})})));

@@ -49,14 +49,14 @@ Element payroll_tab_button(std::string_view label, app::PayrollTab tab, app::Pay
 float table_min_width(float fixed_columns, int gaps) { return 170 + fixed_columns + 10.0f * gaps + 24 + 12; }
 
 Element leave_tab(const app::App& app, const theme::UiPalette& p) {
-    if (!app.leave_balances)
+    if (!app.read(app.leave_balances))
         return empty_state("calendar", "Soldes de congés non chargés", "Actualisez (F5) pour afficher la période de congés.", p);
-    const auto& lines = app.leave_balances->lines;
+    const auto& lines = app.read(app.leave_balances)->lines;
     Column rows = column().spacing(4).width(Fill);
     for (const LeaveLineDto& l : lines) {
-        auto edit = app.leave_balance_edits.find(l.driverId);
+        auto edit = app.read(app.leave_balance_edits).find(l.driverId);
         // As the first edit pre-fills them: one decimal, or the digits it takes to read back as loaded.
-        const bool typed = edit != app.leave_balance_edits.end();
+        const bool typed = edit != app.read(app.leave_balance_edits).end();
         const std::string entitled = typed ? edit->second.entitled : app::decimal_text(l.entitled, 1);
         const std::string carried = typed ? edit->second.carried_over : app::decimal_text(l.carriedOver, 1);
         auto input = [&](std::string_view placeholder, const std::string& value, bool carried_over) {
@@ -81,14 +81,14 @@ Element leave_tab(const app::App& app, const theme::UiPalette& p) {
         rows.push(row_card(std::move(r), Padding(6, 12), p));
     }
     Row head = row(ui::text("Soldes de congés (" + std::to_string(lines.size()) + " conducteur(s) · " +
-                        std::to_string(app.leave_balance_edits.size()) + " modif.)")
+                        std::to_string(app.read(app.leave_balance_edits).size()) + " modif.)")
                        .size(12)
                        .color(p.text_muted)
                        .width(Fill),
                    write_button(app, "payroll.leave-balances", ui::text("Enregistrer les soldes").size(11),
                                 Message{app::confirm_action(
                                     "Enregistrer les soldes de congés modifiés ?",
-                                    "Les droits et reports modifiés (" + std::to_string(app.leave_balance_edits.size()) +
+                                    "Les droits et reports modifiés (" + std::to_string(app.read(app.leave_balance_edits).size()) +
                                         " ligne(s)) seront appliqués en prépaie et dans l'espace conducteur.",
                                     "Enregistrer les soldes", Message{app::SaveLeaveBalances{}})})
                        .padding(Padding(6, 12))
@@ -228,8 +228,8 @@ Element payroll_screen_view(const app::App& app, const theme::UiPalette& p) {
                   .width(Fill);
     Element content = app.payroll_tab == PayrollTab::LeaveBalances  ? leave_tab(app, p)
                       : app.payroll_tab == PayrollTab::Rules ? rules_tab(app, p)
-                      : app.payroll_tab == PayrollTab::Year  ? payroll_month_table_view(app.payroll_year, p)
-                                                             : payroll_month_table_view(app.payroll, p);
+                      : app.payroll_tab == PayrollTab::Year  ? payroll_month_table_view(app.read(app.payroll_year), p)
+                                                             : payroll_month_table_view(app.read(app.payroll), p);
     return column(container(tab_row(std::move(bar), static_cast<std::size_t>(app.payroll_tab), p)).padding(Padding(8, 12)).width(Fill).style(theme::raised_card_style(p)),
                   std::move(content))
         .spacing(12)

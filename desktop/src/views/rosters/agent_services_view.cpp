@@ -17,12 +17,12 @@ using namespace melvora::ui;
 using app::Message;
 
 std::string crew_effective_service(const app::App& app, const CrewTripDto& row) {
-    if (const std::string* typed = app.crew_edits.get(row.id)) return *typed;
+    if (const std::string* typed = app.read(app.crew_edits).get(row.id)) return *typed;
     return row.service.value_or("");
 }
 
 CrewTripFilter crew_trip_filter(const app::App& app) {
-    const auto& rows = app.crew_board->rows;
+    const auto& rows = app.read(app.crew_board)->rows;
     return CrewTripFilter{&app, rows.begin(), rows.end(), palette_needle(app.list_search)};
 }
 
@@ -39,7 +39,7 @@ const CrewTripDto* crew_trip_filter_next(CrewTripFilter& f) {
 
 std::vector<const CrewTripDto*> filtered_crew_trips(const app::App& app) {
     std::vector<const CrewTripDto*> out;
-    if (!app.crew_board) return out;
+    if (!app.read(app.crew_board)) return out;
     CrewTripFilter f = crew_trip_filter(app);
     while (const CrewTripDto* row = crew_trip_filter_next(f)) out.push_back(row);
     return out;
@@ -65,7 +65,7 @@ Element header_row(const app::App& app, const CrewBoardDto& board, const UiPalet
                    .style(theme::inset_panel_style(p)),
                header_button("Modèle Excel", Message{app::DownloadCrewTemplate{}}, false, p),
                header_button("Importer Excel", Message{app::ImportCrewWorkbook{}}, false, p),
-               header_button("Enregistrer (" + std::to_string(app.crew_edits.size()) + " modif.)",
+               header_button("Enregistrer (" + std::to_string(app.read(app.crew_edits).size()) + " modif.)",
                              write_press(app, app::kCrewSave, Message{app::SaveCrewServices{}}), true, p))
         .spacing(8)
         .width(Fill)
@@ -93,10 +93,10 @@ Element trip_row(const app::App& app, const CrewTripDto& t, const UiPalette& p) 
 }  // namespace
 
 Element agent_services_screen_view(const app::App& app, const UiPalette& p) {
-    if (!app.crew_board)
+    if (!app.read(app.crew_board))
         return empty_state("clipboard", "Services agents (plan de transport)",
                            "Sélectionnez un réseau pour saisir ou importer les services agents par course.", p);
-    const CrewBoardDto& board = *app.crew_board;
+    const CrewBoardDto& board = *app.read(app.crew_board);
     const std::vector<const CrewTripDto*> shown = filtered_crew_trips(app);
     Element filter = row(text_field("Filtrer par ligne, course, arrêt ou service agent…", app.list_search)
                              .size(12)

@@ -66,11 +66,11 @@ Element roster_brush_bar(const app::App& app, const UiPalette& p) {
             .on_press(Message{app::SelectRosterBrush{brush}});
     };
     Row chips = row().spacing(6).align_y(Alignment::Center);
-    chips.push(chip("Pinceau : Repos", Padding(5, 10), !app.roster_brush, std::nullopt));
+    chips.push(chip("Pinceau : Repos", Padding(5, 10), !app.read(app.roster_brush), std::nullopt));
     const std::size_t n = std::min(app.duty_summaries.size(), kRosterBrushChips);
     for (std::size_t i = 0; i < n; ++i) {
         const DutySummaryDto& d = app.duty_summaries[i];
-        chips.push(chip(roster_brush_label(d), Padding(5, 9), app.roster_brush == d.id, d.id));
+        chips.push(chip(roster_brush_label(d), Padding(5, 9), app.read(app.roster_brush) == d.id, d.id));
     }
     return container(container(scrollable_row(std::move(chips), p)).padding(Padding(6, 8)).width(Fill)
                          .style(theme::inset_panel_style(p)))

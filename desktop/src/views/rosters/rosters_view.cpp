@@ -197,10 +197,10 @@ Element roster_side_panel(const app::App& app, const RosterDto& r, const UiPalet
     for (const RosterMemberDto& m : r.members) body.push(member_row(m, p));
 
     // Who does what on the working day.
-    if (app.roster_day && !app.roster_day->entries.empty()) {
+    if (app.read(app.roster_day) && !app.read(app.roster_day)->entries.empty()) {
         body.push(space(Shrink, Fixed(6)));
         body.push(block_text("QUI FAIT QUOI CE JOUR", 10, p.accent));
-        for (const RosterDayEntryDto& e : app.roster_day->entries)
+        for (const RosterDayEntryDto& e : app.read(app.roster_day)->entries)
             body.push(row(block_text(e.driverName, 11, p.text).width(Fill),
                           e.rest ? pill("REPOS", p.surface_muted, p.text_faint)
                                  : pill(e.dutyCode.value_or("\u2014"), p.accent_soft, p.accent))

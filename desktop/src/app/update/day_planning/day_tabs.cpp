@@ -48,7 +48,7 @@ Task revert_pta(App& app) {
 }
 
 void edit_pta(App& app, const Uuid& plan) {
-    const AdaptedTransportPlanDto* p = listed(app.adapted_plans, std::optional<Uuid>(plan));
+    const AdaptedTransportPlanDto* p = listed(app.edit(app.adapted_plans), std::optional<Uuid>(plan));
     if (!p) return;
     app.pta_editing_id = plan;
     app.pta_form.fields["name"] = p->name;
@@ -93,7 +93,7 @@ Task save_pta(App& app) {
     body.coveragePercent = *coverage;
     if (app.pta_editing_id) {
         // Saving defaults over a plan that left the list would wipe its kind, reason and flags.
-        const AdaptedTransportPlanDto* p = listed(app.adapted_plans, app.pta_editing_id);
+        const AdaptedTransportPlanDto* p = listed(app.edit(app.adapted_plans), app.pta_editing_id);
         if (!p) {
             app.push_toast(ToastKind::Warning, "Ce PTA n'est plus dans la liste chargée : actualisez (F5).");
             return Task::none();
@@ -140,13 +140,13 @@ std::unordered_map<Uuid, const ActualRowDto*> actual_rows_by_item(const App& app
 }  // namespace
 
 void actual_field(App& app, const ActualFieldChanged& m) {
-    auto it = app.actual_edits.find(m.row_id);
-    if (it == app.actual_edits.end()) {
+    auto it = app.edit(app.actual_edits).find(m.row_id);
+    if (it == app.edit(app.actual_edits).end()) {
         ActualEdit seed;
         auto row = std::find_if(app.actual_rows.begin(), app.actual_rows.end(),
                                 [&](const ActualRowDto& r) { return r.itemId == m.row_id; });
         if (row != app.actual_rows.end()) refill_actual_edit(seed, *row);
-        it = app.actual_edits.emplace(m.row_id, std::move(seed)).first;
+        it = app.edit(app.actual_edits).emplace(m.row_id, std::move(seed)).first;
     }
     if (m.key == "start") it->second.start = m.text;
     else if (m.key == "end") it->second.end = m.text;
@@ -156,10 +156,11 @@ void actual_field(App& app, const ActualFieldChanged& m) {
 
 void keep_listed_actual_edits(App& app) {
     const auto rows = actual_rows_by_item(app);
-    for (auto it = app.actual_edits.begin(); it != app.actual_edits.end();) {
+    auto& actual = app.edit(app.actual_edits);
+    for (auto it = actual.begin(); it != actual.end();) {
         const auto row = rows.find(it->first);
         if (row == rows.end()) {
-            it = app.actual_edits.erase(it);
+            it = actual.erase(it);
             continue;
         }
         refill_actual_edit(it->second, *row->second);
@@ -172,7 +173,7 @@ Task save_actuals(App& app) {
     std::vector<ActualRowInput> rows;
     FormReader r;
     const auto by_item = actual_rows_by_item(app);
-    for (const auto& [item, edit] : app.actual_edits) {
+    for (const auto& [item, edit] : app.read(app.actual_edits)) {
         const auto found = by_item.find(item);
         if (found == by_item.end()) continue;
         const ActualRowDto* row = found->second;
@@ -190,7 +191,7 @@ Task save_actuals(App& app) {
     }
     if (r.refuse(app, "Valeur illisible, réalisé non enregistré")) return Task::none();
     return start_tab_save(app, DayForm::Actuals, task_save_actuals(app.api, app.selected_date, std::move(rows)),
-                          sent_rows(app.actual_edits));
+                          sent_rows(app.read(app.actual_edits)));
 }
 
 // Unavailabilities.
@@ -496,7 +497,8 @@ Task day_form_saved(App& app, DayFormSaved& m, const Message& msg) {
     const std::optional<Uuid> id = *m.result;
     switch (m.form) {
         case DayForm::Actuals:
-            if (const SentEdits* sent = sent_edits(msg)) settle_rows(app.actual_edits, *sent);
+            if (const SentEdits* sent = sent_edits(msg); sent && app.get(app.actual_edits))
+                settle_rows(*app.get(app.actual_edits), *sent);
             break;
         // A composer empties the texts it sent; what was typed since stays.
         case DayForm::Unavailability:
