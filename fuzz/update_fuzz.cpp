@@ -151,7 +151,8 @@ template <class M>
 using result_of = std::remove_cvref_t<decltype(M::result)>;
 
 /// M with `r` as its result, its other members before it blank: the result comes first, second,
-/// third or fourth.
+/// third or fourth (the members after it take their defaults).
+#pragma clang diagnostic ignored "-Wmissing-field-initializers"
 template <class M, class R>
 M around(R&& r) {
     if constexpr (requires { M{std::move(r)}; }) return M{std::move(r)};
@@ -264,7 +265,7 @@ App logged_in(Screen screen) {
     network.id = fixed_id(2);
     network.name = "Réseau";
     app.networks = {network};
-    app.selected_network = network.id;
+    app.enter(Scope::Network, network.id);
     (void)app.update(Message{Navigate{screen}});
     return app;
 }
@@ -280,7 +281,7 @@ void frame(const App& app) {
     const std::size_t work = boxes(drawn.tester.layout()) + drawn.rec.quads.size() + drawn.rec.texts.size() +
                              drawn.rec.meshes.size();
     if (work > kFrameWork) {
-        std::fprintf(stderr, "frame of %zu boxes and drawing calls on screen %d\n", work, static_cast<int>(app.screen));
+        std::fprintf(stderr, "frame of %zu boxes and drawing calls on screen %d\n", work, static_cast<int>(app.screen.get()));
         std::abort();
     }
 }
