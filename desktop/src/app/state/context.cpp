@@ -6,7 +6,7 @@ namespace melvora::app {
 
 // A new login of the same user on the same server keeps the screens; another user or server
 // enters every context anew (`reset_screens`).
-ContextStamp App::context_stamp() const { return ContextStamp{0, entered_}; }
+ContextStamp App::context_stamp() const { return ContextStamp{entered_}; }
 
 namespace {
 

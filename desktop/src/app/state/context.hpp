@@ -5,9 +5,9 @@
 /// like the value it holds, and only `App::enter…` sets it, so a context never changes without
 /// the state it owns going with it.
 ///
-/// `Scoped<T, S>` holds state that belongs to the contexts `S` (and to the session): it is
-/// stamped with those contexts when it is put, and reads as empty once one of them was entered
-/// again. Its value is reached only through `App::get`, `App::read`, `App::edit` and `App::put`.
+/// `Scoped<T, S>` holds state that belongs to the contexts `S`: it is stamped with those contexts
+/// when it is put, and reads as empty once one of them was entered again (a login as another user
+/// or on another server enters them all again). Its value is reached only through `App::get`, `App::read`, `App::edit` and `App::put`.
 
 #include <array>
 #include <bit>
@@ -40,14 +40,12 @@ inline constexpr std::size_t kScopeCount = std::size(kScopes);
     return static_cast<std::size_t>(std::countr_zero(static_cast<std::uint32_t>(one)));
 }
 
-/// How many times each context was entered, and the session: what a `Scoped` value is stamped with.
+/// How many times each context was entered: what a `Scoped` value is stamped with.
 struct ContextStamp {
-    std::uint64_t session = 0;
     std::array<std::uint64_t, kScopeCount> entered{};
 
-    /// Whether `now` is the same session and the same entry of every scope of `mask`.
+    /// Whether `now` is the same entry of every scope of `mask`.
     [[nodiscard]] constexpr bool holds(const ContextStamp& now, Scope mask) const {
-        if (session != now.session) return false;
         for (std::size_t i = 0; i < kScopeCount; ++i)
             if (has_scope(mask, kScopes[i]) && entered[i] != now.entered[i]) return false;
         return true;
@@ -122,7 +120,7 @@ private:
     T value_{};
 };
 
-/// State owned by the contexts `S`: empty once one of them (or the session) changed since it was put.
+/// State owned by the contexts `S`: empty once one of them changed since it was put.
 template <class T, Scope S>
 class Scoped {
 public:
