@@ -1,6 +1,7 @@
 // One frame of the timetable graph of a large line: 60 stops, 400 trips over the whole day, the
 // window 00:00-24:00. The canvas alone, and the whole "Graphicage" screen with its side panel:
-// the same view again, the view panned by a few pixels, and the view zoomed (its span changed).
+// the same view again, the view panned by a few pixels, and the view zoomed (its span changed);
+// and the "Grille horaire" tab of a line of 50 and of 50,000 trips.
 
 #include "app/state/app.hpp"
 #include "theme/palette.hpp"
@@ -220,6 +221,29 @@ void BM_GraphScreenFrame(benchmark::State& state) { graph_screen_frames(state, M
 BENCHMARK(BM_GraphScreenFrame)->Unit(benchmark::kMillisecond);
 void BM_GraphScreenPanFrame(benchmark::State& state) { graph_screen_frames(state, Move::Pan); }
 BENCHMARK(BM_GraphScreenPanFrame)->Unit(benchmark::kMillisecond);
+
+// The "Grille horaire" tab (a column per trip, a row per stop) of a line of 50 and of 50,000
+// trips: the same frame again, its columns built near the view only.
+void BM_TimetableGridFrame(benchmark::State& state) {
+    app::App a;
+    a.line_graph = large_line(static_cast<int>(state.range(0)));
+    a.enter(app::Scope::GraphLine, a.line_graph->line.id);
+    a.lines = {a.line_graph->line};
+    a.graph_tab = 1;
+    a.settings.graphRightOpen = true;
+    const theme::UiPalette palette = theme::dark_palette();
+    backend::Context& ctx = context();
+    UserInterface ui(views::graph_screen_view(a, palette));
+    const Theme theme;
+    (void)ctx.frame(ui, {}, Size{1360, 760}, theme, 1.0f / 60);
+    for (auto _ : state) {
+        ui.rebuild(views::graph_screen_view(a, palette));
+        backend::FrameResult r = ctx.frame(ui, {}, Size{1360, 760}, theme, 1.0f / 60);
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["vertices"] = static_cast<double>(ctx.draw_data()->TotalVtxCount);
+}
+BENCHMARK(BM_TimetableGridFrame)->Arg(50)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -120,5 +120,27 @@ TEST(LazyList, TheFocusedRowStaysBuiltAndTabWalksOnThroughTheRows) {
     EXPECT_TRUE(focused_on(t, 58));
 }
 
+TEST(LazyList, ItemsSideBySideBuildNearTheViewToo) {
+    constexpr std::size_t n = 50000;
+    ViewTester t(scrollable(lazy_row(n, 60.0f,
+                                     [](std::size_t i) {
+                                         return Element(button(text(label(i)).size(11)).on_press(RowPicked{i}).width(Fixed(60)));
+                                     })
+                                .spacing(4),
+                            Scrollable::Direction::Horizontal)
+                     .width(Fixed(400)));
+    const Rect list = list_bounds(t);
+    EXPECT_EQ(list.width, static_cast<float>(n) * 64 - 4);
+    EXPECT_LT(t.find_all("button").size(), 50u);
+    EXPECT_TRUE(shown(t, 0));
+    EXPECT_EQ(t.find("button", label(1))->bounds.x, list.x + 64);
+    t.scroll(list.position() + Vector{10, 5}, -1e6f, 0);
+    EXPECT_TRUE(shown(t, n - 1));
+    EXPECT_FALSE(t.find("button", label(0)));
+    const auto picked = ViewTester::of<RowPicked>(t.click(t.find("button", label(n - 2))->visible.center()));
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked[0].row, n - 2);
+}
+
 }  // namespace
 }  // namespace melvora::ui

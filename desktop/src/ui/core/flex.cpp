@@ -1,5 +1,7 @@
 #include "ui/core/flex.hpp"
 
+#include <bit>
+
 namespace melvora::ui::flex {
 
 namespace {
@@ -119,21 +121,17 @@ Node resolve(Axis axis, const Limits& outer, Length width, Length height, const 
 Node resolve_kept(StateNode& state, Axis axis, const Limits& limits, Length width, Length height,
                   const Padding& padding, float spacing, Alignment align_items, std::span<Element> items,
                   LayoutContext& ctx) {
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
     LayoutKey key;
-    key.add(static_cast<std::uint64_t>(axis));
+    key.add(static_cast<std::uint32_t>(axis), static_cast<std::uint32_t>(align_items));
     key.add(width);
     key.add(height);
-    key.add(padding.top);
-    key.add(padding.right);
-    key.add(padding.bottom);
-    key.add(padding.left);
-    key.add(spacing);
-    key.add(static_cast<std::uint64_t>(align_items));
-    key.add(static_cast<std::uint64_t>(items.size()));
+    key.add(bits(padding.top), bits(padding.right));
+    key.add(bits(padding.bottom), bits(padding.left));
+    key.add(bits(spacing), static_cast<std::uint32_t>(items.size()));
     // What texts are measured with: the default size, the renderer and its pixel size (the scale).
-    key.add(ctx.default_text_size);
+    key.add(bits(ctx.default_text_size), bits(ctx.renderer.pixel_size()));
     key.add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&ctx.renderer)));
-    key.add(ctx.renderer.pixel_size());
     bool keyed = true;
     for (const Element& e : items) {
         if (!e->layout_key(key)) {

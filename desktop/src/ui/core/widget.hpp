@@ -67,24 +67,48 @@ public:
         h_ ^= h_ >> 31;
     }
     void add(float v) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v))); }
-    void add(Length l) {
-        add(static_cast<std::uint64_t>(l.kind));
-        add(l.value);
-    }
+    void add(Length l) { add(static_cast<std::uint32_t>(l.kind), std::bit_cast<std::uint32_t>(l.value)); }
+    /// Two values in one step (both at most 32 bits wide).
+    void add(std::uint32_t a, std::uint32_t b) { add((static_cast<std::uint64_t>(a) << 32) | b); }
+    /// 16 bytes a step: the two halves, each mixed with the state and a constant, multiplied into
+    /// 128 bits and folded; the steps do not wait on each other's multiplications as one a word did.
     void add(std::string_view s) {
+        const char* d = s.data();
+        const std::size_t n = s.size();
+        std::uint64_t h = h_ ^ (static_cast<std::uint64_t>(n) * 0x9E3779B97F4A7C15ull);
         std::size_t i = 0;
-        for (; i + 8 <= s.size(); i += 8) {
-            std::uint64_t w = 0;
-            std::memcpy(&w, s.data() + i, 8);
-            add(w);
+        for (; i + 16 <= n; i += 16) {
+            std::uint64_t a, b;
+            std::memcpy(&a, d + i, 8);
+            std::memcpy(&b, d + i + 8, 8);
+            h = fold(a ^ h ^ 0xA0761D6478BD642Full, b ^ 0xE7037ED1A0B428DBull);
         }
-        std::uint64_t tail = static_cast<std::uint64_t>(s.size()) << 56;
-        if (i < s.size()) std::memcpy(&tail, s.data() + i, s.size() - i);
-        add(tail);
+        // The last bytes read whole words, overlapping (the length is in the state already):
+        // no load waits on a store of another width.
+        std::uint64_t a = 0, b = 0;
+        const std::size_t rest = n - i;
+        if (rest >= 8) {
+            std::memcpy(&a, d + i, 8);
+            std::memcpy(&b, d + n - 8, 8);
+        } else if (rest >= 4) {
+            std::uint32_t lo, hi;
+            std::memcpy(&lo, d + i, 4);
+            std::memcpy(&hi, d + n - 4, 4);
+            a = (static_cast<std::uint64_t>(hi) << 32) | lo;
+        } else if (rest > 0) {
+            const auto byte = [&](std::size_t k) { return static_cast<std::uint64_t>(static_cast<unsigned char>(d[k])); };
+            a = (byte(i) << 16) | (byte(i + rest / 2) << 8) | byte(n - 1);
+        }
+        h_ = fold(a ^ h ^ 0xA0761D6478BD642Full, b ^ 0x8EBC6AF09C88C6E3ull);
     }
     [[nodiscard]] std::uint64_t value() const { return h_; }
 
 private:
+    static std::uint64_t fold(std::uint64_t a, std::uint64_t b) {
+        __extension__ using Wide = unsigned __int128;
+        const Wide r = static_cast<Wide>(a) * b;
+        return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+    }
     std::uint64_t h_ = 0x9E3779B97F4A7C15ull;
 };
 

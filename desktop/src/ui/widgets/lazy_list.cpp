@@ -77,9 +77,13 @@ void LazyList::build_rows(StateNode* state, std::vector<std::size_t> keys) const
 
 Node LazyList::layout(StateNode& state, const Limits& limits, LayoutContext& ctx) {
     auto& st = state.as<LazyState>();
-    const Limits l = limits.width(width_);
-    const float room = l.max().width;
-    const Limits row_limits = Limits({}, {room, kInfinity}).with_compression(l.compress_width(), true);
+    // Along: the axis the rows follow each other on; across: the other one.
+    const auto along = [&](Size z) { return across_ ? z.width : z.height; };
+    const auto crosswise = [&](Size z) { return across_ ? z.height : z.width; };
+    const Limits l = across_ ? limits : limits.width(width_);
+    const float room = crosswise(l.max());
+    const Limits row_limits = across_ ? Limits({}, {kInfinity, room}).with_compression(true, l.compress_height())
+                                      : Limits({}, {room, kInfinity}).with_compression(l.compress_width(), true);
 
     if (!row_height_ && st.heights.size() != count_) {
         st.heights.resize(count_, -1.0f);
@@ -119,7 +123,7 @@ Node LazyList::layout(StateNode& state, const Limits& limits, LayoutContext& ctx
     std::vector<std::size_t> keys;
     if (count_ > 0) {
         const float view_top = st.seen ? st.seen->first : 0.0f;
-        const float view_bottom = st.seen ? st.seen->second : std::min(kFirstView, l.max().height);
+        const float view_bottom = st.seen ? st.seen->second : std::min(kFirstView, along(l.max()));
         const float margin = std::max(kMargin, view_bottom - view_top);
         const std::size_t first = row_at(view_top - margin);
         const std::size_t last = row_at(view_bottom + margin);
@@ -136,7 +140,7 @@ Node LazyList::layout(StateNode& state, const Limits& limits, LayoutContext& ctx
     for (std::size_t k = 0; k < rows_.size(); ++k) {
         nodes[k] = rows_[k]->layout(state.children[k], row_limits, ctx);
         if (!row_height_) {
-            const float h = nodes[k].size().height;
+            const float h = along(nodes[k].size());
             const std::size_t i = keys_[k];
             if (st.heights[i] != h) {
                 st.heights[i] = h;
@@ -147,11 +151,14 @@ Node LazyList::layout(StateNode& state, const Limits& limits, LayoutContext& ctx
                 st.tops_valid = 0;
             }
         }
-        widest = std::max(widest, nodes[k].size().width);
+        widest = std::max(widest, crosswise(nodes[k].size()));
     }
-    for (std::size_t k = 0; k < rows_.size(); ++k) nodes[k].move_to({0, top(keys_[k])});
+    for (std::size_t k = 0; k < rows_.size(); ++k) {
+        const float at = top(keys_[k]);
+        nodes[k].move_to(across_ ? Point{at, 0} : Point{0, at});
+    }
     const float total = count_ == 0 ? 0.0f : top(count_) - gap;
-    const Size size = l.resolve(width_, Shrink, {widest, total});
+    const Size size = across_ ? l.resolve(Shrink, Shrink, {total, widest}) : l.resolve(width_, Shrink, {widest, total});
     return Node(size, std::move(nodes));
 }
 
@@ -159,7 +166,8 @@ void LazyList::draw(const StateNode& state, DrawContext& ctx, const Node& node, 
     const auto& st = state.as<LazyState>();
     const Rect shown = ctx.renderer.clip().intersection(node.bounds);
     if (shown.height > 0 && shown.width > 0) {
-        st.seen = std::pair{shown.y - node.bounds.y, shown.bottom() - node.bounds.y};
+        st.seen = across_ ? std::pair{shown.x - node.bounds.x, shown.right() - node.bounds.x}
+                          : std::pair{shown.y - node.bounds.y, shown.bottom() - node.bounds.y};
         // A part in view that the rows built do not cover (a long jump of the scroll bar): the
         // next frame builds it. The focused row kept apart from the others does not count.
         std::size_t a = 0, b = rows_.size();
@@ -169,9 +177,11 @@ void LazyList::draw(const StateNode& state, DrawContext& ctx, const Node& node, 
         if (b > 1 && apart(0, 1)) a = 1;
         if (b > a + 1 && apart(b - 1, b - 2)) --b;
         if (a < b) {
-            const float from = keys_[a] == 0 ? -kInfinity : node.children[a].bounds.y;
-            const float to = keys_[b - 1] + 1 >= count_ ? kInfinity : node.children[b - 1].bounds.bottom();
-            if (from > shown.y || to < shown.bottom()) ctx.shell.request_redraw();
+            const Rect& first = node.children[a].bounds;
+            const Rect& last = node.children[b - 1].bounds;
+            const float from = keys_[a] == 0 ? -kInfinity : (across_ ? first.x : first.y);
+            const float to = keys_[b - 1] + 1 >= count_ ? kInfinity : (across_ ? last.right() : last.bottom());
+            if (from > (across_ ? shown.x : shown.y) || to < (across_ ? shown.right() : shown.bottom())) ctx.shell.request_redraw();
         } else if (count_ > 0) {
             ctx.shell.request_redraw();
         }

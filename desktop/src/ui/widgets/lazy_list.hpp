@@ -21,14 +21,14 @@ class LazyList final : public Widget {
 public:
     using Builder = std::function<Element(std::size_t)>;
 
-    LazyList(std::size_t count, std::optional<float> row_height, Builder build)
-        : count_(count), row_height_(row_height), build_(std::move(build)) {}
+    LazyList(std::size_t count, std::optional<float> row_height, Builder build, bool across = false)
+        : count_(count), row_height_(row_height), build_(std::move(build)), across_(across) {}
 
     MELVORA_UI_SETTER(LazyList, spacing, float, spacing_)
     MELVORA_UI_SETTER(LazyList, width, Length, width_)
 
     [[nodiscard]] std::size_t count() const { return count_; }
-    [[nodiscard]] Length width() const override { return width_; }
+    [[nodiscard]] Length width() const override { return across_ ? Shrink : width_; }
     [[nodiscard]] Length height() const override { return Shrink; }
     [[nodiscard]] Tag tag() const override;
     [[nodiscard]] std::unique_ptr<WidgetState> make_state() const override;
@@ -51,6 +51,7 @@ private:
     std::size_t count_;
     std::optional<float> row_height_;
     Builder build_;
+    bool across_;  // the rows side by side, left to right (their heights then are widths)
     float spacing_ = 0;
     Length width_ = Fill;
     // The rows built: they change while laying out, with the state's children beside them.
@@ -61,6 +62,11 @@ private:
 /// `count` rows of `row_height` (or of their measured heights when none is given) built by `build`.
 [[nodiscard]] inline LazyList lazy_list(std::size_t count, std::optional<float> row_height, LazyList::Builder build) {
     return {count, row_height, std::move(build)};
+}
+
+/// The same, its `count` items side by side from left to right, `item_width` wide (or measured).
+[[nodiscard]] inline LazyList lazy_row(std::size_t count, std::optional<float> item_width, LazyList::Builder build) {
+    return {count, item_width, std::move(build), true};
 }
 
 }  // namespace melvora::ui

@@ -1,8 +1,13 @@
 #include "ui/widgets/text.hpp"
 
+#include <bit>
+#include <cstring>
+
 namespace melvora::ui {
 
 std::string_view shown_text(std::string_view content, std::string& cut) {
+    // As many bytes as characters at most, and no line break: nothing to cut.
+    if (content.size() <= kTextShownChars && std::memchr(content.data(), '\n', content.size()) == nullptr) return content;
     std::size_t chars = 0, lines = 1;
     for (std::size_t i = 0; i < content.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(content[i]);
@@ -24,13 +29,11 @@ Node Text::layout(StateNode&, const Limits& limits, LayoutContext& ctx) {
 }
 
 bool Text::layout_key(LayoutKey& key) const {
-    key.add(std::uint64_t{1});
     key.add(std::string_view(content_));
-    key.add(size_.value_or(-1.0f));
-    key.add(line_height_);
+    key.add(std::bit_cast<std::uint32_t>(size_.value_or(-1.0f)), std::bit_cast<std::uint32_t>(line_height_));
     key.add(width_);
     key.add(height_);
-    key.add(static_cast<std::uint64_t>(wrapping_));
+    key.add((std::uint32_t{1} << 8) | static_cast<std::uint32_t>(wrapping_), 0);
     return true;
 }
 

@@ -301,17 +301,23 @@ ui::Element trip_chain(const VehicleBlockDto& b, const UiPalette& p) {
 ui::Element unassigned_list(const VehicleBlockDto& b, const BlockBoardDto& board, const UiPalette& p) {
     ui::Column col = ui::column().spacing(4).width(Fill);
     col.push(block_text("COURSES À RANGER (" + std::to_string(board.unassigned.size()) + ")", 10, p.warning));
-    for (const auto& t : board.unassigned)
-        col.push(ui::row(ui::column(block_text(t.line + " · " + t.code + " (" + text::format_hhmm(t.start) + " – " +
-                                                   text::format_hhmm(t.end) + ")",
-                                               11, p.text),
-                                    block_text(t.fromStop + " → " + t.toStop, 10, p.text_faint))
-                             .spacing(1)
-                             .width(Fill),
-                         text_button("+ " + b.code, 10, Message{app::AssignTripToBlock{t.id, b.id}},
-                                     theme::secondary_button_style(p), p.text, {3, 8, 3, 8}))
-                     .spacing(4)
-                     .align_y(Alignment::Center));
+    // A board may leave thousands of trips: only the rows near the view are built.
+    col.push(ui::lazy_list(board.unassigned.size(), std::nullopt, [trips = &board.unassigned, block = b.id, code = b.code, p](std::size_t i) {
+                 const BlockTripDto& t = (*trips)[i];
+                 return ui::Element(
+                     ui::row(ui::column(block_text(t.line + " · " + t.code + " (" + text::format_hhmm(t.start) + " – " +
+                                                       text::format_hhmm(t.end) + ")",
+                                                   11, p.text),
+                                        block_text(t.fromStop + " → " + t.toStop, 10, p.text_faint))
+                                 .spacing(1)
+                                 .width(Fill),
+                             text_button("+ " + code, 10, Message{app::AssignTripToBlock{t.id, block}},
+                                         theme::secondary_button_style(p), p.text, {3, 8, 3, 8}))
+                         .spacing(4)
+                         .align_y(Alignment::Center));
+             })
+                 .spacing(4)
+                 .width(Fill));
     return col;
 }
 

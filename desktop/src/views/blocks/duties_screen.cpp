@@ -256,12 +256,17 @@ ui::Element duty_panel(const app::App& app, const DutyBoardDto& board, const Dut
     if (app.read(app.relief_choice)) trips.push(relief_block(*app.read(app.relief_choice), p));
     if (!board.uncovered.empty()) {
         trips.push(block_text("COURSES NON COUVERTES (" + std::to_string(board.uncovered.size()) + ")", 10, p.warning));
-        for (const auto& t : board.uncovered)
-            trips.push(ui::row(ui::container(block_text(trip_label(t), 11, p.text_muted)).width(Fill),
-                               text_button("+ Habiller", 10, Message{app::AssignTripToDuty{t.id, d.id}},
-                                           theme::secondary_button_style(p), p.text, {3, 7, 3, 7}))
-                           .spacing(4)
-                           .align_y(Alignment::Center));
+        // A board may leave thousands of trips: only the rows near the view are built.
+        trips.push(ui::lazy_list(board.uncovered.size(), std::nullopt, [uncovered = &board.uncovered, duty = d.id, p](std::size_t i) {
+                       const BlockTripDto& t = (*uncovered)[i];
+                       return ui::Element(ui::row(ui::container(block_text(trip_label(t), 11, p.text_muted)).width(Fill),
+                                                  text_button("+ Habiller", 10, Message{app::AssignTripToDuty{t.id, duty}},
+                                                              theme::secondary_button_style(p), p.text, {3, 7, 3, 7}))
+                                              .spacing(4)
+                                              .align_y(Alignment::Center));
+                   })
+                       .spacing(4)
+                       .width(Fill));
     }
     col.push(std::move(trips));
     return ui::container(scrollable_column(std::move(col), p).height(Fill))

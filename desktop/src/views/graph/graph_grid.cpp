@@ -7,6 +7,7 @@
 #include "views/graph/graph_screen.hpp"
 
 #include <algorithm>
+#include <memory>
 
 namespace melvora::views {
 
@@ -32,8 +33,9 @@ Element filter_button(std::string label, bool selected, std::int32_t direction, 
 std::vector<const GraphTripDto*> grid_columns(const TimeDistanceGraphDto& g, std::int32_t direction) {
     std::vector<const GraphTripDto*> cols;
     for (const GraphTripDto& t : g.trips) cols.push_back(&t);
-    std::stable_sort(cols.begin(), cols.end(),
-                     [](const GraphTripDto* a, const GraphTripDto* b) { return trip_start(*a) < trip_start(*b); });
+    const auto earlier = [](const GraphTripDto* a, const GraphTripDto* b) { return trip_start(*a) < trip_start(*b); };
+    // Trips usually come in order: checked first, which is cheaper than sorting them again every frame.
+    if (!std::is_sorted(cols.begin(), cols.end(), earlier)) std::stable_sort(cols.begin(), cols.end(), earlier);
     if (direction == 0 || direction == 1)
         std::erase_if(cols, [&](const GraphTripDto* t) { return trip_direction(g, *t) != direction; });
     return cols;
@@ -55,7 +57,7 @@ Element timetable_grid_view(const app::App& app, const theme::UiPalette& p) {
     for (const GraphTripDto& t : g.trips)
         if (trip_direction(g, t) == 0) ++outbound;
     const std::size_t all = g.trips.size();
-    const std::vector<const GraphTripDto*> cols = grid_columns(g, app.graph_direction);
+    std::vector<const GraphTripDto*> cols = grid_columns(g, app.graph_direction);
     const std::int32_t dir = app.graph_direction;
     Row filters = row(block_text("SENS :", 10, p.text_faint),
                       filter_button("Toutes (" + std::to_string(all) + ")", dir < 0, -1, p),
@@ -67,29 +69,38 @@ Element timetable_grid_view(const app::App& app, const theme::UiPalette& p) {
                       .width(Fill)
                       .align_y(Alignment::Center);
 
+    // A line may have tens of thousands of trips: each row builds only the columns near the view.
+    const auto shown = std::make_shared<const std::vector<const GraphTripDto*>>(std::move(cols));
+    const std::optional<Uuid> chosen = app.selected_trip;
+    constexpr float kColumn = 62;
     Column table = column().spacing(3);
-    Row header =
-        row(container(block_text("Arrêt / Course", 11, p.text_faint)).width(Fixed(185))).spacing(4).align_y(Alignment::Center);
-    for (const GraphTripDto* t : cols) {
-        const bool sel = app.selected_trip == t->id;
-        const std::string mark = trip_direction(g, *t) == 1 ? "◀" : "▶";
-        header.push(button(block_text(mark + t->code, 10, p.text))
-                        .width(Fixed(62))
-                        .padding(4)
-                        .style(theme::toggle_button_style(p, sel))
-                        .on_press(Message{app::SelectGraphTrip{t->id}}));
-    }
-    table.push(std::move(header));
+    table.push(row(container(block_text("Arrêt / Course", 11, p.text_faint)).width(Fixed(185)),
+                   lazy_row(shown->size(), kColumn,
+                            [g = &g, shown, chosen, p](std::size_t i) {
+                                const GraphTripDto& t = *(*shown)[i];
+                                const std::string mark = trip_direction(*g, t) == 1 ? "◀" : "▶";
+                                return Element(button(block_text(mark + t.code, 10, p.text))
+                                                   .width(Fixed(kColumn))
+                                                   .padding(4)
+                                                   .style(theme::toggle_button_style(p, chosen == t.id))
+                                                   .on_press(Message{app::SelectGraphTrip{t.id}}));
+                            })
+                       .spacing(4))
+                   .spacing(4)
+                   .align_y(Alignment::Center));
     for (std::size_t s = 0; s < g.stops.size(); ++s) {
-        Row r = row(container(block_text(g.stops[s].name, 11, p.text)).width(Fixed(185))).spacing(4).align_y(Alignment::Center);
-        for (const GraphTripDto* t : cols) {
-            const bool sel = app.selected_trip == t->id;
-            r.push(container(block_text(grid_cell_text(g, *t, s), 11, sel ? p.accent : p.text_muted))
-                       .width(Fixed(62))
-                       .padding(Padding(3, 4))
-                       .style(theme::inset_panel_style(p)));
-        }
-        table.push(std::move(r));
+        table.push(row(container(block_text(g.stops[s].name, 11, p.text)).width(Fixed(185)),
+                       lazy_row(shown->size(), kColumn,
+                                [g = &g, shown, chosen, p, s](std::size_t i) {
+                                    const GraphTripDto& t = *(*shown)[i];
+                                    return Element(container(block_text(grid_cell_text(*g, t, s), 11, chosen == t.id ? p.accent : p.text_muted))
+                                                       .width(Fixed(kColumn))
+                                                       .padding(Padding(3, 4))
+                                                       .style(theme::inset_panel_style(p)));
+                                })
+                           .spacing(4))
+                       .spacing(4)
+                       .align_y(Alignment::Center));
     }
     // Room below the last row for the horizontal scroll bar, which is drawn over the content.
     Element scroller = scrollable(scrollable(std::move(table).padding(Padding(0, 0, 14, 0)), Scrollable::Direction::Horizontal)
