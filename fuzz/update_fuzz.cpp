@@ -137,22 +137,54 @@ struct ReplyKind {
     std::string (*sample)();
 };
 
+/// Converts to any member a message can leave at its default (its key, its flags), so that the
+/// message can be built around its result: its results have no default.
+struct Blank {
+    template <class T>
+        requires std::is_default_constructible_v<T>
+    operator T() const {
+        return T{};
+    }
+};
+
+template <class M>
+using result_of = std::remove_cvref_t<decltype(M::result)>;
+
+/// M with `r` as its result, its other members before it blank: the result comes first, second,
+/// third or fourth (the members after it take their defaults).
+#pragma clang diagnostic ignored "-Wmissing-field-initializers"
+template <class M, class R>
+M around(R&& r) {
+    if constexpr (requires { M{std::move(r)}; }) return M{std::move(r)};
+    else if constexpr (requires { M{Blank{}, std::move(r)}; }) return M{Blank{}, std::move(r)};
+    else if constexpr (requires { M{Blank{}, Blank{}, std::move(r)}; }) return M{Blank{}, Blank{}, std::move(r)};
+    else return M{Blank{}, Blank{}, Blank{}, std::move(r)};
+}
+
+template <class M>
+constexpr bool buildable() {
+    using R = result_of<M>;
+    return requires(R r) { M{std::move(r)}; } || requires(R r) { M{Blank{}, std::move(r)}; } ||
+           requires(R r) { M{Blank{}, Blank{}, std::move(r)}; } || requires(R r) { M{Blank{}, Blank{}, Blank{}, std::move(r)}; };
+}
+
 template <class M>
 std::optional<Message> make_reply(const App& app, std::string_view text) {
-    using P = typename payload_of<std::remove_cvref_t<decltype(M::result)>>::type;
+    using R = result_of<M>;
+    using P = typename payload_of<R>::type;
     auto payload = read_payload<P>(text);
     if (!payload) return std::nullopt;
-    M m{};
-    m.result = std::move(*payload);
+    M m = around<M>(R(std::move(*payload)));
     if constexpr (requires { m.key = app.current_key(); }) m.key = app.current_key();
     return Message{std::move(m)};
 }
 
 template <class M>
 constexpr bool is_reply() {
-    if constexpr (requires { M::result; } && std::is_default_constructible_v<M>) {
-        using R = std::remove_cvref_t<decltype(M::result)>;
-        if constexpr (requires { typename payload_of<R>::type; }) return decodable<typename payload_of<R>::type>();
+    if constexpr (requires { M::result; }) {
+        using R = result_of<M>;
+        if constexpr (requires { typename payload_of<R>::type; })
+            return decodable<typename payload_of<R>::type>() && buildable<M>();
     }
     return false;
 }
@@ -162,7 +194,7 @@ void add_replies(std::vector<ReplyKind>& out, const std::variant<Ms...>*) {
     (
         [&] {
             if constexpr (is_reply<Ms>()) {
-                using P = typename payload_of<std::remove_cvref_t<decltype(Ms::result)>>::type;
+                using P = typename payload_of<result_of<Ms>>::type;
                 out.push_back({typeid(Ms).name(), &make_reply<Ms>, &sample_text<P>});
             }
         }(),
@@ -233,7 +265,7 @@ App logged_in(Screen screen) {
     network.id = fixed_id(2);
     network.name = "Réseau";
     app.networks = {network};
-    app.selected_network = network.id;
+    app.enter(Scope::Network, network.id);
     (void)app.update(Message{Navigate{screen}});
     return app;
 }
@@ -249,7 +281,7 @@ void frame(const App& app) {
     const std::size_t work = boxes(drawn.tester.layout()) + drawn.rec.quads.size() + drawn.rec.texts.size() +
                              drawn.rec.meshes.size();
     if (work > kFrameWork) {
-        std::fprintf(stderr, "frame of %zu boxes and drawing calls on screen %d\n", work, static_cast<int>(app.screen));
+        std::fprintf(stderr, "frame of %zu boxes and drawing calls on screen %d\n", work, static_cast<int>(app.screen.get()));
         std::abort();
     }
 }
@@ -276,6 +308,9 @@ void write_seeds(const char* folder) {
 }
 
 }  // namespace
+
+/// fontconfig keeps its configuration, loaded once to find the text font, to the end.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 /// With MELVORA_UPDATE_SEEDS=<folder> the program writes its starting corpus there and ends.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -42,7 +42,7 @@ class HostileWindow : public ::testing::TestWithParam<Hostile> {};
 TEST_P(HostileWindow, EveryScreenDrawsAndTheProgramStaysAliveAndSmall) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const Hostile h = GetParam();
-    const std::string pass = "seed-" + std::to_string(h.seed);
+    const std::string pass = "seed-" + std::to_string(h.seed) + (h.light ? "-light" : "-dark");
     test::SessionOptions options;
     options.hostile_seed = h.seed;
     // The mirror reads the same mutated replies, so it shows what the program shows.
@@ -73,9 +73,11 @@ TEST_P(HostileWindow, EveryScreenDrawsAndTheProgramStaysAliveAndSmall) {
     s.close_and_expect_exit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, HostileWindow, ::testing::Values(Hostile{2, true}),
+// Each seed in one theme, the themes taken in turn, so that every screen is toured in both.
+INSTANTIATE_TEST_SUITE_P(Seeds, HostileWindow,
+                         ::testing::Values(Hostile{1, false}, Hostile{2, true}, Hostile{3, false}, Hostile{5, true}),
                          [](const ::testing::TestParamInfo<Hostile>& info) {
-                             return "seed_" + std::to_string(info.param.seed);
+                             return "seed_" + std::to_string(info.param.seed) + (info.param.light ? "_light" : "_dark");
                          });
 
 }  // namespace

@@ -182,6 +182,15 @@ TEST(Path, DashesCutALineIntoPieces) {
     EXPECT_FLOAT_EQ(dashes.back().points.back().x, 100);
     const auto shifted = apply_dash(line, {{10, 5}, 12});
     EXPECT_FLOAT_EQ(shifted[0].points.front().x, 3);  // starts in the gap, next dash at 3
+
+    // A piece from a coordinate far out (a time or a position the server sent) stays whole
+    // instead of becoming a hundred million dashes; the pattern goes on after it.
+    const std::vector<Polyline> far{{{{0, 0}, {95, 0}, {1e9f, 0}, {1e9f, 100}}, false}};
+    const auto cut = apply_dash(far, {{10, 5}, 0});
+    ASSERT_EQ(cut.size(), 7u + 1 + 7);
+    EXPECT_FLOAT_EQ(cut[7].points.front().x, 95);
+    EXPECT_FLOAT_EQ(cut[7].points.back().x, 1e9f);
+    EXPECT_FLOAT_EQ(cut[8].points.back().y, 5);  // the dash cut at 95 goes on 5 px down the next piece
 }
 
 TEST(Path, ConcavePolygonsTriangulateToTheirArea) {

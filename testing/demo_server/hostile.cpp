@@ -54,8 +54,9 @@ bool looks_like_uuid(std::string_view s) { return s.size() == 36 && s[8] == '-' 
 class Mutator {
 public:
     // One reply in six also gets what no reader takes (nulls in required places, numbers
-    // beyond 32 bits): the others stay readable, so the screens get data to draw.
-    explicit Mutator(std::uint64_t seed) : random_(seed), breaking_(random_.one_in(6)) {}
+    // beyond 32 bits, negative numbers where unsigned ones were, reals beyond a float): the others
+    // stay readable, so the screens get data to draw.
+    Mutator(std::uint64_t seed, bool may_break) : random_(seed), breaking_(random_.one_in(6) && may_break) {}
 
     /// `key`: the member's name, empty in a list or at the top.
     void value(Value& v, int depth, std::string_view key = {}) {
@@ -70,11 +71,14 @@ public:
         } else if (auto* s = v.get_if<std::string>()) {
             string(*s);
         } else if (v.get_if<std::int64_t>() || v.get_if<std::uint64_t>()) {
-            // Counts, which the client may size its work by, more often.
+            // Counts, which the client may size its work by, always, and huge: every reply holding
+            // one tries the client's bounds, whatever the seed (a zero would also make records
+            // look empty, such as a network without lines that the client passes over).
             const bool count = key.ends_with("Count") || key.ends_with("count");
-            if (random_.one_in(count ? 2 : 5)) v = integer();
+            if (count && !breaking_) v = Value(random_.pick(kHugeCounts));
+            else if (count || random_.one_in(5)) v = integer(v.get_if<std::uint64_t>() != nullptr);
         } else if (v.get_if<double>()) {
-            if (random_.one_in(5)) v = random_.pick(kReals);
+            if (random_.one_in(5)) v = breaking_ ? random_.pick(kReals) : random_.pick(kReadableReals);
         } else if (auto* b = v.get_if<bool>()) {
             if (random_.one_in(10)) *b = !*b;
         }
@@ -83,13 +87,19 @@ public:
 private:
     static constexpr std::array<std::int64_t, 8> kIntegers = {
         2147483647, -2147483647 - 1, -1, 0, 86400 * 400, -86400 * 30, 1000000, 2147483646};
+    static constexpr std::array<std::int64_t, 4> kHugeCounts = {2147483647, 86400 * 400, 1000000, 2147483646};
+    static constexpr std::array<std::int64_t, 5> kNonNegative = {2147483647, 0, 86400 * 400, 1000000, 2147483646};
     static constexpr std::array<double, 6> kReals = {1e308, -1e308, 0.0, -1.0, 4294967296.0, 1e-300};
+    static constexpr std::array<double, 5> kReadableReals = {0.0, -1.0, 4294967296.0, 1e-300, -1e9};
     /// Room left for long strings and lists in one reply.
     static constexpr std::size_t kBudget = 3u << 20;
 
-    Value integer() {
+    /// A replacement for an integer; for a `non_negative` one (which may be read as unsigned) a
+    /// non-negative one but in the replies no reader takes.
+    Value integer(bool non_negative) {
+        if (!breaking_) return Value(non_negative ? random_.pick(kNonNegative) : random_.pick(kIntegers));
         // Now and then beyond 32 bits, which a 32-bit field refuses.
-        if (breaking_ && random_.one_in(12)) return Value(random_.one_in(2) ? std::int64_t{9007199254740993} : std::int64_t{-9007199254740993});
+        if (random_.one_in(12)) return Value(random_.one_in(2) ? std::int64_t{9007199254740993} : std::int64_t{-9007199254740993});
         return Value(random_.pick(kIntegers));
     }
 
@@ -170,7 +180,8 @@ std::string hostile_reply(std::string_view body, std::uint64_t seed, std::string
     json::Reader r(body, 1 << 20);
     Value v;
     if (!Value::read(r, v) || !r.end()) return std::string(body);
-    Mutator m(seed ^ fnv1a(body, fnv1a(request)));
+    // The network list stays readable: without it no screen of a network has anything to draw.
+    Mutator m(seed ^ fnv1a(body, fnv1a(request)), request.substr(0, request.find('?')) != "GET /api/networks");
     m.value(v, 0);
     json::Writer w;
     m.write(v, w);

@@ -30,6 +30,7 @@ std::string sample_body() {
 struct Seen {
     bool extreme_number = false, long_string = false, long_list = false, null = false, far_date = false;
     bool uuid_changed = false;
+    int count_kept = 0;  ///< counts left as sent (3)
 };
 
 void walk(const Value& v, Seen& s) {
@@ -45,8 +46,12 @@ void walk(const Value& v, Seen& s) {
         s.long_list |= a->size() > 200 || (a->size() > 3 && a->size() < 200);
         for (const Value& item : *a) walk(item, s);
     }
-    if (const auto* o = v.get_if<Value::Object>())
-        for (const auto& [k, item] : *o) walk(item, s);
+    if (const auto* o = v.get_if<Value::Object>()) {
+        for (const auto& [k, item] : *o) {
+            if (const auto* n = item.get_if<std::uint64_t>(); k == "count" && n && *n == 3) ++s.count_kept;
+            walk(item, s);
+        }
+    }
 }
 
 TEST(DemoHostile, RepliesAreTheSameForASeedStayJsonAndHoldEveryKindOfMutation) {
@@ -55,18 +60,21 @@ TEST(DemoHostile, RepliesAreTheSameForASeedStayJsonAndHoldEveryKindOfMutation) {
     EXPECT_NE(demo::hostile_reply(body, 7, "GET /api/stops"), demo::hostile_reply(body, 8, "GET /api/stops"));
     EXPECT_NE(demo::hostile_reply(body, 7, "GET /api/stops"), demo::hostile_reply(body, 7, "GET /api/lines"));
 
+    // Every seed meets huge numbers (every count among them), long texts and lists and far dates;
+    // nulls, which fail a record, come in one reply in six.
     Seen seen;
     for (std::uint64_t seed = 1; seed <= 12; ++seed) {
         const std::string text = demo::hostile_reply(body, seed, "GET /api/stops");
         auto value = json::decode<Value>(text);
         ASSERT_TRUE(value) << "seed " << seed << ": " << value.error().to_string();
-        walk(*value, seen);
+        Seen one;
+        walk(*value, one);
+        EXPECT_TRUE(one.extreme_number && one.long_string && one.long_list && one.far_date) << "seed " << seed;
+        EXPECT_EQ(one.count_kept, 0) << "seed " << seed;
+        seen.null |= one.null;
+        seen.uuid_changed |= one.uuid_changed;
     }
-    EXPECT_TRUE(seen.extreme_number);
-    EXPECT_TRUE(seen.long_string);
-    EXPECT_TRUE(seen.long_list);
     EXPECT_TRUE(seen.null);
-    EXPECT_TRUE(seen.far_date);
     EXPECT_FALSE(seen.uuid_changed) << "ids are kept, so that records still refer to each other";
 
     EXPECT_EQ(demo::hostile_reply("<html>", 7, "GET /"), "<html>");

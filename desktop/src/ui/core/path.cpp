@@ -282,6 +282,11 @@ std::vector<Polyline> apply_dash(const std::vector<Polyline>& lines, const Dash&
 }
 
 void apply_dash(const std::vector<Polyline>& lines, const Dash& dash, std::vector<Polyline>& into) {
+    // About ten screens: longer pieces are drawn solid, and so are the pieces after the first
+    // hundred thousand dashes of one call.
+    constexpr float kLongestDashed = 20000;
+    constexpr std::size_t kMostDashes = 100000;
+    std::size_t dashes = 0;
     float total = 0;
     for (float s : dash.segments) total += std::max(0.0f, s);
     if (dash.segments.empty() || total <= 0) {
@@ -307,6 +312,7 @@ void apply_dash(const std::vector<Polyline>& lines, const Dash& dash, std::vecto
         const auto start = [&](Point p) {
             out.push_back(p, false);
             drawing = true;
+            ++dashes;
         };
         const auto finish = [&] {
             if (drawing && out.back().points.size() < 2) out.pop_back();
@@ -317,6 +323,15 @@ void apply_dash(const std::vector<Polyline>& lines, const Dash& dash, std::vecto
             Point a = point(i - 1);
             const Point b = point(i);
             float len = length(b - a);
+            if (len > kLongestDashed || dashes > kMostDashes) {
+                // Drawn whole: its dashes would cost memory by its length, and a piece this long
+                // (or a stroke of this many dashes) only comes from coordinates far beyond any
+                // view. The pattern goes on after it.
+                finish();
+                out.push_back(a, false).points.push_back(b);
+                if (on) start(b);
+                continue;
+            }
             while (len > 0) {
                 if (left >= len) {
                     left -= len;

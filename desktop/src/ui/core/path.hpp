@@ -87,7 +87,8 @@ struct StrokeStyle {
     std::array<Cover, 2> covers{};
 };
 
-/// Cuts polylines into their dashes (each dash an open polyline).
+/// Cuts polylines into their dashes (each dash an open polyline); a piece of more than 20,000
+/// pixels stays whole, so that the dashes of one stroke are bounded by the pieces' count.
 [[nodiscard]] std::vector<Polyline> apply_dash(const std::vector<Polyline>& lines, const Dash& dash);
 /// The same into `out`, reusing its polylines' room.
 void apply_dash(const std::vector<Polyline>& lines, const Dash& dash, std::vector<Polyline>& out);
