@@ -82,13 +82,15 @@ TEST(DayPlanningWindow, BoardDragIncidentAndEveryTabInBothThemes) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     test::WindowSession s("day");
     ASSERT_NO_FATAL_FAILURE(s.start());
+    // Wide enough for all nine tabs in the row: none folds into its "…" menu.
+    ASSERT_TRUE(s.resize({1580, 900}));
     const App& app = s.app();
     // What the program's server holds, read by a second headless App logged in there.
     test::Mirror checker("day-window-checker", s.server().url());
     checker.log_in();
     ASSERT_TRUE(checker.app().operator_name);
-    // Presses the button in the window, sends `m` to the mirror. A tab the bar scrolled partly out
-    // of sight is clicked on its visible part.
+    // Presses the button in the window, sends `m` to the mirror. A tab under the sheets button is
+    // clicked on its visible part.
     auto press = [&](std::string_view label, Message m) {
         ViewTester page = s.page();
         const auto b = button_starting(page, label);
