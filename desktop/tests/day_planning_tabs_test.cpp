@@ -836,14 +836,14 @@ TEST(DayTabsFrame, EveryTabHasItsOwnBodyAndNoPlaceholder) {
     }
 }
 
-// In the smallest window the tab row scrolls: whichever tab is chosen, it is brought whole into
-// the row's visible part, going forward through the tabs and back again.
+// In the smallest window the tab row folds: whichever tab is chosen, it stays whole in the row,
+// going forward through the tabs and back again, while others go into the "…" menu.
 TEST(DayTabsFrame, ChosenTabIsWholeInTheSmallestWindow) {
     App a;
     a.user = UserDto{};
     a.enter_screen(Screen::DayPlanning);
     ViewTester t(a.view(), {900, 560});
-    bool scrolled = false;
+    bool folded = false;
     for (int step = 0; step < 17; ++step) {
         const int tab = step < 9 ? step : 16 - step;
         a.day_planning_tab = static_cast<DayPlanningTab>(tab);
@@ -854,9 +854,10 @@ TEST(DayTabsFrame, ChosenTabIsWholeInTheSmallestWindow) {
         EXPECT_FLOAT_EQ(shown->visible.width, shown->bounds.width) << label;
         EXPECT_FLOAT_EQ(shown->visible.height, shown->bounds.height) << label;
         EXPECT_LE(shown->visible.right(), 900) << label;
-        scrolled = scrolled || shown->visible.x != shown->bounds.x;
+        for (const std::string& other : views::day_planning_tab_labels(a))
+            if (const auto b = t.find("button", other); b && b->bounds.width == 0) folded = true;
     }
-    EXPECT_TRUE(scrolled) << "the nine tabs fit: the case shows nothing";
+    EXPECT_TRUE(folded) << "the nine tabs fit: the case shows nothing";
 }
 
 }  // namespace
