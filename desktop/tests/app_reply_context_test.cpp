@@ -32,8 +32,8 @@ namespace {
 using test::Harness;
 using testing::Reply;
 
-/// A reply whose arm leaves a trace: a success toast.
-Task probe(const char* text = "fait") { return Task::done(Message{TaskDone{std::string(text)}}); }
+/// A reply (not a write's) whose arm leaves a trace: a success toast.
+Task probe(const char* text = "fait") { return Task::done(Message{FileExported{std::string(text)}}); }
 
 /// Runs a task held since it was started, as a late reply.
 void deliver(Harness& h, Task held) { h.drive(std::move(held)); }
@@ -247,6 +247,64 @@ TEST(ReplyContext, AStaleWriteReplyStillEndsTheWrite) {
     deliver(h, std::move(held));
     EXPECT_TRUE(h.app.toasts.empty());
     EXPECT_FALSE(h.app.writing("plan.save"));
+}
+
+/// A write's outcome lands whatever its context became: one error toast (naming the record once
+/// the user moved on) or one success toast; the write ends; a reply of an ended session is silent.
+TEST(WriteOutcomes, AWriteReplyReportsWhateverItsContextBecame) {
+    struct Change {
+        const char* what;
+        std::function<void(Harness&)> run;
+        bool stale, silent;
+    };
+    const Uuid other = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000c1");
+    const std::vector<Change> changes = {
+        {"nothing", [](Harness&) {}, false, false},
+        {"form reopened", [](Harness& h) { h.app.open_form("drivers"); }, true, false},
+        {"day changed", [](Harness& h) { h.app.enter_day(Date{2026, 3, 9}); }, true, false},
+        {"network changed", [&](Harness& h) { h.app.enter(Scope::Network, other); }, true, false},
+        {"session ended", [](Harness& h) { h.send(Logout{}); h.login(); h.app.toasts.clear(); }, true, true},
+    };
+    const OpKey op = OpKey::of("drivers.save");
+    for (const Change& c : changes) {
+        for (bool refused : {false, true}) {
+            Harness h;
+            h.login();
+            h.app.toasts.clear();
+            h.app.open_form("drivers");
+            TaskDone reply{std::string("Conducteur enregistré")};
+            if (refused) reply.result = failure(api::ApiError::of(api::ApiError::Server, "Matricule déjà pris"));
+            Task held = h.app.start_write(WriteJob::of(Task::done(Message{reply})), op,
+                                          Within{}.in(Scope::Network | Scope::Day).form("drivers"));
+            EXPECT_TRUE(h.app.writing(op));
+            EXPECT_TRUE(h.app.start_write(WriteJob::of(probe()), op).is_none()) << "one write per key";
+            c.run(h);
+            const std::size_t before = h.mark();
+            deliver(h, std::move(held));
+            EXPECT_FALSE(h.app.writing(op)) << c.what;
+            // The reload's own requests find no route on the fake server: their toasts are not the write's.
+            std::vector<Toast> own;
+            for (const Toast& t : h.app.toasts)
+                if (t.text.rfind("fake server", 0) != 0) own.push_back(t);
+            const bool reloaded = h.mark() > before;
+            if (c.silent) {
+                EXPECT_TRUE(own.empty()) << c.what;
+                EXPECT_FALSE(reloaded) << c.what;
+                continue;
+            }
+            ASSERT_EQ(own.size(), 1u) << c.what << (refused ? ", refused" : ", accepted") << ": " << own.back().text;
+            EXPECT_EQ(own[0].kind, refused ? ToastKind::Error : ToastKind::Success) << c.what;
+            EXPECT_EQ(reloaded, !refused) << c.what;
+        }
+    }
+    // A stale refusal names what it refused; a current one does not need to.
+    Harness h;
+    WriteOutcome o = WriteOutcome::failed(api::ApiError::of(api::ApiError::Server, "Matricule déjà pris"), "Conducteur Dupont");
+    (void)h.app.settle_write(o, true);
+    (void)h.app.settle_write(o, false);
+    ASSERT_EQ(h.app.toasts.size(), 2u);
+    EXPECT_NE(h.app.toasts[0].text.find("Conducteur Dupont"), std::string::npos) << h.app.toasts[0].text;
+    EXPECT_EQ(h.app.toasts[1].text.find("Conducteur Dupont"), std::string::npos) << h.app.toasts[1].text;
 }
 
 TEST(ReplyContext, ASaveReplyIsAdoptedOnlyByTheFormInstanceItCameFrom) {

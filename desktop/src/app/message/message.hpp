@@ -15,6 +15,8 @@
 #include <utility>
 #include <variant>
 
+#include "app/message/write_outcome.hpp"
+
 namespace melvora::app {
 
 struct ReplyContext;
@@ -84,6 +86,8 @@ namespace detail {
 struct BoxBase {
     virtual ~BoxBase() = default;
     [[nodiscard]] virtual BoxBase* clone() const = 0;
+    /// The outcome of a write's reply; nothing for every other message.
+    [[nodiscard]] virtual std::optional<WriteOutcome> outcome() const = 0;
 };
 /// The held struct. Only the files that build a message emit its copy and destruction; a file
 /// that reads it only casts.
@@ -92,6 +96,10 @@ struct Box final : BoxBase {
     template <class U>
     explicit Box(U&& u) : value(std::forward<U>(u)) {}
     [[nodiscard]] BoxBase* clone() const override { return new Box(value); }
+    [[nodiscard]] std::optional<WriteOutcome> outcome() const override {
+        if constexpr (WriteReply<T>) return value.outcome();
+        else return std::nullopt;
+    }
     T value;
 };
 
@@ -174,6 +182,10 @@ public:
     /// The context of the task whose job returned this message; nullptr for the user's own.
     [[nodiscard]] const ReplyContext* context() const { return context_.get(); }
     void set_context(std::shared_ptr<const ReplyContext> context) { context_ = std::move(context); }
+    /// What the held reply tells of the write it ends (see `WriteReply`); nothing for others.
+    [[nodiscard]] std::optional<WriteOutcome> write_outcome() const {
+        return box_ ? box_->outcome() : std::nullopt;
+    }
 
     /// Calls the handler of `arms` whose parameter is the held struct of the group G (a variant
     /// naming the group's structs; only a list of types here, never instantiated), else the

@@ -193,6 +193,7 @@ struct RecordSaved {
     std::string resource;
     std::string text;
     api::ApiResult<Uuid> result;
+    [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, text); }
 };
 
 /// The 66 messages of this group, in declaration order.

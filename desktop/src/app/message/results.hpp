@@ -6,8 +6,14 @@
 
 namespace melvora::app {
 
+/// A write's end: its error, or the toast (empty: a write the user cancelled, nothing to say and
+/// nothing to reload).
 struct TaskDone {
     api::ApiResult<std::string> result;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done(*result, !result->empty());
+    }
 };
 struct FileExported {
     api::ApiResult<std::string> result;

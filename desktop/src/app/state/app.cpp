@@ -440,24 +440,33 @@ Task dispatch(App& app, Message message) {
 }  // namespace
 
 Task App::update(Message message) {
-    if (const ReplyContext* context = message.context()) {
-        // The write ends whatever becomes of its reply; only the start it was begun by.
-        if (context->write) {
-            auto it = replies.writes.find(context->write->first);
-            if (it != replies.writes.end() && it->second == context->write->second) replies.writes.erase(it);
-        }
-        if (std::optional<std::string> why = stale_reason(*context)) {
-            log(LogLevel::Debug, "melvora_desktop", "reply dropped: " + *why);
-            return Task::none();
-        }
-        if (context->ordered) {
+    const bool signed_in = user.has_value();
+    const ReplyContext* context = message.context();
+    // The write ends whatever becomes of its reply; only the start it was begun by.
+    if (context && context->write) {
+        auto it = replies.writes.find(context->write->first);
+        if (it != replies.writes.end() && it->second == context->write->second) replies.writes.erase(it);
+    }
+    const std::optional<std::string> why = context ? stale_reason(*context) : std::nullopt;
+    // A write's outcome lands whatever the screen became; only a reply of an ended session says
+    // nothing. Staleness gates only the arm's effects.
+    Task settled;
+    const bool ended = context && context->session && *context->session != 0 && *context->session != replies.session;
+    if (!ended)
+        if (std::optional<WriteOutcome> outcome = message.write_outcome())
+            settled = settle_write(*outcome, why.has_value());
+    Task task;
+    if (why) {
+        log(LogLevel::Debug, "melvora_desktop", "reply dropped: " + *why);
+    } else {
+        if (context && context->ordered) {
             auto& applied = replies.channels[context->ordered->first].second;
             applied = std::max(applied, context->ordered->second);
         }
+        // Every reply of the tasks started here belongs to this session unless marked otherwise.
+        task = within(dispatch(*this, std::move(message)), Within{});
     }
-    const bool signed_in = user.has_value();
-    // Every reply of the tasks started here belongs to this session unless marked otherwise.
-    Task task = within(dispatch(*this, std::move(message)), Within{});
+    if (!settled.items().empty()) task = Task::batch({std::move(settled), std::move(task)});
     if (settings_changed) task = Task::batch({std::move(task), take_settings_write()});
     // A session ended by the server shows the login screen: its field takes the focus.
     if (signed_in && !user) return Task::batch({std::move(task), focus_login(login_username)});

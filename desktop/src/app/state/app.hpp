@@ -16,10 +16,12 @@
 
 #include "api/api_client.hpp"
 #include "app/message/message.hpp"
+#include "app/message/op_key.hpp"
 #include "app/runtime/reply_context.hpp"
 #include "app/runtime/subscription.hpp"
 #include "app/state/settings_writer.hpp"
 #include "app/runtime/task.hpp"
+#include "app/runtime/write_job.hpp"
 #include "app/state/context.hpp"
 #include "app/state/loaded.hpp"
 #include "app/state/record_list.hpp"
@@ -252,6 +254,13 @@ struct App : ScreenState {
     std::uint64_t open_form(std::string_view form);
     /// Whether the write with this operation key is in flight (its button waits).
     [[nodiscard]] bool writing(std::string_view operation) const;
+    [[nodiscard]] bool writing(const OpKey& op) const { return writing(std::string_view(op.text())); }
+    /// The write as a task whose replies carry `within` and end the write `op`; nothing while a
+    /// write with that key is in flight. The only way a `WriteJob` runs.
+    [[nodiscard]] Task start_write(WriteJob job, const OpKey& op, Within within = {});
+    /// What a write's reply tells the user, shown whatever the screen became: an error toast (the
+    /// record named when the reply is `stale`), or the success toast and a reload of the screen.
+    [[nodiscard]] Task settle_write(const WriteOutcome& outcome, bool stale);
     /// The current text of one scope.
     [[nodiscard]] std::string scope_value(Scope scope) const;
     /// Why a reply with this context is stale, or nothing when it is current.

@@ -107,6 +107,24 @@ Task App::within(Task task, const Within& w) {
     return task;
 }
 
+Task App::start_write(WriteJob job, const OpKey& op, Within w) {
+    w.write_key = op.text();
+    return within(std::move(job.task_), w);
+}
+
+Task App::settle_write(const WriteOutcome& o, bool stale) {
+    if (o.error) {
+        api::ApiError e = *o.error;
+        // A refusal that lands after the user moved on names what it refused.
+        if (stale && !o.what.empty()) e.message = o.what + " : " + e.message;
+        handle_api_error(std::move(e));
+        return Task::none();
+    }
+    if (!o.toast.empty())
+        push_toast(o.kind == WriteOutcome::Toast::Warning ? ToastKind::Warning : ToastKind::Success, o.toast);
+    return o.reload ? reload_screen() : Task::none();
+}
+
 std::uint64_t App::open_form(std::string_view form) {
     const std::uint64_t instance = replies.next_token++;
     replies.forms.insert_or_assign(std::string(form), instance);

@@ -7,6 +7,7 @@
 
 #include "app/message/message.hpp"
 #include "app/runtime/task.hpp"
+#include "app/runtime/write_job.hpp"
 
 namespace melvora::app {
 
@@ -31,6 +32,12 @@ template <class F>
 [[nodiscard]] Task job(std::string name, F f) {
     TaskLog::record(name);
     return Task::perform([f = std::move(f)]() mutable -> Message { return f(); });
+}
+
+/// A job named `name` that writes on the server: only `App::start_write` starts it, with its key.
+template <class F>
+[[nodiscard]] WriteJob write_job(std::string name, F f) {
+    return WriteJob::of(job(std::move(name), std::move(f)));
 }
 
 /// A detached job named `name`; nothing comes back.

@@ -694,13 +694,9 @@ Task update_records(App& app, Message m) {
                 return Task::none();
             },
             [&](RecordSaved& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
-                adopt_saved_id(app, x.resource, *x.result, m);
-                app.push_toast(ToastKind::Success, std::move(x.text));
-                return app.reload_screen();
+                // The toast and the reload came with its outcome; the form adopts the id.
+                if (x.result) adopt_saved_id(app, x.resource, *x.result, m);
+                return Task::none();
             },
 
             // Drivers.

@@ -12,16 +12,11 @@ Task update_results(App& app, Message m) {
     return m.visit<ResultsMessage>(
         Arms{
             [&](TaskDone& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
-                // An empty text is a task the user cancelled: nothing to say, nothing to reload.
-                if (x.result->empty()) return Task::none();
+                // The toast and the reload came with its outcome (`App::settle_write`).
+                if (!x.result || x.result->empty()) return Task::none();
                 // The drivers'-app switches it sent are the server's once the settings reload.
                 if (const ReplyContext* c = m.context(); c && c->sent) app.driver_app_switches.accepted(*c->sent);
-                app.push_toast(ToastKind::Success, std::move(*x.result));
-                return app.reload_screen();
+                return Task::none();
             },
             [&](FileExported& x) {
                 if (!x.result) app.handle_api_error(std::move(x.result).error());

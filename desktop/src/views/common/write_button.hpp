@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/message/message.hpp"
+#include "app/message/op_key.hpp"
 #include "app/state/app.hpp"
 #include "ui/ui.hpp"
 
@@ -16,11 +17,24 @@ namespace melvora::views {
 /// `m` unless the write `key` is in flight: for the builders that take an optional message.
 [[nodiscard]] std::optional<app::Message> write_press(const app::App& app, std::string_view key, app::Message m);
 
+/// `m` unless its write (`m.op()`) is in flight.
+template <app::KeyedRequest M>
+[[nodiscard]] std::optional<app::Message> write_press(const app::App& app, M m) {
+    if (app.writing(m.op())) return std::nullopt;
+    return app::Message{std::move(m)};
+}
+
 /// A button's label in the blocks' text recipe: in `color` while the button can be pressed, else in
 /// the button style's disabled text colour, so a waiting button reads as waiting.
 [[nodiscard]] ui::Text press_label(std::string content, float size, ui::Color color, bool pressable);
 
 /// A button around `content` that publishes `m` unless the write `key` is in flight.
 [[nodiscard]] ui::Button write_button(const app::App& app, std::string_view key, ui::Element content, app::Message m);
+
+/// A button around `content` that publishes `m` unless its write (`m.op()`) is in flight.
+template <app::KeyedRequest M>
+[[nodiscard]] ui::Button write_button(const app::App& app, ui::Element content, M m) {
+    return ui::button(std::move(content)).on_press_maybe(write_press(app, std::move(m)));
+}
 
 }  // namespace melvora::views

@@ -1,0 +1,57 @@
+#pragma once
+/// What a write's reply tells the user, whatever became of the screen it was sent from: the
+/// update step shows it before it asks whether the reply is still current (`App::settle_write`).
+
+#include <optional>
+#include <string>
+
+#include "api/api_error.hpp"
+
+namespace melvora::app {
+
+struct WriteOutcome {
+    enum class Toast : unsigned char { Success, Warning };
+    /// The server's refusal (or the transport's failure): one error toast.
+    std::optional<api::ApiError> error;
+    /// On success, the toast; empty: nothing to say (a write the user cancelled, or one whose
+    /// result shows by itself).
+    std::string toast;
+    /// A success that left part undone (a deletion without its undo copy): a warning toast.
+    Toast kind = Toast::Success;
+    /// On success the screen reloads, with the scopes current when the reply lands.
+    bool reload = true;
+    /// The record the write was for, named by a refusal that arrives after the user moved on.
+    std::string what;
+
+    [[nodiscard]] static WriteOutcome failed(api::ApiError e, std::string what = {}) {
+        WriteOutcome o;
+        o.error = std::move(e);
+        o.what = std::move(what);
+        return o;
+    }
+    [[nodiscard]] static WriteOutcome done(std::string toast, bool reload = true) {
+        WriteOutcome o;
+        o.toast = std::move(toast);
+        o.reload = reload;
+        return o;
+    }
+    [[nodiscard]] static WriteOutcome partly(std::string toast) {
+        WriteOutcome o = done(std::move(toast));
+        o.kind = Toast::Warning;
+        return o;
+    }
+    /// `result`'s error, else `done(toast)`.
+    template <class R>
+    [[nodiscard]] static WriteOutcome of(const R& result, std::string toast, bool reload = true) {
+        if (!result) return failed(result.error());
+        return done(std::move(toast), reload);
+    }
+};
+
+/// A reply message that ends a write: `WriteOutcome outcome() const`.
+template <class M>
+concept WriteReply = requires(const M& m) {
+    { m.outcome() } -> std::same_as<WriteOutcome>;
+};
+
+}  // namespace melvora::app
