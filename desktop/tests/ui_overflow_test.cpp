@@ -1,6 +1,7 @@
 // Rows wider than their room: the fold row that moves what does not fit into a "…" menu, and the
 // horizontal scroll area that follows its selected item and shows chevrons on its hidden edges.
 // Texts longer than any screen shows, cut with "…".
+#include "ui/testing/recording_renderer.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "ui/ui.hpp"
 
@@ -73,6 +74,36 @@ TEST(TextCut, ATextBeyondWhatAScreenShowsEndsWithAnEllipsis) {
         const auto found = t.find_all("text");
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].text, c.shown) << c.content.size() << " bytes";
+    }
+}
+
+// A one-line text keeps inside the width it is given: whole when it fits, else its longest prefix
+// of whole characters with "…", never wider than its box.
+TEST(TextCut, AOneLineTextIsCutToItsWidth) {
+    struct Case {
+        std::string content;
+        float width;
+        bool whole;
+    };
+    const std::string long_word(400, 'W');
+    std::string accents;
+    for (int i = 0; i < 200; ++i) accents += "é";
+    for (const Case& c : {Case{"S12", 80, true}, Case{long_word, 80, false}, Case{accents, 60, false},
+                          Case{"Service du matin", 40, false}}) {
+        testing::Drawn d(container(text(c.content).size(12).one_line()).width(Fixed(c.width)).height(Fixed(30)));
+        ASSERT_EQ(d.rec.texts.size(), 1u);
+        const auto& drawn = d.rec.texts[0];
+        EXPECT_LE(drawn.bounds.width, c.width + 0.01f) << c.content.substr(0, 20);
+        if (c.whole) {
+            EXPECT_EQ(drawn.text, c.content);
+            continue;
+        }
+        ASSERT_GE(drawn.text.size(), 3u);
+        EXPECT_EQ(drawn.text.substr(drawn.text.size() - 3), "\u2026") << drawn.text;
+        const std::string kept = drawn.text.substr(0, drawn.text.size() - 3);
+        EXPECT_EQ(c.content.rfind(kept, 0), 0u) << "a prefix of whole characters: " << drawn.text;
+        const float shown = d.tester.context().renderer().measure_text(drawn.text, 12, 12, kInfinity, Wrapping::None).width;
+        EXPECT_LE(shown, c.width + 0.5f) << drawn.text;
     }
 }
 

@@ -19,6 +19,11 @@ inline constexpr std::size_t kTextShownLines = 20;
 /// with "…".
 [[nodiscard]] std::string_view shown_text(std::string_view content, std::string& cut);
 
+class Renderer;
+/// `content` as drawn in `room` on one line: whole, or its longest prefix of whole code points
+/// that fits with "…" after it.
+[[nodiscard]] std::string cut_to_width(Renderer& r, std::string_view content, float size, float room);
+
 /// A run of text; its line height is 1.3 times its size unless set.
 class Text final : public Widget {
 public:
@@ -38,6 +43,14 @@ public:
     MELVORA_UI_SETTER(Text, align_x, Alignment, align_x_)
     MELVORA_UI_SETTER(Text, align_y, Alignment, align_y_)
     MELVORA_UI_SETTER(Text, wrapping, Wrapping, wrapping_)
+    /// One line, cut with "…" to the width it is given (a cell or a chip that a long text must
+    /// not overflow).
+    Text& one_line() & {
+        one_line_ = true;
+        wrapping_ = Wrapping::None;
+        return *this;
+    }
+    Text&& one_line() && { return std::move(one_line()); }
 
     [[nodiscard]] Length width() const override { return width_; }
     [[nodiscard]] Length height() const override { return height_; }
@@ -68,6 +81,7 @@ private:
     Alignment align_x_ = Alignment::Start;
     Alignment align_y_ = Alignment::Start;
     Wrapping wrapping_ = Wrapping::Word;
+    bool one_line_ = false;
 };
 
 [[nodiscard]] inline Text text(std::string_view content) { return Text(content); }

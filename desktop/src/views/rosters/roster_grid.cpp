@@ -103,7 +103,9 @@ Element roster_grid_panel(const app::App& app, const RosterDto& r, const UiPalet
             if (look.marked) main = p.danger;
             else if (look.kind == RosterCellLook::Kind::Rest) main = p.text_faint;
             else if (look.kind == RosterCellLook::Kind::Duty) main = p.accent;
-            line.push(button(column(block_text(look.main, 12, main), block_text(look.second, 10, p.text_faint))
+            // A server's code of any length stays inside its cell.
+            line.push(button(column(block_text(look.main, 12, main).width(Fill).align_x(Alignment::Center).one_line(),
+                                    block_text(look.second, 10, p.text_faint).width(Fill).align_x(Alignment::Center).one_line())
                                  .spacing(1)
                                  .width(Fill)
                                  .align_x(Alignment::Center))
