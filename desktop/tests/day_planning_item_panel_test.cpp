@@ -48,7 +48,7 @@ struct PanelRig : test::LoggedInHarness {
     }
     std::string save() {
         const std::size_t from = mark();
-        send(SaveItemOverride{});
+        send(SaveItemOverride{id(kItem)});
         const auto sent = writes(from);
         EXPECT_EQ(sent.size(), 1u);
         return sent.empty() ? std::string() : sent[0].body;
@@ -112,13 +112,13 @@ TEST(ItemPanel, ARefusedSaveKeepsTheTypedFieldsThroughTheNextReload) {
 TEST(ItemPanel, ASaveSettlesWhatItSentAndADropMakesTheNextSaveWaitForThePlan) {
     PanelRig h;
     h.send(ItemNotesChanged{"Retard 10 min"});
-    Task held = h.app.update(SaveItemOverride{});
+    Task held = h.app.update(SaveItemOverride{id(kItem)});
     h.send(ItemBillableToggled{false});
     h.drive(std::move(held));
     EXPECT_FALSE(h.app.item_edited.edited("notes"));
     EXPECT_TRUE(h.app.item_edited.edited("billable"));
 
-    held = h.app.update(SaveItemOverride{});
+    held = h.app.update(SaveItemOverride{id(kItem)});
     h.send(SelectPlanningItem{std::nullopt});
     h.send(SelectPlanningItem{id(kItem)});
     h.send(ItemNotesChanged{"Quai 9"});
@@ -130,7 +130,7 @@ TEST(ItemPanel, ASaveSettlesWhatItSentAndADropMakesTheNextSaveWaitForThePlan) {
     h.server.on("GET", "/api/planning/2026-03-05", Reply::json(500, R"({"detail":"panne"})"));
     h.send(PlanningItemDropped{id(kListedDriver), id(kItem)});
     const std::size_t from = h.mark();
-    h.send(SaveItemOverride{});
+    h.send(SaveItemOverride{id(kItem)});
     EXPECT_TRUE(h.writes(from).empty());
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Info);
     // The plan that shows the drop: the save sends the dropped driver, not the one loaded before.

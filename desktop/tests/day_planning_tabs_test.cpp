@@ -131,7 +131,7 @@ TEST(DayTabsPta, CreateSendsStrikeDefaultsAndEmptiesTheNameOnlyOnceAccepted) {
               R"({"name":"Grève du 12","kind":"Strike","coveragePercent":100,"defaultReason":"Strike",)"
               R"("billableIfCancelled":false,"paidIfCancelled":false,"notes":null})");
     EXPECT_EQ(h.app.pta_form.get("name"), "  Grève du 12  ");  // refused: kept as typed
-    EXPECT_FALSE(h.app.writing(day_form_key(DayForm::Pta)));
+    EXPECT_FALSE(h.app.writing(SavePta{}.op()));
 
     h.server.on("POST", "/api/networks/" + ids(9) + "/pta",
                 testing::Reply::json(200, R"({"id":")" + ids(30) + R"(","name":"Grève du 12","coveragePercent":100})"));
@@ -897,14 +897,14 @@ TEST(DayTabsSaves, ASecondPressWhileTheSaveIsOnItsWaySendsNothing) {
     h.server.on("POST", "/api/incidents", testing::Reply::json(200, R"({"id":")" + ids(90) + R"("})"));
     Task first = h.app.update(SaveIncident{});
     EXPECT_FALSE(first.is_none());
-    EXPECT_TRUE(h.app.writing(day_form_key(DayForm::Incident)));
+    EXPECT_TRUE(h.app.writing(SaveIncident{}.op()));
     EXPECT_TRUE(h.app.update(SaveIncident{}).is_none());
     ViewTester t(views::incidents_tab_view(h.app, kPalette), {1300, 800});
     const auto save = t.find("button", "Enregistrer l'incident");
     ASSERT_TRUE(save);
     EXPECT_FALSE(save->enabled);
     h.drive(std::move(first));
-    EXPECT_FALSE(h.app.writing(day_form_key(DayForm::Incident)));
+    EXPECT_FALSE(h.app.writing(SaveIncident{}.op()));
 }
 
 // From the first day of the working month to 30 days later, whatever the month's length.

@@ -258,7 +258,7 @@ TEST(DriverMessage, BodyKeysInOrderAndTheReplyIsNotRead) {
     all.body = "Ligne 2\\3\nRue barrée";
     all.important = true;
     std::size_t from = h.server.requests().size();
-    h.drive(task_send_driver_message(h.app.api, all));
+    h.drive(h.app.start_write(task_send_driver_message(h.app.api, all), SendDriverMessage{}.op()));
     auto sent = h.since(from);
     ASSERT_GE(sent.size(), 1u);
     EXPECT_EQ(sent[0].method + " " + sent[0].target, "POST /api/messages");
@@ -269,7 +269,7 @@ TEST(DriverMessage, BodyKeysInOrderAndTheReplyIsNotRead) {
     DriverMessageInput one;
     one.driverIds = std::vector<Uuid>{uuid(kIdA)};
     from = h.server.requests().size();
-    h.drive(task_send_driver_message(h.app.api, one));
+    h.drive(h.app.start_write(task_send_driver_message(h.app.api, one), SendDriverMessage{}.op()));
     sent = h.since(from);
     ASSERT_GE(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, std::string(R"({"title":"","body":"","important":false,"driverIds":[")") + kIdA +
@@ -280,7 +280,7 @@ TEST(DriverMessage, BodyKeysInOrderAndTheReplyIsNotRead) {
 
     h.server.on("POST", "/api/messages", Reply::json(403, R"({"error":"Droits insuffisants"})"));
     h.app.toasts.clear();
-    h.drive(task_send_driver_message(h.app.api, all));
+    h.drive(h.app.start_write(task_send_driver_message(h.app.api, all), SendDriverMessage{}.op()));
     ASSERT_EQ(h.app.toasts.size(), 1u);
     EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Error);
 }

@@ -150,7 +150,7 @@ TEST(WorkOrders, SavingAnOpenedOrderKeepsItsPlanAndOdometer) {
     EXPECT_TRUE(has(body, R"("cost":1250.5)")) << body;
     EXPECT_TRUE(has(body, R"("notes":null)")) << body;
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Ordre de travail enregistré"));
-    EXPECT_FALSE(h.app.writing(workshop_save_key(WorkshopForm::WorkOrder)));
+    EXPECT_FALSE(h.app.writing(SaveWorkOrder{}.op()));
 }
 
 TEST(WorkOrders, DatesAndCostAsTyped) {
@@ -228,7 +228,7 @@ TEST(WorkOrders, OneSaveAtATime) {
     h.send(SelectWorkOrder{});
     TaskLog log;
     Task first = h.app.update(SaveWorkOrder{});
-    EXPECT_TRUE(h.app.writing(workshop_save_key(WorkshopForm::WorkOrder)));
+    EXPECT_TRUE(h.app.writing(SaveWorkOrder{}.op()));
     Task second = h.app.update(SaveWorkOrder{});
     EXPECT_EQ(log.names(), std::vector<std::string>{"task_save_work_order"});
 }

@@ -2,9 +2,14 @@
 /// Messages of one group; message.hpp says how they become a `Message`.
 
 #include "app/message/message.hpp"
+#include "app/message/op_key.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
+
+/// The key of the writes of one planning item: the board's drops, "Affecter" and the item
+/// panel's save and reset.
+[[nodiscard]] inline OpKey day_item_op(const Uuid& item) { return OpKey::of("day.item", item); }
 
 struct NetworksLoaded {
     api::ApiResult<std::vector<NetworkSummaryDto>> result;
@@ -23,6 +28,7 @@ struct ReplacementsLoaded {
 struct AssignReplacement {
     Uuid segment_id;
     Uuid driver_id;
+    [[nodiscard]] OpKey op() const { return day_item_op(segment_id); }
 };
 struct SetPlanningBoardMode {
     PlanningBoardMode mode = PlanningBoardMode::ByDriver;
@@ -50,6 +56,7 @@ struct SelectPlanningItem {
 struct PlanningItemDropped {
     std::optional<Uuid> lane_id;  ///< absent: the "unassigned" lane
     Uuid segment_id;
+    [[nodiscard]] OpKey op() const { return day_item_op(segment_id); }
 };
 struct ItemReplacementsLoaded {
     Uuid segment_id;
@@ -78,34 +85,59 @@ struct ItemBillableToggled {
 struct ItemPaidToggled {
     bool value = false;
 };
-struct SaveItemOverride {};
-struct ResetItemOverride {};
+/// The item panel's save and reset, of the item it shows.
+struct SaveItemOverride {
+    Uuid segment_id;
+    [[nodiscard]] OpKey op() const { return day_item_op(segment_id); }
+};
+struct ResetItemOverride {
+    Uuid segment_id;
+    [[nodiscard]] OpKey op() const { return day_item_op(segment_id); }
+};
 struct PlanningSegmentSaved {
     api::ApiResult<std::string> result;
     /// The save or reset came from the item panel, whose edits it settles.
     bool from_panel = false;
+    [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, "Affectation mise à jour"); }
 };
-struct AutoAssignDrivers {};
-struct AutoAssignVehicles {};
+struct AutoAssignDrivers {
+    [[nodiscard]] OpKey op() const { return OpKey::of("day.assign-drivers"); }
+};
+struct AutoAssignVehicles {
+    [[nodiscard]] OpKey op() const { return OpKey::of("day.assign-vehicles"); }
+};
+/// The server's summary of an automatic assignment.
 struct AutoAssignDone {
     api::ApiResult<std::string> result;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done(*result);
+    }
 };
 struct DownloadRoadSheets {};
 struct DayNoteChanged {
     std::string text;
 };
-struct SaveDayNote {};
+struct SaveDayNote {
+    [[nodiscard]] OpKey op() const { return OpKey::of("day.note"); }
+};
 struct DayNoteSaved {
     api::ApiResult<OperationalDayNoteDto> result;
+    /// The note shows as typed: nothing to reload.
+    [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, "Main courante enregistrée", false); }
 };
 struct AdaptedPlansLoaded {
     LoadKey key;
     api::ApiResult<std::vector<AdaptedTransportPlanDto>> result;
 };
+/// Applying a plan and reverting it share one key: one change of the day's plan at a time.
 struct ApplyAdaptedPlan {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("pta.apply"); }
 };
-struct RevertAdaptedPlan {};
+struct RevertAdaptedPlan {
+    [[nodiscard]] OpKey op() const { return OpKey::of("pta.apply"); }
+};
 struct PlanningItemsLoaded {
     LoadKey key;
     api::ApiResult<std::vector<ActualRowDto>> result;
@@ -115,7 +147,9 @@ struct ActualFieldChanged {
     std::string text;
     Uuid row_id;
 };
-struct SaveActuals {};
+struct SaveActuals {
+    [[nodiscard]] OpKey op() const { return OpKey::of("actuals.save"); }
+};
 struct UnavailabilitiesLoaded {
     api::ApiResult<std::vector<Unavailability>> result;
 };
@@ -129,9 +163,12 @@ struct SelectUnavailabilityDriver {
 struct UnavailabilityKindChosen {
     std::string text;
 };
-struct SaveUnavailability {};
+struct SaveUnavailability {
+    [[nodiscard]] OpKey op() const { return OpKey::of("unavailabilities.save"); }
+};
 struct DeleteUnavailability {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("unavailabilities.delete"); }
 };
 struct LeaveRequestsLoaded {
     api::ApiResult<std::vector<LeaveRequestDto>> result;
@@ -139,6 +176,7 @@ struct LeaveRequestsLoaded {
 struct DecideLeaveRequest {
     bool approve = false;
     Uuid request_id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("leave.decide", request_id); }
 };
 struct DriverMessagesLoaded {
     api::ApiResult<std::vector<DriverMessageDto>> result;
@@ -152,7 +190,9 @@ struct DriverMessageBodyChanged {
 struct DriverMessageImportantToggled {
     bool value = false;
 };
-struct SendDriverMessage {};
+struct SendDriverMessage {
+    [[nodiscard]] OpKey op() const { return OpKey::of("messages.send"); }
+};
 struct SelectVehicleAssignStrategy {
     std::string text;
 };
@@ -162,6 +202,7 @@ struct ExchangesLoaded {
 struct DecideExchange {
     bool accept = false;
     Uuid exchange_id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("exchange.decide", exchange_id); }
 };
 struct UnproducedLoaded {
     api::ApiResult<UnproducedReportDto> result;
@@ -170,9 +211,12 @@ struct PtaFieldChanged {
     std::string key;
     std::string text;
 };
-struct SavePta {};
+struct SavePta {
+    [[nodiscard]] OpKey op() const { return OpKey::of("pta.save"); }
+};
 struct DeletePta {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("pta.delete"); }
 };
 struct DownloadSubcontractingOrder {
     Uuid id;
@@ -189,6 +233,7 @@ struct SelectMessageRecipient {
 };
 struct DeleteDriverMessage {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("messages.delete"); }
 };
 struct IncidentsLoaded {
     api::ApiResult<std::vector<Incident>> result;
@@ -213,9 +258,12 @@ struct SelectIncidentVehicle {
 struct SetIncidentClosed {
     bool value = false;
 };
-struct SaveIncident {};
+struct SaveIncident {
+    [[nodiscard]] OpKey op() const { return OpKey::of("incidents.save"); }
+};
 struct DeleteIncident {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("incidents.delete"); }
 };
 struct SegmentChainsLoaded {
     api::ApiResult<std::vector<SegmentChain>> result;
@@ -233,9 +281,12 @@ struct AddChainSegment {
 struct RemoveChainSegment {
     std::uint64_t index = 0;
 };
-struct SaveSegmentChain {};
+struct SaveSegmentChain {
+    [[nodiscard]] OpKey op() const { return OpKey::of("segment-chains.save"); }
+};
 struct DeleteSegmentChain {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("segment-chains.delete"); }
 };
 struct SelectChainDriver {
     std::optional<Uuid> id;
@@ -245,6 +296,7 @@ struct SelectChainVehicle {
 };
 struct AssignSegmentChain {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("segment-chains.assign"); }
 };
 /// The day-planning forms whose saves report back to their form.
 enum class DayForm : std::uint8_t { Actuals, Unavailability, DriverMessage, Pta, Incident, Chain };
@@ -255,6 +307,7 @@ struct DayFormSaved {
     std::uint64_t generation = 0;
     std::string text;
     api::ApiResult<std::optional<Uuid>> result;
+    [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, text); }
 };
 
 /// The 86 messages of this group, in declaration order.

@@ -2,6 +2,7 @@
 /// Messages of one group; message.hpp says how they become a `Message`.
 
 #include "app/message/message.hpp"
+#include "app/message/op_key.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -31,14 +32,18 @@ struct SelectWorkOrderStatus {
 struct SetWorkOrderImmobilizes {
     bool value = false;
 };
-struct SaveWorkOrder {};
+struct SaveWorkOrder {
+    [[nodiscard]] OpKey op() const { return OpKey::of("work-orders.save"); }
+};
 struct DeleteWorkOrder {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("work-orders.delete"); }
 };
 struct CreateMaintenanceOrder {
     std::string title;
     Uuid vehicle_id;
     Uuid plan_id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("maintenance.order"); }
 };
 struct VehicleChecksLoaded {
     api::ApiResult<std::vector<VehicleCheckDto>> result;
@@ -50,15 +55,21 @@ struct PartFieldChanged {
     std::string key;
     std::string text;
 };
-struct SavePart {};
+struct SavePart {
+    [[nodiscard]] OpKey op() const { return OpKey::of("parts.save"); }
+};
 struct DeletePart {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("parts.delete"); }
 };
+/// A receipt and a count share one key: one stock movement at a time.
 struct ReceivePartStock {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("stock.movement"); }
 };
 struct CountPartStock {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("stock.movement"); }
 };
 struct MaintenancePlansLoaded {
     api::ApiResult<std::vector<MaintenancePlan>> result;
@@ -83,14 +94,19 @@ struct SelectPlanCategory {
 struct SetPlanImmobilizes {
     bool value = false;
 };
-struct SaveMaintenancePlan {};
+struct SaveMaintenancePlan {
+    [[nodiscard]] OpKey op() const { return OpKey::of("maintenance-plans.save"); }
+};
 struct DeleteMaintenancePlan {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("maintenance-plans.delete"); }
 };
-/// The parts of the work order `work_order_id`, after a load, an issue or a removal.
+/// The parts of the work order `work_order_id`, after a load, an issue or a removal. A refusal
+/// (more than the stock holds) is said; the parts shown say the rest.
 struct WorkOrderPartsLoaded {
     Uuid work_order_id;
     api::ApiResult<WorkOrderPartsDto> result;
+    [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, "", false); }
 };
 struct SelectIssuePart {
     std::optional<Uuid> id;
@@ -98,9 +114,13 @@ struct SelectIssuePart {
 struct IssueQuantityChanged {
     std::string text;
 };
-struct IssueWorkOrderPart {};
+/// An issue and a removal share one key: one change of the order's parts at a time.
+struct IssueWorkOrderPart {
+    [[nodiscard]] OpKey op() const { return OpKey::of("work-order.parts"); }
+};
 struct RemoveWorkOrderPart {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("work-order.parts"); }
 };
 struct CheckListLoaded {
     api::ApiResult<CheckListDto> result;
@@ -112,7 +132,9 @@ struct AddCheckItem {};
 struct RemoveCheckItem {
     std::uint64_t index = 0;
 };
-struct SaveCheckList {};
+struct SaveCheckList {
+    [[nodiscard]] OpKey op() const { return OpKey::of("check-list.save"); }
+};
 
 /// The workshop forms whose saves go one at a time.
 enum class WorkshopForm : std::uint8_t { WorkOrder, MaintenancePlan, Part, CheckList };
@@ -124,11 +146,16 @@ struct WorkshopSaved {
     std::uint64_t generation = 0;
     std::string text;
     api::ApiResult<std::optional<Uuid>> result;
+    [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, text); }
 };
 /// The end of a stock receipt or count on the part `part_id`: the success text or the error.
 struct StockMoved {
     Uuid part_id;
     api::ApiResult<std::string> result;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done(*result);
+    }
 };
 
 /// The 39 messages of this group, in declaration order.

@@ -12,22 +12,6 @@
 
 namespace melvora::app {
 
-/// The write key of a day-planning tab's save: one at a time, its button waits for the answer.
-[[nodiscard]] constexpr const char* day_form_key(DayForm f) {
-    switch (f) {
-        case DayForm::Actuals: return "actuals.save";
-        case DayForm::Unavailability: return "unavailabilities.save";
-        case DayForm::DriverMessage: return "messages.send";
-        case DayForm::Pta: return "pta.save";
-        case DayForm::Incident: return "incidents.save";
-        case DayForm::Chain: return "segment-chains.save";
-    }
-    return "day.save";
-}
-
-/// The write key of the board's drops, "Affecter" and the item panel's save of one planning item.
-[[nodiscard]] inline std::string day_item_key(const Uuid& item) { return "day.item." + item.to_string(); }
-
 struct DayScreenState {
     /// Driver and vehicle chosen in the item panel, by id.
     std::optional<Uuid> item_driver;
@@ -50,8 +34,8 @@ struct DayScreenState {
     /// Counts the forms filled or emptied: a reply adopts its id only into the form it was sent from.
     std::uint64_t incident_generation = 0;
     std::uint64_t chain_generation = 0;
-    /// The write keys of the items changed on the board (a drop, an assignment) whose change the
-    /// day plan does not show yet: the item panel's save waits for it, lest it send the old values.
+    /// The write keys (`day_item_op`) of the items changed on the board (a drop, an assignment)
+    /// whose change the day plan does not show yet: the item panel's save waits for it, lest it send the old values.
     std::set<std::string, std::less<>> awaiting_reload;
 };
 

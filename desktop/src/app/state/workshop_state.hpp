@@ -10,17 +10,6 @@
 
 namespace melvora::app {
 
-/// The write key of a form's save: one at a time, its button waits for the answer.
-[[nodiscard]] constexpr const char* workshop_save_key(WorkshopForm f) {
-    switch (f) {
-        case WorkshopForm::WorkOrder: return "work-orders.save";
-        case WorkshopForm::MaintenancePlan: return "maintenance-plans.save";
-        case WorkshopForm::Part: return "parts.save";
-        case WorkshopForm::CheckList: return "check-list.save";
-    }
-    return "workshop.save";
-}
-
 struct WorkshopScreenState {
     /// Work-order form: the vehicle concerned, by id, and "Immobilise le véhicule au planning".
     std::optional<Uuid> work_order_vehicle;

@@ -57,9 +57,9 @@ Message form_saved(DayForm form, std::uint64_t generation, std::string text, api
 
 /// One create or replace of a record of the day screens; the reply must read as the record.
 template <class T>
-Task save_day_record(const char* name, Client c, std::string resource, T record, bool existing, DayForm form,
+WriteJob save_day_record(const char* name, Client c, std::string resource, T record, bool existing, DayForm form,
                      std::uint64_t generation, std::string text) {
-    return job(name, [c = std::move(c), resource = std::move(resource), record = std::move(record), existing, form,
+    return write_job(name, [c = std::move(c), resource = std::move(resource), record = std::move(record), existing, form,
                       generation, text = std::move(text)]() -> Message {
         auto reply = existing ? api::put_json<T>(*c, "api/" + resource + "/" + record.id.to_string(), record)
                               : api::post_json<T>(*c, "api/" + resource, record);
@@ -92,37 +92,37 @@ Task task_load_item_replacements(Client c, Date day, Uuid segment) {
     });
 }
 
-Task task_save_segment_override(Client c, Date day, Uuid segment, SegmentOverrideInput body, bool from_panel) {
-    return job("task_save_segment_override",
+WriteJob task_save_segment_override(Client c, Date day, Uuid segment, SegmentOverrideInput body, bool from_panel) {
+    return write_job("task_save_segment_override",
                [c = std::move(c), day, segment, body = std::move(body), from_panel]() -> Message {
                    return PlanningSegmentSaved{as_text(api::api_save_segment_override(*c, day, segment, body)), from_panel};
                });
 }
 
-Task task_reset_segment_override(Client c, Date day, Uuid segment) {
-    return job("task_reset_segment_override", [c = std::move(c), day, segment]() -> Message {
+WriteJob task_reset_segment_override(Client c, Date day, Uuid segment) {
+    return write_job("task_reset_segment_override", [c = std::move(c), day, segment]() -> Message {
         return PlanningSegmentSaved{as_text(api::send_no_content(*c, "DELETE", segment_path(day, segment))), true};
     });
 }
 
-Task task_auto_assign_drivers(Client c, Date day) {
-    return job("task_auto_assign_drivers", [c = std::move(c), day]() -> Message {
+WriteJob task_auto_assign_drivers(Client c, Date day) {
+    return write_job("task_auto_assign_drivers", [c = std::move(c), day]() -> Message {
         return AutoAssignDone{
             summary_of(api::post_empty<DriverAutoAssignDto>(*c, "api/planning/" + day.to_string() + "/drivers/auto"))};
     });
 }
 
-Task task_auto_assign_vehicles(Client c, Date day, std::string strategy) {
+WriteJob task_auto_assign_vehicles(Client c, Date day, std::string strategy) {
     std::string path = "api/planning/" + day.to_string() + "/vehicles/auto";
     const std::string_view s = trim_unicode_whitespace(strategy);
     if (!s.empty()) path += "?strategy=" + api::percent_encode(s);
-    return job("task_auto_assign_vehicles", [c = std::move(c), path = std::move(path)]() -> Message {
+    return write_job("task_auto_assign_vehicles", [c = std::move(c), path = std::move(path)]() -> Message {
         return AutoAssignDone{summary_of(api::post_empty<VehicleAutoAssignDto>(*c, path))};
     });
 }
 
-Task task_save_day_note(Client c, Date day, std::string summary) {
-    return job("task_save_day_note", [c = std::move(c), day, summary = std::move(summary)]() -> Message {
+WriteJob task_save_day_note(Client c, Date day, std::string summary) {
+    return write_job("task_save_day_note", [c = std::move(c), day, summary = std::move(summary)]() -> Message {
         auto r = api::put_json<std::optional<OperationalDayNoteDto>>(*c, "api/planning/" + day.to_string() + "/day-note",
                                                                      DayNoteBody{summary});
         if (!r) return DayNoteSaved{failure(std::move(r).error())};
@@ -130,20 +130,20 @@ Task task_save_day_note(Client c, Date day, std::string summary) {
     });
 }
 
-Task task_apply_pta(Client c, Uuid plan, Date day) {
-    return job("task_apply_pta", [c = std::move(c), plan, day]() -> Message {
+WriteJob task_apply_pta(Client c, Uuid plan, Date day) {
+    return write_job("task_apply_pta", [c = std::move(c), plan, day]() -> Message {
         return TaskDone{summary_of(api::api_post_pta(*c, "api/pta/" + plan.to_string() + "/apply?date=" + day.to_string()))};
     });
 }
 
-Task task_revert_pta(Client c, Date day) {
-    return job("task_revert_pta", [c = std::move(c), day]() -> Message {
+WriteJob task_revert_pta(Client c, Date day) {
+    return write_job("task_revert_pta", [c = std::move(c), day]() -> Message {
         return TaskDone{summary_of(api::api_post_pta(*c, "api/planning/" + day.to_string() + "/pta/revert"))};
     });
 }
 
-Task task_save_pta(Client c, std::optional<Uuid> plan, Uuid network, AdaptedTransportPlanInput body) {
-    return job(plan ? "task_save_pta" : "task_create_pta", [c = std::move(c), plan, network, body = std::move(body)]() -> Message {
+WriteJob task_save_pta(Client c, std::optional<Uuid> plan, Uuid network, AdaptedTransportPlanInput body) {
+    return write_job(plan ? "task_save_pta" : "task_create_pta", [c = std::move(c), plan, network, body = std::move(body)]() -> Message {
         if (plan)
             return form_saved(DayForm::Pta, 0, "Plan de transport adapté (PTA) mis à jour",
                               api::put_json<AdaptedTransportPlanDto>(*c, "api/pta/" + plan->to_string(), body));
@@ -152,22 +152,22 @@ Task task_save_pta(Client c, std::optional<Uuid> plan, Uuid network, AdaptedTran
     });
 }
 
-Task task_save_actuals(Client c, Date day, std::vector<ActualRowInput> rows) {
-    return job("task_save_actuals", [c = std::move(c), day, rows = std::move(rows)]() -> Message {
+WriteJob task_save_actuals(Client c, Date day, std::vector<ActualRowInput> rows) {
+    return write_job("task_save_actuals", [c = std::move(c), day, rows = std::move(rows)]() -> Message {
         return form_saved(DayForm::Actuals, 0, "Réalisé du jour enregistré",
                           api::put_json<std::vector<ActualRowDto>>(*c, "api/planning/" + day.to_string() + "/actuals", rows));
     });
 }
 
-Task task_save_unavailability(Client c, Unavailability record) {
-    return job("task_save_unavailability", [c = std::move(c), record = std::move(record)]() -> Message {
+WriteJob task_save_unavailability(Client c, Unavailability record) {
+    return write_job("task_save_unavailability", [c = std::move(c), record = std::move(record)]() -> Message {
         return form_saved(DayForm::Unavailability, 0, "Indisponibilité ajoutée",
                           api::post_json<Unavailability>(*c, "api/unavailabilities", record));
     });
 }
 
-Task task_decide_leave_request(Client c, Uuid id, bool accept) {
-    return job("task_decide_leave_request", [c = std::move(c), id, accept]() -> Message {
+WriteJob task_decide_leave_request(Client c, Uuid id, bool accept) {
+    return write_job("task_decide_leave_request", [c = std::move(c), id, accept]() -> Message {
         auto r = api::post_json<LeaveRequestDto>(*c, "api/leave-requests/" + id.to_string() + "/decision",
                                                  DecisionInput{accept, std::nullopt});
         if (!r) return TaskDone{failure(std::move(r).error())};
@@ -175,8 +175,8 @@ Task task_decide_leave_request(Client c, Uuid id, bool accept) {
     });
 }
 
-Task task_decide_exchange(Client c, Uuid id, bool accept) {
-    return job("task_decide_exchange", [c = std::move(c), id, accept]() -> Message {
+WriteJob task_decide_exchange(Client c, Uuid id, bool accept) {
+    return write_job("task_decide_exchange", [c = std::move(c), id, accept]() -> Message {
         auto r = api::post_json<DutyExchangeDto>(*c, "api/exchanges/" + id.to_string() + "/decision",
                                                  DecisionInput{accept, std::nullopt});
         if (!r) return TaskDone{failure(std::move(r).error())};
@@ -184,24 +184,24 @@ Task task_decide_exchange(Client c, Uuid id, bool accept) {
     });
 }
 
-Task task_send_driver_message(Client c, DriverMessageInput body) {
-    return job("task_send_driver_message", [c = std::move(c), body = std::move(body)]() -> Message {
+WriteJob task_send_driver_message(Client c, DriverMessageInput body) {
+    return write_job("task_send_driver_message", [c = std::move(c), body = std::move(body)]() -> Message {
         return form_saved(DayForm::DriverMessage, 0, "Message envoyé", as_text(api::api_send_driver_message(*c, body)));
     });
 }
 
-Task task_save_incident(Client c, Incident record, bool existing, std::uint64_t generation) {
+WriteJob task_save_incident(Client c, Incident record, bool existing, std::uint64_t generation) {
     return save_day_record("task_save_incident", std::move(c), "incidents", std::move(record), existing,
                            DayForm::Incident, generation, "Incident enregistré");
 }
 
-Task task_save_segment_chain(Client c, SegmentChain record, bool existing, std::uint64_t generation) {
+WriteJob task_save_segment_chain(Client c, SegmentChain record, bool existing, std::uint64_t generation) {
     return save_day_record("task_save_segment_chain", std::move(c), "segment-chains", std::move(record), existing,
                            DayForm::Chain, generation, "Enchaînement enregistré");
 }
 
-Task task_assign_segment_chain(Client c, Uuid chain, std::optional<Uuid> driver, std::optional<Uuid> vehicle) {
-    return job("task_assign_segment_chain", [c = std::move(c), chain, driver, vehicle]() -> Message {
+WriteJob task_assign_segment_chain(Client c, Uuid chain, std::optional<Uuid> driver, std::optional<Uuid> vehicle) {
+    return write_job("task_assign_segment_chain", [c = std::move(c), chain, driver, vehicle]() -> Message {
         auto r = api::send_json_no_content(*c, "POST", "api/segment-chains/" + chain.to_string() + "/assign",
                                            ChainAssignBody{driver, vehicle});
         if (!r) return TaskDone{failure(std::move(r).error())};

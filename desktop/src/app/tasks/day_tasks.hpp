@@ -16,6 +16,7 @@
 #include "records/day_ops.hpp"
 #include "records/regular_services.hpp"
 #include "app/state/shell_types.hpp"
+#include "app/runtime/write_job.hpp"
 #include "app/tasks/session_tasks.hpp"
 
 namespace melvora::app {
@@ -25,24 +26,24 @@ namespace melvora::app {
 /// Candidates of the item opened in the side panel (`ItemReplacementsLoaded`).
 [[nodiscard]] Task task_load_item_replacements(Client c, Date day, Uuid segment);
 /// PUT of one item's day override (`PlanningSegmentSaved`, marked as the panel's when `from_panel`).
-[[nodiscard]] Task task_save_segment_override(Client c, Date day, Uuid segment, SegmentOverrideInput body,
+[[nodiscard]] WriteJob task_save_segment_override(Client c, Date day, Uuid segment, SegmentOverrideInput body,
                                               bool from_panel = false);
 /// DELETE of one item's day override, from the item panel (`PlanningSegmentSaved`).
-[[nodiscard]] Task task_reset_segment_override(Client c, Date day, Uuid segment);
-[[nodiscard]] Task task_auto_assign_drivers(Client c, Date day);
+[[nodiscard]] WriteJob task_reset_segment_override(Client c, Date day, Uuid segment);
+[[nodiscard]] WriteJob task_auto_assign_drivers(Client c, Date day);
 /// `strategy` trimmed; blank sends no strategy.
-[[nodiscard]] Task task_auto_assign_vehicles(Client c, Date day, std::string strategy);
+[[nodiscard]] WriteJob task_auto_assign_vehicles(Client c, Date day, std::string strategy);
 
 /// PUT of the day note as typed (`DayNoteSaved`).
-[[nodiscard]] Task task_save_day_note(Client c, Date day, std::string summary);
+[[nodiscard]] WriteJob task_save_day_note(Client c, Date day, std::string summary);
 
 /// POST "api/pta/{id}/apply?date="; answers `TaskDone` with the server's summary.
-[[nodiscard]] Task task_apply_pta(Client c, Uuid plan, Date day);
+[[nodiscard]] WriteJob task_apply_pta(Client c, Uuid plan, Date day);
 /// POST "api/planning/{day}/pta/revert"; answers `TaskDone` with the server's summary.
-[[nodiscard]] Task task_revert_pta(Client c, Date day);
+[[nodiscard]] WriteJob task_revert_pta(Client c, Date day);
 /// PUT "api/pta/{id}" when `plan` is given, else POST "api/networks/{network}/pta"; the reply
 /// must read as a plan. Answers `DayFormSaved` for the PTA form.
-[[nodiscard]] Task task_save_pta(Client c, std::optional<Uuid> plan, Uuid network, AdaptedTransportPlanInput body);
+[[nodiscard]] WriteJob task_save_pta(Client c, std::optional<Uuid> plan, Uuid network, AdaptedTransportPlanInput body);
 
 /// One realised-hours row as sent.
 struct ActualRowInput {
@@ -61,27 +62,27 @@ struct ActualRowInput {
     }
 };
 /// PUT "api/planning/{day}/actuals" with the rows as one array; answers `DayFormSaved`.
-[[nodiscard]] Task task_save_actuals(Client c, Date day, std::vector<ActualRowInput> rows);
+[[nodiscard]] WriteJob task_save_actuals(Client c, Date day, std::vector<ActualRowInput> rows);
 
 /// POST "api/unavailabilities"; the reply must read as one; answers `DayFormSaved`.
-[[nodiscard]] Task task_save_unavailability(Client c, Unavailability record);
+[[nodiscard]] WriteJob task_save_unavailability(Client c, Unavailability record);
 
 /// POST "api/leave-requests/{id}/decision" or "api/exchanges/{id}/decision" with the decision and
 /// no answer; answers `TaskDone` with the outcome named after the decision sent.
-[[nodiscard]] Task task_decide_leave_request(Client c, Uuid id, bool accept);
-[[nodiscard]] Task task_decide_exchange(Client c, Uuid id, bool accept);
+[[nodiscard]] WriteJob task_decide_leave_request(Client c, Uuid id, bool accept);
+[[nodiscard]] WriteJob task_decide_exchange(Client c, Uuid id, bool accept);
 
 /// POST "api/messages" (the reply is not read); answers `DayFormSaved` for the message composer,
 /// with "Message envoyé" or the error.
-[[nodiscard]] Task task_send_driver_message(Client c, DriverMessageInput body);
+[[nodiscard]] WriteJob task_send_driver_message(Client c, DriverMessageInput body);
 
 /// POST "api/incidents" or PUT "api/incidents/{id}"; answers `DayFormSaved` with the id the
 /// server gave the incident. `generation` names the form's contents when it was sent.
-[[nodiscard]] Task task_save_incident(Client c, Incident record, bool existing, std::uint64_t generation);
+[[nodiscard]] WriteJob task_save_incident(Client c, Incident record, bool existing, std::uint64_t generation);
 /// POST "api/segment-chains" or PUT "api/segment-chains/{id}"; as for incidents.
-[[nodiscard]] Task task_save_segment_chain(Client c, SegmentChain record, bool existing, std::uint64_t generation);
+[[nodiscard]] WriteJob task_save_segment_chain(Client c, SegmentChain record, bool existing, std::uint64_t generation);
 /// POST "api/segment-chains/{id}/assign" with {driverId, vehicleId}; answers `TaskDone`.
-[[nodiscard]] Task task_assign_segment_chain(Client c, Uuid chain, std::optional<Uuid> driver, std::optional<Uuid> vehicle);
+[[nodiscard]] WriteJob task_assign_segment_chain(Client c, Uuid chain, std::optional<Uuid> driver, std::optional<Uuid> vehicle);
 
 /// Visible window of the planning board, seconds from midnight.
 using PlanningWindow = std::pair<float, float>;

@@ -14,9 +14,9 @@ namespace {
 
 /// A create or replace of one record, the reply read as the record for its id.
 template <class T>
-Task workshop_save_record(std::string name, Client c, std::string resource, T record, bool existing, WorkshopForm form,
+WriteJob workshop_save_record(std::string name, Client c, std::string resource, T record, bool existing, WorkshopForm form,
                  std::uint64_t generation, std::string text) {
-    return job(std::move(name), [c = std::move(c), resource = std::move(resource), record = std::move(record),
+    return write_job(std::move(name), [c = std::move(c), resource = std::move(resource), record = std::move(record),
                                  existing, form, generation, text = std::move(text)]() -> Message {
         auto reply = existing ? api::put_json<T>(*c, "api/" + resource + "/" + record.id.to_string(), record)
                               : api::post_json<T>(*c, "api/" + resource, record);
@@ -35,44 +35,44 @@ Task task_load_work_order_parts(Client c, Uuid work_order_id) {
     });
 }
 
-Task task_issue_work_order_part(Client c, Uuid work_order_id, Uuid part_id, double quantity) {
-    return job("task_issue_work_order_part", [c = std::move(c), work_order_id, part_id, quantity]() -> Message {
+WriteJob task_issue_work_order_part(Client c, Uuid work_order_id, Uuid part_id, double quantity) {
+    return write_job("task_issue_work_order_part", [c = std::move(c), work_order_id, part_id, quantity]() -> Message {
         return WorkOrderPartsLoaded{work_order_id,
                                     api::api_issue_work_order_part(*c, work_order_id, PartIssueInput{part_id, quantity})};
     });
 }
 
-Task task_remove_work_order_part(Client c, Uuid work_order_id, Uuid movement_id) {
-    return job("task_remove_work_order_part", [c = std::move(c), work_order_id, movement_id]() -> Message {
+WriteJob task_remove_work_order_part(Client c, Uuid work_order_id, Uuid movement_id) {
+    return write_job("task_remove_work_order_part", [c = std::move(c), work_order_id, movement_id]() -> Message {
         return WorkOrderPartsLoaded{work_order_id, api::api_remove_work_order_part(*c, work_order_id, movement_id)};
     });
 }
 
-Task task_save_work_order(Client c, WorkOrder record, bool existing, std::uint64_t generation) {
+WriteJob task_save_work_order(Client c, WorkOrder record, bool existing, std::uint64_t generation) {
     return workshop_save_record("task_save_work_order", std::move(c), "work-orders", std::move(record), existing,
                        WorkshopForm::WorkOrder, generation, "Ordre de travail enregistré");
 }
 
-Task task_create_maintenance_order(Client c, WorkOrder record) {
-    return job("task_create_maintenance_order", [c = std::move(c), record = std::move(record)]() -> Message {
+WriteJob task_create_maintenance_order(Client c, WorkOrder record) {
+    return write_job("task_create_maintenance_order", [c = std::move(c), record = std::move(record)]() -> Message {
         auto reply = api::api_create_work_order(*c, "work-orders", record);
         if (!reply) return TaskDone{failure(std::move(reply).error())};
         return TaskDone{std::string("Ordre d'entretien créé")};
     });
 }
 
-Task task_save_maintenance_plan(Client c, MaintenancePlan record, bool existing, std::uint64_t generation) {
+WriteJob task_save_maintenance_plan(Client c, MaintenancePlan record, bool existing, std::uint64_t generation) {
     return workshop_save_record("task_save_maintenance_plan", std::move(c), "maintenance-plans", std::move(record), existing,
                        WorkshopForm::MaintenancePlan, generation, "Plan d'entretien enregistré");
 }
 
-Task task_save_part(Client c, Part record, bool existing, std::uint64_t generation) {
+WriteJob task_save_part(Client c, Part record, bool existing, std::uint64_t generation) {
     return workshop_save_record("task_save_part", std::move(c), "parts", std::move(record), existing, WorkshopForm::Part,
                        generation, "Pièce enregistrée");
 }
 
-Task task_save_check_list(Client c, std::vector<std::string> items) {
-    return job("task_save_check_list", [c = std::move(c), items = std::move(items)]() mutable -> Message {
+WriteJob task_save_check_list(Client c, std::vector<std::string> items) {
+    return write_job("task_save_check_list", [c = std::move(c), items = std::move(items)]() mutable -> Message {
         const std::string text = "Check-list conducteur enregistrée";
         auto reply = api::api_save_check_list(*c, CheckListDto{std::move(items)});
         if (!reply) return WorkshopSaved{WorkshopForm::CheckList, 0, text, failure(std::move(reply).error())};
@@ -80,8 +80,8 @@ Task task_save_check_list(Client c, std::vector<std::string> items) {
     });
 }
 
-Task task_receive_part_stock(Client c, Uuid part_id, double quantity, std::optional<double> unit_cost) {
-    return job("task_receive_part_stock", [c = std::move(c), part_id, quantity, unit_cost]() -> Message {
+WriteJob task_receive_part_stock(Client c, Uuid part_id, double quantity, std::optional<double> unit_cost) {
+    return write_job("task_receive_part_stock", [c = std::move(c), part_id, quantity, unit_cost]() -> Message {
         auto done = api::api_receive_part_stock(*c, part_id,
                                                 StockReceiptInput{quantity, unit_cost, std::string("Réception magasin")});
         if (!done) return StockMoved{part_id, failure(std::move(done).error())};
@@ -89,8 +89,8 @@ Task task_receive_part_stock(Client c, Uuid part_id, double quantity, std::optio
     });
 }
 
-Task task_count_part_stock(Client c, Uuid part_id, double stock) {
-    return job("task_count_part_stock", [c = std::move(c), part_id, stock]() -> Message {
+WriteJob task_count_part_stock(Client c, Uuid part_id, double stock) {
+    return write_job("task_count_part_stock", [c = std::move(c), part_id, stock]() -> Message {
         auto done = api::api_count_part_stock(*c, part_id, StockCountInput{stock, std::string("Comptage inventaire")});
         if (!done) return StockMoved{part_id, failure(std::move(done).error())};
         return StockMoved{part_id, std::string("Stock mis à jour par inventaire")};

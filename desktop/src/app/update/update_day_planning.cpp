@@ -43,8 +43,8 @@ Task assign_replacement(App& app, const AssignReplacement& x) {
     const CirculationDto* c = app.day_plan ? find_circulation(*app.day_plan, x.segment_id) : nullptr;
     // Sending would clear the item's vehicle and notes on the server.
     if (!c) return warn_item_gone(app);
-    return app.within(task_save_segment_override(app.api, app.selected_date, x.segment_id, assign_driver_body(*c, x.driver_id)),
-                      Within{}.in(Scope::Day).write(day_item_key(x.segment_id)));
+    return app.start_write(task_save_segment_override(app.api, app.selected_date, x.segment_id, assign_driver_body(*c, x.driver_id)),
+                           x.op(), Within{}.in(Scope::Day));
 }
 
 /// The item panel from the item as loaded; a reload keeps what the user changed in the panel (a
@@ -84,20 +84,22 @@ Task item_dropped(App& app, const PlanningItemDropped& x) {
     if (!app.api || !app.day_plan) return Task::none();
     const CirculationDto* c = find_circulation(*app.day_plan, x.segment_id);
     if (!c) return warn_item_gone(app);
-    return app.within(task_save_segment_override(app.api, app.selected_date, x.segment_id,
-                                                 drop_body(*c, app.planning_board_mode, x.lane_id)),
-                      Within{}.in(Scope::Day).write(day_item_key(x.segment_id)));
+    return app.start_write(task_save_segment_override(app.api, app.selected_date, x.segment_id,
+                                                      drop_body(*c, app.planning_board_mode, x.lane_id)),
+                           x.op(), Within{}.in(Scope::Day));
 }
 
-Task save_item_override(App& app) {
+/// The panel's item is the one the press was for.
+bool panel_shows(const App& app, const Uuid& item) { return app.api && app.day_plan && app.planning_item == item; }
+
+Task save_item_override(App& app, const SaveItemOverride& x) {
     auto& day = *app.day_screen;
-    if (!app.api || !app.planning_item || !app.day_plan || app.writing(day_item_key(*app.planning_item)))
-        return Task::none();
-    if (day.awaiting_reload.contains(day_item_key(*app.planning_item))) {
+    if (!panel_shows(app, x.segment_id) || app.writing(x.op())) return Task::none();
+    if (day.awaiting_reload.contains(x.op().text())) {
         app.push_toast(ToastKind::Info, "Planning en cours de mise à jour : enregistrez de nouveau dans un instant.");
         return Task::none();
     }
-    const CirculationDto* c = find_circulation(*app.day_plan, *app.planning_item);
+    const CirculationDto* c = find_circulation(*app.day_plan, x.segment_id);
     if (!c) return warn_item_gone(app);
     ItemPanelValues v{day.item_driver, day.item_vehicle, app.item_cancelled,     app.item_reason,
                       app.item_billable, app.item_paid,  app.item_notes,         c->subcontractorId,
@@ -114,8 +116,8 @@ Task save_item_override(App& app) {
     if (!edited.edited("billable")) in.billableIfCancelled = c->billableIfCancelled;
     if (!edited.edited("paid")) in.paidIfCancelled = c->paidIfCancelled;
     // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-    return app.within(task_save_segment_override(app.api, app.selected_date, *app.planning_item, std::move(in), true),
-                      Within{}.in(Scope::Day).write(day_item_key(*app.planning_item)).sending(app.item_edited.sent()));
+    return app.start_write(task_save_segment_override(app.api, app.selected_date, x.segment_id, std::move(in), true), x.op(),
+                           Within{}.in(Scope::Day).sending(app.item_edited.sent()));
 }
 
 }  // namespace
@@ -213,65 +215,53 @@ Task update_day_planning(App& app, Message m) {
                 app.item_paid = x.value;
                 return item_edit(app, "paid");
             },
-            [&](SaveItemOverride&) { return save_item_override(app); },
-            [&](ResetItemOverride&) {
-                if (!app.api || !app.planning_item || !app.day_plan) return Task::none();
-                return app.within(task_reset_segment_override(app.api, app.selected_date, *app.planning_item),
-                                  Within{}.in(Scope::Day).write(day_item_key(*app.planning_item)).sending(app.item_edited.sent()));
+            [&](SaveItemOverride& x) { return save_item_override(app, x); },
+            [&](ResetItemOverride& x) {
+                if (!panel_shows(app, x.segment_id)) return Task::none();
+                return app.start_write(task_reset_segment_override(app.api, app.selected_date, x.segment_id), x.op(),
+                                       Within{}.in(Scope::Day).sending(app.item_edited.sent()));
             },
             [&](PlanningSegmentSaved& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
+                // The toast and the reload came with its outcome.
+                if (!x.result) return Task::none();
                 // The panel's own save or reset: what it sent settles, on the item it was sent for.
                 if (x.from_panel) settle_sent(app.item_edited, m);
                 // A change made on the board: the item's panel waits for the plan to show it.
                 else if (const ReplyContext* c = m.context(); c && c->write)
                     app.day_screen->awaiting_reload.insert(c->write->first);
-                app.push_toast(ToastKind::Success, "Affectation mise à jour");
-                return app.reload_screen();
+                return Task::none();
             },
-            [&](AutoAssignDrivers&) {
+            [&](AutoAssignDrivers& x) {
                 if (!app.api) return Task::none();
-                return app.within(task_auto_assign_drivers(app.api, app.selected_date),
-                                  Within{}.in(Scope::Day).write("day.assign-drivers"));
+                return app.start_write(task_auto_assign_drivers(app.api, app.selected_date), x.op(), Within{}.in(Scope::Day));
             },
-            [&](AutoAssignVehicles&) {
+            [&](AutoAssignVehicles& x) {
                 if (!app.api) return Task::none();
-                return app.within(task_auto_assign_vehicles(app.api, app.selected_date, app.vehicle_assign_strategy),
-                                  Within{}.in(Scope::Day).write("day.assign-vehicles"));
+                return app.start_write(task_auto_assign_vehicles(app.api, app.selected_date, app.vehicle_assign_strategy), x.op(),
+                                       Within{}.in(Scope::Day));
             },
-            [&](AutoAssignDone& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
-                app.push_toast(ToastKind::Success, std::move(*x.result));
-                return app.reload_screen();
-            },
+            // Its toast and reload came with its outcome.
+            [&](AutoAssignDone&) { return Task::none(); },
             [&](SelectVehicleAssignStrategy& x) {
                 app.vehicle_assign_strategy = std::move(x.text);
                 return Task::none();
             },
-            [&](SaveDayNote&) {
+            [&](SaveDayNote& x) {
                 auto& day = *app.day_screen;
                 // No note is written onto a day whose plan is not there.
-                if (!app.api || !app.day_plan || day.day_note_sending) return Task::none();
+                if (!app.api || !app.day_plan || day.day_note_sending || app.writing(x.op())) return Task::none();
                 day.day_note_sending = app.edit(app.day_note_text);
-                return app.within(task_save_day_note(app.api, app.selected_date, app.edit(app.day_note_text)), Within{}.in(Scope::Day));
+                return app.start_write(task_save_day_note(app.api, app.selected_date, app.edit(app.day_note_text)), x.op(),
+                                       Within{}.in(Scope::Day));
             },
             [&](DayNoteSaved& x) {
                 auto& day = *app.day_screen;
                 const auto sent = std::move(day.day_note_sending);
                 day.day_note_sending.reset();
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
+                // The toast came with its outcome.
+                if (!x.result) return Task::none();
                 // Typing after the send keeps the note marked as edited.
                 if (sent == app.edit(app.day_note_text)) day.day_note_edited = false;
-                app.push_toast(ToastKind::Success, "Main courante enregistrée");
                 return Task::none();
             },
             [&](DownloadRoadSheets&) {
@@ -325,8 +315,8 @@ Task update_day_planning(App& app, Message m) {
                 return Task::none();
             },
             // Adapted transport plans.
-            [&](ApplyAdaptedPlan& x) { return apply_pta(app, x.id); },
-            [&](RevertAdaptedPlan&) { return revert_pta(app); },
+            [&](ApplyAdaptedPlan& x) { return apply_pta(app, x); },
+            [&](RevertAdaptedPlan& x) { return revert_pta(app, x); },
             [&](PtaFieldChanged& x) {
                 pta_field(app, x.key, std::move(x.text));
                 return Task::none();
@@ -339,7 +329,7 @@ Task update_day_planning(App& app, Message m) {
                 new_pta(app);
                 return Task::none();
             },
-            [&](SavePta&) { return save_pta(app); },
+            [&](SavePta& x) { return save_pta(app, x); },
             [&](DeletePta& x) { return delete_pta(app, x.id); },
 
             // Realised hours.
@@ -347,7 +337,7 @@ Task update_day_planning(App& app, Message m) {
                 actual_field(app, x);
                 return Task::none();
             },
-            [&](SaveActuals&) { return save_actuals(app); },
+            [&](SaveActuals& x) { return save_actuals(app, x); },
 
             // Unavailabilities.
             [&](UnavailabilityFieldChanged& x) {
@@ -362,12 +352,12 @@ Task update_day_planning(App& app, Message m) {
                 unavailability_field(app, "kind", std::move(x.text));
                 return Task::none();
             },
-            [&](SaveUnavailability&) { return save_unavailability(app); },
+            [&](SaveUnavailability& x) { return save_unavailability(app, x); },
             [&](DeleteUnavailability& x) { return delete_unavailability(app, x.id); },
 
             // Requests and exchanges.
-            [&](DecideLeaveRequest& x) { return decide_leave_request(app, x.request_id, x.approve); },
-            [&](DecideExchange& x) { return decide_exchange(app, x.exchange_id, x.accept); },
+            [&](DecideLeaveRequest& x) { return decide_leave_request(app, x); },
+            [&](DecideExchange& x) { return decide_exchange(app, x); },
 
             // Messages to drivers.
             [&](DriverMessageTitleChanged& x) {
@@ -388,7 +378,7 @@ Task update_day_planning(App& app, Message m) {
                 app.message_recipient_id = x.id;
                 return Task::none();
             },
-            [&](SendDriverMessage&) { return send_driver_message(app); },
+            [&](SendDriverMessage& x) { return send_driver_message(app, x); },
             [&](DeleteDriverMessage& x) { return delete_driver_message(app, x.id); },
 
             // Incidents.
@@ -419,7 +409,7 @@ Task update_day_planning(App& app, Message m) {
                 incident_choice(app, "closed");
                 return Task::none();
             },
-            [&](SaveIncident&) { return save_incident(app); },
+            [&](SaveIncident& x) { return save_incident(app, x); },
             [&](DeleteIncident& x) { return delete_incident(app, x.id); },
 
             // Segment chains.
@@ -439,7 +429,7 @@ Task update_day_planning(App& app, Message m) {
                 remove_chain_segment(app, x.index);
                 return Task::none();
             },
-            [&](SaveSegmentChain&) { return save_segment_chain(app); },
+            [&](SaveSegmentChain& x) { return save_segment_chain(app, x); },
             [&](DeleteSegmentChain& x) { return delete_segment_chain(app, x.id); },
             [&](SelectChainDriver& x) {
                 app.chain_assign_driver_id = x.id;
@@ -449,7 +439,7 @@ Task update_day_planning(App& app, Message m) {
                 app.chain_assign_vehicle_id = x.id;
                 return Task::none();
             },
-            [&](AssignSegmentChain& x) { return assign_segment_chain(app, x.id); },
+            [&](AssignSegmentChain& x) { return assign_segment_chain(app, x); },
             [&](DayFormSaved& x) { return day_form_saved(app, x, m); },
 
             // Regular services' documents.

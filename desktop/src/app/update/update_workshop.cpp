@@ -42,10 +42,10 @@ void visit_workshop_form(App& app, WorkshopForm form, F&& f) {
 }
 
 /// Starts a form's save unless one is in flight; its button waits meanwhile.
-Task save_form(App& app, WorkshopForm form, Task t) {
+Task save_form(App& app, WorkshopForm form, const OpKey& op, WriteJob job) {
     SentEdits sent = form == WorkshopForm::CheckList ? app.check_list_edits.sent() : SentEdits{};
     visit_workshop_form(app, form, [&](const auto& f) { sent = f.edited.sent(); });
-    return app.within(std::move(t), Within{}.write(workshop_save_key(form)).sending(std::move(sent)));
+    return app.start_write(std::move(job), op, Within{}.sending(std::move(sent)));
 }
 
 // Work orders.
@@ -95,8 +95,8 @@ Task select_work_order(App& app, const std::optional<Uuid>& id) {
     return task_load_work_order_parts(app.api, o->id);
 }
 
-Task save_work_order(App& app) {
-    if (!app.api || app.writing(workshop_save_key(WorkshopForm::WorkOrder))) return Task::none();
+Task save_work_order(App& app, const SaveWorkOrder& m) {
+    if (!app.api || app.writing(m.op())) return Task::none();
     const Form& f = app.work_order_form;
     if (!ws(app).work_order_vehicle) {
         app.push_toast(ToastKind::Warning, "Choisissez le véhicule concerné avant d'enregistrer l'ordre.");
@@ -122,10 +122,10 @@ Task save_work_order(App& app) {
     r.number("cost", "Coût (€)", f.get("cost"), o.cost);
     if (r.refuse(app)) return Task::none();
     o.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    return save_form(app, WorkshopForm::WorkOrder, task_save_work_order(app.api, std::move(o), f.editing_id.has_value(), ws(app).generation));
+    return save_form(app, WorkshopForm::WorkOrder, m.op(), task_save_work_order(app.api, std::move(o), f.editing_id.has_value(), ws(app).generation));
 }
 
-Task issue_work_order_part(App& app) {
+Task issue_work_order_part(App& app, const IssueWorkOrderPart& m) {
     const auto& order = app.work_order_form.editing_id;
     if (!app.api || !order || !app.issue_part) {
         app.push_toast(ToastKind::Warning, "Sélectionnez une pièce du stock.");
@@ -136,8 +136,7 @@ Task issue_work_order_part(App& app) {
     r.number("quantity", "Qté", app.issue_quantity, quantity, 1.0);
     if (r.refuse(app, "Valeur illisible, pièce non sortie")) return Task::none();
     if (!(quantity > 0.1)) quantity = 0.1;
-    return app.within(task_issue_work_order_part(app.api, *order, *app.issue_part, quantity),
-                      Within{}.write("work-order.parts"));
+    return app.start_write(task_issue_work_order_part(app.api, *order, *app.issue_part, quantity), m.op());
 }
 
 // Maintenance plans.
@@ -166,8 +165,8 @@ std::string* plan_field(MaintenancePlanForm& f, std::string_view key) {
     return nullptr;
 }
 
-Task save_plan(App& app) {
-    if (!app.api || app.writing(workshop_save_key(WorkshopForm::MaintenancePlan))) return Task::none();
+Task save_plan(App& app, const SaveMaintenancePlan& m) {
+    if (!app.api || app.writing(m.op())) return Task::none();
     const MaintenancePlanForm& f = app.maintenance_plan_form;
     MaintenancePlan pl;
     const MaintenancePlan* base = find_record(app.maintenance_plans, f.editing_id);
@@ -183,7 +182,7 @@ Task save_plan(App& app) {
     r.text("notes", f.notes, pl.notes);
     if (r.refuse(app)) return Task::none();
     pl.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    return save_form(app, WorkshopForm::MaintenancePlan, task_save_maintenance_plan(app.api, std::move(pl), f.editing_id.has_value(), ws(app).generation));
+    return save_form(app, WorkshopForm::MaintenancePlan, m.op(), task_save_maintenance_plan(app.api, std::move(pl), f.editing_id.has_value(), ws(app).generation));
 }
 
 // Parts.
@@ -218,9 +217,9 @@ std::string* part_field(PartForm& f, std::string_view key) {
     return nullptr;
 }
 
-Task save_part(App& app) {
+Task save_part(App& app, const SavePart& m) {
     const PartForm& f = app.part_form;
-    if (!app.api || trimmed(f.name).empty() || app.writing(workshop_save_key(WorkshopForm::Part))) return Task::none();
+    if (!app.api || trimmed(f.name).empty() || app.writing(m.op())) return Task::none();
     Part part;
     const Part* base = find_record(app.workshop_lists.parts, f.editing_id);
     if (base) part = *base;
@@ -235,7 +234,7 @@ Task save_part(App& app) {
     r.text("supplier", f.supplier, part.supplier);
     if (r.refuse(app)) return Task::none();
     part.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    return save_form(app, WorkshopForm::Part, task_save_part(app.api, std::move(part), f.editing_id.has_value(), ws(app).generation));
+    return save_form(app, WorkshopForm::Part, m.op(), task_save_part(app.api, std::move(part), f.editing_id.has_value(), ws(app).generation));
 }
 
 /// The quantity of a receipt or count; a warning and nothing when it does not read.
@@ -317,7 +316,7 @@ Task update_workshop(App& app, Message m) {
                 app.work_order_form.edited.mark("immobilizes");
                 return Task::none();
             },
-            [&](SaveWorkOrder&) { return save_work_order(app); },
+            [&](SaveWorkOrder& x) { return save_work_order(app, x); },
             [&](DeleteWorkOrder& x) {
                 if (!app.api) return Task::none();
                 new_work_order_form(app, false, std::nullopt);
@@ -336,28 +335,22 @@ Task update_workshop(App& app, Message m) {
                 o.startDate = app.selected_date;
                 o.endDate = app.selected_date;
                 o.immobilizes = true;
-                return app.within(task_create_maintenance_order(app.api, std::move(o)), Within{}.write("maintenance.order"));
+                return app.start_write(task_create_maintenance_order(app.api, std::move(o)), x.op());
             },
 
             // Parts booked on the open work order.
             [&](WorkOrderPartsLoaded& x) {
-                // A refusal (more than the stock holds) is said; what is shown stays.
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
-                // Only the order still in the form.
-                if (app.work_order_form.editing_id != x.work_order_id) return Task::none();
+                // A refusal came with its outcome; what is shown stays. Only the order still in the form.
+                if (!x.result || app.work_order_form.editing_id != x.work_order_id) return Task::none();
                 app.work_order_parts = std::move(*x.result);
                 return Task::none();
             },
             [&](SelectIssuePart& x) { app.issue_part = x.id; return Task::none(); },
             [&](IssueQuantityChanged& x) { app.issue_quantity = std::move(x.text); return Task::none(); },
-            [&](IssueWorkOrderPart&) { return issue_work_order_part(app); },
+            [&](IssueWorkOrderPart& x) { return issue_work_order_part(app, x); },
             [&](RemoveWorkOrderPart& x) {
                 if (!app.api || !app.work_order_form.editing_id) return Task::none();
-                return app.within(task_remove_work_order_part(app.api, *app.work_order_form.editing_id, x.id),
-                                  Within{}.write("work-order.parts"));
+                return app.start_write(task_remove_work_order_part(app.api, *app.work_order_form.editing_id, x.id), x.op());
             },
 
             // Maintenance plans.
@@ -396,7 +389,7 @@ Task update_workshop(App& app, Message m) {
                 app.maintenance_plan_form.edited.mark("immobilizes");
                 return Task::none();
             },
-            [&](SaveMaintenancePlan&) { return save_plan(app); },
+            [&](SaveMaintenancePlan& x) { return save_plan(app, x); },
             [&](DeleteMaintenancePlan& x) {
                 if (!app.api) return Task::none();
                 fill_plan_form(app, std::nullopt);
@@ -412,7 +405,7 @@ Task update_workshop(App& app, Message m) {
                 }
                 return Task::none();
             },
-            [&](SavePart&) { return save_part(app); },
+            [&](SavePart& x) { return save_part(app, x); },
             [&](DeletePart& x) {
                 if (!app.api) return Task::none();
                 fill_part_form(app, std::nullopt);
@@ -426,22 +419,18 @@ Task update_workshop(App& app, Message m) {
                 FormReader r;
                 r.untrimmed_number("unit_cost", "Coût unitaire (€ HT)", app.part_form.unit_cost, cost);
                 if (r.refuse(app, "Valeur illisible, entrée en stock non enregistrée")) return Task::none();
-                return app.within(task_receive_part_stock(app.api, x.id, *quantity, cost), Within{}.write("stock.movement"));
+                return app.start_write(task_receive_part_stock(app.api, x.id, *quantity, cost), x.op());
             },
             [&](CountPartStock& x) {
                 if (!app.api) return Task::none();
                 auto quantity = movement_quantity(app, std::nullopt);
                 if (!quantity) return Task::none();
-                return app.within(task_count_part_stock(app.api, x.id, *quantity), Within{}.write("stock.movement"));
+                return app.start_write(task_count_part_stock(app.api, x.id, *quantity), x.op());
             },
             [&](StockMoved& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
-                ws(app).refill_stock_for = x.part_id;
-                app.push_toast(ToastKind::Success, std::move(*x.result));
-                return app.reload_screen();
+                // The toast and the reload came with its outcome; that reload refills the stock.
+                if (x.result) ws(app).refill_stock_for = x.part_id;
+                return Task::none();
             },
 
             // Drivers' check list.
@@ -466,29 +455,22 @@ Task update_workshop(App& app, Message m) {
                 if (x.index < items.size()) app.check_list_edits.mark(items[x.index], false);
                 return Task::none();
             },
-            [&](SaveCheckList&) {
-                if (!app.api || !app.check_list || app.writing(workshop_save_key(WorkshopForm::CheckList))) return Task::none();
-                return save_form(app, WorkshopForm::CheckList, task_save_check_list(app.api, shown_check_points(app)));
+            [&](SaveCheckList& x) {
+                if (!app.api || !app.check_list || app.writing(x.op())) return Task::none();
+                return save_form(app, WorkshopForm::CheckList, x.op(), task_save_check_list(app.api, shown_check_points(app)));
             },
 
             [&](WorkshopSaved& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
-                std::vector<Task> next;
+                // The toast and the reload came with its outcome.
+                if (!x.result) return Task::none();
                 const bool current = x.generation == ws(app).generation;
                 const bool new_order = x.form == WorkshopForm::WorkOrder && !app.work_order_form.editing_id;
                 workshop_adopt_saved_id(app, x.form, *x.result, current, m);
                 if (x.form == WorkshopForm::CheckList)
                     if (const SentEdits* sent = sent_edits(m)) app.check_list_edits.accepted(*sent);
-                if (*x.result && current) {
-                    // The order just created opens its parts block.
-                    if (new_order && app.api) next.push_back(task_load_work_order_parts(app.api, **x.result));
-                }
-                app.push_toast(ToastKind::Success, std::move(x.text));
-                next.push_back(app.reload_screen());
-                return Task::batch(std::move(next));
+                // The order just created opens its parts block.
+                if (*x.result && current && new_order && app.api) return task_load_work_order_parts(app.api, **x.result);
+                return Task::none();
             },
             no_arm,
         });

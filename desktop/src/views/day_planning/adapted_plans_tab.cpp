@@ -24,7 +24,7 @@ ui::Element adapted_plans_tab_view(const app::App& app, const UiPalette& p) {
                                .on_submit(app::Message{app::SavePta{}}),
                            tab_input("Couverture %", f.get("coverage"), 12, in_pad, p).width(105).on_input(field("coverage")),
                            tab_button(editing ? "Enregistrer PTA" : "+ Créer PTA", 11,
-                                      write_press(app, app::day_form_key(app::DayForm::Pta), app::Message{app::SavePta{}}),
+                                      write_press(app, app::SavePta{}),
                                       theme::primary_button_style(p), p.on_accent, {6, 12, 6, 12}))
                        .spacing(8)
                        .width(ui::Fill)
@@ -47,10 +47,11 @@ ui::Element adapted_plans_tab_view(const app::App& app, const UiPalette& p) {
         plans.push(ui::row(block_text(plan.name + " (" + cover + " %)", 12, edited ? p.accent : p.text).width(ui::Fill),
                            tab_button(edited ? "Édition…" : "Éditer", 11, app::Message{app::EditPta{plan.id}},
                                       theme::toggle_button_style(p, edited), edited ? p.accent : p.text, {5, 9, 5, 9}),
-                           tab_button("Appliquer ce jour", 11, apply, theme::secondary_button_style(p), p.text, {5, 10, 5, 10}),
+                           tab_button("Appliquer ce jour", 11, confirm_press(app, app::ApplyAdaptedPlan{plan.id}, apply),
+                                      theme::secondary_button_style(p), p.text, {5, 10, 5, 10}),
                            delete_button("Supprimer le PTA « " + plan.name + " » ?",
                                          "Ce plan de transport adapté sera définitivement supprimé.",
-                                         app::Message{app::DeletePta{plan.id}}, p, {5, 9, 5, 9}, "Suppr."))
+                                         write_press(app, app::DeletePta{plan.id}), p, {5, 9, 5, 9}, "Suppr."))
                        .spacing(6)
                        .width(ui::Fill)
                        .align_y(ui::Alignment::Center));

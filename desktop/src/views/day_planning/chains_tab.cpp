@@ -69,7 +69,7 @@ ui::Element segment_chains_tab_view(const app::App& app, const UiPalette& p) {
     ui::Row title = form_title(editing ? "Modifier l'enchaînement" : "Nouvel enchaînement de segments",
                                editing ? std::optional(delete_button("Supprimer cet enchaînement ?",
                                                                      "Les segments resteront intacts mais ne seront plus chaînés.",
-                                                                     app::Message{app::DeleteSegmentChain{*app.chain_editing_id}}, p))
+                                                                     write_press(app, app::DeleteSegmentChain{*app.chain_editing_id}), p))
                                        : std::nullopt,
                                p);
     body.push(std::move(title));
@@ -110,7 +110,7 @@ ui::Element segment_chains_tab_view(const app::App& app, const UiPalette& p) {
                   .width(ui::Fill)
                   .align_y(ui::Alignment::Center));
     body.push(tab_button("Enregistrer l'enchaînement", 12,
-                         write_press(app, app::day_form_key(app::DayForm::Chain), app::Message{app::SaveSegmentChain{}}),
+                         write_press(app, app::SaveSegmentChain{}),
                          theme::primary_button_style(p), p.on_accent, {8, 14, 8, 14}));
     if (editing) {
         std::vector<std::string> drivers{"— Retirer conducteur —"};
@@ -147,11 +147,13 @@ ui::Element segment_chains_tab_view(const app::App& app, const UiPalette& p) {
                            .spacing(6)
                            .width(ui::Fill),
                        tab_button("Appliquer à tous les segments de l'enchaînement", 11,
-                                  app::Message{app::AskConfirm{app::confirm_action(
-                                      "Appliquer cette affectation à toute la tournée ?",
-                                      "Le conducteur et le véhicule sélectionnés remplaceront l'affectation par défaut de "
-                                      "chaque segment de cet enchaînement.",
-                                      "Appliquer à la tournée", app::Message{app::AssignSegmentChain{*app.chain_editing_id}})}},
+                                  confirm_press(app, app::AssignSegmentChain{*app.chain_editing_id},
+                                                app::Message{app::AskConfirm{app::confirm_action(
+                                                    "Appliquer cette affectation à toute la tournée ?",
+                                                    "Le conducteur et le véhicule sélectionnés remplaceront l'affectation par "
+                                                    "défaut de chaque segment de cet enchaînement.",
+                                                    "Appliquer à la tournée",
+                                                    app::Message{app::AssignSegmentChain{*app.chain_editing_id}})}}),
                                   theme::secondary_button_style(p), p.text, {7, 12, 7, 12}))
                 .spacing(6)
                 .width(ui::Fill),

@@ -47,8 +47,7 @@ ui::Element unassigned_row(const app::App& app, const CirculationDto& c, const U
         s = suggested_replacement(it->second);
     ui::Element action =
         s ? control_station_small_button(s->volunteer ? "Affecter " + s->driver + " (volontaire)" : "Affecter " + s->driver,
-                         write_press(app, app::day_item_key(c.segmentId),
-                                     Message{app::AssignReplacement{c.segmentId, s->driverId}}),
+                         write_press(app, app::AssignReplacement{c.segmentId, s->driverId}),
                          true, p)
           : control_station_small_button("Ouvrir au planning", Message{app::Navigate{app::Screen::DayPlanning}}, false, p);
     // The button goes under the texts when the card cannot hold both on one line.

@@ -83,9 +83,13 @@ ui::Element day_planning_toolbar(const app::App& app, const UiPalette& p) {
         "Affecter véhicules", Message{app::AutoAssignVehicles{}})};
     ui::Element auto_row = ui::container(
                                ui::row(block_text("AFFECTATION AUTO :", 10, p.text_faint),
-                                       day_planning_text_button("Affecter conducteurs", 11, ask_drivers, theme::secondary_button_style(p), p.text),
+                                       day_planning_text_button("Affecter conducteurs", 11,
+                                                                confirm_press(app, app::AutoAssignDrivers{}, ask_drivers),
+                                                                theme::secondary_button_style(p), p.text),
                                        std::move(strategy),
-                                       day_planning_text_button("Affecter véhicules", 11, ask_vehicles, theme::secondary_button_style(p), p.text))
+                                       day_planning_text_button("Affecter véhicules", 11,
+                                                                confirm_press(app, app::AutoAssignVehicles{}, ask_vehicles),
+                                                                theme::secondary_button_style(p), p.text))
                                    .spacing(6)
                                    .align_y(Alignment::Center))
                                .padding({4, 8, 4, 8})
@@ -109,8 +113,7 @@ ui::Element day_note_band(const app::App& app, const DayPlanDto& plan, const UiP
                             .on_submit(Message{app::SaveDayNote{}})
                             .style(theme::text_input_style(p)),
                         day_planning_text_button("Enregistrer", 11,
-                                    app.day_screen->day_note_sending ? std::nullopt
-                                                                     : std::optional<Message>(app::SaveDayNote{}),
+                                    app.day_screen->day_note_sending ? std::nullopt : write_press(app, app::SaveDayNote{}),
                                     theme::secondary_button_style(p), p.text))
                     .spacing(8)
                     .width(Fill)
@@ -121,20 +124,20 @@ ui::Element day_note_band(const app::App& app, const DayPlanDto& plan, const UiP
         const std::string& name = *plan.dayNote->activePtaName;
         extras.push_back(pill("PTA actif : " + name, p.warning_soft, p.warning));
         extras.push_back(day_planning_text_button("Annuler PTA", 11,
-                           Message{app::AskConfirm{app::confirm_action(
+                           confirm_press(app, app::RevertAdaptedPlan{}, Message{app::AskConfirm{app::confirm_action(
                                "Annuler le PTA « " + name + " » sur cette journée ?",
                                "Les services mis au panier par ce plan de transport adapté seront rétablis sur la journée.",
-                               "Annuler le PTA", Message{app::RevertAdaptedPlan{}})}},
+                               "Annuler le PTA", Message{app::RevertAdaptedPlan{}})}}),
                            theme::danger_button_style(p), p.danger));
     } else {
         for (std::size_t i = 0; i < app.read(app.adapted_plans).size() && i < 2; ++i) {
             const auto& pta = app.read(app.adapted_plans)[i];
             extras.push_back(day_planning_text_button("PTA " + pta.name, 11,
-                               Message{app::AskConfirm{app::confirm_action(
+                               confirm_press(app, app::ApplyAdaptedPlan{pta.id}, Message{app::AskConfirm{app::confirm_action(
                                    "Appliquer le PTA « " + pta.name + " » (" + std::to_string(pta.coveragePercent) + " %) ?",
                                    "Les services hors plan adapté seront mis au panier pour la journée affichée (annulable "
                                    "ensuite via « Annuler PTA »).",
-                                   "Appliquer le PTA", Message{app::ApplyAdaptedPlan{pta.id}})}},
+                                   "Appliquer le PTA", Message{app::ApplyAdaptedPlan{pta.id}})}}),
                                theme::secondary_button_style(p), p.text));
         }
     }
@@ -305,10 +308,9 @@ ui::Element planning_item_panel_view(const app::App& app, const DayPlanDto& plan
                  .size(12)
                  .on_input([](std::string s) { return Message{app::ItemNotesChanged{std::move(s)}}; })
                  .style(theme::text_input_style(p)));
-    const std::string write = app::day_item_key(item.segmentId);
-    col.push(ui::row(day_planning_text_button("Enregistrer", 12, write_press(app, write, Message{app::SaveItemOverride{}}),
+    col.push(ui::row(day_planning_text_button("Enregistrer", 12, write_press(app, app::SaveItemOverride{item.segmentId}),
                                  theme::primary_button_style(p), p.on_accent),
-                     day_planning_text_button("Défaut", 12, write_press(app, write, Message{app::ResetItemOverride{}}),
+                     day_planning_text_button("Défaut", 12, write_press(app, app::ResetItemOverride{item.segmentId}),
                                  theme::secondary_button_style(p), p.text))
                  .spacing(8));
     const float width = std::clamp(app.settings.planningRightWidth, 260.0f, 600.0f);

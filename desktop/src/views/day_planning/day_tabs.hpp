@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/message/message.hpp"
+#include "app/message/op_key.hpp"
 #include "app/state/app.hpp"
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
@@ -45,9 +46,17 @@ using theme::UiPalette;
 /// A button of `label` at `size` sending `m`; disabled without a message.
 [[nodiscard]] ui::Element tab_button(std::string label, float size, std::optional<app::Message> m,
                                      ui::Button::StyleFn style, ui::Color fg, ui::Padding pad);
-/// "Supprimer" (or `label`) in the danger look, asking `question` and `detail` before sending `del`.
-[[nodiscard]] ui::Element delete_button(std::string question, std::string detail, app::Message del, const UiPalette& p,
-                                        ui::Padding pad = {6, 10, 6, 10}, std::string label = "Supprimer");
+/// "Supprimer" (or `label`) in the danger look, asking `question` and `detail` before sending `del`;
+/// disabled without it (its deletion in flight: `write_press`).
+[[nodiscard]] ui::Element delete_button(std::string question, std::string detail, std::optional<app::Message> del,
+                                        const UiPalette& p, ui::Padding pad = {6, 10, 6, 10},
+                                        std::string label = "Supprimer");
+/// `ask` (the question before `request`) unless `request`'s write is in flight.
+template <app::KeyedRequest M>
+[[nodiscard]] std::optional<app::Message> confirm_press(const app::App& app, const M& request, app::Message ask) {
+    if (app.writing(request.op())) return std::nullopt;
+    return ask;
+}
 /// A form's title row filling the width; the form of a loaded record adds its delete button.
 [[nodiscard]] ui::Row form_title(std::string title, std::optional<ui::Element> delete_button, const UiPalette& p);
 /// A `panel_style` block around `content`, filling the width.

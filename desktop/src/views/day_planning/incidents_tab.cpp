@@ -96,7 +96,7 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
     ui::Row title = form_title(editing ? "Fiche événement / incident" : "Déclarer un incident d'exploitation",
                                editing ? std::optional(delete_button("Supprimer cet incident ?",
                                                                      "L'entrée sera définitivement retirée de la main courante.",
-                                                                     app::Message{app::DeleteIncident{*app.incident_editing_id}}, p))
+                                                                     write_press(app, app::DeleteIncident{*app.incident_editing_id}), p))
                                        : std::nullopt,
                                p);
     std::vector<std::string> kinds;
@@ -180,7 +180,7 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
                   .text_size(12)
                   .on_toggle([](bool v) { return app::Message{app::SetIncidentClosed{v}}; }));
     body.push(tab_button("Enregistrer l'incident", 12,
-                         write_press(app, app::day_form_key(app::DayForm::Incident), app::Message{app::SaveIncident{}}),
+                         write_press(app, app::SaveIncident{}),
                          theme::primary_button_style(p), p.on_accent, {8, 14, 8, 14}));
     ui::Element form = tab_panel(tab_card(scrollable_column(std::move(body), p).height(ui::Fill), p, 12).height(ui::Fill), p, 16)
                            .height(ui::Fill);

@@ -56,7 +56,7 @@ ui::Element driver_messages_tab_view(const app::App& app, const UiPalette& p) {
                         .on_toggle([](bool v) { return app::Message{app::DriverMessageImportantToggled{v}}; }),
                     ui::horizontal_space(),
                     tab_button(to_all ? "Diffuser à tous" : "Envoyer au conducteur", 12,
-                               write_press(app, app::day_form_key(app::DayForm::DriverMessage), ask),
+                               confirm_press(app, app::SendDriverMessage{}, ask),
                                theme::primary_button_style(p),
                                p.on_accent, {7, 14, 7, 14}))
                 .width(ui::Fill)
@@ -76,7 +76,8 @@ ui::Element driver_messages_tab_view(const app::App& app, const UiPalette& p) {
                                ui::horizontal_space(),
                                block_text("Lu par " + std::to_string(m.readBy.size()) + "/" + std::to_string(m.recipients), 11,
                                           p.accent),
-                               tab_button("Suppr.", 10, del, theme::danger_button_style(p), p.danger, {4, 8, 4, 8}))
+                               tab_button("Suppr.", 10, confirm_press(app, app::DeleteDriverMessage{m.id}, del),
+                                          theme::danger_button_style(p), p.danger, {4, 8, 4, 8}))
                            .spacing(8)
                            .width(ui::Fill)
                            .align_y(ui::Alignment::Center),

@@ -17,8 +17,8 @@ namespace {
 
 std::string dmy_or_empty(const std::optional<Date>& d) { return d ? text::format_date_dmy(*d) : std::string{}; }
 
-/// `decisions` wait while the decision `key` is in flight.
-ui::Element request_card(const app::App& app, const std::string& key, ui::Element title, std::string detail,
+/// `decisions` wait while the decision `op` is in flight.
+ui::Element request_card(const app::App& app, const app::OpKey& op, ui::Element title, std::string detail,
                          std::optional<std::pair<app::Message, app::Message>> decisions, std::string_view accept,
                          const UiPalette& p) {
     ui::Row r = ui::row(ui::column(std::move(title), block_text(std::move(detail), 12, p.text_muted)).spacing(4).width(ui::Fill))
@@ -26,10 +26,12 @@ ui::Element request_card(const app::App& app, const std::string& key, ui::Elemen
                     .width(ui::Fill)
                     .align_y(ui::Alignment::Center);
     if (decisions) {
-        r.push(tab_button(std::string(accept), 11, write_press(app, key, std::move(decisions->first)),
-                          theme::primary_button_style(p), p.on_accent, {6, 11, 6, 11}));
-        r.push(tab_button("Refuser", 11, write_press(app, key, std::move(decisions->second)), theme::danger_button_style(p),
-                          p.danger, {6, 11, 6, 11}));
+        const bool waiting = app.writing(op);
+        auto press = [&](app::Message m) { return waiting ? std::nullopt : std::optional<app::Message>(std::move(m)); };
+        r.push(tab_button(std::string(accept), 11, press(std::move(decisions->first)), theme::primary_button_style(p),
+                          p.on_accent, {6, 11, 6, 11}));
+        r.push(tab_button("Refuser", 11, press(std::move(decisions->second)), theme::danger_button_style(p), p.danger,
+                          {6, 11, 6, 11}));
     }
     return tab_panel(std::move(r), p, {12, 14, 12, 14});
 }
@@ -63,7 +65,7 @@ ui::Element requests_tab_view(const app::App& app, const UiPalette& p) {
                         "La demande d'échange sera marquée comme refusée et les conducteurs en seront informés.",
                         app::Message{app::DecideExchange{false, x.id}})}});
             }
-            col.push(request_card(app, app::exchange_decision_key(x.id), ui::row(block_text(line, 13, p.text),
+            col.push(request_card(app, app::DecideExchange{true, x.id}.op(), ui::row(block_text(line, 13, p.text),
                                           pill(std::string(request_state_label(x.status)), p.surface_muted, p.text_muted))
                                       .spacing(8)
                                       .align_y(ui::Alignment::Center),
@@ -87,7 +89,7 @@ ui::Element requests_tab_view(const app::App& app, const UiPalette& p) {
                         "Refuser la demande d'absence de " + r.driver + " ?",
                         "La demande (" + period + ") sera refusée et notifiée au conducteur.",
                         app::Message{app::DecideLeaveRequest{false, r.id}})}});
-            col.push(request_card(app, app::leave_decision_key(r.id), ui::row(block_text(r.driver, 13, p.text),
+            col.push(request_card(app, app::DecideLeaveRequest{true, r.id}.op(), ui::row(block_text(r.driver, 13, p.text),
                                           pill(std::string(absence_kind_label(r.kind)), p.info_soft, p.info),
                                           pill(std::string(request_state_label(r.status)), p.surface_muted, p.text_muted))
                                       .spacing(8)

@@ -12,11 +12,11 @@ ui::Element tab_button(std::string label, float size, std::optional<app::Message
     return ui::button(block_text(std::move(label), size, fg)).on_press_maybe(std::move(m)).padding(pad).style(std::move(style));
 }
 
-ui::Element delete_button(std::string question, std::string detail, app::Message del, const UiPalette& p, ui::Padding pad,
-                          std::string label) {
-    return tab_button(std::move(label), 11,
-                      app::Message{app::AskConfirm{app::confirm_delete(std::move(question), std::move(detail), std::move(del))}},
-                      theme::danger_button_style(p), p.danger, pad);
+ui::Element delete_button(std::string question, std::string detail, std::optional<app::Message> del, const UiPalette& p,
+                          ui::Padding pad, std::string label) {
+    std::optional<app::Message> ask;
+    if (del) ask = app::Message{app::AskConfirm{app::confirm_delete(std::move(question), std::move(detail), std::move(*del))}};
+    return tab_button(std::move(label), 11, std::move(ask), theme::danger_button_style(p), p.danger, pad);
 }
 
 ui::Row form_title(std::string title, std::optional<ui::Element> delete_button, const UiPalette& p) {

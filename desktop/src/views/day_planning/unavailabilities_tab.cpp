@@ -89,8 +89,7 @@ ui::Element unavailabilities_tab_view(const app::App& app, const UiPalette& p) {
                         .on_input([](std::string s) { return app::Message{app::UnavailabilityFieldChanged{"notes", std::move(s)}}; })
                         .on_submit(app::Message{app::SaveUnavailability{}}),
                     tab_button("Ajouter", 12,
-                               write_press(app, app::day_form_key(app::DayForm::Unavailability),
-                                           app::Message{app::SaveUnavailability{}}),
+                               write_press(app, app::SaveUnavailability{}),
                                theme::primary_button_style(p), p.on_accent, {7, 14, 7, 14}))
                 .spacing(8)
                 .width(ui::Fill)
@@ -112,7 +111,7 @@ ui::Element unavailabilities_tab_view(const app::App& app, const UiPalette& p) {
                         .spacing(2)
                         .width(ui::Fill),
                     delete_button("Supprimer cette indisponibilité ?", "La période d'absence sera retirée du planning.",
-                                  app::Message{app::DeleteUnavailability{u.id}}, p, {5, 10, 5, 10}))
+                                  write_press(app, app::DeleteUnavailability{u.id}), p, {5, 10, 5, 10}))
                 .width(ui::Fill)
                 .align_y(ui::Alignment::Center),
             p, {10, 14, 10, 14}));

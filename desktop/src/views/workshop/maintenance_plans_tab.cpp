@@ -96,7 +96,7 @@ Element plan_form(const app::App& app, const UiPalette& p) {
                        .on_toggle([](bool v) { return Message{app::SetPlanImmobilizes{v}}; }));
     body.push_back(maintenance_plans_input("Notes / gamme opératoire", "Filtres, huile 10W40, contrôle sécurité…", f.notes, "notes", p));
     body.push_back(save_button("Enregistrer le plan d'entretien", Message{app::SaveMaintenancePlan{}},
-                               app.writing(app::workshop_save_key(app::WorkshopForm::MaintenancePlan)), p));
+                               app.writing(app::SaveMaintenancePlan{}.op()), p));
     std::optional<Message> del;
     if (f.editing_id)
         del = Message{app::confirm_delete("Supprimer le plan « " + f.name + " » ?",

@@ -70,9 +70,11 @@ Element parts_stock_input(std::string_view caption, std::string_view placeholder
         .width(Fill);
 }
 
-/// A stock movement: waits while one is in flight.
-Element movement_button(const app::App& app, std::string label, Message press, const UiPalette& p) {
-    return write_button(app, "stock.movement", press_label(std::move(label), 11, p.text, !app.writing("stock.movement")), std::move(press))
+/// A stock movement: waits (no `press`) while one is in flight.
+Element movement_button(std::string label, std::optional<Message> press, const UiPalette& p) {
+    const bool pressable = press.has_value();
+    return button(press_label(std::move(label), 11, p.text, pressable))
+        .on_press_maybe(std::move(press))
         .padding(Padding(8, 12))
         .style(theme::secondary_button_style(p));
 }
@@ -89,7 +91,7 @@ Element part_form(const app::App& app, const UiPalette& p) {
     body.push_back(field_line(parts_stock_input("Emplacement magasin", "Allée B · Étagère 2", f.location, "location", p),
                               parts_stock_input("Fournisseur", "Iveco Parts", f.supplier, "supplier", p)));
     body.push_back(save_button("Enregistrer la fiche pièce", Message{app::SavePart{}},
-                               app.writing(app::workshop_save_key(app::WorkshopForm::Part)), p));
+                               app.writing(app::SavePart{}.op()), p));
     if (f.editing_id) {
         const Uuid id = *f.editing_id;
         Message count{app::confirm_action(
@@ -98,8 +100,11 @@ Element part_form(const app::App& app, const UiPalette& p) {
             "Valider l'inventaire", Message{app::CountPartStock{id}})};
         body.push_back(block_text("MOUVEMENTS DE STOCK RAPIDES", 10, p.accent));
         body.push_back(row(parts_stock_input("Quantité reçue / comptée", "5", f.receipt_qty, "receipt_qty", p),
-                           movement_button(app, "+ Réception livraison", Message{app::ReceivePartStock{id}}, p),
-                           movement_button(app, "Fixer inventaire", std::move(count), p))
+                           movement_button("+ Réception livraison", write_press(app, app::ReceivePartStock{id}), p),
+                           movement_button("Fixer inventaire",
+                                           app.writing(app::CountPartStock{id}.op()) ? std::nullopt
+                                                                                     : std::optional<Message>(std::move(count)),
+                                           p))
                            .spacing(8)
                            .align_y(Alignment::End)
                            .width(Fill));

@@ -81,7 +81,7 @@ Element parts_block(const app::App& app, const UiPalette& p) {
     if (app.work_order_parts) {
         for (const StockMovementDto& m : app.work_order_parts->parts) {
             col.push(row(block_text(work_order_part_line(m), 11, p.text), horizontal_space(),
-                         work_orders_small_button("×", write_press(app, "work-order.parts", Message{app::RemoveWorkOrderPart{m.id}}),
+                         work_orders_small_button("×", write_press(app, app::RemoveWorkOrderPart{m.id}),
                                       theme::ghost_button_style(p), p.text_muted))
                          .spacing(6)
                          .align_y(Alignment::Center)
@@ -108,7 +108,7 @@ Element parts_block(const app::App& app, const UiPalette& p) {
                            .on_input([](std::string s) { return Message{app::IssueQuantityChanged{std::move(s)}}; })
                            .width(58);
     col.push(row(std::move(picker), std::move(quantity),
-                 work_orders_small_button("+ Sortir", write_press(app, "work-order.parts", Message{app::IssueWorkOrderPart{}}), theme::secondary_button_style(p), p.text))
+                 work_orders_small_button("+ Sortir", write_press(app, app::IssueWorkOrderPart{}), theme::secondary_button_style(p), p.text))
                  .spacing(6)
                  .align_y(Alignment::Center)
                  .width(Fill));
@@ -163,7 +163,7 @@ Element order_form(const app::App& app, const UiPalette& p) {
                        .on_toggle([](bool v) { return Message{app::SetWorkOrderImmobilizes{v}}; }));
     body.push_back(work_orders_input("Notes", "Pièces, observations…", f, "notes", p));
     body.push_back(save_button("Enregistrer l'ordre", Message{app::SaveWorkOrder{}},
-                               app.writing(app::workshop_save_key(app::WorkshopForm::WorkOrder)), p));
+                               app.writing(app::SaveWorkOrder{}.op()), p));
     if (f.editing_id) body.push_back(parts_block(app, p));
 
     std::optional<Message> del;

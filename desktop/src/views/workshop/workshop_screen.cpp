@@ -143,9 +143,9 @@ Element due_dates_tab_view(const app::App& app, const UiPalette& p) {
                     .align_y(Alignment::Center)
                     .width(Fill);
         if (!d.openOrderId) {
-            r.push(write_button(app, "maintenance.order",
-                                press_label("+ Créer OT", 11, p.on_accent, !app.writing("maintenance.order")),
-                                Message{app::CreateMaintenanceOrder{d.plan, d.vehicleId, d.planId}})
+            app::CreateMaintenanceOrder create{d.plan, d.vehicleId, d.planId};
+            const bool pressable = !app.writing(create.op());
+            r.push(write_button(app, press_label("+ Créer OT", 11, p.on_accent, pressable), std::move(create))
                        .padding(Padding(5, 10))
                        .style(theme::primary_button_style(p)));
         }
@@ -172,7 +172,7 @@ std::string check_defects_line(const VehicleCheckDto& c) {
 namespace {
 
 Element check_list_editor(const app::App& app, const UiPalette& p) {
-    const bool busy = app.writing(app::workshop_save_key(app::WorkshopForm::CheckList));
+    const bool busy = app.writing(app::SaveCheckList{}.op());
     std::optional<Message> save;
     if (!busy && app.check_list) save = Message{app::SaveCheckList{}};
     Row head = row(block_text("CHECK-LIST PRISE DE SERVICE CONDUCTEUR", 10, p.accent), horizontal_space(),

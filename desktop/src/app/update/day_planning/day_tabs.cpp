@@ -29,22 +29,22 @@ const T* listed(const std::vector<T>& list, const std::optional<Uuid>& id) {
 std::string hhmm_or_empty(const std::optional<std::int32_t>& t) { return t ? text::format_hhmm(*t) : std::string{}; }
 
 /// Starts a tab's save unless one is in flight; its button waits meanwhile.
-Task start_tab_save(App& app, DayForm form, Task t, SentEdits sent = {}) {
-    return app.within(std::move(t), Within{}.write(day_form_key(form)).sending(std::move(sent)));
+Task start_tab_save(App& app, const OpKey& op, WriteJob job, SentEdits sent = {}) {
+    return app.start_write(std::move(job), op, Within{}.sending(std::move(sent)));
 }
 
 }  // namespace
 
 // Adapted transport plans.
 
-Task apply_pta(App& app, const Uuid& plan) {
+Task apply_pta(App& app, const ApplyAdaptedPlan& m) {
     if (!app.api) return Task::none();
-    return app.within(task_apply_pta(app.api, plan, app.selected_date), Within{}.in(Scope::Day).write("pta.apply"));
+    return app.start_write(task_apply_pta(app.api, m.id, app.selected_date), m.op(), Within{}.in(Scope::Day));
 }
 
-Task revert_pta(App& app) {
+Task revert_pta(App& app, const RevertAdaptedPlan& m) {
     if (!app.api) return Task::none();
-    return app.within(task_revert_pta(app.api, app.selected_date), Within{}.in(Scope::Day).write("pta.apply"));
+    return app.start_write(task_revert_pta(app.api, app.selected_date), m.op(), Within{}.in(Scope::Day));
 }
 
 void edit_pta(App& app, const Uuid& plan) {
@@ -75,12 +75,12 @@ std::optional<std::int32_t> pta_coverage(std::string_view text) {
     return std::clamp(*v, 0, 100);
 }
 
-Task save_pta(App& app) {
+Task save_pta(App& app, const SavePta& m) {
     if (!app.api || !app.selected_network) {
         app.push_toast(ToastKind::Warning, "Sélectionnez un réseau d'abord.");
         return Task::none();
     }
-    if (app.writing(day_form_key(DayForm::Pta))) return Task::none();
+    if (app.writing(m.op())) return Task::none();
     const std::string name = trimmed(app.pta_form.get("name"));
     if (name.empty()) return Task::none();
     const auto coverage = pta_coverage(app.pta_form.get("coverage"));
@@ -104,7 +104,7 @@ Task save_pta(App& app) {
         body.paidIfCancelled = p->paidIfCancelled;
         body.notes = p->notes;
     }
-    return start_tab_save(app, DayForm::Pta, task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)),
+    return start_tab_save(app, m.op(), task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)),
                           app.pta_form.edited.sent({"name"}));
 }
 
@@ -168,8 +168,8 @@ void keep_listed_actual_edits(App& app) {
     }
 }
 
-Task save_actuals(App& app) {
-    if (!app.api || app.writing(day_form_key(DayForm::Actuals))) return Task::none();
+Task save_actuals(App& app, const SaveActuals& m) {
+    if (!app.api || app.writing(m.op())) return Task::none();
     std::vector<ActualRowInput> rows;
     FormReader r;
     const auto by_item = actual_rows_by_item(app);
@@ -190,7 +190,7 @@ Task save_actuals(App& app) {
                         edit.reason == row->reason.value_or("") ? row->reason : trimmed_opt_string(edit.reason)});
     }
     if (r.refuse(app, "Valeur illisible, réalisé non enregistré")) return Task::none();
-    return start_tab_save(app, DayForm::Actuals, task_save_actuals(app.api, app.selected_date, std::move(rows)),
+    return start_tab_save(app, m.op(), task_save_actuals(app.api, app.selected_date, std::move(rows)),
                           sent_rows(app.read(app.actual_edits)));
 }
 
@@ -207,8 +207,8 @@ void select_unavailability_driver(App& app, std::uint64_t index) {
     if (index < app.drivers.size()) app.day_screen->unavailability_driver = app.drivers[index].id;
 }
 
-Task save_unavailability(App& app) {
-    if (!app.api || app.writing(day_form_key(DayForm::Unavailability))) return Task::none();
+Task save_unavailability(App& app, const SaveUnavailability& m) {
+    if (!app.api || app.writing(m.op())) return Task::none();
     const Driver* d = app.drivers.find(app.day_screen->unavailability_driver);
     if (!d) {
         app.push_toast(ToastKind::Warning, "Choisissez un conducteur.");
@@ -229,7 +229,7 @@ Task save_unavailability(App& app) {
     u.startDate = start;
     u.endDate = end;
     u.notes = trimmed_opt_string(f.get("notes"));
-    return start_tab_save(app, DayForm::Unavailability, task_save_unavailability(app.api, std::move(u)),
+    return start_tab_save(app, m.op(), task_save_unavailability(app.api, std::move(u)),
                           app.unavailability_form.edited.sent({"notes"}));
 }
 
@@ -240,29 +240,26 @@ Task delete_unavailability(App& app, const Uuid& id) {
 
 // Requests and exchanges.
 
-std::string leave_decision_key(const Uuid& id) { return "leave.decide." + id.to_string(); }
-std::string exchange_decision_key(const Uuid& id) { return "exchange.decide." + id.to_string(); }
-
-Task decide_leave_request(App& app, const Uuid& id, bool accept) {
+Task decide_leave_request(App& app, const DecideLeaveRequest& m) {
     if (!app.api) return Task::none();
-    return app.within(task_decide_leave_request(app.api, id, accept), Within{}.write(leave_decision_key(id)));
+    return app.start_write(task_decide_leave_request(app.api, m.request_id, m.approve), m.op());
 }
 
-Task decide_exchange(App& app, const Uuid& id, bool accept) {
+Task decide_exchange(App& app, const DecideExchange& m) {
     if (!app.api) return Task::none();
-    return app.within(task_decide_exchange(app.api, id, accept), Within{}.write(exchange_decision_key(id)));
+    return app.start_write(task_decide_exchange(app.api, m.exchange_id, m.accept), m.op());
 }
 
 // Messages to drivers.
 
-Task send_driver_message(App& app) {
-    if (!app.api || app.writing(day_form_key(DayForm::DriverMessage))) return Task::none();
+Task send_driver_message(App& app, const SendDriverMessage& m) {
+    if (!app.api || app.writing(m.op())) return Task::none();
     DriverMessageInput body;
     body.title = app.message_form.title;
     body.body = app.message_form.body;
     body.important = app.message_form.important;
     if (app.message_recipient_id) body.driverIds = std::vector<Uuid>{*app.message_recipient_id};
-    return start_tab_save(app, DayForm::DriverMessage, task_send_driver_message(app.api, std::move(body)),
+    return start_tab_save(app, m.op(), task_send_driver_message(app.api, std::move(body)),
                           app.message_form.edited.sent({"title", "body"}));
 }
 
@@ -336,9 +333,9 @@ void incident_field(App& app, const std::string& key, std::string text) {
 
 void incident_choice(App& app, std::string_view key) { app.incident_form.edited.mark(key); }
 
-Task save_incident(App& app) {
+Task save_incident(App& app, const SaveIncident& m) {
     auto& day = *app.day_screen;
-    if (!app.api || app.writing(day_form_key(DayForm::Incident))) return Task::none();
+    if (!app.api || app.writing(m.op())) return Task::none();
     // The incident as listed now: what the user did not edit goes back as the server has it.
     const Incident* base = listed(app.incidents, app.incident_editing_id);
     Incident fresh;
@@ -356,7 +353,7 @@ Task save_incident(App& app) {
     r.choice("vehicle", day.incident_vehicle, x.vehicleId);
     r.choice("closed", day.incident_closed, x.closed);
     // An incident removed meanwhile is created again from the form rather than lost.
-    return start_tab_save(app, DayForm::Incident,
+    return start_tab_save(app, m.op(),
                           task_save_incident(app.api, std::move(x), base != nullptr, day.incident_generation),
                           f.edited.sent());
 }
@@ -435,9 +432,9 @@ void remove_chain_segment(App& app, std::uint64_t index) {
     app.chain_form.edited.mark("steps");
 }
 
-Task save_segment_chain(App& app) {
+Task save_segment_chain(App& app, const SaveSegmentChain& m) {
     auto& day = *app.day_screen;
-    if (!app.api || app.writing(day_form_key(DayForm::Chain))) return Task::none();
+    if (!app.api || app.writing(m.op())) return Task::none();
     const auto& f = app.chain_form;
     // The chain as listed now: what the user did not edit goes back as the server has it.
     const SegmentChain* base = listed(app.segment_chains, app.chain_editing_id);
@@ -456,7 +453,7 @@ Task save_segment_chain(App& app) {
         return Task::none();
     }
     if (!base) c.id = app.services.new_uuid();
-    return start_tab_save(app, DayForm::Chain, task_save_segment_chain(app.api, std::move(c), base != nullptr, day.chain_generation),
+    return start_tab_save(app, m.op(), task_save_segment_chain(app.api, std::move(c), base != nullptr, day.chain_generation),
                           f.edited.sent());
 }
 
@@ -468,10 +465,10 @@ Task delete_segment_chain(App& app, const Uuid& id) {
     return delete_record(app, "segment-chains", id, "Enchaînement supprimé");
 }
 
-Task assign_segment_chain(App& app, const Uuid& id) {
+Task assign_segment_chain(App& app, const AssignSegmentChain& m) {
     if (!app.api) return Task::none();
-    return app.within(task_assign_segment_chain(app.api, id, app.chain_assign_driver_id, app.chain_assign_vehicle_id),
-                      Within{}.write("segment-chains.assign"));
+    return app.start_write(task_assign_segment_chain(app.api, m.id, app.chain_assign_driver_id, app.chain_assign_vehicle_id),
+                           m.op());
 }
 
 namespace {
@@ -490,10 +487,7 @@ void empty_sent(EditedFields& edited, const Message& msg,
 
 Task day_form_saved(App& app, DayFormSaved& m, const Message& msg) {
     auto& day = *app.day_screen;
-    if (!m.result) {
-        app.handle_api_error(std::move(m.result).error());
-        return Task::none();
-    }
+    if (!m.result) return Task::none();
     const std::optional<Uuid> id = *m.result;
     switch (m.form) {
         case DayForm::Actuals:
@@ -524,8 +518,7 @@ Task day_form_saved(App& app, DayFormSaved& m, const Message& msg) {
             settle_sent(app.chain_form.edited, msg);
             break;
     }
-    app.push_toast(ToastKind::Success, std::move(m.text));
-    return app.reload_screen();
+    return Task::none();
 }
 
 }  // namespace melvora::app

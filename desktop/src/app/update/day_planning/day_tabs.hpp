@@ -15,35 +15,32 @@ namespace melvora::app {
 struct App;
 
 // Adapted transport plans.
-[[nodiscard]] Task apply_pta(App& app, const Uuid& plan);
-[[nodiscard]] Task revert_pta(App& app);
+[[nodiscard]] Task apply_pta(App& app, const ApplyAdaptedPlan& m);
+[[nodiscard]] Task revert_pta(App& app, const RevertAdaptedPlan& m);
 void edit_pta(App& app, const Uuid& plan);
 void new_pta(App& app);
 void pta_field(App& app, const std::string& key, std::string text);
-[[nodiscard]] Task save_pta(App& app);
+[[nodiscard]] Task save_pta(App& app, const SavePta& m);
 [[nodiscard]] Task delete_pta(App& app, const Uuid& plan);
 /// The coverage as typed: trimmed, 70 when blank, kept within 0..100; none when it does not read.
 [[nodiscard]] std::optional<std::int32_t> pta_coverage(std::string_view text);
 
 // Realised hours.
 void actual_field(App& app, const ActualFieldChanged& m);
-[[nodiscard]] Task save_actuals(App& app);
+[[nodiscard]] Task save_actuals(App& app, const SaveActuals& m);
 
 // Unavailabilities.
 void unavailability_field(App& app, const std::string& key, std::string text);
 void select_unavailability_driver(App& app, std::uint64_t index);
-[[nodiscard]] Task save_unavailability(App& app);
+[[nodiscard]] Task save_unavailability(App& app, const SaveUnavailability& m);
 [[nodiscard]] Task delete_unavailability(App& app, const Uuid& id);
 
 // Requests and exchanges.
-/// The operation keys of a decision on one request or exchange (its buttons wait on it).
-[[nodiscard]] std::string leave_decision_key(const Uuid& id);
-[[nodiscard]] std::string exchange_decision_key(const Uuid& id);
-[[nodiscard]] Task decide_leave_request(App& app, const Uuid& id, bool accept);
-[[nodiscard]] Task decide_exchange(App& app, const Uuid& id, bool accept);
+[[nodiscard]] Task decide_leave_request(App& app, const DecideLeaveRequest& m);
+[[nodiscard]] Task decide_exchange(App& app, const DecideExchange& m);
 
 // Messages to drivers.
-[[nodiscard]] Task send_driver_message(App& app);
+[[nodiscard]] Task send_driver_message(App& app, const SendDriverMessage& m);
 [[nodiscard]] Task delete_driver_message(App& app, const Uuid& id);
 
 // Incidents.
@@ -53,7 +50,7 @@ void refill_incident(App& app);
 void incident_field(App& app, const std::string& key, std::string text);
 /// A driver, vehicle or "closed" chosen on the incident form.
 void incident_choice(App& app, std::string_view key);
-[[nodiscard]] Task save_incident(App& app);
+[[nodiscard]] Task save_incident(App& app, const SaveIncident& m);
 [[nodiscard]] Task delete_incident(App& app, const Uuid& id);
 
 // Segment chains.
@@ -63,12 +60,12 @@ void refill_segment_chain(App& app);
 void chain_field(App& app, const std::string& key, std::string text);
 void add_chain_segment(App& app, const Uuid& segment);
 void remove_chain_segment(App& app, std::uint64_t index);
-[[nodiscard]] Task save_segment_chain(App& app);
+[[nodiscard]] Task save_segment_chain(App& app, const SaveSegmentChain& m);
 [[nodiscard]] Task delete_segment_chain(App& app, const Uuid& id);
-[[nodiscard]] Task assign_segment_chain(App& app, const Uuid& id);
+[[nodiscard]] Task assign_segment_chain(App& app, const AssignSegmentChain& m);
 
-/// A form's save came back: the form's in-flight mark goes; a success clears what was sent,
-/// takes the new record's id, toasts and reloads; a refusal leaves the form as typed.
+/// A form's save came back (its outcome toasts and reloads): a success clears what was sent and
+/// takes the new record's id; a refusal leaves the form as typed.
 [[nodiscard]] Task day_form_saved(App& app, DayFormSaved& m, const Message& msg);
 /// After a reload of the realised hours: the edits of rows still listed stay.
 void keep_listed_actual_edits(App& app);
