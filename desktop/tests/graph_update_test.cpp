@@ -805,6 +805,11 @@ TEST(GraphWrites, ASecondPressWhileTheWriteIsInFlightSendsNothing) {
              with_regime(h);
              h.send(GeneratorFreeDeparturesChanged{"07:00"});
          }},
+        {"preview", Message{PreviewTrips{}}, "POST", "/api/routes/" + update_id(80).to_string() + "/trips",
+         [&](GraphHarness& h) {
+             with_regime(h);
+             h.send(GeneratorFreeDeparturesChanged{"07:00"});
+         }},
         {"regime save", Message{SaveRegime{}}, "POST", network + "/service-patterns",
          [](GraphHarness& h) { h.send(RegimeNameChanged{"PS"}); }},
         {"regime duplicate", Message{DuplicateRegime{update_id(70)}}, "POST",

@@ -171,9 +171,16 @@ struct RunningTimePercentChanged {
     std::string text;
 };
 struct ApplyPeakProfile {};
-struct PreviewTrips {};
+struct PreviewTrips {
+    [[nodiscard]] OpKey op() const { return OpKey::of("trips.preview"); }
+};
 struct TripPreviewLoaded {
     api::ApiResult<std::vector<GraphTripDto>> result;
+    /// The simulated trips are drawn, and counted, by the update arm: nothing to reload.
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done({}, false);
+    }
 };
 struct ClearTripPreview {};
 struct ExportCensusCsv {};

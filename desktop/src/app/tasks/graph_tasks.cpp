@@ -134,8 +134,8 @@ WriteJob task_generate_trips(Client c, Uuid route, TripGenerationInput parameter
     });
 }
 
-Task task_preview_trips(Client c, Uuid route, TripGenerationInput parameters) {
-    return job("task_preview_trips", [c = std::move(c), route, parameters = std::move(parameters)]() -> Message {
+WriteJob task_preview_trips(Client c, Uuid route, TripGenerationInput parameters) {
+    return write_job("task_preview_trips", [c = std::move(c), route, parameters = std::move(parameters)]() -> Message {
         auto r = api::api_generate_route_trips(*c, route, parameters, true);
         if (!r) return TripPreviewLoaded{melvora::failure(std::move(r).error())};
         return TripPreviewLoaded{std::move(r->trips)};

@@ -33,7 +33,7 @@ namespace melvora::app {
 /// Creates the route's trips from the generator's parameters; `TripCreated` with the reply.
 [[nodiscard]] WriteJob task_generate_trips(Client c, Uuid route, TripGenerationInput parameters);
 /// The same parameters simulated; `TripPreviewLoaded` with the simulated trips.
-[[nodiscard]] Task task_preview_trips(Client c, Uuid route, TripGenerationInput parameters);
+[[nodiscard]] WriteJob task_preview_trips(Client c, Uuid route, TripGenerationInput parameters);
 /// The reversal of one undo entry.
 [[nodiscard]] WriteJob task_undo(Client c, UndoEntry entry);
 [[nodiscard]] Task task_offer_audit(Client c, Uuid network, OfferAuditInput input);

@@ -122,19 +122,22 @@ Task renumber(App& app, bool whole_day, std::int32_t default_start, const OpKey&
 
 /// The replies tied to the graph shown: a change of network, line or day drops their effects, so a
 /// preview or an undo entry never lands on another line's graph.
-Within graph_scopes() { return Within{}.in(Scope::Network | Scope::GraphLine | Scope::Day); }
-
-/// The write `op` with its replies tied to the graph shown.
-Task on_graph(App& app, WriteJob job, const OpKey& op) { return app.start_write(std::move(job), op, graph_scopes()); }
+/// The write `op` with its replies tied to the graph shown: a change of network, line or day drops
+/// their effects, so a preview or an undo entry never lands on another line's graph.
+Task on_graph(App& app, WriteJob job, const OpKey& op) {
+    return app.start_write(std::move(job), op, Within{}.in(Scope::Network | Scope::GraphLine | Scope::Day));
+}
 
 Task generate(App& app, bool preview) {
-    if (!app.api) return Task::none();
-    if (!preview && app.writing(GenerateTrips{}.op())) return Task::none();
+    const OpKey op = preview ? PreviewTrips{}.op() : GenerateTrips{}.op();
+    if (!app.api || app.writing(op)) return Task::none();
     GeneratorRequest r = generator_request(app);
     if (!r.warning.empty()) app.push_toast(ToastKind::Warning, std::move(r.warning));
     if (!r.route || !r.warning.empty()) return Task::none();
-    if (preview) return app.within(task_preview_trips(app.api, *r.route, std::move(r.parameters)), graph_scopes());
-    return on_graph(app, task_generate_trips(app.api, *r.route, std::move(r.parameters)), GenerateTrips{}.op());
+    return on_graph(app,
+                    preview ? task_preview_trips(app.api, *r.route, std::move(r.parameters))
+                            : task_generate_trips(app.api, *r.route, std::move(r.parameters)),
+                    op);
 }
 
 /// The regime form: a save's answer resets only the form it was sent from.
@@ -503,10 +506,7 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](TripPreviewLoaded& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
+                if (!x.result) return Task::none();
                 app.put(app.trip_preview, std::move(*x.result));
                 app.push_toast(ToastKind::Info, "Aperçu : " + std::to_string(app.read(app.trip_preview).size()) +
                                                     " course(s) tracée(s) en pointillés.");

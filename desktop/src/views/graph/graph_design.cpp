@@ -169,7 +169,7 @@ Element graph_generator(const app::App& app, const theme::UiPalette& p) {
                graph_design_input("Pas", "2", app.generator_number_step, sets<app::GeneratorNumberStepChanged>(), p))
                .spacing(5)
                .width(Fill));
-    c.push(row(secondary("Aperçu", 11, Message{app::PreviewTrips{}}, p),
+    c.push(row(secondary("Aperçu", 11, write_press(app, app::PreviewTrips{}), p),
                small("Générer les courses", 11, write_press(app, app::GenerateTrips{}), theme::primary_button_style(p),
                      p.on_accent))
                .spacing(6));
