@@ -349,6 +349,17 @@ OpenFileDialog answering(std::filesystem::path path) {
     };
 }
 
+/// The census import started as its arm starts it, under its key.
+Task census_import(Harness& h, CensusRoutes routes, OpenFileDialog open) {
+    return h.app.start_write(task_import_census(h.app.api, routes, std::move(open)), ImportCensusCsv{}.op());
+}
+
+/// The timetable grid import started under its key.
+Task grid_import(Harness& h, const Uuid& network, std::string line, Date day, OpenFileDialog open) {
+    return h.app.start_write(task_import_timetable_grid(h.app.api, network, std::move(line), day, std::move(open)),
+                             ImportTimetableCsv{}.op());
+}
+
 struct TempFile {
     std::filesystem::path path;
     explicit TempFile(const std::string& name, const std::string& content) {
@@ -368,7 +379,7 @@ TEST(CensusImport, OneGenerationPerDirection) {
     h.server.on("POST", "/api/routes/" + generator_id(80).to_string() + "/trips", Reply::json(200, json::encode(three)));
     h.server.on("POST", "/api/routes/" + generator_id(81).to_string() + "/trips", Reply::json(200, json::encode(one)));
     TempFile file("-census.csv", "Course;H.DEB;Sens\nA1;07:15;Aller\nR1;06:40;Retour\nA2;06:00;Aller\nA3;06:30;Aller\n");
-    h.drive(task_import_census(h.app.api, {generator_id(70), generator_id(80), generator_id(81)}, answering(file.path)));
+    h.drive(census_import(h, {generator_id(70), generator_id(80), generator_id(81)}, answering(file.path)));
     const auto out = h.at("/api/routes/" + generator_id(80).to_string() + "/trips");
     const auto back = h.at("/api/routes/" + generator_id(81).to_string() + "/trips");
     ASSERT_EQ(out.size(), 1u);
@@ -388,7 +399,7 @@ TEST(CensusImport, OneGenerationPerDirection) {
     // A direction the server created nothing in is told as a warning after the success.
     TripBatchResultDto none;
     h.server.on("POST", "/api/routes/" + generator_id(81).to_string() + "/trips", Reply::json(200, json::encode(none)));
-    h.drive(task_import_census(h.app.api, {generator_id(70), generator_id(80), generator_id(81)}, answering(file.path)));
+    h.drive(census_import(h, {generator_id(70), generator_id(80), generator_id(81)}, answering(file.path)));
     EXPECT_EQ(h.app.toasts[h.app.toasts.size() - 2].text, "3 course(s) BEM importée(s) avec succès");
     EXPECT_EQ(h.app.toasts.back().text, "Aucune course retour créée par le serveur.");
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
@@ -400,7 +411,7 @@ TEST(CensusImport, ReportsWhatWasNotCreated) {
     h.server.on("POST", "/api/routes/" + generator_id(80).to_string() + "/trips", Reply::json(200, json::encode(none)));
     TempFile file(".csv", "Course;Heure\nA1;07:00\nR2;08:00\n");
     // No return route: the return departure is counted, not sent; nothing created is no success.
-    h.drive(task_import_census(h.app.api, {generator_id(70), generator_id(80), std::nullopt}, answering(file.path)));
+    h.drive(census_import(h, {generator_id(70), generator_id(80), std::nullopt}, answering(file.path)));
     std::vector<std::string> texts;
     for (const auto& t : h.app.toasts) texts.push_back(t.text);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Aucune course BEM importée depuis ce fichier."), texts.end());
@@ -415,7 +426,7 @@ TEST(CensusImport, ReportsWhatWasNotCreated) {
     two.created = 2;
     h.server.on("POST", "/api/routes/" + generator_id(80).to_string() + "/trips", Reply::json(200, json::encode(two)));
     h.server.on("POST", "/api/routes/" + generator_id(81).to_string() + "/trips", Reply::json(422, R"({"detail":"Régime clos"})"));
-    h.drive(task_import_census(h.app.api, {generator_id(70), generator_id(80), generator_id(81)}, answering(file.path)));
+    h.drive(census_import(h, {generator_id(70), generator_id(80), generator_id(81)}, answering(file.path)));
     EXPECT_EQ(h.app.toasts.back().text, "2 course(s) BEM déjà créée(s) avant l'erreur (2 aller, 0 retour).");
     EXPECT_EQ(h.app.toasts[h.app.toasts.size() - 2].kind, ToastKind::Error);
 }
@@ -424,19 +435,19 @@ TEST(CensusImport, FilesThatCannotBeUsed) {
     GeneratorHarness h;
     const auto before = h.server.requests().size();
     const auto toasts = h.app.toasts.size();
-    h.drive(task_import_census(h.app.api, {generator_id(70), generator_id(80), generator_id(81)}, answering({})));
+    h.drive(census_import(h, {generator_id(70), generator_id(80), generator_id(81)}, answering({})));
     EXPECT_EQ(h.app.toasts.size(), toasts);  // cancelled: nothing said
 
     TempFile open_quote("-quote.csv", "Course;Heure\nA1;07:00\nA2;\"07:30\nA3;08:00\n");
-    h.drive(task_import_census(h.app.api, {generator_id(70), generator_id(80), generator_id(81)}, answering(open_quote.path)));
+    h.drive(census_import(h, {generator_id(70), generator_id(80), generator_id(81)}, answering(open_quote.path)));
     EXPECT_EQ(h.last_toast(), "Ligne 3 : un guillemet ouvert n'est jamais refermé, le fichier n'a pas été importé.");
     EXPECT_EQ(h.server.requests().size(), before);
 
     TempFile empty("-empty.csv", "Course;Heure\nA1;plus tard\n");
-    h.drive(task_import_census(h.app.api, {generator_id(70), generator_id(80), generator_id(81)}, answering(empty.path)));
+    h.drive(census_import(h, {generator_id(70), generator_id(80), generator_id(81)}, answering(empty.path)));
     EXPECT_EQ(h.last_toast(), "Aucune heure de départ reconnue dans ce fichier CSV.");
 
-    h.drive(task_import_census(h.app.api, {generator_id(70), generator_id(80), generator_id(81)}, answering("/nonexistent/bem.csv")));
+    h.drive(census_import(h, {generator_id(70), generator_id(80), generator_id(81)}, answering("/nonexistent/bem.csv")));
     EXPECT_TRUE(h.last_toast().starts_with("Impossible de lire le fichier « bem.csv » : ")) << h.last_toast();
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
 
@@ -456,7 +467,7 @@ TEST(TimetableImport, BodyAndSummary) {
     h.server.on("POST", "/api/networks/" + generator_id(90).to_string() + "/import/timetable",
                 Reply::json(200, R"({"line":"12","trips":14})"));
     TempFile grid("-grid.csv", "\xEF\xBB\xBFGare;07:00\n");
-    h.drive(task_import_timetable_grid(h.app.api, generator_id(90), "L1", Date{2028, 1, 1}, answering(grid.path)));
+    h.drive(grid_import(h, generator_id(90), "L1", Date{2028, 1, 1}, answering(grid.path)));
     const auto sent = h.at("/api/networks/" + generator_id(90).to_string() + "/import/timetable");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body,
@@ -467,7 +478,7 @@ TEST(TimetableImport, BodyAndSummary) {
     // Cancelled tasks: no toast and no request, not even a reload.
     const auto toasts = h.app.toasts.size();
     const auto requests = h.server.requests().size();
-    h.drive(task_import_timetable_grid(h.app.api, generator_id(90), "L1", Date{2028, 1, 1}, answering({})));
+    h.drive(grid_import(h, generator_id(90), "L1", Date{2028, 1, 1}, answering({})));
     h.send(TaskDone{std::string()});
     EXPECT_EQ(h.app.toasts.size(), toasts);
     EXPECT_EQ(h.server.requests().size(), requests);

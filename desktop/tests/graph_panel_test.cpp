@@ -293,6 +293,49 @@ TEST(GraphTripForm, ActionsAndTheirConfirmations) {
     EXPECT_TRUE(held<app::DeleteSelectedTrip>(remove));
 }
 
+TEST(GraphPanelWrites, AButtonWaitsWhileItsWriteIsInFlight) {
+    enum class Shown { Trip, Batch, Design };
+    struct Case {
+        Shown shown;
+        const char* label;
+        app::OpKey op;
+    };
+    const Case cases[] = {
+        {Shown::Trip, "Enregistrer la fiche course", app::SaveTripForm{}.op()},
+        {Shown::Trip, "\u22125m", app::ShiftSelectedTrip{}.op()},
+        {Shown::Trip, "Dupliquer (+15 min)", app::DuplicateSelectedTrip{}.op()},
+        {Shown::Trip, "×115% HP", app::ScaleSelectedRunningTimes{}.op()},
+        {Shown::Trip, "Limiter", app::ApplyPartialTerminus{}.op()},
+        {Shown::Trip, "Supprimer", app::DeleteSelectedTrip{}.op()},
+        {Shown::Batch, "+5m", app::ShiftSelectedTrips{}.op()},
+        {Shown::Batch, "×120% HP", app::ScaleSelectedRunningTimes{}.op()},
+        {Shown::Batch, "Renuméroter ces 2 courses", app::RenumberSelectedTrips{}.op()},
+        {Shown::Batch, "Supprimer les 2 courses sélectionnées", app::DeleteSelectedTrips{}.op()},
+        {Shown::Design, "Renuméroter dans l'ordre chronologique", app::RenumberTrips{}.op()},
+        {Shown::Design, "Aperçu", app::PreviewTrips{}.op()},
+        {Shown::Design, "Générer les courses", app::GenerateTrips{}.op()},
+        {Shown::Design, "+ Créer le régime", app::SaveRegime{}.op()},
+        {Shown::Design, "Dupliquer", app::DuplicateRegime{panel_id(70)}.op()},
+        {Shown::Design, "+1 an", app::ExtendRegime{panel_id(70)}.op()},
+        {Shown::Design, "Suppr.", app::DeleteRegime{panel_id(70)}.op()},
+    };
+    for (const Case& c : cases) {
+        for (bool in_flight : {false, true}) {
+            app::App a = panel_app();
+            if (c.shown == Shown::Trip) a.selected_trip = panel_id(1);
+            if (c.shown != Shown::Design) a.selected_trips = {panel_id(1)};
+            if (c.shown == Shown::Batch) a.selected_trips.push_back(panel_id(2));
+            if (in_flight) a.replies.writes[c.op.text()] = 1;
+            // Another record's write does not hold this one's button.
+            a.replies.writes[app::DeleteRegime{panel_id(71)}.op().text()] = 1;
+            ViewTester t(graph_side_panel(a, kDark), kPanel);
+            const auto button = t.find("button", c.label);
+            ASSERT_TRUE(button) << c.label;
+            EXPECT_EQ(button->enabled, !in_flight) << c.label;
+        }
+    }
+}
+
 TEST(GraphDesignPanel, RenumberingOfTheDay) {
     app::App a = panel_app();
     a.graph_direction = 1;  // the grid's filter does not change the count

@@ -147,7 +147,7 @@ TEST(RegimeSave, CreationBodyAndTheFormAfterTheAnswer) {
     // Refused: what was typed is still there.
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
     EXPECT_EQ(h.app.read(h.app.regime_form).name, " PS · Vendredi ");
-    EXPECT_FALSE(h.app.writing(kRegimeSave));
+    EXPECT_FALSE(h.app.writing(SaveRegime{}.op()));
 
     h.server.on("POST", create, Reply::json(200, R"({"id":")" + regime_id(72).to_string() + R"(","code":"R2"})"));
     h.send(RegimeFieldChanged{"end", "31/12/2027"});

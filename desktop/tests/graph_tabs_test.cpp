@@ -128,7 +128,7 @@ TEST(DesignPanel, GeneratorAndRegimeEditor) {
     EXPECT_TRUE(tabs_only<app::AddFrenchHolidays>(tabs_press(t, "+ Fériés FR")));
 
     a.edit(a.regime_form).editing = tabs_id(70);
-    a.replies.writes[app::kRegimeSave] = 1;
+    a.replies.writes[app::SaveRegime{}.op().text()] = 1;
     ViewTester editing(graph_side_panel(a, kTabsDark), kTabsPanel);
     EXPECT_TRUE(tabs_shows(editing, "MODIFIER LE RÉGIME (L M C J V S D)"));
     const auto save = editing.find("button", "Enregistrer le régime");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app_test_support.hpp"
 #include "app/message/graph.hpp"
 #include "app/state/graph_state.hpp"
@@ -754,6 +756,139 @@ TEST(GraphPlatforms, ConflictReportAndAssignment) {
     h.send(AssignTrackPlatforms{});
     EXPECT_EQ(h.server.requests().size(), asked);
     EXPECT_EQ(h.app.toasts.size(), said);
+}
+
+TEST(GraphWrites, ASecondPressWhileTheWriteIsInFlightSendsNothing) {
+    const std::string trip = "/api/trips/" + update_id(1).to_string();
+    const std::string network = "/api/networks/" + update_id(90).to_string();
+    const std::string regime = "/api/service-patterns/" + update_id(70).to_string();
+    const std::string ok = R"({"id":")" + update_id(70).to_string() + R"(","code":"R1"})";
+    struct Case {
+        const char* what;
+        Message press;
+        const char* method;
+        std::string path;
+        std::function<void(GraphHarness&)> before = {};
+    };
+    auto select = [](std::vector<int> ids) {
+        return [ids](GraphHarness& h) {
+            for (int n : ids) h.send(ToggleTripInSelection{update_id(n)});
+            if (ids.size() == 1) h.send(SelectGraphTrip{update_id(ids[0])});
+        };
+    };
+    auto with_regime = [](GraphHarness& h) {
+        ServicePatternDto sp;
+        sp.id = update_id(70);
+        sp.code = "R1";
+        h.app.line_graph->patterns = std::vector<ServicePatternDto>{sp};
+        h.app.line_graph->routes[0].id = update_id(80);
+    };
+    const std::vector<Case> cases = {
+        {"drag", Message{DragGraphTrip{update_id(2), -600}}, "POST", "/api/trips/shift"},
+        {"shift", Message{ShiftSelectedTrip{300}}, "POST", "/api/trips/shift", select({1})},
+        {"batch shift", Message{ShiftSelectedTrips{300}}, "POST", "/api/trips/shift", select({1, 2})},
+        {"duplicate", Message{DuplicateSelectedTrip{}}, "POST", trip + "/duplicate", select({1})},
+        {"delete", Message{DeleteSelectedTrip{}}, "POST", "/api/trips/delete", select({1})},
+        {"batch delete", Message{DeleteSelectedTrips{}}, "POST", "/api/trips/delete", select({1, 2})},
+        {"renumber selection", Message{RenumberSelectedTrips{}}, "POST", "/api/trips/renumber", select({1, 2})},
+        {"renumber day", Message{RenumberTrips{}}, "POST", "/api/trips/renumber"},
+        {"profile", Message{ScaleSelectedRunningTimes{150}}, "PUT", trip, select({1})},
+        {"sheet", Message{SaveTripForm{}}, "PUT", trip, select({1})},
+        {"terminus", Message{ApplyPartialTerminus{}}, "PUT", trip + "/terminus", select({1})},
+        {"undo", Message{UndoGraphAction{}}, "POST", "/api/trips/shift",
+         [](GraphHarness& h) {
+             for (const char* label : {"first", "second"})
+                 push_undo_entry(h.app.edit(h.app.undo_history), UndoShift{{update_id(1)}, 60, label});
+         }},
+        {"generate", Message{GenerateTrips{}}, "POST", "/api/routes/" + update_id(80).to_string() + "/trips",
+         [&](GraphHarness& h) {
+             with_regime(h);
+             h.send(GeneratorFreeDeparturesChanged{"07:00"});
+         }},
+        {"preview", Message{PreviewTrips{}}, "POST", "/api/routes/" + update_id(80).to_string() + "/trips",
+         [&](GraphHarness& h) {
+             with_regime(h);
+             h.send(GeneratorFreeDeparturesChanged{"07:00"});
+         }},
+        {"regime save", Message{SaveRegime{}}, "POST", network + "/service-patterns",
+         [](GraphHarness& h) { h.send(RegimeNameChanged{"PS"}); }},
+        {"regime duplicate", Message{DuplicateRegime{update_id(70)}}, "POST",
+         network + "/service-patterns/" + update_id(70).to_string() + "/duplicate"},
+        {"regime extend", Message{ExtendRegime{update_id(70)}}, "POST", regime + "/extend"},
+        {"regime delete", Message{DeleteRegime{update_id(70)}}, "DELETE", regime},
+        {"track platforms", Message{AssignTrackPlatforms{}}, "POST", network + "/track-platforms"},
+    };
+    for (const Case& c : cases) {
+        GraphHarness h;
+        for (const char* method : {"POST", "PUT"})
+            for (const std::string& path : {trip, trip + "/duplicate", trip + "/terminus", std::string("/api/trips/renumber"),
+                                            std::string("/api/trips/get"), std::string("/api/trips/delete"),
+                                            network + "/service-patterns", regime + "/extend", network + "/track-platforms",
+                                            network + "/service-patterns/" + update_id(70).to_string() + "/duplicate",
+                                            "/api/routes/" + update_id(80).to_string() + "/trips"})
+                h.server.on(method, path, Reply::json(200, ok));
+        h.server.on("DELETE", regime, Reply::empty(204));
+        if (c.before) c.before(h);
+        Task first = h.app.update(Message(c.press));
+        Task second = h.app.update(Message(c.press));
+        EXPECT_TRUE(second.is_none()) << c.what;
+        h.drive(std::move(first));
+        h.drive(std::move(second));
+        std::size_t sent = 0;
+        for (const auto& r : h.server.requests())
+            if (r.method == c.method && r.path == c.path) ++sent;
+        EXPECT_EQ(sent, 1u) << c.what;
+        if (std::string(c.what) == "undo") {
+            // The second press left its entry in the history.
+            ASSERT_EQ(h.app.read(h.app.undo_history).size(), 1u);
+            EXPECT_EQ(std::get<UndoShift>(h.app.read(h.app.undo_history).front()).label, "first");
+        }
+        // Its reply released the key.
+        EXPECT_TRUE(h.app.replies.writes.empty()) << c.what;
+    }
+}
+
+TEST(GraphWrites, ASaveRefusedAfterAnotherRecordWasSelectedShowsOneErrorToast) {
+    auto errors = [](const GraphHarness& h) {
+        std::vector<std::string> out;
+        // The reloads' own requests find no route on the fake server: their toasts are not the save's.
+        for (const Toast& t : h.app.toasts)
+            if (t.kind == ToastKind::Error && t.text.rfind("fake server", 0) != 0) out.push_back(t.text);
+        return out;
+    };
+    // The trip sheet: another trip selected while the save of the first was on its way.
+    {
+        GraphHarness h;
+        h.server.on("PUT", "/api/trips/" + update_id(1).to_string(), Reply::json(409, R"({"detail":"Course modifiée"})"));
+        h.send(SelectGraphTrip{update_id(1)});
+        h.send(TripFormFieldChanged{"headsign", "typed"});
+        Task held = h.app.update(SaveTripForm{});
+        h.send(SelectGraphTrip{update_id(2)});
+        h.drive(std::move(held));
+        const auto shown = errors(h);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("Course modifiée"), std::string::npos) << shown[0];
+    }
+    // The regime form: another regime opened for editing; the refusal names the regime it refused.
+    {
+        GraphHarness h;
+        ServicePatternDto other;
+        other.id = update_id(71);
+        other.code = "VS";
+        h.app.line_graph->patterns = std::vector<ServicePatternDto>{other};
+        h.server.on("POST", "/api/networks/" + update_id(90).to_string() + "/service-patterns",
+                    Reply::json(422, R"({"detail":"Période invalide"})"));
+        h.send(RegimeNameChanged{"PS Vendredi"});
+        Task held = h.app.update(SaveRegime{});
+        h.send(EditRegime{update_id(71)});
+        h.drive(std::move(held));
+        const auto shown = errors(h);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("Période invalide"), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find("PS Vendredi"), std::string::npos) << shown[0];
+        // The form opened since keeps what it shows.
+        EXPECT_EQ(h.app.read(h.app.regime_form).editing, update_id(71));
+    }
 }
 
 TEST(GraphLoad, RefusedReplyKeepsTheHeldGraph) {

@@ -2,6 +2,7 @@
 /// Messages of one group; message.hpp says how they become a `Message`.
 
 #include "app/message/message.hpp"
+#include "app/message/op_key.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -30,6 +31,7 @@ struct SelectGraphTrip {
 struct DragGraphTrip {
     Uuid trip_id;
     std::int32_t shift = 0;
+    [[nodiscard]] OpKey op() const { return OpKey::of("trips.shift", trip_id); }
 };
 struct SetGraphPerVehicle {
     bool value = false;
@@ -61,18 +63,29 @@ struct SelectGeneratorRoute {
 struct SelectGeneratorPattern {
     Uuid id;
 };
-struct GenerateTrips {};
+struct GenerateTrips {
+    [[nodiscard]] OpKey op() const { return OpKey::of("trips.generate"); }
+};
 struct TripCreated {
     api::ApiResult<TripBatchResultDto> result;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done(std::to_string(result->created) + " course(s) créée(s)");
+    }
 };
 struct TripShiftMinutesChanged {
     std::string text;
 };
 struct ShiftSelectedTrip {
     std::int32_t shift = 0;
+    [[nodiscard]] OpKey op() const { return OpKey::of("trips.shift"); }
 };
-struct DuplicateSelectedTrip {};
-struct DeleteSelectedTrip {};
+struct DuplicateSelectedTrip {
+    [[nodiscard]] OpKey op() const { return OpKey::of("trips.duplicate"); }
+};
+struct DeleteSelectedTrip {
+    [[nodiscard]] OpKey op() const { return OpKey::of("trips.delete"); }
+};
 struct TripStopTimeChanged {
     std::string text;
     std::uint64_t index = 0;
@@ -91,17 +104,28 @@ struct RegimeFieldChanged {
     std::string text;
 };
 struct AddFrenchHolidays {};
-struct SaveRegime {};
+struct SaveRegime {
+    [[nodiscard]] OpKey op() const { return OpKey::of("regimes.save"); }
+};
 struct EditRegime {
     Uuid id;
 };
 struct CancelRegimeEdit {};
 struct DuplicateRegime {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("regimes.duplicate", id); }
 };
-struct UndoGraphAction {};
+struct UndoGraphAction {
+    [[nodiscard]] OpKey op() const { return OpKey::of("graph.undo"); }
+};
 struct TripsDeleted {
     api::ApiResult<DeletedTrips> result;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        // Without the copy taken before the deletion nothing could bring the trips back.
+        if (result->trips.empty()) return WriteOutcome::partly("Course supprimée (copie impossible : suppression non annulable)");
+        return WriteOutcome::done("Course supprimée (Ctrl+Z pour annuler)");
+    }
 };
 struct SetGraphDirection {
     std::int32_t direction = 0;
@@ -129,26 +153,41 @@ struct SelectDirectionTrips {
 };
 struct ShiftSelectedTrips {
     std::int32_t shift = 0;
+    [[nodiscard]] OpKey op() const { return OpKey::of("trips.shift"); }
 };
-struct RenumberSelectedTrips {};
-struct DeleteSelectedTrips {};
+struct RenumberSelectedTrips {
+    [[nodiscard]] OpKey op() const { return OpKey::of("trips.renumber"); }
+};
+struct DeleteSelectedTrips {
+    [[nodiscard]] OpKey op() const { return OpKey::of("trips.delete"); }
+};
 struct ScaleSelectedRunningTimes {
     std::int32_t percent = 0;
     /// The ratio typed in the custom field: its text is read again before anything is sent.
     bool custom = false;
+    [[nodiscard]] OpKey op() const { return OpKey::of("trips.running-times"); }
 };
 struct RunningTimePercentChanged {
     std::string text;
 };
 struct ApplyPeakProfile {};
-struct PreviewTrips {};
+struct PreviewTrips {
+    [[nodiscard]] OpKey op() const { return OpKey::of("trips.preview"); }
+};
 struct TripPreviewLoaded {
     api::ApiResult<std::vector<GraphTripDto>> result;
+    /// The simulated trips are drawn, and counted, by the update arm: nothing to reload.
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done({}, false);
+    }
 };
 struct ClearTripPreview {};
 struct ExportCensusCsv {};
 struct ExportTimetableGridCsv {};
-struct ImportCensusCsv {};
+struct ImportCensusCsv {
+    [[nodiscard]] OpKey op() const { return OpKey::of("graph.census-import"); }
+};
 struct CostingFieldChanged {
     std::string key;
     std::string text;
@@ -169,13 +208,19 @@ struct TripFormFieldChanged {
 struct SetTripDuplicate {
     bool value = false;
 };
-struct SaveTripForm {};
-struct ApplyPartialTerminus {};
+struct SaveTripForm {
+    [[nodiscard]] OpKey op() const { return OpKey::of("trips.sheet"); }
+};
+struct ApplyPartialTerminus {
+    [[nodiscard]] OpKey op() const { return OpKey::of("trips.terminus"); }
+};
 struct RenumberFieldChanged {
     std::string key;
     std::string text;
 };
-struct RenumberTrips {};
+struct RenumberTrips {
+    [[nodiscard]] OpKey op() const { return OpKey::of("trips.renumber"); }
+};
 struct GeneratorPrefixChanged {
     std::string text;
 };
@@ -184,9 +229,11 @@ struct GeneratorSlicesChanged {
 };
 struct ExtendRegime {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("regimes.extend", id); }
 };
 struct DeleteRegime {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("regimes.delete", id); }
 };
 struct RunOfferAudit {};
 struct OfferAuditLoaded {
@@ -196,22 +243,33 @@ struct LoadTrackReport {};
 struct TrackReportLoaded {
     api::ApiResult<TrackReportDto> result;
 };
-struct AssignTrackPlatforms {};
-struct ImportTimetableCsv {};
+struct AssignTrackPlatforms {
+    [[nodiscard]] OpKey op() const { return OpKey::of("graph.track-platforms"); }
+};
+struct ImportTimetableCsv {
+    [[nodiscard]] OpKey op() const { return OpKey::of("graph.timetable-import"); }
+};
 struct SelectTripFormRegime {
     Uuid id;
 };
-/// An edit of trips came back: on success its undo entry is filed, then it ends as `TaskDone`.
+/// An edit of trips came back: on success its undo entry is filed and the sheet's sent edits settle.
 struct TripEditDone {
     std::optional<UndoEntry> undo;
     api::ApiResult<std::string> result;
     /// The trip whose sheet sent the save: the sheet's edits go only when the server took it.
     std::optional<Uuid> sheet{};
+    [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, result ? *result : std::string()); }
 };
 
 /// A regime save came back: the form is emptied only on success.
 struct RegimeSaved {
     api::ApiResult<std::string> result;
+    /// The regime's name, for a refusal that lands after the form moved on.
+    std::string name{};
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error(), name.empty() ? std::string() : "Régime « " + name + " »");
+        return WriteOutcome::done(*result);
+    }
 };
 /// What a census import did, direction by direction.
 struct CensusImportReport {
@@ -228,6 +286,19 @@ struct CensusImportReport {
 };
 struct CensusImported {
     api::ApiResult<CensusImportReport> result;
+    /// The refusal, or the count of trips created; the warnings of what was not sent stay with the
+    /// update arm.
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        const CensusImportReport& r = *result;
+        if (r.cancelled) return WriteOutcome::done({}, false);
+        if (r.error) return WriteOutcome::failed(*r.error);
+        const std::int32_t created = r.outbound_created + r.return_created;
+        if (created > 0) return WriteOutcome::done(std::to_string(created) + " course(s) BEM importée(s) avec succès");
+        WriteOutcome none = WriteOutcome::partly("Aucune course BEM importée depuis ce fichier.");
+        none.reload = false;
+        return none;
+    }
 };
 
 /// The 81 messages of this group, in declaration order.

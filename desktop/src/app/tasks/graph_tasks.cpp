@@ -71,9 +71,9 @@ const std::string& undo_label(const UndoEntry& e) {
 
 std::string signed_shift_minutes(std::int32_t seconds) { return text::with_sign(seconds / 60); }
 
-Task task_shift_trips(Client c, std::vector<Uuid> ids, std::int32_t seconds, std::string done_text,
+WriteJob task_shift_trips(Client c, std::vector<Uuid> ids, std::int32_t seconds, std::string done_text,
                       std::optional<UndoEntry> undo) {
-    return job("task_shift_trips", [c = std::move(c), ids = std::move(ids), seconds, done_text = std::move(done_text),
+    return write_job("task_shift_trips", [c = std::move(c), ids = std::move(ids), seconds, done_text = std::move(done_text),
                                     undo = std::move(undo)]() mutable -> Message {
         auto r = api::api_shift_trips(*c, ids, seconds);
         if (!r) return TripEditDone{std::nullopt, melvora::failure(std::move(r).error())};
@@ -81,16 +81,16 @@ Task task_shift_trips(Client c, std::vector<Uuid> ids, std::int32_t seconds, std
     });
 }
 
-Task task_duplicate_trip(Client c, Uuid id) {
-    return job("task_duplicate_trip", [c = std::move(c), id]() -> Message {
+WriteJob task_duplicate_trip(Client c, Uuid id) {
+    return write_job("task_duplicate_trip", [c = std::move(c), id]() -> Message {
         auto r = api::post_json<GraphTripDto>(*c, "api/trips/" + id.to_string() + "/duplicate", DuplicateBody{});
         if (!r) return TaskDone{melvora::failure(std::move(r).error())};
         return TaskDone{std::string("Course dupliquée (+15 min)")};
     });
 }
 
-Task task_delete_trips(Client c, std::vector<Uuid> ids, std::string label) {
-    return job("task_delete_trips", [c = std::move(c), ids = std::move(ids), label = std::move(label)]() -> Message {
+WriteJob task_delete_trips(Client c, std::vector<Uuid> ids, std::string label) {
+    return write_job("task_delete_trips", [c = std::move(c), ids = std::move(ids), label = std::move(label)]() -> Message {
         std::vector<json::RawValue> snapshot;
         if (auto copy = api::api_get_trips(*c, ids)) snapshot = std::move(*copy);
         auto r = api::api_delete_trips(*c, ids);
@@ -99,8 +99,8 @@ Task task_delete_trips(Client c, std::vector<Uuid> ids, std::string label) {
     });
 }
 
-Task task_renumber_trips(Client c, TripRenumberInput input, std::string done_text) {
-    return job("task_renumber_trips",
+WriteJob task_renumber_trips(Client c, TripRenumberInput input, std::string done_text) {
+    return write_job("task_renumber_trips",
                [c = std::move(c), input = std::move(input), done_text = std::move(done_text)]() -> Message {
                    auto r = api::api_renumber_trips(*c, input);
                    if (!r) return TaskDone{melvora::failure(std::move(r).error())};
@@ -108,9 +108,9 @@ Task task_renumber_trips(Client c, TripRenumberInput input, std::string done_tex
                });
 }
 
-Task task_save_trips(Client c, std::vector<std::pair<Uuid, TripInput>> trips, std::string done_text,
+WriteJob task_save_trips(Client c, std::vector<std::pair<Uuid, TripInput>> trips, std::string done_text,
                      std::optional<UndoEntry> undo, std::optional<Uuid> sheet) {
-    return job("task_save_trips", [c = std::move(c), trips = std::move(trips), done_text = std::move(done_text),
+    return write_job("task_save_trips", [c = std::move(c), trips = std::move(trips), done_text = std::move(done_text),
                                    undo = std::move(undo), sheet]() mutable -> Message {
         for (const auto& [id, body] : trips) {
             auto r = api::api_save_trip(*c, id, body);
@@ -120,30 +120,30 @@ Task task_save_trips(Client c, std::vector<std::pair<Uuid, TripInput>> trips, st
     });
 }
 
-Task task_set_partial_terminus(Client c, Uuid id, std::int32_t first, std::int32_t last) {
-    return job("task_set_partial_terminus", [c = std::move(c), id, first, last]() -> Message {
+WriteJob task_set_partial_terminus(Client c, Uuid id, std::int32_t first, std::int32_t last) {
+    return write_job("task_set_partial_terminus", [c = std::move(c), id, first, last]() -> Message {
         auto r = api::put_json<GraphTripDto>(*c, "api/trips/" + id.to_string() + "/terminus", TerminusBody{first, last});
         if (!r) return TaskDone{melvora::failure(std::move(r).error())};
         return TaskDone{std::string("Terminus partiel appliqué")};
     });
 }
 
-Task task_generate_trips(Client c, Uuid route, TripGenerationInput parameters) {
-    return job("task_generate_trips", [c = std::move(c), route, parameters = std::move(parameters)]() -> Message {
+WriteJob task_generate_trips(Client c, Uuid route, TripGenerationInput parameters) {
+    return write_job("task_generate_trips", [c = std::move(c), route, parameters = std::move(parameters)]() -> Message {
         return TripCreated{api::api_generate_route_trips(*c, route, parameters, false)};
     });
 }
 
-Task task_preview_trips(Client c, Uuid route, TripGenerationInput parameters) {
-    return job("task_preview_trips", [c = std::move(c), route, parameters = std::move(parameters)]() -> Message {
+WriteJob task_preview_trips(Client c, Uuid route, TripGenerationInput parameters) {
+    return write_job("task_preview_trips", [c = std::move(c), route, parameters = std::move(parameters)]() -> Message {
         auto r = api::api_generate_route_trips(*c, route, parameters, true);
         if (!r) return TripPreviewLoaded{melvora::failure(std::move(r).error())};
         return TripPreviewLoaded{std::move(r->trips)};
     });
 }
 
-Task task_undo(Client c, UndoEntry entry) {
-    return job("task_undo", [c = std::move(c), entry = std::move(entry)]() -> Message {
+WriteJob task_undo(Client c, UndoEntry entry) {
+    return write_job("task_undo", [c = std::move(c), entry = std::move(entry)]() -> Message {
         const std::string label = undo_label(entry);
         api::ApiResult<void> r = std::visit(
             [&](const auto& e) -> api::ApiResult<void> {
@@ -184,8 +184,8 @@ Task task_load_track_report(Client c, Uuid network, Date day) {
     });
 }
 
-Task task_assign_track_platforms(Client c, Uuid network, Date day) {
-    return job("task_assign_track_platforms", [c = std::move(c), network, day]() -> Message {
+WriteJob task_assign_track_platforms(Client c, Uuid network, Date day) {
+    return write_job("task_assign_track_platforms", [c = std::move(c), network, day]() -> Message {
         auto r = api::post_empty<PlatformAssignDto>(
             *c, "api/networks/" + network.to_string() + "/track-platforms?date=" + day.to_string());
         if (!r) return TaskDone{melvora::failure(std::move(r).error())};
@@ -194,26 +194,26 @@ Task task_assign_track_platforms(Client c, Uuid network, Date day) {
     });
 }
 
-Task task_save_service_pattern(Client c, std::optional<Uuid> editing, Uuid network, Date day,
+WriteJob task_save_service_pattern(Client c, std::optional<Uuid> editing, Uuid network, Date day,
                                ServicePatternInput input) {
-    return job("task_save_service_pattern",
+    return write_job("task_save_service_pattern",
                [c = std::move(c), editing, network, day, input = std::move(input)]() -> Message {
                    const std::string date = "?date=" + day.to_string();
                    if (editing) {
                        auto r = api::put_json<ServicePatternDto>(*c, "api/service-patterns/" + editing->to_string() + date,
                                                                  input);
-                       if (!r) return RegimeSaved{melvora::failure(std::move(r).error())};
-                       return RegimeSaved{std::string("Régime mis à jour")};
+                       if (!r) return RegimeSaved{melvora::failure(std::move(r).error()), input.name};
+                       return RegimeSaved{std::string("Régime mis à jour"), input.name};
                    }
                    auto r = api::post_json<ServicePatternDto>(
                        *c, "api/networks/" + network.to_string() + "/service-patterns" + date, input);
-                   if (!r) return RegimeSaved{melvora::failure(std::move(r).error())};
-                   return RegimeSaved{std::string("Régime créé")};
+                   if (!r) return RegimeSaved{melvora::failure(std::move(r).error()), input.name};
+                   return RegimeSaved{std::string("Régime créé"), input.name};
                });
 }
 
-Task task_duplicate_service_pattern(Client c, Uuid network, Uuid regime, Date day) {
-    return job("task_duplicate_service_pattern", [c = std::move(c), network, regime, day]() -> Message {
+WriteJob task_duplicate_service_pattern(Client c, Uuid network, Uuid regime, Date day) {
+    return write_job("task_duplicate_service_pattern", [c = std::move(c), network, regime, day]() -> Message {
         auto r = api::post_empty<ServicePatternDto>(*c, "api/networks/" + network.to_string() + "/service-patterns/" +
                                                             regime.to_string() + "/duplicate?date=" + day.to_string());
         if (!r) return TaskDone{melvora::failure(std::move(r).error())};
@@ -221,8 +221,8 @@ Task task_duplicate_service_pattern(Client c, Uuid network, Uuid regime, Date da
     });
 }
 
-Task task_extend_service_pattern(Client c, Uuid regime, Date day) {
-    return job("task_extend_service_pattern", [c = std::move(c), regime, day]() -> Message {
+WriteJob task_extend_service_pattern(Client c, Uuid regime, Date day) {
+    return write_job("task_extend_service_pattern", [c = std::move(c), regime, day]() -> Message {
         auto r = api::post_json<ServicePatternDto>(
             *c, "api/service-patterns/" + regime.to_string() + "/extend?date=" + day.to_string(), ExtendBody{});
         if (!r) return TaskDone{melvora::failure(std::move(r).error())};
@@ -230,8 +230,8 @@ Task task_extend_service_pattern(Client c, Uuid regime, Date day) {
     });
 }
 
-Task task_delete_service_pattern(Client c, Uuid regime) {
-    return job("task_delete_service_pattern", [c = std::move(c), regime]() -> Message {
+WriteJob task_delete_service_pattern(Client c, Uuid regime) {
+    return write_job("task_delete_service_pattern", [c = std::move(c), regime]() -> Message {
         auto r = api::send_no_content(*c, "DELETE", "api/service-patterns/" + regime.to_string() + "?force=true");
         if (!r) return TaskDone{melvora::failure(std::move(r).error())};
         return TaskDone{std::string("Régime supprimé")};
@@ -298,8 +298,8 @@ api::ApiResult<CensusImportReport> import_census_text(const api::ApiClient& clie
     return report;
 }
 
-Task task_import_census(Client c, CensusRoutes routes, OpenFileDialog open) {
-    return job("task_import_census", [c = std::move(c), routes, open = std::move(open)]() -> Message {
+WriteJob task_import_census(Client c, CensusRoutes routes, OpenFileDialog open) {
+    return write_job("task_import_census", [c = std::move(c), routes, open = std::move(open)]() -> Message {
         auto text = choose_and_read(open, "Importer un tableau de recensement BEM (Course; H.DEB; Sens)",
                                     {{"Tableau recensement BEM (CSV/TSV)", {"csv", "tsv", "txt"}}});
         if (!text) return CensusImported{melvora::failure(std::move(text).error())};
@@ -312,8 +312,8 @@ Task task_import_census(Client c, CensusRoutes routes, OpenFileDialog open) {
     });
 }
 
-Task task_import_timetable_grid(Client c, Uuid network, std::string line_short_name, Date day, OpenFileDialog open) {
-    return job("task_import_timetable_grid", [c = std::move(c), network, line = std::move(line_short_name), day,
+WriteJob task_import_timetable_grid(Client c, Uuid network, std::string line_short_name, Date day, OpenFileDialog open) {
+    return write_job("task_import_timetable_grid", [c = std::move(c), network, line = std::move(line_short_name), day,
                                               open = std::move(open)]() -> Message {
         auto text = choose_and_read(open, "Importer une fiche horaire CSV (arrêts en lignes, courses en colonnes)",
                                     {{"Grille horaire CSV", {"csv", "txt"}}});

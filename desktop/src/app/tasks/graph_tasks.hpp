@@ -12,39 +12,40 @@
 
 #include "api/endpoints/offer.hpp"
 #include "app/message/graph.hpp"
+#include "app/runtime/write_job.hpp"
 #include "app/tasks/session_tasks.hpp"
 #include "platform/platform.hpp"
 
 namespace melvora::app {
 
 /// One shift request; the undo entry rides along and is filed only when the shift succeeded.
-[[nodiscard]] Task task_shift_trips(Client c, std::vector<Uuid> ids, std::int32_t seconds, std::string done_text,
+[[nodiscard]] WriteJob task_shift_trips(Client c, std::vector<Uuid> ids, std::int32_t seconds, std::string done_text,
                                     std::optional<UndoEntry> undo);
-[[nodiscard]] Task task_duplicate_trip(Client c, Uuid id);
+[[nodiscard]] WriteJob task_duplicate_trip(Client c, Uuid id);
 /// Copies the trips (best effort), then deletes them; `TripsDeleted` with the copy.
-[[nodiscard]] Task task_delete_trips(Client c, std::vector<Uuid> ids, std::string label);
-[[nodiscard]] Task task_renumber_trips(Client c, TripRenumberInput input, std::string done_text);
+[[nodiscard]] WriteJob task_delete_trips(Client c, std::vector<Uuid> ids, std::string label);
+[[nodiscard]] WriteJob task_renumber_trips(Client c, TripRenumberInput input, std::string done_text);
 /// Saves the bodies one after another; the first failure stops the run. `sheet`: the trip whose
 /// sheet sent the save.
-[[nodiscard]] Task task_save_trips(Client c, std::vector<std::pair<Uuid, TripInput>> trips, std::string done_text,
+[[nodiscard]] WriteJob task_save_trips(Client c, std::vector<std::pair<Uuid, TripInput>> trips, std::string done_text,
                                    std::optional<UndoEntry> undo, std::optional<Uuid> sheet = std::nullopt);
-[[nodiscard]] Task task_set_partial_terminus(Client c, Uuid id, std::int32_t first, std::int32_t last);
+[[nodiscard]] WriteJob task_set_partial_terminus(Client c, Uuid id, std::int32_t first, std::int32_t last);
 /// Creates the route's trips from the generator's parameters; `TripCreated` with the reply.
-[[nodiscard]] Task task_generate_trips(Client c, Uuid route, TripGenerationInput parameters);
+[[nodiscard]] WriteJob task_generate_trips(Client c, Uuid route, TripGenerationInput parameters);
 /// The same parameters simulated; `TripPreviewLoaded` with the simulated trips.
-[[nodiscard]] Task task_preview_trips(Client c, Uuid route, TripGenerationInput parameters);
+[[nodiscard]] WriteJob task_preview_trips(Client c, Uuid route, TripGenerationInput parameters);
 /// The reversal of one undo entry.
-[[nodiscard]] Task task_undo(Client c, UndoEntry entry);
+[[nodiscard]] WriteJob task_undo(Client c, UndoEntry entry);
 [[nodiscard]] Task task_offer_audit(Client c, Uuid network, OfferAuditInput input);
 [[nodiscard]] Task task_load_track_report(Client c, Uuid network, Date day);
-[[nodiscard]] Task task_assign_track_platforms(Client c, Uuid network, Date day);
+[[nodiscard]] WriteJob task_assign_track_platforms(Client c, Uuid network, Date day);
 
 /// Creates the regime in the network, or updates `editing`; `RegimeSaved` with the toast text.
-[[nodiscard]] Task task_save_service_pattern(Client c, std::optional<Uuid> editing, Uuid network, Date day,
+[[nodiscard]] WriteJob task_save_service_pattern(Client c, std::optional<Uuid> editing, Uuid network, Date day,
                                              ServicePatternInput input);
-[[nodiscard]] Task task_duplicate_service_pattern(Client c, Uuid network, Uuid regime, Date day);
-[[nodiscard]] Task task_extend_service_pattern(Client c, Uuid regime, Date day);
-[[nodiscard]] Task task_delete_service_pattern(Client c, Uuid regime);
+[[nodiscard]] WriteJob task_duplicate_service_pattern(Client c, Uuid network, Uuid regime, Date day);
+[[nodiscard]] WriteJob task_extend_service_pattern(Client c, Uuid regime, Date day);
+[[nodiscard]] WriteJob task_delete_service_pattern(Client c, Uuid regime);
 
 /// The native open dialog, replaceable in tests.
 using OpenFileDialog =
@@ -69,9 +70,9 @@ struct CensusRoutes {
 [[nodiscard]] api::ApiResult<CensusImportReport> import_census_text(const api::ApiClient& client, std::string_view text,
                                                                     const CensusRoutes& routes);
 /// Dialog, file, census table, then one generation per direction; `CensusImported`.
-[[nodiscard]] Task task_import_census(Client c, CensusRoutes routes, OpenFileDialog open = platform::open_file_dialog);
+[[nodiscard]] WriteJob task_import_census(Client c, CensusRoutes routes, OpenFileDialog open = platform::open_file_dialog);
 /// The timetable grid import of the network; `NetworkChanged` with its summary ("" when cancelled).
-[[nodiscard]] Task task_import_timetable_grid(Client c, Uuid network, std::string line_short_name, Date day,
+[[nodiscard]] WriteJob task_import_timetable_grid(Client c, Uuid network, std::string line_short_name, Date day,
                                               OpenFileDialog open = platform::open_file_dialog);
 
 /// "Course décalée de +5 min" style counts: seconds / 60 truncated, with their sign.

@@ -107,8 +107,8 @@ bool shift_text_refused(App& app, std::string_view caption) {
 }
 
 /// Renumbers the selection (or every trip of the day) in running order.
-Task renumber(App& app, bool whole_day, std::int32_t default_start) {
-    if (!app.api || !app.line_graph) return Task::none();
+Task renumber(App& app, bool whole_day, std::int32_t default_start, const OpKey& op) {
+    if (!app.api || !app.line_graph || app.writing(op)) return Task::none();
     std::vector<Uuid> ids = by_first_departure(app, app.selected_trips, whole_day);
     if (ids.empty()) return Task::none();
     std::string done = whole_day ? "Courses renumérotées" : std::to_string(ids.size()) + " course(s) renumérotée(s)";
@@ -117,22 +117,27 @@ Task renumber(App& app, bool whole_day, std::int32_t default_start) {
     const std::int32_t step = renumber_step(r, "Pas", app.renumber_step);
     if (r.refuse(app, "Valeur illisible, courses non renumérotées")) return Task::none();
     TripRenumberInput in{std::move(ids), app.renumber_prefix, start, step};
-    return task_renumber_trips(app.api, std::move(in), std::move(done));
+    return app.start_write(task_renumber_trips(app.api, std::move(in), std::move(done)), op);
 }
 
-/// The task with its replies tied to the graph shown: a change of network, line or day drops them,
-/// so a preview or an undo entry never lands on another line's graph.
-Task on_graph(App& app, Task task) {
-    return app.within(std::move(task), Within{}.in(Scope::Network | Scope::GraphLine | Scope::Day));
+/// The replies tied to the graph shown: a change of network, line or day drops their effects, so a
+/// preview or an undo entry never lands on another line's graph.
+/// The write `op` with its replies tied to the graph shown: a change of network, line or day drops
+/// their effects, so a preview or an undo entry never lands on another line's graph.
+Task on_graph(App& app, WriteJob job, const OpKey& op) {
+    return app.start_write(std::move(job), op, Within{}.in(Scope::Network | Scope::GraphLine | Scope::Day));
 }
 
 Task generate(App& app, bool preview) {
-    if (!app.api) return Task::none();
+    const OpKey op = preview ? PreviewTrips{}.op() : GenerateTrips{}.op();
+    if (!app.api || app.writing(op)) return Task::none();
     GeneratorRequest r = generator_request(app);
     if (!r.warning.empty()) app.push_toast(ToastKind::Warning, std::move(r.warning));
     if (!r.route || !r.warning.empty()) return Task::none();
-    return on_graph(app, preview ? task_preview_trips(app.api, *r.route, std::move(r.parameters))
-                                 : task_generate_trips(app.api, *r.route, std::move(r.parameters)));
+    return on_graph(app,
+                    preview ? task_preview_trips(app.api, *r.route, std::move(r.parameters))
+                            : task_generate_trips(app.api, *r.route, std::move(r.parameters)),
+                    op);
 }
 
 /// The regime form: a save's answer resets only the form it was sent from.
@@ -165,22 +170,17 @@ std::optional<Uuid> first_route(const TimeDistanceGraphDto& g, std::int32_t dire
     return std::nullopt;
 }
 
-/// The toasts of a finished census import.
-Task report_census(App& app, CensusImportReport r) {
+/// The warnings of a finished census import; its refusal or its count came with its outcome.
+Task report_census(App& app, const CensusImportReport& r) {
     if (r.cancelled) return Task::none();
     const std::int32_t created = r.outbound_created + r.return_created;
     if (r.error) {
-        app.handle_api_error(std::move(*r.error));
         if (created > 0 && app.api)
             app.push_toast(ToastKind::Warning, std::to_string(created) + " course(s) BEM déjà créée(s) avant l'erreur (" +
                                                    std::to_string(r.outbound_created) + " aller, " +
                                                    std::to_string(r.return_created) + " retour).");
         return created > 0 && app.api ? app.reload_screen() : Task::none();
     }
-    if (created > 0)
-        app.push_toast(ToastKind::Success, std::to_string(created) + " course(s) BEM importée(s) avec succès");
-    else
-        app.push_toast(ToastKind::Warning, "Aucune course BEM importée depuis ce fichier.");
     if (r.outbound_unrouted > 0)
         app.push_toast(ToastKind::Warning, std::to_string(r.outbound_unrouted) +
                                                " départ(s) aller non importé(s) : la ligne n'a pas d'itinéraire aller.");
@@ -191,7 +191,7 @@ Task report_census(App& app, CensusImportReport r) {
         app.push_toast(ToastKind::Warning, "Aucune course aller créée par le serveur.");
     if (r.return_sent && r.return_created == 0 && created > 0)
         app.push_toast(ToastKind::Warning, "Aucune course retour créée par le serveur.");
-    return created > 0 ? app.reload_screen() : Task::none();
+    return Task::none();
 }
 
 Task load_graph(App& app) {
@@ -281,8 +281,10 @@ Task update_graph(App& app, Message m) {
                 if (x.shift != 0)
                     undo = UndoShift{{x.trip_id}, x.shift,
                                      "décalage " + trip_code_or_word(app, x.trip_id) + " (" + minutes + "m)"};
-                return on_graph(app, task_shift_trips(app.api, {x.trip_id}, x.shift, "Course décalée de " + minutes + " min",
-                                        std::move(undo)));
+                return on_graph(app,
+                                task_shift_trips(app.api, {x.trip_id}, x.shift, "Course décalée de " + minutes + " min",
+                                                 std::move(undo)),
+                                x.op());
             },
             [&](SetGraphPerVehicle& x) {
                 app.graph_per_vehicle = x.value;
@@ -319,7 +321,7 @@ Task update_graph(App& app, Message m) {
                 if (x.shift != 0)
                     undo = UndoShift{{id}, x.shift,
                                      "décalage " + trip_code_or_word(app, id) + " (" + signed_shift_minutes(x.shift) + "m)"};
-                return on_graph(app, task_shift_trips(app.api, {id}, x.shift, "Course décalée", std::move(undo)));
+                return on_graph(app, task_shift_trips(app.api, {id}, x.shift, "Course décalée", std::move(undo)), x.op());
             },
             [&](ShiftSelectedTrips& x) {
                 if (!app.api || x.shift == 0 || app.selected_trips.empty()) return Task::none();
@@ -327,50 +329,47 @@ Task update_graph(App& app, Message m) {
                 const std::string n = std::to_string(app.selected_trips.size());
                 const std::string minutes = signed_shift_minutes(x.shift);
                 UndoShift undo{app.selected_trips, x.shift, "décalage " + n + " c. (" + minutes + "m)"};
-                return on_graph(app, task_shift_trips(app.api, app.selected_trips, x.shift,
-                                        n + " course(s) décalée(s) de " + minutes + " min", UndoEntry{std::move(undo)}));
+                return on_graph(app,
+                                task_shift_trips(app.api, app.selected_trips, x.shift,
+                                                 n + " course(s) décalée(s) de " + minutes + " min", UndoEntry{std::move(undo)}),
+                                x.op());
             },
-            [&](DuplicateSelectedTrip&) {
+            [&](DuplicateSelectedTrip& x) {
                 if (!app.api || !app.selected_trip) return Task::none();
-                return task_duplicate_trip(app.api, *app.selected_trip);
+                return app.start_write(task_duplicate_trip(app.api, *app.selected_trip), x.op());
             },
-            [&](DeleteSelectedTrip&) {
-                if (!app.api || !app.selected_trip) return Task::none();
+            [&](DeleteSelectedTrip& x) {
+                if (!app.api || !app.selected_trip || app.writing(x.op())) return Task::none();
                 const Uuid id = *app.selected_trip;
                 const std::string label = "suppr. " + trip_code_or_word(app, id);
                 app.selected_trip.reset();
                 app.selected_trips.clear();
-                return on_graph(app, task_delete_trips(app.api, {id}, label));
+                return on_graph(app, task_delete_trips(app.api, {id}, label), x.op());
             },
-            [&](DeleteSelectedTrips&) {
-                if (!app.api || app.selected_trips.empty()) return Task::none();
+            [&](DeleteSelectedTrips& x) {
+                if (!app.api || app.selected_trips.empty() || app.writing(x.op())) return Task::none();
                 std::vector<Uuid> ids = std::move(app.selected_trips);
                 app.selected_trips.clear();
                 app.selected_trip.reset();
                 const std::string label = "suppr. " + std::to_string(ids.size()) + " c.";
-                return on_graph(app, task_delete_trips(app.api, std::move(ids), label));
+                return on_graph(app, task_delete_trips(app.api, std::move(ids), label), x.op());
             },
             [&](TripsDeleted& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
-                // Without the copy taken before the deletion nothing could bring the trips back.
-                if (x.result->trips.empty()) {
-                    app.push_toast(ToastKind::Warning, "Course supprimée (copie impossible : suppression non annulable)");
-                    return app.reload_screen();
-                }
+                // Without the copy taken before the deletion nothing can bring the trips back.
+                if (!x.result || x.result->trips.empty()) return Task::none();
                 push_undo_entry(app.edit(app.undo_history), UndoDeleted{std::move(x.result->trips), x.result->label});
-                app.push_toast(ToastKind::Success, "Course supprimée (Ctrl+Z pour annuler)");
-                return app.reload_screen();
+                return Task::none();
             },
             [&](TripEditDone& x) {
-                if (x.result && x.undo) push_undo_entry(app.edit(app.undo_history), std::move(*x.undo));
-                const bool sheet_open = x.sheet && app.selected_trip == x.sheet;
-                return form_save_answered(app, x.result, sheet_open ? &app.trip_form_edited : nullptr, m);
+                if (!x.result) return Task::none();
+                if (x.undo) push_undo_entry(app.edit(app.undo_history), std::move(*x.undo));
+                // The sheet's edits go only when the sheet still shows the trip the save was for.
+                if (x.sheet && app.selected_trip == x.sheet) settle_sent(app.trip_form_edited, m);
+                return Task::none();
             },
-            [&](UndoGraphAction&) {
-                if (!app.api) return Task::none();
+            [&](UndoGraphAction& x) {
+                // The entry leaves the history only when its reversal is sent.
+                if (!app.api || app.writing(x.op())) return Task::none();
                 auto& history = app.edit(app.undo_history);
                 if (history.empty()) {
                     app.push_toast(ToastKind::Info, "Aucune action à annuler.");
@@ -380,7 +379,7 @@ Task update_graph(App& app, Message m) {
                 history.pop_back();
                 // Only the times go back: a trip renamed since keeps its new code and texts.
                 if (auto* times = std::get_if<UndoTimes>(&entry)) times->bodies = undo_times_bodies(app, *times);
-                return task_undo(app.api, std::move(entry));
+                return app.start_write(task_undo(app.api, std::move(entry)), x.op());
             },
             [&](RenumberFieldChanged& x) {
                 if (x.key == "prefix") app.renumber_prefix = x.text;
@@ -388,10 +387,10 @@ Task update_graph(App& app, Message m) {
                 else if (x.key == "step") app.renumber_step = x.text;
                 return Task::none();
             },
-            [&](RenumberSelectedTrips&) { return renumber(app, false, 10); },
-            [&](RenumberTrips&) { return renumber(app, true, 101); },
+            [&](RenumberSelectedTrips& x) { return renumber(app, false, 10, x.op()); },
+            [&](RenumberTrips& x) { return renumber(app, true, 101, x.op()); },
             [&](ScaleSelectedRunningTimes& x) {
-                if (!app.api || !app.line_graph) return Task::none();
+                if (!app.api || !app.line_graph || app.writing(x.op())) return Task::none();
                 if (x.custom) {
                     FormReader r;
                     x.percent = custom_percent(r, app.running_time_percent);
@@ -413,10 +412,12 @@ Task update_graph(App& app, Message m) {
                 if (bodies.empty()) return Task::none();
                 const std::string n = std::to_string(bodies.size());
                 UndoTimes undo{std::move(previous), "profil " + std::to_string(x.percent) + " % (" + n + " c.)", {}};
-                return on_graph(app, task_save_trips(app.api, std::move(bodies),
-                                                     "Profil temps de parcours (" + std::to_string(x.percent) +
-                                                         " %) appliqué à " + n + " course(s)",
-                                                     UndoEntry{std::move(undo)}));
+                return on_graph(app,
+                                task_save_trips(app.api, std::move(bodies),
+                                                "Profil temps de parcours (" + std::to_string(x.percent) +
+                                                    " %) appliqué à " + n + " course(s)",
+                                                UndoEntry{std::move(undo)}),
+                                x.op());
             },
             [&](TripFormFieldChanged& x) {
                 if (x.key == "code") app.trip_form_code = x.text;
@@ -446,23 +447,24 @@ Task update_graph(App& app, Message m) {
                 app.trip_form_edited.mark("regime");
                 return Task::none();
             },
-            [&](SaveTripForm&) {
-                if (!app.api || !app.selected_trip) return Task::none();
+            [&](SaveTripForm& x) {
+                if (!app.api || !app.selected_trip || app.writing(x.op())) return Task::none();
                 const GraphTripDto* t = loaded_trip(app, *app.selected_trip);
                 if (!t) return Task::none();
                 FormReader r(app.trip_form_edited, true);
                 TripInput body = trip_form_body(*t, app, r);
                 if (r.refuse(app, "Valeur illisible, fiche course non enregistrée")) return Task::none();
                 // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-                return app.within(task_save_trips(app.api, {{t->id, std::move(body)}}, "Fiche course enregistrée", std::nullopt, t->id),
-                                  Within{}.sending(app.trip_form_edited.sent()));
+                return app.start_write(
+                    task_save_trips(app.api, {{t->id, std::move(body)}}, "Fiche course enregistrée", std::nullopt, t->id),
+                    x.op(), Within{}.sending(app.trip_form_edited.sent()));
             },
-            [&](ApplyPartialTerminus&) {
+            [&](ApplyPartialTerminus& x) {
                 if (!app.api || !app.selected_trip) return Task::none();
                 FormReader r;
                 const auto [first, last] = terminus_positions(r, app.trip_form_term_first, app.trip_form_term_last);
                 if (r.refuse(app, "Valeur illisible, terminus non appliqué")) return Task::none();
-                return task_set_partial_terminus(app.api, *app.selected_trip, first, last);
+                return app.start_write(task_set_partial_terminus(app.api, *app.selected_trip, first, last), x.op());
             },
             [&](RunOfferAudit&) {
                 if (!app.api || !app.selected_network) return Task::none();
@@ -496,24 +498,15 @@ Task update_graph(App& app, Message m) {
             },
             [&](TripCreated& x) {
                 app.drop(app.trip_preview);
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
-                if (!x.result->trips.empty()) {
-                    UndoCreated undo;
-                    for (const GraphTripDto& t : x.result->trips) undo.trip_ids.push_back(t.id);
-                    undo.label = "création " + std::to_string(undo.trip_ids.size()) + " c.";
-                    push_undo_entry(app.edit(app.undo_history), std::move(undo));
-                }
-                app.push_toast(ToastKind::Success, std::to_string(x.result->created) + " course(s) créée(s)");
-                return app.reload_screen();
+                if (!x.result || x.result->trips.empty()) return Task::none();
+                UndoCreated undo;
+                for (const GraphTripDto& t : x.result->trips) undo.trip_ids.push_back(t.id);
+                undo.label = "création " + std::to_string(undo.trip_ids.size()) + " c.";
+                push_undo_entry(app.edit(app.undo_history), std::move(undo));
+                return Task::none();
             },
             [&](TripPreviewLoaded& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
+                if (!x.result) return Task::none();
                 app.put(app.trip_preview, std::move(*x.result));
                 app.push_toast(ToastKind::Info, "Aperçu : " + std::to_string(app.read(app.trip_preview).size()) +
                                                     " course(s) tracée(s) en pointillés.");
@@ -539,7 +532,7 @@ Task update_graph(App& app, Message m) {
                 return offer_file(app, "fiche-horaire-" + app.line_graph->line.shortName + ".csv",
                                   bem::export_timetable_grid_csv(*app.line_graph));
             },
-            [&](ImportCensusCsv&) {
+            [&](ImportCensusCsv& x) {
                 if (!app.api || !app.line_graph) {
                     app.push_toast(ToastKind::Warning, "Sélectionnez d'abord une ligne et un régime.");
                     return Task::none();
@@ -552,7 +545,7 @@ Task update_graph(App& app, Message m) {
                 }
                 const GraphRouteDto* picked = generator_route_of(app);
                 CensusRoutes routes{regime->id, first_route(g, 0, picked), first_route(g, 1, picked)};
-                return task_import_census(app.api, routes);
+                return app.start_write(task_import_census(app.api, routes), x.op());
             },
             [&](GeneratorFirstDepartureChanged& x) {
                 app.generator_first_departure = std::move(x.text);
@@ -684,8 +677,8 @@ Task update_graph(App& app, Message m) {
                 reset_regime_form(app, false);
                 return Task::none();
             },
-            [&](SaveRegime&) {
-                if (!app.api || !app.selected_network || app.writing(kRegimeSave)) return Task::none();
+            [&](SaveRegime& x) {
+                if (!app.api || !app.selected_network || app.writing(x.op())) return Task::none();
                 if (!trimmed_opt_string(regime(app).name)) {
                     app.push_toast(ToastKind::Warning, "Donnez un nom au régime.");
                     return Task::none();
@@ -695,30 +688,26 @@ Task update_graph(App& app, Message m) {
                 ServicePatternInput body = regime_body(app, editing ? regime(app).week_parity : "All",
                                                        editing ? regime(app).kind : "Regular", r);
                 if (r.refuse(app, "Valeur illisible, régime non enregistré")) return Task::none();
-                return app.within(task_save_service_pattern(app.api, regime(app).editing, *app.selected_network,
-                                                            app.selected_date, std::move(body)),
-                                  Within{}.in(Scope::Network).write(kRegimeSave).form(kRegimeForm));
+                return app.start_write(task_save_service_pattern(app.api, regime(app).editing, *app.selected_network,
+                                                                 app.selected_date, std::move(body)),
+                                       x.op(), Within{}.in(Scope::Network).form(kRegimeForm));
             },
             [&](RegimeSaved& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
-                reset_regime_form(app, true);
-                app.push_toast(ToastKind::Success, std::move(*x.result));
-                return app.reload_screen();
+                if (x.result) reset_regime_form(app, true);
+                return Task::none();
             },
             [&](DuplicateRegime& x) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return task_duplicate_service_pattern(app.api, *app.selected_network, x.id, app.selected_date);
+                return app.start_write(
+                    task_duplicate_service_pattern(app.api, *app.selected_network, x.id, app.selected_date), x.op());
             },
             [&](ExtendRegime& x) {
                 if (!app.api) return Task::none();
-                return task_extend_service_pattern(app.api, x.id, app.selected_date);
+                return app.start_write(task_extend_service_pattern(app.api, x.id, app.selected_date), x.op());
             },
             [&](DeleteRegime& x) {
                 if (!app.api) return Task::none();
-                return task_delete_service_pattern(app.api, x.id);
+                return app.start_write(task_delete_service_pattern(app.api, x.id), x.op());
             },
             [&](CalendarDayClicked& x) {
                 change_day(app, x.date);
@@ -771,17 +760,16 @@ Task update_graph(App& app, Message m) {
                 return offer_file(app, "chiffrage-aom-" + year + ".csv", bem::export_costing_csv(network, app.period_year, s, h));
             },
             [&](CensusImported& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
-                return report_census(app, std::move(*x.result));
+                if (!x.result) return Task::none();
+                return report_census(app, *x.result);
             },
-            [&](ImportTimetableCsv&) {
+            [&](ImportTimetableCsv& x) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return task_import_timetable_grid(app.api, *app.selected_network,
-                                                  app.line_graph ? app.line_graph->line.shortName : std::string(),
-                                                  app.selected_date);
+                return app.start_write(task_import_timetable_grid(app.api, *app.selected_network,
+                                                                  app.line_graph ? app.line_graph->line.shortName
+                                                                                 : std::string(),
+                                                                  app.selected_date),
+                                       x.op());
             },
 
             [&](DownloadLineTimetablePdf&) {
@@ -789,9 +777,10 @@ Task update_graph(App& app, Message m) {
                 return task_download(app.api, api::line_timetable_pdf_path(*app.graph_line, app.selected_date),
                                      "fiche-horaire.pdf");
             },
-            [&](AssignTrackPlatforms&) {
+            [&](AssignTrackPlatforms& x) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return task_assign_track_platforms(app.api, *app.selected_network, app.selected_date);
+                return app.start_write(task_assign_track_platforms(app.api, *app.selected_network, app.selected_date),
+                                       x.op());
             },
             no_arm,
         });

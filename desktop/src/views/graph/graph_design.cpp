@@ -27,7 +27,7 @@ Element small(std::string label, float size, std::optional<Message> m, ui::Butto
     return button(block_text(std::move(label), size, fg)).padding(padding).style(std::move(style)).on_press_maybe(std::move(m));
 }
 
-Element secondary(std::string label, float size, Message m, const theme::UiPalette& p) {
+Element secondary(std::string label, float size, std::optional<Message> m, const theme::UiPalette& p) {
     return small(std::move(label), size, std::move(m), theme::secondary_button_style(p), p.text);
 }
 
@@ -62,18 +62,22 @@ Element regime_actions(const app::App& app, const ServicePatternDto& s, const th
     const std::string label = regime_label(s);
     return row(small(editing ? "Édition…" : "Éditer", 10, Message{app::EditRegime{s.id}},
                      theme::toggle_button_style(p, editing), editing ? p.accent : p.text),
-               secondary("Dupliquer", 10, Message{app::DuplicateRegime{s.id}}, p),
+               secondary("Dupliquer", 10, write_press(app, app::DuplicateRegime{s.id}), p),
                secondary("+1 an", 10,
-                         Message{app::confirm_action("Prolonger « " + label + " » d'un an ?",
-                                                     "La date de fin du régime de circulation sera repoussée de 365 jours.",
-                                                     "Prolonger (+1 an)", Message{app::ExtendRegime{s.id}})},
+                         confirm_press(app, app::ExtendRegime{s.id},
+                                       Message{app::confirm_action(
+                                           "Prolonger « " + label + " » d'un an ?",
+                                           "La date de fin du régime de circulation sera repoussée de 365 jours.",
+                                           "Prolonger (+1 an)", Message{app::ExtendRegime{s.id}})}),
                          p),
                horizontal_space(),
                small("Suppr.", 10,
-                     Message{app::confirm_delete("Supprimer le régime « " + label + " » ?",
-                                                 "Le régime « " + label + " » et ses " + std::to_string(s.tripCount) +
-                                                     " course(s) associée(s) seront supprimés.",
-                                                 Message{app::DeleteRegime{s.id}})},
+                     confirm_press(app, app::DeleteRegime{s.id},
+                                   Message{app::confirm_delete("Supprimer le régime « " + label + " » ?",
+                                                               "Le régime « " + label + " » et ses " +
+                                                                   std::to_string(s.tripCount) +
+                                                                   " course(s) associée(s) seront supprimés.",
+                                                               Message{app::DeleteRegime{s.id}})}),
                      theme::danger_button_style(p), p.text))
         .spacing(4)
         .width(Fill)
@@ -165,8 +169,9 @@ Element graph_generator(const app::App& app, const theme::UiPalette& p) {
                graph_design_input("Pas", "2", app.generator_number_step, sets<app::GeneratorNumberStepChanged>(), p))
                .spacing(5)
                .width(Fill));
-    c.push(row(secondary("Aperçu", 11, Message{app::PreviewTrips{}}, p),
-               small("Générer les courses", 11, Message{app::GenerateTrips{}}, theme::primary_button_style(p), p.on_accent))
+    c.push(row(secondary("Aperçu", 11, write_press(app, app::PreviewTrips{}), p),
+               small("Générer les courses", 11, write_press(app, app::GenerateTrips{}), theme::primary_button_style(p),
+                     p.on_accent))
                .spacing(6));
     if (app.read(app.trip_preview).empty()) {
         c.push(space(Shrink, Fixed(0)));
@@ -235,7 +240,7 @@ Element graph_regime_editor(const app::App& app, const theme::UiPalette& p) {
     c.push(std::move(exclude));
     c.push(std::move(fill));
     // One save at a time: the button waits for the server's answer.
-    const std::optional<Message> save = write_press(app, app::kRegimeSave, Message{app::SaveRegime{}});
+    const std::optional<Message> save = write_press(app, app::SaveRegime{});
     if (editing) {
         c.push(row(small("Enregistrer le régime", 11, save, theme::primary_button_style(p), p.on_accent, Padding(5, 10)),
                    small("Annuler", 11, Message{app::CancelRegimeEdit{}}, theme::secondary_button_style(p), p.text,

@@ -10,6 +10,7 @@
 #include "theme/styles.hpp"
 #include "views/chrome/master_list.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 #include "views/graph/graph_canvas.hpp"
 #include "views/graph/graph_design.hpp"
 #include "views/graph/graph_screen.hpp"
@@ -27,13 +28,16 @@ namespace {
 
 Element graph_panel_caption(std::string t, const theme::UiPalette& p) { return block_text(std::move(t), 10, p.text_faint); }
 
-Element graph_panel_text_button(std::string label, float size, Message m, ui::Button::StyleFn style, const theme::UiPalette& p,
-                    ui::Color fg) {
+Element graph_panel_text_button(std::string label, float size, std::optional<Message> m, ui::Button::StyleFn style,
+                                const theme::UiPalette& p, ui::Color fg) {
     (void)p;
-    return button(block_text(std::move(label), size, fg)).padding(Padding(5, 8)).style(std::move(style)).on_press(std::move(m));
+    return button(block_text(std::move(label), size, fg))
+        .padding(Padding(5, 8))
+        .style(std::move(style))
+        .on_press_maybe(std::move(m));
 }
 
-Element graph_panel_secondary(std::string label, float size, Message m, const theme::UiPalette& p) {
+Element graph_panel_secondary(std::string label, float size, std::optional<Message> m, const theme::UiPalette& p) {
     return graph_panel_text_button(std::move(label), size, std::move(m), theme::secondary_button_style(p), p, p.text);
 }
 
@@ -63,7 +67,7 @@ std::string profile_body(std::int32_t pct) {
            (pct < 100 ? "réduits" : "augmentés") + " de " + std::to_string(delta) + " % (annulable avec Ctrl+Z).";
 }
 
-Element preset_row(bool confirm, std::size_t n, const theme::UiPalette& p) {
+Element preset_row(const app::App& app, bool confirm, std::size_t n, const theme::UiPalette& p) {
     struct Preset {
         const char* label;
         std::int32_t pct;
@@ -73,16 +77,20 @@ Element preset_row(bool confirm, std::size_t n, const theme::UiPalette& p) {
                                       {"×120% HP", 120, " (HP)"}};
     Row r = row().spacing(4);
     for (const Preset& pr : kPresets) {
-        Message apply{app::ScaleSelectedRunningTimes{pr.pct}};
-        Message m = confirm ? Message{app::confirm_action(profile_title(pr.pct, pr.tag, n), profile_body(pr.pct),
-                                                          "Appliquer ×" + std::to_string(pr.pct) + "%", apply)}
-                            : apply;
+        const app::ScaleSelectedRunningTimes apply{pr.pct};
+        std::optional<Message> m =
+            confirm ? confirm_press(app, apply,
+                                    Message{app::confirm_action(profile_title(pr.pct, pr.tag, n), profile_body(pr.pct),
+                                                                "Appliquer ×" + std::to_string(pr.pct) + "%", Message{apply})})
+                    : write_press(app, apply);
         r.push(graph_panel_secondary(pr.label, 10, std::move(m), p));
     }
     return r;
 }
 
-Element shift_row(const app::App& app, Message (*make)(std::int32_t), const theme::UiPalette& p) {
+/// The shift field and its two buttons, each sending `Shift{seconds}`.
+template <class Shift>
+Element shift_row(const app::App& app, const theme::UiPalette& p) {
     const std::int32_t m = app::shift_step_minutes(app.shift_minutes);
     const auto step = static_cast<std::int32_t>(std::int64_t{60} * m);  // a day at most either way
     return row(text_field("5", app.shift_minutes)
@@ -90,8 +98,8 @@ Element shift_row(const app::App& app, Message (*make)(std::int32_t), const them
                    .width(Fixed(54))
                    .style(theme::text_input_style(p))
                    .on_input([](std::string t) { return Message{app::TripShiftMinutesChanged{std::move(t)}}; }),
-               graph_panel_secondary("\u2212" + std::to_string(m) + "m", 11, make(-step), p),
-               graph_panel_secondary("+" + std::to_string(m) + "m", 11, make(step), p))
+               graph_panel_secondary("\u2212" + std::to_string(m) + "m", 11, write_press(app, Shift{-step}), p),
+               graph_panel_secondary("+" + std::to_string(m) + "m", 11, write_press(app, Shift{step}), p))
         .spacing(6)
         .align_y(Alignment::Center);
 }
@@ -122,21 +130,23 @@ Element batch_tools(const app::App& app, const theme::UiPalette& p) {
                .width(Fill)
                .style(theme::inset_panel_style(p)));
     c.push(graph_panel_caption("DÉCALER EN LOT", p));
-    c.push(shift_row(app, [](std::int32_t s) { return Message{app::ShiftSelectedTrips{s}}; }, p));
+    c.push(shift_row<app::ShiftSelectedTrips>(app, p));
     c.push(graph_panel_caption("PROFIL TEMPS DE PARCOURS HP / HC (%)", p));
-    c.push(preset_row(true, n, p));
+    c.push(preset_row(app, true, n, p));
     app::FormReader percent_reader;
     const std::int32_t pc = app::custom_percent(percent_reader, app.running_time_percent);
     const std::string pcs = std::to_string(pc);
     // A ratio that does not read warns at once instead of asking to apply another one.
-    Message apply_custom{app::ScaleSelectedRunningTimes{pc, true}};
-    Message custom = percent_reader.failed()
-                         ? apply_custom
-                         : Message{app::confirm_action(
-                               "Appliquer " + pcs + "% aux " + ns + " courses ?",
-                               "Les temps de parcours inter-arrêts de " + ns + " course(s) seront recalculés au ratio " +
-                                   pcs + "% (annulable avec Ctrl+Z).",
-                               "Appliquer " + pcs + "%", apply_custom)};
+    const app::ScaleSelectedRunningTimes apply_custom{pc, true};
+    std::optional<Message> custom =
+        percent_reader.failed()
+            ? write_press(app, apply_custom)
+            : confirm_press(app, apply_custom,
+                            Message{app::confirm_action(
+                                "Appliquer " + pcs + "% aux " + ns + " courses ?",
+                                "Les temps de parcours inter-arrêts de " + ns + " course(s) seront recalculés au ratio " +
+                                    pcs + "% (annulable avec Ctrl+Z).",
+                                "Appliquer " + pcs + "%", Message{apply_custom})});
     c.push(row(text_field("115", app.running_time_percent)
                    .size(12)
                    .width(Fixed(60))
@@ -148,17 +158,20 @@ Element batch_tools(const app::App& app, const theme::UiPalette& p) {
     c.push(graph_panel_caption("RENUMÉROTER LA SÉLECTION", p));
     c.push(renumber_fields(app, p));
     c.push(graph_panel_text_button("Renuméroter ces " + ns + " courses", 11,
-                       Message{app::confirm_action("Renuméroter " + ns + " courses ?",
-                                                   "Les codes de ces courses seront réécrits dans l'ordre chronologique "
-                                                   "selon le préfixe, le départ et le pas choisis.",
-                                                   "Renuméroter", Message{app::RenumberSelectedTrips{}})},
+                       confirm_press(app, app::RenumberSelectedTrips{},
+                                     Message{app::confirm_action("Renuméroter " + ns + " courses ?",
+                                                                 "Les codes de ces courses seront réécrits dans l'ordre "
+                                                                 "chronologique selon le préfixe, le départ et le pas "
+                                                                 "choisis.",
+                                                                 "Renuméroter", Message{app::RenumberSelectedTrips{}})}),
                        theme::primary_button_style(p), p, p.on_accent));
     c.push(space(Shrink, Fixed(4)));
     c.push(graph_panel_text_button("Supprimer les " + ns + " courses sélectionnées", 11,
-                       Message{app::confirm_delete("Supprimer " + ns + " courses ?",
-                                                   "Les courses sélectionnées seront retirées du graphique "
-                                                   "(annulable avec Ctrl+Z).",
-                                                   Message{app::DeleteSelectedTrips{}})},
+                       confirm_press(app, app::DeleteSelectedTrips{},
+                                     Message{app::confirm_delete("Supprimer " + ns + " courses ?",
+                                                                 "Les courses sélectionnées seront retirées du graphique "
+                                                                 "(annulable avec Ctrl+Z).",
+                                                                 Message{app::DeleteSelectedTrips{}})}),
                        theme::danger_button_style(p), p, p.text));
     return wrap(std::move(c), p);
 }
@@ -201,32 +214,35 @@ Element trip_form(const app::App& app, const GraphTripDto& t, const theme::UiPal
     c.push(checkbox("Course de doublage / renfort", app.trip_form_duplicate)
                .text_size(11)
                .on_toggle([](bool v) { return Message{app::SetTripDuplicate{v}}; }));
-    c.push(graph_panel_text_button("Enregistrer la fiche course", 12, Message{app::SaveTripForm{}}, theme::primary_button_style(p),
-                       p, p.on_accent));
+    c.push(graph_panel_text_button("Enregistrer la fiche course", 12, write_press(app, app::SaveTripForm{}),
+                                   theme::primary_button_style(p), p, p.on_accent));
     c.push(graph_panel_caption("DÉCALER OU TRONQUER (TERMINUS PARTIEL)", p));
-    c.push(shift_row(app, [](std::int32_t s) { return Message{app::ShiftSelectedTrip{s}}; }, p));
+    c.push(shift_row<app::ShiftSelectedTrip>(app, p));
     c.push(row(form_field("1er arrêt #", "1", app.trip_form_term_first, "term_first"),
                form_field("Dernier #", "10", app.trip_form_term_last, "term_last"),
                graph_panel_secondary("Limiter", 11,
-                         Message{app::confirm_action("Tronquer la course " + t.code + " ?",
-                                                     "Les arrêts situés en dehors de la plage sélectionnée ne seront "
-                                                     "plus desservis par cette course.",
-                                                     "Appliquer le terminus partiel",
-                                                     Message{app::ApplyPartialTerminus{}})},
+                         confirm_press(app, app::ApplyPartialTerminus{},
+                                       Message{app::confirm_action("Tronquer la course " + t.code + " ?",
+                                                                   "Les arrêts situés en dehors de la plage "
+                                                                   "sélectionnée ne seront plus desservis par cette "
+                                                                   "course.",
+                                                                   "Appliquer le terminus partiel",
+                                                                   Message{app::ApplyPartialTerminus{}})}),
                          p))
                .spacing(5)
                .width(Fill)
                .align_y(Alignment::End));
-    c.push(row(graph_panel_secondary("Dupliquer (+15 min)", 11, Message{app::DuplicateSelectedTrip{}}, p),
+    c.push(row(graph_panel_secondary("Dupliquer (+15 min)", 11, write_press(app, app::DuplicateSelectedTrip{}), p),
                graph_panel_text_button("Supprimer", 11,
-                           Message{app::confirm_delete("Supprimer la course " + t.code + " ?",
-                                                       "Cette course sera retirée du graphique (annulable ensuite avec "
-                                                       "Ctrl+Z).",
-                                                       Message{app::DeleteSelectedTrip{}})},
+                           confirm_press(app, app::DeleteSelectedTrip{},
+                                         Message{app::confirm_delete("Supprimer la course " + t.code + " ?",
+                                                                     "Cette course sera retirée du graphique "
+                                                                     "(annulable ensuite avec Ctrl+Z).",
+                                                                     Message{app::DeleteSelectedTrip{}})}),
                            theme::danger_button_style(p), p, p.text))
                .spacing(6));
     c.push(graph_panel_caption("TEMPS DE PARCOURS HP / HC (%)", p));
-    c.push(preset_row(false, 1, p));
+    c.push(preset_row(app, false, 1, p));
     c.push(graph_panel_caption("PASSAGES AUX ARRÊTS", p));
     Column passages = column().spacing(4).width(Fill);
     if (route) {
@@ -269,11 +285,12 @@ Element design_panel(const app::App& app, const theme::UiPalette& p) {
     c.push(renumber_fields(app, p));
     const std::size_t n = app.line_graph ? app.line_graph->trips.size() : 0;
     c.push(graph_panel_secondary("Renuméroter dans l'ordre chronologique", 11,
-                     Message{app::confirm_action("Renuméroter toutes les courses affichées ?",
-                                                 "Les " + std::to_string(n) +
-                                                     " course(s) affichée(s) sur cette journée seront renumérotées "
-                                                     "dans l'ordre chronologique.",
-                                                 "Renuméroter", Message{app::RenumberTrips{}})},
+                     confirm_press(app, app::RenumberTrips{},
+                                   Message{app::confirm_action("Renuméroter toutes les courses affichées ?",
+                                                               "Les " + std::to_string(n) +
+                                                                   " course(s) affichée(s) sur cette journée seront "
+                                                                   "renumérotées dans l'ordre chronologique.",
+                                                               "Renuméroter", Message{app::RenumberTrips{}})}),
                      p));
     c.push(graph_regime_editor(app, p));
     if (app.read(app.offer_audit)) {
@@ -299,11 +316,12 @@ Element design_panel(const app::App& app, const theme::UiPalette& p) {
                                                " gares)",
                                            11, r.total != 0 ? p.danger : p.accent),
                                 graph_panel_secondary("Attribuer automatiquement les voies à quai", 10,
-                                          Message{app::confirm_action(
-                                              "Attribuer automatiquement les voies à quai ?",
-                                              "Les numéros de voie/quai des passages en gare seront recalculés pour "
-                                              "lever les conflits.",
-                                              "Attribuer les voies", Message{app::AssignTrackPlatforms{}})},
+                                          confirm_press(app, app::AssignTrackPlatforms{},
+                                                        Message{app::confirm_action(
+                                                            "Attribuer automatiquement les voies à quai ?",
+                                                            "Les numéros de voie/quai des passages en gare seront "
+                                                            "recalculés pour lever les conflits.",
+                                                            "Attribuer les voies", Message{app::AssignTrackPlatforms{}})}),
                                           p))
                              .spacing(4))
                    .padding(8)

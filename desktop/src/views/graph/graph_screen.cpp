@@ -7,6 +7,7 @@
 #include "views/chrome/panel_splitter.hpp"
 #include "views/common/blocks.hpp"
 #include "views/common/icons.hpp"
+#include "views/common/write_button.hpp"
 #include "views/graph/graph_canvas.hpp"
 
 #include <algorithm>
@@ -19,12 +20,12 @@ using app::PanelId;
 
 namespace {
 
-Element small_button(std::string label, float size, Message m, const theme::UiPalette& p,
+Element small_button(std::string label, float size, std::optional<Message> m, const theme::UiPalette& p,
                      Padding padding = Padding(5, 9)) {
     return button(block_text(std::move(label), size, p.text))
         .padding(padding)
         .style(theme::secondary_button_style(p))
-        .on_press(std::move(m));
+        .on_press_maybe(std::move(m));
 }
 
 Element line_chip(const LineDto& l, bool selected, const theme::UiPalette& p) {
@@ -43,7 +44,7 @@ Element line_chip(const LineDto& l, bool selected, const theme::UiPalette& p) {
 Element undo_control(const app::App& app, const theme::UiPalette& p) {
     const auto label = undo_button_label(app.read(app.undo_history));
     if (!label) return container(block_text("Annuler (Ctrl+Z)", 11, p.text_faint)).padding(Padding(5, 9));
-    return small_button(*label, 11, Message{app::UndoGraphAction{}}, p);
+    return small_button(*label, 11, write_press(app, app::UndoGraphAction{}), p);
 }
 
 // The toolbar's own buttons are narrower than the undo button so that the row holds an undo label
@@ -64,10 +65,10 @@ Element top_block(const app::App& app, const theme::UiPalette& p) {
     }
     Row actions = row(container(scrollable_row(std::move(chips), p).follow(chosen)).padding(Padding(4, 6)).width(Fill)
                           .style(theme::inset_panel_style(p)),
-                      small_button("Import BEM CSV", 11, Message{app::ImportCensusCsv{}}, p),
+                      small_button("Import BEM CSV", 11, write_press(app, app::ImportCensusCsv{}), p),
                       small_button("Recensement CSV", 11, Message{app::ExportCensusCsv{}}, p),
                       small_button("FH CSV", 11, Message{app::ExportTimetableGridCsv{}}, p),
-                      small_button("Import horaire", 11, Message{app::ImportTimetableCsv{}}, p),
+                      small_button("Import horaire", 11, write_press(app, app::ImportTimetableCsv{}), p),
                       action_button("file-text", "PDF", Message{app::DownloadLineTimetablePdf{}}, false, p))
                       .spacing(5)
                       .width(Fill)
