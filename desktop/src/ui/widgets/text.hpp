@@ -48,6 +48,8 @@ public:
     Text& one_line() & {
         one_line_ = true;
         wrapping_ = Wrapping::None;
+        for (char& c : content_)
+            if (c == '\n' || c == '\r' || c == '\t') c = ' ';
         return *this;
     }
     Text&& one_line() && { return std::move(one_line()); }

@@ -60,7 +60,8 @@ RosterCellLook roster_cell_look(const RosterDto& r, std::size_t index, const Dut
 
 Element roster_brush_bar(const app::App& app, const UiPalette& p) {
     auto chip = [&](std::string label, Padding pad, bool on, std::optional<Uuid> brush) {
-        return button(block_text(std::move(label), 11, on ? p.accent : p.text_muted))
+        // One line at most 160 wide, whatever the code the server sent.
+        return button(container(block_text(std::move(label), 11, on ? p.accent : p.text_muted).one_line()).max_width(160))
             .padding(pad)
             .style(theme::toggle_button_style(p, on))
             .on_press(Message{app::SelectRosterBrush{brush}});

@@ -148,7 +148,7 @@ Element member_row(const RosterMemberDto& m, const UiPalette& p) {
     const Message remove{app::AskConfirm{app::confirm_delete(
         "Retirer " + m.driverName.value_or("ce conducteur") + " du roulement ?",
         "Le conducteur ne suivra plus ce cycle de roulement.", Message{app::RemoveRosterMember{m.driverId}})}};
-    return container(row(block_text(m.driverName.value_or("Conducteur"), 12, p.text).width(Fill),
+    return container(row(block_text(m.driverName.value_or("Conducteur"), 12, p.text).width(Fill).one_line(),
                          labelled_button(roster_member_week_label(m), 10, Padding(3, 7), theme::secondary_button_style(p),
                                          p.text, Message{app::CycleRosterMemberWeek{m.driverId}}),
                          labelled_button("\u00D7", 12, Padding(2, 6), theme::ghost_button_style(p), p.text_muted, remove))
@@ -201,7 +201,7 @@ Element roster_side_panel(const app::App& app, const RosterDto& r, const UiPalet
         body.push(space(Shrink, Fixed(6)));
         body.push(block_text("QUI FAIT QUOI CE JOUR", 10, p.accent));
         for (const RosterDayEntryDto& e : app.read(app.roster_day)->entries)
-            body.push(row(block_text(e.driverName, 11, p.text).width(Fill),
+            body.push(row(block_text(e.driverName, 11, p.text).width(Fill).one_line(),
                           e.rest ? pill("REPOS", p.surface_muted, p.text_faint)
                                  : pill(e.dutyCode.value_or("\u2014"), p.accent_soft, p.accent))
                           .spacing(6)
