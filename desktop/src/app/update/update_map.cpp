@@ -669,7 +669,8 @@ Task update_map(App& app, Message m) {
                 return app.start_write(task_create_stop_at_address(app.api, *app.selected_network, std::move(in)), x.op());
             },
             [&](MoveStop& x) {
-                if (!app.api) return Task::none();
+                // A drag of a stop whose last move is still on its way is not taken: the stop goes back.
+                if (!app.api || app.writing(x.op())) return Task::none();
                 const MapStopDto* s = loaded_stop(app, x.stop_id);
                 if (!s) return Task::none();
                 // The stop as loaded, only its place changed: a move keeps all the rest.
