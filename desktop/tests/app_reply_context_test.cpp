@@ -75,7 +75,8 @@ TEST(ReplyContext, AReplyIsDroppedWhenItsScopeChangedAndAppliedWhenNot) {
 }
 
 /// The replies of the map's tools, the graph's reports and the payroll, each held while its
-/// context changes: dropped, no state change and no toast; applied when nothing changed.
+/// context changes: dropped, no state change and no toast (a write's outcome alone is told);
+/// applied when nothing changed.
 TEST(StaleReplies, AReplyOfAnotherNetworkDayYearOrMonthChangesNothing) {
     const Uuid a = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000a1");
     const Uuid b = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000b2");
@@ -88,6 +89,8 @@ TEST(StaleReplies, AReplyOfAnotherNetworkDayYearOrMonthChangesNothing) {
         std::function<void(App&)> change;
         /// The reply's own trace in the state.
         std::function<bool(const App&)> applied;
+        /// A write's reply: its outcome is told whatever the context became.
+        bool reported = false;
     };
     auto send = [](Message m) { return [m](App& x) { return x.update(m); }; };
     auto get = [&](std::string path, std::string body) {
@@ -120,7 +123,8 @@ TEST(StaleReplies, AReplyOfAnotherNetworkDayYearOrMonthChangesNothing) {
          send(UndoRevision{revision}), other_network,
          [](const App& x) {
              return std::any_of(x.toasts.begin(), x.toasts.end(), [](const Toast& t) { return t.kind == ToastKind::Success; });
-         }},
+         },
+         true},
         {"duplicate stops", get("/stop-merges", json::encode(std::vector<StopMergeGroupDto>(1))), send(LoadStopMerges{}),
          other_network, [](const App& x) { return !x.read(x.stop_merge_proposals).empty(); }},
         {"offer audit, network", audit, send(RunOfferAudit{}), other_network,
@@ -179,8 +183,8 @@ TEST(StaleReplies, AReplyOfAnotherNetworkDayYearOrMonthChangesNothing) {
             h.app.toasts.clear();
             if (changed) c.change(h.app);
             deliver(h, std::move(held));
-            EXPECT_EQ(c.applied(h.app), !changed) << c.what << ", changed: " << changed;
-            if (changed) {
+            EXPECT_EQ(c.applied(h.app), !changed || c.reported) << c.what << ", changed: " << changed;
+            if (changed && !c.reported) {
                 EXPECT_TRUE(h.app.toasts.empty()) << c.what << ": " << h.app.toasts.front().text;
             }
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 #include "app/message/map.hpp"
@@ -663,6 +664,152 @@ TEST(MapEditing, TravelTimeTextsTypedOnOneNetworkAreNotSavedOntoTheNext) {
     h.send(SaveTravelTimeRules{});
     EXPECT_EQ(h.body_of("PUT", other + "/travel-time-rules"),
               R"({"mode":"PercentOfMapTime","percentOfMapTime":100.0,"averageSpeedKmh":30.0,"maxSpeedKmh":60.0})");
+}
+
+// Every write of the map started twice before its answer came sends one request; what the
+// second press would have consumed (a name, an address, a placing tool) stays.
+TEST(MapWrites, ASecondPressBeforeTheAnswerSendsNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(EditHarness&)> setup;
+        Message press;
+        const char* method;
+        std::string target;  ///< the start of the request's target
+        /// Puts back what the first press consumed, so only the key can stop the second.
+        std::function<void(EditHarness&)> again = [](EditHarness&) {};
+    };
+    const std::string link = "/api/links/" + editing_id(20).to_string();
+    const std::string stop = "/api/stops/" + editing_id(1).to_string();
+    const std::string route = "/api/routes/" + editing_id(40).to_string();
+    const auto none = [](EditHarness&) {};
+    const auto on_link = [](EditHarness& h) { h.send(SelectLink{editing_id(20)}); };
+    const auto on_line = [](EditHarness& h) { h.send(SelectLine{editing_id(30)}); };
+    const auto on_route = [](EditHarness& h) {
+        h.send(SelectLine{editing_id(30)});
+        h.send(SelectRoute{editing_id(40)});
+    };
+    const auto placing = [](EditHarness& h) { h.app.map_tool = MapTool::AddStop; };
+    const auto address = [](EditHarness& h) { h.app.geocode_choice = GeocodeResultDto{"Rue Haute, Grenoble", 45.1, 5.7}; };
+    const auto proposals = [](EditHarness& h) {
+        StopMergeGroupDto group;
+        group.keep.id = editing_id(1);
+        group.absorb.resize(1);
+        group.absorb[0].id = editing_id(2);
+        h.app.put(h.app.stop_merge_proposals, std::vector<StopMergeGroupDto>{group});
+    };
+    const auto rules = [](EditHarness& h) {
+        h.send(TravelTimeRulesLoaded{h.current_key(), TravelTimeRulesDto{"PercentOfMapTime", 110, 22, 50, std::nullopt}});
+    };
+    const auto draft_name = [](EditHarness& h) { h.app.draft_name = "Été 2026"; };
+    const std::vector<Case> cases = {
+        {"stop placed on the map", placing, MapClicked{2.5, 45.25}, "POST", net_path("/stops"), placing},
+        {"stop at an address", address, CreateStopAtGeocode{}, "POST", net_path("/stops"), address},
+        {"stop moved", none, MoveStop{editing_id(1), 3.5, 45.5}, "PUT", stop},
+        {"stop form", [](EditHarness& h) { h.send(SelectStop{editing_id(1)}); }, SaveStop{}, "PUT", stop},
+        {"stop deleted", none, DeleteStop{editing_id(2)}, "DELETE", "/api/stops/" + editing_id(2).to_string()},
+        {"stops merged", proposals, MergeStops{}, "POST", net_path("/stop-merges"), proposals},
+        {"link time", [](EditHarness& h) { h.send(SelectLink{editing_id(20)}); h.send(LinkTravelTimeChanged{"150"}); },
+         SaveLinkTravelTime{}, "PUT", link + "/travel-time"},
+        {"link time reset", on_link, ResetLinkTravelTime{}, "PUT", link + "/travel-time"},
+        {"link length", on_link, SaveLinkLength{}, "PUT", link + "/geometry"},
+        {"reverse geometry", on_link, CopyReverseGeometry{}, "PUT", link + "/geometry"},
+        {"link tracks", on_link, SaveLinkTracks{}, "PUT", link + "/tracks"},
+        {"link retraced", on_link, RouteLinkByRoad{}, "POST", link + "/route-by-road"},
+        {"link traced with the gauge", on_link, TraceLinkByRoad{}, "POST", link + "/route-by-road"},
+        {"detour applied", on_link, ApplyStreetRetouch{}, "POST", link + "/route-by-road"},
+        {"detour preview", on_link, AddStreetRetouchPoint{2.35, 48.85}, "POST", link + "/route-by-road?preview=true"},
+        {"line form", [](EditHarness& h) { h.send(NewLine{}); h.send(LineFieldChanged{"15", "short_name"}); }, SaveLine{},
+         "POST", net_path("/lines")},
+        {"line deleted", none, DeleteLine{editing_id(30)}, "DELETE", "/api/lines/" + editing_id(30).to_string()},
+        {"route drawn",
+         [](EditHarness& h) {
+             h.send(SelectLine{editing_id(30)});
+             h.app.route_draft_stops = {editing_id(1), editing_id(2)};
+         },
+         CreateRoute{}, "POST", "/api/lines/" + editing_id(30).to_string() + "/routes"},
+        {"route renamed", on_route, RenameRoute{}, "PUT", route},
+        {"route deleted", none, DeleteRoute{editing_id(40)}, "DELETE", route},
+        {"line by road", on_line, RouteByRoad{}, "POST", route + "/route-by-road"},
+        {"route by road", on_route, TraceRouteByRoad{false}, "POST", route + "/route-by-road"},
+        {"line routes by road", on_line, TraceLineRoutesByRoad{false}, "POST", route + "/route-by-road"},
+        {"travel-time rules", rules, SaveTravelTimeRules{}, "PUT", net_path("/travel-time-rules")},
+        {"travel times recomputed", rules, RecomputeTravelTimes{}, "PUT", net_path("/travel-time-rules")},
+        {"draft", draft_name, CreateDraft{}, "POST", net_path("/variants"), draft_name},
+        {"draft applied", none, ApplyDraft{false}, "POST", net_path("/apply")},
+        {"adoption", [](EditHarness& h) { h.app.adoption_date_text = "07/03/2026"; }, AdoptAtDate{}, "POST",
+         net_path("/adoption")},
+        {"adoption cancelled", none, CancelAdoption{}, "DELETE", net_path("/adoption")},
+        {"revision undone", none, UndoRevision{editing_id(5)}, "POST", "/api/revisions/" + editing_id(5).to_string() + "/undo"},
+        {"network deleted", none, DeleteNetwork{}, "DELETE", net_path(),
+         [](EditHarness& h) { h.app.enter(Scope::Network, *Uuid::parse(kNetwork)); }},
+    };
+    for (const Case& c : cases) {
+        EditHarness h;
+        h.load(h.map());
+        c.setup(h);
+        const auto sent = [&] {
+            std::size_t n = 0;
+            for (const auto& r : h.server.requests()) n += r.method == c.method && r.target.starts_with(c.target);
+            return n;
+        };
+        const std::size_t before = sent();
+        Task first = h.app.update(c.press);
+        c.again(h);
+        Task second = h.app.update(c.press);
+        h.drive(std::move(first));
+        h.drive(std::move(second));
+        EXPECT_EQ(sent() - before, 1u) << c.what;
+    }
+    // The import asks for its file first: a second press while it runs starts nothing.
+    EditHarness h;
+    Task first = h.app.update(ImportNetwork{});
+    EXPECT_FALSE(first.is_none());
+    EXPECT_TRUE(h.app.update(ImportNetwork{}).is_none());
+}
+
+// A refusal that lands after the user opened another record is told once, and leaves the form
+// now open as it is.
+TEST(MapWrites, ASaveRefusedAfterAnotherRecordWasOpenedShowsOneError) {
+    struct Case {
+        const char* what;
+        std::function<Task(EditHarness&)> save;
+        std::function<void(EditHarness&)> move_on;
+        std::function<bool(const App&)> other_open;
+    };
+    const std::vector<Case> cases = {
+        {"line form",
+         [](EditHarness& h) {
+             h.send(NewLine{});
+             h.send(LineFieldChanged{"15", "short_name"});
+             h.server.on("POST", net_path("/lines"), Reply::json(409, R"({"error":"Code déjà pris"})"));
+             return h.app.update(SaveLine{});
+         },
+         [](EditHarness& h) {
+             h.send(SelectLine{editing_id(30)});
+             h.send(EditLine{});
+         },
+         [](const App& a) { return a.line_form && a.line_form->id == std::optional<Uuid>(editing_id(30)); }},
+        {"stop form",
+         [](EditHarness& h) {
+             h.send(SelectStop{editing_id(1)});
+             h.send(StopFieldChanged{"Gare centrale", "name"});
+             h.server.on("PUT", "/api/stops/" + editing_id(1).to_string(), Reply::json(409, R"({"error":"Code déjà pris"})"));
+             return h.app.update(SaveStop{});
+         },
+         [](EditHarness& h) { h.send(SelectStop{editing_id(2)}); },
+         [](const App& a) { return a.stop_form && a.stop_form->id == editing_id(2); }},
+    };
+    for (const Case& c : cases) {
+        EditHarness h;
+        h.load(h.map());
+        Task held = c.save(h);
+        c.move_on(h);
+        h.app.toasts.clear();
+        h.drive(std::move(held));
+        ASSERT_EQ(h.app.toasts.size(), 1u) << c.what;
+        EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Error) << c.what;
+        EXPECT_TRUE(c.other_open(h.app)) << c.what;
+    }
 }
 
 }  // namespace melvora::app

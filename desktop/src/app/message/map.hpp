@@ -2,6 +2,7 @@
 /// Messages of one group; message.hpp says how they become a `Message`.
 
 #include "app/message/message.hpp"
+#include "app/message/op_key.hpp"
 #include "app/message/payloads.hpp"
 #include "ui/core/image_handle.hpp"
 
@@ -56,10 +57,14 @@ struct MoveStop {
     Uuid stop_id;
     double x = 0;
     double y = 0;
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.move-stop", stop_id); }
 };
+/// With a placing tool, creates a stop there; one creation at a time, as the one at an address,
+/// since both number the new stop after the loaded map.
 struct MapClicked {
     double lon = 0;
     double lat = 0;
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.create-stop"); }
 };
 struct StopFieldChanged {
     std::string text;
@@ -72,9 +77,12 @@ struct StopKindChosen {
 struct ToggleStopReliefPoint {
     bool value = false;
 };
-struct SaveStop {};
+struct SaveStop {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.stop"); }
+};
 struct DeleteStop {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.delete-stop", id); }
 };
 struct LoadStopUsage {
     Uuid id;
@@ -85,8 +93,12 @@ struct StopUsageLoaded {
 struct LinkTravelTimeChanged {
     std::string text;
 };
-struct SaveLinkTravelTime {};
-struct RouteLinkByRoad {};
+struct SaveLinkTravelTime {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.link-time"); }
+};
+struct RouteLinkByRoad {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.trace-link"); }
+};
 struct AnalyzeRoute {};
 struct RouteAnalysisLoaded {
     api::ApiResult<RouteAnalysisDto> result;
@@ -101,9 +113,12 @@ struct LineFieldChanged {
 struct LineModeChosen {
     std::string text;
 };
-struct SaveLine {};
+struct SaveLine {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.line"); }
+};
 struct DeleteLine {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.delete-line", id); }
 };
 struct RouteDraftStopClicked {
     Uuid id;
@@ -114,7 +129,9 @@ struct RouteDraftNameChanged {
 struct RouteDraftDirectionChanged {
     std::int32_t direction = 0;
 };
-struct CreateRoute {};
+struct CreateRoute {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.route"); }
+};
 struct ClearRouteDraft {};
 struct RemoveRouteDraftStop {
     std::uint64_t index = 0;
@@ -125,7 +142,9 @@ struct RouteRenameChanged {
 struct RouteRenameDirectionChanged {
     std::int32_t direction = 0;
 };
-struct RenameRoute {};
+struct RenameRoute {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.route-rename"); }
+};
 struct EditRouteStops {
     Uuid id;
 };
@@ -143,26 +162,44 @@ struct GeocodeLoaded {
 struct GeocodeResultChosen {
     GeocodeResultDto value;
 };
-struct CreateStopAtGeocode {};
-struct RouteByRoad {};
+struct CreateStopAtGeocode {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.create-stop"); }
+};
+struct RouteByRoad {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.trace-routes"); }
+};
 struct RouteByRoadDone {
     api::ApiResult<RoutingReportDto> result;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        if (result->message && !result->message->empty()) return WriteOutcome::done(*result->message);
+        return WriteOutcome::done(std::to_string(result->routed) + " tronçon(s) tracé(s)");
+    }
 };
 struct LoadNetworkHealth {};
 struct NetworkHealthLoaded {
     api::ApiResult<NetworkHealthDto> result;
 };
 struct ExportGtfs {};
-struct ImportNetwork {};
+struct ImportNetwork {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.import"); }
+};
 struct NetworkChanged {
     api::ApiResult<std::string> result;
     /// The change may have happened on the server even when the answer is an error.
     bool may_have_switched = false;
+    /// The arm reloads the network list, not the screen; an empty text (a cancelled import) says nothing.
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done(*result, false);
+    }
 };
 struct DraftNameChanged {
     std::string text;
 };
-struct CreateDraft {};
+struct CreateDraft {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.create-draft"); }
+};
 struct LinesLoaded {
     LoadKey key;
     api::ApiResult<std::vector<LineDto>> result;
@@ -200,7 +237,9 @@ struct LoadStopMerges {};
 struct StopMergesLoaded {
     api::ApiResult<std::vector<StopMergeGroupDto>> result;
 };
-struct MergeStops {};
+struct MergeStops {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.merge-stops"); }
+};
 struct ToggleLineFlag {
     std::string key;
     bool value = false;
@@ -211,33 +250,54 @@ struct SelectLineDepot {
 struct StartRouteVariant {};
 struct DeleteRoute {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.delete-route", id); }
 };
 struct TraceRouteByRoad {
     bool value = false;
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.trace-routes"); }
 };
 struct TraceLineRoutesByRoad {
     bool value = false;
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.trace-routes"); }
 };
 struct LinkLengthChanged {
     std::string text;
 };
-struct SaveLinkLength {};
+struct SaveLinkLength {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.link-length"); }
+};
 struct LinkTrackFieldChanged {
     std::string key;
     std::string text;
 };
-struct SaveLinkTracks {};
-struct ResetLinkTravelTime {};
+struct SaveLinkTracks {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.link-tracks"); }
+};
+struct ResetLinkTravelTime {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.link-time"); }
+};
 struct AddStreetRetouchPoint {
     double lon = 0;
     double lat = 0;
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.retouch-preview"); }
 };
+/// A detour preview: nothing is saved, the preview shows by itself.
 struct LinkRouteByRoadDone {
     api::ApiResult<RoutingReportDto> result;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done({}, false);
+    }
 };
-struct ApplyStreetRetouch {};
-struct TraceLinkByRoad {};
-struct CopyReverseGeometry {};
+struct ApplyStreetRetouch {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.trace-link"); }
+};
+struct TraceLinkByRoad {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.trace-link"); }
+};
+struct CopyReverseGeometry {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.copy-reverse"); }
+};
 struct TravelTimeRulesLoaded {
     LoadKey key;
     api::ApiResult<TravelTimeRulesDto> result;
@@ -252,8 +312,12 @@ struct TravelTimeRuleFieldChanged {
 struct SetOverwriteImportedTimes {
     bool value = false;
 };
-struct SaveTravelTimeRules {};
-struct RecomputeTravelTimes {};
+struct SaveTravelTimeRules {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.travel-times"); }
+};
+struct RecomputeTravelTimes {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.travel-times"); }
+};
 struct LoadOfferDiff {};
 struct OfferDiffLoaded {
     api::ApiResult<OfferDiffDto> result;
@@ -264,6 +328,7 @@ struct OfferCompareLoaded {
 };
 struct ApplyDraft {
     bool value = false;
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.apply-draft"); }
 };
 struct AdoptionDateChanged {
     std::string text;
@@ -272,14 +337,19 @@ struct PreviewAdoption {};
 struct AdoptionPreviewLoaded {
     api::ApiResult<AdoptionReportDto> result;
 };
-struct AdoptAtDate {};
-struct CancelAdoption {};
+struct AdoptAtDate {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.adoption"); }
+};
+struct CancelAdoption {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.adoption"); }
+};
 struct LoadNetworkHistory {};
 struct NetworkHistoryLoaded {
     api::ApiResult<NetworkHistoryDto> result;
 };
 struct UndoRevision {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.undo-revision"); }
 };
 struct ExportNetwork {
     std::string text;
@@ -293,6 +363,10 @@ struct MapSaved {
     api::ApiResult<std::string> result;
     /// The stop or link the save of its form was for.
     std::optional<Uuid> record{};
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done(*result);
+    }
 };
 
 /// The 110 messages of this group, in declaration order.

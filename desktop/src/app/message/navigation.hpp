@@ -2,6 +2,7 @@
 /// Messages of one group; message.hpp says how they become a `Message`.
 
 #include "app/message/message.hpp"
+#include "app/message/op_key.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -36,7 +37,9 @@ struct NetworkPicked {
     NetworkChoice choice;
 };
 struct OpenReferenceNetwork {};
-struct DeleteNetwork {};
+struct DeleteNetwork {
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.delete-network"); }
+};
 
 /// The 17 messages of this group, in declaration order.
 using NavigationMessage = std::variant<

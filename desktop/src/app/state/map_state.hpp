@@ -7,11 +7,6 @@
 
 namespace melvora::app {
 
-enum class MapSave : std::uint8_t;
-
-/// The operation key of a map save (`App::within`; its button waits while it is in flight).
-[[nodiscard]] std::string map_save_key(MapSave what);
-
 struct MapScreenState {
     /// Root of the tile disk cache; empty: "tiles" in the application data folder.
     std::filesystem::path tile_folder;

@@ -285,16 +285,16 @@ Task task_network_health(Client c, Uuid network_id, Date day) {
     });
 }
 
-Task task_create_draft(Client c, Uuid network_id, std::string name) {
-    return job("task_create_draft", [c = std::move(c), network_id, name = std::move(name)]() -> Message {
+WriteJob task_create_draft(Client c, Uuid network_id, std::string name) {
+    return write_job("task_create_draft", [c = std::move(c), network_id, name = std::move(name)]() -> Message {
         auto draft = api::api_create_draft(*c, network_id, name);
         if (!draft) return NetworkChanged{failure(std::move(draft).error())};
         return NetworkChanged{"Brouillon « " + draft->name + " » créé"};
     });
 }
 
-Task task_delete_network(Client c, Uuid network_id) {
-    return job("task_delete_network", [c = std::move(c), network_id]() -> Message {
+WriteJob task_delete_network(Client c, Uuid network_id) {
+    return write_job("task_delete_network", [c = std::move(c), network_id]() -> Message {
         auto map_done = api::send_no_content(*c, "DELETE", "api/networks/" + network_id.to_string());
         if (!map_done) return NetworkChanged{failure(std::move(map_done).error())};
         return NetworkChanged{std::string("Réseau supprimé")};
@@ -337,36 +337,36 @@ std::optional<std::string> gauge_or_none(const std::string& gauge) {
 
 }  // namespace
 
-Task task_create_stop(Client c, Uuid network_id, StopInput stop) {
-    return job("task_save_stop", [c = std::move(c), network_id, stop = std::move(stop)]() -> Message {
+WriteJob task_create_stop(Client c, Uuid network_id, StopInput stop) {
+    return write_job("task_save_stop", [c = std::move(c), network_id, stop = std::move(stop)]() -> Message {
         auto made = api::api_create_stop(*c, network_id, stop);
         if (!made) return TaskDone{failure(std::move(made).error())};
         return TaskDone{created_text("", *made)};
     });
 }
 
-Task task_create_stop_at_address(Client c, Uuid network_id, StopInput stop) {
-    return job("task_save_stop", [c = std::move(c), network_id, stop = std::move(stop)]() -> Message {
+WriteJob task_create_stop_at_address(Client c, Uuid network_id, StopInput stop) {
+    return write_job("task_save_stop", [c = std::move(c), network_id, stop = std::move(stop)]() -> Message {
         auto made = api::api_create_stop(*c, network_id, stop);
         if (!made) return TaskDone{failure(std::move(made).error())};
         return TaskDone{created_text("Arrêt ", *made)};
     });
 }
 
-Task task_save_stop(Client c, Uuid stop_id, StopInput stop) {
-    return job("task_save_stop", [c = std::move(c), stop_id, stop = std::move(stop)]() -> Message {
+WriteJob task_save_stop(Client c, Uuid stop_id, StopInput stop) {
+    return write_job("task_save_stop", [c = std::move(c), stop_id, stop = std::move(stop)]() -> Message {
         return saved(MapSave::Stop, api::api_update_stop(*c, stop_id, stop), "Arrêt enregistré", stop_id);
     });
 }
 
-Task task_move_stop(Client c, Uuid stop_id, StopInput stop) {
-    return job("task_move_stop", [c = std::move(c), stop_id, stop = std::move(stop)]() -> Message {
+WriteJob task_move_stop(Client c, Uuid stop_id, StopInput stop) {
+    return write_job("task_move_stop", [c = std::move(c), stop_id, stop = std::move(stop)]() -> Message {
         return map_done(api::api_update_stop(*c, stop_id, stop), "Arrêt déplacé");
     });
 }
 
-Task task_delete_stop(Client c, Uuid stop_id) {
-    return job("task_delete_stop", [c = std::move(c), stop_id]() -> Message {
+WriteJob task_delete_stop(Client c, Uuid stop_id) {
+    return write_job("task_delete_stop", [c = std::move(c), stop_id]() -> Message {
         return map_done(api::send_no_content(*c, "DELETE", id_path("api/stops/", stop_id)), "Arrêt supprimé");
     });
 }
@@ -384,8 +384,8 @@ Task task_stop_merges(Client c, Uuid network_id) {
     });
 }
 
-Task task_merge_stops(Client c, Uuid network_id, std::vector<StopMergeGroupInput> groups) {
-    return job("task_merge_stops", [c = std::move(c), network_id, groups = std::move(groups)]() -> Message {
+WriteJob task_merge_stops(Client c, Uuid network_id, std::vector<StopMergeGroupInput> groups) {
+    return write_job("task_merge_stops", [c = std::move(c), network_id, groups = std::move(groups)]() -> Message {
         auto r = api::post_json<StopMergeResultDto>(*c, id_path("api/networks/", network_id, "/stop-merges"),
                                                     StopMergeInput{groups});
         if (!r) return TaskDone{failure(std::move(r).error())};
@@ -396,8 +396,8 @@ Task task_merge_stops(Client c, Uuid network_id, std::vector<StopMergeGroupInput
 
 // Lines and routes.
 
-Task task_save_line(Client c, Uuid network_id, std::optional<Uuid> line_id, LineInput line) {
-    return job("task_save_line", [c = std::move(c), network_id, line_id, line = std::move(line)]() -> Message {
+WriteJob task_save_line(Client c, Uuid network_id, std::optional<Uuid> line_id, LineInput line) {
+    return write_job("task_save_line", [c = std::move(c), network_id, line_id, line = std::move(line)]() -> Message {
         if (!line_id) {
             auto made = api::post_json<MapLineDto>(*c, id_path("api/networks/", network_id, "/lines"), line);
             if (!made) return MapSaved{MapSave::Line, failure(std::move(made).error())};
@@ -408,28 +408,28 @@ Task task_save_line(Client c, Uuid network_id, std::optional<Uuid> line_id, Line
     });
 }
 
-Task task_delete_line(Client c, Uuid line_id) {
-    return job("task_delete_line", [c = std::move(c), line_id]() -> Message {
+WriteJob task_delete_line(Client c, Uuid line_id) {
+    return write_job("task_delete_line", [c = std::move(c), line_id]() -> Message {
         return map_done(api::send_no_content(*c, "DELETE", id_path("api/lines/", line_id)), "Ligne supprimée");
     });
 }
 
-Task task_create_route(Client c, Uuid line_id, RouteInput route) {
-    return job("task_save_route", [c = std::move(c), line_id, route = std::move(route)]() -> Message {
+WriteJob task_create_route(Client c, Uuid line_id, RouteInput route) {
+    return write_job("task_save_route", [c = std::move(c), line_id, route = std::move(route)]() -> Message {
         return saved(MapSave::Route, api::api_save_route(*c, api::line_routes_path(line_id), "POST", route),
                      "Itinéraire créé");
     });
 }
 
-Task task_update_route(Client c, Uuid route_id, RouteInput route, bool rename) {
-    return job("task_save_route", [c = std::move(c), route_id, route = std::move(route), rename]() -> Message {
+WriteJob task_update_route(Client c, Uuid route_id, RouteInput route, bool rename) {
+    return write_job("task_save_route", [c = std::move(c), route_id, route = std::move(route), rename]() -> Message {
         return saved(rename ? MapSave::RouteRename : MapSave::Route, api::api_update_route(*c, route_id, route),
                      rename ? "Itinéraire renommé et enregistré" : "Itinéraire mis à jour");
     });
 }
 
-Task task_delete_route(Client c, Uuid route_id) {
-    return job("task_delete_route", [c = std::move(c), route_id]() -> Message {
+WriteJob task_delete_route(Client c, Uuid route_id) {
+    return write_job("task_delete_route", [c = std::move(c), route_id]() -> Message {
         return map_done(api::send_no_content(*c, "DELETE", id_path("api/routes/", route_id)), "Itinéraire supprimé");
     });
 }
@@ -449,8 +449,8 @@ Task task_route_analysis(Client c, Uuid route_id, std::string gauge, bool osm) {
 
 // Road tracing.
 
-Task task_trace_route(Client c, Uuid route_id, bool overwrite, std::string gauge) {
-    return job("task_route_by_road", [c = std::move(c), route_id, overwrite, gauge = std::move(gauge)]() -> Message {
+WriteJob task_trace_route(Client c, Uuid route_id, bool overwrite, std::string gauge) {
+    return write_job("task_route_by_road", [c = std::move(c), route_id, overwrite, gauge = std::move(gauge)]() -> Message {
         return RouteByRoadDone{api::api_route_by_road(*c, route_id, overwrite, gauge_or_none(gauge))};
     });
 }
@@ -471,70 +471,70 @@ api::ApiResult<RoutingReportDto> trace_line_routes(const api::ApiClient& c, cons
     return report;
 }
 
-Task task_trace_line_routes(Client c, std::vector<Uuid> route_ids, bool overwrite, std::string gauge) {
-    return job("task_route_by_road",
-               [c = std::move(c), route_ids = std::move(route_ids), overwrite, gauge = std::move(gauge)]() -> Message {
-                   return RouteByRoadDone{trace_line_routes(*c, route_ids, overwrite, gauge)};
-               });
+WriteJob task_trace_line_routes(Client c, std::vector<Uuid> route_ids, bool overwrite, std::string gauge) {
+    return write_job("task_route_by_road",
+                     [c = std::move(c), route_ids = std::move(route_ids), overwrite, gauge = std::move(gauge)]() -> Message {
+                         return RouteByRoadDone{trace_line_routes(*c, route_ids, overwrite, gauge)};
+                     });
 }
 
-Task task_retrace_link(Client c, Uuid link_id) {
-    return job("task_route_by_road", [c = std::move(c), link_id]() -> Message {
+WriteJob task_retrace_link(Client c, Uuid link_id) {
+    return write_job("task_route_by_road", [c = std::move(c), link_id]() -> Message {
         return RouteByRoadDone{api::api_route_link_by_road(*c, link_id, std::nullopt, {}, false)};
     });
 }
 
-Task task_trace_link(Client c, Uuid link_id, std::string gauge) {
-    return job("task_route_by_road", [c = std::move(c), link_id, gauge = std::move(gauge)]() -> Message {
+WriteJob task_trace_link(Client c, Uuid link_id, std::string gauge) {
+    return write_job("task_route_by_road", [c = std::move(c), link_id, gauge = std::move(gauge)]() -> Message {
         return RouteByRoadDone{api::api_route_link_by_road(*c, link_id, gauge_or_none(gauge), {}, false)};
     });
 }
 
-Task task_apply_link_detour(Client c, Uuid link_id, std::string gauge, std::vector<double> vias) {
-    return job("task_route_by_road",
-               [c = std::move(c), link_id, gauge = std::move(gauge), vias = std::move(vias)]() -> Message {
-                   return RouteByRoadDone{api::api_route_link_by_road(*c, link_id, gauge_or_none(gauge), vias, false)};
-               });
+WriteJob task_apply_link_detour(Client c, Uuid link_id, std::string gauge, std::vector<double> vias) {
+    return write_job("task_route_by_road",
+                     [c = std::move(c), link_id, gauge = std::move(gauge), vias = std::move(vias)]() -> Message {
+                         return RouteByRoadDone{api::api_route_link_by_road(*c, link_id, gauge_or_none(gauge), vias, false)};
+                     });
 }
 
-Task task_preview_link_detour(Client c, Uuid link_id, std::string gauge, std::vector<double> vias) {
-    return job("task_route_by_road",
-               [c = std::move(c), link_id, gauge = std::move(gauge), vias = std::move(vias)]() -> Message {
-                   return LinkRouteByRoadDone{api::api_route_link_by_road(*c, link_id, gauge_or_none(gauge), vias, true)};
-               });
+WriteJob task_preview_link_detour(Client c, Uuid link_id, std::string gauge, std::vector<double> vias) {
+    return write_job("task_route_by_road",
+                     [c = std::move(c), link_id, gauge = std::move(gauge), vias = std::move(vias)]() -> Message {
+                         return LinkRouteByRoadDone{api::api_route_link_by_road(*c, link_id, gauge_or_none(gauge), vias, true)};
+                     });
 }
 
 // Links.
 
-Task task_set_link_time(Client c, Uuid link_id, std::optional<double> seconds) {
-    return job("task_save_link", [c = std::move(c), link_id, seconds]() -> Message {
+WriteJob task_set_link_time(Client c, Uuid link_id, std::optional<double> seconds) {
+    return write_job("task_save_link", [c = std::move(c), link_id, seconds]() -> Message {
         return saved(MapSave::LinkTime, api::api_set_link_travel_time(*c, link_id, seconds), "Temps de parcours mis à jour",
                      link_id);
     });
 }
 
-Task task_reset_link_time(Client c, Uuid link_id) {
-    return job("task_save_link", [c = std::move(c), link_id]() -> Message {
+WriteJob task_reset_link_time(Client c, Uuid link_id) {
+    return write_job("task_save_link", [c = std::move(c), link_id]() -> Message {
         return saved(MapSave::LinkTime, api::api_set_link_travel_time(*c, link_id, std::nullopt),
                      "Temps remis aux règles du réseau", link_id);
     });
 }
 
-Task task_save_commercial_length(Client c, Uuid link_id, LinkGeometryInput geometry) {
-    return job("task_save_link", [c = std::move(c), link_id, geometry = std::move(geometry)]() -> Message {
+WriteJob task_save_commercial_length(Client c, Uuid link_id, LinkGeometryInput geometry) {
+    return write_job("task_save_link", [c = std::move(c), link_id, geometry = std::move(geometry)]() -> Message {
         return saved(MapSave::LinkLength, api::api_save_link_geometry(*c, link_id, geometry),
                      "Longueur commerciale enregistrée", link_id);
     });
 }
 
-Task task_copy_reverse_geometry(Client c, Uuid link_id, LinkGeometryInput geometry) {
-    return job("task_save_link", [c = std::move(c), link_id, geometry = std::move(geometry)]() -> Message {
+WriteJob task_copy_reverse_geometry(Client c, Uuid link_id, LinkGeometryInput geometry) {
+    return write_job("task_save_link", [c = std::move(c), link_id, geometry = std::move(geometry)]() -> Message {
         return map_done(api::api_save_link_geometry(*c, link_id, geometry), "Tracé copié depuis le sens inverse");
     });
 }
 
-Task task_save_link_tracks(Client c, Uuid link_id, LinkTracksInput tracks) {
-    return job("task_save_link", [c = std::move(c), link_id, tracks]() -> Message {
+WriteJob task_save_link_tracks(Client c, Uuid link_id, LinkTracksInput tracks) {
+    return write_job("task_save_link", [c = std::move(c), link_id, tracks]() -> Message {
         return saved(MapSave::LinkTracks, api::put_json<MapLinkDto>(*c, id_path("api/links/", link_id, "/tracks"), tracks),
                      "Infrastructure de voies enregistrée", link_id);
     });
@@ -542,8 +542,8 @@ Task task_save_link_tracks(Client c, Uuid link_id, LinkTracksInput tracks) {
 
 // Travel-time rules.
 
-Task task_save_travel_time_rules(Client c, Uuid network_id, TravelTimeRulesDto rules) {
-    return job("task_travel_time_rules", [c = std::move(c), network_id, rules = std::move(rules)]() -> Message {
+WriteJob task_save_travel_time_rules(Client c, Uuid network_id, TravelTimeRulesDto rules) {
+    return write_job("task_travel_time_rules", [c = std::move(c), network_id, rules = std::move(rules)]() -> Message {
         auto r = api::api_save_travel_time_rules(*c, network_id, rules);
         if (!r) return MapSaved{MapSave::TravelTimeRules, failure(std::move(r).error())};
         return MapSaved{MapSave::TravelTimeRules, std::string("Règles de temps enregistrées")};
@@ -562,11 +562,11 @@ api::ApiResult<std::string> recompute_travel_times(const api::ApiClient& c, cons
            " temps imposés conservés)";
 }
 
-Task task_recompute_travel_times(Client c, Uuid network_id, TravelTimeRulesDto rules, bool replace_schedule) {
-    return job("task_travel_time_rules",
-               [c = std::move(c), network_id, rules = std::move(rules), replace_schedule]() -> Message {
-                   return MapSaved{MapSave::TravelTimeRules, recompute_travel_times(*c, network_id, rules, replace_schedule)};
-               });
+WriteJob task_recompute_travel_times(Client c, Uuid network_id, TravelTimeRulesDto rules, bool replace_schedule) {
+    return write_job("task_travel_time_rules",
+                     [c = std::move(c), network_id, rules = std::move(rules), replace_schedule]() -> Message {
+                         return MapSaved{MapSave::TravelTimeRules, recompute_travel_times(*c, network_id, rules, replace_schedule)};
+                     });
 }
 
 // Drafts, adoption and revisions.
@@ -588,8 +588,8 @@ std::string draft_applied_text(const DraftApplyDto& d) {
            " retirée(s), ~" + std::to_string(d.changed) + " modifiée(s)";
 }
 
-Task task_apply_draft(Client c, Uuid network_id, bool overwrite) {
-    return job("task_draft_revisions", [c = std::move(c), network_id, overwrite]() -> Message {
+WriteJob task_apply_draft(Client c, Uuid network_id, bool overwrite) {
+    return write_job("task_draft_revisions", [c = std::move(c), network_id, overwrite]() -> Message {
         auto r = api::post_json<DraftApplyDto>(*c, id_path("api/networks/", network_id, "/apply?preview=false"),
                                                DraftApplyInput{std::nullopt, overwrite});
         if (!r) return NetworkChanged{failure(std::move(r).error()), true};
@@ -609,8 +609,8 @@ Task task_preview_adoption(Client c, Uuid network_id, Date from) {
     });
 }
 
-Task task_schedule_adoption(Client c, Uuid network_id, Date from) {
-    return job("task_draft_revisions", [c = std::move(c), network_id, from]() -> Message {
+WriteJob task_schedule_adoption(Client c, Uuid network_id, Date from) {
+    return write_job("task_draft_revisions", [c = std::move(c), network_id, from]() -> Message {
         auto r = api::post_empty<AdoptionReportDto>(
             *c, id_path("api/networks/", network_id, "/adoption?from=") + from.to_string());
         if (!r) return NetworkChanged{failure(std::move(r).error()), true};
@@ -618,8 +618,8 @@ Task task_schedule_adoption(Client c, Uuid network_id, Date from) {
     });
 }
 
-Task task_cancel_adoption(Client c, Uuid network_id) {
-    return job("task_draft_revisions", [c = std::move(c), network_id]() -> Message {
+WriteJob task_cancel_adoption(Client c, Uuid network_id) {
+    return write_job("task_draft_revisions", [c = std::move(c), network_id]() -> Message {
         auto r = api::send_no_content(*c, "DELETE", id_path("api/networks/", network_id, "/adoption"));
         if (!r) return NetworkChanged{failure(std::move(r).error())};
         return NetworkChanged{std::string("Adoption programmée annulée")};
@@ -632,8 +632,8 @@ Task task_network_history(Client c, Uuid network_id) {
     });
 }
 
-Task task_undo_revision(Client c, Uuid revision_id) {
-    return job("task_draft_revisions", [c = std::move(c), revision_id]() -> Message {
+WriteJob task_undo_revision(Client c, Uuid revision_id) {
+    return write_job("task_draft_revisions", [c = std::move(c), revision_id]() -> Message {
         auto r = api::send_no_content(*c, "POST", id_path("api/revisions/", revision_id, "/undo"));
         if (!r) return NetworkChanged{failure(std::move(r).error())};
         return NetworkChanged{std::string("Mise en production annulée")};
@@ -703,8 +703,8 @@ api::ApiResult<std::string> import_network_file(const api::ApiClient& c, const f
     return import_network_body(c, name, std::move(body));
 }
 
-Task task_import_network(Client c) {
-    return job("task_import_network", [c = std::move(c)]() -> Message {
+WriteJob task_import_network(Client c) {
+    return write_job("task_import_network", [c = std::move(c)]() -> Message {
         const platform::DialogOutcome chosen = platform::open_file_dialog(
             "Importer un réseau (GTFS, NeTEx, Neptune, AVL, TF)", {platform::FileFilter{"Archives réseau", {"zip", "xml"}}});
         if (chosen.kind == platform::DialogOutcome::Kind::Cancelled) return NetworkChanged{std::string()};

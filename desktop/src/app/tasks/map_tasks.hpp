@@ -13,6 +13,7 @@
 
 #include "api/endpoints/network.hpp"
 #include "api/request.hpp"
+#include "app/runtime/write_job.hpp"
 #include "app/tasks/session_tasks.hpp"
 #include "ui/core/image_handle.hpp"
 
@@ -63,76 +64,76 @@ void apply_dark_filter(std::span<std::uint8_t> rgba);
 /// The network's health report for a day; `NetworkHealthLoaded`.
 [[nodiscard]] Task task_network_health(Client c, Uuid network_id, Date day);
 /// A draft of the network under `name`; `NetworkChanged` with "Brouillon « {} » créé".
-[[nodiscard]] Task task_create_draft(Client c, Uuid network_id, std::string name);
+[[nodiscard]] WriteJob task_create_draft(Client c, Uuid network_id, std::string name);
 /// Deletes the network; `NetworkChanged` with "Réseau supprimé".
-[[nodiscard]] Task task_delete_network(Client c, Uuid network_id);
+[[nodiscard]] WriteJob task_delete_network(Client c, Uuid network_id);
 
 // Stops.
 /// POST "api/networks/{}/stops"; "« {} » créé" with the created stop's name.
-[[nodiscard]] Task task_create_stop(Client c, Uuid network_id, StopInput stop);
+[[nodiscard]] WriteJob task_create_stop(Client c, Uuid network_id, StopInput stop);
 /// The same call for a stop at an address; "Arrêt « {} » créé".
-[[nodiscard]] Task task_create_stop_at_address(Client c, Uuid network_id, StopInput stop);
+[[nodiscard]] WriteJob task_create_stop_at_address(Client c, Uuid network_id, StopInput stop);
 /// PUT "api/stops/{}"; "Arrêt enregistré" (`MapSaved` of the stop).
-[[nodiscard]] Task task_save_stop(Client c, Uuid stop_id, StopInput stop);
+[[nodiscard]] WriteJob task_save_stop(Client c, Uuid stop_id, StopInput stop);
 /// PUT "api/stops/{}"; "Arrêt déplacé".
-[[nodiscard]] Task task_move_stop(Client c, Uuid stop_id, StopInput stop);
+[[nodiscard]] WriteJob task_move_stop(Client c, Uuid stop_id, StopInput stop);
 /// DELETE "api/stops/{}"; "Arrêt supprimé".
-[[nodiscard]] Task task_delete_stop(Client c, Uuid stop_id);
+[[nodiscard]] WriteJob task_delete_stop(Client c, Uuid stop_id);
 /// GET "api/stops/{}/usages"; `StopUsageLoaded`.
 [[nodiscard]] Task task_stop_usage(Client c, Uuid stop_id);
 /// GET "api/networks/{}/stop-merges?meters=35.0"; `StopMergesLoaded`.
 [[nodiscard]] Task task_stop_merges(Client c, Uuid network_id);
 /// POST "api/networks/{}/stop-merges"; "{} arrêt(s) fusionné(s) ({} itinéraire(s) repris)".
-[[nodiscard]] Task task_merge_stops(Client c, Uuid network_id, std::vector<StopMergeGroupInput> groups);
+[[nodiscard]] WriteJob task_merge_stops(Client c, Uuid network_id, std::vector<StopMergeGroupInput> groups);
 
 // Lines and routes: the saves whose form waits answer `MapSaved`.
 /// POST "api/networks/{}/lines" without a line id, PUT "api/lines/{}" with one; "Ligne enregistrée".
-[[nodiscard]] Task task_save_line(Client c, Uuid network_id, std::optional<Uuid> line_id, LineInput line);
+[[nodiscard]] WriteJob task_save_line(Client c, Uuid network_id, std::optional<Uuid> line_id, LineInput line);
 /// DELETE "api/lines/{}"; "Ligne supprimée".
-[[nodiscard]] Task task_delete_line(Client c, Uuid line_id);
+[[nodiscard]] WriteJob task_delete_line(Client c, Uuid line_id);
 /// POST "api/lines/{}/routes"; "Itinéraire créé".
-[[nodiscard]] Task task_create_route(Client c, Uuid line_id, RouteInput route);
+[[nodiscard]] WriteJob task_create_route(Client c, Uuid line_id, RouteInput route);
 /// PUT "api/routes/{}"; "Itinéraire mis à jour", or "Itinéraire renommé et enregistré" for a rename.
-[[nodiscard]] Task task_update_route(Client c, Uuid route_id, RouteInput route, bool rename);
+[[nodiscard]] WriteJob task_update_route(Client c, Uuid route_id, RouteInput route, bool rename);
 /// DELETE "api/routes/{}"; "Itinéraire supprimé".
-[[nodiscard]] Task task_delete_route(Client c, Uuid route_id);
+[[nodiscard]] WriteJob task_delete_route(Client c, Uuid route_id);
 /// GET "api/routes/{}/analyze" with the gauge and "osm=true"; `RouteAnalysisLoaded`.
 [[nodiscard]] Task task_route_analysis(Client c, Uuid route_id, std::string gauge, bool osm);
 /// "api/routes/{}/analyze{}": "?gauge=" (encoded) when given, "osm=true" when asked.
 [[nodiscard]] std::string route_analysis_path(const Uuid& route_id, std::string_view gauge, bool osm);
 
 // Road tracing: `RouteByRoadDone`, the link preview `LinkRouteByRoadDone`.
-[[nodiscard]] Task task_trace_route(Client c, Uuid route_id, bool overwrite, std::string gauge);
+[[nodiscard]] WriteJob task_trace_route(Client c, Uuid route_id, bool overwrite, std::string gauge);
 /// The routes one after the other; the first failure ends it; "{} tronçon(s) tracé(s) sur la ligne".
-[[nodiscard]] Task task_trace_line_routes(Client c, std::vector<Uuid> route_ids, bool overwrite, std::string gauge);
+[[nodiscard]] WriteJob task_trace_line_routes(Client c, std::vector<Uuid> route_ids, bool overwrite, std::string gauge);
 /// The routes of a line traced in order: the last report with the total of links traced.
 [[nodiscard]] api::ApiResult<RoutingReportDto> trace_line_routes(const api::ApiClient& c, const std::vector<Uuid>& route_ids,
                                                                  bool overwrite, const std::string& gauge);
 /// The link alone, no gauge, no passing points.
-[[nodiscard]] Task task_retrace_link(Client c, Uuid link_id);
+[[nodiscard]] WriteJob task_retrace_link(Client c, Uuid link_id);
 /// The link with the gauge and no passing points.
-[[nodiscard]] Task task_trace_link(Client c, Uuid link_id, std::string gauge);
+[[nodiscard]] WriteJob task_trace_link(Client c, Uuid link_id, std::string gauge);
 /// The link through the passing points (longitude, latitude pairs, flat).
-[[nodiscard]] Task task_apply_link_detour(Client c, Uuid link_id, std::string gauge, std::vector<double> vias);
-[[nodiscard]] Task task_preview_link_detour(Client c, Uuid link_id, std::string gauge, std::vector<double> vias);
+[[nodiscard]] WriteJob task_apply_link_detour(Client c, Uuid link_id, std::string gauge, std::vector<double> vias);
+[[nodiscard]] WriteJob task_preview_link_detour(Client c, Uuid link_id, std::string gauge, std::vector<double> vias);
 
 // Links: `TaskDone`.
 /// PUT "api/links/{}/travel-time"; "Temps de parcours mis à jour".
-[[nodiscard]] Task task_set_link_time(Client c, Uuid link_id, std::optional<double> seconds);
+[[nodiscard]] WriteJob task_set_link_time(Client c, Uuid link_id, std::optional<double> seconds);
 /// The same with null; "Temps remis aux règles du réseau".
-[[nodiscard]] Task task_reset_link_time(Client c, Uuid link_id);
+[[nodiscard]] WriteJob task_reset_link_time(Client c, Uuid link_id);
 /// PUT "api/links/{}/geometry"; "Longueur commerciale enregistrée".
-[[nodiscard]] Task task_save_commercial_length(Client c, Uuid link_id, LinkGeometryInput geometry);
+[[nodiscard]] WriteJob task_save_commercial_length(Client c, Uuid link_id, LinkGeometryInput geometry);
 /// PUT "api/links/{}/geometry"; "Tracé copié depuis le sens inverse".
-[[nodiscard]] Task task_copy_reverse_geometry(Client c, Uuid link_id, LinkGeometryInput geometry);
+[[nodiscard]] WriteJob task_copy_reverse_geometry(Client c, Uuid link_id, LinkGeometryInput geometry);
 /// PUT "api/links/{}/tracks"; "Infrastructure de voies enregistrée".
-[[nodiscard]] Task task_save_link_tracks(Client c, Uuid link_id, LinkTracksInput tracks);
+[[nodiscard]] WriteJob task_save_link_tracks(Client c, Uuid link_id, LinkTracksInput tracks);
 
 // Travel-time rules: `MapSaved`.
 /// PUT "api/networks/{}/travel-time-rules"; "Règles de temps enregistrées".
-[[nodiscard]] Task task_save_travel_time_rules(Client c, Uuid network_id, TravelTimeRulesDto rules);
+[[nodiscard]] WriteJob task_save_travel_time_rules(Client c, Uuid network_id, TravelTimeRulesDto rules);
 /// The save, then POST "api/networks/{}/travel-times/recompute?replaceSchedule={}".
-[[nodiscard]] Task task_recompute_travel_times(Client c, Uuid network_id, TravelTimeRulesDto rules, bool replace_schedule);
+[[nodiscard]] WriteJob task_recompute_travel_times(Client c, Uuid network_id, TravelTimeRulesDto rules, bool replace_schedule);
 [[nodiscard]] api::ApiResult<std::string> recompute_travel_times(const api::ApiClient& c, const Uuid& network_id,
                                                                  const TravelTimeRulesDto& rules, bool replace_schedule);
 
@@ -140,7 +141,7 @@ void apply_dark_filter(std::span<std::uint8_t> rgba);
 [[nodiscard]] Task task_offer_diff(Client c, Uuid network_id);
 [[nodiscard]] Task task_offer_compare(Client c, Uuid network_id);
 /// POST "api/networks/{}/apply?preview=false"; `NetworkChanged` with the counts.
-[[nodiscard]] Task task_apply_draft(Client c, Uuid network_id, bool overwrite);
+[[nodiscard]] WriteJob task_apply_draft(Client c, Uuid network_id, bool overwrite);
 /// "Mis en production : +{} ajoutée(s), −{} retirée(s), ~{} modifiée(s)".
 [[nodiscard]] std::string draft_applied_text(const DraftApplyDto& d);
 /// The adoption date of the typed text ("%Y-%m-%d" or "%d/%m/%Y"): `fallback` when blank, none
@@ -148,12 +149,12 @@ void apply_dark_filter(std::span<std::uint8_t> rgba);
 [[nodiscard]] std::optional<Date> effective_adoption_date(std::string_view text, const Date& fallback);
 [[nodiscard]] Task task_preview_adoption(Client c, Uuid network_id, Date from);
 /// POST "api/networks/{}/adoption?from={}"; "Variante « {} » adoptée à compter du {}".
-[[nodiscard]] Task task_schedule_adoption(Client c, Uuid network_id, Date from);
+[[nodiscard]] WriteJob task_schedule_adoption(Client c, Uuid network_id, Date from);
 /// DELETE "api/networks/{}/adoption"; "Adoption programmée annulée".
-[[nodiscard]] Task task_cancel_adoption(Client c, Uuid network_id);
+[[nodiscard]] WriteJob task_cancel_adoption(Client c, Uuid network_id);
 [[nodiscard]] Task task_network_history(Client c, Uuid network_id);
 /// POST "api/revisions/{}/undo"; "Mise en production annulée".
-[[nodiscard]] Task task_undo_revision(Client c, Uuid revision_id);
+[[nodiscard]] WriteJob task_undo_revision(Client c, Uuid revision_id);
 
 // Import and export.
 /// How long a network upload may take: the files can be large.
@@ -165,7 +166,7 @@ inline constexpr std::chrono::milliseconds kImportTimeout = std::chrono::hours(1
 /// Streams the file from disk through `import_network_body`, whatever its size.
 [[nodiscard]] api::ApiResult<std::string> import_network_file(const api::ApiClient& c, const std::filesystem::path& file);
 /// Asks for the file, then `import_network_file`; `NetworkChanged`, empty when cancelled.
-[[nodiscard]] Task task_import_network(Client c);
+[[nodiscard]] WriteJob task_import_network(Client c);
 /// GET "api/networks/{}/gtfs"; `FileDownloaded` with "melvora-gtfs.zip".
 [[nodiscard]] Task task_export_gtfs(Client c, Uuid network_id);
 /// GET "api/networks/{}/export/{}"; `FileDownloaded` with `name`.

@@ -381,16 +381,15 @@ void fill_travel_time_texts(App& app, const TravelTimeRulesDto& r) {
 /// The itinerary being drawn: a route save's answer empties only the draft it was sent from.
 constexpr const char* kRouteDraftForm = "map.route-draft";
 
-/// Whether a save of that kind may start now; marks it in flight when it may.
-/// Starts a map save unless one of its kind is in flight; a line save belongs to the line form
-/// instance it was sent from.
-Task map_start_save(App& app, MapSave what, Task task) {
-    Within w = Within{}.in(Scope::Network).write(map_save_key(what));
+/// Starts a map save unless one with its key is in flight; a line save belongs to the line form
+/// instance it was sent from, a route save to the drawing.
+Task map_start_save(App& app, MapSave what, const OpKey& op, WriteJob job) {
+    Within w = Within{}.in(Scope::Network);
     if (what == MapSave::Line) w = w.form("map.line");
     if (what == MapSave::Route) w = w.form(kRouteDraftForm);
     if (what == MapSave::Stop) w = w.sending(app.stop_form_edited.sent());
     if (what == MapSave::TravelTimeRules) w = w.sending(app.read(app.travel_time_form).edited.sent());
-    return app.within(std::move(task), w);
+    return app.start_write(std::move(job), op, w);
 }
 
 bool rules_loaded(App& app) {
@@ -401,20 +400,6 @@ bool rules_loaded(App& app) {
 }
 
 }  // namespace
-
-std::string map_save_key(MapSave what) {
-    switch (what) {
-        case MapSave::Line: return "map.line";
-        case MapSave::Route: return "map.route";
-        case MapSave::RouteRename: return "map.route-rename";
-        case MapSave::TravelTimeRules: return "map.travel-times";
-        case MapSave::Stop: return "map.stop";
-        case MapSave::LinkTime: return "map.link-time";
-        case MapSave::LinkLength: return "map.link-length";
-        case MapSave::LinkTracks: return "map.link-tracks";
-    }
-    return "map";
-}
 
 Task update_map(App& app, Message m) {
     // Any camera change but a size report keeps the view as the user left it.
@@ -614,25 +599,25 @@ Task update_map(App& app, Message m) {
                 app.draft_name = std::move(x.text);
                 return Task::none();
             },
-            [&](CreateDraft&) {
-                if (!app.api || !app.selected_network) return Task::none();
+            [&](CreateDraft& x) {
+                // A second press keeps the name for after the first answer.
+                if (!app.api || !app.selected_network || app.writing(x.op())) return Task::none();
                 const std::string name(trim_unicode_whitespace(app.draft_name));
                 if (name.empty()) {
                     app.push_toast(ToastKind::Warning, "Donnez un nom au brouillon.");
                     return Task::none();
                 }
                 app.draft_name.clear();
-                return task_create_draft(app.api, *app.selected_network, name);
+                return app.start_write(task_create_draft(app.api, *app.selected_network, name), x.op());
             },
             [&](NetworkChanged& x) {
+                // The toast came with its outcome; the network list says where things stand.
                 if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    // The switch may have happened all the same: the list says where things stand.
+                    // The switch may have happened all the same.
                     return x.may_have_switched && app.api ? task_load_networks(app.api) : Task::none();
                 }
                 // An empty text is an import the user cancelled: nothing changed, nothing is asked.
                 if (x.result->empty()) return Task::none();
-                app.push_toast(ToastKind::Success, std::move(*x.result));
                 return app.api ? task_load_networks(app.api) : Task::none();
             },
             [&](TravelTimeRulesLoaded& x) {
@@ -663,25 +648,29 @@ Task update_map(App& app, Message m) {
             [&](MapClicked& x) {
                 const MapTool tool = app.map_tool;
                 if (tool != MapTool::AddStop && tool != MapTool::AddDepot) return Task::none();
-                if (!app.api || !app.selected_network) return Task::none();
+                // While a creation is in flight the tool stays for another click.
+                if (!app.api || !app.selected_network || app.writing(x.op())) return Task::none();
                 const std::size_t n = next_stop_number(app);
                 const bool depot = tool == MapTool::AddDepot;
                 StopInput in = depot ? new_stop("DEP-" + padded(n, 2), "Dépôt " + std::to_string(n), 2, x.lon, x.lat)
                                      : new_stop("ARR-" + padded(n, 3), "Nouvel arrêt " + std::to_string(n), 0, x.lon, x.lat);
                 app.map_tool = MapTool::Select;
-                return task_create_stop(app.api, *app.selected_network, std::move(in));
+                return app.start_write(task_create_stop(app.api, *app.selected_network, std::move(in)), x.op());
             },
-            [&](CreateStopAtGeocode&) {
+            [&](CreateStopAtGeocode& x) {
+                // The address stays chosen while another creation is in flight.
+                if (app.writing(x.op())) return Task::none();
                 std::optional<GeocodeResultDto> choice = std::move(app.geocode_choice);
                 app.geocode_choice.reset();
                 if (!choice || !app.api || !app.selected_network) return Task::none();
                 const std::string_view label = choice->label;
                 std::string name(trim_unicode_whitespace(label.substr(0, label.find(','))));
                 StopInput in = new_stop("ARR-" + padded(next_stop_number(app), 3), std::move(name), 0, choice->lon, choice->lat);
-                return task_create_stop_at_address(app.api, *app.selected_network, std::move(in));
+                return app.start_write(task_create_stop_at_address(app.api, *app.selected_network, std::move(in)), x.op());
             },
             [&](MoveStop& x) {
-                if (!app.api) return Task::none();
+                // A drag of a stop whose last move is still on its way is not taken: the stop goes back.
+                if (!app.api || app.writing(x.op())) return Task::none();
                 const MapStopDto* s = loaded_stop(app, x.stop_id);
                 if (!s) return Task::none();
                 // The stop as loaded, only its place changed: a move keeps all the rest.
@@ -693,7 +682,7 @@ Task update_map(App& app, Message m) {
                     app.stop_form->lon = x.x;
                     app.stop_form->lat = x.y;
                 }
-                return task_move_stop(app.api, x.stop_id, std::move(in));
+                return app.start_write(task_move_stop(app.api, x.stop_id, std::move(in)), x.op());
             },
             [&](StopFieldChanged& x) {
                 if (app.stop_form)
@@ -730,19 +719,19 @@ Task update_map(App& app, Message m) {
                 app.stop_form_edited.mark(x.key);
                 return Task::none();
             },
-            [&](SaveStop&) {
+            [&](SaveStop& x) {
                 if (!app.api || !app.stop_form) return Task::none();
                 FormReader r;
                 StopInput in = stop_input(app, *app.stop_form, r);
                 if (r.refuse(app, "Valeur illisible, arrêt non enregistré")) return Task::none();
                 // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-                return map_start_save(app, MapSave::Stop, task_save_stop(app.api, app.stop_form->id, std::move(in)));
+                return map_start_save(app, MapSave::Stop, x.op(), task_save_stop(app.api, app.stop_form->id, std::move(in)));
             },
             [&](DeleteStop& x) {
                 if (!app.api) return Task::none();
                 app.selected_stop.reset();
                 app.stop_form.reset();
-                return task_delete_stop(app.api, x.id);
+                return app.start_write(task_delete_stop(app.api, x.id), x.op());
             },
             [&](LoadStopUsage& x) {
                 if (!app.api) return Task::none();
@@ -780,7 +769,7 @@ Task update_map(App& app, Message m) {
                     app.push_toast(ToastKind::Info, "Aucun doublon détecté à moins de 35 m.");
                 return Task::none();
             },
-            [&](MergeStops&) {
+            [&](MergeStops& x) {
                 if (!app.api || !app.selected_network) return Task::none();
                 std::vector<StopMergeGroupDto> proposals = std::move(app.edit(app.stop_merge_proposals));
                 app.drop(app.stop_merge_proposals);
@@ -791,8 +780,8 @@ Task update_map(App& app, Message m) {
                     groups.push_back(std::move(in));
                 }
                 if (groups.empty()) return Task::none();
-                return app.within(task_merge_stops(app.api, *app.selected_network, std::move(groups)),
-                                  Within{}.in(Scope::Network).write("map.merge-stops"));
+                return app.start_write(task_merge_stops(app.api, *app.selected_network, std::move(groups)), x.op(),
+                                       Within{}.in(Scope::Network));
             },
             [&](StopSearchChanged& x) {
                 app.stop_search = std::move(x.text);
@@ -813,26 +802,26 @@ Task update_map(App& app, Message m) {
                 app.link_form_edited.mark("travel_time");
                 return Task::none();
             },
-            [&](SaveLinkTravelTime&) {
+            [&](SaveLinkTravelTime& x) {
                 if (!app.api || !app.selected_link) return Task::none();
                 FormReader r;
                 std::optional<double> seconds;
                 r.number("travel_time", "Temps imposé (secondes)", app.link_travel_time_text, seconds);
                 if (r.refuse(app, "Valeur illisible, temps non enregistré")) return Task::none();
-                return app.within(task_set_link_time(app.api, *app.selected_link, seconds),
-                                  Within{}.sending(app.link_form_edited.sent({"travel_time"})));
+                return app.start_write(task_set_link_time(app.api, *app.selected_link, seconds), x.op(),
+                                       Within{}.sending(app.link_form_edited.sent({"travel_time"})));
             },
-            [&](ResetLinkTravelTime&) {
-                if (!app.api || !app.selected_link) return Task::none();
+            [&](ResetLinkTravelTime& x) {
+                if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
                 app.link_travel_time_text.clear();
-                return task_reset_link_time(app.api, *app.selected_link);
+                return app.start_write(task_reset_link_time(app.api, *app.selected_link), x.op());
             },
             [&](LinkLengthChanged& x) {
                 app.link_length_text = std::move(x.text);
                 app.link_form_edited.mark("length");
                 return Task::none();
             },
-            [&](SaveLinkLength&) {
+            [&](SaveLinkLength& x) {
                 const MapLinkDto* link = loaded_link(app, app.selected_link);
                 if (!app.api || !link) return Task::none();
                 FormReader r;
@@ -840,8 +829,9 @@ Task update_map(App& app, Message m) {
                 r.number("length", "Longueur commerciale (m)", app.link_length_text, length);
                 if (r.refuse(app, "Valeur illisible, longueur non enregistrée")) return Task::none();
                 if (length && *length <= 0) length.reset();
-                return app.within(task_save_commercial_length(app.api, link->id, LinkGeometryInput{link->geometry, length, link->vias}),
-                                  Within{}.sending(app.link_form_edited.sent({"length"})));
+                return app.start_write(
+                    task_save_commercial_length(app.api, link->id, LinkGeometryInput{link->geometry, length, link->vias}), x.op(),
+                    Within{}.sending(app.link_form_edited.sent({"length"})));
             },
             [&](LinkTrackFieldChanged& x) {
                 if (x.key == "tracks") app.link_tracks_text = std::move(x.text);
@@ -850,31 +840,31 @@ Task update_map(App& app, Message m) {
                 app.link_form_edited.mark(x.key);
                 return Task::none();
             },
-            [&](SaveLinkTracks&) {
+            [&](SaveLinkTracks& x) {
                 if (!app.api || !app.selected_link) return Task::none();
                 FormReader r;
                 LinkTracksInput in;
                 r.whole("tracks", "Voies", app.link_tracks_text, in.tracks);
                 r.whole("headway", "Espacement min (s)", app.link_headway_text, in.headwaySeconds);
                 if (r.refuse(app, "Valeur illisible, voies non enregistrées")) return Task::none();
-                return app.within(task_save_link_tracks(app.api, *app.selected_link, std::move(in)),
-                                  Within{}.sending(app.link_form_edited.sent({"tracks", "headway"})));
+                return app.start_write(task_save_link_tracks(app.api, *app.selected_link, std::move(in)), x.op(),
+                                       Within{}.sending(app.link_form_edited.sent({"tracks", "headway"})));
             },
-            [&](RouteLinkByRoad&) {
-                if (!app.api || !app.selected_link) return Task::none();
+            [&](RouteLinkByRoad& x) {
+                if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
                 app.push_toast(ToastKind::Info, "Recalcul du tracé routier du tronçon…");
-                return task_retrace_link(app.api, *app.selected_link);
+                return app.start_write(task_retrace_link(app.api, *app.selected_link), x.op());
             },
             [&](AddStreetRetouchPoint& x) {
-                if (!app.api || !app.selected_link) return Task::none();
+                // A point clicked while a preview is on its way is not taken: the preview shows every point.
+                if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
                 app.edit(app.retouch_points).push_back(LonLat{x.lon, x.lat});
-                return task_preview_link_detour(app.api, *app.selected_link, app.vehicle_gauge, flat(app.edit(app.retouch_points)));
+                return app.start_write(
+                    task_preview_link_detour(app.api, *app.selected_link, app.vehicle_gauge, flat(app.edit(app.retouch_points))),
+                    x.op());
             },
             [&](LinkRouteByRoadDone& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
+                if (!x.result) return Task::none();
                 const RoutingReportDto& report = *x.result;
                 if (report.risks) app.put(app.route_risks, *report.risks);
                 // A preview of a link left meanwhile is dropped.
@@ -893,20 +883,22 @@ Task update_map(App& app, Message m) {
                 }
                 return Task::none();
             },
-            [&](ApplyStreetRetouch&) {
-                if (!app.api || !app.selected_link) return Task::none();
+            [&](ApplyStreetRetouch& x) {
+                if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
                 app.drop(app.retouch_preview);
                 app.retouch_deviation.clear();
-                return task_apply_link_detour(app.api, *app.selected_link, app.vehicle_gauge, flat(app.edit(app.retouch_points)));
+                return app.start_write(
+                    task_apply_link_detour(app.api, *app.selected_link, app.vehicle_gauge, flat(app.edit(app.retouch_points))),
+                    x.op());
             },
-            [&](TraceLinkByRoad&) {
-                if (!app.api || !app.selected_link) return Task::none();
+            [&](TraceLinkByRoad& x) {
+                if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
                 app.drop(app.retouch_points);
                 app.drop(app.retouch_preview);
                 app.retouch_deviation.clear();
-                return task_trace_link(app.api, *app.selected_link, app.vehicle_gauge);
+                return app.start_write(task_trace_link(app.api, *app.selected_link, app.vehicle_gauge), x.op());
             },
-            [&](CopyReverseGeometry&) {
+            [&](CopyReverseGeometry& x) {
                 const MapLinkDto* link = loaded_link(app, app.selected_link);
                 if (!app.api || !link) return Task::none();
                 for (const MapLinkDto& other : app.network_map->links) {
@@ -916,8 +908,9 @@ Task update_map(App& app, Message m) {
                         reversed.push_back(other.geometry[2 * i]);
                         reversed.push_back(other.geometry[2 * i + 1]);
                     }
-                    return task_copy_reverse_geometry(app.api, link->id,
-                                                      LinkGeometryInput{std::move(reversed), link->manualLength, std::nullopt});
+                    return app.start_write(task_copy_reverse_geometry(app.api, link->id,
+                                                                      LinkGeometryInput{std::move(reversed), link->manualLength, std::nullopt}),
+                                           x.op());
                 }
                 app.push_toast(ToastKind::Warning, "Aucun tracé en sens inverse trouvé.");
                 return Task::none();
@@ -966,10 +959,10 @@ Task update_map(App& app, Message m) {
                 if (app.line_form) app.line_form->depot = x.id;
                 return Task::none();
             },
-            [&](SaveLine&) {
+            [&](SaveLine& x) {
                 if (!app.api || !app.selected_network || !app.line_form) return Task::none();
-                return map_start_save(app, MapSave::Line,
-                                  task_save_line(app.api, *app.selected_network, app.line_form->id, line_input(*app.line_form)));
+                return map_start_save(app, MapSave::Line, x.op(),
+                                      task_save_line(app.api, *app.selected_network, app.line_form->id, line_input(*app.line_form)));
             },
             [&](DeleteLine& x) {
                 if (!app.api) return Task::none();
@@ -977,7 +970,7 @@ Task update_map(App& app, Message m) {
                 app.enter(Scope::MapLine, std::nullopt);
                 app.enter(Scope::MapRoute, std::nullopt);
                 app.line_form.reset();
-                return task_delete_line(app.api, id);
+                return app.start_write(task_delete_line(app.api, id), x.op());
             },
 
             // Routes.
@@ -997,7 +990,7 @@ Task update_map(App& app, Message m) {
                 app.include_low_bridges = x.value;
                 return Task::none();
             },
-            [&](CreateRoute&) {
+            [&](CreateRoute& x) {
                 if (!app.api || !app.selected_line) {
                     app.push_toast(ToastKind::Warning, "Sélectionnez d'abord une ligne dans la liste de gauche.");
                     return Task::none();
@@ -1015,10 +1008,9 @@ Task update_map(App& app, Message m) {
                 if (const std::optional<Uuid>& source = app.read(app.route_draft_source)) {
                     if (const auto [line, route] = loaded_route(app, source); route)
                         in.code = map_trimmed_or_none(route->code);
-                    return map_start_save(app, MapSave::Route,
-                                      task_update_route(app.api, *source, std::move(in), false));
+                    return map_start_save(app, MapSave::Route, x.op(), task_update_route(app.api, *source, std::move(in), false));
                 }
-                return map_start_save(app, MapSave::Route, task_create_route(app.api, *app.selected_line, std::move(in)));
+                return map_start_save(app, MapSave::Route, x.op(), task_create_route(app.api, *app.selected_line, std::move(in)));
             },
             [&](RouteRenameChanged& x) {
                 app.route_rename = std::move(x.text);
@@ -1028,7 +1020,7 @@ Task update_map(App& app, Message m) {
                 app.route_rename_direction = x.direction;
                 return Task::none();
             },
-            [&](RenameRoute&) {
+            [&](RenameRoute& x) {
                 if (!app.api || !app.selected_route || !app.network_map) return Task::none();
                 std::string name(trim_unicode_whitespace(app.route_rename));
                 if (name.empty()) {
@@ -1038,7 +1030,7 @@ Task update_map(App& app, Message m) {
                 const auto [line, route] = loaded_route(app, app.selected_route);
                 if (!route) return Task::none();
                 RouteInput in{map_trimmed_or_none(route->code), std::move(name), app.route_rename_direction, 0, route->stopIds};
-                return map_start_save(app, MapSave::RouteRename, task_update_route(app.api, route->id, std::move(in), true));
+                return map_start_save(app, MapSave::RouteRename, x.op(), task_update_route(app.api, route->id, std::move(in), true));
             },
             [&](EditRouteStops& x) {
                 const auto [line, route] = loaded_route(app, x.id);
@@ -1070,7 +1062,7 @@ Task update_map(App& app, Message m) {
             [&](DeleteRoute& x) {
                 if (!app.api) return Task::none();
                 app.enter(Scope::MapRoute, std::nullopt);
-                return task_delete_route(app.api, x.id);
+                return app.start_write(task_delete_route(app.api, x.id), x.op());
             },
             [&](AnalyzeRoute&) {
                 const MapLineDto* line = loaded_line(app, app.selected_line);
@@ -1089,39 +1081,34 @@ Task update_map(App& app, Message m) {
                 app.put(app.route_risks, std::move(x.result->risks));
                 return Task::none();
             },
-            [&](RouteByRoad&) {
+            [&](RouteByRoad& x) {
                 const MapLineDto* line = loaded_line(app, app.selected_line);
-                if (!app.api || !line || line->routes.empty()) return Task::none();
+                if (!app.api || !line || line->routes.empty() || app.writing(x.op())) return Task::none();
                 std::vector<Uuid> ids;
                 for (const MapRouteDto& r : line->routes) ids.push_back(r.id);
                 app.push_toast(ToastKind::Info, "Calcul du tracé routier en cours…");
-                return task_trace_line_routes(app.api, std::move(ids), true, std::string());
+                return app.start_write(task_trace_line_routes(app.api, std::move(ids), true, std::string()), x.op());
             },
             [&](TraceRouteByRoad& x) {
-                if (!app.api || !app.selected_route) return Task::none();
+                if (!app.api || !app.selected_route || app.writing(x.op())) return Task::none();
                 app.push_toast(ToastKind::Info, "Tracé routier de l'itinéraire en cours…");
-                return task_trace_route(app.api, *app.selected_route, x.value, app.vehicle_gauge);
+                return app.start_write(task_trace_route(app.api, *app.selected_route, x.value, app.vehicle_gauge), x.op());
             },
             [&](TraceLineRoutesByRoad& x) {
                 const MapLineDto* line = loaded_line(app, app.selected_line);
-                if (!app.api || !line || line->routes.empty()) return Task::none();
+                if (!app.api || !line || line->routes.empty() || app.writing(x.op())) return Task::none();
                 std::vector<Uuid> ids;
                 for (const MapRouteDto& r : line->routes) ids.push_back(r.id);
                 app.push_toast(ToastKind::Info, "Tracé routier de tous les itinéraires de la ligne…");
-                return task_trace_line_routes(app.api, std::move(ids), x.value, app.vehicle_gauge);
+                return app.start_write(task_trace_line_routes(app.api, std::move(ids), x.value, app.vehicle_gauge), x.op());
             },
             [&](RouteByRoadDone& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
+                // The report's toast and the reload came with its outcome; the issues and risks show here.
+                if (!x.result) return Task::none();
                 RoutingReportDto& report = *x.result;
                 app.put(app.routing_issues, report.issues.value_or(std::vector<RoutingIssueDto>{}));
                 if (report.risks) app.put(app.route_risks, std::move(*report.risks));
-                app.push_toast(ToastKind::Success, report.message && !report.message->empty()
-                                                       ? *report.message
-                                                       : std::to_string(report.routed) + " tronçon(s) tracé(s)");
-                return app.reload_screen();
+                return Task::none();
             },
 
             // Travel-time rules.
@@ -1142,29 +1129,27 @@ Task update_map(App& app, Message m) {
                 app.edit(app.travel_time_form).overwrite_imported_times = x.value;
                 return Task::none();
             },
-            [&](SaveTravelTimeRules&) {
+            [&](SaveTravelTimeRules& x) {
                 if (!app.api || !app.selected_network || !rules_loaded(app)) return Task::none();
                 FormReader r;
                 TravelTimeRulesDto rules = typed_rules(app, r);
                 if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
-                return map_start_save(app, MapSave::TravelTimeRules,
-                                  task_save_travel_time_rules(app.api, *app.selected_network, std::move(rules)));
+                return map_start_save(app, MapSave::TravelTimeRules, x.op(),
+                                      task_save_travel_time_rules(app.api, *app.selected_network, std::move(rules)));
             },
-            [&](RecomputeTravelTimes&) {
+            [&](RecomputeTravelTimes& x) {
                 if (!app.api || !app.selected_network || !rules_loaded(app)) return Task::none();
                 FormReader r;
                 TravelTimeRulesDto rules = typed_rules(app, r);
                 if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
-                return map_start_save(app, MapSave::TravelTimeRules,
-                                  task_recompute_travel_times(app.api, *app.selected_network, std::move(rules),
-                                                              app.edit(app.travel_time_form).overwrite_imported_times));
+                return map_start_save(app, MapSave::TravelTimeRules, x.op(),
+                                      task_recompute_travel_times(app.api, *app.selected_network, std::move(rules),
+                                                                  app.edit(app.travel_time_form).overwrite_imported_times));
             },
             [&](MapSaved& x) {
-                if (!x.result) {
-                    // What was typed stays for another try.
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
+                // The toast and the reload came with its outcome; on a refusal what was typed stays
+                // for another try.
+                if (!x.result) return Task::none();
                 switch (x.what) {
                     case MapSave::Line: app.line_form.reset(); break;
                     case MapSave::Route:
@@ -1182,8 +1167,7 @@ Task update_map(App& app, Message m) {
                     case MapSave::LinkLength:
                     case MapSave::LinkTracks: settle_sent(app.link_form_edited, m); break;
                 }
-                app.push_toast(ToastKind::Success, std::move(*x.result));
-                return app.reload_screen();
+                return Task::none();
             },
 
             // Drafts, adoption, revisions.
@@ -1205,8 +1189,8 @@ Task update_map(App& app, Message m) {
             },
             [&](ApplyDraft& x) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return app.within(task_apply_draft(app.api, *app.selected_network, x.value),
-                                  Within{}.in(Scope::Network).write("map.apply-draft"));
+                return app.start_write(task_apply_draft(app.api, *app.selected_network, x.value), x.op(),
+                                       Within{}.in(Scope::Network));
             },
             [&](AdoptionDateChanged& x) {
                 app.adoption_date_text = std::move(x.text);
@@ -1225,20 +1209,19 @@ Task update_map(App& app, Message m) {
                 store(app, x.result, app.edit(app.adoption_preview), OnError::Report, false);
                 return Task::none();
             },
-            [&](AdoptAtDate&) {
+            [&](AdoptAtDate& x) {
                 if (!app.api || !app.selected_network) return Task::none();
                 const auto from = effective_adoption_date(app.adoption_date_text, app.selected_date);
                 if (!from) {
                     app.push_toast(ToastKind::Warning, "Date d'entrée en service illisible : saisissez JJ/MM/AAAA.");
                     return Task::none();
                 }
-                return app.within(task_schedule_adoption(app.api, *app.selected_network, *from),
-                                  Within{}.in(Scope::Network).write("map.adoption"));
+                return app.start_write(task_schedule_adoption(app.api, *app.selected_network, *from), x.op(),
+                                       Within{}.in(Scope::Network));
             },
-            [&](CancelAdoption&) {
+            [&](CancelAdoption& x) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return app.within(task_cancel_adoption(app.api, *app.selected_network),
-                                  Within{}.in(Scope::Network).write("map.adoption"));
+                return app.start_write(task_cancel_adoption(app.api, *app.selected_network), x.op(), Within{}.in(Scope::Network));
             },
             [&](LoadNetworkHistory&) {
                 if (!app.api || !app.selected_network) return Task::none();
@@ -1250,13 +1233,13 @@ Task update_map(App& app, Message m) {
             },
             [&](UndoRevision& x) {
                 if (!app.api) return Task::none();
-                return app.within(task_undo_revision(app.api, x.id), Within{}.in(Scope::Network).write("map.undo-revision"));
+                return app.start_write(task_undo_revision(app.api, x.id), x.op(), Within{}.in(Scope::Network));
             },
 
             // Import and export.
-            [&](ImportNetwork&) {
+            [&](ImportNetwork& x) {
                 if (!app.api) return Task::none();
-                return task_import_network(app.api);
+                return app.start_write(task_import_network(app.api), x.op());
             },
             [&](ExportGtfs&) {
                 if (!app.api || !app.selected_network) return Task::none();

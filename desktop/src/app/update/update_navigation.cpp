@@ -71,13 +71,13 @@ Task update_navigation(App& app, Message m) {
     return m.visit<NavigationMessage>(
         Arms{
             [&](KeyPressed& x) { return key_pressed(app, x); },
-            [&](DeleteNetwork&) {
+            [&](DeleteNetwork& x) {
                 if (!app.api || !app.selected_network) return Task::none();
                 const Uuid id = *app.selected_network;
                 // The screen stops showing the network at once; the API client keeps its network
                 // header until the next choice.
                 app.enter(Scope::Network, std::nullopt);
-                return task_delete_network(app.api, id);
+                return app.start_write(task_delete_network(app.api, id), x.op());
             },
             no_arm,
         });

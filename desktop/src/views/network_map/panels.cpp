@@ -11,6 +11,7 @@
 #include "views/chrome/master_list.hpp"
 #include "views/common/blocks.hpp"
 #include "views/common/icons.hpp"
+#include "views/common/write_button.hpp"
 #include "views/labels/enum_labels.hpp"
 
 #include <algorithm>
@@ -77,13 +78,6 @@ const MapStopDto* stop_of(const app::App& app, const Uuid& id) {
     for (const MapStopDto& s : app.network_map->stops)
         if (s.id == id) return &s;
     return nullptr;
-}
-
-bool saving(const app::App& app, app::MapSave what) { return app.writing(app::map_save_key(what)); }
-
-std::optional<Message> unless(bool busy, Message m) {
-    if (busy) return std::nullopt;
-    return m;
 }
 
 }  // namespace
@@ -186,18 +180,22 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
                      panel_button("+ Itinéraire", 11, ui::Padding(6, 10), theme::primary_button_style(p),
                                   Message{app::SetMapTool{app::MapTool::DrawRoute}}),
                      panel_button("Suppr.", 11, ui::Padding(6, 8), theme::danger_button_style(p),
-                                  Message{app::confirm_delete("Supprimer la ligne " + line.shortName + " ?",
-                                                              "La ligne, ses itinéraires et ses courses seront supprimés.",
-                                                              Message{app::DeleteLine{line.id}})}))
+                                  ask_press(app, app::DeleteLine{line.id}, [&](Message m) {
+                                      return app::confirm_delete("Supprimer la ligne " + line.shortName + " ?",
+                                                                 "La ligne, ses itinéraires et ses courses seront supprimés.",
+                                                                 std::move(m));
+                                  })))
                  .spacing(5));
     col.push(ui::row(panel_button("Tracer la ligne", 11, ui::Padding(7, 9), theme::primary_button_style(p),
-                                  Message{app::TraceLineRoutesByRoad{false}}),
+                                  write_press(app, app::TraceLineRoutesByRoad{false})),
                      panel_button("Forcer retraçage", 11, ui::Padding(7, 9), theme::secondary_button_style(p),
-                                  Message{app::confirm_action(
-                                      "Forcer le retraçage complet de la ligne " + line.shortName + " ?",
-                                      "Tous les tronçons de la ligne (y compris ceux déjà tracés ou ajustés manuellement) "
-                                      "seront recalculés par le moteur routier.",
-                                      "Forcer le retraçage", Message{app::TraceLineRoutesByRoad{true}})}))
+                                  ask_press(app, app::TraceLineRoutesByRoad{true}, [&](Message m) {
+                                      return app::confirm_action(
+                                          "Forcer le retraçage complet de la ligne " + line.shortName + " ?",
+                                          "Tous les tronçons de la ligne (y compris ceux déjà tracés ou ajustés manuellement) "
+                                          "seront recalculés par le moteur routier.",
+                                          "Forcer le retraçage", std::move(m));
+                                  })))
                  .spacing(5));
     col.push(ui::checkbox("Inclure ponts bas & tonnages OSM", app.include_low_bridges)
                  .text_size(11)
@@ -216,13 +214,15 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
                                .width(ui::Fill);
         if (selected) {
             entry.push(ui::row(panel_button("Tracer", 10, ui::Padding(4, 8), theme::primary_button_style(p),
-                                            Message{app::TraceRouteByRoad{false}}),
+                                            write_press(app, app::TraceRouteByRoad{false})),
                                panel_button("Dériver variante", 10, ui::Padding(4, 8), theme::secondary_button_style(p),
                                             Message{app::StartRouteVariant{}}),
                                panel_button("Suppr.", 10, ui::Padding(4, 8), theme::danger_button_style(p),
-                                            Message{app::confirm_delete("Supprimer l'itinéraire « " + r.name + " » ?",
-                                                                        "L'itinéraire et ses courses associées seront supprimés.",
-                                                                        Message{app::DeleteRoute{r.id}})}))
+                                            ask_press(app, app::DeleteRoute{r.id}, [&](Message m) {
+                                                return app::confirm_delete("Supprimer l'itinéraire « " + r.name + " » ?",
+                                                                           "L'itinéraire et ses courses associées seront supprimés.",
+                                                                           std::move(m));
+                                            })))
                            .spacing(4));
         }
         col.push(ui::button(std::move(entry))
@@ -235,7 +235,6 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
             return panel_button(label, 11, ui::Padding(4, 8), theme::toggle_button_style(p, app.route_rename_direction == value),
                                 Message{app::RouteRenameDirectionChanged{value}});
         };
-        const bool busy = saving(app, app::MapSave::RouteRename);
         col.push(panel_box(ui::column(panel_text("RENOMMER / MODIFIER L'ITINÉRAIRE", 9, p.accent),
                                       text_field("Nom de l'itinéraire…", app.route_rename)
                                           .size(11)
@@ -245,7 +244,7 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
                                           .on_submit(Message{app::RenameRoute{}}),
                                       ui::row(direction("Aller", 0), direction("Retour", 1)).spacing(5),
                                       ui::row(panel_button("Enregistrer", 11, ui::Padding(5, 9), theme::primary_button_style(p),
-                                                           unless(busy, Message{app::RenameRoute{}})),
+                                                           write_press(app, app::RenameRoute{})),
                                               panel_button("Éditer arrêts", 11, ui::Padding(5, 9), theme::secondary_button_style(p),
                                                            Message{app::EditRouteStops{r.id}}))
                                           .spacing(5))
@@ -321,12 +320,13 @@ ui::Element revisions_panel(const app::App& app, const UiPalette& p) {
             const OfferRevisionDto& r = h->revisions[i];
             ui::Column card = ui::column(panel_text(r.summary, 11, p.text), panel_text("Par " + r.user, 10, p.text_faint)).spacing(3);
             if (r.canUndo) {
-                card.push(panel_button(
-                    "Annuler cette mise en production", 10, ui::Padding(4, 8), theme::secondary_button_style(p),
-                    Message{app::confirm_action("Restaurer l'état avant cette révision ?",
-                                                "La mise en production « " + r.summary +
-                                                    " » sera annulée et remplacée par la version précédente.",
-                                                "Annuler cette révision", Message{app::UndoRevision{r.id}})}));
+                card.push(panel_button("Annuler cette mise en production", 10, ui::Padding(4, 8), theme::secondary_button_style(p),
+                                       ask_press(app, app::UndoRevision{r.id}, [&](Message m) {
+                                           return app::confirm_action("Restaurer l'état avant cette révision ?",
+                                                                      "La mise en production « " + r.summary +
+                                                                          " » sera annulée et remplacée par la version précédente.",
+                                                                      "Annuler cette révision", std::move(m));
+                                       })));
             }
             col.push(panel_box(std::move(card), p, ui::Padding(7, 9)));
         }
@@ -414,7 +414,7 @@ ui::Element line_form_view(const app::App& app, const app::LineForm& f, const Ui
     col.push(flag("Équipée billettique", f.ticketing, "ticketing"));
     col.push(flag("Équipée SAE embarqué", f.avls, "avls"));
     col.push(panel_button("Enregistrer la ligne", 12, ui::Padding(8, 12), theme::primary_button_style(p),
-                          unless(saving(app, app::MapSave::Line), Message{app::SaveLine{}})));
+                          write_press(app, app::SaveLine{})));
     return panel_frame(std::move(col), p);
 }
 
@@ -447,26 +447,28 @@ ui::Element link_editor_view(const app::App& app, const MapLinkDto& link, const 
                           Message{app::SetMapTool{app::MapTool::RetouchPath}}));
     if (!app.read(app.retouch_points).empty()) {
         col.push(ui::row(panel_button("Enregistrer passage (" + std::to_string(app.read(app.retouch_points).size()) + " pt)", 11,
-                                      ui::Padding(7, 10), theme::primary_button_style(p), Message{app::ApplyStreetRetouch{}}),
-                         panel_button("Effacer", 11, ui::Padding(7, 10), theme::danger_button_style(p), Message{app::TraceLinkByRoad{}}))
+                                      ui::Padding(7, 10), theme::primary_button_style(p), write_press(app, app::ApplyStreetRetouch{})),
+                         panel_button("Effacer", 11, ui::Padding(7, 10), theme::danger_button_style(p),
+                                      write_press(app, app::TraceLinkByRoad{})))
                      .spacing(6));
     }
     col.push(ui::row(panel_button("Tracer par la route", 11, ui::Padding(6, 9), theme::secondary_button_style(p),
-                                  Message{app::RouteLinkByRoad{}}),
+                                  write_press(app, app::RouteLinkByRoad{})),
                      panel_button("Copier sens inverse", 11, ui::Padding(6, 9), theme::secondary_button_style(p),
-                                  Message{app::CopyReverseGeometry{}}))
+                                  write_press(app, app::CopyReverseGeometry{})))
                  .spacing(5));
     col.push(panels_caption("TEMPS & LONGUEUR IMPOSÉS", p.text_faint));
     col.push(form_field("Temps imposé (secondes, vide = règles)", "ex. 150", app.link_travel_time_text,
                         [](std::string s) { return Message{app::LinkTravelTimeChanged{std::move(s)}}; }, p));
     col.push(ui::row(panel_button("Imposer ce temps", 11, ui::Padding(6, 10), theme::primary_button_style(p),
-                                  Message{app::SaveLinkTravelTime{}}),
+                                  write_press(app, app::SaveLinkTravelTime{})),
                      panel_button("Règles réseau", 11, ui::Padding(6, 9), theme::secondary_button_style(p),
-                                  Message{app::ResetLinkTravelTime{}}))
+                                  write_press(app, app::ResetLinkTravelTime{})))
                  .spacing(5));
     col.push(ui::row(form_field("Longueur commerciale (m)", "ex. 850", app.link_length_text,
                                 [](std::string s) { return Message{app::LinkLengthChanged{std::move(s)}}; }, p),
-                     panel_button("OK", 11, ui::Padding(7, 10), theme::secondary_button_style(p), Message{app::SaveLinkLength{}}))
+                     panel_button("OK", 11, ui::Padding(7, 10), theme::secondary_button_style(p),
+                                  write_press(app, app::SaveLinkLength{})))
                  .spacing(5)
                  .width(ui::Fill)
                  .align_y(ui::Alignment::End));
@@ -478,7 +480,7 @@ ui::Element link_editor_view(const app::App& app, const MapLinkDto& link, const 
                  .spacing(6)
                  .width(ui::Fill));
     col.push(panel_button("Enregistrer les voies", 11, ui::Padding(6, 10), theme::secondary_button_style(p),
-                          Message{app::SaveLinkTracks{}}));
+                          write_press(app, app::SaveLinkTracks{})));
     return panel_frame(std::move(col), p);
 }
 
@@ -542,11 +544,14 @@ ui::Element stop_form_view(const app::App& app, const app::StopFormValues& f, co
                                  field("Longueur quai (m)", "80", f.platform_length, "platform_length"))
                              .spacing(6)
                              .width(ui::Fill),
-                         ui::row(panel_button("Enregistrer", 12, ui::Padding(8, 12), theme::primary_button_style(p), Message{app::SaveStop{}}),
+                         ui::row(panel_button("Enregistrer", 12, ui::Padding(8, 12), theme::primary_button_style(p),
+                                              write_press(app, app::SaveStop{})),
                                  panel_button("Supprimer", 11, ui::Padding(8, 10), theme::danger_button_style(p),
-                                              Message{app::confirm_delete("Supprimer l'arrêt « " + f.name + " » ?",
-                                                                          "L'arrêt sera supprimé de la carte du réseau.",
-                                                                          Message{app::DeleteStop{f.id}})}))
+                                              ask_press(app, app::DeleteStop{f.id}, [&](Message m) {
+                                                  return app::confirm_delete("Supprimer l'arrêt « " + f.name + " » ?",
+                                                                             "L'arrêt sera supprimé de la carte du réseau.",
+                                                                             std::move(m));
+                                              })))
                              .spacing(6),
                          panel_button("Où est utilisé cet arrêt ? (analyse d'impact)", 11, ui::Padding(6, 10),
                                       theme::secondary_button_style(p), Message{app::LoadStopUsage{f.id}}))

@@ -7,6 +7,7 @@
 #include "views/chrome/panel_splitter.hpp"
 #include "views/common/blocks.hpp"
 #include "views/common/icons.hpp"
+#include "views/common/write_button.hpp"
 #include "views/network_map/network_layer.hpp"
 #include "views/network_map/overlay.hpp"
 #include "views/network_map/panels.hpp"
@@ -77,6 +78,15 @@ const MapStopDto* find_stop(const app::App& app, const Uuid& id) {
 
 bool has_link(const app::App& app, const Uuid& id) {
     return app.network_map && std::ranges::any_of(app.network_map->links, [&](const MapLinkDto& l) { return l.id == id; });
+}
+
+/// "Importer" as the other actions of the bar, waiting while an import is on its way.
+ui::Element import_button(const app::App& app, const UiPalette& p) {
+    return write_button(app,
+                        ui::row(icon("plus", 14, p.text), block_text("Importer", 12, p.text)).spacing(6).align_y(ui::Alignment::Center),
+                        app::ImportNetwork{})
+        .padding({7, 12, 7, 12})
+        .style(theme::secondary_button_style(p));
 }
 
 ui::Element tool_bar(const app::App& app, const UiPalette& p) {
@@ -156,7 +166,7 @@ ui::Element tool_bar(const app::App& app, const UiPalette& p) {
         screen_card(ui::row(std::move(basemaps), std::move(gauges), std::move(names), std::move(arrows),
                       ui::space(ui::Fixed(10), ui::Shrink),
                       action_button("activity", "Santé", Message{app::LoadNetworkHealth{}}, false, p),
-                      action_button("plus", "Importer", Message{app::ImportNetwork{}}, false, p), std::move(exports))
+                      import_button(app, p), std::move(exports))
                  .spacing(6)
                  .align_y(ui::Alignment::Center),
              p);
@@ -246,9 +256,7 @@ ui::Element itinerary_builder(const app::App& app, const UiPalette& p) {
                     .padding(ui::Padding(8, 12))
                     .style(theme::primary_button_style(p))
                     // One save at a time: the drawing waits for the server's answer.
-                    .on_press_maybe(app.writing(app::map_save_key(app::MapSave::Route))
-                                        ? std::optional<Message>()
-                                        : std::optional<Message>(Message{app::CreateRoute{}})),
+                    .on_press_maybe(write_press(app, app::CreateRoute{})),
                 ui::button(small_text("Vider", 11, p.text))
                     .padding(ui::Padding(8, 10))
                     .style(theme::secondary_button_style(p))

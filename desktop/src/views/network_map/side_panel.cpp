@@ -13,6 +13,7 @@
 #include "views/chrome/palette_match.hpp"
 #include "views/common/blocks.hpp"
 #include "views/common/icons.hpp"
+#include "views/common/write_button.hpp"
 #include "views/labels/enum_labels.hpp"
 
 #include <algorithm>
@@ -136,11 +137,13 @@ void stops_tab(ui::Column& col, const app::App& app, const NetworkMapDto& map, c
     if (const std::size_t groups = app.read(app.stop_merge_proposals).size(); groups > 0) {
         col.push(ui::container(ui::column(panel_text(std::to_string(groups) + " groupe(s) d'arrêts proches détectés", 11, p.warning),
                                           panel_button("Fusionner tous les doublons", 11, ui::Padding(5, 9), theme::primary_button_style(p),
-                                                       Message{app::confirm_action(
-                                                           "Fusionner " + std::to_string(groups) + " groupe(s) d'arrêts proches ?",
-                                                           "Les arrêts doublons seront fusionnés et les itinéraires rattachés au "
-                                                           "point d'arrêt conservé.",
-                                                           "Fusionner les doublons", Message{app::MergeStops{}})}))
+                                                       ask_press(app, app::MergeStops{}, [&](Message m) {
+                                                           return app::confirm_action(
+                                                               "Fusionner " + std::to_string(groups) + " groupe(s) d'arrêts proches ?",
+                                                               "Les arrêts doublons seront fusionnés et les itinéraires rattachés au "
+                                                               "point d'arrêt conservé.",
+                                                               "Fusionner les doublons", std::move(m));
+                                                       })))
                                    .spacing(5))
                      .padding(8)
                      .width(ui::Fill)
@@ -184,19 +187,20 @@ void times_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
                  .spacing(8)
                  .text_size(11)
                  .on_toggle([](bool v) { return Message{app::SetOverwriteImportedTimes{v}}; }));
-    const bool ready = app.read(app.travel_time_rules) && !app.map_screen->rules_unavailable &&
-                       !app.writing(app::map_save_key(app::MapSave::TravelTimeRules));
-    const auto when_ready = [ready](Message m) { return ready ? std::optional<Message>(std::move(m)) : std::nullopt; };
+    const bool ready = app.read(app.travel_time_rules) && !app.map_screen->rules_unavailable;
+    const auto when_ready = [ready](std::optional<Message> m) { return ready ? std::move(m) : std::nullopt; };
     col.push(panel_button("Enregistrer les règles", 11, ui::Padding(7, 10), theme::secondary_button_style(p),
-                          when_ready(Message{app::SaveTravelTimeRules{}})));
+                          when_ready(write_press(app, app::SaveTravelTimeRules{}))));
     col.push(panel_button(
         "Recalculer tous les tronçons", 11, ui::Padding(7, 10), theme::primary_button_style(p),
-        when_ready(Message{app::confirm_action(
-            "Recalculer les temps de parcours du réseau ?",
-            app.read(app.travel_time_form).overwrite_imported_times
-                ? "Tous les temps inter-arrêts (y compris ceux issus d'horaires importés) seront recalculés selon les règles ci-dessus."
-                : "Les temps inter-arrêts calculés seront mis à jour selon les règles de vitesse et de routage ci-dessus.",
-            "Recalculer les tronçons", Message{app::RecomputeTravelTimes{}})})));
+        when_ready(ask_press(app, app::RecomputeTravelTimes{}, [&](Message m) {
+            return app::confirm_action(
+                "Recalculer les temps de parcours du réseau ?",
+                app.read(app.travel_time_form).overwrite_imported_times
+                    ? "Tous les temps inter-arrêts (y compris ceux issus d'horaires importés) seront recalculés selon les règles ci-dessus."
+                    : "Les temps inter-arrêts calculés seront mis à jour selon les règles de vitesse et de routage ci-dessus.",
+                "Recalculer les tronçons", std::move(m));
+        }))));
     if (app.map_config) {
         col.push(panel_box(ui::column(panel_text("Moteur routier : " + app.map_config->routingEngine, 10, p.text_muted),
                                       panel_text("Géocodage : " + app.map_config->geocodingEngine, 10, p.text_faint))
@@ -215,7 +219,8 @@ void scenarios_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
                          .padding(ui::Padding(5, 8))
                          .style(theme::text_input_style(p))
                          .on_input([](std::string s) { return Message{app::DraftNameChanged{std::move(s)}}; }),
-                     panel_button("Copier", 11, ui::Padding(5, 9), theme::primary_button_style(p), Message{app::CreateDraft{}}))
+                     panel_button("Copier", 11, ui::Padding(5, 9), theme::primary_button_style(p),
+                                  write_press(app, app::CreateDraft{})))
                  .spacing(5)
                  .width(ui::Fill)
                  .align_y(ui::Alignment::Center));
@@ -228,41 +233,49 @@ void scenarios_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
                                       Message{app::LoadOfferCompare{}}))
                      .spacing(5));
         col.push(panel_button("Mettre ce brouillon en production", 11, ui::Padding(7, 10), theme::primary_button_style(p),
-                              Message{app::confirm_action("Mettre ce brouillon en production ?",
-                                                          "L'offre, les tracés et les horaires du réseau de production seront "
-                                                          "remplacés par ce brouillon (une révision d'historique sera enregistrée).",
-                                                          "Mettre en production", Message{app::ApplyDraft{false}})}));
+                              ask_press(app, app::ApplyDraft{false}, [](Message m) {
+                                  return app::confirm_action("Mettre ce brouillon en production ?",
+                                                             "L'offre, les tracés et les horaires du réseau de production seront "
+                                                             "remplacés par ce brouillon (une révision d'historique sera enregistrée).",
+                                                             "Mettre en production", std::move(m));
+                              })));
         col.push(side_panel_caption("BASCULE / ADOPTION À UNE DATE", p.text_faint));
         col.push(form_field("Date d'entrée en service (JJ/MM/AAAA)", "01/09/2026", app.adoption_date_text,
                             [](std::string s) { return Message{app::AdoptionDateChanged{std::move(s)}}; }, p));
         // The confirmation names the date the adoption will really take; an unreadable date is
         // refused by the update step with a warning.
         const auto from = app::effective_adoption_date(app.adoption_date_text, app.selected_date);
-        const Message adopt = from ? Message{app::confirm_action(
-                                         "Programmer l'adoption au " + text::format_date_dmy(*from) + " ?",
-                                         "Ce scénario deviendra l'offre de production à la date indiquée et les roulements "
-                                         "compatibles seront repris.",
-                                         "Adopter à cette date", Message{app::AdoptAtDate{}})}
-                                   : Message{app::AdoptAtDate{}};
+        std::optional<Message> adopt = write_press(app, app::AdoptAtDate{});
+        if (from)
+            adopt = ask_press(app, app::AdoptAtDate{}, [&](Message m) {
+                return app::confirm_action("Programmer l'adoption au " + text::format_date_dmy(*from) + " ?",
+                                           "Ce scénario deviendra l'offre de production à la date indiquée et les roulements "
+                                           "compatibles seront repris.",
+                                           "Adopter à cette date", std::move(m));
+            });
         col.push(ui::row(panel_button("Simuler bascule", 11, ui::Padding(5, 8), theme::secondary_button_style(p),
                                       Message{app::PreviewAdoption{}}),
-                         panel_button("Adopter", 11, ui::Padding(5, 8), theme::primary_button_style(p), adopt))
+                         panel_button("Adopter", 11, ui::Padding(5, 8), theme::primary_button_style(p), std::move(adopt)))
                      .spacing(5));
     }
     if (current && current->operatedFrom && app.selected_date < *current->operatedFrom) {
         col.push(panel_button("Annuler l'adoption programmée", 11, ui::Padding(6, 9), theme::danger_button_style(p),
-                              Message{app::confirm_delete("Annuler l'adoption programmée ?",
-                                                          "La bascule planifiée sera annulée et ce scénario redeviendra un "
-                                                          "brouillon hors production.",
-                                                          Message{app::CancelAdoption{}})}));
+                              ask_press(app, app::CancelAdoption{}, [](Message m) {
+                                  return app::confirm_delete("Annuler l'adoption programmée ?",
+                                                             "La bascule planifiée sera annulée et ce scénario redeviendra un "
+                                                             "brouillon hors production.",
+                                                             std::move(m));
+                              })));
     }
     col.push(ui::space(ui::Fill, ui::Fixed(6)));
     col.push(panel_button("Historique & Annulation de révisions", 11, ui::Padding(6, 9), theme::secondary_button_style(p),
                           Message{app::LoadNetworkHistory{}}));
     col.push(panel_button("Supprimer ce réseau", 11, ui::Padding(6, 9), theme::danger_button_style(p),
-                          Message{app::confirm_delete("Supprimer ce réseau ?",
-                                                      "Attention : le réseau, ses lignes, itinéraires et horaires seront supprimés.",
-                                                      Message{app::DeleteNetwork{}})}));
+                          ask_press(app, app::DeleteNetwork{}, [](Message m) {
+                              return app::confirm_delete("Supprimer ce réseau ?",
+                                                         "Attention : le réseau, ses lignes, itinéraires et horaires seront supprimés.",
+                                                         std::move(m));
+                          })));
 }
 
 }  // namespace
@@ -302,7 +315,7 @@ ui::Element network_side_panel(const app::App& app, const UiPalette& p) {
     }
     if (app.geocode_choice)
         col.push(panel_button("+ Créer un arrêt à ce repère", 11, ui::Padding(6, 9), theme::primary_button_style(p),
-                              Message{app::CreateStopAtGeocode{}}));
+                              write_press(app, app::CreateStopAtGeocode{})));
     switch (tab) {
         case app::NetworkPanelTab::Stops: stops_tab(col, app, map, p); break;
         case app::NetworkPanelTab::Times: times_tab(col, app, p); break;
