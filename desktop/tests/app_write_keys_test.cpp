@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cctype>
 #include <map>
 #include <regex>
 #include <set>
@@ -66,34 +67,54 @@ bool sends_a_write(const std::string& body) {
     return std::regex_search(body, write);
 }
 
-bool calls(const std::string& body, const std::string& name) {
-    return std::regex_search(body, std::regex("\\b" + name + "\\("));
+/// The names called in `body`: each identifier followed by "(".
+std::set<std::string> called_in(const std::string& body) {
+    std::set<std::string> out;
+    const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t i = 0; i < body.size();) {
+        if (!word(body[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < body.size() && word(body[end])) ++end;
+        std::size_t next = end;
+        while (next < body.size() && body[next] == ' ') ++next;
+        if (next < body.size() && body[next] == '(') out.insert(body.substr(i, end - i));
+        i = end;
+    }
+    return out;
 }
 
 /// The names of `functions` that write, directly or through `writers` or one another.
-std::set<std::string> writers_among(const std::map<std::string, Function>& functions, std::set<std::string> writers) {
+std::set<std::string> writers_among(const std::map<std::string, Function>& functions, const std::set<std::string>& writers) {
+    std::map<std::string, std::set<std::string>> calls;
     std::set<std::string> out;
+    for (const auto& [name, f] : functions) {
+        calls[name] = called_in(f.body);
+        calls[name].erase(name);
+        if (sends_a_write(f.body)) out.insert(name);
+    }
     for (bool grew = true; grew;) {
         grew = false;
-        for (const auto& [name, f] : functions) {
+        for (const auto& [name, callees] : calls) {
             if (out.count(name)) continue;
-            bool writes = sends_a_write(f.body);
-            for (auto it = writers.begin(); !writes && it != writers.end(); ++it) writes = calls(f.body, *it);
-            for (auto it = out.begin(); !writes && it != out.end(); ++it) writes = *it != name && calls(f.body, *it);
-            if (writes) {
+            for (const std::string& c : callees) {
+                if (!out.count(c) && !writers.count(c)) continue;
                 out.insert(name);
                 grew = true;
+                break;
             }
         }
     }
     return out;
 }
 
-/// POSTs that only compute (a preview, a comparison, an audit, a proposal, a printout) and change
-/// nothing on the server.
+/// POSTs that only compute (a comparison, an audit, a proposal, a printout) and change nothing on
+/// the server, and the login, which the login screen locks while it runs.
 const std::set<std::string> kNotWrites = {
-    "task_preview_trips",  "task_preview_link_detour", "task_compare_block_scenarios", "task_compare_duty_scenarios",
-    "task_offer_audit",    "task_propose_roster",      "task_driver_welcome_sheets",
+    "task_compare_block_scenarios", "task_compare_duty_scenarios", "task_offer_audit",
+    "task_propose_roster",          "task_driver_welcome_sheets",  "task_login",
 };
 
 TEST(WriteKeys, EveryTaskThatWritesIsAWriteJob) {
