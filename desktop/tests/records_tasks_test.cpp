@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
+#include "app/message/payroll.hpp"
 #include "app/message/records.hpp"
 #include "app/message/results.hpp"
+#include "app/message/settings.hpp"
 #include "app/state/records_state.hpp"
 #include "app/tasks/record_tasks.hpp"
 #include "app_test_support.hpp"
+#include "app/state/settings_state.hpp"
 #include "json/codec.hpp"
 #include "text/format.hpp"
 
@@ -96,6 +102,139 @@ TEST(RecordSave, ASecondSaveWaitsForTheFirstAndAFailureReleasesIt) {
     EXPECT_FALSE(h.app.toasts.empty());
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
     EXPECT_FALSE(h.app.driver_form.editing_id);
+}
+
+/// Every write of the records, settings and payroll screens, its request pressed twice before the
+/// first reply lands: the requests of one press (the rules are two), and the write ends with its
+/// reply. A save refused after the user opened another record still says so, once.
+TEST(KeyedWrites, APressRepeatedWhileItsWriteIsOnItsWaySendsNothing) {
+    using H = test::SettingsHarness;
+    test::TempRoot tmp;
+    const Uuid id = tasks_uuid(kTasksIdA);
+    const std::string a = kTasksIdA;
+    auto payroll_loaded = [](H& h) {
+        AllowanceRulesDto rules;
+        LeaveBalancesDto balances;
+        LeaveLineDto line;
+        line.driverId = tasks_uuid(kTasksIdB);
+        line.driver = "MARTIN Julie";
+        balances.lines = {line};
+        h.send(PayrollRulesLoaded{PayrollData{PayrollDto{}, PayrollDto{}, balances, rules}});
+    };
+    struct Case {
+        Message press;
+        std::vector<std::string> routes;  // "METHOD /path"
+        std::function<void(H&)> setup = [](H&) {};
+    };
+    std::vector<Case> cases;
+    cases.push_back({SaveDriver{}, {"POST /api/drivers"}});
+    cases.push_back({SaveVehicle{}, {"POST /api/vehicles"}});
+    cases.push_back({SaveCustomer{}, {"POST /api/customers"}});
+    cases.push_back({SaveSubcontractor{}, {"POST /api/subcontractors"}});
+    cases.push_back({SaveSegment{}, {"POST /api/segments"}});
+    cases.push_back({SaveContract{}, {"POST /api/contracts"}});
+    cases.push_back({SaveQuote{}, {"POST /api/quotes"}});
+    cases.push_back({DeleteDriver{id}, {"DELETE /api/drivers/" + a}});
+    cases.push_back({DeleteVehicle{id}, {"DELETE /api/vehicles/" + a}});
+    cases.push_back({DeleteCustomer{id}, {"DELETE /api/customers/" + a}});
+    cases.push_back({DeleteSubcontractor{id}, {"DELETE /api/subcontractors/" + a}});
+    cases.push_back({DeleteSegment{id}, {"DELETE /api/segments/" + a}});
+    cases.push_back({DeleteContract{id}, {"DELETE /api/contracts/" + a}});
+    cases.push_back({DeleteQuote{id}, {"DELETE /api/quotes/" + a}});
+    cases.push_back({DeleteInvoiceDraft{id}, {"DELETE /api/invoices/" + a}});
+    cases.push_back({CreateMissionFromQuote{id}, {"POST /api/quotes/" + a + "/mission"}});
+    cases.push_back({InvoiceQuote{id}, {"POST /api/quotes/" + a + "/invoice"}});
+    cases.push_back({SetInvoiceStatus{"Paid", id}, {"PUT /api/invoices/" + a}, [&](H& h) {
+                         Invoice inv;
+                         inv.id = id;
+                         inv.status = "Issued";
+                         h.app.invoices = {inv};
+                     }});
+    cases.push_back({RunRegularBilling{}, {"POST /api/invoices/regular"}});
+    cases.push_back({SendInvoiceReminder{id}, {"POST /api/invoices/" + a + "/remind"}});
+    cases.push_back({ChangePassword{}, {"POST /api/auth/password"}, [](H& h) {
+                         h.send(CurrentPasswordChanged{"ancien"});
+                         h.send(NewPasswordChanged{"nouveau-1"});
+                         h.send(ConfirmPasswordChanged{"nouveau-1"});
+                     }});
+    cases.push_back({SaveDriverAppSettings{}, {"PUT /api/driver-accounts/settings"},
+                     [](H& h) { h.app.driver_app_settings = Loaded(DriverAppSettings{}); }});
+    cases.push_back({SaveEstablishment{}, {"POST /api/establishments"},
+                     [](H& h) { h.send(EstablishmentFieldChanged{"name", "Dépôt Nord"}); }});
+    cases.push_back({SaveVehicleCategory{}, {"POST /api/vehicle-categories"},
+                     [](H& h) { h.send(VehicleCategoryFieldChanged{"name", "Midi"}); }});
+    cases.push_back({SaveUserAccount{}, {"POST /api/users"}, [](H& h) {
+                         h.send(UserAccountFieldChanged{"username", "l.roux"});
+                         h.send(UserAccountFieldChanged{"display_name", "Léa Roux"});
+                     }});
+    cases.push_back({DeleteEstablishment{id}, {"DELETE /api/establishments/" + a}});
+    cases.push_back({DeleteVehicleCategory{id}, {"DELETE /api/vehicle-categories/" + a}});
+    cases.push_back({DeleteUserAccount{id}, {"DELETE /api/users/" + a}});
+    cases.push_back({CreateDriverAccounts{}, {"POST /api/driver-accounts"}});
+    cases.push_back({ResetDriverAccount{id}, {"POST /api/driver-accounts/reset"}});
+    cases.push_back({DownloadWelcomeSheets{}, {"POST /api/driver-accounts/sheets"}, [&](H& h) {
+                         h.app.driver_credentials = {DriverCredentialsDto{id, id, "Léa Roux", "c042", "Tmp-42x", {}}};
+                     }});
+    cases.push_back({SavePayrollRules{}, {"PUT /api/payroll/rules", "PUT /api/payroll/leaves/rules"}, payroll_loaded});
+    cases.push_back({SaveLeaveBalances{}, {"PUT /api/payroll/leaves"}, [&](H& h) {
+                         payroll_loaded(h);
+                         h.send(LeaveBalanceChanged{"27", tasks_uuid(kTasksIdB), false});
+                     }});
+    const std::string record = std::string(R"({"id":")") + kTasksIdA + "\"}";
+    for (Case& c : cases) {
+        H h;
+        c.setup(h);
+        std::vector<std::string> expected;
+        for (const std::string& route : c.routes) {
+            const std::size_t space = route.find(' ');
+            const std::string method = route.substr(0, space), path = route.substr(space + 1);
+            Reply reply = method == "DELETE" ? Reply::empty(204) : Reply::json(200, record);
+            if (path == "/api/payroll/rules") reply = Reply::json(200, json::encode(AllowanceRulesDto{}));
+            if (path == "/api/payroll/leaves/rules") reply = Reply::json(200, json::encode(LeaveRulesDto{}));
+            h.server.on(method, path, std::move(reply));
+            expected.push_back(route);
+        }
+        const std::size_t from = h.mark();
+        Task first = h.app.update(Message{c.press});
+        Task second = h.app.update(Message{c.press});
+        EXPECT_FALSE(h.app.replies.writes.empty()) << c.routes[0];
+        h.drive(std::move(first));
+        h.drive(std::move(second));
+        std::vector<std::string> sent;
+        for (const auto& r : h.writes(from)) sent.push_back(r.method + " " + r.path);
+        EXPECT_EQ(sent, expected) << c.routes[0];
+        EXPECT_TRUE(h.app.replies.writes.empty()) << c.routes[0] << ": the reply ends the write";
+    }
+
+    struct Refused {
+        Message save;
+        Message select_other;
+        std::string path;
+        std::function<void(H&)> setup = [](H&) {};
+    };
+    const Uuid other = tasks_uuid(kTasksIdB);
+    std::vector<Refused> refused;
+    refused.push_back({SaveDriver{}, SelectDriver{other}, "/api/drivers"});
+    refused.push_back({SaveQuote{}, SelectQuote{other}, "/api/quotes"});
+    refused.push_back({SaveSegment{}, SelectSegment{other}, "/api/segments"});
+    refused.push_back({SaveEstablishment{}, SelectEstablishment{other}, "/api/establishments",
+                       [](H& h) { h.send(EstablishmentFieldChanged{"name", "Dépôt Nord"}); }});
+    refused.push_back({SaveUserAccount{}, SelectUserAccount{other}, "/api/users", [](H& h) {
+                           h.send(UserAccountFieldChanged{"username", "l.roux"});
+                           h.send(UserAccountFieldChanged{"display_name", "Léa Roux"});
+                       }});
+    for (Refused& c : refused) {
+        H h;
+        c.setup(h);
+        h.server.on("POST", c.path, Reply::json(422, R"({"detail":"Code déjà utilisé"})"));
+        Task held = h.app.update(Message{c.save});
+        h.send(Message{c.select_other});
+        h.app.toasts.clear();
+        h.drive(std::move(held));
+        ASSERT_EQ(h.app.toasts.size(), 1u) << c.path;
+        EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Error) << c.path;
+        EXPECT_NE(h.app.toasts[0].text.find("Code déjà utilisé"), std::string::npos) << h.app.toasts[0].text;
+    }
 }
 
 TEST(RecordSave, AFormWhoseRecordLeftTheListKeepsItsOwnId) {

@@ -17,12 +17,14 @@ public:
     /// One write of this kind at a time: `OpKey::of("quotes.invoice")`.
     [[nodiscard]] static OpKey of(std::string_view name) { return OpKey(std::string(name)); }
     /// One write of this kind per record: `OpKey::of("quotes.invoice", id)`.
-    [[nodiscard]] static OpKey of(std::string_view name, const Uuid& id) {
-        return OpKey(std::string(name) + ":" + id.to_string());
-    }
+    [[nodiscard]] static OpKey of(std::string_view name, const Uuid& id) { return of(name, std::string_view(id.to_string())); }
     /// One write of this kind per part: `OpKey::of("day.form", "incident")`.
     [[nodiscard]] static OpKey of(std::string_view name, std::string_view part) {
-        return OpKey(std::string(name) + ":" + std::string(part));
+        // Appended, not concatenated: GCC 12 sees the temporaries of `+` out of bounds (-Warray-bounds).
+        std::string text;
+        text.reserve(name.size() + 1 + part.size());
+        text.append(name).append(1, ':').append(part);
+        return OpKey(std::move(text));
     }
     [[nodiscard]] const std::string& text() const { return text_; }
     friend bool operator==(const OpKey&, const OpKey&) = default;

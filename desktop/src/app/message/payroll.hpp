@@ -2,6 +2,7 @@
 /// Messages of one group; message.hpp says how they become a `Message`.
 
 #include "app/message/message.hpp"
+#include "app/message/op_key.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -20,17 +21,25 @@ struct PayrollRuleFieldChanged {
 struct SetLeaveCountSaturdays {
     bool value = false;
 };
-struct SavePayrollRules {};
+struct SavePayrollRules {
+    [[nodiscard]] OpKey op() const { return OpKey::of("payroll.rules"); }
+};
 struct LeaveBalanceChanged {
     std::string text;
     Uuid driver_id;
     bool carried_over = false;
 };
-struct SaveLeaveBalances {};
+struct SaveLeaveBalances {
+    [[nodiscard]] OpKey op() const { return OpKey::of("payroll.leave-balances"); }
+};
 /// A save of the rules (`rules`) or of the balances answered: the form's edits go only on success.
 struct PayrollSaved {
     bool rules = false;
     api::ApiResult<std::string> result;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done(*result);
+    }
 };
 
 /// The 9 messages of this group, in declaration order.

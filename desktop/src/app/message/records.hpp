@@ -2,6 +2,7 @@
 /// Messages of one group; message.hpp says how they become a `Message`.
 
 #include "app/message/message.hpp"
+#include "app/message/op_key.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -19,9 +20,12 @@ struct DriverFieldChanged {
 struct SetDriverActive {
     bool value = false;
 };
-struct SaveDriver {};
+struct SaveDriver {
+    [[nodiscard]] OpKey op() const { return OpKey::of("drivers"); }
+};
 struct DeleteDriver {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("drivers.delete"); }
 };
 struct VehiclesLoaded {
     api::ApiResult<std::vector<Vehicle>> result;
@@ -39,9 +43,12 @@ struct SelectVehicleEnergy {
 struct SelectVehicleStatus {
     std::string text;
 };
-struct SaveVehicle {};
+struct SaveVehicle {
+    [[nodiscard]] OpKey op() const { return OpKey::of("vehicles"); }
+};
 struct DeleteVehicle {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("vehicles.delete"); }
 };
 struct CustomersLoaded {
     api::ApiResult<std::vector<Customer>> result;
@@ -53,9 +60,12 @@ struct CustomerFieldChanged {
     std::string key;
     std::string text;
 };
-struct SaveCustomer {};
+struct SaveCustomer {
+    [[nodiscard]] OpKey op() const { return OpKey::of("customers"); }
+};
 struct DeleteCustomer {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("customers.delete"); }
 };
 struct SubcontractorsLoaded {
     api::ApiResult<SubcontractorsAndStatement> result;
@@ -70,9 +80,12 @@ struct SubcontractorFieldChanged {
 struct SetSubcontractorActive {
     bool value = false;
 };
-struct SaveSubcontractor {};
+struct SaveSubcontractor {
+    [[nodiscard]] OpKey op() const { return OpKey::of("subcontractors"); }
+};
 struct DeleteSubcontractor {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("subcontractors.delete"); }
 };
 struct SegmentsLoaded {
     api::ApiResult<std::vector<Segment>> result;
@@ -90,9 +103,12 @@ struct SelectSegmentActivity {
 struct SelectSegmentWeekdays {
     std::string text;
 };
-struct SaveSegment {};
+struct SaveSegment {
+    [[nodiscard]] OpKey op() const { return OpKey::of("segments"); }
+};
 struct DeleteSegment {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("segments.delete"); }
 };
 struct DownloadCollectiveTickets {};
 struct ContractsLoaded {
@@ -111,9 +127,12 @@ struct SelectContractCustomer {
 struct SelectContractBilling {
     std::string text;
 };
-struct SaveContract {};
+struct SaveContract {
+    [[nodiscard]] OpKey op() const { return OpKey::of("contracts"); }
+};
 struct DeleteContract {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("contracts.delete"); }
 };
 struct QuotesLoaded {
     api::ApiResult<std::vector<Quote>> result;
@@ -131,12 +150,16 @@ struct SelectQuoteCustomer {
 struct SelectQuoteStatus {
     std::string text;
 };
-struct SaveQuote {};
+struct SaveQuote {
+    [[nodiscard]] OpKey op() const { return OpKey::of("quotes"); }
+};
 struct CreateMissionFromQuote {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("quotes.mission", id); }
 };
 struct InvoiceQuote {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("quotes.invoice", id); }
 };
 struct DownloadQuotePdf {
     Uuid id;
@@ -144,26 +167,37 @@ struct DownloadQuotePdf {
 struct InvoicesLoaded {
     api::ApiResult<std::vector<Invoice>> result;
 };
-struct RunRegularBilling {};
+struct RunRegularBilling {
+    [[nodiscard]] OpKey op() const { return OpKey::of("invoices.regular"); }
+};
 struct RegularBillingDone {
     api::ApiResult<RegularBillingReportDto> result;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done(std::to_string(result->invoices) + " brouillon(s) créé(s) (" +
+                                  std::to_string(result->services) + " services)");
+    }
 };
 struct DownloadInvoicePdf {
     Uuid id;
 };
 struct SendInvoiceReminder {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("invoices.remind", id); }
 };
 struct SetInvoiceStatus {
     std::string status;
     Uuid invoice_id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("invoices.status", invoice_id); }
 };
 struct ExportSalesJournal {};
 struct DeleteQuote {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("quotes.delete"); }
 };
 struct DeleteInvoiceDraft {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("invoices.delete"); }
 };
 struct SelectDriverEstablishment {
     std::optional<Uuid> id;

@@ -2,6 +2,7 @@
 /// Messages of one group; message.hpp says how they become a `Message`.
 
 #include "app/message/message.hpp"
+#include "app/message/op_key.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -28,12 +29,16 @@ struct NewPasswordChanged {
 struct ConfirmPasswordChanged {
     std::string text;
 };
-struct ChangePassword {};
+struct ChangePassword {
+    [[nodiscard]] OpKey op() const { return OpKey::of("settings.password"); }
+};
 struct ToggleDriverAppFeature {
     std::string key;
     bool value = false;
 };
-struct SaveDriverAppSettings {};
+struct SaveDriverAppSettings {
+    [[nodiscard]] OpKey op() const { return OpKey::of("driver-app.settings"); }
+};
 struct SelectEstablishment {
     std::optional<Uuid> id;
 };
@@ -44,9 +49,12 @@ struct EstablishmentFieldChanged {
     std::string key;
     std::string text;
 };
-struct SaveEstablishment {};
+struct SaveEstablishment {
+    [[nodiscard]] OpKey op() const { return OpKey::of("establishments"); }
+};
 struct DeleteEstablishment {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("establishments.delete"); }
 };
 struct SelectVehicleCategory {
     std::optional<Uuid> id;
@@ -58,9 +66,12 @@ struct VehicleCategoryFieldChanged {
     std::string key;
     std::string text;
 };
-struct SaveVehicleCategory {};
+struct SaveVehicleCategory {
+    [[nodiscard]] OpKey op() const { return OpKey::of("vehicle-categories"); }
+};
 struct DeleteVehicleCategory {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("vehicle-categories.delete"); }
 };
 struct SelectUserAccount {
     std::optional<Uuid> id;
@@ -75,22 +86,40 @@ struct UserAccountRoleChanged {
 struct SetUserAccountActive {
     bool value = false;
 };
-struct SaveUserAccount {};
+struct SaveUserAccount {
+    [[nodiscard]] OpKey op() const { return OpKey::of("users"); }
+};
 struct DeleteUserAccount {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("users.delete"); }
 };
-struct CreateDriverAccounts {};
+struct CreateDriverAccounts {
+    [[nodiscard]] OpKey op() const { return OpKey::of("driver-accounts.create"); }
+};
 struct ResetDriverAccount {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("driver-accounts.reset", id); }
 };
 /// The accounts issued by a creation or a reset, with their temporary passwords.
 struct DriverAccountsDone {
     api::ApiResult<std::vector<DriverCredentialsDto>> result;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done(std::to_string(result->size()) +
+                                  " compte(s) prêt(s) — cliquez « Fiches de bienvenue PDF » pour imprimer.");
+    }
 };
-struct DownloadWelcomeSheets {};
+struct DownloadWelcomeSheets {
+    [[nodiscard]] OpKey op() const { return OpKey::of("driver-accounts.sheets"); }
+};
 /// The welcome sheets' PDF; written only while the session that asked for it lasts.
 struct WelcomeSheetsDownloaded {
     api::ApiResult<DownloadedFile> result;
+    /// The file's export tells the rest.
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done({}, false);
+    }
 };
 
 /// The 32 messages of this group, in declaration order.

@@ -24,9 +24,9 @@ namespace {
 
 /// One create or replace of a record; the reply is read as the record for its id.
 template <class T>
-Task save_record(std::string name, Client c, std::string resource, T record, bool existing, std::string text) {
-    return job(std::move(name), [c = std::move(c), resource = std::move(resource), record = std::move(record),
-                                 existing, text = std::move(text)]() -> Message {
+WriteJob save_record(std::string name, Client c, std::string resource, T record, bool existing, std::string text) {
+    return write_job(std::move(name), [c = std::move(c), resource = std::move(resource), record = std::move(record),
+                                       existing, text = std::move(text)]() -> Message {
         auto reply = existing ? api::put_json<T>(*c, "api/" + resource + "/" + record.id.to_string(), record)
                               : api::post_json<T>(*c, "api/" + resource, record);
         if (!reply) return RecordSaved{resource, text, failure(std::move(reply).error())};
@@ -42,73 +42,73 @@ DownloadedFile as_file(std::string name, const std::string& body) {
 
 }  // namespace
 
-Task task_save_driver(Client c, Driver record, bool existing) {
+WriteJob task_save_driver(Client c, Driver record, bool existing) {
     return save_record("task_save_driver", std::move(c), "drivers", std::move(record), existing, "Conducteur enregistré");
 }
-Task task_save_vehicle(Client c, Vehicle record, bool existing) {
+WriteJob task_save_vehicle(Client c, Vehicle record, bool existing) {
     return save_record("task_save_vehicle", std::move(c), "vehicles", std::move(record), existing, "Véhicule enregistré");
 }
-Task task_save_customer(Client c, Customer record, bool existing) {
+WriteJob task_save_customer(Client c, Customer record, bool existing) {
     return save_record("task_save_customer", std::move(c), "customers", std::move(record), existing, "Client enregistré");
 }
-Task task_save_subcontractor(Client c, Subcontractor record, bool existing) {
+WriteJob task_save_subcontractor(Client c, Subcontractor record, bool existing) {
     return save_record("task_save_subcontractor", std::move(c), "subcontractors", std::move(record), existing,
                        "Sous-traitant enregistré");
 }
-Task task_save_contract(Client c, ServiceContract record, bool existing) {
+WriteJob task_save_contract(Client c, ServiceContract record, bool existing) {
     return save_record("task_save_contract", std::move(c), "contracts", std::move(record), existing, "Contrat enregistré");
 }
-Task task_save_quote(Client c, Quote record, bool existing) {
+WriteJob task_save_quote(Client c, Quote record, bool existing) {
     return save_record("task_save_quote", std::move(c), "quotes", std::move(record), existing, "Devis enregistré");
 }
-Task task_save_segment(Client c, Segment record, bool existing) {
+WriteJob task_save_segment(Client c, Segment record, bool existing) {
     return save_record("task_save_segment", std::move(c), "segments", std::move(record), existing, "Segment enregistré");
 }
 
-Task task_save_establishment(Client c, Establishment record, bool existing) {
+WriteJob task_save_establishment(Client c, Establishment record, bool existing) {
     return save_record("task_save_establishment", std::move(c), "establishments", std::move(record), existing,
                        "Établissement enregistré");
 }
-Task task_save_vehicle_category(Client c, VehicleCategory record, bool existing) {
+WriteJob task_save_vehicle_category(Client c, VehicleCategory record, bool existing) {
     return save_record("task_save_vehicle_category", std::move(c), "vehicle-categories", std::move(record), existing,
                        "Catégorie de véhicule enregistrée");
 }
 
-Task task_delete_record(Client c, std::string resource, Uuid id, std::string text) {
-    return job("task_delete_" + resource, [c = std::move(c), resource, id, text = std::move(text)]() -> Message {
+WriteJob task_delete_record(Client c, std::string resource, Uuid id, std::string text) {
+    return write_job("task_delete_" + resource, [c = std::move(c), resource, id, text = std::move(text)]() -> Message {
         auto done = api::api_delete(*c, resource, id);
         if (!done) return TaskDone{failure(std::move(done).error())};
         return TaskDone{text};
     });
 }
 
-Task task_create_mission_from_quote(Client c, Uuid quote_id) {
-    return job("task_create_mission_from_quote", [c = std::move(c), quote_id]() -> Message {
+WriteJob task_create_mission_from_quote(Client c, Uuid quote_id) {
+    return write_job("task_create_mission_from_quote", [c = std::move(c), quote_id]() -> Message {
         auto reply = api::post_empty<Quote>(*c, "api/quotes/" + quote_id.to_string() + "/mission");
         if (!reply) return TaskDone{failure(std::move(reply).error())};
         return TaskDone{std::string("Mission créée au planning")};
     });
 }
 
-Task task_invoice_quote(Client c, Uuid quote_id) {
-    return job("task_invoice_quote", [c = std::move(c), quote_id]() -> Message {
+WriteJob task_invoice_quote(Client c, Uuid quote_id) {
+    return write_job("task_invoice_quote", [c = std::move(c), quote_id]() -> Message {
         auto reply = api::post_empty<Invoice>(*c, "api/quotes/" + quote_id.to_string() + "/invoice");
         if (!reply) return TaskDone{failure(std::move(reply).error())};
         return TaskDone{"Facture " + reply->number + " créée"};
     });
 }
 
-Task task_save_invoice(Client c, Invoice invoice) {
-    return job("task_save_invoice", [c = std::move(c), invoice = std::move(invoice)]() -> Message {
+WriteJob task_save_invoice(Client c, Invoice invoice) {
+    return write_job("task_save_invoice", [c = std::move(c), invoice = std::move(invoice)]() -> Message {
         auto reply = api::put_json<Invoice>(*c, "api/invoices/" + invoice.id.to_string(), invoice);
         if (!reply) return TaskDone{failure(std::move(reply).error())};
         return TaskDone{"Facture " + invoice.number + " mise à jour"};
     });
 }
 
-Task task_run_regular_billing(Client c, std::int32_t year, std::uint32_t month) {
+WriteJob task_run_regular_billing(Client c, std::int32_t year, std::uint32_t month) {
     std::string path = "api/invoices/regular?year=" + std::to_string(year) + "&month=" + std::to_string(month);
-    return job("task_run_regular_billing", [c = std::move(c), path = std::move(path)]() -> Message {
+    return write_job("task_run_regular_billing", [c = std::move(c), path = std::move(path)]() -> Message {
         return RegularBillingDone{api::post_empty<RegularBillingReportDto>(*c, path)};
     });
 }
@@ -134,8 +134,8 @@ Task task_download_subcontracting_order(Client c, Uuid subcontractor_id, Date fr
     return task_download(std::move(c), api::subcontracting_order_path(subcontractor_id, from, to), std::move(name));
 }
 
-Task task_send_invoice_reminder(Client c, Uuid invoice_id) {
-    return job("task_send_invoice_reminder", [c = std::move(c), invoice_id]() -> Message {
+WriteJob task_send_invoice_reminder(Client c, Uuid invoice_id) {
+    return write_job("task_send_invoice_reminder", [c = std::move(c), invoice_id]() -> Message {
         const std::string path = "api/invoices/" + invoice_id.to_string() + "/remind";
         auto reply = api::detail::send_checked(*c, c->authorize(api::detail::prepare(*c, "POST", path)));
         if (!reply) return FileDownloaded{failure(std::move(reply).error())};
@@ -144,8 +144,8 @@ Task task_send_invoice_reminder(Client c, Uuid invoice_id) {
     });
 }
 
-Task task_save_user(Client c, UserInput input, std::optional<Uuid> id) {
-    return job("task_save_user", [c = std::move(c), input = std::move(input), id]() mutable -> Message {
+WriteJob task_save_user(Client c, UserInput input, std::optional<Uuid> id) {
+    return write_job("task_save_user", [c = std::move(c), input = std::move(input), id]() mutable -> Message {
         const std::string text = "Compte utilisateur enregistré";
         auto done = [&](api::ApiResult<Uuid> r) {
             if (input.password) wipe_secret(*input.password);
@@ -166,32 +166,32 @@ Task task_save_user(Client c, UserInput input, std::optional<Uuid> id) {
     });
 }
 
-Task task_delete_user(Client c, Uuid id) {
-    return job("task_delete_user", [c = std::move(c), id]() -> Message {
+WriteJob task_delete_user(Client c, Uuid id) {
+    return write_job("task_delete_user", [c = std::move(c), id]() -> Message {
         auto done = api::api_delete_user(*c, id);
         if (!done) return TaskDone{failure(std::move(done).error())};
         return TaskDone{std::string("Compte supprimé")};
     });
 }
 
-Task task_delete_driver_message(Client c, Uuid id) {
-    return job("task_delete_driver_message", [c = std::move(c), id]() -> Message {
+WriteJob task_delete_driver_message(Client c, Uuid id) {
+    return write_job("task_delete_driver_message", [c = std::move(c), id]() -> Message {
         auto done = api::api_delete_driver_message(*c, id);
         if (!done) return TaskDone{failure(std::move(done).error())};
         return TaskDone{std::string("Message supprimé")};
     });
 }
 
-Task task_save_leave_balances(Client c, std::vector<LeaveBalanceInput> rows, std::int32_t year) {
-    return job("task_save_leave_balances", [c = std::move(c), rows = std::move(rows), year]() -> Message {
+WriteJob task_save_leave_balances(Client c, std::vector<LeaveBalanceInput> rows, std::int32_t year) {
+    return write_job("task_save_leave_balances", [c = std::move(c), rows = std::move(rows), year]() -> Message {
         auto reply = api::put_json<LeaveBalancesDto>(*c, "api/payroll/leaves?year=" + std::to_string(year), rows);
         if (!reply) return PayrollSaved{false, failure(std::move(reply).error())};
         return PayrollSaved{false, std::string("Soldes de congés mis à jour")};
     });
 }
 
-Task task_save_payroll_rules(Client c, AllowanceRulesDto allowances, LeaveRulesDto leave) {
-    return job("task_save_payroll_rules", [c = std::move(c), allowances, leave]() -> Message {
+WriteJob task_save_payroll_rules(Client c, AllowanceRulesDto allowances, LeaveRulesDto leave) {
+    return write_job("task_save_payroll_rules", [c = std::move(c), allowances, leave]() -> Message {
         auto first = api::put_json<AllowanceRulesDto>(*c, "api/payroll/rules", allowances);
         if (!first) return PayrollSaved{true, failure(std::move(first).error())};
         auto second = api::put_json<LeaveRulesDto>(*c, "api/payroll/leaves/rules", leave);

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/runtime/write_job.hpp"
 #include "app/tasks/session_tasks.hpp"
 #include "api/endpoints/payroll.hpp"
 #include "api/endpoints/user_message_calls.hpp"
@@ -26,30 +27,30 @@ namespace melvora::app {
 
 /// POST "api/{resource}" (new record) or PUT "api/{resource}/{id}" (existing one), no version
 /// header; answers `RecordSaved` with the resource, the id read from the reply and `text`.
-[[nodiscard]] Task task_save_driver(Client c, Driver record, bool existing);
-[[nodiscard]] Task task_save_vehicle(Client c, Vehicle record, bool existing);
-[[nodiscard]] Task task_save_customer(Client c, Customer record, bool existing);
-[[nodiscard]] Task task_save_subcontractor(Client c, Subcontractor record, bool existing);
-[[nodiscard]] Task task_save_contract(Client c, ServiceContract record, bool existing);
-[[nodiscard]] Task task_save_quote(Client c, Quote record, bool existing);
-[[nodiscard]] Task task_save_segment(Client c, Segment record, bool existing);
-[[nodiscard]] Task task_save_establishment(Client c, Establishment record, bool existing);
-[[nodiscard]] Task task_save_vehicle_category(Client c, VehicleCategory record, bool existing);
+[[nodiscard]] WriteJob task_save_driver(Client c, Driver record, bool existing);
+[[nodiscard]] WriteJob task_save_vehicle(Client c, Vehicle record, bool existing);
+[[nodiscard]] WriteJob task_save_customer(Client c, Customer record, bool existing);
+[[nodiscard]] WriteJob task_save_subcontractor(Client c, Subcontractor record, bool existing);
+[[nodiscard]] WriteJob task_save_contract(Client c, ServiceContract record, bool existing);
+[[nodiscard]] WriteJob task_save_quote(Client c, Quote record, bool existing);
+[[nodiscard]] WriteJob task_save_segment(Client c, Segment record, bool existing);
+[[nodiscard]] WriteJob task_save_establishment(Client c, Establishment record, bool existing);
+[[nodiscard]] WriteJob task_save_vehicle_category(Client c, VehicleCategory record, bool existing);
 
 /// DELETE "api/{resource}/{id}"; answers `TaskDone` with `text`.
-[[nodiscard]] Task task_delete_record(Client c, std::string resource, Uuid id, std::string text);
+[[nodiscard]] WriteJob task_delete_record(Client c, std::string resource, Uuid id, std::string text);
 
 /// POST "api/quotes/{id}/mission"; answers `TaskDone` with "Mission créée au planning".
-[[nodiscard]] Task task_create_mission_from_quote(Client c, Uuid quote_id);
+[[nodiscard]] WriteJob task_create_mission_from_quote(Client c, Uuid quote_id);
 /// POST "api/quotes/{id}/invoice"; answers `TaskDone` with "Facture {number} créée", the
 /// number read from the reply.
-[[nodiscard]] Task task_invoice_quote(Client c, Uuid quote_id);
+[[nodiscard]] WriteJob task_invoice_quote(Client c, Uuid quote_id);
 
 /// PUT "api/invoices/{id}" with the whole invoice; answers `TaskDone` with
 /// "Facture {number} mise à jour", the number as sent.
-[[nodiscard]] Task task_save_invoice(Client c, Invoice invoice);
+[[nodiscard]] WriteJob task_save_invoice(Client c, Invoice invoice);
 /// POST "api/invoices/regular?year=&month="; answers `RegularBillingDone`.
-[[nodiscard]] Task task_run_regular_billing(Client c, std::int32_t year, std::uint32_t month);
+[[nodiscard]] WriteJob task_run_regular_billing(Client c, std::int32_t year, std::uint32_t month);
 
 /// GET the path; answers `FileDownloaded` with `name` and the body as received.
 [[nodiscard]] Task task_download(Client c, std::string path, std::string name);
@@ -63,7 +64,7 @@ namespace melvora::app {
 [[nodiscard]] Task task_download_subcontracting_order(Client c, Uuid subcontractor_id, Date from, Date to,
                                                       std::string name);
 /// POST "api/invoices/{id}/remind"; answers `FileDownloaded` with "relance-facture.pdf".
-[[nodiscard]] Task task_send_invoice_reminder(Client c, Uuid invoice_id);
+[[nodiscard]] WriteJob task_send_invoice_reminder(Client c, Uuid invoice_id);
 
 /// The suggested name made one file name that every file system takes: separators and the
 /// characters file systems refuse become "_", as do trailing dots and spaces (so "." and ".."
@@ -94,21 +95,21 @@ struct LeaveBalanceInput {
 };
 
 /// PUT "api/payroll/leaves?year="; answers `TaskDone` with "Soldes de congés mis à jour".
-[[nodiscard]] Task task_save_leave_balances(Client c, std::vector<LeaveBalanceInput> rows, std::int32_t year);
+[[nodiscard]] WriteJob task_save_leave_balances(Client c, std::vector<LeaveBalanceInput> rows, std::int32_t year);
 /// PUT "api/payroll/rules", then, when accepted, PUT "api/payroll/leaves/rules"; answers
 /// `TaskDone` with "Règles de primes et de congés enregistrées" or the first error.
-[[nodiscard]] Task task_save_payroll_rules(Client c, AllowanceRulesDto allowances, LeaveRulesDto leave);
+[[nodiscard]] WriteJob task_save_payroll_rules(Client c, AllowanceRulesDto allowances, LeaveRulesDto leave);
 
 /// POST "api/users" without `id` (the password travels in the body), else PUT "api/users/{id}"
 /// and then, when a password is given, PUT "api/users/{id}/password" with the same id; answers
 /// `RecordSaved` for "users" with "Compte utilisateur enregistré" and the account's id (the
 /// created one read from the reply), or the first error (a failed password change leaves the
 /// update in place). The passwords the task holds are wiped once sent.
-[[nodiscard]] Task task_save_user(Client c, UserInput input, std::optional<Uuid> id);
+[[nodiscard]] WriteJob task_save_user(Client c, UserInput input, std::optional<Uuid> id);
 /// DELETE "api/users/{id}"; answers `TaskDone` with "Compte supprimé".
-[[nodiscard]] Task task_delete_user(Client c, Uuid id);
+[[nodiscard]] WriteJob task_delete_user(Client c, Uuid id);
 /// DELETE "api/messages/{id}"; answers `TaskDone` with "Message supprimé".
-[[nodiscard]] Task task_delete_driver_message(Client c, Uuid id);
+[[nodiscard]] WriteJob task_delete_driver_message(Client c, Uuid id);
 
 /// The pre-payroll CSV: a header line, then one line per driver, ";" between cells, LF line
 /// ends, no byte-order mark.

@@ -48,8 +48,8 @@ struct WelcomeSheetsInput {
     static constexpr auto json_fields() { return json::Fields{json::field("accounts", &WelcomeSheetsInput::accounts)}; }
 };
 
-Task issue_driver_accounts(std::string name, Client c, std::string path, DriverIdsInput body) {
-    return job(std::move(name), [c = std::move(c), path = std::move(path), body = std::move(body)]() -> Message {
+WriteJob issue_driver_accounts(std::string name, Client c, std::string path, DriverIdsInput body) {
+    return write_job(std::move(name), [c = std::move(c), path = std::move(path), body = std::move(body)]() -> Message {
         return DriverAccountsDone{api::post_json<std::vector<DriverCredentialsDto>>(*c, path, body)};
     });
 }
@@ -65,9 +65,9 @@ Task task_audit_log(Client c, std::string filter) {
     });
 }
 
-Task task_change_password(Client c, std::string current, std::string next) {
+WriteJob task_change_password(Client c, std::string current, std::string next) {
     PasswordChange body{std::move(current), std::move(next)};
-    return job("task_change_password", [c = std::move(c), body = std::move(body)]() mutable -> Message {
+    return write_job("task_change_password", [c = std::move(c), body = std::move(body)]() mutable -> Message {
         api::Request req =
             c->authorize(api::detail::with_body(api::detail::prepare(*c, "POST", "api/auth/password"), body));
         wipe_secret(body.currentPassword);
@@ -79,26 +79,26 @@ Task task_change_password(Client c, std::string current, std::string next) {
     });
 }
 
-Task task_save_driver_app_settings(Client c, DriverAppSettings settings) {
-    return job("task_save_driver_app_settings", [c = std::move(c), settings = std::move(settings)]() -> Message {
+WriteJob task_save_driver_app_settings(Client c, DriverAppSettings settings) {
+    return write_job("task_save_driver_app_settings", [c = std::move(c), settings = std::move(settings)]() -> Message {
         auto saved = api::put_json<DriverAppSettings>(*c, "api/driver-accounts/settings", settings);
         if (!saved) return TaskDone{failure(std::move(saved).error())};
         return TaskDone{std::string("Réglages appli conducteur enregistrés")};
     });
 }
 
-Task task_create_driver_accounts(Client c) {
+WriteJob task_create_driver_accounts(Client c) {
     return issue_driver_accounts("task_create_driver_accounts", std::move(c), "api/driver-accounts", DriverIdsInput{});
 }
 
-Task task_reset_driver_accounts(Client c, Uuid driver_id) {
+WriteJob task_reset_driver_accounts(Client c, Uuid driver_id) {
     return issue_driver_accounts("task_reset_driver_accounts", std::move(c), "api/driver-accounts/reset",
                                  DriverIdsInput{std::vector<Uuid>{driver_id}});
 }
 
-Task task_driver_welcome_sheets(Client c, std::vector<DriverCredentialsDto> accounts) {
+WriteJob task_driver_welcome_sheets(Client c, std::vector<DriverCredentialsDto> accounts) {
     WelcomeSheetsInput body{std::move(accounts)};
-    return job("task_driver_welcome_sheets", [c = std::move(c), body = std::move(body)]() mutable -> Message {
+    return write_job("task_driver_welcome_sheets", [c = std::move(c), body = std::move(body)]() mutable -> Message {
         api::Request req = c->authorize(
             api::detail::with_body(api::detail::prepare(*c, "POST", "api/driver-accounts/sheets"), body));
         for (DriverCredentialsDto& a : body.accounts) wipe_secret(a.password);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/runtime/write_job.hpp"
 #include "app/tasks/session_tasks.hpp"
 #include "util/secret.hpp"
 
@@ -20,23 +21,23 @@ namespace melvora::app {
 
 /// POST "api/auth/password" with {"currentPassword","newPassword"}; answers `TaskDone` with
 /// "Mot de passe mis à jour". The texts are checked by the caller and wiped once sent.
-[[nodiscard]] Task task_change_password(Client c, std::string current, std::string next);
+[[nodiscard]] WriteJob task_change_password(Client c, std::string current, std::string next);
 
 /// PUT "api/driver-accounts/settings" with the whole settings; answers `TaskDone` with
 /// "Réglages appli conducteur enregistrés".
-[[nodiscard]] Task task_save_driver_app_settings(Client c, DriverAppSettings settings);
+[[nodiscard]] WriteJob task_save_driver_app_settings(Client c, DriverAppSettings settings);
 
 /// POST "api/driver-accounts" with {"driverIds":null}: the server opens an account for every
 /// active driver without one; answers `DriverAccountsDone` with the issued accounts.
-[[nodiscard]] Task task_create_driver_accounts(Client c);
+[[nodiscard]] WriteJob task_create_driver_accounts(Client c);
 
 /// POST "api/driver-accounts/reset" with {"driverIds":[id]}; answers `DriverAccountsDone`.
-[[nodiscard]] Task task_reset_driver_accounts(Client c, Uuid driver_id);
+[[nodiscard]] WriteJob task_reset_driver_accounts(Client c, Uuid driver_id);
 
 /// POST "api/driver-accounts/sheets" with {"accounts":[...]} (the issued accounts in their
 /// order); answers `WelcomeSheetsDownloaded` with the PDF under `kWelcomeSheetsName`. The
 /// passwords of the body are wiped once sent.
-[[nodiscard]] Task task_driver_welcome_sheets(Client c, std::vector<DriverCredentialsDto> accounts);
+[[nodiscard]] WriteJob task_driver_welcome_sheets(Client c, std::vector<DriverCredentialsDto> accounts);
 
 inline constexpr std::string_view kWelcomeSheetsName = "fiches-bienvenue-conducteurs.pdf";
 

@@ -3,20 +3,24 @@
 
 #include <string>
 
+#include "app/message/op_key.hpp"
 #include "app/runtime/task.hpp"
+#include "app/runtime/write_job.hpp"
 #include "util/uuid.hpp"
 
 namespace melvora::app {
 
 struct App;
 
-/// Starts a save unless one of the same collection is in flight (its button then waits); only the
-/// form instance open now adopts its reply. The collection names the form and the write.
-[[nodiscard]] Task start_save(App& app, const std::string& resource, Task task);
-/// No session, or a save of the collection is in flight.
-[[nodiscard]] bool save_blocked(const App& app, const std::string& resource);
+/// Starts the save `op` of the collection `resource` unless one is in flight (its button then
+/// waits); only the form instance open now adopts its reply.
+[[nodiscard]] Task start_save(App& app, const OpKey& op, const std::string& resource, WriteJob job);
+/// No session, or the save `op` is in flight.
+[[nodiscard]] bool save_blocked(const App& app, const OpKey& op);
 /// Deletes a record whose form was just emptied: a save reply still on its way belongs to the
-/// record gone and is dropped.
+/// record gone and is dropped. Nothing while the delete `op` is in flight.
+[[nodiscard]] Task delete_record(App& app, const OpKey& op, std::string resource, const Uuid& id, std::string text);
+/// The same under the key "{resource}.delete".
 [[nodiscard]] Task delete_record(App& app, std::string resource, const Uuid& id, std::string text);
 
 }  // namespace melvora::app

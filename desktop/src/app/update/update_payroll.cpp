@@ -100,7 +100,7 @@ std::int32_t hours_to_seconds(double h) {
                                                 double(std::numeric_limits<std::int32_t>::max())));
 }
 
-Task save_pay_rules(App& app) {
+Task save_pay_rules(App& app, const SavePayrollRules& x) {
     if (!app.api) return Task::none();
     // Only rules that were loaded are written back: defaults never overwrite the server's.
     if (!app.allowance_rules) {
@@ -130,10 +130,11 @@ Task save_pay_rules(App& app) {
     r.untrimmed_number("leave_entitlement", "Droit annuel par défaut (jours)", f.leave_entitlement, l.entitlement, 25.0);
     r.choice("count_saturdays", f.count_saturdays, l.countSaturdays);
     if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
-    return app.within(task_save_payroll_rules(app.api, std::move(a), std::move(l)), Within{}.write("payroll.rules").sending(f.edited.sent()));
+    return app.start_write(task_save_payroll_rules(app.api, std::move(a), std::move(l)), x.op(),
+                           Within{}.sending(f.edited.sent()));
 }
 
-Task save_leave_balances(App& app) {
+Task save_leave_balances(App& app, const SaveLeaveBalances& x) {
     if (!app.api) return Task::none();
     const auto& balances = app.read(app.leave_balances);
     if (!balances) {
@@ -159,8 +160,8 @@ Task save_leave_balances(App& app) {
         app.push_toast(ToastKind::Info, "Aucune modification à enregistrer.");
         return Task::none();
     }
-    return app.within(task_save_leave_balances(app.api, std::move(rows), app.period_year),
-                      Within{}.in(Scope::Year).write("payroll.leave-balances").sending(sent_rows(app.read(app.leave_balance_edits))));
+    return app.start_write(task_save_leave_balances(app.api, std::move(rows), app.period_year), x.op(),
+                           Within{}.in(Scope::Year).sending(sent_rows(app.read(app.leave_balance_edits))));
 }
 
 }  // namespace
@@ -203,7 +204,7 @@ Task update_payroll(App& app, Message m) {
                 app.pay_rules_form.edited.mark("count_saturdays");
                 return Task::none();
             },
-            [&](SavePayrollRules&) { return save_pay_rules(app); },
+            [&](SavePayrollRules& x) { return save_pay_rules(app, x); },
             [&](LeaveBalanceChanged& x) {
                 const auto& balances = app.read(app.leave_balances);
                 if (!balances) return Task::none();
@@ -219,12 +220,14 @@ Task update_payroll(App& app, Message m) {
                 it->second.edited.mark(x.carried_over ? "carried" : "entitled");
                 return Task::none();
             },
-            [&](SaveLeaveBalances&) { return save_leave_balances(app); },
+            [&](SaveLeaveBalances& x) { return save_leave_balances(app, x); },
             [&](PayrollSaved& x) {
-                if (x.result && !x.rules)
-                    if (auto* edits = app.get(app.leave_balance_edits); const SentEdits* sent = sent_edits(m))
-                        if (edits) settle_rows(*edits, *sent);
-                return form_save_answered(app, x.result, x.rules ? &app.pay_rules_form.edited : nullptr, m);
+                // Its outcome tells and reloads; what the save sent is settled.
+                if (!x.result) return Task::none();
+                if (x.rules) settle_sent(app.pay_rules_form.edited, m);
+                else if (auto* edits = app.get(app.leave_balance_edits); const SentEdits* sent = sent_edits(m))
+                    if (edits) settle_rows(*edits, *sent);
+                return Task::none();
             },
             [&](ExportPayrollCsv&) {
                 const auto& payroll = app.read(app.payroll);

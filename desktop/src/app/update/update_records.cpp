@@ -100,8 +100,8 @@ std::string* driver_field(DriverForm& f, std::string_view key) {
     return nullptr;
 }
 
-Task save_driver(App& app) {
-    if (save_blocked(app, "drivers")) return Task::none();
+Task save_driver(App& app, const SaveDriver& x) {
+    if (save_blocked(app, x.op())) return Task::none();
     const DriverForm& f = app.driver_form;
     Driver d;
     const Driver* base = find_record(app.drivers, f.editing_id);
@@ -124,7 +124,7 @@ Task save_driver(App& app) {
     r.choice("establishment", f.establishment, d.establishmentId);
     r.choice("default_vehicle", f.default_vehicle, d.defaultVehicleId);
     r.choice("active", f.active, d.active);
-    return start_save(app, "drivers", task_save_driver(app.api, std::move(d), f.editing_id.has_value()));
+    return start_save(app, x.op(), "drivers", task_save_driver(app.api, std::move(d), f.editing_id.has_value()));
 }
 
 // Vehicles.
@@ -174,8 +174,8 @@ std::string* vehicle_field(VehicleForm& f, std::string_view key) {
     return nullptr;
 }
 
-Task save_vehicle(App& app) {
-    if (save_blocked(app, "vehicles")) return Task::none();
+Task save_vehicle(App& app, const SaveVehicle& x) {
+    if (save_blocked(app, x.op())) return Task::none();
     const VehicleForm& f = app.vehicle_form;
     Vehicle v;
     const Vehicle* base = find_record(app.vehicles, f.editing_id);
@@ -201,7 +201,7 @@ Task save_vehicle(App& app) {
     r.choice("energy", f.energy, v.energy);
     r.choice("status", f.status, v.status);
     r.choice("category", f.category, v.categoryId);
-    return start_save(app, "vehicles", task_save_vehicle(app.api, std::move(v), f.editing_id.has_value()));
+    return start_save(app, x.op(), "vehicles", task_save_vehicle(app.api, std::move(v), f.editing_id.has_value()));
 }
 
 // Customers.
@@ -234,8 +234,8 @@ std::string* customer_field(CustomerForm& f, std::string_view key) {
     return nullptr;
 }
 
-Task save_customer(App& app) {
-    if (save_blocked(app, "customers")) return Task::none();
+Task save_customer(App& app, const SaveCustomer& x) {
+    if (save_blocked(app, x.op())) return Task::none();
     const CustomerForm& f = app.customer_form;
     Customer c;
     const Customer* base = find_record(app.customers, f.editing_id);
@@ -250,7 +250,7 @@ Task save_customer(App& app) {
     r.text("city", f.city, c.city);
     r.text("siret", f.siret, c.siret);
     r.text("notes", f.notes, c.notes);
-    return start_save(app, "customers", task_save_customer(app.api, std::move(c), f.editing_id.has_value()));
+    return start_save(app, x.op(), "customers", task_save_customer(app.api, std::move(c), f.editing_id.has_value()));
 }
 
 // Subcontractors.
@@ -284,8 +284,8 @@ std::string* subcontractor_field(SubcontractorForm& f, std::string_view key) {
     return nullptr;
 }
 
-Task save_subcontractor(App& app) {
-    if (save_blocked(app, "subcontractors")) return Task::none();
+Task save_subcontractor(App& app, const SaveSubcontractor& x) {
+    if (save_blocked(app, x.op())) return Task::none();
     const SubcontractorForm& f = app.subcontractor_form;
     Subcontractor c;
     const Subcontractor* base = find_record(app.subcontractors, f.editing_id);
@@ -302,7 +302,7 @@ Task save_subcontractor(App& app) {
     r.date("insurance_expiry", "Fin assurance", f.insurance_expiry, c.insuranceExpiry);
     if (r.refuse(app)) return Task::none();
     r.choice("active", f.active, c.active);
-    return start_save(app, "subcontractors",
+    return start_save(app, x.op(), "subcontractors",
                       task_save_subcontractor(app.api, std::move(c), f.editing_id.has_value()));
 }
 
@@ -377,8 +377,8 @@ Quote default_quote(const App& app) {
     return q;
 }
 
-Task save_quote(App& app) {
-    if (save_blocked(app, "quotes")) return Task::none();
+Task save_quote(App& app, const SaveQuote& x) {
+    if (save_blocked(app, x.op())) return Task::none();
     const Form& f = app.quote_form;
     const Quote* base = find_record(app.quotes, f.editing_id);
     Quote q = base ? *base : default_quote(app);
@@ -413,7 +413,7 @@ Task save_quote(App& app) {
     r.whole("vehicles", "Véhicules", f.get("vehicles"), q.vehicles, 1);
     r.number("price_ht", "Prix HT (€)", f.get("price_ht"), q.priceExclTax, 0.0);
     if (r.refuse(app)) return Task::none();
-    return start_save(app, "quotes", task_save_quote(app.api, std::move(q), f.editing_id.has_value()));
+    return start_save(app, x.op(), "quotes", task_save_quote(app.api, std::move(q), f.editing_id.has_value()));
 }
 
 /// Vehicles × max(km × price per km + hours × price per hour, minimum price), from the chosen
@@ -481,8 +481,8 @@ void fill_contract_form(App& app, const std::optional<Uuid>& id, FillMode mode =
     if (mode == FillMode::Whole) app.open_form("contracts");
 }
 
-Task save_contract(App& app) {
-    if (save_blocked(app, "contracts")) return Task::none();
+Task save_contract(App& app, const SaveContract& x) {
+    if (save_blocked(app, x.op())) return Task::none();
     const Form& f = app.contract_form;
     ServiceContract c;
     const ServiceContract* base = find_record(app.contracts, f.editing_id);
@@ -506,7 +506,7 @@ Task save_contract(App& app) {
     r.number("vat_rate", "TVA (%)", f.get("vat_rate"), c.vatRate, 10.0);
     r.whole("payment_days", "Délai paiement (j)", f.get("payment_days"), c.paymentDays, 30);
     if (r.refuse(app)) return Task::none();
-    return start_save(app, "contracts", task_save_contract(app.api, std::move(c), f.editing_id.has_value()));
+    return start_save(app, x.op(), "contracts", task_save_contract(app.api, std::move(c), f.editing_id.has_value()));
 }
 
 // Regular segments.
@@ -577,8 +577,8 @@ void minutes_field(FormReader& r, std::string_view key, std::string_view caption
     else out = v;
 }
 
-Task save_segment(App& app) {
-    if (save_blocked(app, "segments")) return Task::none();
+Task save_segment(App& app, const SaveSegment& x) {
+    if (save_blocked(app, x.op())) return Task::none();
     const SegmentForm& f = app.segment_form;
     Segment s;
     const Segment* base = find_record(app.segments, f.editing_id);
@@ -612,7 +612,7 @@ Task save_segment(App& app) {
     r.choice("driver", f.driver, s.defaultDriverId);
     r.choice("vehicle", f.vehicle, s.defaultVehicleId);
     r.choice("collective_ticket", f.collective_ticket, s.requiresCollectiveTicket);
-    return start_save(app, "segments", task_save_segment(app.api, std::move(s), f.editing_id.has_value()));
+    return start_save(app, x.op(), "segments", task_save_segment(app.api, std::move(s), f.editing_id.has_value()));
 }
 
 /// Stores a loaded list, then refreshes its open form over the fields the user did not edit.
@@ -660,19 +660,23 @@ void adopt_saved_id(App& app, const std::string& resource, const Uuid& id, const
 
 }  // namespace
 
-Task start_save(App& app, const std::string& resource, Task task) {
+Task start_save(App& app, const OpKey& op, const std::string& resource, WriteJob job) {
     SentEdits sent;
     visit_record_form(app, resource, [&](const auto& form) { sent = form.edited.sent(); });
-    return app.within(std::move(task), Within{}.form(resource).write(resource).sending(std::move(sent)));
+    return app.start_write(std::move(job), op, Within{}.form(resource).sending(std::move(sent)));
 }
 
-bool save_blocked(const App& app, const std::string& resource) { return !app.api || app.writing(resource); }
+bool save_blocked(const App& app, const OpKey& op) { return !app.api || app.writing(op); }
 
-Task delete_record(App& app, std::string resource, const Uuid& id, std::string text) {
+Task delete_record(App& app, const OpKey& op, std::string resource, const Uuid& id, std::string text) {
     if (!app.api) return Task::none();
     app.open_form(resource);
-    const std::string key = resource + ".delete";
-    return app.within(task_delete_record(app.api, std::move(resource), id, std::move(text)), Within{}.write(key));
+    return app.start_write(task_delete_record(app.api, std::move(resource), id, std::move(text)), op);
+}
+
+Task delete_record(App& app, std::string resource, const Uuid& id, std::string text) {
+    const OpKey op = OpKey::of(resource + ".delete");
+    return delete_record(app, op, std::move(resource), id, std::move(text));
 }
 
 Task update_records(App& app, Message m) {
@@ -720,11 +724,11 @@ Task update_records(App& app, Message m) {
             [&](SelectDriverDefaultVehicle& x) {
                 return choose(app.driver_form, "default_vehicle", app.driver_form.default_vehicle, x.id);
             },
-            [&](SaveDriver&) { return save_driver(app); },
+            [&](SaveDriver& x) { return save_driver(app, x); },
             [&](DeleteDriver& x) {
-                if (!app.api) return Task::none();
+                if (!app.api || app.writing(x.op())) return Task::none();
                 fill_driver_form(app, std::nullopt);
-                return delete_record(app, "drivers", x.id, "Conducteur supprimé");
+                return delete_record(app, x.op(), "drivers", x.id, "Conducteur supprimé");
             },
 
             // Vehicles.
@@ -746,11 +750,11 @@ Task update_records(App& app, Message m) {
             [&](SelectVehicleFormCategory& x) {
                 return choose(app.vehicle_form, "category", app.vehicle_form.category, x.id);
             },
-            [&](SaveVehicle&) { return save_vehicle(app); },
+            [&](SaveVehicle& x) { return save_vehicle(app, x); },
             [&](DeleteVehicle& x) {
-                if (!app.api) return Task::none();
+                if (!app.api || app.writing(x.op())) return Task::none();
                 fill_vehicle_form(app, std::nullopt);
-                return delete_record(app, "vehicles", x.id, "Véhicule supprimé");
+                return delete_record(app, x.op(), "vehicles", x.id, "Véhicule supprimé");
             },
 
             // Customers.
@@ -765,11 +769,11 @@ Task update_records(App& app, Message m) {
                 }
                 return Task::none();
             },
-            [&](SaveCustomer&) { return save_customer(app); },
+            [&](SaveCustomer& x) { return save_customer(app, x); },
             [&](DeleteCustomer& x) {
-                if (!app.api) return Task::none();
+                if (!app.api || app.writing(x.op())) return Task::none();
                 fill_customer_form(app, std::nullopt);
-                return delete_record(app, "customers", x.id, "Client supprimé");
+                return delete_record(app, x.op(), "customers", x.id, "Client supprimé");
             },
 
             // Quotes.
@@ -802,19 +806,19 @@ Task update_records(App& app, Message m) {
                               std::string(x.value ? "1" : ""));
             },
             [&](EstimateQuote&) { estimate_quote(app); return Task::none(); },
-            [&](SaveQuote&) { return save_quote(app); },
+            [&](SaveQuote& x) { return save_quote(app, x); },
             [&](DeleteQuote& x) {
-                if (!app.api) return Task::none();
+                if (!app.api || app.writing(x.op())) return Task::none();
                 reset_quote_form(app);
-                return delete_record(app, "quotes", x.id, "Devis supprimé");
+                return delete_record(app, x.op(), "quotes", x.id, "Devis supprimé");
             },
             [&](CreateMissionFromQuote& x) {
                 if (!app.api) return Task::none();
-                return task_create_mission_from_quote(app.api, x.id);
+                return app.start_write(task_create_mission_from_quote(app.api, x.id), x.op());
             },
             [&](InvoiceQuote& x) {
                 if (!app.api) return Task::none();
-                return task_invoice_quote(app.api, x.id);
+                return app.start_write(task_invoice_quote(app.api, x.id), x.op());
             },
             [&](DownloadQuotePdf& x) {
                 if (!app.api) return Task::none();
@@ -840,11 +844,11 @@ Task update_records(App& app, Message m) {
             [&](SelectContractBilling& x) {
                 return choose(app.contract_form, "billing", app.contract_form.fields["billing"], x.text);
             },
-            [&](SaveContract&) { return save_contract(app); },
+            [&](SaveContract& x) { return save_contract(app, x); },
             [&](DeleteContract& x) {
-                if (!app.api) return Task::none();
+                if (!app.api || app.writing(x.op())) return Task::none();
                 fill_contract_form(app, std::nullopt);
-                return delete_record(app, "contracts", x.id, "Contrat supprimé");
+                return delete_record(app, x.op(), "contracts", x.id, "Contrat supprimé");
             },
 
             // Subcontractors.
@@ -862,11 +866,11 @@ Task update_records(App& app, Message m) {
             [&](SetSubcontractorActive& x) {
                 return choose(app.subcontractor_form, "active", app.subcontractor_form.active, x.value);
             },
-            [&](SaveSubcontractor&) { return save_subcontractor(app); },
+            [&](SaveSubcontractor& x) { return save_subcontractor(app, x); },
             [&](DeleteSubcontractor& x) {
-                if (!app.api) return Task::none();
+                if (!app.api || app.writing(x.op())) return Task::none();
                 fill_subcontractor_form(app, std::nullopt);
-                return delete_record(app, "subcontractors", x.id, "Sous-traitant supprimé");
+                return delete_record(app, x.op(), "subcontractors", x.id, "Sous-traitant supprimé");
             },
 
             // Regular segments.
@@ -894,11 +898,11 @@ Task update_records(App& app, Message m) {
             [&](SetCollectiveTicketRequired& x) {
                 return choose(app.segment_form, "collective_ticket", app.segment_form.collective_ticket, x.value);
             },
-            [&](SaveSegment&) { return save_segment(app); },
+            [&](SaveSegment& x) { return save_segment(app, x); },
             [&](DeleteSegment& x) {
-                if (!app.api) return Task::none();
+                if (!app.api || app.writing(x.op())) return Task::none();
                 fill_segment_form(app, std::nullopt);
-                return delete_record(app, "segments", x.id, "Segment supprimé");
+                return delete_record(app, x.op(), "segments", x.id, "Segment supprimé");
             },
             [&](DownloadCollectiveTickets&) {
                 if (!app.api) return Task::none();
@@ -913,28 +917,21 @@ Task update_records(App& app, Message m) {
                 Invoice copy = *found;
                 copy.status = x.status;
                 if (x.status == "Paid") copy.paidOn = app.selected_date;
-                return task_save_invoice(app.api, std::move(copy));
+                return app.start_write(task_save_invoice(app.api, std::move(copy)), x.op());
             },
-            [&](RunRegularBilling&) {
+            [&](RunRegularBilling& x) {
                 if (!app.api) return Task::none();
-                return task_run_regular_billing(app.api, app.period_year, app.period_month);
+                return app.start_write(task_run_regular_billing(app.api, app.period_year, app.period_month), x.op());
             },
-            [&](RegularBillingDone& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
-                app.push_toast(ToastKind::Success, std::to_string(x.result->invoices) + " brouillon(s) créé(s) (" +
-                                                       std::to_string(x.result->services) + " services)");
-                return app.reload_screen();
-            },
+            // Its outcome tells and reloads: nothing else to do.
+            [&](RegularBillingDone&) { return Task::none(); },
             [&](DownloadInvoicePdf& x) {
                 if (!app.api) return Task::none();
                 return task_download(app.api, api::invoice_pdf_path(x.id), "facture.pdf");
             },
             [&](SendInvoiceReminder& x) {
                 if (!app.api) return Task::none();
-                return task_send_invoice_reminder(app.api, x.id);
+                return app.start_write(task_send_invoice_reminder(app.api, x.id), x.op());
             },
             [&](ExportSalesJournal&) {
                 if (!app.api) return Task::none();
@@ -942,7 +939,7 @@ Task update_records(App& app, Message m) {
                 return task_download(app.api, api::invoice_export_path(from, to), "journal-ventes.csv");
             },
             [&](DeleteInvoiceDraft& x) {
-                return delete_record(app, "invoices", x.id, "Brouillon de facture supprimé");
+                return delete_record(app, x.op(), "invoices", x.id, "Brouillon de facture supprimé");
             },
             no_arm,
         });

@@ -91,9 +91,9 @@ std::string* establishment_field(EstablishmentForm& f, std::string_view key) {
     return nullptr;
 }
 
-Task save_establishment(App& app) {
+Task save_establishment(App& app, const SaveEstablishment& x) {
     const EstablishmentForm& f = app.establishment_form;
-    if (save_blocked(app, "establishments") || settings_blank(f.name)) return Task::none();
+    if (save_blocked(app, x.op()) || settings_blank(f.name)) return Task::none();
     Establishment e;
     const Establishment* base = find_listed(app.establishments, f.editing_id);
     if (base) e = *base;
@@ -109,8 +109,7 @@ Task save_establishment(App& app) {
     r.text("licence", f.licence, e.transportLicence);
     r.text("dispatch_phone", f.dispatch_phone, e.dispatchPhone);
     r.text("footer", f.footer, e.roadSheetFooter);
-    return start_save(app, "establishments",
-                             task_save_establishment(app.api, std::move(e), f.editing_id.has_value()));
+    return start_save(app, x.op(), "establishments", task_save_establishment(app.api, std::move(e), f.editing_id.has_value()));
 }
 
 // Vehicle categories.
@@ -141,9 +140,9 @@ std::string* category_field(VehicleCategoryForm& f, std::string_view key) {
     return nullptr;
 }
 
-Task save_vehicle_category(App& app) {
+Task save_vehicle_category(App& app, const SaveVehicleCategory& x) {
     const VehicleCategoryForm& f = app.vehicle_category_form;
-    if (save_blocked(app, "vehicle-categories") || settings_blank(f.name)) return Task::none();
+    if (save_blocked(app, x.op()) || settings_blank(f.name)) return Task::none();
     VehicleCategory c;
     const VehicleCategory* base = app.vehicle_categories.find(f.editing_id);
     if (base) c = *base;
@@ -157,8 +156,7 @@ Task save_vehicle_category(App& app) {
     r.untrimmed_number("price_hour", "Prix / heure", f.price_hour, c.pricePerHour);
     r.untrimmed_number("min_price", "Prix minimum", f.min_price, c.minimumPrice);
     if (r.refuse(app)) return Task::none();
-    return start_save(app, "vehicle-categories",
-                             task_save_vehicle_category(app.api, std::move(c), f.editing_id.has_value()));
+    return start_save(app, x.op(), "vehicle-categories", task_save_vehicle_category(app.api, std::move(c), f.editing_id.has_value()));
 }
 
 // User accounts.
@@ -186,9 +184,9 @@ void fill_user_form(App& app, const std::optional<Uuid>& id, FillMode mode = Fil
     if (mode == FillMode::Whole) app.open_form("users");
 }
 
-Task save_user_account(App& app) {
+Task save_user_account(App& app, const SaveUserAccount& x) {
     const Form& f = app.user_account_form;
-    if (save_blocked(app, "users") || settings_blank(f.get("username")) || settings_blank(f.get("display_name")))
+    if (save_blocked(app, x.op()) || settings_blank(f.get("username")) || settings_blank(f.get("display_name")))
         return Task::none();
     // The account as loaded (from the list, else as it was when the form was filled): what the
     // form does not show, and the fields the user did not touch, go back as loaded.
@@ -212,7 +210,7 @@ Task save_user_account(App& app) {
     r.choice("role", f.get("role"), in.role);
     r.choice("active", app.settings_screen->user_account_active, in.active);
     in.password = trimmed_or_none(f.get("password"));
-    return start_save(app, "users", task_save_user(app.api, std::move(in), f.editing_id));
+    return start_save(app, x.op(), "users", task_save_user(app.api, std::move(in), f.editing_id));
 }
 
 }  // namespace
@@ -272,7 +270,9 @@ Task update_settings(App& app, Message m) {
                 set_secret(app.password_form, "confirm", std::move(x.text));
                 return Task::none();
             },
-            [&](ChangePassword&) {
+            [&](ChangePassword& x) {
+                // The fields were taken by the change in flight.
+                if (app.writing(x.op())) return Task::none();
                 const std::string& next = app.password_form.get("new");
                 if (next != app.password_form.get("confirm") || text::code_point_count(next) < 6) {
                     app.push_toast(ToastKind::Warning, "Les mots de passe ne correspondent pas (6 caractères minimum).");
@@ -282,17 +282,17 @@ Task update_settings(App& app, Message m) {
                 std::string current = take_secret(app.password_form, "current");
                 std::string chosen = take_secret(app.password_form, "new");
                 wipe_secret(app.password_form.fields["confirm"]);
-                return task_change_password(app.api, std::move(current), std::move(chosen));
+                return app.start_write(task_change_password(app.api, std::move(current), std::move(chosen)), x.op());
             },
             [&](ToggleDriverAppFeature& x) {
                 if (app.driver_app_settings && driver_app_switch(x.key)) app.driver_app_switches.mark(x.key, x.value);
                 return Task::none();
             },
-            [&](SaveDriverAppSettings&) {
+            [&](SaveDriverAppSettings& x) {
                 const std::optional<DriverAppSettings> shown = shown_driver_app_settings(app);
                 if (!app.api || !shown) return Task::none();
-                return app.within(task_save_driver_app_settings(app.api, *shown),
-                                  Within{}.sending(app.driver_app_switches.sent()));
+                return app.start_write(task_save_driver_app_settings(app.api, *shown), x.op(),
+                                       Within{}.sending(app.driver_app_switches.sent()));
             },
             [&](EstablishmentsLoaded& x) {
                 store(app, x.result, app.establishments, OnError::Drop, false);
@@ -316,11 +316,11 @@ Task update_settings(App& app, Message m) {
                 }
                 return Task::none();
             },
-            [&](SaveEstablishment&) { return save_establishment(app); },
+            [&](SaveEstablishment& x) { return save_establishment(app, x); },
             [&](DeleteEstablishment& x) {
                 if (!app.api) return Task::none();
                 app.establishment_form = EstablishmentForm{};
-                return delete_record(app, "establishments", x.id, "Établissement supprimé");
+                return delete_record(app, x.op(), "establishments", x.id, "Établissement supprimé");
             },
 
             [&](SelectVehicleCategory& x) {
@@ -334,11 +334,11 @@ Task update_settings(App& app, Message m) {
                 }
                 return Task::none();
             },
-            [&](SaveVehicleCategory&) { return save_vehicle_category(app); },
+            [&](SaveVehicleCategory& x) { return save_vehicle_category(app, x); },
             [&](DeleteVehicleCategory& x) {
                 if (!app.api) return Task::none();
                 app.vehicle_category_form = VehicleCategoryForm{};
-                return delete_record(app, "vehicle-categories", x.id, "Catégorie supprimée");
+                return delete_record(app, x.op(), "vehicle-categories", x.id, "Catégorie supprimée");
             },
 
             [&](SelectUserAccount& x) {
@@ -363,42 +363,35 @@ Task update_settings(App& app, Message m) {
                 app.user_account_form.edited.mark("active");
                 return Task::none();
             },
-            [&](SaveUserAccount&) { return save_user_account(app); },
+            [&](SaveUserAccount& x) { return save_user_account(app, x); },
             [&](DeleteUserAccount& x) {
-                if (!app.api) return Task::none();
+                if (!app.api || app.writing(x.op())) return Task::none();
                 fill_user_form(app, std::nullopt);
-                return app.within(task_delete_user(app.api, x.id), Within{}.write("users.delete"));
+                return app.start_write(task_delete_user(app.api, x.id), x.op());
             },
 
-            [&](CreateDriverAccounts&) {
+            [&](CreateDriverAccounts& x) {
                 if (!app.api) return Task::none();
-                return task_create_driver_accounts(app.api);
+                return app.start_write(task_create_driver_accounts(app.api), x.op());
             },
             [&](ResetDriverAccount& x) {
                 if (!app.api) return Task::none();
-                return task_reset_driver_accounts(app.api, x.id);
+                return app.start_write(task_reset_driver_accounts(app.api, x.id), x.op());
             },
             [&](DriverAccountsDone& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
+                // Its outcome tells and reloads; the issued accounts replace the ones shown.
+                if (!x.result) return Task::none();
                 for (DriverCredentialsDto& old : app.driver_credentials) wipe_secret(old.password);
                 app.driver_credentials = std::move(*x.result);
-                app.push_toast(ToastKind::Success, std::to_string(app.driver_credentials.size()) +
-                                                       " compte(s) prêt(s) — cliquez « Fiches de bienvenue PDF » pour imprimer.");
-                return app.reload_screen();
+                return Task::none();
             },
-            [&](DownloadWelcomeSheets&) {
+            [&](DownloadWelcomeSheets& x) {
                 if (!app.api || app.driver_credentials.empty()) return Task::none();
                 app.settings_screen->welcome_sheets_asked = true;
-                return task_driver_welcome_sheets(app.api, app.driver_credentials);
+                return app.start_write(task_driver_welcome_sheets(app.api, app.driver_credentials), x.op());
             },
             [&](WelcomeSheetsDownloaded& x) {
-                if (!x.result) {
-                    app.handle_api_error(std::move(x.result).error());
-                    return Task::none();
-                }
+                if (!x.result) return Task::none();
                 // Sheets that arrive after the session ended are not written anywhere.
                 if (!app.api) {
                     std::fill(x.result->bytes.begin(), x.result->bytes.end(), std::uint8_t{0});

@@ -75,11 +75,12 @@ Element contract_form(const app::App& app, const theme::UiPalette& p) {
                               contracts_input(app, "TVA (%)", "10.0", "vat_rate", p),
                               contracts_input(app, "Délai paiement (j)", "30", "payment_days", p)));
     body.push_back(contracts_input(app, "Notes", "Clauses de révision, pénalités…", "notes", p));
-    body.push_back(save_button("Enregistrer le contrat", Message{app::SaveContract{}}, saving(app, "contracts"), p));
+    body.push_back(save_button("Enregistrer le contrat", write_press(app, app::SaveContract{}), p));
     std::optional<Message> del;
     if (f.editing_id)
-        del = Message{app::confirm_delete("Supprimer ce contrat ?", "Cette fiche contrat régulier sera définitivement supprimée.",
-                                          Message{app::DeleteContract{*f.editing_id}})};
+        del = confirm_press(app, app::DeleteContract{*f.editing_id}, [&](Message m) {
+            return app::confirm_delete("Supprimer ce contrat ?", "Cette fiche contrat régulier sera définitivement supprimée.", std::move(m));
+        });
     return form_card(f.editing_id ? "Fiche contrat régulier" : "Nouveau contrat", std::move(del), std::move(body), p);
 }
 

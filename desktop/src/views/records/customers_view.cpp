@@ -41,11 +41,12 @@ Element customer_form(const app::App& app, const theme::UiPalette& p) {
                                input("Ville", "Lyon", f.city, "city", p),
                                input("SIRET", "000 000 000 00000", f.siret, "siret", p)));
     body.push_back(input("Notes", "Facturation, conditions particulières…", f.notes, "notes", p));
-    body.push_back(save_button("Enregistrer le client", Message{app::SaveCustomer{}}, saving(app, "customers"), p));
+    body.push_back(save_button("Enregistrer le client", write_press(app, app::SaveCustomer{}), p));
     std::optional<Message> del;
     if (f.editing_id)
-        del = Message{app::confirm_delete("Supprimer ce client ?", "Cette action retirera définitivement la fiche client.",
-                                          Message{app::DeleteCustomer{*f.editing_id}})};
+        del = confirm_press(app, app::DeleteCustomer{*f.editing_id}, [&](Message m) {
+            return app::confirm_delete("Supprimer ce client ?", "Cette action retirera définitivement la fiche client.", std::move(m));
+        });
     return form_card(f.editing_id ? "Fiche client" : "Nouveau client", std::move(del), std::move(body), p);
 }
 

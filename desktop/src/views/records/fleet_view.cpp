@@ -119,12 +119,13 @@ Element vehicle_form(const app::App& app, const theme::UiPalette& p) {
                                fleet_input("Chronotachygraphe", "31/12/2027", f.tacho_due, "tacho_due", p),
                                fleet_input("Assurance", "31/12/2026", f.insurance_due, "insurance_due", p)));
     body.push_back(fleet_input("Notes", "Équipements, girouette, PMR…", f.notes, "notes", p));
-    body.push_back(save_button("Enregistrer le véhicule", Message{app::SaveVehicle{}}, saving(app, "vehicles"), p));
+    body.push_back(save_button("Enregistrer le véhicule", write_press(app, app::SaveVehicle{}), p));
     std::optional<Message> del;
     if (f.editing_id)
-        del = Message{app::confirm_delete("Supprimer ce véhicule ?",
-                                          "Cette action retirera définitivement le véhicule du parc.",
-                                          Message{app::DeleteVehicle{*f.editing_id}})};
+        del = confirm_press(app, app::DeleteVehicle{*f.editing_id}, [&](Message m) {
+            return app::confirm_delete("Supprimer ce véhicule ?",
+                "Cette action retirera définitivement le véhicule du parc.", std::move(m));
+        });
     return form_card(f.editing_id ? "Fiche véhicule" : "Nouveau véhicule", std::move(del), std::move(body), p);
 }
 

@@ -11,6 +11,7 @@
 #include "text/format.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/icons.hpp"
 #include "views/records/record_form.hpp"
 
 namespace melvora::views {
@@ -35,8 +36,22 @@ std::pair<Color, Color> invoices_status_colours(std::string_view s, const theme:
     return {p.surface_muted, p.text_muted};
 }
 
-Element invoices_small(std::string label, Message m, Button::StyleFn style) {
-    return button(ui::text(std::move(label)).size(11)).padding(Padding(5, 9)).style(std::move(style)).on_press(std::move(m));
+/// Disabled without `m` (its write in flight).
+Element invoices_small(std::string label, std::optional<Message> m, Button::StyleFn style) {
+    return button(ui::text(std::move(label)).size(11))
+        .padding(Padding(5, 9))
+        .style(std::move(style))
+        .on_press_maybe(std::move(m));
+}
+
+/// `action_button`'s look, disabled without `m`.
+Element invoices_action(std::string_view icon_name, std::string_view label, std::optional<Message> m, bool primary,
+                        const theme::UiPalette& p) {
+    const Color fg = primary ? p.on_accent : p.text;
+    return button(row(icon(icon_name, 14, fg), block_text(std::string(label), 12, fg)).spacing(6).align_y(Alignment::Center))
+        .on_press_maybe(std::move(m))
+        .padding({7, 12, 7, 12})
+        .style(primary ? theme::primary_button_style(p) : theme::secondary_button_style(p));
 }
 
 Element invoice_row(const app::App& app, const Invoice& inv, const theme::UiPalette& p) {
@@ -61,29 +76,35 @@ Element invoice_row(const app::App& app, const Invoice& inv, const theme::UiPale
     const Message pdf{app::DownloadInvoicePdf{inv.id}};
     if (inv.status == "Draft") {
         actions.push(invoices_small("Émettre",
-                           Message{app::confirm_action(
-                               "Émettre la facture " + inv.number + " ?",
-                               "La facture " + inv.number + " (" + ttc +
+                           confirm_press(app, app::SetInvoiceStatus{"Issued", inv.id}, [&](Message m) {
+                               return app::confirm_action(
+                                   "Émettre la facture " + inv.number + " ?",
+                                   "La facture " + inv.number + " (" + ttc +
                                    ") passera au statut « Émise » et ne pourra plus être supprimée comme brouillon.",
-                               "Émettre la facture", Message{app::SetInvoiceStatus{"Issued", inv.id}})},
+                                   "Émettre la facture", std::move(m));
+                           }),
                            theme::primary_button_style(p)));
         actions.push(invoices_small("Suppr.",
-                           Message{app::confirm_delete("Supprimer le brouillon " + inv.number + " ?",
-                                                       "Ce brouillon de facture sera définitivement supprimé.",
-                                                       Message{app::DeleteInvoiceDraft{inv.id}})},
+                           confirm_press(app, app::DeleteInvoiceDraft{inv.id}, [&](Message m) {
+                               return app::confirm_delete("Supprimer le brouillon " + inv.number + " ?",
+                                   "Ce brouillon de facture sera définitivement supprimé.", std::move(m));
+                           }),
                            theme::danger_button_style(p)));
     } else if (inv.status == "Issued") {
         actions.push(invoices_small("Marquer payée",
-                           Message{app::confirm_action("Marquer la facture " + inv.number + " comme payée ?",
-                                                       "Le règlement de " + ttc + " TTC sera comptabilisé comme encaissé.",
-                                                       "Confirmer le paiement",
-                                                       Message{app::SetInvoiceStatus{"Paid", inv.id}})},
+                           confirm_press(app, app::SetInvoiceStatus{"Paid", inv.id}, [&](Message m) {
+                               return app::confirm_action("Marquer la facture " + inv.number + " comme payée ?",
+                                   "Le règlement de " + ttc + " TTC sera comptabilisé comme encaissé.",
+                                   "Confirmer le paiement", std::move(m));
+                           }),
                            theme::primary_button_style(p)));
-        actions.push(invoices_small("Relance PDF", Message{app::SendInvoiceReminder{inv.id}}, theme::secondary_button_style(p)));
+        actions.push(invoices_small("Relance PDF", write_press(app, app::SendInvoiceReminder{inv.id}),
+                                    theme::secondary_button_style(p)));
         actions.push(invoices_small("Annuler",
-                           Message{app::confirm_delete("Annuler la facture " + inv.number + " ?",
-                                                       "La facture passera au statut « Annulée » (irréversible en comptabilité).",
-                                                       Message{app::SetInvoiceStatus{"Cancelled", inv.id}})},
+                           confirm_press(app, app::SetInvoiceStatus{"Cancelled", inv.id}, [&](Message m) {
+                               return app::confirm_delete("Annuler la facture " + inv.number + " ?",
+                                   "La facture passera au statut « Annulée » (irréversible en comptabilité).", std::move(m));
+                           }),
                            theme::danger_button_style(p)));
     }
     actions.push(invoices_small("PDF", pdf, theme::secondary_button_style(p)));
@@ -148,11 +169,13 @@ Element invoices_screen_view(const app::App& app, const theme::UiPalette& p) {
             ui::text(period).size(13).color(p.text),
             button(ui::text("▶").size(12)).padding(Padding(4, 8)).style(theme::ghost_button_style(p)).on_press(Message{app::NextMonth{}}),
             horizontal_space(),
-            action_button("plus", "Facturer les réguliers du mois",
-                          Message{app::confirm_action(
-                              "Générer les factures régulières de " + period + " ?",
-                              "Les contrats réguliers actifs sur ce mois seront facturés en brouillon selon leur forfait ou services réalisés.",
-                              "Lancer la facturation", Message{app::RunRegularBilling{}})},
+            invoices_action("plus", "Facturer les réguliers du mois",
+                          confirm_press(app, app::RunRegularBilling{}, [&](Message m) {
+                              return app::confirm_action(
+                                  "Générer les factures régulières de " + period + " ?",
+                                  "Les contrats réguliers actifs sur ce mois seront facturés en brouillon selon leur forfait ou services réalisés.",
+                                  "Lancer la facturation", std::move(m));
+                          }),
                           true, p),
             action_button("file-text", "Journal des ventes CSV", Message{app::ExportSalesJournal{}}, false, p))
             .spacing(8)

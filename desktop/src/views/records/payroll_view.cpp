@@ -12,7 +12,6 @@
 #include "text/format.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
-#include "views/common/write_button.hpp"
 #include "views/records/invoices_view.hpp"
 #include "views/records/record_form.hpp"
 
@@ -85,12 +84,14 @@ Element leave_tab(const app::App& app, const theme::UiPalette& p) {
                        .size(12)
                        .color(p.text_muted)
                        .width(Fill),
-                   write_button(app, "payroll.leave-balances", ui::text("Enregistrer les soldes").size(11),
-                                Message{app::confirm_action(
-                                    "Enregistrer les soldes de congés modifiés ?",
-                                    "Les droits et reports modifiés (" + std::to_string(app.read(app.leave_balance_edits).size()) +
-                                        " ligne(s)) seront appliqués en prépaie et dans l'espace conducteur.",
-                                    "Enregistrer les soldes", Message{app::SaveLeaveBalances{}})})
+                   button(ui::text("Enregistrer les soldes").size(11))
+                       .on_press_maybe(confirm_press(app, app::SaveLeaveBalances{}, [&](Message m) {
+                           return app::confirm_action(
+                               "Enregistrer les soldes de congés modifiés ?",
+                               "Les droits et reports modifiés (" + std::to_string(app.read(app.leave_balance_edits).size()) +
+                                   " ligne(s)) seront appliqués en prépaie et dans l'espace conducteur.",
+                               "Enregistrer les soldes", std::move(m));
+                       }))
                        .padding(Padding(6, 12))
                        .style(theme::primary_button_style(p)))
                    .align_y(Alignment::Center)
@@ -125,12 +126,14 @@ Element rules_tab(const app::App& app, const theme::UiPalette& p) {
     };
     Column c = column().spacing(12).width(Fill);
     c.push(row(ui::text("Primes, indemnités et congés (accord d'entreprise)").size(15).color(p.text), horizontal_space(),
-               write_button(app, "payroll.rules", ui::text("Enregistrer les règles").size(12),
-                            Message{app::confirm_action(
-                                "Enregistrer les règles de primes et congés ?",
-                                "Les taux de majoration, indemnités et règles de décompte des congés seront appliqués au "
-                                "calcul de la prépaie.",
-                                "Enregistrer les règles", Message{app::SavePayrollRules{}})})
+               button(ui::text("Enregistrer les règles").size(12))
+                   .on_press_maybe(confirm_press(app, app::SavePayrollRules{}, [](Message m) {
+                       return app::confirm_action(
+                           "Enregistrer les règles de primes et congés ?",
+                           "Les taux de majoration, indemnités et règles de décompte des congés seront appliqués au "
+                           "calcul de la prépaie.",
+                           "Enregistrer les règles", std::move(m));
+                   }))
                    .padding(Padding(8, 14))
                    .style(theme::primary_button_style(p)))
                .align_y(Alignment::Center)

@@ -114,25 +114,30 @@ Element quote_form(const app::App& app, const theme::UiPalette& p) {
                        .align_y(Alignment::End)
                        .width(Fill));
     body.push_back(quotes_input(app, "Notes", "Détails de prise en charge…", "notes", p));
-    Row actions = row(save_button("Enregistrer", Message{app::SaveQuote{}}, saving(app, "quotes"), p)).spacing(8);
+    Row actions = row(save_button("Enregistrer", write_press(app, app::SaveQuote{}), p)).spacing(8);
     std::optional<Message> del;
     if (f.editing_id) {
         const Uuid id = *f.editing_id;
         actions.push(secondary_button("PDF", Message{app::DownloadQuotePdf{id}}, p));
         actions.push(secondary_button(
             "Créer la mission",
-            Message{app::confirm_action("Créer la mission d'exploitation depuis ce devis ?",
-                                        "Un segment occasionnel (aller et retour le cas échéant) sera injecté au planning d'exploitation.",
-                                        "Créer la mission", Message{app::CreateMissionFromQuote{id}})},
+            confirm_press(app, app::CreateMissionFromQuote{id}, [&](Message m) {
+                return app::confirm_action("Créer la mission d'exploitation depuis ce devis ?",
+                    "Un segment occasionnel (aller et retour le cas échéant) sera injecté au planning d'exploitation.",
+                    "Créer la mission", std::move(m));
+            }),
             p));
         actions.push(secondary_button(
             "Facturer",
-            Message{app::confirm_action("Générer une facture depuis ce devis ?",
-                                        "Une facture brouillon sera créée pour le client à partir du montant et des lignes de ce devis.",
-                                        "Générer la facture", Message{app::InvoiceQuote{id}})},
+            confirm_press(app, app::InvoiceQuote{id}, [&](Message m) {
+                return app::confirm_action("Générer une facture depuis ce devis ?",
+                    "Une facture brouillon sera créée pour le client à partir du montant et des lignes de ce devis.",
+                    "Générer la facture", std::move(m));
+            }),
             p));
-        del = Message{app::confirm_delete("Supprimer ce devis ?", "Cette fiche devis sera définitivement supprimée.",
-                                          Message{app::DeleteQuote{id}})};
+        del = confirm_press(app, app::DeleteQuote{id}, [&](Message m) {
+            return app::confirm_delete("Supprimer ce devis ?", "Cette fiche devis sera définitivement supprimée.", std::move(m));
+        });
     }
     body.push_back(std::move(actions));
     return form_card(f.editing_id ? "Devis occasionnel" : "Nouveau devis", std::move(del), std::move(body), p);

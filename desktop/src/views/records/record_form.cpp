@@ -110,20 +110,23 @@ Element form_card(std::string_view title, std::vector<Element> actions, std::opt
         .style(theme::raised_card_style(p));
 }
 
-Element save_button(std::string_view label, Message on_save, bool busy, const theme::UiPalette& p) {
-    std::optional<Message> press;
-    if (!busy) press = std::move(on_save);
+Element save_button(std::string_view label, std::optional<Message> on_save, const theme::UiPalette& p) {
+    const bool busy = !on_save;
     return button(ui::text(busy ? std::string("Enregistrement…") : std::string(label)).size(13))
         .padding(Padding(9, 16))
         .style(theme::primary_button_style(p))
-        .on_press_maybe(std::move(press));
+        .on_press_maybe(std::move(on_save));
 }
 
-Element secondary_button(std::string_view label, Message on_press, const theme::UiPalette& p) {
+Element save_button(std::string_view label, Message on_save, bool busy, const theme::UiPalette& p) {
+    return save_button(label, busy ? std::nullopt : std::optional<Message>(std::move(on_save)), p);
+}
+
+Element secondary_button(std::string_view label, std::optional<Message> on_press, const theme::UiPalette& p) {
     return button(ui::text(std::string(label)).size(12))
         .padding(Padding(8, 14))
         .style(theme::secondary_button_style(p))
-        .on_press(std::move(on_press));
+        .on_press_maybe(std::move(on_press));
 }
 
 Element master_detail(const app::App& app, Element list, Element form, const theme::UiPalette& p) {
@@ -132,10 +135,6 @@ Element master_detail(const app::App& app, Element list, Element form, const the
         .padding(14)
         .width(Fill)
         .height(Fill);
-}
-
-bool saving(const app::App& app, std::string_view resource) {
-    return app.writing(resource);
 }
 
 std::string search_needle(const app::App& app) { return palette_needle(app.list_search); }

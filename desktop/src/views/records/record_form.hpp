@@ -12,6 +12,7 @@
 #include "app/state/app.hpp"
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
+#include "views/common/write_button.hpp"
 
 namespace melvora::views {
 
@@ -82,18 +83,29 @@ template <class List, class Keep, class Build>
 [[nodiscard]] ui::Element form_card(std::string_view title, std::vector<ui::Element> actions,
                                     std::optional<app::Message> on_delete, std::vector<ui::Element> body,
                                     const theme::UiPalette& p);
-/// The primary save button; disabled while `busy`.
+/// The primary save button; "Enregistrement…" and disabled without `on_save` (its save in flight:
+/// `write_press`).
+[[nodiscard]] ui::Element save_button(std::string_view label, std::optional<app::Message> on_save,
+                                      const theme::UiPalette& p);
+/// The same, disabled while `busy`.
 [[nodiscard]] ui::Element save_button(std::string_view label, app::Message on_save, bool busy,
                                       const theme::UiPalette& p);
-/// A secondary button.
-[[nodiscard]] ui::Element secondary_button(std::string_view label, app::Message on_press, const theme::UiPalette& p);
+/// A secondary button; disabled without `on_press`.
+[[nodiscard]] ui::Element secondary_button(std::string_view label, std::optional<app::Message> on_press,
+                                           const theme::UiPalette& p);
+
+/// The confirmation `ask` makes of `request`, or nothing while the request's write is in flight.
+template <app::KeyedRequest M, class Ask>
+[[nodiscard]] std::optional<app::Message> confirm_press(const app::App& app, M request, Ask ask) {
+    std::optional<app::Message> press = write_press(app, std::move(request));
+    if (!press) return std::nullopt;
+    return app::Message{ask(std::move(*press))};
+}
 
 /// The master list beside the form, padded 14, following the list settings.
 [[nodiscard]] ui::Element master_detail(const app::App& app, ui::Element list, ui::Element form,
                                         const theme::UiPalette& p);
 
-/// Whether a save of the collection is in flight.
-[[nodiscard]] bool saving(const app::App& app, std::string_view resource);
 /// The search text trimmed and lower-cased, for containment tests.
 [[nodiscard]] std::string search_needle(const app::App& app);
 /// Whether the lower-cased `text` contains the needle (an empty needle matches).

@@ -182,11 +182,12 @@ Element segment_form(const app::App& app, const theme::UiPalette& p) {
                        .text_size(12)
                        .on_toggle(app::wrap<app::SetCollectiveTicketRequired>()));
     body.push_back(regular_services_input("Consignes", "Accès cour, clé portail…", f.notes, "notes", p));
-    body.push_back(save_button("Enregistrer le segment", Message{app::SaveSegment{}}, saving(app, "segments"), p));
+    body.push_back(save_button("Enregistrer le segment", write_press(app, app::SaveSegment{}), p));
     std::optional<Message> del;
     if (f.editing_id)
-        del = Message{app::confirm_delete("Supprimer ce segment régulier ?", "Ce service régulier sera définitivement supprimé.",
-                                          Message{app::DeleteSegment{*f.editing_id}})};
+        del = confirm_press(app, app::DeleteSegment{*f.editing_id}, [&](Message m) {
+            return app::confirm_delete("Supprimer ce segment régulier ?", "Ce service régulier sera définitivement supprimé.", std::move(m));
+        });
     return form_card(f.editing_id ? "Fiche segment régulier" : "Nouveau segment", std::move(tickets), std::move(del),
                      std::move(body), p);
 }

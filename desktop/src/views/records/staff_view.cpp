@@ -73,12 +73,13 @@ Element driver_form(const app::App& app, const theme::UiPalette& p) {
                        .text_size(12)
                        .on_toggle(app::wrap<app::SetDriverActive>()));
     body.push_back(staff_input("Notes", "Habilitations, lignes connues…", f.notes, "notes", p));
-    body.push_back(save_button("Enregistrer le conducteur", Message{app::SaveDriver{}}, saving(app, "drivers"), p));
+    body.push_back(save_button("Enregistrer le conducteur", write_press(app, app::SaveDriver{}), p));
     std::optional<Message> del;
     if (f.editing_id)
-        del = Message{app::confirm_delete("Supprimer ce conducteur ?",
-                                          "Cette action retirera définitivement la fiche conducteur.",
-                                          Message{app::DeleteDriver{*f.editing_id}})};
+        del = confirm_press(app, app::DeleteDriver{*f.editing_id}, [&](Message m) {
+            return app::confirm_delete("Supprimer ce conducteur ?",
+                "Cette action retirera définitivement la fiche conducteur.", std::move(m));
+        });
     return form_card(f.editing_id ? "Fiche conducteur" : "Nouveau conducteur", std::move(del), std::move(body), p);
 }
 

@@ -77,16 +77,17 @@ Element partner_form(const app::App& app, const theme::UiPalette& p) {
                               subcontracting_input("Fin licence", "31/12/2027", f.licence_expiry, "licence_expiry", p),
                               subcontracting_input("Fin assurance", "31/12/2026", f.insurance_expiry, "insurance_expiry", p)));
     body.push_back(checkbox("Partenaire actif", f.active).size(16).text_size(12).on_toggle(app::wrap<app::SetSubcontractorActive>()));
-    body.push_back(save_button("Enregistrer", Message{app::SaveSubcontractor{}}, saving(app, "subcontractors"), p));
+    body.push_back(save_button("Enregistrer", write_press(app, app::SaveSubcontractor{}), p));
     if (!app.subcontracting_statement.totals.empty()) {
         body.push_back(space(Shrink, Fixed(8)));
         body.push_back(statement(app, p));
     }
     std::optional<Message> del;
     if (f.editing_id)
-        del = Message{app::confirm_delete("Supprimer ce sous-traitant ?",
-                                          "Cette action retirera définitivement ce transporteur partenaire.",
-                                          Message{app::DeleteSubcontractor{*f.editing_id}})};
+        del = confirm_press(app, app::DeleteSubcontractor{*f.editing_id}, [&](Message m) {
+            return app::confirm_delete("Supprimer ce sous-traitant ?",
+                "Cette action retirera définitivement ce transporteur partenaire.", std::move(m));
+        });
     return form_card(f.editing_id ? "Fiche sous-traitant" : "Nouveau sous-traitant", std::move(del), std::move(body), p);
 }
 

@@ -77,12 +77,13 @@ ui::Element accounts_tab_view(const app::App& app, const UiPalette& p) {
                        .spacing(8)
                        .text_size(12)
                        .on_toggle([](bool v) { return Message{app::SetUserAccountActive{v}}; }));
-    body.push_back(save_button("Enregistrer le compte", Message{app::SaveUserAccount{}}, saving(app, "users"), p));
+    body.push_back(save_button("Enregistrer le compte", write_press(app, app::SaveUserAccount{}), p));
     std::optional<Message> del;
     if (editing)
-        del = Message{app::confirm_delete("Supprimer ce compte utilisateur ?",
-                                          "L'utilisateur ne pourra plus se connecter à Melvora.",
-                                          Message{app::DeleteUserAccount{*f.editing_id}})};
+        del = confirm_press(app, app::DeleteUserAccount{*f.editing_id}, [&](Message m) {
+            return app::confirm_delete("Supprimer ce compte utilisateur ?",
+                "L'utilisateur ne pourra plus se connecter à Melvora.", std::move(m));
+        });
     ui::Element form = form_card(editing ? "Modifier le compte utilisateur" : "Nouveau compte d'exploitation",
                                  std::move(del), std::move(body), p);
     return settings_master_detail(app, std::move(list), std::move(form), p);

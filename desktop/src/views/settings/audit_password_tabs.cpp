@@ -4,6 +4,7 @@
 #include "app/message/settings.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 #include "views/settings/settings_parts.hpp"
 
 namespace melvora::views {
@@ -79,7 +80,7 @@ ui::Element password_tab_view(const app::App& app, const UiPalette& p) {
                           ui::button(block_text("Mettre à jour le mot de passe", 12, p.on_accent))
                               .padding(ui::Padding(8, 14))
                               .style(theme::primary_button_style(p))
-                              .on_press(Message{app::ChangePassword{}}))
+                              .on_press_maybe(write_press(app, app::ChangePassword{})))
                    .spacing(12)
                    .width(ui::Fill))
         .padding(20)

@@ -9,6 +9,8 @@
 #include "app/message/settings.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
+#include "views/records/record_form.hpp"
 
 namespace melvora::views {
 
@@ -40,9 +42,10 @@ constexpr std::array<Function, 5> kRight{{
 /// Drivers listed at most; the heading counts them all.
 constexpr std::size_t kShownDrivers = 100;
 
+/// Disabled without `m` (its write in flight).
 ui::Element driver_app_small_button(std::string label, float size, ui::Padding pad, ui::Button::StyleFn style, ui::Color fg,
-                         Message m) {
-    return ui::button(block_text(std::move(label), size, fg)).padding(pad).style(std::move(style)).on_press(std::move(m));
+                                    std::optional<Message> m) {
+    return ui::button(block_text(std::move(label), size, fg)).padding(pad).style(std::move(style)).on_press_maybe(std::move(m));
 }
 
 ui::Element switches(const DriverAppSettings& s, const std::array<Function, 5>& column) {
@@ -56,14 +59,14 @@ ui::Element switches(const DriverAppSettings& s, const std::array<Function, 5>& 
     return c;
 }
 
-ui::Element functions_block(const DriverAppSettings& s, const UiPalette& p) {
+ui::Element functions_block(const app::App& app, const DriverAppSettings& s, const UiPalette& p) {
     ui::Element code = s.varonquelleCode ? pill("Code Varonquelle : " + *s.varonquelleCode, p.accent_soft, p.accent)
                                          : pill("Varonquelle non configuré", p.surface_muted, p.text_faint);
     return ui::container(
                ui::column(ui::row(block_text("Fonctions ouvertes aux conducteurs (/conducteur/ & Varonquelle)", 14, p.text),
                                   ui::horizontal_space(),
                                   driver_app_small_button("Enregistrer", 12, ui::Padding(7, 14), theme::primary_button_style(p),
-                                               p.on_accent, Message{app::SaveDriverAppSettings{}}))
+                                               p.on_accent, write_press(app, app::SaveDriverAppSettings{})))
                               .spacing(8)
                               .width(ui::Fill)
                               .align_y(ui::Alignment::Center),
@@ -88,18 +91,20 @@ ui::Element accounts_block(const app::App& app, const UiPalette& p) {
                            ui::horizontal_space(),
                            driver_app_small_button("+ Créer les comptes manquants", 11, ui::Padding(6, 11), theme::primary_button_style(p),
                                         p.on_accent,
-                                        Message{app::confirm_action(
-                                            "Créer les comptes portail conducteur manquants ?",
-                                            "Un identifiant et un mot de passe temporaire seront générés pour chaque "
-                                            "conducteur actif qui n'a pas encore de compte.",
-                                            "Créer les comptes", Message{app::CreateDriverAccounts{}})}))
+                                        confirm_press(app, app::CreateDriverAccounts{}, [&](Message m) {
+                                            return app::confirm_action(
+                                                "Créer les comptes portail conducteur manquants ?",
+                                                "Un identifiant et un mot de passe temporaire seront générés pour chaque "
+                                                "conducteur actif qui n'a pas encore de compte.",
+                                                "Créer les comptes", std::move(m));
+                                        })))
                        .spacing(8)
                        .width(ui::Fill)
                        .align_y(ui::Alignment::Center);
     if (!app.driver_credentials.empty())
         head.push(driver_app_small_button("Fiches de bienvenue PDF (" + std::to_string(app.driver_credentials.size()) + ")", 11,
                                ui::Padding(6, 11), theme::secondary_button_style(p), p.text,
-                               Message{app::DownloadWelcomeSheets{}}));
+                               write_press(app, app::DownloadWelcomeSheets{})));
     ui::Column c = ui::column(std::move(head)).spacing(6).width(ui::Fill);
     for (std::size_t i = 0; i < app.driver_accounts.size() && i < kShownDrivers; ++i) {
         const DriverAccountDto& d = app.driver_accounts[i];
@@ -115,10 +120,12 @@ ui::Element accounts_block(const app::App& app, const UiPalette& p) {
                         .align_y(ui::Alignment::Center);
         if (d.userId)
             r.push(driver_app_small_button("Réinit. MDP", 10, ui::Padding(4, 8), theme::secondary_button_style(p), p.text,
-                                Message{app::confirm_action(
-                                    "Réinitialiser le mot de passe de " + d.fullName + " ?",
-                                    "Le mot de passe actuel sera invalidé et remplacé par un nouveau mot de passe temporaire.",
-                                    "Réinitialiser le MDP", Message{app::ResetDriverAccount{d.driverId}})}));
+                                confirm_press(app, app::ResetDriverAccount{d.driverId}, [&](Message m) {
+                                    return app::confirm_action(
+                                        "Réinitialiser le mot de passe de " + d.fullName + " ?",
+                                        "Le mot de passe actuel sera invalidé et remplacé par un nouveau mot de passe temporaire.",
+                                        "Réinitialiser le MDP", std::move(m));
+                                })));
         c.push(ui::container(std::move(r)).padding(ui::Padding(8, 12)).width(ui::Fill).style(theme::inset_panel_style(p)));
     }
     return ui::container(std::move(c)).padding(16).width(ui::Fill).style(theme::raised_card_style(p));
@@ -128,7 +135,7 @@ ui::Element accounts_block(const app::App& app, const UiPalette& p) {
 
 ui::Element driver_app_tab_view(const app::App& app, const UiPalette& p) {
     ui::Column c = ui::column().spacing(12).width(ui::Fill);
-    if (const auto shown = app::shown_driver_app_settings(app)) c.push(functions_block(*shown, p));
+    if (const auto shown = app::shown_driver_app_settings(app)) c.push(functions_block(app, *shown, p));
     c.push(accounts_block(app, p));
     return scrollable_column(std::move(c), p).height(ui::Fill);
 }

@@ -63,13 +63,13 @@ ui::Element establishments_tab_view(const app::App& app, const UiPalette& p) {
                                              "dispatch_phone", p)));
     body.push_back(keyed_field<F>("Pied de feuille de route", "Consignes de sécurité et numéros d'urgence…", f.footer,
                                   "footer", p));
-    body.push_back(save_button("Enregistrer l'établissement", Message{app::SaveEstablishment{}},
-                               saving(app, "establishments"), p));
+    body.push_back(save_button("Enregistrer l'établissement", write_press(app, app::SaveEstablishment{}), p));
     std::optional<Message> del;
     if (f.editing_id)
-        del = Message{app::confirm_delete("Supprimer cet établissement ?",
-                                                          "Cette fiche établissement sera définitivement supprimée.",
-                                                          Message{app::DeleteEstablishment{*f.editing_id}})};
+        del = confirm_press(app, app::DeleteEstablishment{*f.editing_id}, [&](Message m) {
+            return app::confirm_delete("Supprimer cet établissement ?",
+                "Cette fiche établissement sera définitivement supprimée.", std::move(m));
+        });
     ui::Element form = form_card(f.editing_id ? "Fiche établissement" : "Nouvel établissement", std::move(del),
                                  std::move(body), p);
     return settings_master_detail(app, std::move(list), std::move(form), p);
@@ -102,13 +102,13 @@ ui::Element vehicle_categories_tab_view(const app::App& app, const UiPalette& p)
     body.push_back(field_line(keyed_field<F>("Prix au km (€)", "2.15", f.price_km, "price_km", p),
                               keyed_field<F>("Prix à l'heure (€)", "48.00", f.price_hour, "price_hour", p),
                               keyed_field<F>("Forfait minimum (€)", "290.00", f.min_price, "min_price", p)));
-    body.push_back(save_button("Enregistrer la catégorie", Message{app::SaveVehicleCategory{}},
-                               saving(app, "vehicle-categories"), p));
+    body.push_back(save_button("Enregistrer la catégorie", write_press(app, app::SaveVehicleCategory{}), p));
     std::optional<Message> del;
     if (f.editing_id)
-        del = Message{app::confirm_delete("Supprimer cette catégorie ?",
-                                                          "Cette catégorie de véhicules sera définitivement supprimée.",
-                                                          Message{app::DeleteVehicleCategory{*f.editing_id}})};
+        del = confirm_press(app, app::DeleteVehicleCategory{*f.editing_id}, [&](Message m) {
+            return app::confirm_delete("Supprimer cette catégorie ?",
+                "Cette catégorie de véhicules sera définitivement supprimée.", std::move(m));
+        });
     ui::Element form = form_card(f.editing_id ? "Catégorie & Tarifs devis" : "Nouvelle catégorie de véhicule",
                                  std::move(del), std::move(body), p);
     return settings_master_detail(app, std::move(list), std::move(form), p);
