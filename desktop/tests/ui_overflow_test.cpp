@@ -107,6 +107,30 @@ TEST(TextCut, AOneLineTextIsCutToItsWidth) {
     }
 }
 
+// A text of at most two lines wraps within its width, a word longer than the line included, and
+// cuts its second line with "…".
+TEST(TextCut, ATextOfTwoLinesAtMostIsCutOnItsLastLine) {
+    const float lh = 12 * 1.3f;
+    struct Case {
+        std::string content;
+        bool whole;
+    };
+    for (const Case& c : {Case{"Du 01/09/2025 au 31/08/2028", true}, Case{std::string(400, 'W'), false},
+                          Case{"Très longue désignation " + std::string(300, 'x') + " fin", false}}) {
+        testing::Drawn d(container(text(c.content).size(12).max_lines(2)).width(Fixed(200)).height(Shrink));
+        ASSERT_EQ(d.rec.texts.size(), 1u);
+        const auto& drawn = d.rec.texts[0];
+        EXPECT_LE(drawn.bounds.height, 2 * lh + 0.01f);
+        EXPECT_LE(drawn.bounds.width, 200.01f);
+        const Size shown = d.tester.context().renderer().measure_text(drawn.text, 12, lh, 200.5f, Wrapping::WordOrGlyph);
+        EXPECT_LE(shown.height, 2 * lh + 0.01f) << drawn.text;
+        EXPECT_EQ(drawn.text == c.content, c.whole) << drawn.text;
+        if (!c.whole) {
+            EXPECT_EQ(drawn.text.substr(drawn.text.size() - 3), "\u2026") << drawn.text;
+        }
+    }
+}
+
 TEST(FoldRow, KeepsWhatFitsInOrderAndFoldsTheRest) {
     struct Case {
         float width;

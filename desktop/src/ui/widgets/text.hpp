@@ -4,6 +4,7 @@
 #include "ui/core/widget.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ class Renderer;
 /// `content` as drawn in `room` on one line: whole, or its longest prefix of whole code points
 /// that fits with "…" after it.
 [[nodiscard]] std::string cut_to_width(Renderer& r, std::string_view content, float size, float room);
+/// `content` as drawn in `room` wrapped at most `lines` lines high (each `line_height`): whole, or
+/// its longest prefix of whole code points that fits with "…" after it.
+[[nodiscard]] std::string cut_to_lines(Renderer& r, std::string_view content, float size, float line_height, float room,
+                                       Wrapping wrapping, std::size_t lines);
 
 /// A run of text; its line height is 1.3 times its size unless set.
 class Text final : public Widget {
@@ -46,13 +51,22 @@ public:
     /// One line, cut with "…" to the width it is given (a cell or a chip that a long text must
     /// not overflow).
     Text& one_line() & {
-        one_line_ = true;
+        max_lines_ = 1;
         wrapping_ = Wrapping::None;
         for (char& c : content_)
             if (c == '\n' || c == '\r' || c == '\t') c = ' ';
         return *this;
     }
     Text&& one_line() && { return std::move(one_line()); }
+    /// At most `n` lines as wrapped in its width, the last cut with "…".
+    Text& max_lines(std::uint8_t n) & {
+        if (n <= 1) return one_line();
+        max_lines_ = n;
+        // A word longer than the line breaks inside rather than overflows.
+        if (wrapping_ == Wrapping::Word) wrapping_ = Wrapping::WordOrGlyph;
+        return *this;
+    }
+    Text&& max_lines(std::uint8_t n) && { return std::move(max_lines(n)); }
 
     [[nodiscard]] Length width() const override { return width_; }
     [[nodiscard]] Length height() const override { return height_; }
@@ -83,7 +97,7 @@ private:
     Alignment align_x_ = Alignment::Start;
     Alignment align_y_ = Alignment::Start;
     Wrapping wrapping_ = Wrapping::Word;
-    bool one_line_ = false;
+    std::uint8_t max_lines_ = 0;  ///< 0: as many as it takes
 };
 
 [[nodiscard]] inline Text text(std::string_view content) { return Text(content); }

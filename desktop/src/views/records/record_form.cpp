@@ -43,21 +43,22 @@ Element captioned_pick(std::string_view caption, std::vector<std::string> option
 }
 
 Element record_row(const RecordRow& rr, bool selected, Message on_press, const theme::UiPalette& p) {
-    // Title and detail go under one another when the list is too narrow for both.
+    // Title and detail go under one another when the list is too narrow for both; whatever their
+    // length, the title keeps to one line and the others to two, cut with "…".
     std::vector<Element> first;
     if (!rr.lead.empty())
-        first.push_back(row(ui::text(rr.lead).size(12).color(p.accent), ui::text(rr.title).size(13).color(p.text))
+        first.push_back(row(ui::text(rr.lead).size(12).color(p.accent), ui::text(rr.title).size(13).color(p.text).one_line())
                             .spacing(rr.lead_gap)
                             .align_y(Alignment::Center));
     else
-        first.push_back(ui::text(rr.title).size(13).color(p.text));
-    Element detail = ui::text(rr.detail).size(11).color(rr.detail_color.value_or(p.text_muted));
+        first.push_back(ui::text(rr.title).size(13).color(p.text).one_line());
+    Element detail = ui::text(rr.detail).size(11).color(rr.detail_color.value_or(p.text_muted)).max_lines(2);
     if (rr.detail_at_end)
         first.push_back(container(std::move(detail)).width(Fill).align_x(Alignment::End));
     else if (!rr.detail.empty())
         first.push_back(std::move(detail));
     Column left = column(wrap_row(std::move(first)).spacing(8).line_spacing(3).align_y(Alignment::Center),
-                         ui::text(rr.second).size(11).color(p.text_muted))
+                         ui::text(rr.second).size(11).color(p.text_muted).max_lines(2))
                       .spacing(3)
                       .width(Fill);
     // The pill stands beside both lines, centred; where the lines need the row's whole width it
