@@ -217,6 +217,62 @@ TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNo
     EXPECT_EQ(server.unknown_route_count(), 0u);
 }
 
+/// The texts of the error toasts the program showed so far, in order.
+std::vector<std::string> error_toasts(test::WindowSession& s) {
+    std::vector<std::string> out;
+    const std::string lines = test::lines_with(s.program().output(), test::kErrorToast);
+    for (std::size_t start = 0; start < lines.size();) {
+        const std::size_t end = lines.find('\n', start);
+        const std::size_t text = lines.find(test::kErrorToast, start) + std::string_view(test::kErrorToast).size();
+        out.push_back(lines.substr(text, end - text));
+        start = end == std::string::npos ? lines.size() : end + 1;
+    }
+    return out;
+}
+
+// An account created under a login already taken, its refusal held while the user opens another
+// account: the refusal still shows, once, and the account opened since stays open.
+TEST(RepliesWindow, ASaveRefusedAfterAnotherRecordIsChosenShowsItsError) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const std::string kRefused = "Compte \u00AB demo \u00BB : Cet identifiant existe déjà";
+    test::WindowSession s("refused");
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    demo::DemoServer& server = s.server();
+    for (const char* theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        ASSERT_TRUE(s.navigate(Screen::Settings));
+        ASSERT_TRUE(s.press("Comptes"));
+        ASSERT_TRUE(s.settle());
+        ASSERT_TRUE(s.press("Nouveau compte"));
+        ASSERT_TRUE(s.type("c.durand", "demo"));
+        ASSERT_TRUE(s.type("Camille Durand", std::string("Doublon ") + theme));
+        ASSERT_TRUE(s.type("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022", "provisoire-1"));
+        ASSERT_TRUE(s.outlast_toasts());
+        const std::size_t before = error_toasts(s).size();
+        server.hold("/api/users");
+        ASSERT_TRUE(s.press("Enregistrer le compte"));
+        ASSERT_TRUE(wait_until("the creation sent", [&] { return server.held() >= 1; }));
+        ASSERT_TRUE(s.press("text", "Consultation (lecture seule)"));
+        ASSERT_TRUE(s.settle());
+        server.release();
+        ASSERT_TRUE(wait_until("the refusal shown", [&] { return error_toasts(s).size() > before; },
+                               [&] { return test::tail(error_toasts(s)); }));
+        ASSERT_TRUE(s.wait_for_answers());
+        ASSERT_TRUE(s.settle());
+        s.shot(std::string("refused-after-another-") + theme);
+        const std::vector<std::string> shown = error_toasts(s);
+        ASSERT_EQ(shown.size(), before + 1) << test::tail(shown);
+        EXPECT_EQ(shown.back(), kRefused) << "the refusal names the account it refused";
+        EXPECT_TRUE(s.page().find_text("Modifier le compte utilisateur")) << "the account opened since was closed";
+        if (std::string_view(theme) == "dark") {
+            ASSERT_TRUE(s.toggle_theme());
+            ASSERT_TRUE(s.app().light_theme);
+        }
+    }
+    // Nothing else went wrong: the two refusals are the only error toasts.
+    EXPECT_EQ(error_toasts(s), std::vector<std::string>(2, kRefused));
+}
+
 /// Waits for `reload` after the first `from` requests: with nothing pressed since, the live feed's
 /// report of the change brought it (the poll waiting when the change came answers at once, so the
 /// poll may be older than `from`).

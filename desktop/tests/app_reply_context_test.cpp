@@ -279,7 +279,7 @@ TEST(WriteOutcomes, AWriteReplyReportsWhateverItsContextBecame) {
             TaskDone reply{std::string("Conducteur enregistré")};
             if (refused) reply.result = failure(api::ApiError::of(api::ApiError::Server, "Matricule déjà pris"));
             Task held = h.app.start_write(WriteJob::of(Task::done(Message{reply})), op,
-                                          Within{}.in(Scope::Network | Scope::Day).form("drivers"));
+                                          Within{}.in(Scope::Network | Scope::Day).form("drivers").naming("Conducteur Dupont"));
             EXPECT_TRUE(h.app.writing(op));
             EXPECT_TRUE(h.app.start_write(WriteJob::of(probe()), op).is_none()) << "one write per key";
             c.run(h);
@@ -298,6 +298,10 @@ TEST(WriteOutcomes, AWriteReplyReportsWhateverItsContextBecame) {
             }
             ASSERT_EQ(own.size(), 1u) << c.what << (refused ? ", refused" : ", accepted") << ": " << own.back().text;
             EXPECT_EQ(own[0].kind, refused ? ToastKind::Error : ToastKind::Success) << c.what;
+            // A refusal names its record once the user moved on, not while its form is still shown.
+            if (refused) {
+                EXPECT_EQ(own[0].text.find("Conducteur Dupont") != std::string::npos, c.stale) << c.what << ": " << own[0].text;
+            }
             EXPECT_EQ(reloaded, !refused) << c.what;
         }
     }

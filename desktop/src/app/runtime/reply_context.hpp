@@ -56,6 +56,9 @@ struct ReplyContext {
     std::optional<std::pair<std::string, std::uint64_t>> ordered;
     /// The edits a save sent: its acceptance settles these and nothing typed since.
     std::optional<SentEdits> sent;
+    /// The record a write is for ("Client « Lycée Jean Moulin »"): a refusal that lands after the
+    /// user moved on names it.
+    std::string what;
 
     /// Fills what this context does not hold yet from `more` (the outer stamp never overrides).
     void merge(const ReplyContext& more);
@@ -75,12 +78,15 @@ struct Within {
     bool outlives_session = false;
     /// The edits a save sends, for its answer to settle.
     std::optional<SentEdits> sent_edits;
+    /// The record the write is for, named by a late refusal.
+    std::string what;
 
     [[nodiscard]] Within in(Scope s) const { Within w = *this; w.scopes = w.scopes | s; return w; }
     [[nodiscard]] Within form(std::string key) const { Within w = *this; w.form_key = std::move(key); return w; }
     [[nodiscard]] Within write(std::string key) const { Within w = *this; w.write_key = std::move(key); return w; }
     [[nodiscard]] Within ordered(std::string name) const { Within w = *this; w.channel = std::move(name); return w; }
     [[nodiscard]] Within sending(SentEdits s) const { Within w = *this; w.sent_edits = std::move(s); return w; }
+    [[nodiscard]] Within naming(std::string record) const { Within w = *this; w.what = std::move(record); return w; }
     [[nodiscard]] Within any_session() const { Within w = *this; w.outlives_session = true; return w; }
 };
 

@@ -453,8 +453,10 @@ Task App::update(Message message) {
     Task settled;
     const bool ended = context && context->session && *context->session != 0 && *context->session != replies.session;
     if (!ended)
-        if (std::optional<WriteOutcome> outcome = message.write_outcome())
+        if (std::optional<WriteOutcome> outcome = message.write_outcome()) {
+            if (outcome->what.empty() && context) outcome->what = context->what;
             settled = settle_write(*outcome, why.has_value());
+        }
     Task task;
     if (why) {
         log(LogLevel::Debug, "melvora_desktop", "reply dropped: " + *why);

@@ -38,6 +38,7 @@ void ReplyContext::merge(const ReplyContext& more) {
     if (!write) write = more.write;
     if (!ordered) ordered = more.ordered;
     if (!sent) sent = more.sent;
+    if (what.empty()) what = more.what;
 }
 
 namespace {
@@ -102,6 +103,7 @@ Task App::within(Task task, const Within& w) {
         context.write = {w.write_key, token};
     }
     context.sent = w.sent_edits;
+    context.what = w.what;
     if (!w.channel.empty()) context.ordered = {w.channel, ++replies.channels[w.channel].first};
     stamp(task, context);
     return task;

@@ -2,6 +2,7 @@
 // Saves and deletes of the record collections (drivers, vehicles, … establishments, users).
 
 #include <string>
+#include <string_view>
 
 #include "app/message/op_key.hpp"
 #include "app/runtime/task.hpp"
@@ -14,7 +15,13 @@ struct App;
 
 /// Starts the save `op` of the collection `resource` unless one is in flight (its button then
 /// waits); only the form instance open now adopts its reply.
-[[nodiscard]] Task start_save(App& app, const OpKey& op, const std::string& resource, WriteJob job);
+/// "Client « Lycée Jean Moulin »", or the kind alone for a record with no name yet.
+[[nodiscard]] inline std::string named(std::string_view kind, std::string_view name) {
+    if (name.find_first_not_of(' ') == std::string_view::npos) return std::string(kind);
+    return std::string(kind) + " \u00AB " + std::string(name) + " \u00BB";
+}
+/// `what` names the record ("Client « … »") in a refusal that lands after the user moved on.
+[[nodiscard]] Task start_save(App& app, const OpKey& op, const std::string& resource, std::string what, WriteJob job);
 /// No session, or the save `op` is in flight.
 [[nodiscard]] bool save_blocked(const App& app, const OpKey& op);
 /// Deletes a record whose form was just emptied: a save reply still on its way belongs to the

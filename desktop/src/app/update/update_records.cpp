@@ -124,7 +124,9 @@ Task save_driver(App& app, const SaveDriver& x) {
     r.choice("establishment", f.establishment, d.establishmentId);
     r.choice("default_vehicle", f.default_vehicle, d.defaultVehicleId);
     r.choice("active", f.active, d.active);
-    return start_save(app, x.op(), "drivers", task_save_driver(app.api, std::move(d), f.editing_id.has_value()));
+    // Named before the record moves into the task.
+    std::string what = named("Conducteur", d.lastName + " " + d.firstName);
+    return start_save(app, x.op(), "drivers", std::move(what), task_save_driver(app.api, std::move(d), f.editing_id.has_value()));
 }
 
 // Vehicles.
@@ -201,7 +203,9 @@ Task save_vehicle(App& app, const SaveVehicle& x) {
     r.choice("energy", f.energy, v.energy);
     r.choice("status", f.status, v.status);
     r.choice("category", f.category, v.categoryId);
-    return start_save(app, x.op(), "vehicles", task_save_vehicle(app.api, std::move(v), f.editing_id.has_value()));
+    // Named before the record moves into the task.
+    std::string what = named("Véhicule", v.fleetNumber);
+    return start_save(app, x.op(), "vehicles", std::move(what), task_save_vehicle(app.api, std::move(v), f.editing_id.has_value()));
 }
 
 // Customers.
@@ -250,7 +254,9 @@ Task save_customer(App& app, const SaveCustomer& x) {
     r.text("city", f.city, c.city);
     r.text("siret", f.siret, c.siret);
     r.text("notes", f.notes, c.notes);
-    return start_save(app, x.op(), "customers", task_save_customer(app.api, std::move(c), f.editing_id.has_value()));
+    // Named before the record moves into the task.
+    std::string what = named("Client", c.name);
+    return start_save(app, x.op(), "customers", std::move(what), task_save_customer(app.api, std::move(c), f.editing_id.has_value()));
 }
 
 // Subcontractors.
@@ -302,7 +308,9 @@ Task save_subcontractor(App& app, const SaveSubcontractor& x) {
     r.date("insurance_expiry", "Fin assurance", f.insurance_expiry, c.insuranceExpiry);
     if (r.refuse(app)) return Task::none();
     r.choice("active", f.active, c.active);
-    return start_save(app, x.op(), "subcontractors",
+    // Named before the record moves into the task.
+    std::string what = named("Sous-traitant", c.name);
+    return start_save(app, x.op(), "subcontractors", std::move(what),
                       task_save_subcontractor(app.api, std::move(c), f.editing_id.has_value()));
 }
 
@@ -413,7 +421,9 @@ Task save_quote(App& app, const SaveQuote& x) {
     r.whole("vehicles", "Véhicules", f.get("vehicles"), q.vehicles, 1);
     r.number("price_ht", "Prix HT (€)", f.get("price_ht"), q.priceExclTax, 0.0);
     if (r.refuse(app)) return Task::none();
-    return start_save(app, x.op(), "quotes", task_save_quote(app.api, std::move(q), f.editing_id.has_value()));
+    // Named before the record moves into the task.
+    std::string what = named("Devis", q.number);
+    return start_save(app, x.op(), "quotes", std::move(what), task_save_quote(app.api, std::move(q), f.editing_id.has_value()));
 }
 
 /// Vehicles × max(km × price per km + hours × price per hour, minimum price), from the chosen
@@ -506,7 +516,9 @@ Task save_contract(App& app, const SaveContract& x) {
     r.number("vat_rate", "TVA (%)", f.get("vat_rate"), c.vatRate, 10.0);
     r.whole("payment_days", "Délai paiement (j)", f.get("payment_days"), c.paymentDays, 30);
     if (r.refuse(app)) return Task::none();
-    return start_save(app, x.op(), "contracts", task_save_contract(app.api, std::move(c), f.editing_id.has_value()));
+    // Named before the record moves into the task.
+    std::string what = named("Contrat", c.number);
+    return start_save(app, x.op(), "contracts", std::move(what), task_save_contract(app.api, std::move(c), f.editing_id.has_value()));
 }
 
 // Regular segments.
@@ -612,7 +624,9 @@ Task save_segment(App& app, const SaveSegment& x) {
     r.choice("driver", f.driver, s.defaultDriverId);
     r.choice("vehicle", f.vehicle, s.defaultVehicleId);
     r.choice("collective_ticket", f.collective_ticket, s.requiresCollectiveTicket);
-    return start_save(app, x.op(), "segments", task_save_segment(app.api, std::move(s), f.editing_id.has_value()));
+    // Named before the record moves into the task.
+    std::string what = named("Service", s.code);
+    return start_save(app, x.op(), "segments", std::move(what), task_save_segment(app.api, std::move(s), f.editing_id.has_value()));
 }
 
 /// Stores a loaded list, then refreshes its open form over the fields the user did not edit.
@@ -660,10 +674,10 @@ void adopt_saved_id(App& app, const std::string& resource, const Uuid& id, const
 
 }  // namespace
 
-Task start_save(App& app, const OpKey& op, const std::string& resource, WriteJob job) {
+Task start_save(App& app, const OpKey& op, const std::string& resource, std::string what, WriteJob job) {
     SentEdits sent;
     visit_record_form(app, resource, [&](const auto& form) { sent = form.edited.sent(); });
-    return app.start_write(std::move(job), op, Within{}.form(resource).sending(std::move(sent)));
+    return app.start_write(std::move(job), op, Within{}.form(resource).sending(std::move(sent)).naming(std::move(what)));
 }
 
 bool save_blocked(const App& app, const OpKey& op) { return !app.api || app.writing(op); }

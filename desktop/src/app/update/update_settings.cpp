@@ -109,7 +109,9 @@ Task save_establishment(App& app, const SaveEstablishment& x) {
     r.text("licence", f.licence, e.transportLicence);
     r.text("dispatch_phone", f.dispatch_phone, e.dispatchPhone);
     r.text("footer", f.footer, e.roadSheetFooter);
-    return start_save(app, x.op(), "establishments", task_save_establishment(app.api, std::move(e), f.editing_id.has_value()));
+    // Named before the record moves into the task.
+    std::string what = named("Établissement", e.name);
+    return start_save(app, x.op(), "establishments", std::move(what), task_save_establishment(app.api, std::move(e), f.editing_id.has_value()));
 }
 
 // Vehicle categories.
@@ -156,7 +158,9 @@ Task save_vehicle_category(App& app, const SaveVehicleCategory& x) {
     r.untrimmed_number("price_hour", "Prix / heure", f.price_hour, c.pricePerHour);
     r.untrimmed_number("min_price", "Prix minimum", f.min_price, c.minimumPrice);
     if (r.refuse(app)) return Task::none();
-    return start_save(app, x.op(), "vehicle-categories", task_save_vehicle_category(app.api, std::move(c), f.editing_id.has_value()));
+    // Named before the record moves into the task.
+    std::string what = named("Catégorie", c.name);
+    return start_save(app, x.op(), "vehicle-categories", std::move(what), task_save_vehicle_category(app.api, std::move(c), f.editing_id.has_value()));
 }
 
 // User accounts.
@@ -210,7 +214,9 @@ Task save_user_account(App& app, const SaveUserAccount& x) {
     r.choice("role", f.get("role"), in.role);
     r.choice("active", app.settings_screen->user_account_active, in.active);
     in.password = trimmed_or_none(f.get("password"));
-    return start_save(app, x.op(), "users", task_save_user(app.api, std::move(in), f.editing_id));
+    // Named before the record moves into the task.
+    std::string what = named("Compte", in.username);
+    return start_save(app, x.op(), "users", std::move(what), task_save_user(app.api, std::move(in), f.editing_id));
 }
 
 }  // namespace
