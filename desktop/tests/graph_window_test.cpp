@@ -238,14 +238,28 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
     ASSERT_FALSE(mirror.app().read(mirror.app().trip_preview).empty()) << "the demo server previewed no trip";
     const std::size_t previewed = mirror.app().read(mirror.app().trip_preview).size();
     shot("preview-light");
+    // A double click while the creation is held sends one creation: one cadence, not two.
     const auto create = press_in_mirror("button", "Générer les courses");
     ASSERT_TRUE(create);
-    ASSERT_TRUE(click(*create));
+    const GraphRouteDto* route = generator_route_of(mirror.app());
+    ASSERT_TRUE(route) << "no route in the generator";
+    const std::string generate = "/api/routes/" + route->id.to_string() + "/trips";
+    s.server().hold(generate);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(x11::click(s.window_id(), static_cast<int>(create->x), static_cast<int>(create->y)));
+    ASSERT_TRUE(test::wait_until("the creation sent", [&] { return s.server().held() >= 1; }));
+    ASSERT_TRUE(s.settle());
+    EXPECT_EQ(s.server().held(), 1u) << "the second click sent a second creation";
+    shot("generate-waiting-light");
+    s.server().release();
     mirror.send(ClearTripPreview{});
     EXPECT_TRUE(test::wait_until("the generated trips to reach the server", [&] {
         mirror.send(ReloadScreen{});
         return mirror.app().line_graph && mirror.app().line_graph->trips.size() >= trips_before + previewed;
     }));
+    ASSERT_TRUE(s.wait_for_answers());
+    mirror.send(ReloadScreen{});
+    EXPECT_EQ(mirror.app().line_graph->trips.size(), trips_before + previewed) << "the cadence was created twice";
 
     // A regime named, given the public holidays and created: the panel scrolled to its end.
     const ui::Point panel_point{size.width - 120, size.height / 2};
