@@ -196,7 +196,6 @@ void App::end_session() {
     close_session_replies();
     user.reset();
     operator_name.reset();
-    map_config.reset();
     server_control.reset();
     live_people.clear();
     session_conflict.reset();

@@ -426,17 +426,9 @@ Task update_map(App& app, Message m) {
                 }
                 app.map_scene = vm::build_map_scene(map);
                 app.network_map = std::move(map);
+                // What was shown of another network is owned by it and reads as empty already; a
+                // result of this network that came before its map stays.
                 if (fresh) {
-                    // What was shown of another network goes.
-                    app.drop(app.offer_diff);
-                    app.drop(app.offer_compare);
-                    app.drop(app.adoption_preview);
-                    app.drop(app.network_history);
-                    app.drop(app.network_health);
-                    app.drop(app.stop_merge_proposals);
-                    app.drop(app.stop_usage);
-                    app.drop(app.route_risks);
-                    app.drop(app.routing_issues);
                     frame_network(app);
                     app.map_screen->frame_on_size = true;
                 }
