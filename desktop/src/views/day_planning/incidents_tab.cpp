@@ -137,11 +137,11 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
                           .spacing(4)
                           .width(ui::FillPortion(2)),
                       ui::column(field_label("Heure", p),
-                                 tab_input("08:15", f.get("time"), 13, in_pad, p).on_input(field("time")))
+                                 tab_input("HH:MM", f.get("time"), 13, in_pad, p).on_input(field("time")))
                           .spacing(4)
                           .width(ui::FillPortion(1)),
                       ui::column(field_label("Retard (min)", p),
-                                 tab_input("15", f.get("delay"), 13, in_pad, p).on_input(field("delay")))
+                                 tab_input("en minutes", f.get("delay"), 13, in_pad, p).on_input(field("delay")))
                           .spacing(4)
                           .width(ui::FillPortion(1)))
                   .spacing(8)
