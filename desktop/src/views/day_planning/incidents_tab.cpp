@@ -171,7 +171,7 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
                             .on_input(field("desc")),
                         p));
     body.push(captioned("Réponse / Action régulation",
-                        tab_input("Car de réserve envoyé à 08:30, AOM prévenue…", f.get("answer"), 13, in_pad, p)
+                        tab_input("Car de réserve envoyé, AOM prévenue…", f.get("answer"), 13, in_pad, p)
                             .on_input(field("answer")),
                         p));
     body.push(ui::checkbox("Incident traité / clôturé", day.incident_closed)
