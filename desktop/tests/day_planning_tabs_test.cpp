@@ -266,7 +266,7 @@ TEST(DayTabsActuals, OnlyTouchedRowsAreSentSeededFromTheServersValues) {
     EXPECT_EQ(h.body_of("PUT /api/planning/2026-03-05/actuals", again), "[]");
 }
 
-TEST(DayTabsActuals, RowsShowServiceLineAndPlannedPlaceholders) {
+TEST(DayTabsActuals, RowsShowServiceLineAndTimeFormatPlaceholders) {
     App a;
     ViewTester empty(views::actuals_tab_view(a, kPalette), {1200, 700});
     EXPECT_TRUE(empty.find_text("Aucun service prévu ce jour"));
@@ -274,7 +274,9 @@ TEST(DayTabsActuals, RowsShowServiceLineAndPlannedPlaceholders) {
     a.actual_rows[0].plannedEnd = 91800;
     ViewTester t(views::actuals_tab_view(a, kPalette), {1200, 700});
     EXPECT_TRUE(t.find_text("C1 · Lycée (prévu 07:30–25:30, 5h)"));
-    const auto typed = ViewTester::of<Message>(t.type_into("07:30", "8"));
+    // The planned times are in the service line; the empty inputs ask for the format only.
+    EXPECT_FALSE(t.find("text_input", "07:30"));
+    const auto typed = ViewTester::of<Message>(t.type_into("HH:MM", "8"));
     ASSERT_FALSE(typed.empty());
     const auto* m = typed.back().get_if<ActualFieldChanged>();
     ASSERT_TRUE(m);

@@ -201,7 +201,7 @@ TEST(SubcontractingView, NameAloneThenContactPhoneAndMailWithoutNotes) {
     ViewTester t(subcontracting_screen_view(a, theme::dark_palette()), {1500, 900});
     const auto name = t.find("text_input", "Autocars Partenaire");
     const auto contact = t.find("text_input", "Responsable exploitation");
-    const auto phone = t.find("text_input", "04 00 00 00 00");
+    const auto phone = t.find("text_input", "0X XX XX XX XX");
     const auto mail = t.find("text_input", "exploitation@partenaire.fr");
     ASSERT_TRUE(name && contact && phone && mail);
     EXPECT_GT(contact->bounds.y, name->bounds.y);

@@ -589,9 +589,9 @@ TEST(PayrollView, RulesTabLabelsRowsAndConfirmations) {
     ViewTester t(views::payroll_screen_view(a, p), {1500, 900});
     // Caption and placeholder of every empty input.
     const std::vector<std::pair<const char*, const char*>> fields = {
-        {"Indemnité repas (€)", "15.20"},       {"Prime de coupure (€)", "6.50"},   {"Seuil d'amplitude (h)", "11"},
-        {"Majoration amplitude (%)", "50"},      {"Majoration dimanche (%)", "25"}, {"Majoration jour férié (%)", "100"},
-        {"Majoration nuit (%)", "15"},           {"Droit annuel par défaut (jours)", "25"},
+        {"Indemnité repas (€)", "montant en €"}, {"Prime de coupure (€)", "montant en €"}, {"Seuil d'amplitude (h)", "en heures"},
+        {"Majoration amplitude (%)", "en %"},     {"Majoration dimanche (%)", "en %"},       {"Majoration jour férié (%)", "en %"},
+        {"Majoration nuit (%)", "en %"},          {"Droit annuel par défaut (jours)", "25"},
     };
     const auto found = t.find_all("text_input");
     ASSERT_EQ(found.size(), fields.size());

@@ -77,7 +77,7 @@ TEST(RecordsWindow, CustomerQuoteInvoicePaidAndPayroll) {
     ASSERT_TRUE(s.type("Sortie scolaire / Navette congrès", kQuoteTitle));
     ASSERT_TRUE(s.type("Lyon", "Lyon Part-Dieu"));
     ASSERT_TRUE(s.type("Annecy", "Annecy"));
-    ASSERT_TRUE(s.type("180", "180"));
+    ASSERT_TRUE(s.type("en km", "180"));
     ASSERT_TRUE(s.press("Estimer"));
     const std::string price = s.mirror().app().quote_form.get("price_ht");
     EXPECT_FALSE(price.empty());

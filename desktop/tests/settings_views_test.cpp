@@ -168,7 +168,7 @@ TEST(RecordTabs, EstablishmentAndCategoryRowsAndFormModes) {
         EXPECT_TRUE(t.find_text("2026/48/0001"));
         EXPECT_TRUE(t.find_text("Nouvel établissement"));
         EXPECT_FALSE(t.find("button", "Supprimer"));
-        const auto typed = ViewTester::of<Message>(t.type_into("69000", "4"));
+        const auto typed = ViewTester::of<Message>(t.type_into("5 chiffres", "4"));
         ASSERT_FALSE(typed.empty());
         EXPECT_EQ(typed.back().get_if<app::EstablishmentFieldChanged>()->key, "postal_code");
     }

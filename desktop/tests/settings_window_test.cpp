@@ -39,8 +39,8 @@ TEST(SettingsWindow, EveryTabACategorySavedBothThemesThenLogout) {
     ASSERT_TRUE(s.press("Nouvelle catég."));
     ASSERT_TRUE(s.type("STD-12", "MID-W"));
     ASSERT_TRUE(s.type("Autocar Grand Tourisme 55 pl.", kCategory));
-    ASSERT_TRUE(s.type("55", "29"));
-    ASSERT_TRUE(s.type("2.15", "1,65"));
+    ASSERT_TRUE(s.type("nombre de places", "29"));
+    ASSERT_TRUE(s.type("€ par km", "1,65"));
     const std::size_t changes = s.changes();
     ASSERT_TRUE(s.press("Enregistrer la catégorie"));
     ASSERT_TRUE(s.wait_for_change("POST /api/vehicle-categories", changes)) << "the server saw no category created";

@@ -42,10 +42,10 @@ ui::Element actuals_tab_view(const app::App& app, const UiPalette& p) {
             ui::row(ui::column(block_text(r.driver, 13, p.text), block_text(actual_service_line(r), 11, p.text_muted))
                         .spacing(2)
                         .width(ui::FillPortion(4)),
-                    tab_input(text::format_hhmm(r.plannedStart), shown.start, 12, pad, p)
+                    tab_input("HH:MM", shown.start, 12, pad, p)
                         .width(76)
                         .on_input(app::actual_field("start", r.itemId)),
-                    tab_input(text::format_hhmm(r.plannedEnd), shown.end, 12, pad, p)
+                    tab_input("HH:MM", shown.end, 12, pad, p)
                         .width(76)
                         .on_input(app::actual_field("end", r.itemId)),
                     tab_input("Motif (retard, panne…)", shown.reason, 12, pad, p)

@@ -137,11 +137,11 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
                           .spacing(4)
                           .width(ui::FillPortion(2)),
                       ui::column(field_label("Heure", p),
-                                 tab_input("08:15", f.get("time"), 13, in_pad, p).on_input(field("time")))
+                                 tab_input("HH:MM", f.get("time"), 13, in_pad, p).on_input(field("time")))
                           .spacing(4)
                           .width(ui::FillPortion(1)),
                       ui::column(field_label("Retard (min)", p),
-                                 tab_input("15", f.get("delay"), 13, in_pad, p).on_input(field("delay")))
+                                 tab_input("en minutes", f.get("delay"), 13, in_pad, p).on_input(field("delay")))
                           .spacing(4)
                           .width(ui::FillPortion(1)))
                   .spacing(8)
@@ -171,7 +171,7 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
                             .on_input(field("desc")),
                         p));
     body.push(captioned("Réponse / Action régulation",
-                        tab_input("Car de réserve envoyé à 08:30, AOM prévenue…", f.get("answer"), 13, in_pad, p)
+                        tab_input("Car de réserve envoyé, AOM prévenue…", f.get("answer"), 13, in_pad, p)
                             .on_input(field("answer")),
                         p));
     body.push(ui::checkbox("Incident traité / clôturé", day.incident_closed)

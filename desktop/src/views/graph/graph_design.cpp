@@ -151,21 +151,21 @@ Element graph_route_regime_lists(const app::App& app, const theme::UiPalette& p)
 
 Element graph_generator(const app::App& app, const theme::UiPalette& p) {
     Column c = column().spacing(6).width(Fill);
-    c.push(graph_design_input("Départs libres (non cadencés, prioritaire)", "06:20, 07:00, 07:45, 11:30, 13:30…",
+    c.push(graph_design_input("Départs libres (non cadencés, prioritaire)", "HH:MM, HH:MM, …",
                  app.generator_free_departures, sets<app::GeneratorFreeDeparturesChanged>(), p));
-    c.push(row(graph_design_input("1er départ", "06:30", app.generator_first_departure, sets<app::GeneratorFirstDepartureChanged>(), p),
-               graph_design_input("Dernier", "20:00", app.generator_last_departure, sets<app::GeneratorLastDepartureChanged>(), p),
+    c.push(row(graph_design_input("1er départ", "HH:MM", app.generator_first_departure, sets<app::GeneratorFirstDepartureChanged>(), p),
+               graph_design_input("Dernier", "HH:MM", app.generator_last_departure, sets<app::GeneratorLastDepartureChanged>(), p),
                graph_design_input("Pas (min)", "30", app.generator_interval, sets<app::GeneratorIntervalChanged>(), p))
                .spacing(5)
                .width(Fill));
-    c.push(row(graph_design_input("Tranches horaires & HP/HC (@115%)", "07:00-09:00=15@115%, 09:00-16:30=30, 16:30-19:30=15@120%",
+    c.push(row(graph_design_input("Tranches horaires & HP/HC (@115%)", "HH:MM-HH:MM=min@%, …",
                      app.generator_slices, sets<app::GeneratorSlicesChanged>(), p),
                secondary("HP/HC", 11, Message{app::ApplyPeakProfile{}}, p))
                .spacing(5)
                .width(Fill)
                .align_y(Alignment::End));
     c.push(row(graph_design_input("Préfixe", "A / R", app.generator_prefix, sets<app::GeneratorPrefixChanged>(), p),
-               graph_design_input("Début", "10", app.generator_number_start, sets<app::GeneratorNumberStartChanged>(), p),
+               graph_design_input("Début", "facultatif", app.generator_number_start, sets<app::GeneratorNumberStartChanged>(), p),
                graph_design_input("Pas", "2", app.generator_number_step, sets<app::GeneratorNumberStepChanged>(), p))
                .spacing(5)
                .width(Fill));
@@ -219,16 +219,16 @@ Element graph_regime_editor(const app::App& app, const theme::UiPalette& p) {
                .text_size(12)
                .style(theme::pick_list_style(p))
                .width(Fill));
-    c.push(row(graph_design_input("Du (optionnel)", "01/09/2026", app.read(app.regime_form).start, regime_field("start"), p),
-               graph_design_input("Au (optionnel)", "31/08/2027", app.read(app.regime_form).end, regime_field("end"), p))
+    c.push(row(graph_design_input("Du (optionnel)", "JJ/MM/AAAA", app.read(app.regime_form).start, regime_field("start"), p),
+               graph_design_input("Au (optionnel)", "JJ/MM/AAAA", app.read(app.regime_form).end, regime_field("end"), p))
                .spacing(6)
                .width(Fill));
-    c.push(row(graph_design_input("Dates ajoutées (ex. fériés F)", "01/11/2026, 11/11/2026…", app.read(app.regime_form).added, regime_field("added"), p),
+    c.push(row(graph_design_input("Dates ajoutées (ex. fériés F)", "JJ/MM/AAAA, …", app.read(app.regime_form).added, regime_field("added"), p),
                secondary("+ Fériés FR", 11, Message{app::AddFrenchHolidays{}}, p))
                .spacing(6)
                .width(Fill)
                .align_y(Alignment::End));
-    c.push(graph_design_input("Dates exclues (ex. plages VS : 19/10/2026-02/11/2026)", "19/10/2026-02/11/2026, 21/12/2026-03/01/2027",
+    c.push(graph_design_input("Dates exclues (ex. plages VS : 19/10/2026-02/11/2026)", "JJ/MM/AAAA-JJ/MM/AAAA, …",
                  app.read(app.regime_form).removed, regime_field("removed"), p));
     c.push(caption("VACANCES SCOLAIRES FR (EXCLURE POUR PS / REMPLIR VS)", 9, p));
     Row exclude = row().spacing(4);

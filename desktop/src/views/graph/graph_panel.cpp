@@ -104,12 +104,13 @@ Element shift_row(const app::App& app, const theme::UiPalette& p) {
         .align_y(Alignment::Center);
 }
 
-Element renumber_fields(const app::App& app, const theme::UiPalette& p) {
+/// `start`: the first number a blank "Début" gives (10 for a selection, 101 for the whole day).
+Element renumber_fields(const app::App& app, std::string_view start, const theme::UiPalette& p) {
     auto field = [&](std::string_view label, std::string_view ph, const std::string& v, std::string key) {
         return labelled_field(label, ph, v,
                               [key](std::string t) { return Message{app::RenumberFieldChanged{key, std::move(t)}}; }, p);
     };
-    return row(field("Préfixe", "A", app.renumber_prefix, "prefix"), field("Début", "10", app.renumber_start, "start"),
+    return row(field("Préfixe", "A", app.renumber_prefix, "prefix"), field("Début", start, app.renumber_start, "start"),
                field("Pas", "2", app.renumber_step, "step"))
         .spacing(5)
         .width(Fill);
@@ -156,7 +157,7 @@ Element batch_tools(const app::App& app, const theme::UiPalette& p) {
                .spacing(6)
                .align_y(Alignment::Center));
     c.push(graph_panel_caption("RENUMÉROTER LA SÉLECTION", p));
-    c.push(renumber_fields(app, p));
+    c.push(renumber_fields(app, "10", p));
     c.push(graph_panel_text_button("Renuméroter ces " + ns + " courses", 11,
                        confirm_press(app, app::RenumberSelectedTrips{},
                                      Message{app::confirm_action("Renuméroter " + ns + " courses ?",
@@ -193,7 +194,7 @@ Element trip_form(const app::App& app, const GraphTripDto& t, const theme::UiPal
                               [key](std::string s) { return Message{app::TripFormFieldChanged{key, std::move(s)}}; }, p);
     };
     c.push(row(form_field("Numéro", "A101", app.trip_form_code, "code"),
-               form_field("Cap. min", "50", app.trip_form_min_capacity, "min_cap"))
+               form_field("Cap. min", "facultatif", app.trip_form_min_capacity, "min_cap"))
                .spacing(6)
                .width(Fill));
     if (g.patterns && !g.patterns->empty()) {
@@ -219,7 +220,7 @@ Element trip_form(const app::App& app, const GraphTripDto& t, const theme::UiPal
     c.push(graph_panel_caption("DÉCALER OU TRONQUER (TERMINUS PARTIEL)", p));
     c.push(shift_row<app::ShiftSelectedTrip>(app, p));
     c.push(row(form_field("1er arrêt #", "1", app.trip_form_term_first, "term_first"),
-               form_field("Dernier #", "10", app.trip_form_term_last, "term_last"),
+               form_field("Dernier #", "n° d'arrêt", app.trip_form_term_last, "term_last"),
                graph_panel_secondary("Limiter", 11,
                          confirm_press(app, app::ApplyPartialTerminus{},
                                        Message{app::confirm_action("Tronquer la course " + t.code + " ?",
@@ -282,7 +283,7 @@ Element design_panel(const app::App& app, const theme::UiPalette& p) {
         c.push(graph_generator(app, p));
     }
     c.push(graph_panel_caption("RENUMÉROTER LES COURSES AFFICHÉES", p));
-    c.push(renumber_fields(app, p));
+    c.push(renumber_fields(app, "101", p));
     const std::size_t n = app.line_graph ? app.line_graph->trips.size() : 0;
     c.push(graph_panel_secondary("Renuméroter dans l'ordre chronologique", 11,
                      confirm_press(app, app::RenumberTrips{},

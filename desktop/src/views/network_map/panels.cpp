@@ -458,14 +458,14 @@ ui::Element link_editor_view(const app::App& app, const MapLinkDto& link, const 
                                   write_press(app, app::CopyReverseGeometry{})))
                  .spacing(5));
     col.push(panels_caption("TEMPS & LONGUEUR IMPOSÉS", p.text_faint));
-    col.push(form_field("Temps imposé (secondes, vide = règles)", "ex. 150", app.link_travel_time_text,
+    col.push(form_field("Temps imposé (secondes, vide = règles)", "vide = règles", app.link_travel_time_text,
                         [](std::string s) { return Message{app::LinkTravelTimeChanged{std::move(s)}}; }, p));
     col.push(ui::row(panel_button("Imposer ce temps", 11, ui::Padding(6, 10), theme::primary_button_style(p),
                                   write_press(app, app::SaveLinkTravelTime{})),
                      panel_button("Règles réseau", 11, ui::Padding(6, 9), theme::secondary_button_style(p),
                                   write_press(app, app::ResetLinkTravelTime{})))
                  .spacing(5));
-    col.push(ui::row(form_field("Longueur commerciale (m)", "ex. 850", app.link_length_text,
+    col.push(ui::row(form_field("Longueur commerciale (m)", "vide = tracé", app.link_length_text,
                                 [](std::string s) { return Message{app::LinkLengthChanged{std::move(s)}}; }, p),
                      panel_button("OK", 11, ui::Padding(7, 10), theme::secondary_button_style(p),
                                   write_press(app, app::SaveLinkLength{})))
@@ -473,9 +473,9 @@ ui::Element link_editor_view(const app::App& app, const MapLinkDto& link, const 
                  .width(ui::Fill)
                  .align_y(ui::Alignment::End));
     col.push(panels_caption("INFRASTRUCTURE FERROVIAIRE / GUIDÉE", p.text_faint));
-    col.push(ui::row(form_field("Voies (1 = VU, 2 = DV)", "2", app.link_tracks_text,
+    col.push(ui::row(form_field("Voies (1 = VU, 2 = DV)", "facultatif", app.link_tracks_text,
                                 app::field_text<app::LinkTrackFieldChanged>("tracks"), p),
-                     form_field("Espacement min (s)", "120", app.link_headway_text,
+                     form_field("Espacement min (s)", "en secondes", app.link_headway_text,
                                 app::field_text<app::LinkTrackFieldChanged>("headway"), p))
                  .spacing(6)
                  .width(ui::Fill));
@@ -536,12 +536,12 @@ ui::Element stop_form_view(const app::App& app, const app::StopFormValues& f, co
                          flag("Accessible fauteuil roulant (PMR)", f.pmr, app::field_flag<app::ToggleStopFlag>("pmr")),
                          flag("Local conducteur / sanitaires (coupure réduite)", f.amenities, app::field_flag<app::ToggleStopFlag>("amenities")),
                          flag("Point de régulation horaire", f.regulation, app::field_flag<app::ToggleStopFlag>("regulation")),
-                         ui::row(field("Borne (kW)", "150", f.charger_kw, "charger_kw"), field("Arrêt (s)", "20", f.dwell_seconds, "dwell_seconds"),
-                                 field("Batt. max (m)", "15", f.max_layover_minutes, "max_layover_minutes"))
+                         ui::row(field("Borne (kW)", "en kW", f.charger_kw, "charger_kw"), field("Arrêt (s)", "en secondes", f.dwell_seconds, "dwell_seconds"),
+                                 field("Batt. max (m)", "en minutes", f.max_layover_minutes, "max_layover_minutes"))
                              .spacing(6)
                              .width(ui::Fill),
-                         ui::row(field("Voies / Quais", "2", f.platforms, "platforms"),
-                                 field("Longueur quai (m)", "80", f.platform_length, "platform_length"))
+                         ui::row(field("Voies / Quais", "facultatif", f.platforms, "platforms"),
+                                 field("Longueur quai (m)", "en mètres", f.platform_length, "platform_length"))
                              .spacing(6)
                              .width(ui::Fill),
                          ui::row(panel_button("Enregistrer", 12, ui::Padding(8, 12), theme::primary_button_style(p),

@@ -240,7 +240,7 @@ void scenarios_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
                                                              "Mettre en production", std::move(m));
                               })));
         col.push(side_panel_caption("BASCULE / ADOPTION À UNE DATE", p.text_faint));
-        col.push(form_field("Date d'entrée en service (JJ/MM/AAAA)", "01/09/2026", app.adoption_date_text,
+        col.push(form_field("Date d'entrée en service (JJ/MM/AAAA)", "JJ/MM/AAAA", app.adoption_date_text,
                             [](std::string s) { return Message{app::AdoptionDateChanged{std::move(s)}}; }, p));
         // The confirmation names the date the adoption will really take; an unreadable date is
         // refused by the update step with a warning.

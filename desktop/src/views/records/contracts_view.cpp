@@ -61,8 +61,8 @@ Element contract_form(const app::App& app, const theme::UiPalette& p) {
         captioned_pick("Client / Donneur d'ordre *", customers, customer,
                        [a](std::string c) { return app::resolve_contract_customer(*a, c); }, p, "Choisir un client…"),
         contracts_input(app, "N° d'engagement", "BC-2026-441", "commitment_number", p)));
-    body.push_back(field_line(contracts_input(app, "Début (JJ/MM/AAAA)", "01/09/2026", "starts_on", p),
-                              contracts_input(app, "Fin (vide = reconduit)", "31/08/2027", "ends_on", p)));
+    body.push_back(field_line(contracts_input(app, "Début (JJ/MM/AAAA)", "JJ/MM/AAAA", "starts_on", p),
+                              contracts_input(app, "Fin (vide = reconduit)", "JJ/MM/AAAA", "ends_on", p)));
     body.push_back(field_line(captioned_pick("Mode de facturation", {"Au service effectué", "Forfait mensuel"},
                                              billing_label(f.get("billing")),
                                              [](std::string label) {
@@ -70,7 +70,7 @@ Element contract_form(const app::App& app, const theme::UiPalette& p) {
                                                      label == "Forfait mensuel" ? "MonthlyFlat" : "PerService"}};
                                              },
                                              p),
-                              contracts_input(app, "Forfait mensuel (€ HT)", "4500.00", "monthly_amount", p)));
+                              contracts_input(app, "Forfait mensuel (€ HT)", "montant HT en €", "monthly_amount", p)));
     body.push_back(field_line(contracts_input(app, "Révision (%)", "0.0", "revision_percent", p),
                               contracts_input(app, "TVA (%)", "10.0", "vat_rate", p),
                               contracts_input(app, "Délai paiement (j)", "30", "payment_days", p)));

@@ -36,10 +36,10 @@ Element customer_form(const app::App& app, const theme::UiPalette& p) {
     body.push_back(field_line(input("Code client *", "CLI-01", f.code, "code", p),
                                input("Raison sociale *", "Région / Lycée / Entreprise", f.name, "name", p)));
     body.push_back(field_line(input("Contact", "M. Bernard", f.contact_name, "contact_name", p),
-                               input("Téléphone", "04 00 00 00 00", f.phone, "phone", p)));
+                               input("Téléphone", "0X XX XX XX XX", f.phone, "phone", p)));
     body.push_back(field_line(input("E-mail", "contact@exemple.fr", f.email, "email", p),
                                input("Ville", "Lyon", f.city, "city", p),
-                               input("SIRET", "000 000 000 00000", f.siret, "siret", p)));
+                               input("SIRET", "14 chiffres", f.siret, "siret", p)));
     body.push_back(input("Notes", "Facturation, conditions particulières…", f.notes, "notes", p));
     body.push_back(save_button("Enregistrer le client", write_press(app, app::SaveCustomer{}), p));
     std::optional<Message> del;

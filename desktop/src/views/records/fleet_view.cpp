@@ -97,7 +97,7 @@ Element vehicle_form(const app::App& app, const theme::UiPalette& p) {
     auto [energies, energy] = options(kFleetEnergies, f.energy);
     auto [statuses, status] = options(kFleetStatuses, f.status);
     std::vector<Element> body;
-    body.push_back(field_line(fleet_input("N° de parc *", "101", f.fleet_number, "fleet_number", p),
+    body.push_back(field_line(fleet_input("N° de parc *", "numéro interne", f.fleet_number, "fleet_number", p),
                                fleet_input("Immatriculation", "AA-123-BB", f.registration, "registration", p)));
     body.push_back(field_line(fleet_input("Marque", "Iveco / Mercedes", f.make, "make", p),
                                fleet_input("Modèle", "Crossway / Citaro", f.model, "model", p),
@@ -106,18 +106,18 @@ Element vehicle_form(const app::App& app, const theme::UiPalette& p) {
                                                     [a](std::string c) { return app::resolve_vehicle_form_category(*a, c); },
                                                     p),
                                      2)));
-    body.push_back(field_line(fleet_input("Places assises", "55", f.seats, "seats", p),
-                               fleet_input("Places debout", "0", f.standing, "standing", p),
-                               fleet_input("Places UFR / PMR", "1", f.wheelchair, "wheelchair", p),
-                               fleet_input("1re mise en circ.", "01/09/2023", f.first_reg, "first_reg", p)));
-    body.push_back(field_line(fleet_input("Batterie (kWh)", "350", f.battery_kwh, "battery_kwh", p),
-                               fleet_input("Conso (kWh/km)", "1.2", f.conso_kwh, "conso_kwh", p)));
+    body.push_back(field_line(fleet_input("Places assises", "facultatif", f.seats, "seats", p),
+                               fleet_input("Places debout", "facultatif", f.standing, "standing", p),
+                               fleet_input("Places UFR / PMR", "facultatif", f.wheelchair, "wheelchair", p),
+                               fleet_input("1re mise en circ.", "JJ/MM/AAAA", f.first_reg, "first_reg", p)));
+    body.push_back(field_line(fleet_input("Batterie (kWh)", "en kWh", f.battery_kwh, "battery_kwh", p),
+                               fleet_input("Conso (kWh/km)", "en kWh/km", f.conso_kwh, "conso_kwh", p)));
     body.push_back(field_line(captioned_pick("Énergie", energies, energy, by_label<app::SelectVehicleEnergy>(kFleetEnergies), p),
                                captioned_pick("Statut", statuses, status, by_label<app::SelectVehicleStatus>(kFleetStatuses), p),
-                               fleet_input("Kilométrage", "125000", f.odometer, "odometer", p)));
-    body.push_back(field_line(fleet_input("Échéance CT", "31/12/2026", f.ct_due, "ct_due", p),
-                               fleet_input("Chronotachygraphe", "31/12/2027", f.tacho_due, "tacho_due", p),
-                               fleet_input("Assurance", "31/12/2026", f.insurance_due, "insurance_due", p)));
+                               fleet_input("Kilométrage", "en km", f.odometer, "odometer", p)));
+    body.push_back(field_line(fleet_input("Échéance CT", "JJ/MM/AAAA", f.ct_due, "ct_due", p),
+                               fleet_input("Chronotachygraphe", "JJ/MM/AAAA", f.tacho_due, "tacho_due", p),
+                               fleet_input("Assurance", "JJ/MM/AAAA", f.insurance_due, "insurance_due", p)));
     body.push_back(fleet_input("Notes", "Équipements, girouette, PMR…", f.notes, "notes", p));
     body.push_back(save_button("Enregistrer le véhicule", write_press(app, app::SaveVehicle{}), p));
     std::optional<Message> del;

@@ -68,7 +68,7 @@ Element leave_tab(const app::App& app, const theme::UiPalette& p) {
         };
         const bool negative = l.balance < 0;
         Row r = row(container(ui::text(l.driver).size(12).line_height(1.3f).color(p.text)).width(FillPortion(3)),
-                    input("25", entitled, false), input("0", carried, true),
+                    input("par défaut", entitled, false), input("0", carried, true),
                     cell(std::to_string(l.taken), 60, 12, p.text), cell(std::to_string(l.planned), 60, 12, p.info),
                     cell(std::to_string(l.pending), 70, 12, p.warning),
                     container(pill(payroll_one_decimal(l.balance) + " j", negative ? p.danger_soft : p.accent_soft,
@@ -139,13 +139,13 @@ Element rules_tab(const app::App& app, const theme::UiPalette& p) {
                .align_y(Alignment::Center)
                .width(Fill));
     c.push(info_row("Plages repas midi / soir", meal_windows_text(*app.allowance_rules), p.text, p));
-    c.push(field_line(input("Indemnité repas (€)", "15.20", f.meal, "meal"),
-                      input("Prime de coupure (€)", "6.50", f.split, "split"),
-                      input("Seuil d'amplitude (h)", "11", f.amp_h, "amp_h"),
-                      input("Majoration amplitude (%)", "50", f.amp_rate, "amp_rate")));
-    c.push(field_line(input("Majoration dimanche (%)", "25", f.sunday, "sunday"),
-                      input("Majoration jour férié (%)", "100", f.holiday, "holiday"),
-                      input("Majoration nuit (%)", "15", f.night, "night")));
+    c.push(field_line(input("Indemnité repas (€)", "montant en €", f.meal, "meal"),
+                      input("Prime de coupure (€)", "montant en €", f.split, "split"),
+                      input("Seuil d'amplitude (h)", "en heures", f.amp_h, "amp_h"),
+                      input("Majoration amplitude (%)", "en %", f.amp_rate, "amp_rate")));
+    c.push(field_line(input("Majoration dimanche (%)", "en %", f.sunday, "sunday"),
+                      input("Majoration jour férié (%)", "en %", f.holiday, "holiday"),
+                      input("Majoration nuit (%)", "en %", f.night, "night")));
     c.push(ui::text("RÈGLES DE DÉCOMPTE DES CONGÉS PAYÉS").size(11).color(p.accent));
     c.push(row(input("Droit annuel par défaut (jours)", "25", f.leave_entitlement, "leave_entitlement"),
                checkbox("Décompter en jours ouvrables (samedi inclus)", f.count_saturdays)

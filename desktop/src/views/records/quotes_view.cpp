@@ -92,23 +92,23 @@ Element quote_form(const app::App& app, const theme::UiPalette& p) {
                         },
                         p)));
     body.push_back(quotes_input(app, "Objet du transport *", "Sortie scolaire / Navette congrès", "title", p));
-    body.push_back(field_line(quotes_input(app, "Date du trajet", "15/12/2026", "trip_date", p),
-                               quotes_input(app, "Départ", "08:00", "dep_time", p), quotes_input(app, "Arrivée", "09:30", "arr_time", p)));
+    body.push_back(field_line(quotes_input(app, "Date du trajet", "JJ/MM/AAAA", "trip_date", p),
+                               quotes_input(app, "Départ", "08:00", "dep_time", p), quotes_input(app, "Arrivée", "HH:MM", "arr_time", p)));
     body.push_back(checkbox("Trajet Aller-Retour (inclure le trajet retour)", round_trip)
                        .size(16)
                        .text_size(12)
                        .on_toggle(app::wrap<app::SetQuoteRoundTrip>()));
     if (round_trip)
-        body.push_back(field_line(quotes_input(app, "Date retour", "15/12/2026", "return_date", p),
+        body.push_back(field_line(quotes_input(app, "Date retour", "JJ/MM/AAAA", "return_date", p),
                                    quotes_input(app, "Départ retour", "17:00", "return_dep", p),
-                                   quotes_input(app, "Arrivée retour", "18:30", "return_arr", p)));
+                                   quotes_input(app, "Arrivée retour", "HH:MM", "return_arr", p)));
     body.push_back(field_line(quotes_input(app, "Départ *", "Lyon", "from", p), quotes_input(app, "Destination *", "Annecy", "to", p)));
     body.push_back(field_line(wider(captioned_pick("Catégorie véhicule (barème)", categories, category,
                                                     [a](std::string c) { return app::resolve_quote_category(*a, c); }, p),
                                      2),
-                               quotes_input(app, "Kilomètres (totaux)", "180", "km", p), quotes_input(app, "TVA (%)", "10", "vat", p)));
+                               quotes_input(app, "Kilomètres (totaux)", "en km", "km", p), quotes_input(app, "TVA (%)", "10", "vat", p)));
     body.push_back(row(quotes_input(app, "Voyageurs", "50", "passengers", p), quotes_input(app, "Véhicules", "1", "vehicles", p),
-                       quotes_input(app, "Prix HT (€)", "850.00", "price_ht", p),
+                       quotes_input(app, "Prix HT (€)", "montant HT en €", "price_ht", p),
                        secondary_button("Estimer", Message{app::EstimateQuote{}}, p))
                        .spacing(10)
                        .align_y(Alignment::End)

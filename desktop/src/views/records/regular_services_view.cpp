@@ -150,15 +150,15 @@ Element segment_form(const app::App& app, const theme::UiPalette& p) {
                               captioned_pick("Activité", labels_of(kActivities), shown_choice(kActivities, f.activity),
                                              [](std::string l) { return Message{app::SelectSegmentActivity{stored_of(kActivities, l)}}; },
                                              p)));
-    body.push_back(field_line(regular_services_input("Départ (HH:MM) *", "07:15", f.dep_time, "dep_time", p),
+    body.push_back(field_line(regular_services_input("Départ (HH:MM) *", "HH:MM", f.dep_time, "dep_time", p),
                               regular_services_input("Arrivée (HH:MM) *", "08:00", f.arr_time, "arr_time", p),
                               captioned_pick("Jours de fonctionnement", labels_of(kDays), shown_choice(kDays, f.weekdays),
                                              [](std::string l) { return Message{app::SelectSegmentWeekdays{stored_of(kDays, l)}}; },
                                              p)));
     body.push_back(field_line(regular_services_input("Lieu de départ *", "Gare", f.dep_loc, "dep_loc", p),
                               regular_services_input("Lieu d'arrivée *", "Collège", f.arr_loc, "arr_loc", p)));
-    body.push_back(field_line(regular_services_input("Voyageurs", "45", f.passengers, "passengers", p),
-                              regular_services_input("Prix / service (€ HT)", "120.00", f.price, "price", p),
+    body.push_back(field_line(regular_services_input("Voyageurs", "facultatif", f.passengers, "passengers", p),
+                              regular_services_input("Prix / service (€ HT)", "montant HT en €", f.price, "price", p),
                               regular_services_input("Avant (min)", "10", f.min_before, "min_before", p),
                               regular_services_input("Après (min)", "10", f.min_after, "min_after", p)));
     body.push_back(field_line(
@@ -175,8 +175,8 @@ Element segment_form(const app::App& app, const theme::UiPalette& p) {
                     [](const Driver& d) { return full_name(d); }, p, &active_driver),
         record_pick(app, "Véhicule par défaut", "vehicle", "— Aucun —", app.vehicles.items(), f.vehicle,
                     [](const Vehicle& v) { return label_with_detail(v); }, p)));
-    body.push_back(field_line(regular_services_input("Dates ajoutées", "02/09/2026, 01/11/2026…", f.added_dates, "added_dates", p),
-                              regular_services_input("Dates exclues (ex. VS)", "17/10/2026-01/11/2026…", f.excluded_dates, "excluded_dates", p)));
+    body.push_back(field_line(regular_services_input("Dates ajoutées", "JJ/MM/AAAA, …", f.added_dates, "added_dates", p),
+                              regular_services_input("Dates exclues (ex. VS)", "JJ/MM/AAAA-JJ/MM/AAAA, …", f.excluded_dates, "excluded_dates", p)));
     body.push_back(checkbox("Billet collectif réglementaire obligatoire", f.collective_ticket)
                        .size(16)
                        .text_size(12)

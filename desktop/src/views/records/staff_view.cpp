@@ -54,9 +54,9 @@ Element driver_form(const app::App& app, const theme::UiPalette& p) {
     body.push_back(field_line(staff_input("Matricule *", "M-001", f.employee_number, "employee_number", p),
                                staff_input("Nom *", "MARTIN", f.last_name, "last_name", p),
                                staff_input("Prénom", "Julie", f.first_name, "first_name", p)));
-    body.push_back(field_line(staff_input("Téléphone", "06 00 00 00 00", f.phone, "phone", p),
+    body.push_back(field_line(staff_input("Téléphone", "0X XX XX XX XX", f.phone, "phone", p),
                                staff_input("E-mail", "julie.martin@exemple.fr", f.email, "email", p),
-                               staff_input("Date d'embauche", "01/09/2023", f.hire_date, "hire_date", p)));
+                               staff_input("Date d'embauche", "JJ/MM/AAAA", f.hire_date, "hire_date", p)));
     const app::App* a = &app;
     body.push_back(field_line(captioned_pick("Établissement", establishments, establishment,
                         [a](std::string c) { return app::resolve_driver_establishment(*a, c); }, p),
@@ -65,9 +65,9 @@ Element driver_form(const app::App& app, const theme::UiPalette& p) {
     body.push_back(field_line(staff_input("N° de permis", "12AB34567", f.licence_number, "licence_number", p),
                                staff_input("N° carte conducteur (tachy)", "F000000012345678", f.driver_card_number,
                                           "driver_card_number", p)));
-    body.push_back(field_line(staff_input("Fin permis D (JJ/MM/AAAA)", "31/12/2028", f.licence_expiry, "licence_expiry", p),
-                               staff_input("Fin FIMO / FCO", "31/12/2028", f.fco_expiry, "fco_expiry", p),
-                               staff_input("Fin carte conducteur", "31/12/2028", f.card_expiry, "card_expiry", p)));
+    body.push_back(field_line(staff_input("Fin permis D (JJ/MM/AAAA)", "JJ/MM/AAAA", f.licence_expiry, "licence_expiry", p),
+                               staff_input("Fin FIMO / FCO", "JJ/MM/AAAA", f.fco_expiry, "fco_expiry", p),
+                               staff_input("Fin carte conducteur", "JJ/MM/AAAA", f.card_expiry, "card_expiry", p)));
     body.push_back(checkbox("Conducteur actif dans les effectifs", f.active)
                        .size(16)
                        .text_size(12)

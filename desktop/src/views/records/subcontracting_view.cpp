@@ -71,11 +71,11 @@ Element partner_form(const app::App& app, const theme::UiPalette& p) {
     std::vector<Element> body;
     body.push_back(subcontracting_input("Raison sociale *", "Autocars Partenaire", f.name, "name", p));
     body.push_back(field_line(subcontracting_input("Contact", "Responsable exploitation", f.contact_name, "contact_name", p),
-                              subcontracting_input("Téléphone", "04 00 00 00 00", f.phone, "phone", p),
+                              subcontracting_input("Téléphone", "0X XX XX XX XX", f.phone, "phone", p),
                               subcontracting_input("E-mail", "exploitation@partenaire.fr", f.email, "email", p)));
-    body.push_back(field_line(subcontracting_input("N° licence", "2026/84/00001", f.licence, "licence", p),
-                              subcontracting_input("Fin licence", "31/12/2027", f.licence_expiry, "licence_expiry", p),
-                              subcontracting_input("Fin assurance", "31/12/2026", f.insurance_expiry, "insurance_expiry", p)));
+    body.push_back(field_line(subcontracting_input("N° licence", "facultatif", f.licence, "licence", p),
+                              subcontracting_input("Fin licence", "JJ/MM/AAAA", f.licence_expiry, "licence_expiry", p),
+                              subcontracting_input("Fin assurance", "JJ/MM/AAAA", f.insurance_expiry, "insurance_expiry", p)));
     body.push_back(checkbox("Partenaire actif", f.active).size(16).text_size(12).on_toggle(app::wrap<app::SetSubcontractorActive>()));
     body.push_back(save_button("Enregistrer", write_press(app, app::SaveSubcontractor{}), p));
     if (!app.subcontracting_statement.totals.empty()) {

@@ -54,12 +54,12 @@ ui::Element establishments_tab_view(const app::App& app, const UiPalette& p) {
     std::vector<ui::Element> body;
     body.push_back(keyed_field<F>("Raison sociale / Nom *", "Transports Melvora SAS", f.name, "name", p));
     body.push_back(field_line(keyed_field<F>("Adresse", "12 rue de la Gare", f.address, "address", p),
-                              keyed_field<F>("Code postal", "69000", f.postal_code, "postal_code", p),
+                              keyed_field<F>("Code postal", "5 chiffres", f.postal_code, "postal_code", p),
                               keyed_field<F>("Ville", "Lyon", f.city, "city", p)));
-    body.push_back(field_line(keyed_field<F>("SIRET", "123 456 789 00012", f.siret, "siret", p),
-                              keyed_field<F>("Licence communautaire", "2026/84/0001234", f.licence, "licence", p)));
-    body.push_back(field_line(keyed_field<F>("Téléphone standard", "04 72 00 00 00", f.phone, "phone", p),
-                              keyed_field<F>("Téléphone astreinte / régulation", "06 00 00 00 00", f.dispatch_phone,
+    body.push_back(field_line(keyed_field<F>("SIRET", "14 chiffres", f.siret, "siret", p),
+                              keyed_field<F>("Licence communautaire", "facultatif", f.licence, "licence", p)));
+    body.push_back(field_line(keyed_field<F>("Téléphone standard", "0X XX XX XX XX", f.phone, "phone", p),
+                              keyed_field<F>("Téléphone astreinte / régulation", "0X XX XX XX XX", f.dispatch_phone,
                                              "dispatch_phone", p)));
     body.push_back(keyed_field<F>("Pied de feuille de route", "Consignes de sécurité et numéros d'urgence…", f.footer,
                                   "footer", p));
@@ -96,12 +96,12 @@ ui::Element vehicle_categories_tab_view(const app::App& app, const UiPalette& p)
     std::vector<ui::Element> body;
     body.push_back(field_line(keyed_field<F>("Code *", "STD-12", f.code, "code", p),
                               keyed_field<F>("Libellé *", "Autocar Grand Tourisme 55 pl.", f.name, "name", p)));
-    body.push_back(field_line(keyed_field<F>("Places assises", "55", f.seats, "seats", p),
-                              keyed_field<F>("Longueur (m)", "12.8", f.length, "length", p)));
+    body.push_back(field_line(keyed_field<F>("Places assises", "nombre de places", f.seats, "seats", p),
+                              keyed_field<F>("Longueur (m)", "en mètres", f.length, "length", p)));
     body.push_back(block_text("BARÈME COMMERCIAL DEVIS (€ HT)", 11, p.accent));
-    body.push_back(field_line(keyed_field<F>("Prix au km (€)", "2.15", f.price_km, "price_km", p),
-                              keyed_field<F>("Prix à l'heure (€)", "48.00", f.price_hour, "price_hour", p),
-                              keyed_field<F>("Forfait minimum (€)", "290.00", f.min_price, "min_price", p)));
+    body.push_back(field_line(keyed_field<F>("Prix au km (€)", "€ par km", f.price_km, "price_km", p),
+                              keyed_field<F>("Prix à l'heure (€)", "€ par heure", f.price_hour, "price_hour", p),
+                              keyed_field<F>("Forfait minimum (€)", "montant en €", f.min_price, "min_price", p)));
     body.push_back(save_button("Enregistrer la catégorie", write_press(app, app::SaveVehicleCategory{}), p));
     std::optional<Message> del;
     if (f.editing_id)

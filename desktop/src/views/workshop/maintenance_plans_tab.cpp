@@ -84,8 +84,8 @@ Element plan_form(const app::App& app, const UiPalette& p) {
                                                return app::SelectPlanKind{std::move(v), std::move(l)};
                                            }),
                                   p));
-    body.push_back(field_line(maintenance_plans_input("Périodicité km (ex. 30000)", "30000", f.km, "km", p),
-                              maintenance_plans_input("Périodicité mois (ex. 6 ou 12)", "12", f.months, "months", p)));
+    body.push_back(field_line(maintenance_plans_input("Périodicité km (ex. 30000)", "facultatif", f.km, "km", p),
+                              maintenance_plans_input("Périodicité mois (ex. 6 ou 12)", "facultatif", f.months, "months", p)));
     body.push_back(field_line(
         captioned_pick("Cible : véhicule précis (optionnel)", std::move(vehicles), vehicle,
                        [a](std::string c) { return app::resolve_plan_vehicle(*a, c); }, p),

@@ -85,9 +85,9 @@ Element part_form(const app::App& app, const UiPalette& p) {
     body.push_back(field_line(parts_stock_input("Référence *", "FLT-HUILE-01", f.reference, "reference", p),
                               parts_stock_input("Désignation *", "Filtre à huile Euro 6", f.name, "name", p),
                               parts_stock_input("Unité", "u / L", f.unit, "unit", p)));
-    body.push_back(field_line(parts_stock_input("Stock actuel", "10", f.stock, "stock", p),
-                              parts_stock_input("Seuil alerte", "3", f.min_stock, "min_stock", p),
-                              parts_stock_input("Coût unitaire (€ HT)", "24.50", f.unit_cost, "unit_cost", p)));
+    body.push_back(field_line(parts_stock_input("Stock actuel", "quantité", f.stock, "stock", p),
+                              parts_stock_input("Seuil alerte", "facultatif", f.min_stock, "min_stock", p),
+                              parts_stock_input("Coût unitaire (€ HT)", "facultatif", f.unit_cost, "unit_cost", p)));
     body.push_back(field_line(parts_stock_input("Emplacement magasin", "Allée B · Étagère 2", f.location, "location", p),
                               parts_stock_input("Fournisseur", "Iveco Parts", f.supplier, "supplier", p)));
     body.push_back(save_button("Enregistrer la fiche pièce", Message{app::SavePart{}},
@@ -99,7 +99,7 @@ Element part_form(const app::App& app, const UiPalette& p) {
             "Le stock actuel de cette pièce sera directement remplacé par la quantité saisie (ajustement d'inventaire).",
             "Valider l'inventaire", Message{app::CountPartStock{id}})};
         body.push_back(block_text("MOUVEMENTS DE STOCK RAPIDES", 10, p.accent));
-        body.push_back(row(parts_stock_input("Quantité reçue / comptée", "5", f.receipt_qty, "receipt_qty", p),
+        body.push_back(row(parts_stock_input("Quantité reçue / comptée", "quantité", f.receipt_qty, "receipt_qty", p),
                            movement_button("+ Réception livraison", write_press(app, app::ReceivePartStock{id}), p),
                            movement_button("Fixer inventaire",
                                            app.writing(app::CountPartStock{id}.op()) ? std::nullopt

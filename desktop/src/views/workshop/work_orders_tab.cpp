@@ -155,9 +155,9 @@ Element order_form(const app::App& app, const UiPalette& p) {
         captioned_pick("Nature de l'intervention", std::move(kinds), kind,
                        by_label(kMaintenanceKinds, [](std::string v, std::string) { return app::SelectWorkOrderKind{std::move(v)}; }), p),
         captioned_pick("État", std::move(statuses), status, by_label(kWorkOrdersStatuses, [](std::string v, std::string) { return app::SelectWorkOrderStatus{std::move(v)}; }), p)));
-    body.push_back(field_line(work_orders_input("Début", "24/11/2026", f, "start_date", p), work_orders_input("Fin", "24/11/2026", f, "end_date", p),
+    body.push_back(field_line(work_orders_input("Début", "JJ/MM/AAAA", f, "start_date", p), work_orders_input("Fin", "JJ/MM/AAAA", f, "end_date", p),
                               work_orders_input("Atelier / garage", "Atelier interne", f, "workshop", p)));
-    body.push_back(work_orders_input("Coût (€ HT)", "0.00", f, "cost", p));
+    body.push_back(work_orders_input("Coût (€ HT)", "facultatif", f, "cost", p));
     body.push_back(checkbox("Immobilise le véhicule au planning", ws.work_order_immobilizes)
                        .text_size(12)
                        .on_toggle([](bool v) { return Message{app::SetWorkOrderImmobilizes{v}}; }));
