@@ -490,7 +490,6 @@ TEST(KeyedWrites, ASecondPressWhileTheWriteIsHeldSendsNothing) {
     const Reply done = Reply::json(200, R"({"message":"fait"})");
     const std::vector<Case> cases = {
         keyed(GenerateVehicleBlocks{"Balanced", regime}, "POST", net + "/vehicle-blocks/auto", done),
-        keyed(CompareBlockScenarios{regime}, "POST", net + "/vehicle-blocks/compare", Reply::json(200, R"({"trips":1})")),
         keyed(SaveVehicleBlock{}, "PUT", block_path, Reply::empty(204)),
         keyed(ToggleForcedDepotReturn{true, block, trip}, "POST", block_path + "/force-depot", Reply::empty(204)),
         keyed(CreateVehicleBlock{}, "POST", net + "/vehicle-blocks", Reply::json(200, R"({"id":")" + block.to_string() + R"("})")),
@@ -499,14 +498,12 @@ TEST(KeyedWrites, ASecondPressWhileTheWriteIsHeldSendsNothing) {
         keyed(ComputeRoadMatrix{true}, "POST", net + "/road-matrix", done),
         keyed(BlocksFromImport{}, "POST", net + "/vehicle-blocks/from-import", done),
         keyed(GenerateDriverDuties{"Balanced", regime}, "POST", net + "/driver-duties/auto", done),
-        keyed(CompareDutyScenarios{regime}, "POST", net + "/driver-duties/compare", Reply::json(200, "{}")),
         keyed(SaveWorkRules{}, "PUT", "/api/work-rules", Reply::json(200, "{}")),
         keyed(CreateDriverDuty{}, "POST", net + "/driver-duties", Reply::json(200, R"({"id":")" + duty.to_string() + R"("})")),
         keyed(DeleteDriverDuty{duty}, "DELETE", duty_path, Reply::empty(204)),
         keyed(AssignTripToDuty{trip, duty}, "POST", "/api/driver-duties/assign", Reply::empty(204)),
         keyed(SaveTripRelief{trip, 2}, "PUT", "/api/driver-duties/reliefs/" + trip.to_string(), Reply::empty(204)),
         keyed(SaveDriverDuty{}, "PUT", duty_path, Reply::empty(204)),
-        keyed(ProposeRoster{}, "POST", roster_path + "/propose", Reply::json(200, R"({"summary":"ok"})")),
         keyed(SaveRoster{}, "PUT", roster_path, Reply::json(400, R"({"message":"Refus"})")),
         keyed(CreateRoster{}, "POST", "/api/rosters", Reply::json(400, R"({"message":"Refus"})")),
         keyed(DeleteRoster{roster}, "DELETE", roster_path, Reply::empty(204)),

@@ -22,15 +22,12 @@ struct GenerateVehicleBlocks {
 };
 struct CompareBlockScenarios {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.compare", id); }
 };
 /// The comparison asked for `regime` of `network`; kept with the regime it compares.
 struct BlockScenariosLoaded {
     Uuid network;
     Uuid regime;
     api::ApiResult<BlockCompareResultDto> result;
-    /// The cards show the comparison: nothing to say, nothing to reload.
-    [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, {}, false); }
 };
 /// A build of the blocks answered (an optimisation, a scenario applied or a GTFS rebuild).
 struct BlocksGenerated {
@@ -101,10 +98,10 @@ struct AssignTripToBlock {
 };
 struct ComputeRoadMatrix {
     bool value = false;
-    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.road_matrix"); }
+    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.road-matrix"); }
 };
 struct BlocksFromImport {
-    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.from_import"); }
+    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.from-import"); }
 };
 struct CheckBlockEnergy {
     Uuid id;

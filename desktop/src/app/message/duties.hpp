@@ -33,15 +33,12 @@ struct GenerateDriverDuties {
 };
 struct CompareDutyScenarios {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("duties.compare", id); }
 };
 /// The comparison asked for `regime` of `network`; kept with the regime it compares.
 struct DutyScenariosLoaded {
     Uuid network;
     Uuid regime;
     api::ApiResult<DutyCompareResultDto> result;
-    /// The cards show the comparison: nothing to say, nothing to reload.
-    [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, {}, false); }
 };
 struct DutiesGenerated {
     api::ApiResult<DutyAutoResultDto> result;

@@ -20,15 +20,11 @@ struct SelectRosterBrush {
 struct PaintRosterCell {
     std::uint64_t index = 0;
 };
-struct ProposeRoster {
-    [[nodiscard]] OpKey op() const { return OpKey::of("rosters.propose"); }
-};
+struct ProposeRoster {};
 /// Carries the roster it was asked for: a reply for another roster is dropped.
 struct RosterProposalLoaded {
     Uuid roster;
     api::ApiResult<RosterProposalDto> result;
-    /// Its summary is an information, shown by its arm.
-    [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, {}, false); }
 };
 /// The write of the current roster's grid, name, weeks and members.
 struct SaveRoster {

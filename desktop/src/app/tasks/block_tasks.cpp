@@ -272,8 +272,8 @@ WriteJob task_generate_vehicle_blocks(Client c, Uuid network, BlockAutoInput bod
     });
 }
 
-WriteJob task_compare_block_scenarios(Client c, Uuid network, BlockAutoInput body) {
-    return write_job("task_compare_block_scenarios", [c = std::move(c), network, body = std::move(body)]() -> Message {
+Task task_compare_block_scenarios(Client c, Uuid network, BlockAutoInput body) {
+    return job("task_compare_block_scenarios", [c = std::move(c), network, body = std::move(body)]() -> Message {
         return BlockScenariosLoaded{
             network, body.servicePatternId,
             api::post_json<BlockCompareResultDto>(*c, network_path(network, "/vehicle-blocks/compare"), body)};
@@ -353,8 +353,8 @@ WriteJob task_generate_driver_duties(Client c, Uuid network, DutyAutoInput body)
     });
 }
 
-WriteJob task_compare_duty_scenarios(Client c, Uuid network, DutyAutoInput body) {
-    return write_job("task_compare_duty_scenarios", [c = std::move(c), network, body = std::move(body)]() -> Message {
+Task task_compare_duty_scenarios(Client c, Uuid network, DutyAutoInput body) {
+    return job("task_compare_duty_scenarios", [c = std::move(c), network, body = std::move(body)]() -> Message {
         return DutyScenariosLoaded{
             network, body.servicePatternId,
             api::post_json<DutyCompareResultDto>(*c, network_path(network, "/driver-duties/compare"), body)};

@@ -77,7 +77,7 @@ inline constexpr BoardWindow kBoardDay{14400.0f, 90000.0f};
 /// POST "api/networks/{id}/vehicle-blocks/auto" (`BlocksGenerated`).
 [[nodiscard]] WriteJob task_generate_vehicle_blocks(Client c, Uuid network, BlockAutoInput body);
 /// POST "api/networks/{id}/vehicle-blocks/compare" (`BlockScenariosLoaded`).
-[[nodiscard]] WriteJob task_compare_block_scenarios(Client c, Uuid network, BlockAutoInput body);
+[[nodiscard]] Task task_compare_block_scenarios(Client c, Uuid network, BlockAutoInput body);
 /// POST "api/networks/{id}/vehicle-blocks/from-import" without body (`BlocksGenerated`).
 [[nodiscard]] WriteJob task_blocks_from_import(Client c, Uuid network);
 /// GET "api/networks/{id}/vehicle-blocks/energy?patternId=&vehicleId=" (`BlockEnergyLoaded`).
@@ -102,7 +102,7 @@ inline constexpr BoardWindow kBoardDay{14400.0f, 90000.0f};
 /// POST "api/networks/{id}/driver-duties/auto" (`DutiesGenerated`).
 [[nodiscard]] WriteJob task_generate_driver_duties(Client c, Uuid network, DutyAutoInput body);
 /// POST "api/networks/{id}/driver-duties/compare" (`DutyScenariosLoaded`).
-[[nodiscard]] WriteJob task_compare_duty_scenarios(Client c, Uuid network, DutyAutoInput body);
+[[nodiscard]] Task task_compare_duty_scenarios(Client c, Uuid network, DutyAutoInput body);
 /// PUT "api/work-rules" with the twelve rules; the reply must read as rules (`DutyFormSaved`).
 [[nodiscard]] WriteJob task_save_work_rules(Client c, WorkRulesDto rules);
 

@@ -23,8 +23,8 @@ Task task_roster_day(Client c, Uuid roster, Date day) {
     });
 }
 
-WriteJob task_propose_roster(Client c, Uuid roster, RosterProposalInput body) {
-    return write_job("task_propose_roster", [c = std::move(c), roster, body = std::move(body)]() -> Message {
+Task task_propose_roster(Client c, Uuid roster, RosterProposalInput body) {
+    return job("task_propose_roster", [c = std::move(c), roster, body = std::move(body)]() -> Message {
         return RosterProposalLoaded{
             roster, api::post_json<RosterProposalDto>(*c, "api/rosters/" + roster.to_string() + "/propose", body)};
     });

@@ -22,7 +22,7 @@ namespace melvora::app {
 /// GET "api/rosters/{id}/day?date={day}"; answers `RosterDayLoaded` with the roster and the day.
 [[nodiscard]] Task task_roster_day(Client c, Uuid roster, Date day);
 /// POST "api/rosters/{id}/propose"; answers `RosterProposalLoaded` with the roster.
-[[nodiscard]] WriteJob task_propose_roster(Client c, Uuid roster, RosterProposalInput body);
+[[nodiscard]] Task task_propose_roster(Client c, Uuid roster, RosterProposalInput body);
 /// PUT "api/rosters/{id}"; answers `RosterSaved`.
 [[nodiscard]] WriteJob task_save_roster(Client c, Uuid roster, RosterInput body);
 /// POST "api/rosters"; answers `RosterSaved` marked as a creation.

@@ -68,11 +68,14 @@ Task update_blocks(App& app, Message m) {
         },
         [&](CompareBlockScenarios& x) {
             if (!networked) return Task::none();
-            return app.start_write(task_compare_block_scenarios(app.api, *app.selected_network, auto_input(x.id, std::nullopt)),
-                                   x.op(), Within{}.in(Scope::Network));
+            return app.within(task_compare_block_scenarios(app.api, *app.selected_network, auto_input(x.id, std::nullopt)),
+                              Within{}.in(Scope::Network));
         },
         [&](BlockScenariosLoaded& x) {
-            if (!x.result) return Task::none();
+            if (!x.result) {
+                app.handle_api_error(std::move(x.result).error());
+                return Task::none();
+            }
             app.put(app.block_scenarios, std::move(*x.result));
             app.blocks_screen->block_scenarios_regime = x.regime;
             return Task::none();

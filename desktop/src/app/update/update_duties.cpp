@@ -76,11 +76,14 @@ Task update_duties(App& app, Message m) {
             DutyAutoInput in;
             in.servicePatternId = x.id;
             in.allowSplit = true;
-            return app.start_write(task_compare_duty_scenarios(app.api, *app.selected_network, std::move(in)), x.op(),
-                                   Within{}.in(Scope::Network));
+            return app.within(task_compare_duty_scenarios(app.api, *app.selected_network, std::move(in)),
+                              Within{}.in(Scope::Network));
         },
         [&](DutyScenariosLoaded& x) {
-            if (!x.result) return Task::none();
+            if (!x.result) {
+                app.handle_api_error(std::move(x.result).error());
+                return Task::none();
+            }
             app.put(app.duty_scenarios, std::move(*x.result));
             app.blocks_screen->duty_scenarios_regime = x.regime;
             return Task::none();

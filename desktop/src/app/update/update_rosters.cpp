@@ -145,7 +145,10 @@ Task remove_member(App& app, const Uuid& driver, const OpKey& op) {
 }
 
 Task proposal_loaded(App& app, RosterProposalLoaded& x) {
-    if (!x.result) return Task::none();
+    if (!x.result) {
+        app.handle_api_error(std::move(x.result).error());
+        return Task::none();
+    }
     // Asked for another roster than the one now shown: its grid never lands on this one, yet its
     // summary is still worth reading.
     if (const RosterDto* r = current_roster(app); r && r->id == x.roster) {
@@ -211,13 +214,11 @@ Task update_rosters(App& app, Message m) {
                     app.rosters_screen->edits.cells.mark({r->id, x.index}, app.read(app.roster_brush));
                 return Task::none();
             },
-            [&](ProposeRoster& x) {
+            [&](ProposeRoster&) {
                 const RosterDto* r = current_roster(app);
                 if (!app.api || !r) return Task::none();
-                return app.start_write(
-                    task_propose_roster(app.api, r->id,
-                                        RosterProposalInput{proposal_pattern_ids(app.duty_summaries), "Balanced"}),
-                    x.op());
+                return task_propose_roster(app.api, r->id,
+                                           RosterProposalInput{proposal_pattern_ids(app.duty_summaries), "Balanced"});
             },
             [&](RosterProposalLoaded& x) { return proposal_loaded(app, x); },
             [&](SaveRoster& x) {
@@ -257,7 +258,7 @@ Task update_rosters(App& app, Message m) {
             [&](DeleteRoster& x) {
                 if (!app.api) return Task::none();
                 app.enter(Scope::Roster, std::nullopt);
-                return delete_record(app, "rosters", x.id, "Roulement supprimé");
+                return delete_record(app, x.op(), "rosters", x.id, "Roulement supprimé");
             },
             [&](AddRosterMember& x) { return add_member(app, x.id, x.op()); },
             [&](RemoveRosterMember& x) { return remove_member(app, x.id, x.op()); },

@@ -74,8 +74,8 @@ ui::Element regimes_row(const app::App& app, const BlockBoardDto& board, const U
                                              "journées véhicules de ce régime.",
                                              "Lancer l'optimisation", Message{run})}}),
                            theme::primary_button_style(p), p.on_accent, {6, 10, 6, 10}));
-        r.push(text_button("Scénarios", 11, write_press(app, app::CompareBlockScenarios{pat.id}),
-                           theme::secondary_button_style(p), p.text, {6, 9, 6, 9}));
+        r.push(text_button("Scénarios", 11, Message{app::CompareBlockScenarios{pat.id}}, theme::secondary_button_style(p),
+                           p.text, {6, 9, 6, 9}));
     }
     if (!any) r.push(block_text("Aucun régime actif à cette date.", 11, p.text_faint));
     return scrollable_row(std::move(r), p);

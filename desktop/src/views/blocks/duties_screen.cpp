@@ -63,7 +63,7 @@ ui::Element duties_regimes_row(const app::App& app, const DutyBoardDto& board, c
                                              "règles de travail actives.",
                                              "Lancer l'habillage", Message{run})}}),
                            theme::primary_button_style(p), p.on_accent, {6, 11, 6, 11}));
-        r.push(text_button("Comparer scénarios", 11, write_press(app, app::CompareDutyScenarios{pat.id}),
+        r.push(text_button("Comparer scénarios", 11, Message{app::CompareDutyScenarios{pat.id}},
                            theme::secondary_button_style(p), p.text, {6, 10, 6, 10}));
     }
     if (!any) r.push(block_text("Aucun régime actif à cette date.", 11, p.text_faint));

@@ -108,13 +108,11 @@ Element toolbar(const app::App& app, const RosterDto& current, const UiPalette& 
                        .on_press(Message{app::SelectRoster{r.id}}));
     }
     const bool open = app.settings.rostersRightOpen;
-    const std::optional<Message> propose = confirm_press(
-        app, app::ProposeRoster{},
-        Message{app::AskConfirm{app::confirm_action(
-            "Générer une grille assistée pour « " + current.name + " » ?",
-            "Les cases actuelles de la grille seront remplacées par la proposition automatique (pensez à enregistrer "
-            "ensuite si elle vous convient).",
-            "Générer la proposition", Message{app::ProposeRoster{}})}});
+    const Message propose{app::AskConfirm{app::confirm_action(
+        "Générer une grille assistée pour « " + current.name + " » ?",
+        "Les cases actuelles de la grille seront remplacées par la proposition automatique (pensez à enregistrer "
+        "ensuite si elle vous convient).",
+        "Générer la proposition", Message{app::ProposeRoster{}})}};
     const std::optional<Message> remove = confirm_press(
         app, app::DeleteRoster{current.id},
         Message{app::AskConfirm{app::confirm_delete(
