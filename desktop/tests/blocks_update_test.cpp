@@ -8,7 +8,9 @@
 #include "app/message/duties.hpp"
 #include "app/message/navigation.hpp"
 #include "app/message/results.hpp"
+#include "app/message/rosters.hpp"
 #include "app/state/blocks_state.hpp"
+#include "app/state/rosters_state.hpp"
 #include "app/tasks/block_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "test_ids.hpp"
@@ -402,12 +404,12 @@ TEST(DutyActions, BodiesTextsReliefsAndWorkRulesSave) {
     EXPECT_EQ(h.body_of("POST", h.net + "/driver-duties/compare"),
               R"({"servicePatternId":")" + update_id(3).to_string() + R"(","allowSplit":true,"strategy":null})");
     EXPECT_EQ(h.app.blocks_screen->duty_scenarios_regime, update_id(3));
-    h.server.on("POST", h.net + "/driver-duties/auto", Reply::json(200, "{}"));
+    h.server.on("POST", h.net + "/driver-duties/auto", Reply::json(200, R"({"message":"9 services"})"));
     h.send(GenerateDriverDuties{"NoSplit", update_id(3)});
     EXPECT_EQ(h.body_of("POST", h.net + "/driver-duties/auto"),
               R"({"servicePatternId":")" + update_id(3).to_string() + R"(","allowSplit":false,"strategy":"NoSplit"})");
     EXPECT_FALSE(h.app.read(h.app.duty_scenarios));
-    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Success);
+    EXPECT_EQ(h.last_toast(), "9 services");
 
     // Work rules: a reload keeps what is typed; a save sends the twelve keys with the typed changes.
     h.app.enter_screen(Screen::DriverDuties);
@@ -437,6 +439,113 @@ TEST(DutyActions, NothingWithoutSessionOrNetwork) {
     EXPECT_EQ(h.app.energy_vehicle_id, update_id(5));
     for (const auto& r : h.server.requests()) EXPECT_EQ(r.path.find("/api/networks/"), std::string::npos) << r.target;
     EXPECT_TRUE(h.app.toasts.empty());
+}
+
+// Every write of the block, duty and roster screens has its key: a second press while the first
+// write is held sends nothing, and the reply ends the write. A form save refused after another
+// record was selected says so once.
+TEST(KeyedWrites, ASecondPressWhileTheWriteIsHeldSendsNothing) {
+    const Uuid regime = update_id(3), block = update_id(10), duty = update_id(12), trip = update_id(40);
+    const Uuid roster = update_id(50);
+    const std::string net = "/api/networks/" + update_id(1).to_string();
+    const std::string block_path = "/api/vehicle-blocks/" + block.to_string();
+    const std::string duty_path = "/api/driver-duties/" + duty.to_string();
+    const std::string roster_path = "/api/rosters/" + roster.to_string();
+    // The boards, the selected block and duty, and one roster shown.
+    auto prepare = [&](Rig& h) {
+        RosterDto r;
+        r.id = roster;
+        r.networkId = update_id(1);
+        r.name = "Urbain";
+        r.weekCount = 1;
+        r.cells.resize(7);
+        h.app.rosters = Loaded(std::vector<RosterDto>{r});
+        h.app.enter(Scope::Roster, roster);
+        h.app.new_roster_name = "Nouveau";
+        BlockBoardDto blocks;
+        blocks.patterns = {update_regime(3, true)};
+        blocks.blocks.emplace_back().id = block;
+        blocks.blocks[0].code = "V01";
+        blocks.blocks[0].servicePatternId = regime;
+        h.app.block_board = blocks;
+        DutyBoardDto duties;
+        duties.patterns = {update_regime(3, true)};
+        duties.duties.emplace_back().id = duty;
+        duties.duties[0].code = "S01";
+        duties.duties[0].servicePatternId = regime;
+        h.app.duty_board = duties;
+        h.send(SelectVehicleBlock{block});
+        h.send(SelectDriverDuty{duty});
+        h.app.toasts.clear();
+    };
+    struct Case {
+        Message press;
+        OpKey op;
+        std::string method, path;
+        Reply reply;
+    };
+    auto keyed = [](auto m, std::string method, std::string path, Reply reply) {
+        return Case{Message(m), m.op(), std::move(method), std::move(path), std::move(reply)};
+    };
+    const Reply done = Reply::json(200, R"({"message":"fait"})");
+    const std::vector<Case> cases = {
+        keyed(GenerateVehicleBlocks{"Balanced", regime}, "POST", net + "/vehicle-blocks/auto", done),
+        keyed(SaveVehicleBlock{}, "PUT", block_path, Reply::empty(204)),
+        keyed(ToggleForcedDepotReturn{true, block, trip}, "POST", block_path + "/force-depot", Reply::empty(204)),
+        keyed(CreateVehicleBlock{}, "POST", net + "/vehicle-blocks", Reply::json(200, R"({"id":")" + block.to_string() + R"("})")),
+        keyed(DeleteVehicleBlock{block}, "DELETE", block_path, Reply::empty(204)),
+        keyed(AssignTripToBlock{trip, block}, "POST", "/api/vehicle-blocks/assign", Reply::empty(204)),
+        keyed(ComputeRoadMatrix{true}, "POST", net + "/road-matrix", done),
+        keyed(BlocksFromImport{}, "POST", net + "/vehicle-blocks/from-import", done),
+        keyed(GenerateDriverDuties{"Balanced", regime}, "POST", net + "/driver-duties/auto", done),
+        keyed(SaveWorkRules{}, "PUT", "/api/work-rules", Reply::json(200, "{}")),
+        keyed(CreateDriverDuty{}, "POST", net + "/driver-duties", Reply::json(200, R"({"id":")" + duty.to_string() + R"("})")),
+        keyed(DeleteDriverDuty{duty}, "DELETE", duty_path, Reply::empty(204)),
+        keyed(AssignTripToDuty{trip, duty}, "POST", "/api/driver-duties/assign", Reply::empty(204)),
+        keyed(SaveTripRelief{trip, 2}, "PUT", "/api/driver-duties/reliefs/" + trip.to_string(), Reply::empty(204)),
+        keyed(SaveDriverDuty{}, "PUT", duty_path, Reply::empty(204)),
+        keyed(SaveRoster{}, "PUT", roster_path, Reply::json(400, R"({"message":"Refus"})")),
+        keyed(CreateRoster{}, "POST", "/api/rosters", Reply::json(400, R"({"message":"Refus"})")),
+        keyed(DeleteRoster{roster}, "DELETE", roster_path, Reply::empty(204)),
+        keyed(SaveCrewServices{}, "PUT", net + "/crew", Reply::json(200, "{}")),
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op.text());
+        Rig h;
+        prepare(h);
+        h.server.on(c.method, c.path, c.reply);
+        const std::size_t from = h.mark();
+        Task held = h.app.update(Message(c.press));
+        EXPECT_TRUE(h.app.writing(c.op));
+        h.send(Message(c.press));
+        EXPECT_TRUE(h.writes(from).empty()) << "the second press sent";
+        h.drive(std::move(held));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].path, c.method + " " + c.path);
+        EXPECT_FALSE(h.app.writing(c.op));
+    }
+
+    struct Sheet {
+        Message save, other;
+        std::string path;
+    };
+    const Sheet sheets[] = {
+        {SaveVehicleBlock{}, SelectVehicleBlock{update_id(11)}, block_path},
+        {SaveDriverDuty{}, SelectDriverDuty{update_id(13)}, duty_path},
+    };
+    for (const Sheet& s : sheets) {
+        SCOPED_TRACE(s.path);
+        Rig h;
+        prepare(h);
+        h.server.on("PUT", s.path, Reply::json(409, R"({"detail":"Code déjà pris"})"));
+        Task held = h.app.update(Message(s.save));
+        h.send(Message(s.other));
+        h.drive(std::move(held));
+        ASSERT_EQ(h.app.toasts.size(), 1u);
+        EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Error);
+        EXPECT_NE(h.app.toasts[0].text.find("Code déjà pris"), std::string::npos) << h.app.toasts[0].text;
+    }
 }
 
 }  // namespace

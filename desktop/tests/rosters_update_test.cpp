@@ -259,7 +259,7 @@ TEST(RosterSave, SendsTheRosterAsEditedAndReloads) {
                                 R"(,"members":[]})");
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Grille de roulement enregistrée"));
     EXPECT_EQ(h.app.rosters[1].name, "Cars");  // reloaded
-    EXPECT_FALSE(h.app.writing(kRosterSave));
+    EXPECT_FALSE(h.app.writing(SaveRoster{}.op()));
 
     // Refused: the edits stay, the error is shown.
     h.server.on("PUT", "/api/rosters/" + ids(11), Reply::json(409, R"({"message":"Roulement verrouillé"})"));
@@ -398,7 +398,7 @@ TEST(RosterMembers, AChangeDuringASaveIsSentWhenItAnswers) {
     h.app.drivers = {driver(21, "Durand", "Paul")};
     // The first save is in flight: the member change waits for it instead of being reloaded over.
     Task first = h.app.update(SaveRoster{});
-    EXPECT_TRUE(h.app.writing(kRosterSave));
+    EXPECT_TRUE(h.app.writing(SaveRoster{}.op()));
     h.send(AddRosterMember{id(21)});
     EXPECT_TRUE(h.app.rosters_screen->save_again);
     h.server.on("PUT", "/api/rosters/" + ids(10), Reply::json(200, json::encode(h.served[0])));
@@ -408,7 +408,7 @@ TEST(RosterMembers, AChangeDuringASaveIsSentWhenItAnswers) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].body.find(ids(21)), std::string::npos);
     EXPECT_NE(sent[1].body.find(ids(21)), std::string::npos);
-    EXPECT_FALSE(h.app.writing(kRosterSave));
+    EXPECT_FALSE(h.app.writing(SaveRoster{}.op()));
 }
 
 TEST(RosterProposal, SendsEveryRegimeOnceAndAppliesOnlyToItsRoster) {
@@ -544,7 +544,7 @@ TEST(AgentServices, EditsAreSentTrimmedAndThePatternSurvivesTheReload) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, "[]");
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
-    EXPECT_FALSE(h.app.writing(kCrewSave));
+    EXPECT_FALSE(h.app.writing(SaveCrewServices{}.op()));
 }
 
 TEST(AgentServices, AStaleBoardIsDroppedAndNothingStartsWithoutANetwork) {
@@ -571,7 +571,9 @@ TEST(CrewImport, PostsTheWorkbookOrSaysWhyNot) {
     const std::filesystem::path book = dir / "Services été.xlsx";
     std::ofstream(book, std::ios::binary) << std::string("PK\x03\x04\0bytes", 10);
     auto run = [&](WorkbookChooser choose) {
-        runtime.run(task_import_crew(client, kNet, std::move(choose)));
+        // Only an application starts a write; each run is its own import.
+        App app;
+        runtime.run(app.start_write(task_import_crew(client, kNet, std::move(choose)), ImportCrewWorkbook{}.op()));
         auto done = runtime.take_finished();
         EXPECT_EQ(done.size(), 1u);
         Message m = done.front().take<Message>();

@@ -2,6 +2,7 @@
 /// Messages of one group; message.hpp says how they become a `Message`.
 
 #include "app/message/message.hpp"
+#include "app/message/op_key.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -13,9 +14,11 @@ struct VehicleBlocksLoaded {
 struct SelectVehicleBlock {
     std::optional<Uuid> id;
 };
+/// Rebuilds the blocks of one regime: one build per regime at a time.
 struct GenerateVehicleBlocks {
     std::string strategy;
     Uuid regime_id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.generate", regime_id); }
 };
 struct CompareBlockScenarios {
     Uuid id;
@@ -26,8 +29,13 @@ struct BlockScenariosLoaded {
     Uuid regime;
     api::ApiResult<BlockCompareResultDto> result;
 };
+/// A build of the blocks answered (an optimisation, a scenario applied or a GTFS rebuild).
 struct BlocksGenerated {
     api::ApiResult<BlockAutoResultDto> result;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done(result->message);
+    }
 };
 struct SelectBlockLineFilter {
     std::optional<Uuid> id;
@@ -42,16 +50,24 @@ struct SelectBlockDepot {
 struct SelectBlockCategory {
     std::optional<Uuid> id;
 };
-struct SaveVehicleBlock {};
+struct SaveVehicleBlock {
+    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.save"); }
+};
 /// A save of the block sheet answered: the sheet's edits go only when the server took them.
 struct VehicleBlockSaved {
     Uuid block;
     api::ApiResult<std::string> result;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done(*result);
+    }
 };
+/// The forced depot return after one trip: one change per trip at a time.
 struct ToggleForcedDepotReturn {
     bool forced = false;
     Uuid block_id;
     Uuid trip_id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.depot", trip_id); }
 };
 struct BlockBoardZoom {
     float factor = 1.0f;
@@ -67,18 +83,26 @@ struct BlockBoardResetView {};
 struct NewBlockCodeChanged {
     std::string text;
 };
-struct CreateVehicleBlock {};
+struct CreateVehicleBlock {
+    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.create"); }
+};
 struct DeleteVehicleBlock {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.delete"); }
 };
+/// Puts the trip in the block, or none: takes it out; one move per trip at a time.
 struct AssignTripToBlock {
     Uuid trip_id;
     std::optional<Uuid> block_id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.assign", trip_id); }
 };
 struct ComputeRoadMatrix {
     bool value = false;
+    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.road-matrix"); }
 };
-struct BlocksFromImport {};
+struct BlocksFromImport {
+    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.from-import"); }
+};
 struct CheckBlockEnergy {
     Uuid id;
 };

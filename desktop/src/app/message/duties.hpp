@@ -2,6 +2,7 @@
 /// Messages of one group; message.hpp says how they become a `Message`.
 
 #include "app/message/message.hpp"
+#include "app/message/op_key.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -24,9 +25,11 @@ struct DriverDutiesLoaded {
 struct SelectDriverDuty {
     std::optional<Uuid> id;
 };
+/// Rebuilds the duties of one regime: one build per regime at a time.
 struct GenerateDriverDuties {
     std::string strategy;
     Uuid regime_id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("duties.generate", regime_id); }
 };
 struct CompareDutyScenarios {
     Uuid id;
@@ -39,29 +42,44 @@ struct DutyScenariosLoaded {
 };
 struct DutiesGenerated {
     api::ApiResult<DutyAutoResultDto> result;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done(result->message);
+    }
 };
 struct ToggleWorkRulesPanel {};
 struct WorkRuleFieldChanged {
     std::string key;
     std::string text;
 };
-struct SaveWorkRules {};
+struct SaveWorkRules {
+    [[nodiscard]] OpKey op() const { return OpKey::of("duties.rules"); }
+};
 /// A save of the work rules (`duty` none) or of one duty's form answered: the form's edits go
 /// only when the server took them.
 struct DutyFormSaved {
     std::optional<Uuid> duty;
     api::ApiResult<std::string> result;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done(*result);
+    }
 };
 struct NewDutyCodeChanged {
     std::string text;
 };
-struct CreateDriverDuty {};
+struct CreateDriverDuty {
+    [[nodiscard]] OpKey op() const { return OpKey::of("duties.create"); }
+};
 struct DeleteDriverDuty {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("duties.delete"); }
 };
+/// Puts the trip in the duty, or none: takes it out; one move per trip at a time.
 struct AssignTripToDuty {
     Uuid trip_id;
     std::optional<Uuid> duty_id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("duties.assign", trip_id); }
 };
 struct LoadTripReliefs {
     Uuid id;
@@ -75,12 +93,15 @@ struct TripReliefsLoaded {
 struct SaveTripRelief {
     Uuid trip_id;
     std::optional<std::int32_t> stop;
+    [[nodiscard]] OpKey op() const { return OpKey::of("duties.relief", trip_id); }
 };
 struct DutyFieldChanged {
     std::string key;
     std::string text;
 };
-struct SaveDriverDuty {};
+struct SaveDriverDuty {
+    [[nodiscard]] OpKey op() const { return OpKey::of("duties.save"); }
+};
 
 /// The 23 messages of this group, in declaration order.
 using DutiesMessage = std::variant<

@@ -2,6 +2,7 @@
 /// Messages of one group; message.hpp says how they become a `Message`.
 
 #include "app/message/message.hpp"
+#include "app/message/op_key.hpp"
 #include "app/message/payloads.hpp"
 
 namespace melvora::app {
@@ -25,11 +26,18 @@ struct RosterProposalLoaded {
     Uuid roster;
     api::ApiResult<RosterProposalDto> result;
 };
-struct SaveRoster {};
+/// The write of the current roster's grid, name, weeks and members.
+struct SaveRoster {
+    [[nodiscard]] OpKey op() const { return OpKey::of("rosters.save"); }
+};
 /// `creation`: the answer of "+ Créer le roulement" rather than of a save.
 struct RosterSaved {
     api::ApiResult<RosterDto> result;
     bool creation = false;
+    /// A save's arm reloads itself, unless a change made meanwhile is sent first.
+    [[nodiscard]] WriteOutcome outcome() const {
+        return WriteOutcome::of(result, "Grille de roulement enregistrée", creation);
+    }
 };
 struct CrewPatternsLoaded {
     LoadKey key;
@@ -42,9 +50,16 @@ struct CrewServiceChanged {
     std::string text;
     Uuid trip_id;
 };
-struct SaveCrewServices {};
+struct SaveCrewServices {
+    [[nodiscard]] OpKey op() const { return OpKey::of("crews.save"); }
+};
 struct AgentServicesAssigned {
     api::ApiResult<CrewReportDto> result;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done(std::to_string(result->assigned) + " affectée(s), " +
+                                  std::to_string(result->cleared) + " retirée(s)");
+    }
 };
 struct ListSearchChanged {
     std::string text;
@@ -55,15 +70,21 @@ struct NewRosterNameChanged {
 struct NewRosterWeeksChanged {
     std::string text;
 };
-struct CreateRoster {};
+struct CreateRoster {
+    [[nodiscard]] OpKey op() const { return OpKey::of("rosters.create"); }
+};
 struct DeleteRoster {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("rosters.delete"); }
 };
+/// A member change is saved at once, with the roster (`SaveRoster`).
 struct AddRosterMember {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return SaveRoster{}.op(); }
 };
 struct RemoveRosterMember {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return SaveRoster{}.op(); }
 };
 /// Carries the roster and the day asked for: a reply for another pair is dropped.
 struct RosterDayLoaded {
@@ -72,7 +93,9 @@ struct RosterDayLoaded {
     api::ApiResult<RosterDayDto> result;
 };
 struct DownloadCrewTemplate {};
-struct ImportCrewWorkbook {};
+struct ImportCrewWorkbook {
+    [[nodiscard]] OpKey op() const { return OpKey::of("crews.import"); }
+};
 struct RosterNameChanged {
     std::string text;
 };
@@ -81,6 +104,7 @@ struct RosterWeeksChanged {
 };
 struct CycleRosterMemberWeek {
     Uuid id;
+    [[nodiscard]] OpKey op() const { return SaveRoster{}.op(); }
 };
 
 /// The 26 messages of this group, in declaration order.

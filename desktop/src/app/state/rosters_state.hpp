@@ -12,10 +12,6 @@
 
 namespace melvora::app {
 
-/// The writes of the current roster's grid and of the typed agent services.
-inline constexpr const char* kRosterSave = "rosters.save";
-inline constexpr const char* kCrewSave = "crews.save";
-
 /// What the user changed on the loaded rosters and did not save yet, by roster: painted cells
 /// by index (a duty, or none: a rest day), the name, the week count and the members (none:
 /// taken off).

@@ -230,44 +230,44 @@ std::string* work_rule_text(WorkRulesForm& f, std::string_view key) {
 
 // Vehicle blocks.
 
-Task task_save_vehicle_block(Client c, Uuid block, VehicleBlockInput body) {
-    return job("task_save_vehicle_block", [c = std::move(c), block, body = std::move(body)]() -> Message {
+WriteJob task_save_vehicle_block(Client c, Uuid block, VehicleBlockInput body) {
+    return write_job("task_save_vehicle_block", [c = std::move(c), block, body = std::move(body)]() -> Message {
         auto r = api::send_json_no_content(*c, "PUT", "api/vehicle-blocks/" + block.to_string(), body);
         if (!r) return VehicleBlockSaved{block, failure(std::move(r).error())};
         return VehicleBlockSaved{block, std::string("Journée véhicule mise à jour")};
     });
 }
 
-Task task_forced_depot_return(Client c, Uuid block, Uuid trip, bool forced) {
-    return job("task_forced_depot_return", [c = std::move(c), block, trip, forced]() -> Message {
+WriteJob task_forced_depot_return(Client c, Uuid block, Uuid trip, bool forced) {
+    return write_job("task_forced_depot_return", [c = std::move(c), block, trip, forced]() -> Message {
         return done(api::send_json_no_content(*c, "POST", "api/vehicle-blocks/" + block.to_string() + "/force-depot",
                                               ForcedDepotBody{trip, forced}),
                     forced ? "Drapeau rouge activé : retour dépôt forcé" : "Retour dépôt forcé retiré");
     });
 }
 
-Task task_create_vehicle_block(Client c, Uuid network, VehicleBlockInput body) {
-    return job("task_create_vehicle_block", [c = std::move(c), network, body = std::move(body)]() -> Message {
+WriteJob task_create_vehicle_block(Client c, Uuid network, VehicleBlockInput body) {
+    return write_job("task_create_vehicle_block", [c = std::move(c), network, body = std::move(body)]() -> Message {
         return done(api::post_json<CreatedId>(*c, network_path(network, "/vehicle-blocks"), body), "Journée véhicule créée");
     });
 }
 
-Task task_delete_vehicle_block(Client c, Uuid block) {
-    return job("task_delete_vehicle_block", [c = std::move(c), block]() -> Message {
+WriteJob task_delete_vehicle_block(Client c, Uuid block) {
+    return write_job("task_delete_vehicle_block", [c = std::move(c), block]() -> Message {
         return done(api::send_no_content(*c, "DELETE", "api/vehicle-blocks/" + block.to_string()),
                     "Journée véhicule supprimée");
     });
 }
 
-Task task_assign_trips_to_block(Client c, Uuid trip, std::optional<Uuid> block) {
-    return job("task_assign_trips_to_block", [c = std::move(c), trip, block]() -> Message {
+WriteJob task_assign_trips_to_block(Client c, Uuid trip, std::optional<Uuid> block) {
+    return write_job("task_assign_trips_to_block", [c = std::move(c), trip, block]() -> Message {
         return done(api::send_json_no_content(*c, "POST", "api/vehicle-blocks/assign", BlockAssignBody{{trip}, block}),
                     "Journée véhicule mise à jour");
     });
 }
 
-Task task_generate_vehicle_blocks(Client c, Uuid network, BlockAutoInput body) {
-    return job("task_generate_vehicle_blocks", [c = std::move(c), network, body = std::move(body)]() -> Message {
+WriteJob task_generate_vehicle_blocks(Client c, Uuid network, BlockAutoInput body) {
+    return write_job("task_generate_vehicle_blocks", [c = std::move(c), network, body = std::move(body)]() -> Message {
         return BlocksGenerated{api::post_json<BlockAutoResultDto>(*c, network_path(network, "/vehicle-blocks/auto"), body)};
     });
 }
@@ -280,8 +280,8 @@ Task task_compare_block_scenarios(Client c, Uuid network, BlockAutoInput body) {
     });
 }
 
-Task task_blocks_from_import(Client c, Uuid network) {
-    return job("task_blocks_from_import", [c = std::move(c), network]() -> Message {
+WriteJob task_blocks_from_import(Client c, Uuid network) {
+    return write_job("task_blocks_from_import", [c = std::move(c), network]() -> Message {
         return BlocksGenerated{api::post_empty<BlockAutoResultDto>(*c, network_path(network, "/vehicle-blocks/from-import"))};
     });
 }
@@ -295,8 +295,8 @@ Task task_block_energy(Client c, Uuid network, Uuid pattern, Uuid vehicle) {
     });
 }
 
-Task task_road_matrix(Client c, Uuid network, bool refresh) {
-    return job("task_road_matrix", [c = std::move(c), network, refresh]() -> Message {
+WriteJob task_road_matrix(Client c, Uuid network, bool refresh) {
+    return write_job("task_road_matrix", [c = std::move(c), network, refresh]() -> Message {
         auto r = api::post_empty<RoadMatrixResultDto>(
             *c, network_path(network, std::string("/road-matrix?refresh=") + (refresh ? "true" : "false")));
         if (!r) return TaskDone{failure(std::move(r).error())};
@@ -306,29 +306,29 @@ Task task_road_matrix(Client c, Uuid network, bool refresh) {
 
 // Driver duties.
 
-Task task_create_driver_duty(Client c, Uuid network, DutyInput body) {
-    return job("task_create_driver_duty", [c = std::move(c), network, body = std::move(body)]() -> Message {
+WriteJob task_create_driver_duty(Client c, Uuid network, DutyInput body) {
+    return write_job("task_create_driver_duty", [c = std::move(c), network, body = std::move(body)]() -> Message {
         return done(api::post_json<CreatedId>(*c, network_path(network, "/driver-duties"), body), "Service conducteur créé");
     });
 }
 
-Task task_save_driver_duty(Client c, Uuid duty, DutyInput body) {
-    return job("task_save_driver_duty", [c = std::move(c), duty, body = std::move(body)]() -> Message {
+WriteJob task_save_driver_duty(Client c, Uuid duty, DutyInput body) {
+    return write_job("task_save_driver_duty", [c = std::move(c), duty, body = std::move(body)]() -> Message {
         auto r = api::send_json_no_content(*c, "PUT", "api/driver-duties/" + duty.to_string(), body);
         if (!r) return DutyFormSaved{duty, failure(std::move(r).error())};
         return DutyFormSaved{duty, std::string("Service conducteur mis à jour")};
     });
 }
 
-Task task_delete_driver_duty(Client c, Uuid duty) {
-    return job("task_delete_driver_duty", [c = std::move(c), duty]() -> Message {
+WriteJob task_delete_driver_duty(Client c, Uuid duty) {
+    return write_job("task_delete_driver_duty", [c = std::move(c), duty]() -> Message {
         return done(api::send_no_content(*c, "DELETE", "api/driver-duties/" + duty.to_string()),
                     "Service conducteur supprimé");
     });
 }
 
-Task task_assign_trips_to_duty(Client c, Uuid trip, std::optional<Uuid> duty) {
-    return job("task_assign_trips_to_duty", [c = std::move(c), trip, duty]() -> Message {
+WriteJob task_assign_trips_to_duty(Client c, Uuid trip, std::optional<Uuid> duty) {
+    return write_job("task_assign_trips_to_duty", [c = std::move(c), trip, duty]() -> Message {
         return done(api::send_json_no_content(*c, "POST", "api/driver-duties/assign", DutyAssignBody{{trip}, duty}),
                     "Habillage mis à jour");
     });
@@ -340,15 +340,15 @@ Task task_load_reliefs(Client c, Uuid trip) {
     });
 }
 
-Task task_save_relief(Client c, Uuid trip, std::optional<std::int32_t> stop) {
-    return job("task_save_relief", [c = std::move(c), trip, stop]() -> Message {
+WriteJob task_save_relief(Client c, Uuid trip, std::optional<std::int32_t> stop) {
+    return write_job("task_save_relief", [c = std::move(c), trip, stop]() -> Message {
         return done(api::send_json_no_content(*c, "PUT", "api/driver-duties/reliefs/" + trip.to_string(), ReliefBody{stop}),
                     "Relève en cours de course enregistrée");
     });
 }
 
-Task task_generate_driver_duties(Client c, Uuid network, DutyAutoInput body) {
-    return job("task_generate_driver_duties", [c = std::move(c), network, body = std::move(body)]() -> Message {
+WriteJob task_generate_driver_duties(Client c, Uuid network, DutyAutoInput body) {
+    return write_job("task_generate_driver_duties", [c = std::move(c), network, body = std::move(body)]() -> Message {
         return DutiesGenerated{api::post_json<DutyAutoResultDto>(*c, network_path(network, "/driver-duties/auto"), body)};
     });
 }
@@ -361,8 +361,8 @@ Task task_compare_duty_scenarios(Client c, Uuid network, DutyAutoInput body) {
     });
 }
 
-Task task_save_work_rules(Client c, WorkRulesDto rules) {
-    return job("task_save_work_rules", [c = std::move(c), rules]() -> Message {
+WriteJob task_save_work_rules(Client c, WorkRulesDto rules) {
+    return write_job("task_save_work_rules", [c = std::move(c), rules]() -> Message {
         auto r = api::put_json<WorkRulesDto>(*c, "api/work-rules", rules);
         if (!r) return DutyFormSaved{std::nullopt, failure(std::move(r).error())};
         return DutyFormSaved{std::nullopt, std::string("Règles de travail enregistrées")};

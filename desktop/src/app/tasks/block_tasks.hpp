@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/endpoints/scheduling.hpp"
+#include "app/runtime/write_job.hpp"
 #include "app/state/screen_state.hpp"
 #include "app/tasks/session_tasks.hpp"
 #include "app/update/form_text.hpp"
@@ -64,45 +65,45 @@ inline constexpr BoardWindow kBoardDay{14400.0f, 90000.0f};
 // Vehicle blocks.
 
 /// PUT "api/vehicle-blocks/{id}"; "Journée véhicule mise à jour" (`VehicleBlockSaved`).
-[[nodiscard]] Task task_save_vehicle_block(Client c, Uuid block, VehicleBlockInput body);
+[[nodiscard]] WriteJob task_save_vehicle_block(Client c, Uuid block, VehicleBlockInput body);
 /// POST "api/vehicle-blocks/{id}/force-depot" with the trip and the flag.
-[[nodiscard]] Task task_forced_depot_return(Client c, Uuid block, Uuid trip, bool forced);
+[[nodiscard]] WriteJob task_forced_depot_return(Client c, Uuid block, Uuid trip, bool forced);
 /// POST "api/networks/{id}/vehicle-blocks"; the reply must read as a `CreatedId`.
-[[nodiscard]] Task task_create_vehicle_block(Client c, Uuid network, VehicleBlockInput body);
+[[nodiscard]] WriteJob task_create_vehicle_block(Client c, Uuid network, VehicleBlockInput body);
 /// DELETE "api/vehicle-blocks/{id}".
-[[nodiscard]] Task task_delete_vehicle_block(Client c, Uuid block);
+[[nodiscard]] WriteJob task_delete_vehicle_block(Client c, Uuid block);
 /// POST "api/vehicle-blocks/assign" with the one trip; no block takes it out of its block.
-[[nodiscard]] Task task_assign_trips_to_block(Client c, Uuid trip, std::optional<Uuid> block);
+[[nodiscard]] WriteJob task_assign_trips_to_block(Client c, Uuid trip, std::optional<Uuid> block);
 /// POST "api/networks/{id}/vehicle-blocks/auto" (`BlocksGenerated`).
-[[nodiscard]] Task task_generate_vehicle_blocks(Client c, Uuid network, BlockAutoInput body);
+[[nodiscard]] WriteJob task_generate_vehicle_blocks(Client c, Uuid network, BlockAutoInput body);
 /// POST "api/networks/{id}/vehicle-blocks/compare" (`BlockScenariosLoaded`).
 [[nodiscard]] Task task_compare_block_scenarios(Client c, Uuid network, BlockAutoInput body);
 /// POST "api/networks/{id}/vehicle-blocks/from-import" without body (`BlocksGenerated`).
-[[nodiscard]] Task task_blocks_from_import(Client c, Uuid network);
+[[nodiscard]] WriteJob task_blocks_from_import(Client c, Uuid network);
 /// GET "api/networks/{id}/vehicle-blocks/energy?patternId=&vehicleId=" (`BlockEnergyLoaded`).
 [[nodiscard]] Task task_block_energy(Client c, Uuid network, Uuid pattern, Uuid vehicle);
 /// POST "api/networks/{id}/road-matrix?refresh=" without body; `TaskDone` with the server's summary.
-[[nodiscard]] Task task_road_matrix(Client c, Uuid network, bool refresh);
+[[nodiscard]] WriteJob task_road_matrix(Client c, Uuid network, bool refresh);
 
 // Driver duties.
 
 /// POST "api/networks/{id}/driver-duties"; the reply must read as a `CreatedId`.
-[[nodiscard]] Task task_create_driver_duty(Client c, Uuid network, DutyInput body);
+[[nodiscard]] WriteJob task_create_driver_duty(Client c, Uuid network, DutyInput body);
 /// PUT "api/driver-duties/{id}"; "Service conducteur mis à jour" (`DutyFormSaved`).
-[[nodiscard]] Task task_save_driver_duty(Client c, Uuid duty, DutyInput body);
+[[nodiscard]] WriteJob task_save_driver_duty(Client c, Uuid duty, DutyInput body);
 /// DELETE "api/driver-duties/{id}".
-[[nodiscard]] Task task_delete_driver_duty(Client c, Uuid duty);
+[[nodiscard]] WriteJob task_delete_driver_duty(Client c, Uuid duty);
 /// POST "api/driver-duties/assign" with the one trip; no duty takes it out of its duty.
-[[nodiscard]] Task task_assign_trips_to_duty(Client c, Uuid trip, std::optional<Uuid> duty);
+[[nodiscard]] WriteJob task_assign_trips_to_duty(Client c, Uuid trip, std::optional<Uuid> duty);
 /// GET "api/driver-duties/reliefs/{trip}" (`TripReliefsLoaded`).
 [[nodiscard]] Task task_load_reliefs(Client c, Uuid trip);
 /// PUT "api/driver-duties/reliefs/{trip}" with {"stop": n or null}.
-[[nodiscard]] Task task_save_relief(Client c, Uuid trip, std::optional<std::int32_t> stop);
+[[nodiscard]] WriteJob task_save_relief(Client c, Uuid trip, std::optional<std::int32_t> stop);
 /// POST "api/networks/{id}/driver-duties/auto" (`DutiesGenerated`).
-[[nodiscard]] Task task_generate_driver_duties(Client c, Uuid network, DutyAutoInput body);
+[[nodiscard]] WriteJob task_generate_driver_duties(Client c, Uuid network, DutyAutoInput body);
 /// POST "api/networks/{id}/driver-duties/compare" (`DutyScenariosLoaded`).
 [[nodiscard]] Task task_compare_duty_scenarios(Client c, Uuid network, DutyAutoInput body);
 /// PUT "api/work-rules" with the twelve rules; the reply must read as rules (`DutyFormSaved`).
-[[nodiscard]] Task task_save_work_rules(Client c, WorkRulesDto rules);
+[[nodiscard]] WriteJob task_save_work_rules(Client c, WorkRulesDto rules);
 
 }  // namespace melvora::app

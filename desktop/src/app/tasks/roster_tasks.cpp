@@ -30,20 +30,20 @@ Task task_propose_roster(Client c, Uuid roster, RosterProposalInput body) {
     });
 }
 
-Task task_save_roster(Client c, Uuid roster, RosterInput body) {
-    return job("task_save_roster", [c = std::move(c), roster, body = std::move(body)]() -> Message {
+WriteJob task_save_roster(Client c, Uuid roster, RosterInput body) {
+    return write_job("task_save_roster", [c = std::move(c), roster, body = std::move(body)]() -> Message {
         return RosterSaved{api::api_save_roster(*c, body, roster), false};
     });
 }
 
-Task task_create_roster(Client c, RosterInput body) {
-    return job("task_create_roster", [c = std::move(c), body = std::move(body)]() -> Message {
+WriteJob task_create_roster(Client c, RosterInput body) {
+    return write_job("task_create_roster", [c = std::move(c), body = std::move(body)]() -> Message {
         return RosterSaved{api::api_save_roster(*c, body, std::nullopt), true};
     });
 }
 
-Task task_assign_crew_services(Client c, Uuid network, std::vector<CrewServiceInput> rows) {
-    return job("task_assign_crew_services", [c = std::move(c), network, rows = std::move(rows)]() -> Message {
+WriteJob task_assign_crew_services(Client c, Uuid network, std::vector<CrewServiceInput> rows) {
+    return write_job("task_assign_crew_services", [c = std::move(c), network, rows = std::move(rows)]() -> Message {
         return AgentServicesAssigned{api::put_json<CrewReportDto>(*c, crew_path(network), rows)};
     });
 }
@@ -57,8 +57,8 @@ std::string workbook_file_name(const std::filesystem::path& path) {
     return std::string(name.begin(), name.end());
 }
 
-Task task_import_crew(Client c, Uuid network, WorkbookChooser choose) {
-    return job("task_import_crew", [c = std::move(c), network, choose = std::move(choose)]() -> Message {
+WriteJob task_import_crew(Client c, Uuid network, WorkbookChooser choose) {
+    return write_job("task_import_crew", [c = std::move(c), network, choose = std::move(choose)]() -> Message {
         const platform::DialogOutcome picked = choose();
         if (picked.kind == platform::DialogOutcome::Kind::Cancelled) return NetworkChanged{std::string{}};
         if (picked.kind == platform::DialogOutcome::Kind::Failed)

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/runtime/write_job.hpp"
 #include "app/tasks/session_tasks.hpp"
 #include "bodies/roster_bodies.hpp"
 #include "bodies/scheduling_bodies.hpp"
@@ -23,12 +24,12 @@ namespace melvora::app {
 /// POST "api/rosters/{id}/propose"; answers `RosterProposalLoaded` with the roster.
 [[nodiscard]] Task task_propose_roster(Client c, Uuid roster, RosterProposalInput body);
 /// PUT "api/rosters/{id}"; answers `RosterSaved`.
-[[nodiscard]] Task task_save_roster(Client c, Uuid roster, RosterInput body);
+[[nodiscard]] WriteJob task_save_roster(Client c, Uuid roster, RosterInput body);
 /// POST "api/rosters"; answers `RosterSaved` marked as a creation.
-[[nodiscard]] Task task_create_roster(Client c, RosterInput body);
+[[nodiscard]] WriteJob task_create_roster(Client c, RosterInput body);
 
 /// PUT "api/networks/{id}/crew" with the edited rows; answers `AgentServicesAssigned`.
-[[nodiscard]] Task task_assign_crew_services(Client c, Uuid network, std::vector<CrewServiceInput> rows);
+[[nodiscard]] WriteJob task_assign_crew_services(Client c, Uuid network, std::vector<CrewServiceInput> rows);
 
 /// How the import asks for its workbook; the native open dialog in the program.
 using WorkbookChooser = std::function<platform::DialogOutcome()>;
@@ -37,7 +38,7 @@ using WorkbookChooser = std::function<platform::DialogOutcome()>;
 /// Asks for a workbook, reads it and POSTs its bytes to "api/networks/{id}/crew/import?file={name}";
 /// answers `NetworkChanged` with "{} courses affectées ({} services)", an empty text when the
 /// dialog was closed, or an error (nothing is sent when the workbook cannot be read).
-[[nodiscard]] Task task_import_crew(Client c, Uuid network, WorkbookChooser choose);
+[[nodiscard]] WriteJob task_import_crew(Client c, Uuid network, WorkbookChooser choose);
 
 /// The last component of the path as UTF-8 text; empty when there is none.
 [[nodiscard]] std::string workbook_file_name(const std::filesystem::path& path);

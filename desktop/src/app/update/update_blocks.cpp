@@ -63,7 +63,8 @@ Task update_blocks(App& app, Message m) {
         },
         [&](GenerateVehicleBlocks& x) {
             if (!networked) return Task::none();
-            return task_generate_vehicle_blocks(app.api, *app.selected_network, auto_input(x.regime_id, x.strategy));
+            return app.start_write(task_generate_vehicle_blocks(app.api, *app.selected_network, auto_input(x.regime_id, x.strategy)),
+                                   x.op());
         },
         [&](CompareBlockScenarios& x) {
             if (!networked) return Task::none();
@@ -80,14 +81,11 @@ Task update_blocks(App& app, Message m) {
             return Task::none();
         },
         [&](BlocksGenerated& x) {
-            if (!x.result) {
-                app.handle_api_error(std::move(x.result).error());
-                return Task::none();
-            }
+            if (!x.result) return Task::none();
+            // The blocks compared are gone: the toast and the reload came with the outcome.
             app.drop(app.block_scenarios);
             app.blocks_screen->block_scenarios_regime.reset();
-            app.push_toast(ToastKind::Success, std::move(x.result->message));
-            return app.reload_screen();
+            return Task::none();
         },
         [&](SelectBlockLineFilter& x) {
             app.enter(Scope::BlockLine, x.id);
@@ -111,7 +109,7 @@ Task update_blocks(App& app, Message m) {
             app.block_form_edited.mark("category");
             return Task::none();
         },
-        [&](SaveVehicleBlock&) {
+        [&](SaveVehicleBlock& x) {
             const VehicleBlockDto* b = app.api ? loaded_block(app, app.selected_block) : nullptr;
             if (!b) return Task::none();
             VehicleBlockInput in;
@@ -127,14 +125,17 @@ Task update_blocks(App& app, Message m) {
             r.choice("category", app.block_form_category, in.categoryId);
             in.units = b->units;
             // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-            return app.within(task_save_vehicle_block(app.api, b->id, std::move(in)), Within{}.write("blocks.save").sending(app.block_form_edited.sent()));
+            return app.start_write(task_save_vehicle_block(app.api, b->id, std::move(in)), x.op(),
+                                   Within{}.sending(app.block_form_edited.sent()));
         },
         [&](VehicleBlockSaved& x) {
-            return form_save_answered(app, x.result, app.selected_block == x.block ? &app.block_form_edited : nullptr, m);
+            // The sheet still open on the block settles what the save sent.
+            if (x.result && app.selected_block == x.block) settle_sent(app.block_form_edited, m);
+            return Task::none();
         },
         [&](ToggleForcedDepotReturn& x) {
             if (!app.api) return Task::none();
-            return task_forced_depot_return(app.api, x.block_id, x.trip_id, x.forced);
+            return app.start_write(task_forced_depot_return(app.api, x.block_id, x.trip_id, x.forced), x.op());
         },
         [&](BlockBoardZoom& x) { return set_window(app, board_zoom(block_window(app), x.factor, 50400.0f)); },
         [&](BlockBoardZoomAt& x) { return set_window(app, block_board_zoom_at(block_window(app), x.factor, x.anchor)); },
@@ -144,8 +145,8 @@ Task update_blocks(App& app, Message m) {
             app.new_block_code = std::move(x.text);
             return Task::none();
         },
-        [&](CreateVehicleBlock&) {
-            if (!networked || !app.block_board || app.writing("blocks.create")) return Task::none();
+        [&](CreateVehicleBlock& x) {
+            if (!networked || !app.block_board || app.writing(x.op())) return Task::none();
             const ServicePatternDto* regime = board_regime(app.block_board->patterns);
             if (!regime) return Task::none();
             VehicleBlockInput in;
@@ -153,26 +154,26 @@ Task update_blocks(App& app, Message m) {
             in.code = trimmed_opt_string(app.new_block_code);
             if (!app.block_board->depots.empty()) in.depotStopId = app.block_board->depots.front().id;
             app.new_block_code.clear();
-            return app.within(task_create_vehicle_block(app.api, *app.selected_network, std::move(in)),
-                              Within{}.in(Scope::Network).write("blocks.create"));
+            return app.start_write(task_create_vehicle_block(app.api, *app.selected_network, std::move(in)), x.op(),
+                                   Within{}.in(Scope::Network));
         },
         [&](DeleteVehicleBlock& x) {
             if (!app.api) return Task::none();
             app.selected_block.reset();
-            return app.within(task_delete_vehicle_block(app.api, x.id), Within{}.write("blocks.delete"));
+            return app.start_write(task_delete_vehicle_block(app.api, x.id), x.op());
         },
         [&](AssignTripToBlock& x) {
             if (!app.api) return Task::none();
-            return task_assign_trips_to_block(app.api, x.trip_id, x.block_id);
+            return app.start_write(task_assign_trips_to_block(app.api, x.trip_id, x.block_id), x.op());
         },
         [&](ComputeRoadMatrix& x) {
-            if (!networked) return Task::none();
+            if (!networked || app.writing(x.op())) return Task::none();
             app.push_toast(ToastKind::Info, "Calcul de la matrice routière haut-le-pied…");
-            return task_road_matrix(app.api, *app.selected_network, x.value);
+            return app.start_write(task_road_matrix(app.api, *app.selected_network, x.value), x.op());
         },
-        [&](BlocksFromImport&) {
+        [&](BlocksFromImport& x) {
             if (!networked) return Task::none();
-            return task_blocks_from_import(app.api, *app.selected_network);
+            return app.start_write(task_blocks_from_import(app.api, *app.selected_network), x.op());
         },
         [&](CheckBlockEnergy& x) {
             app.energy_vehicle_id = x.id;

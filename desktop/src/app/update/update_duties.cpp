@@ -69,7 +69,7 @@ Task update_duties(App& app, Message m) {
             in.servicePatternId = x.regime_id;
             in.allowSplit = x.strategy != "NoSplit";
             in.strategy = x.strategy;
-            return task_generate_driver_duties(app.api, *app.selected_network, std::move(in));
+            return app.start_write(task_generate_driver_duties(app.api, *app.selected_network, std::move(in)), x.op());
         },
         [&](CompareDutyScenarios& x) {
             if (!networked) return Task::none();
@@ -89,14 +89,11 @@ Task update_duties(App& app, Message m) {
             return Task::none();
         },
         [&](DutiesGenerated& x) {
-            if (!x.result) {
-                app.handle_api_error(std::move(x.result).error());
-                return Task::none();
-            }
+            if (!x.result) return Task::none();
+            // The duties compared are gone: the toast and the reload came with the outcome.
             app.drop(app.duty_scenarios);
             app.blocks_screen->duty_scenarios_regime.reset();
-            app.push_toast(ToastKind::Success, std::move(x.result->message));
-            return app.reload_screen();
+            return Task::none();
         },
         [&](ToggleWorkRulesPanel&) {
             app.work_rules_open = !app.work_rules_open;
@@ -109,42 +106,45 @@ Task update_duties(App& app, Message m) {
             }
             return Task::none();
         },
-        [&](SaveWorkRules&) {
+        [&](SaveWorkRules& x) {
             if (!app.api || !app.duty_board) return Task::none();
             FormReader r;
             WorkRulesDto rules = work_rules_from_form(app.duty_board->rules, app.work_rules_form, r);
             if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
-            return app.within(task_save_work_rules(app.api, std::move(rules)), Within{}.write("duties.rules").sending(app.work_rules_form.edited.sent()));
+            return app.start_write(task_save_work_rules(app.api, std::move(rules)), x.op(),
+                                   Within{}.sending(app.work_rules_form.edited.sent()));
         },
         [&](DutyFormSaved& x) {
+            // The form still open on what was saved settles what the save sent.
             EditedFields* settled = !x.duty                     ? &app.work_rules_form.edited
                                     : app.selected_duty == x.duty ? &app.duty_form_edited
                                                                   : nullptr;
-            return form_save_answered(app, x.result, settled, m);
+            if (x.result && settled) settle_sent(*settled, m);
+            return Task::none();
         },
         [&](NewDutyCodeChanged& x) {
             app.new_duty_code = std::move(x.text);
             return Task::none();
         },
-        [&](CreateDriverDuty&) {
-            if (!networked || !app.duty_board || app.writing("duties.create")) return Task::none();
+        [&](CreateDriverDuty& x) {
+            if (!networked || !app.duty_board || app.writing(x.op())) return Task::none();
             const ServicePatternDto* regime = board_regime(app.duty_board->patterns);
             if (!regime) return Task::none();
             DutyInput in;
             in.servicePatternId = regime->id;
             in.code = trimmed_opt_string(app.new_duty_code);
             app.new_duty_code.clear();
-            return app.within(task_create_driver_duty(app.api, *app.selected_network, std::move(in)),
-                              Within{}.in(Scope::Network).write("duties.create"));
+            return app.start_write(task_create_driver_duty(app.api, *app.selected_network, std::move(in)), x.op(),
+                                   Within{}.in(Scope::Network));
         },
         [&](DeleteDriverDuty& x) {
             if (!app.api) return Task::none();
             app.selected_duty.reset();
-            return app.within(task_delete_driver_duty(app.api, x.id), Within{}.write("duties.delete"));
+            return app.start_write(task_delete_driver_duty(app.api, x.id), x.op());
         },
         [&](AssignTripToDuty& x) {
             if (!app.api) return Task::none();
-            return task_assign_trips_to_duty(app.api, x.trip_id, x.duty_id);
+            return app.start_write(task_assign_trips_to_duty(app.api, x.trip_id, x.duty_id), x.op());
         },
         [&](LoadTripReliefs& x) {
             if (!app.api) return Task::none();
@@ -161,7 +161,7 @@ Task update_duties(App& app, Message m) {
         [&](SaveTripRelief& x) {
             if (!app.api) return Task::none();
             app.drop(app.relief_choice);
-            return task_save_relief(app.api, x.trip_id, x.stop);
+            return app.start_write(task_save_relief(app.api, x.trip_id, x.stop), x.op());
         },
         [&](DutyFieldChanged& x) {
             if (x.key == "code") app.duty_form_code = std::move(x.text);
@@ -170,7 +170,7 @@ Task update_duties(App& app, Message m) {
             app.duty_form_edited.mark(x.key);
             return Task::none();
         },
-        [&](SaveDriverDuty&) {
+        [&](SaveDriverDuty& x) {
             const DutyDto* d = app.api ? loaded_duty(app, app.selected_duty) : nullptr;
             if (!d) return Task::none();
             auto code = trimmed_opt_string(app.duty_form_code);
@@ -183,7 +183,8 @@ Task update_duties(App& app, Message m) {
             in.code = app.duty_form_edited.edited("code") ? std::move(code) : std::optional<std::string>(d->code);
             in.notes = app.duty_form_edited.edited("notes") ? trimmed_opt_string(app.duty_form_notes) : d->notes;
             // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-            return app.within(task_save_driver_duty(app.api, d->id, std::move(in)), Within{}.write("duties.save").sending(app.duty_form_edited.sent()));
+            return app.start_write(task_save_driver_duty(app.api, d->id, std::move(in)), x.op(),
+                                   Within{}.sending(app.duty_form_edited.sent()));
         },
     });
 }

@@ -22,8 +22,6 @@ namespace melvora::app {
 
 namespace {
 
-constexpr const char* kRosterSaved = "Grille de roulement enregistrée";
-
 /// The side-panel texts taken from the roster as shown, and its day asked for.
 Task show_roster(App& app, const Uuid& id) {
     for (const auto& loaded : app.rosters)
@@ -58,52 +56,46 @@ Task rosters_loaded(App& app, RostersLoaded& x) {
 }
 
 /// Sends the current roster as shown; a save already in flight sends it again when it answers.
-Task save_current(App& app) {
+Task save_current(App& app, const OpKey& op) {
     if (!app.api) return Task::none();
     const std::optional<RosterDto> r = shown_roster(app);
     if (!r) return Task::none();
-    if (app.writing(kRosterSave)) {
+    if (app.writing(op)) {
         app.rosters_screen->save_again = true;
         return Task::none();
     }
-    return app.within(task_save_roster(app.api, r->id, roster_save_input(*r, app.selected_date)),
-                      Within{}.write(kRosterSave).sending(app.rosters_screen->edits.sent(r->id)));
+    return app.start_write(task_save_roster(app.api, r->id, roster_save_input(*r, app.selected_date)), op,
+                           Within{}.sending(app.rosters_screen->edits.sent(r->id)));
 }
 
 Task roster_saved(App& app, RosterSaved& x, const Message& m) {
     auto& box = *app.rosters_screen;
+    // The toast, and a creation's reload, came with the outcome.
     if (x.creation) {
         const std::optional<std::string> sent = std::move(box.creating_name);
         box.creating_name.reset();
-        if (!x.result) {
-            app.handle_api_error(std::move(x.result).error());
-            return Task::none();
-        }
         // Emptied only now, and only when nothing else was typed meanwhile.
-        if (sent == app.new_roster_name) app.new_roster_name.clear();
-        app.push_toast(ToastKind::Success, kRosterSaved);
-        return app.reload_screen();
+        if (x.result && sent == app.new_roster_name) app.new_roster_name.clear();
+        return Task::none();
     }
     if (!x.result) {
         box.save_again = false;
-        app.handle_api_error(std::move(x.result).error());
         return Task::none();
     }
     // What it sent goes from the overlay once the list is loaded again.
     if (const SentEdits* sent = sent_edits(m)) box.edits.accepted(*sent);
-    app.push_toast(ToastKind::Success, kRosterSaved);
     if (box.save_again) {
         // A reload now would drop the change made during the save: send it first.
         box.save_again = false;
-        return save_current(app);
+        return save_current(app, SaveRoster{}.op());
     }
     return app.reload_screen();
 }
 
-Task create_roster(App& app) {
+Task create_roster(App& app, const CreateRoster& x) {
     if (!app.api || !app.selected_network) return Task::none();
     auto& box = *app.rosters_screen;
-    if (box.creating_name) return Task::none();
+    if (box.creating_name || app.writing(x.op())) return Task::none();
     const std::string name(trim_unicode_whitespace(app.new_roster_name));
     if (name.empty()) {
         app.push_toast(ToastKind::Warning, "Donnez un nom au roulement.");
@@ -116,10 +108,10 @@ Task create_roster(App& app) {
     box.creating_name = app.new_roster_name;
     RosterInput in{*app.selected_network, name, app.selected_date, std::clamp(weeks, 1, 26), std::nullopt,
                    std::nullopt};
-    return task_create_roster(app.api, std::move(in));
+    return app.start_write(task_create_roster(app.api, std::move(in)), x.op());
 }
 
-Task add_member(App& app, const Uuid& driver) {
+Task add_member(App& app, const Uuid& driver, const OpKey& op) {
     if (driver.is_nil()) return Task::none();
     const std::optional<RosterDto> r = shown_roster(app);
     if (!r) return Task::none();
@@ -130,10 +122,10 @@ Task add_member(App& app, const Uuid& driver) {
     if (const Driver* d = app.drivers.find(driver)) m.driverName = full_name(*d);
     m.startWeek = euclid_mod(static_cast<std::int64_t>(r->members.size()), effective_weeks(*r));
     app.rosters_screen->edits.members.mark({r->id, driver}, std::move(m));
-    return save_current(app);
+    return save_current(app, op);
 }
 
-Task cycle_member(App& app, const Uuid& driver) {
+Task cycle_member(App& app, const Uuid& driver, const OpKey& op) {
     const std::optional<RosterDto> r = shown_roster(app);
     if (!r) return Task::none();
     for (RosterMemberDto m : r->members)
@@ -142,14 +134,14 @@ Task cycle_member(App& app, const Uuid& driver) {
             app.rosters_screen->edits.members.mark({r->id, driver}, std::move(m));
             break;
         }
-    return save_current(app);
+    return save_current(app, op);
 }
 
-Task remove_member(App& app, const Uuid& driver) {
+Task remove_member(App& app, const Uuid& driver, const OpKey& op) {
     const std::optional<RosterDto> r = shown_roster(app);
     if (!r) return Task::none();
     app.rosters_screen->edits.members.mark({r->id, driver}, std::nullopt);
-    return save_current(app);
+    return save_current(app, op);
 }
 
 Task proposal_loaded(App& app, RosterProposalLoaded& x) {
@@ -190,20 +182,15 @@ Task save_crew_services(App& app) {
         rows.push_back({trip, code.empty() ? std::nullopt : std::optional<std::string>(code)});
     });
     // The codes typed on this network go to this network only.
-    return app.within(task_assign_crew_services(app.api, *app.selected_network, std::move(rows)),
-                      Within{}.in(Scope::Network).write(kCrewSave).sending(app.read(app.crew_edits).sent()));
+    return app.start_write(task_assign_crew_services(app.api, *app.selected_network, std::move(rows)),
+                           SaveCrewServices{}.op(), Within{}.in(Scope::Network).sending(app.read(app.crew_edits).sent()));
 }
 
-Task crew_assigned(App& app, AgentServicesAssigned& x, const Message& m) {
-    if (!x.result) {
-        app.handle_api_error(std::move(x.result).error());
-        return Task::none();
-    }
-    // The codes it sent go from the overlay once the board is loaded again.
-    if (const SentEdits* sent = sent_edits(m)) app.edit(app.crew_edits).accepted(*sent);
-    app.push_toast(ToastKind::Success, std::to_string(x.result->assigned) + " affectée(s), " +
-                                           std::to_string(x.result->cleared) + " retirée(s)");
-    return app.reload_screen();
+Task crew_assigned(App& app, const AgentServicesAssigned& x, const Message& m) {
+    // The codes it sent go from the overlay once the board is loaded again (the outcome's reload).
+    if (x.result)
+        if (const SentEdits* sent = sent_edits(m)) app.edit(app.crew_edits).accepted(*sent);
+    return Task::none();
 }
 
 }  // namespace
@@ -234,10 +221,10 @@ Task update_rosters(App& app, Message m) {
                                            RosterProposalInput{proposal_pattern_ids(app.duty_summaries), "Balanced"});
             },
             [&](RosterProposalLoaded& x) { return proposal_loaded(app, x); },
-            [&](SaveRoster&) {
+            [&](SaveRoster& x) {
                 // Its button waits while a save is in flight: a second press sends nothing.
-                if (app.writing(kRosterSave)) return Task::none();
-                return save_current(app);
+                if (app.writing(x.op())) return Task::none();
+                return save_current(app, x.op());
             },
             [&](RosterSaved& x) { return roster_saved(app, x, m); },
             [&](CrewPatternsLoaded& x) { return crew_loaded(app, x); },
@@ -267,15 +254,15 @@ Task update_rosters(App& app, Message m) {
                 app.new_roster_weeks = std::move(x.text);
                 return Task::none();
             },
-            [&](CreateRoster&) { return create_roster(app); },
+            [&](CreateRoster& x) { return create_roster(app, x); },
             [&](DeleteRoster& x) {
                 if (!app.api) return Task::none();
                 app.enter(Scope::Roster, std::nullopt);
-                return delete_record(app, "rosters", x.id, "Roulement supprimé");
+                return delete_record(app, x.op(), "rosters", x.id, "Roulement supprimé");
             },
-            [&](AddRosterMember& x) { return add_member(app, x.id); },
-            [&](RemoveRosterMember& x) { return remove_member(app, x.id); },
-            [&](CycleRosterMemberWeek& x) { return cycle_member(app, x.id); },
+            [&](AddRosterMember& x) { return add_member(app, x.id, x.op()); },
+            [&](RemoveRosterMember& x) { return remove_member(app, x.id, x.op()); },
+            [&](CycleRosterMemberWeek& x) { return cycle_member(app, x.id, x.op()); },
             [&](RosterNameChanged& x) {
                 app.roster_form_name = x.text;
                 if (const RosterDto* r = current_roster(app)) app.rosters_screen->edits.names.mark(r->id, std::move(x.text));
@@ -298,9 +285,9 @@ Task update_rosters(App& app, Message m) {
                 return task_download(app.api, api::crew_template_path(*app.selected_network),
                                      "modele-services-agents.xlsx");
             },
-            [&](ImportCrewWorkbook&) {
+            [&](ImportCrewWorkbook& x) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return task_import_crew(app.api, *app.selected_network, choose_crew_workbook);
+                return app.start_write(task_import_crew(app.api, *app.selected_network, choose_crew_workbook), x.op());
             },
         });
 }

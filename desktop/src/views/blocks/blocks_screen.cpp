@@ -58,19 +58,21 @@ ui::Element blocks_key_figures(const BlockBoardDto& board, const UiPalette& p) {
         .width(Fill);
 }
 
-ui::Element regimes_row(const BlockBoardDto& board, const UiPalette& p) {
+ui::Element regimes_row(const app::App& app, const BlockBoardDto& board, const UiPalette& p) {
     ui::Row r = ui::row(block_text("RÉGIMES ACTIFS :", 10, p.text_faint)).spacing(6).align_y(Alignment::Center);
     bool any = false;
     for (const auto& pat : board.patterns) {
         if (!pat.activeOnDate) continue;
         any = true;
         const std::string label = app::regime_label(pat);
+        const app::GenerateVehicleBlocks run{"Balanced", pat.id};
         r.push(text_button("Optimiser « " + label + " »", 11,
-                           Message{app::AskConfirm{app::confirm_action(
-                               "Lancer le voiturage automatique pour « " + label + " » ?",
-                               "Cette action recalcule l'enchaînement des courses et reconstruit les journées véhicules de "
-                               "ce régime.",
-                               "Lancer l'optimisation", Message{app::GenerateVehicleBlocks{"Balanced", pat.id}})}},
+                           confirm_press(app, run,
+                                         Message{app::AskConfirm{app::confirm_action(
+                                             "Lancer le voiturage automatique pour « " + label + " » ?",
+                                             "Cette action recalcule l'enchaînement des courses et reconstruit les "
+                                             "journées véhicules de ce régime.",
+                                             "Lancer l'optimisation", Message{run})}}),
                            theme::primary_button_style(p), p.on_accent, {6, 10, 6, 10}));
         r.push(text_button("Scénarios", 11, Message{app::CompareBlockScenarios{pat.id}}, theme::secondary_button_style(p),
                            p.text, {6, 9, 6, 9}));
@@ -101,18 +103,20 @@ ui::Element tools_row(const app::App& app, const UiPalette& p) {
     std::vector<ui::Element> tools;
     tools.push_back(std::move(filter));
     tools.push_back(text_button("Matrice HLP", 11,
-                                Message{app::AskConfirm{app::confirm_action(
-                                    "Recalculer la matrice routière des haut-le-pied (HLP) ?",
-                                    "Les distances et temps de trajets à vide entre terminus et dépôts seront recalculés "
-                                    "pour tout le réseau.",
-                                    "Calculer la matrice HLP", Message{app::ComputeRoadMatrix{false}})}},
+                                confirm_press(app, app::ComputeRoadMatrix{false},
+                                              Message{app::AskConfirm{app::confirm_action(
+                                                  "Recalculer la matrice routière des haut-le-pied (HLP) ?",
+                                                  "Les distances et temps de trajets à vide entre terminus et dépôts "
+                                                  "seront recalculés pour tout le réseau.",
+                                                  "Calculer la matrice HLP", Message{app::ComputeRoadMatrix{false}})}}),
                                 theme::secondary_button_style(p), p.text, {6, 9, 6, 9}));
     tools.push_back(text_button("Reprendre GTFS", 11,
-                                Message{app::AskConfirm{app::confirm_action(
-                                    "Reconstruire les voitures depuis les block_id GTFS ?",
-                                    "Les journées véhicules seront recréées à partir des identifiants de voitures issus de "
-                                    "l'import GTFS.",
-                                    "Reprendre depuis GTFS", Message{app::BlocksFromImport{}})}},
+                                confirm_press(app, app::BlocksFromImport{},
+                                              Message{app::AskConfirm{app::confirm_action(
+                                                  "Reconstruire les voitures depuis les block_id GTFS ?",
+                                                  "Les journées véhicules seront recréées à partir des identifiants de "
+                                                  "voitures issus de l'import GTFS.",
+                                                  "Reprendre depuis GTFS", Message{app::BlocksFromImport{}})}}),
                                 theme::secondary_button_style(p), p.text, {6, 9, 6, 9}));
     if (const Vehicle* v = battery_vehicle(app.vehicles)) {
         const bool on = app.energy_vehicle_id == v->id;
@@ -142,7 +146,7 @@ ui::Element tools_row(const app::App& app, const UiPalette& p) {
                .on_input([](std::string s) { return Message{app::NewBlockCodeChanged{std::move(s)}}; })
                .on_submit(Message{app::CreateVehicleBlock{}})
                .style(theme::text_input_style(p)));
-    r.push(text_button("+ Voiture", 11, write_press(app, "blocks.create", Message{app::CreateVehicleBlock{}}),
+    r.push(text_button("+ Voiture", 11, write_press(app, app::CreateVehicleBlock{}),
                        theme::secondary_button_style(p), p.text,
                        {6, 10, 6, 10}));
     return r;
@@ -179,14 +183,17 @@ ui::Element scenario_cards(const app::App& app, const BlockCompareResultDto& cmp
                                                  " min) · Battement moy. " + std::to_string(s.averageLayoverMinutes) + " min",
                                              11, p.text))
                            .spacing(4);
-        if (known)
+        if (known) {
+            const app::GenerateVehicleBlocks run{app::block_scenario_strategy(s.strategy), *regime};
             c.push(text_button("Appliquer", 11,
-                               Message{app::AskConfirm{app::confirm_action(
-                                   "Appliquer le scénario « " + s.label + " » ?",
-                                   "Les journées véhicules actuelles du régime seront remplacées par ce scénario.",
-                                   "Appliquer le scénario",
-                                   Message{app::GenerateVehicleBlocks{app::block_scenario_strategy(s.strategy), *regime}})}},
+                               confirm_press(app, run,
+                                             Message{app::AskConfirm{app::confirm_action(
+                                                 "Appliquer le scénario « " + s.label + " » ?",
+                                                 "Les journées véhicules actuelles du régime seront remplacées par ce "
+                                                 "scénario.",
+                                                 "Appliquer le scénario", Message{run})}}),
                                theme::secondary_button_style(p), p.text, {5, 10, 5, 10}));
+        }
         r.push(ui::container(std::move(c)).padding(10).style(theme::inset_panel_style(p)));
     }
     return scrollable_row(std::move(r), p);
@@ -251,7 +258,7 @@ ui::Element block_form(const app::App& app, const BlockBoardDto& board, const Ui
                                   .style(theme::text_input_style(p)))
                        .spacing(4)
                        .width(Fill),
-                   text_button("Enregistrer la voiture", 11, write_press(app, "blocks.save", Message{app::SaveVehicleBlock{}}),
+                   text_button("Enregistrer la voiture", 11, write_press(app, app::SaveVehicleBlock{}),
                                theme::primary_button_style(p),
                                p.on_accent, {6, 10, 6, 10}))
             .spacing(6)
@@ -259,7 +266,7 @@ ui::Element block_form(const app::App& app, const BlockBoardDto& board, const Ui
     return ui::container(std::move(col)).padding(10).width(Fill).style(theme::inset_panel_style(p));
 }
 
-ui::Element trip_chain(const VehicleBlockDto& b, const UiPalette& p) {
+ui::Element trip_chain(const app::App& app, const VehicleBlockDto& b, const UiPalette& p) {
     ui::Column col = ui::column().spacing(5).width(Fill);
     col.push(block_text("ENCHAÎNEMENT DES COURSES (" + std::to_string(b.trips.size()) + ")", 10, p.text_faint));
     for (std::size_t k = 0; k < b.trips.size(); ++k) {
@@ -270,7 +277,7 @@ ui::Element trip_chain(const VehicleBlockDto& b, const UiPalette& p) {
                                          block_text(t.fromStop + " → " + t.toStop, 10, p.text_faint))
                                   .spacing(1)
                                   .width(Fill),
-                              text_button("Retirer", 10, Message{app::AssignTripToBlock{t.id, std::nullopt}},
+                              text_button("Retirer", 10, write_press(app, app::AssignTripToBlock{t.id, std::nullopt}),
                                           theme::ghost_button_style(p), p.text_muted, {3, 7, 3, 7}))
                           .spacing(6)
                           .align_y(Alignment::Center);
@@ -288,21 +295,21 @@ ui::Element trip_chain(const VehicleBlockDto& b, const UiPalette& p) {
         if (issue) lr.push(pill(link_issue_label(*link->issue), p.danger_soft, p.danger));
         lr.push(ui::horizontal_space());
         if (forced)
-            lr.push(text_button("⚑ Dépôt actif", 9, Message{app::ToggleForcedDepotReturn{false, b.id, t.id}},
+            lr.push(text_button("⚑ Dépôt actif", 9, write_press(app, app::ToggleForcedDepotReturn{false, b.id, t.id}),
                                 theme::danger_button_style(p), p.danger, {3, 6, 3, 6}));
         else
-            lr.push(text_button("⚑ Retour dépôt", 9, Message{app::ToggleForcedDepotReturn{true, b.id, t.id}},
+            lr.push(text_button("⚑ Retour dépôt", 9, write_press(app, app::ToggleForcedDepotReturn{true, b.id, t.id}),
                                 theme::secondary_button_style(p), p.text, {3, 6, 3, 6}));
         col.push(ui::container(std::move(lr)).width(Fill).padding({1, 6, 1, 6}));
     }
     return col;
 }
 
-ui::Element unassigned_list(const VehicleBlockDto& b, const BlockBoardDto& board, const UiPalette& p) {
+ui::Element unassigned_list(const app::App& app, const VehicleBlockDto& b, const BlockBoardDto& board, const UiPalette& p) {
     ui::Column col = ui::column().spacing(4).width(Fill);
     col.push(block_text("COURSES À RANGER (" + std::to_string(board.unassigned.size()) + ")", 10, p.warning));
     // A board may leave thousands of trips: only the rows near the view are built.
-    col.push(ui::lazy_list(board.unassigned.size(), std::nullopt, [trips = &board.unassigned, block = b.id, code = b.code, p](std::size_t i) {
+    col.push(ui::lazy_list(board.unassigned.size(), std::nullopt, [state = &app, trips = &board.unassigned, block = b.id, code = b.code, p](std::size_t i) {
                  const BlockTripDto& t = (*trips)[i];
                  return ui::Element(
                      ui::row(ui::column(block_text(t.line + " · " + t.code + " (" + text::format_hhmm(t.start) + " – " +
@@ -311,7 +318,7 @@ ui::Element unassigned_list(const VehicleBlockDto& b, const BlockBoardDto& board
                                         block_text(t.fromStop + " → " + t.toStop, 10, p.text_faint))
                                  .spacing(1)
                                  .width(Fill),
-                             text_button("+ " + code, 10, Message{app::AssignTripToBlock{t.id, block}},
+                             text_button("+ " + code, 10, write_press(*state, app::AssignTripToBlock{t.id, block}),
                                          theme::secondary_button_style(p), p.text, {3, 8, 3, 8}))
                          .spacing(4)
                          .align_y(Alignment::Center));
@@ -330,10 +337,11 @@ ui::Element block_panel(const app::App& app, const BlockBoardDto& board, const V
                          .spacing(2)
                          .width(Fill),
                      text_button("Suppr.", 10,
-                                 Message{app::AskConfirm{app::confirm_delete(
-                                     "Supprimer la journée véhicule " + b.code + " ?",
-                                     "Les courses de cette voiture repasseront en « Courses à ranger ».",
-                                     Message{app::DeleteVehicleBlock{b.id}})}},
+                                 confirm_press(app, app::DeleteVehicleBlock{b.id},
+                                               Message{app::AskConfirm{app::confirm_delete(
+                                                   "Supprimer la journée véhicule " + b.code + " ?",
+                                                   "Les courses de cette voiture repasseront en « Courses à ranger ».",
+                                                   Message{app::DeleteVehicleBlock{b.id}})}}),
                                  theme::danger_button_style(p), p.danger, {4, 8, 4, 8}),
                      stepper(app::PanelId::BlocksRight, Message{app::SelectVehicleBlock{std::nullopt}}, p))
                  .spacing(5)
@@ -353,8 +361,8 @@ ui::Element block_panel(const app::App& app, const BlockBoardDto& board, const V
     col.push(block_text(decimals(b.commercialKm, 1) + " km comm. · " + decimals(b.deadheadKm, 1) + " km HLP · Dépôt : " +
                             b.depotName.value_or("—"),
                         11, p.text_muted));
-    ui::Column card = ui::column(block_form(app, board, p), trip_chain(b, p)).spacing(5).width(Fill);
-    if (!board.unassigned.empty()) card.push(unassigned_list(b, board, p));
+    ui::Column card = ui::column(block_form(app, board, p), trip_chain(app, b, p)).spacing(5).width(Fill);
+    if (!board.unassigned.empty()) card.push(unassigned_list(app, b, board, p));
     col.push(std::move(card));
     return ui::container(scrollable_column(std::move(col), p).height(Fill))
         .width(side_panel_width(app.settings.blocksRightWidth, app::PanelId::BlocksRight))
@@ -395,7 +403,7 @@ ui::Element vehicle_blocks_screen_view(const app::App& app, const UiPalette& p) 
         return empty_state("bus", "Journées véhicules (voiturage)",
                            "Sélectionnez un réseau dans la barre du haut pour afficher les journées véhicules.", p);
     const BlockBoardDto& board = *app.block_board;
-    BoardScreen screen{blocks_key_figures(board, p), regimes_row(board, p), tools_row(app, p), {},
+    BoardScreen screen{blocks_key_figures(board, p), regimes_row(app, board, p), tools_row(app, p), {},
                        time_board(board.blocks, app.block_view_start, app.block_view_end, app.selected_block, p),
                        app::PanelId::BlocksRight, std::nullopt};
     if (const auto& energy = app.read(app.energy_board)) screen.cards.push_back(battery_summary(*energy, p));

@@ -47,19 +47,21 @@ ui::Element duties_key_figures(const DutyBoardDto& board, const UiPalette& p) {
         .width(Fill);
 }
 
-ui::Element duties_regimes_row(const DutyBoardDto& board, const UiPalette& p) {
+ui::Element duties_regimes_row(const app::App& app, const DutyBoardDto& board, const UiPalette& p) {
     ui::Row r = ui::row(block_text("RÉGIMES ACTIFS :", 10, p.text_faint)).spacing(6).align_y(Alignment::Center);
     bool any = false;
     for (const auto& pat : board.patterns) {
         if (!pat.activeOnDate) continue;
         any = true;
         const std::string label = app::regime_label(pat);
+        const app::GenerateDriverDuties run{"Balanced", pat.id};
         r.push(text_button("Habiller « " + label + " »", 11,
-                           Message{app::AskConfirm{app::confirm_action(
-                               "Lancer l'habillage automatique pour « " + label + " » ?",
-                               "Cette opération recalcule les journées conducteurs du régime selon les règles de travail "
-                               "actives.",
-                               "Lancer l'habillage", Message{app::GenerateDriverDuties{"Balanced", pat.id}})}},
+                           confirm_press(app, run,
+                                         Message{app::AskConfirm{app::confirm_action(
+                                             "Lancer l'habillage automatique pour « " + label + " » ?",
+                                             "Cette opération recalcule les journées conducteurs du régime selon les "
+                                             "règles de travail actives.",
+                                             "Lancer l'habillage", Message{run})}}),
                            theme::primary_button_style(p), p.on_accent, {6, 11, 6, 11}));
         r.push(text_button("Comparer scénarios", 11, Message{app::CompareDutyScenarios{pat.id}},
                            theme::secondary_button_style(p), p.text, {6, 10, 6, 10}));
@@ -82,7 +84,7 @@ ui::Element duties_toolbar(const app::App& app, const UiPalette& p) {
                        .on_input([](std::string s) { return Message{app::NewDutyCodeChanged{std::move(s)}}; })
                        .on_submit(Message{app::CreateDriverDuty{}})
                        .style(theme::text_input_style(p)),
-                   text_button("+ Service", 11, write_press(app, "duties.create", Message{app::CreateDriverDuty{}}),
+                   text_button("+ Service", 11, write_press(app, app::CreateDriverDuty{}),
                                theme::secondary_button_style(p), p.text,
                                {6, 10, 6, 10}))
         .spacing(6)
@@ -103,11 +105,13 @@ ui::Element rule_field(const char* label, const char* key, const char* placehold
 
 ui::Element work_rules_form(const app::App& app, const UiPalette& p) {
     const auto& f = app.work_rules_form;
-    const Message save = app::AskConfirm{app::confirm_action(
-        "Modifier les règles de travail globales ?",
-        "Les nouvelles limites (amplitude, conduite, repos, pauses) s'appliqueront à tout le réseau et aux contrôles "
-        "réglementaires.",
-        "Enregistrer les règles", Message{app::SaveWorkRules{}})};
+    const std::optional<Message> save = confirm_press(
+        app, app::SaveWorkRules{},
+        Message{app::AskConfirm{app::confirm_action(
+            "Modifier les règles de travail globales ?",
+            "Les nouvelles limites (amplitude, conduite, repos, pauses) s'appliqueront à tout le réseau et aux contrôles "
+            "réglementaires.",
+            "Enregistrer les règles", Message{app::SaveWorkRules{}})}});
     ui::Column col =
         ui::column(ui::row(block_text("Règles de travail (accord d'entreprise)", 13, p.accent), ui::horizontal_space(),
                            text_button("Enregistrer les règles", 11, save, theme::primary_button_style(p), p.on_accent,
@@ -148,15 +152,17 @@ ui::Element duties_scenario_cards(const app::App& app, const DutyCompareResultDt
                                   11, p.text_muted),
                        block_text(s.highlight, 11, p.text))
                 .spacing(4);
-        if (known)
+        if (known) {
+            const app::GenerateDriverDuties run{app::duty_scenario_strategy(s.strategy), *regime};
             c.push(text_button("Appliquer", 11,
-                               Message{app::AskConfirm{app::confirm_action(
-                                   "Appliquer le scénario « " + s.label + " » ?",
-                                   "Les journées conducteurs actuelles du régime seront remplacées par ce scénario "
-                                   "d'habillage.",
-                                   "Appliquer le scénario",
-                                   Message{app::GenerateDriverDuties{app::duty_scenario_strategy(s.strategy), *regime}})}},
+                               confirm_press(app, run,
+                                             Message{app::AskConfirm{app::confirm_action(
+                                                 "Appliquer le scénario « " + s.label + " » ?",
+                                                 "Les journées conducteurs actuelles du régime seront remplacées par ce "
+                                                 "scénario d'habillage.",
+                                                 "Appliquer le scénario", Message{run})}}),
                                theme::secondary_button_style(p), p.text, {5, 10, 5, 10}));
+        }
         r.push(ui::container(std::move(c)).padding(10).style(theme::inset_panel_style(p)));
     }
     return scrollable_row(std::move(r), p);
@@ -164,20 +170,20 @@ ui::Element duties_scenario_cards(const app::App& app, const DutyCompareResultDt
 
 std::string trip_label(const BlockTripDto& t) { return t.line + " · " + t.code + " (" + text::format_hhmm(t.start) + ")"; }
 
-ui::Element relief_block(const std::pair<Uuid, TripReliefDto>& choice, const UiPalette& p) {
+ui::Element relief_block(const app::App& app, const std::pair<Uuid, TripReliefDto>& choice, const UiPalette& p) {
     const auto& [trip, relief] = choice;
     ui::Row head = ui::row(block_text("Relève en route (" + relief.trip + ")", 11, p.accent), ui::horizontal_space())
                        .align_y(Alignment::Center)
                        .width(Fill);
     if (relief.current)
-        head.push(text_button("Retirer relève", 10, Message{app::SaveTripRelief{trip, std::nullopt}},
+        head.push(text_button("Retirer relève", 10, write_press(app, app::SaveTripRelief{trip, std::nullopt}),
                               theme::danger_button_style(p), p.danger, {3, 7, 3, 7}));
     ui::Column col = ui::column(std::move(head)).spacing(3).width(Fill);
     for (const auto& s : relief.stops) {
         const bool on = relief.current && *relief.current == s.stop;
         col.push(ui::button(block_text(text::format_hhmm(s.time) + " · " + s.name + (s.isReliefPoint ? " ★" : ""), 10,
                                        on ? p.accent : p.text))
-                     .on_press(Message{app::SaveTripRelief{trip, s.stop}})
+                     .on_press_maybe(write_press(app, app::SaveTripRelief{trip, s.stop}))
                      .width(Fill)
                      .padding({3, 7, 3, 7})
                      .style(theme::list_row_style(p, on)));
@@ -190,10 +196,11 @@ ui::Element duty_panel(const app::App& app, const DutyBoardDto& board, const Dut
     // The times under the title row, so that a long line never pushes the row's buttons out.
     col.push(ui::row(ui::container(block_text("Service " + d.code, 15, p.text)).width(Fill),
                      text_button("Suppr.", 10,
-                                 Message{app::AskConfirm{app::confirm_delete(
-                                     "Supprimer le service conducteur " + d.code + " ?",
-                                     "Les courses habillées par ce service redeviendront non couvertes.",
-                                     Message{app::DeleteDriverDuty{d.id}})}},
+                                 confirm_press(app, app::DeleteDriverDuty{d.id},
+                                               Message{app::AskConfirm{app::confirm_delete(
+                                                   "Supprimer le service conducteur " + d.code + " ?",
+                                                   "Les courses habillées par ce service redeviendront non couvertes.",
+                                                   Message{app::DeleteDriverDuty{d.id}})}}),
                                  theme::danger_button_style(p), p.danger, {4, 8, 4, 8}),
                      stepper(app::PanelId::DutiesRight, Message{app::SelectDriverDuty{std::nullopt}}, p))
                  .spacing(5)
@@ -216,7 +223,7 @@ ui::Element duty_panel(const app::App& app, const DutyBoardDto& board, const Dut
                                         .on_input([](std::string s) { return Message{app::DutyFieldChanged{"notes", std::move(s)}}; })
                                         .on_submit(Message{app::SaveDriverDuty{}})
                                         .style(theme::text_input_style(p)),
-                                    text_button("OK", 10, write_press(app, "duties.save", Message{app::SaveDriverDuty{}}),
+                                    text_button("OK", 10, write_press(app, app::SaveDriverDuty{}),
                                                 theme::primary_button_style(p),
                                                 p.on_accent, {5, 9, 5, 9}))
                                 .spacing(5)
@@ -249,18 +256,18 @@ ui::Element duty_panel(const app::App& app, const DutyBoardDto& board, const Dut
         trips.push(ui::row(ui::container(block_text(trip_label(t), 11, p.text)).width(Fill),
                            text_button("Relève", 10, Message{app::LoadTripReliefs{t.id}}, theme::secondary_button_style(p),
                                        p.text, {3, 6, 3, 6}),
-                           text_button("Retirer", 10, Message{app::AssignTripToDuty{t.id, std::nullopt}},
+                           text_button("Retirer", 10, write_press(app, app::AssignTripToDuty{t.id, std::nullopt}),
                                        theme::ghost_button_style(p), p.text_muted, {3, 6, 3, 6}))
                        .spacing(4)
                        .align_y(Alignment::Center));
-    if (app.read(app.relief_choice)) trips.push(relief_block(*app.read(app.relief_choice), p));
+    if (app.read(app.relief_choice)) trips.push(relief_block(app, *app.read(app.relief_choice), p));
     if (!board.uncovered.empty()) {
         trips.push(block_text("COURSES NON COUVERTES (" + std::to_string(board.uncovered.size()) + ")", 10, p.warning));
         // A board may leave thousands of trips: only the rows near the view are built.
-        trips.push(ui::lazy_list(board.uncovered.size(), std::nullopt, [uncovered = &board.uncovered, duty = d.id, p](std::size_t i) {
+        trips.push(ui::lazy_list(board.uncovered.size(), std::nullopt, [state = &app, uncovered = &board.uncovered, duty = d.id, p](std::size_t i) {
                        const BlockTripDto& t = (*uncovered)[i];
                        return ui::Element(ui::row(ui::container(block_text(trip_label(t), 11, p.text_muted)).width(Fill),
-                                                  text_button("+ Habiller", 10, Message{app::AssignTripToDuty{t.id, duty}},
+                                                  text_button("+ Habiller", 10, write_press(*state, app::AssignTripToDuty{t.id, duty}),
                                                               theme::secondary_button_style(p), p.text, {3, 7, 3, 7}))
                                               .spacing(4)
                                               .align_y(Alignment::Center));
@@ -290,7 +297,7 @@ ui::Element driver_duties_screen_view(const app::App& app, const UiPalette& p) {
         return empty_state("id-card", "Habillage (journées conducteurs)",
                            "Sélectionnez un réseau pour construire et vérifier les journées conducteurs.", p);
     const DutyBoardDto& board = *app.duty_board;
-    BoardScreen screen{duties_key_figures(board, p), duties_regimes_row(board, p), duties_toolbar(app, p), {},
+    BoardScreen screen{duties_key_figures(board, p), duties_regimes_row(app, board, p), duties_toolbar(app, p), {},
                        time_board(board.duties, app.duty_view_start, app.duty_view_end, app.selected_duty, p),
                        app::PanelId::DutiesRight, std::nullopt};
     if (app.work_rules_open) screen.cards.push_back(work_rules_form(app, p));

@@ -64,9 +64,9 @@ Element header_row(const app::App& app, const CrewBoardDto& board, const UiPalet
     return row(container(scrollable_row(std::move(patterns), p)).padding(Padding(6, 8)).width(Fill)
                    .style(theme::inset_panel_style(p)),
                header_button("Modèle Excel", Message{app::DownloadCrewTemplate{}}, false, p),
-               header_button("Importer Excel", Message{app::ImportCrewWorkbook{}}, false, p),
+               header_button("Importer Excel", write_press(app, app::ImportCrewWorkbook{}), false, p),
                header_button("Enregistrer (" + std::to_string(app.read(app.crew_edits).size()) + " modif.)",
-                             write_press(app, app::kCrewSave, Message{app::SaveCrewServices{}}), true, p))
+                             write_press(app, app::SaveCrewServices{}), true, p))
         .spacing(8)
         .width(Fill)
         .align_y(Alignment::Center);

@@ -1,11 +1,21 @@
 #pragma once
 /// The pieces the "Roulements" screen is assembled from, one module each.
 
+#include <optional>
+
+#include "app/message/op_key.hpp"
 #include "app/state/app.hpp"
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
 
 namespace melvora::views {
+
+/// `ask`, the confirmation before the write `m`, unless that write is in flight: its button waits.
+template <app::KeyedRequest M>
+[[nodiscard]] std::optional<app::Message> confirm_press(const app::App& app, const M& m, app::Message ask) {
+    if (app.writing(m.op())) return std::nullopt;
+    return ask;
+}
 
 /// "Pinceau : Repos" and the chips of the first duties.
 [[nodiscard]] ui::Element roster_brush_bar(const app::App& app, const theme::UiPalette& p);

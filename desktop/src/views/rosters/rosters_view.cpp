@@ -85,7 +85,7 @@ Element creation_bar(const app::App& app, const UiPalette& p) {
                                  .on_input([](std::string t) { return Message{app::NewRosterWeeksChanged{std::move(t)}}; }),
                              labelled_button("+ Créer le roulement", 12, Padding(6, 12), theme::primary_button_style(p),
                                              p.on_accent,
-                                             creating ? std::nullopt : std::optional<Message>(app::CreateRoster{})))
+                                             creating ? std::nullopt : write_press(app, app::CreateRoster{})))
                              .spacing(8)
                              .align_y(Alignment::Center))
                    .padding(Padding(6, 8))
@@ -113,10 +113,12 @@ Element toolbar(const app::App& app, const RosterDto& current, const UiPalette& 
         "Les cases actuelles de la grille seront remplacées par la proposition automatique (pensez à enregistrer "
         "ensuite si elle vous convient).",
         "Générer la proposition", Message{app::ProposeRoster{}})}};
-    const Message remove{app::AskConfirm{app::confirm_delete(
-        "Supprimer le roulement « " + current.name + " » ?",
-        "La grille cyclique et les affectations conducteurs de ce roulement seront supprimées.",
-        Message{app::DeleteRoster{current.id}})}};
+    const std::optional<Message> remove = confirm_press(
+        app, app::DeleteRoster{current.id},
+        Message{app::AskConfirm{app::confirm_delete(
+            "Supprimer le roulement « " + current.name + " » ?",
+            "La grille cyclique et les affectations conducteurs de ce roulement seront supprimées.",
+            Message{app::DeleteRoster{current.id}})}});
     std::vector<Element> actions;
     actions.push_back(labelled_button(open ? "Masquer panneau" : "Afficher panneau", 11, Padding(7, 10),
                                       theme::secondary_button_style(p), p.text,
@@ -124,7 +126,7 @@ Element toolbar(const app::App& app, const RosterDto& current, const UiPalette& 
     actions.push_back(labelled_button("Proposer une grille assistée", 12, Padding(7, 12),
                                       theme::secondary_button_style(p), p.text, propose));
     actions.push_back(labelled_button("Enregistrer la grille", 12, Padding(7, 14), theme::primary_button_style(p),
-                                      p.on_accent, write_press(app, app::kRosterSave, Message{app::SaveRoster{}})));
+                                      p.on_accent, write_press(app, app::SaveRoster{})));
     actions.push_back(
         labelled_button("Supprimer", 11, Padding(7, 10), theme::danger_button_style(p), p.danger, remove));
     // The chosen roster's chip stays in view; the actions that would squeeze the chips go into "…".
