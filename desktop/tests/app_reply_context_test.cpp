@@ -234,19 +234,19 @@ TEST(ReplyContext, ATaskStartedByTheUpdateStepCarriesItsSession) {
 
 TEST(ReplyContext, AWriteInFlightRefusesASecondStartAndEndsWithItsReply) {
     Harness h;
-    Task first = h.app.within(probe("un"), Within{}.write("drivers.save"));
+    Task first = h.app.start_write(WriteJob::of(probe("un")), OpKey::of("drivers.save"));
     EXPECT_FALSE(first.is_none());
     EXPECT_TRUE(h.app.writing("drivers.save"));
-    EXPECT_TRUE(h.app.within(probe("deux"), Within{}.write("drivers.save")).is_none());
-    EXPECT_FALSE(h.app.within(probe("autre"), Within{}.write("vehicles.save")).is_none()) << "other keys are free";
+    EXPECT_TRUE(h.app.start_write(WriteJob::of(probe("deux")), OpKey::of("drivers.save")).is_none());
+    EXPECT_FALSE(h.app.start_write(WriteJob::of(probe("autre")), OpKey::of("vehicles.save")).is_none()) << "other keys are free";
     deliver(h, std::move(first));
     EXPECT_FALSE(h.app.writing("drivers.save"));
-    EXPECT_FALSE(h.app.within(probe("trois"), Within{}.write("drivers.save")).is_none());
+    EXPECT_FALSE(h.app.start_write(WriteJob::of(probe("trois")), OpKey::of("drivers.save")).is_none());
 }
 
 TEST(ReplyContext, AStaleWriteReplyStillEndsTheWrite) {
     Harness h;
-    Task held = h.app.within(probe(), Within{}.in(Scope::Day).write("plan.save"));
+    Task held = h.app.start_write(WriteJob::of(probe()), OpKey::of("plan.save"), Within{}.in(Scope::Day));
     h.app.enter_day(Date{2026, 3, 9});
     deliver(h, std::move(held));
     EXPECT_TRUE(h.app.toasts.empty());
@@ -323,7 +323,7 @@ TEST(ReplyContext, ASaveReplyIsAdoptedOnlyByTheFormInstanceItCameFrom) {
     for (const Case& c : {Case{false, false, 1}, Case{true, false, 0}, Case{false, true, 1}}) {
         Harness h;
         h.app.open_form("drivers");
-        Task held = h.app.within(probe(), Within{}.form("drivers").write("drivers.save"));
+        Task held = h.app.start_write(WriteJob::of(probe()), OpKey::of("drivers.save"), Within{}.form("drivers"));
         if (c.reopen_same) h.app.open_form("drivers");
         if (c.open_other) h.app.open_form("vehicles");
         deliver(h, std::move(held));

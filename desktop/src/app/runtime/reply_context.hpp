@@ -65,13 +65,12 @@ struct ReplyContext {
 };
 
 /// What a task is started within; `App::within` captures the current values:
-/// `app.within(task, Within{}.in(Scope::Network | Scope::Day).write("blocks.create"))`.
+/// `app.start_write(job, x.op(), Within{}.in(Scope::Network | Scope::Day))`; a write's key is set only
+/// by `App::start_write`.
 struct Within {
     Scope scopes = Scope::None;
     /// A save of this form: the reply is adopted only by the form instance open now.
     std::string form_key;
-    /// The write's operation key: while it is in flight a second start does nothing.
-    std::string write_key;
     /// Replies of this channel are applied in the order their tasks were started.
     std::string channel;
     /// The reply is still wanted after the session ended (an update download, say).
@@ -83,11 +82,16 @@ struct Within {
 
     [[nodiscard]] Within in(Scope s) const { Within w = *this; w.scopes = w.scopes | s; return w; }
     [[nodiscard]] Within form(std::string key) const { Within w = *this; w.form_key = std::move(key); return w; }
-    [[nodiscard]] Within write(std::string key) const { Within w = *this; w.write_key = std::move(key); return w; }
     [[nodiscard]] Within ordered(std::string name) const { Within w = *this; w.channel = std::move(name); return w; }
     [[nodiscard]] Within sending(SentEdits s) const { Within w = *this; w.sent_edits = std::move(s); return w; }
     [[nodiscard]] Within naming(std::string record) const { Within w = *this; w.what = std::move(record); return w; }
     [[nodiscard]] Within any_session() const { Within w = *this; w.outlives_session = true; return w; }
+
+private:
+    friend struct App;
+    /// The write's operation key, from `App::start_write`: while it is in flight a second start
+    /// does nothing.
+    std::string write_key;
 };
 
 /// The update step's book of contexts: the session, the form instances, the writes in flight

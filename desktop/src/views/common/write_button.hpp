@@ -14,8 +14,6 @@
 
 namespace melvora::views {
 
-/// `m` unless the write `key` is in flight: for the builders that take an optional message.
-[[nodiscard]] std::optional<app::Message> write_press(const app::App& app, std::string_view key, app::Message m);
 
 /// `m` unless its write (`m.op()`) is in flight.
 template <app::KeyedRequest M>
@@ -28,8 +26,6 @@ template <app::KeyedRequest M>
 /// the button style's disabled text colour, so a waiting button reads as waiting.
 [[nodiscard]] ui::Text press_label(std::string content, float size, ui::Color color, bool pressable);
 
-/// A button around `content` that publishes `m` unless the write `key` is in flight.
-[[nodiscard]] ui::Button write_button(const app::App& app, std::string_view key, ui::Element content, app::Message m);
 
 /// A button around `content` that publishes `m` unless its write (`m.op()`) is in flight.
 template <app::KeyedRequest M>
