@@ -15,6 +15,7 @@
 #include "app_test_support.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/recording_renderer.hpp"
+#include "views/blocks/blocks_screen.hpp"
 #include "views/day_planning/day_tabs.hpp"
 #include "views/graph/graph_screen.hpp"
 #include "views/network_map/screen_view.hpp"
@@ -245,6 +246,14 @@ const std::vector<Form>& forms() {
              return views::maintenance_plans_tab_view(h.app, p);
          },
          "facultatif"},
+        {"duty work rules",
+         [](Harness& h, const theme::UiPalette& p) {
+             h.app.enter_screen(Screen::DriverDuties);
+             h.app.work_rules_open = true;
+             h.app.duty_board = DutyBoardDto{};
+             return views::driver_duties_screen_view(h.app, p);
+         },
+         "inchangé"},
         {"parts stock",
          [](Harness& h, const theme::UiPalette& p) {
              h.app.enter_screen(Screen::Workshop);

@@ -118,16 +118,16 @@ ui::Element work_rules_form(const app::App& app, const UiPalette& p) {
                                        {6, 12, 6, 12}))
                        .align_y(Alignment::Center)
                        .width(Fill),
-                   ui::row(rule_field("Amplitude max (h)", "max_amplitude_h", "13", f.max_amplitude_h, p),
-                           rule_field("Travail max (h)", "max_work_h", "10", f.max_work_h, p),
-                           rule_field("Conduite cont. (h)", "max_driving_h", "4.5", f.max_driving_h, p),
-                           rule_field("Pause min (min)", "min_break_m", "30", f.min_break_m, p))
+                   ui::row(rule_field("Amplitude max (h)", "max_amplitude_h", "inchangé", f.max_amplitude_h, p),
+                           rule_field("Travail max (h)", "max_work_h", "inchangé", f.max_work_h, p),
+                           rule_field("Conduite cont. (h)", "max_driving_h", "inchangé", f.max_driving_h, p),
+                           rule_field("Pause min (min)", "min_break_m", "inchangé", f.min_break_m, p))
                        .spacing(10)
                        .width(Fill),
-                   ui::row(rule_field("Prise de service (min)", "sign_on_m", "10", f.sign_on_m, p),
-                           rule_field("Fin de service (min)", "sign_off_m", "10", f.sign_off_m, p),
-                           rule_field("Repos quotidien (h)", "min_daily_rest_h", "11", f.min_daily_rest_h, p),
-                           rule_field("Jours consécutifs max", "max_consecutive_days", "6", f.max_consecutive_days, p))
+                   ui::row(rule_field("Prise de service (min)", "sign_on_m", "inchangé", f.sign_on_m, p),
+                           rule_field("Fin de service (min)", "sign_off_m", "inchangé", f.sign_off_m, p),
+                           rule_field("Repos quotidien (h)", "min_daily_rest_h", "inchangé", f.min_daily_rest_h, p),
+                           rule_field("Jours consécutifs max", "max_consecutive_days", "inchangé", f.max_consecutive_days, p))
                        .spacing(10)
                        .width(Fill))
             .spacing(8)
