@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/endpoints/offer.hpp"
 #include "json/codec.hpp"
 #include "records/staff.hpp"
 
@@ -94,6 +95,79 @@ TEST_F(Bounds, ARosterOfHugeWeekCountReadsAsTheLongestCycleAndSaysSo) {
     EXPECT_EQ(g_heard[0].kept, 26);
     // What reads back is what is written.
     EXPECT_EQ(json::decode<RosterDto>(json::encode(*r))->weekCount, 26);
+}
+
+// The number that a decoded reply holds, none when the reply fails.
+template <class R, class M>
+std::optional<std::int64_t> got(const R& reply, M member) {
+    if (!reply) return std::nullopt;
+    return static_cast<std::int64_t>(member(*reply));
+}
+
+// The positions and counts of replies that the client draws or indexes by.
+TEST_F(Bounds, RepliesKeepTheNumbersTheClientIndexesByWithinBounds) {
+    using Read = std::optional<std::int64_t> (*)(const std::string& n);
+    struct Reading {
+        const char* sent;
+        std::optional<std::int64_t> kept;  // none: the reply fails, as it did before any bound
+        bool heard;
+    };
+    struct Case {
+        const char* field;
+        Read read;
+        Reading huge, negative, normal;
+    };
+    const Case cases[] = {
+        {"RosterDto.weekCount",
+         [](const std::string& n) {
+             return got(json::decode<RosterDto>(R"({"name":"R","weekCount":)" + n + "}"),
+                        [](const RosterDto& r) { return r.weekCount; });
+         },
+         {"2147483647", 26, true}, {"-2147483648", 1, true}, {"13", 13, false}},
+        // One past each end of the longest grid: a problem off the grid stays off it.
+        {"RosterIssueDto.week",
+         [](const std::string& n) {
+             return got(json::decode<RosterDto>(R"({"name":"R","weekCount":4,"issues":[{"week":)" + n + R"(,"day":2}]})"),
+                        [](const RosterDto& r) { return r.issues.at(0).week; });
+         },
+         {"2147483647", 26, true}, {"-2147483648", -1, true}, {"25", 25, false}},
+        {"RosterIssueDto.day",
+         [](const std::string& n) {
+             return got(json::decode<RosterDto>(R"({"name":"R","issues":[[1,)" + n + R"(,"error","x"]]})"),
+                        [](const RosterDto& r) { return r.issues.at(0).day; });
+         },
+         {"2147483647", 7, true}, {"-2", -1, true}, {"6", 6, false}},
+        // Unsigned positions: a negative one still fails the reply; one past the stops is held.
+        {"GraphRouteDto.axisIndexes",
+         [](const std::string& n) {
+             return got(json::decode<TimeDistanceGraphDto>(R"({"routes":[{"axisIndexes":[0,)" + n + "]}]}"),
+                        [](const TimeDistanceGraphDto& g) { return g.routes.at(0).axisIndexes.at(1); });
+         },
+         {"18446744073709551615", 9999, true}, {"-1", std::nullopt, false}, {"7", 7, false}},
+        {"GraphTripDto.routeIndex",
+         [](const std::string& n) {
+             return got(json::decode<TimeDistanceGraphDto>(R"({"trips":[{"routeIndex":)" + n + "}]}"),
+                        [](const TimeDistanceGraphDto& g) { return g.trips.at(0).routeIndex; });
+         },
+         {"18446744073709551615", 9999, true}, {"-1", std::nullopt, false}, {"2", 2, false}},
+        // A negative relief position is held as sent: only the high side is bounded.
+        {"GraphTripDto.reliefStop",
+         [](const std::string& n) {
+             return got(json::decode<TimeDistanceGraphDto>(R"({"trips":[{"reliefStop":)" + n + "}]}"),
+                        [](const TimeDistanceGraphDto& g) { return g.trips.at(0).reliefStop.value(); });
+         },
+         {"2147483647", 9999, true}, {"-1", -1, false}, {"12", 12, false}},
+    };
+    for (const Case& c : cases) {
+        for (const Reading& r : {c.huge, c.negative, c.normal}) {
+            g_heard.clear();
+            EXPECT_EQ(c.read(r.sent), r.kept) << c.field << " " << r.sent;
+            ASSERT_EQ(g_heard.size(), r.heard ? 1u : 0u) << c.field << " " << r.sent;
+            if (!r.heard) continue;
+            EXPECT_EQ(g_heard[0].field, c.field);
+            EXPECT_EQ(g_heard[0].kept, *r.kept) << c.field;
+        }
+    }
 }
 
 }  // namespace

@@ -273,7 +273,8 @@ struct RosterMemberDto {
 };
 
 /// A problem the server found in a roster grid, tied to the cell of `week` and `day`
-/// (0 = Monday).
+/// (0 = Monday). Each reads within one past the ends of the longest grid, so that a cell off the
+/// grid stays off it.
 struct RosterIssueDto {
     std::int32_t week = 0;
     std::int32_t day = 0;
@@ -284,8 +285,8 @@ struct RosterIssueDto {
     template <class S = RosterIssueDto>
     static constexpr auto json_fields() {
         return json::Fields{
-            json::field("week", &S::week),
-            json::field("day", &S::day),
+            json::field("week", &S::week).within(-1, 26),
+            json::field("day", &S::day).within(-1, 7),
             json::field("severity", &S::severity),
             json::field("message", &S::message),
         };

@@ -65,8 +65,8 @@ struct GraphStopDto {
     friend bool operator==(const GraphStopDto&, const GraphStopDto&) = default;
 };
 
-/// A route of the graph's line. `axisIndexes` are positions in the graph's stops, held as received
-/// (not bound-checked here).
+/// A route of the graph's line. `axisIndexes` are positions in the graph's stops, not checked
+/// against their count here; each reads within 0..9999.
 struct GraphRouteDto {
     Uuid id;
     std::string code;
@@ -83,7 +83,7 @@ struct GraphRouteDto {
             json::field("code", &S::code),
             json::field("name", &S::name),
             json::field("direction", &S::direction),
-            json::field("axisIndexes", &S::axisIndexes),
+            json::field("axisIndexes", &S::axisIndexes).within(0, 9999),
             json::field("lengthMeters", &S::lengthMeters),
         };
     }

@@ -2,6 +2,7 @@
 /// Records of a line's timetable as master data: trips and day regimes.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,8 @@
 namespace melvora {
 
 /// One trip of a line's timetable. Arrival and departure times are signed seconds from midnight
-/// of the operating day, one per stop of the route, held as sent.
+/// of the operating day, one per stop of the route, held as sent. The two positions
+/// (`routeIndex`, `reliefStop`) read at most 9999.
 struct GraphTripDto {
     Uuid id;
     std::string code;
@@ -41,7 +43,7 @@ struct GraphTripDto {
         return json::Fields{
             json::field("id", &S::id),
             json::field("code", &S::code),
-            json::field("routeIndex", &S::routeIndex),
+            json::field("routeIndex", &S::routeIndex).within(0, 9999),
             json::field("headsign", &S::headsign),
             json::field("blockCode", &S::blockCode),
             json::field("arrivals", &S::arrivals),
@@ -50,7 +52,7 @@ struct GraphTripDto {
             json::field("vehicleBlockId", &S::vehicleBlockId),
             json::field("vehicleBlockCode", &S::vehicleBlockCode),
             json::field("nextInBlock", &S::nextInBlock),
-            json::field("reliefStop", &S::reliefStop),
+            json::field("reliefStop", &S::reliefStop).within(std::numeric_limits<std::int32_t>::min(), 9999),
             json::field("platforms", &S::platforms),
             json::field("units", &S::units),
             json::field("operationalNotes", &S::operationalNotes),
