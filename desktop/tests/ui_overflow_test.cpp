@@ -131,6 +131,25 @@ TEST(TextCut, ATextOfTwoLinesAtMostIsCutOnItsLastLine) {
     }
 }
 
+// A server's text of any length is cut in a few measures, not one a character: a label of a
+// thousand characters in a narrow picker or a one-line text draws in a frame.
+TEST(TextCut, ALongTextIsCutInAFewMeasures) {
+    std::string long_name;
+    for (int i = 0; i < 100; ++i) long_name += "Réseau ";
+    const auto labelled = [](std::string s) { return s; };
+    std::vector<Element> views;
+    views.push_back(container(text(long_name).size(12).one_line()).width(Fixed(200)));
+    views.push_back(container(text(long_name).size(12).max_lines(2)).width(Fixed(200)));
+    views.push_back(container(pick_list(std::vector<std::string>{long_name}, long_name, labelled).text_size(12))
+                        .width(Fixed(200)));
+    for (Element& v : views) {
+        testing::Drawn d(std::move(v));
+        ASSERT_FALSE(d.rec.texts.empty());
+        EXPECT_LT(d.rec.texts.back().text.size(), long_name.size()) << "not cut";
+        EXPECT_LE(d.rec.measures, 40u) << d.rec.texts.back().text;
+    }
+}
+
 TEST(FoldRow, KeepsWhatFitsInOrderAndFoldsTheRest) {
     struct Case {
         float width;

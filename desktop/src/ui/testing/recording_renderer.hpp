@@ -24,6 +24,7 @@ public:
     explicit RecordingRenderer(Renderer& real) : real_(real) {}
 
     Size measure_text(std::string_view t, float size, float lh, float max_width, Wrapping w) override {
+        ++measures;
         return real_.measure_text(t, size, lh, max_width, w);
     }
     void fill_quad(const Quad& q) override { quads.push_back(q); }
@@ -111,6 +112,8 @@ public:
     std::vector<Mesh> meshes;  ///< in the order drawn, with `mesh_colors`
     std::vector<Rect> clips;
     std::vector<DrawnEdit> edits;
+    /// How many texts were measured while drawing.
+    std::size_t measures = 0;
 
 private:
     Renderer& real_;

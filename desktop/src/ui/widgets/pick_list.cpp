@@ -2,6 +2,7 @@
 
 #include "ui/core/draw_helpers.hpp"
 #include "ui/core/path.hpp"
+#include "ui/widgets/text.hpp"
 
 #include <algorithm>
 
@@ -255,19 +256,9 @@ Tag PickList::tag() const { return tag_of<PickListState>(); }
 std::unique_ptr<WidgetState> PickList::make_state() const { return std::make_unique<PickListState>(); }
 
 std::string cut_to_fit(Renderer& r, const std::string& label, float size, float room) {
-    const auto width = [&](std::string_view t) { return r.measure_text(t, size, line_height_of(size), kInfinity, Wrapping::None).width; };
-    if (width(label) <= room) return label;
-    // Whole code points off the end until the rest and "…" fit.
-    std::size_t end = label.size();
-    while (end > 0) {
-        do --end;
-        while (end > 0 && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80);
-        std::string cut = label.substr(0, end);
-        while (!cut.empty() && cut.back() == ' ') cut.pop_back();
-        cut += "\u2026";
-        if (width(cut) <= room) return cut;
-    }
-    return "\u2026";
+    // Whole code points off the end until the rest and "…" fit, by halving: a server's label of
+    // any length costs a few measures a frame.
+    return cut_to_width(r, label, size, room);
 }
 
 Node PickList::layout(StateNode&, const Limits& limits, LayoutContext& ctx) {
