@@ -11,6 +11,7 @@
 #include "app/state/shell_types.hpp"
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
+#include "views/common/write_button.hpp"
 
 namespace melvora::views {
 
@@ -31,12 +32,6 @@ struct BoardScreen {
 /// A button with one text; disabled without a message.
 [[nodiscard]] ui::Element text_button(std::string label, float size, std::optional<app::Message> m,
                                       ui::Button::StyleFn style, ui::Color fg, ui::Padding pad = {5, 10, 5, 10});
-/// `ask`, the confirmation before the write `m`, unless that write is in flight: its button waits.
-template <app::KeyedRequest M>
-[[nodiscard]] std::optional<app::Message> confirm_press(const app::App& app, const M& m, app::Message ask) {
-    if (app.writing(m.op())) return std::nullopt;
-    return ask;
-}
 /// "−", "+" and "Tout".
 [[nodiscard]] ui::Element zoom_buttons(app::Message out, app::Message in, app::Message all, const theme::UiPalette& p);
 /// The line's short name in white on its colour, adjusted for the theme.

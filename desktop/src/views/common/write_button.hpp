@@ -3,6 +3,7 @@
 /// its update arm passes to `App::within`): while that write is in flight the button keeps its
 /// label, is drawn disabled and publishes nothing, so a second press sends nothing.
 
+#include <concepts>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,21 @@ template <app::KeyedRequest M>
 [[nodiscard]] std::optional<app::Message> write_press(const app::App& app, M m) {
     if (app.writing(m.op())) return std::nullopt;
     return app::Message{std::move(m)};
+}
+
+/// For a write asked for first: the confirmation `ask` (which leads to `request`) unless the
+/// request's write is in flight, so the button waits like any other.
+template <app::KeyedRequest M>
+[[nodiscard]] std::optional<app::Message> confirm_press(const app::App& app, const M& request, app::Message ask) {
+    if (app.writing(request.op())) return std::nullopt;
+    return ask;
+}
+/// The same with the confirmation built around the request: `ask(Message{request})`.
+template <app::KeyedRequest M, class Ask>
+    requires std::invocable<Ask, app::Message>
+[[nodiscard]] std::optional<app::Message> confirm_press(const app::App& app, M request, Ask ask) {
+    if (app.writing(request.op())) return std::nullopt;
+    return app::Message{ask(app::Message{std::move(request)})};
 }
 
 /// A button's label in the blocks' text recipe: in `color` while the button can be pressed, else in

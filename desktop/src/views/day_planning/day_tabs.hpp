@@ -12,6 +12,7 @@
 #include "app/state/app.hpp"
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
+#include "views/common/write_button.hpp"
 
 namespace melvora::views {
 
@@ -51,12 +52,6 @@ using theme::UiPalette;
 [[nodiscard]] ui::Element delete_button(std::string question, std::string detail, std::optional<app::Message> del,
                                         const UiPalette& p, ui::Padding pad = {6, 10, 6, 10},
                                         std::string label = "Supprimer");
-/// `ask` (the question before `request`) unless `request`'s write is in flight.
-template <app::KeyedRequest M>
-[[nodiscard]] std::optional<app::Message> confirm_press(const app::App& app, const M& request, app::Message ask) {
-    if (app.writing(request.op())) return std::nullopt;
-    return ask;
-}
 /// A form's title row filling the width; the form of a loaded record adds its delete button.
 [[nodiscard]] ui::Row form_title(std::string title, std::optional<ui::Element> delete_button, const UiPalette& p);
 /// A `panel_style` block around `content`, filling the width.

@@ -9,15 +9,9 @@
 #include "app/state/app.hpp"
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
+#include "views/common/write_button.hpp"
 
 namespace melvora::views {
-
-/// `ask` (the confirmation of `request`) unless the write of `request` is in flight.
-template <app::KeyedRequest M>
-[[nodiscard]] std::optional<app::Message> confirm_press(const app::App& app, const M& request, app::Message ask) {
-    if (app.writing(request.op())) return std::nullopt;
-    return ask;
-}
 
 /// "{} course(s) affichée(s) ce jour", the direction selections, the route list and the regime
 /// list with the actions of the selected regime.

@@ -180,7 +180,7 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
                      panel_button("+ Itinéraire", 11, ui::Padding(6, 10), theme::primary_button_style(p),
                                   Message{app::SetMapTool{app::MapTool::DrawRoute}}),
                      panel_button("Suppr.", 11, ui::Padding(6, 8), theme::danger_button_style(p),
-                                  ask_press(app, app::DeleteLine{line.id}, [&](Message m) {
+                                  confirm_press(app, app::DeleteLine{line.id}, [&](Message m) {
                                       return app::confirm_delete("Supprimer la ligne " + line.shortName + " ?",
                                                                  "La ligne, ses itinéraires et ses courses seront supprimés.",
                                                                  std::move(m));
@@ -189,7 +189,7 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
     col.push(ui::row(panel_button("Tracer la ligne", 11, ui::Padding(7, 9), theme::primary_button_style(p),
                                   write_press(app, app::TraceLineRoutesByRoad{false})),
                      panel_button("Forcer retraçage", 11, ui::Padding(7, 9), theme::secondary_button_style(p),
-                                  ask_press(app, app::TraceLineRoutesByRoad{true}, [&](Message m) {
+                                  confirm_press(app, app::TraceLineRoutesByRoad{true}, [&](Message m) {
                                       return app::confirm_action(
                                           "Forcer le retraçage complet de la ligne " + line.shortName + " ?",
                                           "Tous les tronçons de la ligne (y compris ceux déjà tracés ou ajustés manuellement) "
@@ -218,7 +218,7 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
                                panel_button("Dériver variante", 10, ui::Padding(4, 8), theme::secondary_button_style(p),
                                             Message{app::StartRouteVariant{}}),
                                panel_button("Suppr.", 10, ui::Padding(4, 8), theme::danger_button_style(p),
-                                            ask_press(app, app::DeleteRoute{r.id}, [&](Message m) {
+                                            confirm_press(app, app::DeleteRoute{r.id}, [&](Message m) {
                                                 return app::confirm_delete("Supprimer l'itinéraire « " + r.name + " » ?",
                                                                            "L'itinéraire et ses courses associées seront supprimés.",
                                                                            std::move(m));
@@ -321,7 +321,7 @@ ui::Element revisions_panel(const app::App& app, const UiPalette& p) {
             ui::Column card = ui::column(panel_text(r.summary, 11, p.text), panel_text("Par " + r.user, 10, p.text_faint)).spacing(3);
             if (r.canUndo) {
                 card.push(panel_button("Annuler cette mise en production", 10, ui::Padding(4, 8), theme::secondary_button_style(p),
-                                       ask_press(app, app::UndoRevision{r.id}, [&](Message m) {
+                                       confirm_press(app, app::UndoRevision{r.id}, [&](Message m) {
                                            return app::confirm_action("Restaurer l'état avant cette révision ?",
                                                                       "La mise en production « " + r.summary +
                                                                           " » sera annulée et remplacée par la version précédente.",
@@ -547,7 +547,7 @@ ui::Element stop_form_view(const app::App& app, const app::StopFormValues& f, co
                          ui::row(panel_button("Enregistrer", 12, ui::Padding(8, 12), theme::primary_button_style(p),
                                               write_press(app, app::SaveStop{})),
                                  panel_button("Supprimer", 11, ui::Padding(8, 10), theme::danger_button_style(p),
-                                              ask_press(app, app::DeleteStop{f.id}, [&](Message m) {
+                                              confirm_press(app, app::DeleteStop{f.id}, [&](Message m) {
                                                   return app::confirm_delete("Supprimer l'arrêt « " + f.name + " » ?",
                                                                              "L'arrêt sera supprimé de la carte du réseau.",
                                                                              std::move(m));

@@ -12,6 +12,7 @@
 #include "app/state/app.hpp"
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
+#include "views/common/write_button.hpp"
 
 namespace melvora::views::map {
 
@@ -27,14 +28,6 @@ namespace melvora::views::map {
 [[nodiscard]] ui::Element panel_frame(ui::Column content, const theme::UiPalette& p, float padding = 14);
 /// A boxed block on the hover fill with a divider border.
 [[nodiscard]] ui::Element panel_box(ui::Element content, const theme::UiPalette& p, ui::Padding padding);
-
-/// The confirmation `ask` builds around `request`, unless the request's write is in flight: the
-/// button of a write asked for first waits like any other.
-template <app::KeyedRequest M, class Ask>
-[[nodiscard]] std::optional<app::Message> ask_press(const app::App& app, M request, Ask ask) {
-    if (app.writing(request.op())) return std::nullopt;
-    return app::Message{ask(app::Message{std::move(request)})};
-}
 
 /// The line colour, lightened on the dark theme when too dark and darkened on the light theme
 /// when too light; the accent when absent or unreadable.

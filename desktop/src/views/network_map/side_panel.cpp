@@ -137,7 +137,7 @@ void stops_tab(ui::Column& col, const app::App& app, const NetworkMapDto& map, c
     if (const std::size_t groups = app.read(app.stop_merge_proposals).size(); groups > 0) {
         col.push(ui::container(ui::column(panel_text(std::to_string(groups) + " groupe(s) d'arrêts proches détectés", 11, p.warning),
                                           panel_button("Fusionner tous les doublons", 11, ui::Padding(5, 9), theme::primary_button_style(p),
-                                                       ask_press(app, app::MergeStops{}, [&](Message m) {
+                                                       confirm_press(app, app::MergeStops{}, [&](Message m) {
                                                            return app::confirm_action(
                                                                "Fusionner " + std::to_string(groups) + " groupe(s) d'arrêts proches ?",
                                                                "Les arrêts doublons seront fusionnés et les itinéraires rattachés au "
@@ -193,7 +193,7 @@ void times_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
                           when_ready(write_press(app, app::SaveTravelTimeRules{}))));
     col.push(panel_button(
         "Recalculer tous les tronçons", 11, ui::Padding(7, 10), theme::primary_button_style(p),
-        when_ready(ask_press(app, app::RecomputeTravelTimes{}, [&](Message m) {
+        when_ready(confirm_press(app, app::RecomputeTravelTimes{}, [&](Message m) {
             return app::confirm_action(
                 "Recalculer les temps de parcours du réseau ?",
                 app.read(app.travel_time_form).overwrite_imported_times
@@ -233,7 +233,7 @@ void scenarios_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
                                       Message{app::LoadOfferCompare{}}))
                      .spacing(5));
         col.push(panel_button("Mettre ce brouillon en production", 11, ui::Padding(7, 10), theme::primary_button_style(p),
-                              ask_press(app, app::ApplyDraft{false}, [](Message m) {
+                              confirm_press(app, app::ApplyDraft{false}, [](Message m) {
                                   return app::confirm_action("Mettre ce brouillon en production ?",
                                                              "L'offre, les tracés et les horaires du réseau de production seront "
                                                              "remplacés par ce brouillon (une révision d'historique sera enregistrée).",
@@ -247,7 +247,7 @@ void scenarios_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
         const auto from = app::effective_adoption_date(app.adoption_date_text, app.selected_date);
         std::optional<Message> adopt = write_press(app, app::AdoptAtDate{});
         if (from)
-            adopt = ask_press(app, app::AdoptAtDate{}, [&](Message m) {
+            adopt = confirm_press(app, app::AdoptAtDate{}, [&](Message m) {
                 return app::confirm_action("Programmer l'adoption au " + text::format_date_dmy(*from) + " ?",
                                            "Ce scénario deviendra l'offre de production à la date indiquée et les roulements "
                                            "compatibles seront repris.",
@@ -260,7 +260,7 @@ void scenarios_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
     }
     if (current && current->operatedFrom && app.selected_date < *current->operatedFrom) {
         col.push(panel_button("Annuler l'adoption programmée", 11, ui::Padding(6, 9), theme::danger_button_style(p),
-                              ask_press(app, app::CancelAdoption{}, [](Message m) {
+                              confirm_press(app, app::CancelAdoption{}, [](Message m) {
                                   return app::confirm_delete("Annuler l'adoption programmée ?",
                                                              "La bascule planifiée sera annulée et ce scénario redeviendra un "
                                                              "brouillon hors production.",
@@ -271,7 +271,7 @@ void scenarios_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
     col.push(panel_button("Historique & Annulation de révisions", 11, ui::Padding(6, 9), theme::secondary_button_style(p),
                           Message{app::LoadNetworkHistory{}}));
     col.push(panel_button("Supprimer ce réseau", 11, ui::Padding(6, 9), theme::danger_button_style(p),
-                          ask_press(app, app::DeleteNetwork{}, [](Message m) {
+                          confirm_press(app, app::DeleteNetwork{}, [](Message m) {
                               return app::confirm_delete("Supprimer ce réseau ?",
                                                          "Attention : le réseau, ses lignes, itinéraires et horaires seront supprimés.",
                                                          std::move(m));

@@ -94,14 +94,6 @@ template <class List, class Keep, class Build>
 [[nodiscard]] ui::Element secondary_button(std::string_view label, std::optional<app::Message> on_press,
                                            const theme::UiPalette& p);
 
-/// The confirmation `ask` makes of `request`, or nothing while the request's write is in flight.
-template <app::KeyedRequest M, class Ask>
-[[nodiscard]] std::optional<app::Message> confirm_press(const app::App& app, M request, Ask ask) {
-    std::optional<app::Message> press = write_press(app, std::move(request));
-    if (!press) return std::nullopt;
-    return app::Message{ask(std::move(*press))};
-}
-
 /// The master list beside the form, padded 14, following the list settings.
 [[nodiscard]] ui::Element master_detail(const app::App& app, ui::Element list, ui::Element form,
                                         const theme::UiPalette& p);

@@ -7,15 +7,9 @@
 #include "app/state/app.hpp"
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
+#include "views/common/write_button.hpp"
 
 namespace melvora::views {
-
-/// `ask`, the confirmation before the write `m`, unless that write is in flight: its button waits.
-template <app::KeyedRequest M>
-[[nodiscard]] std::optional<app::Message> confirm_press(const app::App& app, const M& m, app::Message ask) {
-    if (app.writing(m.op())) return std::nullopt;
-    return ask;
-}
 
 /// "Pinceau : Repos" and the chips of the first duties.
 [[nodiscard]] ui::Element roster_brush_bar(const app::App& app, const theme::UiPalette& p);
