@@ -434,5 +434,35 @@ TEST_F(NarrowLayout, CalendarMonthCardsHoldTheirWeeks) {
     }
 }
 
+// The board's toolbar at both sizes: its view buttons in the row, the automatic assignment there
+// or in its "…" menu, never cut off behind a sideways scroll; the toasts stand above the day's
+// conflicts bar.
+TEST_F(NarrowLayout, DayBoardToolbarFoldsAndToastsClearTheConflictsBar) {
+    App& app = open(Screen::DayPlanning);
+    ASSERT_TRUE(app.day_plan);
+    ASSERT_FALSE(app.day_plan->conflicts.empty()) << "the demo day has no conflict";
+    app.push_toast(ToastKind::Success, "Connecté au serveur Melvora");
+    for (const ui::Size size : kNarrowWindowSizes) {
+        ViewTester t(app.view(), size);
+        const std::string where = at_size(Screen::DayPlanning, size);
+        const ui::Rect window{0, 0, size.width, size.height};
+        const auto journee = t.find_text("Journée");
+        ASSERT_TRUE(journee) << where;
+        EXPECT_TRUE(narrow_inside(journee->visible, window) && journee->visible.width > 0) << where;
+        const auto assign = t.find_text("Affecter conducteurs");
+        const bool in_row = assign && assign->visible.width > 0 && narrow_inside(assign->visible, window);
+        EXPECT_TRUE(in_row || size.width < 1000) << where << ": the assignment left the wide row";
+        // Whole in the row or folded away, never half shown under a sideways scroll.
+        const auto caption = t.find_text("AFFECTATION AUTO :");
+        ASSERT_TRUE(caption) << where;
+        EXPECT_TRUE(caption->visible.width == 0 || caption->visible.width >= caption->bounds.width - 0.5f)
+            << where << ": the assignment is cut at the band's edge";
+        const auto toast = t.find_text("Connecté au serveur Melvora");
+        const auto conflicts = t.find_text(std::to_string(app.day_plan->conflicts.size()) + " conflit(s) :");
+        ASSERT_TRUE(toast && conflicts) << where;
+        EXPECT_LT(toast->bounds.bottom(), conflicts->bounds.y - 6) << where << ": the toast covers the conflicts bar";
+    }
+}
+
 }  // namespace
 }  // namespace melvora::app

@@ -32,7 +32,7 @@ std::pair<Color, Color> toast_colors(app::ToastKind kind, const theme::UiPalette
     return {p.info, p.info_soft};
 }
 
-Element toast_stack(const app::App& app, const theme::UiPalette& p, float aside) {
+Element toast_stack(const app::App& app, const theme::UiPalette& p, float aside, float lift) {
     Column col = column().spacing(8);
     for (const app::Toast& t : app.toasts) {
         const auto [strong, soft] = toast_colors(t.kind, p);
@@ -49,7 +49,7 @@ Element toast_stack(const app::App& app, const theme::UiPalette& p, float aside)
     return container(std::move(col))
         .width(Fill)
         .height(Fill)
-        .padding(Padding(18, 18 + aside, 18, 18))
+        .padding(Padding(18, 18 + aside, 18 + lift, 18))
         .align_x(Alignment::End)
         .align_y(Alignment::End);
 }

@@ -31,7 +31,10 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 10> k
 
 /// The toasts, oldest at the top, in the bottom-right corner of a layer filling the window.
 /// `aside`: the width at the window's right edge the toasts leave free (a side panel's).
-[[nodiscard]] ui::Element toast_stack(const app::App& app, const theme::UiPalette& p, float aside = 0);
+/// `aside` keeps a panel on the right clear, `lift` a bar at the foot of the screen.
+[[nodiscard]] ui::Element toast_stack(const app::App& app, const theme::UiPalette& p, float aside = 0, float lift = 0);
+/// The height the day's conflicts bar takes at the foot of the planning board, its margin included.
+inline constexpr float kConflictsBarRoom = 56;
 
 /// The modal confirmation, centred over a backdrop covering everything else.
 [[nodiscard]] ui::Element confirmation_dialog(const app::PendingConfirmation& c, const theme::UiPalette& p);

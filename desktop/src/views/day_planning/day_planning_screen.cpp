@@ -94,11 +94,19 @@ ui::Element day_planning_toolbar(const app::App& app, const UiPalette& p) {
                                    .align_y(Alignment::Center))
                                .padding({4, 8, 4, 8})
                                .style(theme::inset_panel_style(p));
-    return band(scrollable_row(ui::row(std::move(view_row), ui::horizontal_space(), std::move(auto_row))
-                                   .spacing(6)
-                                   .align_y(Alignment::Center)
-                                   .width(Fill),
-                               p),
+    // Where the band is too narrow for both, the automatic assignment goes into "…" rather than a
+    // sideways scroll under the row.
+    std::vector<ui::Element> folded;
+    folded.push_back(std::move(auto_row));
+    return band(ui::row(std::move(view_row), ui::horizontal_space(),
+                        ui::fold_row(std::move(folded), block_text("…", 13, p.text_muted))
+                            .align_y(Alignment::Center)
+                            .button_padding({5, 9, 5, 9})
+                            .button_style(theme::secondary_button_style(p))
+                            .menu_style(theme::raised_card_style(p)))
+                    .spacing(6)
+                    .align_y(Alignment::Center)
+                    .width(Fill),
                 p, {8, 12, 8, 12});
 }
 

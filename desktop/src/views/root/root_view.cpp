@@ -175,8 +175,12 @@ Element root_view(const App& app) {
     layers.width(Fill).height(Fill);
     // The graph's side panel keeps its stop times in view and in reach under the toasts.
     const bool graph_panel = app.screen == app::Screen::Graph && app.settings.graphRightOpen;
+    // The day's conflicts bar, at the foot of the board, stays in view and in reach above them.
+    const bool conflicts_bar = app.screen == app::Screen::DayPlanning && app.day_planning_tab == app::DayPlanningTab::Board &&
+                               app.day_plan && !app.day_plan->conflicts.empty();
     if (!app.toasts.empty())
-        layers.push(toast_stack(app, p, graph_panel ? graph_panel_width(app.settings.graphRightWidth) + 14 : 0));
+        layers.push(toast_stack(app, p, graph_panel ? graph_panel_width(app.settings.graphRightWidth) + 14 : 0,
+                                conflicts_bar ? kConflictsBarRoom : 0));
     if (app.palette_open) layers.push_modal(command_palette_view(app, p));
     if (app.shortcut_help_open) layers.push_modal(shortcut_help(p));
     if (update_dialog_visible(app)) layers.push_modal(update_dialog(app, p, package));
