@@ -15,7 +15,8 @@
 #include "app/state/workshop_state.hpp"
 #include "test_ids.hpp"
 
-namespace melvora::app {
+// A namespace of its own: the test programs are also built in unity batches.
+namespace melvora::app::day_writes {
 namespace {
 
 using test::Harness;
@@ -218,4 +219,4 @@ TEST(KeyedWrites, ARefusalIsSaidOnceWhateverTheUserDidMeanwhile) {
 }
 
 }  // namespace
-}  // namespace melvora::app
+}  // namespace melvora::app::day_writes
