@@ -54,7 +54,6 @@ constexpr const char* kFaultSessionTitle = "Melvora — Poste de contrôle · Tr
 constexpr const char* kUser = "marie.durand";
 constexpr const char* kFaultPassword = "Gare.Nord-42";
 constexpr const char* kNetworkId = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60";
-using test::kErrorToast;
 constexpr const char* kExpired = "Session expirée ou fermée depuis un autre appareil : reconnectez-vous.";
 constexpr ui::Size kWindow{1360, 820};
 
@@ -175,18 +174,7 @@ public:
     unsigned long window_id() const { return window_->id; }
 
     /// The texts of the error toasts shown so far, in order.
-    std::vector<std::string> error_toasts() const {
-        std::vector<std::string> out;
-        const std::string lines = test::lines_with(program_->output(), kErrorToast);
-        std::size_t start = 0;
-        while (start < lines.size()) {
-            const std::size_t end = lines.find('\n', start);
-            const std::size_t text = lines.find(kErrorToast, start) + std::string_view(kErrorToast).size();
-            out.push_back(lines.substr(text, end - text));
-            start = end + 1;
-        }
-        return out;
-    }
+    std::vector<std::string> error_toasts() const { return test::error_toasts_in(program_->output()); }
     ::testing::AssertionResult wait_for_toasts(std::size_t count) const {
         return test::wait_until(std::to_string(count) + " error toast(s)", [&] { return error_toasts().size() >= count; },
                                 [&] { return test::tail(error_toasts()); });

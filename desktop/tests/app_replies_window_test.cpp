@@ -218,17 +218,7 @@ TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNo
 }
 
 /// The texts of the error toasts the program showed so far, in order.
-std::vector<std::string> error_toasts(test::WindowSession& s) {
-    std::vector<std::string> out;
-    const std::string lines = test::lines_with(s.program().output(), test::kErrorToast);
-    for (std::size_t start = 0; start < lines.size();) {
-        const std::size_t end = lines.find('\n', start);
-        const std::size_t text = lines.find(test::kErrorToast, start) + std::string_view(test::kErrorToast).size();
-        out.push_back(lines.substr(text, end - text));
-        start = end == std::string::npos ? lines.size() : end + 1;
-    }
-    return out;
-}
+std::vector<std::string> error_toasts(test::WindowSession& s) { return test::error_toasts_in(s.program().output()); }
 
 // An account created under a login already taken, its refusal held while the user opens another
 // account: the refusal still shows, once, and the account opened since stays open.

@@ -667,6 +667,18 @@ std::optional<x11::Image> WindowSession::shot_image(const std::string& shot) {
 
 void WindowSession::shot(const std::string& shot) { (void)shot_image(shot); }
 
+std::vector<std::string> error_toasts_in(const std::string& output) {
+    std::vector<std::string> out;
+    const std::string lines = lines_with(output, kErrorToast);
+    for (std::size_t start = 0; start < lines.size();) {
+        const std::size_t end = lines.find('\n', start);
+        const std::size_t text = lines.find(kErrorToast, start) + std::string_view(kErrorToast).size();
+        out.push_back(lines.substr(text, end - text));
+        start = end + 1;
+    }
+    return out;
+}
+
 void WindowSession::expect_clean(const std::string& step) {
     const std::string output = program_.output(), logged = server_log_.text();
     EXPECT_EQ(lines_with(output.substr(std::min(program_seen_, output.size())), kErrorToast), "") << "after " << step;

@@ -45,6 +45,8 @@ inline constexpr double kDeadline = 60.0;
 
 inline constexpr const char* kLoginTitle = "Melvora — Exploitation & Transport";
 inline constexpr const char* kErrorToast = "error toast: ";
+/// The texts of the error toasts a program's output logged, in order.
+std::vector<std::string> error_toasts_in(const std::string& output);
 
 using ui::testing::Found;
 using ui::testing::ViewTester;

@@ -255,12 +255,6 @@ pick_list_types::MenuStyle pick_list_types::default_menu_style(const Theme& them
 Tag PickList::tag() const { return tag_of<PickListState>(); }
 std::unique_ptr<WidgetState> PickList::make_state() const { return std::make_unique<PickListState>(); }
 
-std::string cut_to_fit(Renderer& r, const std::string& label, float size, float room) {
-    // Whole code points off the end until the rest and "…" fit, by halving: a server's label of
-    // any length costs a few measures a frame.
-    return cut_to_width(r, label, size, room);
-}
-
 Node PickList::layout(StateNode&, const Limits& limits, LayoutContext& ctx) {
     const float size = text_size_.value_or(ctx.default_text_size);
     float widest = 0;
@@ -296,7 +290,7 @@ void PickList::draw(const StateNode& state, DrawContext& ctx, const Node& node, 
                  Alignment::Center, Wrapping::None};
     const float room = b.width - padding_.horizontal() - size;
     ctx.renderer.push_clip({b.x, b.y, std::max(0.0f, b.width - padding_.right - size), b.height});
-    ctx.renderer.draw_text(cut_to_fit(ctx.renderer, label, size, room),
+    ctx.renderer.draw_text(cut_to_width(ctx.renderer, label, size, room),
                            {b.x + padding_.left, b.y + padding_.top, room, b.height - padding_.vertical()}, ts);
     ctx.renderer.pop_clip();
     draw_handle(ctx.renderer, b, padding_, size, s.handle_color);

@@ -96,9 +96,6 @@ private:
     std::string id_;
 };
 
-/// `label` as it fits in `room` at `size`: whole, or cut with "…".
-[[nodiscard]] std::string cut_to_fit(Renderer& r, const std::string& label, float size, float room);
-
 /// Options of any type shown through `label(option)`; `on_select(option)` gives the message.
 template <typename T, typename Label, typename F>
 [[nodiscard]] PickList pick_list_of(std::vector<T> options, const std::optional<T>& selected, Label label, F on_select) {

@@ -112,19 +112,12 @@ Element record_pick(const app::App& app, std::string_view caption, std::string k
     }
     const app::App* a = &app;
     auto on_select = [a, key = std::move(key)](std::string chosen) { return app::resolve_segment_pick(*a, key, chosen); };
-    if (std::find(options.begin(), options.end(), shown) != options.end())
-        return column(ui::text(std::string(caption)).size(11).color(p.text_muted),
-                      ui::pick_list(std::move(options), shown, std::move(on_select))
-                          .text_size(11)
-                          .padding(Padding(6, 8))
-                          .style(theme::pick_list_style(p))
-                          .width(Fill))
-            .spacing(4)
-            .width(Fill);
     // A record held by the form but not offered (an inactive driver) is still named.
+    const bool offered_now = std::find(options.begin(), options.end(), shown) != options.end();
     return column(ui::text(std::string(caption)).size(11).color(p.text_muted),
-                  ui::pick_list(std::move(options), std::nullopt, std::move(on_select))
-                      .placeholder(shown)
+                  ui::pick_list(std::move(options), offered_now ? std::optional<std::string>(shown) : std::nullopt,
+                                std::move(on_select))
+                      .placeholder(offered_now ? std::string() : shown)
                       .text_size(11)
                       .padding(Padding(6, 8))
                       .style(theme::pick_list_style(p))
