@@ -25,3 +25,8 @@ if(TARGET melvora_app_tests)
 endif()
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/login_presets.cmake)
+
+# Where the sidebar's entries are, for the scripts that drive a built program by mouse (Wine).
+add_executable(melvora-sidebar-points ${CMAKE_CURRENT_SOURCE_DIR}/tests/sidebar_points.cpp)
+target_link_libraries(melvora-sidebar-points PRIVATE melvora_desktop_testing)
+set_target_properties(melvora-sidebar-points PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)

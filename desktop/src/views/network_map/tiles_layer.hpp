@@ -9,11 +9,11 @@
 namespace melvora::views::map {
 
 /// Paints the background, then the cached tiles of the view with their fallbacks.
-void draw_tiles(ui::canvas::Frame& frame, const app::MapCamera& camera, app::Basemap basemap,
-                const app::TileCache& cache, const theme::UiPalette& palette);
+void draw_tiles(ui::canvas::Frame& frame, const melvora::map::MapCamera& camera, melvora::map::Basemap basemap,
+                const melvora::map::TileCache& cache, const theme::UiPalette& palette);
 
 /// The bottom canvas of the map.
-[[nodiscard]] ui::Element map_tile_layer(const app::MapCamera& camera, app::Basemap basemap,
-                                         const app::TileCache& cache, const theme::UiPalette& palette);
+[[nodiscard]] ui::Element map_tile_layer(const melvora::map::MapCamera& camera, melvora::map::Basemap basemap,
+                                         const melvora::map::TileCache& cache, const theme::UiPalette& palette);
 
 }  // namespace melvora::views::map
