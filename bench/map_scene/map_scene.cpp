@@ -263,7 +263,7 @@ BENCHMARK_CAPTURE(BM_PlainImDrawListPolylines, large_city, kLarge, kCityZoom)->U
 BENCHMARK_CAPTURE(BM_PlainImDrawListPolylines, large_network, kLarge, kLargeNetworkZoom)->Unit(benchmark::kMillisecond);
 
 // What changes from one frame to the next.
-enum class Change { None, Pan, Zoom, Notch, Hover };
+enum class Change { None, Pan, Zoom, Notch, NewNotch, Hover };
 
 // Frames of the network layer through the real ImGui renderer, ending in ImGui's draw lists;
 // `ms` is the median frame, `x_plain` its ratio to plain polylines at the same view.
@@ -298,9 +298,14 @@ void map_frames(benchmark::State& state, NetworkSize size, double zoom, Change c
             case Change::Zoom:  // a smooth zoom (a touchpad's), in and out
                 in.camera.zoom = zoom + (n % 2 ? 0.05 : 0.0);
                 break;
-            case Change::Notch:  // a mouse wheel's notch, in and out: every frame at a new zoom level
+            case Change::Notch:  // a mouse wheel's notch, in and out: every frame at the other zoom level
                 in.camera.zoom = zoom + (n % 2 ? 0.65 : 0.0);
                 break;
+            case Change::NewNotch: {  // a notch every fourth frame, in and out, each at a zoom level not drawn before
+                const std::uint64_t notch = n / 4;
+                in.camera.zoom = zoom + (notch % 2 ? 0.65 : 0.0) + 0.002 * double(notch % 97);
+                break;
+            }
             case Change::Hover: events.push_back(ui::event::CursorMoved{hover[n % 2]}); break;
         }
         ui.rebuild(vm::network_map_layer(in));
@@ -311,6 +316,16 @@ void map_frames(benchmark::State& state, NetworkSize size, double zoom, Change c
     const double ms = median_ms(times);
     state.counters["vertices"] = double(ctx.draw_data()->TotalVtxCount);
     state.counters["ms"] = ms;
+    if (change == Change::NewNotch && !times.empty()) {
+        // The notch's own frame is the longest of its four: the mean of those.
+        double sum = 0;
+        std::size_t cycles = 0;
+        for (std::size_t i = 3; i + 4 <= times.size(); i += 4, ++cycles)
+            sum += *std::max_element(times.begin() + std::ptrdiff_t(i), times.begin() + std::ptrdiff_t(i + 4));
+        const double worst = cycles ? sum / double(cycles) : 0;
+        state.counters["notch_ms"] = worst;
+        state.counters["notch_x_plain"] = plain > 0 ? worst / plain : 0;
+    }
     state.counters["x_plain"] = plain > 0 ? ms / plain : 0;
 }
 
@@ -330,6 +345,7 @@ void BM_MapFrame(benchmark::State& state, NetworkSize size, double zoom, Change 
 MAP_FRAMES(pan, Change::Pan);
 MAP_FRAMES(zoom, Change::Zoom);
 MAP_FRAMES(notch, Change::Notch);
+MAP_FRAMES(new_notch, Change::NewNotch);
 MAP_FRAMES(hover, Change::Hover);
 #undef MAP_FRAMES
 

@@ -110,13 +110,13 @@ TEST(MapDrawCache, APannedFrameFromTheKeptDrawingIsTheFrameDrawnAfresh) {
     f.in.selected_stop = id(1, 8);
     MapGestureState kept;
     (void)f.draw(kept);
-    const std::uint32_t pieces = kept.draw_cache.batch.piece_count();
+    const std::uint32_t pieces = kept.draw_cache.level().batch.piece_count();
     ASSERT_GT(pieces, 0u);
 
     // A pan with everything still in view draws from the kept drawing alone.
     f.pan(37.5f, -12.25f);
     const ui::testing::RecordingRenderer panned = f.draw(kept, ui::Point{400, 300});
-    EXPECT_EQ(kept.draw_cache.batch.piece_count(), pieces);
+    EXPECT_EQ(kept.draw_cache.level().batch.piece_count(), pieces);
     EXPECT_TRUE(same_drawing(panned, f.draw(MapGestureState{}, ui::Point{400, 300})));
 
     // A pan bringing part of the grid out of view and back keeps what it drew.
@@ -124,7 +124,7 @@ TEST(MapDrawCache, APannedFrameFromTheKeptDrawingIsTheFrameDrawnAfresh) {
     EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(MapGestureState{})));
     f.pan(600, -250);
     EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(MapGestureState{})));
-    EXPECT_EQ(kept.draw_cache.batch.piece_count(), pieces);
+    EXPECT_EQ(kept.draw_cache.level().batch.piece_count(), pieces);
 
     // And with the labels of zoom 14 and the dimming of a selected line.
     f.in.camera.zoom = 14.2;
@@ -144,12 +144,12 @@ TEST(MapDrawCache, AMovingZoomStretchesTheKeptDrawingAndAStillOneDrawsItsOwn) {
     MapGestureState kept;
     const ui::testing::RecordingRenderer level = f.draw(kept);
     EXPECT_FALSE(f.redraw);
-    const std::uint32_t pieces = kept.draw_cache.batch.piece_count();
+    const std::uint32_t pieces = kept.draw_cache.level().batch.piece_count();
 
     f.in.camera.zoom = 13.15;
     const ui::testing::RecordingRenderer stretched = f.draw(kept);
     EXPECT_TRUE(f.redraw);
-    EXPECT_EQ(kept.draw_cache.batch.piece_count(), pieces);
+    EXPECT_EQ(kept.draw_cache.level().batch.piece_count(), pieces);
     const float s = static_cast<float>(std::exp2(0.15));
     ASSERT_EQ(stretched.meshes.size(), level.meshes.size());
     for (std::size_t i = 0; i < level.meshes.size(); ++i) {
@@ -179,6 +179,58 @@ TEST(MapDrawCache, AMovingZoomStretchesTheKeptDrawingAndAStillOneDrawsItsOwn) {
         EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(MapGestureState{})));
         EXPECT_FALSE(f.redraw);
     }
+}
+
+// A wheel's notch: the new level tessellates within its budget and draws the rest (segments and
+// stop symbols) from the last level, stretched, until it has all; the last level's zoom again
+// takes it up as it was.
+TEST(MapDrawCache, ANewZoomLevelStandsOnTheLastOneUntilItHasEverything) {
+    CacheFixture f;
+    f.map.stops[9].kind = 0;
+    f.rebuild();
+    f.in.camera.zoom = 13;
+    MapGestureState kept;
+    (void)f.draw(kept);
+    const std::uint32_t first_pieces = kept.draw_cache.level().batch.piece_count();
+    kept.draw_cache.new_level_vertices = 1;  // one segment a frame
+
+    f.in.camera.zoom = 13.65;
+    const ui::testing::RecordingRenderer notch = f.draw(kept);
+    EXPECT_TRUE(f.redraw);
+    EXPECT_TRUE(kept.draw_cache.stood_in);
+    const ui::testing::RecordingRenderer fresh = f.draw(MapGestureState{});
+    EXPECT_FALSE(same_drawing(notch, fresh));
+    // One segment tessellated; every other one drawn from the last level.
+    const MapDrawCache& c = kept.draw_cache;
+    std::size_t tessellated = 0;
+    for (std::size_t i = 0; i < f.scene.segments.size(); ++i) {
+        const MapDrawLevel& now = c.level();
+        const MapDrawLevel& last = c.levels[c.current ^ 1];
+        tessellated += now.segments[i].has_value();
+        EXPECT_TRUE(now.segments[i] || last.segments[i]) << i;
+    }
+    EXPECT_EQ(tessellated, 1u);
+
+    // Back at the first zoom: its level whole, nothing tessellated.
+    f.in.camera.zoom = 13;
+    const ui::testing::RecordingRenderer back = f.draw(kept);
+    EXPECT_FALSE(f.redraw);
+    EXPECT_TRUE(same_drawing(back, f.draw(MapGestureState{})));
+    EXPECT_EQ(kept.draw_cache.level().batch.piece_count(), first_pieces);
+
+    // At the new zoom again, frame after frame, until its own drawing.
+    f.in.camera.zoom = 13.65;
+    const std::size_t items = f.scene.segments.size() + f.scene.points.size();
+    std::size_t frames = 1;
+    (void)f.draw(kept);
+    while (f.redraw && frames <= items) {
+        (void)f.draw(kept);
+        ++frames;
+    }
+    EXPECT_FALSE(f.redraw);
+    EXPECT_FALSE(kept.draw_cache.stood_in);
+    EXPECT_TRUE(same_drawing(f.draw(kept), fresh));
+    EXPECT_GT(frames, 2u);
 }
 
 TEST(MapDrawCache, TheNetworkTheSelectionTheThemeAndAStopsPlaceRenewIt) {
@@ -217,7 +269,7 @@ TEST(MapDrawCache, TheCapsUnderAStopLeftOutComeBackWhileItIsDragged) {
     CacheFixture f;
     MapGestureState kept;
     (void)f.draw(kept);
-    const std::size_t vertices = kept.draw_cache.batch.positions.size();
+    const std::size_t vertices = kept.draw_cache.level().batch.positions.size();
 
     // Dragged, the stop is drawn under the pointer: its links' ends show where it was.
     const auto drag = [](MapGestureState& g) {
@@ -229,12 +281,12 @@ TEST(MapDrawCache, TheCapsUnderAStopLeftOutComeBackWhileItIsDragged) {
     MapGestureState fresh;
     drag(fresh);
     EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(fresh)));
-    EXPECT_GT(kept.draw_cache.batch.positions.size(), vertices);
+    EXPECT_GT(kept.draw_cache.level().batch.positions.size(), vertices);
 
     // Dropped, they are left out again.
     kept.dragging_stop = false;
     EXPECT_TRUE(same_drawing(f.draw(kept), f.draw(MapGestureState{})));
-    EXPECT_EQ(kept.draw_cache.batch.positions.size(), vertices);
+    EXPECT_EQ(kept.draw_cache.level().batch.positions.size(), vertices);
 }
 
 TEST(MapDrawCache, WithoutARendererKnownTheLayerDrawsStraightOnTheFrame) {
@@ -243,7 +295,7 @@ TEST(MapDrawCache, WithoutARendererKnownTheLayerDrawsStraightOnTheFrame) {
     ui::testing::RecordingRenderer rec(f.tester.context().renderer());
     ui::canvas::Frame frame(rec, ui::Rect{0, 0, 800, 600}, 1.0f);
     draw_network_map(frame, f.in, kept, std::nullopt);
-    EXPECT_EQ(kept.draw_cache.batch.piece_count(), 0u);
+    EXPECT_EQ(kept.draw_cache.level().batch.piece_count(), 0u);
     EXPECT_TRUE(same_drawing(rec, f.draw(MapGestureState{})));
 }
 

@@ -131,31 +131,64 @@ bool MapDrawCache::prepare(const MapDrawKey& k) {
             const app::MapScenePoint& p = scene->points[scene->points.size() / 2];
             anchor_x = p.x, anchor_y = p.y;
         }
-        key.reset();
+        for (MapDrawLevel& l : levels) l.key.reset();
     }
     const double previous = last_zoom;
     last_zoom = k.zoom;
     factor = 1;
-    if (key && *key == k) return false;
-    if (key && k.zoom != previous && std::abs(k.zoom - key->zoom) <= kStretchedZoom) {
-        MapDrawKey level = k;
-        level.zoom = key->zoom;
-        if (level == *key) {
-            factor = static_cast<float>(std::exp2(k.zoom - key->zoom));
+    budget = std::numeric_limits<std::size_t>::max();
+    stood_in = false;
+    const auto same_look = [&k](const std::optional<MapDrawKey>& other) {
+        if (!other) return false;
+        MapDrawKey at = *other;
+        at.zoom = k.zoom;
+        return at == k;
+    };
+    // A stand-in left unfinished goes on under its budget.
+    const auto limit_if_stand_in = [&] {
+        if (same_look(stand_in().key)) budget = new_level_vertices;
+    };
+    MapDrawLevel& now = level();
+    if (now.key && *now.key == k) {
+        limit_if_stand_in();
+        return false;
+    }
+    if (now.key && k.zoom != previous && std::abs(k.zoom - now.key->zoom) <= kStretchedZoom && same_look(now.key)) {
+        factor = static_cast<float>(std::exp2(k.zoom - now.key->zoom));
+        limit_if_stand_in();
+        return false;
+    }
+    if (same_look(now.key)) {
+        // Another zoom of the same look: the other level comes back when it is that zoom; else the
+        // more finished of the two stands in (a far one only when the nearer is no better).
+        MapDrawLevel& other = stand_in();
+        budget = new_level_vertices;
+        if (other.key && *other.key == k) {
+            current ^= 1;
             return false;
         }
+        const bool keep_other = same_look(other.key) && other.items > now.items &&
+                                std::abs(other.key->zoom - k.zoom) <= std::abs(now.key->zoom - k.zoom) + 1;
+        if (!keep_other) current ^= 1;
+    } else {
+        stand_in().key.reset();
     }
-    key = k;
-    batch.clear();
-    segments.assign(scene ? scene->segments.size() : 0, std::nullopt);
-    stops.assign(scene ? scene->points.size() : 0, std::nullopt);
-    stop_covers.assign(scene ? scene->points.size() : 0, -1.0f);
-    label_boxes.clear();
-    discs.clear();
+    level().reset(k, scene ? scene->segments.size() : 0, scene ? scene->points.size() : 0);
     return true;
 }
 
-const ui::Mesh& MapDrawCache::disc(float radius, float fringe) {
+void MapDrawLevel::reset(const MapDrawKey& k, std::size_t segment_count, std::size_t point_count) {
+    key = k;
+    batch.clear();
+    segments.assign(segment_count, std::nullopt);
+    stops.assign(point_count, std::nullopt);
+    stop_covers.assign(point_count, -1.0f);
+    label_boxes.clear();
+    discs.clear();
+    items = 0;
+}
+
+const ui::Mesh& MapDrawLevel::disc(float radius, float fringe) {
     for (const Disc& d : discs)
         if (d.radius == radius && d.fringe == fringe) return d.mesh;
     Disc& d = discs.emplace_back();

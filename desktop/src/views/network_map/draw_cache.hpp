@@ -57,33 +57,8 @@ struct MapDrawKey {
     friend bool operator==(const MapDrawKey&, const MapDrawKey&) = default;
 };
 
-/// The network layer's kept drawing. A scene is known by its address and its arrays' (a scene
-/// built anew has arrays of its own).
-struct MapDrawCache {
-    /// Empties what `key` no longer matches; returns whether the zoom-level drawing was dropped.
-    /// While the zoom moves (another zoom than the last frame's) and stays within
-    /// `kStretchedZoom` of the kept drawing's, with nothing else changed, the kept drawing stays
-    /// and `factor` stretches it to the frame; the first frame at a zoom the last one had too draws
-    /// that zoom's own.
-    bool prepare(const MapDrawKey& key);
-    static constexpr double kStretchedZoom = 0.2;
-    /// This frame's scale of the kept drawing (1 at its own zoom).
-    float factor = 1;
-    /// The zoom of the last frame.
-    double last_zoom = -1;
-
-    // Of the scene.
-    const app::MapScene* scene = nullptr;
-    const app::MapSegment* scene_segments = nullptr;
-    const app::MapScenePoint* scene_points = nullptr;
-    std::size_t segment_count = 0, point_count = 0;
-    SceneGrid grid;
-    /// Per segment, the indices of the points of its two stops (`kNoPoint` for a stop without one).
-    std::vector<std::array<std::uint32_t, 2>> segment_ends;
-    static constexpr std::uint32_t kNoPoint = 0xFFFFFFFF;
-    double anchor_x = 0, anchor_y = 0;  ///< the map point at the kept drawing's origin
-
-    // Of the zoom level.
+/// One zoom level's kept drawing: its pieces in pixels from the scene's anchor.
+struct MapDrawLevel {
     std::optional<MapDrawKey> key;
     ui::MeshBatch batch;
     /// Per segment and per stop: its pieces in `batch`, once drawn.
@@ -101,10 +76,64 @@ struct MapDrawCache {
         ui::Mesh mesh;
     };
     std::vector<Disc> discs;
+    /// The segments and stops tessellated into it.
+    std::size_t items = 0;
+
+    /// Empties it for `key`, for a scene of so many segments and stops.
+    void reset(const MapDrawKey& key, std::size_t segment_count, std::size_t point_count);
+};
+
+/// The network layer's kept drawing. A scene is known by its address and its arrays' (a scene
+/// built anew has arrays of its own).
+///
+/// Two zoom levels are kept. On a new zoom of the same look (a wheel's notch), the level of the
+/// last one stays as a stand-in: the frame tessellates the segments in view up to
+/// `new_level_vertices`, draws the rest from the stand-in stretched to the zoom, and asks for the
+/// next frame, which goes on, until the new level has every segment in view. Going back to the
+/// other level's zoom takes it up again as it was. Of the two kept levels, the new one replaces
+/// the less finished, unless that one is the nearer zoom by more than a level.
+struct MapDrawCache {
+    /// Empties what `key` no longer matches; returns whether the zoom-level drawing was renewed.
+    /// While the zoom moves (another zoom than the last frame's) and stays within
+    /// `kStretchedZoom` of the kept drawing's, with nothing else changed, the kept drawing stays
+    /// and `factor` stretches it to the frame; the first frame at a zoom the last one had too draws
+    /// that zoom's own.
+    bool prepare(const MapDrawKey& key);
+    static constexpr double kStretchedZoom = 0.2;
+    /// The segments' vertices a frame tessellates while a stand-in level can draw the others
+    /// (about 2 ms of tessellation).
+    std::size_t new_level_vertices = 60000;
+    /// This frame's scale of the kept drawing (1 at its own zoom).
+    float factor = 1;
+    /// The zoom of the last frame.
+    double last_zoom = -1;
+
+    // Of the scene.
+    const app::MapScene* scene = nullptr;
+    const app::MapSegment* scene_segments = nullptr;
+    const app::MapScenePoint* scene_points = nullptr;
+    std::size_t segment_count = 0, point_count = 0;
+    SceneGrid grid;
+    /// Per segment, the indices of the points of its two stops (`kNoPoint` for a stop without one).
+    std::vector<std::array<std::uint32_t, 2>> segment_ends;
+    static constexpr std::uint32_t kNoPoint = 0xFFFFFFFF;
+    double anchor_x = 0, anchor_y = 0;  ///< the map point at the kept drawing's origin
+
+    // Of the zoom levels: this frame's and the stand-in (its key empty when there is none).
+    std::array<MapDrawLevel, 2> levels;
+    std::uint8_t current = 0;
+    [[nodiscard]] MapDrawLevel& level() { return levels[current]; }
+    [[nodiscard]] const MapDrawLevel& level() const { return levels[current]; }
+    [[nodiscard]] MapDrawLevel& stand_in() { return levels[current ^ 1]; }
+    /// The segments' vertices this frame may still tessellate while a stand-in draws the others.
+    std::size_t budget = 0;
+    /// Whether this frame drew segments from the stand-in.
+    bool stood_in = false;
 
     // Scratch of one frame.
     std::vector<std::uint32_t> visible;
     std::vector<ui::MeshBatch::Range> ranges;
+    std::vector<ui::MeshBatch::Range> stand_in_ranges;
 };
 
 }  // namespace melvora::views::map

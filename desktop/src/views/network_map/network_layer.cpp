@@ -204,19 +204,27 @@ public:
             return;
         }
         if (!slot) {
-            ui::MeshCapture capture(cache_.batch);
+            ui::MeshBatch& batch = cache_.level().batch;
+            ui::MeshCapture capture(batch);
             ui::canvas::Frame into(capture, ui::Rect{}, renderer_->pixel_size());  // tessellated straight into the batch
-            const std::uint32_t first = cache_.batch.piece_count();
+            const std::uint32_t first = batch.piece_count();
             draw(into, true);
-            slot = ui::MeshBatch::Range{first, cache_.batch.piece_count() - first};
+            slot = ui::MeshBatch::Range{first, batch.piece_count() - first};
         }
         ui::push_range(cache_.ranges, *slot);
     }
+    [[nodiscard]] bool kept() const { return renderer_ != nullptr; }
     /// Draws what is queued, scaled by `factor` and moved by `offset`.
     void flush(ui::Vector offset, float factor = 1) {
         if (renderer_ && !cache_.ranges.empty())
-            ui::fill_mesh_pieces(*renderer_, cache_.batch, cache_.ranges, offset, factor);
+            ui::fill_mesh_pieces(*renderer_, cache_.level().batch, cache_.ranges, offset, factor);
         cache_.ranges.clear();
+    }
+    /// Draws the pieces queued from the stand-in level, scaled by `factor` and moved by `offset`.
+    void flush_stand_in(ui::Vector offset, float factor) {
+        if (renderer_ && !cache_.stand_in_ranges.empty())
+            ui::fill_mesh_pieces(*renderer_, cache_.stand_in().batch, cache_.stand_in_ranges, offset, factor);
+        cache_.stand_in_ranges.clear();
     }
 
 private:
@@ -260,7 +268,8 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
     const bool arrows = in.show_arrows && cam.zoom >= 12;
     cache.prepare({in.scene, in.map, cam.zoom, keep.fringe(), p, dark_map, arrows, in.selected_link, in.selected_route,
                    in.selected_line, dragged});
-    const double kept_zoom = cache.key ? cache.key->zoom : cam.zoom;
+    MapDrawLevel& kept_level = cache.level();
+    const double kept_zoom = kept_level.key ? kept_level.key->zoom : cam.zoom;
     const double kept_W = world_size(kept_zoom);
     const float kept_r = stop_radius(kept_zoom);
     // Not the final drawing: the next frame draws this zoom's own.
@@ -294,8 +303,12 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
 
     const ui::Color line_rim = line_color(line_colour, p);
 
-    // 3. Normal pass.
+    // 3. Normal pass. Past the budget of a new zoom level, a segment the stand-in level has is
+    // drawn from it, stretched, under the others.
     std::vector<const app::MapSegment*> emphasised;
+    MapDrawLevel& stand_in = cache.stand_in();
+    const float stand_in_factor = stand_in.key ? static_cast<float>(std::exp2(cam.zoom - stand_in.key->zoom)) : 1.0f;
+    cache.stand_in_ranges.clear();
     cache.grid.segments_in(vx0, vy0, vx1, vy1, cache.visible);
     for (const std::uint32_t i : cache.visible) {
         const app::MapSegment& s = in.scene->segments[i];
@@ -306,7 +319,13 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
             emphasised.push_back(&s);
             continue;
         }
-        keep.queue(cache.segments[i], [&](ui::canvas::Frame& f, bool kept) {
+        if (keep.kept() && !kept_level.segments[i] && cache.budget == 0 && stand_in.key && stand_in.segments[i]) {
+            ui::push_range(cache.stand_in_ranges, *stand_in.segments[i]);
+            cache.stood_in = true;
+            continue;
+        }
+        const std::size_t vertices = kept_level.batch.positions.size();
+        keep.queue(kept_level.segments[i], [&](ui::canvas::Frame& f, bool kept) {
             const std::vector<ui::Point> pts = kept ? project_polyline(s.points, ax, ay, kept_W, 0, 0) : polyline(s.points);
             if (pts.size() < 2) return;
             std::array<ui::Cover, 2> covers{};
@@ -315,13 +334,18 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
                 if (k == MapDrawCache::kNoPoint) continue;
                 const app::MapScenePoint& sp = in.scene->points[k];
                 if (dragged && sp.stop_id == *dragged) continue;
-                float& cover = cache.stop_covers[k];
+                float& cover = kept_level.stop_covers[k];
                 if (cover < 0) cover = stop_cover_radius(sp, kept ? kept_r : r, std::max(f.fringe(), frame.fringe()), p, line_rim);
                 covers[n++] = {placed(kept, sp.x, sp.y), cover};
             }
             draw_plain_segment(f, pts, s, p, mc, dimming, arrows, covers);
         });
+        if (const std::size_t added = kept_level.batch.positions.size() - vertices; added > 0) {
+            cache.budget = added >= cache.budget ? 0 : cache.budget - added;
+            ++kept_level.items;
+        }
     }
+    keep.flush_stand_in(to_camera, stand_in_factor);
     keep.flush(to_camera, cache.factor);
 
     // 4. Emphasised pass.
@@ -415,8 +439,8 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
     const auto label = [&](std::string_view text, float x, float y, bool force) {
         if (!place_map_label(text, x, y, force, grid)) return;
         const std::size_t chars = std::min(char_count(text), kWidestLabelChars);
-        if (cache.label_boxes.size() <= chars) cache.label_boxes.resize(chars + 1);
-        keep.queue(cache.label_boxes[chars], [&](ui::canvas::Frame& f, bool kept) {
+        if (kept_level.label_boxes.size() <= chars) kept_level.label_boxes.resize(chars + 1);
+        keep.queue(kept_level.label_boxes[chars], [&](ui::canvas::Frame& f, bool kept) {
             f.fill_rounded_rectangle(kept ? ui::Point{0, 0} : ui::Point{x, y}, {label_width(text), 17.0f}, 4.0f,
                                      mc.label_box);
         });
@@ -439,7 +463,8 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
         }
     }
 
-    // 10. Stop symbols: the plain ones kept, the focused, marked and dragged ones drawn anew.
+    // 10. Stop symbols: the plain ones kept, the focused, marked and dragged ones drawn anew; past
+    // the budget of a new zoom level, from the stand-in level like the segments.
     for (const Drawn& d : stops) {
         const app::MapScenePoint& sp = in.scene->points[d.index];
         StopLook look;
@@ -447,11 +472,18 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
         look.marked = d.focus || itinerary_set.contains(sp.stop_id);
         look.on_line = line_found && line_stops.contains(sp.stop_id);
         if (look.marked || d.dragged) {
+            keep.flush_stand_in(to_camera, stand_in_factor);
             keep.flush(to_camera, cache.factor);
             draw_stop_symbol(frame, sp, d.at, r, look, p, line_rim);
             continue;
         }
-        keep.queue(cache.stops[d.index], [&](ui::canvas::Frame& f, bool kept) {
+        if (keep.kept() && !kept_level.stops[d.index] && cache.budget == 0 && stand_in.key && stand_in.stops[d.index]) {
+            ui::push_range(cache.stand_in_ranges, *stand_in.stops[d.index]);
+            cache.stood_in = true;
+            continue;
+        }
+        const std::size_t vertices = kept_level.batch.positions.size();
+        keep.queue(kept_level.stops[d.index], [&](ui::canvas::Frame& f, bool kept) {
             if (!kept || sp.kind == 2) {
                 draw_stop_symbol(f, sp, placed(kept, sp.x, sp.y), kept ? kept_r : r, look, p, line_rim);
                 return;
@@ -459,11 +491,18 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
             // The rim's disc and the fill's, as `stroke_circle` draws them, stamped from the zoom level's discs.
             const StopSymbol s = stop_symbol(sp, kept_r, look, p, line_rim);
             const ui::Point at = placed(true, sp.x, sp.y);
-            cache.batch.add_moved(cache.disc(s.radius + s.width / 2, f.fringe()), {at.x, at.y}, s.rim);
-            cache.batch.add_moved(cache.disc(std::max(0.0f, s.radius - s.width / 2), f.fringe()), {at.x, at.y}, s.fill);
+            kept_level.batch.add_moved(kept_level.disc(s.radius + s.width / 2, f.fringe()), {at.x, at.y}, s.rim);
+            kept_level.batch.add_moved(kept_level.disc(std::max(0.0f, s.radius - s.width / 2), f.fringe()), {at.x, at.y},
+                                       s.fill);
         });
+        if (const std::size_t added = kept_level.batch.positions.size() - vertices; added > 0) {
+            cache.budget = added >= cache.budget ? 0 : cache.budget - added;
+            ++kept_level.items;
+        }
     }
+    keep.flush_stand_in(to_camera, stand_in_factor);
     keep.flush(to_camera, cache.factor);
+    if (cache.stood_in) frame.request_redraw();  // the next frame goes on with the new level
 
     // 11. Itinerary numbers.
     if (in.itinerary) {
