@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "app_test_support.hpp"
@@ -8,6 +9,8 @@
 #include "app/update/graph_edits.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
+#include "theme/palette.hpp"
+#include "ui/testing/view_tester.hpp"
 #include "views/graph/graph_screen.hpp"
 
 namespace melvora::app {
@@ -419,6 +422,66 @@ TEST(GraphGrid, ColumnsAndCells) {
     EXPECT_EQ(views::grid_cell_text(g, early, 1), "—");
     EXPECT_EQ(views::grid_cell_text(g, lost, 0), "—");
     EXPECT_EQ(views::grid_cell_text(g, back, 0), "00:05");
+}
+
+/// What the "Grille horaire" tab shows: its column headings left to right, and whether `text` is
+/// among its texts.
+struct GridSeen {
+    std::vector<std::string> headings;
+    std::vector<std::string> texts;
+    bool shows(std::string_view text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+};
+
+GridSeen grid_seen(App& app) {
+    app.graph_tab = 1;
+    ui::testing::ViewTester t(views::graph_screen_view(app, theme::dark_palette()), {1400, 800});
+    std::vector<ui::testing::Found> heads;
+    for (const ui::testing::Found& f : t.find_all("button"))
+        if (f.text.starts_with("\u25B6") || f.text.starts_with("\u25C0")) heads.push_back(f);
+    std::sort(heads.begin(), heads.end(), [](const auto& a, const auto& b) { return a.bounds.x < b.bounds.x; });
+    GridSeen seen;
+    for (const auto& f : heads) seen.headings.push_back(f.text);
+    for (const auto& f : t.find_all("text")) seen.texts.push_back(f.text);
+    return seen;
+}
+
+TEST(GraphGrid, ShowsTheGraphAsReloadedOrReplaced) {
+    GraphHarness h;
+    GridSeen before = grid_seen(h.app);
+    EXPECT_EQ(before.headings, (std::vector<std::string>{"\u25B6A11", "\u25B6A12", "\u25B6A13"}));
+    EXPECT_TRUE(before.shows("07:00"));
+    EXPECT_TRUE(before.shows("Toutes (3)"));
+
+    // A11 moved after A13 elsewhere: the reload puts its column last, with its new times.
+    TimeDistanceGraphDto moved = *h.app.line_graph;
+    for (auto& v : moved.trips[0].departures) v += 9000;
+    moved.trips[0].arrivals = moved.trips[0].departures;
+    h.server.on("GET", "/api/lines/" + update_id(91).to_string() + "/graph", Reply::json(200, json::encode(moved)));
+    h.drive(h.app.reload_screen());
+    GridSeen after = grid_seen(h.app);
+    EXPECT_EQ(after.headings, (std::vector<std::string>{"\u25B6A12", "\u25B6A13", "\u25B6A11"}));
+    EXPECT_TRUE(after.shows("09:30"));
+    EXPECT_FALSE(after.shows("07:00"));
+
+    // Another graph of the line, with a return route: its trips, counts and direction filter.
+    TimeDistanceGraphDto other = moved;
+    other.routes.resize(2);
+    other.routes[1].direction = 1;
+    other.routes[1].axisIndexes = {2, 1, 0};
+    other.trips.resize(2);
+    other.trips[1].routeIndex = 1;
+    other.trips[1].code = "R21";
+    h.server.on("GET", "/api/lines/" + update_id(91).to_string() + "/graph", Reply::json(200, json::encode(other)));
+    h.drive(h.app.reload_screen());
+    GridSeen replaced = grid_seen(h.app);
+    EXPECT_EQ(replaced.headings, (std::vector<std::string>{"\u25C0R21", "\u25B6A11"}));
+    EXPECT_TRUE(replaced.shows("Toutes (2)"));
+    EXPECT_TRUE(replaced.shows("Aller (1)"));
+    EXPECT_TRUE(replaced.shows("Retour (1)"));
+    h.send(SetGraphDirection{1});
+    GridSeen returns = grid_seen(h.app);
+    EXPECT_EQ(returns.headings, (std::vector<std::string>{"\u25C0R21"}));
+    EXPECT_TRUE(returns.shows("1 course(s) affichée(s)"));
 }
 
 

@@ -1,8 +1,11 @@
 #pragma once
 /// The timetable graph screen's own state beyond the fields of `ScreenState`.
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "api/endpoints/scheduling.hpp"
 #include "app/state/context.hpp"
@@ -14,10 +17,25 @@ namespace melvora::app {
 /// The regime form's save: one at a time, its button waits for the answer.
 inline constexpr const char* kRegimeSave = "regimes.save";
 
+/// The timetable grid's columns as last worked out, with what they were worked out from: the
+/// graph's revision, its trips and the direction shown.
+struct GridColumnsCache {
+    std::uint64_t revision = 0;
+    const GraphTripDto* trips = nullptr;
+    std::size_t trip_count = 0;
+    std::int32_t direction = -1;
+    std::size_t outbound = 0;
+    std::shared_ptr<const std::vector<const GraphTripDto*>> shown;
+};
+
 struct GraphScreenState {
     /// Line and day of the graph last stored: another pair drops the choices made on the old one.
     std::optional<Uuid> shown_line;
     std::optional<Date> shown_day;
+    /// Bumped whenever the update step stores a graph: what is derived from the graph goes with it.
+    std::uint64_t graph_revision = 0;
+    /// Worked out by the grid's view from the graph shown, again on another revision (hence mutable).
+    mutable GridColumnsCache grid_columns;
     /// The whole network's boards of the annual costing, apart from the filtered boards of the
     /// block and duty screens.
     Scoped<std::optional<BlockBoardDto>, Scope::Network | Scope::Day> costing_blocks;

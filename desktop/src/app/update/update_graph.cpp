@@ -213,7 +213,10 @@ Task update_graph(App& app, Message m) {
                     app.graph_screen->shown_day = x.key.day;
                 }
                 store(app, x.result, app.line_graph, OnError::Report);
-                if (x.result) fill_trip_form(app, app.selected_trip, FillMode::KeepEdits);
+                if (x.result) {
+                    ++app.graph_screen->graph_revision;
+                    fill_trip_form(app, app.selected_trip, FillMode::KeepEdits);
+                }
                 return Task::none();
             },
             [&](SelectGraphLine& x) {

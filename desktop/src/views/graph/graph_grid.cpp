@@ -1,5 +1,6 @@
 // The timetable grid tab: one row per stop of the axis, one column per trip.
 #include "app/message/graph.hpp"
+#include "app/state/graph_state.hpp"
 #include "text/format.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
@@ -28,6 +29,26 @@ Element filter_button(std::string label, bool selected, std::int32_t direction, 
         .on_press(Message{app::SetGraphDirection{direction}});
 }
 
+/// The columns of the graph shown and the direction chosen, worked out again only when the graph
+/// was stored anew, was replaced, or the direction changed.
+const app::GridColumnsCache& shown_columns(const app::App& app) {
+    const TimeDistanceGraphDto& g = *app.line_graph;
+    const std::int32_t direction = app.graph_direction;
+    app::GridColumnsCache& c = app.graph_screen->grid_columns;
+    const std::uint64_t revision = app.graph_screen->graph_revision;
+    if (c.shown && c.revision == revision && c.trips == g.trips.data() && c.trip_count == g.trips.size() &&
+        c.direction == direction)
+        return c;
+    c.revision = revision;
+    c.trips = g.trips.data();
+    c.trip_count = g.trips.size();
+    c.direction = direction;
+    c.outbound = static_cast<std::size_t>(
+        std::count_if(g.trips.begin(), g.trips.end(), [&](const GraphTripDto& t) { return trip_direction(g, t) == 0; }));
+    c.shown = std::make_shared<const std::vector<const GraphTripDto*>>(grid_columns(g, direction));
+    return c;
+}
+
 }  // namespace
 
 std::vector<const GraphTripDto*> grid_columns(const TimeDistanceGraphDto& g, std::int32_t direction) {
@@ -53,24 +74,23 @@ std::string grid_cell_text(const TimeDistanceGraphDto& g, const GraphTripDto& t,
 
 Element timetable_grid_view(const app::App& app, const theme::UiPalette& p) {
     const TimeDistanceGraphDto& g = *app.line_graph;
-    std::size_t outbound = 0;
-    for (const GraphTripDto& t : g.trips)
-        if (trip_direction(g, t) == 0) ++outbound;
+    const app::GridColumnsCache& columns = shown_columns(app);
+    const std::size_t outbound = columns.outbound;
     const std::size_t all = g.trips.size();
-    std::vector<const GraphTripDto*> cols = grid_columns(g, app.graph_direction);
+    // Shared with the rows' builders, which may outlive a renewal of the cache.
+    const std::shared_ptr<const std::vector<const GraphTripDto*>> shown = columns.shown;
     const std::int32_t dir = app.graph_direction;
     Row filters = row(block_text("SENS :", 10, p.text_faint),
                       filter_button("Toutes (" + std::to_string(all) + ")", dir < 0, -1, p),
                       filter_button("Aller (" + std::to_string(outbound) + ")", dir == 0, 0, p),
                       filter_button("Retour (" + std::to_string(all - outbound) + ")", dir == 1, 1, p),
                       horizontal_space(),
-                      block_text(std::to_string(cols.size()) + " course(s) affichée(s)", 11, p.text_muted))
+                      block_text(std::to_string(shown->size()) + " course(s) affichée(s)", 11, p.text_muted))
                       .spacing(6)
                       .width(Fill)
                       .align_y(Alignment::Center);
 
     // A line may have tens of thousands of trips: each row builds only the columns near the view.
-    const auto shown = std::make_shared<const std::vector<const GraphTripDto*>>(std::move(cols));
     const std::optional<Uuid> chosen = app.selected_trip;
     constexpr float kColumn = 62;
     Column table = column().spacing(3);
