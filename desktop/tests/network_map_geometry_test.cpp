@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "map/camera.hpp"
 #include "map/scene.hpp"
@@ -251,13 +252,25 @@ TEST(MapPrimitives, LabelsClaimCellsAndSkipOverlaps) {
     LabelGrid grid;
     EXPECT_TRUE(draw_map_label(f.frame, "Gare", 100, 100, {}, {}, false, grid));
     EXPECT_FALSE(draw_map_label(f.frame, "Mairie", 100, 100, {}, {}, false, grid));
-    const std::size_t cells = grid.cells.size();
+    const std::size_t cells = grid.size();
     EXPECT_TRUE(draw_map_label(f.frame, "Mairie", 100, 100, {}, {}, true, grid));
-    EXPECT_GT(grid.cells.size(), cells);
+    EXPECT_GT(grid.size(), cells);
     EXPECT_EQ(f.rec.texts.size(), 2u);
     LabelGrid left;
     draw_map_label(f.frame, "X", -5, 0, {}, {}, false, left);
-    EXPECT_TRUE(left.cells.contains(-1));  // floor, not truncation: row 0, column −1
+    EXPECT_TRUE(left.contains(-1));  // floor, not truncation: row 0, column −1
+
+    // Thousands of cells, on both sides of zero and at the far rows, each once.
+    LabelGrid many;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::int64_t r = -40; r < 40; ++r)
+            for (std::int64_t c = -30; c < 30; ++c) many.insert(r * 100000 + c);
+    many.insert(std::numeric_limits<std::int64_t>::min() / 2);
+    EXPECT_EQ(many.size(), 80u * 60u + 1u);
+    EXPECT_TRUE(many.contains(-40 * 100000 - 30));
+    EXPECT_TRUE(many.contains(std::numeric_limits<std::int64_t>::min() / 2));
+    EXPECT_FALSE(many.contains(40 * 100000));
+    EXPECT_FALSE(many.contains(-30 - 1));
 }
 
 TEST(MapLayer, StopRadiusFollowsTheZoom) {

@@ -8,14 +8,22 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace melvora::views::map {
 
-/// Occupied 16 × 16 pixel label cells, keyed row × 100000 + column.
-struct LabelGrid {
-    std::unordered_set<std::int64_t> cells;
+/// Occupied 16 × 16 pixel label cells, keyed row × 100000 + column: a flat hash set (a frame
+/// places thousands of cells; one array, no allocation per cell).
+class LabelGrid {
+public:
+    [[nodiscard]] bool contains(std::int64_t cell) const;
+    void insert(std::int64_t cell);
+    [[nodiscard]] std::size_t size() const { return size_; }
+
+private:
+    [[nodiscard]] std::size_t slot_of(std::int64_t cell) const;
+    std::vector<std::int64_t> slots_;  ///< a power of two long, `kFree` where empty
+    std::size_t size_ = 0;
 };
 
 /// Map points to canvas pixels, dropping inner points closer than √1.8 px to the last one kept;
