@@ -16,14 +16,14 @@ std::int64_t floor_cell(float v) {
     return static_cast<std::int64_t>(f);
 }
 
-constexpr std::int64_t kFree = std::numeric_limits<std::int64_t>::min();  // no cell key reaches it
+constexpr std::int64_t kFreeLabelCell = std::numeric_limits<std::int64_t>::min();  // no cell key reaches it
 
 }  // namespace
 
 std::size_t LabelGrid::slot_of(std::int64_t cell) const {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = static_cast<std::size_t>((static_cast<std::uint64_t>(cell) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-    while (slots_[i] != kFree && slots_[i] != cell) i = (i + 1) & mask;
+    while (slots_[i] != kFreeLabelCell && slots_[i] != cell) i = (i + 1) & mask;
     return i;
 }
 
@@ -32,11 +32,14 @@ bool LabelGrid::contains(std::int64_t cell) const { return !slots_.empty() && sl
 void LabelGrid::insert(std::int64_t cell) {
     if (2 * (size_ + 1) > slots_.size()) {
         // Grown at half full, every cell placed again.
-        std::vector<std::int64_t> old(std::max<std::size_t>(256, slots_.size() * 2), kFree);
+        std::vector<std::int64_t> old(std::max<std::size_t>(256, slots_.size() * 2), kFreeLabelCell);
         old.swap(slots_);
         size_ = 0;
-        for (const std::int64_t c : old)
-            if (c != kFree) slots_[slot_of(c)] = c, ++size_;
+        for (const std::int64_t c : old) {
+            if (c == kFreeLabelCell) continue;
+            slots_[slot_of(c)] = c;
+            ++size_;
+        }
     }
     std::int64_t& at = slots_[slot_of(cell)];
     if (at == cell) return;

@@ -22,7 +22,7 @@ public:
 
 private:
     [[nodiscard]] std::size_t slot_of(std::int64_t cell) const;
-    std::vector<std::int64_t> slots_;  ///< a power of two long, `kFree` where empty
+    std::vector<std::int64_t> slots_;  ///< a power of two long, `kFreeLabelCell` where empty
     std::size_t size_ = 0;
 };
 
