@@ -94,7 +94,7 @@ void lines_tab(ui::Column& col, const app::App& app, const NetworkMapDto& map, c
                                 .padding(ui::Padding(2, 7))
                                 .style(theme::pill_style(badge_colour(l.color, p), ui::Color::white()));
         ui::Element body = ui::row(std::move(badge),
-                                   ui::column(panel_text(l.longName.value_or(l.code), 12, p.text),
+                                   ui::column(ui::text(l.longName.value_or(l.code)).size(12).line_height(1.3f).color(p.text).max_lines(2),
                                               panel_text(std::string(transport_mode_label(l.mode)) + " · " +
                                                              std::to_string(l.routes.size()) + " it. · " + std::to_string(trips) + " c.",
                                                          10, p.text_faint))
