@@ -145,6 +145,21 @@ TEST(GraphDrawing, StopNamesOfAShortPlotDoNotOverlap) {
     }
 }
 
+// A stop's name of any length stays in the label column, cut with "…".
+TEST(GraphDrawing, ALongStopNameStaysInTheLabelColumn) {
+    TimeDistanceGraphDto g = five_stop_graph({trip(1, 28800)});
+    g.stops[0].name = std::string(400, 'x') + " Très longue désignation";
+    ui::testing::Drawn d(graph_canvas_element(program(g)), {900, 500});
+    bool found = false;
+    for (const auto& t : d.rec.texts) {
+        if (t.text.rfind("xxx", 0) != 0) continue;
+        found = true;
+        EXPECT_LE(t.bounds.x + t.bounds.width, kGraphLabelWidth);
+        EXPECT_NE(t.text.find("…"), std::string::npos);
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST(GraphDrawing, SelectedTripLabelBelowTheHeader) {
     const auto g = five_stop_graph({trip(1, 36000)});
     auto p = program(g, 32400, 43200);

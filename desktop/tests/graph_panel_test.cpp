@@ -411,6 +411,23 @@ TEST(GraphDesignPanel, AuditAndTrackReports) {
     EXPECT_FALSE(d.rec.text_color("• Conflit 7"));
 }
 
+// A line's code of any length keeps its chip to one short line, cut with "…".
+TEST(GraphFrame, ALongLineCodeKeepsItsChipShort) {
+    app::App a = panel_app();
+    LineDto l;
+    l.id = panel_id(90);
+    l.shortName = std::string(300, 'x');
+    l.tripCount = 4;
+    a.lines = {l};
+    ViewTester t(graph_screen_view(a, kDark), {1400, 800});
+    std::optional<ui::testing::Found> chip;
+    for (const ui::testing::Found& b : t.find_all("button"))
+        if (b.text.rfind("xxx", 0) == 0) chip = b;
+    ASSERT_TRUE(chip);
+    EXPECT_LE(chip->bounds.width, 220.0f);
+    EXPECT_LE(chip->bounds.height, 40.0f);
+}
+
 TEST(GraphFrame, UndoControlAndPanelWidth) {
     app::App a = panel_app();
     {

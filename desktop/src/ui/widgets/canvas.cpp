@@ -2,6 +2,7 @@
 
 #include "ui/core/mesh_capture.hpp"
 #include "ui/widgets/canvas_renderer.hpp"
+#include "ui/widgets/text.hpp"
 
 namespace melvora::ui {
 
@@ -113,6 +114,10 @@ void Frame::fill_text(const Text& t) {
 
 Size Frame::measure_text(std::string_view content, float size, float line_height) const {
     return r_.measure_text(content, size, size * line_height, kInfinity, Wrapping::None);
+}
+
+std::string Frame::cut_text(std::string_view content, float size, float room) const {
+    return cut_to_width(r_, content, size, room);
 }
 
 void Frame::draw_image(const ImageHandle& image, Rect rect, float opacity) { r_.draw_image(image, rect, opacity); }

@@ -59,6 +59,8 @@ public:
     void fill_text(const Text& text);
     /// The size `fill_text` gives the text (one line, no width limit).
     [[nodiscard]] Size measure_text(std::string_view content, float size, float line_height = 1.3f) const;
+    /// `content` on one line within `room`: whole, or cut with "…".
+    [[nodiscard]] std::string cut_text(std::string_view content, float size, float room) const;
     void draw_image(const ImageHandle& image, Rect rect, float opacity = 1);
     /// Limits drawing to `rect` until `pop_clip`.
     void push_clip(Rect rect);

@@ -316,7 +316,8 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
         const bool edge = i == 0 || i + 1 == n;
         const float top = label_top(i);
         if (!edge && (top < free_from || top + kLabelHeight > last_top)) continue;
-        graph_text(f, graph.stops[i].name, {8, top}, 11, edge ? g.palette.text : g.palette.text_muted);
+        graph_text(f, f.cut_text(graph.stops[i].name, 11, kGraphLabelWidth - 14), {8, top}, 11,
+                   edge ? g.palette.text : g.palette.text_muted);
         free_from = top + kLabelHeight;
     }
 }

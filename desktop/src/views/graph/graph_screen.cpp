@@ -30,8 +30,9 @@ Element small_button(std::string label, float size, std::optional<Message> m, co
 
 Element line_chip(const LineDto& l, bool selected, const theme::UiPalette& p) {
     const Color c = graph_line_colour(l.color, p);
-    Element badge = container(block_text(l.shortName, 11, Color::hex(0xFFFFFF)))
+    Element badge = container(block_text(l.shortName, 11, Color::hex(0xFFFFFF)).one_line())
                         .padding(Padding(2, 6))
+                        .max_width(140)
                         .style(theme::pill_style(c, Color::hex(0xFFFFFF)));
     return button(row(std::move(badge), block_text(std::to_string(l.tripCount) + " c.", 10, p.text_faint))
                       .spacing(5)
