@@ -213,7 +213,24 @@ public:
         }
         ui::push_range(cache_.ranges, *slot);
     }
-    [[nodiscard]] bool kept() const { return renderer_ != nullptr; }
+    /// Queues an item of the zoom level within the budget of a new level: past it, the stand-in
+    /// level's drawing of the item, when it has one, is queued for `flush_stand_in` instead.
+    template <typename F>
+    void queue_within_budget(std::optional<ui::MeshBatch::Range>& slot,
+                             const std::optional<ui::MeshBatch::Range>& stand_in_slot, const F& draw) {
+        if (renderer_ && !slot && cache_.budget == 0 && cache_.stand_in().key && stand_in_slot) {
+            ui::push_range(cache_.stand_in_ranges, *stand_in_slot);
+            cache_.stood_in = true;
+            return;
+        }
+        MapDrawLevel& level = cache_.level();
+        const std::size_t before = level.batch.positions.size();
+        queue(slot, draw);
+        if (const std::size_t added = level.batch.positions.size() - before; added > 0) {
+            cache_.budget = added >= cache_.budget ? 0 : cache_.budget - added;
+            ++level.items;
+        }
+    }
     /// Draws what is queued, scaled by `factor` and moved by `offset`.
     void flush(ui::Vector offset, float factor = 1) {
         if (renderer_ && !cache_.ranges.empty())
@@ -319,13 +336,7 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
             emphasised.push_back(&s);
             continue;
         }
-        if (keep.kept() && !kept_level.segments[i] && cache.budget == 0 && stand_in.key && stand_in.segments[i]) {
-            ui::push_range(cache.stand_in_ranges, *stand_in.segments[i]);
-            cache.stood_in = true;
-            continue;
-        }
-        const std::size_t vertices = kept_level.batch.positions.size();
-        keep.queue(kept_level.segments[i], [&](ui::canvas::Frame& f, bool kept) {
+        keep.queue_within_budget(kept_level.segments[i], stand_in.segments[i], [&](ui::canvas::Frame& f, bool kept) {
             const std::vector<ui::Point> pts = kept ? project_polyline(s.points, ax, ay, kept_W, 0, 0) : polyline(s.points);
             if (pts.size() < 2) return;
             std::array<ui::Cover, 2> covers{};
@@ -340,10 +351,6 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
             }
             draw_plain_segment(f, pts, s, p, mc, dimming, arrows, covers);
         });
-        if (const std::size_t added = kept_level.batch.positions.size() - vertices; added > 0) {
-            cache.budget = added >= cache.budget ? 0 : cache.budget - added;
-            ++kept_level.items;
-        }
     }
     keep.flush_stand_in(to_camera, stand_in_factor);
     keep.flush(to_camera, cache.factor);
@@ -477,13 +484,7 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
             draw_stop_symbol(frame, sp, d.at, r, look, p, line_rim);
             continue;
         }
-        if (keep.kept() && !kept_level.stops[d.index] && cache.budget == 0 && stand_in.key && stand_in.stops[d.index]) {
-            ui::push_range(cache.stand_in_ranges, *stand_in.stops[d.index]);
-            cache.stood_in = true;
-            continue;
-        }
-        const std::size_t vertices = kept_level.batch.positions.size();
-        keep.queue(kept_level.stops[d.index], [&](ui::canvas::Frame& f, bool kept) {
+        keep.queue_within_budget(kept_level.stops[d.index], stand_in.stops[d.index], [&](ui::canvas::Frame& f, bool kept) {
             if (!kept || sp.kind == 2) {
                 draw_stop_symbol(f, sp, placed(kept, sp.x, sp.y), kept ? kept_r : r, look, p, line_rim);
                 return;
@@ -495,10 +496,6 @@ void draw_network_map(ui::canvas::Frame& frame, const NetworkLayerInputs& in, co
             kept_level.batch.add_moved(kept_level.disc(std::max(0.0f, s.radius - s.width / 2), f.fringe()), {at.x, at.y},
                                        s.fill);
         });
-        if (const std::size_t added = kept_level.batch.positions.size() - vertices; added > 0) {
-            cache.budget = added >= cache.budget ? 0 : cache.budget - added;
-            ++kept_level.items;
-        }
     }
     keep.flush_stand_in(to_camera, stand_in_factor);
     keep.flush(to_camera, cache.factor);
