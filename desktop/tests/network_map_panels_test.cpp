@@ -127,19 +127,22 @@ TEST(MapPanels, StopListFiltersAndSearches) {
     EXPECT_FALSE(t.find_text("Arrêt 90"));  // 90 rows at most
 }
 
-// A server's line name of any length takes two lines of its row at most, cut with "…".
+// A server's line name of any length takes two lines of its row at most, cut with "…", and its
+// code one line of its badge.
 TEST(MapPanels, ALongLineNameKeepsItsRowShort) {
     PanelHarness h;
     h.app.network_panel_tab = NetworkPanelTab::Lines;
     std::string name;
     for (int i = 0; i < 60; ++i) name += "Très longue désignation ";
     h.app.network_map->lines[0].longName = name;
+    h.app.network_map->lines[0].shortName = name;
     const ViewTester t = h.view();
     std::optional<ui::testing::Found> row;
     for (const ui::testing::Found& b : t.find_all("button"))
         if (b.text.find("Très longue") != std::string::npos) row = b;
     ASSERT_TRUE(row);
     EXPECT_LT(row->bounds.height, 70.0f);  // two lines of 12, the mode line and the padding
+    EXPECT_LT(row->bounds.width, 400.0f);
     EXPECT_NE(row->text.find("…"), std::string::npos);
 }
 

@@ -90,8 +90,9 @@ void lines_tab(ui::Column& col, const app::App& app, const NetworkMapDto& map, c
         const bool selected = app.selected_line == l.id;
         std::int64_t trips = 0;
         for (const MapRouteDto& r : l.routes) trips += r.tripCount;
-        ui::Element badge = ui::container(panel_text(l.shortName, 11, ui::Color::white()))
+        ui::Element badge = ui::container(ui::text(l.shortName).size(11).line_height(1.3f).color(ui::Color::white()).one_line())
                                 .padding(ui::Padding(2, 7))
+                                .max_width(90)
                                 .style(theme::pill_style(badge_colour(l.color, p), ui::Color::white()));
         ui::Element body = ui::row(std::move(badge),
                                    ui::column(ui::text(l.longName.value_or(l.code)).size(12).line_height(1.3f).color(p.text).max_lines(2),
