@@ -199,6 +199,39 @@ std::vector<HeldForm> held_forms() {
                    [](const App& a, int) { return !a.pta_editing_id; },
                    {{"name", "Grève A"}, {"coverage", "55"}}, {"name", "Grève B"}, {}, SavePta{}, "POST", "/api/networks/" + kNetwork.to_string() + "/pta",
                    R"({"id":")" + held_ids(30) + R"("})"});
+    // A new incident or chain takes the server's id; what was typed since stays on it.
+    const auto new_or_created = [](auto id_of) {
+        return [id_of](const App& a, int) { return !id_of(a) || id_of(a) == std::optional<Uuid>(held_id(30)); };
+    };
+    out.push_back({"new incident",
+                   [](DayHarness& h) {
+                       h.incidents({held_incident(5)});
+                       h.send(SelectIncident{std::nullopt});
+                   },
+                   nullptr,
+                   [](DayHarness& h, int, const std::string& k, const std::string& t) { h.send(IncidentFieldChanged{k, t}); },
+                   [](const App& a, int, const std::string& k) { return a.incident_form.edited.edited(k); },
+                   [](const App& a, int, const std::string& k) { return a.incident_form.get(k); },
+                   new_or_created([](const App& a) { return a.incident_editing_id; }),
+                   {{"desc", "Bouchon A"}, {"delay", "5"}}, {"answer", "Déviation B"}, {}, SaveIncident{}, "POST", "/api/incidents",
+                   R"({"id":")" + held_ids(30) + R"("})"});
+    out.push_back({"new chain",
+                   [](DayHarness& h) {
+                       h.chains({held_chain(5)});
+                       h.send(SelectSegmentChain{std::nullopt});
+                       h.send(AddChainSegment{held_id(11)});
+                       h.send(AddChainSegment{held_id(12)});
+                   },
+                   nullptr,
+                   [](DayHarness& h, int, const std::string& k, const std::string& t) { h.send(SegmentChainFieldChanged{k, t}); },
+                   [](const App& a, int, const std::string& k) { return a.chain_form.edited.edited(k); },
+                   [](const App& a, int, const std::string& k) {
+                       const ChainForm& f = a.chain_form;
+                       return k == "label" ? f.label : k == "notes" ? f.notes : f.code;
+                   },
+                   new_or_created([](const App& a) { return a.chain_editing_id; }),
+                   {{"code", "E9"}, {"label", "Matin A"}}, {"notes", "revu B"}, {}, SaveSegmentChain{}, "POST", "/api/segment-chains",
+                   R"({"id":")" + held_ids(30) + R"("})"});
     out.push_back({"unavailability",
                    [](DayHarness& h) {
                        Driver d;
