@@ -277,7 +277,7 @@ TEST(BlockAndDutySheets, ReselectingKeepsTheTextsAndASaveSettlesWhatItSent) {
     struct Case {
         const char* name;
         std::function<void(App&)> load;
-        Message select, edit_a, edit_b, save;
+        Message select, edit_a, edit_b, save, select_other, edit_c;
         std::string put;
         std::function<const EditedFields&(const App&)> edited;
         std::function<std::string(const App&)> code;
@@ -288,39 +288,61 @@ TEST(BlockAndDutySheets, ReselectingKeepsTheTextsAndASaveSettlesWhatItSent) {
              BlockBoardDto board;
              board.blocks.emplace_back().id = update_id(10);
              board.blocks[0].code = "V01";
+             board.blocks.emplace_back().id = update_id(11);
+             board.blocks[1].code = "V02";
              a.block_board = board;
          },
          SelectVehicleBlock{update_id(10)}, VehicleBlockFieldChanged{"code", "V07"},
-         VehicleBlockFieldChanged{"notes", "typed"}, SaveVehicleBlock{}, "/api/vehicle-blocks/" + update_id(10).to_string(),
+         VehicleBlockFieldChanged{"notes", "typed"}, SaveVehicleBlock{}, SelectVehicleBlock{update_id(11)},
+         VehicleBlockFieldChanged{"code", "V08"}, "/api/vehicle-blocks/" + update_id(10).to_string(),
          [](const App& a) -> const EditedFields& { return a.block_form_edited; }, [](const App& a) { return a.block_form_code; }},
         {"duty",
          [](App& a) {
              DutyBoardDto board;
              board.duties.emplace_back().id = update_id(10);
              board.duties[0].code = "S01";
+             board.duties.emplace_back().id = update_id(11);
+             board.duties[1].code = "S03";
              a.duty_board = board;
          },
          SelectDriverDuty{update_id(10)}, DutyFieldChanged{"code", "S02"}, DutyFieldChanged{"notes", "typed"},
-         SaveDriverDuty{}, "/api/driver-duties/" + update_id(10).to_string(),
+         SaveDriverDuty{}, SelectDriverDuty{update_id(11)}, DutyFieldChanged{"code", "S04"},
+         "/api/driver-duties/" + update_id(10).to_string(),
          [](const App& a) -> const EditedFields& { return a.duty_form_edited; }, [](const App& a) { return a.duty_form_code; }},
     };
     for (const Case& c : cases)
-        for (const bool accepted : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (accepted ? ", accepted" : ", refused"));
-            Rig h;
-            c.load(h.app);
-            h.send(Message(c.select));
-            h.send(Message(c.edit_a));
-            h.send(Message(c.select));
-            EXPECT_EQ(c.code(h.app), c.name == std::string("block") ? "V07" : "S02");
-            EXPECT_TRUE(c.edited(h.app).edited("code"));
-            h.server.on("PUT", c.put, accepted ? Reply::empty(204) : Reply::json(409, R"({"message":"Refus"})"));
-            Task held = h.app.update(Message(c.save));
-            h.send(Message(c.edit_b));
-            h.drive(std::move(held));
-            EXPECT_EQ(c.edited(h.app).edited("code"), !accepted);
-            EXPECT_TRUE(c.edited(h.app).edited("notes"));
-        }
+        for (const bool accepted : {true, false})
+            for (const bool moved_on : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (accepted ? ", accepted" : ", refused") + (moved_on ? ", moved on" : ""));
+                const bool block = c.name == std::string("block");
+                Rig h;
+                c.load(h.app);
+                h.send(Message(c.select));
+                h.send(Message(c.edit_a));
+                h.send(Message(c.select));
+                EXPECT_EQ(c.code(h.app), block ? "V07" : "S02");
+                EXPECT_TRUE(c.edited(h.app).edited("code"));
+                h.server.on("PUT", c.put, accepted ? Reply::empty(204) : Reply::json(409, R"({"message":"Refus"})"));
+                const std::size_t toasts = h.app.toasts.size();
+                Task held = h.app.update(Message(c.save));
+                h.send(Message(c.edit_b));
+                if (moved_on) {
+                    h.send(Message(c.select_other));
+                    h.send(Message(c.edit_c));
+                }
+                h.drive(std::move(held));
+                ASSERT_EQ(h.app.toasts.size(), toasts + 1);
+                EXPECT_EQ(h.app.toasts.back().kind, accepted ? ToastKind::Success : ToastKind::Error);
+                if (moved_on) {
+                    // The sheet shows the other record, with its code as typed.
+                    EXPECT_TRUE(c.edited(h.app).edited("code"));
+                    EXPECT_FALSE(c.edited(h.app).edited("notes"));
+                    EXPECT_EQ(c.code(h.app), block ? "V08" : "S04");
+                    continue;
+                }
+                EXPECT_EQ(c.edited(h.app).edited("code"), !accepted);
+                EXPECT_TRUE(c.edited(h.app).edited("notes"));
+            }
 }
 
 TEST(DutyActions, BodiesTextsReliefsAndWorkRulesSave) {

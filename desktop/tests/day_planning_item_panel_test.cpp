@@ -140,5 +140,47 @@ TEST(ItemPanel, ASaveSettlesWhatItSentAndADropMakesTheNextSaveWaitForThePlan) {
     EXPECT_EQ(h.save(), body(kListedDriver, kVehicle, R"("Quai 9")"));
 }
 
+// The answer of a held save, accepted or refused, with the panel still on the item or opened on
+// another one and typed there: one toast, and only what the save sent is settled.
+TEST(ItemPanel, AHeldAnswerKeepsWhatWasTypedSinceHereAndOnAnotherItem) {
+    constexpr int kOtherItem = 102;
+    std::string two = plan_json(kVehicle);
+    const std::size_t first = two.find('{', two.find("\"circulations\""));
+    const std::size_t end = two.find("}]", first) + 1;
+    std::string other = two.substr(first, end - first);
+    other.replace(other.find(panel_ids(kItem)), panel_ids(kItem).size(), panel_ids(kOtherItem));
+    two.insert(end, "," + other);
+    for (const bool accepted : {true, false})
+        for (const bool moved_on : {false, true}) {
+            SCOPED_TRACE(std::string(accepted ? "accepted" : "refused") + (moved_on ? ", moved on" : ""));
+            PanelRig h;
+            h.serve(two);
+            h.server.on("PUT", h.put, accepted ? Reply::json(200, "") : Reply::json(409, R"({"detail":"Refusé"})"));
+            h.send(ItemNotesChanged{"Retard 10 min"});  // A
+            const std::size_t toasts = h.app.toasts.size();
+            Task held = h.app.update(SaveItemOverride{id(kItem)});
+            h.send(ItemBillableToggled{false});  // B
+            if (moved_on) {
+                h.send(SelectPlanningItem{id(kOtherItem)});
+                h.send(ItemNotesChanged{"Quai 9"});  // C
+            }
+            h.drive(std::move(held));
+            ASSERT_EQ(h.app.toasts.size(), toasts + 1);
+            EXPECT_EQ(h.app.toasts.back().kind, accepted ? ToastKind::Success : ToastKind::Error) << h.app.toasts.back().text;
+            if (moved_on) {
+                EXPECT_EQ(h.app.planning_item, id(kOtherItem));
+                EXPECT_TRUE(h.app.item_edited.edited("notes"));
+                EXPECT_EQ(h.app.item_notes, "Quai 9");
+                continue;
+            }
+            EXPECT_EQ(h.app.item_edited.edited("notes"), !accepted);
+            if (!accepted) {
+                EXPECT_EQ(h.app.item_notes, "Retard 10 min");
+            }
+            EXPECT_TRUE(h.app.item_edited.edited("billable"));
+            EXPECT_FALSE(h.app.item_billable);
+        }
+}
+
 }  // namespace
 }  // namespace melvora::app

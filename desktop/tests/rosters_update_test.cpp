@@ -547,6 +547,38 @@ TEST(AgentServices, EditsAreSentTrimmedAndThePatternSurvivesTheReload) {
     EXPECT_FALSE(h.app.writing(SaveCrewServices{}.op()));
 }
 
+// A code typed, the save's answer held, a code typed beside it and one on another pattern: the
+// answer settles the code it sent, once the board is loaded again; a refusal settles nothing.
+TEST(AgentServices, TheAnswerSettlesTheCodesItSentAndKeepsTheOnesTypedSince) {
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted ? "accepted" : "refused");
+        CrewHarness h;
+        h.load();
+        h.send(SelectCrewPattern{id(3)});
+        h.app.toasts.clear();
+        h.server.on("PUT", "/api/networks/" + kNet.to_string() + "/crew",
+                    accepted ? Reply::json(200, R"({"assigned":1})") : Reply::json(409, R"({"detail":"Refusé"})"));
+        h.send(CrewServiceChanged{"S07", id(60)});  // A
+        const std::size_t from = h.mark();
+        Task held = h.app.update(SaveCrewServices{});
+        h.send(CrewServiceChanged{"S08", id(61)});  // B, while the save is out
+        h.send(SelectCrewPattern{id(4)});
+        h.send(CrewServiceChanged{"S09", id(62)});  // C, on another pattern
+        h.drive(std::move(held));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].body, R"([{"tripId":")" + ids(60) + R"(","service":"S07"}])");
+        ASSERT_EQ(h.app.toasts.size(), 1u);
+        EXPECT_EQ(h.app.toasts[0].kind, accepted ? ToastKind::Success : ToastKind::Error) << h.app.toasts[0].text;
+        const auto& edits = h.app.read(h.app.crew_edits);
+        EXPECT_EQ(edits.get(id(60)) == nullptr, accepted);
+        ASSERT_TRUE(edits.get(id(61)));
+        EXPECT_EQ(*edits.get(id(61)), "S08");
+        ASSERT_TRUE(edits.get(id(62)));
+        EXPECT_EQ(*edits.get(id(62)), "S09");
+    }
+}
+
 TEST(AgentServices, AStaleBoardIsDroppedAndNothingStartsWithoutANetwork) {
     CrewHarness h;
     h.load();

@@ -146,7 +146,7 @@ WriteJob task_save_pta(Client c, std::optional<Uuid> plan, Uuid network, Adapted
     return write_job(plan ? "task_save_pta" : "task_create_pta", [c = std::move(c), plan, network, body = std::move(body)]() -> Message {
         if (plan)
             return form_saved(DayForm::Pta, 0, "Plan de transport adapté (PTA) mis à jour",
-                              api::put_json<AdaptedTransportPlanDto>(*c, "api/pta/" + plan->to_string(), body));
+                              api::put_json<AdaptedTransportPlanDto>(*c, "api/pta/" + plan->to_string(), body), plan);
         return form_saved(DayForm::Pta, 0, "Plan de transport adapté (PTA) créé",
                           api::post_json<AdaptedTransportPlanDto>(*c, "api/networks/" + network.to_string() + "/pta", body));
     });

@@ -276,6 +276,7 @@ Task update_day_planning(App& app, Message m) {
             },
             [&](AdaptedPlansLoaded& x) {
                 store(app, x.result, app.edit(app.adapted_plans), OnError::Drop);
+                refill_pta(app);
                 return Task::none();
             },
             [&](PlanningItemsLoaded& x) {

@@ -51,14 +51,24 @@ void edit_pta(App& app, const Uuid& plan) {
     const AdaptedTransportPlanDto* p = listed(app.edit(app.adapted_plans), std::optional<Uuid>(plan));
     if (!p) return;
     app.pta_editing_id = plan;
+    app.pta_form.edited = EditedFields{};
     app.pta_form.fields["name"] = p->name;
     app.pta_form.fields["coverage"] = std::to_string(p->coveragePercent);
 }
 
 void new_pta(App& app) {
     app.pta_editing_id.reset();
+    app.pta_form.edited = EditedFields{};
     app.pta_form.fields["name"].clear();
     app.pta_form.fields["coverage"] = "70";
+}
+
+void refill_pta(App& app) {
+    const AdaptedTransportPlanDto* p = listed(app.read(app.adapted_plans), app.pta_editing_id);
+    if (!p) return;
+    const Refill put(app.pta_form.edited);
+    put("name", app.pta_form.fields["name"], p->name);
+    put("coverage", app.pta_form.fields["coverage"], std::to_string(p->coveragePercent));
 }
 
 void pta_field(App& app, const std::string& key, std::string text) {
@@ -81,9 +91,21 @@ Task save_pta(App& app, const SavePta& m) {
         return Task::none();
     }
     if (app.writing(m.op())) return Task::none();
-    const std::string name = trimmed(app.pta_form.get("name"));
-    if (name.empty()) return Task::none();
-    const auto coverage = pta_coverage(app.pta_form.get("coverage"));
+    // A plan being edited goes back as listed now, with the fields typed on top.
+    const AdaptedTransportPlanDto* p = nullptr;
+    if (app.pta_editing_id) {
+        // Saving defaults over a plan that left the list would wipe its kind, reason and flags.
+        p = listed(app.edit(app.adapted_plans), app.pta_editing_id);
+        if (!p) {
+            app.push_toast(ToastKind::Warning, "Ce PTA n'est plus dans la liste chargée : actualisez (F5).");
+            return Task::none();
+        }
+    }
+    const EditedFields& edited = app.pta_form.edited;
+    const std::string name = p && !edited.edited("name") ? p->name : trimmed(app.pta_form.get("name"));
+    if (trimmed(name).empty()) return Task::none();
+    const auto coverage = p && !edited.edited("coverage") ? std::optional<std::int32_t>(p->coveragePercent)
+                                                          : pta_coverage(app.pta_form.get("coverage"));
     if (!coverage) {
         app.push_toast(ToastKind::Warning, "Valeur illisible, PTA non enregistré : « Couverture % » (nombre entier attendu)");
         return Task::none();
@@ -91,13 +113,7 @@ Task save_pta(App& app, const SavePta& m) {
     AdaptedTransportPlanInput body;
     body.name = name;
     body.coveragePercent = *coverage;
-    if (app.pta_editing_id) {
-        // Saving defaults over a plan that left the list would wipe its kind, reason and flags.
-        const AdaptedTransportPlanDto* p = listed(app.edit(app.adapted_plans), app.pta_editing_id);
-        if (!p) {
-            app.push_toast(ToastKind::Warning, "Ce PTA n'est plus dans la liste chargée : actualisez (F5).");
-            return Task::none();
-        }
+    if (p) {
         body.kind = p->kind.empty() ? "Strike" : p->kind;
         body.defaultReason = p->defaultReason.empty() ? "Strike" : p->defaultReason;
         body.billableIfCancelled = p->billableIfCancelled;
@@ -105,7 +121,7 @@ Task save_pta(App& app, const SavePta& m) {
         body.notes = p->notes;
     }
     return start_tab_save(app, m.op(), task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)),
-                          app.pta_form.edited.sent({"name"}));
+                          edited.sent());
 }
 
 Task delete_pta(App& app, const Uuid& plan) {
@@ -230,7 +246,7 @@ Task save_unavailability(App& app, const SaveUnavailability& m) {
     u.endDate = end;
     u.notes = trimmed_opt_string(f.get("notes"));
     return start_tab_save(app, m.op(), task_save_unavailability(app.api, std::move(u)),
-                          app.unavailability_form.edited.sent({"notes"}));
+                          app.unavailability_form.edited.sent());
 }
 
 Task delete_unavailability(App& app, const Uuid& id) {
@@ -502,10 +518,19 @@ Task day_form_saved(App& app, DayFormSaved& m, const Message& msg) {
             empty_sent(app.message_form.edited, msg,
                        {{"title", &app.message_form.title}, {"body", &app.message_form.body}});
             break;
-        case DayForm::Pta:
+        case DayForm::Pta: {
+            const SentEdits* sent = sent_edits(msg);
+            if (!sent) break;
+            EditedFields& edited = app.pta_form.edited;
+            const bool name_sent = edited.sent_as_is(*sent, "name");
+            edited.settle(*sent);
+            // Another plan chosen since keeps its edits; the plan saved stays open while something
+            // typed since is not sent yet.
+            if (app.pta_editing_id && (app.pta_editing_id != id || edited.any())) break;
             app.pta_editing_id.reset();
-            empty_sent(app.pta_form.edited, msg, {{"name", &app.pta_form.fields["name"]}});
+            if (name_sent) app.pta_form.fields["name"].clear();
             break;
+        }
         case DayForm::Incident:
             if (m.generation == day.incident_generation) {
                 if (!app.incident_editing_id) app.incident_editing_id = id;

@@ -19,6 +19,8 @@ struct App;
 [[nodiscard]] Task revert_pta(App& app, const RevertAdaptedPlan& m);
 void edit_pta(App& app, const Uuid& plan);
 void new_pta(App& app);
+/// The plan being edited, reloaded: its values in the fields the user did not type.
+void refill_pta(App& app);
 void pta_field(App& app, const std::string& key, std::string text);
 [[nodiscard]] Task save_pta(App& app, const SavePta& m);
 [[nodiscard]] Task delete_pta(App& app, const Uuid& plan);
