@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,52 @@ TEST(WorkshopForms, ASaveBesideAReloadedListCarriesAnotherUsersChange) {
         const auto sent = h.writes(from);
         ASSERT_EQ(sent.size(), 1u);
         for (const std::string& e : c.expected) EXPECT_NE(sent[0].body.find(e), std::string::npos) << e << "\n" << sent[0].body;
+    }
+}
+
+// A new record's save is adopted by the form it was sent from, whatever the other workshop forms
+// were filled with meanwhile: its next save updates the record created.
+TEST(WorkshopForms, ANewRecordTakesItsIdWhateverTheOtherFormsDidMeanwhile) {
+    constexpr int kNew = 50;
+    struct Case {
+        const char* name;
+        const char* path;
+        Message open;  ///< the new-record form
+        Message edit;
+        Message save;
+        Message elsewhere;  ///< a selection in another workshop form
+        std::function<std::optional<Uuid>(const App&)> editing;
+    };
+    const std::vector<Case> cases = {
+        {"work order", "/api/work-orders", SelectWorkOrder{}, WorkOrderFieldChanged{"title", "Freins"}, SaveWorkOrder{},
+         SelectPart{id(kFirst)}, [](const App& a) { return a.work_order_form.editing_id; }},
+        {"maintenance plan", "/api/maintenance-plans", SelectMaintenancePlan{},
+         MaintenancePlanFieldChanged{"name", "Vidange"}, SaveMaintenancePlan{}, SelectWorkOrder{id(kFirst)},
+         [](const App& a) { return a.maintenance_plan_form.editing_id; }},
+        {"part", "/api/parts", SelectPart{}, PartFieldChanged{"name", "Filtre"}, SavePart{},
+         SelectMaintenancePlan{id(kFirst)}, [](const App& a) { return a.part_form.editing_id; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkshopRig h;
+        h.server.on("GET", "/api/work-orders", Reply::json(200, "[" + order_json(kFirst) + "]"));
+        h.server.on("GET", "/api/maintenance-plans", Reply::json(200, "[" + plan_json(kFirst) + "]"));
+        h.load("/api/parts", "[" + part_json(kFirst) + "]");
+        h.server.on("GET", "/api/work-orders/" + ids(kNew) + "/parts", Reply::json(200, R"({"total":0,"parts":[]})"));
+        h.server.on("POST", c.path, Reply::json(200, R"({"id":")" + ids(kNew) + R"("})"));
+        h.server.on("PUT", std::string(c.path) + "/" + ids(kNew), Reply::json(200, R"({"id":")" + ids(kNew) + R"("})"));
+        h.send(Message(c.open));
+        h.send(Message(c.edit));
+        Task held = h.app.update(Message(c.save));
+        ASSERT_FALSE(held.is_none());
+        h.send(Message(c.elsewhere));
+        h.drive(std::move(held));
+        EXPECT_EQ(c.editing(h.app), id(kNew));
+        const std::size_t from = h.mark();
+        h.send(Message(c.save));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].target, "PUT " + std::string(c.path) + "/" + ids(kNew));
     }
 }
 
