@@ -117,5 +117,21 @@ TEST(DriverApp, ASaveSettlesTheSwitchesItSent) {
     }
 }
 
+TEST(DriverApp, ASaveAfterAReloadCarriesAnotherUsersSwitch) {
+    test::SettingsHarness h;
+    h.serve("/api/driver-accounts/settings", kSettings);
+    h.send(ToggleDriverAppFeature{"counters", true});
+    std::string changed = kSettings;
+    changed.replace(changed.find(R"("incidents":false)"), 17, R"("incidents":true)");
+    h.serve("/api/driver-accounts/settings", changed);
+    h.server.on("PUT", "/api/driver-accounts/settings", Reply::json(200, changed));
+    const std::size_t from = h.mark();
+    h.send(SaveDriverAppSettings{});
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find(R"("counters":true)"), std::string::npos) << sent[0].body;
+    EXPECT_NE(sent[0].body.find(R"("incidents":true)"), std::string::npos) << sent[0].body;
+}
+
 }  // namespace
 }  // namespace melvora::app

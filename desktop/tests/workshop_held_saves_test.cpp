@@ -246,5 +246,20 @@ TEST(CheckList, ASaveSettlesThePointsItSent) {
     }
 }
 
+TEST(CheckList, ASaveAfterAReloadCarriesAnotherUsersPoint) {
+    WorkshopRig h;
+    h.load("/api/parts", "[]");
+    h.send(CheckItemTextChanged{"Extincteur"});
+    h.send(AddCheckItem{});
+    h.server.on("GET", "/api/vehicle-checks/list", Reply::json(200, R"({"items":["Feux","Portes","Gilet"]})"));
+    h.drive(h.app.reload_screen());
+    h.server.on("PUT", "/api/vehicle-checks/list", Reply::json(200, R"({"items":[]})"));
+    const std::size_t from = h.mark();
+    h.send(SaveCheckList{});
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, R"({"items":["Feux","Portes","Gilet","Extincteur"]})");
+}
+
 }  // namespace
 }  // namespace melvora::app
