@@ -140,7 +140,7 @@ struct SaveCheckList {
 enum class WorkshopForm : std::uint8_t { WorkOrder, MaintenancePlan, Part, CheckList };
 
 /// The end of a workshop save: the id the server gave the record (none for the check list) and
-/// the generation of the forms when the save started, so a reply fills only the form it left.
+/// the generation of its form when the save started, so a reply fills only the form it left.
 struct WorkshopSaved {
     WorkshopForm form = WorkshopForm::WorkOrder;
     std::uint64_t generation = 0;

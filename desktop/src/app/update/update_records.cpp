@@ -664,12 +664,16 @@ void visit_record_form(App& app, const std::string& resource, F&& f) {
 // After a create the form takes the id the server kept, so that a second save updates; what the
 // save sent is settled, what was typed since stays marked.
 void adopt_saved_id(App& app, const std::string& resource, const Uuid& id, const Message& m) {
+    // The password that went with the save is not kept on screen; one typed since stays.
+    const EditedFields& account = app.user_account_form.edited;
+    const SentEdits* sent = sent_edits(m);
+    const bool password_sent =
+        resource == "users" && (!account.edited("password") || (sent && account.sent_as_is(*sent, "password")));
     visit_record_form(app, resource, [&](auto& form) {
         if (!form.editing_id && !id.is_nil()) form.editing_id = id;
         settle_sent(form.edited, m);
     });
-    // The password went with the save: it is not kept on screen.
-    if (resource == "users") wipe_secret(app.user_account_form.fields["password"]);
+    if (password_sent) wipe_secret(app.user_account_form.fields["password"]);
 }
 
 }  // namespace

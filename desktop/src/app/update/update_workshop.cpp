@@ -58,7 +58,7 @@ void new_work_order_form(App& app, bool with_start_date, std::optional<Uuid> veh
     app.work_order_form = std::move(f);
     ws(app).work_order_vehicle = vehicle;
     ws(app).work_order_immobilizes = true;
-    ++ws(app).generation;
+    ++ws(app).generation(WorkshopForm::WorkOrder);
 }
 
 /// The work-order form from its order: wholly (a selection), or over the fields the user did not
@@ -90,7 +90,7 @@ Task select_work_order(App& app, const std::optional<Uuid>& id) {
         return Task::none();
     }
     fill_work_order_form(app, *o, FillMode::Whole);
-    ++ws(app).generation;
+    ++ws(app).generation(WorkshopForm::WorkOrder);
     if (!app.api) return Task::none();
     return task_load_work_order_parts(app.api, o->id);
 }
@@ -122,7 +122,7 @@ Task save_work_order(App& app, const SaveWorkOrder& m) {
     r.number("cost", "Coût (€)", f.get("cost"), o.cost);
     if (r.refuse(app)) return Task::none();
     o.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    return save_form(app, WorkshopForm::WorkOrder, m.op(), task_save_work_order(app.api, std::move(o), f.editing_id.has_value(), ws(app).generation));
+    return save_form(app, WorkshopForm::WorkOrder, m.op(), task_save_work_order(app.api, std::move(o), f.editing_id.has_value(), ws(app).generation(WorkshopForm::WorkOrder)));
 }
 
 Task issue_work_order_part(App& app, const IssueWorkOrderPart& m) {
@@ -154,7 +154,7 @@ void fill_plan_form(App& app, const std::optional<Uuid>& id, FillMode mode = Fil
                   put("immobilizes", f.immobilizes, pl.immobilizes);
                   f.editing_id = pl.id;
               });
-    if (mode == FillMode::Whole) ++ws(app).generation;
+    if (mode == FillMode::Whole) ++ws(app).generation(WorkshopForm::MaintenancePlan);
 }
 
 std::string* plan_field(MaintenancePlanForm& f, std::string_view key) {
@@ -182,7 +182,7 @@ Task save_plan(App& app, const SaveMaintenancePlan& m) {
     r.text("notes", f.notes, pl.notes);
     if (r.refuse(app)) return Task::none();
     pl.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    return save_form(app, WorkshopForm::MaintenancePlan, m.op(), task_save_maintenance_plan(app.api, std::move(pl), f.editing_id.has_value(), ws(app).generation));
+    return save_form(app, WorkshopForm::MaintenancePlan, m.op(), task_save_maintenance_plan(app.api, std::move(pl), f.editing_id.has_value(), ws(app).generation(WorkshopForm::MaintenancePlan)));
 }
 
 // Parts.
@@ -201,7 +201,7 @@ void fill_part_form(App& app, const std::optional<Uuid>& id, FillMode mode = Fil
                   put("receipt_qty", f.receipt_qty, std::string("1"));
                   f.editing_id = part.id;
               });
-    if (mode == FillMode::Whole) ++ws(app).generation;
+    if (mode == FillMode::Whole) ++ws(app).generation(WorkshopForm::Part);
 }
 
 std::string* part_field(PartForm& f, std::string_view key) {
@@ -234,7 +234,7 @@ Task save_part(App& app, const SavePart& m) {
     r.text("supplier", f.supplier, part.supplier);
     if (r.refuse(app)) return Task::none();
     part.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    return save_form(app, WorkshopForm::Part, m.op(), task_save_part(app.api, std::move(part), f.editing_id.has_value(), ws(app).generation));
+    return save_form(app, WorkshopForm::Part, m.op(), task_save_part(app.api, std::move(part), f.editing_id.has_value(), ws(app).generation(WorkshopForm::Part)));
 }
 
 /// The quantity of a receipt or count; a warning and nothing when it does not read.
@@ -463,7 +463,7 @@ Task update_workshop(App& app, Message m) {
             [&](WorkshopSaved& x) {
                 // The toast and the reload came with its outcome.
                 if (!x.result) return Task::none();
-                const bool current = x.generation == ws(app).generation;
+                const bool current = x.generation == ws(app).generation(x.form);
                 const bool new_order = x.form == WorkshopForm::WorkOrder && !app.work_order_form.editing_id;
                 workshop_adopt_saved_id(app, x.form, *x.result, current, m);
                 if (x.form == WorkshopForm::CheckList)

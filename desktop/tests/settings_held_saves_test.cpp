@@ -1,0 +1,137 @@
+// The user accounts and the drivers' app switches through a save whose reply is held: what was
+// typed or ticked meanwhile, or on another account, stays.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/chrome/form_fields.hpp"
+#include "app/message/settings.hpp"
+#include "app/state/settings_state.hpp"
+#include "app_test_support.hpp"
+
+namespace melvora::app {
+namespace {
+
+using testing::Reply;
+
+constexpr const char* kFirst = "0190a1b2-c3d4-7e5f-8a9b-00000000001a";
+constexpr const char* kSecond = "0190a1b2-c3d4-7e5f-8a9b-00000000001b";
+
+Uuid uuid(const char* text) { return *Uuid::parse(text); }
+
+std::string account_json(const char* id, const char* username) {
+    return R"({"id":")" + std::string(id) + R"(","username":")" + username +
+           R"(","displayName":"Sylvie Marcillac","role":"Operator","active":true,"modules":["planning"],"readOnlyModules":[]})";
+}
+
+// Edit the display name, save with the reply held, then type a login and a password (or move to
+// the second account and type there): an acceptance settles the display name only, a refusal
+// nothing. The password typed meanwhile was not sent and stays on screen.
+TEST(UserAccounts, ASaveSettlesWhatItSentOnTheAccountItWasSentFor) {
+    for (const bool accepted : {true, false})
+        for (const bool moved_on : {false, true}) {
+            SCOPED_TRACE(std::string(accepted ? "accepted" : "refused") + (moved_on ? ", moved on" : ""));
+            test::SettingsHarness h;
+            h.serve("/api/users", "[" + account_json(kFirst, "s.marcillac") + "," + account_json(kSecond, "j.roux") + "]");
+            h.server.on("PUT", std::string("/api/users/") + kFirst,
+                        accepted ? Reply::json(200, account_json(kFirst, "s.marcillac"))
+                                 : Reply::json(409, R"({"detail":"Refusé"})"));
+            h.send(SelectUserAccount{uuid(kFirst)});
+            h.send(UserAccountFieldChanged{"display_name", "A"});
+            Task held = h.app.update(SaveUserAccount{});
+            ASSERT_FALSE(held.is_none());
+            h.send(UserAccountFieldChanged{"username", "B"});
+            h.send(UserAccountFieldChanged{"password", "secret-B"});
+            if (moved_on) {
+                h.send(SelectUserAccount{uuid(kSecond)});
+                h.send(UserAccountFieldChanged{"display_name", "C"});
+                h.send(UserAccountFieldChanged{"password", "secret-C"});
+            }
+            h.app.toasts.clear();
+            h.drive(std::move(held));
+
+            ASSERT_EQ(h.app.toasts.size(), 1u);
+            EXPECT_EQ(h.app.toasts[0].kind, accepted ? ToastKind::Success : ToastKind::Error) << h.app.toasts[0].text;
+            const Form& f = h.app.user_account_form;
+            if (moved_on) {
+                EXPECT_EQ(f.editing_id, uuid(kSecond));
+                EXPECT_TRUE(f.edited.edited("display_name"));
+                EXPECT_EQ(f.get("display_name"), "C");
+                EXPECT_EQ(f.get("password"), "secret-C");
+            } else {
+                EXPECT_EQ(f.edited.edited("display_name"), !accepted);
+                EXPECT_EQ(f.get("display_name"), accepted ? "Sylvie Marcillac" : "A");
+                EXPECT_TRUE(f.edited.edited("username"));
+                EXPECT_EQ(f.get("username"), "B");
+                EXPECT_TRUE(f.edited.edited("password"));
+                EXPECT_EQ(f.get("password"), "secret-B");
+            }
+        }
+}
+
+// A password sent with the save leaves the screen once the save is accepted.
+TEST(UserAccounts, AnAcceptedSaveTakesThePasswordItSent) {
+    test::SettingsHarness h;
+    h.serve("/api/users", "[" + account_json(kFirst, "s.marcillac") + "]");
+    h.server.on("PUT", std::string("/api/users/") + kFirst, Reply::json(200, account_json(kFirst, "s.marcillac")));
+    h.server.on("PUT", std::string("/api/users/") + kFirst + "/password", Reply::empty(204));
+    h.send(SelectUserAccount{uuid(kFirst)});
+    h.send(UserAccountFieldChanged{"password", "secret-A"});
+    h.send(SaveUserAccount{});
+    EXPECT_EQ(h.app.user_account_form.get("password"), "");
+    EXPECT_FALSE(h.app.user_account_form.edited.any());
+}
+
+const std::string kSettings =
+    R"({"id":7,"planningDaysAhead":14,"counters":false,"leaveRequests":true,"leaveBalance":false,"exchanges":false,)"
+    R"("availabilities":false,"incidents":false,"vehicleReports":false,"vehicleChecks":false,"validities":true,)"
+    R"("roadSheet":false,"payroll":false,"helpContact":null,"varonquelleCode":null})";
+
+// A switch ticked before the save is the server's once it is accepted; one ticked while the save
+// was on its way stays the user's; a refusal keeps both.
+TEST(DriverApp, ASaveSettlesTheSwitchesItSent) {
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted ? "accepted" : "refused");
+        test::SettingsHarness h;
+        h.serve("/api/driver-accounts/settings", kSettings);
+        std::string saved = kSettings;
+        saved.replace(saved.find(R"("counters":false)"), 16, R"("counters":true)");
+        h.server.on("PUT", "/api/driver-accounts/settings",
+                    accepted ? Reply::json(200, saved) : Reply::json(409, R"({"detail":"Refusé"})"));
+        h.send(ToggleDriverAppFeature{"counters", true});
+        Task held = h.app.update(SaveDriverAppSettings{});
+        ASSERT_FALSE(held.is_none());
+        h.send(ToggleDriverAppFeature{"incidents", true});
+        if (accepted) h.server.on("GET", "/api/driver-accounts/settings", Reply::json(200, saved));
+        h.app.toasts.clear();
+        h.drive(std::move(held));
+
+        ASSERT_EQ(h.app.toasts.size(), 1u);
+        EXPECT_EQ(h.app.toasts[0].kind, accepted ? ToastKind::Success : ToastKind::Error) << h.app.toasts[0].text;
+        EXPECT_EQ(h.app.driver_app_switches.get("counters") != nullptr, !accepted);
+        ASSERT_NE(h.app.driver_app_switches.get("incidents"), nullptr);
+        const auto shown = shown_driver_app_settings(h.app);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->counters);
+        EXPECT_TRUE(shown->incidents);
+    }
+}
+
+TEST(DriverApp, ASaveAfterAReloadCarriesAnotherUsersSwitch) {
+    test::SettingsHarness h;
+    h.serve("/api/driver-accounts/settings", kSettings);
+    h.send(ToggleDriverAppFeature{"counters", true});
+    std::string changed = kSettings;
+    changed.replace(changed.find(R"("incidents":false)"), 17, R"("incidents":true)");
+    h.serve("/api/driver-accounts/settings", changed);
+    h.server.on("PUT", "/api/driver-accounts/settings", Reply::json(200, changed));
+    const std::size_t from = h.mark();
+    h.send(SaveDriverAppSettings{});
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find(R"("counters":true)"), std::string::npos) << sent[0].body;
+    EXPECT_NE(sent[0].body.find(R"("incidents":true)"), std::string::npos) << sent[0].body;
+}
+
+}  // namespace
+}  // namespace melvora::app

@@ -1,0 +1,265 @@
+// The workshop forms through a save whose reply is held: what was typed meanwhile, or on another
+// record, stays; a reload beside the form brings another user's change into the save.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/chrome/form_fields.hpp"
+#include "app/message/workshop.hpp"
+#include "app/state/workshop_state.hpp"
+#include "app_test_support.hpp"
+#include "test_ids.hpp"
+
+namespace melvora::app {
+namespace {
+
+using testing::Reply;
+
+Uuid id(int n) { return test::numbered_uuid(n, 0x71); }
+std::string ids(int n) { return id(n).to_string(); }
+
+constexpr int kVehicle = 1, kFirst = 10, kSecond = 11;
+
+std::string order_json(int n, const std::string& status = "Planned") {
+    return R"({"id":")" + ids(n) + R"(","vehicleId":")" + ids(kVehicle) + R"(","kind":"Repair","status":")" + status +
+           R"(","title":"Freins","startDate":"2026-03-02","endDate":null,"immobilizes":false,"workshop":"Garage Delta",)"
+           R"("cost":120.5,"notes":null})";
+}
+std::string plan_json(int n, const std::string& months = "12") {
+    return R"({"id":")" + ids(n) + R"(","name":"Vidange","kind":"Preventive","vehicleId":")" + ids(kVehicle) +
+           R"(","categoryId":null,"intervalKm":30000,"intervalMonths":)" + months + R"(,"immobilizes":true,"notes":null})";
+}
+std::string part_json(int n, const std::string& supplier = "Pièces SA") {
+    return R"({"id":")" + ids(n) + R"(","reference":"FLT-01","name":"Filtre","unit":"u","stock":4,"minStock":1,)"
+           R"("unitCost":24.5,"location":"B-2","supplier":")" + supplier + R"(","notes":null})";
+}
+
+/// Logged in on the workshop screen, every list answering empty but those routed after.
+struct WorkshopRig : test::LoggedInHarness {
+    WorkshopRig() {
+        app.enter_screen(Screen::Workshop);
+        for (const char* p : {"/api/vehicle-categories", "/api/maintenance-plans", "/api/vehicle-checks",
+                              "/api/work-orders", "/api/maintenance/due", "/api/vehicle-checks/prepare",
+                              "/api/vehicle-checks/consumption", "/api/parts"})
+            server.on("GET", p, Reply::json(200, "[]"));
+        server.on("GET", "/api/vehicles", Reply::json(200, R"([{"id":")" + ids(kVehicle) + R"(","fleetNumber":"12"}])"));
+        server.on("GET", "/api/vehicle-checks/list", Reply::json(200, R"({"items":["Feux","Portes"]})"));
+        for (int n : {kFirst, kSecond})
+            server.on("GET", "/api/work-orders/" + ids(n) + "/parts", Reply::json(200, R"({"total":0,"parts":[]})"));
+    }
+    void load(const std::string& path, const std::string& list) {
+        server.on("GET", path, Reply::json(200, list));
+        drive(app.reload_screen());
+        app.toasts.clear();
+    }
+};
+
+/// One workshop form: its list, how a record is selected and a field typed, and what it holds.
+struct HeldForm {
+    const char* name;
+    const char* path;
+    std::function<std::string(int)> record;
+    std::function<Message(const Uuid&)> select;
+    std::function<Message(const char* key, const char* text)> edit;
+    Message save;
+    const char* a;
+    const char* b;
+    std::function<const EditedFields&(const App&)> edited;
+    std::function<std::string(const App&, const char* key)> text;
+};
+
+std::vector<HeldForm> workshop_forms() {
+    return {
+        {"work order", "/api/work-orders", [](int n) { return order_json(n); },
+         [](const Uuid& i) { return Message{SelectWorkOrder{i}}; },
+         [](const char* k, const char* t) { return Message{WorkOrderFieldChanged{k, t}}; }, SaveWorkOrder{}, "title",
+         "notes", [](const App& a) -> const EditedFields& { return a.work_order_form.edited; },
+         [](const App& a, const char* k) { return a.work_order_form.get(k); }},
+        {"maintenance plan", "/api/maintenance-plans", [](int n) { return plan_json(n); },
+         [](const Uuid& i) { return Message{SelectMaintenancePlan{i}}; },
+         [](const char* k, const char* t) { return Message{MaintenancePlanFieldChanged{k, t}}; }, SaveMaintenancePlan{},
+         "name", "notes", [](const App& a) -> const EditedFields& { return a.maintenance_plan_form.edited; },
+         [](const App& a, const char* k) {
+             const MaintenancePlanForm& f = a.maintenance_plan_form;
+             return std::string(k) == "name" ? f.name : std::string(k) == "notes" ? f.notes : f.months;
+         }},
+        {"part", "/api/parts", [](int n) { return part_json(n); }, [](const Uuid& i) { return Message{SelectPart{i}}; },
+         [](const char* k, const char* t) { return Message{PartFieldChanged{k, t}}; }, SavePart{}, "name", "location",
+         [](const App& a) -> const EditedFields& { return a.part_form.edited; },
+         [](const App& a, const char* k) {
+             const PartForm& f = a.part_form;
+             return std::string(k) == "name" ? f.name : std::string(k) == "location" ? f.location : f.supplier;
+         }},
+    };
+}
+
+// Edit A, save with the reply held, edit B (or move to the second record and edit there), then
+// the answer: an acceptance settles A only, a refusal nothing; one toast either way.
+TEST(WorkshopForms, ASaveSettlesWhatItSentOnTheRecordItWasSentFor) {
+    for (const HeldForm& f : workshop_forms())
+        for (const bool accepted : {true, false})
+            for (const bool moved_on : {false, true}) {
+                SCOPED_TRACE(std::string(f.name) + (accepted ? ", accepted" : ", refused") + (moved_on ? ", moved on" : ""));
+                WorkshopRig h;
+                h.load(f.path, "[" + f.record(kFirst) + "," + f.record(kSecond) + "]");
+                h.server.on("PUT", std::string(f.path) + "/" + ids(kFirst),
+                            accepted ? Reply::json(200, f.record(kFirst)) : Reply::json(409, R"({"detail":"Refusé"})"));
+                h.send(f.select(id(kFirst)));
+                h.send(f.edit(f.a, "A"));
+                Task held = h.app.update(Message(f.save));
+                ASSERT_FALSE(held.is_none());
+                h.send(f.edit(f.b, "B"));
+                if (moved_on) {
+                    h.send(f.select(id(kSecond)));
+                    h.send(f.edit(f.a, "C"));
+                }
+                h.app.toasts.clear();
+                h.drive(std::move(held));
+
+                ASSERT_EQ(h.app.toasts.size(), 1u);
+                EXPECT_EQ(h.app.toasts[0].kind, accepted ? ToastKind::Success : ToastKind::Error) << h.app.toasts[0].text;
+                const EditedFields& edited = f.edited(h.app);
+                if (moved_on) {
+                    EXPECT_TRUE(edited.edited(f.a));
+                    EXPECT_EQ(f.text(h.app, f.a), "C");
+                } else {
+                    EXPECT_EQ(edited.edited(f.a), !accepted);
+                    EXPECT_TRUE(edited.edited(f.b));
+                    EXPECT_EQ(f.text(h.app, f.b), "B");
+                    if (!accepted) EXPECT_EQ(f.text(h.app, f.a), "A");
+                }
+            }
+}
+
+TEST(WorkshopForms, ASaveBesideAReloadedListCarriesAnotherUsersChange) {
+    struct Case {
+        const char* name;
+        const char* path;
+        std::string first;
+        std::string changed;  ///< the same record after another user's save
+        Message select;
+        Message edit;
+        Message save;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"maintenance plan", "/api/maintenance-plans", plan_json(kFirst), plan_json(kFirst, "18"),
+         SelectMaintenancePlan{id(kFirst)}, MaintenancePlanFieldChanged{"name", "Vidange moteur"}, SaveMaintenancePlan{},
+         {R"("name":"Vidange moteur")", R"("intervalMonths":18)"}},
+        {"part", "/api/parts", part_json(kFirst), part_json(kFirst, "Iveco"), SelectPart{id(kFirst)},
+         PartFieldChanged{"location", "C-4"}, SavePart{}, {R"("location":"C-4")", R"("supplier":"Iveco")"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkshopRig h;
+        h.load(c.path, "[" + c.first + "]");
+        h.send(Message(c.select));
+        h.send(Message(c.edit));
+        h.load(c.path, "[" + c.changed + "]");
+        h.server.on("PUT", std::string(c.path) + "/" + ids(kFirst), Reply::json(200, c.changed));
+        const std::size_t from = h.mark();
+        h.send(Message(c.save));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        for (const std::string& e : c.expected) EXPECT_NE(sent[0].body.find(e), std::string::npos) << e << "\n" << sent[0].body;
+    }
+}
+
+// A new record's save is adopted by the form it was sent from, whatever the other workshop forms
+// were filled with meanwhile: its next save updates the record created.
+TEST(WorkshopForms, ANewRecordTakesItsIdWhateverTheOtherFormsDidMeanwhile) {
+    constexpr int kNew = 50;
+    struct Case {
+        const char* name;
+        const char* path;
+        Message open;  ///< the new-record form
+        Message edit;
+        Message save;
+        Message elsewhere;  ///< a selection in another workshop form
+        std::function<std::optional<Uuid>(const App&)> editing;
+    };
+    const std::vector<Case> cases = {
+        {"work order", "/api/work-orders", SelectWorkOrder{}, WorkOrderFieldChanged{"title", "Freins"}, SaveWorkOrder{},
+         SelectPart{id(kFirst)}, [](const App& a) { return a.work_order_form.editing_id; }},
+        {"maintenance plan", "/api/maintenance-plans", SelectMaintenancePlan{},
+         MaintenancePlanFieldChanged{"name", "Vidange"}, SaveMaintenancePlan{}, SelectWorkOrder{id(kFirst)},
+         [](const App& a) { return a.maintenance_plan_form.editing_id; }},
+        {"part", "/api/parts", SelectPart{}, PartFieldChanged{"name", "Filtre"}, SavePart{},
+         SelectMaintenancePlan{id(kFirst)}, [](const App& a) { return a.part_form.editing_id; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkshopRig h;
+        h.server.on("GET", "/api/work-orders", Reply::json(200, "[" + order_json(kFirst) + "]"));
+        h.server.on("GET", "/api/maintenance-plans", Reply::json(200, "[" + plan_json(kFirst) + "]"));
+        h.load("/api/parts", "[" + part_json(kFirst) + "]");
+        h.server.on("GET", "/api/work-orders/" + ids(kNew) + "/parts", Reply::json(200, R"({"total":0,"parts":[]})"));
+        h.server.on("POST", c.path, Reply::json(200, R"({"id":")" + ids(kNew) + R"("})"));
+        h.server.on("PUT", std::string(c.path) + "/" + ids(kNew), Reply::json(200, R"({"id":")" + ids(kNew) + R"("})"));
+        h.send(Message(c.open));
+        h.send(Message(c.edit));
+        Task held = h.app.update(Message(c.save));
+        ASSERT_FALSE(held.is_none());
+        h.send(Message(c.elsewhere));
+        h.drive(std::move(held));
+        EXPECT_EQ(c.editing(h.app), id(kNew));
+        const std::size_t from = h.mark();
+        h.send(Message(c.save));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].target, "PUT " + std::string(c.path) + "/" + ids(kNew));
+    }
+}
+
+// The check list: a point added before the save is settled by its acceptance, one added while
+// it was on its way stays an edit; a refusal keeps both.
+TEST(CheckList, ASaveSettlesThePointsItSent) {
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted ? "accepted" : "refused");
+        WorkshopRig h;
+        h.load("/api/parts", "[]");
+        h.server.on("PUT", "/api/vehicle-checks/list",
+                    accepted ? Reply::json(200, R"({"items":["Feux","Portes","Gilet"]})")
+                             : Reply::json(409, R"({"detail":"Refusé"})"));
+        h.send(CheckItemTextChanged{"Gilet"});
+        h.send(AddCheckItem{});
+        Task held = h.app.update(SaveCheckList{});
+        ASSERT_FALSE(held.is_none());
+        h.send(CheckItemTextChanged{"Extincteur"});
+        h.send(AddCheckItem{});
+        h.send(RemoveCheckItem{0});
+        // The server holds the saved list once the save is through.
+        if (accepted) h.server.on("GET", "/api/vehicle-checks/list", Reply::json(200, R"({"items":["Feux","Portes","Gilet"]})"));
+        h.app.toasts.clear();
+        h.drive(std::move(held));
+
+        ASSERT_EQ(h.app.toasts.size(), 1u);
+        EXPECT_EQ(h.app.toasts[0].kind, accepted ? ToastKind::Success : ToastKind::Error) << h.app.toasts[0].text;
+        EXPECT_EQ(h.app.check_list_edits.get("Gilet") != nullptr, !accepted);
+        ASSERT_NE(h.app.check_list_edits.get("Extincteur"), nullptr);
+        ASSERT_NE(h.app.check_list_edits.get("Feux"), nullptr);
+        EXPECT_FALSE(*h.app.check_list_edits.get("Feux"));
+        EXPECT_EQ(shown_check_points(h.app), (std::vector<std::string>{"Portes", "Gilet", "Extincteur"}));
+    }
+}
+
+TEST(CheckList, ASaveAfterAReloadCarriesAnotherUsersPoint) {
+    WorkshopRig h;
+    h.load("/api/parts", "[]");
+    h.send(CheckItemTextChanged{"Extincteur"});
+    h.send(AddCheckItem{});
+    h.server.on("GET", "/api/vehicle-checks/list", Reply::json(200, R"({"items":["Feux","Portes","Gilet"]})"));
+    h.drive(h.app.reload_screen());
+    h.server.on("PUT", "/api/vehicle-checks/list", Reply::json(200, R"({"items":[]})"));
+    const std::size_t from = h.mark();
+    h.send(SaveCheckList{});
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, R"({"items":["Feux","Portes","Gilet","Extincteur"]})");
+}
+
+}  // namespace
+}  // namespace melvora::app
