@@ -129,7 +129,9 @@ TEST(WorkshopForms, ASaveSettlesWhatItSentOnTheRecordItWasSentFor) {
                     EXPECT_EQ(edited.edited(f.a), !accepted);
                     EXPECT_TRUE(edited.edited(f.b));
                     EXPECT_EQ(f.text(h.app, f.b), "B");
-                    if (!accepted) EXPECT_EQ(f.text(h.app, f.a), "A");
+                    if (!accepted) {
+                        EXPECT_EQ(f.text(h.app, f.a), "A");
+                    }
                 }
             }
 }
