@@ -266,6 +266,8 @@ struct RegimeSaved {
     api::ApiResult<std::string> result;
     /// The regime's name, for a refusal that lands after the form moved on.
     std::string name{};
+    /// The regime saved.
+    std::optional<Uuid> id{};
     [[nodiscard]] WriteOutcome outcome() const {
         if (!result) return WriteOutcome::failed(result.error(), name.empty() ? std::string() : "Régime « " + name + " »");
         return WriteOutcome::done(*result);

@@ -228,6 +228,8 @@ struct RegimeForm {
     /// Week parity and kind of the regime loaded: its update sends them back.
     std::string week_parity = "All";
     std::string kind = "Regular";
+    /// Fields typed since the form was filled ("days" for the weekdays).
+    EditedFields edited{};
 };
 
 // Vehicle blocks and driver duties.

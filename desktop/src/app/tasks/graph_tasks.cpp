@@ -203,12 +203,12 @@ WriteJob task_save_service_pattern(Client c, std::optional<Uuid> editing, Uuid n
                        auto r = api::put_json<ServicePatternDto>(*c, "api/service-patterns/" + editing->to_string() + date,
                                                                  input);
                        if (!r) return RegimeSaved{melvora::failure(std::move(r).error()), input.name};
-                       return RegimeSaved{std::string("Régime mis à jour"), input.name};
+                       return RegimeSaved{std::string("Régime mis à jour"), input.name, editing};
                    }
                    auto r = api::post_json<ServicePatternDto>(
                        *c, "api/networks/" + network.to_string() + "/service-patterns" + date, input);
                    if (!r) return RegimeSaved{melvora::failure(std::move(r).error()), input.name};
-                   return RegimeSaved{std::string("Régime créé"), input.name};
+                   return RegimeSaved{std::string("Régime créé"), input.name, r->id};
                });
 }
 

@@ -157,6 +157,29 @@ void reset_regime_form(App& app, bool keep_days) {
     app.open_form(kRegimeForm);
 }
 
+/// The regime form from the regime `p`: the fields the user did not edit (all of them right
+/// after `EditRegime`), and the parity and kind its update sends back.
+void fill_regime_form(RegimeForm& f, const ServicePatternDto& p) {
+    const Refill put(f.edited);
+    put("name", f.name, p.name.value_or(p.code));
+    put("days", f.weekdays, p.weekdays);
+    put("days", f.days, text::parse_day_set(p.weekdays));
+    put("start", f.start, p.startDate ? text::format_date_dmy(*p.startDate) : std::string());
+    put("end", f.end, p.endDate ? text::format_date_dmy(*p.endDate) : std::string());
+    put("added", f.added, p.addedDates ? text::format_date_list(*p.addedDates) : std::string());
+    put("removed", f.removed, p.removedDates ? text::format_date_list(*p.removedDates) : std::string());
+    f.editing = p.id;
+    f.week_parity = p.weekParity.empty() ? "All" : p.weekParity;
+    f.kind = p.kind.empty() ? "Regular" : p.kind;
+}
+
+const ServicePatternDto* loaded_regime(const App& app, const std::optional<Uuid>& id) {
+    if (!id || !app.line_graph || !app.line_graph->patterns) return nullptr;
+    for (const ServicePatternDto& p : *app.line_graph->patterns)
+        if (p.id == *id) return &p;
+    return nullptr;
+}
+
 char zone_letter(const std::string& text) { return text.empty() ? 'C' : text.front(); }
 
 Task offer_file(App& app, std::string name, const std::string& bytes) {
@@ -216,6 +239,8 @@ Task update_graph(App& app, Message m) {
                 if (x.result) {
                     ++app.graph_screen->graph_revision;
                     fill_trip_form(app, app.selected_trip, FillMode::KeepEdits);
+                    if (const ServicePatternDto* p = loaded_regime(app, app.read(app.regime_form).editing))
+                        fill_regime_form(regime(app), *p);
                 }
                 return Task::none();
             },
@@ -600,17 +625,20 @@ Task update_graph(App& app, Message m) {
             [&](PreviewTrips&) { return generate(app, true); },
             [&](RegimeNameChanged& x) {
                 regime(app).name = std::move(x.text);
+                regime(app).edited.mark("name");
                 return Task::none();
             },
             [&](RegimeWeekdaysChanged& x) {
                 regime(app).weekdays = std::move(x.text);
                 regime(app).days = text::parse_day_set(regime(app).weekdays);
+                regime(app).edited.mark("days");
                 return Task::none();
             },
             [&](ToggleRegimeWeekday& x) {
                 if (x.day >= 7) return Task::none();
                 regime(app).days[x.day] = !regime(app).days[x.day];
                 regime(app).weekdays = text::format_day_set(regime(app).days);
+                regime(app).edited.mark("days");
                 return Task::none();
             },
             [&](RegimeFieldChanged& x) {
@@ -618,10 +646,13 @@ Task update_graph(App& app, Message m) {
                 else if (x.key == "end") regime(app).end = std::move(x.text);
                 else if (x.key == "added") regime(app).added = std::move(x.text);
                 else if (x.key == "removed") regime(app).removed = std::move(x.text);
+                else return Task::none();
+                regime(app).edited.mark(x.key);
                 return Task::none();
             },
             [&](AddFrenchHolidays&) {
                 regime(app).added = french_holidays_text(app.selected_date);
+                regime(app).edited.mark("added");
                 return Task::none();
             },
             [&](ExcludeSchoolHolidays& x) {
@@ -629,9 +660,12 @@ Task update_graph(App& app, Message m) {
                 const std::int32_t s = text::school_year_of(app.selected_date);
                 regime(app).removed =
                     append_date_ranges(regime(app).removed, text::format_date_ranges(text::french_school_holidays(zone, s)));
+                regime(app).edited.mark("removed");
                 if (trim_unicode_whitespace(regime(app).start).empty()) {
                     regime(app).start = "01/09/" + std::to_string(s);
                     regime(app).end = "31/08/" + std::to_string(s + 1);
+                    regime(app).edited.mark("start");
+                    regime(app).edited.mark("end");
                 }
                 app.push_toast(ToastKind::Info, std::string("Vacances Zone ") + zone + " (" + std::to_string(s) + "-" +
                                                     std::to_string(s + 1) + ") ajoutées aux dates exclues.");
@@ -651,8 +685,11 @@ Task update_graph(App& app, Message m) {
                 regime(app).start = "01/09/" + std::to_string(s);
                 regime(app).end = "31/08/" + std::to_string(s + 1);
                 const std::string years = std::to_string(s) + "-" + std::to_string(s + 1);
-                if (trim_unicode_whitespace(regime(app).name).empty())
+                if (trim_unicode_whitespace(regime(app).name).empty()) {
                     regime(app).name = std::string("VS · Zone ") + zone + " (" + years + ")";
+                    regime(app).edited.mark("name");
+                }
+                for (const char* key : {"days", "added", "removed", "start", "end"}) regime(app).edited.mark(key);
                 app.push_toast(ToastKind::Info, std::string("Régime VS Zone ") + zone + " pré-rempli (" +
                                                     std::to_string(days.size()) + " jours de vacances scolaires).");
                 return Task::none();
@@ -663,16 +700,8 @@ Task update_graph(App& app, Message m) {
                 auto it = std::find_if(list.begin(), list.end(), [&](const ServicePatternDto& p) { return p.id == x.id; });
                 if (it == list.end()) return Task::none();
                 app.open_form(kRegimeForm);
-                regime(app).name = it->name.value_or(it->code);
-                regime(app).weekdays = it->weekdays;
-                regime(app).days = text::parse_day_set(it->weekdays);
-                regime(app).start = it->startDate ? text::format_date_dmy(*it->startDate) : std::string();
-                regime(app).end = it->endDate ? text::format_date_dmy(*it->endDate) : std::string();
-                regime(app).added = it->addedDates ? text::format_date_list(*it->addedDates) : std::string();
-                regime(app).removed = it->removedDates ? text::format_date_list(*it->removedDates) : std::string();
-                regime(app).editing = x.id;
-                regime(app).week_parity = it->weekParity.empty() ? "All" : it->weekParity;
-                regime(app).kind = it->kind.empty() ? "Regular" : it->kind;
+                regime(app).edited = EditedFields{};
+                fill_regime_form(regime(app), *it);
                 return Task::none();
             },
             [&](CancelRegimeEdit&) {
@@ -693,10 +722,17 @@ Task update_graph(App& app, Message m) {
                 if (r.refuse(app, "Valeur illisible, régime non enregistré")) return Task::none();
                 return app.start_write(task_save_service_pattern(app.api, regime(app).editing, *app.selected_network,
                                                                  app.selected_date, std::move(body)),
-                                       x.op(), Within{}.in(Scope::Network).form(kRegimeForm));
+                                       x.op(), Within{}.in(Scope::Network).form(kRegimeForm).sending(regime(app).edited.sent()));
             },
             [&](RegimeSaved& x) {
-                if (x.result) reset_regime_form(app, true);
+                if (!x.result) return Task::none();
+                settle_sent(regime(app).edited, m);
+                // What was typed since the save went stays, on the regime saved.
+                if (regime(app).edited.any()) {
+                    if (!regime(app).editing) regime(app).editing = x.id;
+                    return Task::none();
+                }
+                reset_regime_form(app, true);
                 return Task::none();
             },
             [&](DuplicateRegime& x) {

@@ -332,6 +332,24 @@ LineForm line_form_of(const MapLineDto& l) {
     return f;
 }
 
+/// The open line form after a reload: the fields the user did not edit from the reloaded line.
+void refresh_line_form(App& app) {
+    if (!app.line_form || !app.line_form->id) return;
+    const MapLineDto* l = loaded_line(app, app.line_form->id);
+    if (!l) return;
+    LineForm fresh = line_form_of(*l);
+    LineForm& f = *app.line_form;
+    const Refill put(f.edited);
+    for (std::string_view key : FieldKeys<LineFieldChanged>::keys)
+        if (std::string* field = line_field(f, key)) put(key, *field, *line_field(fresh, key));
+    put("mode", f.mode, fresh.mode);
+    put("text_color", f.text_color, fresh.text_color);
+    put("depot", f.depot, fresh.depot);
+    put("long_distance", f.long_distance, fresh.long_distance);
+    put("ticketing", f.ticketing, fresh.ticketing);
+    put("avls", f.avls, fresh.avls);
+}
+
 LineInput line_input(const LineForm& f) {
     LineInput in;
     in.code = trim_unicode_whitespace(f.code).empty() ? f.short_name : f.code;
@@ -385,7 +403,7 @@ constexpr const char* kRouteDraftForm = "map.route-draft";
 /// instance it was sent from, a route save to the drawing.
 Task map_start_save(App& app, MapSave what, const OpKey& op, WriteJob job) {
     Within w = Within{}.in(Scope::Network);
-    if (what == MapSave::Line) w = w.form("map.line");
+    if (what == MapSave::Line) w = w.form("map.line").sending(app.line_form->edited.sent());
     if (what == MapSave::Route) w = w.form(kRouteDraftForm);
     if (what == MapSave::Stop) w = w.sending(app.stop_form_edited.sent());
     if (what == MapSave::TravelTimeRules) w = w.sending(app.read(app.travel_time_form).edited.sent());
@@ -433,6 +451,7 @@ Task update_map(App& app, Message m) {
                     app.map_screen->frame_on_size = true;
                 }
                 refresh_stop_form(app, !fresh);
+                refresh_line_form(app);
                 if (const MapLinkDto* link = loaded_link(app, app.selected_link)) fill_link_texts(app, *link);
                 return request_visible_tiles(app);
             },
@@ -933,11 +952,16 @@ Task update_map(App& app, Message m) {
             },
             [&](LineFieldChanged& x) {
                 if (app.line_form)
-                    if (std::string* f = line_field(*app.line_form, x.key)) *f = std::move(x.text);
+                    if (std::string* f = line_field(*app.line_form, x.key)) {
+                        *f = std::move(x.text);
+                        app.line_form->edited.mark(x.key);
+                    }
                 return Task::none();
             },
             [&](LineModeChosen& x) {
-                if (app.line_form) app.line_form->mode = std::move(x.text);
+                if (!app.line_form) return Task::none();
+                app.line_form->mode = std::move(x.text);
+                app.line_form->edited.mark("mode");
                 return Task::none();
             },
             [&](ToggleLineFlag& x) {
@@ -945,10 +969,14 @@ Task update_map(App& app, Message m) {
                 if (x.key == "avls") app.line_form->avls = x.value;
                 else if (x.key == "ticketing") app.line_form->ticketing = x.value;
                 else if (x.key == "long_distance") app.line_form->long_distance = x.value;
+                else return Task::none();
+                app.line_form->edited.mark(x.key);
                 return Task::none();
             },
             [&](SelectLineDepot& x) {
-                if (app.line_form) app.line_form->depot = x.id;
+                if (!app.line_form) return Task::none();
+                app.line_form->depot = x.id;
+                app.line_form->edited.mark("depot");
                 return Task::none();
             },
             [&](SaveLine& x) {
@@ -1143,7 +1171,15 @@ Task update_map(App& app, Message m) {
                 // for another try.
                 if (!x.result) return Task::none();
                 switch (x.what) {
-                    case MapSave::Line: app.line_form.reset(); break;
+                    // The form closes unless something was typed in it since the save went.
+                    case MapSave::Line:
+                        if (app.line_form && x.record && (!app.line_form->id || app.line_form->id == x.record)) {
+                            app.line_form->id = x.record;
+                            settle_sent(app.line_form->edited, m);
+                            if (app.line_form->edited.any()) break;
+                        }
+                        app.line_form.reset();
+                        break;
                     case MapSave::Route:
                         app.drop(app.route_draft_source);
                         app.route_draft_stops.clear();
