@@ -140,7 +140,9 @@ TEST(GraphHeldSaves, ASaveSettlesWhatItSentOnTheRecordItWasSentFor) {
                     continue;
                 }
                 EXPECT_EQ(f.edited(h.app, f.a.first), !accepted);
-                if (!accepted) EXPECT_EQ(f.shown(h.app, f.a.first), f.a.second);
+                if (!accepted) {
+                    EXPECT_EQ(f.shown(h.app, f.a.first), f.a.second);
+                }
                 EXPECT_TRUE(f.edited(h.app, f.b.first));
                 EXPECT_EQ(f.shown(h.app, f.b.first), f.b.second);
             }

@@ -422,7 +422,7 @@ AssertionResult WindowSession::palette_command(const std::string& query, std::st
         ViewTester palette = page();
         const auto field = palette.find("text_input", "Chercher un écran, un conducteur, un véhicule… (Échap pour fermer)");
         if (!field) return AssertionFailure() << "no palette field";
-        if (!click(centre(field->bounds))) return AssertionFailure() << "the click on the palette field failed";
+        // The palette opens with its field focused: a click there would change nothing to wait for.
         if (auto r = type_focused(query, PaletteQueryChanged{query}); !r) return r;
     }
     ViewTester found = page();
