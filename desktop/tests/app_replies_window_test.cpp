@@ -135,7 +135,7 @@ TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNo
 
         // The control station's reload held for its day; the next day chosen; the old reply last.
         ASSERT_TRUE(s.navigate(Screen::ControlStation));
-        ASSERT_TRUE(s.outlast_toasts());
+        ASSERT_TRUE(s.close_toasts());
         const std::optional<x11::Image> first_day = s.shot_image(std::string("first-day-") + theme);
         ASSERT_TRUE(first_day);
         const Date day = s.app().selected_date;
@@ -156,7 +156,7 @@ TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNo
         const std::optional<Found> figures = s.page().find_text("Circulations actives");
         ASSERT_TRUE(figures) << "no key figures";
         const ui::Rect band{figures->bounds.x - 16, figures->bounds.y - 30, s.size().width - figures->bounds.x, 110};
-        ASSERT_TRUE(s.outlast_toasts());
+        ASSERT_TRUE(s.close_toasts());
         const std::optional<x11::Image> next_day = s.shot_image(std::string("next-day-") + theme);
         ASSERT_TRUE(next_day);
         ASSERT_FALSE(test::same_pixels(*first_day, *next_day, band)) << "the two days' key figures look alike";
@@ -192,7 +192,7 @@ TEST(RepliesWindow, ADoubleClickCreatesOneRecordAndALateReplyOfAnotherDayShowsNo
         // The other network's map, then the first network's late reply: the map stays.
         const auto map = test::largest_canvas(s.page());
         ASSERT_TRUE(map) << "no map";
-        ASSERT_TRUE(s.outlast_toasts());
+        ASSERT_TRUE(s.close_toasts());
         const std::optional<x11::Image> other_network = s.shot_image(std::string("other-network-") + theme);
         ASSERT_TRUE(other_network);
         ASSERT_FALSE(test::same_pixels(*first_network, *other_network, map->bounds)) << "the two networks' maps look alike";
@@ -237,7 +237,7 @@ TEST(RepliesWindow, ASaveRefusedAfterAnotherRecordIsChosenShowsItsError) {
         ASSERT_TRUE(s.type("c.durand", "demo"));
         ASSERT_TRUE(s.type("Camille Durand", std::string("Doublon ") + theme));
         ASSERT_TRUE(s.type("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022", "provisoire-1"));
-        ASSERT_TRUE(s.outlast_toasts());
+        ASSERT_TRUE(s.close_toasts());
         const std::size_t before = error_toasts(s).size();
         server.hold("/api/users");
         ASSERT_TRUE(s.press("Enregistrer le compte"));

@@ -106,7 +106,7 @@ TEST(RecordsWindow, CustomerQuoteInvoicePaidAndPayroll) {
                                       [&](const Invoice& i) { return i.quoteId && *i.quoteId == quote->id; });
     ASSERT_NE(invoice, invoices.end());
     ASSERT_TRUE(s.navigate(Screen::Invoices));
-    ASSERT_TRUE(s.outlast_toasts());
+    ASSERT_TRUE(s.close_toasts());
     const ui::Point list_point{s.size().width / 2, s.size().height - 120};
     for (const auto& [action, confirm, status] :
          {std::tuple{"Émettre", "Émettre la facture", "Issued"}, std::tuple{"Marquer payée", "Confirmer le paiement", "Paid"}}) {
@@ -124,7 +124,7 @@ TEST(RecordsWindow, CustomerQuoteInvoicePaidAndPayroll) {
         const auto it = std::find_if(now.begin(), now.end(), [&](const Invoice& i) { return i.id == invoice->id; });
         ASSERT_NE(it, now.end());
         EXPECT_EQ(it->status, status);
-        ASSERT_TRUE(s.outlast_toasts());
+        ASSERT_TRUE(s.close_toasts());
     }
     EXPECT_EQ(s.mirror().app().invoices.back().status, "Paid") << "the list does not show the invoice paid";
     s.shot("invoice-paid");

@@ -575,42 +575,21 @@ AssertionResult WindowSession::wait_for_colour(ui::Point p, ui::Color c) {
         });
 }
 
-AssertionResult WindowSession::outlast_toasts() {
-    // Where the mirror draws its toasts: their dismiss buttons.
-    std::vector<ui::Rect> shown;
-    {
+AssertionResult WindowSession::close_toasts() {
+    // Each toast the mirror shows is closed by its button, as a user would, the program's and the
+    // mirror's alike; the others close in turn where they moved up.
+    for (int closed = 0; closed < 20; ++closed) {
         ViewTester t = page();
-        for (const Found& b : t.find_all("button"))
+        std::optional<ui::Rect> close;
+        for (const Found& b : t.find_all("button")) {
             for (const Message& m : ViewTester::of<Message>(t.click(centre(b.bounds))))
-                if (m.get_if<DismissToast>()) shown.push_back(b.bounds);
+                if (m.get_if<DismissToast>()) close = b.bounds;
+            if (close) break;
+        }
+        if (!close) break;
+        if (auto r = click_both(t, centre(*close)); !r) return r;
     }
-    // The program drops expired toasts on its session tick (every 8 s): by then every one of them
-    // has gone, whichever frame the first capture below caught.
-    auto last_expiry = Clock::now();
-    for (const auto& toast : mirror_.app().toasts)
-        last_expiry = std::max(last_expiry, toast.created_at + toast_list::toast_lifetime(toast.kind));
-    const auto surely_gone = last_expiry + std::chrono::seconds(10);
     mirror_.app().toasts.clear();
-    if (shown.empty()) return settle();
-    const std::optional<x11::Image> before = x11::capture(window_->id);
-    if (!before) return AssertionFailure() << "the window could not be captured";
-    auto differs_at = [&](const x11::Image& now, const ui::Rect& r) {
-        for (int y = int(r.y); y < int(r.y + r.height); ++y)
-            for (int x = int(r.x); x < int(r.x + r.width); ++x) {
-                if (x < 0 || y < 0 || x >= now.width || y >= now.height || now.width != before->width) continue;
-                const std::size_t at = (std::size_t(y) * std::size_t(now.width) + std::size_t(x)) * 4;
-                if (!std::equal(now.rgba.begin() + std::ptrdiff_t(at), now.rgba.begin() + std::ptrdiff_t(at + 3),
-                                before->rgba.begin() + std::ptrdiff_t(at)))
-                    return true;
-            }
-        return false;
-    };
-    auto gone = [&] {
-        const auto now = x11::capture(window_->id);
-        return Clock::now() > surely_gone ||
-               (now && std::all_of(shown.begin(), shown.end(), [&](const ui::Rect& r) { return differs_at(*now, r); }));
-    };
-    if (auto r = wait_until(std::to_string(shown.size()) + " toast(s) to leave the window", gone); !r) return r;
     return settle();
 }
 

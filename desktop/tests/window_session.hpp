@@ -249,9 +249,8 @@ public:
     ::testing::AssertionResult wait_for_live_baseline();
     /// The window shows colour `c` near `p`.
     ::testing::AssertionResult wait_for_colour(ui::Point p, ui::Color c);
-    /// Waits for the toasts the mirror shows to go from the window (they expire on the program's
-    /// clock), then drops the mirror's.
-    ::testing::AssertionResult outlast_toasts();
+    /// Closes the toasts the mirror shows by their buttons, in the window and the mirror.
+    ::testing::AssertionResult close_toasts();
     /// A frame that stayed the same for a while; failure when the window kept changing.
     ::testing::AssertionResult settle();
     std::size_t changes() const { return server_.accepted_changes().size(); }
