@@ -28,7 +28,8 @@
 #include "app_test_support.hpp"
 
 namespace melvora::app {
-namespace {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace app_write_outcomes {
 
 using test::Harness;
 
@@ -196,5 +197,5 @@ TEST(WriteOutcomes, EveryWriteReplyReportsOnceWhateverItsContextBecame) {
             }
 }
 
-}  // namespace
+}  // namespace app_write_outcomes
 }  // namespace melvora::app

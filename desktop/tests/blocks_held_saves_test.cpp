@@ -11,7 +11,8 @@
 #include "test_ids.hpp"
 
 namespace melvora::app {
-namespace {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace blocks_held_saves {
 
 using test::Harness;
 using testing::Reply;
@@ -86,5 +87,5 @@ TEST(WorkRulesSaves, ASaveCarriesAnotherUsersChangeToTheRulesAsLoadedNow) {
     EXPECT_EQ(h.body_of("PUT", "/api/work-rules", from), expected);
 }
 
-}  // namespace
+}  // namespace blocks_held_saves
 }  // namespace melvora::app

@@ -13,7 +13,8 @@
 #include "test_ids.hpp"
 
 namespace melvora::app {
-namespace {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace day_planning_held_saves {
 
 using test::Harness;
 using testing::Reply;
@@ -349,5 +350,5 @@ TEST(DayTabsHeldSaves, ASaveCarriesAnotherUsersChangeToTheRecordAsListedNow) {
     }
 }
 
-}  // namespace
+}  // namespace day_planning_held_saves
 }  // namespace melvora::app

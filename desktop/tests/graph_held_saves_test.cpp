@@ -13,7 +13,8 @@
 #include "test_ids.hpp"
 
 namespace melvora::app {
-namespace {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace graph_held_saves {
 
 using testing::Reply;
 
@@ -188,5 +189,5 @@ TEST(GraphHeldSaves, ASaveAfterAReloadCarriesAnotherUsersChange) {
     }
 }
 
-}  // namespace
+}  // namespace graph_held_saves
 }  // namespace melvora::app

@@ -12,7 +12,8 @@
 #include "json/codec.hpp"
 
 namespace melvora::app {
-namespace {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace network_map_held_saves {
 
 using testing::Reply;
 
@@ -236,5 +237,5 @@ TEST(MapHeldSaves, AStopDraggedThenSavedFromItsFormKeepsEveryField) {
     }
 }
 
-}  // namespace
+}  // namespace network_map_held_saves
 }  // namespace melvora::app

@@ -14,7 +14,8 @@
 #include "json/codec.hpp"
 
 namespace melvora::app {
-namespace {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace records_held_saves {
 
 using testing::Reply;
 
@@ -208,5 +209,5 @@ TEST(PayRules, ASaveAfterAReloadCarriesAnotherUsersChange) {
     EXPECT_NE(sent[0].body.find(R"("nightRate":15)"), std::string::npos) << sent[0].body;
 }
 
-}  // namespace
+}  // namespace records_held_saves
 }  // namespace melvora::app

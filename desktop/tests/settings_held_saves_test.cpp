@@ -10,7 +10,8 @@
 #include "app_test_support.hpp"
 
 namespace melvora::app {
-namespace {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace settings_held_saves {
 
 using testing::Reply;
 
@@ -133,5 +134,5 @@ TEST(DriverApp, ASaveAfterAReloadCarriesAnotherUsersSwitch) {
     EXPECT_NE(sent[0].body.find(R"("incidents":true)"), std::string::npos) << sent[0].body;
 }
 
-}  // namespace
+}  // namespace settings_held_saves
 }  // namespace melvora::app

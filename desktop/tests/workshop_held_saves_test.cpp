@@ -14,7 +14,8 @@
 #include "test_ids.hpp"
 
 namespace melvora::app {
-namespace {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace workshop_held_saves {
 
 using testing::Reply;
 
@@ -263,5 +264,5 @@ TEST(CheckList, ASaveAfterAReloadCarriesAnotherUsersPoint) {
     EXPECT_EQ(sent[0].body, R"({"items":["Feux","Portes","Gilet","Extincteur"]})");
 }
 
-}  // namespace
+}  // namespace workshop_held_saves
 }  // namespace melvora::app
