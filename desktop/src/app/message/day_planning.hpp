@@ -301,10 +301,9 @@ struct AssignSegmentChain {
 /// The day-planning forms whose saves report back to their form.
 enum class DayForm : std::uint8_t { Actuals, Unavailability, DriverMessage, Pta, Incident, Chain };
 /// A form's save came back: the toast text of a success and, for a record, the id the server
-/// gave it; `generation` names the form's contents when it was sent.
+/// gave it.
 struct DayFormSaved {
     DayForm form{};
-    std::uint64_t generation = 0;
     std::string text;
     api::ApiResult<std::optional<Uuid>> result;
     [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, text); }

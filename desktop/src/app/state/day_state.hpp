@@ -31,9 +31,6 @@ struct DayScreenState {
     std::optional<Uuid> incident_driver;
     std::optional<Uuid> incident_vehicle;
     bool incident_closed = false;
-    /// Counts the forms filled or emptied: a reply adopts its id only into the form it was sent from.
-    std::uint64_t incident_generation = 0;
-    std::uint64_t chain_generation = 0;
     /// The write keys (`day_item_op`) of the items changed on the board (a drop, an assignment)
     /// whose change the day plan does not show yet: the item panel's save waits for it, lest it send the old values.
     std::set<std::string, std::less<>> awaiting_reload;

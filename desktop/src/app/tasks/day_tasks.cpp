@@ -46,24 +46,23 @@ struct ChainAssignBody {
 
 /// A form's save result: the reply's id when it has one, else the id sent.
 template <class T>
-Message form_saved(DayForm form, std::uint64_t generation, std::string text, api::ApiResult<T> r,
-                   std::optional<Uuid> sent = std::nullopt) {
-    if (!r) return DayFormSaved{form, generation, std::move(text), failure(std::move(r).error())};
+Message form_saved(DayForm form, std::string text, api::ApiResult<T> r, std::optional<Uuid> sent = std::nullopt) {
+    if (!r) return DayFormSaved{form, std::move(text), failure(std::move(r).error())};
     if constexpr (requires(const T& t) { t.id; }) {
         if (!r->id.is_nil()) sent = r->id;
     }
-    return DayFormSaved{form, generation, std::move(text), sent};
+    return DayFormSaved{form, std::move(text), sent};
 }
 
 /// One create or replace of a record of the day screens; the reply must read as the record.
 template <class T>
 WriteJob save_day_record(const char* name, Client c, std::string resource, T record, bool existing, DayForm form,
-                     std::uint64_t generation, std::string text) {
+                         std::string text) {
     return write_job(name, [c = std::move(c), resource = std::move(resource), record = std::move(record), existing, form,
-                      generation, text = std::move(text)]() -> Message {
+                            text = std::move(text)]() -> Message {
         auto reply = existing ? api::put_json<T>(*c, "api/" + resource + "/" + record.id.to_string(), record)
                               : api::post_json<T>(*c, "api/" + resource, record);
-        return form_saved(form, generation, text, std::move(reply), record.id);
+        return form_saved(form, text, std::move(reply), record.id);
     });
 }
 
@@ -145,23 +144,23 @@ WriteJob task_revert_pta(Client c, Date day) {
 WriteJob task_save_pta(Client c, std::optional<Uuid> plan, Uuid network, AdaptedTransportPlanInput body) {
     return write_job(plan ? "task_save_pta" : "task_create_pta", [c = std::move(c), plan, network, body = std::move(body)]() -> Message {
         if (plan)
-            return form_saved(DayForm::Pta, 0, "Plan de transport adapté (PTA) mis à jour",
+            return form_saved(DayForm::Pta, "Plan de transport adapté (PTA) mis à jour",
                               api::put_json<AdaptedTransportPlanDto>(*c, "api/pta/" + plan->to_string(), body), plan);
-        return form_saved(DayForm::Pta, 0, "Plan de transport adapté (PTA) créé",
+        return form_saved(DayForm::Pta, "Plan de transport adapté (PTA) créé",
                           api::post_json<AdaptedTransportPlanDto>(*c, "api/networks/" + network.to_string() + "/pta", body));
     });
 }
 
 WriteJob task_save_actuals(Client c, Date day, std::vector<ActualRowInput> rows) {
     return write_job("task_save_actuals", [c = std::move(c), day, rows = std::move(rows)]() -> Message {
-        return form_saved(DayForm::Actuals, 0, "Réalisé du jour enregistré",
+        return form_saved(DayForm::Actuals, "Réalisé du jour enregistré",
                           api::put_json<std::vector<ActualRowDto>>(*c, "api/planning/" + day.to_string() + "/actuals", rows));
     });
 }
 
 WriteJob task_save_unavailability(Client c, Unavailability record) {
     return write_job("task_save_unavailability", [c = std::move(c), record = std::move(record)]() -> Message {
-        return form_saved(DayForm::Unavailability, 0, "Indisponibilité ajoutée",
+        return form_saved(DayForm::Unavailability, "Indisponibilité ajoutée",
                           api::post_json<Unavailability>(*c, "api/unavailabilities", record));
     });
 }
@@ -186,18 +185,18 @@ WriteJob task_decide_exchange(Client c, Uuid id, bool accept) {
 
 WriteJob task_send_driver_message(Client c, DriverMessageInput body) {
     return write_job("task_send_driver_message", [c = std::move(c), body = std::move(body)]() -> Message {
-        return form_saved(DayForm::DriverMessage, 0, "Message envoyé", as_text(api::api_send_driver_message(*c, body)));
+        return form_saved(DayForm::DriverMessage, "Message envoyé", as_text(api::api_send_driver_message(*c, body)));
     });
 }
 
-WriteJob task_save_incident(Client c, Incident record, bool existing, std::uint64_t generation) {
+WriteJob task_save_incident(Client c, Incident record, bool existing) {
     return save_day_record("task_save_incident", std::move(c), "incidents", std::move(record), existing,
-                           DayForm::Incident, generation, "Incident enregistré");
+                           DayForm::Incident, "Incident enregistré");
 }
 
-WriteJob task_save_segment_chain(Client c, SegmentChain record, bool existing, std::uint64_t generation) {
+WriteJob task_save_segment_chain(Client c, SegmentChain record, bool existing) {
     return save_day_record("task_save_segment_chain", std::move(c), "segment-chains", std::move(record), existing,
-                           DayForm::Chain, generation, "Enchaînement enregistré");
+                           DayForm::Chain, "Enchaînement enregistré");
 }
 
 WriteJob task_assign_segment_chain(Client c, Uuid chain, std::optional<Uuid> driver, std::optional<Uuid> vehicle) {

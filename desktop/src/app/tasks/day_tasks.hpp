@@ -77,10 +77,10 @@ struct ActualRowInput {
 [[nodiscard]] WriteJob task_send_driver_message(Client c, DriverMessageInput body);
 
 /// POST "api/incidents" or PUT "api/incidents/{id}"; answers `DayFormSaved` with the id the
-/// server gave the incident. `generation` names the form's contents when it was sent.
-[[nodiscard]] WriteJob task_save_incident(Client c, Incident record, bool existing, std::uint64_t generation);
+/// server gave the incident.
+[[nodiscard]] WriteJob task_save_incident(Client c, Incident record, bool existing);
 /// POST "api/segment-chains" or PUT "api/segment-chains/{id}"; as for incidents.
-[[nodiscard]] WriteJob task_save_segment_chain(Client c, SegmentChain record, bool existing, std::uint64_t generation);
+[[nodiscard]] WriteJob task_save_segment_chain(Client c, SegmentChain record, bool existing);
 /// POST "api/segment-chains/{id}/assign" with {driverId, vehicleId}; answers `TaskDone`.
 [[nodiscard]] WriteJob task_assign_segment_chain(Client c, Uuid chain, std::optional<Uuid> driver, std::optional<Uuid> vehicle);
 

@@ -6,12 +6,15 @@
 #include "app/update/graph_edits.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
+#include "app/update/record_writes.hpp"
 
 namespace melvora::app {
 
 namespace {
 
 constexpr std::int32_t kMinLayover = 300;
+/// The block sheet's form: opened anew each time it is filled for a block or emptied.
+constexpr const char* kBlockForm = "blocks.block";
 
 const VehicleBlockDto* loaded_block(const App& app, const std::optional<Uuid>& id) {
     if (!id || !app.block_board) return nullptr;
@@ -58,7 +61,9 @@ Task update_blocks(App& app, Message m) {
             return Task::none();
         },
         [&](SelectVehicleBlock& x) {
-            if (select_record(app.selected_block, app.block_form_edited, x.id)) fill_block_form(app);
+            if (!select_record(app.selected_block, app.block_form_edited, x.id)) return Task::none();
+            app.open_form(kBlockForm);
+            fill_block_form(app);
             return Task::none();
         },
         [&](GenerateVehicleBlocks& x) {
@@ -89,6 +94,7 @@ Task update_blocks(App& app, Message m) {
         },
         [&](SelectBlockLineFilter& x) {
             app.enter(Scope::BlockLine, x.id);
+            app.open_form(kBlockForm);
             app.selected_block.reset();
             return app.reload_screen();
         },
@@ -126,7 +132,7 @@ Task update_blocks(App& app, Message m) {
             in.units = b->units;
             // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
             return app.start_write(task_save_vehicle_block(app.api, b->id, std::move(in)), x.op(),
-                                   Within{}.sending(app.block_form_edited.sent()));
+                                   Within{}.form(kBlockForm).sending(app.block_form_edited.sent()).naming(named("Voiture", b->code)));
         },
         [&](VehicleBlockSaved& x) {
             // The sheet still open on the block settles what the save sent.
@@ -159,6 +165,7 @@ Task update_blocks(App& app, Message m) {
         },
         [&](DeleteVehicleBlock& x) {
             if (!app.api) return Task::none();
+            app.open_form(kBlockForm);
             app.selected_block.reset();
             return app.start_write(task_delete_vehicle_block(app.api, x.id), x.op());
         },

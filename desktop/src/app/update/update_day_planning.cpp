@@ -10,6 +10,7 @@
 #include "app/update/day_planning/day_tabs.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
+#include "app/update/record_writes.hpp"
 
 namespace melvora::app {
 
@@ -47,6 +48,9 @@ Task assign_replacement(App& app, const AssignReplacement& x) {
                            x.op(), Within{}.in(Scope::Day));
 }
 
+/// The item panel's form: opened anew each time it is filled for an item or closed.
+constexpr const char* kItemForm = "day.item";
+
 /// The item panel from the item as loaded; a reload keeps what the user changed in the panel (a
 /// drop made on the board shows in the panel).
 void fill_item_panel(App& app, const CirculationDto& c, FillMode mode) {
@@ -70,6 +74,7 @@ Task item_edit(App& app, std::string_view key) {
 
 Task select_planning_item(App& app, const std::optional<Uuid>& id) {
     auto& day = *app.day_screen;
+    app.open_form(kItemForm);
     app.planning_item = id;
     app.item_replacements.clear();
     day.item_replacements_for = id;
@@ -115,9 +120,10 @@ Task save_item_override(App& app, const SaveItemOverride& x) {
         in.cancellationReason = c->cancellationReason;
     if (!edited.edited("billable")) in.billableIfCancelled = c->billableIfCancelled;
     if (!edited.edited("paid")) in.paidIfCancelled = c->paidIfCancelled;
+    std::string what = named("Service", c->code);
     // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
     return app.start_write(task_save_segment_override(app.api, app.selected_date, x.segment_id, std::move(in), true), x.op(),
-                           Within{}.in(Scope::Day).sending(app.item_edited.sent()));
+                           Within{}.in(Scope::Day).form(kItemForm).sending(app.item_edited.sent()).naming(std::move(what)));
 }
 
 }  // namespace
@@ -218,13 +224,15 @@ Task update_day_planning(App& app, Message m) {
             [&](SaveItemOverride& x) { return save_item_override(app, x); },
             [&](ResetItemOverride& x) {
                 if (!panel_shows(app, x.segment_id)) return Task::none();
+                const CirculationDto* c = find_circulation(*app.day_plan, x.segment_id);
+                std::string what = named("Service", c ? c->code : std::string());
                 return app.start_write(task_reset_segment_override(app.api, app.selected_date, x.segment_id), x.op(),
-                                       Within{}.in(Scope::Day).sending(app.item_edited.sent()));
+                                       Within{}.in(Scope::Day).form(kItemForm).sending(app.item_edited.sent()).naming(std::move(what)));
             },
             [&](PlanningSegmentSaved& x) {
                 // The toast and the reload came with its outcome.
                 if (!x.result) return Task::none();
-                // The panel's own save or reset: what it sent settles, on the item it was sent for.
+                // The panel's own save or reset, on the item still open: what it sent settles.
                 if (x.from_panel) settle_sent(app.item_edited, m);
                 // A change made on the board: the item's panel waits for the plan to show it.
                 else if (const ReplyContext* c = m.context(); c && c->write)

@@ -7,10 +7,14 @@
 #include "app/update/graph_edits.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
+#include "app/update/record_writes.hpp"
 
 namespace melvora::app {
 
 namespace {
+
+/// The duty sheet's form: opened anew each time it is filled for a duty or emptied.
+constexpr const char* kDutyForm = "duties.duty";
 
 const DutyDto* loaded_duty(const App& app, const std::optional<Uuid>& id) {
     if (!id || !app.duty_board) return nullptr;
@@ -58,6 +62,7 @@ Task update_duties(App& app, Message m) {
         },
         [&](SelectDriverDuty& x) {
             if (!select_record(app.selected_duty, app.duty_form_edited, x.id)) return Task::none();
+            app.open_form(kDutyForm);
             const DutyDto* d = loaded_duty(app, x.id);
             app.duty_form_code = d ? d->code : std::string();
             app.duty_form_notes = d ? d->notes.value_or("") : std::string();
@@ -139,6 +144,7 @@ Task update_duties(App& app, Message m) {
         },
         [&](DeleteDriverDuty& x) {
             if (!app.api) return Task::none();
+            app.open_form(kDutyForm);
             app.selected_duty.reset();
             return app.start_write(task_delete_driver_duty(app.api, x.id), x.op());
         },
@@ -184,7 +190,7 @@ Task update_duties(App& app, Message m) {
             in.notes = app.duty_form_edited.edited("notes") ? trimmed_opt_string(app.duty_form_notes) : d->notes;
             // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
             return app.start_write(task_save_driver_duty(app.api, d->id, std::move(in)), x.op(),
-                                   Within{}.sending(app.duty_form_edited.sent()));
+                                   Within{}.form(kDutyForm).sending(app.duty_form_edited.sent()).naming(named("Service", d->code)));
         },
     });
 }

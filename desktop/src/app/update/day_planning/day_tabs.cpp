@@ -33,6 +33,17 @@ Task start_tab_save(App& app, const OpKey& op, WriteJob job, SentEdits sent = {}
     return app.start_write(std::move(job), op, Within{}.sending(std::move(sent)));
 }
 
+// The forms of one record: opened anew each time they are filled for a record or emptied.
+constexpr const char* kPtaForm = "day.pta";
+constexpr const char* kIncidentForm = "day.incident";
+constexpr const char* kChainForm = "day.chain";
+
+/// The same for the form of one record: only the form as filled now adopts the reply, and a
+/// refusal that lands after another record was chosen names `what`.
+Task start_record_save(App& app, const OpKey& op, const char* form, std::string what, WriteJob job, SentEdits sent) {
+    return app.start_write(std::move(job), op, Within{}.form(form).sending(std::move(sent)).naming(std::move(what)));
+}
+
 }  // namespace
 
 // Adapted transport plans.
@@ -50,6 +61,7 @@ Task revert_pta(App& app, const RevertAdaptedPlan& m) {
 void edit_pta(App& app, const Uuid& plan) {
     const AdaptedTransportPlanDto* p = listed(app.edit(app.adapted_plans), std::optional<Uuid>(plan));
     if (!p) return;
+    app.open_form(kPtaForm);
     app.pta_editing_id = plan;
     app.pta_form.edited = EditedFields{};
     app.pta_form.fields["name"] = p->name;
@@ -57,6 +69,7 @@ void edit_pta(App& app, const Uuid& plan) {
 }
 
 void new_pta(App& app) {
+    app.open_form(kPtaForm);
     app.pta_editing_id.reset();
     app.pta_form.edited = EditedFields{};
     app.pta_form.fields["name"].clear();
@@ -120,13 +133,16 @@ Task save_pta(App& app, const SavePta& m) {
         body.paidIfCancelled = p->paidIfCancelled;
         body.notes = p->notes;
     }
-    return start_tab_save(app, m.op(), task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)),
-                          edited.sent());
+    // Named before the body moves into the task: the plan as listed, or the name typed for a new one.
+    std::string what = named("PTA", p ? p->name : name);
+    return start_record_save(app, m.op(), kPtaForm, std::move(what),
+                             task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)), edited.sent());
 }
 
 Task delete_pta(App& app, const Uuid& plan) {
     if (!app.api) return Task::none();
     if (app.pta_editing_id == plan) {
+        app.open_form(kPtaForm);
         app.pta_editing_id.reset();
         app.pta_form.fields["name"].clear();
     }
@@ -322,7 +338,7 @@ void fill_incident(App& app, const Incident& i) {
 
 void select_incident(App& app, const std::optional<Uuid>& id) {
     auto& day = *app.day_screen;
-    ++day.incident_generation;
+    app.open_form(kIncidentForm);
     app.incident_form.edited = EditedFields{};
     if (const Incident* i = listed(app.incidents, id)) {
         app.incident_editing_id = i->id;
@@ -349,6 +365,16 @@ void incident_field(App& app, const std::string& key, std::string text) {
 
 void incident_choice(App& app, std::string_view key) { app.incident_form.edited.mark(key); }
 
+namespace {
+
+/// "Incident « 08:30 Porte arrière »": its time and description, as the log lists it.
+std::string incident_named(const Incident& i) {
+    const std::string description = trimmed(i.description);
+    return named("Incident", text::format_hhmm(i.time) + (description.empty() ? "" : " " + description));
+}
+
+}  // namespace
+
 Task save_incident(App& app, const SaveIncident& m) {
     auto& day = *app.day_screen;
     if (!app.api || app.writing(m.op())) return Task::none();
@@ -368,16 +394,16 @@ Task save_incident(App& app, const SaveIncident& m) {
     r.choice("driver", day.incident_driver, x.driverId);
     r.choice("vehicle", day.incident_vehicle, x.vehicleId);
     r.choice("closed", day.incident_closed, x.closed);
+    std::string what = incident_named(base ? *base : x);
     // An incident removed meanwhile is created again from the form rather than lost.
-    return start_tab_save(app, m.op(),
-                          task_save_incident(app.api, std::move(x), base != nullptr, day.incident_generation),
-                          f.edited.sent());
+    return start_record_save(app, m.op(), kIncidentForm, std::move(what),
+                             task_save_incident(app.api, std::move(x), base != nullptr), f.edited.sent());
 }
 
 Task delete_incident(App& app, const Uuid& id) {
     if (!app.api) return Task::none();
+    app.open_form(kIncidentForm);
     app.incident_editing_id.reset();
-    ++app.day_screen->incident_generation;
     return delete_record(app, "incidents", id, "Incident supprimé");
 }
 
@@ -398,7 +424,7 @@ void fill_chain(ChainForm& f, const SegmentChain& c) {
 }  // namespace
 
 void select_segment_chain(App& app, const std::optional<Uuid>& id) {
-    ++app.day_screen->chain_generation;
+    app.open_form(kChainForm);
     auto& f = app.chain_form;
     if (const SegmentChain* c = listed(app.segment_chains, id)) {
         app.chain_editing_id = c->id;
@@ -449,7 +475,6 @@ void remove_chain_segment(App& app, std::uint64_t index) {
 }
 
 Task save_segment_chain(App& app, const SaveSegmentChain& m) {
-    auto& day = *app.day_screen;
     if (!app.api || app.writing(m.op())) return Task::none();
     const auto& f = app.chain_form;
     // The chain as listed now: what the user did not edit goes back as the server has it.
@@ -469,15 +494,16 @@ Task save_segment_chain(App& app, const SaveSegmentChain& m) {
         return Task::none();
     }
     if (!base) c.id = app.services.new_uuid();
-    return start_tab_save(app, m.op(), task_save_segment_chain(app.api, std::move(c), base != nullptr, day.chain_generation),
-                          f.edited.sent());
+    std::string what = named("Enchaînement", base ? base->code : c.code);
+    return start_record_save(app, m.op(), kChainForm, std::move(what),
+                             task_save_segment_chain(app.api, std::move(c), base != nullptr), f.edited.sent());
 }
 
 Task delete_segment_chain(App& app, const Uuid& id) {
     if (!app.api) return Task::none();
+    app.open_form(kChainForm);
     app.chain_editing_id.reset();
     app.chain_form.steps.clear();
-    ++app.day_screen->chain_generation;
     return delete_record(app, "segment-chains", id, "Enchaînement supprimé");
 }
 
@@ -502,7 +528,6 @@ void empty_sent(EditedFields& edited, const Message& msg,
 }  // namespace
 
 Task day_form_saved(App& app, DayFormSaved& m, const Message& msg) {
-    auto& day = *app.day_screen;
     if (!m.result) return Task::none();
     const std::optional<Uuid> id = *m.result;
     switch (m.form) {
@@ -524,22 +549,20 @@ Task day_form_saved(App& app, DayFormSaved& m, const Message& msg) {
             EditedFields& edited = app.pta_form.edited;
             const bool name_sent = edited.sent_as_is(*sent, "name");
             edited.settle(*sent);
-            // Another plan chosen since keeps its edits; the plan saved stays open while something
-            // typed since is not sent yet.
-            if (app.pta_editing_id && (app.pta_editing_id != id || edited.any())) break;
+            // The plan saved stays open while something typed since is not sent yet.
+            if (app.pta_editing_id && edited.any()) break;
             app.pta_editing_id.reset();
             if (name_sent) app.pta_form.fields["name"].clear();
             break;
         }
+        // The form is still the one the save was sent from: a new record takes the server's id.
         case DayForm::Incident:
-            if (m.generation == day.incident_generation) {
-                if (!app.incident_editing_id) app.incident_editing_id = id;
-                // What it sent is the server's now; what was typed since stays marked.
-                settle_sent(app.incident_form.edited, msg);
-            }
+            if (!app.incident_editing_id) app.incident_editing_id = id;
+            // What it sent is the server's now; what was typed since stays marked.
+            settle_sent(app.incident_form.edited, msg);
             break;
         case DayForm::Chain:
-            if (m.generation == day.chain_generation && !app.chain_editing_id) app.chain_editing_id = id;
+            if (!app.chain_editing_id) app.chain_editing_id = id;
             settle_sent(app.chain_form.edited, msg);
             break;
     }
