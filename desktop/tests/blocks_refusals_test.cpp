@@ -14,7 +14,8 @@
 #include "test_ids.hpp"
 
 namespace melvora::app {
-namespace {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace blocks_refusals {
 
 using test::Harness;
 using testing::Reply;
@@ -99,5 +100,5 @@ TEST(BlockAndDutyRefusals, ALateRefusalNamesItsRecordOnceAnotherIsShown) {
         }
 }
 
-}  // namespace
+}  // namespace blocks_refusals
 }  // namespace melvora::app

@@ -13,7 +13,8 @@
 #include "test_ids.hpp"
 
 namespace melvora::app {
-namespace {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace day_planning_refusals {
 
 using test::Harness;
 using testing::Reply;
@@ -146,5 +147,5 @@ TEST(DayPlanningRefusals, ALateRefusalNamesItsRecordOnceAnotherIsShown) {
         }
 }
 
-}  // namespace
+}  // namespace day_planning_refusals
 }  // namespace melvora::app
