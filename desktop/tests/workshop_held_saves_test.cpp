@@ -15,6 +15,8 @@
 
 namespace melvora::app {
 namespace {
+// Named apart from the other workshop test files' helpers, with which a unity build compiles it.
+namespace held {
 
 using testing::Reply;
 
@@ -263,5 +265,6 @@ TEST(CheckList, ASaveAfterAReloadCarriesAnotherUsersPoint) {
     EXPECT_EQ(sent[0].body, R"({"items":["Feux","Portes","Gilet","Extincteur"]})");
 }
 
+}  // namespace held
 }  // namespace
 }  // namespace melvora::app

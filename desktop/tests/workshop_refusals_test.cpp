@@ -13,6 +13,7 @@
 
 namespace melvora::app {
 namespace {
+// Named apart from the other workshop test files' helpers, with which a unity build compiles it.
 namespace refusals {
 
 using testing::Reply;
