@@ -139,11 +139,10 @@ struct SaveCheckList {
 /// The workshop forms whose saves go one at a time.
 enum class WorkshopForm : std::uint8_t { WorkOrder, MaintenancePlan, Part, CheckList };
 
-/// The end of a workshop save: the id the server gave the record (none for the check list) and
-/// the generation of its form when the save started, so a reply fills only the form it left.
+/// The end of a workshop save: the form it was sent from and the id the server gave the record
+/// (none for the check list).
 struct WorkshopSaved {
     WorkshopForm form = WorkshopForm::WorkOrder;
-    std::uint64_t generation = 0;
     std::string text;
     api::ApiResult<std::optional<Uuid>> result;
     [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, text); }

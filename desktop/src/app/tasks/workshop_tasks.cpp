@@ -15,15 +15,15 @@ namespace {
 /// A create or replace of one record, the reply read as the record for its id.
 template <class T>
 WriteJob workshop_save_record(std::string name, Client c, std::string resource, T record, bool existing, WorkshopForm form,
-                 std::uint64_t generation, std::string text) {
+                 std::string text) {
     return write_job(std::move(name), [c = std::move(c), resource = std::move(resource), record = std::move(record),
-                                 existing, form, generation, text = std::move(text)]() -> Message {
+                                 existing, form, text = std::move(text)]() -> Message {
         auto reply = existing ? api::put_json<T>(*c, "api/" + resource + "/" + record.id.to_string(), record)
                               : api::post_json<T>(*c, "api/" + resource, record);
-        if (!reply) return WorkshopSaved{form, generation, text, failure(std::move(reply).error())};
+        if (!reply) return WorkshopSaved{form, text, failure(std::move(reply).error())};
         // A server that leaves the id out of its reply keeps the one sent.
         const Uuid id = reply->id.is_nil() ? record.id : reply->id;
-        return WorkshopSaved{form, generation, text, std::optional<Uuid>(id)};
+        return WorkshopSaved{form, text, std::optional<Uuid>(id)};
     });
 }
 
@@ -48,9 +48,9 @@ WriteJob task_remove_work_order_part(Client c, Uuid work_order_id, Uuid movement
     });
 }
 
-WriteJob task_save_work_order(Client c, WorkOrder record, bool existing, std::uint64_t generation) {
+WriteJob task_save_work_order(Client c, WorkOrder record, bool existing) {
     return workshop_save_record("task_save_work_order", std::move(c), "work-orders", std::move(record), existing,
-                       WorkshopForm::WorkOrder, generation, "Ordre de travail enregistré");
+                       WorkshopForm::WorkOrder, "Ordre de travail enregistré");
 }
 
 WriteJob task_create_maintenance_order(Client c, WorkOrder record) {
@@ -61,22 +61,22 @@ WriteJob task_create_maintenance_order(Client c, WorkOrder record) {
     });
 }
 
-WriteJob task_save_maintenance_plan(Client c, MaintenancePlan record, bool existing, std::uint64_t generation) {
+WriteJob task_save_maintenance_plan(Client c, MaintenancePlan record, bool existing) {
     return workshop_save_record("task_save_maintenance_plan", std::move(c), "maintenance-plans", std::move(record), existing,
-                       WorkshopForm::MaintenancePlan, generation, "Plan d'entretien enregistré");
+                       WorkshopForm::MaintenancePlan, "Plan d'entretien enregistré");
 }
 
-WriteJob task_save_part(Client c, Part record, bool existing, std::uint64_t generation) {
+WriteJob task_save_part(Client c, Part record, bool existing) {
     return workshop_save_record("task_save_part", std::move(c), "parts", std::move(record), existing, WorkshopForm::Part,
-                       generation, "Pièce enregistrée");
+                       "Pièce enregistrée");
 }
 
 WriteJob task_save_check_list(Client c, std::vector<std::string> items) {
     return write_job("task_save_check_list", [c = std::move(c), items = std::move(items)]() mutable -> Message {
         const std::string text = "Check-list conducteur enregistrée";
         auto reply = api::api_save_check_list(*c, CheckListDto{std::move(items)});
-        if (!reply) return WorkshopSaved{WorkshopForm::CheckList, 0, text, failure(std::move(reply).error())};
-        return WorkshopSaved{WorkshopForm::CheckList, 0, text, std::optional<Uuid>{}};
+        if (!reply) return WorkshopSaved{WorkshopForm::CheckList, text, failure(std::move(reply).error())};
+        return WorkshopSaved{WorkshopForm::CheckList, text, std::optional<Uuid>{}};
     });
 }
 

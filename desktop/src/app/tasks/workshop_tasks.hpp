@@ -22,15 +22,14 @@ namespace melvora::app {
 
 /// PUT "api/work-orders/{id}" when `existing`, else POST "api/work-orders"; the reply read as a
 /// work order; answers `WorkshopSaved` with "Ordre de travail enregistré".
-[[nodiscard]] WriteJob task_save_work_order(Client c, WorkOrder record, bool existing, std::uint64_t generation);
+[[nodiscard]] WriteJob task_save_work_order(Client c, WorkOrder record, bool existing);
 /// POST "api/work-orders"; answers `TaskDone` with "Ordre d'entretien créé".
 [[nodiscard]] WriteJob task_create_maintenance_order(Client c, WorkOrder record);
 /// PUT "api/maintenance-plans/{id}" or POST "api/maintenance-plans"; answers `WorkshopSaved`
 /// with "Plan d'entretien enregistré".
-[[nodiscard]] WriteJob task_save_maintenance_plan(Client c, MaintenancePlan record, bool existing,
-                                              std::uint64_t generation);
+[[nodiscard]] WriteJob task_save_maintenance_plan(Client c, MaintenancePlan record, bool existing);
 /// PUT "api/parts/{id}" or POST "api/parts"; answers `WorkshopSaved` with "Pièce enregistrée".
-[[nodiscard]] WriteJob task_save_part(Client c, Part record, bool existing, std::uint64_t generation);
+[[nodiscard]] WriteJob task_save_part(Client c, Part record, bool existing);
 /// PUT "api/vehicle-checks/list" with {"items": [...]}; answers `WorkshopSaved` with
 /// "Check-list conducteur enregistrée".
 [[nodiscard]] WriteJob task_save_check_list(Client c, std::vector<std::string> items);

@@ -30,6 +30,11 @@ constexpr const char* kUnreadableQuantity = "Quantité illisible : saisissez un 
 
 WorkshopScreenState& ws(App& app) { return *app.workshop_screen; }
 
+/// The reply key of each record form; a delete empties its form under the same key.
+constexpr const char* kWorkOrderForm = "work-orders";
+constexpr const char* kPlanForm = "maintenance-plans";
+constexpr const char* kPartForm = "parts";
+
 /// `f(form)` for the workshop form `form` (the check list is no form).
 template <class F>
 void visit_workshop_form(App& app, WorkshopForm form, F&& f) {
@@ -42,10 +47,17 @@ void visit_workshop_form(App& app, WorkshopForm form, F&& f) {
 }
 
 /// Starts a form's save unless one is in flight; its button waits meanwhile.
-Task save_form(App& app, WorkshopForm form, const OpKey& op, WriteJob job) {
+Task save_form(App& app, WorkshopForm form, const OpKey& op, WriteJob job, const Within& within = {}) {
     SentEdits sent = form == WorkshopForm::CheckList ? app.check_list_edits.sent() : SentEdits{};
     visit_workshop_form(app, form, [&](const auto& f) { sent = f.edited.sent(); });
-    return app.start_write(std::move(job), op, Within{}.sending(std::move(sent)));
+    return app.start_write(std::move(job), op, within.sending(std::move(sent)));
+}
+
+/// A record form's save: only the instance open now takes its reply, and a refusal that lands
+/// after the user moved on names `what` ("Pièce « Filtre »", "Nouvelle pièce" for one unnamed yet).
+Within record_form(const char* key, std::string_view kind, std::string_view name, bool existing, std::string_view fresh) {
+    const bool unnamed = trimmed(name).empty();
+    return Within{}.form(key).naming(!existing && unnamed ? std::string(fresh) : named(kind, name));
 }
 
 // Work orders.
@@ -58,7 +70,7 @@ void new_work_order_form(App& app, bool with_start_date, std::optional<Uuid> veh
     app.work_order_form = std::move(f);
     ws(app).work_order_vehicle = vehicle;
     ws(app).work_order_immobilizes = true;
-    ++ws(app).generation(WorkshopForm::WorkOrder);
+    app.open_form(kWorkOrderForm);
 }
 
 /// The work-order form from its order: wholly (a selection), or over the fields the user did not
@@ -90,7 +102,7 @@ Task select_work_order(App& app, const std::optional<Uuid>& id) {
         return Task::none();
     }
     fill_work_order_form(app, *o, FillMode::Whole);
-    ++ws(app).generation(WorkshopForm::WorkOrder);
+    app.open_form(kWorkOrderForm);
     if (!app.api) return Task::none();
     return task_load_work_order_parts(app.api, o->id);
 }
@@ -122,7 +134,9 @@ Task save_work_order(App& app, const SaveWorkOrder& m) {
     r.number("cost", "Coût (€)", f.get("cost"), o.cost);
     if (r.refuse(app)) return Task::none();
     o.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    return save_form(app, WorkshopForm::WorkOrder, m.op(), task_save_work_order(app.api, std::move(o), f.editing_id.has_value(), ws(app).generation(WorkshopForm::WorkOrder)));
+    // Named before the record moves into the task.
+    const Within within = record_form(kWorkOrderForm, "Ordre de travail", o.title, f.editing_id.has_value(), "Nouvel ordre de travail");
+    return save_form(app, WorkshopForm::WorkOrder, m.op(), task_save_work_order(app.api, std::move(o), f.editing_id.has_value()), within);
 }
 
 Task issue_work_order_part(App& app, const IssueWorkOrderPart& m) {
@@ -154,7 +168,7 @@ void fill_plan_form(App& app, const std::optional<Uuid>& id, FillMode mode = Fil
                   put("immobilizes", f.immobilizes, pl.immobilizes);
                   f.editing_id = pl.id;
               });
-    if (mode == FillMode::Whole) ++ws(app).generation(WorkshopForm::MaintenancePlan);
+    if (mode == FillMode::Whole) app.open_form(kPlanForm);
 }
 
 std::string* plan_field(MaintenancePlanForm& f, std::string_view key) {
@@ -182,7 +196,8 @@ Task save_plan(App& app, const SaveMaintenancePlan& m) {
     r.text("notes", f.notes, pl.notes);
     if (r.refuse(app)) return Task::none();
     pl.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    return save_form(app, WorkshopForm::MaintenancePlan, m.op(), task_save_maintenance_plan(app.api, std::move(pl), f.editing_id.has_value(), ws(app).generation(WorkshopForm::MaintenancePlan)));
+    const Within within = record_form(kPlanForm, "Plan d'entretien", pl.name, f.editing_id.has_value(), "Nouveau plan d'entretien");
+    return save_form(app, WorkshopForm::MaintenancePlan, m.op(), task_save_maintenance_plan(app.api, std::move(pl), f.editing_id.has_value()), within);
 }
 
 // Parts.
@@ -201,7 +216,7 @@ void fill_part_form(App& app, const std::optional<Uuid>& id, FillMode mode = Fil
                   put("receipt_qty", f.receipt_qty, std::string("1"));
                   f.editing_id = part.id;
               });
-    if (mode == FillMode::Whole) ++ws(app).generation(WorkshopForm::Part);
+    if (mode == FillMode::Whole) app.open_form(kPartForm);
 }
 
 std::string* part_field(PartForm& f, std::string_view key) {
@@ -234,7 +249,8 @@ Task save_part(App& app, const SavePart& m) {
     r.text("supplier", f.supplier, part.supplier);
     if (r.refuse(app)) return Task::none();
     part.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    return save_form(app, WorkshopForm::Part, m.op(), task_save_part(app.api, std::move(part), f.editing_id.has_value(), ws(app).generation(WorkshopForm::Part)));
+    const Within within = record_form(kPartForm, "Pièce", part.name, f.editing_id.has_value(), "Nouvelle pièce");
+    return save_form(app, WorkshopForm::Part, m.op(), task_save_part(app.api, std::move(part), f.editing_id.has_value()), within);
 }
 
 /// The quantity of a receipt or count; a warning and nothing when it does not read.
@@ -246,11 +262,11 @@ std::optional<double> movement_quantity(App& app, std::optional<double> blank) {
     return q;
 }
 
-// A save accepted: what it sent is settled; the new record's id goes into the form it was sent
-// from (`adopt`), so that its next save updates.
-void workshop_adopt_saved_id(App& app, WorkshopForm form, const std::optional<Uuid>& id, bool adopt, const Message& m) {
+// A save accepted by the form it was sent from: what it sent is settled; a new record's id goes
+// into the form, so that its next save updates.
+void workshop_adopt_saved_id(App& app, WorkshopForm form, const std::optional<Uuid>& id, const Message& m) {
     visit_workshop_form(app, form, [&](auto& f) {
-        if (adopt && id && !f.editing_id) f.editing_id = *id;
+        if (id && !f.editing_id) f.editing_id = *id;
         settle_sent(f.edited, m);
     });
 }
@@ -321,7 +337,7 @@ Task update_workshop(App& app, Message m) {
                 if (!app.api) return Task::none();
                 new_work_order_form(app, false, std::nullopt);
                 app.work_order_parts.reset();
-                return delete_record(app, "work-orders", x.id, "Ordre supprimé");
+                return delete_record(app, kWorkOrderForm, x.id, "Ordre supprimé");
             },
             [&](CreateMaintenanceOrder& x) {
                 if (!app.api) return Task::none();
@@ -393,7 +409,7 @@ Task update_workshop(App& app, Message m) {
             [&](DeleteMaintenancePlan& x) {
                 if (!app.api) return Task::none();
                 fill_plan_form(app, std::nullopt);
-                return delete_record(app, "maintenance-plans", x.id, "Plan d'entretien supprimé");
+                return delete_record(app, kPlanForm, x.id, "Plan d'entretien supprimé");
             },
 
             // Parts stock.
@@ -409,7 +425,7 @@ Task update_workshop(App& app, Message m) {
             [&](DeletePart& x) {
                 if (!app.api) return Task::none();
                 fill_part_form(app, std::nullopt);
-                return delete_record(app, "parts", x.id, "Pièce supprimée");
+                return delete_record(app, kPartForm, x.id, "Pièce supprimée");
             },
             [&](ReceivePartStock& x) {
                 if (!app.api) return Task::none();
@@ -461,15 +477,15 @@ Task update_workshop(App& app, Message m) {
             },
 
             [&](WorkshopSaved& x) {
-                // The toast and the reload came with its outcome.
+                // The toast and the reload came with its outcome; a record form that was filled
+                // again since never gets here.
                 if (!x.result) return Task::none();
-                const bool current = x.generation == ws(app).generation(x.form);
                 const bool new_order = x.form == WorkshopForm::WorkOrder && !app.work_order_form.editing_id;
-                workshop_adopt_saved_id(app, x.form, *x.result, current, m);
+                workshop_adopt_saved_id(app, x.form, *x.result, m);
                 if (x.form == WorkshopForm::CheckList)
                     if (const SentEdits* sent = sent_edits(m)) app.check_list_edits.accepted(*sent);
                 // The order just created opens its parts block.
-                if (*x.result && current && new_order && app.api) return task_load_work_order_parts(app.api, **x.result);
+                if (*x.result && new_order && app.api) return task_load_work_order_parts(app.api, **x.result);
                 return Task::none();
             },
             no_arm,
