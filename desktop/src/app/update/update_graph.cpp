@@ -10,6 +10,7 @@
 #include "app/update/load_helpers.hpp"
 #include "app/update/graph_edits.hpp"
 #include "app/update/overloaded.hpp"
+#include "app/update/record_writes.hpp"
 #include "app/message/results.hpp"
 #include "bem/census.hpp"
 #include "bem/costing.hpp"
@@ -40,8 +41,18 @@ std::string trip_code_or_word(const App& app, const Uuid& id) {
     return t ? t->code : std::string("course");
 }
 
-void clear_choices(App& app) {
+/// The trip sheet: a save's reply is adopted only by the sheet filled for its trip, and a refusal
+/// that lands after another trip was chosen names its own.
+constexpr const char* kTripSheet = "graph.trip-sheet";
+
+/// No trip chosen any more: a sheet save still on its way belongs to the trip it was sent for.
+void clear_trip(App& app) {
     app.selected_trip.reset();
+    app.open_form(kTripSheet);
+}
+
+void clear_choices(App& app) {
+    clear_trip(app);
     app.selected_trips.clear();
     app.drop(app.trip_preview);
 }
@@ -50,7 +61,10 @@ void clear_choices(App& app) {
 /// the user did not edit (a drag, a shift or "Limiter" shows the new times).
 void fill_trip_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
     const GraphTripDto* t = id ? loaded_trip(app, *id) : nullptr;
-    if (mode == FillMode::Whole) app.trip_form_edited = EditedFields{};
+    if (mode == FillMode::Whole) {
+        app.trip_form_edited = EditedFields{};
+        app.open_form(kTripSheet);
+    }
     if (!t) {
         if (mode == FillMode::KeepEdits) return;
         app.trip_form_regime_id.reset();
@@ -370,7 +384,7 @@ Task update_graph(App& app, Message m) {
                 if (!app.api || !app.selected_trip || app.writing(x.op())) return Task::none();
                 const Uuid id = *app.selected_trip;
                 const std::string label = "suppr. " + trip_code_or_word(app, id);
-                app.selected_trip.reset();
+                clear_trip(app);
                 app.selected_trips.clear();
                 return on_graph(app, task_delete_trips(app.api, {id}, label), x.op());
             },
@@ -378,7 +392,7 @@ Task update_graph(App& app, Message m) {
                 if (!app.api || app.selected_trips.empty() || app.writing(x.op())) return Task::none();
                 std::vector<Uuid> ids = std::move(app.selected_trips);
                 app.selected_trips.clear();
-                app.selected_trip.reset();
+                clear_trip(app);
                 const std::string label = "suppr. " + std::to_string(ids.size()) + " c.";
                 return on_graph(app, task_delete_trips(app.api, std::move(ids), label), x.op());
             },
@@ -391,7 +405,8 @@ Task update_graph(App& app, Message m) {
             [&](TripEditDone& x) {
                 if (!x.result) return Task::none();
                 if (x.undo) push_undo_entry(app.edit(app.undo_history), std::move(*x.undo));
-                // The sheet's edits go only when the sheet still shows the trip the save was for.
+                // The sheet's edits go only when it still shows the trip the save was for: a change
+                // of selection that does not refill the sheet keeps its instance.
                 if (x.sheet && app.selected_trip == x.sheet) settle_sent(app.trip_form_edited, m);
                 return Task::none();
             },
@@ -483,9 +498,11 @@ Task update_graph(App& app, Message m) {
                 TripInput body = trip_form_body(*t, app, r);
                 if (r.refuse(app, "Valeur illisible, fiche course non enregistrée")) return Task::none();
                 // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
+                std::string record = named("Course", body.code);
                 return app.start_write(
                     task_save_trips(app.api, {{t->id, std::move(body)}}, "Fiche course enregistrée", std::nullopt, t->id),
-                    x.op(), Within{}.sending(app.trip_form_edited.sent()));
+                    x.op(),
+                    Within{}.in(Scope::Network).form(kTripSheet).sending(app.trip_form_edited.sent()).naming(std::move(record)));
             },
             [&](ApplyPartialTerminus& x) {
                 if (!app.api || !app.selected_trip) return Task::none();

@@ -7,6 +7,7 @@
 #include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
+#include "app/update/record_writes.hpp"
 #include "app/chrome/form_fields.hpp"
 #include "app/chrome/map_framing.hpp"
 #include "app/message/results.hpp"
@@ -27,6 +28,12 @@ namespace melvora::app {
 namespace {
 
 namespace vm = melvora::map;
+
+/// The map's record forms: a save's reply is adopted only by the instance it was sent from, and a
+/// refusal that lands after another record was opened names its own.
+constexpr const char* kStopForm = "map.stop";
+constexpr const char* kLineForm = "map.line";
+constexpr const char* kLinkForm = "map.link";
 
 std::vector<FramedSegment> framed_segments(const MapScene& scene) {
     std::vector<FramedSegment> out;
@@ -75,21 +82,38 @@ void frame_line(App& app, const Uuid& line) {
                                      app.map_camera.canvas_size.height));
 }
 
-/// A line chosen: the stop, link and line form selections go.
-void clear_for_line(App& app) {
+/// The stop form emptied: a save still on its way belongs to the stop it was sent for.
+void close_stop_form(App& app) {
     app.selected_stop.reset();
     app.stop_form.reset();
-    app.selected_link.reset();
+    app.open_form(kStopForm);
+}
+
+void close_line_form(App& app) {
     app.line_form.reset();
+    app.open_form(kLineForm);
+}
+
+void close_link_form(App& app) {
+    app.selected_link.reset();
+    app.open_form(kLinkForm);
+}
+
+/// A line chosen: the stop, link and line form selections go.
+void clear_for_line(App& app) {
+    close_stop_form(app);
+    close_link_form(app);
+    close_line_form(app);
 }
 
 void select_stop(App& app, const std::optional<Uuid>& id) {
     app.selected_stop = id;
-    app.selected_link.reset();
+    close_link_form(app);
     app.drop(app.stop_usage);
     app.stop_form_edited = EditedFields{};
+    app.open_form(kStopForm);
     if (id) {
-        app.line_form.reset();
+        close_line_form(app);
         app.stop_form = app.network_map ? open_stop_form(app.network_map->stops, *id) : std::nullopt;
     } else {
         app.stop_form.reset();
@@ -120,9 +144,9 @@ void fill_link_texts(App& app, const MapLinkDto& link) {
 void select_link(App& app, const std::optional<Uuid>& id) {
     app.selected_link = id;
     app.link_form_edited = EditedFields{};
-    app.selected_stop.reset();
-    app.stop_form.reset();
-    app.line_form.reset();
+    app.open_form(kLinkForm);
+    close_stop_form(app);
+    close_line_form(app);
     app.drop(app.retouch_preview);
     app.retouch_deviation.clear();
     const MapLinkDto* link = nullptr;
@@ -268,8 +292,7 @@ void refresh_stop_form(App& app, bool same_network) {
     if (!fresh) {
         if (app.stop_form && same_network)
             app.push_toast(ToastKind::Warning, "Arrêt « " + app.stop_form->name + " » supprimé entre-temps : fiche fermée.");
-        app.selected_stop.reset();
-        app.stop_form.reset();
+        close_stop_form(app);
         app.stop_form_edited = EditedFields{};
         return;
     }
@@ -399,14 +422,30 @@ void fill_travel_time_texts(App& app, const TravelTimeRulesDto& r) {
 /// The itinerary being drawn: a route save's answer empties only the draft it was sent from.
 constexpr const char* kRouteDraftForm = "map.route-draft";
 
-/// Starts a map save unless one with its key is in flight; a line save belongs to the line form
-/// instance it was sent from, a route save to the drawing.
-Task map_start_save(App& app, MapSave what, const OpKey& op, WriteJob job) {
+/// Starts a map save unless one with its key is in flight; a stop, line or link save belongs to
+/// the form instance it was sent from and names `record` in a late refusal, a route save belongs
+/// to the drawing.
+Task map_start_save(App& app, MapSave what, const OpKey& op, WriteJob job, std::string record = {}) {
     Within w = Within{}.in(Scope::Network);
-    if (what == MapSave::Line) w = w.form("map.line").sending(app.line_form->edited.sent());
+    if (what == MapSave::Line) w = w.form(kLineForm).sending(app.line_form->edited.sent());
     if (what == MapSave::Route) w = w.form(kRouteDraftForm);
-    if (what == MapSave::Stop) w = w.sending(app.stop_form_edited.sent());
+    if (what == MapSave::Stop) w = w.form(kStopForm).sending(app.stop_form_edited.sent());
     if (what == MapSave::TravelTimeRules) w = w.sending(app.read(app.travel_time_form).edited.sent());
+    if (!record.empty()) w = w.naming(std::move(record));
+    return app.start_write(std::move(job), op, w);
+}
+
+/// A save of the selected link's form: only the fields in `keys` settle on its acceptance.
+Task link_start_save(App& app, const OpKey& op, WriteJob job, std::initializer_list<std::string_view> keys) {
+    const auto stop_name = [&](const Uuid& id) {
+        const MapStopDto* s = loaded_stop(app, id);
+        return s ? s->name : std::string("?");
+    };
+    // Named as its panel's title names it.
+    const MapLinkDto* link = loaded_link(app, app.selected_link);
+    Within w = Within{}.in(Scope::Network).form(kLinkForm).naming(
+        link ? named("Tronçon", stop_name(link->from) + " → " + stop_name(link->to)) : std::string("Tronçon"));
+    if (keys.size() != 0) w = w.sending(app.link_form_edited.sent(keys));
     return app.start_write(std::move(job), op, w);
 }
 
@@ -565,10 +604,9 @@ Task update_map(App& app, Message m) {
             [&](LoadNetworkHealth&) {
                 if (!app.api || !app.selected_network) return Task::none();
                 // The report takes the panel now: what opens before it answers stays open.
-                app.selected_stop.reset();
-                app.stop_form.reset();
+                close_stop_form(app);
                 app.enter(Scope::MapLine, std::nullopt);
-                app.selected_link.reset();
+                close_link_form(app);
                 return task_network_health(app.api, *app.selected_network, app.selected_date);
             },
             [&](NetworkHealthLoaded& x) {
@@ -736,12 +774,13 @@ Task update_map(App& app, Message m) {
                 StopInput in = stop_input(app, *app.stop_form, r);
                 if (r.refuse(app, "Valeur illisible, arrêt non enregistré")) return Task::none();
                 // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-                return map_start_save(app, MapSave::Stop, x.op(), task_save_stop(app.api, app.stop_form->id, std::move(in)));
+                std::string record = named("Arrêt", in.name);
+                return map_start_save(app, MapSave::Stop, x.op(), task_save_stop(app.api, app.stop_form->id, std::move(in)),
+                                      std::move(record));
             },
             [&](DeleteStop& x) {
                 if (!app.api) return Task::none();
-                app.selected_stop.reset();
-                app.stop_form.reset();
+                close_stop_form(app);
                 return app.start_write(task_delete_stop(app.api, x.id), x.op());
             },
             [&](LoadStopUsage& x) {
@@ -819,13 +858,12 @@ Task update_map(App& app, Message m) {
                 std::optional<double> seconds;
                 r.number("travel_time", "Temps imposé (secondes)", app.link_travel_time_text, seconds);
                 if (r.refuse(app, "Valeur illisible, temps non enregistré")) return Task::none();
-                return app.start_write(task_set_link_time(app.api, *app.selected_link, seconds), x.op(),
-                                       Within{}.sending(app.link_form_edited.sent({"travel_time"})));
+                return link_start_save(app, x.op(), task_set_link_time(app.api, *app.selected_link, seconds), {"travel_time"});
             },
             [&](ResetLinkTravelTime& x) {
                 if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
                 app.link_travel_time_text.clear();
-                return app.start_write(task_reset_link_time(app.api, *app.selected_link), x.op());
+                return link_start_save(app, x.op(), task_reset_link_time(app.api, *app.selected_link), {});
             },
             [&](LinkLengthChanged& x) {
                 app.link_length_text = std::move(x.text);
@@ -840,9 +878,9 @@ Task update_map(App& app, Message m) {
                 r.number("length", "Longueur commerciale (m)", app.link_length_text, length);
                 if (r.refuse(app, "Valeur illisible, longueur non enregistrée")) return Task::none();
                 if (length && *length <= 0) length.reset();
-                return app.start_write(
-                    task_save_commercial_length(app.api, link->id, LinkGeometryInput{link->geometry, length, link->vias}), x.op(),
-                    Within{}.sending(app.link_form_edited.sent({"length"})));
+                return link_start_save(app, x.op(),
+                                       task_save_commercial_length(app.api, link->id, LinkGeometryInput{link->geometry, length, link->vias}),
+                                       {"length"});
             },
             [&](LinkTrackFieldChanged& x) {
                 if (x.key == "tracks") app.link_tracks_text = std::move(x.text);
@@ -858,8 +896,8 @@ Task update_map(App& app, Message m) {
                 r.whole("tracks", "Voies", app.link_tracks_text, in.tracks);
                 r.whole("headway", "Espacement min (s)", app.link_headway_text, in.headwaySeconds);
                 if (r.refuse(app, "Valeur illisible, voies non enregistrées")) return Task::none();
-                return app.start_write(task_save_link_tracks(app.api, *app.selected_link, std::move(in)), x.op(),
-                                       Within{}.sending(app.link_form_edited.sent({"tracks", "headway"})));
+                return link_start_save(app, x.op(), task_save_link_tracks(app.api, *app.selected_link, std::move(in)),
+                                       {"tracks", "headway"});
             },
             [&](RouteLinkByRoad& x) {
                 if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
@@ -929,25 +967,24 @@ Task update_map(App& app, Message m) {
 
             // Lines.
             [&](NewLine&) {
-                app.selected_stop.reset();
-                app.stop_form.reset();
-                app.selected_link.reset();
+                close_stop_form(app);
+                close_link_form(app);
                 LineForm f;
                 f.mode = "Bus";
                 f.color = "#12D696";
                 app.line_form = std::move(f);
-                app.open_form("map.line");
+                app.open_form(kLineForm);
                 return Task::none();
             },
             [&](EditLine&) {
                 if (const MapLineDto* l = loaded_line(app, app.selected_line)) {
                     app.line_form = line_form_of(*l);
-                    app.open_form("map.line");
+                    app.open_form(kLineForm);
                 }
                 return Task::none();
             },
             [&](CloseLineForm&) {
-                app.line_form.reset();
+                close_line_form(app);
                 return Task::none();
             },
             [&](LineFieldChanged& x) {
@@ -981,15 +1018,19 @@ Task update_map(App& app, Message m) {
             },
             [&](SaveLine& x) {
                 if (!app.api || !app.selected_network || !app.line_form) return Task::none();
+                LineInput in = line_input(*app.line_form);
+                std::string record = app.line_form->id || !trim_unicode_whitespace(in.code).empty() ? named("Ligne", in.code)
+                                                                                                   : std::string("Nouvelle ligne");
                 return map_start_save(app, MapSave::Line, x.op(),
-                                      task_save_line(app.api, *app.selected_network, app.line_form->id, line_input(*app.line_form)));
+                                      task_save_line(app.api, *app.selected_network, app.line_form->id, std::move(in)),
+                                      std::move(record));
             },
             [&](DeleteLine& x) {
                 if (!app.api) return Task::none();
                 const Uuid id = x.id;
                 app.enter(Scope::MapLine, std::nullopt);
                 app.enter(Scope::MapRoute, std::nullopt);
-                app.line_form.reset();
+                close_line_form(app);
                 return app.start_write(task_delete_line(app.api, id), x.op());
             },
 
@@ -1173,7 +1214,7 @@ Task update_map(App& app, Message m) {
                 switch (x.what) {
                     // The form closes unless something was typed in it since the save went.
                     case MapSave::Line:
-                        if (app.line_form && x.record && (!app.line_form->id || app.line_form->id == x.record)) {
+                        if (app.line_form && x.record) {
                             app.line_form->id = x.record;
                             settle_sent(app.line_form->edited, m);
                             if (app.line_form->edited.any()) break;
