@@ -14,7 +14,8 @@
 #include "test_ids.hpp"
 
 namespace melvora::app {
-namespace {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace graph_refusals {
 
 using testing::Reply;
 
@@ -156,5 +157,5 @@ TEST(GraphRefusals, AFormLeftOtherwiseStillGetsItsRefusalNamed) {
     }
 }
 
-}  // namespace
+}  // namespace graph_refusals
 }  // namespace melvora::app

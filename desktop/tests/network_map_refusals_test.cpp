@@ -13,7 +13,8 @@
 #include "json/codec.hpp"
 
 namespace melvora::app {
-namespace {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace network_map_refusals {
 
 using testing::Reply;
 
@@ -186,5 +187,5 @@ TEST(MapRefusals, AFormLeftOtherwiseStillGetsItsRefusalNamed) {
     }
 }
 
-}  // namespace
+}  // namespace network_map_refusals
 }  // namespace melvora::app
