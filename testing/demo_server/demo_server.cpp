@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/socket.h>
+
 #include "fake_server/fake_server.hpp"
 #include "hostile.hpp"
 #include "router.hpp"
@@ -171,12 +173,20 @@ DemoServer::DemoServer(ServerOptions options) : impl_(std::make_unique<Impl>(opt
     s.set_payload_max_length(64 * 1024 * 1024);
     s.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
 
+    // httplib listens with a backlog of 5: the dozen loads a screen starts side by side would lose
+    // SYNs and wait a second for their retry. The socket listens again with a longer queue.
+    int listening = -1;
+    s.set_socket_options([&listening](int sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     if (options.port == 0) {
         impl_->port = s.bind_to_any_port("127.0.0.1");
     } else if (s.bind_to_port("127.0.0.1", options.port)) {
         impl_->port = options.port;
     }
-    if (impl_->port <= 0) throw std::runtime_error("demo server: cannot listen on 127.0.0.1");
+    if (impl_->port <= 0 || listening < 0) throw std::runtime_error("demo server: cannot listen on 127.0.0.1");
+    ::listen(listening, 256);
     impl_->thread = std::thread([&s] { s.listen_after_bind(); });
     while (!s.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
