@@ -93,6 +93,14 @@ struct Harness {
         for (std::size_t i = from; i < all.size(); ++i) out.push_back(all[i].method + " " + all[i].target);
         return out;
     }
+
+    /// The toasts shown of the given kinds, oldest first.
+    std::vector<Toast> toasts_of(std::initializer_list<ToastKind> kinds) const {
+        std::vector<Toast> out;
+        for (const Toast& t : app.toasts)
+            if (std::find(kinds.begin(), kinds.end(), t.kind) != kinds.end()) out.push_back(t);
+        return out;
+    }
 };
 
 /// A save stopped before it went out: nothing but reads since `from`, and the last toast is the

@@ -58,12 +58,7 @@ struct RefusalGraphRig : test::LoggedInHarness {
         drive(app.reload_screen());
         app.toasts.clear();
     }
-    std::vector<Toast> errors() const {
-        std::vector<Toast> out;
-        for (const Toast& t : app.toasts)
-            if (t.kind == ToastKind::Error) out.push_back(t);
-        return out;
-    }
+    std::vector<Toast> errors() const { return toasts_of({ToastKind::Error}); }
 };
 
 /// A form of the graph opened on record 1 or 2, one field typed, and the save the server refuses.

@@ -53,12 +53,7 @@ struct RefusalMapRig : test::LoggedInHarness {
         drive(app.reload_screen());
         app.toasts.clear();
     }
-    std::vector<Toast> errors() const {
-        std::vector<Toast> out;
-        for (const Toast& t : app.toasts)
-            if (t.kind == ToastKind::Error) out.push_back(t);
-        return out;
-    }
+    std::vector<Toast> errors() const { return toasts_of({ToastKind::Error}); }
 };
 
 void open_line(RefusalMapRig& h, const char* line) {

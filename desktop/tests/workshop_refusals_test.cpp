@@ -55,12 +55,7 @@ struct Rig : test::LoggedInHarness {
         drive(app.reload_screen());
         app.toasts.clear();
     }
-    std::vector<Toast> errors() const {
-        std::vector<Toast> out;
-        for (const Toast& t : app.toasts)
-            if (t.kind == ToastKind::Error) out.push_back(t);
-        return out;
-    }
+    std::vector<Toast> errors() const { return toasts_of({ToastKind::Error}); }
 };
 
 /// One workshop record form, its two records named apart.
