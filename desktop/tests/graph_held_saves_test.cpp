@@ -9,6 +9,7 @@
 #include "app/message/graph.hpp"
 #include "app/state/graph_state.hpp"
 #include "app_test_support.hpp"
+#include "graph_form_rig.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
 
@@ -18,58 +19,11 @@ namespace graph_held_saves {
 
 using testing::Reply;
 
-Uuid held_id(int n) { return test::numbered_uuid(n, 0x40); }
+Uuid held_id(int n) { return test::GraphFormRig::id(n); }
 std::string trip_path(int n) { return "/api/trips/" + held_id(n).to_string(); }
 std::string regime_path(int n) { return "/api/service-patterns/" + held_id(n).to_string(); }
 
-/// Logged in on the graph of one line: two trips and two regimes.
-struct HeldGraphRig : test::LoggedInHarness {
-    TimeDistanceGraphDto graph;
-    HeldGraphRig() {
-        app.enter(Scope::Network, held_id(90));
-        app.enter(Scope::GraphLine, held_id(91));
-        app.enter_screen(Screen::Graph);
-        app.enter_day(Date{2027, 3, 15});
-        graph.line.id = held_id(91);
-        graph.routes.resize(1);
-        graph.routes[0].axisIndexes = {0, 1};
-        graph.stops.resize(2);
-        for (int n = 1; n <= 2; ++n) {
-            GraphTripDto t;
-            t.id = held_id(n);
-            t.code = "A" + std::to_string(n);
-            t.departures = {3600 * (6 + n), 3600 * (6 + n) + 900};
-            t.arrivals = t.departures;
-            t.servicePatternId = held_id(70);
-            graph.trips.push_back(t);
-        }
-        std::vector<ServicePatternDto> regimes;
-        for (int n : {70, 71}) {
-            ServicePatternDto p;
-            p.id = held_id(n);
-            p.code = "R" + std::to_string(n);
-            p.weekdays = "MondayToFriday";
-            p.startDate = Date{2026, 9, 1};
-            p.endDate = Date{2027, 7, 4};
-            p.removedDates = std::vector<Date>{Date{2026, 11, 11}};
-            p.weekParity = "All";
-            p.kind = "Regular";
-            regimes.push_back(p);
-        }
-        graph.patterns = regimes;
-        server.on("GET", "/api/networks/" + held_id(90).to_string() + "/lines", Reply::json(200, "[]"));
-        serve();
-        drive(app.reload_screen());
-        app.toasts.clear();
-    }
-    void serve() { server.on("GET", "/api/lines/" + held_id(91).to_string() + "/graph", Reply::json(200, json::encode(graph))); }
-    std::vector<std::string> outcomes() const {
-        std::vector<std::string> out;
-        for (const Toast& t : app.toasts)
-            if (t.kind == ToastKind::Success || t.kind == ToastKind::Error) out.push_back(t.text);
-        return out;
-    }
-};
+using HeldGraphRig = test::GraphFormRig;
 
 struct GraphFormCase {
     const char* name;

@@ -10,6 +10,7 @@
 #include "app/message/graph.hpp"
 #include "app/state/graph_state.hpp"
 #include "app_test_support.hpp"
+#include "graph_form_rig.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
 
@@ -19,47 +20,8 @@ namespace graph_refusals {
 
 using testing::Reply;
 
-Uuid gid(int n) { return test::numbered_uuid(n, 0x41); }
-
-/// Logged in on the graph of one line: trips A1 and A2, regimes R70 and R71.
-struct RefusalGraphRig : test::LoggedInHarness {
-    RefusalGraphRig() {
-        app.enter(Scope::Network, gid(90));
-        app.enter(Scope::GraphLine, gid(91));
-        app.enter_screen(Screen::Graph);
-        app.enter_day(Date{2027, 3, 15});
-        TimeDistanceGraphDto graph;
-        graph.line.id = gid(91);
-        graph.routes.resize(1);
-        graph.routes[0].axisIndexes = {0, 1};
-        graph.stops.resize(2);
-        for (int n = 1; n <= 2; ++n) {
-            GraphTripDto t;
-            t.id = gid(n);
-            t.code = "A" + std::to_string(n);
-            t.departures = {3600 * (6 + n), 3600 * (6 + n) + 900};
-            t.arrivals = t.departures;
-            t.servicePatternId = gid(70);
-            graph.trips.push_back(t);
-        }
-        std::vector<ServicePatternDto> regimes;
-        for (int n : {70, 71}) {
-            ServicePatternDto p;
-            p.id = gid(n);
-            p.code = "R" + std::to_string(n);
-            p.weekdays = "MondayToFriday";
-            p.weekParity = "All";
-            p.kind = "Regular";
-            regimes.push_back(p);
-        }
-        graph.patterns = regimes;
-        server.on("GET", "/api/networks/" + gid(90).to_string() + "/lines", Reply::json(200, "[]"));
-        server.on("GET", "/api/lines/" + gid(91).to_string() + "/graph", Reply::json(200, json::encode(graph)));
-        drive(app.reload_screen());
-        app.toasts.clear();
-    }
-    std::vector<Toast> errors() const { return toasts_of({ToastKind::Error}); }
-};
+Uuid gid(int n) { return test::GraphFormRig::id(n); }
+using RefusalGraphRig = test::GraphFormRig;
 
 /// A form of the graph opened on record 1 or 2, one field typed, and the save the server refuses.
 struct GraphForm {

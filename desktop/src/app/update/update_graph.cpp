@@ -712,13 +712,11 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](EditRegime& x) {
-                if (!app.line_graph || !app.line_graph->patterns) return Task::none();
-                const auto& list = *app.line_graph->patterns;
-                auto it = std::find_if(list.begin(), list.end(), [&](const ServicePatternDto& p) { return p.id == x.id; });
-                if (it == list.end()) return Task::none();
+                const ServicePatternDto* p = loaded_regime(app, x.id);
+                if (!p) return Task::none();
                 app.open_form(kRegimeForm);
                 regime(app).edited = EditedFields{};
-                fill_regime_form(regime(app), *it);
+                fill_regime_form(regime(app), *p);
                 return Task::none();
             },
             [&](CancelRegimeEdit&) {
