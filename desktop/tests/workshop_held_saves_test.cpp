@@ -11,6 +11,7 @@
 #include "app/message/workshop.hpp"
 #include "app/state/workshop_state.hpp"
 #include "app_test_support.hpp"
+#include "workshop_form_rig.hpp"
 #include "test_ids.hpp"
 
 namespace melvora::app {
@@ -19,10 +20,11 @@ namespace workshop_held_saves {
 
 using testing::Reply;
 
-Uuid id(int n) { return test::numbered_uuid(n, 0x71); }
+Uuid id(int n) { return test::WorkshopFormRig::id(n); }
 std::string ids(int n) { return id(n).to_string(); }
 
-constexpr int kVehicle = 1, kFirst = 10, kSecond = 11;
+constexpr int kVehicle = test::WorkshopFormRig::kVehicle, kFirst = test::WorkshopFormRig::kFirst,
+              kSecond = test::WorkshopFormRig::kSecond;
 
 std::string order_json(int n, const std::string& status = "Planned") {
     return R"({"id":")" + ids(n) + R"(","vehicleId":")" + ids(kVehicle) + R"(","kind":"Repair","status":")" + status +
@@ -38,25 +40,7 @@ std::string part_json(int n, const std::string& supplier = "Pièces SA") {
            R"("unitCost":24.5,"location":"B-2","supplier":")" + supplier + R"(","notes":null})";
 }
 
-/// Logged in on the workshop screen, every list answering empty but those routed after.
-struct WorkshopRig : test::LoggedInHarness {
-    WorkshopRig() {
-        app.enter_screen(Screen::Workshop);
-        for (const char* p : {"/api/vehicle-categories", "/api/maintenance-plans", "/api/vehicle-checks",
-                              "/api/work-orders", "/api/maintenance/due", "/api/vehicle-checks/prepare",
-                              "/api/vehicle-checks/consumption", "/api/parts"})
-            server.on("GET", p, Reply::json(200, "[]"));
-        server.on("GET", "/api/vehicles", Reply::json(200, R"([{"id":")" + ids(kVehicle) + R"(","fleetNumber":"12"}])"));
-        server.on("GET", "/api/vehicle-checks/list", Reply::json(200, R"({"items":["Feux","Portes"]})"));
-        for (int n : {kFirst, kSecond})
-            server.on("GET", "/api/work-orders/" + ids(n) + "/parts", Reply::json(200, R"({"total":0,"parts":[]})"));
-    }
-    void load(const std::string& path, const std::string& list) {
-        server.on("GET", path, Reply::json(200, list));
-        drive(app.reload_screen());
-        app.toasts.clear();
-    }
-};
+using WorkshopRig = test::WorkshopFormRig;
 
 /// One workshop form: its list, how a record is selected and a field typed, and what it holds.
 struct HeldForm {
