@@ -22,6 +22,7 @@ struct AlertsLoaded {
     api::ApiResult<std::vector<AlertDto>> result;
 };
 struct ReplacementsLoaded {
+    [[nodiscard]] std::string channel_key() const { return segment_id.to_string(); }
     Uuid segment_id;
     api::ApiResult<std::vector<ReplacementDto>> result;
 };

@@ -149,6 +149,7 @@ struct EditRouteStops {
     Uuid id;
 };
 struct TileLoaded {
+    static constexpr bool kUnordered = true;  ///< tiles come side by side
     TileKey key;
     api::ApiResult<ui::Pixels> result;  ///< decoded RGBA
 };

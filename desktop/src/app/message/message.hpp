@@ -8,6 +8,7 @@
 /// instantiates a variant of a hundred message structs.
 
 #include <optional>
+#include <string>
 #include <cstddef>
 #include <memory>
 #include <cstdint>
@@ -82,12 +83,26 @@ struct Arms : Fs... {
 template <class... Fs>
 Arms(Fs...) -> Arms<Fs...>;
 
+/// A reply that carries no loaded state (a file to open, one map tile among many) is applied
+/// whenever it comes: `static constexpr bool kUnordered = true;`. Every other reply is a read of its
+/// type's channel, applied only while no read of that channel started later was applied.
+template <class T>
+concept UnorderedReply = requires { requires T::kUnordered; };
+/// A load stored side by side with others of its type (one per record) names its record:
+/// `std::string channel_key() const`; its channel is its type and that key.
+template <class T>
+concept KeyedReply = requires(const T& t) {
+    { t.channel_key() } -> std::convertible_to<std::string>;
+};
+
 namespace detail {
 struct BoxBase {
     virtual ~BoxBase() = default;
     [[nodiscard]] virtual BoxBase* clone() const = 0;
     /// The outcome of a write's reply; nothing for every other message.
     [[nodiscard]] virtual std::optional<WriteOutcome> outcome() const = 0;
+    /// False for an unordered reply; else true, with the record key of a keyed one in `key`.
+    [[nodiscard]] virtual bool read_channel(std::string& key) const = 0;
 };
 /// The held struct. Only the files that build a message emit its copy and destruction; a file
 /// that reads it only casts.
@@ -99,6 +114,14 @@ struct Box final : BoxBase {
     [[nodiscard]] std::optional<WriteOutcome> outcome() const override {
         if constexpr (WriteReply<T>) return value.outcome();
         else return std::nullopt;
+    }
+    [[nodiscard]] bool read_channel(std::string& key) const override {
+        if constexpr (UnorderedReply<T>) {
+            return false;
+        } else {
+            if constexpr (KeyedReply<T>) key = value.channel_key();
+            return true;
+        }
     }
     T value;
 };
@@ -185,6 +208,15 @@ public:
     /// What the held reply tells of the write it ends (see `WriteReply`); nothing for others.
     [[nodiscard]] std::optional<WriteOutcome> write_outcome() const {
         return box_ ? box_->outcome() : std::nullopt;
+    }
+    /// The read channel of the held reply: its type (group and place), and its record for a keyed
+    /// one; nothing for an unordered reply.
+    [[nodiscard]] std::optional<std::string> read_channel() const {
+        std::string key;
+        if (!box_ || !box_->read_channel(key)) return std::nullopt;
+        std::string channel = std::to_string(static_cast<int>(group_)) + "." + std::to_string(index_);
+        if (!key.empty()) channel += "/" + key;
+        return channel;
     }
 
     /// Calls the handler of `arms` whose parameter is the held struct of the group G (a variant

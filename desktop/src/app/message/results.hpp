@@ -9,6 +9,7 @@ namespace melvora::app {
 /// A write's end: its error, or the toast (empty: a write the user cancelled, nothing to say and
 /// nothing to reload).
 struct TaskDone {
+    static constexpr bool kUnordered = true;
     api::ApiResult<std::string> result;
     [[nodiscard]] WriteOutcome outcome() const {
         if (!result) return WriteOutcome::failed(result.error());
@@ -16,9 +17,11 @@ struct TaskDone {
     }
 };
 struct FileExported {
+    static constexpr bool kUnordered = true;
     api::ApiResult<std::string> result;
 };
 struct FileDownloaded {
+    static constexpr bool kUnordered = true;
     api::ApiResult<DownloadedFile> result;
 };
 struct MapConfigLoaded {

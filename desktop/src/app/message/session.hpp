@@ -47,6 +47,7 @@ struct CloseUpdateDialog {};
 struct DismissUpdateBadge {};
 struct InstallUpdate {};
 struct UpdateDownloaded {
+    static constexpr bool kUnordered = true;
     UpdateOutcome outcome;
 };
 struct OpenDownloadPage {};

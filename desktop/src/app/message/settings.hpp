@@ -114,6 +114,7 @@ struct DownloadWelcomeSheets {
 };
 /// The welcome sheets' PDF; written only while the session that asked for it lasts.
 struct WelcomeSheetsDownloaded {
+    static constexpr bool kUnordered = true;
     api::ApiResult<DownloadedFile> result;
     /// The file's export tells the rest.
     [[nodiscard]] WriteOutcome outcome() const {

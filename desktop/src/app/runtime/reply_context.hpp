@@ -52,8 +52,11 @@ struct ReplyContext {
     std::optional<std::pair<std::string, std::uint64_t>> form;
     /// The write the reply ends, with the token it was begun with.
     std::optional<std::pair<std::string, std::uint64_t>> write;
-    /// An ordered channel and the send number: a reply older than the last one applied is dropped.
-    std::optional<std::pair<std::string, std::uint64_t>> ordered;
+    /// When the task started, counted over the session's tasks; 0 for a message not sent by a task.
+    /// A read is dropped once a read of its channel started later has been applied.
+    std::uint64_t started = 0;
+    /// The channel the task named (`Within::ordered`); empty: the reply's own type.
+    std::string channel;
     /// The edits a save sent: its acceptance settles these and nothing typed since.
     std::optional<SentEdits> sent;
     /// The record a write is for ("Client « Lycée Jean Moulin »"): a refusal that lands after the
@@ -71,7 +74,8 @@ struct Within {
     Scope scopes = Scope::None;
     /// A save of this form: the reply is adopted only by the form instance open now.
     std::string form_key;
-    /// Replies of this channel are applied in the order their tasks were started.
+    /// A channel shared by replies of several types, applied in the order their tasks were started
+    /// (every read is ordered within its own type without it).
     std::string channel;
     /// The reply is still wanted after the session ended (an update download, say).
     bool outlives_session = false;
@@ -104,8 +108,10 @@ struct ReplyBook {
     std::map<std::string, std::uint64_t, std::less<>> forms;
     /// Writes in flight: operation key to its token.
     std::map<std::string, std::uint64_t, std::less<>> writes;
-    /// Ordered channels: the last number sent and the last one applied.
-    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>, std::less<>> channels;
+    /// Read channels: the start of the latest read applied.
+    std::map<std::string, std::uint64_t, std::less<>> channels;
+    /// The start of the reply being applied now; 0 for the user's own messages.
+    std::uint64_t applying = 0;
 };
 
 }  // namespace melvora::app

@@ -446,7 +446,8 @@ Task App::update(Message message) {
         auto it = replies.writes.find(context->write->first);
         if (it != replies.writes.end() && it->second == context->write->second) replies.writes.erase(it);
     }
-    const std::optional<std::string> why = context ? stale_reason(*context) : std::nullopt;
+    std::optional<std::string> why = context ? stale_reason(*context) : std::nullopt;
+    if (context && !why) why = order_reason(*context, message);
     // A write's outcome lands whatever the screen became; only a reply of an ended session says
     // nothing. Staleness gates only the arm's effects.
     Task settled;
@@ -460,12 +461,15 @@ Task App::update(Message message) {
     if (why) {
         log(LogLevel::Debug, "melvora_desktop", "reply dropped: " + *why);
     } else {
-        if (context && context->ordered) {
-            auto& applied = replies.channels[context->ordered->first].second;
-            applied = std::max(applied, context->ordered->second);
-        }
+        if (context)
+            if (std::optional<std::string> channel = read_channel(*context, message)) {
+                std::uint64_t& applied = replies.channels[*channel];
+                applied = std::max(applied, context->started);
+            }
+        replies.applying = context ? context->started : 0;
         // Every reply of the tasks started here belongs to this session unless marked otherwise.
         task = within(dispatch(*this, std::move(message)), Within{});
+        replies.applying = 0;
     }
     if (!settled.items().empty()) task = Task::batch({std::move(settled), std::move(task)});
     if (settings_changed) task = Task::batch({std::move(task), take_settings_write()});

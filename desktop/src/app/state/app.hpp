@@ -265,6 +265,12 @@ struct App : ScreenState {
     [[nodiscard]] std::string scope_value(Scope scope) const;
     /// Why a reply with this context is stale, or nothing when it is current.
     [[nodiscard]] std::optional<std::string> stale_reason(const ReplyContext& context) const;
+    /// The read channel of a reply: the one its task named, else its type's (and record's); nothing
+    /// for a message no task sent or an unordered reply.
+    [[nodiscard]] static std::optional<std::string> read_channel(const ReplyContext& context, const Message& m);
+    /// Why a read's reply comes too late (a read of its channel started later was applied), or
+    /// nothing. A write's reply is never late.
+    [[nodiscard]] std::optional<std::string> order_reason(const ReplyContext& context, const Message& m) const;
     /// Ends every reply of the session: the next one gets a new number.
     void close_session_replies();
 

@@ -36,7 +36,8 @@ void ReplyContext::merge(const ReplyContext& more) {
     }
     if (!form) form = more.form;
     if (!write) write = more.write;
-    if (!ordered) ordered = more.ordered;
+    if (started == 0) started = more.started;
+    if (channel.empty()) channel = more.channel;
     if (!sent) sent = more.sent;
     if (what.empty()) what = more.what;
 }
@@ -104,7 +105,8 @@ Task App::within(Task task, const Within& w) {
     }
     context.sent = w.sent_edits;
     context.what = w.what;
-    if (!w.channel.empty()) context.ordered = {w.channel, ++replies.channels[w.channel].first};
+    if (replies_come) context.started = replies.next_token++;
+    context.channel = w.channel;
     stamp(task, context);
     return task;
 }
@@ -143,11 +145,22 @@ std::optional<std::string> App::stale_reason(const ReplyContext& c) const {
         auto it = replies.forms.find(c.form->first);
         if (it != replies.forms.end() && it->second != c.form->second) return "form " + c.form->first + " was reopened";
     }
-    if (c.ordered) {
-        auto it = replies.channels.find(c.ordered->first);
-        if (it != replies.channels.end() && c.ordered->second < it->second.second)
-            return "a later " + c.ordered->first + " reply was applied";
-    }
+    return std::nullopt;
+}
+
+std::optional<std::string> App::read_channel(const ReplyContext& c, const Message& m) {
+    // A write's reply is never dropped for its order; it still marks its type's channel.
+    if (c.started == 0) return std::nullopt;
+    if (!c.channel.empty()) return c.channel;
+    return m.read_channel();
+}
+
+std::optional<std::string> App::order_reason(const ReplyContext& c, const Message& m) const {
+    if (c.write) return std::nullopt;
+    const std::optional<std::string> channel = read_channel(c, m);
+    if (!channel) return std::nullopt;
+    auto it = replies.channels.find(*channel);
+    if (it != replies.channels.end() && c.started < it->second) return "a later read of " + *channel + " was applied";
     return std::nullopt;
 }
 
