@@ -375,12 +375,12 @@ TEST(DutyActions, BodiesTextsReliefsAndWorkRulesSave) {
     h.send(SelectDriverDuty{std::nullopt});
     EXPECT_EQ(h.app.duty_form_code, "");
 
-    // Creation in the first regime when none is active; the code field is emptied.
+    // Creation in the first regime when none is active; a reply that does not read keeps the code.
     h.server.on("POST", h.net + "/driver-duties", Reply::json(200, ""));
     h.send(NewDutyCodeChanged{" S09 "});
     h.send(CreateDriverDuty{});
     EXPECT_EQ(h.body_of("POST", h.net + "/driver-duties"), R"({"servicePatternId":")" + update_id(2).to_string() + R"(","code":"S09","notes":null})");
-    EXPECT_EQ(h.app.new_duty_code, "");
+    EXPECT_EQ(h.app.new_duty_code, " S09 ");
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);  // empty reply: no id
 
     h.server.on("POST", "/api/driver-duties/assign", Reply::empty(204));

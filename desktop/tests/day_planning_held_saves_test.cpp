@@ -197,7 +197,8 @@ std::vector<HeldForm> held_forms() {
                    [](DayHarness& h, int, const std::string& k, const std::string& t) { h.send(PtaFieldChanged{k, t}); },
                    [](const App& a, int, const std::string& k) { return a.pta_form.edited.edited(k); },
                    [](const App& a, int, const std::string& k) { return a.pta_form.get(k); },
-                   [](const App& a, int) { return !a.pta_editing_id; },
+                   // The plan created takes the server's id, so that its next save updates it.
+                   [](const App& a, int) { return !a.pta_editing_id || a.pta_editing_id == std::optional<Uuid>(held_id(30)); },
                    {{"name", "Grève A"}, {"coverage", "55"}}, {"name", "Grève B"}, {}, SavePta{}, "POST", "/api/networks/" + kNetwork.to_string() + "/pta",
                    R"({"id":")" + held_ids(30) + R"("})"});
     // A new incident or chain takes the server's id; what was typed since stays on it.

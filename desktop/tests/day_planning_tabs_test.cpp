@@ -138,7 +138,7 @@ TEST(DayTabsPta, CreateSendsStrikeDefaultsAndEmptiesTheNameOnlyOnceAccepted) {
     h.send(SavePta{});
     EXPECT_TRUE(h.toasted("Plan de transport adapté (PTA) créé", ToastKind::Success));
     EXPECT_EQ(h.app.pta_form.get("name"), "");
-    EXPECT_EQ(h.app.pta_form.get("coverage"), "150");
+    EXPECT_EQ(h.app.pta_form.get("coverage"), "70");
 
     // A blank name does nothing at all; no network warns.
     h.send(PtaFieldChanged{"name", "   "});

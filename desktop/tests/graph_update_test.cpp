@@ -957,7 +957,8 @@ TEST(GraphWrites, ASaveRefusedAfterAnotherRecordWasSelectedShowsOneErrorToast) {
 TEST(GraphLoad, RefusedReplyKeepsTheHeldGraph) {
     GraphHarness h;
     h.server.on("GET", "/api/lines/" + update_id(91).to_string() + "/graph", Reply::json(200, R"({"trips":[],"trips":[]})"));
-    h.send(SelectGraphLine{update_id(91)});
+    // The line shown is loaded again (its chip pressed again changes nothing).
+    h.drive(h.app.reload_screen());
     EXPECT_NE(h.last_toast().find("duplicate field `trips`"), std::string::npos) << h.last_toast();
     ASSERT_TRUE(h.app.line_graph);
     EXPECT_EQ(h.app.line_graph->trips.size(), 3u);

@@ -227,10 +227,10 @@ TEST(RecordForms, AReloadKeepsAnEditedFieldAndRefreshesTheOthers) {
     EXPECT_FALSE(h.app.customer_form.edited.any());
     EXPECT_EQ(h.app.customer_form.city, "Sorvignac");  // the screen's reload served the second list
 
-    // A re-selection refills the form whole.
+    // Pressing the open record again keeps what was typed.
     h.send(CustomerFieldChanged{"name", "brouillon"});
     h.send(SelectCustomer{roundtrip_uuid(kId)});
-    EXPECT_EQ(h.app.customer_form.name, "Mairie de Brenne");
+    EXPECT_EQ(h.app.customer_form.name, "brouillon");
 }
 
 TEST(RecordForms, StartUpNewAndAfterDeleteFormsAreTheDefaultForm) {

@@ -132,10 +132,11 @@ TEST(UserAccountForm, AReloadRefreshesTheUntouchedFieldsAndKeepsTheEditedOnes) {
     EXPECT_NE(sent[0].body.find(R"("username":" s.marcillac","displayName":"Sylvie  Marcillac ","role":"Admin","active":false)"),
               std::string::npos)
         << sent[0].body;
+    // Pressing the open account again keeps what was typed.
     h.send(UserAccountRoleChanged{"Demo"});
     h.send(SelectUserAccount{roundtrip_uuid(kId)});
-    EXPECT_EQ(h.app.user_account_form.get("role"), "Driver");
-    EXPECT_FALSE(h.app.user_account_form.edited.any());
+    EXPECT_EQ(h.app.user_account_form.get("role"), "Demo");
+    EXPECT_TRUE(h.app.user_account_form.edited.any());
 }
 
 }  // namespace

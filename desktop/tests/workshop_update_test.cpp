@@ -426,14 +426,15 @@ TEST(Parts, SaveReadsTheTextsAndKeepsTheNotes) {
     EXPECT_TRUE(h.app.toasts.empty());
 }
 
-TEST(Parts, DeletingLeavesTheNewPartForm) {
+TEST(Parts, DeletingEmptiesEveryTextOfTheForm) {
     WorkshopHarness h;
     h.server.on("DELETE", "/api/parts/" + ids(kPart), Reply::empty(204));
     h.send(SelectPart{id(kPart)});
     h.send(DeletePart{id(kPart)});
-    EXPECT_EQ(h.app.part_form.unit, "u");
-    EXPECT_EQ(h.app.part_form.stock, "0");
-    EXPECT_EQ(h.app.part_form.receipt_qty, "1");
+    // Not the "u", "0" and "1" of a new part.
+    EXPECT_EQ(h.app.part_form.unit, "");
+    EXPECT_EQ(h.app.part_form.stock, "");
+    EXPECT_EQ(h.app.part_form.receipt_qty, "");
     EXPECT_EQ(h.app.part_form.name, "");
     EXPECT_FALSE(h.app.part_form.editing_id);
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Pièce supprimée"));
@@ -568,6 +569,25 @@ TEST(CheckList, SavedWholeAndEscaped) {
     h.send(RemoveCheckItem{0});
     h.send(SaveCheckList{});
     EXPECT_EQ(h.last_body("PUT /api/vehicle-checks/list"), R"({"items":[]})");
+}
+
+// Two points of the same text: the "×" of one takes off that one only, and the save sends the other.
+TEST(CheckList, TakingOffAPointLeavesItsTwin) {
+    WorkshopHarness h;
+    CheckListDto list;
+    list.items = {"Pneus", "Feux", "Pneus"};
+    h.app.check_list = Loaded<CheckListDto>(list);
+    h.send(RemoveCheckItem{2});
+    EXPECT_EQ(shown_check_points(h.app), (std::vector<std::string>{"Pneus", "Feux"}));
+    h.send(RemoveCheckItem{0});
+    EXPECT_EQ(shown_check_points(h.app), (std::vector<std::string>{"Feux"}));
+    h.app.check_list = Loaded<CheckListDto>(list);
+    h.app.check_list_edits = {};
+    h.send(RemoveCheckItem{0});
+    EXPECT_EQ(shown_check_points(h.app), (std::vector<std::string>{"Feux", "Pneus"}));
+    h.server.on("PUT", "/api/vehicle-checks/list", Reply::json(200, R"({"items":["Feux","Pneus"]})"));
+    h.send(SaveCheckList{});
+    EXPECT_EQ(h.last_body("PUT /api/vehicle-checks/list"), R"({"items":["Feux","Pneus"]})");
 }
 
 TEST(CheckList, AListThatDidNotLoadIsNeitherEditedNorSaved) {

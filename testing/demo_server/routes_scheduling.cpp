@@ -238,6 +238,9 @@ void add_scheduling_routes(Router& r) {
     r.post("api/networks/{}/vehicle-blocks", [](World& w, const Call& call) {
         Network& net = network_at(w, call);
         auto in = body_as<VehicleBlockInput>(call);
+        if (in.code)
+            for (const VehicleBlockDto& other : net.blocks)
+                if (other.code == *in.code) throw Refusal{409, "Le code « " + *in.code + " » est déjà pris"};
         VehicleBlockDto b;
         b.id = w.new_id();
         b.servicePatternId = in.servicePatternId;

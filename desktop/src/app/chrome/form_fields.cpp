@@ -12,17 +12,28 @@
 #include <array>
 #include <charconv>
 #include <iterator>
+#include <map>
 
 namespace melvora::app {
 
+std::vector<CheckPoint> shown_check_point_ids(const App& app) {
+    std::vector<CheckPoint> points;
+    if (!app.check_list) return points;
+    std::map<std::string_view, std::size_t> seen;
+    for (const std::string& p : app.check_list->items) {
+        CheckPoint id{p, seen[p]++};
+        if (const bool* kept = app.check_list_edits.get(id); !kept || *kept) points.push_back(std::move(id));
+    }
+    app.check_list_edits.each_in_order([&](const CheckPoint& p, bool added) {
+        if (added && std::none_of(points.begin(), points.end(), [&](const CheckPoint& q) { return q.text == p.text; }))
+            points.push_back(p);
+    });
+    return points;
+}
+
 std::vector<std::string> shown_check_points(const App& app) {
     std::vector<std::string> points;
-    if (!app.check_list) return points;
-    for (const std::string& p : app.check_list->items)
-        if (const bool* kept = app.check_list_edits.get(p); !kept || *kept) points.push_back(p);
-    app.check_list_edits.each_in_order([&](const std::string& p, bool added) {
-        if (added && std::find(points.begin(), points.end(), p) == points.end()) points.push_back(p);
-    });
+    for (CheckPoint& p : shown_check_point_ids(app)) points.push_back(std::move(p.text));
     return points;
 }
 

@@ -38,6 +38,8 @@ namespace melvora::app {
 /// The points of the loaded check list as the user left them: taken-off points gone, added ones
 /// after the others in the order they were added. Empty while the list did not load.
 [[nodiscard]] std::vector<std::string> shown_check_points(const App& app);
+/// The same points by identity, in the same order.
+[[nodiscard]] std::vector<CheckPoint> shown_check_point_ids(const App& app);
 /// The loaded drivers'-app settings with the switches the user turned; null while not loaded.
 [[nodiscard]] std::optional<DriverAppSettings> shown_driver_app_settings(const App& app);
 /// The member of the drivers'-app switch `key`, or null.

@@ -7,6 +7,7 @@
 /// Forms hold their texts exactly as typed, one member per field key.
 
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -272,6 +273,18 @@ struct LeaveBalanceEdit {
 
 // Workshop.
 
+/// A point of the check list by its identity: its text and which of the points with that text
+/// it is, 0 for the first; taking off one of two equal points leaves the other.
+struct CheckPoint {
+    std::string text;
+    std::size_t nth = 0;
+    CheckPoint() = default;
+    CheckPoint(std::string t, std::size_t n = 0) : text(std::move(t)), nth(n) {}  // NOLINT(google-explicit-constructor)
+    CheckPoint(const char* t) : text(t) {}                                        // NOLINT(google-explicit-constructor)
+    friend auto operator<=>(const CheckPoint&, const CheckPoint&) = default;
+    friend bool operator==(const CheckPoint&, const CheckPoint&) = default;
+};
+
 struct PartForm {
     std::string reference;
     std::string name;
@@ -535,7 +548,7 @@ struct ScreenState {
     MaintenancePlanForm maintenance_plan_form;
     std::string new_check_item;
     /// Points added (true) or taken off (false) the loaded check list and not saved yet.
-    Edits<std::string, bool> check_list_edits;
+    Edits<CheckPoint, bool> check_list_edits;
     /// Drivers'-app switches turned and not saved yet, by key.
     Edits<std::string, bool> driver_app_switches;
     ScreenBox<WorkshopScreenState> workshop_screen;

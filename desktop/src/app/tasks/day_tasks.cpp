@@ -30,6 +30,15 @@ api::ApiResult<std::string> summary_of(api::ApiResult<T> r) {
     return std::move(r->message);
 }
 
+/// The same, or `fallback` when the server says nothing: the change is made all the same, so it
+/// is told and the screen reloads.
+template <class T>
+api::ApiResult<std::string> summary_or(api::ApiResult<T> r, std::string fallback) {
+    api::ApiResult<std::string> s = summary_of(std::move(r));
+    if (s && trim_unicode_whitespace(*s).empty()) return fallback;
+    return s;
+}
+
 constexpr float kMaxSeconds = 100800.0f;
 
 /// Body of the assignment of a whole chain.
@@ -131,13 +140,15 @@ WriteJob task_save_day_note(Client c, Date day, std::string summary) {
 
 WriteJob task_apply_pta(Client c, Uuid plan, Date day) {
     return write_job("task_apply_pta", [c = std::move(c), plan, day]() -> Message {
-        return TaskDone{summary_of(api::api_post_pta(*c, "api/pta/" + plan.to_string() + "/apply?date=" + day.to_string()))};
+        return TaskDone{summary_or(api::api_post_pta(*c, "api/pta/" + plan.to_string() + "/apply?date=" + day.to_string()),
+                                   "PTA appliqué sur la journée")};
     });
 }
 
 WriteJob task_revert_pta(Client c, Date day) {
     return write_job("task_revert_pta", [c = std::move(c), day]() -> Message {
-        return TaskDone{summary_of(api::api_post_pta(*c, "api/planning/" + day.to_string() + "/pta/revert"))};
+        return TaskDone{summary_or(api::api_post_pta(*c, "api/planning/" + day.to_string() + "/pta/revert"),
+                                   "PTA annulé sur la journée")};
     });
 }
 

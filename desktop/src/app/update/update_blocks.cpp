@@ -3,6 +3,7 @@
 #include "app/state/blocks_state.hpp"
 #include "app/message/blocks.hpp"
 #include "app/tasks/block_tasks.hpp"
+#include "app/update/create_forms.hpp"
 #include "app/update/graph_edits.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
@@ -159,9 +160,9 @@ Task update_blocks(App& app, Message m) {
             in.servicePatternId = regime->id;
             in.code = trimmed_opt_string(app.new_block_code);
             if (!app.block_board->depots.empty()) in.depotStopId = app.block_board->depots.front().id;
-            app.new_block_code.clear();
+            // The code stays typed until the server took it.
             return app.start_write(task_create_vehicle_block(app.api, *app.selected_network, std::move(in)), x.op(),
-                                   Within{}.in(Scope::Network));
+                                   Within{}.in(Scope::Network).form(kNewBlockForm));
         },
         [&](DeleteVehicleBlock& x) {
             if (!app.api) return Task::none();

@@ -11,6 +11,7 @@
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 #include "app/update/record_writes.hpp"
+#include "app/update/selection.hpp"
 
 namespace melvora::app {
 
@@ -74,7 +75,8 @@ Task item_edit(App& app, std::string_view key) {
 
 Task select_planning_item(App& app, const std::optional<Uuid>& id) {
     auto& day = *app.day_screen;
-    app.open_form(kItemForm);
+    // The item already open (a click, a short drag, a drop on its own lane, its conflict): as it is.
+    if (!select_record(app, kItemForm, app.planning_item, id)) return Task::none();
     app.planning_item = id;
     app.item_replacements.clear();
     day.item_replacements_for = id;

@@ -4,6 +4,7 @@
 #include "app/state/blocks_state.hpp"
 #include "app/message/duties.hpp"
 #include "app/tasks/block_tasks.hpp"
+#include "app/update/create_forms.hpp"
 #include "app/update/graph_edits.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
@@ -138,9 +139,9 @@ Task update_duties(App& app, Message m) {
             DutyInput in;
             in.servicePatternId = regime->id;
             in.code = trimmed_opt_string(app.new_duty_code);
-            app.new_duty_code.clear();
+            // The code stays typed until the server took it.
             return app.start_write(task_create_driver_duty(app.api, *app.selected_network, std::move(in)), x.op(),
-                                   Within{}.in(Scope::Network));
+                                   Within{}.in(Scope::Network).form(kNewDutyForm));
         },
         [&](DeleteDriverDuty& x) {
             if (!app.api) return Task::none();

@@ -11,6 +11,7 @@
 #include "app/update/graph_edits.hpp"
 #include "app/update/overloaded.hpp"
 #include "app/update/record_writes.hpp"
+#include "app/update/selection.hpp"
 #include "app/message/results.hpp"
 #include "bem/census.hpp"
 #include "bem/costing.hpp"
@@ -259,6 +260,8 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](SelectGraphLine& x) {
+                // The line shown: its generator choices and preview stay.
+                if (app.graph_line == x.id) return Task::none();
                 app.enter(Scope::GraphLine, x.id);
                 clear_choices(app);
                 app.generator_route.reset();
@@ -291,10 +294,11 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](SelectGraphTrip& x) {
+                const bool another = select_record(app, kTripSheet, app.selected_trip, x.id);
                 app.selected_trip = x.id;
                 app.selected_trips.clear();
                 if (x.id) app.selected_trips.push_back(*x.id);
-                fill_trip_form(app, x.id);
+                if (another) fill_trip_form(app, x.id);
                 return Task::none();
             },
             [&](ToggleTripInSelection& x) {
@@ -306,6 +310,7 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](SelectDirectionTrips& x) {
+                const std::optional<Uuid> open = app.selected_trip;
                 app.selected_trips.clear();
                 app.selected_trip.reset();
                 if (!x.direction || !app.line_graph) return Task::none();
@@ -313,7 +318,11 @@ Task update_graph(App& app, Message m) {
                     if (graph_trip_direction(*app.line_graph, t) == *x.direction) app.selected_trips.push_back(t.id);
                 if (app.selected_trips.empty()) return Task::none();
                 app.selected_trip = app.selected_trips.front();
-                if (app.selected_trips.size() == 1) return app.update(Message{SelectGraphTrip{app.selected_trip}});
+                if (app.selected_trips.size() == 1) {
+                    // The sheet is refilled unless it already shows that trip.
+                    app.selected_trip = open;
+                    return app.update(Message{SelectGraphTrip{app.selected_trips.front()}});
+                }
                 return Task::none();
             },
             [&](DragGraphTrip& x) {

@@ -4,6 +4,7 @@
 #include "app/state/map_state.hpp"
 #include "app/tasks/map_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
+#include "app/update/create_forms.hpp"
 #include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
@@ -107,6 +108,8 @@ void clear_for_line(App& app) {
 }
 
 void select_stop(App& app, const std::optional<Uuid>& id) {
+    // The stop already open stays as typed.
+    if (id && app.selected_stop == id && app.stop_form) return;
     app.selected_stop = id;
     close_link_form(app);
     app.drop(app.stop_usage);
@@ -603,10 +606,13 @@ Task update_map(App& app, Message m) {
             },
             [&](LoadNetworkHealth&) {
                 if (!app.api || !app.selected_network) return Task::none();
-                // The report takes the panel now: what opens before it answers stays open.
-                close_stop_form(app);
-                app.enter(Scope::MapLine, std::nullopt);
-                close_link_form(app);
+                // The report takes the panel now: what opens before it answers stays open. A form
+                // that holds edits, or a route being drawn, stays; the report shows once it closes.
+                if (!app.stop_form_edited.any()) close_stop_form(app);
+                const bool drawing = app.map_tool == MapTool::DrawRoute || !app.route_draft_stops.empty() ||
+                                     app.read(app.route_draft_source).has_value();
+                if (!drawing && !(app.line_form && app.line_form->edited.any())) app.enter(Scope::MapLine, std::nullopt);
+                if (!app.link_form_edited.any()) close_link_form(app);
                 return task_network_health(app.api, *app.selected_network, app.selected_date);
             },
             [&](NetworkHealthLoaded& x) {
@@ -656,10 +662,12 @@ Task update_map(App& app, Message m) {
                     app.push_toast(ToastKind::Warning, "Donnez un nom au brouillon.");
                     return Task::none();
                 }
-                app.draft_name.clear();
-                return app.start_write(task_create_draft(app.api, *app.selected_network, name), x.op());
+                // The name stays typed until the server took it.
+                return app.start_write(task_create_draft(app.api, *app.selected_network, name), x.op(),
+                                       Within{}.form(kNewDraftForm));
             },
             [&](NetworkChanged& x) {
+                empty_created_form(app, m);
                 // The toast came with its outcome; the network list says where things stand.
                 if (!x.result) {
                     // The switch may have happened all the same.

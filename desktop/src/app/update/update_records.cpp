@@ -18,6 +18,7 @@
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 #include "app/update/record_writes.hpp"
+#include "app/update/selection.hpp"
 #include "app/update/record_forms.hpp"
 #include "api/endpoints/paths.hpp"
 #include "text/date_list.hpp"
@@ -725,6 +726,7 @@ Task update_records(App& app, Message m) {
             [&](SelectDriver& x) {
                 app.palette_open = false;
                 app.enter_screen(Screen::Staff);
+                if (!select_record(app, "drivers", app.driver_form.editing_id, x.id)) return Task::none();
                 fill_driver_form(app, x.id);
                 return focus_new_record_form(x.id);
             },
@@ -753,6 +755,7 @@ Task update_records(App& app, Message m) {
             [&](SelectVehicle& x) {
                 app.palette_open = false;
                 app.enter_screen(Screen::Fleet);
+                if (!select_record(app, "vehicles", app.vehicle_form.editing_id, x.id)) return Task::none();
                 fill_vehicle_form(app, x.id);
                 return focus_new_record_form(x.id);
             },
@@ -777,6 +780,7 @@ Task update_records(App& app, Message m) {
 
             // Customers.
             [&](SelectCustomer& x) {
+                if (!select_record(app, "customers", app.customer_form.editing_id, x.id)) return Task::none();
                 fill_customer_form(app, x.id);
                 return focus_new_record_form(x.id);
             },
@@ -796,6 +800,7 @@ Task update_records(App& app, Message m) {
 
             // Quotes.
             [&](SelectQuote& x) {
+                if (!select_record(app, "quotes", app.quote_form.editing_id, x.id)) return Task::none();
                 fill_quote_form(app, x.id);
                 return focus_new_record_form(x.id);
             },
@@ -845,6 +850,7 @@ Task update_records(App& app, Message m) {
 
             // Contracts.
             [&](SelectContract& x) {
+                if (!select_record(app, "contracts", app.contract_form.editing_id, x.id)) return Task::none();
                 fill_contract_form(app, x.id);
                 return focus_new_record_form(x.id);
             },
@@ -871,6 +877,7 @@ Task update_records(App& app, Message m) {
 
             // Subcontractors.
             [&](SelectSubcontractor& x) {
+                if (!select_record(app, "subcontractors", app.subcontractor_form.editing_id, x.id)) return Task::none();
                 fill_subcontractor_form(app, x.id);
                 return focus_new_record_form(x.id);
             },
@@ -893,6 +900,7 @@ Task update_records(App& app, Message m) {
 
             // Regular segments.
             [&](SelectSegment& x) {
+                if (!select_record(app, "segments", app.segment_form.editing_id, x.id)) return Task::none();
                 fill_segment_form(app, x.id);
                 return focus_new_record_form(x.id);
             },

@@ -4,6 +4,7 @@
 #include "app/tasks/map_tasks.hpp"
 #include "app/tasks/record_tasks.hpp"
 #include "app/tasks/task_log.hpp"
+#include "app/update/create_forms.hpp"
 #include "app/update/overloaded.hpp"
 
 namespace melvora::app {
@@ -13,6 +14,7 @@ Task update_results(App& app, Message m) {
         Arms{
             [&](TaskDone& x) {
                 // The toast and the reload came with its outcome (`App::settle_write`).
+                empty_created_form(app, m);
                 if (!x.result || x.result->empty()) return Task::none();
                 // The drivers'-app switches it sent are the server's once the settings reload.
                 if (const ReplyContext* c = m.context(); c && c->sent) app.driver_app_switches.accepted(*c->sent);

@@ -18,6 +18,7 @@
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 #include "app/update/record_writes.hpp"
+#include "app/update/selection.hpp"
 #include "text/trip_times.hpp"
 #include "text/utf8.hpp"
 #include "util/dates.hpp"
@@ -312,6 +313,7 @@ Task update_settings(App& app, Message m) {
             },
 
             [&](SelectEstablishment& x) {
+                if (!select_record(app, "establishments", app.establishment_form.editing_id, x.id)) return Task::none();
                 fill_establishment_form(app, x.id);
                 return Task::none();
             },
@@ -330,6 +332,7 @@ Task update_settings(App& app, Message m) {
             },
 
             [&](SelectVehicleCategory& x) {
+                if (!select_record(app, "vehicle-categories", app.vehicle_category_form.editing_id, x.id)) return Task::none();
                 fill_category_form(app, x.id);
                 return Task::none();
             },
@@ -348,6 +351,7 @@ Task update_settings(App& app, Message m) {
             },
 
             [&](SelectUserAccount& x) {
+                if (!select_record(app, "users", app.user_account_form.editing_id, x.id)) return Task::none();
                 fill_user_form(app, x.id);
                 return Task::none();
             },

@@ -18,6 +18,7 @@
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 #include "app/update/record_writes.hpp"
+#include "app/update/selection.hpp"
 #include "text/format.hpp"
 #include "util/dates.hpp"
 
@@ -303,7 +304,10 @@ Task update_workshop(App& app, Message m) {
             [&](VehicleChecksLoaded& x) { store(app, x.result, app.vehicle_checks, OnError::Drop); return Task::none(); },
 
             // Work orders.
-            [&](SelectWorkOrder& x) { return select_work_order(app, x.id); },
+            [&](SelectWorkOrder& x) {
+                if (!select_record(app, kWorkOrderForm, app.work_order_form.editing_id, x.id)) return Task::none();
+                return select_work_order(app, x.id);
+            },
             [&](WorkOrderFieldChanged& x) {
                 if (is_field_key<WorkOrderFieldChanged>(x.key)) {
                     app.work_order_form.fields[x.key] = std::move(x.text);
@@ -375,7 +379,10 @@ Task update_workshop(App& app, Message m) {
                 fill_plan_form(app, app.maintenance_plan_form.editing_id, FillMode::KeepEdits);
                 return Task::none();
             },
-            [&](SelectMaintenancePlan& x) { fill_plan_form(app, x.id); return Task::none(); },
+            [&](SelectMaintenancePlan& x) {
+                if (select_record(app, kPlanForm, app.maintenance_plan_form.editing_id, x.id)) fill_plan_form(app, x.id);
+                return Task::none();
+            },
             [&](MaintenancePlanFieldChanged& x) {
                 if (std::string* f = plan_field(app.maintenance_plan_form, x.key)) {
                     *f = std::move(x.text);
@@ -413,7 +420,10 @@ Task update_workshop(App& app, Message m) {
             },
 
             // Parts stock.
-            [&](SelectPart& x) { fill_part_form(app, x.id); return Task::none(); },
+            [&](SelectPart& x) {
+                if (select_record(app, kPartForm, app.part_form.editing_id, x.id)) fill_part_form(app, x.id);
+                return Task::none();
+            },
             [&](PartFieldChanged& x) {
                 if (std::string* f = part_field(app.part_form, x.key)) {
                     *f = std::move(x.text);
@@ -424,7 +434,11 @@ Task update_workshop(App& app, Message m) {
             [&](SavePart& x) { return save_part(app, x); },
             [&](DeletePart& x) {
                 if (!app.api) return Task::none();
+                // Every text emptied, not the defaults of a new part.
                 fill_part_form(app, std::nullopt);
+                app.part_form.unit.clear();
+                app.part_form.stock.clear();
+                app.part_form.receipt_qty.clear();
                 return delete_record(app, kPartForm, x.id, "Pièce supprimée");
             },
             [&](ReceivePartStock& x) {
@@ -467,7 +481,8 @@ Task update_workshop(App& app, Message m) {
                 return Task::none();
             },
             [&](RemoveCheckItem& x) {
-                const std::vector<std::string> items = shown_check_points(app);
+                // By identity: a point of the same text elsewhere in the list stays.
+                const std::vector<CheckPoint> items = shown_check_point_ids(app);
                 if (x.index < items.size()) app.check_list_edits.mark(items[x.index], false);
                 return Task::none();
             },

@@ -12,6 +12,7 @@
 #include "app/update/graph_edits.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/record_writes.hpp"
+#include "app/update/selection.hpp"
 #include "text/format.hpp"
 #include "text/trip_times.hpp"
 
@@ -60,8 +61,7 @@ Task revert_pta(App& app, const RevertAdaptedPlan& m) {
 
 void edit_pta(App& app, const Uuid& plan) {
     const AdaptedTransportPlanDto* p = listed(app.edit(app.adapted_plans), std::optional<Uuid>(plan));
-    if (!p) return;
-    app.open_form(kPtaForm);
+    if (!p || !select_record(app, kPtaForm, app.pta_editing_id, std::optional<Uuid>(plan))) return;
     app.pta_editing_id = plan;
     app.pta_form.edited = EditedFields{};
     app.pta_form.fields["name"] = p->name;
@@ -338,7 +338,7 @@ void fill_incident(App& app, const Incident& i) {
 
 void select_incident(App& app, const std::optional<Uuid>& id) {
     auto& day = *app.day_screen;
-    app.open_form(kIncidentForm);
+    if (!select_record(app, kIncidentForm, app.incident_editing_id, id)) return;
     app.incident_form.edited = EditedFields{};
     if (const Incident* i = listed(app.incidents, id)) {
         app.incident_editing_id = i->id;
@@ -382,7 +382,8 @@ Task save_incident(App& app, const SaveIncident& m) {
     const Incident* base = listed(app.incidents, app.incident_editing_id);
     Incident fresh;
     if (!base) {
-        fresh.id = app.services.new_uuid();
+        // The incident open keeps its id though it left the list: a save sent again is the same one.
+        fresh.id = app.incident_editing_id ? *app.incident_editing_id : app.services.new_uuid();
         fresh.date = app.selected_date;
         fresh.reportedBy.clear();
     }
@@ -424,7 +425,7 @@ void fill_chain(ChainForm& f, const SegmentChain& c) {
 }  // namespace
 
 void select_segment_chain(App& app, const std::optional<Uuid>& id) {
-    app.open_form(kChainForm);
+    if (!select_record(app, kChainForm, app.chain_editing_id, id)) return;
     auto& f = app.chain_form;
     if (const SegmentChain* c = listed(app.segment_chains, id)) {
         app.chain_editing_id = c->id;
@@ -493,7 +494,8 @@ Task save_segment_chain(App& app, const SaveSegmentChain& m) {
         app.push_toast(ToastKind::Warning, "Indiquez un code et au moins 2 segments pour l'enchaînement.");
         return Task::none();
     }
-    if (!base) c.id = app.services.new_uuid();
+    // The chain open keeps its id though it left the list: a save sent again is the same one.
+    if (!base) c.id = app.chain_editing_id ? *app.chain_editing_id : app.services.new_uuid();
     std::string what = named("Enchaînement", base ? base->code : c.code);
     return start_record_save(app, m.op(), kChainForm, std::move(what),
                              task_save_segment_chain(app.api, std::move(c), base != nullptr), f.edited.sent());
@@ -547,12 +549,14 @@ Task day_form_saved(App& app, DayFormSaved& m, const Message& msg) {
             const SentEdits* sent = sent_edits(msg);
             if (!sent) break;
             EditedFields& edited = app.pta_form.edited;
-            const bool name_sent = edited.sent_as_is(*sent, "name");
             edited.settle(*sent);
-            // The plan saved stays open while something typed since is not sent yet.
-            if (app.pta_editing_id && edited.any()) break;
-            app.pta_editing_id.reset();
-            if (name_sent) app.pta_form.fields["name"].clear();
+            // What was typed since is not sent yet: the form stays on the plan saved, a created
+            // one included, so that its next save updates it.
+            if (edited.any()) {
+                if (!app.pta_editing_id) app.pta_editing_id = id;
+                break;
+            }
+            new_pta(app);
             break;
         }
         // The form is still the one the save was sent from: a new record takes the server's id.
