@@ -122,7 +122,8 @@ Task App::settle_write(const WriteOutcome& o, bool stale) {
         handle_api_error(std::move(e));
         return Task::none();
     }
-    if (!o.toast.empty())
+    if (stale && !o.toast_if_left.empty()) push_toast(ToastKind::Warning, o.toast_if_left);
+    else if (!o.toast.empty())
         push_toast(o.kind == WriteOutcome::Toast::Warning ? ToastKind::Warning : ToastKind::Success, o.toast);
     return o.reload ? reload_screen() : Task::none();
 }

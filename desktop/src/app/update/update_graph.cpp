@@ -418,10 +418,18 @@ Task update_graph(App& app, Message m) {
                     app.push_toast(ToastKind::Info, "Aucune action à annuler.");
                     return Task::none();
                 }
+                // Only the times go back: a trip renamed since keeps its new code and texts.
+                if (auto* times = std::get_if<UndoTimes>(&history.back())) {
+                    times->bodies = undo_times_bodies(app, *times);
+                    // None of its trips in the graph shown: nothing to send, and the entry waits for them.
+                    if (times->bodies.empty()) {
+                        app.push_toast(ToastKind::Warning, "Rien n'est annulé : les courses de « " + times->label +
+                                                               " » ne sont plus dans le graphique affiché.");
+                        return Task::none();
+                    }
+                }
                 UndoEntry entry = std::move(history.back());
                 history.pop_back();
-                // Only the times go back: a trip renamed since keeps its new code and texts.
-                if (auto* times = std::get_if<UndoTimes>(&entry)) times->bodies = undo_times_bodies(app, *times);
                 return app.start_write(task_undo(app.api, std::move(entry)), x.op());
             },
             [&](RenumberFieldChanged& x) {
