@@ -263,6 +263,51 @@ TEST(GraphUndo, ADeletionAnsweredOnAnotherGraphPromisesNoUndo) {
     }
 }
 
+// The sheet is the one trip selected by Ctrl+clicks: another trip's sheet is filled afresh, and
+// what was typed on a trip stays its own while other trips join the selection and leave it.
+TEST(GraphForm, TheSheetBelongsToTheTripCtrlClicksLeaveSelected) {
+    struct Case {
+        const char* name;
+        std::function<void(GraphHarness&)> clicks;
+        int sheet;  ///< the trip the sheet then shows and saves
+        bool typed_kept;
+    };
+    const Case cases[] = {
+        {"C off, then A on", [](GraphHarness& h) {
+             h.send(ToggleTripInSelection{update_id(3)});
+             h.send(ToggleTripInSelection{update_id(1)});
+         }, 1, false},
+        {"B on, then off", [](GraphHarness& h) {
+             h.send(ToggleTripInSelection{update_id(2)});
+             h.send(ToggleTripInSelection{update_id(2)});
+         }, 3, true},
+        {"B on, a reload, then B off", [](GraphHarness& h) {
+             h.send(ToggleTripInSelection{update_id(2)});
+             h.drive(h.app.reload_screen());
+             h.send(ToggleTripInSelection{update_id(2)});
+         }, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphHarness h;
+        for (int n = 1; n <= 3; ++n) h.server.on("PUT", "/api/trips/" + update_id(n).to_string(), Reply::json(200, "{}"));
+        h.send(SelectGraphTrip{update_id(3)});
+        h.send(TripFormFieldChanged{"headsign", "Gare"});
+        c.clicks(h);
+        ASSERT_EQ(h.app.selected_trip, update_id(c.sheet));
+        EXPECT_EQ(h.app.trip_form_code, "A1" + std::to_string(c.sheet));
+        EXPECT_EQ(h.app.trip_form_headsign, c.typed_kept ? "Gare" : "");
+        h.send(SaveTripForm{});
+        for (int n = 1; n <= 3; ++n) {
+            const auto puts = h.posts("/api/trips/" + update_id(n).to_string());
+            ASSERT_EQ(puts.size(), n == c.sheet ? 1u : 0u) << n;
+            if (n != c.sheet) continue;
+            EXPECT_NE(puts[0].body.find(R"("code":"A1)" + std::to_string(n) + "\""), std::string::npos) << puts[0].body;
+            EXPECT_EQ(puts[0].body.find("Gare") != std::string::npos, c.typed_kept) << puts[0].body;
+        }
+    }
+}
+
 TEST(GraphForm, SaveReadsTheTypedValues) {
     GraphHarness h;
     h.server.on("PUT", "/api/trips/" + update_id(3).to_string(),

@@ -48,6 +48,7 @@ constexpr const char* kTripSheet = "graph.trip-sheet";
 /// No trip chosen any more: a sheet save still on its way belongs to the trip it was sent for.
 void clear_trip(App& app) {
     app.selected_trip.reset();
+    app.graph_screen->sheet_trip.reset();
     app.open_form(kTripSheet);
 }
 
@@ -63,6 +64,7 @@ void fill_trip_form(App& app, const std::optional<Uuid>& id, FillMode mode = Fil
     const GraphTripDto* t = id ? loaded_trip(app, *id) : nullptr;
     if (mode == FillMode::Whole) {
         app.trip_form_edited = EditedFields{};
+        app.graph_screen->sheet_trip = id;
         app.open_form(kTripSheet);
     }
     if (!t) {
@@ -252,7 +254,7 @@ Task update_graph(App& app, Message m) {
                 store(app, x.result, app.line_graph, OnError::Report);
                 if (x.result) {
                     ++app.graph_screen->graph_revision;
-                    fill_trip_form(app, app.selected_trip, FillMode::KeepEdits);
+                    fill_trip_form(app, app.graph_screen->sheet_trip, FillMode::KeepEdits);
                     if (const ServicePatternDto* p = loaded_regime(app, app.read(app.regime_form).editing))
                         fill_regime_form(regime(app), *p);
                 }
@@ -303,6 +305,8 @@ Task update_graph(App& app, Message m) {
                 if (it != sel.end()) sel.erase(it);
                 else sel.push_back(x.id);
                 app.selected_trip = sel.empty() ? std::nullopt : std::optional<Uuid>(sel.back());
+                // The sheet shows again with one trip selected at most: another trip's is its own.
+                if (sel.size() <= 1 && app.selected_trip != app.graph_screen->sheet_trip) fill_trip_form(app, app.selected_trip);
                 return Task::none();
             },
             [&](SelectDirectionTrips& x) {
@@ -499,7 +503,10 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](SaveTripForm& x) {
-                if (!app.api || !app.selected_trip || app.writing(x.op())) return Task::none();
+                // The sheet's texts go only onto the trip they were filled for.
+                if (!app.api || !app.selected_trip || app.selected_trip != app.graph_screen->sheet_trip ||
+                    app.writing(x.op()))
+                    return Task::none();
                 const GraphTripDto* t = loaded_trip(app, *app.selected_trip);
                 if (!t) return Task::none();
                 FormReader r(app.trip_form_edited, true);
