@@ -130,7 +130,6 @@ TEST(StaleReplies, AReplyOfAnotherNetworkDayYearOrMonthChangesNothing) {
         {"offer audit, network", audit, send(RunOfferAudit{}), other_network,
          [](const App& x) { return x.read(x.offer_audit).has_value(); }},
         {"offer audit, year", audit, send(RunOfferAudit{}), other_year, [](const App& x) { return x.read(x.offer_audit).has_value(); }},
-        {"offer audit, day", audit, send(RunOfferAudit{}), other_day, [](const App& x) { return x.read(x.offer_audit).has_value(); }},
         {"track report, network", get("/track-conflicts", json::encode(TrackReportDto{})), send(LoadTrackReport{}),
          other_network, [](const App& x) { return x.read(x.track_report).has_value(); }},
         {"track report, day", get("/track-conflicts", json::encode(TrackReportDto{})), send(LoadTrackReport{}), other_day,

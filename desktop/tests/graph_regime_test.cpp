@@ -5,6 +5,8 @@
 #include "app/message/graph.hpp"
 #include "app/state/graph_state.hpp"
 #include "app/update/graph_edits.hpp"
+#include "app/message/navigation.hpp"
+#include "bem/costing.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
 #include "text/date_list.hpp"
@@ -225,6 +227,49 @@ TEST(GraphTabs, TheCostingOfALeftNetworkIsNotShownUnderTheNextOne) {
     h.app.enter(Scope::Network, regime_id(92));
     EXPECT_FALSE(h.app.read(h.app.graph_screen->costing_blocks));
     EXPECT_FALSE(h.app.read(h.app.graph_screen->costing_duties));
+    EXPECT_FALSE(h.app.read(h.app.offer_audit));
+}
+
+// The audit is the working year's: the next day keeps it for the calendar, the design panel and the
+// costing, whose boards follow the working day; another year goes without it.
+TEST(GraphTabs, TheNextDayKeepsTheYearsAuditAndTheCostingReloadsItsBoards) {
+    RegimeHarness h;
+    const std::string net = "/api/networks/" + regime_id(90).to_string();
+    h.server.on("POST", net + "/audit", Reply::json(200, R"({"totalDays":365,"coveredDays":300,"totalInconsistencies":2})"));
+    h.server.on("GET", net + "/vehicle-blocks",
+                Reply::json(200, R"({"peakVehicles":4,"blocks":[{"commercialKm":120.5,"commercialSeconds":7200}]})"));
+    h.server.on("GET", net + "/driver-duties", Reply::json(200, R"({"duties":[]})"));
+    h.app.enter_month(2027, 3);
+    h.send(SelectGraphTab{3});
+    ASSERT_TRUE(h.app.read(h.app.offer_audit));
+    ASSERT_EQ(h.at("POST", net + "/audit").size(), 1u);
+
+    h.send(NextDay{});
+    EXPECT_EQ(h.app.selected_date, (Date{2027, 3, 16}));
+    ASSERT_TRUE(h.app.read(h.app.offer_audit));
+    EXPECT_EQ(h.app.read(h.app.offer_audit)->coveredDays, 300);
+    EXPECT_EQ(h.at("POST", net + "/audit").size(), 1u);
+    const auto boards = h.at("GET", net + "/vehicle-blocks");
+    ASSERT_EQ(boards.size(), 2u);
+    EXPECT_NE(boards[1].target.find("2027-03-16"), std::string::npos) << boards[1].target;
+    ASSERT_TRUE(h.app.read(h.app.graph_screen->costing_blocks));
+    ASSERT_TRUE(h.app.read(h.app.graph_screen->costing_duties));
+    const bem::AnnualCostingSummary s =
+        bem::compute_annual_costing(h.app.read(h.app.offer_audit), h.app.read(h.app.graph_screen->costing_blocks),
+                                    h.app.read(h.app.graph_screen->costing_duties), bem::CostingHypotheses{});
+    EXPECT_DOUBLE_EQ(s.annual_commercial_km, 120.5 * 300);
+
+    // The calendar shows the year's audit as it is: no new one for another day, and one answered
+    // after the next day is still the year's.
+    h.send(SelectGraphTab{2});
+    EXPECT_EQ(h.at("POST", net + "/audit").size(), 1u);
+    h.server.on("POST", net + "/audit", Reply::json(200, R"({"totalDays":365,"coveredDays":280,"totalInconsistencies":0})"));
+    Task late = h.app.update(RunOfferAudit{});
+    h.send(NextDay{});
+    h.drive(std::move(late));
+    ASSERT_TRUE(h.app.read(h.app.offer_audit));
+    EXPECT_EQ(h.app.read(h.app.offer_audit)->coveredDays, 280);
+    h.app.enter_month(2028, 1);
     EXPECT_FALSE(h.app.read(h.app.offer_audit));
 }
 

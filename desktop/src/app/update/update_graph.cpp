@@ -529,7 +529,7 @@ Task update_graph(App& app, Message m) {
             [&](RunOfferAudit&) {
                 if (!app.api || !app.selected_network) return Task::none();
                 return app.within(task_offer_audit(app.api, *app.selected_network, audit_input(app.period_year, app.selected_date)),
-                                  Within{}.in(Scope::Network | Scope::Year | Scope::Day));
+                                  Within{}.in(Scope::Network | Scope::Year));
             },
             [&](OfferAuditLoaded& x) {
                 if (!x.result) {
@@ -801,9 +801,12 @@ Task update_graph(App& app, Message m) {
                 if (!app.api || !app.selected_network) return Task::none();
                 const Uuid net = *app.selected_network;
                 std::vector<Task> loads;
-                loads.push_back(task_offer_audit(app.api, net, audit_input(app.period_year, app.selected_date)));
-                loads.push_back(task_load_costing_boards(app.api, net, app.selected_date));
-                return app.within(Task::batch(std::move(loads)), Within{}.in(Scope::Network | Scope::Year | Scope::Day));
+                // The year's audit whatever the day; the boards of the working day.
+                loads.push_back(app.within(task_offer_audit(app.api, net, audit_input(app.period_year, app.selected_date)),
+                                           Within{}.in(Scope::Network | Scope::Year)));
+                loads.push_back(app.within(task_load_costing_boards(app.api, net, app.selected_date),
+                                           Within{}.in(Scope::Network | Scope::Year | Scope::Day)));
+                return Task::batch(std::move(loads));
             },
             [&](CostingBoardsLoaded& x) {
                 if (x.key.network != app.selected_network.get() || x.key.day != app.selected_date) return Task::none();
