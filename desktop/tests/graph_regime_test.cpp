@@ -215,6 +215,55 @@ TEST(RegimeSave, ALateSaveLeavesTheFormReopenedSinceAndTheFormGoesWithTheNetwork
     EXPECT_TRUE(h.app.read(h.app.regime_form).name.empty());
 }
 
+// The regime form belongs to the network: another line keeps what is typed in it and the save on
+// its way; another network, even one left and come back to, opens a new form whose save is its own.
+TEST(RegimeSave, TheFormBelongsToTheNetworkAndASaveLandsInItsOwnForm) {
+    const auto create_on = [](int network) { return "/api/networks/" + regime_id(network).to_string() + "/service-patterns"; };
+    const std::string created = "/api/service-patterns/" + regime_id(72).to_string();
+    const Reply accepted = Reply::json(200, R"({"id":")" + regime_id(72).to_string() + R"(","code":"PS"})");
+    {
+        SCOPED_TRACE("another line");
+        RegimeHarness h;
+        h.server.on("POST", create_on(90), accepted);
+        h.server.on("PUT", created, accepted);
+        h.send(RegimeNameChanged{"PS"});
+        Task held = h.app.update(SaveRegime{});
+        h.send(SelectGraphLine{regime_id(93)});
+        EXPECT_EQ(h.app.read(h.app.regime_form).name, "PS");
+        h.send(RegimeNameChanged{"Samedi"});
+        h.drive(std::move(held));
+        ASSERT_EQ(h.at("POST", create_on(90)).size(), 1u);
+        // Typed since the save went: kept, on the regime that save made.
+        EXPECT_EQ(h.app.read(h.app.regime_form).name, "Samedi");
+        EXPECT_EQ(h.app.read(h.app.regime_form).editing, regime_id(72));
+        h.send(SaveRegime{});
+        EXPECT_EQ(h.at("POST", create_on(90)).size(), 1u);
+        EXPECT_EQ(h.at("PUT", created).size(), 1u);
+    }
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back ? "another network, then the first again" : "another network");
+        RegimeHarness h;
+        for (int network : {90, 92}) h.server.on("POST", create_on(network), accepted);
+        h.server.on("PUT", created, accepted);
+        h.send(RegimeNameChanged{"PS"});
+        Task held = h.app.update(SaveRegime{});
+        h.app.enter(Scope::Network, regime_id(92));
+        if (back) h.app.enter(Scope::Network, regime_id(90));
+        EXPECT_TRUE(h.app.read(h.app.regime_form).name.empty());
+        h.send(RegimeNameChanged{"Samedi"});
+        h.drive(std::move(held));
+        ASSERT_EQ(h.at("POST", create_on(90)).size(), 1u);
+        EXPECT_EQ(h.app.read(h.app.regime_form).name, "Samedi");
+        EXPECT_FALSE(h.app.read(h.app.regime_form).editing);
+        // A create stays a create.
+        h.send(SaveRegime{});
+        EXPECT_TRUE(h.at("PUT", created).empty());
+        const auto creates = h.at("POST", create_on(back ? 90 : 92));
+        ASSERT_EQ(creates.size(), back ? 2u : 1u);
+        EXPECT_NE(creates.back().body.find(R"("name":"Samedi")"), std::string::npos) << creates.back().body;
+    }
+}
+
 TEST(GraphTabs, TheCostingOfALeftNetworkIsNotShownUnderTheNextOne) {
     RegimeHarness h;
     const std::string net = "/api/networks/" + regime_id(90).to_string();

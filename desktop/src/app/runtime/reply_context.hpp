@@ -50,6 +50,9 @@ struct ReplyContext {
     std::vector<std::pair<Scope, std::string>> values;
     /// The form and its instance for a save: only that instance adopts the reply.
     std::optional<std::pair<std::string, std::uint64_t>> form;
+    /// With `form`: how many times each scope of the save had been entered. The instance lives
+    /// under those contexts; one entered since, even with the same value again, ends it.
+    std::vector<std::pair<Scope, std::uint64_t>> form_entries;
     /// The write the reply ends, with the token it was begun with.
     std::optional<std::pair<std::string, std::uint64_t>> write;
     /// An ordered channel and the send number: a reply older than the last one applied is dropped.

@@ -457,7 +457,8 @@ struct ScreenState {
     /// The route and regime picked for the generator, by id (see `generator_route_of`).
     std::optional<Uuid> generator_route;
     std::optional<Uuid> generator_pattern;
-    Scoped<RegimeForm, Scope::Network | Scope::GraphLine> regime_form;
+    /// Regimes are the network's: another line keeps the form.
+    Scoped<RegimeForm, Scope::Network> regime_form;
     /// Oldest first, at most 30.
     Scoped<std::vector<UndoEntry>, Scope::Network | Scope::GraphLine | Scope::Day> undo_history;
     /// The working year's audit of the network, whatever the day.
