@@ -752,7 +752,7 @@ Task update_graph(App& app, Message m) {
                 if (r.refuse(app, "Valeur illisible, régime non enregistré")) return Task::none();
                 return app.start_write(task_save_service_pattern(app.api, regime(app).editing, *app.selected_network,
                                                                  app.selected_date, std::move(body)),
-                                       x.op(), Within{}.in(Scope::Network).form(kRegimeForm).sending(regime(app).edited.sent()));
+                                       x.op(), Within{}.form(kRegimeForm, app.regime_form).sending(regime(app).edited.sent()));
             },
             [&](RegimeSaved& x) {
                 if (!x.result) return Task::none();
