@@ -23,6 +23,7 @@
 #include "app/state/workshop_state.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
+#include "test_ids.hpp"
 #include "views/day_planning/day_tabs.hpp"
 #include "views/rosters/rosters_screen.hpp"
 
@@ -130,7 +131,6 @@ TEST(StaleReplies, AReplyOfAnotherNetworkDayYearOrMonthChangesNothing) {
         {"offer audit, network", audit, send(RunOfferAudit{}), other_network,
          [](const App& x) { return x.read(x.offer_audit).has_value(); }},
         {"offer audit, year", audit, send(RunOfferAudit{}), other_year, [](const App& x) { return x.read(x.offer_audit).has_value(); }},
-        {"offer audit, day", audit, send(RunOfferAudit{}), other_day, [](const App& x) { return x.read(x.offer_audit).has_value(); }},
         {"track report, network", get("/track-conflicts", json::encode(TrackReportDto{})), send(LoadTrackReport{}),
          other_network, [](const App& x) { return x.read(x.track_report).has_value(); }},
         {"track report, day", get("/track-conflicts", json::encode(TrackReportDto{})), send(LoadTrackReport{}), other_day,
@@ -328,6 +328,40 @@ TEST(ReplyContext, ASaveReplyIsAdoptedOnlyByTheFormInstanceItCameFrom) {
         if (c.open_other) h.app.open_form("vehicles");
         deliver(h, std::move(held));
         EXPECT_EQ(h.app.toasts.size(), c.toasts) << c.reopen_same << c.open_other;
+    }
+}
+
+// A form's instance lives under the contexts its save was started in: one of them left, even for
+// the same value again, leaves the reply to no form; a context the save does not live under changes
+// nothing.
+TEST(ReplyContext, ASaveReplyIsAdoptedOnlyInTheContextsItsFormWasIn) {
+    struct Case {
+        const char* name;
+        std::function<void(App&)> meanwhile;
+        std::size_t toasts;
+    };
+    const Uuid a = test::numbered_uuid(1, 0x51), b = test::numbered_uuid(2, 0x51);
+    const Case cases[] = {
+        {"nothing", [](App&) {}, 1},
+        {"another network, then the first", [&](App& app) { app.enter(Scope::Network, b); app.enter(Scope::Network, a); }, 0},
+        {"another day, then the first", [](App& app) {
+             const Date day = app.selected_date;
+             app.enter_day(Date{2031, 1, 6});
+             app.enter_day(day);
+         }, 0},
+        {"another graph line, then the first", [&](App& app) { app.enter(Scope::GraphLine, b); app.enter(Scope::GraphLine, a); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.app.enter(Scope::Network, a);
+        h.app.enter(Scope::GraphLine, a);
+        h.app.open_form("regimes");
+        Task held = h.app.start_write(WriteJob::of(probe()), OpKey::of("regimes.save"),
+                                      Within{}.in(Scope::Network | Scope::Day).form("regimes"));
+        c.meanwhile(h.app);
+        deliver(h, std::move(held));
+        EXPECT_EQ(h.app.toasts.size(), c.toasts);
     }
 }
 

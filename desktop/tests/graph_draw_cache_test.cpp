@@ -156,6 +156,48 @@ TEST(GraphDrawCache, WhatDrawsNothingNewIsLeftOut) {
     EXPECT_GT(kept.draw_cache.batch.piece_count(), pieces);
 }
 
+// Whether a mesh of the frame has a vertex within `room` pixels of `at`.
+bool drew_a_vertex_near(const ui::testing::RecordingRenderer& rec, ui::Point at, float room) {
+    for (const ui::Mesh& m : rec.meshes)
+        for (const ui::Point& p : m.positions)
+            if (std::hypot(p.x - at.x, p.y - at.y) <= room) return true;
+    return false;
+}
+
+// Of two trips running alike, the one left in place is still drawn, relief mark and all, while the
+// other is dragged away, whichever of the two came first.
+TEST(GraphDrawCache, ATripRunningLikeTheDraggedOneStaysInItsPlace) {
+    for (const bool first_dragged : {true, false}) {
+        SCOPED_TRACE(first_dragged ? "the first dragged" : "the copy dragged");
+        CacheFixture f;
+        GraphTripDto copy = f.graph.trips[1];
+        copy.id = draw_id(20);
+        copy.code = "A120";
+        copy.nextInBlock.reset();
+        f.graph.trips.push_back(copy);
+        TimeDistanceGraphState kept;
+        (void)f.draw(kept);
+        const Uuid dragged = first_dragged ? draw_id(2) : draw_id(20);
+        f.in.selected_trip = dragged;
+        kept.dragging = true;
+        kept.dragged_trip = dragged;
+        kept.drag_shift = 600;
+        const ui::testing::RecordingRenderer frame = f.draw(kept);
+
+        const GraphGeometry geo(f.in, 1271, 600);
+        const GraphTripDto& t = f.graph.trips[1];
+        const GraphRouteDto& r = f.graph.routes[t.routeIndex];
+        for (std::size_t k = 0; k < t.departures.size(); ++k) {
+            const float y = geo.y_of(static_cast<double>(r.axisIndexes[k]));
+            EXPECT_TRUE(drew_a_vertex_near(frame, {geo.x_of(t.departures[k]), y}, 2)) << "stop " << k;
+            EXPECT_TRUE(drew_a_vertex_near(frame, {geo.x_of(t.departures[k] + 600), y}, 2)) << "stop " << k << ", dragged";
+        }
+        const float relief_x = geo.x_of(t.departures[2]);
+        const float relief_y = geo.y_of(static_cast<double>(r.axisIndexes[2]));
+        EXPECT_TRUE(drew_a_vertex_near(frame, {relief_x, relief_y - 5}, 1)) << "relief mark";
+    }
+}
+
 TEST(GraphDrawCache, TheGraphTheSelectionTheThemeAndTheScaleGiveTheFrameDrawnAfresh) {
     struct Case {
         const char* name;

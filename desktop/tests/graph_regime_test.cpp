@@ -5,6 +5,8 @@
 #include "app/message/graph.hpp"
 #include "app/state/graph_state.hpp"
 #include "app/update/graph_edits.hpp"
+#include "app/message/navigation.hpp"
+#include "bem/costing.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
 #include "text/date_list.hpp"
@@ -213,6 +215,55 @@ TEST(RegimeSave, ALateSaveLeavesTheFormReopenedSinceAndTheFormGoesWithTheNetwork
     EXPECT_TRUE(h.app.read(h.app.regime_form).name.empty());
 }
 
+// The regime form belongs to the network: another line keeps what is typed in it and the save on
+// its way; another network, even one left and come back to, opens a new form whose save is its own.
+TEST(RegimeSave, TheFormBelongsToTheNetworkAndASaveLandsInItsOwnForm) {
+    const auto create_on = [](int network) { return "/api/networks/" + regime_id(network).to_string() + "/service-patterns"; };
+    const std::string created = "/api/service-patterns/" + regime_id(72).to_string();
+    const Reply accepted = Reply::json(200, R"({"id":")" + regime_id(72).to_string() + R"(","code":"PS"})");
+    {
+        SCOPED_TRACE("another line");
+        RegimeHarness h;
+        h.server.on("POST", create_on(90), accepted);
+        h.server.on("PUT", created, accepted);
+        h.send(RegimeNameChanged{"PS"});
+        Task held = h.app.update(SaveRegime{});
+        h.send(SelectGraphLine{regime_id(93)});
+        EXPECT_EQ(h.app.read(h.app.regime_form).name, "PS");
+        h.send(RegimeNameChanged{"Samedi"});
+        h.drive(std::move(held));
+        ASSERT_EQ(h.at("POST", create_on(90)).size(), 1u);
+        // Typed since the save went: kept, on the regime that save made.
+        EXPECT_EQ(h.app.read(h.app.regime_form).name, "Samedi");
+        EXPECT_EQ(h.app.read(h.app.regime_form).editing, regime_id(72));
+        h.send(SaveRegime{});
+        EXPECT_EQ(h.at("POST", create_on(90)).size(), 1u);
+        EXPECT_EQ(h.at("PUT", created).size(), 1u);
+    }
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back ? "another network, then the first again" : "another network");
+        RegimeHarness h;
+        for (int network : {90, 92}) h.server.on("POST", create_on(network), accepted);
+        h.server.on("PUT", created, accepted);
+        h.send(RegimeNameChanged{"PS"});
+        Task held = h.app.update(SaveRegime{});
+        h.app.enter(Scope::Network, regime_id(92));
+        if (back) h.app.enter(Scope::Network, regime_id(90));
+        EXPECT_TRUE(h.app.read(h.app.regime_form).name.empty());
+        h.send(RegimeNameChanged{"Samedi"});
+        h.drive(std::move(held));
+        ASSERT_EQ(h.at("POST", create_on(90)).size(), 1u);
+        EXPECT_EQ(h.app.read(h.app.regime_form).name, "Samedi");
+        EXPECT_FALSE(h.app.read(h.app.regime_form).editing);
+        // A create stays a create.
+        h.send(SaveRegime{});
+        EXPECT_TRUE(h.at("PUT", created).empty());
+        const auto creates = h.at("POST", create_on(back ? 90 : 92));
+        ASSERT_EQ(creates.size(), back ? 2u : 1u);
+        EXPECT_NE(creates.back().body.find(R"("name":"Samedi")"), std::string::npos) << creates.back().body;
+    }
+}
+
 TEST(GraphTabs, TheCostingOfALeftNetworkIsNotShownUnderTheNextOne) {
     RegimeHarness h;
     const std::string net = "/api/networks/" + regime_id(90).to_string();
@@ -225,6 +276,49 @@ TEST(GraphTabs, TheCostingOfALeftNetworkIsNotShownUnderTheNextOne) {
     h.app.enter(Scope::Network, regime_id(92));
     EXPECT_FALSE(h.app.read(h.app.graph_screen->costing_blocks));
     EXPECT_FALSE(h.app.read(h.app.graph_screen->costing_duties));
+    EXPECT_FALSE(h.app.read(h.app.offer_audit));
+}
+
+// The audit is the working year's: the next day keeps it for the calendar, the design panel and the
+// costing, whose boards follow the working day; another year goes without it.
+TEST(GraphTabs, TheNextDayKeepsTheYearsAuditAndTheCostingReloadsItsBoards) {
+    RegimeHarness h;
+    const std::string net = "/api/networks/" + regime_id(90).to_string();
+    h.server.on("POST", net + "/audit", Reply::json(200, R"({"totalDays":365,"coveredDays":300,"totalInconsistencies":2})"));
+    h.server.on("GET", net + "/vehicle-blocks",
+                Reply::json(200, R"({"peakVehicles":4,"blocks":[{"commercialKm":120.5,"commercialSeconds":7200}]})"));
+    h.server.on("GET", net + "/driver-duties", Reply::json(200, R"({"duties":[]})"));
+    h.app.enter_month(2027, 3);
+    h.send(SelectGraphTab{3});
+    ASSERT_TRUE(h.app.read(h.app.offer_audit));
+    ASSERT_EQ(h.at("POST", net + "/audit").size(), 1u);
+
+    h.send(NextDay{});
+    EXPECT_EQ(h.app.selected_date, (Date{2027, 3, 16}));
+    ASSERT_TRUE(h.app.read(h.app.offer_audit));
+    EXPECT_EQ(h.app.read(h.app.offer_audit)->coveredDays, 300);
+    EXPECT_EQ(h.at("POST", net + "/audit").size(), 1u);
+    const auto boards = h.at("GET", net + "/vehicle-blocks");
+    ASSERT_EQ(boards.size(), 2u);
+    EXPECT_NE(boards[1].target.find("2027-03-16"), std::string::npos) << boards[1].target;
+    ASSERT_TRUE(h.app.read(h.app.graph_screen->costing_blocks));
+    ASSERT_TRUE(h.app.read(h.app.graph_screen->costing_duties));
+    const bem::AnnualCostingSummary s =
+        bem::compute_annual_costing(h.app.read(h.app.offer_audit), h.app.read(h.app.graph_screen->costing_blocks),
+                                    h.app.read(h.app.graph_screen->costing_duties), bem::CostingHypotheses{});
+    EXPECT_DOUBLE_EQ(s.annual_commercial_km, 120.5 * 300);
+
+    // The calendar shows the year's audit as it is: no new one for another day, and one answered
+    // after the next day is still the year's.
+    h.send(SelectGraphTab{2});
+    EXPECT_EQ(h.at("POST", net + "/audit").size(), 1u);
+    h.server.on("POST", net + "/audit", Reply::json(200, R"({"totalDays":365,"coveredDays":280,"totalInconsistencies":0})"));
+    Task late = h.app.update(RunOfferAudit{});
+    h.send(NextDay{});
+    h.drive(std::move(late));
+    ASSERT_TRUE(h.app.read(h.app.offer_audit));
+    EXPECT_EQ(h.app.read(h.app.offer_audit)->coveredDays, 280);
+    h.app.enter_month(2028, 1);
     EXPECT_FALSE(h.app.read(h.app.offer_audit));
 }
 

@@ -172,6 +172,142 @@ TEST(GraphUndo, HistoryBelongsToTheNetworkLineAndDayItWasMadeOn) {
     EXPECT_TRUE(late.app.read(late.app.undo_history).empty());
 }
 
+// A profile on a trip that then left the graph shown: its undo has nothing to send, says so and
+// stays in the history until the trip is back.
+TEST(GraphUndo, AProfileWhoseTripLeftTheGraphSendsNothingAndStays) {
+    const std::string put = "/api/trips/" + update_id(1).to_string();
+    struct Case {
+        const char* name;
+        std::function<void(GraphHarness&, const TimeDistanceGraphDto& without)> leave;
+    };
+    const Case cases[] = {
+        {"its regime stops running that day, or another user deleted it",
+         [](GraphHarness& h, const TimeDistanceGraphDto& without) {
+             h.server.on("GET", "/api/lines/" + update_id(91).to_string() + "/graph", Reply::json(200, json::encode(without)));
+             h.drive(h.app.reload_screen());
+         }},
+        {"deleted, then restored with the reload not in yet",
+         [](GraphHarness& h, const TimeDistanceGraphDto& without) {
+             h.server.on("POST", "/api/trips/get", Reply::json(200, R"([{"id":")" + update_id(1).to_string() + R"("}])"));
+             h.server.on("POST", "/api/trips/delete", Reply::empty(204));
+             h.server.on("POST", "/api/trips/restore", Reply::empty(204));
+             h.server.on("GET", "/api/lines/" + update_id(91).to_string() + "/graph", Reply::json(200, json::encode(without)));
+             h.send(SelectGraphTrip{update_id(1)});
+             h.send(DeleteSelectedTrip{});
+             h.send(UndoGraphAction{});
+             ASSERT_EQ(h.posts("/api/trips/restore").size(), 1u);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphHarness h;
+        h.server.on("PUT", put, Reply::json(200, "{}"));
+        const TimeDistanceGraphDto with = *h.app.line_graph;
+        TimeDistanceGraphDto without = with;
+        without.trips.erase(without.trips.begin());
+        h.send(SelectGraphTrip{update_id(1)});
+        h.send(ScaleSelectedRunningTimes{110});
+        ASSERT_EQ(h.posts(put).size(), 1u);
+        c.leave(h, without);
+        ASSERT_EQ(h.app.read(h.app.undo_history).size(), 1u);
+        h.app.toasts.clear();
+
+        h.send(UndoGraphAction{});
+        EXPECT_EQ(h.posts(put).size(), 1u);
+        ASSERT_EQ(h.app.toasts.size(), 1u);
+        EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Warning);
+        EXPECT_EQ(h.app.toasts[0].text,
+                  "Rien n'est annulé : les courses de « profil 110 % (1 c.) » ne sont plus dans le graphique affiché.");
+        EXPECT_EQ(h.app.read(h.app.undo_history).size(), 1u);
+        EXPECT_FALSE(h.app.writing(UndoGraphAction{}.op()));
+
+        // Back in the graph, the same entry puts its times back.
+        h.server.on("GET", "/api/lines/" + update_id(91).to_string() + "/graph", Reply::json(200, json::encode(with)));
+        h.drive(h.app.reload_screen());
+        h.send(UndoGraphAction{});
+        ASSERT_EQ(h.posts(put).size(), 2u);
+        EXPECT_NE(h.posts(put)[1].body.find(R"("departures":[25200,25800,26400])"), std::string::npos);
+        EXPECT_EQ(h.last_toast(), "Annulé : profil 110 % (1 c.)");
+        EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
+    }
+}
+
+// A deletion answered once the graph it was made on is no longer shown files no undo there, so
+// its toast promises none.
+TEST(GraphUndo, ADeletionAnsweredOnAnotherGraphPromisesNoUndo) {
+    struct Case {
+        const char* name;
+        std::function<void(App&)> leave;
+    };
+    const Case cases[] = {
+        {"another line", [](App& a) { a.enter(Scope::GraphLine, update_id(92)); }},
+        {"another day", [](App& a) { a.enter_day(Date{2031, 1, 6}); }},
+        {"another network", [](App& a) { a.enter(Scope::Network, update_id(93)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphHarness h;
+        h.server.on("POST", "/api/trips/get", Reply::json(200, R"([{"id":")" + update_id(1).to_string() + R"("}])"));
+        h.server.on("POST", "/api/trips/delete", Reply::empty(204));
+        h.send(SelectGraphTrip{update_id(1)});
+        Task held = h.app.update(DeleteSelectedTrip{});
+        c.leave(h.app);
+        h.app.toasts.clear();
+        h.drive(std::move(held));
+        ASSERT_EQ(h.posts("/api/trips/delete").size(), 1u);
+        const std::vector<Toast> said = h.toasts_of({ToastKind::Success, ToastKind::Warning});
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].kind, ToastKind::Warning);
+        EXPECT_EQ(said[0].text, "Course supprimée (graphique quitté depuis : suppression non annulable)");
+        EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
+    }
+}
+
+// The sheet is the one trip selected by Ctrl+clicks: another trip's sheet is filled afresh, and
+// what was typed on a trip stays its own while other trips join the selection and leave it.
+TEST(GraphForm, TheSheetBelongsToTheTripCtrlClicksLeaveSelected) {
+    struct Case {
+        const char* name;
+        std::function<void(GraphHarness&)> clicks;
+        int sheet;  ///< the trip the sheet then shows and saves
+        bool typed_kept;
+    };
+    const Case cases[] = {
+        {"C off, then A on", [](GraphHarness& h) {
+             h.send(ToggleTripInSelection{update_id(3)});
+             h.send(ToggleTripInSelection{update_id(1)});
+         }, 1, false},
+        {"B on, then off", [](GraphHarness& h) {
+             h.send(ToggleTripInSelection{update_id(2)});
+             h.send(ToggleTripInSelection{update_id(2)});
+         }, 3, true},
+        {"B on, a reload, then B off", [](GraphHarness& h) {
+             h.send(ToggleTripInSelection{update_id(2)});
+             h.drive(h.app.reload_screen());
+             h.send(ToggleTripInSelection{update_id(2)});
+         }, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphHarness h;
+        for (int n = 1; n <= 3; ++n) h.server.on("PUT", "/api/trips/" + update_id(n).to_string(), Reply::json(200, "{}"));
+        h.send(SelectGraphTrip{update_id(3)});
+        h.send(TripFormFieldChanged{"headsign", "Gare"});
+        c.clicks(h);
+        ASSERT_EQ(h.app.selected_trip, update_id(c.sheet));
+        EXPECT_EQ(h.app.trip_form_code, "A1" + std::to_string(c.sheet));
+        EXPECT_EQ(h.app.trip_form_headsign, c.typed_kept ? "Gare" : "");
+        h.send(SaveTripForm{});
+        for (int n = 1; n <= 3; ++n) {
+            const auto puts = h.posts("/api/trips/" + update_id(n).to_string());
+            ASSERT_EQ(puts.size(), n == c.sheet ? 1u : 0u) << n;
+            if (n != c.sheet) continue;
+            EXPECT_NE(puts[0].body.find(R"("code":"A1)" + std::to_string(n) + "\""), std::string::npos) << puts[0].body;
+            EXPECT_EQ(puts[0].body.find("Gare") != std::string::npos, c.typed_kept) << puts[0].body;
+        }
+    }
+}
+
 TEST(GraphForm, SaveReadsTheTypedValues) {
     GraphHarness h;
     h.server.on("PUT", "/api/trips/" + update_id(3).to_string(),

@@ -2,6 +2,7 @@
 // what the drawing depends on (the network, the selection, the theme, a stop's place) renews it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -91,6 +92,18 @@ struct CacheFixture {
         in.palette = theme::light_palette();
     }
     void rebuild() { scene = build_map_scene(map); }
+    // A scene built anew whose arrays came back at the addresses of the old ones (the allocator
+    // handing out freed buffers again, as two reloads before one frame can).
+    void rebuild_in_place() {
+        app::MapScene next = build_map_scene(map);
+        ASSERT_EQ(next.points.size(), scene.points.size());
+        ASSERT_EQ(next.segments.size(), scene.segments.size());
+        std::copy(next.points.begin(), next.points.end(), scene.points.begin());
+        std::copy(next.segments.begin(), next.segments.end(), scene.segments.begin());
+        next.points = std::move(scene.points);
+        next.segments = std::move(scene.segments);
+        scene = std::move(next);
+    }
     // One frame drawn with `gesture`'s kept drawing, the pointer at `pointer`.
     ui::testing::RecordingRenderer draw(const MapGestureState& gesture, std::optional<ui::Point> pointer = {}) {
         ui::testing::RecordingRenderer rec(tester.context().renderer());
@@ -251,6 +264,11 @@ TEST(MapDrawCache, TheNetworkTheSelectionTheThemeAndAStopsPlaceRenewIt) {
              f.map.stops[8].lon = *f.map.stops[8].lon + 0.001;
              f.map.links[6].geometry[0] += 0.001;
              f.rebuild();
+         }},
+        {"a stop moved in a scene at the old one's addresses", [](CacheFixture& f) {
+             f.map.stops[8].lon = *f.map.stops[8].lon + 0.001;
+             f.map.links[6].geometry[0] += 0.001;
+             f.rebuild_in_place();
          }},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -57,7 +58,9 @@ bool is_rail_mode(std::string_view mode) {
 }
 
 MapScene build_map_scene(const NetworkMapDto& map) {
+    static std::atomic<std::uint64_t> built{0};
     MapScene scene;
+    scene.generation = ++built;
     std::unordered_map<Uuid, std::string> names;
     names.reserve(map.stops.size());
     scene.points.reserve(map.stops.size());

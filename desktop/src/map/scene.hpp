@@ -57,6 +57,9 @@ struct MapScene {
     std::vector<MapSegment> segments;
     /// Stop id to its index in `points`.
     std::unordered_map<Uuid, std::size_t> point_index;
+    /// A number of its own for each scene built (0: the empty scene): what a kept drawing of a
+    /// scene is known by, whatever addresses its arrays were given.
+    std::uint64_t generation = 0;
 
     [[nodiscard]] bool empty() const { return points.empty() && segments.empty() && point_index.empty(); }
 };

@@ -124,7 +124,9 @@ struct TripsDeleted {
         if (!result) return WriteOutcome::failed(result.error());
         // Without the copy taken before the deletion nothing could bring the trips back.
         if (result->trips.empty()) return WriteOutcome::partly("Course supprimée (copie impossible : suppression non annulable)");
-        return WriteOutcome::done("Course supprimée (Ctrl+Z pour annuler)");
+        // The undo is filed on the graph the deletion was made on: answered elsewhere, none is.
+        return WriteOutcome::done("Course supprimée (Ctrl+Z pour annuler)")
+            .unless_left("Course supprimée (graphique quitté depuis : suppression non annulable)");
     }
 };
 struct SetGraphDirection {

@@ -22,6 +22,9 @@ struct WriteOutcome {
     bool reload = true;
     /// The record the write was for, named by a refusal that arrives after the user moved on.
     std::string what;
+    /// On success once the user left the reply's context (its effects dropped): the warning shown
+    /// in place of `toast`, when what `toast` promises rests on those effects.
+    std::string toast_if_left;
 
     [[nodiscard]] static WriteOutcome failed(api::ApiError e, std::string what = {}) {
         WriteOutcome o;
@@ -39,6 +42,10 @@ struct WriteOutcome {
         WriteOutcome o = done(std::move(toast));
         o.kind = Toast::Warning;
         return o;
+    }
+    [[nodiscard]] WriteOutcome unless_left(std::string warning) && {
+        toast_if_left = std::move(warning);
+        return std::move(*this);
     }
     /// `result`'s error, else `done(toast)`.
     template <class R>

@@ -42,6 +42,9 @@ inline constexpr Scope kScopes[] = {Scope::Network,   Scope::Day,      Scope::Mo
                                     Scope::BlockLine, Scope::DutyPattern, Scope::Screen,   Scope::Server};
 [[nodiscard]] const char* scope_name(Scope one);
 
+template <class T, Scope S>
+class Scoped;
+
 /// A reply's context, as captured when its task started.
 struct ReplyContext {
     /// The session the task was started in; 0: any (the reply outlives the session).
@@ -50,6 +53,9 @@ struct ReplyContext {
     std::vector<std::pair<Scope, std::string>> values;
     /// The form and its instance for a save: only that instance adopts the reply.
     std::optional<std::pair<std::string, std::uint64_t>> form;
+    /// With `form`: how many times each scope of the save had been entered. The instance lives
+    /// under those contexts; one entered since, even with the same value again, ends it.
+    std::vector<std::pair<Scope, std::uint64_t>> form_entries;
     /// The write the reply ends, with the token it was begun with.
     std::optional<std::pair<std::string, std::uint64_t>> write;
     /// When the task started, counted over the session's tasks; 0 for a message not sent by a task.
@@ -86,6 +92,9 @@ struct Within {
 
     [[nodiscard]] Within in(Scope s) const { Within w = *this; w.scopes = w.scopes | s; return w; }
     [[nodiscard]] Within form(std::string key) const { Within w = *this; w.form_key = std::move(key); return w; }
+    /// A save of the form held in `slot`: its instance lives under the slot's contexts.
+    template <class T, Scope S>
+    [[nodiscard]] Within form(std::string key, const Scoped<T, S>&) const { return in(S).form(std::move(key)); }
     [[nodiscard]] Within ordered(std::string name) const { Within w = *this; w.channel = std::move(name); return w; }
     [[nodiscard]] Within sending(SentEdits s) const { Within w = *this; w.sent_edits = std::move(s); return w; }
     [[nodiscard]] Within naming(std::string record) const { Within w = *this; w.what = std::move(record); return w; }

@@ -322,6 +322,7 @@ Task App::reload_screen() {
         case Screen::Graph:
             t.push_back(task_load_lines(c, *selected_network));
             if (graph_line) t.push_back(task_load_line_graph(c, *selected_network, *graph_line, day));
+            if (graph_tab == 3) t.push_back(task_load_costing_boards(c, *selected_network, day));
             break;
         case Screen::VehicleBlocks:
             t.push_back(task_load_block_board(c, *selected_network, day, block_line_filter));

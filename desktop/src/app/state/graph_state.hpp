@@ -32,6 +32,8 @@ struct GraphScreenState {
     /// Line and day of the graph last stored: another pair drops the choices made on the old one.
     std::optional<Uuid> shown_line;
     std::optional<Date> shown_day;
+    /// The trip the sheet was filled for: its texts are that trip's, whatever the selection became.
+    std::optional<Uuid> sheet_trip;
     /// Bumped whenever the update step stores a graph: what is derived from the graph goes with it.
     std::uint64_t graph_revision = 0;
     /// Worked out by the grid's view from the graph shown, again on another revision (hence mutable).

@@ -34,7 +34,10 @@ void ReplyContext::merge(const ReplyContext& more) {
         for (const auto& mine : values) held = held || mine.first == v.first;
         if (!held) values.push_back(v);
     }
-    if (!form) form = more.form;
+    if (!form) {
+        form = more.form;
+        form_entries = more.form_entries;
+    }
     if (!write) write = more.write;
     if (started == 0) started = more.started;
     if (channel.empty()) channel = more.channel;
@@ -93,6 +96,8 @@ Task App::within(Task task, const Within& w) {
         // A form never opened is its first instance.
         if (it == replies.forms.end()) it = replies.forms.emplace(w.form_key, replies.next_token++).first;
         context.form = {w.form_key, it->second};
+        for (Scope one : kScopes)
+            if (has_scope(w.scopes, one)) context.form_entries.emplace_back(one, entered_[scope_index(one)]);
     }
     const bool replies_come = std::any_of(task.items().begin(), task.items().end(),
                                           [](const Task::Item& i) { return i.kind == Task::Item::Kind::Job; });
@@ -124,7 +129,8 @@ Task App::settle_write(const WriteOutcome& o, bool stale) {
         handle_api_error(std::move(e));
         return Task::none();
     }
-    if (!o.toast.empty())
+    if (stale && !o.toast_if_left.empty()) push_toast(ToastKind::Warning, o.toast_if_left);
+    else if (!o.toast.empty())
         push_toast(o.kind == WriteOutcome::Toast::Warning ? ToastKind::Warning : ToastKind::Success, o.toast);
     return o.reload ? reload_screen() : Task::none();
 }
@@ -144,6 +150,8 @@ std::optional<std::string> App::stale_reason(const ReplyContext& c) const {
     if (c.form) {
         auto it = replies.forms.find(c.form->first);
         if (it != replies.forms.end() && it->second != c.form->second) return "form " + c.form->first + " was reopened";
+        for (const auto& [scope, entries] : c.form_entries)
+            if (entered_[scope_index(scope)] != entries) return "form " + c.form->first + " left with its " + scope_name(scope);
     }
     return std::nullopt;
 }

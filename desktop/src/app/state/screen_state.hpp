@@ -470,10 +470,12 @@ struct ScreenState {
     /// The route and regime picked for the generator, by id (see `generator_route_of`).
     std::optional<Uuid> generator_route;
     std::optional<Uuid> generator_pattern;
-    Scoped<RegimeForm, Scope::Network | Scope::GraphLine> regime_form;
+    /// Regimes are the network's: another line keeps the form.
+    Scoped<RegimeForm, Scope::Network> regime_form;
     /// Oldest first, at most 30.
     Scoped<std::vector<UndoEntry>, Scope::Network | Scope::GraphLine | Scope::Day> undo_history;
-    Scoped<std::optional<OfferAuditReportDto>, Scope::Network | Scope::Year | Scope::Day> offer_audit;
+    /// The working year's audit of the network, whatever the day.
+    Scoped<std::optional<OfferAuditReportDto>, Scope::Network | Scope::Year> offer_audit;
     Scoped<std::optional<TrackReportDto>, Scope::Network | Scope::Day> track_report;
     std::string costing_comm_km = "1.45";
     std::string costing_hlp_km = "1.15";

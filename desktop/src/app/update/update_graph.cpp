@@ -49,6 +49,7 @@ constexpr const char* kTripSheet = "graph.trip-sheet";
 /// No trip chosen any more: a sheet save still on its way belongs to the trip it was sent for.
 void clear_trip(App& app) {
     app.selected_trip.reset();
+    app.graph_screen->sheet_trip.reset();
     app.open_form(kTripSheet);
 }
 
@@ -64,6 +65,7 @@ void fill_trip_form(App& app, const std::optional<Uuid>& id, FillMode mode = Fil
     const GraphTripDto* t = id ? loaded_trip(app, *id) : nullptr;
     if (mode == FillMode::Whole) {
         app.trip_form_edited = EditedFields{};
+        app.graph_screen->sheet_trip = id;
         app.open_form(kTripSheet);
     }
     if (!t) {
@@ -253,7 +255,7 @@ Task update_graph(App& app, Message m) {
                 store(app, x.result, app.line_graph, OnError::Report);
                 if (x.result) {
                     ++app.graph_screen->graph_revision;
-                    fill_trip_form(app, app.selected_trip, FillMode::KeepEdits);
+                    fill_trip_form(app, app.graph_screen->sheet_trip, FillMode::KeepEdits);
                     if (const ServicePatternDto* p = loaded_regime(app, app.read(app.regime_form).editing))
                         fill_regime_form(regime(app), *p);
                 }
@@ -307,6 +309,8 @@ Task update_graph(App& app, Message m) {
                 if (it != sel.end()) sel.erase(it);
                 else sel.push_back(x.id);
                 app.selected_trip = sel.empty() ? std::nullopt : std::optional<Uuid>(sel.back());
+                // The sheet shows again with one trip selected at most: another trip's is its own.
+                if (sel.size() <= 1 && app.selected_trip != app.graph_screen->sheet_trip) fill_trip_form(app, app.selected_trip);
                 return Task::none();
             },
             [&](SelectDirectionTrips& x) {
@@ -427,10 +431,18 @@ Task update_graph(App& app, Message m) {
                     app.push_toast(ToastKind::Info, "Aucune action à annuler.");
                     return Task::none();
                 }
+                // Only the times go back: a trip renamed since keeps its new code and texts.
+                if (auto* times = std::get_if<UndoTimes>(&history.back())) {
+                    times->bodies = undo_times_bodies(app, *times);
+                    // None of its trips in the graph shown: nothing to send, and the entry waits for them.
+                    if (times->bodies.empty()) {
+                        app.push_toast(ToastKind::Warning, "Rien n'est annulé : les courses de « " + times->label +
+                                                               " » ne sont plus dans le graphique affiché.");
+                        return Task::none();
+                    }
+                }
                 UndoEntry entry = std::move(history.back());
                 history.pop_back();
-                // Only the times go back: a trip renamed since keeps its new code and texts.
-                if (auto* times = std::get_if<UndoTimes>(&entry)) times->bodies = undo_times_bodies(app, *times);
                 return app.start_write(task_undo(app.api, std::move(entry)), x.op());
             },
             [&](RenumberFieldChanged& x) {
@@ -500,7 +512,10 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](SaveTripForm& x) {
-                if (!app.api || !app.selected_trip || app.writing(x.op())) return Task::none();
+                // The sheet's texts go only onto the trip they were filled for.
+                if (!app.api || !app.selected_trip || app.selected_trip != app.graph_screen->sheet_trip ||
+                    app.writing(x.op()))
+                    return Task::none();
                 const GraphTripDto* t = loaded_trip(app, *app.selected_trip);
                 if (!t) return Task::none();
                 FormReader r(app.trip_form_edited, true);
@@ -523,7 +538,7 @@ Task update_graph(App& app, Message m) {
             [&](RunOfferAudit&) {
                 if (!app.api || !app.selected_network) return Task::none();
                 return app.within(task_offer_audit(app.api, *app.selected_network, audit_input(app.period_year, app.selected_date)),
-                                  Within{}.in(Scope::Network | Scope::Year | Scope::Day));
+                                  Within{}.in(Scope::Network | Scope::Year));
             },
             [&](OfferAuditLoaded& x) {
                 if (!x.result) {
@@ -746,7 +761,7 @@ Task update_graph(App& app, Message m) {
                 if (r.refuse(app, "Valeur illisible, régime non enregistré")) return Task::none();
                 return app.start_write(task_save_service_pattern(app.api, regime(app).editing, *app.selected_network,
                                                                  app.selected_date, std::move(body)),
-                                       x.op(), Within{}.in(Scope::Network).form(kRegimeForm).sending(regime(app).edited.sent()));
+                                       x.op(), Within{}.form(kRegimeForm, app.regime_form).sending(regime(app).edited.sent()));
             },
             [&](RegimeSaved& x) {
                 if (!x.result) return Task::none();
@@ -795,9 +810,12 @@ Task update_graph(App& app, Message m) {
                 if (!app.api || !app.selected_network) return Task::none();
                 const Uuid net = *app.selected_network;
                 std::vector<Task> loads;
-                loads.push_back(task_offer_audit(app.api, net, audit_input(app.period_year, app.selected_date)));
-                loads.push_back(task_load_costing_boards(app.api, net, app.selected_date));
-                return app.within(Task::batch(std::move(loads)), Within{}.in(Scope::Network | Scope::Year | Scope::Day));
+                // The year's audit whatever the day; the boards of the working day.
+                loads.push_back(app.within(task_offer_audit(app.api, net, audit_input(app.period_year, app.selected_date)),
+                                           Within{}.in(Scope::Network | Scope::Year)));
+                loads.push_back(app.within(task_load_costing_boards(app.api, net, app.selected_date),
+                                           Within{}.in(Scope::Network | Scope::Year | Scope::Day)));
+                return Task::batch(std::move(loads));
             },
             [&](CostingBoardsLoaded& x) {
                 if (x.key.network != app.selected_network.get() || x.key.day != app.selected_date) return Task::none();

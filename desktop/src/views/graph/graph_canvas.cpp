@@ -170,7 +170,7 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
             link.add(static_cast<std::uint64_t>(std::llround(kept_geo.x_of(trip_start(u)) * 2)));
             const Color c = graph_vehicle_colour(t.vehicleBlockCode, g.palette);
             for (const float v : {c.r, c.g, c.b}) link.add(static_cast<std::uint64_t>(std::lround(v * 255)));
-            if (!cache.first_drawn(link.h)) slot = ui::MeshBatch::Range{};
+            if (cache.drawn_by(link.h, t.id)) slot = ui::MeshBatch::Range{};
         }
         const auto draw = [&](ui::canvas::Frame& into, const GraphGeometry& at) {
             line(into, {at.x_of(trip_end(t)), at.y_of(static_cast<double>(rt->axisIndexes.back()))},
@@ -218,6 +218,10 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
         }
     }
     constexpr float kStrokeRoom = 8;  // the widest stroke and relief mark beyond a trip's times
+    // What a trip dragged away covered in the kept drawing is drawn on its own while the drag lasts.
+    const auto moved_away = [&](const std::optional<Uuid>& cover) {
+        return cover && s.dragging && s.drag_shift != 0 && s.dragged_trip == *cover;
+    };
     for (const GraphTripDto& t : graph.trips) {
         const GraphRouteDto* r = trip_route(graph, t);
         const std::size_t m = trip_drawn_stops(graph, t);
@@ -243,9 +247,10 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
                     shape.add(static_cast<std::uint64_t>(
                         std::llround((static_cast<double>(at) - static_cast<double>(t.departures[0])) / half_pixel)));
             }
-            if (!cache.first_drawn(shape.h)) cache.trips[index] = ui::MeshBatch::Range{};
+            if ((cache.trip_covers[index] = cache.drawn_by(shape.h, t.id))) cache.trips[index] = ui::MeshBatch::Range{};
         }
-        if (afresh) keep.flush();
+        const bool own_line = afresh || moved_away(cache.trip_covers[index]);
+        if (own_line) keep.flush();
         const auto draw_line = [&](ui::canvas::Frame& into, const GraphGeometry& at) {
             ui::Path p;
             p.move_to({at.x_of(t.departures[0] + d), at.y_of(static_cast<double>(r->axisIndexes[0]))});
@@ -263,7 +268,7 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
             st.join = hl ? ui::LineJoin::Round : ui::LineJoin::Bevel;
             into.stroke(p, graph_trip_colour(g, t, line_c), st);
         };
-        if (afresh) draw_line(f, geo);
+        if (own_line) draw_line(f, geo);
         else keep.queue(cache.trips[index], draw_line);
         if (t.reliefStop && *t.reliefStop >= 0 && static_cast<std::size_t>(*t.reliefStop) < m) {
             const auto k = static_cast<std::size_t>(*t.reliefStop);
@@ -274,8 +279,9 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
                     mark.add(~std::uint64_t{0});  // apart from the trips' shapes
                     mark.add(r->axisIndexes[k]);
                     mark.add(static_cast<std::uint64_t>(std::llround(kept_geo.x_of(t.departures[k]) * 2)));
-                    if (!cache.first_drawn(mark.h)) cache.reliefs[index] = ui::MeshBatch::Range{};
+                    if ((cache.relief_covers[index] = cache.drawn_by(mark.h, t.id))) cache.reliefs[index] = ui::MeshBatch::Range{};
                 }
+                const bool own_mark = afresh || moved_away(cache.relief_covers[index]);
                 const auto draw_relief = [&](ui::canvas::Frame& into, const GraphGeometry& at) {
                     const float rx = at.x_of(t.departures[k] + d);
                     const float ry = at.y_of(static_cast<double>(r->axisIndexes[k]));
@@ -286,8 +292,12 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
                     o.width = 1.1f;
                     into.stroke(dia, Color::hex(0xFFFFFF), o);
                 };
-                if (afresh) draw_relief(f, geo);
-                else keep.queue(cache.reliefs[index], draw_relief);
+                if (own_mark) {
+                    keep.flush();
+                    draw_relief(f, geo);
+                } else {
+                    keep.queue(cache.reliefs[index], draw_relief);
+                }
             }
         }
         if (hl) {

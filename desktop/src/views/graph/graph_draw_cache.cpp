@@ -68,6 +68,8 @@ bool GraphDrawCache::prepare(const GraphDrawKey& k, float view_start, std::size_
     trips.assign(trip_count, std::nullopt);
     links.assign(trip_count, std::nullopt);
     reliefs.assign(trip_count, std::nullopt);
+    trip_covers.assign(trip_count, std::nullopt);
+    relief_covers.assign(trip_count, std::nullopt);
     spans.clear();
     shapes.clear();
     return true;

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace melvora::views {
@@ -42,12 +42,18 @@ struct GraphDrawCache {
     /// Per trip: its line, its link to the next trip of its block, its relief mark, once drawn
     /// (an empty range when another one drawn covers it).
     std::vector<std::optional<ui::MeshBatch::Range>> trips, links, reliefs;
+    /// Per trip, the trip whose line or relief mark covers its own, left out (none: drawn itself).
+    std::vector<std::optional<Uuid>> trip_covers, relief_covers;
     /// Per trip, the first and last of its times drawn (seconds), worked out once per drawing.
     std::vector<std::array<float, 2>> spans;
-    /// Whether nothing drawn before had `key`, keeping it: pieces that would fall within half a
-    /// pixel of one drawn already are left out, so the drawing stays bounded by the plot's pixels.
-    bool first_drawn(std::uint64_t key) { return shapes.insert(key).second; }
-    std::unordered_set<std::uint64_t> shapes;
+    /// The trip that drew `key` before `trip`, else none, `trip` then keeping it: pieces that would
+    /// fall within half a pixel of one drawn already are left out, so the drawing stays bounded by
+    /// the plot's pixels.
+    std::optional<Uuid> drawn_by(std::uint64_t key, const Uuid& trip) {
+        const auto [it, first] = shapes.try_emplace(key, trip);
+        return first ? std::nullopt : std::optional<Uuid>(it->second);
+    }
+    std::unordered_map<std::uint64_t, Uuid> shapes;
 
     // Scratch of one frame.
     std::vector<ui::MeshBatch::Range> ranges;

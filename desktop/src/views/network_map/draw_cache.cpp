@@ -104,16 +104,10 @@ void SceneGrid::points_in(double x0, double y0, double x1, double y1, std::vecto
 }
 
 bool MapDrawCache::prepare(const MapDrawKey& k) {
-    const bool same_scene = k.scene == scene && (!scene || (scene->segments.data() == scene_segments &&
-                                                            scene->points.data() == scene_points &&
-                                                            scene->segments.size() == segment_count &&
-                                                            scene->points.size() == point_count));
+    const bool same_scene = k.scene == scene && (!scene || scene->generation == scene_generation);
     if (!same_scene) {
         scene = k.scene;
-        scene_segments = scene ? scene->segments.data() : nullptr;
-        scene_points = scene ? scene->points.data() : nullptr;
-        segment_count = scene ? scene->segments.size() : 0;
-        point_count = scene ? scene->points.size() : 0;
+        scene_generation = scene ? scene->generation : 0;
         if (scene) grid.build(*scene);
         segment_ends.clear();
         if (scene) {

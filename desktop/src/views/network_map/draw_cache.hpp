@@ -83,8 +83,8 @@ struct MapDrawLevel {
     void reset(const MapDrawKey& key, std::size_t segment_count, std::size_t point_count);
 };
 
-/// The network layer's kept drawing. A scene is known by its address and its arrays' (a scene
-/// built anew has arrays of its own).
+/// The network layer's kept drawing. A scene is known by its address and its generation (a scene
+/// built anew may be given the freed arrays of an older one).
 ///
 /// Two zoom levels are kept. On a new zoom of the same look (a wheel's notch), the level of the
 /// last one stays as a stand-in: the frame tessellates the segments in view up to
@@ -110,9 +110,7 @@ struct MapDrawCache {
 
     // Of the scene.
     const app::MapScene* scene = nullptr;
-    const app::MapSegment* scene_segments = nullptr;
-    const app::MapScenePoint* scene_points = nullptr;
-    std::size_t segment_count = 0, point_count = 0;
+    std::uint64_t scene_generation = 0;
     SceneGrid grid;
     /// Per segment, the indices of the points of its two stops (`kNoPoint` for a stop without one).
     std::vector<std::array<std::uint32_t, 2>> segment_ends;
