@@ -71,7 +71,10 @@ Ids ids_of(api::ApiClient& c, const Date& today) {
     ids.pattern = graph->trips.front().servicePatternId;
     ids.roster = api::api_list_rosters(c, ids.network)->front().id;
     ids.driver = api::api_list_drivers(c)->front().id;
-    ids.segment = api::api_list_segments(c)->front().id;
+    // A service that runs today: the demo week has days without every service.
+    const auto plan = api::api_get_day_plan(c, today);
+    ids.segment = plan && !plan->circulations.empty() ? plan->circulations.front().segmentId
+                                                       : api::api_list_segments(c)->front().id;
     ids.quote = api::get_list<Quote>(c, "quotes")->front().id;
     ids.invoice = api::get_list<Invoice>(c, "invoices")->front().id;
     ids.subcontractor = api::api_list_subcontractors(c)->front().id;
