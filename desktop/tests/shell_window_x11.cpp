@@ -157,10 +157,12 @@ bool resize(unsigned long id, int width, int height) {
     return true;
 }
 
-bool click(unsigned long id, int x, int y) {
+bool click(unsigned long id, int x, int y, const std::string& held) {
     if (!click_focus(id)) return false;
     const std::string window = std::to_string(id);
-    return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+    if (held.empty()) return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+    return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "keydown", held, "sleep",
+                    "0.1", "click", "1", "sleep", "0.1", "keyup", held});
 }
 
 bool drag(unsigned long id, int x0, int y0, int x1, int y1, int steps) {
@@ -185,6 +187,30 @@ bool wheel(unsigned long id, int x, int y, int notches) {
     std::vector<std::string> args{"mousemove", "--window", window, std::to_string(x), std::to_string(y)};
     for (int i = 0; i < std::abs(notches); ++i) args.insert(args.end(), {"sleep", "0.05", "click", notches > 0 ? "4" : "5"});
     return xdotool(std::move(args));
+}
+
+namespace {
+
+/// Runs setxkbmap on the display of the tests; true when it ends with 0.
+bool setxkbmap(const std::string& layout) {
+    std::string program = "setxkbmap", name = layout;
+    char* argv[] = {program.data(), name.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "setxkbmap", nullptr, nullptr, argv, environ) != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+KeyboardLayout::KeyboardLayout(const std::string& layout) : display_(XOpenDisplay(nullptr)) {
+    ok_ = display_ != nullptr && setxkbmap(layout);
+}
+
+KeyboardLayout::~KeyboardLayout() {
+    (void)setxkbmap("us");
+    if (display_ != nullptr) XCloseDisplay(static_cast<Display*>(display_));
 }
 
 bool type_text(const std::string& text) { return xdotool({"type", "--delay", "15", "--", text}); }
