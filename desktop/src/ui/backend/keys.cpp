@@ -25,6 +25,11 @@ char us_place(int k) {
 
 bool printable(int k) { return k >= GLFW_KEY_APOSTROPHE && k <= GLFW_KEY_WORLD_2; }
 
+std::string glfw_key_name(int glfw_key, int scancode) {
+    const char* name = glfwGetKeyName(glfw_key, scancode);
+    return name != nullptr ? std::string(name) : std::string();
+}
+
 }  // namespace
 
 #if defined(_WIN32)
@@ -49,23 +54,23 @@ std::string utf8_bmp(unsigned cp) {
 }  // namespace
 
 // The layout of the window's thread now (a layout switch changes it), asked for the key's virtual
-// key: stateless, so a dead key typed before is kept for the next character.
-std::string active_layout_character(int, int scancode) {
-    if (scancode <= 0) return {};
-    HKL layout = GetKeyboardLayout(0);
-    const UINT code = (scancode & 0x100) != 0 ? (0xE000u | static_cast<UINT>(scancode & 0xFF)) : static_cast<UINT>(scancode);
-    const UINT vk = MapVirtualKeyExW(code, MAPVK_VSC_TO_VK_EX, layout);
-    if (vk == 0) return {};
-    const UINT ch = MapVirtualKeyExW(vk, MAPVK_VK_TO_CHAR, layout) & 0xFFFFu;  // the top bit marks a dead key
-    if (ch < 0x20 || (ch >= 0xD800 && ch <= 0xDFFF)) return {};
-    return utf8_bmp(ch);
+// key: stateless, so a dead key typed before is kept for the next character. GLFW's name where the
+// virtual key has no character (the keypad's digits without Num Lock).
+std::string active_layout_character(int glfw_key, int scancode) {
+    if (scancode > 0) {
+        HKL layout = GetKeyboardLayout(0);
+        const UINT code =
+            (scancode & 0x100) != 0 ? (0xE000u | static_cast<UINT>(scancode & 0xFF)) : static_cast<UINT>(scancode);
+        const UINT vk = MapVirtualKeyExW(code, MAPVK_VSC_TO_VK_EX, layout);
+        // The top bit marks a dead key; its character is the low word all the same.
+        const UINT ch = vk != 0 ? MapVirtualKeyExW(vk, MAPVK_VK_TO_CHAR, layout) & 0xFFFFu : 0;
+        if (ch >= 0x20 && !(ch >= 0xD800 && ch <= 0xDFFF)) return utf8_bmp(ch);
+    }
+    return glfw_key_name(glfw_key, scancode);
 }
 #else
 // GLFW reads the keysym of the key in the keyboard's current XKB group (it follows group changes).
-std::string active_layout_character(int glfw_key, int scancode) {
-    const char* name = glfwGetKeyName(glfw_key, scancode);
-    return name != nullptr ? std::string(name) : std::string();
-}
+std::string active_layout_character(int glfw_key, int scancode) { return glfw_key_name(glfw_key, scancode); }
 #endif
 
 Key key_of(int k, int scancode, std::string& text, const LayoutLookup& layout) {
