@@ -50,9 +50,9 @@ bool type_text(const std::string& text);
 /// window that has the keyboard focus.
 bool press_key(const std::string& keysym);
 
-/// The X server's keyboard layout set to `layout` ("fr") while the object lives, then "us" again.
-/// It keeps a connection open meanwhile, so a server that resets when its last client leaves keeps
-/// the layout until the program connects.
+/// The X server's keyboard layout set to `layout` ("fr") while the object lives, then the one it
+/// had put back ("us" when it could not be read). It keeps a connection open meanwhile, so a
+/// server that resets when its last client leaves keeps the layout until the program connects.
 class KeyboardLayout {
 public:
     explicit KeyboardLayout(const std::string& layout);
@@ -64,6 +64,7 @@ public:
 
 private:
     void* display_ = nullptr;
+    std::vector<std::string> saved_;  ///< the setxkbmap command that puts the layout back
     bool ok_ = false;
 };
 
