@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,11 +19,13 @@
 #include "app/message/appearance.hpp"
 #include "app/message/graph.hpp"
 #include "app/message/navigation.hpp"
+#include "app/message/session.hpp"
 #include "app/state/app.hpp"
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
 #include "views/graph/graph_canvas.hpp"
 #include "views/graph/graph_design.hpp"
+#include "settings/client_settings.hpp"
 #include "window_session.hpp"
 
 namespace melvora::app {
@@ -63,7 +67,9 @@ struct DragPlan {
     std::string code;
     int x = 0, y = 0;
 };
-std::optional<DragPlan> plan_drag(const views::TimeDistanceGraph& g, const ui::Rect& canvas, int room) {
+/// Every trip that can be pressed alone that way, in the graph's order.
+std::vector<DragPlan> pressable_trips(const views::TimeDistanceGraph& g, const ui::Rect& canvas, int room) {
+    std::vector<DragPlan> out;
     const views::GraphGeometry geo(g, canvas.width, canvas.height);
     for (const GraphTripDto& t : g.graph->trips) {
         const GraphRouteDto* route = views::trip_route(*g.graph, t);
@@ -77,9 +83,14 @@ std::optional<DragPlan> plan_drag(const views::TimeDistanceGraph& g, const ui::R
         if (cx < views::kGraphLabelWidth + 20 || cx + static_cast<float>(room) > canvas.width - 40) continue;
         if (cy < views::kGraphHeader + 10 || cy > canvas.height - 10) continue;
         const GraphTripDto* hit = views::graph_hit_test(g, cx, cy, canvas.width, canvas.height, 0);
-        if (hit && hit->id == t.id) return DragPlan{t.id, t.code, x, y};
+        if (hit && hit->id == t.id) out.push_back(DragPlan{t.id, t.code, x, y});
     }
-    return std::nullopt;
+    return out;
+}
+std::optional<DragPlan> plan_drag(const views::TimeDistanceGraph& g, const ui::Rect& canvas, int room) {
+    std::vector<DragPlan> all = pressable_trips(g, canvas, room);
+    if (all.empty()) return std::nullopt;
+    return all.front();
 }
 
 /// The shift the canvas makes of a drag from `plan` by `dx` pixels, the trip selected.
@@ -309,6 +320,181 @@ TEST(GraphWindow, DemoLineViewsDragAndUndo) {
 
     s.expect_clean("the graph");
     EXPECT_EQ(s.server().unknown_route_count(), 0u);
+    s.close_and_expect_exit();
+}
+
+/// The trips the graph shows now that can be pressed alone, laid out as the mirror lays them out.
+std::vector<DragPlan> shown_trips(test::WindowSession& s, int room) {
+    ViewTester page(s.mirror().app().view(), s.size());
+    const auto canvas = test::largest_canvas(page);
+    if (!canvas) return {};
+    return pressable_trips(graph_input(s.mirror().app()), canvas->bounds, room);
+}
+std::optional<DragPlan> shown_trip(test::WindowSession& s, const Uuid& id, int room) {
+    for (DragPlan& p : shown_trips(s, room))
+        if (p.trip == id) return p;
+    return std::nullopt;
+}
+
+// On a French keyboard the shortcuts and a field's Ctrl keys follow the letters on the keys: Ctrl+A
+// selects the user field's text, Ctrl+W is nothing, Ctrl+Z undoes, Ctrl+− and Ctrl+0 zoom.
+TEST(GraphWindow, FrenchKeyboardShortcutsFollowTheKeycaps) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const x11::KeyboardLayout french("fr");
+    ASSERT_TRUE(french.ok()) << "setxkbmap fr failed";
+    test::SessionOptions options;
+    options.mirror_on_program_server = true;
+    ClientSettings seeded;
+    seeded.username = "pierre";
+    options.settings = seeded;
+    test::WindowSession s("graph-azerty", options);
+    ASSERT_NO_FATAL_FAILURE(s.start(false));
+    test::Mirror& mirror = s.mirror();
+
+    // Ctrl+A then BackSpace empties the user field, so the demo user logs in.
+    ASSERT_TRUE(s.wait_for_request("GET /api/health"));
+    ASSERT_TRUE(s.settle());
+    {
+        ViewTester page = s.page();
+        const auto user = page.find("text_input", "pierre");
+        ASSERT_TRUE(user) << "no user field showing the saved user";
+        ASSERT_TRUE(s.click(centre(user->bounds)));
+    }
+    ASSERT_TRUE(s.key("ctrl+a"));
+    ASSERT_TRUE(s.key("BackSpace", Message{UsernameChanged{""}}));
+    s.shot("user-emptied");
+    ASSERT_TRUE(s.log_in());
+
+    // A trip dragged on the graph: one undo entry.
+    ASSERT_TRUE(s.navigate(Screen::Graph));
+    ASSERT_TRUE(mirror.app().line_graph && !mirror.app().line_graph->trips.empty()) << "the demo line's graph did not load";
+    constexpr int kDrag = 48;
+    const auto plan = [&] {
+        const auto all = shown_trips(s, kDrag);
+        return all.empty() ? std::optional<DragPlan>() : all.front();
+    }();
+    ASSERT_TRUE(plan) << "no trip of the demo line can be pressed alone";
+    const auto before = first_departure_on_server(mirror, plan->trip);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(s.click({float(plan->x), float(plan->y)}));
+    mirror.send(SelectGraphTrip{plan->trip});
+    ASSERT_TRUE(s.drag({float(plan->x), float(plan->y)}, {float(plan->x + kDrag), float(plan->y)}));
+    ASSERT_TRUE(test::wait_until("the server to get the drag",
+                                 [&] { return first_departure_on_server(mirror, plan->trip) != *before; }));
+    const auto dragged = first_departure_on_server(mirror, plan->trip);
+
+    // Ctrl+W (the key a US keyboard has where this one has Z) leaves it.
+    ASSERT_TRUE(s.key("ctrl+w"));
+    ASSERT_TRUE(s.wait_for_answers());
+    EXPECT_EQ(first_departure_on_server(mirror, plan->trip), dragged) << "Ctrl+W undid the drag";
+    s.shot("ctrl-w");
+    // Ctrl+Z takes it back.
+    ASSERT_TRUE(s.key("ctrl+z"));
+    EXPECT_TRUE(test::wait_until("Ctrl+Z to shift the trip back",
+                                 [&] { return first_departure_on_server(mirror, plan->trip) == *before; }));
+    s.shot("ctrl-z");
+
+    // The zoom keys: the minus of the 6 key and of the keypad, the 0 of the à key, the plus.
+    auto saved_scale = [&]() -> std::optional<float> {
+        std::ifstream in(s.program().settings_file(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const auto parsed = ClientSettings::from_json(text);
+        if (!parsed) return std::nullopt;
+        return parsed->uiScale;
+    };
+    struct Zoom {
+        const char* keys;
+        Message then;
+        float scale;
+    };
+    const Zoom zooms[] = {
+        {"ctrl+minus", Message{ZoomOut{}}, 0.9f},
+        {"ctrl+KP_Subtract", Message{ZoomOut{}}, 0.8f},
+        {"ctrl+agrave", Message{ZoomReset{}}, 1.0f},
+        {"ctrl+plus", Message{ZoomIn{}}, 1.1f},
+    };
+    for (const Zoom& z : zooms) {
+        ASSERT_TRUE(s.key(z.keys, z.then));
+        EXPECT_TRUE(test::wait_until(
+            std::string(z.keys) + " to save the zoom " + std::to_string(z.scale),
+            [&] {
+                const auto scale = saved_scale();
+                return scale && std::fabs(*scale - z.scale) < 1e-3f;
+            },
+            [&] { return std::to_string(saved_scale().value_or(-1)); }));
+    }
+    s.shot("zoomed");
+    s.expect_clean("the French keyboard");
+    s.close_and_expect_exit();
+}
+
+// Ctrl held over the graph: two Ctrl+clicks select both trips (a batch shift moves both), a third
+// takes the first out and the sheet is the second's (a press on it drags it).
+TEST(GraphWindow, CtrlClickSelectsSeveralTrips) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    test::SessionOptions options;
+    options.mirror_on_program_server = true;
+    test::WindowSession s("graph-ctrl-click", options);
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    test::Mirror& mirror = s.mirror();
+    ASSERT_TRUE(s.navigate(Screen::Graph));
+    ASSERT_TRUE(mirror.app().line_graph) << "the demo line's graph did not load";
+    constexpr int kDrag = 48;
+    std::optional<DragPlan> a, b;
+    for (const DragPlan& p : shown_trips(s, kDrag)) {
+        if (!a) a = p;
+        else if (p.trip != a->trip && std::abs(p.x - a->x) + std::abs(p.y - a->y) > 40) b = p;
+        if (b) break;
+    }
+    ASSERT_TRUE(a && b) << "fewer than two trips of the demo line can be pressed alone";
+    const auto a0 = first_departure_on_server(mirror, a->trip), b0 = first_departure_on_server(mirror, b->trip);
+    ASSERT_TRUE(a0 && b0);
+
+    ASSERT_TRUE(s.click({float(a->x), float(a->y)}, "ctrl"));
+    mirror.send(ToggleTripInSelection{a->trip});
+    ASSERT_TRUE(s.click({float(b->x), float(b->y)}, "ctrl"));
+    mirror.send(ToggleTripInSelection{b->trip});
+    ASSERT_EQ(mirror.app().selected_trips.size(), 2u);
+    s.shot("two-selected");
+
+    // The batch shift of the multi-selection panel.
+    std::optional<ui::Point> later;
+    std::int32_t shift = 0;
+    {
+        ViewTester page = s.page();
+        for (const Found& f : page.find_all("button")) {
+            for (const Message& m : ViewTester::of<Message>(page.click(centre(f.bounds))))
+                if (const auto* x = m.get_if<ShiftSelectedTrips>(); x && x->shift > 0) {
+                    later = centre(f.bounds);
+                    shift = x->shift;
+                }
+            if (later) break;
+        }
+    }
+    ASSERT_TRUE(later) << "no batch shift in the panel";
+    ASSERT_TRUE(s.click(*later));
+    EXPECT_TRUE(test::wait_until("both trips to be shifted by " + std::to_string(shift) + " s", [&] {
+        return first_departure_on_server(mirror, a->trip) == *a0 + shift &&
+               first_departure_on_server(mirror, b->trip) == *b0 + shift;
+    }));
+    ASSERT_TRUE(s.wait_for_answers());
+    mirror.send(ReloadScreen{});
+
+    // Ctrl+click on the first again: the second alone stays, and its sheet shows.
+    a = shown_trip(s, a->trip, kDrag);
+    ASSERT_TRUE(a) << "the first trip can no longer be pressed alone";
+    ASSERT_TRUE(s.click({float(a->x), float(a->y)}, "ctrl"));
+    mirror.send(ToggleTripInSelection{a->trip});
+    ASSERT_EQ(mirror.app().selected_trip, b->trip);
+    b = shown_trip(s, b->trip, kDrag);
+    ASSERT_TRUE(b) << "the second trip can no longer be pressed alone";
+    s.shot("sheet");
+    ASSERT_TRUE(s.page().find_text("Course " + b->code)) << "the mirror does not show the second trip's sheet";
+    ASSERT_TRUE(s.drag({float(b->x), float(b->y)}, {float(b->x + kDrag), float(b->y)}));
+    EXPECT_TRUE(test::wait_until("the press on the second trip to drag it",
+                                 [&] { return first_departure_on_server(mirror, b->trip) != *b0 + shift; }));
+    EXPECT_EQ(first_departure_on_server(mirror, a->trip), *a0 + shift) << "the drag moved the first trip too";
+    s.expect_clean("the multi-selection");
     s.close_and_expect_exit();
 }
 

@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -157,10 +159,12 @@ bool resize(unsigned long id, int width, int height) {
     return true;
 }
 
-bool click(unsigned long id, int x, int y) {
+bool click(unsigned long id, int x, int y, const std::string& held) {
     if (!click_focus(id)) return false;
     const std::string window = std::to_string(id);
-    return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+    if (held.empty()) return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+    return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "keydown", held, "sleep",
+                    "0.1", "click", "1", "sleep", "0.1", "keyup", held});
 }
 
 bool drag(unsigned long id, int x0, int y0, int x1, int y1, int steps) {
@@ -185,6 +189,51 @@ bool wheel(unsigned long id, int x, int y, int notches) {
     std::vector<std::string> args{"mousemove", "--window", window, std::to_string(x), std::to_string(y)};
     for (int i = 0; i < std::abs(notches); ++i) args.insert(args.end(), {"sleep", "0.05", "click", notches > 0 ? "4" : "5"});
     return xdotool(std::move(args));
+}
+
+namespace {
+
+/// Runs `program` with these arguments and waits for it; true when it ends with 0.
+bool run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+KeyboardLayout::KeyboardLayout(const std::string& layout) : display_(XOpenDisplay(nullptr)) {
+    if (display_ == nullptr) return;
+    // The server's keyboard description (setxkbmap -query), to put back as it was.
+    if (FILE* query = popen("setxkbmap -query", "r")) {
+        char line[512];
+        std::vector<std::string> names(5);
+        const char* keys[] = {"rules:", "model:", "layout:", "variant:", "options:"};
+        while (std::fgets(line, sizeof line, query) != nullptr) {
+            std::string l(line);
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (l.rfind(keys[i], 0) != 0) continue;
+                const std::size_t from = l.find_first_not_of(' ', std::string_view(keys[i]).size());
+                names[i] = from == std::string::npos ? "" : l.substr(from, l.find_last_not_of("\n ") + 1 - from);
+            }
+        }
+        if (pclose(query) == 0 && !names[2].empty()) {
+            saved_ = {"setxkbmap", "-rules", names[0], "-model", names[1], "-layout", names[2], "-variant", names[3],
+                      "-option", ""};
+            if (!names[4].empty()) saved_.insert(saved_.end(), {"-option", names[4]});
+        }
+    }
+    ok_ = run({"setxkbmap", layout});
+}
+
+KeyboardLayout::~KeyboardLayout() {
+    if (saved_.empty() || !run(saved_)) (void)run({"setxkbmap", "us"});
+    if (display_ != nullptr) XCloseDisplay(static_cast<Display*>(display_));
 }
 
 bool type_text(const std::string& text) { return xdotool({"type", "--delay", "15", "--", text}); }

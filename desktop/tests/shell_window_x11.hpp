@@ -33,8 +33,9 @@ bool resize(unsigned long id, int width, int height);
 bool request_close(unsigned long id);
 
 /// Gives the window the keyboard focus (as a window manager does on a click), moves the pointer to
-/// (x, y) inside it and clicks the left button. Input goes through the X server (xdotool, XTest).
-bool click(unsigned long id, int x, int y);
+/// (x, y) inside it and clicks the left button, with the key `held` ("ctrl") down when given.
+/// Input goes through the X server (xdotool, XTest).
+bool click(unsigned long id, int x, int y, const std::string& held = "");
 
 /// Presses the left button at (x0, y0), moves to (x1, y1) in `steps` moves, releases it there.
 bool drag(unsigned long id, int x0, int y0, int x1, int y1, int steps = 6);
@@ -48,6 +49,24 @@ bool type_text(const std::string& text);
 /// Presses and releases one key, named by its X keysym ("Tab", "Return", "shift+Tab"), in the
 /// window that has the keyboard focus.
 bool press_key(const std::string& keysym);
+
+/// The X server's keyboard layout set to `layout` ("fr") while the object lives, then the one it
+/// had put back ("us" when it could not be read). It keeps a connection open meanwhile, so a
+/// server that resets when its last client leaves keeps the layout until the program connects.
+class KeyboardLayout {
+public:
+    explicit KeyboardLayout(const std::string& layout);
+    ~KeyboardLayout();
+    KeyboardLayout(const KeyboardLayout&) = delete;
+    KeyboardLayout& operator=(const KeyboardLayout&) = delete;
+    /// Whether the layout was set.
+    [[nodiscard]] bool ok() const { return ok_; }
+
+private:
+    void* display_ = nullptr;
+    std::vector<std::string> saved_;  ///< the setxkbmap command that puts the layout back
+    bool ok_ = false;
+};
 
 /// Pixels of a window, RGBA, row after row.
 struct Image {

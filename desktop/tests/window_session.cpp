@@ -272,14 +272,16 @@ void WindowSession::follow(const std::optional<x11::Image>& before) {
     (void)settle();
 }
 
-bool WindowSession::click(ui::Point p) {
+bool WindowSession::click(ui::Point p) { return click(p, ""); }
+
+bool WindowSession::click(ui::Point p, const std::string& held) {
     if (last_click_) {
         const auto [when, where] = *last_click_;
         const float dx = p.x - where.x, dy = p.y - where.y;
         if (dx * dx + dy * dy < kDoubleClickDistance * kDoubleClickDistance) std::this_thread::sleep_until(when + kDoubleClick);
     }
     const std::optional<x11::Image> before = x11::capture(window_->id);
-    const bool ok = x11::click(window_->id, static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+    const bool ok = x11::click(window_->id, static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)), held);
     last_click_ = std::pair{Clock::now(), p};
     if (ok) follow(before);
     return ok;

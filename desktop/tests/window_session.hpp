@@ -188,6 +188,8 @@ public:
     // Input. Each click waits for the window to take it (a new frame, then a settled one), and a
     // click close to the one before waits out the double-click time first.
     bool click(ui::Point p);
+    /// The same click with the key `held` ("ctrl") down.
+    bool click(ui::Point p, const std::string& held);
     /// Clicks at `p` in the window and hands the mirror what the same click sends in `t`.
     ::testing::AssertionResult click_both(ViewTester& t, ui::Point p);
     ::testing::AssertionResult click_both(ui::Point p);

@@ -605,7 +605,7 @@ void ImGuiRenderer::pop_translation() {
 namespace {
 struct SyncData {
     std::string_view value;
-    const std::string* last_emitted;
+    std::string* last_emitted;
     enum class Caret : std::uint8_t { Keep, End, SelectAll } caret;
     std::string typed;  ///< text typed in the frame the field takes the focus, which ImGui drops then
 };
@@ -618,6 +618,8 @@ int sync_callback(ImGuiInputTextCallbackData* data) {
     if (sync->last_emitted != nullptr && buf == *sync->last_emitted && buf != sync->value) {
         data->DeleteChars(0, data->BufTextLen);
         data->InsertChars(0, sync->value.data(), sync->value.data() + sync->value.size());
+        // The edit goes on from the application's text: typing back what was sent is an edit.
+        *sync->last_emitted = sync->value;
     }
     // Taking the focus from the toolkit: the caret at the end, or the whole text selected (Tab).
     if (sync->caret == SyncData::Caret::End) {
@@ -679,10 +681,9 @@ TextEditResult ImGuiRenderer::edit_text(const TextEditRequest& req) {
     const bool pressed_here = ImGui::IsMouseClicked(ImGuiMouseButton_Left) && ImGui::IsMouseHoveringRect(item_min, item_max);
     const bool activating = req.focused && !disabled && !was_active && !pressed_here;
     const ImGuiID saved_activate = g.NavActivateInputId;
-    if (activating) {
-        g.NavActivateInputId = item;
-        last_emitted = req.value;  // the edit starts from the application's text
-    }
+    if (activating) g.NavActivateInputId = item;
+    // An edit, however it starts (the focus, a press), starts from the application's text.
+    if (!was_active) last_emitted = req.value;
     if (disabled) ImGui::BeginDisabled();
 
     std::string buffer(req.value);

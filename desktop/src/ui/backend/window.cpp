@@ -1,5 +1,7 @@
 #include "ui/backend/window.hpp"
 
+#include "ui/backend/keys.hpp"
+
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <backends/imgui_impl_opengl2.h>
@@ -16,49 +18,6 @@ namespace melvora::ui::backend {
 namespace {
 
 Window* self(GLFWwindow* w) { return static_cast<Window*>(glfwGetWindowUserPointer(w)); }
-
-Modifiers mods_of(int m) {
-    return {(m & GLFW_MOD_SHIFT) != 0, (m & GLFW_MOD_CONTROL) != 0, (m & GLFW_MOD_ALT) != 0, (m & GLFW_MOD_SUPER) != 0};
-}
-
-Key key_of(int k, std::string& text) {
-    if (k >= GLFW_KEY_A && k <= GLFW_KEY_Z) {
-        text = std::string(1, static_cast<char>('a' + (k - GLFW_KEY_A)));
-        return Key::Character;
-    }
-    if (k >= GLFW_KEY_0 && k <= GLFW_KEY_9) {
-        text = std::string(1, static_cast<char>('0' + (k - GLFW_KEY_0)));
-        return Key::Character;
-    }
-    if (k >= GLFW_KEY_F1 && k <= GLFW_KEY_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - GLFW_KEY_F1));
-    switch (k) {
-        case GLFW_KEY_ESCAPE: return Key::Escape;
-        case GLFW_KEY_ENTER: case GLFW_KEY_KP_ENTER: return Key::Enter;
-        case GLFW_KEY_TAB: return Key::Tab;
-        case GLFW_KEY_BACKSPACE: return Key::Backspace;
-        case GLFW_KEY_DELETE: return Key::Delete;
-        case GLFW_KEY_INSERT: return Key::Insert;
-        case GLFW_KEY_HOME: return Key::Home;
-        case GLFW_KEY_END: return Key::End;
-        case GLFW_KEY_PAGE_UP: return Key::PageUp;
-        case GLFW_KEY_PAGE_DOWN: return Key::PageDown;
-        case GLFW_KEY_LEFT: return Key::Left;
-        case GLFW_KEY_RIGHT: return Key::Right;
-        case GLFW_KEY_UP: return Key::Up;
-        case GLFW_KEY_DOWN: return Key::Down;
-        case GLFW_KEY_SPACE: text = " "; return Key::Space;
-        case GLFW_KEY_LEFT_SHIFT: case GLFW_KEY_RIGHT_SHIFT: return Key::Shift;
-        case GLFW_KEY_LEFT_CONTROL: case GLFW_KEY_RIGHT_CONTROL: return Key::Control;
-        case GLFW_KEY_LEFT_ALT: case GLFW_KEY_RIGHT_ALT: return Key::Alt;
-        case GLFW_KEY_LEFT_SUPER: case GLFW_KEY_RIGHT_SUPER: return Key::Super;
-        default: break;
-    }
-    if (const char* name = glfwGetKeyName(k, 0)) {
-        text = name;
-        return Key::Character;
-    }
-    return Key::Unidentified;
-}
 
 std::string utf8(unsigned cp) {
     std::string s;
@@ -212,12 +171,21 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& error)
     });
     glfwSetKeyCallback(w->window_, [](GLFWwindow* g, int key, int scancode, int action, int mods) {
         std::string text;
-        const Key k = key_of(key, text);
+        const Key k = key_of(key, scancode, text, active_layout_character);
         if (action == GLFW_RELEASE) {
-            self(g)->events_.push_back(event::KeyReleased{k, text, mods_of(mods), scancode});
+            self(g)->events_.push_back(event::KeyReleased{k, text, modifiers_of(mods), scancode});
         } else {
-            self(g)->events_.push_back(event::KeyPressed{k, text, mods_of(mods), action == GLFW_REPEAT, scancode});
+            self(g)->events_.push_back(event::KeyPressed{k, text, modifiers_of(mods), action == GLFW_REPEAT, scancode});
         }
+        // The canvases follow Ctrl and Shift without a key or a button of their own.
+        if (action != GLFW_REPEAT) {
+            if (auto m = modifiers_after(key, mods, [g](int other) { return glfwGetKey(g, other) == GLFW_PRESS; }))
+                self(g)->events_.push_back(event::ModifiersChanged{*m});
+        }
+    });
+    // Keys held when the focus goes are let go (GLFW releases them), the modifiers with them.
+    glfwSetWindowFocusCallback(w->window_, [](GLFWwindow* g, int focused) {
+        if (focused == 0) self(g)->events_.push_back(event::ModifiersChanged{});
     });
     glfwSetCharCallback(w->window_, [](GLFWwindow* g, unsigned cp) { self(g)->events_.push_back(event::TextTyped{utf8(cp)}); });
     glfwSetWindowSizeCallback(w->window_, [](GLFWwindow* g, int, int) {

@@ -1,0 +1,35 @@
+#pragma once
+// GLFW's keys as the toolkit's: named keys, and character keys read by the character the active
+// keyboard layout gives them (GLFW numbers A-Z and 0-9 by their place on a US keyboard).
+
+#include "ui/core/event.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace melvora::ui::backend {
+
+/// The character a keyboard layout gives a key without modifiers, UTF-8 (empty when it gives
+/// none), from GLFW's key and the platform's key code.
+using LayoutLookup = std::function<std::string(int glfw_key, int scancode)>;
+
+/// The active layout's character for the key: on X11 the keysym of the keyboard's current group,
+/// on Windows the layout's character for the key's virtual key.
+[[nodiscard]] std::string active_layout_character(int glfw_key, int scancode);
+
+/// The toolkit's key for a GLFW key. A character key's `text` is the character `layout` gives it,
+/// lower-case; a key whose character is not ASCII reads as the letter or digit at its place on a
+/// US keyboard, when it has one (the French "à" key reads "0", a Cyrillic letter its Latin one).
+[[nodiscard]] Key key_of(int glfw_key, int scancode, std::string& text, const LayoutLookup& layout);
+
+/// GLFW's modifier bits as the toolkit's modifiers.
+[[nodiscard]] Modifiers modifiers_of(int glfw_mods);
+
+/// The modifiers once a modifier key (Shift, Ctrl, Alt, Super, either side) went down or up; none
+/// for another key. `glfw_mods` is the event's own set, taken before the key on X11 and after it on
+/// Windows, so the key's own modifier is read from `held`, which tells whether a key is down now.
+[[nodiscard]] std::optional<Modifiers> modifiers_after(int glfw_key, int glfw_mods,
+                                                       const std::function<bool(int glfw_key)>& held);
+
+}  // namespace melvora::ui::backend
