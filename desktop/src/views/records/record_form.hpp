@@ -68,6 +68,7 @@ template <class List, class Keep, class Build>
         if (keep(list[i])) shown.push_back(i);
     const std::size_t n = shown.size();
     return ui::lazy_list(n, std::nullopt,
+                         [&list, shown](std::size_t k) { return ui::RowKey(list[shown[k]].id.bytes); },
                          [&list, shown = std::move(shown), build = std::move(build)](std::size_t k) {
                              return ui::Element(build(list[shown[k]]));
                          })

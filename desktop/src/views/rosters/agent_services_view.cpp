@@ -109,7 +109,8 @@ Element agent_services_screen_view(const app::App& app, const UiPalette& p) {
                          .width(Fill)
                          .align_y(Alignment::Center);
     const std::size_t count = shown.size();
-    Element rows = lazy_list(count, std::nullopt, [a = &app, shown, p](std::size_t i) { return trip_row(*a, *shown[i], p); })
+    Element rows = lazy_list(count, std::nullopt, [shown](std::size_t i) { return ui::RowKey(shown[i]->id.bytes); },
+                             [a = &app, shown, p](std::size_t i) { return trip_row(*a, *shown[i], p); })
                        .spacing(2)
                        .width(Fill);
     Element table = container(column(table_header_row({{"Ligne", Fixed(70)},
