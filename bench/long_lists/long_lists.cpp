@@ -2,9 +2,12 @@
 // 50,000 items long (the server in a process of its own, so that what it holds does not count):
 // logged in headless, the navigation to each screen (its loads read and stored, its view built,
 // laid out and drawn once: `navigation_ms` with the wait for the server, `navigation_cpu_ms` the
-// client's own work), then a key the update step takes (the shortcut help) and the frame after it. `before_mib` is what this process held after the login (the control station's
+// client's own work), then a key the update step takes (the shortcut help) and the frame after it,
+// in the "_selected" runs with the board's first row selected (its side panel shown). `before_mib` is what this process held after the login (the control station's
 // loads), `peak_mib` the most it held during the navigation and `held_mib` what it holds after it.
 
+#include "app/message/blocks.hpp"
+#include "app/message/duties.hpp"
 #include "app/message/navigation.hpp"
 #include "app/message/session.hpp"
 #include "app/runtime/runtime.hpp"
@@ -138,7 +141,16 @@ double ms_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
-void BM_LongListScreen(benchmark::State& state, app::Screen screen) {
+/// The message that selects the first row of the screen's board, if it has one.
+std::optional<app::Message> select_first(const app::App& a, app::Screen screen) {
+    if (screen == app::Screen::VehicleBlocks && a.block_board && !a.block_board->blocks.empty())
+        return app::Message{app::SelectVehicleBlock{a.block_board->blocks.front().id}};
+    if (screen == app::Screen::DriverDuties && a.duty_board && !a.duty_board->duties.empty())
+        return app::Message{app::SelectDriverDuty{a.duty_board->duties.front().id}};
+    return std::nullopt;
+}
+
+void BM_LongListScreen(benchmark::State& state, app::Screen screen, bool selected) {
     static backend::Context ctx(1.0f);
     const ServerProcess server(50000);
     const Theme theme;
@@ -164,6 +176,16 @@ void BM_LongListScreen(benchmark::State& state, app::Screen screen) {
             navigation_cpu = cpu_ms() - c0;
             peak = resident.peak();
         }
+        if (selected) {
+            const std::optional<app::Message> select = select_first(a, screen);
+            if (!select) {
+                state.SkipWithError("no row to select");
+                break;
+            }
+            run_to_end(a, runtime, *select);
+            ui.rebuild(a.view());
+            (void)ctx.frame(ui, {}, kWindow, theme, 1.0f / 60);
+        }
         const auto t1 = std::chrono::steady_clock::now();
         run_to_end(a, runtime, app::KeyPressed{Key::F1, {}, {}});
         ui.rebuild(a.view());
@@ -178,11 +200,17 @@ void BM_LongListScreen(benchmark::State& state, app::Screen screen) {
     }
 }
 
-BENCHMARK_CAPTURE(BM_LongListScreen, blocks, app::Screen::VehicleBlocks)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_LongListScreen, duties, app::Screen::DriverDuties)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_LongListScreen, quotes, app::Screen::Quotes)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_LongListScreen, payroll, app::Screen::Payroll)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_LongListScreen, fleet, app::Screen::Fleet)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_LongListScreen, blocks, app::Screen::VehicleBlocks, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_LongListScreen, blocks_selected, app::Screen::VehicleBlocks, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_LongListScreen, duties, app::Screen::DriverDuties, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_LongListScreen, duties_selected, app::Screen::DriverDuties, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_LongListScreen, quotes, app::Screen::Quotes, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_LongListScreen, payroll, app::Screen::Payroll, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_LongListScreen, fleet, app::Screen::Fleet, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
