@@ -64,7 +64,7 @@ Element view(const Table& rows) {
 // The same table built lazily: only the rows near the view are built, laid out and drawn.
 Element lazy_view(const Table& rows) {
     static const float widths[kColumns] = {70, 90, 120, 0, 160, 90};
-    return scrollable(lazy_list(rows.size(), 15.6f,
+    return scrollable(lazy_list(rows.size(), 15.6f, [](std::size_t i) { return RowKey(i); },
                                 [&rows](std::size_t i) {
                                     Row line;
                                     line.reserve(kColumns);

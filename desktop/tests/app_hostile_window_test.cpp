@@ -2,15 +2,23 @@
 // negative numbers, very long texts and lists, nulls, dates out of range): logged in through its
 // window, it opens every screen, each drawn within the harness's deadline, the process alive and
 // under 1 GiB, and its log names the numbers it bounded. Error toasts are expected here: replies
-// no reader takes are refused.
+// no reader takes are refused. Then the screens with the longest lists, every list of every reply
+// 50,000 items long: each stays under 1 GiB while its data comes and answers a key soon.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
+
+#include <unistd.h>
 
 #include "app/state/shell_types.hpp"
 #include "window_session.hpp"
@@ -72,6 +80,132 @@ TEST_P(HostileWindow, EveryScreenDrawsAndTheProgramStaysAliveAndSmall) {
     EXPECT_NE(log.find("WARN  melvora_core: bounded "), std::string::npos) << test::tail({log});
     s.close_and_expect_exit();
 }
+
+/// The most resident memory of a process while it runs, sampled from another thread.
+class PeakResident {
+public:
+    explicit PeakResident(pid_t pid)
+        : sampler_([this, pid] {
+              while (!stop_) {
+                  if (const std::optional<long> rss = resident_kib(pid); rss && *rss > peak_) peak_ = *rss;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          }) {}
+    ~PeakResident() {
+        stop_ = true;
+        sampler_.join();
+    }
+    PeakResident(const PeakResident&) = delete;
+    PeakResident& operator=(const PeakResident&) = delete;
+    long peak() const { return peak_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<long> peak_{0};
+    std::thread sampler_;
+};
+
+/// The processor time a process has used, in clock ticks (user and system).
+std::optional<long long> cpu_ticks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t end = text.rfind(')');
+    if (end == std::string::npos) return std::nullopt;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::atoll(field.c_str());
+        if (i == 15) stime = std::atoll(field.c_str());
+    }
+    return utime + stime;
+}
+
+/// Waits until a process has used less than a tenth of a processor for half a second.
+bool wait_idle(pid_t pid, double seconds) {
+    const long hz = sysconf(_SC_CLK_TCK);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::optional<long long> last = cpu_ticks(pid);
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::optional<long long> now = cpu_ticks(pid);
+        if (!now || !last) return false;
+        if (static_cast<double>(*now - *last) < 0.05 * static_cast<double>(hz)) return true;
+        last = now;
+    }
+    return false;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The bounds are generous (a loaded machine renders in software); the figures are in the test's
+// properties, and bench/long_lists measures the same work without a window.
+constexpr double kNavigationLimit = 20.0;
+constexpr double kKeyLimit = 5.0;
+
+/// A screen, the name of its pass and the most it may hold.
+struct LongScreen {
+    Screen screen;
+    const char* name;
+    long memory_limit_kib = kMemoryLimitKib;
+};
+
+void PrintTo(const LongScreen& l, std::ostream* os) { *os << l.name; }
+
+class HostileLongLists : public ::testing::TestWithParam<LongScreen> {};
+
+// Each screen in a program of its own, so that what one holds does not count for the next.
+TEST_P(HostileLongLists, TheScreenStaysSmallAndAnswersAKey) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const Screen screen = GetParam().screen;
+    const std::string title(screen_title(screen));
+    test::SessionOptions options;
+    options.hostile_seed = 1;
+    options.hostile_list_length = 50000;
+    test::WindowSession s("hostile-long", options);
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    long peak = 0;
+    double navigation = 0;
+    const long at_start = resident_kib(s.program().pid()).value_or(0);
+    {
+        const PeakResident resident(s.program().pid());
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(s.navigate(screen)) << title;
+        // The replies answered, the program may still be reading them: until it is idle.
+        ASSERT_TRUE(wait_idle(s.program().pid(), kNavigationLimit)) << title;
+        ASSERT_TRUE(s.settle()) << title;
+        navigation = seconds_since(asked);
+        peak = resident.peak();
+    }
+    ASSERT_FALSE(s.program().wait(0)) << "the program ended on " << title;
+    s.shot(std::string("long-") + GetParam().name);
+    // A key the update step takes (the shortcut help): the frame drawn after it.
+    const std::optional<x11::Image> before = x11::capture(s.window_id());
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(x11::press_key("F1")) << title;
+    const bool drawn = test::eventually([&] { return x11::capture(s.window_id()) != before; }, kKeyLimit);
+    const double answer = seconds_since(pressed);
+    RecordProperty("navigation_s", std::to_string(navigation));
+    RecordProperty("key_s", std::to_string(answer));
+    RecordProperty("peak_rss_kib", static_cast<int>(peak));
+    std::printf("%s: navigation %.2f s, key %.2f s, resident %ld MiB before, %ld MiB at most, %ld MiB after\n", title.c_str(),
+                navigation, answer, at_start / 1024, peak / 1024, resident_kib(s.program().pid()).value_or(0) / 1024);
+    EXPECT_LT(navigation, kNavigationLimit) << title;
+    EXPECT_TRUE(drawn) << "no frame within " << kKeyLimit << " s of a key on " << title;
+    EXPECT_LT(peak, GetParam().memory_limit_kib) << title;
+    s.close_and_expect_exit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HostileLongLists,
+                         // The vehicle blocks' board is read whole from one reply (300 MB here, every
+                         // block with its trips) and held whole: more than 1 GiB while it comes.
+                         ::testing::Values(LongScreen{Screen::VehicleBlocks, "blocks", kMemoryLimitKib * 3 / 2},
+                                           LongScreen{Screen::DriverDuties, "duties"},
+                                           LongScreen{Screen::Quotes, "quotes"}, LongScreen{Screen::Payroll, "payroll"},
+                                           LongScreen{Screen::Fleet, "fleet"}),
+                         [](const ::testing::TestParamInfo<LongScreen>& info) { return std::string(info.param.name); });
 
 // Each seed in one theme, the themes taken in turn, so that every screen is toured in both.
 INSTANTIATE_TEST_SUITE_P(Seeds, HostileWindow,

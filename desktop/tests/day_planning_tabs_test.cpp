@@ -284,6 +284,23 @@ TEST(DayTabsActuals, RowsShowServiceLineAndTimeFormatPlaceholders) {
     EXPECT_EQ(m->row_id, tabs_id(101));
 }
 
+// A reload that lists a row above the focused field: what is typed goes to the field's own row.
+TEST(DayTabsActuals, AReloadAboveTheFocusedFieldKeepsItOnItsRow) {
+    App a;
+    a.actual_rows = {actual_row(1), actual_row(2)};
+    ViewTester t(views::actuals_tab_view(a, kPalette), {1200, 700});
+    t.click(t.find("text_input", "HH:MM")->bounds.center());
+    a.actual_rows = {actual_row(3), actual_row(1), actual_row(2)};
+    t.rebuild(views::actuals_tab_view(a, kPalette));
+    const auto typed = ViewTester::of<Message>(t.type("9"));
+    ASSERT_EQ(typed.size(), 1u);
+    const auto* m = typed[0].get_if<ActualFieldChanged>();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->key, "start");
+    EXPECT_EQ(m->row_id, tabs_id(101));
+    EXPECT_EQ(m->text, "9");
+}
+
 // Counters.
 
 TEST(DayTabsCounters, RestLineAndPills) {

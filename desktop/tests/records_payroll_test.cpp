@@ -635,5 +635,38 @@ TEST(PayrollView, RulesTabLabelsRowsAndConfirmations) {
     EXPECT_EQ(balances->request.confirm_label, "Enregistrer les soldes");
 }
 
+// A month of 50,000 lines, on every tab that lists them: only the rows near the view are built.
+TEST(PayrollView, LongTablesBuildOnlyTheRowsInView) {
+    constexpr std::size_t n = 50000;
+    App a;
+    PayrollDto payroll;
+    LeaveBalancesDto leaves;
+    for (std::size_t i = 0; i < n; ++i) {
+        PayrollLineDto l = line("M-" + std::to_string(i), "CONDUCTEUR " + std::to_string(i));
+        l.driverId.bytes[15] = static_cast<std::uint8_t>(i);
+        l.driverId.bytes[14] = static_cast<std::uint8_t>(i >> 8);
+        l.driverId.bytes[13] = static_cast<std::uint8_t>(i >> 16);
+        payroll.lines.push_back(l);
+        LeaveLineDto b;
+        b.driverId = l.driverId;
+        b.driver = l.driver;
+        leaves.lines.push_back(b);
+    }
+    a.put(a.payroll, payroll);
+    a.put(a.payroll_year, payroll);
+    a.put(a.leave_balances, leaves);
+    for (const PayrollTab tab : {PayrollTab::Month, PayrollTab::Year, PayrollTab::LeaveBalances}) {
+        SCOPED_TRACE(static_cast<int>(tab));
+        a.payroll_tab = tab;
+        ui::testing::ViewTester t(views::payroll_screen_view(a, theme::dark_palette()), {1300, 800});
+        EXPECT_TRUE(t.find_text("CONDUCTEUR 0"));
+        std::size_t drivers = 0;
+        for (const auto& f : t.find_all("text"))
+            if (f.text.starts_with("CONDUCTEUR ")) ++drivers;
+        EXPECT_GT(drivers, 5u);
+        EXPECT_LT(drivers, 200u);
+    }
+}
+
 }  // namespace
 }  // namespace melvora::app

@@ -390,5 +390,34 @@ TEST(AgentServicesScreen, HeaderCounterAndRows) {
     EXPECT_TRUE(t.find_text("Service agent"));
 }
 
+// Under the filter "S01", End + BackSpace on the first trip's code drops it from the list: what
+// is typed next goes nowhere, and the trip shown in its place keeps its code. Each message goes
+// through the update step and the view is built again after it, as in the program.
+TEST(AgentServicesScreen, AFieldFilteredOutUnderTheFocusTypesIntoNoOtherTrip) {
+    app::App a = crew_app();
+    a.edit(a.crew_board)->rows = {trip(1, "L1", "101", "Gare", "Lycée", "S01"), trip(2, "L2", "201", "Mairie", "Zone", "S01"),
+                                  trip(3, "L3", "301", "Port", "Plage", "S01")};
+    a.list_search = "S01";
+    ViewTester t(agent_services_screen_view(a, kPalette), {1300, 800});
+    const auto apply = [&](const std::vector<ui::AnyMessage>& all) {
+        for (const auto& any : all)
+            if (const Message* m = any.get_if<Message>()) (void)a.update(*m);
+        t.rebuild(agent_services_screen_view(a, kPalette));
+    };
+    const auto fields = t.find_all("text_input");
+    ASSERT_EQ(fields.size(), 4u);  // the filter, then one per trip
+    t.click(fields[1].bounds.center());
+    apply(t.press_key(ui::Key::End));
+    apply(t.press_key(ui::Key::Backspace));
+    EXPECT_TRUE(t.find_text("2 / 3 courses"));
+    apply(t.type("5"));
+    const auto& edits = a.read(a.crew_edits);
+    EXPECT_EQ(edits.size(), 1u);
+    ASSERT_TRUE(edits.get(views_id(1)));
+    EXPECT_EQ(*edits.get(views_id(1)), "S0");
+    EXPECT_FALSE(edits.get(views_id(2))) << *edits.get(views_id(2));
+    EXPECT_FALSE(t.focused());
+}
+
 }  // namespace
 }  // namespace melvora::views

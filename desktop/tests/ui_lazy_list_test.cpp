@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace melvora::ui {
 namespace {
@@ -27,7 +30,7 @@ std::string label(std::size_t i) { return "Ligne " + std::to_string(i); }
 // `fixed`, 20, 30 or 40 px by turns and measured.
 Element list_view(std::size_t n, bool fixed = true) {
     return column(text("En-tête"),
-                  scrollable(lazy_list(n, fixed ? std::optional<float>(24) : std::nullopt,
+                  scrollable(lazy_list(n, fixed ? std::optional<float>(24) : std::nullopt, [](std::size_t i) { return RowKey(i); },
                                        [](std::size_t i) {
                                            const float h = 20 + static_cast<float>(i % 3) * 10;
                                            return Element(
@@ -122,7 +125,7 @@ TEST(LazyList, TheFocusedRowStaysBuiltAndTabWalksOnThroughTheRows) {
 
 TEST(LazyList, ItemsSideBySideBuildNearTheViewToo) {
     constexpr std::size_t n = 50000;
-    ViewTester t(scrollable(lazy_row(n, 60.0f,
+    ViewTester t(scrollable(lazy_row(n, 60.0f, [](std::size_t i) { return RowKey(i); },
                                      [](std::size_t i) {
                                          return Element(button(text(label(i)).size(11)).on_press(RowPicked{i}).width(Fixed(60)));
                                      })
@@ -140,6 +143,67 @@ TEST(LazyList, ItemsSideBySideBuildNearTheViewToo) {
     const auto picked = ViewTester::of<RowPicked>(t.click(t.find("button", label(n - 2))->visible.center()));
     ASSERT_EQ(picked.size(), 1u);
     EXPECT_EQ(picked[0].row, n - 2);
+}
+
+
+namespace lazy_list_keys {
+
+// Records named by id, each row a field typing into its own record.
+struct Record {
+    std::uint64_t id;
+    std::string code;
+};
+struct Edited {
+    std::uint64_t id;
+    std::string text;
+};
+
+Element records_view(const std::vector<Record>& shown) {
+    return scrollable(lazy_list(shown.size(), 30.0f, [shown](std::size_t i) { return RowKey(shown[i].id); },
+                                [shown](std::size_t i) {
+                                    const Record r = shown[i];
+                                    return Element(text_input("Code", r.code)
+                                                       .size(11)
+                                                       .on_input([id = r.id](std::string s) { return Edited{id, std::move(s)}; }));
+                                }))
+        .height(Fixed(300));
+}
+
+}  // namespace lazy_list_keys
+
+// A list filtered or reloaded under a focused field: the keystrokes go to the field's own record,
+// wherever its row went, or nowhere once the record is no longer listed; never to another.
+TEST(LazyList, TheFocusFollowsItsRecordAndNeverLandsOnAnother) {
+    using lazy_list_keys::Edited;
+    using lazy_list_keys::Record;
+    const std::vector<Record> all = {{1, "S0"}, {2, "S01"}, {3, "S011"}};
+    struct Case {
+        const char* what;
+        std::vector<Record> after;
+        std::optional<std::uint64_t> typed_into;
+    };
+    const Case cases[] = {
+        {"its record filtered out", {all[1], all[2]}, std::nullopt},
+        {"a record inserted above it", {{9, "S09"}, all[0], all[1], all[2]}, 1},
+        {"the rows reversed", {all[2], all[1], all[0]}, 1},
+        {"nothing listed", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewTester t(lazy_list_keys::records_view(all));
+        t.click(t.find_all("text_input").at(0).bounds.center());
+        ASSERT_TRUE(t.focused());
+        t.rebuild(lazy_list_keys::records_view(c.after));
+        const auto typed = ViewTester::of<Edited>(t.type("5"));
+        if (!c.typed_into) {
+            EXPECT_TRUE(typed.empty()) << typed.at(0).id << " got " << typed.at(0).text;
+            EXPECT_FALSE(t.focused());
+        } else {
+            ASSERT_EQ(typed.size(), 1u);
+            EXPECT_EQ(typed[0].id, *c.typed_into);
+            EXPECT_EQ(typed[0].text, "S05");
+        }
+    }
 }
 
 }  // namespace

@@ -225,7 +225,8 @@ AssertionResult same_pixels(const x11::Image& a, const x11::Image& b, ui::Rect r
 WindowSession::WindowSession(std::string name, SessionOptions options)
     : name_(std::move(name)),
       options_(std::move(options)),
-      server_(demo::ServerOptions{0, false, std::nullopt, &server_log_stream_, options_.hostile_seed}),
+      server_(demo::ServerOptions{0, false, std::nullopt, &server_log_stream_, options_.hostile_seed,
+                                 options_.hostile_list_length}),
       mirror_(name_ + "-mirror",
               options_.mirror_on_program_server ? std::optional<std::string>(server_.url()) : std::nullopt,
               options_.settings.value_or(ClientSettings{})),

@@ -153,6 +153,8 @@ struct SessionOptions {
     bool mirror_on_program_server = false;
     /// The program's demo server mutates its replies from this seed (see hostile.hpp).
     std::optional<std::uint64_t> hostile_seed;
+    /// With a seed: every list of the mutated replies this many items long.
+    std::size_t hostile_list_length = 0;
 };
 
 /// One run of the program under the X server, followed by a headless mirror.

@@ -39,6 +39,7 @@ struct DemoServer::Impl {
     std::string certificate_pem;
     std::ostream* log = &std::cerr;
     std::optional<std::uint64_t> hostile_seed;
+    std::size_t hostile_list_length = 0;
 
     Router router = make_router();
     mutable std::mutex mutex;
@@ -134,7 +135,7 @@ void DemoServer::Impl::handle(const httplib::Request& req, httplib::Response& re
     lock.unlock();
 
     if (hostile_seed && match && match->kind != Router::Kind::Open && answer.content_type == "application/json")
-        answer.body = hostile_reply(answer.body, *hostile_seed, req.method + " " + req.target);
+        answer.body = hostile_reply(answer.body, *hostile_seed, req.method + " " + req.target, hostile_list_length);
     res.status = answer.status;
     if (!answer.content_type.empty()) res.set_content(answer.body, answer.content_type);
 }
@@ -142,6 +143,7 @@ void DemoServer::Impl::handle(const httplib::Request& req, httplib::Response& re
 DemoServer::DemoServer(ServerOptions options) : impl_(std::make_unique<Impl>(options.today.value_or(today_local()))) {
     if (options.log) impl_->log = options.log;
     impl_->hostile_seed = options.hostile_seed;
+    impl_->hostile_list_length = options.hostile_list_length;
     impl_->tls = options.tls;
     if (impl_->tls) {
         auto made = melvora::testing::TestCertificate::make();

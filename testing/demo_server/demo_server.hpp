@@ -30,6 +30,8 @@ struct ServerOptions {
     std::ostream* log = nullptr;
     /// Replies of the routes behind the login mutated from this seed (see hostile.hpp).
     std::optional<std::uint64_t> hostile_seed;
+    /// With a hostile seed: every list of those replies this many items long (see hostile.hpp).
+    std::size_t hostile_list_length = 0;
 };
 
 class DemoServer {

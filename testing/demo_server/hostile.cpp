@@ -56,7 +56,8 @@ public:
     // One reply in six also gets what no reader takes (nulls in required places, numbers
     // beyond 32 bits, negative numbers where unsigned ones were, reals beyond a float): the others
     // stay readable, so the screens get data to draw.
-    Mutator(std::uint64_t seed, bool may_break) : random_(seed), breaking_(random_.one_in(6) && may_break) {}
+    Mutator(std::uint64_t seed, bool may_break, std::size_t list_length)
+        : random_(seed), breaking_(random_.one_in(6) && may_break), list_length_(list_length) {}
 
     /// `key`: the member's name, empty in a list or at the top.
     void value(Value& v, int depth, std::string_view key = {}) {
@@ -116,7 +117,8 @@ private:
         if (!random_.one_in(12)) return;
         static constexpr std::array<std::string_view, 4> kPieces = {
             "Très longue désignation ", "ÉÈÀÇ œ€ ", "\xF0\x9D\x84\x9E ligne\n", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"};
-        const std::size_t want = random_.pick(std::array<std::size_t, 3>{300, 5000, 100000});
+        std::size_t want = random_.pick(std::array<std::size_t, 3>{300, 5000, 100000});
+        if (list_length_ > 0) want = 300;
         if (used_ + want > kBudget) return;
         std::string out = s;
         while (out.size() < want) out += random_.pick(kPieces);
@@ -126,7 +128,7 @@ private:
 
     void array(Value::Array& a, int depth) {
         for (Value& item : a) value(item, depth + 1);
-        if (a.empty() || !random_.one_in(10)) return;
+        if (a.empty() || list_length_ > 0 || !random_.one_in(10)) return;
         if (random_.one_in(4)) {
             a.clear();
             return;
@@ -158,10 +160,14 @@ public:
             w.end_object();
         } else if (const auto* a = v.get_if<Value::Array>()) {
             const auto it = lengths_.find(a);
-            const std::size_t n = it == lengths_.end() ? a->size() : it->second;
+            std::size_t n = it == lengths_.end() ? a->size() : it->second;
+            const bool outermost = !in_list_;
+            if (list_length_ > 0 && outermost && !a->empty()) n = list_length_;
+            in_list_ = true;
             w.begin_array();
             for (std::size_t i = 0; i < n; ++i) write((*a)[i % a->size()], w);
             w.end_array();
+            in_list_ = !outermost;
         } else {
             v.write(w);
         }
@@ -171,17 +177,21 @@ private:
     std::unordered_map<const Value::Array*, std::size_t> lengths_;
     Random random_;
     bool breaking_;
+    std::size_t list_length_;
     std::size_t used_ = 0;
+    mutable bool in_list_ = false;  // while writing the items of a list
 };
 
 }  // namespace
 
-std::string hostile_reply(std::string_view body, std::uint64_t seed, std::string_view request) {
+std::string hostile_reply(std::string_view body, std::uint64_t seed, std::string_view request, std::size_t list_length) {
     json::Reader r(body, 1 << 20);
     Value v;
     if (!Value::read(r, v) || !r.end()) return std::string(body);
     // The network list stays readable: without it no screen of a network has anything to draw.
-    Mutator m(seed ^ fnv1a(body, fnv1a(request)), request.substr(0, request.find('?')) != "GET /api/networks");
+    // Long lists come readable too: a refused reply would leave the screen nothing to hold.
+    Mutator m(seed ^ fnv1a(body, fnv1a(request)), request.substr(0, request.find('?')) != "GET /api/networks" && list_length == 0,
+              list_length);
     m.value(v, 0);
     json::Writer w;
     m.write(v, w);

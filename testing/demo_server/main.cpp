@@ -1,5 +1,6 @@
-// melvora-demo-server [--port N] [--tls] [--hostile SEED]: serves the demo data set on 127.0.0.1
-// until stopped; with --hostile, the replies behind the login mutated from SEED.
+// melvora-demo-server [--port N] [--tls] [--hostile SEED [--lists N]]: serves the demo data set on
+// 127.0.0.1 until stopped; with --hostile, the replies behind the login mutated from SEED, and with
+// --lists, every list of them N items long.
 // The first line written is the server's address.
 
 #include <pthread.h>
@@ -16,7 +17,7 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: melvora-demo-server [--port N] [--tls] [--hostile SEED]\n";
+    std::cerr << "usage: melvora-demo-server [--port N] [--tls] [--hostile SEED [--lists N]]\n";
     return 2;
 }
 
@@ -38,6 +39,12 @@ int main(int argc, char** argv) {
             const unsigned long long seed = std::strtoull(argv[++i], &end, 10);
             if (*end != '\0' || errno != 0 || argv[i][0] == '-' || argv[i][0] == '\0') return usage();
             options.hostile_seed = seed;
+        } else if (std::strcmp(argv[i], "--lists") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long n = std::strtoull(argv[++i], &end, 10);
+            if (*end != '\0' || errno != 0 || argv[i][0] == '-' || argv[i][0] == '\0') return usage();
+            options.hostile_list_length = static_cast<std::size_t>(n);
         } else {
             return usage();
         }
@@ -49,6 +56,7 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGTERM);
     sigaddset(&stop_signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    if (options.hostile_list_length > 0 && !options.hostile_seed) return usage();
     try {
         melvora::demo::DemoServer server(options);
         std::cout << server.url() << std::endl;

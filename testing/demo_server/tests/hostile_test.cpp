@@ -80,6 +80,32 @@ TEST(DemoHostile, RepliesAreTheSameForASeedStayJsonAndHoldEveryKindOfMutation) {
     EXPECT_EQ(demo::hostile_reply("<html>", 7, "GET /"), "<html>");
 }
 
+// With a list length, every outermost list that had items has that many, the lists inside them
+// keep theirs and no text grows past 300 bytes (a reply that never breaks, so that all are there).
+TEST(DemoHostile, AListLengthStretchesEveryOutermostList) {
+    const std::string body = R"({"rows":)" + sample_body() + R"(,"none":[],"pair":[1,2],"one":{"inner":["x"]}})";
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        auto value = json::decode<Value>(demo::hostile_reply(body, seed, "GET /api/networks", 1234));
+        ASSERT_TRUE(value) << "seed " << seed;
+        const auto& o = *value->get_if<Value::Object>();
+        const auto size = [&](const Value& v) { return v.get_if<Value::Array>() ? v.get_if<Value::Array>()->size() : 0; };
+        EXPECT_EQ(size(o.at("rows")), 1234u) << "seed " << seed;
+        EXPECT_EQ(size(o.at("none")), 0u);
+        EXPECT_EQ(size(o.at("pair")), 1234u);
+        EXPECT_EQ(size(o.at("one").get_if<Value::Object>()->at("inner")), 1234u);
+        std::size_t longest = 0, inner = 0;
+        for (const Value& row : *o.at("rows").get_if<Value::Array>()) {
+            const auto* r = row.get_if<Value::Object>();
+            if (!r) continue;
+            if (const auto tags = r->find("tags"); tags != r->end()) inner = std::max(inner, size(tags->second));
+            if (const auto name = r->find("name"); name != r->end())
+                if (const auto* t = name->second.get_if<std::string>()) longest = std::max(longest, t->size());
+        }
+        EXPECT_LE(inner, 3u) << "seed " << seed;
+        EXPECT_LE(longest, 300u + 40) << "seed " << seed;
+    }
+}
+
 TEST(DemoHostile, TheLoginIsLeftAloneAndTheRepliesBehindItAreMutated) {
     std::ostringstream log;
     demo::ServerOptions options{0, false, std::nullopt, &log, 3};

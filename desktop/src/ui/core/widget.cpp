@@ -37,7 +37,7 @@ StateNode make_state_tree(const Widget& w) {
     StateNode s;
     s.tag = w.tag();
     s.state = w.make_state();
-    if (s.state) w.prepare_children(*s.state);
+    if (s.state) w.prepare_children(s);
     auto kids = w.children();
     s.children.reserve(kids.size());
     for (const Element& k : kids) s.children.push_back(make_state_tree(k.widget()));
@@ -51,7 +51,7 @@ void reconcile(StateNode& state, const Widget& w) {
     }
     if (state.state) {
         w.refresh_state(*state.state);
-        w.prepare_children(*state.state);
+        w.prepare_children(state);
     }
     auto kids = w.children();
     if (state.children.size() > kids.size()) state.children.resize(kids.size());

@@ -257,8 +257,8 @@ public:
     /// The index in `children()` of the child named `key`; none when it is not built.
     [[nodiscard]] virtual std::optional<std::size_t> child_index(std::size_t key) const { return key; }
     /// Called before the children are read to reconcile a rebuilt tree with its kept state (a
-    /// lazy list builds the rows it had built).
-    virtual void prepare_children(WidgetState&) const {}
+    /// lazy list builds the rows it had built, their states put in the order of their rows).
+    virtual void prepare_children(StateNode&) const {}
     /// A key pressed while this widget has the focus, before the rest of the tree sees it (Space
     /// presses a button). Text fields get their keys through the text editor instead.
     virtual EventStatus on_focused_key(StateNode&, const event::KeyPressed&, const Node&, Shell&) {

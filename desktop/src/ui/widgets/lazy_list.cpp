@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace melvora::ui {
 
@@ -13,13 +14,18 @@ constexpr float kFirstView = 1200;  // what is taken to show before the first dr
 constexpr float kMargin = 240;      // the least built beyond each edge of the view
 
 struct LazyState final : WidgetState {
-    std::vector<std::size_t> keys;  // the rows built, ascending
+    // The rows built, in the order of their places: their records, their places when they were
+    // built, and their names in focus paths.
+    std::vector<RowKey> keys;
+    std::vector<std::size_t> index;
+    std::vector<std::size_t> names;
+    std::size_t next_name = 0;
     std::vector<float> heights;     // per row: its last laid-out height, negative until then
     float estimate = -1;            // the height of rows not laid out yet: the first one measured
     std::vector<float> tops;        // tops[i]: where row i starts; valid up to `tops_valid`
     std::size_t tops_valid = 0;
-    // Set while drawing: the part of the list in view, in its own coordinates, and the row
-    // holding the keyboard focus.
+    // Set while drawing: the part of the list in view, in its own coordinates, and the name of
+    // the row holding the keyboard focus.
     mutable std::optional<std::pair<float, float>> seen;
     mutable std::optional<std::size_t> focused;
 };
@@ -29,50 +35,105 @@ bool holds(const StateNode& s, const StateNode* target) {
     return std::any_of(s.children.begin(), s.children.end(), [&](const StateNode& c) { return holds(c, target); });
 }
 
+struct KeyHash {
+    std::size_t operator()(const RowKey& k) const noexcept {
+        std::uint64_t h = 14695981039346656037ull;
+        for (const std::uint8_t b : k.bytes) h = (h ^ b) * 1099511628211ull;
+        return static_cast<std::size_t>(h);
+    }
+};
+
 }  // namespace
 
 Tag LazyList::tag() const { return tag_of<LazyState>(); }
 std::unique_ptr<WidgetState> LazyList::make_state() const { return std::make_unique<LazyState>(); }
 
 std::optional<std::size_t> LazyList::child_index(std::size_t key) const {
-    const auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
-    if (it == keys_.end() || *it != key) return std::nullopt;
-    return static_cast<std::size_t>(it - keys_.begin());
+    const auto it = std::find(names_.begin(), names_.end(), key);
+    if (it == names_.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - names_.begin());
 }
 
-void LazyList::prepare_children(WidgetState& state) const {
-    auto& st = static_cast<LazyState&>(state);
-    // The rows built before, as far as the list still has them (reconciled with their state next).
-    std::vector<std::size_t> keys;
-    for (const std::size_t k : st.keys) {
-        if (k < count_) keys.push_back(k);
+void LazyList::prepare_children(StateNode& state) const {
+    auto& st = state.as<LazyState>();
+    // Where the records of the rows built before are now: at their places when nothing moved,
+    // else looked up through the whole list. Rows whose record is gone are dropped with their state.
+    std::vector<std::pair<std::size_t, std::size_t>> found;  // (place now, row before)
+    found.reserve(st.keys.size());
+    for (std::size_t k = 0; k < st.keys.size(); ++k) {
+        if (st.index[k] < count_ && key_(st.index[k]) == st.keys[k]) found.emplace_back(st.index[k], k);
     }
-    if (st.keys.empty()) {
-        for (std::size_t k = 0; k < count_ && k < 1; ++k) keys.push_back(k);
+    if (found.size() != st.keys.size()) {
+        found.clear();
+        std::unordered_map<RowKey, std::size_t, KeyHash> before;
+        for (std::size_t k = 0; k < st.keys.size(); ++k) before.emplace(st.keys[k], k);
+        for (std::size_t i = 0; i < count_ && !before.empty(); ++i) {
+            const auto it = before.find(key_(i));
+            if (it == before.end()) continue;
+            found.emplace_back(i, it->second);
+            before.erase(it);
+        }
     }
-    st.keys = keys;
-    build_rows(nullptr, std::move(keys));
+    std::vector<StateNode> children;
+    {
+        children.reserve(found.size());
+        for (const auto& [i, k] : found) children.push_back(k < state.children.size() ? std::move(state.children[k]) : StateNode{});
+    }
+    std::vector<RowKey> keys;
+    std::vector<std::size_t> index, names;
+    if (st.keys.empty() && count_ > 0) {  // nothing built yet: the first row
+        keys.push_back(key_(0));
+        index.push_back(0);
+        names.push_back(st.next_name++);
+    }
+    for (const auto& [i, k] : found) {
+        keys.push_back(st.keys[k]);
+        index.push_back(i);
+        names.push_back(st.names[k]);
+    }
+    rows_.clear();
+    rows_.reserve(index.size());
+    for (const std::size_t i : index) rows_.push_back(build_(i));
+    index_ = index;
+    names_ = names;
+    st.keys = std::move(keys);
+    st.index = std::move(index);
+    st.names = std::move(names);
+    state.children = std::move(children);
 }
 
-void LazyList::build_rows(StateNode* state, std::vector<std::size_t> keys) const {
+void LazyList::build_rows(StateNode& state, std::vector<std::size_t> index) const {
+    auto& st = state.as<LazyState>();
     std::vector<Element> rows;
     std::vector<StateNode> states;
-    rows.reserve(keys.size());
-    if (state != nullptr) states.reserve(keys.size());
+    std::vector<RowKey> keys;
+    std::vector<std::size_t> names;
+    rows.reserve(index.size());
+    states.reserve(index.size());
+    keys.reserve(index.size());
+    names.reserve(index.size());
     std::size_t old = 0;
-    for (const std::size_t k : keys) {
-        while (old < keys_.size() && keys_[old] < k) ++old;
-        if (old < keys_.size() && keys_[old] == k) {
+    for (const std::size_t i : index) {
+        while (old < index_.size() && index_[old] < i) ++old;
+        if (old < index_.size() && index_[old] == i) {
             rows.push_back(std::move(rows_[old]));
-            if (state != nullptr) states.push_back(std::move(state->children[old]));
+            states.push_back(std::move(state.children[old]));
+            keys.push_back(st.keys[old]);
+            names.push_back(names_[old]);
         } else {
-            rows.push_back(build_(k));
-            if (state != nullptr) states.push_back(make_state_tree(rows.back().widget()));
+            rows.push_back(build_(i));
+            states.push_back(make_state_tree(rows.back().widget()));
+            keys.push_back(key_(i));
+            names.push_back(st.next_name++);
         }
     }
     rows_ = std::move(rows);
-    keys_ = std::move(keys);
-    if (state != nullptr) state->children = std::move(states);
+    index_ = index;
+    names_ = names;
+    st.keys = std::move(keys);
+    st.index = std::move(index);
+    st.names = std::move(names);
+    state.children = std::move(states);
 }
 
 Node LazyList::layout(StateNode& state, const Limits& limits, LayoutContext& ctx) {
@@ -127,13 +188,17 @@ Node LazyList::layout(StateNode& state, const Limits& limits, LayoutContext& ctx
         const float margin = std::max(kMargin, view_bottom - view_top);
         const std::size_t first = row_at(view_top - margin);
         const std::size_t last = row_at(view_bottom + margin);
+        // The focused row's place, when it is still built.
+        std::optional<std::size_t> focused;
+        if (st.focused) {
+            if (const std::optional<std::size_t> k = child_index(*st.focused)) focused = index_[*k];
+        }
         keys.reserve(last - first + 2);
-        if (st.focused && *st.focused < first) keys.push_back(*st.focused);
+        if (focused && *focused < first) keys.push_back(*focused);
         for (std::size_t k = first; k <= last; ++k) keys.push_back(k);
-        if (st.focused && *st.focused > last && *st.focused < count_) keys.push_back(*st.focused);
+        if (focused && *focused > last) keys.push_back(*focused);
     }
-    if (keys != keys_) build_rows(&state, keys);
-    st.keys = std::move(keys);
+    if (keys != index_) build_rows(state, std::move(keys));
 
     Nodes nodes(rows_.size());
     float widest = 0;
@@ -141,7 +206,7 @@ Node LazyList::layout(StateNode& state, const Limits& limits, LayoutContext& ctx
         nodes[k] = rows_[k]->layout(state.children[k], row_limits, ctx);
         if (!row_height_) {
             const float h = along(nodes[k].size());
-            const std::size_t i = keys_[k];
+            const std::size_t i = index_[k];
             if (st.heights[i] != h) {
                 st.heights[i] = h;
                 st.tops_valid = std::min(st.tops_valid, i);
@@ -154,7 +219,7 @@ Node LazyList::layout(StateNode& state, const Limits& limits, LayoutContext& ctx
         widest = std::max(widest, crosswise(nodes[k].size()));
     }
     for (std::size_t k = 0; k < rows_.size(); ++k) {
-        const float at = top(keys_[k]);
+        const float at = top(index_[k]);
         nodes[k].move_to(across_ ? Point{at, 0} : Point{0, at});
     }
     const float total = count_ == 0 ? 0.0f : top(count_) - gap;
@@ -172,15 +237,15 @@ void LazyList::draw(const StateNode& state, DrawContext& ctx, const Node& node, 
         // next frame builds it. The focused row kept apart from the others does not count.
         std::size_t a = 0, b = rows_.size();
         const auto apart = [&](std::size_t k, std::size_t next) {
-            return st.focused && keys_[k] == *st.focused && keys_[k] + 1 != keys_[next] && keys_[next] + 1 != keys_[k];
+            return st.focused && names_[k] == *st.focused && index_[k] + 1 != index_[next] && index_[next] + 1 != index_[k];
         };
         if (b > 1 && apart(0, 1)) a = 1;
         if (b > a + 1 && apart(b - 1, b - 2)) --b;
         if (a < b) {
             const Rect& first = node.children[a].bounds;
             const Rect& last = node.children[b - 1].bounds;
-            const float from = keys_[a] == 0 ? -kInfinity : (across_ ? first.x : first.y);
-            const float to = keys_[b - 1] + 1 >= count_ ? kInfinity : (across_ ? last.right() : last.bottom());
+            const float from = index_[a] == 0 ? -kInfinity : (across_ ? first.x : first.y);
+            const float to = index_[b - 1] + 1 >= count_ ? kInfinity : (across_ ? last.right() : last.bottom());
             if (from > (across_ ? shown.x : shown.y) || to < (across_ ? shown.right() : shown.bottom())) ctx.shell.request_redraw();
         } else if (count_ > 0) {
             ctx.shell.request_redraw();
@@ -189,7 +254,7 @@ void LazyList::draw(const StateNode& state, DrawContext& ctx, const Node& node, 
     st.focused.reset();
     if (const StateNode* f = ctx.shell.focus().node) {
         for (std::size_t k = 0; k < rows_.size(); ++k) {
-            if (holds(state.children[k], f)) st.focused = keys_[k];
+            if (holds(state.children[k], f)) st.focused = names_[k];
         }
     }
     for (std::size_t k = 0; k < rows_.size(); ++k) {

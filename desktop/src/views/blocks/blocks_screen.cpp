@@ -309,7 +309,9 @@ ui::Element unassigned_list(const app::App& app, const VehicleBlockDto& b, const
     ui::Column col = ui::column().spacing(4).width(Fill);
     col.push(block_text("COURSES À RANGER (" + std::to_string(board.unassigned.size()) + ")", 10, p.warning));
     // A board may leave thousands of trips: only the rows near the view are built.
-    col.push(ui::lazy_list(board.unassigned.size(), std::nullopt, [state = &app, trips = &board.unassigned, block = b.id, code = b.code, p](std::size_t i) {
+    col.push(ui::lazy_list(board.unassigned.size(), std::nullopt,
+                           [trips = &board.unassigned](std::size_t i) { return ui::RowKey((*trips)[i].id.bytes); },
+                           [state = &app, trips = &board.unassigned, block = b.id, code = b.code, p](std::size_t i) {
                  const BlockTripDto& t = (*trips)[i];
                  return ui::Element(
                      ui::row(ui::column(block_text(t.line + " · " + t.code + " (" + text::format_hhmm(t.start) + " – " +

@@ -264,7 +264,9 @@ ui::Element duty_panel(const app::App& app, const DutyBoardDto& board, const Dut
     if (!board.uncovered.empty()) {
         trips.push(block_text("COURSES NON COUVERTES (" + std::to_string(board.uncovered.size()) + ")", 10, p.warning));
         // A board may leave thousands of trips: only the rows near the view are built.
-        trips.push(ui::lazy_list(board.uncovered.size(), std::nullopt, [state = &app, uncovered = &board.uncovered, duty = d.id, p](std::size_t i) {
+        trips.push(ui::lazy_list(board.uncovered.size(), std::nullopt,
+                                     [uncovered = &board.uncovered](std::size_t i) { return ui::RowKey((*uncovered)[i].id.bytes); },
+                                     [state = &app, uncovered = &board.uncovered, duty = d.id, p](std::size_t i) {
                        const BlockTripDto& t = (*uncovered)[i];
                        return ui::Element(ui::row(ui::container(block_text(trip_label(t), 11, p.text_muted)).width(Fill),
                                                   text_button("+ Habiller", 10, write_press(*state, app::AssignTripToDuty{t.id, duty}),

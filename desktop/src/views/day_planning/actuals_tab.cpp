@@ -33,7 +33,9 @@ ui::Element actuals_tab_view(const app::App& app, const UiPalette& p) {
                                             theme::primary_button_style(p), p.on_accent, {7, 14, 7, 14}))
                              .width(ui::Fill)
                              .align_y(ui::Alignment::Center);
-    ui::Element rows = ui::lazy_list(app.actual_rows.size(), std::nullopt, [a = &app, p](std::size_t i) {
+    ui::Element rows = ui::lazy_list(app.actual_rows.size(), std::nullopt,
+                                       [a = &app](std::size_t i) { return ui::RowKey(a->actual_rows[i].itemId.bytes); },
+                                       [a = &app, p](std::size_t i) {
         const app::App& app = *a;
         const auto& r = app.actual_rows[i];
         const ui::Padding pad{6, 8, 6, 8};

@@ -95,7 +95,7 @@ Element timetable_grid_view(const app::App& app, const theme::UiPalette& p) {
     constexpr float kColumn = 62;
     Column table = column().spacing(3);
     table.push(row(container(block_text("Arrêt / Course", 11, p.text_faint)).width(Fixed(185)),
-                   lazy_row(shown->size(), kColumn,
+                   lazy_row(shown->size(), kColumn, [shown](std::size_t i) { return RowKey((*shown)[i]->id.bytes); },
                             [g = &g, shown, chosen, p](std::size_t i) {
                                 const GraphTripDto& t = *(*shown)[i];
                                 const std::string mark = trip_direction(*g, t) == 1 ? "◀" : "▶";
@@ -110,7 +110,7 @@ Element timetable_grid_view(const app::App& app, const theme::UiPalette& p) {
                    .align_y(Alignment::Center));
     for (std::size_t s = 0; s < g.stops.size(); ++s) {
         table.push(row(container(block_text(g.stops[s].name, 11, p.text)).width(Fixed(185)),
-                       lazy_row(shown->size(), kColumn,
+                       lazy_row(shown->size(), kColumn, [shown](std::size_t i) { return RowKey((*shown)[i]->id.bytes); },
                                 [g = &g, shown, chosen, p, s](std::size_t i) {
                                     const GraphTripDto& t = *(*shown)[i];
                                     return Element(container(block_text(grid_cell_text(*g, t, s), 11, chosen == t.id ? p.accent : p.text_muted))

@@ -182,6 +182,7 @@ Element invoices_screen_view(const app::App& app, const theme::UiPalette& p) {
             .align_y(Alignment::Center)
             .width(Fill);
     Element rows = lazy_list(app.invoices.size(), std::nullopt,
+                             [a = &app](std::size_t i) { return ui::RowKey(a->invoices[i].id.bytes); },
                              [a = &app, p](std::size_t i) { return invoice_row(*a, a->invoices[i], p); })
                        .spacing(8)
                        .width(Fill);

@@ -51,8 +51,11 @@ Element leave_tab(const app::App& app, const theme::UiPalette& p) {
     if (!app.read(app.leave_balances))
         return empty_state("calendar", "Soldes de congés non chargés", "Actualisez (F5) pour afficher la période de congés.", p);
     const auto& lines = app.read(app.leave_balances)->lines;
-    Column rows = column().spacing(4).width(Fill);
-    for (const LeaveLineDto& l : lines) {
+    // Only the rows near the view are built: a period may list tens of thousands of drivers.
+    Element rows = lazy_list(lines.size(), std::nullopt, [&lines](std::size_t i) { return RowKey(lines[i].driverId.bytes); },
+                             [a = &app, &lines, p](std::size_t i) {
+        const app::App& app = *a;
+        const LeaveLineDto& l = lines[i];
         auto edit = app.read(app.leave_balance_edits).find(l.driverId);
         // As the first edit pre-fills them: one decimal, or the digits it takes to read back as loaded.
         const bool typed = edit != app.read(app.leave_balance_edits).end();
@@ -77,8 +80,8 @@ Element leave_tab(const app::App& app, const theme::UiPalette& p) {
                     .spacing(10)
                     .align_y(Alignment::Center)
                     .width(Fill);
-        rows.push(row_card(std::move(r), Padding(6, 12), p));
-    }
+        return row_card(std::move(r), Padding(6, 12), p);
+    }).spacing(4).width(Fill);
     Row head = row(ui::text("Soldes de congés (" + std::to_string(lines.size()) + " conducteur(s) · " +
                         std::to_string(app.read(app.leave_balance_edits).size()) + " modif.)")
                        .size(12)
@@ -181,8 +184,10 @@ std::string meal_windows_text(const AllowanceRulesDto& r) {
 
 Element payroll_month_table_view(const std::optional<PayrollDto>& payroll, const theme::UiPalette& p) {
     if (!payroll) return empty_state("wallet", "Aucune donnée de prépaie", "Cliquez sur F5 pour recalculer la période.", p);
-    Column rows = column().spacing(4).width(Fill);
-    for (const PayrollLineDto& l : payroll->lines) {
+    const auto& lines = payroll->lines;
+    Element rows = lazy_list(lines.size(), std::nullopt, [&lines](std::size_t i) { return RowKey(lines[i].driverId.bytes); },
+                             [&lines, p](std::size_t i) {
+        const PayrollLineDto& l = lines[i];
         Row r = row(column(ui::text(l.driver).size(12).line_height(1.3f).color(p.text),
                            ui::text(l.employeeNumber).size(10).line_height(1.3f).color(p.text_muted))
                         .width(FillPortion(3)),
@@ -196,8 +201,8 @@ Element payroll_month_table_view(const std::optional<PayrollDto>& payroll, const
                     .spacing(10)
                     .align_y(Alignment::Center)
                     .width(Fill);
-        rows.push(row_card(std::move(r), Padding(8, 12), p));
-    }
+        return row_card(std::move(r), Padding(8, 12), p);
+    }).spacing(4).width(Fill);
     Element table = column(table_header_row({{"Conducteur", FillPortion(3)},
                                              {"Jours", Fixed(60)},
                                              {"Travail", Fixed(85)},

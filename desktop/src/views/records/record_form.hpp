@@ -4,6 +4,7 @@
 /// while its save is in flight.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,13 +64,14 @@ struct RecordRow {
 /// `build` only when it comes near the view (`build` owns what it reads besides `list`).
 template <class List, class Keep, class Build>
 [[nodiscard]] ui::Element lazy_record_rows(const List& list, Keep&& keep, Build build) {
-    std::vector<std::size_t> shown;
+    auto shown = std::make_shared<std::vector<std::size_t>>();
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (keep(list[i])) shown.push_back(i);
-    const std::size_t n = shown.size();
+        if (keep(list[i])) shown->push_back(i);
+    const std::size_t n = shown->size();
     return ui::lazy_list(n, std::nullopt,
-                         [&list, shown = std::move(shown), build = std::move(build)](std::size_t k) {
-                             return ui::Element(build(list[shown[k]]));
+                         [&list, shown](std::size_t k) { return ui::RowKey(list[(*shown)[k]].id.bytes); },
+                         [&list, shown, build = std::move(build)](std::size_t k) {
+                             return ui::Element(build(list[(*shown)[k]]));
                          })
         .spacing(6)
         .width(ui::Fill);

@@ -1,4 +1,5 @@
 // "Services agents": the agent service of every trip of one trip group, filtered and typed.
+#include <memory>
 #include <string>
 
 #include "app/chrome/form_fields.hpp"
@@ -108,8 +109,9 @@ Element agent_services_screen_view(const app::App& app, const UiPalette& p) {
                          .spacing(8)
                          .width(Fill)
                          .align_y(Alignment::Center);
-    const std::size_t count = shown.size();
-    Element rows = lazy_list(count, std::nullopt, [a = &app, shown, p](std::size_t i) { return trip_row(*a, *shown[i], p); })
+    const auto trips = std::make_shared<const std::vector<const CrewTripDto*>>(shown);
+    Element rows = lazy_list(trips->size(), std::nullopt, [trips](std::size_t i) { return ui::RowKey((*trips)[i]->id.bytes); },
+                             [a = &app, trips, p](std::size_t i) { return trip_row(*a, *(*trips)[i], p); })
                        .spacing(2)
                        .width(Fill);
     Element table = container(column(table_header_row({{"Ligne", Fixed(70)},
