@@ -526,7 +526,7 @@ TEST(KeyedWrites, ASecondPressWhileTheWriteIsHeldSendsNothing) {
         keyed(AssignTripToDuty{trip, duty}, "POST", "/api/driver-duties/assign", Reply::empty(204)),
         keyed(SaveTripRelief{trip, 2}, "PUT", "/api/driver-duties/reliefs/" + trip.to_string(), Reply::empty(204)),
         keyed(SaveDriverDuty{}, "PUT", duty_path, Reply::empty(204)),
-        keyed(SaveRoster{}, "PUT", roster_path, Reply::json(400, R"({"message":"Refus"})")),
+        keyed(SaveRoster{roster}, "PUT", roster_path, Reply::json(400, R"({"message":"Refus"})")),
         keyed(CreateRoster{}, "POST", "/api/rosters", Reply::json(400, R"({"message":"Refus"})")),
         keyed(DeleteRoster{roster}, "DELETE", roster_path, Reply::empty(204)),
         keyed(SaveCrewServices{}, "PUT", net + "/crew", Reply::json(200, "{}")),

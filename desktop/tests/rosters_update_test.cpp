@@ -161,6 +161,28 @@ TEST(RostersLoad, KeepsASelectionThatIsStillListedAndAsksItsDay) {
     for (const auto& s : h.targets(from)) EXPECT_EQ(s.find("/day"), std::string::npos) << s;
 }
 
+// A week text that does not read is the user's until applied: loads and a press of the roster
+// shown keep it; another roster's selection fills the panel from that roster.
+TEST(RostersLoad, AnUnreadableWeekTextTypedStaysOverLoads) {
+    RosterHarness h;
+    h.load();
+    for (const char* typed : {"abc", ""}) {
+        h.send(RosterWeeksChanged{typed});
+        h.load();
+        EXPECT_EQ(h.app.roster_form_weeks, typed) << "rewritten by a load";
+        h.send(SelectRoster{id(10)});
+        EXPECT_EQ(h.app.roster_form_weeks, typed) << "rewritten by its own chip";
+        EXPECT_EQ(shown_roster(h.app)->weekCount, 4);
+    }
+    h.send(SelectRoster{id(11)});
+    EXPECT_EQ(h.app.roster_form_weeks, "2");
+    h.send(SelectRoster{id(10)});
+    EXPECT_EQ(h.app.roster_form_weeks, "4");
+    h.send(RosterWeeksChanged{"3"});
+    h.load();
+    EXPECT_EQ(h.app.roster_form_weeks, "3");
+}
+
 TEST(RosterDay, AStaleOrFailedDayIsDropped) {
     RosterHarness h;
     h.load();
@@ -208,7 +230,7 @@ TEST(RosterCreate, SendsTheClampedWeeksAndEmptiesTheNameOnlyOnceAccepted) {
     h.send(NewRosterNameChanged{"Double"});
     h.send(CreateRoster{});
     EXPECT_EQ(h.app.new_roster_name, "Double");
-    EXPECT_FALSE(h.app.rosters_screen->creating_name);
+    EXPECT_FALSE(h.app.writing(CreateRoster{}.op()));
 
     // Weeks that do not read: a warning, nothing sent, both texts kept.
     for (const char* weeks : {"abc", "4 sem.", "99999999999"}) {
@@ -221,7 +243,7 @@ TEST(RosterCreate, SendsTheClampedWeeksAndEmptiesTheNameOnlyOnceAccepted) {
             << weeks;
         EXPECT_EQ(h.app.new_roster_weeks, weeks);
         EXPECT_EQ(h.app.new_roster_name, "Nouveau");
-        EXPECT_FALSE(h.app.rosters_screen->creating_name);
+        EXPECT_FALSE(h.app.writing(CreateRoster{}.op()));
     }
 
     // A blank name: a warning and nothing sent.
@@ -259,7 +281,7 @@ TEST(RosterSave, SendsTheRosterAsEditedAndReloads) {
                                 R"(,"members":[]})");
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Grille de roulement enregistrée"));
     EXPECT_EQ(h.app.rosters[1].name, "Cars");  // reloaded
-    EXPECT_FALSE(h.app.writing(SaveRoster{}.op()));
+    EXPECT_FALSE(h.app.writing(SaveRoster{id(11)}.op()));
 
     // Refused: the edits stay, the error is shown.
     h.server.on("PUT", "/api/rosters/" + ids(11), Reply::json(409, R"({"message":"Roulement verrouillé"})"));
@@ -398,9 +420,8 @@ TEST(RosterMembers, AChangeDuringASaveIsSentWhenItAnswers) {
     h.app.drivers = {driver(21, "Durand", "Paul")};
     // The first save is in flight: the member change waits for it instead of being reloaded over.
     Task first = h.app.update(SaveRoster{});
-    EXPECT_TRUE(h.app.writing(SaveRoster{}.op()));
+    EXPECT_TRUE(h.app.writing(SaveRoster{id(10)}.op()));
     h.send(AddRosterMember{id(21)});
-    EXPECT_TRUE(h.app.rosters_screen->save_again);
     h.server.on("PUT", "/api/rosters/" + ids(10), Reply::json(200, json::encode(h.served[0])));
     const std::size_t from = h.mark();
     h.drive(std::move(first));
@@ -408,7 +429,66 @@ TEST(RosterMembers, AChangeDuringASaveIsSentWhenItAnswers) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].body.find(ids(21)), std::string::npos);
     EXPECT_NE(sent[1].body.find(ids(21)), std::string::npos);
-    EXPECT_FALSE(h.app.writing(SaveRoster{}.op()));
+    EXPECT_FALSE(h.app.writing(SaveRoster{id(10)}.op()));
+}
+
+// A member change made while its roster's save is held: the re-save goes to that roster, built
+// from it, whatever is shown when the first save answers; a change on another roster goes at once.
+TEST(RosterMembers, AChangeDuringASaveIsSentForTheRosterItWasMadeOn) {
+    RosterHarness h;
+    h.load();
+    h.app.drivers = {driver(21, "Durand", "Paul"), driver(22, "Martin", "Léa")};
+    for (int n : {10, 11}) h.server.on("PUT", "/api/rosters/" + ids(n), Reply::json(200, json::encode(h.served[0])));
+    std::size_t from = h.mark();
+    Task first = h.app.update(SaveRoster{});
+    h.send(AddRosterMember{id(21)});  // on Urbain, while its save is held
+    h.send(SelectRoster{id(11)});
+    h.send(SelectRosterBrush{id(40)});
+    h.send(PaintRosterCell{0});  // on Cars, not saved
+    h.drive(std::move(first));
+    auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].target, "/api/rosters/" + ids(10));
+    EXPECT_EQ(sent[1].target, "/api/rosters/" + ids(10));
+    const auto again = json::decode<RosterInput>(sent[1].body);
+    ASSERT_TRUE(again && again->members && again->members->size() == 1u) << sent[1].body;
+    EXPECT_EQ((*again->members)[0].driverId, id(21));
+    EXPECT_EQ(again->name, "Urbain");
+    EXPECT_TRUE(h.app.rosters_screen->edits.cells.get({id(11), 0})) << "the other roster's paint was sent";
+
+    // Held on Urbain, a change on Cars is Cars' own save, sent at once.
+    h.send(SelectRoster{id(10)});
+    from = h.mark();
+    Task held = h.app.update(SaveRoster{});
+    h.send(SelectRoster{id(11)});
+    h.send(AddRosterMember{id(22)});
+    sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].target, "/api/rosters/" + ids(11));
+    EXPECT_NE(sent[0].body.find(ids(22)), std::string::npos);
+    h.drive(std::move(held));
+    EXPECT_EQ(h.writes(from).size(), 2u) << "Urbain's answer sent it again";
+}
+
+// A member change during a held save, then a logout: the first save after the same user's login
+// goes out once.
+TEST(RosterMembers, AChangeHeldOverALogoutIsSentOnceAfterTheLogin) {
+    RosterHarness h;
+    h.load();
+    h.app.drivers = {driver(21, "Durand", "Paul")};
+    h.server.on("PUT", "/api/rosters/" + ids(10), Reply::json(200, json::encode(h.served[0])));
+    h.server.on("POST", "/api/auth/logout", Reply::empty(204));
+    Task first = h.app.update(SaveRoster{});
+    h.send(AddRosterMember{id(21)});
+    h.send(Logout{});
+    h.drive(std::move(first));
+    h.login();
+    h.load();
+    const std::size_t from = h.mark();
+    h.send(SaveRoster{});
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find(ids(21)), std::string::npos) << "the change made before the logout is lost";
 }
 
 TEST(RosterProposal, SendsEveryRegimeOnceAndAppliesOnlyToItsRoster) {
@@ -449,6 +529,40 @@ TEST(RosterProposal, SendsEveryRegimeOnceAndAppliesOnlyToItsRoster) {
     ASSERT_FALSE(h.app.toasts.empty());
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
     EXPECT_NE(h.app.toasts.back().text.find("duplicate field `issues`"), std::string::npos) << h.app.toasts.back().text;
+}
+
+// The proposal's grid is the roster's cells as proposed: an empty cell stays empty, a rest cell
+// keeps its duty and its rest, and the old cells past the proposal's end go.
+TEST(RosterProposal, TheProposedCellsReplaceTheGridAsProposed) {
+    RosterHarness h;
+    h.load();
+    h.send(SelectRosterBrush{id(40)});
+    h.send(PaintRosterCell{20});  // painted before the proposal, past its end
+    h.server.on("POST", "/api/rosters/" + ids(10) + "/propose",
+                Reply::json(200, R"({"cells":[{"dutyId":null,"rest":false},{"dutyId":")" + ids(41) +
+                                     R"(","rest":true},{"dutyId":")" + ids(42) + R"(","rest":false}],"summary":"Grille"})"));
+    h.send(ProposeRoster{});
+    const std::vector<RosterCellDto> proposed{{std::nullopt, false}, {id(41), true}, {id(42), false}};
+    EXPECT_EQ(shown_roster(h.app)->cells, proposed);
+    EXPECT_EQ(h.app.rosters[0].cells.size(), 28u);  // as loaded
+
+    h.server.on("PUT", "/api/rosters/" + ids(10), Reply::json(200, json::encode(h.served[0])));
+    std::size_t from = h.mark();
+    h.send(SaveRoster{});
+    auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto body = json::decode<RosterInput>(sent[0].body);
+    ASSERT_TRUE(body && body->cells) << sent[0].body;
+    EXPECT_EQ(*body->cells, proposed) << sent[0].body;
+
+    // A paint after the proposal goes on top of it, the grid grown to its weeks.
+    h.send(ProposeRoster{});
+    h.send(PaintRosterCell{2});
+    const RosterDto shown = *shown_roster(h.app);
+    ASSERT_EQ(shown.cells.size(), 28u);
+    EXPECT_EQ(shown.cells[1], (RosterCellDto{id(41), true}));
+    EXPECT_EQ(shown.cells[2], (RosterCellDto{id(40), false}));
+    EXPECT_EQ(shown.cells[20], RosterCellDto{});
 }
 
 TEST(RosterDelete, ClearsTheSelectionAndSaysSo) {

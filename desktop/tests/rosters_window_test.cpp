@@ -4,6 +4,9 @@
 // grid (the server must hold both cells); then the agent-service table. Both
 // screens are captured in the dark and the light theme (screens/rosters-*.png).
 //
+// A roster created with its POST held across a logout, then another after the same user's
+// login: the button presses again and both reach the server (screens/rosters-session-*.png).
+//
 // Where to click comes from a headless App that follows the program on a demo server of its own
 // (same data); a second one, on the program's server, reads what the server holds.
 #include <gtest/gtest.h>
@@ -15,10 +18,12 @@
 
 #include "app/message/navigation.hpp"
 #include "app/message/rosters.hpp"
+#include "app/message/session.hpp"
 #include "app/state/app.hpp"
 #include "app/state/shell_types.hpp"
 #include "app/update/roster_rules.hpp"
 #include "views/rosters/rosters_screen.hpp"
+#include "views/settings/settings_screen.hpp"
 #include "window_session.hpp"
 
 namespace melvora::app {
@@ -115,6 +120,94 @@ TEST(RostersWindow, PaintSaveAndAgentServicesInBothThemes) {
 
     s.expect_clean("the rosters");
     EXPECT_EQ(s.server().unknown_route_count(), 0u);
+    s.close_and_expect_exit();
+}
+
+/// The same user logged in again from the login screen, whose identifier field kept the name.
+::testing::AssertionResult log_in_again(test::WindowSession& s) {
+    ViewTester page = s.page();
+    const auto password = page.find("text_input", "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+    if (!password) return ::testing::AssertionFailure() << "no password field";
+    if (auto r = s.click_both(page, centre(password->bounds)); !r) return r;
+    if (auto r = s.type_focused("demo", Message{PasswordChanged{"demo"}}); !r) return r;
+    if (auto r = s.press("Se connecter \u00e0 Melvora"); !r) return r;
+    if (!s.app().user) return ::testing::AssertionFailure() << "the mirror did not log in";
+    return s.wait_for_screen(s.app().screen);
+}
+
+// "+ Créer le roulement" with its POST held, a logout, the reply released, the same user back:
+// the name is still there and the button creates it, then another; in the dark then the light theme.
+TEST(RostersWindow, ARosterCreatedAcrossALogoutThenAnotherAfterTheLogin) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    test::WindowSession s("rosters-session");
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    demo::DemoServer& server = s.server();
+    const std::string name_field = "Nom (ex. Roulement Urbain A)\u2026";
+    auto created = [&] {
+        const auto changes = server.accepted_changes();
+        return std::count_if(changes.begin(), changes.end(),
+                             [](const std::string& c) { return c.rfind("POST /api/rosters", 0) == 0; });
+    };
+    // The rosters the server holds, read by a client of its own.
+    auto names_held = [&] {
+        test::Mirror checker("rosters-session-checker", server.url());
+        checker.log_in();
+        checker.send(Navigate{Screen::Rosters});
+        std::vector<std::string> names;
+        for (const RosterDto& r : checker.app().rosters) names.push_back(r.name);
+        return names;
+    };
+    for (const std::string theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        const std::string before = "Cycle avant " + theme, after = "Cycle apres " + theme;
+        ASSERT_TRUE(s.navigate(Screen::Rosters));
+        ASSERT_TRUE(s.type(name_field, before));
+        const auto n = created();
+        server.hold("/api/rosters");
+        ASSERT_TRUE(s.press("+ Cr\u00e9er le roulement"));
+        ASSERT_TRUE(test::wait_until("the creation held", [&] { return server.held() >= 1; }));
+        s.shot("create-held-" + theme);
+
+        // The session ends while the creation is on its way; its answer comes after.
+        ASSERT_TRUE(s.navigate(Screen::Settings));
+        ASSERT_TRUE(s.press(views::kSettingsTabLabels[0]));
+        ASSERT_TRUE(s.press("Se d\u00e9connecter"));
+        ASSERT_TRUE(s.wait_for_title(test::kLoginTitle));
+        server.release();
+        ASSERT_TRUE(test::wait_until("the held creation answered", [&] { return server.in_flight() == 0; }));
+        ASSERT_TRUE(log_in_again(s));
+
+        // Its answer came after the session (the server no longer knew it): the name typed stays,
+        // and the button creates it now; then another name replaces it and is created too.
+        ASSERT_TRUE(s.navigate(Screen::Rosters));
+        s.mirror().send(NewRosterNameChanged{before});
+        ASSERT_TRUE(s.press("+ Cr\u00e9er le roulement"));
+        ASSERT_TRUE(test::wait_until("the creation after the login", [&] { return created() > n; }))
+            << "the button stayed dead after the login";
+        ASSERT_TRUE(s.wait_for_answers());
+        {
+            ViewTester page = s.page();
+            const auto field = page.find("text_input", name_field);
+            ASSERT_TRUE(field) << "no name field";
+            ASSERT_TRUE(s.click_both(page, centre(field->bounds)));
+        }
+        ASSERT_TRUE(s.key("ctrl+a"));
+        ASSERT_TRUE(s.type_focused(after, Message{NewRosterNameChanged{after}}));
+        ASSERT_TRUE(s.press("+ Cr\u00e9er le roulement"));
+        ASSERT_TRUE(test::wait_until("the second creation", [&] { return created() > n + 1; }));
+        ASSERT_TRUE(s.wait_for_answers());
+        EXPECT_EQ(created(), n + 2);
+        s.shot("created-after-login-" + theme);
+        if (theme == "dark") {
+            ASSERT_TRUE(s.toggle_theme());
+        }
+    }
+    // Read once the window is done with: another client on line changes the program's title bar.
+    const auto names = names_held();
+    for (const char* name : {"Cycle avant dark", "Cycle apres dark", "Cycle avant light", "Cycle apres light"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    s.expect_clean("the creations across a logout");
+    EXPECT_EQ(server.unknown_route_count(), 0u);
     s.close_and_expect_exit();
 }
 

@@ -90,6 +90,12 @@ public:
         return s;
     }
     void settle(const SentEdits& s) { std::erase_if(map_, [&](const auto& e) { return s.holds(e.second.revision); }); }
+    /// Whether an edit `only` picks is not among `s`: made after the save that sent `s`.
+    template <class P>
+    [[nodiscard]] bool any_unsent(const SentEdits& s, P&& only) const {
+        return std::any_of(map_.begin(), map_.end(),
+                           [&](const auto& e) { return only(e.first) && !s.holds(e.second.revision); });
+    }
     /// The save that sent `s` was accepted: its edits go once the data is loaded again, so the
     /// screen never shows the old values in between.
     void accepted(const SentEdits& s) { accepted_.merge(s); }

@@ -26,14 +26,19 @@ struct RosterProposalLoaded {
     Uuid roster;
     api::ApiResult<RosterProposalDto> result;
 };
-/// The write of the current roster's grid, name, weeks and members.
+/// The write of a roster's grid, name, weeks and members (none: the current roster's). One save
+/// per roster at a time.
 struct SaveRoster {
-    [[nodiscard]] OpKey op() const { return OpKey::of("rosters.save"); }
+    std::optional<Uuid> roster;
+    [[nodiscard]] OpKey op() const { return roster ? OpKey::of("rosters.save", *roster) : OpKey::of("rosters.save"); }
 };
-/// `creation`: the answer of "+ Créer le roulement" rather than of a save.
+/// `creation`: the answer of "+ Créer le roulement" rather than of a save. `roster`: the roster a
+/// save was for; `name`: the name a creation sent.
 struct RosterSaved {
     api::ApiResult<RosterDto> result;
     bool creation = false;
+    Uuid roster{};
+    std::string name;
     /// A save's arm reloads itself, unless a change made meanwhile is sent first.
     [[nodiscard]] WriteOutcome outcome() const {
         return WriteOutcome::of(result, "Grille de roulement enregistrée", creation);
@@ -77,14 +82,12 @@ struct DeleteRoster {
     Uuid id;
     [[nodiscard]] OpKey op() const { return OpKey::of("rosters.delete"); }
 };
-/// A member change is saved at once, with the roster (`SaveRoster`).
+/// A member change of the current roster is saved at once, with the roster (`SaveRoster`).
 struct AddRosterMember {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return SaveRoster{}.op(); }
 };
 struct RemoveRosterMember {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return SaveRoster{}.op(); }
 };
 /// Carries the roster and the day asked for: a reply for another pair is dropped.
 struct RosterDayLoaded {
@@ -104,7 +107,6 @@ struct RosterWeeksChanged {
 };
 struct CycleRosterMemberWeek {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return SaveRoster{}.op(); }
 };
 
 /// The 26 messages of this group, in declaration order.

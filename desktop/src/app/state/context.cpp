@@ -48,9 +48,8 @@ void forget_day_data(App& app) {
     day.item_driver.reset();
     day.item_vehicle.reset();
     day.item_replacements_for.reset();
-    day.day_note_edited = false;
+    day.day_note_edits = EditedFields{};
     day.day_note_day.reset();
-    day.day_note_sending.reset();
 }
 
 }  // namespace

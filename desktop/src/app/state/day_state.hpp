@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "app/chrome/edited_fields.hpp"
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
 #include "app/message/day_planning.hpp"
@@ -18,11 +19,10 @@ struct DayScreenState {
     std::optional<Uuid> item_vehicle;
     /// The item whose replacement candidates `item_replacements` holds.
     std::optional<Uuid> item_replacements_for;
-    /// The day note was typed into since it was last loaded, for this day.
-    bool day_note_edited = false;
+    /// The day note as typed since it was last loaded ("note"), for this day: its save's answer
+    /// settles only the typing it sent.
+    EditedFields day_note_edits;
     std::optional<Date> day_note_day;
-    /// The note text on its way to the server; one save at a time.
-    std::optional<std::string> day_note_sending;
 
     /// Driver chosen in the unavailability form, by id.
     std::optional<Uuid> unavailability_driver;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/chrome/edited_fields.hpp"
 #include "records/staff.hpp"
@@ -12,10 +13,11 @@
 
 namespace melvora::app {
 
-/// What the user changed on the loaded rosters and did not save yet, by roster: painted cells
-/// by index (a duty, or none: a rest day), the name, the week count and the members (none:
-/// taken off).
+/// What the user changed on the loaded rosters and did not save yet, by roster: a proposed grid
+/// (in place of the cells as loaded), painted cells by index on top of it (a duty, or none: a rest
+/// day), the name, the week count and the members (none: taken off).
 struct RosterEdits {
+    Edits<Uuid, std::vector<RosterCellDto>> grids;
     Edits<std::pair<Uuid, std::uint64_t>, std::optional<Uuid>> cells;
     Edits<Uuid, std::string> names;
     Edits<Uuid, std::int32_t> weeks;
@@ -23,7 +25,7 @@ struct RosterEdits {
 
     /// The edits of `roster` as they are now, for its save.
     [[nodiscard]] SentEdits sent(const Uuid& roster) const;
-    /// As `Edits::accepted` and `Edits::loaded`, for all four.
+    /// As `Edits::accepted` and `Edits::loaded`, for all of them.
     void accepted(const SentEdits& s);
     void loaded();
     friend bool operator==(const RosterEdits&, const RosterEdits&) = default;
@@ -31,11 +33,6 @@ struct RosterEdits {
 
 struct RostersScreenState {
     RosterEdits edits;
-    /// A member changed while the roster's save was in flight: that save's answer sends it again
-    /// instead of reloading over the change.
-    bool save_again = false;
-    /// The creation name as typed when the creation was sent; emptied once the server took it.
-    std::optional<std::string> creating_name;
     /// The trip group of the crew board last chosen, and its network: reloads keep showing it.
     std::optional<Uuid> crew_pattern;
     std::optional<Uuid> crew_network;

@@ -32,13 +32,13 @@ Task task_propose_roster(Client c, Uuid roster, RosterProposalInput body) {
 
 WriteJob task_save_roster(Client c, Uuid roster, RosterInput body) {
     return write_job("task_save_roster", [c = std::move(c), roster, body = std::move(body)]() -> Message {
-        return RosterSaved{api::api_save_roster(*c, body, roster), false};
+        return RosterSaved{api::api_save_roster(*c, body, roster), false, roster, {}};
     });
 }
 
 WriteJob task_create_roster(Client c, RosterInput body) {
     return write_job("task_create_roster", [c = std::move(c), body = std::move(body)]() -> Message {
-        return RosterSaved{api::api_save_roster(*c, body, std::nullopt), true};
+        return RosterSaved{api::api_save_roster(*c, body, std::nullopt), true, Uuid{}, body.name};
     });
 }
 

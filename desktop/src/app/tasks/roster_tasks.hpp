@@ -23,9 +23,9 @@ namespace melvora::app {
 [[nodiscard]] Task task_roster_day(Client c, Uuid roster, Date day);
 /// POST "api/rosters/{id}/propose"; answers `RosterProposalLoaded` with the roster.
 [[nodiscard]] Task task_propose_roster(Client c, Uuid roster, RosterProposalInput body);
-/// PUT "api/rosters/{id}"; answers `RosterSaved`.
+/// PUT "api/rosters/{id}"; answers `RosterSaved` with the roster.
 [[nodiscard]] WriteJob task_save_roster(Client c, Uuid roster, RosterInput body);
-/// POST "api/rosters"; answers `RosterSaved` marked as a creation.
+/// POST "api/rosters"; answers `RosterSaved` marked as a creation, with the name sent.
 [[nodiscard]] WriteJob task_create_roster(Client c, RosterInput body);
 
 /// PUT "api/networks/{id}/crew" with the edited rows; answers `AgentServicesAssigned`.

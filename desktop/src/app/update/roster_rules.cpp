@@ -18,6 +18,7 @@ const RosterDto* current_roster(const App& app) {
 
 SentEdits RosterEdits::sent(const Uuid& roster) const {
     SentEdits s;
+    s.merge(grids.sent([&](const Uuid& k) { return k == roster; }));
     s.merge(cells.sent([&](const auto& k) { return k.first == roster; }));
     s.merge(names.sent([&](const Uuid& k) { return k == roster; }));
     s.merge(weeks.sent([&](const Uuid& k) { return k == roster; }));
@@ -26,6 +27,7 @@ SentEdits RosterEdits::sent(const Uuid& roster) const {
 }
 
 void RosterEdits::accepted(const SentEdits& s) {
+    grids.accepted(s);
     cells.accepted(s);
     names.accepted(s);
     weeks.accepted(s);
@@ -33,6 +35,7 @@ void RosterEdits::accepted(const SentEdits& s) {
 }
 
 void RosterEdits::loaded() {
+    grids.loaded();
     cells.loaded();
     names.loaded();
     weeks.loaded();
@@ -56,6 +59,8 @@ RosterDto merged_roster(const RosterDto& loaded, const RosterEdits& edits) {
         if (!listed) members.push_back(*m);
     });
     r.members = std::move(members);
+    // A proposed grid stands in for the cells as loaded, cell for cell and no longer.
+    if (const std::vector<RosterCellDto>* grid = edits.grids.get(r.id)) r.cells = *grid;
     if (const std::int32_t* weeks = edits.weeks.get(r.id)) resize_roster_weeks(r, *weeks);
     edits.cells.each([&](const auto& key, const std::optional<Uuid>& duty) {
         if (key.first == r.id) paint_roster_cell(r, key.second, duty);

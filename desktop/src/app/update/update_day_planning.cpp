@@ -27,10 +27,10 @@ Task warn_item_gone(App& app) {
 Task day_plan_arrived(App& app) {
     if (!app.day_plan) return Task::none();
     auto& day = *app.day_screen;
-    if (day.day_note_day != app.selected_date || !day.day_note_edited) {
+    if (day.day_note_day != app.selected_date || !day.day_note_edits.any()) {
         app.put(app.day_note_text, app.day_plan->dayNote ? app.day_plan->dayNote->summary : std::string{});
         day.day_note_day = app.selected_date;
-        day.day_note_edited = false;
+        day.day_note_edits = EditedFields{};
     }
     if (app.screen != Screen::ControlStation || !app.api) return Task::none();
     std::vector<Task> loads;
@@ -257,21 +257,14 @@ Task update_day_planning(App& app, Message m) {
                 return Task::none();
             },
             [&](SaveDayNote& x) {
-                auto& day = *app.day_screen;
                 // No note is written onto a day whose plan is not there.
-                if (!app.api || !app.day_plan || day.day_note_sending || app.writing(x.op())) return Task::none();
-                day.day_note_sending = app.edit(app.day_note_text);
+                if (!app.api || !app.day_plan || app.writing(x.op())) return Task::none();
                 return app.start_write(task_save_day_note(app.api, app.selected_date, app.edit(app.day_note_text)), x.op(),
-                                       Within{}.in(Scope::Day));
+                                       Within{}.in(Scope::Day).sending(app.day_screen->day_note_edits.sent()));
             },
             [&](DayNoteSaved& x) {
-                auto& day = *app.day_screen;
-                const auto sent = std::move(day.day_note_sending);
-                day.day_note_sending.reset();
-                // The toast came with its outcome.
-                if (!x.result) return Task::none();
-                // Typing after the send keeps the note marked as edited.
-                if (sent == app.edit(app.day_note_text)) day.day_note_edited = false;
+                // The toast came with its outcome. Typing after the send keeps the note marked as edited.
+                if (x.result) settle_sent(app.day_screen->day_note_edits, m);
                 return Task::none();
             },
             [&](DownloadRoadSheets&) {
@@ -281,7 +274,7 @@ Task update_day_planning(App& app, Message m) {
             },
             [&](DayNoteChanged& x) {
                 app.put(app.day_note_text, std::move(x.text));
-                app.day_screen->day_note_edited = true;
+                app.day_screen->day_note_edits.mark("note");
                 return Task::none();
             },
             [&](AdaptedPlansLoaded& x) {

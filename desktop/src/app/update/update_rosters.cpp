@@ -22,14 +22,21 @@ namespace melvora::app {
 
 namespace {
 
-/// The side-panel texts taken from the roster as shown, and its day asked for.
-Task show_roster(App& app, const Uuid& id) {
-    for (const auto& loaded : app.rosters)
-        if (loaded.id == id) {
-            const RosterDto r = merged_roster(loaded, app.rosters_screen->edits);
-            app.roster_form_name = r.name;
+const RosterDto* loaded_roster(const App& app, const Uuid& id) {
+    for (const auto& r : app.rosters)
+        if (r.id == id) return &r;
+    return nullptr;
+}
+
+/// The side-panel texts taken from the roster as shown, and its day asked for. Kept for the
+/// roster already shown: a week text typed that does not read, which no edit holds, stays.
+Task show_roster(App& app, const Uuid& id, FillMode mode) {
+    if (const RosterDto* loaded = loaded_roster(app, id)) {
+        const RosterDto r = merged_roster(*loaded, app.rosters_screen->edits);
+        app.roster_form_name = r.name;
+        if (mode == FillMode::Whole || read_week_count(app.roster_form_weeks))
             app.roster_form_weeks = std::to_string(effective_weeks(r));
-        }
+    }
     // The day shown belongs to this roster and day: another roster's or day's never lands here.
     if (!app.api) return Task::none();
     return app.within(task_roster_day(app.api, id, app.selected_date), Within{}.in(Scope::Roster | Scope::Day));
@@ -52,50 +59,42 @@ Task rosters_loaded(App& app, RostersLoaded& x) {
         app.enter(Scope::Roster, app.rosters.empty() ? std::nullopt : std::optional<Uuid>(app.rosters.front().id));
     }
     if (!app.selected_roster_id) return Task::none();
-    return show_roster(app, *app.selected_roster_id);
+    return show_roster(app, *app.selected_roster_id, kept ? FillMode::KeepEdits : FillMode::Whole);
 }
 
-/// Sends the current roster as shown; a save already in flight sends it again when it answers.
-Task save_current(App& app, const OpKey& op) {
-    if (!app.api) return Task::none();
-    const std::optional<RosterDto> r = shown_roster(app);
-    if (!r) return Task::none();
-    if (app.writing(op)) {
-        app.rosters_screen->save_again = true;
-        return Task::none();
-    }
-    return app.start_write(task_save_roster(app.api, r->id, roster_save_input(*r, app.selected_date)), op,
-                           Within{}.sending(app.rosters_screen->edits.sent(r->id)));
+/// Sends roster `id` as shown now. While its own save is in flight nothing goes: that save's
+/// answer sends what changed meanwhile.
+Task save_roster(App& app, const Uuid& id) {
+    const OpKey op = SaveRoster{id}.op();
+    const RosterDto* loaded = loaded_roster(app, id);
+    if (!app.api || !loaded || app.writing(op)) return Task::none();
+    const auto& edits = app.rosters_screen->edits;
+    const RosterDto r = merged_roster(*loaded, edits);
+    return app.start_write(task_save_roster(app.api, id, roster_save_input(r, app.selected_date)), op,
+                           Within{}.sending(edits.sent(id)));
 }
 
 Task roster_saved(App& app, RosterSaved& x, const Message& m) {
-    auto& box = *app.rosters_screen;
+    auto& edits = app.rosters_screen->edits;
     // The toast, and a creation's reload, came with the outcome.
     if (x.creation) {
-        const std::optional<std::string> sent = std::move(box.creating_name);
-        box.creating_name.reset();
         // Emptied only now, and only when nothing else was typed meanwhile.
-        if (x.result && sent == app.new_roster_name) app.new_roster_name.clear();
+        if (x.result && trim_unicode_whitespace(app.new_roster_name) == x.name) app.new_roster_name.clear();
         return Task::none();
     }
-    if (!x.result) {
-        box.save_again = false;
-        return Task::none();
-    }
+    const SentEdits* sent = sent_edits(m);
+    if (!x.result || !sent) return Task::none();
     // What it sent goes from the overlay once the list is loaded again.
-    if (const SentEdits* sent = sent_edits(m)) box.edits.accepted(*sent);
-    if (box.save_again) {
-        // A reload now would drop the change made during the save: send it first.
-        box.save_again = false;
-        return save_current(app, SaveRoster{}.op());
-    }
+    edits.accepted(*sent);
+    // A member of this roster changed while it was on its way: sent now, for this roster, before a
+    // reload shows the server's members without the change.
+    if (edits.members.any_unsent(*sent, [&](const auto& k) { return k.first == x.roster; }))
+        if (Task again = save_roster(app, x.roster); !again.is_none()) return again;
     return app.reload_screen();
 }
 
 Task create_roster(App& app, const CreateRoster& x) {
-    if (!app.api || !app.selected_network) return Task::none();
-    auto& box = *app.rosters_screen;
-    if (box.creating_name || app.writing(x.op())) return Task::none();
+    if (!app.api || !app.selected_network || app.writing(x.op())) return Task::none();
     const std::string name(trim_unicode_whitespace(app.new_roster_name));
     if (name.empty()) {
         app.push_toast(ToastKind::Warning, "Donnez un nom au roulement.");
@@ -105,13 +104,12 @@ Task create_roster(App& app, const CreateRoster& x) {
     FormReader r;
     r.whole("weeks", "Semaines", app.new_roster_weeks, weeks, 4);
     if (r.refuse(app, "Valeur illisible, roulement non créé")) return Task::none();
-    box.creating_name = app.new_roster_name;
     RosterInput in{*app.selected_network, name, app.selected_date, std::clamp(weeks, 1, 26), std::nullopt,
                    std::nullopt};
     return app.start_write(task_create_roster(app.api, std::move(in)), x.op());
 }
 
-Task add_member(App& app, const Uuid& driver, const OpKey& op) {
+Task add_member(App& app, const Uuid& driver) {
     if (driver.is_nil()) return Task::none();
     const std::optional<RosterDto> r = shown_roster(app);
     if (!r) return Task::none();
@@ -122,10 +120,10 @@ Task add_member(App& app, const Uuid& driver, const OpKey& op) {
     if (const Driver* d = app.drivers.find(driver)) m.driverName = full_name(*d);
     m.startWeek = euclid_mod(static_cast<std::int64_t>(r->members.size()), effective_weeks(*r));
     app.rosters_screen->edits.members.mark({r->id, driver}, std::move(m));
-    return save_current(app, op);
+    return save_roster(app, r->id);
 }
 
-Task cycle_member(App& app, const Uuid& driver, const OpKey& op) {
+Task cycle_member(App& app, const Uuid& driver) {
     const std::optional<RosterDto> r = shown_roster(app);
     if (!r) return Task::none();
     for (RosterMemberDto m : r->members)
@@ -134,14 +132,14 @@ Task cycle_member(App& app, const Uuid& driver, const OpKey& op) {
             app.rosters_screen->edits.members.mark({r->id, driver}, std::move(m));
             break;
         }
-    return save_current(app, op);
+    return save_roster(app, r->id);
 }
 
-Task remove_member(App& app, const Uuid& driver, const OpKey& op) {
+Task remove_member(App& app, const Uuid& driver) {
     const std::optional<RosterDto> r = shown_roster(app);
     if (!r) return Task::none();
     app.rosters_screen->edits.members.mark({r->id, driver}, std::nullopt);
-    return save_current(app, op);
+    return save_roster(app, r->id);
 }
 
 Task proposal_loaded(App& app, RosterProposalLoaded& x) {
@@ -152,9 +150,14 @@ Task proposal_loaded(App& app, RosterProposalLoaded& x) {
     // Asked for another roster than the one now shown: its grid never lands on this one, yet its
     // summary is still worth reading.
     if (const RosterDto* r = current_roster(app); r && r->id == x.roster) {
-        auto& cells = app.rosters_screen->edits.cells;
-        for (std::size_t i = 0; i < x.result->cells.size(); ++i)
-            cells.mark({r->id, i}, x.result->cells[i].dutyId);
+        // The proposal is the whole grid, each cell as proposed: what was painted before goes.
+        auto& edits = app.rosters_screen->edits;
+        std::vector<std::pair<Uuid, std::uint64_t>> painted;
+        edits.cells.each([&](const auto& key, const auto&) {
+            if (key.first == r->id) painted.push_back(key);
+        });
+        for (const auto& key : painted) edits.cells.drop(key);
+        edits.grids.mark(r->id, std::move(x.result->cells));
     }
     app.push_toast(ToastKind::Info, std::move(x.result->summary));
     return Task::none();
@@ -200,8 +203,10 @@ Task update_rosters(App& app, Message m) {
         Arms{
             [&](RostersLoaded& x) { return rosters_loaded(app, x); },
             [&](SelectRoster& x) {
+                // The roster already shown keeps what was typed in its panel.
+                const FillMode mode = current_roster(app) && current_roster(app)->id == x.id ? FillMode::KeepEdits : FillMode::Whole;
                 app.enter(Scope::Roster, x.id);
-                return show_roster(app, x.id);
+                return show_roster(app, x.id, mode);
             },
             [&](SelectRosterBrush& x) {
                 app.put(app.roster_brush, x.id);
@@ -222,9 +227,9 @@ Task update_rosters(App& app, Message m) {
             },
             [&](RosterProposalLoaded& x) { return proposal_loaded(app, x); },
             [&](SaveRoster& x) {
-                // Its button waits while a save is in flight: a second press sends nothing.
-                if (app.writing(x.op())) return Task::none();
-                return save_current(app, x.op());
+                // Its button waits while the roster's save is in flight: a second press sends nothing.
+                const RosterDto* r = x.roster ? loaded_roster(app, *x.roster) : current_roster(app);
+                return r ? save_roster(app, r->id) : Task::none();
             },
             [&](RosterSaved& x) { return roster_saved(app, x, m); },
             [&](CrewPatternsLoaded& x) { return crew_loaded(app, x); },
@@ -260,9 +265,9 @@ Task update_rosters(App& app, Message m) {
                 app.enter(Scope::Roster, std::nullopt);
                 return delete_record(app, x.op(), "rosters", x.id, "Roulement supprimé");
             },
-            [&](AddRosterMember& x) { return add_member(app, x.id, x.op()); },
-            [&](RemoveRosterMember& x) { return remove_member(app, x.id, x.op()); },
-            [&](CycleRosterMemberWeek& x) { return cycle_member(app, x.id, x.op()); },
+            [&](AddRosterMember& x) { return add_member(app, x.id); },
+            [&](RemoveRosterMember& x) { return remove_member(app, x.id); },
+            [&](CycleRosterMemberWeek& x) { return cycle_member(app, x.id); },
             [&](RosterNameChanged& x) {
                 app.roster_form_name = x.text;
                 if (const RosterDto* r = current_roster(app)) app.rosters_screen->edits.names.mark(r->id, std::move(x.text));

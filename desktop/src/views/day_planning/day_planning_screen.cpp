@@ -121,7 +121,7 @@ ui::Element day_note_band(const app::App& app, const DayPlanDto& plan, const UiP
                             .on_submit(Message{app::SaveDayNote{}})
                             .style(theme::text_input_style(p)),
                         day_planning_text_button("Enregistrer", 11,
-                                    app.day_screen->day_note_sending ? std::nullopt : write_press(app, app::SaveDayNote{}),
+                                    write_press(app, app::SaveDayNote{}),
                                     theme::secondary_button_style(p), p.text))
                     .spacing(8)
                     .width(Fill)

@@ -63,7 +63,6 @@ Element labelled_button(std::string label, float size, Padding pad, Button::Styl
 }
 
 Element creation_bar(const app::App& app, const UiPalette& p) {
-    const bool creating = app.rosters_screen->creating_name.has_value();
     return container(
                // The name field narrows before the button's label would wrap.
                container(row(block_text("NOUVEAU ROULEMENT :", 11, p.text_faint),
@@ -85,7 +84,7 @@ Element creation_bar(const app::App& app, const UiPalette& p) {
                                  .on_input([](std::string t) { return Message{app::NewRosterWeeksChanged{std::move(t)}}; }),
                              labelled_button("+ Créer le roulement", 12, Padding(6, 12), theme::primary_button_style(p),
                                              p.on_accent,
-                                             creating ? std::nullopt : write_press(app, app::CreateRoster{})))
+                                             write_press(app, app::CreateRoster{})))
                              .spacing(8)
                              .align_y(Alignment::Center))
                    .padding(Padding(6, 8))
@@ -126,7 +125,7 @@ Element toolbar(const app::App& app, const RosterDto& current, const UiPalette& 
     actions.push_back(labelled_button("Proposer une grille assistée", 12, Padding(7, 12),
                                       theme::secondary_button_style(p), p.text, propose));
     actions.push_back(labelled_button("Enregistrer la grille", 12, Padding(7, 14), theme::primary_button_style(p),
-                                      p.on_accent, write_press(app, app::SaveRoster{})));
+                                      p.on_accent, write_press(app, app::SaveRoster{current.id})));
     actions.push_back(
         labelled_button("Supprimer", 11, Padding(7, 10), theme::danger_button_style(p), p.danger, remove));
     // The chosen roster's chip stays in view; the actions that would squeeze the chips go into "…".
