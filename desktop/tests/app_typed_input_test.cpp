@@ -371,6 +371,43 @@ TEST(OpenRecords, TheHealthReportClosesNoFormThatHoldsEdits) {
     EXPECT_EQ(h.app.read(h.app.route_draft_source), tid(31));
 }
 
+// "Éditer arrêts" on R1, "Santé" answered, then the builder's button, straight away or after the
+// line pressed again in the list: R1's itinerary goes out as an update of R1, and no new route is
+// created on its line.
+TEST(OpenRecords, AnItineraryEditedAcrossTheHealthReportUpdatesItsRoute) {
+    for (const bool line_pressed_again : {false, true}) {
+        SCOPED_TRACE(line_pressed_again ? "line pressed again" : "straight away");
+        Rig h;
+        h.app.enter_screen(Screen::NetworkMap);
+        h.app.basemap = Basemap::None;
+        NetworkMapDto map = two_stops();
+        MapLineDto& line = map.lines.emplace_back();
+        line.id = tid(30);
+        line.shortName = "1";
+        MapRouteDto& r1 = line.routes.emplace_back();
+        r1.id = tid(31);
+        r1.code = "R1";
+        r1.name = "Gare → Campus";
+        r1.stopIds = {tid(10), tid(11)};
+        h.app.network_map = map;
+        h.server.on("GET", kNet + "/health", Reply::json(200, R"({"networkId":")" + tids(1) + R"(","score":80,"items":[]})"));
+        h.server.on("GET", kNet + "/map", Reply::json(200, R"({"networkId":")" + tids(1) + R"("})"));
+        h.server.on("PUT", "/api/routes/" + tids(31), Reply::empty(204));
+        h.server.on("POST", "/api/lines/" + tids(30) + "/routes", Reply::json(200, R"({"id":")" + tids(32) + R"("})"));
+        h.send(SelectLine{tid(30)});
+        h.send(EditRouteStops{tid(31)});
+        h.send(LoadNetworkHealth{});
+        if (line_pressed_again) h.send(SelectLine{tid(30)});
+        const std::size_t from = h.mark();
+        h.send(CreateRoute{});
+        const auto sent = h.writes(from);
+        EXPECT_EQ(sent.size(), 1u) << (h.app.toasts.empty() ? std::string() : h.app.toasts.back().text);
+        if (sent.empty()) continue;
+        EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT /api/routes/" + tids(31));
+        EXPECT_NE(sent[0].body.find(R"("code":"R1")"), std::string::npos) << sent[0].body;
+    }
+}
+
 // Incident or chain X open, X deleted by another client and the list reloaded: each save sends
 // X's own id, never a fresh one.
 TEST(DayRecordSaves, ARecordGoneFromTheListKeepsItsIdOverSaves) {
