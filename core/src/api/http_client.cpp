@@ -355,8 +355,7 @@ ApiResult<Response> HttpClient::send(const Request& original, const BodySink& si
     auto start_origin = origin_of(original.url);
     if (!start_origin) return failure(ApiError::unreachable(for_url(kBuilderError, original.url)));
 
-    const auto total = original.timeout && *original.timeout > impl_->options.total_timeout ? *original.timeout
-                                                                                              : impl_->options.total_timeout;
+    const auto total = original.timeout.value_or(impl_->options.total_timeout);
     const auto deadline = std::chrono::steady_clock::now() + total;
 
     Hop req{original.method, original.url, original.headers, original.body ? &*original.body : nullptr,

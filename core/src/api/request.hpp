@@ -39,7 +39,7 @@ struct Request {
     std::optional<StreamedBody> streamed_body;
     /// Set when building failed; such a request is never sent and the send reports this text.
     std::optional<std::string> failure;
-    /// A total time-out longer than the client's, for the rare request that needs one.
+    /// This request's total time-out, in place of the client's (longer or shorter).
     std::optional<std::chrono::milliseconds> timeout;
 
     /// The first header of that name (compared without regard to case).
