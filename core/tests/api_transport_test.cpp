@@ -224,6 +224,32 @@ TEST(ApiTransport, ARequestToASilentServerEndsAtItsOwnTimeOut) {
     EXPECT_LT(waited, std::chrono::seconds(60));
 }
 
+// A write the server read and then closed its connection on, without a byte of reply: on a
+// connection kept from an earlier request the library would send it again on a new one, and the
+// server would act twice. A write goes on a connection of its own, so it is sent once; a read
+// found dead so is asked again.
+TEST(ApiTransport, AWriteOnAConnectionThatDiesIsSentOnce) {
+    struct Case {
+        const char* method;
+        std::size_t received;
+    };
+    for (const Case c : {Case{"POST", 1}, Case{"GET", 2}}) {
+        FakeServer server;
+        auto client = ApiClient::create(server.url(), trusting());
+        server.on("GET", "/api/ping", Reply::json(200, "{}"));
+        server.on(c.method, "/api/trips", Reply::drop());
+        server.give_up();  // a dropped request's connection closes at once
+        ASSERT_TRUE(get_json<MapStopDto>(*client, "api/ping").ok());
+        const auto r = std::string(c.method) == "POST" ? post_json<MapStopDto>(*client, "api/trips", MapStopDto{})
+                                                       : get_json<MapStopDto>(*client, "api/trips");
+        ASSERT_FALSE(r.ok()) << c.method;
+        EXPECT_EQ(r.error().kind, ApiError::Unreachable) << c.method;
+        std::size_t received = 0;
+        for (const auto& q : server.requests()) received += q.path == "/api/trips";
+        EXPECT_EQ(received, c.received) << c.method;
+    }
+}
+
 TEST(ApiTransport, SequentialRequestsReuseOneConnection) {
     FakeServer server;
     auto client = ApiClient::create(server.url(), trusting());

@@ -328,6 +328,12 @@ ApiResult<Transfer> HttpClient::Impl::perform(const Hop& req, const Origin& orig
         return failure(ApiError::unreachable(std::string(kBuilderError)));
     }
 
+    // A connection kept from an earlier request and found dead before any reply byte makes
+    // libcurl send the request again on a new one. A POST (a write the server may already have
+    // acted on) is sent on a new connection, so that it is never sent twice; reads and the
+    // replacing writes (PUT, DELETE) keep the kept connections.
+    if (m == "POST") curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+
     CURLcode rc = curl_easy_perform(h);
     if (t.upload_failed) return failure(ApiError::unreachable(for_url("error reading the request body", req.url)));
     if (rc != CURLE_OK && !t.head_done) return failure(ApiError::unreachable(sending_error));
