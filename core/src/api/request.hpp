@@ -14,9 +14,13 @@
 
 namespace melvora::api {
 
+/// One header line. The value of an "Authorization" header (the session's token) is wiped
+/// when the header goes, whichever copy it is.
 struct Header {
     std::string name;
     std::string value;
+
+    ~Header();
 };
 
 /// The failure text of a request that cannot be built (bad header, bad body).
@@ -41,6 +45,9 @@ struct Request {
     std::optional<std::string> failure;
     /// This request's total time-out, in place of the client's (longer or shorter).
     std::optional<std::chrono::milliseconds> timeout;
+    /// The reply carries a secret: the buffers its body outgrows as it arrives are wiped. The
+    /// caller wipes the body itself once read.
+    bool secret_reply = false;
 
     /// The first header of that name (compared without regard to case).
     const Header* find_header(std::string_view name) const;
