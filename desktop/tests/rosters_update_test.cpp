@@ -584,7 +584,8 @@ TEST(AgentServices, EditsAreSentTrimmedAndThePatternSurvivesTheReload) {
     EXPECT_NE(std::find(t.begin(), t.end(), "GET /api/networks/" + kNet.to_string() + "/crew?patternId=" + ids(4)),
               t.end());
 
-    // No edit: an empty array. A blank reply is no report.
+    // No edit: an empty array. A blank reply is no report: the report's reader finds the body
+    // ended, as for an import.
     h.server.on("PUT", "/api/networks/" + kNet.to_string() + "/crew", Reply::json(200, ""));
     from = h.mark();
     h.send(SaveCrewServices{});
@@ -592,6 +593,8 @@ TEST(AgentServices, EditsAreSentTrimmedAndThePatternSurvivesTheReload) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, "[]");
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    EXPECT_NE(h.app.toasts.back().text.find("EOF while parsing a value at line 1 column 0"), std::string::npos)
+        << h.app.toasts.back().text;
     EXPECT_FALSE(h.app.writing(SaveCrewServices{}.op()));
 }
 
