@@ -170,7 +170,7 @@ TEST(ApiTransport, ServerThatNeverAnswersTimesOut) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
-TEST(ApiTransport, OneRequestMayAskForALongerTotalTimeOut) {
+TEST(ApiTransport, OneRequestKeepsItsOwnTotalTimeOut) {
     FakeServer server;
     TransportOptions o = trusting();
     o.total_timeout = std::chrono::milliseconds(100);
@@ -193,12 +193,61 @@ TEST(ApiTransport, OneRequestMayAskForALongerTotalTimeOut) {
     EXPECT_EQ(whole->status, 200);
     EXPECT_EQ(whole->body, "{}");
 
-    // A shorter one does not shorten the client's.
+    // A shorter one shortens the client's: the request gives up at its own time.
     o.total_timeout = std::chrono::milliseconds(5000);
     auto patient = ApiClient::create(server.url(), o);
     req.timeout = std::chrono::milliseconds(100);
     server.enqueue(late);
+    auto early = patient->send(req);
+    ASSERT_FALSE(early.ok());
+    EXPECT_EQ(early.error().kind, ApiError::Unreachable);
+    req.timeout.reset();
+    server.enqueue(late);
     EXPECT_TRUE(patient->send(req).ok());
+}
+
+// Against a server that reads the request and never answers, with the program's own client
+// time-outs: a request's shorter time-out is the one that ends it, far below the client's 180 s.
+TEST(ApiTransport, ARequestToASilentServerEndsAtItsOwnTimeOut) {
+    FakeServer server;
+    server.on("GET", "/api/health", Reply::hang());
+    auto client = ApiClient::create(server.url());
+    Request req;
+    req.method = "GET";
+    req.url = client->url("api/health");
+    req.timeout = std::chrono::milliseconds(1500);
+    const auto start = std::chrono::steady_clock::now();
+    auto r = client->send(req);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind, ApiError::Unreachable);
+    EXPECT_LT(waited, std::chrono::seconds(60));
+}
+
+// A write the server read and then closed its connection on, without a byte of reply: on a
+// connection kept from an earlier request the library would send it again on a new one, and the
+// server would act twice. A write goes on a connection of its own, so it is sent once; a read
+// found dead so is asked again.
+TEST(ApiTransport, AWriteOnAConnectionThatDiesIsSentOnce) {
+    struct Case {
+        const char* method;
+        std::size_t received;
+    };
+    for (const Case c : {Case{"POST", 1}, Case{"GET", 2}}) {
+        FakeServer server;
+        auto client = ApiClient::create(server.url(), trusting());
+        server.on("GET", "/api/ping", Reply::json(200, "{}"));
+        server.on(c.method, "/api/trips", Reply::drop());
+        server.give_up();  // a dropped request's connection closes at once
+        ASSERT_TRUE(get_json<MapStopDto>(*client, "api/ping").ok());
+        const auto r = std::string(c.method) == "POST" ? post_json<MapStopDto>(*client, "api/trips", MapStopDto{})
+                                                       : get_json<MapStopDto>(*client, "api/trips");
+        ASSERT_FALSE(r.ok()) << c.method;
+        EXPECT_EQ(r.error().kind, ApiError::Unreachable) << c.method;
+        std::size_t received = 0;
+        for (const auto& q : server.requests()) received += q.path == "/api/trips";
+        EXPECT_EQ(received, c.received) << c.method;
+    }
 }
 
 TEST(ApiTransport, SequentialRequestsReuseOneConnection) {

@@ -69,6 +69,23 @@ TEST(CensusReader, QuotedCellsAsTheWriterQuotesThem) {
     EXPECT_EQ(r[2].code, "zw");
 }
 
+// A quote that opens a cell before the header's last and closes only at the end of a later line
+// does not make those lines one cell: one trip a line, each cell losing its outer quotes. In the
+// last column (the writer's notes) a quoted cell still holds its line breaks.
+TEST(CensusReader, AQuoteClosingAtTheEndOfALaterLineLeavesTheLinesApart) {
+    for (const char* end : {"\n", "\r\n"}) {
+        const std::string e = end;
+        const auto r = rows("Course;H.DEB;Sens" + e + "A1;\"07:00;Aller" + e + "A2;07:30;Aller\"" + e + "\"A3;08:00;R" +
+                            e + "A4;08:30;Aller\"" + e + "R5;09:00;\"Retour" + e + "vers gare\"" + e);
+        ASSERT_EQ(r.size(), 5u) << "line end " << (e == "\n" ? "LF" : "CRLF");
+        EXPECT_EQ(r[0], (CensusTripRow{"A1", Dir::Outbound, 25200}));
+        EXPECT_EQ(r[1], (CensusTripRow{"A2", Dir::Outbound, 27000}));
+        EXPECT_EQ(r[2], (CensusTripRow{"A3", Dir::Return, 28800}));
+        EXPECT_EQ(r[3], (CensusTripRow{"A4", Dir::Outbound, 30600}));
+        EXPECT_EQ(r[4], (CensusTripRow{"R5", Dir::Return, 32400}));
+    }
+}
+
 TEST(CensusReader, AQuoteLeftOpenIsAnErrorNamingItsLine) {
     struct Case {
         const char* name;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "json/codec.hpp"
 #include "records/network.hpp"
+#include "records/audit.hpp"
+#include "records/operations_replies.hpp"
 
 using namespace melvora;
 
@@ -371,22 +374,36 @@ TEST(JsonReader, LenientDateTimes) {
 }
 
 TEST(JsonReader, StrictDateTimes) {
+    // The strict reader of every instant field takes Z, z or ±HH:MM; the word "UTC" only the
+    // fields whose server writes it: a driver's message's sending instant and an audit entry's.
     struct Case {
         const char* text;
-        const char* utc;
+        std::optional<std::string> strict, named;
     };
-    const Case ok[] = {
-        {"2025-03-14T08:30:00Z", "2025-03-14T08:30:00Z"},
-        {"2025-03-14 09:30:00+01:00", "2025-03-14T08:30:00Z"},
-        {"2025-03-14t08:30:00.5z", "2025-03-14T08:30:00.5Z"},
-        {"2025-03-14T08:30:00utc", "2025-03-14T08:30:00Z"},
-        {"2025-01-01T00:30:00+01:00", "2024-12-31T23:30:00Z"},
+    const Case cases[] = {
+        {"2025-03-14T08:30:00Z", "2025-03-14T08:30:00Z", "2025-03-14T08:30:00Z"},
+        {"2025-03-14 09:30:00+01:00", "2025-03-14T08:30:00Z", "2025-03-14T08:30:00Z"},
+        {"2025-03-14t08:30:00.5z", "2025-03-14T08:30:00.5Z", "2025-03-14T08:30:00.5Z"},
+        {"2025-01-01T00:30:00+01:00", "2024-12-31T23:30:00Z", "2024-12-31T23:30:00Z"},
+        {"2025-03-14T08:30:00utc", std::nullopt, "2025-03-14T08:30:00Z"},
+        {"2025-03-14T08:30:00UTC", std::nullopt, "2025-03-14T08:30:00Z"},
+        {"2025-03-14T08:30:00", std::nullopt, std::nullopt},
+        {"2025-03-14T08:30:00UT", std::nullopt, std::nullopt},
     };
-    for (const auto& c : ok) {
-        auto t = parse_rfc3339(c.text);
-        ASSERT_TRUE(t.ok()) << c.text << ": " << t.error();
-        EXPECT_EQ(format_rfc3339(*t), c.utc);
+    auto shown = [](const std::optional<DateTime>& t) { return t ? std::optional(format_rfc3339(*t)) : std::nullopt; };
+    for (const auto& c : cases) {
+        const std::string quoted = "\"" + std::string(c.text) + "\"";
+        auto t = json::decode<DateTime>(quoted);
+        EXPECT_EQ(t ? shown(*t) : std::nullopt, c.strict) << c.text;
+        auto bare = json::decode<std::optional<DateTime>>(quoted);
+        EXPECT_EQ(bare ? shown(*bare) : std::nullopt, c.strict) << c.text;
+        auto m = json::decode<DriverMessageDto>(R"({"createdAt":)" + quoted + "}");
+        EXPECT_EQ(m ? shown(m->createdAt) : std::nullopt, c.named) << "message " << c.text;
+        auto a = json::decode<AuditEntryDto>(R"({"at":)" + quoted + "}");
+        EXPECT_EQ(a ? shown(a->at) : std::nullopt, c.named) << "audit " << c.text;
     }
+    // A message's instant also takes spaces before the word.
+    EXPECT_TRUE(json::decode<DriverMessageDto>(R"({"createdAt":"2025-03-14T08:30:00 UTC"})"));
 }
 
 TEST(JsonReader, FreeValuesKeepTheLaterKey) {

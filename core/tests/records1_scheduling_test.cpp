@@ -137,24 +137,6 @@ TEST(Records1Scheduling, VehicleBlocks) {
               "invalid type: null, expected a formatted UUID string at line 1 column 6");
 }
 
-TEST(Records1Scheduling, ForcedDepotReturns) {
-    VehicleBlockDto block;
-    for (int i = 0; i < 3; ++i) {
-        block.trips.emplace_back();
-        block.trips.back().id.bytes[15] = static_cast<std::uint8_t>(i + 1);
-    }
-    block.links.resize(1);
-    block.forcedDepotReturnAfterTripIds = {block.trips[1].id, rec1::uuid(rec1::kId1)};
-    EXPECT_FALSE(is_forced_depot_return(block, 0));
-    EXPECT_FALSE(is_forced_depot_return(block, 1));  // listed, but no link follows the second trip
-    block.links.resize(2);
-    EXPECT_TRUE(is_forced_depot_return(block, 1));  // by the block's list
-    EXPECT_FALSE(is_forced_depot_return(block, 2));
-    EXPECT_FALSE(is_forced_depot_return(block, 9));
-    block.links[0].forcedDepotReturn = true;  // by the link itself
-    EXPECT_TRUE(is_forced_depot_return(block, 0));
-}
-
 TEST(Records1Scheduling, Duties) {
     auto issue = expect_forms<DutyIssueDto>(R"({"severity":"Error","message":"Amplitude > 13 h"})",
                                             R"(["Error","Amplitude > 13 h"])");

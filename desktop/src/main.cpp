@@ -7,10 +7,7 @@
 #include "app/state/app.hpp"
 #include "platform/platform.hpp"
 #include "settings/client_settings.hpp"
-#include "theme/palette.hpp"
-#include "theme/theme.hpp"
 #include "updater/updater.hpp"
-#include "views/common/showcase.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,20 +17,6 @@
 namespace {
 
 using namespace melvora;
-
-/// The window's state until the application's own state takes over: the theme choice and the
-/// interface zoom from the settings, and the building blocks as the view.
-struct Showcase {
-    bool light_theme = false;
-    float ui_scale = 1.0f;
-
-    app::Task update(const views::ShowcasePressed&) { return app::Task::none(); }
-    ui::Element view() const { return views::blocks_showcase(theme::ui_palette(light_theme)); }
-    std::string title() const { return "Melvora — Exploitation & Transport"; }
-    ui::Theme theme() const { return theme::toolkit_theme(theme::build_theme(light_theme)); }
-    float scale_factor() const { return app::clamp_scale_factor(ui_scale); }
-    app::Subscription subscription() const { return app::Subscription::none(); }
-};
 
 int run_windowed() {
     if (auto exe = platform::current_executable();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "app/tasks/session_tasks.hpp"
@@ -90,6 +91,18 @@ TEST(Boot, FirstTaskIsTheHealthCheck) {
     h.drive(task_health_check(h.app.server_url, h.app.services.transport));
     EXPECT_EQ(h.app.read(h.app.connection_test), ConnectionTest::online("3.1.0"));
     EXPECT_EQ(h.targets(), std::vector<std::string>{"GET /api/health"});
+}
+
+// With the program's own transport (a client time-out of 180 s), a server that reads the check
+// and never answers: the check ends at its own 5 s.
+TEST(Boot, TheHealthCheckOfASilentServerEndsAtItsOwnTimeOut) {
+    Harness h;
+    h.server.on("GET", "/api/health", Reply::hang());
+    const auto start = std::chrono::steady_clock::now();
+    h.drive(task_health_check(h.app.server_url, std::nullopt));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(h.app.read(h.app.connection_test).state, ConnectionTest::State::Failed);
+    EXPECT_LT(waited, std::chrono::seconds(60));
 }
 
 TEST(Login, BlankFieldsWarnAndSendNothing) {

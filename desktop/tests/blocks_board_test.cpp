@@ -214,6 +214,11 @@ TEST(BlockPanelRules, ForcedReturnsIssuesBatteryAndWidths) {
     EXPECT_TRUE(forced_return_after(b, 0));
     EXPECT_TRUE(forced_return_after(b, 1));  // no link entry: the listed trip counts
     EXPECT_FALSE(forced_return_after(b, 2));
+    EXPECT_FALSE(forced_return_after(b, 9));  // neither a trip nor a link
+    b.links.resize(2);
+    EXPECT_TRUE(forced_return_after(b, 1));   // listed, with its link
+    b.forcedDepotReturnAfterTripIds = {id(99)};  // a trip not in the block
+    EXPECT_FALSE(forced_return_after(b, 1));
     EXPECT_EQ(link_issue_label("ShortLayover"), "Batt. court");
     EXPECT_EQ(link_issue_label("Overlap"), "Chevauch.");
     EXPECT_EQ(link_issue_label("Autre"), "Autre");

@@ -491,6 +491,54 @@ TEST(RosterMembers, AChangeHeldOverALogoutIsSentOnceAfterTheLogin) {
     EXPECT_NE(sent[0].body.find(ids(21)), std::string::npos) << "the change made before the logout is lost";
 }
 
+// A roster made elsewhere with more weeks than the grid draws, or none: the grid draws what it
+// can, the start weeks turn in the roster's own cycle and every save sends its weeks and cells as
+// they came.
+TEST(RosterMembers, AddCycleAndRemoveSaveTheWeeksAsTheServerSentThem) {
+    struct Case {
+        std::int32_t weeks;
+        std::size_t cells;
+        std::int32_t drawn;
+        std::int32_t cycled;  // the start week after 28
+    };
+    for (const Case c : {Case{30, 210, 26, 29}, Case{0, 0, 1, 0}}) {
+        RosterHarness h;
+        RosterDto r = roster(10, "Longue", c.weeks);
+        r.members = {{id(30), 28, "A"}, {id(31), 1, "B"}};
+        h.serve({r});
+        h.load();
+        h.server.on("PUT", "/api/rosters/" + ids(10), Reply::json(200, json::encode(r)));
+        h.app.drivers = {driver(21, "Durand", "Paul")};
+        ASSERT_TRUE(shown_roster(h.app));
+        EXPECT_EQ(shown_weeks(*shown_roster(h.app)), c.drawn) << c.weeks;
+
+        const std::size_t from = h.mark();
+        h.send(AddRosterMember{id(21)});
+        h.send(CycleRosterMemberWeek{id(30)});
+        h.send(RemoveRosterMember{id(31)});
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 3u) << c.weeks;
+        for (const auto& w : sent) {
+            const auto body = json::decode<RosterInput>(w.body);
+            ASSERT_TRUE(body) << w.body;
+            EXPECT_EQ(body->weekCount, c.weeks) << w.body;
+            EXPECT_EQ(body->cells.value_or(std::vector<RosterCellDto>{}).size(), c.cells) << c.weeks;
+        }
+        // The driver added starts after the two members, the one cycled moves on a week, in the
+        // roster's own cycle; the one removed is gone.
+        const auto start_week = [&](std::size_t write, int n) -> std::optional<std::int32_t> {
+            const auto body = json::decode<RosterInput>(sent[write].body);
+            if (!body || !body->members) return std::nullopt;
+            for (const RosterMemberDto& m : *body->members)
+                if (m.driverId == id(n)) return m.startWeek;
+            return std::nullopt;
+        };
+        EXPECT_EQ(start_week(0, 21), c.weeks > 2 ? 2 : 0) << c.weeks;
+        EXPECT_EQ(start_week(1, 30), c.cycled) << c.weeks;
+        EXPECT_EQ(start_week(2, 31), std::nullopt) << c.weeks;
+    }
+}
+
 TEST(RosterProposal, SendsEveryRegimeOnceAndAppliesOnlyToItsRoster) {
     RosterHarness h;
     h.load();
@@ -650,7 +698,8 @@ TEST(AgentServices, EditsAreSentTrimmedAndThePatternSurvivesTheReload) {
     EXPECT_NE(std::find(t.begin(), t.end(), "GET /api/networks/" + kNet.to_string() + "/crew?patternId=" + ids(4)),
               t.end());
 
-    // No edit: an empty array. A blank reply is no report.
+    // No edit: an empty array. A blank reply is no report: the report's reader finds the body
+    // ended, as for an import.
     h.server.on("PUT", "/api/networks/" + kNet.to_string() + "/crew", Reply::json(200, ""));
     from = h.mark();
     h.send(SaveCrewServices{});
@@ -658,6 +707,8 @@ TEST(AgentServices, EditsAreSentTrimmedAndThePatternSurvivesTheReload) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, "[]");
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    EXPECT_NE(h.app.toasts.back().text.find("EOF while parsing a value at line 1 column 0"), std::string::npos)
+        << h.app.toasts.back().text;
     EXPECT_FALSE(h.app.writing(SaveCrewServices{}.op()));
 }
 

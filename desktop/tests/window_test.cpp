@@ -7,7 +7,10 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace melvora::ui {
 namespace {
@@ -261,6 +264,39 @@ TEST(Window, IdleLoopDrawsOnlyAfterEvents) {
     RecordProperty("cpu_seconds_between_ticks", std::to_string(between));
     std::printf("idle run: %llu frames, %.3f s CPU over %.3f s in all, %.4f s CPU between two ticks 1 s apart\n",
                 static_cast<unsigned long long>(out.frames), cpu, wall, between);
+}
+
+// Its threads for CPU work start, its first network job finds none: the run ends with the
+// error, the application closed first (which writes the settings changed since the last write).
+struct ClosedApp {
+    int closed = 0;
+    app::Task update(Tick) { return app::Task::none(); }
+    Element view() const { return container(text("Session")).padding(20); }
+    std::string title() const { return "Melvora"; }
+    Theme theme() const { return Theme::light(); }
+    float scale_factor() const { return 1; }
+    app::Subscription subscription() const { return app::Subscription::none(); }
+    void closing() { ++closed; }
+};
+
+TEST(Window, APoolThatCannotStartAThreadDuringTheRunClosesTheApplicationFirst) {
+    if (!ui::testing::have_display()) GTEST_SKIP() << "no display";
+    ClosedApp state;
+    app::ApplicationOf<ClosedApp, Tick> application(state);
+    app::Settings settings;
+    settings.pool.cpu_threads = 1;
+    auto started = std::make_shared<int>(0);
+    settings.pool.start_thread = [started](std::function<void()> body) {
+        if (++*started > 1) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(body));
+    };
+    app::WindowSettings ws;
+    ws.size = {400, 200};
+    ws.min_size = {200, 100};
+    const app::RunOutcome out = app::run(application, app::Task::perform([] { return Tick{}; }), settings, ws);
+    EXPECT_FALSE(out.ok);
+    EXPECT_TRUE(out.error.starts_with("cannot start a worker thread (")) << out.error;
+    EXPECT_EQ(state.closed, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "util/dates.hpp"
+#include "util/secret.hpp"
 #include "version.hpp"
 
 namespace melvora::api {
@@ -80,7 +81,12 @@ Request ApiClient::authorize(Request req) const {
     if (req.failure) return req;
     std::shared_lock guard(lock_);
     if (state_.token) {
-        req = set_request_header(std::move(req), "Authorization", "Bearer " + *state_.token);
+        std::string bearer;
+        bearer.reserve(7 + state_.token->size());
+        bearer += "Bearer ";
+        bearer += *state_.token;
+        req = set_request_header(std::move(req), "Authorization", bearer);
+        wipe_secret(bearer);
         if (req.failure) return req;
     }
     if (state_.network_id) req.headers.push_back({"X-Melvora-Network", state_.network_id->to_string()});
@@ -92,9 +98,19 @@ std::optional<std::string> ApiClient::token() const {
     return state_.token;
 }
 
+bool ApiClient::has_token() const {
+    std::shared_lock guard(lock_);
+    return state_.token.has_value();
+}
+
 void ApiClient::set_token(std::optional<std::string> token) {
     std::unique_lock guard(lock_);
+    if (state_.token) wipe_secret(*state_.token);
     state_.token = std::move(token);
+}
+
+ApiClient::~ApiClient() {
+    if (state_.token) wipe_secret(*state_.token);
 }
 
 std::string ApiClient::base_url() const {

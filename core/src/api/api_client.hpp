@@ -34,6 +34,7 @@ public:
     [[nodiscard]] static std::shared_ptr<ApiClient> create(std::string_view server_address, TransportOptions options);
 
     ApiClient(std::string_view server_address, TransportOptions options);
+    ~ApiClient();
     ApiClient(const ApiClient&) = delete;
     ApiClient& operator=(const ApiClient&) = delete;
 
@@ -42,6 +43,8 @@ public:
     /// Adds "Authorization" and "X-Melvora-Network" from one reading of the state.
     [[nodiscard]] Request authorize(Request req) const;
     std::optional<std::string> token() const;
+    bool has_token() const;
+    /// The token replaced is wiped.
     void set_token(std::optional<std::string> token);
     std::string base_url() const;
     std::string session_id() const;

@@ -17,12 +17,21 @@
 
 namespace melvora::api {
 
-/// Reads an accepted reply's body into T: a blank body reads as null, only JSON whitespace may
-/// follow the value. A body that broke off is `ApiError::Unreachable`, bad JSON `ApiError::BadJson`.
+/// Reads an accepted reply's body into T: through the record's own reader of a whole body when
+/// it has one (`T::from_json(std::string_view)`), else a blank body reads as null and only JSON
+/// whitespace may follow the value. A body that broke off is `ApiError::Unreachable`, bad JSON
+/// `ApiError::BadJson`.
 template <class T>
 [[nodiscard]] ApiResult<T> decode_json(const Response& reply) {
     if (reply.body_error) return failure(ApiError::unreachable(*reply.body_error));
-    auto value = json::decode<T>(reply.body);
+    auto value = [&] {
+        if constexpr (requires {
+                          { T::from_json(std::string_view{}) } -> std::same_as<json::Result<T>>;
+                      })
+            return T::from_json(reply.body);
+        else
+            return json::decode<T>(reply.body);
+    }();
     if (!value) return failure(ApiError::bad_json(value.error().to_string()));
     return std::move(*value);
 }

@@ -54,7 +54,7 @@ ApiError fallback(std::uint16_t status, bool has_token) {
 ApiResult<Response> check_response(const ApiClient& client, Response reply) {
     const std::uint16_t status = reply.status;
     if (status >= 200 && status <= 299) return reply;
-    const bool has_token = client.token().has_value();
+    const bool has_token = client.has_token();
     if (status == 429) return failure(ApiError::of(ApiError::Server, "Trop d'essais de connexion : patientez une minute."));
 
     // A body that could not be read counts as empty.

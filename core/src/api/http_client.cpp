@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
 #include "api/ca_bundle.hpp"
+#include "util/secret.hpp"
 
 namespace melvora::api {
 namespace {
@@ -65,9 +67,13 @@ bool is_private_header(std::string_view name) {
     return same_header_name(name, "Authorization") || starts_with_nocase(name, "x-melvora-");
 }
 
+/// The header lines handed to libcurl; each line (the token's among them) is wiped before it goes.
 struct HeaderList {
     curl_slist* list = nullptr;
-    ~HeaderList() { curl_slist_free_all(list); }
+    ~HeaderList() {
+        for (curl_slist* l = list; l; l = l->next) wipe_secret(l->data, std::strlen(l->data));
+        curl_slist_free_all(list);
+    }
     bool add(const std::string& line) {
         curl_slist* next = curl_slist_append(list, line.c_str());
         if (!next) return false;
@@ -76,8 +82,18 @@ struct HeaderList {
     }
     bool add(std::string_view name, std::string_view value) {
         // "Name;" is libcurl's form of a header with an empty value ("Name:" would remove it).
-        if (value.empty()) return add(std::string(name) + ";");
-        return add(std::string(name) + ": " + std::string(value));
+        std::string line;
+        line.reserve(name.size() + 2 + value.size());
+        line += name;
+        if (value.empty()) {
+            line += ';';
+        } else {
+            line += ": ";
+            line += value;
+        }
+        const bool ok = add(line);
+        wipe_secret(line);
+        return ok;
     }
 };
 
@@ -88,6 +104,7 @@ struct Hop {
     std::vector<Header> headers;
     const std::string* body = nullptr;
     const StreamedBody* streamed_body = nullptr;
+    bool secret_reply = false;
 
     const Header* find_header(std::string_view name) const {
         for (const auto& h : headers)
@@ -103,6 +120,7 @@ struct Transfer {
     bool head_done = false;
     std::string redirect_url;  ///< absolute target of a 3xx with a Location
     const BodySink* sink = nullptr;
+    bool secret_reply = false;  ///< the body's outgrown buffers are wiped
     const StreamedBody* upload = nullptr;
     std::uint64_t uploaded = 0;
     bool upload_failed = false;
@@ -144,7 +162,15 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     if (t->sink && *t->sink && t->line_status >= 200 && t->line_status < 300) {
         return (*t->sink)(std::string_view(data, n)) ? n : 0;
     }
-    t->res.body.append(data, n);
+    std::string& body = t->res.body;
+    if (t->secret_reply && body.size() + n > body.capacity()) {
+        std::string grown;
+        grown.reserve(std::max(body.capacity() * 2, body.size() + n));
+        grown.append(body);
+        wipe_secret(body);
+        body = std::move(grown);
+    }
+    body.append(data, n);
     return n;
 }
 
@@ -281,6 +307,7 @@ ApiResult<Transfer> HttpClient::Impl::perform(const Hop& req, const Origin& orig
 
     Transfer t;
     t.sink = sink;
+    t.secret_reply = req.secret_reply;
     curl_blob roots_blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
     const std::string& m = req.method;
     const char* body = req.body ? req.body->data() : "";
@@ -328,6 +355,12 @@ ApiResult<Transfer> HttpClient::Impl::perform(const Hop& req, const Origin& orig
         return failure(ApiError::unreachable(std::string(kBuilderError)));
     }
 
+    // A connection kept from an earlier request and found dead before any reply byte makes
+    // libcurl send the request again on a new one. A POST (a write the server may already have
+    // acted on) is sent on a new connection, so that it is never sent twice; reads and the
+    // replacing writes (PUT, DELETE) keep the kept connections.
+    if (m == "POST") curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+
     CURLcode rc = curl_easy_perform(h);
     if (t.upload_failed) return failure(ApiError::unreachable(for_url("error reading the request body", req.url)));
     if (rc != CURLE_OK && !t.head_done) return failure(ApiError::unreachable(sending_error));
@@ -355,12 +388,11 @@ ApiResult<Response> HttpClient::send(const Request& original, const BodySink& si
     auto start_origin = origin_of(original.url);
     if (!start_origin) return failure(ApiError::unreachable(for_url(kBuilderError, original.url)));
 
-    const auto total = original.timeout && *original.timeout > impl_->options.total_timeout ? *original.timeout
-                                                                                              : impl_->options.total_timeout;
+    const auto total = original.timeout.value_or(impl_->options.total_timeout);
     const auto deadline = std::chrono::steady_clock::now() + total;
 
     Hop req{original.method, original.url, original.headers, original.body ? &*original.body : nullptr,
-            original.streamed_body ? &*original.streamed_body : nullptr};
+            original.streamed_body ? &*original.streamed_body : nullptr, original.secret_reply};
     Origin origin = *start_origin;
     bool keep_private = true;
     for (int hop = 0;; ++hop) {

@@ -5,7 +5,9 @@
 /// request at a time; only DNS answers and TLS sessions are shared between them, so parallel
 /// requests reuse connections without sharing one. Certificates are verified against the
 /// built-in roots only. Redirects are followed by hand: at most 10, only to https, and a hop to
-/// another origin loses the Authorization and x-melvora-* headers. Nothing is ever logged.
+/// another origin loses the Authorization and x-melvora-* headers. A POST goes on a new
+/// connection, so that libcurl never sends it twice over a kept connection found dead. Nothing
+/// is ever logged.
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,12 @@
 #include "api/request.hpp"
 
+#include "util/secret.hpp"
+
 namespace melvora::api {
+
+Header::~Header() {
+    if (same_header_name(name, "Authorization")) wipe_secret(value);
+}
 
 bool same_header_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -14,9 +14,13 @@
 
 namespace melvora::api {
 
+/// One header line. The value of an "Authorization" header (the session's token) is wiped
+/// when the header goes, whichever copy it is.
 struct Header {
     std::string name;
     std::string value;
+
+    ~Header();
 };
 
 /// The failure text of a request that cannot be built (bad header, bad body).
@@ -39,8 +43,11 @@ struct Request {
     std::optional<StreamedBody> streamed_body;
     /// Set when building failed; such a request is never sent and the send reports this text.
     std::optional<std::string> failure;
-    /// A total time-out longer than the client's, for the rare request that needs one.
+    /// This request's total time-out, in place of the client's (longer or shorter).
     std::optional<std::chrono::milliseconds> timeout;
+    /// The reply carries a secret: the buffers its body outgrows as it arrives are wiped. The
+    /// caller wipes the body itself once read.
+    bool secret_reply = false;
 
     /// The first header of that name (compared without regard to case).
     const Header* find_header(std::string_view name) const;

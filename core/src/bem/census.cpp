@@ -24,18 +24,27 @@ struct LineEnd {
     std::optional<std::size_t> unclosed;
 };
 
-/// Whether a quote closing a cell stands at `at - 1`: the cell ends right after it.
-bool closes_cell(std::string_view text, std::size_t at, char separator) {
+/// Whether a line ends at `at`: the end of the text, a line feed, or a carriage return before one.
+bool ends_line(std::string_view text, std::size_t at) {
     if (at >= text.size()) return true;
     const char c = text[at];
-    return c == separator || c == '\n' || (c == '\r' && (at + 1 == text.size() || text[at + 1] == '\n'));
+    return c == '\n' || (c == '\r' && (at + 1 == text.size() || text[at + 1] == '\n'));
+}
+
+/// Whether a quote closing a cell stands at `at - 1`: the cell ends right after it.
+bool closes_cell(std::string_view text, std::size_t at, char separator) {
+    return ends_line(text, at) || text[at] == separator;
 }
 
 /// Where the line starting at `pos` ends: a quote opening a cell keeps the line breaks it
-/// encloses; one that never closes, or that spans lines without ending its cell, is unclosed.
-LineEnd line_end(std::string_view text, std::size_t pos, char separator) {
+/// encloses, as the writer's cells do, when it closes before a separator or, in the row's cell
+/// `last_cell` or beyond (the header's last), at the end of a line. One that closes at the end of
+/// a later line in an earlier cell does not join the lines: each line is a trip of its own. One
+/// that never closes, or that spans lines without ending its cell, is unclosed.
+LineEnd line_end(std::string_view text, std::size_t pos, char separator, std::size_t last_cell) {
     if (separator == '\0') return {text.find('\n', pos), std::nullopt};
     bool cell_start = true;
+    std::size_t cell = 0;
     for (std::size_t i = pos; i < text.size();) {
         const char c = text[i];
         if (cell_start && c == '"') {
@@ -48,6 +57,7 @@ LineEnd line_end(std::string_view text, std::size_t pos, char separator) {
                     continue;
                 }
                 const bool spans = text.substr(i, q - i).find('\n') != std::string_view::npos;
+                if (spans && ends_line(text, q + 1) && cell < last_cell) return {text.find('\n', i), std::nullopt};
                 if (spans && !closes_cell(text, q + 1, separator)) return {std::string_view::npos, i};
                 i = q + 1;
                 break;
@@ -57,6 +67,7 @@ LineEnd line_end(std::string_view text, std::size_t pos, char separator) {
         }
         if (c == '\n') return {i, std::nullopt};
         cell_start = c == separator;
+        if (cell_start) ++cell;
         ++i;
     }
     return {};
@@ -116,12 +127,12 @@ void append_row(std::string& out, const std::vector<std::string>& cells) {
 }  // namespace
 
 std::optional<std::string_view> next_nonblank_line(std::string_view text, std::size_t& pos, char separator,
-                                                   std::size_t* unclosed_line) {
+                                                   std::size_t* unclosed_line, std::size_t last_cell) {
     if (pos == 0)
         while (text.substr(pos).starts_with(kBom)) pos += kBom.size();
     while (pos < text.size()) {
         const std::size_t start = pos;
-        const LineEnd e = line_end(text, pos, separator);
+        const LineEnd e = line_end(text, pos, separator, last_cell);
         if (e.unclosed) {
             const std::string_view before = text.substr(0, *e.unclosed);
             if (unclosed_line) *unclosed_line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
@@ -211,9 +222,11 @@ Result<std::vector<CensusTripRow>, std::string> parse_census_table(std::string_v
                         : first->find('\t') != std::string_view::npos ? '\t'
                                                                       : ',';
     std::size_t cell_pos = 0;
+    std::size_t header_cells = 0;
     for (std::size_t i = 0;; ++i) {
         const auto h = csv_header_field_next(*first, columns.separator, cell_pos);
         if (!h) break;
+        header_cells = i + 1;
         if (!columns.time && is_time_header(*h)) columns.time = i;
         if (!columns.code && is_code_header(*h)) columns.code = i;
         if (!columns.direction && is_direction_header(*h)) columns.direction = i;
@@ -221,7 +234,7 @@ Result<std::vector<CensusTripRow>, std::string> parse_census_table(std::string_v
     std::vector<CensusTripRow> rows;
     if (!columns.time && !columns.code) parse_census_row(columns, *first, rows);
     std::size_t unclosed = 0;
-    while (auto line = next_nonblank_line(text, pos, columns.separator, &unclosed))
+    while (auto line = next_nonblank_line(text, pos, columns.separator, &unclosed, header_cells - 1))
         parse_census_row(columns, *line, rows);
     if (unclosed)
         return failure("Ligne " + std::to_string(unclosed) +

@@ -36,10 +36,13 @@ struct CensusColumns {
 /// break inside a cell quoted by `separator`'s rules stays in the line ('\0': no quoted cells).
 /// Leading U+FEFF are skipped at the very start; a final "\r" before "\n" is dropped. A quoted
 /// cell that never closes (or spans lines and does not end at its closing quote) ends the text
-/// and sets `*unclosed_line` to the 1-based line where it opens.
+/// and sets `*unclosed_line` to the 1-based line where it opens. A quoted cell before the
+/// position `last_cell` (the header's last cell) whose closing quote ends a later line leaves the
+/// lines apart: its opening quote is text of its own line.
 [[nodiscard]] std::optional<std::string_view> next_nonblank_line(std::string_view text, std::size_t& pos,
                                                                  char separator = '\0',
-                                                                 std::size_t* unclosed_line = nullptr);
+                                                                 std::size_t* unclosed_line = nullptr,
+                                                                 std::size_t last_cell = 0);
 /// The next cell of a data line from `pos` (which moves past its separator): a cell opening with
 /// a double quote is read as a quoted cell, else it is trimmed and loses its outer quotes.
 [[nodiscard]] std::optional<std::string> csv_row_field_next(std::string_view line, char separator, std::size_t& pos);

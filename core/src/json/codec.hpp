@@ -48,7 +48,7 @@ struct Field {
     M C::*member;
     bool left_out = false;  ///< an absent optional is not written
     bool required = false;  ///< a missing key is "missing field"
-    bool bounded = false;   ///< a number beyond [low, high] reads as the nearer bound
+    bool bounded = false;   ///< the client loops by or draws the number within [low, high]
     std::int64_t low = 0, high = 0;
 
     /// Written bodies leave the member out (key included) when it is absent.
@@ -63,8 +63,9 @@ struct Field {
         f.required = true;
         return f;
     }
-    /// A number (or each number of a list) beyond [lo, hi] reads as the nearer bound; the
-    /// bounds observer hears of it.
+    /// The client loops by or draws the number (or each number of a list) within [lo, hi], through
+    /// `json::bounded`; the record keeps the number as sent, so that a record saved back carries
+    /// it unchanged. The bounds observer hears of a number beyond.
     constexpr Field within(std::int64_t lo, std::int64_t hi) const {
         Field f = *this;
         f.bounded = true;
@@ -74,12 +75,13 @@ struct Field {
     }
 };
 
-/// A number read beyond a field's bounds: the record, the key, the value sent and the bound kept.
+/// A number read beyond a field's bounds: the record, the key, the value sent (held as sent) and
+/// the bound that loops and drawings use instead.
 struct Bounded {
     std::string_view record;
     std::string_view key;
     std::int64_t sent = 0;
-    std::int64_t kept = 0;
+    std::int64_t bound = 0;
 };
 using BoundedObserver = void (*)(const Bounded&);
 /// Who hears of bounded numbers (none by default); set once at start-up, called from any thread.
@@ -350,22 +352,19 @@ template <Record T>
 inline constexpr std::size_t field_count = std::decay_t<decltype(T::json_fields())>::size;
 
 template <class M>
-void keep_within(M& v, std::int64_t lo, std::int64_t hi, std::string_view record, std::string_view key) {
+void report_beyond(const M& v, std::int64_t lo, std::int64_t hi, std::string_view record, std::string_view key) {
     if constexpr (std::is_integral_v<M> && !std::is_same_v<M, bool>) {
         std::int64_t n = 0;
         if constexpr (std::is_unsigned_v<M>)
             n = static_cast<std::int64_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int64_t>::max()));
         else
             n = v;
-        const std::int64_t kept = std::clamp(n, lo, hi);
-        if (kept != n || static_cast<std::int64_t>(v) != n) {
-            report_bounded({record, key, n, kept});
-            v = static_cast<M>(kept);
-        }
+        const std::int64_t bound = std::clamp(n, lo, hi);
+        if (bound != n || static_cast<std::int64_t>(v) != n) report_bounded({record, key, n, bound});
     } else if constexpr (requires { v.has_value(); *v; }) {
-        if (v) keep_within(*v, lo, hi, record, key);
+        if (v) report_beyond(*v, lo, hi, record, key);
     } else if constexpr (requires { v.begin(); typename M::value_type; }) {
-        for (auto& item : v) keep_within(item, lo, hi, record, key);
+        for (const auto& item : v) report_beyond(item, lo, hi, record, key);
     } else {
         static_assert(sizeof(M) == 0, "within() bounds numbers, optional numbers and lists of them");
     }
@@ -376,7 +375,7 @@ bool read_field(Reader& r, T& out) {
     constexpr auto f = json::get<I>(fields_of<T>);
     using F = std::decay_t<decltype(f)>;
     if (!codec_for<typename F::kind, typename F::member_type>::read(r, out.*(f.member))) return false;
-    if constexpr (f.bounded) keep_within(out.*(f.member), f.low, f.high, T::json_name, f.key);
+    if constexpr (f.bounded) report_beyond(out.*(f.member), f.low, f.high, T::json_name, f.key);
     return true;
 }
 
@@ -500,6 +499,72 @@ struct Codec<T> {
     static bool read(Reader& r, T& out) { return read_record(r, out); }
     static void write(Writer& w, const T& v) { write_record(w, v); }
 };
+
+// ---- Bounded numbers ----
+
+/// The bounds a field declares with `within(lo, hi)`.
+struct Bounds {
+    std::int64_t low = 0, high = 0;
+
+    /// The nearer bound for a number beyond, the number itself otherwise.
+    template <class N>
+        requires std::is_integral_v<N>
+    constexpr N clamp(N v) const {
+        if (std::cmp_less(v, low)) return static_cast<N>(low);
+        if (std::cmp_greater(v, high)) return static_cast<N>(high);
+        return v;
+    }
+};
+
+namespace detail {
+
+template <class C, class M>
+C record_of_member(M C::*);
+
+struct FoundBounds {
+    bool found = false;
+    Bounds bounds;
+};
+
+template <auto Member>
+constexpr FoundBounds find_bounds() {
+    using T = decltype(record_of_member(Member));
+    FoundBounds out;
+    apply_fields(
+        [&](const auto&... f) {
+            (
+                [&](const auto& one) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(one.member)>, decltype(Member)>)
+                        if (one.member == Member && one.bounded) out = {true, {one.low, one.high}};
+                }(f),
+                ...);
+        },
+        fields_of<T>);
+    return out;
+}
+
+}  // namespace detail
+
+/// The bounds declared for `Member` (`&Record::member`) in its record's field table.
+template <auto Member>
+constexpr Bounds bounds_of() {
+    constexpr detail::FoundBounds b = detail::find_bounds<Member>();
+    static_assert(b.found, "the member is not declared within bounds");
+    return b.bounds;
+}
+
+/// A bounded number (or optional number) of a record as loops and drawings use it: within the
+/// bounds its field declares. The record itself holds the number as sent.
+template <auto Member, Record T>
+auto bounded(const T& record) {
+    constexpr Bounds b = bounds_of<Member>();
+    const auto& v = record.*Member;
+    if constexpr (requires { v.has_value(); *v; }) {
+        return v ? std::optional(b.clamp(*v)) : std::nullopt;
+    } else {
+        return b.clamp(v);
+    }
+}
 
 // ---- Entry points ----
 

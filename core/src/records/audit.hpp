@@ -12,6 +12,13 @@
 
 namespace melvora {
 
+/// Kind of an audit entry's `at`: RFC 3339, the zero offset also written as the word "UTC" (any
+/// case); null gives none.
+struct AuditInstant {
+    static bool read(json::Reader& r, std::optional<DateTime>& out);
+    static void write(json::Writer& w, const std::optional<DateTime>& v);
+};
+
 /// One entry of the server's audit log. `action` and `entityType` are free text.
 struct AuditEntryDto {
     std::optional<DateTime> at;
@@ -26,7 +33,7 @@ struct AuditEntryDto {
     template <class S = AuditEntryDto>
     static constexpr auto json_fields() {
         return json::Fields{
-            json::field("at", &S::at),
+            json::field<AuditInstant>("at", &S::at),
             json::field("user", &S::user),
             json::field("action", &S::action),
             json::field("entityType", &S::entityType),

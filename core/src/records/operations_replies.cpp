@@ -40,7 +40,7 @@ bool MessageInstant::read(json::Reader& r, std::optional<DateTime>& out) {
     if (c != '"') return r.invalid_type("an RFC 3339 formatted date and time string");
     std::string text;
     if (!r.read_string(text)) return false;
-    auto parsed = parse_rfc3339(strict_instant_text(text));
+    auto parsed = parse_rfc3339_or_utc_word(strict_instant_text(text));
     if (!parsed) return r.fail(std::move(parsed).error());
     out = *parsed;
     return true;

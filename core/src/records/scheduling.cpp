@@ -32,13 +32,6 @@ std::string_view link_issue_short_label(std::string_view code) {
     return code;
 }
 
-bool is_forced_depot_return(const VehicleBlockDto& block, std::size_t trip_index) {
-    if (trip_index >= block.trips.size() || trip_index >= block.links.size()) return false;
-    if (block.links[trip_index].forcedDepotReturn) return true;
-    const auto& listed = block.forcedDepotReturnAfterTripIds;
-    return std::find(listed.begin(), listed.end(), block.trips[trip_index].id) != listed.end();
-}
-
 namespace records {
 
 void register_scheduling_records(RecordRegistry& r) {

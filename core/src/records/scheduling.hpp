@@ -145,10 +145,6 @@ struct VehicleBlockDto {
     friend bool operator==(const VehicleBlockDto&, const VehicleBlockDto&) = default;
 };
 
-/// Whether the link after trip `trip_index` of a block is a forced depot return: the link says so or
-/// the block lists the trip. An index without a trip or a link is no return.
-bool is_forced_depot_return(const VehicleBlockDto& block, std::size_t trip_index);
-
 /// A depot the planner may choose for a block.
 struct DepotDto {
     Uuid id;

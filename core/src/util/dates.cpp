@@ -250,7 +250,9 @@ Result<DateTime, std::string> scan_rfc3339(std::string_view text, bool utc_word)
 
 }  // namespace
 
-Result<DateTime, std::string> parse_rfc3339(std::string_view text) { return scan_rfc3339(text, true); }
+Result<DateTime, std::string> parse_rfc3339(std::string_view text) { return scan_rfc3339(text, false); }
+
+Result<DateTime, std::string> parse_rfc3339_or_utc_word(std::string_view text) { return scan_rfc3339(text, true); }
 
 std::string_view trim_unicode_whitespace(std::string_view text) {
     std::size_t begin = 0, len = 0;

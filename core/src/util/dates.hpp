@@ -46,8 +46,11 @@ int days_in_month(std::int64_t year, int month);
 
 /// ISO 8601 calendar date; the error is the reason text ("input is out of range", ...).
 Result<Date, std::string> parse_date(std::string_view text);
-/// RFC 3339 date-time with its offset (Z, z, ±HH:MM or UTC), converted to UTC.
+/// RFC 3339 date-time with its offset (Z, z or ±HH:MM), converted to UTC.
 Result<DateTime, std::string> parse_rfc3339(std::string_view text);
+/// `parse_rfc3339` that also takes the word "UTC" (any case) for the zero offset: only for the
+/// one field whose server writes it so.
+Result<DateTime, std::string> parse_rfc3339_or_utc_word(std::string_view text);
 /// The lenient date-time forms: RFC 3339 (Z, z or ±HH:MM only), then four offset-less forms taken
 /// as UTC (a fraction needs a digit); none otherwise.
 std::optional<DateTime> parse_lenient_datetime(std::string_view text);

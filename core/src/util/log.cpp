@@ -67,7 +67,8 @@ void log_bounded(const json::Bounded& b) {
         first = g_bounded_seen.insert(field).second;
     }
     log(first ? LogLevel::Warn : LogLevel::Debug, "melvora_core",
-        "bounded " + field + ": " + std::to_string(b.sent) + " read as " + std::to_string(b.kept));
+        "bounded " + field + ": " + std::to_string(b.sent) + " kept as sent, looped over and drawn as " +
+            std::to_string(b.bound));
 }
 
 }  // namespace

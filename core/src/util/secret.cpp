@@ -14,12 +14,17 @@ namespace melvora {
 void wipe_secret(std::string& text) {
     // The whole buffer: a text shortened earlier may still hold the rest of the secret.
     text.resize(text.capacity());
-#ifdef _WIN32
-    SecureZeroMemory(text.data(), text.size());
-#else
-    OPENSSL_cleanse(text.data(), text.size());
-#endif
+    wipe_secret(text.data(), text.size());
     text.clear();
+}
+
+void wipe_secret(char* data, std::size_t size) {
+    if (!data || size == 0) return;
+#ifdef _WIN32
+    SecureZeroMemory(data, size);
+#else
+    OPENSSL_cleanse(data, size);
+#endif
 }
 
 }  // namespace melvora

@@ -105,6 +105,8 @@ RunOutcome run(Application& app, Task first, const Settings& settings, const Win
     try {
         return run_window(app, std::move(first), settings, ws);
     } catch (const ThreadStartError& e) {
+        // Also mid-session: the settings changed since the last write land before the run ends.
+        app.closing();
         return {false, e.what(), 0};
     }
 }

@@ -63,10 +63,12 @@ Task task_login(Client client, std::string address, std::string username, std::s
         api::Request req = api::with_secret_json_body(api::detail::prepare(*client, "POST", "api/auth/login"), body,
                                                       longest_login_body(body));
         wipe_secret(body.password);
+        req.secret_reply = true;
         auto reply = api::detail::send_checked(*client, req);
         if (req.body) wipe_secret(*req.body);
         if (!reply) return LoginResult{failure(std::move(reply).error()), address};
         auto decoded = api::decode_json<LoginResponse>(*reply);
+        wipe_secret(reply->body);
         if (!decoded) {
             if (decoded.error().kind == api::ApiError::BadJson)
                 return LoginResult{failure(api::ApiError::bad_json("error decoding response body")), address};

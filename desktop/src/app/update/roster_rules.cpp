@@ -4,6 +4,7 @@
 
 #include "app/state/app.hpp"
 #include "app/state/rosters_state.hpp"
+#include "json/codec.hpp"
 #include "text/trip_times.hpp"
 
 namespace melvora::app {
@@ -76,6 +77,8 @@ std::optional<RosterDto> shown_roster(const App& app) {
 
 std::int32_t effective_weeks(const RosterDto& r) { return std::max(r.weekCount, 1); }
 
+std::int32_t shown_weeks(const RosterDto& r) { return json::bounded<&RosterDto::weekCount>(r); }
+
 std::optional<std::int32_t> read_week_count(std::string_view text) {
     const auto n = text::parse_trimmed_i32(trim_unicode_whitespace(text));
     if (!n) return std::nullopt;
@@ -95,7 +98,7 @@ void resize_roster_weeks(RosterDto& r, std::int32_t weeks) {
 }
 
 void paint_roster_cell(RosterDto& r, std::uint64_t index, const std::optional<Uuid>& brush) {
-    const std::size_t want = static_cast<std::size_t>(effective_weeks(r)) * 7;
+    const std::size_t want = static_cast<std::size_t>(shown_weeks(r)) * 7;
     if (r.cells.size() < want) r.cells.resize(want);
     if (index >= r.cells.size()) return;
     RosterCellDto& c = r.cells[static_cast<std::size_t>(index)];

@@ -29,8 +29,10 @@ struct App;
 /// `merged_roster` of the current roster.
 [[nodiscard]] std::optional<RosterDto> shown_roster(const App& app);
 
-/// The weeks a roster is shown and painted with: its count, at least 1.
+/// The weeks of a roster's cycle, which members' start weeks turn in: its count, at least 1.
 [[nodiscard]] std::int32_t effective_weeks(const RosterDto& r);
+/// The weeks a roster is drawn and painted with: its count within the bounds of its field.
+[[nodiscard]] std::int32_t shown_weeks(const RosterDto& r);
 
 /// The text trimmed and read as a signed 32-bit integer, kept within 1..26; none when it does
 /// not read.

@@ -7,6 +7,7 @@
 #include "app/update/overloaded.hpp"
 #include "util/dates.hpp"
 #include "version.hpp"
+#include "util/secret.hpp"
 
 namespace melvora::app {
 
@@ -73,7 +74,7 @@ Task login_result(App& app, LoginResult m) {
     app.update_offer = std::move(reply.update);
     app.server_control = std::move(reply.control);
     app.operator_name = operator_name_of(reply.operator_);
-    reply.token.assign(reply.token.size(), '\0');
+    wipe_secret(reply.token);
     app.tick_count = 0;
     app.live_cursor = {-1, -1};
     if (app.update_is_blocking()) app.update_dialog_open = true;

@@ -88,7 +88,7 @@ Element roster_grid_panel(const app::App& app, const RosterDto& r, const UiPalet
     Column weeks = column().spacing(6).width(Fill);
     const DutyIndex duties = duty_index(app.duty_summaries);
     const IssueCells issues = issue_cells(r);
-    const std::int32_t count = app::effective_weeks(r);
+    const std::int32_t count = app::shown_weeks(r);
     for (std::int32_t w = 0; w < count; ++w) {
         Row line = row(container(block_text("Sem. " + std::to_string(w + 1), 12, p.text_muted))
                            .width(Fixed(84))

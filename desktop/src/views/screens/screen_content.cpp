@@ -23,7 +23,7 @@ namespace melvora::views {
 
 namespace {
 
-/// A screen whose own view has not been built yet.
+/// A screen without a view of its own.
 ui::Element placeholder(app::Screen s, const theme::UiPalette& p) {
     return empty_state(app::screen_icon_name(s), app::screen_title(s), app::screen_subtitle(s), p);
 }
@@ -51,9 +51,10 @@ ui::Element screen_content(const app::App& app, const theme::UiPalette& p) {
         case app::Screen::Rosters: return rosters_screen_view(app, p);
         case app::Screen::AgentServices: return agent_services_screen_view(app, p);
         case app::Screen::Workshop: return workshop_screen_view(app, p);
-        default:
-            return placeholder(app.screen, p);
     }
+    // Every screen has its case above (the compiler names one left out); only a value outside
+    // the enumeration lands here.
+    return placeholder(app.screen, p);
 }
 
 }  // namespace melvora::views
