@@ -160,8 +160,26 @@ Task save_leave_balances(App& app, const SaveLeaveBalances& x) {
         app.push_toast(ToastKind::Info, "Aucune modification à enregistrer.");
         return Task::none();
     }
+    // Accepted, the lines are loaded as sent: the table shows them and the next save starts from them.
+    Confirm confirm;
+    confirm.channels = {Message::channel_of<PayrollRulesLoaded>()};
+    confirm.apply = [rows](App& a, const Message&) {
+        const auto& loaded = a.read(a.leave_balances);
+        if (!loaded) return false;
+        LeaveBalancesDto balances = *loaded;
+        bool any = false;
+        for (const LeaveBalanceInput& in : rows)
+            for (LeaveLineDto& line : balances.lines)
+                if (line.driverId == in.driverId) {
+                    if (in.entitled) line.entitled = *in.entitled;
+                    line.carriedOver = in.carriedOver;
+                    any = true;
+                }
+        if (any) a.put(a.leave_balances, std::move(balances));
+        return any;
+    };
     return app.start_write(task_save_leave_balances(app.api, std::move(rows), app.period_year), x.op(),
-                           Within{}.in(Scope::Year).sending(sent_rows(app.read(app.leave_balance_edits))));
+                           Within{}.in(Scope::Year).sending(sent_rows(app.read(app.leave_balance_edits))).confirming(std::move(confirm)));
 }
 
 }  // namespace
