@@ -106,6 +106,19 @@ void clear_for_line(App& app) {
     close_line_form(app);
 }
 
+/// The form takes the place a drag of its stop still on its way sent, not the one loaded before it.
+void keep_moving_place(App& app) {
+    if (!app.stop_form) return;
+    const auto it = app.map_screen->moving.find(app.stop_form->id);
+    if (it == app.map_screen->moving.end()) return;
+    if (!app.writing(OpKey::of("map.move-stop", it->first).text())) {
+        app.map_screen->moving.erase(it);
+        return;
+    }
+    app.stop_form->lon = it->second.first;
+    app.stop_form->lat = it->second.second;
+}
+
 void select_stop(App& app, const std::optional<Uuid>& id) {
     app.selected_stop = id;
     close_link_form(app);
@@ -115,6 +128,7 @@ void select_stop(App& app, const std::optional<Uuid>& id) {
     if (id) {
         close_line_form(app);
         app.stop_form = app.network_map ? open_stop_form(app.network_map->stops, *id) : std::nullopt;
+        keep_moving_place(app);
     } else {
         app.stop_form.reset();
     }
@@ -298,6 +312,7 @@ void refresh_stop_form(App& app, bool same_network) {
     }
     if (!app.stop_form) {
         app.stop_form = std::move(fresh);
+        keep_moving_place(app);
         return;
     }
     StopFormValues& f = *app.stop_form;
@@ -312,6 +327,7 @@ void refresh_stop_form(App& app, bool same_network) {
     put("regulation", f.regulation, fresh->regulation);
     f.lon = fresh->lon;
     f.lat = fresh->lat;
+    keep_moving_place(app);
 }
 
 std::string* stop_field(StopFormValues& f, std::string_view key) {
@@ -881,7 +897,9 @@ Task update_map(App& app, Message m) {
                     app.stop_form->lat = x.y;
                 }
                 const Uuid id = x.stop_id;
+                app.map_screen->moving[id] = {x.x, x.y};
                 Confirm confirm = confirming_stop(id, in, [id](App& a) {
+                    a.map_screen->moving.erase(id);
                     const MapStopDto* loaded = loaded_stop(a, id);
                     if (!loaded || !a.stop_form || a.stop_form->id != id) return;
                     a.stop_form->lon = loaded->lon.value_or(0);
