@@ -258,6 +258,9 @@ TEST(StopFormSequences, NamedCases) {
         {"save a name, then a drag before the reload",
          {{Act::Select, 0}, {Act::Type, 0}, {Act::Save, 0}, {Act::DeliverNewest, 0}, {Act::Drag, 0}}},
         {"a drag on its way, then the stop's form opened and saved", {{Act::Drag, 1}, {Act::Select, 1}, {Act::Save, 0}}},
+        {"the map of a reload started before the save lands after its acceptance, then the charger saved",
+         {{Act::Select, 0}, {Act::Type, 0}, {Act::Reload, 0}, {Act::Save, 0}, {Act::DeliverNewest, 0}, {Act::Deliver, 0},
+          {Act::Type, 1}, {Act::Save, 0}}},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.steps), "") << c.name << ": " << describe(c.steps);
 }
