@@ -351,5 +351,26 @@ TEST(DayTabsHeldSaves, ASaveCarriesAnotherUsersChangeToTheRecordAsListedNow) {
     }
 }
 
+// An accepted realised-hours save is the row as loaded until the reload lands: the table shows
+// it, and a later edit of the same row sends it beside the new value.
+TEST(DayHeldSaves, AnAcceptedRealisedRowIsTheBaseOfTheNextSave) {
+    DayHarness h;
+    h.rows({held_row(1)});
+    const std::string put = std::string("/api/planning/") + kDay + "/actuals";
+    h.server.on("PUT", put, Reply::json(200, "[]"));
+    h.send(ActualFieldChanged{"end", "12:40", held_id(101)});
+    // The reply handed over, the reload it starts held.
+    h.runtime.run(h.app.update(SaveActuals{}));
+    std::vector<Task> held;
+    for (auto& any : h.runtime.take_finished()) held.push_back(h.app.update(any.take<Message>()));
+    ASSERT_EQ(h.app.actual_rows.size(), 1u);
+    EXPECT_EQ(h.app.actual_rows[0].actualEnd, std::optional<std::int32_t>(45600));
+    h.send(ActualFieldChanged{"reason", "Panne", held_id(101)});
+    const std::size_t from = h.mark();
+    h.send(SaveActuals{});
+    EXPECT_EQ(h.body_of("PUT", put, from), R"([{"itemId":")" + held_ids(101) + R"(","driverId":")" + held_ids(1) +
+                                               R"(","start":27000,"end":45600,"reason":"Panne"}])");
+}
+
 }  // namespace day_planning_held_saves
 }  // namespace melvora::app

@@ -71,6 +71,42 @@ struct MapScreen {
     }
     ui::Point stop_on_screen(std::size_t i) { return stops_on_screen().at(i); }
 
+    /// A stop near the middle of the map, clear of the others, the controls and the overlay.
+    std::optional<std::size_t> clear_stop() {
+        const ui::Rect map = map_bounds();
+        const std::vector<ui::Point> at = stops_on_screen();
+        std::optional<std::size_t> chosen;
+        double best = 1e18;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const ui::Point p = at[i];
+            bool clear = true;
+            for (std::size_t j = 0; j < at.size() && clear; ++j) {
+                if (j == i) continue;
+                clear = std::hypot(p.x - at[j].x, p.y - at[j].y) > 30;
+            }
+            const double d = std::hypot(p.x - (map.x + map.width * 0.45), p.y - (map.y + map.height * 0.55));
+            if (clear && d < best) {
+                best = d;
+                chosen = i;
+            }
+        }
+        return chosen;
+    }
+
+    /// Replaces the text of the stop form's field showing `shown` (its placeholder when empty).
+    ::testing::AssertionResult retype(const std::string& shown, std::string_view placeholder, const std::string& text,
+                                      const std::string& key) {
+        if (shown.empty()) {
+            if (auto r = press("text_input", placeholder); !r) return r;
+        } else {
+            if (auto r = press("text_input", shown); !r) return r;
+            if (auto r = s.key("End"); !r) return r;
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                if (!x11::press_key("BackSpace")) return ::testing::AssertionFailure() << "BackSpace";
+        }
+        return s.type_focused(text, StopFieldChanged{text, key});
+    }
+
     /// Clicks the element of the mirror's view in both; false when the mirror shows none.
     ::testing::AssertionResult press(std::string_view kind, std::string_view text) {
         ViewTester t = settled_view();
@@ -136,26 +172,8 @@ TEST(NetworkMapWindow, ShowsTheDemoNetworkAndTakesClicksDragsAndTheWheel) {
     s.shot("light");
 
     // A stop near the middle of the map, clear of the others, the controls and the overlay.
-    const ui::Rect map = m.map_bounds();
     const auto& points = s.app().map_scene.points;
-    ASSERT_FALSE(points.empty());
-    const std::vector<ui::Point> at = m.stops_on_screen();
-    std::optional<std::size_t> chosen;
-    double best = 1e18;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const ui::Point p = at[i];
-        bool clear = true;
-        for (std::size_t j = 0; j < points.size() && clear; ++j) {
-            if (j == i) continue;
-            const ui::Point q = at[j];
-            clear = std::hypot(p.x - q.x, p.y - q.y) > 30;
-        }
-        const double d = std::hypot(p.x - (map.x + map.width * 0.45), p.y - (map.y + map.height * 0.55));
-        if (clear && d < best) {
-            best = d;
-            chosen = i;
-        }
-    }
+    const std::optional<std::size_t> chosen = m.clear_stop();
     ASSERT_TRUE(chosen) << "no stop stands clear of the others";
     const Uuid stop_id = points[*chosen].stop_id;
 
@@ -340,6 +358,85 @@ TEST(NetworkMapWindow, ShowsTheDemoNetworkAndTakesClicksDragsAndTheWheel) {
     EXPECT_EQ(s.server().unknown_route_count(), 0u);
     s.expect_clean("the map");
     s.close_and_expect_exit();
+}
+
+// A stop's new name saved, the map's reload held; its charger saved, then the stop dragged before
+// the reload lands: the server keeps the name, the charger and the new place, in both themes.
+TEST(NetworkMapWindow, ASavedNameStaysThroughAChargerSaveAndADragBeforeTheReload) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    for (const char* theme : {"light", "dark"}) {
+        SCOPED_TRACE(theme);
+        test::SessionOptions options = map_options();
+        options.settings->theme = theme;
+        test::WindowSession s(std::string("network-map-base-") + theme, options);
+        ASSERT_NO_FATAL_FAILURE(s.start());
+        MapScreen m{s};
+        ASSERT_TRUE(s.navigate(Screen::NetworkMap));
+        ASSERT_TRUE(s.app().network_map) << "the mirror loaded no network";
+        const std::string net = s.app().network_map->networkId.to_string();
+        ASSERT_TRUE(s.wait_for_request("GET /api/networks/" + net + "/map"));
+        ASSERT_TRUE(m.wait_for_stops());
+        const std::optional<std::size_t> chosen = m.clear_stop();
+        ASSERT_TRUE(chosen) << "no stop stands clear of the others";
+        const Uuid stop_id = s.app().map_scene.points[*chosen].stop_id;
+        ASSERT_TRUE(m.click_at(m.stop_on_screen(*chosen)));
+        ASSERT_TRUE(s.app().stop_form);
+        const StopFormValues loaded = *s.app().stop_form;
+        const std::string put = "PUT /api/stops/" + stop_id.to_string();
+        const auto puts = [&] {
+            const auto all = s.server().accepted_changes();
+            return std::count(all.begin(), all.end(), put);
+        };
+
+        // The name saved; the map's reload waits at the server.
+        s.server().hold("/api/networks/" + net + "/map");
+        ASSERT_TRUE(m.retype(loaded.name, "", "Halte renommee", "name"));
+        ASSERT_TRUE(m.press("button", "Enregistrer"));
+        ASSERT_TRUE(test::wait_until("the name's save", [&] { return puts() == 1 && s.server().held() >= 1; }));
+        s.shot("name-saved");
+
+        // The charger saved before that reload.
+        ASSERT_TRUE(m.retype(s.app().stop_form->charger_kw, "en kW", "50", "charger_kw"));
+        ASSERT_TRUE(m.press("button", "Enregistrer"));
+        ASSERT_TRUE(test::wait_until("the charger's save", [&] { return puts() == 2; }));
+        ASSERT_TRUE(s.settle());
+        s.shot("charger-saved");
+
+        // The stop dragged, still before the reload.
+        {
+            const ui::Point from = m.stop_on_screen(*chosen);
+            const ui::Point to{from.x + 60, from.y + 40};
+            ViewTester t = m.settled_view();
+            std::vector<ui::AnyMessage> published = t.press_at(from);
+            for (int i = 1; i <= 8; ++i) {
+                auto more = t.move_to({from.x + (to.x - from.x) * float(i) / 8, from.y + (to.y - from.y) * float(i) / 8});
+                published.insert(published.end(), more.begin(), more.end());
+            }
+            auto up = t.release_at(to);
+            published.insert(published.end(), up.begin(), up.end());
+            ASSERT_TRUE(s.drag({float(int(from.x)), float(int(from.y))}, {float(int(to.x)), float(int(to.y))}));
+            s.mirror().send_all(published);
+            ASSERT_TRUE(test::wait_until("the drag's save", [&] { return puts() == 3; }));
+        }
+
+        // The reloads answered: the server holds all three.
+        s.server().release();
+        ASSERT_TRUE(s.wait_for_answers());
+        const test::Checker check(s.server().url());
+        const std::optional<NetworkMapDto> map = check.get<NetworkMapDto>("api/networks/" + net + "/map");
+        ASSERT_TRUE(map);
+        const auto stop = std::find_if(map->stops.begin(), map->stops.end(), [&](const MapStopDto& st) { return st.id == stop_id; });
+        ASSERT_NE(stop, map->stops.end());
+        EXPECT_EQ(stop->name, "Halte renommee");
+        EXPECT_EQ(stop->chargerKw, std::optional<double>(50));
+        ASSERT_TRUE(stop->lon && stop->lat);
+        EXPECT_NE(*stop->lon, loaded.lon);
+        EXPECT_NE(*stop->lat, loaded.lat);
+        ASSERT_TRUE(m.settled_view().find_text("Halte renommee"));
+        s.shot("dragged");
+        s.expect_clean("the saves and the drag");
+        s.close_and_expect_exit();
+    }
 }
 
 }  // namespace

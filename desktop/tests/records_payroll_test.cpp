@@ -252,6 +252,49 @@ TEST(LeaveBalances, EditsStayUntilASaveSucceedsAndUnreadableTextSendsNothing) {
     EXPECT_TRUE(h.app.read(h.app.leave_balance_edits).empty());
 }
 
+// An accepted balance save is the line as loaded until the reload lands: the table shows it,
+// and a later edit of the same line sends it beside the new value.
+TEST(LeaveBalances, AnAcceptedLineIsTheBaseOfTheNextSave) {
+    PayrollHarness h;
+    h.load_from_server(Reply::json(200, json::encode(*PayrollHarness::data().allowance_rules)),
+                       Reply::json(200, json::encode(*PayrollHarness::data().leave_balances)));
+    h.server.on("PUT", "/api/payroll/leaves", Reply::json(200, json::encode(*PayrollHarness::data().leave_balances)));
+    const Uuid driver = *Uuid::parse(kDriver);
+    h.send(LeaveBalanceChanged{"27", driver, false});
+    // The reply handed over, the reload it starts held.
+    h.runtime.run(h.app.update(SaveLeaveBalances{}));
+    std::vector<Task> held;
+    for (auto& any : h.runtime.take_finished()) held.push_back(h.app.update(any.take<Message>()));
+    ASSERT_TRUE(h.app.read(h.app.leave_balances));
+    EXPECT_EQ(h.app.read(h.app.leave_balances)->lines.at(0).entitled, 27.0);
+    h.send(LeaveBalanceChanged{"3", driver, true});
+    h.send(SaveLeaveBalances{});
+    ASSERT_EQ(h.puts().size(), 2u);
+    EXPECT_EQ(h.puts()[1].body, std::string(R"([{"driverId":")") + kDriver + R"(","entitled":27.0,"carriedOver":3.0}])");
+}
+
+// The same for the pay rules: a second save before the reload carries the first one's values.
+TEST(PayRules, AnAcceptedSaveIsTheBaseOfTheNextSave) {
+    PayrollHarness h;
+    h.load_from_server(Reply::json(200, json::encode(*PayrollHarness::data().allowance_rules)),
+                       Reply::json(200, json::encode(*PayrollHarness::data().leave_balances)));
+    h.server.on("PUT", "/api/payroll/rules", Reply::json(200, "{}"));
+    h.server.on("PUT", "/api/payroll/leaves/rules", Reply::json(200, "{}"));
+    h.send(PayrollRuleFieldChanged{"meal", "9,75"});
+    h.send(SetLeaveCountSaturdays{true});
+    // The reply handed over, the reload it starts held.
+    h.runtime.run(h.app.update(SavePayrollRules{}));
+    std::vector<Task> held;
+    for (auto& any : h.runtime.take_finished()) held.push_back(h.app.update(any.take<Message>()));
+    h.send(PayrollRuleFieldChanged{"sunday", "30"});
+    h.send(SavePayrollRules{});
+    const auto sent = h.puts();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_NE(sent[2].body.find(R"("mealAmount":9.75)"), std::string::npos) << sent[2].body;
+    EXPECT_NE(sent[2].body.find(R"("sundayRate":30)"), std::string::npos) << sent[2].body;
+    EXPECT_NE(sent[3].body.find(R"("countSaturdays":true)"), std::string::npos) << sent[3].body;
+}
+
 // Awkward values: cents, binary fractions, a 32-bit rate, a threshold with seconds.
 constexpr const char* kOtherDriver = "0190a1b2-0000-7000-8000-0000000000d2";
 

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <cstddef>
 #include <memory>
 #include <cstdint>
@@ -214,9 +215,12 @@ public:
     [[nodiscard]] std::optional<std::string> read_channel() const {
         std::string key;
         if (!box_ || !box_->read_channel(key)) return std::nullopt;
-        std::string channel = std::to_string(static_cast<int>(group_)) + "." + std::to_string(index_);
-        if (!key.empty()) channel += "/" + key;
-        return channel;
+        return channel_name(group_, index_, key);
+    }
+    /// The read channel of the reply type T, and of its record `key` for a keyed one.
+    template <MessageStruct T>
+    [[nodiscard]] static std::string channel_of(std::string_view key = {}) {
+        return channel_name(message_group_of<T>::group, message_group_of<T>::index, key);
     }
 
     /// Calls the handler of `arms` whose parameter is the held struct of the group G (a variant
@@ -241,6 +245,12 @@ public:
     }
 
 private:
+    [[nodiscard]] static std::string channel_name(MessageGroup group, std::size_t index, std::string_view key) {
+        std::string channel = std::to_string(static_cast<int>(group)) + "." + std::to_string(index);
+        if (!key.empty()) channel += "/" + std::string(key);
+        return channel;
+    }
+
     template <class T>
     [[nodiscard]] bool holds() const {
         return box_ != nullptr && group_ == message_group_of<T>::group && index_ == message_group_of<T>::index;

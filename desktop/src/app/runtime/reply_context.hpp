@@ -4,7 +4,9 @@
 /// before any arm sees it. The same record tells the update step which write the reply ends.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +15,20 @@
 #include "app/runtime/sent_edits.hpp"
 
 namespace melvora::app {
+
+struct App;
+struct Message;
+
+/// What an accepted write makes the loaded data at once, before any arm runs: `apply` puts what
+/// the write sent (or the record its reply holds) into the loaded record, so every body built
+/// afterwards carries it; a read of `channels` started before the acceptance no longer replaces
+/// it. `refused` takes back what a gesture showed ahead of its answer.
+struct Confirm {
+    std::vector<std::string> channels;
+    /// False when the record is no longer loaded (then no read is dropped for it).
+    std::function<bool(App&, const Message&)> apply;
+    std::function<void(App&)> refused;
+};
 
 /// The parts of the working context a reply can depend on; combined with `|`.
 enum class Scope : std::uint32_t {
@@ -68,6 +84,8 @@ struct ReplyContext {
     /// The record a write is for ("Client « Lycée Jean Moulin »"): a refusal that lands after the
     /// user moved on names it.
     std::string what;
+    /// What the write's acceptance makes the loaded data (`Within::confirming`).
+    std::shared_ptr<const Confirm> confirm;
 
     /// Fills what this context does not hold yet from `more` (the outer stamp never overrides).
     void merge(const ReplyContext& more);
@@ -89,6 +107,8 @@ struct Within {
     std::optional<SentEdits> sent_edits;
     /// The record the write is for, named by a late refusal.
     std::string what;
+    /// What the write's acceptance puts into the loaded data.
+    std::shared_ptr<const Confirm> confirm;
 
     [[nodiscard]] Within in(Scope s) const { Within w = *this; w.scopes = w.scopes | s; return w; }
     [[nodiscard]] Within form(std::string key) const { Within w = *this; w.form_key = std::move(key); return w; }
@@ -98,6 +118,11 @@ struct Within {
     [[nodiscard]] Within ordered(std::string name) const { Within w = *this; w.channel = std::move(name); return w; }
     [[nodiscard]] Within sending(SentEdits s) const { Within w = *this; w.sent_edits = std::move(s); return w; }
     [[nodiscard]] Within naming(std::string record) const { Within w = *this; w.what = std::move(record); return w; }
+    [[nodiscard]] Within confirming(Confirm c) const {
+        Within w = *this;
+        w.confirm = std::make_shared<const Confirm>(std::move(c));
+        return w;
+    }
     [[nodiscard]] Within any_session() const { Within w = *this; w.outlives_session = true; return w; }
 
 private:

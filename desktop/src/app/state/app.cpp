@@ -456,6 +456,8 @@ Task App::update(Message message) {
     if (!ended)
         if (std::optional<WriteOutcome> outcome = message.write_outcome()) {
             if (outcome->what.empty() && context) outcome->what = context->what;
+            // The accepted record is the base before anything reloads or settles.
+            if (context && context->confirm) confirm_write(*context, message, *outcome);
             settled = settle_write(*outcome, why.has_value());
         }
     Task task;

@@ -263,6 +263,9 @@ struct App : ScreenState {
     [[nodiscard]] Task settle_write(const WriteOutcome& outcome, bool stale);
     /// The current text of one scope.
     [[nodiscard]] std::string scope_value(Scope scope) const;
+    /// An accepted write's `Confirm`: what it sent becomes the loaded record, and older reads of
+    /// it are dropped; a refusal takes back what its gesture showed.
+    void confirm_write(const ReplyContext& context, const Message& m, const WriteOutcome& outcome);
     /// Why a reply with this context is stale, or nothing when it is current.
     [[nodiscard]] std::optional<std::string> stale_reason(const ReplyContext& context) const;
     /// The read channel of a reply: the one its task named, else its type's (and record's); nothing

@@ -3,7 +3,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
+
+#include "util/uuid.hpp"
 
 namespace melvora::app {
 
@@ -15,6 +19,9 @@ struct MapScreenState {
     bool frame_on_size = false;
     /// The travel-time rules of the selected network did not load: they cannot be saved.
     bool rules_unavailable = false;
+    /// The place a drag still on its way sent for each stop (longitude, latitude): a stop form
+    /// opened or refreshed meanwhile shows and saves it.
+    std::map<Uuid, std::pair<double, double>> moving;
 };
 
 }  // namespace melvora::app

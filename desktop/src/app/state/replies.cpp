@@ -43,6 +43,7 @@ void ReplyContext::merge(const ReplyContext& more) {
     if (channel.empty()) channel = more.channel;
     if (!sent) sent = more.sent;
     if (what.empty()) what = more.what;
+    if (!confirm) confirm = more.confirm;
 }
 
 namespace {
@@ -110,6 +111,7 @@ Task App::within(Task task, const Within& w) {
     }
     context.sent = w.sent_edits;
     context.what = w.what;
+    context.confirm = w.confirm;
     if (replies_come) context.started = replies.next_token++;
     context.channel = w.channel;
     stamp(task, context);
@@ -119,6 +121,25 @@ Task App::within(Task task, const Within& w) {
 Task App::start_write(WriteJob job, const OpKey& op, Within w) {
     w.write_key = op.text();
     return within(std::move(job.task_), w);
+}
+
+void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutcome& o) {
+    // Loaded data of another network, day or session is not this write's record; the form it
+    // was sent from may have moved on: the record is the base all the same.
+    ReplyContext here = c;
+    here.form.reset();
+    if (stale_reason(here)) return;
+    if (o.error) {
+        if (c.confirm->refused) c.confirm->refused(*this);
+        return;
+    }
+    if (!c.confirm->apply || !c.confirm->apply(*this, m)) return;
+    // The reads of the record started before now hold it as it was: they are late.
+    const std::uint64_t at = replies.next_token++;
+    for (const std::string& channel : c.confirm->channels) {
+        std::uint64_t& applied = replies.channels[channel];
+        applied = std::max(applied, at);
+    }
 }
 
 Task App::settle_write(const WriteOutcome& o, bool stale) {

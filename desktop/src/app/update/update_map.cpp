@@ -107,6 +107,19 @@ void clear_for_line(App& app) {
     close_line_form(app);
 }
 
+/// The form takes the place a drag of its stop still on its way sent, not the one loaded before it.
+void keep_moving_place(App& app) {
+    if (!app.stop_form) return;
+    const auto it = app.map_screen->moving.find(app.stop_form->id);
+    if (it == app.map_screen->moving.end()) return;
+    if (!app.writing(OpKey::of("map.move-stop", it->first).text())) {
+        app.map_screen->moving.erase(it);
+        return;
+    }
+    app.stop_form->lon = it->second.first;
+    app.stop_form->lat = it->second.second;
+}
+
 void select_stop(App& app, const std::optional<Uuid>& id) {
     // The stop already open stays as typed.
     if (id && app.selected_stop == id && app.stop_form) return;
@@ -118,6 +131,7 @@ void select_stop(App& app, const std::optional<Uuid>& id) {
     if (id) {
         close_line_form(app);
         app.stop_form = app.network_map ? open_stop_form(app.network_map->stops, *id) : std::nullopt;
+        keep_moving_place(app);
     } else {
         app.stop_form.reset();
     }
@@ -301,6 +315,7 @@ void refresh_stop_form(App& app, bool same_network) {
     }
     if (!app.stop_form) {
         app.stop_form = std::move(fresh);
+        keep_moving_place(app);
         return;
     }
     StopFormValues& f = *app.stop_form;
@@ -315,6 +330,7 @@ void refresh_stop_form(App& app, bool same_network) {
     put("regulation", f.regulation, fresh->regulation);
     f.lon = fresh->lon;
     f.lat = fresh->lat;
+    keep_moving_place(app);
 }
 
 std::string* stop_field(StopFormValues& f, std::string_view key) {
@@ -428,8 +444,10 @@ constexpr const char* kRouteDraftForm = "map.route-draft";
 /// Starts a map save unless one with its key is in flight; a stop, line or link save belongs to
 /// the form instance it was sent from and names `record` in a late refusal, a route save belongs
 /// to the drawing.
-Task map_start_save(App& app, MapSave what, const OpKey& op, WriteJob job, std::string record = {}) {
+Task map_start_save(App& app, MapSave what, const OpKey& op, WriteJob job, std::string record = {},
+                    std::optional<Confirm> confirm = std::nullopt) {
     Within w = Within{}.in(Scope::Network);
+    if (confirm) w = w.confirming(std::move(*confirm));
     if (what == MapSave::Line) w = w.form(kLineForm).sending(app.line_form->edited.sent());
     if (what == MapSave::Route) w = w.form(kRouteDraftForm);
     if (what == MapSave::Stop) w = w.form(kStopForm).sending(app.stop_form_edited.sent());
@@ -439,7 +457,8 @@ Task map_start_save(App& app, MapSave what, const OpKey& op, WriteJob job, std::
 }
 
 /// A save of the selected link's form: only the fields in `keys` settle on its acceptance.
-Task link_start_save(App& app, const OpKey& op, WriteJob job, std::initializer_list<std::string_view> keys) {
+Task link_start_save(App& app, const OpKey& op, WriteJob job, std::initializer_list<std::string_view> keys,
+                     std::optional<Confirm> confirm = std::nullopt) {
     const auto stop_name = [&](const Uuid& id) {
         const MapStopDto* s = loaded_stop(app, id);
         return s ? s->name : std::string("?");
@@ -449,7 +468,151 @@ Task link_start_save(App& app, const OpKey& op, WriteJob job, std::initializer_l
     Within w = Within{}.in(Scope::Network).form(kLinkForm).naming(
         link ? named("Tronçon", stop_name(link->from) + " → " + stop_name(link->to)) : std::string("Tronçon"));
     if (keys.size() != 0) w = w.sending(app.link_form_edited.sent(keys));
+    if (confirm) w = w.confirming(std::move(*confirm));
     return app.start_write(std::move(job), op, w);
+}
+
+/// The open forms after the loaded map changed: the fields the user did not edit from it.
+void refresh_map_forms(App& app, bool same_network) {
+    refresh_stop_form(app, same_network);
+    refresh_line_form(app);
+    if (const MapLinkDto* link = loaded_link(app, app.selected_link)) fill_link_texts(app, *link);
+}
+
+/// An accepted write of the map is the loaded map at once: `put` changes the record it wrote
+/// (false: the map no longer holds it), and a map load started before the acceptance is late.
+Confirm confirming_map(std::function<bool(NetworkMapDto&, const Message&)> put, std::function<void(App&)> refused = {}) {
+    Confirm c;
+    c.channels = {Message::channel_of<NetworkLoaded>()};
+    c.apply = [put = std::move(put)](App& app, const Message& m) {
+        if (!app.network_map || !put(*app.network_map, m)) return false;
+        app.map_scene = vm::build_map_scene(*app.network_map);
+        refresh_map_forms(app, true);
+        return true;
+    };
+    c.refused = std::move(refused);
+    return c;
+}
+
+template <class T>
+T* by_id(std::vector<T>& list, const Uuid& id) {
+    for (T& item : list)
+        if (item.id == id) return &item;
+    return nullptr;
+}
+
+MapRouteDto* route_by_id(NetworkMapDto& map, const Uuid& id) {
+    for (MapLineDto& l : map.lines)
+        if (MapRouteDto* r = by_id(l.routes, id)) return r;
+    return nullptr;
+}
+
+/// The stop as a save or a move sent it.
+Confirm confirming_stop(const Uuid& id, const StopInput& in, std::function<void(App&)> refused = {}) {
+    return confirming_map(
+        [id, in](NetworkMapDto& map, const Message&) {
+            MapStopDto* s = by_id(map.stops, id);
+            if (!s) return false;
+            s->code = in.code;
+            s->name = in.name;
+            s->kind = in.kind;
+            s->lon = in.lon;
+            s->lat = in.lat;
+            s->placeId = in.placeId;
+            s->isReliefPoint = in.isReliefPoint.value_or(false);
+            s->chargerKw = in.chargerKw;
+            s->dwellSeconds = in.dwellSeconds;
+            s->platforms = in.platforms;
+            s->platformLength = in.platformLength;
+            s->directionTag = in.directionTag.value_or(0);
+            s->referenceName = in.referenceName;
+            s->wheelchairAccessible = in.wheelchairAccessible.value_or(false);
+            s->hasAmenities = in.hasAmenities.value_or(false);
+            s->isRegulationPoint = in.isRegulationPoint.value_or(false);
+            s->maxLayoverMinutes = in.maxLayoverMinutes;
+            return true;
+        },
+        std::move(refused));
+}
+
+/// The route as a redraw or a rename sent it.
+Confirm confirming_route(const Uuid& id, const RouteInput& in) {
+    return confirming_map([id, in](NetworkMapDto& map, const Message&) {
+        MapRouteDto* r = route_by_id(map, id);
+        if (!r) return false;
+        r->code = in.code.value_or(r->code);
+        r->name = in.name;
+        r->direction = in.direction;
+        r->stopIds = in.stopIds;
+        return true;
+    });
+}
+
+/// One link's loaded values as a write of it sent them.
+Confirm confirming_link(const Uuid& id, std::function<void(MapLinkDto&)> put) {
+    return confirming_map([id, put = std::move(put)](NetworkMapDto& map, const Message&) {
+        MapLinkDto* l = by_id(map.links, id);
+        if (!l) return false;
+        put(*l);
+        return true;
+    });
+}
+
+Confirm confirming_geometry(const Uuid& id, const LinkGeometryInput& in) {
+    return confirming_link(id, [in](MapLinkDto& l) {
+        l.geometry = in.geometry;
+        l.manualLength = in.manualLength;
+        l.vias = in.vias;
+    });
+}
+
+/// A road tracing: the links its report holds, as the server drew them.
+Confirm confirming_traced() {
+    return confirming_map([](NetworkMapDto& map, const Message& m) {
+        const auto* done = m.get_if<RouteByRoadDone>();
+        if (!done || !done->result) return false;
+        bool any = false;
+        for (const MapLinkDto& traced : done->result->links)
+            if (MapLinkDto* l = by_id(map.links, traced.id)) {
+                l->geometry = traced.geometry;
+                l->length = traced.length;
+                l->vias = traced.vias;
+                any = true;
+            }
+        return any;
+    });
+}
+
+Confirm confirming_line(const Uuid& id, const LineInput& in) {
+    return confirming_map([id, in](NetworkMapDto& map, const Message&) {
+        MapLineDto* l = by_id(map.lines, id);
+        if (!l) return false;
+        l->code = in.code;
+        l->shortName = in.shortName;
+        l->longName = in.longName;
+        l->mode = in.mode;
+        l->color = in.color;
+        l->textColor = in.textColor;
+        l->externalCode = in.externalCode;
+        l->sector = in.sector;
+        l->depotStopId = in.depotStopId;
+        l->longDistance = in.longDistance;
+        l->hasTicketing = in.hasTicketing;
+        l->hasAvls = in.hasAvls;
+        return true;
+    });
+}
+
+/// The rules as saved: the loaded rules at once; a rules load started before is late.
+Confirm confirming_rules(const TravelTimeRulesDto& rules) {
+    Confirm c;
+    c.channels = {Message::channel_of<TravelTimeRulesLoaded>()};
+    c.apply = [rules](App& app, const Message&) {
+        if (!app.read(app.travel_time_rules)) return false;
+        app.put(app.travel_time_rules, rules);
+        return true;
+    };
+    return c;
 }
 
 bool rules_loaded(App& app) {
@@ -492,9 +655,7 @@ Task update_map(App& app, Message m) {
                     frame_network(app);
                     app.map_screen->frame_on_size = true;
                 }
-                refresh_stop_form(app, !fresh);
-                refresh_line_form(app);
-                if (const MapLinkDto* link = loaded_link(app, app.selected_link)) fill_link_texts(app, *link);
+                refresh_map_forms(app, !fresh);
                 return request_visible_tiles(app);
             },
             [&](MapPanned& x) {
@@ -637,6 +798,8 @@ Task update_map(App& app, Message m) {
                 return Task::none();
             },
             [&](ClearRouteDraft&) {
+                // Another drawing: the answer of a save of the one emptied leaves it alone.
+                app.open_form(kRouteDraftForm);
                 app.drop(app.route_draft_source);
                 app.route_draft_stops.clear();
                 app.route_draft_name.clear();
@@ -726,20 +889,32 @@ Task update_map(App& app, Message m) {
                 return app.start_write(task_create_stop_at_address(app.api, *app.selected_network, std::move(in)), x.op());
             },
             [&](MoveStop& x) {
-                // A drag of a stop whose last move is still on its way is not taken: the stop goes back.
-                if (!app.api || app.writing(x.op())) return Task::none();
+                // A drag of a stop whose last move or form save is still on its way is not taken:
+                // the stop goes back (its body could only be the stop as loaded before that write).
+                if (!app.api || app.writing(x.op()) || app.writing(SaveStop{}.op())) return Task::none();
                 const MapStopDto* s = loaded_stop(app, x.stop_id);
                 if (!s) return Task::none();
                 // The stop as loaded, only its place changed: a move keeps all the rest.
                 StopInput in = loaded_stop_input(*s);
                 in.lon = x.x;
                 in.lat = x.y;
-                // Its open form sends the new place from now on, not the one loaded before the drag.
+                // Its open form sends the new place from now on, not the one loaded before the drag;
+                // a refusal puts the loaded place back.
                 if (app.stop_form && app.stop_form->id == x.stop_id) {
                     app.stop_form->lon = x.x;
                     app.stop_form->lat = x.y;
                 }
-                return app.start_write(task_move_stop(app.api, x.stop_id, std::move(in)), x.op());
+                const Uuid id = x.stop_id;
+                app.map_screen->moving[id] = {x.x, x.y};
+                Confirm confirm = confirming_stop(id, in, [id](App& a) {
+                    a.map_screen->moving.erase(id);
+                    const MapStopDto* loaded = loaded_stop(a, id);
+                    if (!loaded || !a.stop_form || a.stop_form->id != id) return;
+                    a.stop_form->lon = loaded->lon.value_or(0);
+                    a.stop_form->lat = loaded->lat.value_or(0);
+                });
+                return app.start_write(task_move_stop(app.api, x.stop_id, std::move(in)), x.op(),
+                                       Within{}.confirming(std::move(confirm)));
             },
             [&](StopFieldChanged& x) {
                 if (app.stop_form)
@@ -783,8 +958,9 @@ Task update_map(App& app, Message m) {
                 if (r.refuse(app, "Valeur illisible, arrêt non enregistré")) return Task::none();
                 // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
                 std::string record = named("Arrêt", in.name);
+                Confirm confirm = confirming_stop(app.stop_form->id, in);
                 return map_start_save(app, MapSave::Stop, x.op(), task_save_stop(app.api, app.stop_form->id, std::move(in)),
-                                      std::move(record));
+                                      std::move(record), std::move(confirm));
             },
             [&](DeleteStop& x) {
                 if (!app.api) return Task::none();
@@ -866,7 +1042,10 @@ Task update_map(App& app, Message m) {
                 std::optional<double> seconds;
                 r.number("travel_time", "Temps imposé (secondes)", app.link_travel_time_text, seconds);
                 if (r.refuse(app, "Valeur illisible, temps non enregistré")) return Task::none();
-                return link_start_save(app, x.op(), task_set_link_time(app.api, *app.selected_link, seconds), {"travel_time"});
+                std::optional<Confirm> confirm;
+                if (seconds) confirm = confirming_link(*app.selected_link, [seconds](MapLinkDto& l) { l.travelTime = seconds; });
+                return link_start_save(app, x.op(), task_set_link_time(app.api, *app.selected_link, seconds), {"travel_time"},
+                                       std::move(confirm));
             },
             [&](ResetLinkTravelTime& x) {
                 if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
@@ -886,9 +1065,10 @@ Task update_map(App& app, Message m) {
                 r.number("length", "Longueur commerciale (m)", app.link_length_text, length);
                 if (r.refuse(app, "Valeur illisible, longueur non enregistrée")) return Task::none();
                 if (length && *length <= 0) length.reset();
-                return link_start_save(app, x.op(),
-                                       task_save_commercial_length(app.api, link->id, LinkGeometryInput{link->geometry, length, link->vias}),
-                                       {"length"});
+                LinkGeometryInput in{link->geometry, length, link->vias};
+                Confirm confirm = confirming_geometry(link->id, in);
+                return link_start_save(app, x.op(), task_save_commercial_length(app.api, link->id, std::move(in)), {"length"},
+                                       std::move(confirm));
             },
             [&](LinkTrackFieldChanged& x) {
                 if (x.key == "tracks") app.link_tracks_text = std::move(x.text);
@@ -904,13 +1084,18 @@ Task update_map(App& app, Message m) {
                 r.whole("tracks", "Voies", app.link_tracks_text, in.tracks);
                 r.whole("headway", "Espacement min (s)", app.link_headway_text, in.headwaySeconds);
                 if (r.refuse(app, "Valeur illisible, voies non enregistrées")) return Task::none();
+                Confirm confirm = confirming_link(*app.selected_link, [in](MapLinkDto& l) {
+                    l.tracks = in.tracks;
+                    l.headwaySeconds = in.headwaySeconds;
+                });
                 return link_start_save(app, x.op(), task_save_link_tracks(app.api, *app.selected_link, std::move(in)),
-                                       {"tracks", "headway"});
+                                       {"tracks", "headway"}, std::move(confirm));
             },
             [&](RouteLinkByRoad& x) {
                 if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
                 app.push_toast(ToastKind::Info, "Recalcul du tracé routier du tronçon…");
-                return app.start_write(task_retrace_link(app.api, *app.selected_link), x.op());
+                return app.start_write(task_retrace_link(app.api, *app.selected_link), x.op(),
+                                       Within{}.in(Scope::Network).confirming(confirming_traced()));
             },
             [&](AddStreetRetouchPoint& x) {
                 // A point clicked while a preview is on its way is not taken: the preview shows every point.
@@ -946,14 +1131,15 @@ Task update_map(App& app, Message m) {
                 app.retouch_deviation.clear();
                 return app.start_write(
                     task_apply_link_detour(app.api, *app.selected_link, app.vehicle_gauge, flat(app.edit(app.retouch_points))),
-                    x.op());
+                    x.op(), Within{}.in(Scope::Network).confirming(confirming_traced()));
             },
             [&](TraceLinkByRoad& x) {
                 if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
                 app.drop(app.retouch_points);
                 app.drop(app.retouch_preview);
                 app.retouch_deviation.clear();
-                return app.start_write(task_trace_link(app.api, *app.selected_link, app.vehicle_gauge), x.op());
+                return app.start_write(task_trace_link(app.api, *app.selected_link, app.vehicle_gauge), x.op(),
+                                       Within{}.in(Scope::Network).confirming(confirming_traced()));
             },
             [&](CopyReverseGeometry& x) {
                 const MapLinkDto* link = loaded_link(app, app.selected_link);
@@ -965,9 +1151,10 @@ Task update_map(App& app, Message m) {
                         reversed.push_back(other.geometry[2 * i]);
                         reversed.push_back(other.geometry[2 * i + 1]);
                     }
-                    return app.start_write(task_copy_reverse_geometry(app.api, link->id,
-                                                                      LinkGeometryInput{std::move(reversed), link->manualLength, std::nullopt}),
-                                           x.op());
+                    LinkGeometryInput in{std::move(reversed), link->manualLength, std::nullopt};
+                    Confirm confirm = confirming_geometry(link->id, in);
+                    return app.start_write(task_copy_reverse_geometry(app.api, link->id, std::move(in)), x.op(),
+                                           Within{}.in(Scope::Network).confirming(std::move(confirm)));
                 }
                 app.push_toast(ToastKind::Warning, "Aucun tracé en sens inverse trouvé.");
                 return Task::none();
@@ -1029,9 +1216,11 @@ Task update_map(App& app, Message m) {
                 LineInput in = line_input(*app.line_form);
                 std::string record = app.line_form->id || !trim_unicode_whitespace(in.code).empty() ? named("Ligne", in.code)
                                                                                                    : std::string("Nouvelle ligne");
+                std::optional<Confirm> confirm;
+                if (app.line_form->id) confirm = confirming_line(*app.line_form->id, in);
                 return map_start_save(app, MapSave::Line, x.op(),
                                       task_save_line(app.api, *app.selected_network, app.line_form->id, std::move(in)),
-                                      std::move(record));
+                                      std::move(record), std::move(confirm));
             },
             [&](DeleteLine& x) {
                 if (!app.api) return Task::none();
@@ -1077,7 +1266,9 @@ Task update_map(App& app, Message m) {
                 if (const std::optional<Uuid>& source = app.read(app.route_draft_source)) {
                     if (const auto [line, route] = loaded_route(app, source); route)
                         in.code = map_trimmed_or_none(route->code);
-                    return map_start_save(app, MapSave::Route, x.op(), task_update_route(app.api, *source, std::move(in), false));
+                    Confirm confirm = confirming_route(*source, in);
+                    return map_start_save(app, MapSave::Route, x.op(), task_update_route(app.api, *source, std::move(in), false),
+                                          {}, std::move(confirm));
                 }
                 return map_start_save(app, MapSave::Route, x.op(), task_create_route(app.api, *app.selected_line, std::move(in)));
             },
@@ -1090,7 +1281,8 @@ Task update_map(App& app, Message m) {
                 return Task::none();
             },
             [&](RenameRoute& x) {
-                if (!app.api || !app.selected_route || !app.network_map) return Task::none();
+                // While a redraw is on its way the rename waits: its body would carry the old stops.
+                if (!app.api || !app.selected_route || !app.network_map || app.writing(CreateRoute{}.op())) return Task::none();
                 std::string name(trim_unicode_whitespace(app.route_rename));
                 if (name.empty()) {
                     app.push_toast(ToastKind::Warning, "Le nom de l'itinéraire ne peut pas être vide.");
@@ -1099,7 +1291,9 @@ Task update_map(App& app, Message m) {
                 const auto [line, route] = loaded_route(app, app.selected_route);
                 if (!route) return Task::none();
                 RouteInput in{map_trimmed_or_none(route->code), std::move(name), app.route_rename_direction, 0, route->stopIds};
-                return map_start_save(app, MapSave::RouteRename, x.op(), task_update_route(app.api, route->id, std::move(in), true));
+                Confirm confirm = confirming_route(route->id, in);
+                return map_start_save(app, MapSave::RouteRename, x.op(), task_update_route(app.api, route->id, std::move(in), true),
+                                      {}, std::move(confirm));
             },
             [&](EditRouteStops& x) {
                 const auto [line, route] = loaded_route(app, x.id);
@@ -1203,17 +1397,21 @@ Task update_map(App& app, Message m) {
                 FormReader r;
                 TravelTimeRulesDto rules = typed_rules(app, r);
                 if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
+                Confirm confirm = confirming_rules(rules);
                 return map_start_save(app, MapSave::TravelTimeRules, x.op(),
-                                      task_save_travel_time_rules(app.api, *app.selected_network, std::move(rules)));
+                                      task_save_travel_time_rules(app.api, *app.selected_network, std::move(rules)), {},
+                                      std::move(confirm));
             },
             [&](RecomputeTravelTimes& x) {
                 if (!app.api || !app.selected_network || !rules_loaded(app)) return Task::none();
                 FormReader r;
                 TravelTimeRulesDto rules = typed_rules(app, r);
                 if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
+                Confirm confirm = confirming_rules(rules);
+                const bool overwrite = app.edit(app.travel_time_form).overwrite_imported_times;
                 return map_start_save(app, MapSave::TravelTimeRules, x.op(),
-                                      task_recompute_travel_times(app.api, *app.selected_network, std::move(rules),
-                                                                  app.edit(app.travel_time_form).overwrite_imported_times));
+                                      task_recompute_travel_times(app.api, *app.selected_network, std::move(rules), overwrite),
+                                      {}, std::move(confirm));
             },
             [&](MapSaved& x) {
                 // The toast and the reload came with its outcome; on a refusal what was typed stays

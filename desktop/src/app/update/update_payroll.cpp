@@ -130,8 +130,20 @@ Task save_pay_rules(App& app, const SavePayrollRules& x) {
     r.untrimmed_number("leave_entitlement", "Droit annuel par défaut (jours)", f.leave_entitlement, l.entitlement, 25.0);
     r.choice("count_saturdays", f.count_saturdays, l.countSaturdays);
     if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
+    // Accepted, the rules are loaded as sent: the next save starts from them.
+    Confirm confirm;
+    confirm.channels = {Message::channel_of<PayrollRulesLoaded>()};
+    confirm.apply = [a, l](App& app_now, const Message&) {
+        const auto& loaded = app_now.read(app_now.leave_balances);
+        if (!app_now.allowance_rules || !loaded) return false;
+        app_now.allowance_rules = a;
+        LeaveBalancesDto balances = *loaded;
+        balances.rules = l;
+        app_now.put(app_now.leave_balances, std::move(balances));
+        return true;
+    };
     return app.start_write(task_save_payroll_rules(app.api, std::move(a), std::move(l)), x.op(),
-                           Within{}.sending(f.edited.sent()));
+                           Within{}.sending(f.edited.sent()).confirming(std::move(confirm)));
 }
 
 Task save_leave_balances(App& app, const SaveLeaveBalances& x) {
@@ -160,8 +172,26 @@ Task save_leave_balances(App& app, const SaveLeaveBalances& x) {
         app.push_toast(ToastKind::Info, "Aucune modification à enregistrer.");
         return Task::none();
     }
+    // Accepted, the lines are loaded as sent: the table shows them and the next save starts from them.
+    Confirm confirm;
+    confirm.channels = {Message::channel_of<PayrollRulesLoaded>()};
+    confirm.apply = [rows](App& a, const Message&) {
+        const auto& loaded = a.read(a.leave_balances);
+        if (!loaded) return false;
+        LeaveBalancesDto balances = *loaded;
+        bool any = false;
+        for (const LeaveBalanceInput& in : rows)
+            for (LeaveLineDto& line : balances.lines)
+                if (line.driverId == in.driverId) {
+                    if (in.entitled) line.entitled = *in.entitled;
+                    line.carriedOver = in.carriedOver;
+                    any = true;
+                }
+        if (any) a.put(a.leave_balances, std::move(balances));
+        return any;
+    };
     return app.start_write(task_save_leave_balances(app.api, std::move(rows), app.period_year), x.op(),
-                           Within{}.in(Scope::Year).sending(sent_rows(app.read(app.leave_balance_edits))));
+                           Within{}.in(Scope::Year).sending(sent_rows(app.read(app.leave_balance_edits))).confirming(std::move(confirm)));
 }
 
 }  // namespace

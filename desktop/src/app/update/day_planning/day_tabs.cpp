@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "app/message/day_planning.hpp"
 #include "app/state/app.hpp"
 #include "app/state/day_state.hpp"
 #include "app/tasks/day_tasks.hpp"
@@ -222,8 +223,23 @@ Task save_actuals(App& app, const SaveActuals& m) {
                         edit.reason == row->reason.value_or("") ? row->reason : trimmed_opt_string(edit.reason)});
     }
     if (r.refuse(app, "Valeur illisible, réalisé non enregistré")) return Task::none();
-    return start_tab_save(app, m.op(), task_save_actuals(app.api, app.selected_date, std::move(rows)),
-                          sent_rows(app.read(app.actual_edits)));
+    // Accepted, the rows are loaded as sent: the table shows them and the next save starts from them.
+    Confirm confirm;
+    confirm.channels = {Message::channel_of<PlanningItemsLoaded>()};
+    confirm.apply = [rows](App& a, const Message&) {
+        bool any = false;
+        for (const ActualRowInput& in : rows)
+            for (ActualRowDto& row : a.actual_rows)
+                if (row.itemId == in.itemId && row.driverId == in.driverId) {
+                    row.actualStart = in.start;
+                    row.actualEnd = in.end;
+                    row.reason = in.reason;
+                    any = true;
+                }
+        return any;
+    };
+    return app.start_write(task_save_actuals(app.api, app.selected_date, std::move(rows)), m.op(),
+                           Within{}.in(Scope::Day).sending(sent_rows(app.read(app.actual_edits))).confirming(std::move(confirm)));
 }
 
 // Unavailabilities.

@@ -1,0 +1,254 @@
+// An accepted write of the map is the loaded record at once: a body built before the reload
+// lands, from any form or gesture, carries it, and a reload started before the acceptance does
+// not put the old record back.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/message/map.hpp"
+#include "app_test_support.hpp"
+#include "json/codec.hpp"
+#include "test_ids.hpp"
+
+namespace melvora::app {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace network_map_accepted_base {
+
+using testing::Reply;
+
+Uuid nid(int n) { return test::numbered_uuid(n, 0x51); }
+std::string sid(int n) { return nid(n).to_string(); }
+
+/// Two stops, the links between them both ways, and line L1 with one route over them.
+NetworkMapDto base_map() {
+    NetworkMapDto map;
+    map.networkId = nid(90);
+    map.name = "Réseau";
+    for (int n : {1, 2}) {
+        MapStopDto s;
+        s.id = nid(n);
+        s.code = n == 1 ? "GAR" : "MAI";
+        s.name = n == 1 ? "Gare" : "Mairie";
+        s.lon = 3.0 + n * 0.1;
+        s.lat = 45.0 + n * 0.1;
+        s.chargerKw = 22.5;
+        s.dwellSeconds = 45;
+        map.stops.push_back(s);
+    }
+    for (int n : {11, 12}) {
+        MapLinkDto l;
+        l.id = nid(n);
+        l.from = nid(n == 11 ? 1 : 2);
+        l.to = nid(n == 11 ? 2 : 1);
+        l.geometry = n == 11 ? std::vector<double>{3.1, 45.1, 3.15, 45.2, 3.2, 45.2}
+                             : std::vector<double>{3.2, 45.2, 3.1, 45.1};
+        l.length = 900;
+        l.travelTime = 120;
+        l.mode = "Bus";
+        map.links.push_back(l);
+    }
+    MapLineDto line;
+    line.id = nid(31);
+    line.code = "L1";
+    line.shortName = "1";
+    line.mode = "Bus";
+    MapRouteDto route;
+    route.id = nid(41);
+    route.code = "R1";
+    route.name = "Aller";
+    route.stopIds = {nid(1), nid(2)};
+    line.routes.push_back(route);
+    map.lines.push_back(line);
+    return map;
+}
+
+const TravelTimeRulesDto kRules{"AverageSpeed", 110, 22, 50, std::map<std::string, double>{}};
+
+/// Logged in on the map of that network; a write's reply can be delivered with the reload it
+/// starts held, and a reload started now answered later.
+struct BaseRig : test::LoggedInHarness {
+    BaseRig() {
+        app.enter_screen(Screen::NetworkMap);
+        app.enter(Scope::Network, nid(90));
+        app.basemap = Basemap::None;
+        server.on("GET", "/api/networks", Reply::json(200, R"([{"id":")" + sid(90) + R"(","name":"Réseau"}])"));
+        server.on("GET", path("/map"), Reply::json(200, json::encode(base_map())));
+        server.on("GET", path("/travel-time-rules"), Reply::json(200, json::encode(kRules)));
+        for (const char* write : {"/api/stops/", "/api/routes/", "/api/lines/"})
+            for (int n : {1, 2, 31, 41}) server.on("PUT", write + sid(n), Reply::empty(204));
+        server.on("PUT", path("/travel-time-rules"), Reply::json(200, json::encode(kRules)));
+        for (int n : {11, 12}) {
+            MapLinkDto echo = base_map().links[n == 11 ? 0 : 1];
+            server.on("PUT", "/api/links/" + sid(n) + "/geometry", Reply::json(200, json::encode(echo)));
+            server.on("PUT", "/api/links/" + sid(n) + "/travel-time", Reply::json(200, json::encode(echo)));
+            echo.geometry = {3.1, 45.1, 3.12, 45.3, 3.2, 45.2};
+            RoutingReportDto report;
+            report.routed = 1;
+            report.links = {echo};
+            server.on("POST", "/api/links/" + sid(n) + "/route-by-road", Reply::json(200, json::encode(report)));
+        }
+        drive(app.reload_screen());
+        app.toasts.clear();
+    }
+    static std::string path(std::string_view tail) { return "/api/networks/" + sid(90) + std::string(tail); }
+
+    /// The replies of `t`, not yet handed to the update step.
+    std::vector<Message> run_held(Task t) {
+        runtime.run(std::move(t));
+        std::vector<Message> out;
+        for (auto& any : runtime.take_finished()) out.push_back(any.take<Message>());
+        return out;
+    }
+    /// Hands the replies over; what they start (the reload) is held and returned.
+    Task deliver(std::vector<Message> replies) {
+        std::vector<Task> started;
+        for (Message& m : replies) started.push_back(app.update(std::move(m)));
+        return Task::batch(std::move(started));
+    }
+    /// Sends `m` and the server's answer, holding the reload the answer starts.
+    Task accepted(Message m) { return deliver(run_held(app.update(std::move(m)))); }
+    /// The body of the last write sent.
+    std::string last_body() const {
+        const auto sent = writes(0);
+        return sent.empty() ? std::string() : sent.back().method + " " + sent.back().target + " " + sent.back().body;
+    }
+};
+
+/// A first write accepted, its reload held, then a second write: the second body carries the first.
+struct BaseCase {
+    const char* name;
+    std::function<void(BaseRig&)> open;
+    std::vector<Message> first;   ///< the first write, its last message sends it
+    std::vector<Message> second;  ///< the second, the same
+    std::vector<std::string> carried;  ///< in the second body: the first's values and the second's
+};
+
+std::vector<BaseCase> base_cases() {
+    const auto stop = [](BaseRig& h) { h.send(SelectStop{nid(1)}); };
+    const auto link = [](BaseRig& h) { h.send(SelectLink{nid(11)}); };
+    const auto route = [](BaseRig& h) {
+        h.send(SelectLine{nid(31)});
+        h.send(SelectRoute{nid(41)});
+    };
+    const auto line = [](BaseRig& h) {
+        h.send(SelectLine{nid(31)});
+        h.send(EditLine{});
+    };
+    const std::string reversed = R"("geometry":[3.1,45.1,3.2,45.2])";
+    const std::string traced = R"("geometry":[3.1,45.1,3.12,45.3,3.2,45.2])";
+    return {
+        // Forms that save a loaded record: A, then B.
+        {"stop form", stop, {StopFieldChanged{"Gare Sud", "name"}, SaveStop{}},
+         {StopFieldChanged{"50", "charger_kw"}, SaveStop{}}, {R"("name":"Gare Sud")", R"("chargerKw":50)"}},
+        {"line form", line, {LineFieldChanged{"Gare - Lycée", "long_name"}, SaveLine{}},
+         // The line form closes on its acceptance: opened again, it starts from the saved line.
+         {EditLine{}, LineFieldChanged{"Nord", "sector"}, SaveLine{}}, {R"("longName":"Gare - Lycée")", R"("sector":"Nord")"}},
+        {"travel-time rules", [](BaseRig&) {}, {TravelTimeRuleFieldChanged{"percent", "120"}, SaveTravelTimeRules{}},
+         {TravelTimeRuleFieldChanged{"avg_speed", "25"}, SaveTravelTimeRules{}},
+         {R"("percentOfMapTime":120)", R"("averageSpeedKmh":25)"}},
+        // Gestures on a record a form also writes.
+        {"stop form, then a drag", stop, {StopFieldChanged{"Gare Sud", "name"}, SaveStop{}},
+         {MoveStop{nid(1), 3.3, 45.4}}, {R"("name":"Gare Sud")", R"("lon":3.3)"}},
+        {"a drag, then the stop form", stop, {MoveStop{nid(1), 3.3, 45.4}},
+         {StopFieldChanged{"50", "charger_kw"}, SaveStop{}}, {R"("lon":3.3,"lat":45.4)", R"("chargerKw":50)"}},
+        {"redraw, then a rename", route,
+         {EditRouteStops{nid(41)}, RouteDraftStopClicked{nid(1)}, CreateRoute{}},
+         {RouteRenameChanged{"Aller direct"}, RenameRoute{}},
+         {R"("stopIds":[")" + sid(1) + R"(",")" + sid(2) + R"(",")" + sid(1) + R"("])", R"("name":"Aller direct")"}},
+        {"length, then reverse copy", link, {LinkLengthChanged{"950"}, SaveLinkLength{}}, {CopyReverseGeometry{}},
+         {R"("manualLength":950)", reversed}},
+        {"reverse copy, then length", link, {CopyReverseGeometry{}}, {LinkLengthChanged{"950"}, SaveLinkLength{}},
+         {reversed, R"("manualLength":950)"}},
+        {"trace, then length", link, {TraceLinkByRoad{}}, {LinkLengthChanged{"950"}, SaveLinkLength{}},
+         {traced, R"("manualLength":950)"}},
+    };
+}
+
+TEST(MapAcceptedBase, TheSecondBodyCarriesTheAcceptedFirst) {
+    for (const BaseCase& c : base_cases()) {
+        SCOPED_TRACE(c.name);
+        BaseRig h;
+        c.open(h);
+        for (std::size_t i = 0; i + 1 < c.first.size(); ++i) h.send(c.first[i]);
+        const std::size_t from = h.mark();
+        Task reload = h.accepted(c.first.back());
+        ASSERT_EQ(h.writes(from).size(), 1u);
+        ASSERT_EQ(h.toasts_of({ToastKind::Error}).size(), 0u);
+        for (std::size_t i = 0; i + 1 < c.second.size(); ++i) h.send(c.second[i]);
+        const std::size_t before_second = h.mark();
+        h.send(c.second.back());
+        const auto sent = h.writes(before_second);
+        ASSERT_EQ(sent.size(), 1u);
+        for (const std::string& part : c.carried) EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
+        EXPECT_TRUE(h.toasts_of({ToastKind::Error}).empty());
+    }
+}
+
+// A reload started before the acceptance answers after it with the record as it was: the form
+// keeps showing what was saved, and the next save sends it.
+TEST(MapAcceptedBase, AReloadStartedBeforeTheAcceptanceDoesNotPutTheOldRecordBack) {
+    struct Case {
+        const char* name;
+        std::function<void(BaseRig&)> open;
+        Message edit;
+        Message save;
+        std::function<std::string(const App&)> shown;
+        std::string typed;
+    };
+    const std::vector<Case> cases = {
+        {"stop form", [](BaseRig& h) { h.send(SelectStop{nid(1)}); }, StopFieldChanged{"Gare Sud", "name"}, SaveStop{},
+         [](const App& a) { return a.stop_form ? a.stop_form->name : std::string("<closed>"); }, "Gare Sud"},
+        {"link length", [](BaseRig& h) { h.send(SelectLink{nid(11)}); }, LinkLengthChanged{"950"}, SaveLinkLength{},
+         [](const App& a) { return a.link_length_text; }, "950"},
+        {"travel-time rules", [](BaseRig&) {}, TravelTimeRuleFieldChanged{"percent", "120"}, SaveTravelTimeRules{},
+         [](const App& a) { return a.read(a.travel_time_form).percent; }, "120"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseRig h;
+        c.open(h);
+        h.send(c.edit);
+        std::vector<Message> old_reload = h.run_held(h.app.reload_screen());
+        Task reload = h.accepted(c.save);
+        h.drive(h.deliver(std::move(old_reload)));
+        EXPECT_EQ(c.shown(h.app), c.typed) << "the old reload";
+    }
+}
+
+// A refused drag puts the stop's form back on the loaded place: its next save does not move it.
+TEST(MapAcceptedBase, ARefusedDragLeavesTheFormOnTheLoadedPlace) {
+    BaseRig h;
+    h.server.on("PUT", "/api/stops/" + sid(1), Reply::json(409, R"({"detail":"Refusé"})"));
+    h.send(SelectStop{nid(1)});
+    h.send(MoveStop{nid(1), 3.3, 45.4});
+    ASSERT_EQ(h.toasts_of({ToastKind::Error}).size(), 1u);
+    h.server.on("PUT", "/api/stops/" + sid(1), Reply::empty(204));
+    const std::size_t from = h.mark();
+    h.send(StopFieldChanged{"50", "charger_kw"});
+    h.send(SaveStop{});
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find(R"("lon":3.1,"lat":45.1)"), std::string::npos) << sent[0].body;
+}
+
+// "Vider" then new clicks: the acceptance of the save before leaves the new drawing alone.
+TEST(MapAcceptedBase, AnEmptiedDrawingKeepsItsNewClicksThroughTheEarlierSavesAnswer) {
+    BaseRig h;
+    h.send(SelectLine{nid(31)});
+    h.send(SetMapTool{MapTool::DrawRoute});
+    h.send(RouteDraftStopClicked{nid(1)});
+    h.send(RouteDraftStopClicked{nid(2)});
+    h.server.on("POST", "/api/lines/" + sid(31) + "/routes", Reply::empty(204));
+    std::vector<Message> answer = h.run_held(h.app.update(CreateRoute{}));
+    h.send(ClearRouteDraft{});
+    h.send(RouteDraftStopClicked{nid(2)});
+    h.send(RouteDraftStopClicked{nid(1)});
+    h.drive(h.deliver(std::move(answer)));
+    EXPECT_EQ(h.app.route_draft_stops, (std::vector<Uuid>{nid(2), nid(1)}));
+    EXPECT_EQ(h.app.map_tool, MapTool::DrawRoute);
+}
+
+}  // namespace network_map_accepted_base
+}  // namespace melvora::app

@@ -1,0 +1,269 @@
+// Seeded sequences of what a user does with the stop form (typing, saves, drags, reloads,
+// another stop or line, a logout), with replies handed over late and out of order, against the
+// demo server, which applies every write. Once every reply has landed: the server holds each
+// field as last saved or dragged, the open form still shows what was typed, no write went to a
+// stop the user did not act on, and no save button waits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/message/map.hpp"
+#include "app/message/navigation.hpp"
+#include "app/message/session.hpp"
+#include "app_test_support.hpp"
+#include "demo_server.hpp"
+
+namespace melvora::app {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace network_map_sequence {
+
+enum class Act { Type, Save, Drag, Reload, Deliver, Select, Line, Relogin, DeliverNewest };
+
+struct Step {
+    Act act = Act::Type;
+    unsigned n = 0;  ///< the step's draw: which field, stop or reply (counted from the oldest)
+};
+
+std::string describe(const std::vector<Step>& steps) {
+    static const char* names[] = {"type", "save", "drag", "reload", "deliver", "select", "line", "relogin", "newest"};
+    std::string out;
+    for (const Step& s : steps) out += std::string(names[static_cast<int>(s.act)]) + "(" + std::to_string(s.n) + ") ";
+    return out;
+}
+
+std::vector<Step> draw(std::uint32_t seed, std::size_t length) {
+    std::mt19937 rng(seed);
+    // Typing, saves and handing replies over come most often.
+    const Act weighted[] = {Act::Type, Act::Type, Act::Type, Act::Save, Act::Save, Act::Drag, Act::Reload,
+                            Act::Deliver, Act::Deliver, Act::Deliver, Act::Deliver, Act::Select, Act::Line, Act::Relogin};
+    std::vector<Step> steps;
+    for (std::size_t i = 0; i < length; ++i)
+        steps.push_back({weighted[rng() % std::size(weighted)], static_cast<unsigned>(rng() % 1000)});
+    return steps;
+}
+
+constexpr const char* kKeys[] = {"name", "charger_kw", "dwell_seconds"};
+
+/// One run of a sequence on a fresh client; `failure` says which invariant broke.
+struct Run {
+    demo::DemoServer& server;
+    test::Harness h;
+    std::vector<Message> pending;
+    std::vector<Uuid> stops;
+    std::optional<Uuid> line;
+    /// The user's intent for each stop: every field as last sent, typed or dragged.
+    std::map<Uuid, std::map<std::string, std::string>> expected;
+    /// What was typed in the open form since it was opened.
+    std::map<std::string, std::string> typed;
+    std::set<Uuid> acted;
+    /// Typed values differ over all runs: the server keeps what earlier runs saved.
+    static inline int value = 0;
+    std::size_t changes_before = 0;
+
+    explicit Run(demo::DemoServer& s) : server(s), changes_before(s.accepted_changes().size()) {
+        h.app.settings.server = server.url();
+        h.app.enter_server(server.url());
+        log_in();
+    }
+    void log_in() {
+        h.app.login_username = "demo";
+        h.app.login_password = "demo";
+        h.send(Login{});
+        h.send(Navigate{Screen::NetworkMap});
+    }
+    void hold(Task t) {
+        h.runtime.run(std::move(t));
+        for (auto& any : h.runtime.take_finished()) pending.push_back(any.take<Message>());
+    }
+    void deliver(std::size_t i) {
+        Message m = std::move(pending[i]);
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+        hold(h.app.update(std::move(m)));
+    }
+    std::size_t puts() const {
+        std::size_t n = 0;
+        for (const std::string& c : server.accepted_changes()) n += c.starts_with("PUT /api/stops/");
+        return n;
+    }
+    const MapStopDto* stop(const Uuid& id) const {
+        if (!h.app.network_map) return nullptr;
+        for (const MapStopDto& s : h.app.network_map->stops)
+            if (s.id == id) return &s;
+        return nullptr;
+    }
+    static std::string field_of(const MapStopDto& s, const std::string& key) {
+        if (key == "name") return s.name;
+        if (key == "charger_kw") return s.chargerKw ? std::to_string(static_cast<long>(*s.chargerKw)) : "";
+        if (key == "dwell_seconds") return s.dwellSeconds ? std::to_string(*s.dwellSeconds) : "";
+        if (key == "lon") return s.lon ? std::to_string(*s.lon) : "";
+        return s.lat ? std::to_string(*s.lat) : "";
+    }
+    static std::string form_of(const StopFormValues& f, const std::string& key) {
+        if (key == "name") return f.name;
+        if (key == "charger_kw") return f.charger_kw;
+        return f.dwell_seconds;
+    }
+
+    void step(const Step& s) {
+        App& app = h.app;
+        switch (s.act) {
+            case Act::Type: {
+                if (!app.stop_form) return;
+                const std::string key = kKeys[s.n % 3];
+                const std::string text = key == "name" ? "Arrêt " + std::to_string(++value) : std::to_string(10 + (++value));
+                h.send(StopFieldChanged{text, key});
+                typed[key] = text;
+                return;
+            }
+            case Act::Save: {
+                if (!app.stop_form) return;
+                const Uuid id = app.stop_form->id;
+                const std::size_t before = puts();
+                hold(app.update(SaveStop{}));
+                if (puts() == before) return;
+                acted.insert(id);
+                for (const auto& [key, text] : typed) expected[id][key] = text;
+                return;
+            }
+            case Act::Drag: {
+                const Uuid id = stops[s.n % stops.size()];
+                const MapStopDto* loaded = stop(id);
+                if (!loaded || !loaded->lon || !loaded->lat) return;
+                const double lon = *loaded->lon + 0.001 * (1 + s.n % 5), lat = *loaded->lat - 0.001 * (1 + s.n % 3);
+                const std::size_t before = puts();
+                hold(app.update(MoveStop{id, lon, lat}));
+                if (puts() == before) return;
+                acted.insert(id);
+                expected[id]["lon"] = std::to_string(lon);
+                expected[id]["lat"] = std::to_string(lat);
+                return;
+            }
+            case Act::Reload: hold(app.reload_screen()); return;
+            case Act::Deliver:
+                if (!pending.empty()) deliver(s.n % pending.size());
+                return;
+            case Act::DeliverNewest:
+                if (!pending.empty()) deliver(pending.size() - 1);
+                return;
+            case Act::Select: {
+                // Choosing a stop fills its form afresh, the open one too: what was typed goes.
+                typed.clear();
+                h.send(SelectStop{stops[s.n % stops.size()]});
+                return;
+            }
+            case Act::Line:
+                typed.clear();
+                h.send(SelectLine{line});
+                return;
+            case Act::Relogin:
+                typed.clear();
+                h.send(Logout{});
+                log_in();
+                return;
+        }
+    }
+
+    /// Every reply handed over in the order they came, then a reload answered.
+    std::string settle() {
+        while (!pending.empty()) deliver(0);
+        if (h.app.writing(SaveStop{}.op())) return "the stop form's save still waits";
+        for (const Uuid& id : stops)
+            if (h.app.writing(MoveStop{id}.op())) return "a drag still waits";
+        if (h.app.stop_form) {
+            for (const auto& [key, text] : typed)
+                if (form_of(*h.app.stop_form, key) != text)
+                    return "the form shows " + key + " \"" + form_of(*h.app.stop_form, key) + "\", typed \"" + text + "\"";
+        }
+        h.drive(h.app.reload_screen());
+        for (const auto& [id, fields] : expected)
+            for (const auto& [key, want] : fields) {
+                const MapStopDto* s = stop(id);
+                if (!s) return "stop " + id.to_string() + " is gone";
+                if (field_of(*s, key) != want)
+                    return "the server holds " + key + " \"" + field_of(*s, key) + "\", last saved \"" + want + "\"";
+            }
+        const std::vector<std::string> changes = server.accepted_changes();
+        for (std::size_t i = changes_before; i < changes.size(); ++i) {
+            const std::string& c = changes[i];
+            const bool ours = std::any_of(acted.begin(), acted.end(),
+                                          [&](const Uuid& id) { return c == "PUT /api/stops/" + id.to_string(); });
+            if (!ours) return "a write the user did not make: " + c;
+        }
+        return {};
+    }
+};
+
+/// One demo server for every run: each run checks what it changed.
+demo::DemoServer& shared_server() {
+    static demo::DemoServer server(demo::ServerOptions{0, false, Date{2026, 3, 5}, nullptr, std::nullopt});
+    return server;
+}
+
+/// Runs `steps` on a fresh client; empty when every invariant holds.
+std::string run(const std::vector<Step>& steps) {
+    Run r(shared_server());
+    if (!r.h.app.network_map || r.h.app.network_map->stops.size() < 2 || r.h.app.network_map->lines.empty())
+        return "the demo map did not load";
+    r.stops = {r.h.app.network_map->stops[0].id, r.h.app.network_map->stops[1].id};
+    r.line = r.h.app.network_map->lines[0].id;
+    for (const Step& s : steps) r.step(s);
+    return r.settle();
+}
+
+/// The shortest sequence found by dropping steps one at a time while it still fails.
+std::vector<Step> shrink(std::vector<Step> steps) {
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            std::vector<Step> shorter = steps;
+            shorter.erase(shorter.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!run(shorter).empty()) {
+                steps = std::move(shorter);
+                dropped = true;
+                break;
+            }
+        }
+    }
+    return steps;
+}
+
+TEST(StopFormSequences, SeededSequencesKeepWhatTheUserSaved) {
+    // MELVORA_SEQUENCE_SEEDS runs more seeds by hand; CI runs a fixed few.
+    const char* more = std::getenv("MELVORA_SEQUENCE_SEEDS");
+    const std::uint32_t seeds = more ? static_cast<std::uint32_t>(std::atoi(more)) : 12;
+    for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
+        const std::vector<Step> steps = draw(seed, 30);
+        const std::string failure = run(steps);
+        if (failure.empty()) continue;
+        const std::vector<Step> shortest = shrink(steps);
+        ADD_FAILURE() << "seed " << seed << ": " << failure << "\n  shortest: " << describe(shortest) << "\n  fails with: "
+                      << run(shortest);
+    }
+}
+
+// Sequences that once failed, kept by name.
+TEST(StopFormSequences, NamedCases) {
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"save a name, then the charger before the reload",
+         {{Act::Select, 0}, {Act::Type, 0}, {Act::Save, 0}, {Act::DeliverNewest, 0}, {Act::Type, 1}, {Act::Save, 0}}},
+        {"save a name, then a drag before the reload",
+         {{Act::Select, 0}, {Act::Type, 0}, {Act::Save, 0}, {Act::DeliverNewest, 0}, {Act::Drag, 0}}},
+        {"a drag on its way, then the stop's form opened and saved", {{Act::Drag, 1}, {Act::Select, 1}, {Act::Save, 0}}},
+        {"the map of a reload started before the save lands after its acceptance, then the charger saved",
+         {{Act::Select, 0}, {Act::Type, 0}, {Act::Reload, 0}, {Act::Save, 0}, {Act::DeliverNewest, 0}, {Act::Deliver, 0},
+          {Act::Type, 1}, {Act::Save, 0}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.steps), "") << c.name << ": " << describe(c.steps);
+}
+
+}  // namespace network_map_sequence
+}  // namespace melvora::app
