@@ -105,6 +105,23 @@ TEST(Boot, TheHealthCheckOfASilentServerEndsAtItsOwnTimeOut) {
     EXPECT_LT(waited, std::chrono::seconds(60));
 }
 
+// A live poll holds its worker only its own 35 s, not the client's 180 s: polls do not pile up
+// on the pool behind a server that stopped answering.
+TEST(Live, APollOfASilentServerEndsAtItsOwnTimeOut) {
+    testing::FakeServer server;
+    server.on("GET", "/api/live", Reply::hang());
+    InlineRuntime runtime;
+    const auto start = std::chrono::steady_clock::now();
+    runtime.run(task_live_feed(api::ApiClient::create(server.url()), "Planning du jour", -1, -1));
+    std::vector<ui::AnyMessage> done = runtime.take_finished();
+    ASSERT_EQ(done.size(), 1u);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    const Message m = done.front().take<Message>();
+    ASSERT_TRUE(m.is<LiveLoaded>());
+    EXPECT_FALSE(m.get_if<LiveLoaded>()->result.ok());
+    EXPECT_LT(waited, std::chrono::seconds(90));
+}
+
 TEST(Login, BlankFieldsWarnAndSendNothing) {
     for (auto [user, password] : std::vector<std::pair<std::string, std::string>>{{"   ", "pw"}, {"marie", ""}}) {
         Harness h;
