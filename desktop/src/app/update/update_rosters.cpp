@@ -43,7 +43,7 @@ Task rosters_loaded(App& app, RostersLoaded& x) {
     }
     app.rosters = Loaded(std::move(x.result->first));
     // The edits of the saves accepted meanwhile are in the list now; the others stay on top.
-    app.rosters_screen->edits.loaded();
+    app.rosters_screen->edits.loaded(app.replies.applying);
     app.duty_summaries = std::move(x.result->second);
     const bool kept = app.selected_roster_id &&
                       std::any_of(app.rosters.begin(), app.rosters.end(),
@@ -83,7 +83,7 @@ Task roster_saved(App& app, RosterSaved& x, const Message& m) {
         return Task::none();
     }
     // What it sent goes from the overlay once the list is loaded again.
-    if (const SentEdits* sent = sent_edits(m)) box.edits.accepted(*sent);
+    if (const SentEdits* sent = sent_edits(m)) box.edits.accepted(*sent, app.replies.arrived);
     if (box.save_again) {
         // A reload now would drop the change made during the save: send it first.
         box.save_again = false;
@@ -169,7 +169,7 @@ Task crew_loaded(App& app, CrewPatternsLoaded& x) {
     }
     app.put(app.crew_board, std::move(*x.result));
     // A reload keeps the codes typed and not saved yet.
-    app.edit(app.crew_edits).loaded();
+    app.edit(app.crew_edits).loaded(app.replies.applying);
     return Task::none();
 }
 
@@ -189,7 +189,7 @@ Task save_crew_services(App& app) {
 Task crew_assigned(App& app, const AgentServicesAssigned& x, const Message& m) {
     // The codes it sent go from the overlay once the board is loaded again (the outcome's reload).
     if (x.result)
-        if (const SentEdits* sent = sent_edits(m)) app.edit(app.crew_edits).accepted(*sent);
+        if (const SentEdits* sent = sent_edits(m)) app.edit(app.crew_edits).accepted(*sent, app.replies.arrived);
     return Task::none();
 }
 
