@@ -457,7 +457,11 @@ Task update_day_planning(App& app, Message m) {
                 return task_download_collective_ticket(app.api, x.id, app.selected_date);
             },
             [&](DownloadSubcontractingOrder& x) {
-                if (!app.api) return Task::none();
+                // The order of the month whose statement is shown, for a partner it lists.
+                const auto& totals = app.read(app.subcontracting_statement).totals;
+                if (!app.api || std::none_of(totals.begin(), totals.end(),
+                                             [&](const SubcontractTotalDto& t) { return t.subcontractorId == x.id; }))
+                    return Task::none();
                 const auto [from, to] = purchase_order_period(app.period_year, app.period_month, app.selected_date);
                 return task_download_subcontracting_order(app.api, x.id, from, to,
                                                           purchase_order_name(app.period_year, app.period_month));
