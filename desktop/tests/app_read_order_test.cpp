@@ -11,12 +11,10 @@
 #include "app/chrome/form_fields.hpp"
 #include "app/message/groups.hpp"
 #include "app/state/day_state.hpp"
-#include "app/state/rosters_state.hpp"
 #include "app/update/roster_rules.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
-#include "workshop_form_rig.hpp"
 
 namespace melvora::app {
 namespace read_order_test {
