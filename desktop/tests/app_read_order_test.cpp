@@ -2,13 +2,19 @@
 // started later was applied.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
+#include "app/chrome/form_fields.hpp"
 #include "app/message/groups.hpp"
 #include "app/state/day_state.hpp"
+#include "app/update/roster_rules.hpp"
 #include "app_test_support.hpp"
+#include "json/codec.hpp"
+#include "test_ids.hpp"
 
 namespace melvora::app {
 namespace read_order_test {
@@ -182,6 +188,234 @@ TEST(ReadOrder, AReadStartedAfterSessionsEndIsNotHeldBackByTheLastSession) {
     // The last session's read lands nowhere.
     h.drive(std::move(before));
     EXPECT_EQ(h.app.audit_entries[0].subject, "après");
+}
+
+/// The replies of a task, held to be applied later; the server answered them now.
+std::vector<Message> hold(Harness& h, Task t) {
+    h.runtime.run(std::move(t));
+    std::vector<Message> out;
+    for (auto& any : h.runtime.take_finished()) out.push_back(any.take<Message>());
+    return out;
+}
+/// Applies held replies, each with what it starts run to the end.
+void land(Harness& h, std::vector<Message> replies) {
+    for (Message& m : replies) h.drive(h.app.update(std::move(m)));
+}
+
+Uuid nid(int n) { return test::numbered_uuid(n, 0x72); }
+std::string nids(int n) { return nid(n).to_string(); }
+
+std::string one_stop_map(const char* lon) {
+    return R"({"networkId":")" + nids(1) + R"(","name":"Réseau","stops":[{"id":")" + nids(11) +
+           R"(","code":"GAR","name":"Gare","kind":1,"lon":)" + lon + R"(,"lat":45.9}],"links":[],"lines":[]})";
+}
+
+// F5, then a drag whose own reload answers first, then F5's older map: the stop stays where it
+// was dragged, in the map, the form and the next save.
+TEST(ReadOrder, AnOlderMapLandingAfterADragsReloadLeavesTheStopDragged) {
+    Harness h;
+    h.login();
+    h.server.on("GET", "/api/networks", Reply::json(200, R"([{"id":")" + nids(1) + R"(","name":"Réseau"}])"));
+    h.server.on("GET", "/api/networks/" + nids(1) + "/travel-time-rules",
+                Reply::json(200, R"({"mode":"AverageSpeed","percent":110,"avgSpeed":22,"maxSpeed":50})"));
+    h.server.on("GET", "/api/networks/" + nids(1) + "/map", Reply::json(200, one_stop_map("3.1")));
+    h.app.enter_screen(Screen::NetworkMap);
+    h.app.enter(Scope::Network, nid(1));
+    h.app.basemap = Basemap::None;
+    h.drive(h.app.reload_screen());
+    h.send(SelectStop{nid(11)});
+    std::vector<Message> f5 = hold(h, h.app.update(KeyPressed{ui::Key::F5, {}, {}}));
+    ASSERT_FALSE(f5.empty());
+    h.server.on("PUT", "/api/stops/" + nids(11), Reply::empty(204));
+    h.server.on("GET", "/api/networks/" + nids(1) + "/map", Reply::json(200, one_stop_map("3.15")));
+    std::vector<Message> move = hold(h, h.app.update(MoveStop{nid(11), 3.15, 45.9}));
+    ASSERT_EQ(move.size(), 1u);
+    land(h, hold(h, h.app.update(std::move(move[0]))));
+    land(h, std::move(f5));
+    ASSERT_TRUE(h.app.network_map);
+    EXPECT_EQ(h.app.network_map->stops.at(0).lon, 3.15);
+    const std::size_t from = h.mark();
+    h.send(SaveStop{});
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find(R"("lon":3.15)"), std::string::npos) << sent[0].body;
+}
+
+std::string one_service_plan(const char* notes) {
+    return R"({"circulations":[{"segmentId":")" + nids(101) + R"(","code":"C1","start":25200,"end":28800,"notes":")" +
+           notes + R"("}],"drivers":[]})";
+}
+
+// A plan load on its way when a bar is dropped lands after the drop's reply: the panel's save
+// still waits for the plan that shows the drop.
+TEST(ReadOrder, AnOlderPlanLandingAfterADropKeepsThePanelWaiting) {
+    Harness h;
+    h.login();
+    h.app.enter_screen(Screen::ControlStation);
+    h.server.on("GET", "/api/alerts", Reply::json(200, "[]"));
+    h.server.on("GET", "/api/planning/2026-03-05", Reply::json(200, one_service_plan("avant")));
+    h.drive(h.app.reload_screen());
+    h.send(SelectPlanningItem{nid(101)});
+    std::vector<Message> older = hold(h, h.app.reload_screen());
+    h.server.on("PUT", "/api/planning/2026-03-05/segments/" + nids(101), Reply::empty(204));
+    h.server.on("GET", "/api/planning/2026-03-05", Reply::json(200, one_service_plan("après")));
+    std::vector<Message> drop = hold(h, h.app.update(PlanningItemDropped{std::nullopt, nid(101)}));
+    ASSERT_EQ(drop.size(), 1u);
+    std::vector<Message> reload = hold(h, h.app.update(std::move(drop[0])));
+    land(h, std::move(older));
+    h.app.toasts.clear();
+    std::size_t from = h.mark();
+    h.send(SaveItemOverride{nid(101)});
+    EXPECT_TRUE(h.writes(from).empty()) << "the panel's save sent the plan as it was before the drop";
+    ASSERT_FALSE(h.app.toasts.empty());
+    EXPECT_EQ(h.app.toasts.back().text, "Planning en cours de mise à jour : enregistrez de nouveau dans un instant.");
+    // The plan read after the drop shows it: the panel saves again.
+    land(h, std::move(reload));
+    from = h.mark();
+    h.send(SaveItemOverride{nid(101)});
+    EXPECT_EQ(h.writes(from).size(), 1u);
+}
+
+// A list the user edits beside its loaded copy: how it opens, the change and its save, what the
+// server holds once it took the save, and what the screen shows.
+struct OlderReadCase {
+    const char* name;
+    std::function<void(test::LoggedInHarness&)> open;
+    std::function<void(test::LoggedInHarness&)> edit;
+    Message save;
+    std::function<void(test::LoggedInHarness&)> saved;
+    std::function<std::string(const App&)> shown;
+    std::string expected;
+};
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& i : items) out += (out.empty() ? "" : ",") + i;
+    return out;
+}
+
+const std::string kAppSettings =
+    R"({"id":7,"planningDaysAhead":14,"counters":false,"leaveRequests":true,"leaveBalance":false,"exchanges":false,)"
+    R"("availabilities":false,"incidents":false,"vehicleReports":false,"vehicleChecks":false,"validities":true,)"
+    R"("roadSheet":false,"payroll":false,"helpContact":null,"varonquelleCode":null})";
+
+RosterDto two_week_roster(std::optional<Uuid> first_cell) {
+    RosterDto r;
+    r.id = nid(10);
+    r.networkId = nid(1);
+    r.name = "Urbain";
+    r.weekCount = 2;
+    r.cells.resize(14);
+    r.cells[0].dutyId = first_cell;
+    return r;
+}
+
+std::vector<OlderReadCase> older_read_cases() {
+    return {
+        {"check list",
+         [](test::LoggedInHarness& h) {
+             h.app.enter_screen(Screen::Workshop);
+             for (const char* p : {"/api/vehicle-categories", "/api/maintenance-plans", "/api/vehicle-checks", "/api/vehicles",
+                                   "/api/work-orders", "/api/maintenance/due", "/api/vehicle-checks/prepare",
+                                   "/api/vehicle-checks/consumption", "/api/parts"})
+                 h.server.on("GET", p, Reply::json(200, "[]"));
+             h.server.on("GET", "/api/vehicle-checks/list", Reply::json(200, R"({"items":["Feux","Portes"]})"));
+             h.drive(h.app.reload_screen());
+         },
+         [](test::LoggedInHarness& h) {
+             h.send(CheckItemTextChanged{"Gilet"});
+             h.send(AddCheckItem{});
+         },
+         SaveCheckList{},
+         [](test::LoggedInHarness& h) {
+             h.server.on("PUT", "/api/vehicle-checks/list", Reply::json(200, R"({"items":["Feux","Portes","Gilet"]})"));
+             h.server.on("GET", "/api/vehicle-checks/list", Reply::json(200, R"({"items":["Feux","Portes","Gilet"]})"));
+         },
+         [](const App& a) { return joined(shown_check_points(a)); }, "Feux,Portes,Gilet"},
+        {"drivers' app switches",
+         [](test::LoggedInHarness& h) {
+             for (const char* path : {"/api/vehicle-categories", "/api/users", "/api/driver-accounts", "/api/establishments"})
+                 h.server.on("GET", path, Reply::json(200, "[]"));
+             h.server.on("GET", "/api/driver-accounts/settings", Reply::json(200, kAppSettings));
+             h.app.enter_screen(Screen::Settings);
+             h.drive(h.app.reload_screen());
+         },
+         [](test::LoggedInHarness& h) { h.send(ToggleDriverAppFeature{"counters", true}); }, SaveDriverAppSettings{},
+         [](test::LoggedInHarness& h) {
+             std::string saved = kAppSettings;
+             saved.replace(saved.find(R"("counters":false)"), 16, R"("counters":true)");
+             h.server.on("PUT", "/api/driver-accounts/settings", Reply::json(200, saved));
+             h.server.on("GET", "/api/driver-accounts/settings", Reply::json(200, saved));
+         },
+         [](const App& a) {
+             const auto s = shown_driver_app_settings(a);
+             return std::string(!s ? "<none>" : s->counters ? "counters" : "no counters");
+         },
+         "counters"},
+        {"roster grid",
+         [](test::LoggedInHarness& h) {
+             h.app.enter(Scope::Network, nid(1));
+             h.app.enter_screen(Screen::Rosters);
+             h.server.on("GET", "/api/rosters", Reply::json(200, json::encode(std::vector<RosterDto>{two_week_roster(std::nullopt)})));
+             h.server.on("GET", "/api/networks/" + nids(1) + "/duty-summaries", Reply::json(200, "[]"));
+             h.server.on("GET", "/api/drivers", Reply::json(200, "[]"));
+             h.server.on("GET", "/api/rosters/" + nids(10) + "/day", Reply::json(200, R"({"entries":[]})"));
+             h.drive(h.app.reload_screen());
+         },
+         [](test::LoggedInHarness& h) {
+             h.send(SelectRosterBrush{nid(40)});
+             h.send(PaintRosterCell{0});
+         },
+         SaveRoster{},
+         [](test::LoggedInHarness& h) {
+             const std::string saved = json::encode(two_week_roster(nid(40)));
+             h.server.on("PUT", "/api/rosters/" + nids(10), Reply::json(200, saved));
+             h.server.on("GET", "/api/rosters", Reply::json(200, "[" + saved + "]"));
+         },
+         [](const App& a) {
+             const auto r = shown_roster(a);
+             return std::string(!r ? "<none>" : r->cells.at(0).dutyId == nid(40) ? "painted" : "rest");
+         },
+         "painted"},
+    };
+}
+
+// A load started before a save's acceptance lands after it: the accepted change stays shown
+// over the older data, and the load read after the acceptance takes it over.
+TEST(ReadOrder, AReadStartedBeforeASavesAcceptanceKeepsTheAcceptedEditsShown) {
+    for (const OlderReadCase& c : older_read_cases()) {
+        SCOPED_TRACE(c.name);
+        test::LoggedInHarness h;
+        c.open(h);
+        std::vector<Message> older = hold(h, h.app.reload_screen());
+        c.edit(h);
+        c.saved(h);
+        std::vector<Message> save = hold(h, h.app.update(Message(c.save)));
+        ASSERT_EQ(save.size(), 1u);
+        std::vector<Message> reload = hold(h, h.app.update(std::move(save[0])));
+        land(h, std::move(older));
+        EXPECT_EQ(c.shown(h.app), c.expected) << "after the older read";
+        land(h, std::move(reload));
+        EXPECT_EQ(c.shown(h.app), c.expected) << "after the reload";
+    }
+}
+
+// Two quick "Relève" presses answered out of order: the reliefs shown are the last trip's.
+TEST(ReadOrder, TheReliefsShownAreTheLastTripsAsked) {
+    Harness h;
+    h.login();
+    const auto reliefs = [&](int trip, const char* name) {
+        h.server.on("GET", "/api/driver-duties/reliefs/" + nids(trip),
+                    Reply::json(200, std::string(R"({"trip":")") + name + R"(","current":null,"stops":[]})"));
+        return hold(h, h.app.update(LoadTripReliefs{nid(trip)}));
+    };
+    std::vector<Message> first = reliefs(40, "Course 12");
+    std::vector<Message> second = reliefs(41, "Course 13");
+    land(h, std::move(second));
+    land(h, std::move(first));
+    ASSERT_TRUE(h.app.read(h.app.relief_choice));
+    EXPECT_EQ(h.app.read(h.app.relief_choice)->first, nid(41));
+    EXPECT_EQ(h.app.read(h.app.relief_choice)->second.trip, "Course 13");
 }
 
 }  // namespace read_order_test

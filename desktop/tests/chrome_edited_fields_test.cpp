@@ -73,9 +73,11 @@ TEST(Edits, AnOverlaySettlesWhatWasSentOnceTheDataIsLoadedAgain) {
 
     const SentEdits odd = e.sent([](int k) { return k % 2 == 1; });
     e.mark(1, "a2");  // changed after the send
-    e.accepted(odd);
+    e.accepted(odd, 5);
     EXPECT_EQ(e.size(), 3u);  // shown until the data that holds them is loaded
-    e.loaded();
+    e.loaded(4);              // read before the acceptance: without them
+    EXPECT_EQ(e.size(), 3u);
+    e.loaded(5);
     ASSERT_TRUE(e.get(1));
     EXPECT_EQ(*e.get(1), "a2");
     EXPECT_TRUE(e.get(2));

@@ -740,7 +740,7 @@ TEST(MapWrites, ASecondPressBeforeTheAnswerSendsNothing) {
          net_path("/adoption")},
         {"adoption cancelled", none, CancelAdoption{}, "DELETE", net_path("/adoption")},
         {"revision undone", none, UndoRevision{editing_id(5)}, "POST", "/api/revisions/" + editing_id(5).to_string() + "/undo"},
-        {"network deleted", none, DeleteNetwork{}, "DELETE", net_path(),
+        {"network deleted", none, DeleteNetwork{*Uuid::parse(kNetwork)}, "DELETE", net_path(),
          [](EditHarness& h) { h.app.enter(Scope::Network, *Uuid::parse(kNetwork)); }},
     };
     for (const Case& c : cases) {

@@ -278,7 +278,7 @@ TEST(MapScreen, DraftsAndDeletionReportTheirOutcomeAndReloadTheList) {
     EXPECT_EQ(h.app.toasts.back().text, "Brouillon « Été 2026 » créé");
 
     const std::size_t at = h.server.requests().size();
-    h.send(DeleteNetwork{});
+    h.send(DeleteNetwork{*Uuid::parse(kScreenNetwork)});
     EXPECT_FALSE(h.app.network_map);
     EXPECT_TRUE(h.app.map_scene.points.empty());
     const auto after = h.targets(at);

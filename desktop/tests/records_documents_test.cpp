@@ -156,6 +156,13 @@ TEST(DocumentDownloads, CollectiveTicketsAndPurchaseOrderOfTheSelectedMonth) {
     h.app.enter_day(Date{2026, 3, 2});
     h.app.enter_month(2026, h.app.period_month);
     h.app.enter_month(h.app.period_year, 2);
+    // February's statement is shown, with the partner whose order is asked.
+    SubcontractingDto february;
+    february.year = 2026;
+    february.month = 2;
+    february.totals.push_back(SubcontractTotalDto{});
+    february.totals[0].subcontractorId = uuid(kIdB);
+    h.app.put(h.app.subcontracting_statement, february);
     h.server.on("GET", "/api/collective-tickets", Reply::text(200, "%PDF-all", "application/pdf"));
     h.server.on("GET", std::string("/api/segments/") + kIdA + "/collective-ticket", Reply::text(200, "%PDF-one", "application/pdf"));
     h.server.on("GET", "/api/subcontracting/order", Reply::text(200, "%PDF-bc", "application/pdf"));

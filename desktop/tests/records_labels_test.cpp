@@ -76,9 +76,11 @@ TEST(SubcontractingView, ListSubtitlesAndTheStatementWithItsPurchaseOrder) {
     total.services = 12;
     total.amount = 1500;
     total.margin = -20;
-    a.subcontracting_statement.year = 2026;
-    a.subcontracting_statement.month = 3;
-    a.subcontracting_statement.totals = {total};
+    SubcontractingDto statement;
+    statement.year = 2026;
+    statement.month = 3;
+    statement.totals = {total};
+    a.put(a.subcontracting_statement, statement);
     ViewTester t(subcontracting_screen_view(a, p), {1500, 900});
     EXPECT_TRUE(t.find_text("Autocars Lemoine"));
     EXPECT_FALSE(t.find("button", "Voyages Ardèche Licence : 05/03/2027 · Assurance : — Actif"));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/runtime/sent_edits.hpp"
+#include "app/state/loaded.hpp"
 
 namespace melvora::app {
 
@@ -96,11 +97,14 @@ public:
         return std::any_of(map_.begin(), map_.end(),
                            [&](const auto& e) { return only(e.first) && !s.holds(e.second.revision); });
     }
-    /// The save that sent `s` was accepted: its edits go once the data is loaded again, so the
-    /// screen never shows the old values in between.
-    void accepted(const SentEdits& s) { accepted_.merge(s); }
-    /// The data was loaded again: what accepted saves sent is in it now.
-    void loaded() { settle(std::exchange(accepted_, SentEdits{})); }
+    /// The save that sent `s` was accepted, `from` the next start number then: its edits go once
+    /// data read from then on is loaded, so the screen never shows the old values in between.
+    void accepted(const SentEdits& s, std::uint64_t from) { accepted_.accepted(s, from); }
+    /// Data read by a task started at `started` was loaded (see `AwaitingRead`): what the saves
+    /// accepted before that start sent is in it now; a save accepted after it stays on top.
+    void loaded(std::uint64_t started) {
+        accepted_.loaded(started, [&](const SentEdits& s) { settle(s); });
+    }
     friend bool operator==(const Edits&, const Edits&) = default;
 
 private:
@@ -110,7 +114,7 @@ private:
         friend bool operator==(const Entry&, const Entry&) = default;
     };
     std::map<K, Entry, std::less<>> map_;
-    SentEdits accepted_;
+    AwaitingRead<SentEdits> accepted_;
 };
 
 /// Rows typed beside a loaded list, by id, each with its `edited` marks: what a save of them all

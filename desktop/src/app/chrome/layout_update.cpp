@@ -304,6 +304,10 @@ Task update_networks_loaded(App& app, NetworksLoaded m) {
     auto listed = [&](const Uuid& id) {
         return std::any_of(list.begin(), list.end(), [&](const NetworkSummaryDto& n) { return n.id == id; });
     };
+    // A deletion asked for a network gone from the list is asked no more.
+    if (app.pending_confirmation)
+        if (const auto* deletion = app.pending_confirmation->on_confirm->get_if<DeleteNetwork>(); deletion && !listed(deletion->id))
+            app.pending_confirmation.reset();
     if (app.selected_network && listed(*app.selected_network)) return Task::none();
     if (list.empty()) return Task::none();
 

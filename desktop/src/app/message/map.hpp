@@ -189,10 +189,11 @@ struct NetworkChanged {
     api::ApiResult<std::string> result;
     /// The change may have happened on the server even when the answer is an error.
     bool may_have_switched = false;
-    /// The arm reloads the network list, not the screen; an empty text (a cancelled import) says nothing.
+    /// The network list reloads, not the screen; an empty text (a cancelled import) says nothing
+    /// and reloads nothing.
     [[nodiscard]] WriteOutcome outcome() const {
-        if (!result) return WriteOutcome::failed(result.error());
-        return WriteOutcome::done(*result, false);
+        if (!result) return WriteOutcome::failed(result.error()).with_networks(may_have_switched);
+        return WriteOutcome::done(*result, false).with_networks(!result->empty());
     }
 };
 struct DraftNameChanged {

@@ -37,7 +37,9 @@ struct NetworkPicked {
     NetworkChoice choice;
 };
 struct OpenReferenceNetwork {};
+/// The deletion of the network it was asked for.
 struct DeleteNetwork {
+    Uuid id;
     [[nodiscard]] OpKey op() const { return OpKey::of("map.delete-network"); }
 };
 

@@ -20,6 +20,9 @@ struct WriteOutcome {
     Toast kind = Toast::Success;
     /// On success the screen reloads, with the scopes current when the reply lands.
     bool reload = true;
+    /// The network list reloads too, whatever the screen became: the write changed which networks
+    /// there are or what is planned for one (also after a failure when it may have happened).
+    bool reload_networks = false;
     /// The record the write was for, named by a refusal that arrives after the user moved on.
     std::string what;
     /// On success once the user left the reply's context (its effects dropped): the warning shown
@@ -36,6 +39,12 @@ struct WriteOutcome {
         WriteOutcome o;
         o.toast = std::move(toast);
         o.reload = reload;
+        return o;
+    }
+    /// This outcome, with the network list reloaded.
+    [[nodiscard]] WriteOutcome with_networks(bool reload_them = true) const {
+        WriteOutcome o = *this;
+        o.reload_networks = reload_them;
         return o;
     }
     [[nodiscard]] static WriteOutcome partly(std::string toast) {

@@ -146,6 +146,9 @@ struct ReplyBook {
     std::map<std::string, std::uint64_t, std::less<>> channels;
     /// The start of the reply being applied now; 0 for the user's own messages.
     std::uint64_t applying = 0;
+    /// The next start number when the reply being applied came in, before anything it starts:
+    /// a read started from it on was sent after that reply's write was done.
+    std::uint64_t arrived = 0;
 };
 
 }  // namespace melvora::app

@@ -152,7 +152,7 @@ void App::reset_screens() {
     quotes.clear();
     invoices.clear();
     subcontractors.clear();
-    subcontracting_statement = SubcontractingDto{};
+    drop(subcontracting_statement);
     customers = {};
     payroll_tab = {};
     allowance_rules.reset();
@@ -449,6 +449,7 @@ Task App::update(Message message) {
     }
     std::optional<std::string> why = context ? stale_reason(*context) : std::nullopt;
     if (context && !why) why = order_reason(*context, message);
+    replies.arrived = replies.next_token;
     // A write's outcome lands whatever the screen became; only a reply of an ended session says
     // nothing. Staleness gates only the arm's effects.
     Task settled;
@@ -474,6 +475,7 @@ Task App::update(Message message) {
         task = within(dispatch(*this, std::move(message)), Within{});
         replies.applying = 0;
     }
+    replies.arrived = 0;
     if (!settled.items().empty()) task = Task::batch({std::move(settled), std::move(task)});
     if (settings_changed) task = Task::batch({std::move(task), take_settings_write()});
     // A session ended by the server shows the login screen: its field takes the focus.

@@ -175,7 +175,8 @@ struct App : ScreenState {
     Form quote_form;
     std::vector<Invoice> invoices;
     std::vector<Subcontractor> subcontractors;
-    SubcontractingDto subcontracting_statement;
+    /// The month's statement: another month shows none of it, also when that month's load fails.
+    Scoped<SubcontractingDto, Scope::Month> subcontracting_statement;
     RecordList<Customer> customers;
 
     // Payroll.

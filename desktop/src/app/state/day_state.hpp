@@ -10,6 +10,7 @@
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
 #include "app/message/day_planning.hpp"
+#include "app/state/loaded.hpp"
 
 namespace melvora::app {
 
@@ -33,7 +34,7 @@ struct DayScreenState {
     bool incident_closed = false;
     /// The write keys (`day_item_op`) of the items changed on the board (a drop, an assignment)
     /// whose change the day plan does not show yet: the item panel's save waits for it, lest it send the old values.
-    std::set<std::string, std::less<>> awaiting_reload;
+    AwaitingRead<std::string> awaiting_reload;
 };
 
 }  // namespace melvora::app

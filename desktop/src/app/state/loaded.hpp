@@ -2,7 +2,9 @@
 /// Data as the server sent it. Read-only to everything but a load: what the user changes beside
 /// it lives in an `Edits` overlay, which no load replaces.
 
+#include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -55,6 +57,38 @@ public:
 
 private:
     std::vector<T> items_;
+};
+
+/// What accepted writes changed, until data read after them shows it. A write accepted when the
+/// next task to start would get number `from` (`ReplyBook::arrived`) is in every read started from
+/// it on; a read started before may still hold the old data, and leaves it waiting.
+template <class T>
+class AwaitingRead {
+public:
+    void accepted(T what, std::uint64_t from) { items_.push_back({std::move(what), from}); }
+    /// Data read by a task started at `started` (`ReplyBook::applying`; 0: not read by a task,
+    /// taken as new) was loaded: `shown(what)` for each write it holds, which then stops waiting.
+    template <class F>
+    void loaded(std::uint64_t started, F&& shown) {
+        std::erase_if(items_, [&](const Item& i) {
+            if (started != 0 && started < i.from) return false;
+            shown(i.what);
+            return true;
+        });
+    }
+    [[nodiscard]] bool waiting(const T& what) const {
+        return std::any_of(items_.begin(), items_.end(), [&](const Item& i) { return i.what == what; });
+    }
+    [[nodiscard]] bool empty() const { return items_.empty(); }
+    friend bool operator==(const AwaitingRead&, const AwaitingRead&) = default;
+
+private:
+    struct Item {
+        T what;
+        std::uint64_t from = 0;
+        friend bool operator==(const Item&, const Item&) = default;
+    };
+    std::vector<Item> items_;
 };
 
 }  // namespace melvora::app

@@ -5,6 +5,7 @@
 
 #include "app/runtime/reply_context.hpp"
 #include "app/state/rosters_state.hpp"
+#include "app/tasks/session_tasks.hpp"
 
 namespace melvora::app {
 
@@ -143,17 +144,20 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
 }
 
 Task App::settle_write(const WriteOutcome& o, bool stale) {
+    Task networks = o.reload_networks && api ? within(task_load_networks(api), Within{}) : Task::none();
     if (o.error) {
         api::ApiError e = *o.error;
         // A refusal that lands after the user moved on names what it refused.
         if (stale && !o.what.empty()) e.message = o.what + " : " + e.message;
         handle_api_error(std::move(e));
-        return Task::none();
+        // A refusal that ended the session reloads nothing.
+        return api ? std::move(networks) : Task::none();
     }
     if (stale && !o.toast_if_left.empty()) push_toast(ToastKind::Warning, o.toast_if_left);
     else if (!o.toast.empty())
         push_toast(o.kind == WriteOutcome::Toast::Warning ? ToastKind::Warning : ToastKind::Success, o.toast);
-    return o.reload ? reload_screen() : Task::none();
+    if (!o.reload) return networks;
+    return Task::batch({reload_screen(), std::move(networks)});
 }
 
 std::uint64_t App::open_form(std::string_view form) {

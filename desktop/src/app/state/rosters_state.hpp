@@ -26,8 +26,8 @@ struct RosterEdits {
     /// The edits of `roster` as they are now, for its save.
     [[nodiscard]] SentEdits sent(const Uuid& roster) const;
     /// As `Edits::accepted` and `Edits::loaded`, for all of them.
-    void accepted(const SentEdits& s);
-    void loaded();
+    void accepted(const SentEdits& s, std::uint64_t from);
+    void loaded(std::uint64_t started);
     friend bool operator==(const RosterEdits&, const RosterEdits&) = default;
 };
 

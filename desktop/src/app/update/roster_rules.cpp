@@ -27,20 +27,20 @@ SentEdits RosterEdits::sent(const Uuid& roster) const {
     return s;
 }
 
-void RosterEdits::accepted(const SentEdits& s) {
-    grids.accepted(s);
-    cells.accepted(s);
-    names.accepted(s);
-    weeks.accepted(s);
-    members.accepted(s);
+void RosterEdits::accepted(const SentEdits& s, std::uint64_t from) {
+    grids.accepted(s, from);
+    cells.accepted(s, from);
+    names.accepted(s, from);
+    weeks.accepted(s, from);
+    members.accepted(s, from);
 }
 
-void RosterEdits::loaded() {
-    grids.loaded();
-    cells.loaded();
-    names.loaded();
-    weeks.loaded();
-    members.loaded();
+void RosterEdits::loaded(std::uint64_t started) {
+    grids.loaded(started);
+    cells.loaded(started);
+    names.loaded(started);
+    weeks.loaded(started);
+    members.loaded(started);
 }
 
 RosterDto merged_roster(const RosterDto& loaded, const RosterEdits& edits) {

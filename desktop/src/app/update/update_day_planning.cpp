@@ -102,7 +102,7 @@ bool panel_shows(const App& app, const Uuid& item) { return app.api && app.day_p
 Task save_item_override(App& app, const SaveItemOverride& x) {
     auto& day = *app.day_screen;
     if (!panel_shows(app, x.segment_id) || app.writing(x.op())) return Task::none();
-    if (day.awaiting_reload.contains(x.op().text())) {
+    if (day.awaiting_reload.waiting(x.op().text())) {
         app.push_toast(ToastKind::Info, "Planning en cours de mise à jour : enregistrez de nouveau dans un instant.");
         return Task::none();
     }
@@ -136,7 +136,7 @@ Task update_day_planning(App& app, Message m) {
             [&](NetworksLoaded& x) { return update_networks_loaded(app, std::move(x)); },
             [&](DayPlanLoaded& x) {
                 store(app, x.result, app.day_plan, OnError::Report);
-                if (x.result) app.day_screen->awaiting_reload.clear();
+                if (x.result) app.day_screen->awaiting_reload.loaded(app.replies.applying, [](const std::string&) {});
                 if (x.result && app.planning_item)
                     if (const CirculationDto* c = find_circulation(*app.day_plan, *app.planning_item))
                         fill_item_panel(app, *c, FillMode::KeepEdits);
@@ -238,7 +238,7 @@ Task update_day_planning(App& app, Message m) {
                 if (x.from_panel) settle_sent(app.item_edited, m);
                 // A change made on the board: the item's panel waits for the plan to show it.
                 else if (const ReplyContext* c = m.context(); c && c->write)
-                    app.day_screen->awaiting_reload.insert(c->write->first);
+                    app.day_screen->awaiting_reload.accepted(c->write->first, app.replies.arrived);
                 return Task::none();
             },
             [&](AutoAssignDrivers& x) {
@@ -452,7 +452,11 @@ Task update_day_planning(App& app, Message m) {
                 return task_download_collective_ticket(app.api, x.id, app.selected_date);
             },
             [&](DownloadSubcontractingOrder& x) {
-                if (!app.api) return Task::none();
+                // The order of the month whose statement is shown, for a partner it lists.
+                const auto& totals = app.read(app.subcontracting_statement).totals;
+                if (!app.api || std::none_of(totals.begin(), totals.end(),
+                                             [&](const SubcontractTotalDto& t) { return t.subcontractorId == x.id; }))
+                    return Task::none();
                 const auto [from, to] = purchase_order_period(app.period_year, app.period_month, app.selected_date);
                 return task_download_subcontracting_order(app.api, x.id, from, to,
                                                           purchase_order_name(app.period_year, app.period_month));

@@ -829,16 +829,10 @@ Task update_map(App& app, Message m) {
                 return app.start_write(task_create_draft(app.api, *app.selected_network, name), x.op(),
                                        Within{}.form(kNewDraftForm));
             },
-            [&](NetworkChanged& x) {
+            [&](NetworkChanged&) {
                 empty_created_form(app, m);
-                // The toast came with its outcome; the network list says where things stand.
-                if (!x.result) {
-                    // The switch may have happened all the same.
-                    return x.may_have_switched && app.api ? task_load_networks(app.api) : Task::none();
-                }
-                // An empty text is an import the user cancelled: nothing changed, nothing is asked.
-                if (x.result->empty()) return Task::none();
-                return app.api ? task_load_networks(app.api) : Task::none();
+                // The toast and the network list's reload came with its outcome.
+                return Task::none();
             },
             [&](TravelTimeRulesLoaded& x) {
                 app.loading = false;
@@ -1101,9 +1095,10 @@ Task update_map(App& app, Message m) {
                 // A point clicked while a preview is on its way is not taken: the preview shows every point.
                 if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
                 app.edit(app.retouch_points).push_back(LonLat{x.lon, x.lat});
+                // The preview is of this link: once another is chosen, it shows nowhere.
                 return app.start_write(
                     task_preview_link_detour(app.api, *app.selected_link, app.vehicle_gauge, flat(app.edit(app.retouch_points))),
-                    x.op());
+                    x.op(), Within{}.in(Scope::Network | Scope::MapLine).form(kLinkForm));
             },
             [&](LinkRouteByRoadDone& x) {
                 if (!x.result) return Task::none();
@@ -1333,7 +1328,9 @@ Task update_map(App& app, Message m) {
                 std::optional<Uuid> route = app.selected_route;
                 if (!route && !line->routes.empty()) route = line->routes.front().id;
                 if (!route) return Task::none();
-                return task_route_analysis(app.api, *route, app.vehicle_gauge, app.include_low_bridges);
+                // The analysis is listed for the line and route it was asked on only.
+                return app.within(task_route_analysis(app.api, *route, app.vehicle_gauge, app.include_low_bridges),
+                                  Within{}.in(Scope::Network | Scope::MapLine | Scope::MapRoute));
             },
             [&](RouteAnalysisLoaded& x) {
                 if (!x.result) {
@@ -1350,12 +1347,14 @@ Task update_map(App& app, Message m) {
                 std::vector<Uuid> ids;
                 for (const MapRouteDto& r : line->routes) ids.push_back(r.id);
                 app.push_toast(ToastKind::Info, "Calcul du tracé routier en cours…");
-                return app.start_write(task_trace_line_routes(app.api, std::move(ids), true, std::string()), x.op());
+                return app.start_write(task_trace_line_routes(app.api, std::move(ids), true, std::string()), x.op(),
+                                       Within{}.in(Scope::Network | Scope::MapLine));
             },
             [&](TraceRouteByRoad& x) {
                 if (!app.api || !app.selected_route || app.writing(x.op())) return Task::none();
                 app.push_toast(ToastKind::Info, "Tracé routier de l'itinéraire en cours…");
-                return app.start_write(task_trace_route(app.api, *app.selected_route, x.value, app.vehicle_gauge), x.op());
+                return app.start_write(task_trace_route(app.api, *app.selected_route, x.value, app.vehicle_gauge), x.op(),
+                                       Within{}.in(Scope::Network | Scope::MapLine | Scope::MapRoute));
             },
             [&](TraceLineRoutesByRoad& x) {
                 const MapLineDto* line = loaded_line(app, app.selected_line);
@@ -1363,10 +1362,12 @@ Task update_map(App& app, Message m) {
                 std::vector<Uuid> ids;
                 for (const MapRouteDto& r : line->routes) ids.push_back(r.id);
                 app.push_toast(ToastKind::Info, "Tracé routier de tous les itinéraires de la ligne…");
-                return app.start_write(task_trace_line_routes(app.api, std::move(ids), x.value, app.vehicle_gauge), x.op());
+                return app.start_write(task_trace_line_routes(app.api, std::move(ids), x.value, app.vehicle_gauge), x.op(),
+                                       Within{}.in(Scope::Network | Scope::MapLine));
             },
             [&](RouteByRoadDone& x) {
-                // The report's toast and the reload came with its outcome; the issues and risks show here.
+                // The report's toast and the reload came with its outcome; the issues and risks show
+                // here, on the line (and route) it was traced for.
                 if (!x.result) return Task::none();
                 RoutingReportDto& report = *x.result;
                 app.put(app.routing_issues, report.issues.value_or(std::vector<RoutingIssueDto>{}));

@@ -72,12 +72,11 @@ Task update_navigation(App& app, Message m) {
         Arms{
             [&](KeyPressed& x) { return key_pressed(app, x); },
             [&](DeleteNetwork& x) {
-                if (!app.api || !app.selected_network) return Task::none();
-                const Uuid id = *app.selected_network;
+                if (!app.api) return Task::none();
                 // The screen stops showing the network at once; the API client keeps its network
                 // header until the next choice.
-                app.enter(Scope::Network, std::nullopt);
-                return app.start_write(task_delete_network(app.api, id), x.op());
+                if (app.selected_network == x.id) app.enter(Scope::Network, std::nullopt);
+                return app.start_write(task_delete_network(app.api, x.id), x.op());
             },
             no_arm,
         });

@@ -712,7 +712,7 @@ Task update_records(App& app, Message m) {
                 app.loading = false;
                 if (!x.result) return Task::none();
                 app.subcontractors = std::move(x.result->subcontractors);
-                app.subcontracting_statement = std::move(x.result->statement);
+                app.put(app.subcontracting_statement, std::move(x.result->statement));
                 fill_subcontractor_form(app, app.subcontractor_form.editing_id, FillMode::KeepEdits);
                 return Task::none();
             },

@@ -17,7 +17,7 @@ Task update_results(App& app, Message m) {
                 empty_created_form(app, m);
                 if (!x.result || x.result->empty()) return Task::none();
                 // The drivers'-app switches it sent are the server's once the settings reload.
-                if (const ReplyContext* c = m.context(); c && c->sent) app.driver_app_switches.accepted(*c->sent);
+                if (const ReplyContext* c = m.context(); c && c->sent) app.driver_app_switches.accepted(*c->sent, app.replies.arrived);
                 return Task::none();
             },
             [&](FileExported& x) {

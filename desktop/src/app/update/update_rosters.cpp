@@ -50,7 +50,7 @@ Task rosters_loaded(App& app, RostersLoaded& x) {
     }
     app.rosters = Loaded(std::move(x.result->first));
     // The edits of the saves accepted meanwhile are in the list now; the others stay on top.
-    app.rosters_screen->edits.loaded();
+    app.rosters_screen->edits.loaded(app.replies.applying);
     app.duty_summaries = std::move(x.result->second);
     const bool kept = app.selected_roster_id &&
                       std::any_of(app.rosters.begin(), app.rosters.end(),
@@ -85,7 +85,7 @@ Task roster_saved(App& app, RosterSaved& x, const Message& m) {
     const SentEdits* sent = sent_edits(m);
     if (!x.result || !sent) return Task::none();
     // What it sent goes from the overlay once the list is loaded again.
-    edits.accepted(*sent);
+    edits.accepted(*sent, app.replies.arrived);
     // A member of this roster changed while it was on its way: sent now, for this roster, before a
     // reload shows the server's members without the change.
     if (edits.members.any_unsent(*sent, [&](const auto& k) { return k.first == x.roster; }))
@@ -172,7 +172,7 @@ Task crew_loaded(App& app, CrewPatternsLoaded& x) {
     }
     app.put(app.crew_board, std::move(*x.result));
     // A reload keeps the codes typed and not saved yet.
-    app.edit(app.crew_edits).loaded();
+    app.edit(app.crew_edits).loaded(app.replies.applying);
     return Task::none();
 }
 
@@ -192,7 +192,7 @@ Task save_crew_services(App& app) {
 Task crew_assigned(App& app, const AgentServicesAssigned& x, const Message& m) {
     // The codes it sent go from the overlay once the board is loaded again (the outcome's reload).
     if (x.result)
-        if (const SentEdits* sent = sent_edits(m)) app.edit(app.crew_edits).accepted(*sent);
+        if (const SentEdits* sent = sent_edits(m)) app.edit(app.crew_edits).accepted(*sent, app.replies.arrived);
     return Task::none();
 }
 

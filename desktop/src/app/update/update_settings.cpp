@@ -237,7 +237,7 @@ Task update_settings(App& app, Message m) {
                 app.driver_accounts = std::move(x.result->driver_accounts);
                 if (x.result->driver_app_settings) {
                     app.driver_app_settings = Loaded(std::move(*x.result->driver_app_settings));
-                    app.driver_app_switches.loaded();
+                    app.driver_app_switches.loaded(app.replies.applying);
                 } else {
                     app.driver_app_settings.reset();
                 }

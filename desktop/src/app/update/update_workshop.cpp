@@ -466,7 +466,7 @@ Task update_workshop(App& app, Message m) {
             // Drivers' check list.
             [&](CheckListLoaded& x) {
                 store(app, x.result, app.check_list, OnError::Drop);
-                if (x.result) app.check_list_edits.loaded();
+                if (x.result) app.check_list_edits.loaded(app.replies.applying);
                 return Task::none();
             },
             [&](CheckItemTextChanged& x) { app.new_check_item = std::move(x.text); return Task::none(); },
@@ -498,7 +498,7 @@ Task update_workshop(App& app, Message m) {
                 const bool new_order = x.form == WorkshopForm::WorkOrder && !app.work_order_form.editing_id;
                 workshop_adopt_saved_id(app, x.form, *x.result, m);
                 if (x.form == WorkshopForm::CheckList)
-                    if (const SentEdits* sent = sent_edits(m)) app.check_list_edits.accepted(*sent);
+                    if (const SentEdits* sent = sent_edits(m)) app.check_list_edits.accepted(*sent, app.replies.arrived);
                 // The order just created opens its parts block.
                 if (*x.result && new_order && app.api) return task_load_work_order_parts(app.api, **x.result);
                 return Task::none();

@@ -271,8 +271,9 @@ void scenarios_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
     col.push(ui::space(ui::Fill, ui::Fixed(6)));
     col.push(panel_button("Historique & Annulation de révisions", 11, ui::Padding(6, 9), theme::secondary_button_style(p),
                           Message{app::LoadNetworkHistory{}}));
+    if (!app.selected_network) return;
     col.push(panel_button("Supprimer ce réseau", 11, ui::Padding(6, 9), theme::danger_button_style(p),
-                          confirm_press(app, app::DeleteNetwork{}, [](Message m) {
+                          confirm_press(app, app::DeleteNetwork{*app.selected_network}, [](Message m) {
                               return app::confirm_delete("Supprimer ce réseau ?",
                                                          "Attention : le réseau, ses lignes, itinéraires et horaires seront supprimés.",
                                                          std::move(m));

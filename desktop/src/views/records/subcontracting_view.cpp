@@ -43,7 +43,7 @@ Element subcontracting_input(std::string_view caption, std::string_view placehol
 }
 
 Element statement(const app::App& app, const theme::UiPalette& p) {
-    const SubcontractingDto& st = app.subcontracting_statement;
+    const SubcontractingDto& st = app.read(app.subcontracting_statement);
     Column c = column(ui::text(statement_title(st.year, st.month)).size(10).line_height(1.3f).color(p.accent))
                    .spacing(6)
                    .width(Fill);
@@ -78,7 +78,7 @@ Element partner_form(const app::App& app, const theme::UiPalette& p) {
                               subcontracting_input("Fin assurance", "JJ/MM/AAAA", f.insurance_expiry, "insurance_expiry", p)));
     body.push_back(checkbox("Partenaire actif", f.active).size(16).text_size(12).on_toggle(app::wrap<app::SetSubcontractorActive>()));
     body.push_back(save_button("Enregistrer", write_press(app, app::SaveSubcontractor{}), p));
-    if (!app.subcontracting_statement.totals.empty()) {
+    if (!app.read(app.subcontracting_statement).totals.empty()) {
         body.push_back(space(Shrink, Fixed(8)));
         body.push_back(statement(app, p));
     }
