@@ -105,12 +105,35 @@ private:
     std::string url_;
 };
 
-void run_to_end(app::App& a, app::InlineRuntime& runtime, app::Message m) {
+double ms_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+/// The longest step the UI thread took for one reply: its update, and the view built, laid out and
+/// drawn after it (as the window does before the next event).
+struct UiSteps {
+    double update_ms = 0;
+    double frame_ms = 0;
+};
+
+void run_to_end(app::App& a, app::InlineRuntime& runtime, app::Message m, UiSteps* steps = nullptr,
+                UserInterface* ui = nullptr, backend::Context* ctx = nullptr, const Theme* theme = nullptr) {
     runtime.run(a.update(std::move(m)));
     for (int round = 0; round < 200; ++round) {
         auto done = runtime.take_finished();
         if (done.empty()) return;
-        for (auto& any : done) runtime.run(a.update(any.take<app::Message>()));
+        for (auto& any : done) {
+            const auto t0 = std::chrono::steady_clock::now();
+            app::Task next = a.update(any.take<app::Message>());
+            if (steps) {
+                steps->update_ms = std::max(steps->update_ms, ms_since(t0));
+                const auto t1 = std::chrono::steady_clock::now();
+                ui->rebuild(a.view());
+                (void)ctx->frame(*ui, {}, kWindow, *theme, 1.0f / 60);
+                steps->frame_ms = std::max(steps->frame_ms, ms_since(t1));
+            }
+            runtime.run(std::move(next));
+        }
     }
 }
 
@@ -137,10 +160,6 @@ double cpu_ms() {
     return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
-double ms_since(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
-
 /// The message that selects the first row of the screen's board, if it has one.
 std::optional<app::Message> select_first(const app::App& a, app::Screen screen) {
     if (screen == app::Screen::VehicleBlocks && a.block_board && !a.block_board->blocks.empty())
@@ -165,11 +184,12 @@ void BM_LongListScreen(benchmark::State& state, app::Screen screen, bool selecte
         malloc_trim(0);  // what earlier runs freed goes back to the system
         const double before = resident_mib();
         double peak = 0, navigation = 0, navigation_cpu = 0;
+        UiSteps steps;
         {
             const PeakResident resident;
             const double c0 = cpu_ms();
             const auto t0 = std::chrono::steady_clock::now();
-            run_to_end(a, runtime, app::Navigate{screen});
+            run_to_end(a, runtime, app::Navigate{screen}, &steps, &ui, &ctx, &theme);
             ui.rebuild(a.view());
             (void)ctx.frame(ui, {}, kWindow, theme, 1.0f / 60);
             navigation = ms_since(t0);
@@ -194,6 +214,8 @@ void BM_LongListScreen(benchmark::State& state, app::Screen screen, bool selecte
         state.counters["navigation_ms"] = navigation;
         state.counters["navigation_cpu_ms"] = navigation_cpu;
         state.counters["key_ms"] = ms_since(t1);
+        state.counters["reply_update_ms"] = steps.update_ms;
+        state.counters["reply_frame_ms"] = steps.frame_ms;
         state.counters["before_mib"] = before;
         state.counters["peak_mib"] = peak;
         state.counters["held_mib"] = resident_mib();

@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "app/message/navigation.hpp"
 #include "app/state/shell_types.hpp"
 #include "window_session.hpp"
 
@@ -140,17 +141,36 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-// The bounds are generous (a loaded machine renders in software); the figures are in the test's
-// properties, and bench/long_lists measures the same work without a window.
-constexpr double kNavigationLimit = 20.0;
-constexpr double kKeyLimit = 5.0;
+// The bounds leave room for a loaded machine that renders in software; the figures are in the
+// test's properties, and bench/long_lists measures the same work without a window.
+/// The whole load: the replies received, read and stored.
+constexpr double kLoadLimit = 20.0;
+/// A sidebar click taken (the window titled for its screen) while long replies come.
+constexpr double kNavigationLimit = 3.0;
+/// A frame drawn after a key.
+constexpr double kKeyLimit = 2.0;
 
-/// A screen, the name of its pass and the most it may hold.
+/// A screen and the name of its pass; `in_sidebar` when its entry shows without scrolling the
+/// sidebar (the others are opened from the command palette, and their clicks away and back left out).
 struct LongScreen {
     Screen screen;
     const char* name;
-    long memory_limit_kib = kMemoryLimitKib;
+    bool in_sidebar = true;
 };
+
+/// Clicks the sidebar entry of `screen` in the window (the mirror follows) and returns how long the
+/// window took to be titled for it, none when it was not within `limit`.
+std::optional<double> click_entry(test::WindowSession& s, Screen screen, double limit) {
+    const std::string title(screen_title(screen));
+    const std::optional<test::Found> entry = test::button_starting(s.page(), title);
+    if (!entry) return std::nullopt;
+    const ui::Point at = test::centre(entry->bounds);
+    const auto clicked = std::chrono::steady_clock::now();
+    if (!x11::click(s.window_id(), static_cast<int>(at.x), static_cast<int>(at.y))) return std::nullopt;
+    s.mirror().send(Navigate{screen});
+    if (!x11::wait_for_title(s.window_id(), s.screen_window_title(screen), limit)) return std::nullopt;
+    return seconds_since(clicked);
+}
 
 void PrintTo(const LongScreen& l, std::ostream* os) { *os << l.name; }
 
@@ -174,7 +194,7 @@ TEST_P(HostileLongLists, TheScreenStaysSmallAndAnswersAKey) {
         const auto asked = std::chrono::steady_clock::now();
         ASSERT_TRUE(s.navigate(screen)) << title;
         // The replies answered, the program may still be reading them: until it is idle.
-        ASSERT_TRUE(wait_idle(s.program().pid(), kNavigationLimit)) << title;
+        ASSERT_TRUE(wait_idle(s.program().pid(), kLoadLimit)) << title;
         ASSERT_TRUE(s.settle()) << title;
         navigation = seconds_since(asked);
         peak = resident.peak();
@@ -187,24 +207,37 @@ TEST_P(HostileLongLists, TheScreenStaysSmallAndAnswersAKey) {
     ASSERT_TRUE(x11::press_key("F1")) << title;
     const bool drawn = test::eventually([&] { return x11::capture(s.window_id()) != before; }, kKeyLimit);
     const double answer = seconds_since(pressed);
-    RecordProperty("navigation_s", std::to_string(navigation));
+    EXPECT_TRUE(drawn) << "no frame within " << kKeyLimit << " s of a key on " << title;
+    EXPECT_LT(peak, kMemoryLimitKib) << title;
+    std::optional<double> away, back;
+    if (GetParam().in_sidebar) {
+        ASSERT_TRUE(x11::press_key("Escape")) << title;
+        ASSERT_TRUE(s.settle()) << title;
+        // Away to the control station and back while the replies come: each click is taken at once,
+        // the long lists still coming in (the screen's own again on the way back).
+        away = click_entry(s, Screen::ControlStation, kNavigationLimit);
+        EXPECT_TRUE(away) << "the control station not shown within " << kNavigationLimit << " s of its click, from " << title;
+        back = click_entry(s, screen, kNavigationLimit);
+        EXPECT_TRUE(back) << title << " not shown within " << kNavigationLimit << " s of its click, the control station loading";
+        EXPECT_TRUE(wait_idle(s.program().pid(), kLoadLimit)) << title;
+    }
+    RecordProperty("load_s", std::to_string(navigation));
+    RecordProperty("navigation_away_s", std::to_string(away.value_or(-1)));
+    RecordProperty("navigation_back_s", std::to_string(back.value_or(-1)));
     RecordProperty("key_s", std::to_string(answer));
     RecordProperty("peak_rss_kib", static_cast<int>(peak));
-    std::printf("%s: navigation %.2f s, key %.2f s, resident %ld MiB before, %ld MiB at most, %ld MiB after\n", title.c_str(),
-                navigation, answer, at_start / 1024, peak / 1024, resident_kib(s.program().pid()).value_or(0) / 1024);
-    EXPECT_LT(navigation, kNavigationLimit) << title;
-    EXPECT_TRUE(drawn) << "no frame within " << kKeyLimit << " s of a key on " << title;
-    EXPECT_LT(peak, GetParam().memory_limit_kib) << title;
+    std::printf("%s: load %.2f s, navigation away %.2f s and back %.2f s, key %.2f s, resident %ld MiB before, %ld MiB at "
+                "most, %ld MiB after\n",
+                title.c_str(), navigation, away.value_or(-1), back.value_or(-1), answer, at_start / 1024, peak / 1024,
+                resident_kib(s.program().pid()).value_or(0) / 1024);
     s.close_and_expect_exit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HostileLongLists,
-                         // The vehicle blocks' board is read whole from one reply (300 MB here, every
-                         // block with its trips) and held whole: more than 1 GiB while it comes.
-                         ::testing::Values(LongScreen{Screen::VehicleBlocks, "blocks", kMemoryLimitKib * 3 / 2},
+                         ::testing::Values(LongScreen{Screen::VehicleBlocks, "blocks"},
                                            LongScreen{Screen::DriverDuties, "duties"},
                                            LongScreen{Screen::Quotes, "quotes"}, LongScreen{Screen::Payroll, "payroll"},
-                                           LongScreen{Screen::Fleet, "fleet"}),
+                                           LongScreen{Screen::Fleet, "fleet", false}),
                          [](const ::testing::TestParamInfo<LongScreen>& info) { return std::string(info.param.name); });
 
 // Each seed in one theme, the themes taken in turn, so that every screen is toured in both.

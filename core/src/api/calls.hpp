@@ -36,6 +36,22 @@ template <class T>
     return std::move(*value);
 }
 
+/// The same for a reply given up: its body is given back to the system as it is read.
+template <class T>
+[[nodiscard]] ApiResult<T> decode_json(Response&& reply) {
+    if constexpr (requires {
+                      { T::from_json(std::string_view{}) } -> std::same_as<json::Result<T>>;
+                  }) {
+        // A record with its own reader of a whole body reads it whole.
+        return decode_json<T>(static_cast<const Response&>(reply));
+    } else {
+        if (reply.body_error) return failure(ApiError::unreachable(*reply.body_error));
+        auto value = json::decode_owned<T>(std::move(reply.body));
+        if (!value) return failure(ApiError::bad_json(value.error().to_string()));
+        return std::move(*value);
+    }
+}
+
 namespace detail {
 
 /// A request with its method and the URL of the path.
@@ -56,7 +72,7 @@ template <class T>
 ApiResult<T> send_and_decode(const ApiClient& client, const Request& req) {
     auto reply = send_checked(client, req);
     if (!reply) return failure(std::move(reply).error());
-    return decode_json<T>(*reply);
+    return decode_json<T>(std::move(*reply));
 }
 
 }  // namespace detail

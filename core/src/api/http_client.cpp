@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -133,6 +134,17 @@ std::string_view trim_ows(std::string_view s) {
     return s;
 }
 
+/// A long body announced by its length is received into room of that size: grown by doubling, it
+/// would be held twice while copied, and keep up to as much again unused.
+void reserve_announced_body(Transfer& t, const Header& h) {
+    constexpr std::uint64_t kMostReserved = std::uint64_t{512} << 20;
+    if ((t.sink && *t.sink) || t.line_status < 200 || !same_header_name(h.name, "Content-Length")) return;
+    std::uint64_t length = 0;
+    const auto [end, ec] = std::from_chars(h.value.data(), h.value.data() + h.value.size(), length);
+    if (ec != std::errc{} || end != h.value.data() + h.value.size() || length > kMostReserved) return;
+    t.res.body.reserve(static_cast<std::size_t>(length));
+}
+
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     std::size_t n = size * count;
@@ -152,6 +164,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         t->res.headers.push_back({std::string(trim_ows(line.substr(0, colon))),
                                   std::string(trim_ows(line.substr(colon + 1)))});
+        reserve_announced_body(*t, t->res.headers.back());
     }
     return n;
 }

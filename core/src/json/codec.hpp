@@ -257,7 +257,8 @@ template <class T>
 struct Codec<std::vector<T>> {
     static bool read(Reader& r, std::vector<T>& out) {
         out.clear();
-        return read_array(r, [&](Reader& rr) {
+        const bool read = read_array(r, [&](Reader& rr) {
+            rr.give_back_read();
             if constexpr (std::is_same_v<T, bool>) {
                 bool b = false;
                 if (!Codec<bool>::read(rr, b)) return false;
@@ -268,6 +269,9 @@ struct Codec<std::vector<T>> {
                 return Codec<T>::read(rr, out.back());
             }
         });
+        // A long reply holds many lists: none keeps the room its growth left.
+        if (read) out.shrink_to_fit();
+        return read;
     }
     static void write(Writer& w, const std::vector<T>& v) {
         w.begin_array();
@@ -588,6 +592,17 @@ template <class T>
 Result<T> decode(std::string_view body) {
     if (is_blank_body(body)) body = "null";
     Reader r(body);
+    T out{};
+    if (!Codec<T>::read(r, out) || !r.end()) return failure(r.take_error());
+    return out;
+}
+
+/// Decodes a whole reply body the caller gives up, as `decode` does; the pages read are given back
+/// to the system as the read goes, so that a long body and its records are not held whole at once.
+template <class T>
+Result<T> decode_owned(std::string body) {
+    if (is_blank_body(body)) return decode<T>("null");
+    Reader r = Reader::consuming(body);
     T out{};
     if (!Codec<T>::read(r, out) || !r.end()) return failure(r.take_error());
     return out;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "json/number_format.hpp"
+#include "util/pages.hpp"
 
 namespace melvora::json {
 namespace {
@@ -75,7 +76,27 @@ std::string Error::to_string() const {
 }
 
 Reader::Reader(std::string_view text, int depth)
-    : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), depth_(depth) {}
+    : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), depth_(depth), kept_(text.data()) {}
+
+Reader Reader::consuming(std::string& text, int depth) {
+    Reader r(text, depth);
+    r.consuming_ = true;
+    return r;
+}
+
+void Reader::give_back() {
+    const char* cut = p_ - kGiveBackMargin;
+    if (cut <= kept_) return;
+    // The line ends given back are counted, so that a failure further on is placed as before.
+    for (const char* q = kept_; q < cut; ++q) {
+        q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(cut - q)));
+        if (!q) break;
+        ++lines_given_back_;
+        line_start_kept_ = static_cast<std::size_t>(q + 1 - begin_);
+    }
+    discard_pages(const_cast<char*>(kept_), const_cast<char*>(cut));
+    kept_ = cut;
+}
 
 bool Reader::fail_at(std::size_t offset, std::string message) {
     if (failed_) return false;
@@ -84,7 +105,13 @@ bool Reader::fail_at(std::size_t offset, std::string message) {
     offset = std::min(offset, t.size());
     std::size_t line_start = 0;
     std::size_t line = 1;
-    for (std::size_t i = 0; i < offset; ++i) {
+    std::size_t from = 0;
+    if (const auto kept = static_cast<std::size_t>(kept_ - begin_); offset >= kept) {
+        from = kept;
+        line += lines_given_back_;
+        line_start = line_start_kept_;
+    }
+    for (std::size_t i = from; i < offset; ++i) {
         if (t[i] == '\n') {
             ++line;
             line_start = i + 1;
@@ -209,10 +236,9 @@ bool Reader::parse_string(std::string& out) {
     std::string_view view;
     std::string scratch;
     if (!parse_string_view(view, scratch)) return false;
-    if (view.data() == scratch.data() && !scratch.empty())
-        out = std::move(scratch);
-    else
-        out.assign(view);
+    // Assigned rather than moved from the scratch, whose growth left room: the text holds its size.
+    out.assign(view);
+    if (out.capacity() > out.size()) out.shrink_to_fit();
     return true;
 }
 

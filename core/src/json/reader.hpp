@@ -29,6 +29,9 @@ inline constexpr int kDefaultDepth = 128;
 class Reader {
 public:
     explicit Reader(std::string_view text, int depth = kDefaultDepth);
+    /// A reader over a text it may give back as it reads (`give_back_read`): the pages well
+    /// behind the place read are returned to the system and read as zeros from then on.
+    static Reader consuming(std::string& text, int depth = kDefaultDepth);
 
     /// Next byte after JSON whitespace (not consumed), or -1 at the end.
     int peek() {
@@ -40,6 +43,11 @@ public:
         return -1;
     }
     void bump() { ++p_; }
+    /// Between the items of a list: on a consuming reader, gives back what lies well behind.
+    /// Nothing read before then may be looked at again (views, `text()` before the place read).
+    void give_back_read() {
+        if (consuming_ && static_cast<std::size_t>(p_ - kept_) >= kGiveBackStep) give_back();
+    }
     std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
     std::string_view text() const { return {begin_, static_cast<std::size_t>(end_ - begin_)}; }
 
@@ -96,6 +104,10 @@ public:
     bool colon();
 
 private:
+    /// A consuming reader gives back in steps of this much, keeping this much behind the place read.
+    static constexpr std::size_t kGiveBackStep = std::size_t{8} << 20;
+    static constexpr std::size_t kGiveBackMargin = std::size_t{1} << 20;
+    void give_back();
     bool fail_number_at(const char* at, const char* message);
     bool scan_number(Number* out);
     bool read_integer(std::int64_t min, std::int64_t max, std::int64_t& out, std::string_view expected);
@@ -106,6 +118,10 @@ private:
     const char* p_;
     const char* end_;
     int depth_;
+    bool consuming_ = false;
+    const char* kept_;                  ///< what lies before was given back
+    std::size_t lines_given_back_ = 0;  ///< the line ends before `kept_`
+    std::size_t line_start_kept_ = 0;   ///< the offset after the last of them
     bool failed_ = false;
     Error error_;
 };
