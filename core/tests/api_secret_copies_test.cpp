@@ -15,7 +15,18 @@
 #include "records/network.hpp"
 #include "util/secret.hpp"
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// The sanitizers replace the allocator themselves: GCC says so with __SANITIZE_ADDRESS__, clang
+// through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MELVORA_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MELVORA_UNDER_ASAN 1
+#endif
+
+#if defined(__GLIBC__) && !defined(MELVORA_UNDER_ASAN)
 #include <malloc.h>
 #define MELVORA_WATCH_FREED_MEMORY 1
 #endif
