@@ -32,27 +32,27 @@ std::string glfw_key_name(int glfw_key, int scancode) {
 
 }  // namespace
 
-#if defined(_WIN32)
-namespace {
-
-/// One UTF-8 character of at most three bytes.
-std::string utf8_bmp(unsigned cp) {
+std::string utf8_of(unsigned cp) {
     std::string s;
     if (cp < 0x80) {
         s += static_cast<char>(cp);
     } else if (cp < 0x800) {
         s += static_cast<char>(0xC0 | (cp >> 6));
         s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
+    } else if (cp < 0x10000) {
         s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (cp >> 18));
+        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
         s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         s += static_cast<char>(0x80 | (cp & 0x3F));
     }
     return s;
 }
 
-}  // namespace
-
+#if defined(_WIN32)
 // The layout of the window's thread now (a layout switch changes it), asked for the key's virtual
 // key: stateless, so a dead key typed before is kept for the next character. GLFW's name where the
 // virtual key has no character (the keypad's digits without Num Lock).
@@ -64,7 +64,7 @@ std::string active_layout_character(int glfw_key, int scancode) {
         const UINT vk = MapVirtualKeyExW(code, MAPVK_VSC_TO_VK_EX, layout);
         // The top bit marks a dead key; its character is the low word all the same.
         const UINT ch = vk != 0 ? MapVirtualKeyExW(vk, MAPVK_VK_TO_CHAR, layout) & 0xFFFFu : 0;
-        if (ch >= 0x20 && !(ch >= 0xD800 && ch <= 0xDFFF)) return utf8_bmp(ch);
+        if (ch >= 0x20 && !(ch >= 0xD800 && ch <= 0xDFFF)) return utf8_of(ch);
     }
     return glfw_key_name(glfw_key, scancode);
 }

@@ -14,6 +14,9 @@ namespace melvora::ui::backend {
 /// none), from GLFW's key and the platform's key code.
 using LayoutLookup = std::function<std::string(int glfw_key, int scancode)>;
 
+/// A code point as UTF-8.
+[[nodiscard]] std::string utf8_of(unsigned cp);
+
 /// The active layout's character for the key: on X11 the keysym of the keyboard's current group,
 /// on Windows the layout's character for the key's virtual key.
 [[nodiscard]] std::string active_layout_character(int glfw_key, int scancode);

@@ -19,25 +19,6 @@ namespace {
 
 Window* self(GLFWwindow* w) { return static_cast<Window*>(glfwGetWindowUserPointer(w)); }
 
-std::string utf8(unsigned cp) {
-    std::string s;
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (cp >> 18));
-        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return s;
-}
 
 // 16×16 hands: '#' outline, '.' fill, anything else transparent.
 constexpr const char* kOpenHand[16] = {
@@ -187,7 +168,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& error)
     glfwSetWindowFocusCallback(w->window_, [](GLFWwindow* g, int focused) {
         if (focused == 0) self(g)->events_.push_back(event::ModifiersChanged{});
     });
-    glfwSetCharCallback(w->window_, [](GLFWwindow* g, unsigned cp) { self(g)->events_.push_back(event::TextTyped{utf8(cp)}); });
+    glfwSetCharCallback(w->window_, [](GLFWwindow* g, unsigned cp) { self(g)->events_.push_back(event::TextTyped{utf8_of(cp)}); });
     glfwSetWindowSizeCallback(w->window_, [](GLFWwindow* g, int, int) {
         self(g)->events_.push_back(event::WindowResized{self(g)->logical_size()});
     });
