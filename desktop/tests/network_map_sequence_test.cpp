@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -14,10 +13,7 @@
 #include <vector>
 
 #include "app/message/map.hpp"
-#include "app/message/navigation.hpp"
-#include "app/message/session.hpp"
-#include "app_test_support.hpp"
-#include "demo_server.hpp"
+#include "sequence_rig.hpp"
 
 namespace melvora::app {
 // Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
@@ -50,11 +46,8 @@ std::vector<Step> draw(std::uint32_t seed, std::size_t length) {
 
 constexpr const char* kKeys[] = {"name", "charger_kw", "dwell_seconds"};
 
-/// One run of a sequence on a fresh client; `failure` says which invariant broke.
-struct Run {
-    demo::DemoServer& server;
-    test::Harness h;
-    std::vector<Message> pending;
+/// One run of a sequence on a fresh client; `settle` says which invariant broke.
+struct Run : test::SequenceRig {
     std::vector<Uuid> stops;
     std::optional<Uuid> line;
     /// The user's intent for each stop: every field as last sent, typed or dragged.
@@ -64,28 +57,9 @@ struct Run {
     std::set<Uuid> acted;
     /// Typed values differ over all runs: the server keeps what earlier runs saved.
     static inline int value = 0;
-    std::size_t changes_before = 0;
 
-    explicit Run(demo::DemoServer& s) : server(s), changes_before(s.accepted_changes().size()) {
-        h.app.settings.server = server.url();
-        h.app.enter_server(server.url());
-        log_in();
-    }
-    void log_in() {
-        h.app.login_username = "demo";
-        h.app.login_password = "demo";
-        h.send(Login{});
-        h.send(Navigate{Screen::NetworkMap});
-    }
-    void hold(Task t) {
-        h.runtime.run(std::move(t));
-        for (auto& any : h.runtime.take_finished()) pending.push_back(any.take<Message>());
-    }
-    void deliver(std::size_t i) {
-        Message m = std::move(pending[i]);
-        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-        hold(h.app.update(std::move(m)));
-    }
+    explicit Run(demo::DemoServer& s) : SequenceRig(s, Screen::NetworkMap) {}
+
     std::size_t puts() const {
         std::size_t n = 0;
         for (const std::string& c : server.accepted_changes()) n += c.starts_with("PUT /api/stops/");
@@ -163,15 +137,14 @@ struct Run {
                 return;
             case Act::Relogin:
                 typed.clear();
-                h.send(Logout{});
-                log_in();
+                relogin();
                 return;
         }
     }
 
     /// Every reply handed over in the order they came, then a reload answered.
     std::string settle() {
-        while (!pending.empty()) deliver(0);
+        deliver_all();
         if (h.app.writing(SaveStop{}.op())) return "the stop form's save still waits";
         for (const Uuid& id : stops)
             if (h.app.writing(MoveStop{id}.op())) return "a drag still waits";
@@ -188,9 +161,7 @@ struct Run {
                 if (field_of(*s, key) != want)
                     return "the server holds " + key + " \"" + field_of(*s, key) + "\", last saved \"" + want + "\"";
             }
-        const std::vector<std::string> changes = server.accepted_changes();
-        for (std::size_t i = changes_before; i < changes.size(); ++i) {
-            const std::string& c = changes[i];
+        for (const std::string& c : changes()) {
             const bool ours = std::any_of(acted.begin(), acted.end(),
                                           [&](const Uuid& id) { return c == "PUT /api/stops/" + id.to_string(); });
             if (!ours) return "a write the user did not make: " + c;
@@ -199,15 +170,9 @@ struct Run {
     }
 };
 
-/// One demo server for every run: each run checks what it changed.
-demo::DemoServer& shared_server() {
-    static demo::DemoServer server(demo::ServerOptions{0, false, Date{2026, 3, 5}, nullptr, std::nullopt});
-    return server;
-}
-
 /// Runs `steps` on a fresh client; empty when every invariant holds.
 std::string run(const std::vector<Step>& steps) {
-    Run r(shared_server());
+    Run r(test::sequence_server());
     if (!r.h.app.network_map || r.h.app.network_map->stops.size() < 2 || r.h.app.network_map->lines.empty())
         return "the demo map did not load";
     r.stops = {r.h.app.network_map->stops[0].id, r.h.app.network_map->stops[1].id};
@@ -216,35 +181,9 @@ std::string run(const std::vector<Step>& steps) {
     return r.settle();
 }
 
-/// The shortest sequence found by dropping steps one at a time while it still fails.
-std::vector<Step> shrink(std::vector<Step> steps) {
-    for (bool dropped = true; dropped;) {
-        dropped = false;
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            std::vector<Step> shorter = steps;
-            shorter.erase(shorter.begin() + static_cast<std::ptrdiff_t>(i));
-            if (!run(shorter).empty()) {
-                steps = std::move(shorter);
-                dropped = true;
-                break;
-            }
-        }
-    }
-    return steps;
-}
-
 TEST(StopFormSequences, SeededSequencesKeepWhatTheUserSaved) {
     // MELVORA_SEQUENCE_SEEDS runs more seeds by hand; CI runs a fixed few.
-    const char* more = std::getenv("MELVORA_SEQUENCE_SEEDS");
-    const std::uint32_t seeds = more ? static_cast<std::uint32_t>(std::atoi(more)) : 12;
-    for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
-        const std::vector<Step> steps = draw(seed, 30);
-        const std::string failure = run(steps);
-        if (failure.empty()) continue;
-        const std::vector<Step> shortest = shrink(steps);
-        ADD_FAILURE() << "seed " << seed << ": " << failure << "\n  shortest: " << describe(shortest) << "\n  fails with: "
-                      << run(shortest);
-    }
+    test::run_seeds(12, [](std::uint32_t seed) { return draw(seed, 30); }, run, describe);
 }
 
 // Sequences that once failed, kept by name.
