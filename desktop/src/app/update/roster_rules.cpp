@@ -27,9 +27,9 @@ SentEdits RosterEdits::sent(const Uuid& roster) const {
     return s;
 }
 
-void RosterEdits::accepted(const SentEdits& s, bool cells_too) {
+void RosterEdits::accepted(const SentEdits& s) {
     grids.accepted(s);
-    if (cells_too) cells.accepted(s);
+    cells.accepted(s);
     names.accepted(s);
     weeks.accepted(s);
     members.accepted(s);
