@@ -19,7 +19,7 @@ namespace melvora::app {
 // Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
 namespace network_map_sequence {
 
-enum class Act { Type, Save, Drag, Reload, Deliver, Select, Line, Relogin, DeliverNewest };
+enum class Act { Type, Save, Drag, Reload, Deliver, Select, Line, Relogin, DeliverNewest, Network };
 
 struct Step {
     Act act = Act::Type;
@@ -27,7 +27,7 @@ struct Step {
 };
 
 std::string describe(const std::vector<Step>& steps) {
-    static const char* names[] = {"type", "save", "drag", "reload", "deliver", "select", "line", "relogin", "newest"};
+    static const char* names[] = {"type", "save", "drag", "reload", "deliver", "select", "line", "relogin", "newest", "network"};
     std::string out;
     for (const Step& s : steps) out += std::string(names[static_cast<int>(s.act)]) + "(" + std::to_string(s.n) + ") ";
     return out;
@@ -37,7 +37,7 @@ std::vector<Step> draw(std::uint32_t seed, std::size_t length) {
     std::mt19937 rng(seed);
     // Typing, saves and handing replies over come most often.
     const Act weighted[] = {Act::Type, Act::Type, Act::Type, Act::Save, Act::Save, Act::Drag, Act::Reload,
-                            Act::Deliver, Act::Deliver, Act::Deliver, Act::Deliver, Act::Select, Act::Line, Act::Relogin};
+                            Act::Deliver, Act::Deliver, Act::Deliver, Act::Deliver, Act::Select, Act::Line, Act::Relogin, Act::Network};
     std::vector<Step> steps;
     for (std::size_t i = 0; i < length; ++i)
         steps.push_back({weighted[rng() % std::size(weighted)], static_cast<unsigned>(rng() % 1000)});
@@ -50,6 +50,7 @@ constexpr const char* kKeys[] = {"name", "charger_kw", "dwell_seconds"};
 struct Run : test::SequenceRig {
     std::vector<Uuid> stops;
     std::optional<Uuid> line;
+    Uuid home, other;
     /// The user's intent for each stop: every field as last sent, typed or dragged.
     std::map<Uuid, std::map<std::string, std::string>> expected;
     /// What was typed in the open form since it was opened.
@@ -126,11 +127,18 @@ struct Run : test::SequenceRig {
                 if (!pending.empty()) deliver(pending.size() - 1);
                 return;
             case Act::Select: {
-                // Choosing a stop fills its form afresh, the open one too: what was typed goes.
-                typed.clear();
-                h.send(SelectStop{stops[s.n % stops.size()]});
+                // Choosing another stop fills its form afresh: what was typed goes. The open one
+                // stays as typed.
+                const Uuid id = stops[s.n % stops.size()];
+                if (!app.stop_form || app.stop_form->id != id) typed.clear();
+                h.send(SelectStop{id});
                 return;
             }
+            case Act::Network:
+                // The form closes with its network.
+                typed.clear();
+                hold(app.update(SelectNetwork{app.selected_network == home ? other : home}));
+                return;
             case Act::Line:
                 typed.clear();
                 h.send(SelectLine{line});
@@ -153,6 +161,7 @@ struct Run : test::SequenceRig {
                 if (form_of(*h.app.stop_form, key) != text)
                     return "the form shows " + key + " \"" + form_of(*h.app.stop_form, key) + "\", typed \"" + text + "\"";
         }
+        if (h.app.selected_network != home) h.send(SelectNetwork{home});
         h.drive(h.app.reload_screen());
         for (const auto& [id, fields] : expected)
             for (const auto& [key, want] : fields) {
@@ -177,6 +186,10 @@ std::string run(const std::vector<Step>& steps) {
         return "the demo map did not load";
     r.stops = {r.h.app.network_map->stops[0].id, r.h.app.network_map->stops[1].id};
     r.line = r.h.app.network_map->lines[0].id;
+    r.home = *r.h.app.selected_network;
+    for (const NetworkSummaryDto& n : r.h.app.networks)
+        if (n.id != r.home) r.other = n.id;
+    if (r.other.is_nil()) return "the demo has one network";
     for (const Step& s : steps) r.step(s);
     return r.settle();
 }
