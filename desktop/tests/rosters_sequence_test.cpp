@@ -106,6 +106,8 @@ struct Run : test::SequenceRig {
     std::set<Uuid> acted;
     /// The step each proposal on its way was asked at, by the start of its task.
     std::map<std::uint64_t, std::size_t> proposals;
+    /// By roster: the start of the last proposal applied, and when a save of it was last accepted.
+    std::map<Uuid, std::uint64_t> last_proposal, saved_at;
     std::size_t at = 0;
 
     explicit Run(demo::DemoServer& s) : SequenceRig(s, Screen::Rosters) {}
@@ -115,16 +117,22 @@ struct Run : test::SequenceRig {
 
     /// Hands over reply `i`; a proposal that lands takes the place of the grid as it was asked.
     void hand_over(std::size_t i) {
-        if (const auto* p = pending[i].get_if<RosterProposalLoaded>(); p && p->result) {
-            const ReplyContext* c = pending[i].context();
-            const bool lands = c && c->session == h.app.replies.session && current() && current()->id == p->roster;
-            if (lands) {
+        const ReplyContext* c = pending[i].context();
+        const bool current_session = c && c->session == h.app.replies.session;
+        if (const auto* p = pending[i].get_if<RosterProposalLoaded>(); p && p->result && current_session) {
+            // A proposal asked before one applied, or before a save of its roster was accepted, is late.
+            const bool applied = c->started > std::max(last_proposal[p->roster], saved_at[p->roster]);
+            if (applied) last_proposal[p->roster] = c->started;
+            if (applied && current() && current()->id == p->roster) {
                 Intent& in = intent[p->roster];
                 const std::size_t asked = proposals[c->started];
                 in.base = p->result->cells;
                 std::erase_if(in.paints, [&](const auto& paint) { return std::get<0>(paint) < asked; });
             }
         }
+        if (const auto* saved = pending[i].get_if<RosterSaved>(); saved && saved->result && !saved->creation && current_session)
+            if (std::any_of(h.app.rosters.begin(), h.app.rosters.end(), [&](const RosterDto& r) { return r.id == saved->roster; }))
+                saved_at[saved->roster] = h.app.replies.next_token;
         deliver(i);
     }
 
@@ -226,7 +234,11 @@ struct Run : test::SequenceRig {
             case Act::Network:
                 hold(app.update(SelectNetwork{app.selected_network == home ? other : home}));
                 break;
-            case Act::Relogin: relogin(); break;
+            case Act::Relogin:
+                relogin();
+                last_proposal.clear();
+                saved_at.clear();
+                break;
         }
     }
 
@@ -311,6 +323,12 @@ TEST(RosterGridSequences, NamedCases) {
          {{Act::Propose, 538}, {Act::Paint, 363}, {Act::Save, 936}}},
         {"two proposals asked, then a cell painted before they answer",
          {{Act::Propose, 476}, {Act::Propose, 446}, {Act::Paint, 464}}},
+        {"a proposal asked, then a cell painted and sent with a member added, the proposal answered after that save",
+         {{Act::Select, 807}, {Act::Save, 142}, {Act::Propose, 424}, {Act::Reload, 552}, {Act::Paint, 543}, {Act::Deliver, 819},
+          {Act::Deliver, 85}, {Act::DeliverNewest, 370}, {Act::Add, 804}, {Act::Deliver, 404}}},
+        {"a proposal asked, then a cell painted and saved with a member removed, loaded, before it answers",
+         {{Act::Save, 142}, {Act::Propose, 424}, {Act::Deliver, 752}, {Act::Paint, 99}, {Act::Remove, 658}, {Act::Deliver, 819},
+          {Act::ReloadNow, 932}}},
         {"two members removed, the reload after the first answered after the second",
          {{Act::Remove, 513}, {Act::DeliverNewest, 7}, {Act::Remove, 403}, {Act::Deliver, 131}, {Act::Deliver, 428},
           {Act::Save, 275}}},

@@ -27,9 +27,9 @@ SentEdits RosterEdits::sent(const Uuid& roster) const {
     return s;
 }
 
-void RosterEdits::accepted(const SentEdits& s) {
+void RosterEdits::accepted(const SentEdits& s, bool cells_too) {
     grids.accepted(s);
-    cells.accepted(s);
+    if (cells_too) cells.accepted(s);
     names.accepted(s);
     weeks.accepted(s);
     members.accepted(s);

@@ -63,10 +63,11 @@ Task rosters_loaded(App& app, RostersLoaded& x) {
 }
 
 /// Accepted, the roster the server answered is the loaded one: a list load started before no
-/// longer replaces it, so its settled edits never show the old cells or members again.
+/// longer replaces it, so its settled edits never show the old cells or members again, and a
+/// proposal asked before, made from the grid as it was, is late.
 Confirm confirming_roster(const Uuid& id) {
     Confirm c;
-    c.channels = {Message::channel_of<RostersLoaded>()};
+    c.channels = {Message::channel_of<RostersLoaded>(), Message::channel_of<RosterProposalLoaded>(id.to_string())};
     c.apply = [id](App& app, const Message& m) {
         const auto* saved = m.get_if<RosterSaved>();
         if (!saved || !saved->result || !loaded_roster(app, id)) return false;
@@ -101,7 +102,7 @@ Task roster_saved(App& app, RosterSaved& x, const Message& m) {
     }
     const SentEdits* sent = sent_edits(m);
     if (!x.result || !sent) return Task::none();
-    // What it sent goes from the overlay once the list is loaded again; cells painted under a
+    // What it sent goes from the overlay once the list is loaded again; cells painted over a
     // proposal that came after it went out stay painted over that proposal.
     const bool proposed_since = edits.grids.any_unsent(*sent, [&](const Uuid& k) { return k == x.roster; });
     edits.accepted(*sent, !proposed_since);
