@@ -51,6 +51,7 @@ struct Run : test::SequenceRig {
     std::vector<Uuid> stops;
     std::optional<Uuid> line;
     Uuid home, other;
+    std::map<Uuid, Uuid> network_of;
     /// The user's intent for each stop: every field as last sent, typed or dragged.
     std::map<Uuid, std::map<std::string, std::string>> expected;
     /// What was typed in the open form since it was opened.
@@ -161,15 +162,19 @@ struct Run : test::SequenceRig {
                 if (form_of(*h.app.stop_form, key) != text)
                     return "the form shows " + key + " \"" + form_of(*h.app.stop_form, key) + "\", typed \"" + text + "\"";
         }
-        if (h.app.selected_network != home) h.send(SelectNetwork{home});
-        h.drive(h.app.reload_screen());
-        for (const auto& [id, fields] : expected)
-            for (const auto& [key, want] : fields) {
-                const MapStopDto* s = stop(id);
-                if (!s) return "stop " + id.to_string() + " is gone";
-                if (field_of(*s, key) != want)
-                    return "the server holds " + key + " \"" + field_of(*s, key) + "\", last saved \"" + want + "\"";
-            }
+        // Each network's map as the server holds it now.
+        for (const Uuid& network : {other, home}) {
+            if (h.app.selected_network == network) h.drive(h.app.reload_screen());
+            else h.send(SelectNetwork{network});
+            for (const auto& [id, fields] : expected)
+                for (const auto& [key, want] : fields) {
+                    if (network_of.at(id) != network) continue;
+                    const MapStopDto* s = stop(id);
+                    if (!s) return "stop " + id.to_string() + " is gone";
+                    if (field_of(*s, key) != want)
+                        return "the server holds " + key + " \"" + field_of(*s, key) + "\", last saved \"" + want + "\"";
+                }
+        }
         for (const std::string& c : changes()) {
             const bool ours = std::any_of(acted.begin(), acted.end(),
                                           [&](const Uuid& id) { return c == "PUT /api/stops/" + id.to_string(); });
@@ -184,12 +189,21 @@ std::string run(const std::vector<Step>& steps) {
     Run r(test::sequence_server());
     if (!r.h.app.network_map || r.h.app.network_map->stops.size() < 2 || r.h.app.network_map->lines.empty())
         return "the demo map did not load";
-    r.stops = {r.h.app.network_map->stops[0].id, r.h.app.network_map->stops[1].id};
     r.line = r.h.app.network_map->lines[0].id;
     r.home = *r.h.app.selected_network;
     for (const NetworkSummaryDto& n : r.h.app.networks)
         if (n.id != r.home) r.other = n.id;
     if (r.other.is_nil()) return "the demo has one network";
+    // Two stops of each network; a stop of the network not shown opens no form.
+    for (const Uuid& network : {r.home, r.other}) {
+        if (r.h.app.selected_network != network) r.h.send(SelectNetwork{network});
+        if (!r.h.app.network_map || r.h.app.network_map->stops.size() < 2) return "a demo map did not load";
+        for (std::size_t i = 0; i < 2; ++i) {
+            r.stops.push_back(r.h.app.network_map->stops[i].id);
+            r.network_of[r.stops.back()] = network;
+        }
+    }
+    r.h.send(SelectNetwork{r.home});
     for (const Step& s : steps) r.step(s);
     return r.settle();
 }
