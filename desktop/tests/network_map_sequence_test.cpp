@@ -144,10 +144,13 @@ struct Run : test::SequenceRig {
                 typed.clear();
                 h.send(SelectLine{line});
                 return;
-            case Act::Relogin:
-                typed.clear();
+            case Act::Relogin: {
+                // The same user logged in again finds the open form as typed.
+                const std::optional<Uuid> open = app.stop_form ? std::optional<Uuid>(app.stop_form->id) : std::nullopt;
                 relogin();
+                if (!app.stop_form || app.stop_form->id != open) typed.clear();
                 return;
+            }
         }
     }
 
