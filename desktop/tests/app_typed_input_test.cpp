@@ -229,6 +229,19 @@ NetworkMapDto two_stops() {
     return m;
 }
 
+/// Two stops and the two links between them, ids 10 and 11.
+NetworkMapDto two_links() {
+    NetworkMapDto m = two_stops();
+    for (int n : {10, 11}) {
+        MapLinkDto& l = m.links.emplace_back();
+        l.id = tid(n);
+        l.from = tid(n == 10 ? 10 : 11);
+        l.to = tid(n == 10 ? 11 : 10);
+        l.travelTime = 60.0 * n;
+    }
+    return m;
+}
+
 TimeDistanceGraphDto two_trips() {
     TimeDistanceGraphDto g;
     g.routes.emplace_back();
@@ -300,6 +313,10 @@ std::vector<OpenRecord> open_records() {
          [](const App& a) { return a.item_notes; }},
         {"map stop list", [](App& a) { a.network_map = two_stops(); }, [](int n) { return Message{SelectStop{tid(n)}}; },
          StopFieldChanged{"tapé", "name"}, [](const App& a) { return a.stop_form ? a.stop_form->name : std::string("<closed>"); }},
+        {"map \"Arrêts\" list", [](App& a) { a.network_map = two_stops(); }, [](int n) { return Message{FocusStop{tid(n)}}; },
+         StopFieldChanged{"tapé", "name"}, [](const App& a) { return a.stop_form ? a.stop_form->name : std::string("<closed>"); }},
+        {"map link", [](App& a) { a.network_map = two_links(); }, [](int n) { return Message{SelectLink{tid(n)}}; },
+         LinkTravelTimeChanged{"tapé"}, [](const App& a) { return a.link_travel_time_text; }},
         {"graph grid", [](App& a) { a.line_graph = two_trips(); }, [](int n) { return Message{SelectGraphTrip{tid(n)}}; },
          TripFormFieldChanged{"notes", "tapé"}, [](const App& a) { return a.trip_form_notes; }},
         {"block board",

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -14,16 +13,13 @@
 #include <vector>
 
 #include "app/message/map.hpp"
-#include "app/message/navigation.hpp"
-#include "app/message/session.hpp"
-#include "app_test_support.hpp"
-#include "demo_server.hpp"
+#include "sequence_rig.hpp"
 
 namespace melvora::app {
 // Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
 namespace network_map_sequence {
 
-enum class Act { Type, Save, Drag, Reload, Deliver, Select, Line, Relogin, DeliverNewest };
+enum class Act { Type, Save, Drag, Reload, Deliver, Select, Line, Relogin, DeliverNewest, Network };
 
 struct Step {
     Act act = Act::Type;
@@ -31,7 +27,7 @@ struct Step {
 };
 
 std::string describe(const std::vector<Step>& steps) {
-    static const char* names[] = {"type", "save", "drag", "reload", "deliver", "select", "line", "relogin", "newest"};
+    static const char* names[] = {"type", "save", "drag", "reload", "deliver", "select", "line", "relogin", "newest", "network"};
     std::string out;
     for (const Step& s : steps) out += std::string(names[static_cast<int>(s.act)]) + "(" + std::to_string(s.n) + ") ";
     return out;
@@ -41,7 +37,7 @@ std::vector<Step> draw(std::uint32_t seed, std::size_t length) {
     std::mt19937 rng(seed);
     // Typing, saves and handing replies over come most often.
     const Act weighted[] = {Act::Type, Act::Type, Act::Type, Act::Save, Act::Save, Act::Drag, Act::Reload,
-                            Act::Deliver, Act::Deliver, Act::Deliver, Act::Deliver, Act::Select, Act::Line, Act::Relogin};
+                            Act::Deliver, Act::Deliver, Act::Deliver, Act::Deliver, Act::Select, Act::Line, Act::Relogin, Act::Network};
     std::vector<Step> steps;
     for (std::size_t i = 0; i < length; ++i)
         steps.push_back({weighted[rng() % std::size(weighted)], static_cast<unsigned>(rng() % 1000)});
@@ -50,13 +46,12 @@ std::vector<Step> draw(std::uint32_t seed, std::size_t length) {
 
 constexpr const char* kKeys[] = {"name", "charger_kw", "dwell_seconds"};
 
-/// One run of a sequence on a fresh client; `failure` says which invariant broke.
-struct Run {
-    demo::DemoServer& server;
-    test::Harness h;
-    std::vector<Message> pending;
+/// One run of a sequence on a fresh client; `settle` says which invariant broke.
+struct Run : test::SequenceRig {
     std::vector<Uuid> stops;
     std::optional<Uuid> line;
+    Uuid home, other;
+    std::map<Uuid, Uuid> network_of;
     /// The user's intent for each stop: every field as last sent, typed or dragged.
     std::map<Uuid, std::map<std::string, std::string>> expected;
     /// What was typed in the open form since it was opened.
@@ -64,28 +59,9 @@ struct Run {
     std::set<Uuid> acted;
     /// Typed values differ over all runs: the server keeps what earlier runs saved.
     static inline int value = 0;
-    std::size_t changes_before = 0;
 
-    explicit Run(demo::DemoServer& s) : server(s), changes_before(s.accepted_changes().size()) {
-        h.app.settings.server = server.url();
-        h.app.enter_server(server.url());
-        log_in();
-    }
-    void log_in() {
-        h.app.login_username = "demo";
-        h.app.login_password = "demo";
-        h.send(Login{});
-        h.send(Navigate{Screen::NetworkMap});
-    }
-    void hold(Task t) {
-        h.runtime.run(std::move(t));
-        for (auto& any : h.runtime.take_finished()) pending.push_back(any.take<Message>());
-    }
-    void deliver(std::size_t i) {
-        Message m = std::move(pending[i]);
-        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-        hold(h.app.update(std::move(m)));
-    }
+    explicit Run(demo::DemoServer& s) : SequenceRig(s, Screen::NetworkMap) {}
+
     std::size_t puts() const {
         std::size_t n = 0;
         for (const std::string& c : server.accepted_changes()) n += c.starts_with("PUT /api/stops/");
@@ -152,26 +128,35 @@ struct Run {
                 if (!pending.empty()) deliver(pending.size() - 1);
                 return;
             case Act::Select: {
-                // Choosing a stop fills its form afresh, the open one too: what was typed goes.
-                typed.clear();
-                h.send(SelectStop{stops[s.n % stops.size()]});
+                // Choosing another stop fills its form afresh: what was typed goes. The open one
+                // stays as typed.
+                const Uuid id = stops[s.n % stops.size()];
+                if (!app.stop_form || app.stop_form->id != id) typed.clear();
+                h.send(SelectStop{id});
                 return;
             }
+            case Act::Network:
+                // The form closes with its network.
+                typed.clear();
+                hold(app.update(SelectNetwork{app.selected_network == home ? other : home}));
+                return;
             case Act::Line:
                 typed.clear();
                 h.send(SelectLine{line});
                 return;
-            case Act::Relogin:
-                typed.clear();
-                h.send(Logout{});
-                log_in();
+            case Act::Relogin: {
+                // The same user logged in again finds the open form as typed.
+                const std::optional<Uuid> open = app.stop_form ? std::optional<Uuid>(app.stop_form->id) : std::nullopt;
+                relogin();
+                if (!app.stop_form || app.stop_form->id != open) typed.clear();
                 return;
+            }
         }
     }
 
     /// Every reply handed over in the order they came, then a reload answered.
     std::string settle() {
-        while (!pending.empty()) deliver(0);
+        deliver_all();
         if (h.app.writing(SaveStop{}.op())) return "the stop form's save still waits";
         for (const Uuid& id : stops)
             if (h.app.writing(MoveStop{id}.op())) return "a drag still waits";
@@ -180,17 +165,20 @@ struct Run {
                 if (form_of(*h.app.stop_form, key) != text)
                     return "the form shows " + key + " \"" + form_of(*h.app.stop_form, key) + "\", typed \"" + text + "\"";
         }
-        h.drive(h.app.reload_screen());
-        for (const auto& [id, fields] : expected)
-            for (const auto& [key, want] : fields) {
-                const MapStopDto* s = stop(id);
-                if (!s) return "stop " + id.to_string() + " is gone";
-                if (field_of(*s, key) != want)
-                    return "the server holds " + key + " \"" + field_of(*s, key) + "\", last saved \"" + want + "\"";
-            }
-        const std::vector<std::string> changes = server.accepted_changes();
-        for (std::size_t i = changes_before; i < changes.size(); ++i) {
-            const std::string& c = changes[i];
+        // Each network's map as the server holds it now.
+        for (const Uuid& network : {other, home}) {
+            if (h.app.selected_network == network) h.drive(h.app.reload_screen());
+            else h.send(SelectNetwork{network});
+            for (const auto& [id, fields] : expected)
+                for (const auto& [key, want] : fields) {
+                    if (network_of.at(id) != network) continue;
+                    const MapStopDto* s = stop(id);
+                    if (!s) return "stop " + id.to_string() + " is gone";
+                    if (field_of(*s, key) != want)
+                        return "the server holds " + key + " \"" + field_of(*s, key) + "\", last saved \"" + want + "\"";
+                }
+        }
+        for (const std::string& c : changes()) {
             const bool ours = std::any_of(acted.begin(), acted.end(),
                                           [&](const Uuid& id) { return c == "PUT /api/stops/" + id.to_string(); });
             if (!ours) return "a write the user did not make: " + c;
@@ -199,52 +187,33 @@ struct Run {
     }
 };
 
-/// One demo server for every run: each run checks what it changed.
-demo::DemoServer& shared_server() {
-    static demo::DemoServer server(demo::ServerOptions{0, false, Date{2026, 3, 5}, nullptr, std::nullopt});
-    return server;
-}
-
 /// Runs `steps` on a fresh client; empty when every invariant holds.
 std::string run(const std::vector<Step>& steps) {
-    Run r(shared_server());
+    Run r(test::sequence_server());
     if (!r.h.app.network_map || r.h.app.network_map->stops.size() < 2 || r.h.app.network_map->lines.empty())
         return "the demo map did not load";
-    r.stops = {r.h.app.network_map->stops[0].id, r.h.app.network_map->stops[1].id};
     r.line = r.h.app.network_map->lines[0].id;
+    r.home = *r.h.app.selected_network;
+    for (const NetworkSummaryDto& n : r.h.app.networks)
+        if (n.id != r.home) r.other = n.id;
+    if (r.other.is_nil()) return "the demo has one network";
+    // Two stops of each network; a stop of the network not shown opens no form.
+    for (const Uuid& network : {r.home, r.other}) {
+        if (r.h.app.selected_network != network) r.h.send(SelectNetwork{network});
+        if (!r.h.app.network_map || r.h.app.network_map->stops.size() < 2) return "a demo map did not load";
+        for (std::size_t i = 0; i < 2; ++i) {
+            r.stops.push_back(r.h.app.network_map->stops[i].id);
+            r.network_of[r.stops.back()] = network;
+        }
+    }
+    r.h.send(SelectNetwork{r.home});
     for (const Step& s : steps) r.step(s);
     return r.settle();
 }
 
-/// The shortest sequence found by dropping steps one at a time while it still fails.
-std::vector<Step> shrink(std::vector<Step> steps) {
-    for (bool dropped = true; dropped;) {
-        dropped = false;
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            std::vector<Step> shorter = steps;
-            shorter.erase(shorter.begin() + static_cast<std::ptrdiff_t>(i));
-            if (!run(shorter).empty()) {
-                steps = std::move(shorter);
-                dropped = true;
-                break;
-            }
-        }
-    }
-    return steps;
-}
-
 TEST(StopFormSequences, SeededSequencesKeepWhatTheUserSaved) {
     // MELVORA_SEQUENCE_SEEDS runs more seeds by hand; CI runs a fixed few.
-    const char* more = std::getenv("MELVORA_SEQUENCE_SEEDS");
-    const std::uint32_t seeds = more ? static_cast<std::uint32_t>(std::atoi(more)) : 12;
-    for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
-        const std::vector<Step> steps = draw(seed, 30);
-        const std::string failure = run(steps);
-        if (failure.empty()) continue;
-        const std::vector<Step> shortest = shrink(steps);
-        ADD_FAILURE() << "seed " << seed << ": " << failure << "\n  shortest: " << describe(shortest) << "\n  fails with: "
-                      << run(shortest);
-    }
+    test::run_seeds(12, [](std::uint32_t seed) { return draw(seed, 30); }, run, describe);
 }
 
 // Sequences that once failed, kept by name.

@@ -21,10 +21,12 @@ struct PaintRosterCell {
     std::uint64_t index = 0;
 };
 struct ProposeRoster {};
-/// Carries the roster it was asked for: a reply for another roster is dropped.
+/// Carries the roster it was asked for: a reply for another roster is dropped. Ordered per
+/// roster: a save of it accepted since makes it late.
 struct RosterProposalLoaded {
     Uuid roster;
     api::ApiResult<RosterProposalDto> result;
+    [[nodiscard]] std::string channel_key() const { return roster.to_string(); }
 };
 /// The write of a roster's grid, name, weeks and members (none: the current roster's). One save
 /// per roster at a time.

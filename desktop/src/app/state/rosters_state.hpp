@@ -25,8 +25,9 @@ struct RosterEdits {
 
     /// The edits of `roster` as they are now, for its save.
     [[nodiscard]] SentEdits sent(const Uuid& roster) const;
-    /// As `Edits::accepted` and `Edits::loaded`, for all of them.
-    void accepted(const SentEdits& s, std::uint64_t from);
+    /// As `Edits::accepted` and `Edits::loaded`, for all of them (the painted cells kept when
+    /// not `cells_too`).
+    void accepted(const SentEdits& s, std::uint64_t from, bool cells_too = true);
     void loaded(std::uint64_t started);
     friend bool operator==(const RosterEdits&, const RosterEdits&) = default;
 };

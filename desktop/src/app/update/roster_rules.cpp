@@ -27,9 +27,9 @@ SentEdits RosterEdits::sent(const Uuid& roster) const {
     return s;
 }
 
-void RosterEdits::accepted(const SentEdits& s, std::uint64_t from) {
+void RosterEdits::accepted(const SentEdits& s, std::uint64_t from, bool cells_too) {
     grids.accepted(s, from);
-    cells.accepted(s, from);
+    if (cells_too) cells.accepted(s, from);
     names.accepted(s, from);
     weeks.accepted(s, from);
     members.accepted(s, from);

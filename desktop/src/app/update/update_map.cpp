@@ -9,6 +9,7 @@
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 #include "app/update/record_writes.hpp"
+#include "app/update/selection.hpp"
 #include "app/chrome/form_fields.hpp"
 #include "app/chrome/map_framing.hpp"
 #include "app/message/results.hpp"
@@ -121,13 +122,12 @@ void keep_moving_place(App& app) {
 }
 
 void select_stop(App& app, const std::optional<Uuid>& id) {
-    // The stop already open stays as typed.
-    if (id && app.selected_stop == id && app.stop_form) return;
+    // The stop already open stays as typed, whichever way it is chosen again.
+    if (!select_record(app, kStopForm, app.stop_form ? app.selected_stop : std::nullopt, id)) return;
     app.selected_stop = id;
     close_link_form(app);
     app.drop(app.stop_usage);
     app.stop_form_edited = EditedFields{};
-    app.open_form(kStopForm);
     if (id) {
         close_line_form(app);
         app.stop_form = app.network_map ? open_stop_form(app.network_map->stops, *id) : std::nullopt;
@@ -159,9 +159,10 @@ void fill_link_texts(App& app, const MapLinkDto& link) {
 }
 
 void select_link(App& app, const std::optional<Uuid>& id) {
+    // The link already open, clicked again on the map, stays as typed.
+    if (!select_record(app, kLinkForm, app.selected_link, id)) return;
     app.selected_link = id;
     app.link_form_edited = EditedFields{};
-    app.open_form(kLinkForm);
     close_stop_form(app);
     close_line_form(app);
     app.drop(app.retouch_preview);

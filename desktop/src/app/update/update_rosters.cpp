@@ -62,6 +62,24 @@ Task rosters_loaded(App& app, RostersLoaded& x) {
     return show_roster(app, *app.selected_roster_id, kept ? FillMode::KeepEdits : FillMode::Whole);
 }
 
+/// Accepted, the roster the server answered is the loaded one: a list load started before no
+/// longer replaces it, so its settled edits never show the old cells or members again, and a
+/// proposal asked before, made from the grid as it was, is late.
+Confirm confirming_roster(const Uuid& id) {
+    Confirm c;
+    c.channels = {Message::channel_of<RostersLoaded>(), Message::channel_of<RosterProposalLoaded>(id.to_string())};
+    c.apply = [id](App& app, const Message& m) {
+        const auto* saved = m.get_if<RosterSaved>();
+        if (!saved || !saved->result || !loaded_roster(app, id)) return false;
+        std::vector<RosterDto> list(app.rosters.begin(), app.rosters.end());
+        for (RosterDto& r : list)
+            if (r.id == id) r = *saved->result;
+        app.rosters = Loaded(std::move(list));
+        return true;
+    };
+    return c;
+}
+
 /// Sends roster `id` as shown now. While its own save is in flight nothing goes: that save's
 /// answer sends what changed meanwhile.
 Task save_roster(App& app, const Uuid& id) {
@@ -71,7 +89,7 @@ Task save_roster(App& app, const Uuid& id) {
     const auto& edits = app.rosters_screen->edits;
     const RosterDto r = merged_roster(*loaded, edits);
     return app.start_write(task_save_roster(app.api, id, roster_save_input(r, app.selected_date)), op,
-                           Within{}.sending(edits.sent(id)));
+                           Within{}.sending(edits.sent(id)).confirming(confirming_roster(id)));
 }
 
 Task roster_saved(App& app, RosterSaved& x, const Message& m) {
@@ -84,8 +102,10 @@ Task roster_saved(App& app, RosterSaved& x, const Message& m) {
     }
     const SentEdits* sent = sent_edits(m);
     if (!x.result || !sent) return Task::none();
-    // What it sent goes from the overlay once the list is loaded again.
-    edits.accepted(*sent, app.replies.arrived);
+    // What it sent goes from the overlay once the list is loaded again; cells painted over a
+    // proposal that came after it went out stay painted over that proposal.
+    const bool proposed_since = edits.grids.any_unsent(*sent, [&](const Uuid& k) { return k == x.roster; });
+    edits.accepted(*sent, app.replies.arrived, !proposed_since);
     // A member of this roster changed while it was on its way: sent now, for this roster, before a
     // reload shows the server's members without the change.
     if (edits.members.any_unsent(*sent, [&](const auto& k) { return k.first == x.roster; }))
@@ -142,7 +162,7 @@ Task remove_member(App& app, const Uuid& driver) {
     return save_roster(app, r->id);
 }
 
-Task proposal_loaded(App& app, RosterProposalLoaded& x) {
+Task proposal_loaded(App& app, RosterProposalLoaded& x, const Message& m) {
     if (!x.result) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
@@ -150,13 +170,10 @@ Task proposal_loaded(App& app, RosterProposalLoaded& x) {
     // Asked for another roster than the one now shown: its grid never lands on this one, yet its
     // summary is still worth reading.
     if (const RosterDto* r = current_roster(app); r && r->id == x.roster) {
-        // The proposal is the whole grid, each cell as proposed: what was painted before goes.
+        // The proposal is the whole grid, each cell as proposed: what was painted before it was
+        // asked goes, what was painted since stays on top.
         auto& edits = app.rosters_screen->edits;
-        std::vector<std::pair<Uuid, std::uint64_t>> painted;
-        edits.cells.each([&](const auto& key, const auto&) {
-            if (key.first == r->id) painted.push_back(key);
-        });
-        for (const auto& key : painted) edits.cells.drop(key);
+        if (const SentEdits* asked = sent_edits(m)) edits.cells.settle(*asked);
         edits.grids.mark(r->id, std::move(x.result->cells));
     }
     app.push_toast(ToastKind::Info, std::move(x.result->summary));
@@ -222,10 +239,14 @@ Task update_rosters(App& app, Message m) {
             [&](ProposeRoster&) {
                 const RosterDto* r = current_roster(app);
                 if (!app.api || !r) return Task::none();
-                return task_propose_roster(app.api, r->id,
-                                           RosterProposalInput{proposal_pattern_ids(app.duty_summaries), "Balanced"});
+                // The cells painted by now are the ones its grid replaces.
+                const Uuid id = r->id;
+                return app.within(task_propose_roster(app.api, id,
+                                                      RosterProposalInput{proposal_pattern_ids(app.duty_summaries), "Balanced"}),
+                                  Within{}.sending(app.rosters_screen->edits.cells.sent(
+                                      [&](const auto& k) { return k.first == id; })));
             },
-            [&](RosterProposalLoaded& x) { return proposal_loaded(app, x); },
+            [&](RosterProposalLoaded& x) { return proposal_loaded(app, x, m); },
             [&](SaveRoster& x) {
                 // Its button waits while the roster's save is in flight: a second press sends nothing.
                 const RosterDto* r = x.roster ? loaded_roster(app, *x.roster) : current_roster(app);
