@@ -196,7 +196,7 @@ TEST(Reload, ListFailuresAreDroppedBoardFailuresReported) {
     Harness h;
     h.login();
     h.app.toasts.clear();
-    h.app.drivers.edit().resize(1);
+    h.app.drivers = std::vector<Driver>(1);
     (void)h.app.update(DriversLoaded{failure(api::ApiError::of(api::ApiError::Server, "x"))});
     EXPECT_EQ(h.app.drivers.size(), 1u);
     EXPECT_TRUE(h.app.toasts.empty());

@@ -397,7 +397,7 @@ TEST(Session, LogoutClearsWhatBelongsToTheSessionOnly) {
     h.app.map_scene.points.resize(3);
     h.app.day_plan = DayPlanDto{};
     h.app.networks.resize(1);
-    h.app.drivers.edit().resize(2);
+    h.app.drivers = std::vector<Driver>(2);
     h.app.enter_screen(Screen::Staff);
     const std::size_t before = h.server.requests().size();
     h.send(Logout{});
@@ -416,7 +416,7 @@ TEST(Session, LogoutClearsWhatBelongsToTheSessionOnly) {
 TEST(Session, ReloginAsAnotherUserStartsScreensAfresh) {
     Harness h;
     h.login();
-    h.app.drivers.edit().resize(2);
+    h.app.drivers = std::vector<Driver>(2);
     h.app.enter_screen(Screen::Staff);
     h.send(Logout{});
     h.login();  // same user, same server: kept
@@ -424,7 +424,7 @@ TEST(Session, ReloginAsAnotherUserStartsScreensAfresh) {
     h.send(Logout{});
     h.app.login_username = "paul";
     h.app.login_password = "pw";
-    h.app.drivers.edit().resize(2);
+    h.app.drivers = std::vector<Driver>(2);
     h.send(Login{});
     EXPECT_EQ(h.app.screen, Screen::ControlStation);
     EXPECT_TRUE(h.app.drivers.empty());

@@ -267,7 +267,7 @@ std::vector<OpenRecord> open_records() {
              for (int n : {10, 11}) {
                  e.id = tid(n);
                  e.name = "Dépôt " + std::to_string(n);
-                 a.establishments.push_back(e);
+                 a.establishments.confirm(e);
              }
          },
          [](int n) { return Message{SelectEstablishment{tid(n)}}; }, EstablishmentFieldChanged{"name", "tapé"},

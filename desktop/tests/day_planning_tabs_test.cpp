@@ -357,7 +357,7 @@ TEST(DayTabsUnavailabilities, AddNeedsADriverFallsBackOnDatesAndEmptiesNotesOnly
     EXPECT_EQ(h.app.unavailability_form.get("notes"), "  Arrêt  ");
 
     // The driver list reloaded in another order: the choice still names Paul.
-    std::swap(h.app.drivers[0], h.app.drivers[1]);
+    h.app.drivers = std::vector<Driver>{h.app.drivers[1], h.app.drivers[0]};
     h.send(UnavailabilityFieldChanged{"start", ""});
     h.server.on("POST", "/api/unavailabilities", testing::Reply::json(200, R"({"id":")" + ids(201) + R"("})"));
     const std::size_t second = h.server.requests().size();

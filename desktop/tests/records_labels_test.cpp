@@ -101,15 +101,18 @@ TEST(RecordLists, InactivePillColours) {
     for (const bool light : {false, true}) {
         const theme::UiPalette p = light ? theme::light_palette() : theme::dark_palette();
         app::App a;
-        a.drivers.edit().emplace_back();
-        a.drivers.back().lastName = "Martin";
-        a.drivers.back().active = false;
-        a.subcontractors.emplace_back();
-        a.subcontractors.back().name = "Cars Martin";
-        a.subcontractors.back().active = false;
-        a.vehicles.edit().emplace_back();
-        a.vehicles.back().fleetNumber = "101";
-        a.vehicles.back().status = "Retired";
+        Driver driver;
+        driver.lastName = "Martin";
+        driver.active = false;
+        a.drivers = std::vector<Driver>{driver};
+        Subcontractor partner;
+        partner.name = "Cars Martin";
+        partner.active = false;
+        a.subcontractors = std::vector<Subcontractor>{partner};
+        Vehicle vehicle;
+        vehicle.fleetNumber = "101";
+        vehicle.status = "Retired";
+        a.vehicles = std::vector<Vehicle>{vehicle};
         struct Case {
             const char* screen;
             ui::Element view;
@@ -141,19 +144,22 @@ TEST(RecordLists, InactivePillColours) {
 TEST(RecordLists, NumberFirstRowsAndFieldSizes) {
     const theme::UiPalette p = theme::dark_palette();
     app::App a;
-    a.quotes.emplace_back();
-    a.quotes.back().number = "DEV-0042";
-    a.quotes.back().title = "Sortie musée";
-    a.quotes.back().status = "Sent";
-    a.contracts.emplace_back();
-    a.contracts.back().number = "CT-2026-01";
-    a.contracts.back().title = "Circuits scolaires";
-    a.segments.edit().emplace_back();
-    a.segments.back().code = "SCO-01A";
-    a.segments.back().label = "Collège aller";
-    a.segments.back().departureLocation = "Gare";
-    a.segments.back().arrivalLocation = "Collège";
-    a.segments.back().activity = "School";
+    Quote quote;
+    quote.number = "DEV-0042";
+    quote.title = "Sortie musée";
+    quote.status = "Sent";
+    a.quotes = std::vector<Quote>{quote};
+    ServiceContract contract;
+    contract.number = "CT-2026-01";
+    contract.title = "Circuits scolaires";
+    a.contracts = std::vector<ServiceContract>{contract};
+    Segment segment;
+    segment.code = "SCO-01A";
+    segment.label = "Collège aller";
+    segment.departureLocation = "Gare";
+    segment.arrivalLocation = "Collège";
+    segment.activity = "School";
+    a.segments = std::vector<Segment>{segment};
     struct Case {
         const char* screen;
         ui::Element view;
@@ -267,7 +273,9 @@ TEST(CustomersView, TheCodeStandsAtTheEndOfTheRow) {
     EXPECT_GT(code->bounds.x, name->bounds.x + name->bounds.width + 40);
     // Name in the text colour, code in the accent, the second line muted; "—" for no city.
     const theme::UiPalette p = theme::dark_palette();
-    a.customers[0].contactName = "M. Roux";
+    Customer contact = a.customers[0];
+    contact.contactName = "M. Roux";
+    a.customers.confirm(contact);
     ui::testing::Drawn d(customers_screen_view(a, p), {1500, 900});
     EXPECT_EQ(d.rec.text_color("Mairie"), p.text);
     EXPECT_EQ(d.rec.text_color("CLI-07"), p.accent);

@@ -18,7 +18,7 @@ struct SelectVehicleBlock {
 struct GenerateVehicleBlocks {
     std::string strategy;
     Uuid regime_id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.generate", regime_id); }
+    [[nodiscard]] Creates op() const { return Creates::of("blocks.generate", regime_id); }
 };
 struct CompareBlockScenarios {
     Uuid id;
@@ -51,7 +51,7 @@ struct SelectBlockCategory {
     std::optional<Uuid> id;
 };
 struct SaveVehicleBlock {
-    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.save"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("blocks.save"); }
 };
 /// A save of the block sheet answered: the sheet's edits go only when the server took them.
 struct VehicleBlockSaved {
@@ -67,7 +67,7 @@ struct ToggleForcedDepotReturn {
     bool forced = false;
     Uuid block_id;
     Uuid trip_id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.depot", trip_id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("blocks.depot", trip_id); }
 };
 struct BlockBoardZoom {
     float factor = 1.0f;
@@ -84,24 +84,24 @@ struct NewBlockCodeChanged {
     std::string text;
 };
 struct CreateVehicleBlock {
-    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.create"); }
+    [[nodiscard]] Creates op() const { return Creates::of("blocks.create"); }
 };
 struct DeleteVehicleBlock {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("blocks.delete"); }
 };
 /// Puts the trip in the block, or none: takes it out; one move per trip at a time.
 struct AssignTripToBlock {
     Uuid trip_id;
     std::optional<Uuid> block_id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.assign", trip_id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("blocks.assign", trip_id); }
 };
 struct ComputeRoadMatrix {
     bool value = false;
-    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.road-matrix"); }
+    [[nodiscard]] TouchesNone op() const { return TouchesNone::of("blocks.road-matrix"); }
 };
 struct BlocksFromImport {
-    [[nodiscard]] OpKey op() const { return OpKey::of("blocks.from-import"); }
+    [[nodiscard]] Creates op() const { return Creates::of("blocks.from-import"); }
 };
 struct CheckBlockEnergy {
     Uuid id;

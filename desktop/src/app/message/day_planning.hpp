@@ -9,7 +9,7 @@ namespace melvora::app {
 
 /// The key of the writes of one planning item: the board's drops, "Affecter" and the item
 /// panel's save and reset.
-[[nodiscard]] inline OpKey day_item_op(const Uuid& item) { return OpKey::of("day.item", item); }
+[[nodiscard]] inline Confirms day_item_op(const Uuid& item) { return Confirms::of("day.item", item); }
 
 struct NetworksLoaded {
     api::ApiResult<std::vector<NetworkSummaryDto>> result;
@@ -29,7 +29,7 @@ struct ReplacementsLoaded {
 struct AssignReplacement {
     Uuid segment_id;
     Uuid driver_id;
-    [[nodiscard]] OpKey op() const { return day_item_op(segment_id); }
+    [[nodiscard]] Confirms op() const { return day_item_op(segment_id); }
 };
 struct SetPlanningBoardMode {
     PlanningBoardMode mode = PlanningBoardMode::ByDriver;
@@ -57,7 +57,7 @@ struct SelectPlanningItem {
 struct PlanningItemDropped {
     std::optional<Uuid> lane_id;  ///< absent: the "unassigned" lane
     Uuid segment_id;
-    [[nodiscard]] OpKey op() const { return day_item_op(segment_id); }
+    [[nodiscard]] Confirms op() const { return day_item_op(segment_id); }
 };
 struct ItemReplacementsLoaded {
     Uuid segment_id;
@@ -89,11 +89,11 @@ struct ItemPaidToggled {
 /// The item panel's save and reset, of the item it shows.
 struct SaveItemOverride {
     Uuid segment_id;
-    [[nodiscard]] OpKey op() const { return day_item_op(segment_id); }
+    [[nodiscard]] Confirms op() const { return day_item_op(segment_id); }
 };
 struct ResetItemOverride {
     Uuid segment_id;
-    [[nodiscard]] OpKey op() const { return day_item_op(segment_id); }
+    [[nodiscard]] Confirms op() const { return day_item_op(segment_id); }
 };
 struct PlanningSegmentSaved {
     api::ApiResult<std::string> result;
@@ -102,10 +102,10 @@ struct PlanningSegmentSaved {
     [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, "Affectation mise à jour"); }
 };
 struct AutoAssignDrivers {
-    [[nodiscard]] OpKey op() const { return OpKey::of("day.assign-drivers"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("day.assign-drivers"); }
 };
 struct AutoAssignVehicles {
-    [[nodiscard]] OpKey op() const { return OpKey::of("day.assign-vehicles"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("day.assign-vehicles"); }
 };
 /// The server's summary of an automatic assignment.
 struct AutoAssignDone {
@@ -120,7 +120,7 @@ struct DayNoteChanged {
     std::string text;
 };
 struct SaveDayNote {
-    [[nodiscard]] OpKey op() const { return OpKey::of("day.note"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("day.note"); }
 };
 struct DayNoteSaved {
     api::ApiResult<OperationalDayNoteDto> result;
@@ -134,10 +134,10 @@ struct AdaptedPlansLoaded {
 /// Applying a plan and reverting it share one key: one change of the day's plan at a time.
 struct ApplyAdaptedPlan {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("pta.apply"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("pta.apply"); }
 };
 struct RevertAdaptedPlan {
-    [[nodiscard]] OpKey op() const { return OpKey::of("pta.apply"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("pta.apply"); }
 };
 struct PlanningItemsLoaded {
     LoadKey key;
@@ -149,7 +149,7 @@ struct ActualFieldChanged {
     Uuid row_id;
 };
 struct SaveActuals {
-    [[nodiscard]] OpKey op() const { return OpKey::of("actuals.save"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("actuals.save"); }
 };
 struct UnavailabilitiesLoaded {
     api::ApiResult<std::vector<Unavailability>> result;
@@ -165,11 +165,11 @@ struct UnavailabilityKindChosen {
     std::string text;
 };
 struct SaveUnavailability {
-    [[nodiscard]] OpKey op() const { return OpKey::of("unavailabilities.save"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("unavailabilities.save"); }
 };
 struct DeleteUnavailability {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("unavailabilities.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("unavailabilities.delete"); }
 };
 struct LeaveRequestsLoaded {
     api::ApiResult<std::vector<LeaveRequestDto>> result;
@@ -177,7 +177,7 @@ struct LeaveRequestsLoaded {
 struct DecideLeaveRequest {
     bool approve = false;
     Uuid request_id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("leave.decide", request_id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("leave.decide", request_id); }
 };
 struct DriverMessagesLoaded {
     api::ApiResult<std::vector<DriverMessageDto>> result;
@@ -192,7 +192,7 @@ struct DriverMessageImportantToggled {
     bool value = false;
 };
 struct SendDriverMessage {
-    [[nodiscard]] OpKey op() const { return OpKey::of("messages.send"); }
+    [[nodiscard]] Creates op() const { return Creates::of("messages.send"); }
 };
 struct SelectVehicleAssignStrategy {
     std::string text;
@@ -203,7 +203,7 @@ struct ExchangesLoaded {
 struct DecideExchange {
     bool accept = false;
     Uuid exchange_id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("exchange.decide", exchange_id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("exchange.decide", exchange_id); }
 };
 struct UnproducedLoaded {
     api::ApiResult<UnproducedReportDto> result;
@@ -213,11 +213,11 @@ struct PtaFieldChanged {
     std::string text;
 };
 struct SavePta {
-    [[nodiscard]] OpKey op() const { return OpKey::of("pta.save"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("pta.save"); }
 };
 struct DeletePta {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("pta.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("pta.delete"); }
 };
 struct DownloadSubcontractingOrder {
     Uuid id;
@@ -234,7 +234,7 @@ struct SelectMessageRecipient {
 };
 struct DeleteDriverMessage {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("messages.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("messages.delete"); }
 };
 struct IncidentsLoaded {
     api::ApiResult<std::vector<Incident>> result;
@@ -260,11 +260,11 @@ struct SetIncidentClosed {
     bool value = false;
 };
 struct SaveIncident {
-    [[nodiscard]] OpKey op() const { return OpKey::of("incidents.save"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("incidents.save"); }
 };
 struct DeleteIncident {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("incidents.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("incidents.delete"); }
 };
 struct SegmentChainsLoaded {
     api::ApiResult<std::vector<SegmentChain>> result;
@@ -283,11 +283,11 @@ struct RemoveChainSegment {
     std::uint64_t index = 0;
 };
 struct SaveSegmentChain {
-    [[nodiscard]] OpKey op() const { return OpKey::of("segment-chains.save"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("segment-chains.save"); }
 };
 struct DeleteSegmentChain {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("segment-chains.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("segment-chains.delete"); }
 };
 struct SelectChainDriver {
     std::optional<Uuid> id;
@@ -297,7 +297,7 @@ struct SelectChainVehicle {
 };
 struct AssignSegmentChain {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("segment-chains.assign"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("segment-chains.assign"); }
 };
 /// The day-planning forms whose saves report back to their form.
 enum class DayForm : std::uint8_t { Actuals, Unavailability, DriverMessage, Pta, Incident, Chain };

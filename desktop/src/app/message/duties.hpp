@@ -29,7 +29,7 @@ struct SelectDriverDuty {
 struct GenerateDriverDuties {
     std::string strategy;
     Uuid regime_id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("duties.generate", regime_id); }
+    [[nodiscard]] Creates op() const { return Creates::of("duties.generate", regime_id); }
 };
 struct CompareDutyScenarios {
     Uuid id;
@@ -53,7 +53,7 @@ struct WorkRuleFieldChanged {
     std::string text;
 };
 struct SaveWorkRules {
-    [[nodiscard]] OpKey op() const { return OpKey::of("duties.rules"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("duties.rules"); }
 };
 /// A save of the work rules (`duty` none) or of one duty's form answered: the form's edits go
 /// only when the server took them.
@@ -69,17 +69,17 @@ struct NewDutyCodeChanged {
     std::string text;
 };
 struct CreateDriverDuty {
-    [[nodiscard]] OpKey op() const { return OpKey::of("duties.create"); }
+    [[nodiscard]] Creates op() const { return Creates::of("duties.create"); }
 };
 struct DeleteDriverDuty {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("duties.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("duties.delete"); }
 };
 /// Puts the trip in the duty, or none: takes it out; one move per trip at a time.
 struct AssignTripToDuty {
     Uuid trip_id;
     std::optional<Uuid> duty_id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("duties.assign", trip_id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("duties.assign", trip_id); }
 };
 struct LoadTripReliefs {
     Uuid id;
@@ -93,14 +93,14 @@ struct TripReliefsLoaded {
 struct SaveTripRelief {
     Uuid trip_id;
     std::optional<std::int32_t> stop;
-    [[nodiscard]] OpKey op() const { return OpKey::of("duties.relief", trip_id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("duties.relief", trip_id); }
 };
 struct DutyFieldChanged {
     std::string key;
     std::string text;
 };
 struct SaveDriverDuty {
-    [[nodiscard]] OpKey op() const { return OpKey::of("duties.save"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("duties.save"); }
 };
 
 /// The 23 messages of this group, in declaration order.

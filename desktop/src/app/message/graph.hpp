@@ -31,7 +31,7 @@ struct SelectGraphTrip {
 struct DragGraphTrip {
     Uuid trip_id;
     std::int32_t shift = 0;
-    [[nodiscard]] OpKey op() const { return OpKey::of("trips.shift", trip_id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("trips.shift", trip_id); }
 };
 struct SetGraphPerVehicle {
     bool value = false;
@@ -64,7 +64,7 @@ struct SelectGeneratorPattern {
     Uuid id;
 };
 struct GenerateTrips {
-    [[nodiscard]] OpKey op() const { return OpKey::of("trips.generate"); }
+    [[nodiscard]] Creates op() const { return Creates::of("trips.generate"); }
 };
 struct TripCreated {
     api::ApiResult<TripBatchResultDto> result;
@@ -78,13 +78,13 @@ struct TripShiftMinutesChanged {
 };
 struct ShiftSelectedTrip {
     std::int32_t shift = 0;
-    [[nodiscard]] OpKey op() const { return OpKey::of("trips.shift"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("trips.shift"); }
 };
 struct DuplicateSelectedTrip {
-    [[nodiscard]] OpKey op() const { return OpKey::of("trips.duplicate"); }
+    [[nodiscard]] Creates op() const { return Creates::of("trips.duplicate"); }
 };
 struct DeleteSelectedTrip {
-    [[nodiscard]] OpKey op() const { return OpKey::of("trips.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("trips.delete"); }
 };
 struct TripStopTimeChanged {
     std::string text;
@@ -105,7 +105,7 @@ struct RegimeFieldChanged {
 };
 struct AddFrenchHolidays {};
 struct SaveRegime {
-    [[nodiscard]] OpKey op() const { return OpKey::of("regimes.save"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("regimes.save"); }
 };
 struct EditRegime {
     Uuid id;
@@ -113,10 +113,10 @@ struct EditRegime {
 struct CancelRegimeEdit {};
 struct DuplicateRegime {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("regimes.duplicate", id); }
+    [[nodiscard]] Creates op() const { return Creates::of("regimes.duplicate", id); }
 };
 struct UndoGraphAction {
-    [[nodiscard]] OpKey op() const { return OpKey::of("graph.undo"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("graph.undo"); }
 };
 struct TripsDeleted {
     api::ApiResult<DeletedTrips> result;
@@ -155,26 +155,26 @@ struct SelectDirectionTrips {
 };
 struct ShiftSelectedTrips {
     std::int32_t shift = 0;
-    [[nodiscard]] OpKey op() const { return OpKey::of("trips.shift"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("trips.shift"); }
 };
 struct RenumberSelectedTrips {
-    [[nodiscard]] OpKey op() const { return OpKey::of("trips.renumber"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("trips.renumber"); }
 };
 struct DeleteSelectedTrips {
-    [[nodiscard]] OpKey op() const { return OpKey::of("trips.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("trips.delete"); }
 };
 struct ScaleSelectedRunningTimes {
     std::int32_t percent = 0;
     /// The ratio typed in the custom field: its text is read again before anything is sent.
     bool custom = false;
-    [[nodiscard]] OpKey op() const { return OpKey::of("trips.running-times"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("trips.running-times"); }
 };
 struct RunningTimePercentChanged {
     std::string text;
 };
 struct ApplyPeakProfile {};
 struct PreviewTrips {
-    [[nodiscard]] OpKey op() const { return OpKey::of("trips.preview"); }
+    [[nodiscard]] TouchesNone op() const { return TouchesNone::of("trips.preview"); }
 };
 struct TripPreviewLoaded {
     api::ApiResult<std::vector<GraphTripDto>> result;
@@ -188,7 +188,7 @@ struct ClearTripPreview {};
 struct ExportCensusCsv {};
 struct ExportTimetableGridCsv {};
 struct ImportCensusCsv {
-    [[nodiscard]] OpKey op() const { return OpKey::of("graph.census-import"); }
+    [[nodiscard]] Creates op() const { return Creates::of("graph.census-import"); }
 };
 struct CostingFieldChanged {
     std::string key;
@@ -211,17 +211,17 @@ struct SetTripDuplicate {
     bool value = false;
 };
 struct SaveTripForm {
-    [[nodiscard]] OpKey op() const { return OpKey::of("trips.sheet"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("trips.sheet"); }
 };
 struct ApplyPartialTerminus {
-    [[nodiscard]] OpKey op() const { return OpKey::of("trips.terminus"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("trips.terminus"); }
 };
 struct RenumberFieldChanged {
     std::string key;
     std::string text;
 };
 struct RenumberTrips {
-    [[nodiscard]] OpKey op() const { return OpKey::of("trips.renumber"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("trips.renumber"); }
 };
 struct GeneratorPrefixChanged {
     std::string text;
@@ -231,11 +231,11 @@ struct GeneratorSlicesChanged {
 };
 struct ExtendRegime {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("regimes.extend", id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("regimes.extend", id); }
 };
 struct DeleteRegime {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("regimes.delete", id); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("regimes.delete", id); }
 };
 struct RunOfferAudit {};
 struct OfferAuditLoaded {
@@ -246,10 +246,10 @@ struct TrackReportLoaded {
     api::ApiResult<TrackReportDto> result;
 };
 struct AssignTrackPlatforms {
-    [[nodiscard]] OpKey op() const { return OpKey::of("graph.track-platforms"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("graph.track-platforms"); }
 };
 struct ImportTimetableCsv {
-    [[nodiscard]] OpKey op() const { return OpKey::of("graph.timetable-import"); }
+    [[nodiscard]] Creates op() const { return Creates::of("graph.timetable-import"); }
 };
 struct SelectTripFormRegime {
     Uuid id;

@@ -57,14 +57,14 @@ struct MoveStop {
     Uuid stop_id;
     double x = 0;
     double y = 0;
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.move-stop", stop_id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.move-stop", stop_id); }
 };
 /// With a placing tool, creates a stop there; one creation at a time, as the one at an address,
 /// since both number the new stop after the loaded map.
 struct MapClicked {
     double lon = 0;
     double lat = 0;
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.create-stop"); }
+    [[nodiscard]] Creates op() const { return Creates::of("map.create-stop"); }
 };
 struct StopFieldChanged {
     std::string text;
@@ -78,11 +78,11 @@ struct ToggleStopReliefPoint {
     bool value = false;
 };
 struct SaveStop {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.stop"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.stop"); }
 };
 struct DeleteStop {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.delete-stop", id); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("map.delete-stop", id); }
 };
 struct LoadStopUsage {
     Uuid id;
@@ -94,10 +94,10 @@ struct LinkTravelTimeChanged {
     std::string text;
 };
 struct SaveLinkTravelTime {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.link-time"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.link-time"); }
 };
 struct RouteLinkByRoad {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.trace-link"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.trace-link"); }
 };
 struct AnalyzeRoute {};
 struct RouteAnalysisLoaded {
@@ -114,11 +114,11 @@ struct LineModeChosen {
     std::string text;
 };
 struct SaveLine {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.line"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.line"); }
 };
 struct DeleteLine {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.delete-line", id); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("map.delete-line", id); }
 };
 struct RouteDraftStopClicked {
     Uuid id;
@@ -130,7 +130,7 @@ struct RouteDraftDirectionChanged {
     std::int32_t direction = 0;
 };
 struct CreateRoute {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.route"); }
+    [[nodiscard]] Creates op() const { return Creates::of("map.route"); }
 };
 struct ClearRouteDraft {};
 struct RemoveRouteDraftStop {
@@ -143,7 +143,7 @@ struct RouteRenameDirectionChanged {
     std::int32_t direction = 0;
 };
 struct RenameRoute {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.route-rename"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.route-rename"); }
 };
 struct EditRouteStops {
     Uuid id;
@@ -164,10 +164,10 @@ struct GeocodeResultChosen {
     GeocodeResultDto value;
 };
 struct CreateStopAtGeocode {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.create-stop"); }
+    [[nodiscard]] Creates op() const { return Creates::of("map.create-stop"); }
 };
 struct RouteByRoad {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.trace-routes"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.trace-routes"); }
 };
 struct RouteByRoadDone {
     api::ApiResult<RoutingReportDto> result;
@@ -183,7 +183,7 @@ struct NetworkHealthLoaded {
 };
 struct ExportGtfs {};
 struct ImportNetwork {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.import"); }
+    [[nodiscard]] Creates op() const { return Creates::of("map.import"); }
 };
 struct NetworkChanged {
     api::ApiResult<std::string> result;
@@ -200,7 +200,7 @@ struct DraftNameChanged {
     std::string text;
 };
 struct CreateDraft {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.create-draft"); }
+    [[nodiscard]] Creates op() const { return Creates::of("map.create-draft"); }
 };
 struct LinesLoaded {
     LoadKey key;
@@ -240,7 +240,7 @@ struct StopMergesLoaded {
     api::ApiResult<std::vector<StopMergeGroupDto>> result;
 };
 struct MergeStops {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.merge-stops"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.merge-stops"); }
 };
 struct ToggleLineFlag {
     std::string key;
@@ -252,36 +252,36 @@ struct SelectLineDepot {
 struct StartRouteVariant {};
 struct DeleteRoute {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.delete-route", id); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("map.delete-route", id); }
 };
 struct TraceRouteByRoad {
     bool value = false;
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.trace-routes"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.trace-routes"); }
 };
 struct TraceLineRoutesByRoad {
     bool value = false;
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.trace-routes"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.trace-routes"); }
 };
 struct LinkLengthChanged {
     std::string text;
 };
 struct SaveLinkLength {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.link-length"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.link-length"); }
 };
 struct LinkTrackFieldChanged {
     std::string key;
     std::string text;
 };
 struct SaveLinkTracks {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.link-tracks"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.link-tracks"); }
 };
 struct ResetLinkTravelTime {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.link-time"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.link-time"); }
 };
 struct AddStreetRetouchPoint {
     double lon = 0;
     double lat = 0;
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.retouch-preview"); }
+    [[nodiscard]] TouchesNone op() const { return TouchesNone::of("map.retouch-preview"); }
 };
 /// A detour preview: nothing is saved, the preview shows by itself.
 struct LinkRouteByRoadDone {
@@ -292,13 +292,13 @@ struct LinkRouteByRoadDone {
     }
 };
 struct ApplyStreetRetouch {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.trace-link"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.trace-link"); }
 };
 struct TraceLinkByRoad {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.trace-link"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.trace-link"); }
 };
 struct CopyReverseGeometry {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.copy-reverse"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.copy-reverse"); }
 };
 struct TravelTimeRulesLoaded {
     LoadKey key;
@@ -315,10 +315,10 @@ struct SetOverwriteImportedTimes {
     bool value = false;
 };
 struct SaveTravelTimeRules {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.travel-times"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.travel-times"); }
 };
 struct RecomputeTravelTimes {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.travel-times"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.travel-times"); }
 };
 struct LoadOfferDiff {};
 struct OfferDiffLoaded {
@@ -330,7 +330,7 @@ struct OfferCompareLoaded {
 };
 struct ApplyDraft {
     bool value = false;
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.apply-draft"); }
+    [[nodiscard]] TouchesNone op() const { return TouchesNone::of("map.apply-draft"); }
 };
 struct AdoptionDateChanged {
     std::string text;
@@ -340,10 +340,10 @@ struct AdoptionPreviewLoaded {
     api::ApiResult<AdoptionReportDto> result;
 };
 struct AdoptAtDate {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.adoption"); }
+    [[nodiscard]] TouchesNone op() const { return TouchesNone::of("map.adoption"); }
 };
 struct CancelAdoption {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.adoption"); }
+    [[nodiscard]] TouchesNone op() const { return TouchesNone::of("map.adoption"); }
 };
 struct LoadNetworkHistory {};
 struct NetworkHistoryLoaded {
@@ -351,7 +351,7 @@ struct NetworkHistoryLoaded {
 };
 struct UndoRevision {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.undo-revision"); }
+    [[nodiscard]] TouchesNone op() const { return TouchesNone::of("map.undo-revision"); }
 };
 struct ExportNetwork {
     std::string text;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/message/op_key.hpp"
 #include "app/message/write_outcome.hpp"
 
 namespace melvora::app {
@@ -104,6 +105,8 @@ struct BoxBase {
     [[nodiscard]] virtual std::optional<WriteOutcome> outcome() const = 0;
     /// False for an unordered reply; else true, with the record key of a keyed one in `key`.
     [[nodiscard]] virtual bool read_channel(std::string& key) const = 0;
+    /// Whether the struct is a request whose arm starts a write (`KeyedRequest`).
+    [[nodiscard]] virtual bool request() const = 0;
 };
 /// The held struct. Only the files that build a message emit its copy and destruction; a file
 /// that reads it only casts.
@@ -124,6 +127,7 @@ struct Box final : BoxBase {
             return true;
         }
     }
+    [[nodiscard]] bool request() const override { return KeyedRequest<T>; }
     T value;
 };
 
@@ -210,6 +214,8 @@ public:
     [[nodiscard]] std::optional<WriteOutcome> write_outcome() const {
         return box_ ? box_->outcome() : std::nullopt;
     }
+    /// Whether the held struct asks for a write (its arm may wait for another write of its record).
+    [[nodiscard]] bool is_request() const { return box_ && box_->request(); }
     /// The read channel of the held reply: its type (group and place), and its record for a keyed
     /// one; nothing for an unordered reply.
     [[nodiscard]] std::optional<std::string> read_channel() const {

@@ -7,10 +7,17 @@
 #include <concepts>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "util/uuid.hpp"
 
 namespace melvora::app {
+
+/// What a write does to the loaded data, declared by its request message through the type its
+/// `op()` returns: it confirms a record (a form's save, a drag, a shift, an assignment…: the
+/// accepted write is the base at once), creates one, deletes one, or touches none (files,
+/// exports, reports).
+enum class Effect { Confirms, Creates, Deletes, TouchesNone };
 
 class OpKey {
 public:
@@ -29,15 +36,48 @@ public:
     [[nodiscard]] const std::string& text() const { return text_; }
     friend bool operator==(const OpKey&, const OpKey&) = default;
 
-private:
+protected:
     explicit OpKey(std::string text) : text_(text.empty() ? std::string("write") : std::move(text)) {}
+
+private:
     std::string text_;
 };
 
-/// A request message whose arm starts a write.
+/// The key of a write with its effect on the loaded data.
+template <Effect E>
+class Op : public OpKey {
+public:
+    static constexpr Effect kEffect = E;
+    [[nodiscard]] static Op of(std::string_view name) { return Op(OpKey::of(name)); }
+    [[nodiscard]] static Op of(std::string_view name, const Uuid& id) { return Op(OpKey::of(name, id)); }
+    [[nodiscard]] static Op of(std::string_view name, std::string_view part) { return Op(OpKey::of(name, part)); }
+
+private:
+    explicit Op(OpKey key) : OpKey(std::move(key)) {}
+};
+/// A write that changes a loaded record: its acceptance puts what it sent into the loaded data.
+using Confirms = Op<Effect::Confirms>;
+using Creates = Op<Effect::Creates>;
+using Deletes = Op<Effect::Deletes>;
+/// A write that changes no loaded data (a file, an export, a message sent).
+using TouchesNone = Op<Effect::TouchesNone>;
+
+template <class K>
+concept ClassifiedKey = std::derived_from<K, OpKey> && requires { { K::kEffect } -> std::convertible_to<Effect>; };
+
+/// A request message whose arm starts a write: its `op()` says what the write does.
 template <class M>
 concept KeyedRequest = requires(const M& m) {
-    { m.op() } -> std::same_as<OpKey>;
+    { m.op() } -> ClassifiedKey;
 };
+/// A message that declares a write's key without saying what it does: does not pass the build.
+template <class M>
+concept UnclassifiedRequest = requires(const M& m) {
+    { m.op() } -> std::convertible_to<const OpKey&>;
+} && !KeyedRequest<M>;
+
+/// The effect of `M`'s write.
+template <KeyedRequest M>
+inline constexpr Effect effect_of = decltype(std::declval<const M&>().op())::kEffect;
 
 }  // namespace melvora::app

@@ -22,7 +22,7 @@ struct SetLeaveCountSaturdays {
     bool value = false;
 };
 struct SavePayrollRules {
-    [[nodiscard]] OpKey op() const { return OpKey::of("payroll.rules"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("payroll.rules"); }
 };
 struct LeaveBalanceChanged {
     std::string text;
@@ -30,7 +30,7 @@ struct LeaveBalanceChanged {
     bool carried_over = false;
 };
 struct SaveLeaveBalances {
-    [[nodiscard]] OpKey op() const { return OpKey::of("payroll.leave-balances"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("payroll.leave-balances"); }
 };
 /// A save of the rules (`rules`) or of the balances answered: the form's edits go only on success.
 struct PayrollSaved {

@@ -21,11 +21,11 @@ struct SetDriverActive {
     bool value = false;
 };
 struct SaveDriver {
-    [[nodiscard]] OpKey op() const { return OpKey::of("drivers"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("drivers"); }
 };
 struct DeleteDriver {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("drivers.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("drivers.delete"); }
 };
 struct VehiclesLoaded {
     api::ApiResult<std::vector<Vehicle>> result;
@@ -44,11 +44,11 @@ struct SelectVehicleStatus {
     std::string text;
 };
 struct SaveVehicle {
-    [[nodiscard]] OpKey op() const { return OpKey::of("vehicles"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("vehicles"); }
 };
 struct DeleteVehicle {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("vehicles.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("vehicles.delete"); }
 };
 struct CustomersLoaded {
     api::ApiResult<std::vector<Customer>> result;
@@ -61,11 +61,11 @@ struct CustomerFieldChanged {
     std::string text;
 };
 struct SaveCustomer {
-    [[nodiscard]] OpKey op() const { return OpKey::of("customers"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("customers"); }
 };
 struct DeleteCustomer {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("customers.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("customers.delete"); }
 };
 struct SubcontractorsLoaded {
     api::ApiResult<SubcontractorsAndStatement> result;
@@ -81,11 +81,11 @@ struct SetSubcontractorActive {
     bool value = false;
 };
 struct SaveSubcontractor {
-    [[nodiscard]] OpKey op() const { return OpKey::of("subcontractors"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("subcontractors"); }
 };
 struct DeleteSubcontractor {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("subcontractors.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("subcontractors.delete"); }
 };
 struct SegmentsLoaded {
     api::ApiResult<std::vector<Segment>> result;
@@ -104,11 +104,11 @@ struct SelectSegmentWeekdays {
     std::string text;
 };
 struct SaveSegment {
-    [[nodiscard]] OpKey op() const { return OpKey::of("segments"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("segments"); }
 };
 struct DeleteSegment {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("segments.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("segments.delete"); }
 };
 struct DownloadCollectiveTickets {};
 struct ContractsLoaded {
@@ -128,11 +128,11 @@ struct SelectContractBilling {
     std::string text;
 };
 struct SaveContract {
-    [[nodiscard]] OpKey op() const { return OpKey::of("contracts"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("contracts"); }
 };
 struct DeleteContract {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("contracts.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("contracts.delete"); }
 };
 struct QuotesLoaded {
     api::ApiResult<std::vector<Quote>> result;
@@ -151,15 +151,15 @@ struct SelectQuoteStatus {
     std::string text;
 };
 struct SaveQuote {
-    [[nodiscard]] OpKey op() const { return OpKey::of("quotes"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("quotes"); }
 };
 struct CreateMissionFromQuote {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("quotes.mission", id); }
+    [[nodiscard]] Creates op() const { return Creates::of("quotes.mission", id); }
 };
 struct InvoiceQuote {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("quotes.invoice", id); }
+    [[nodiscard]] Creates op() const { return Creates::of("quotes.invoice", id); }
 };
 struct DownloadQuotePdf {
     Uuid id;
@@ -168,7 +168,7 @@ struct InvoicesLoaded {
     api::ApiResult<std::vector<Invoice>> result;
 };
 struct RunRegularBilling {
-    [[nodiscard]] OpKey op() const { return OpKey::of("invoices.regular"); }
+    [[nodiscard]] Creates op() const { return Creates::of("invoices.regular"); }
 };
 struct RegularBillingDone {
     api::ApiResult<RegularBillingReportDto> result;
@@ -183,21 +183,21 @@ struct DownloadInvoicePdf {
 };
 struct SendInvoiceReminder {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("invoices.remind", id); }
+    [[nodiscard]] TouchesNone op() const { return TouchesNone::of("invoices.remind", id); }
 };
 struct SetInvoiceStatus {
     std::string status;
     Uuid invoice_id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("invoices.status", invoice_id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("invoices.status", invoice_id); }
 };
 struct ExportSalesJournal {};
 struct DeleteQuote {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("quotes.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("quotes.delete"); }
 };
 struct DeleteInvoiceDraft {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("invoices.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("invoices.delete"); }
 };
 struct SelectDriverEstablishment {
     std::optional<Uuid> id;

@@ -32,7 +32,7 @@ struct RosterProposalLoaded {
 /// per roster at a time.
 struct SaveRoster {
     std::optional<Uuid> roster;
-    [[nodiscard]] OpKey op() const { return roster ? OpKey::of("rosters.save", *roster) : OpKey::of("rosters.save"); }
+    [[nodiscard]] Confirms op() const { return roster ? Confirms::of("rosters.save", *roster) : Confirms::of("rosters.save"); }
 };
 /// `creation`: the answer of "+ Créer le roulement" rather than of a save. `roster`: the roster a
 /// save was for; `name`: the name a creation sent.
@@ -58,7 +58,7 @@ struct CrewServiceChanged {
     Uuid trip_id;
 };
 struct SaveCrewServices {
-    [[nodiscard]] OpKey op() const { return OpKey::of("crews.save"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("crews.save"); }
 };
 struct AgentServicesAssigned {
     api::ApiResult<CrewReportDto> result;
@@ -78,11 +78,11 @@ struct NewRosterWeeksChanged {
     std::string text;
 };
 struct CreateRoster {
-    [[nodiscard]] OpKey op() const { return OpKey::of("rosters.create"); }
+    [[nodiscard]] Creates op() const { return Creates::of("rosters.create"); }
 };
 struct DeleteRoster {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("rosters.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("rosters.delete"); }
 };
 /// A member change of the current roster is saved at once, with the roster (`SaveRoster`).
 struct AddRosterMember {
@@ -99,7 +99,7 @@ struct RosterDayLoaded {
 };
 struct DownloadCrewTemplate {};
 struct ImportCrewWorkbook {
-    [[nodiscard]] OpKey op() const { return OpKey::of("crews.import"); }
+    [[nodiscard]] Creates op() const { return Creates::of("crews.import"); }
 };
 struct RosterNameChanged {
     std::string text;

@@ -30,14 +30,14 @@ struct ConfirmPasswordChanged {
     std::string text;
 };
 struct ChangePassword {
-    [[nodiscard]] OpKey op() const { return OpKey::of("settings.password"); }
+    [[nodiscard]] TouchesNone op() const { return TouchesNone::of("settings.password"); }
 };
 struct ToggleDriverAppFeature {
     std::string key;
     bool value = false;
 };
 struct SaveDriverAppSettings {
-    [[nodiscard]] OpKey op() const { return OpKey::of("driver-app.settings"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("driver-app.settings"); }
 };
 struct SelectEstablishment {
     std::optional<Uuid> id;
@@ -50,11 +50,11 @@ struct EstablishmentFieldChanged {
     std::string text;
 };
 struct SaveEstablishment {
-    [[nodiscard]] OpKey op() const { return OpKey::of("establishments"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("establishments"); }
 };
 struct DeleteEstablishment {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("establishments.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("establishments.delete"); }
 };
 struct SelectVehicleCategory {
     std::optional<Uuid> id;
@@ -67,11 +67,11 @@ struct VehicleCategoryFieldChanged {
     std::string text;
 };
 struct SaveVehicleCategory {
-    [[nodiscard]] OpKey op() const { return OpKey::of("vehicle-categories"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("vehicle-categories"); }
 };
 struct DeleteVehicleCategory {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("vehicle-categories.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("vehicle-categories.delete"); }
 };
 struct SelectUserAccount {
     std::optional<Uuid> id;
@@ -87,18 +87,18 @@ struct SetUserAccountActive {
     bool value = false;
 };
 struct SaveUserAccount {
-    [[nodiscard]] OpKey op() const { return OpKey::of("users"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("users"); }
 };
 struct DeleteUserAccount {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("users.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("users.delete"); }
 };
 struct CreateDriverAccounts {
-    [[nodiscard]] OpKey op() const { return OpKey::of("driver-accounts.create"); }
+    [[nodiscard]] Creates op() const { return Creates::of("driver-accounts.create"); }
 };
 struct ResetDriverAccount {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("driver-accounts.reset", id); }
+    [[nodiscard]] TouchesNone op() const { return TouchesNone::of("driver-accounts.reset", id); }
 };
 /// The accounts issued by a creation or a reset, with their temporary passwords.
 struct DriverAccountsDone {
@@ -110,7 +110,7 @@ struct DriverAccountsDone {
     }
 };
 struct DownloadWelcomeSheets {
-    [[nodiscard]] OpKey op() const { return OpKey::of("driver-accounts.sheets"); }
+    [[nodiscard]] TouchesNone op() const { return TouchesNone::of("driver-accounts.sheets"); }
 };
 /// The welcome sheets' PDF; written only while the session that asked for it lasts.
 struct WelcomeSheetsDownloaded {

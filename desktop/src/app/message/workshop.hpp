@@ -33,17 +33,17 @@ struct SetWorkOrderImmobilizes {
     bool value = false;
 };
 struct SaveWorkOrder {
-    [[nodiscard]] OpKey op() const { return OpKey::of("work-orders.save"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("work-orders.save"); }
 };
 struct DeleteWorkOrder {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("work-orders.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("work-orders.delete"); }
 };
 struct CreateMaintenanceOrder {
     std::string title;
     Uuid vehicle_id;
     Uuid plan_id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("maintenance.order"); }
+    [[nodiscard]] Creates op() const { return Creates::of("maintenance.order"); }
 };
 struct VehicleChecksLoaded {
     api::ApiResult<std::vector<VehicleCheckDto>> result;
@@ -56,20 +56,20 @@ struct PartFieldChanged {
     std::string text;
 };
 struct SavePart {
-    [[nodiscard]] OpKey op() const { return OpKey::of("parts.save"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("parts.save"); }
 };
 struct DeletePart {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("parts.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("parts.delete"); }
 };
 /// A receipt and a count share one key: one stock movement at a time.
 struct ReceivePartStock {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("stock.movement"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("stock.movement"); }
 };
 struct CountPartStock {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("stock.movement"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("stock.movement"); }
 };
 struct MaintenancePlansLoaded {
     api::ApiResult<std::vector<MaintenancePlan>> result;
@@ -95,11 +95,11 @@ struct SetPlanImmobilizes {
     bool value = false;
 };
 struct SaveMaintenancePlan {
-    [[nodiscard]] OpKey op() const { return OpKey::of("maintenance-plans.save"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("maintenance-plans.save"); }
 };
 struct DeleteMaintenancePlan {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("maintenance-plans.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("maintenance-plans.delete"); }
 };
 /// The parts of the work order `work_order_id`, after a load, an issue or a removal. A refusal
 /// (more than the stock holds) is said; the parts shown say the rest.
@@ -116,11 +116,11 @@ struct IssueQuantityChanged {
 };
 /// An issue and a removal share one key: one change of the order's parts at a time.
 struct IssueWorkOrderPart {
-    [[nodiscard]] OpKey op() const { return OpKey::of("work-order.parts"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("work-order.parts"); }
 };
 struct RemoveWorkOrderPart {
     Uuid id;
-    [[nodiscard]] OpKey op() const { return OpKey::of("work-order.parts"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("work-order.parts"); }
 };
 struct CheckListLoaded {
     api::ApiResult<CheckListDto> result;
@@ -133,7 +133,7 @@ struct RemoveCheckItem {
     std::uint64_t index = 0;
 };
 struct SaveCheckList {
-    [[nodiscard]] OpKey op() const { return OpKey::of("check-list.save"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("check-list.save"); }
 };
 
 /// The workshop forms whose saves go one at a time.

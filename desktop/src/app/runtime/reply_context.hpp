@@ -28,6 +28,20 @@ struct Confirm {
     /// False when the record is no longer loaded (then no read is dropped for it).
     std::function<bool(App&, const Message&)> apply;
     std::function<void(App&)> refused;
+    /// What the server made of the write is known only by reading it again (an automatic
+    /// assignment, a generation): the next writes of its record wait until a read of `channels`
+    /// started after the acceptance has landed.
+    bool awaits_read = false;
+
+    /// The loaded record becomes what `apply` puts there.
+    [[nodiscard]] static Confirm patch(std::vector<std::string> channels, std::function<bool(App&, const Message&)> apply,
+                                       std::function<void(App&)> refused = {}) {
+        return Confirm{std::move(channels), std::move(apply), std::move(refused), false};
+    }
+    /// The record's next writes wait for a read of `channels` started after the acceptance.
+    [[nodiscard]] static Confirm after_read(std::vector<std::string> channels) {
+        return Confirm{std::move(channels), {}, {}, true};
+    }
 };
 
 /// The parts of the working context a reply can depend on; combined with `|`.
@@ -86,6 +100,8 @@ struct ReplyContext {
     std::string what;
     /// What the write's acceptance makes the loaded data (`Within::confirming`).
     std::shared_ptr<const Confirm> confirm;
+    /// The record the write carries (`Within::on_record`): the other writes of it wait for this one.
+    std::string record;
 
     /// Fills what this context does not hold yet from `more` (the outer stamp never overrides).
     void merge(const ReplyContext& more);
@@ -109,6 +125,9 @@ struct Within {
     std::string what;
     /// What the write's acceptance puts into the loaded data.
     std::shared_ptr<const Confirm> confirm;
+    /// The record the write carries: while another write of it is in flight (or its accepted
+    /// write waits for a read), this one waits and is asked again once that has landed.
+    std::string record;
 
     [[nodiscard]] Within in(Scope s) const { Within w = *this; w.scopes = w.scopes | s; return w; }
     [[nodiscard]] Within form(std::string key) const { Within w = *this; w.form_key = std::move(key); return w; }
@@ -123,6 +142,8 @@ struct Within {
         w.confirm = std::make_shared<const Confirm>(std::move(c));
         return w;
     }
+    /// The write carries the record `key` ("stop:<id>", a form's record): one write of it at a time.
+    [[nodiscard]] Within on_record(std::string key) const { Within w = *this; w.record = std::move(key); return w; }
     [[nodiscard]] Within any_session() const { Within w = *this; w.outlives_session = true; return w; }
 
 private:
@@ -149,6 +170,12 @@ struct ReplyBook {
     /// The next start number when the reply being applied came in, before anything it starts:
     /// a read started from it on was sent after that reply's write was done.
     std::uint64_t arrived = 0;
+    /// Records with a write in flight, by record key: how many.
+    std::map<std::string, std::uint32_t, std::less<>> records_writing;
+    /// Records whose accepted write waits for a read: the channels, and the start a read needs.
+    std::map<std::string, std::pair<std::vector<std::string>, std::uint64_t>, std::less<>> records_awaiting;
+    /// A write was asked while its record was busy: the request waits (`App::update` keeps it).
+    std::string deferred_record;
 };
 
 }  // namespace melvora::app

@@ -443,9 +443,17 @@ Task App::update(Message message) {
     const bool signed_in = user.has_value();
     const ReplyContext* context = message.context();
     // The write ends whatever becomes of its reply; only the start it was begun by.
+    bool record_freed = false;
     if (context && context->write) {
         auto it = replies.writes.find(context->write->first);
-        if (it != replies.writes.end() && it->second == context->write->second) replies.writes.erase(it);
+        if (it != replies.writes.end() && it->second == context->write->second) {
+            replies.writes.erase(it);
+            if (!context->record.empty())
+                if (auto r = replies.records_writing.find(context->record); r != replies.records_writing.end()) {
+                    if (--r->second == 0) replies.records_writing.erase(r);
+                    record_freed = true;
+                }
+        }
     }
     std::optional<std::string> why = context ? stale_reason(*context) : std::nullopt;
     if (context && !why) why = order_reason(*context, message);
@@ -469,12 +477,25 @@ Task App::update(Message message) {
             if (std::optional<std::string> channel = read_channel(*context, message)) {
                 std::uint64_t& applied = replies.channels[*channel];
                 applied = std::max(applied, context->started);
+                if (!replies.records_awaiting.empty()) {
+                    const std::size_t before = replies.records_awaiting.size();
+                    read_landed(*channel, context->started);
+                    record_freed = record_freed || replies.records_awaiting.size() != before;
+                }
             }
         replies.applying = context ? context->started : 0;
+        // A request whose write finds its record busy waits, as it was asked, for that record.
+        std::optional<Message> request;
+        if (!context && message.is_request()) request = message;
         // Every reply of the tasks started here belongs to this session unless marked otherwise.
         task = within(dispatch(*this, std::move(message)), Within{});
         replies.applying = 0;
+        if (!replies.deferred_record.empty()) {
+            if (request) waiting_writes[replies.deferred_record].push_back(std::move(*request));
+            replies.deferred_record.clear();
+        }
     }
+    if (record_freed && !waiting_writes.empty()) task = Task::batch({std::move(task), ask_waiting_writes()});
     replies.arrived = 0;
     if (!settled.items().empty()) task = Task::batch({std::move(settled), std::move(task)});
     if (settings_changed) task = Task::batch({std::move(task), take_settings_write()});

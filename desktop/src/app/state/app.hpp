@@ -169,12 +169,12 @@ struct App : ScreenState {
     // Business records.
     RecordList<Segment> segments;
     std::vector<SegmentChain> segment_chains;
-    std::vector<ServiceContract> contracts;
+    RecordList<ServiceContract> contracts;
     Form contract_form;
-    std::vector<Quote> quotes;
+    RecordList<Quote> quotes;
     Form quote_form;
-    std::vector<Invoice> invoices;
-    std::vector<Subcontractor> subcontractors;
+    RecordList<Invoice> invoices;
+    RecordList<Subcontractor> subcontractors;
     /// The month's statement: another month shows none of it, also when that month's load fails.
     Scoped<SubcontractingDto, Scope::Month> subcontracting_statement;
     RecordList<Customer> customers;
@@ -197,9 +197,9 @@ struct App : ScreenState {
 
     // Settings.
     SettingsTab settings_tab{};
-    std::vector<Establishment> establishments;
+    RecordList<Establishment> establishments;
     RecordList<VehicleCategory> vehicle_categories;
-    std::vector<UserDto> user_accounts;
+    RecordList<UserDto> user_accounts;
     std::vector<DriverAccountDto> driver_accounts;
     std::vector<DriverCredentialsDto> driver_credentials;
     Loaded<DriverAppSettings> driver_app_settings;
@@ -210,6 +210,9 @@ struct App : ScreenState {
 
     // Reply contexts: the session number, form instances, writes in flight, ordered channels.
     ReplyBook replies;
+    /// Writes asked while another write of their record was in flight (or waited for a read), by
+    /// record key, in the order asked: each is asked again once its record is free.
+    std::map<std::string, std::vector<Message>, std::less<>> waiting_writes;
 
     // Entry points.
     /// The initial state and the first task (the health check of the server address).
@@ -257,8 +260,20 @@ struct App : ScreenState {
     [[nodiscard]] bool writing(std::string_view operation) const;
     [[nodiscard]] bool writing(const OpKey& op) const { return writing(std::string_view(op.text())); }
     /// The write as a task whose replies carry `within` and end the write `op`; nothing while a
-    /// write with that key is in flight. The only way a `WriteJob` runs.
-    [[nodiscard]] Task start_write(WriteJob job, const OpKey& op, Within within = {});
+    /// write with that key is in flight. The only way a `WriteJob` runs. A write that changes a
+    /// loaded record says what its acceptance makes of it (`Confirm`); the others cannot.
+    [[nodiscard]] Task start_write(WriteJob job, const Confirms& op, Confirm confirm, Within within = {});
+    template <Effect E>
+        requires(E != Effect::Confirms)
+    [[nodiscard]] Task start_write(WriteJob job, const Op<E>& op, Within within = {}) {
+        return start_keyed(std::move(job), op, std::move(within));
+    }
+    /// A write not yet told what it does to the loaded data.
+    [[nodiscard]] Task start_write(WriteJob job, const OpKey& op, Within within = {}) {
+        return start_keyed(std::move(job), op, std::move(within));
+    }
+    /// Whether a write of `record` is in flight, or its accepted write waits for a read.
+    [[nodiscard]] bool record_busy(std::string_view record) const;
     /// What a write's reply tells the user, shown whatever the screen became: an error toast (the
     /// record named when the reply is `stale`), or the success toast and a reload of the screen.
     [[nodiscard]] Task settle_write(const WriteOutcome& outcome, bool stale);
@@ -325,6 +340,11 @@ struct App : ScreenState {
     }
 
 private:
+    [[nodiscard]] Task start_keyed(WriteJob job, const OpKey& op, Within within);
+    /// The records whose accepted writes waited for a read of `channel` that has now landed.
+    void read_landed(const std::string& channel, std::uint64_t started);
+    /// The waiting writes of the records now free, asked again.
+    [[nodiscard]] Task ask_waiting_writes();
     /// How many times each scope was entered with a new value.
     std::array<std::uint64_t, kScopeCount> entered_{};
     void left(Scope scope);

@@ -1,10 +1,13 @@
 #pragma once
 // A loaded list of records with an index by id: views and the update step find a record without
-// walking the list (a table of 50,000 rows looking up each row's customer).
+// walking the list (a table of 50,000 rows looking up each row's customer). Read-only but for a
+// load (assigning the list read) and an accepted write (`confirm`, `erase`): no arm changes a
+// record in place, so what the server accepted is what every later body is built from.
 
 #include "util/uuid.hpp"
 
 #include <cstddef>
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <unordered_map>
@@ -18,7 +21,6 @@ class RecordList {
 public:
     using value_type = T;
     using size_type = std::size_t;
-    using iterator = typename std::vector<T>::iterator;
     using const_iterator = typename std::vector<T>::const_iterator;
 
     RecordList() = default;
@@ -62,16 +64,24 @@ public:
     [[nodiscard]] const T& front() const { return items_.front(); }
     [[nodiscard]] const T& back() const { return items_.back(); }
 
-    // Access that may change the records makes the index stale; the next lookup builds it again.
-    [[nodiscard]] iterator begin() { return edit().begin(); }
-    [[nodiscard]] iterator end() { return items_.end(); }
-    [[nodiscard]] T& operator[](size_type i) { return edit()[i]; }
-    [[nodiscard]] T& front() { return edit().front(); }
-    [[nodiscard]] T& back() { return edit().back(); }
-    /// The records to change in place (tests, a record updated from a reply).
-    [[nodiscard]] std::vector<T>& edit() {
-        stale_ = true;
-        return items_;
+    /// An accepted write's record: it replaces the record of its id, or joins the list (a create).
+    /// With a load, the only way the list changes.
+    void confirm(T record) {
+        if (stale_) reindex();
+        if (const auto it = index_.find(record.id); it != index_.end()) {
+            items_[it->second] = std::move(record);
+            return;
+        }
+        index_.try_emplace(record.id, items_.size());
+        items_.push_back(std::move(record));
+    }
+    /// Forgotten with its context (a session ended).
+    void clear() { assign({}); }
+    /// An accepted delete: the record leaves the list.
+    void erase(const Uuid& id) {
+        const auto before = items_.size();
+        std::erase_if(items_, [&](const T& r) { return r.id == id; });
+        if (items_.size() != before) reindex();
     }
 
 private:

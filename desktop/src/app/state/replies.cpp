@@ -45,6 +45,7 @@ void ReplyContext::merge(const ReplyContext& more) {
     if (!sent) sent = more.sent;
     if (what.empty()) what = more.what;
     if (!confirm) confirm = more.confirm;
+    if (record.empty()) record = more.record;
 }
 
 namespace {
@@ -106,9 +107,18 @@ Task App::within(Task task, const Within& w) {
     // A write with no reply to end it would wait for ever.
     if (!w.write_key.empty() && replies_come) {
         if (writing(w.write_key)) return Task::none();
+        // Another write of the record is out: this one is asked again once it has landed.
+        if (!w.record.empty() && record_busy(w.record)) {
+            replies.deferred_record = w.record;
+            return Task::none();
+        }
         const std::uint64_t token = replies.next_token++;
         replies.writes[w.write_key] = token;
         context.write = {w.write_key, token};
+        if (!w.record.empty()) {
+            ++replies.records_writing[w.record];
+            context.record = w.record;
+        }
     }
     context.sent = w.sent_edits;
     context.what = w.what;
@@ -119,9 +129,40 @@ Task App::within(Task task, const Within& w) {
     return task;
 }
 
-Task App::start_write(WriteJob job, const OpKey& op, Within w) {
+Task App::start_keyed(WriteJob job, const OpKey& op, Within w) {
     w.write_key = op.text();
     return within(std::move(job.task_), w);
+}
+
+Task App::start_write(WriteJob job, const Confirms& op, Confirm confirm, Within w) {
+    return start_keyed(std::move(job), op, w.confirming(std::move(confirm)));
+}
+
+bool App::record_busy(std::string_view record) const {
+    auto it = replies.records_writing.find(record);
+    return (it != replies.records_writing.end() && it->second > 0) ||
+           replies.records_awaiting.find(record) != replies.records_awaiting.end();
+}
+
+void App::read_landed(const std::string& channel, std::uint64_t started) {
+    std::erase_if(replies.records_awaiting, [&](const auto& r) {
+        const auto& [channels, from] = r.second;
+        return started >= from && std::find(channels.begin(), channels.end(), channel) != channels.end();
+    });
+}
+
+Task App::ask_waiting_writes() {
+    std::vector<Task> asked;
+    for (auto it = waiting_writes.begin(); it != waiting_writes.end();) {
+        if (record_busy(it->first)) {
+            ++it;
+            continue;
+        }
+        std::vector<Message> requests = std::move(it->second);
+        it = waiting_writes.erase(it);
+        for (Message& m : requests) asked.push_back(update(std::move(m)));
+    }
+    return asked.empty() ? Task::none() : Task::batch(std::move(asked));
 }
 
 void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutcome& o) {
@@ -132,6 +173,10 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
     if (stale_reason(here)) return;
     if (o.error) {
         if (c.confirm->refused) c.confirm->refused(*this);
+        return;
+    }
+    if (c.confirm->awaits_read) {
+        if (!c.record.empty()) replies.records_awaiting[c.record] = {c.confirm->channels, replies.next_token};
         return;
     }
     if (!c.confirm->apply || !c.confirm->apply(*this, m)) return;
@@ -202,6 +247,10 @@ void App::close_session_replies() {
     replies.writes.clear();
     replies.forms.clear();
     replies.channels.clear();
+    replies.records_writing.clear();
+    replies.records_awaiting.clear();
+    replies.deferred_record.clear();
+    waiting_writes.clear();
 }
 
 }  // namespace melvora::app

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/message/op_key.hpp"
+#include "app/runtime/reply_context.hpp"
 #include "app/runtime/task.hpp"
 #include "app/runtime/write_job.hpp"
 #include "util/uuid.hpp"
@@ -12,6 +13,7 @@
 namespace melvora::app {
 
 struct App;
+struct Message;
 
 /// Starts the save `op` of the collection `resource` unless one is in flight (its button then
 /// waits); only the form instance open now adopts its reply.
@@ -21,12 +23,18 @@ struct App;
     return std::string(kind) + " \u00AB " + std::string(name) + " \u00BB";
 }
 /// `what` names the record ("Client « … »") in a refusal that lands after the user moved on.
-[[nodiscard]] Task start_save(App& app, const OpKey& op, const std::string& resource, std::string what, WriteJob job);
+/// The save of a form that is not declared (the user accounts): its acceptance does `confirm`, and
+/// the other writes of `record` wait for it.
+[[nodiscard]] Task start_save(App& app, const Confirms& op, const std::string& resource, std::string what, WriteJob job,
+                              Confirm confirm, const Uuid& record);
+/// The id the server kept for the record a save answered by `m` sent; null for a refusal or
+/// another reply.
+[[nodiscard]] const Uuid* saved_id(const Message& m);
 /// No session, or the save `op` is in flight.
 [[nodiscard]] bool save_blocked(const App& app, const OpKey& op);
 /// Deletes a record whose form was just emptied: a save reply still on its way belongs to the
 /// record gone and is dropped. Nothing while the delete `op` is in flight.
-[[nodiscard]] Task delete_record(App& app, const OpKey& op, std::string resource, const Uuid& id, std::string text);
+[[nodiscard]] Task delete_record(App& app, const Deletes& op, std::string resource, const Uuid& id, std::string text);
 /// The same under the key "{resource}.delete".
 [[nodiscard]] Task delete_record(App& app, std::string resource, const Uuid& id, std::string text);
 

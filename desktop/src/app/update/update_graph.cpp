@@ -146,7 +146,7 @@ Task on_graph(App& app, WriteJob job, const OpKey& op) {
 }
 
 Task generate(App& app, bool preview) {
-    const OpKey op = preview ? PreviewTrips{}.op() : GenerateTrips{}.op();
+    const OpKey op = preview ? OpKey(PreviewTrips{}.op()) : OpKey(GenerateTrips{}.op());
     if (!app.api || app.writing(op)) return Task::none();
     GeneratorRequest r = generator_request(app);
     if (!r.warning.empty()) app.push_toast(ToastKind::Warning, std::move(r.warning));

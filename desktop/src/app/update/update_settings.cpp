@@ -14,6 +14,7 @@
 #include "app/message/settings.hpp"
 #include "app/tasks/record_tasks.hpp"
 #include "app/tasks/settings_tasks.hpp"
+#include "app/update/declared_forms.hpp"
 #include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
@@ -59,117 +60,12 @@ std::optional<std::string> trimmed_or_none(std::string_view s) {
     return std::string(t);
 }
 
-// Establishments.
-
-void fill_establishment_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
-    fill_form(app.establishment_form, find_listed(app.establishments, id), mode, EstablishmentForm{},
-              [](Refill put, EstablishmentForm& f, const Establishment& e) {
-                  put("name", f.name, e.name);
-                  put("address", f.address, e.address.value_or(""));
-                  put("postal_code", f.postal_code, e.postalCode.value_or(""));
-                  put("city", f.city, e.city.value_or(""));
-                  put("phone", f.phone, e.phone.value_or(""));
-                  put("email", f.email, e.email.value_or(""));
-                  put("siret", f.siret, e.siret.value_or(""));
-                  put("licence", f.licence, e.transportLicence.value_or(""));
-                  put("dispatch_phone", f.dispatch_phone, e.dispatchPhone.value_or(""));
-                  put("footer", f.footer, e.roadSheetFooter.value_or(""));
-                  f.editing_id = e.id;
-              });
-    if (mode == FillMode::Whole) app.open_form("establishments");
-}
-
-std::string* establishment_field(EstablishmentForm& f, std::string_view key) {
-    if (key == "name") return &f.name;
-    if (key == "address") return &f.address;
-    if (key == "postal_code") return &f.postal_code;
-    if (key == "city") return &f.city;
-    if (key == "siret") return &f.siret;
-    if (key == "licence") return &f.licence;
-    if (key == "phone") return &f.phone;
-    if (key == "dispatch_phone") return &f.dispatch_phone;
-    if (key == "footer") return &f.footer;
-    return nullptr;
-}
-
-Task save_establishment(App& app, const SaveEstablishment& x) {
-    const EstablishmentForm& f = app.establishment_form;
-    if (save_blocked(app, x.op()) || settings_blank(f.name)) return Task::none();
-    Establishment e;
-    const Establishment* base = find_listed(app.establishments, f.editing_id);
-    if (base) e = *base;
-    e.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    FormReader r(f.edited, base != nullptr);
-    r.typed("name", f.name, e.name);
-    r.text("address", f.address, e.address);
-    r.text("postal_code", f.postal_code, e.postalCode);
-    r.text("city", f.city, e.city);
-    r.text("phone", f.phone, e.phone);
-    r.text("email", f.email, e.email);
-    r.text("siret", f.siret, e.siret);
-    r.text("licence", f.licence, e.transportLicence);
-    r.text("dispatch_phone", f.dispatch_phone, e.dispatchPhone);
-    r.text("footer", f.footer, e.roadSheetFooter);
-    // Named before the record moves into the task.
-    std::string what = named("Établissement", e.name);
-    return start_save(app, x.op(), "establishments", std::move(what), task_save_establishment(app.api, std::move(e), f.editing_id.has_value()));
-}
-
-// Vehicle categories.
-
-void fill_category_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
-    fill_form(app.vehicle_category_form, app.vehicle_categories.find(id), mode, VehicleCategoryForm{},
-              [](Refill put, VehicleCategoryForm& f, const VehicleCategory& c) {
-                  put("code", f.code, c.code);
-                  put("name", f.name, c.name);
-                  put("seats", f.seats, c.seats ? std::to_string(*c.seats) : std::string());
-                  put("length", f.length, decimal_text(c.lengthMeters, 1));
-                  put("price_km", f.price_km, decimal_text(c.pricePerKm, 2));
-                  put("price_hour", f.price_hour, decimal_text(c.pricePerHour, 2));
-                  put("min_price", f.min_price, decimal_text(c.minimumPrice, 2));
-                  f.editing_id = c.id;
-              });
-    if (mode == FillMode::Whole) app.open_form("vehicle-categories");
-}
-
-std::string* category_field(VehicleCategoryForm& f, std::string_view key) {
-    if (key == "code") return &f.code;
-    if (key == "name") return &f.name;
-    if (key == "seats") return &f.seats;
-    if (key == "length") return &f.length;
-    if (key == "price_km") return &f.price_km;
-    if (key == "price_hour") return &f.price_hour;
-    if (key == "min_price") return &f.min_price;
-    return nullptr;
-}
-
-Task save_vehicle_category(App& app, const SaveVehicleCategory& x) {
-    const VehicleCategoryForm& f = app.vehicle_category_form;
-    if (save_blocked(app, x.op()) || settings_blank(f.name)) return Task::none();
-    VehicleCategory c;
-    const VehicleCategory* base = app.vehicle_categories.find(f.editing_id);
-    if (base) c = *base;
-    c.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
-    FormReader r(f.edited, base != nullptr);
-    r.choice("code", settings_blank(f.code) ? std::string("CAT") : f.code, c.code);
-    r.typed("name", f.name, c.name);
-    r.whole("seats", "Places", f.seats, c.seats);
-    r.untrimmed_number("length", "Longueur (m)", f.length, c.lengthMeters);
-    r.untrimmed_number("price_km", "Prix / km", f.price_km, c.pricePerKm);
-    r.untrimmed_number("price_hour", "Prix / heure", f.price_hour, c.pricePerHour);
-    r.untrimmed_number("min_price", "Prix minimum", f.min_price, c.minimumPrice);
-    if (r.refuse(app)) return Task::none();
-    // Named before the record moves into the task.
-    std::string what = named("Catégorie", c.name);
-    return start_save(app, x.op(), "vehicle-categories", std::move(what), task_save_vehicle_category(app.api, std::move(c), f.editing_id.has_value()));
-}
-
 // User accounts.
 
 /// The account form from a listed account; a reload keeps the fields the user edited, the
 /// password included (it is never filled from the record).
 void fill_user_form(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
-    const UserDto* u = find_listed(app.user_accounts, id);
+    const UserDto* u = app.user_accounts.find(id);
     SettingsScreenState& screen = *app.settings_screen;
     if (mode == FillMode::Whole) {
         wipe_secret(app.user_account_form.fields["password"]);
@@ -195,7 +91,7 @@ Task save_user_account(App& app, const SaveUserAccount& x) {
         return Task::none();
     // The account as loaded (from the list, else as it was when the form was filled): what the
     // form does not show, and the fields the user did not touch, go back as loaded.
-    const UserDto* loaded = find_listed(app.user_accounts, f.editing_id);
+    const UserDto* loaded = app.user_accounts.find(f.editing_id);
     const auto& snapshot = app.settings_screen->user_account_loaded;
     if (!loaded && f.editing_id && snapshot && snapshot->id == *f.editing_id) loaded = &*snapshot;
     UserInput in;
@@ -217,7 +113,24 @@ Task save_user_account(App& app, const SaveUserAccount& x) {
     in.password = trimmed_or_none(f.get("password"));
     // Named before the record moves into the task.
     std::string what = named("Compte", in.username);
-    return start_save(app, x.op(), "users", std::move(what), task_save_user(app.api, std::move(in), f.editing_id));
+    // The account as accepted is the listed one at once (a create joins the list).
+    UserDto accepted = loaded ? *loaded : UserDto{};
+    accepted.username = in.username;
+    accepted.displayName = in.displayName;
+    accepted.role = in.role;
+    accepted.active = in.active;
+    if (f.editing_id) accepted.id = *f.editing_id;
+    const Uuid record = f.editing_id.value_or(Uuid{});
+    Confirm confirm = Confirm::patch({Message::channel_of<SettingsDataLoaded>()}, [accepted](App& a, const Message& m) {
+        UserDto u = accepted;
+        if (const Uuid* kept = saved_id(m)) u.id = *kept;
+        if (u.id.is_nil()) return false;
+        a.user_accounts.confirm(u);
+        if (auto& snapshot = a.settings_screen->user_account_loaded; snapshot && snapshot->id == u.id) snapshot = u;
+        return true;
+    });
+    return start_save(app, x.op(), "users", std::move(what), task_save_user(app.api, std::move(in), f.editing_id),
+                      std::move(confirm), record);
 }
 
 }  // namespace
@@ -228,10 +141,12 @@ Task update_settings(App& app, Message m) {
             [&](SettingsDataLoaded& x) {
                 app.loading = false;
                 if (!x.result) return Task::none();
-                app.establishments = std::move(x.result->establishments);
-                app.vehicle_categories = std::move(x.result->vehicle_categories);
-                fill_establishment_form(app, app.establishment_form.editing_id, FillMode::KeepEdits);
-                fill_category_form(app, app.vehicle_category_form.editing_id, FillMode::KeepEdits);
+                {
+                    std::optional<std::vector<Establishment>> establishments(std::move(x.result->establishments));
+                    store_declared<EstablishmentDecl>(app, establishments);
+                    std::optional<std::vector<VehicleCategory>> categories(std::move(x.result->vehicle_categories));
+                    store_declared<VehicleCategoryDecl>(app, categories);
+                }
                 app.user_accounts = std::move(x.result->users);
                 fill_user_form(app, app.user_account_form.editing_id, FillMode::KeepEdits);
                 app.driver_accounts = std::move(x.result->driver_accounts);
@@ -302,29 +217,28 @@ Task update_settings(App& app, Message m) {
                                        Within{}.sending(app.driver_app_switches.sent()));
             },
             [&](EstablishmentsLoaded& x) {
-                store(app, x.result, app.establishments, OnError::Drop, false);
-                fill_establishment_form(app, app.establishment_form.editing_id, FillMode::KeepEdits);
+                const bool loading = app.loading;
+                store_declared<EstablishmentDecl>(app, x.result);
+                app.loading = loading;
                 return Task::none();
             },
             [&](VehicleCategoriesLoaded& x) {
-                store(app, x.result, app.vehicle_categories, OnError::Drop, false);
-                fill_category_form(app, app.vehicle_category_form.editing_id, FillMode::KeepEdits);
+                const bool loading = app.loading;
+                store_declared<VehicleCategoryDecl>(app, x.result);
+                app.loading = loading;
                 return Task::none();
             },
 
             [&](SelectEstablishment& x) {
                 if (!select_record(app, "establishments", app.establishment_form.editing_id, x.id)) return Task::none();
-                fill_establishment_form(app, x.id);
+                fill_declared<EstablishmentDecl>(app, x.id);
                 return Task::none();
             },
             [&](EstablishmentFieldChanged& x) {
-                if (std::string* f = establishment_field(app.establishment_form, x.key)) {
-                    *f = std::move(x.text);
-                    app.establishment_form.edited.mark(x.key);
-                }
+                edit_declared<EstablishmentDecl>(app, x.key, std::move(x.text));
                 return Task::none();
             },
-            [&](SaveEstablishment& x) { return save_establishment(app, x); },
+            [&](SaveEstablishment& x) { return save_declared<EstablishmentDecl>(app, x.op()); },
             [&](DeleteEstablishment& x) {
                 if (!app.api) return Task::none();
                 app.establishment_form = EstablishmentForm{};
@@ -333,17 +247,14 @@ Task update_settings(App& app, Message m) {
 
             [&](SelectVehicleCategory& x) {
                 if (!select_record(app, "vehicle-categories", app.vehicle_category_form.editing_id, x.id)) return Task::none();
-                fill_category_form(app, x.id);
+                fill_declared<VehicleCategoryDecl>(app, x.id);
                 return Task::none();
             },
             [&](VehicleCategoryFieldChanged& x) {
-                if (std::string* f = category_field(app.vehicle_category_form, x.key)) {
-                    *f = std::move(x.text);
-                    app.vehicle_category_form.edited.mark(x.key);
-                }
+                edit_declared<VehicleCategoryDecl>(app, x.key, std::move(x.text));
                 return Task::none();
             },
-            [&](SaveVehicleCategory& x) { return save_vehicle_category(app, x); },
+            [&](SaveVehicleCategory& x) { return save_declared<VehicleCategoryDecl>(app, x.op()); },
             [&](DeleteVehicleCategory& x) {
                 if (!app.api) return Task::none();
                 app.vehicle_category_form = VehicleCategoryForm{};

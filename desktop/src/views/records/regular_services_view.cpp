@@ -156,10 +156,10 @@ Element segment_form(const app::App& app, const theme::UiPalette& p) {
                               regular_services_input("Après (min)", "10", f.min_after, "min_after", p)));
     body.push_back(field_line(
         record_pick(app, "Client", "customer", "— Aucun —", app.customers.items(), f.customer, [](const Customer& c) { return c.name; }, p),
-        record_pick(app, "Contrat régulier", "contract", "— Aucun —", app.contracts, f.contract,
+        record_pick(app, "Contrat régulier", "contract", "— Aucun —", app.contracts.items(), f.contract,
                     [](const ServiceContract& c) { return c.number + " — " + c.title; }, p)));
     body.push_back(field_line(
-        record_pick(app, "Sous-traitant", "subcontractor", "— Interne —", app.subcontractors, f.subcontractor,
+        record_pick(app, "Sous-traitant", "subcontractor", "— Interne —", app.subcontractors.items(), f.subcontractor,
                     [](const Subcontractor& s) { return s.name; }, p),
         record_pick(app, "Catégorie véhicule", "category", "— Toutes —", app.vehicle_categories.items(), f.category,
                     [](const VehicleCategory& c) { return c.name; }, p)));

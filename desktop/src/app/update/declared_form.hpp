@@ -1,0 +1,362 @@
+#pragma once
+/// A form declared once: its fields (where the form keeps each, how a record shows in it, how it
+/// reads back), its collection and its write. The fill, the field lookup, the body of a save and
+/// the confirmation of an accepted save all come from the declaration, and so do the generic
+/// tests: a form added to `DeclaredForms` is covered without a line of its own.
+///
+/// Sections: fields; the declaration; fill and lookup; the save step.
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "app/chrome/edited_fields.hpp"
+#include "app/message/message.hpp"
+#include "app/runtime/reply_context.hpp"
+#include "app/state/app.hpp"
+#include "app/state/record_list.hpp"
+#include "app/update/form_text.hpp"
+#include "app/update/record_writes.hpp"
+#include "text/format.hpp"
+
+namespace melvora::app {
+
+// Fields.
+
+/// One field of a form keeping its texts in `F` for a record `R`.
+template <class R, class F>
+struct FormField {
+    enum class Kind {
+        /// Typed by the user: the form's keyed text message changes it.
+        Text,
+        /// Chosen (a pick list, a flag): its own message changes it.
+        Choice,
+    };
+    std::string_view key;
+    /// Named by a warning when the text does not read.
+    std::string_view caption;
+    Kind kind = Kind::Text;
+    /// Digits after the point of a decimal shown.
+    int decimals = 0;
+    /// What a blank text reads as, for a value that cannot be absent (a time, a count).
+    std::int32_t fallback = 0;
+    /// The form's text of a typed field; null for a choice.
+    std::string* (*text)(const FormField&, F&) = nullptr;
+    /// The record's value into the form (through `Refill`, so an edited field stays).
+    void (*fill)(const FormField&, const Refill&, F&, const R&) = nullptr;
+    /// The form's value into the record (through `FormReader`, so an unedited field stays loaded).
+    void (*read)(const FormField&, FormReader&, const F&, R&) = nullptr;
+};
+
+namespace form_fields {
+
+/// Where a form of texts by key (`Form`) keeps a field: under the field's key.
+struct KeyedSlot {};
+inline constexpr KeyedSlot keyed{};
+
+template <class M>
+struct member_of;
+template <class C, class T>
+struct member_of<T C::*> {
+    using owner = C;
+    using type = T;
+};
+template <auto M>
+using owner_t = typename member_of<decltype(M)>::owner;
+/// The form type of a slot: the owner of a member, or `Form` for `keyed`.
+template <auto FM>
+struct form_of {
+    using type = Form;
+};
+template <auto FM>
+    requires std::is_member_object_pointer_v<decltype(FM)>
+struct form_of<FM> {
+    using type = owner_t<FM>;
+};
+template <auto FM>
+using form_t = typename form_of<FM>::type;
+
+template <auto FM>
+[[nodiscard]] std::string& slot(form_t<FM>& f, std::string_view key) {
+    if constexpr (std::is_member_object_pointer_v<decltype(FM)>) return f.*FM;
+    else return f.fields[std::string(key)];
+}
+template <auto FM>
+[[nodiscard]] const std::string& slot(const form_t<FM>& f, std::string_view key) {
+    if constexpr (std::is_member_object_pointer_v<decltype(FM)>) return f.*FM;
+    else return f.get(std::string(key));
+}
+
+/// A field kept as text in the slot `FM` of the form, for the member `RM` of the record: `show`
+/// gives the record's text, `take` reads it back.
+template <auto FM, auto RM, auto show, auto take>
+[[nodiscard]] constexpr FormField<owner_t<RM>, form_t<FM>> text_field(std::string_view key, std::string_view caption,
+                                                                      int decimals = 0, std::int32_t fallback = 0) {
+    using R = owner_t<RM>;
+    using F = form_t<FM>;
+    using Field = FormField<R, F>;
+    return Field{key, caption, Field::Kind::Text, decimals, fallback,
+                 [](const Field& d, F& f) { return &slot<FM>(f, d.key); },
+                 [](const Field& d, const Refill& put, F& f, const R& r) { put(d.key, slot<FM>(f, d.key), show(d, r.*RM)); },
+                 [](const Field& d, FormReader& in, const F& f, R& r) { take(d, in, slot<FM>(f, d.key), r.*RM); }};
+}
+
+// How each kind of value shows and reads back.
+inline constexpr auto as_is = [](const auto&, const std::string& v) { return v; };
+inline constexpr auto or_blank = [](const auto&, const std::optional<std::string>& v) { return v.value_or(""); };
+inline constexpr auto date_shown = [](const auto&, const std::optional<Date>& v) { return date_text(v); };
+inline constexpr auto whole_shown = [](const auto&, const auto& v) {
+    if constexpr (requires { v.has_value(); }) return v ? std::to_string(*v) : std::string();
+    else return std::to_string(v);
+};
+inline constexpr auto decimal_shown = [](const auto& d, const auto& v) { return decimal_text(v, d.decimals); };
+inline constexpr auto time_shown = [](const auto&, std::int32_t v) { return text::format_hhmm(v); };
+inline constexpr auto read_time = [](const auto& d, FormReader& in, const std::string& t, std::int32_t& out) {
+    in.time(d.key, d.caption, t, out, d.fallback);
+};
+inline constexpr auto read_count = [](const auto& d, FormReader& in, const std::string& t, std::int32_t& out) {
+    in.whole(d.key, d.caption, t, out, d.fallback);
+};
+inline constexpr auto read_amount = [](const auto& d, FormReader& in, const std::string& t, double& out) {
+    in.number(d.key, d.caption, t, out, static_cast<double>(d.fallback));
+};
+inline constexpr auto read_typed = [](const auto& d, FormReader& in, const std::string& t, std::string& out) {
+    in.typed(d.key, t, out);
+};
+inline constexpr auto read_text = [](const auto& d, FormReader& in, const std::string& t, std::optional<std::string>& out) {
+    in.text(d.key, t, out);
+};
+inline constexpr auto read_date = [](const auto& d, FormReader& in, const std::string& t, std::optional<Date>& out) {
+    in.date(d.key, d.caption, t, out);
+};
+inline constexpr auto read_whole = [](const auto& d, FormReader& in, const std::string& t, auto& out) {
+    in.whole(d.key, d.caption, t, out);
+};
+inline constexpr auto read_number = [](const auto& d, FormReader& in, const std::string& t, std::optional<double>& out) {
+    in.number(d.key, d.caption, t, out);
+};
+inline constexpr auto read_untrimmed = [](const auto& d, FormReader& in, const std::string& t, std::optional<double>& out) {
+    in.untrimmed_number(d.key, d.caption, t, out);
+};
+
+/// A text kept as typed (a name, a code).
+template <auto FM, auto RM>
+[[nodiscard]] constexpr auto typed(std::string_view key) {
+    return text_field<FM, RM, as_is, read_typed>(key, {});
+}
+/// A trimmed text, none when blank.
+template <auto FM, auto RM>
+[[nodiscard]] constexpr auto text(std::string_view key) {
+    return text_field<FM, RM, or_blank, read_text>(key, {});
+}
+/// "05/03/2026", none when blank.
+template <auto FM, auto RM>
+[[nodiscard]] constexpr auto date(std::string_view key, std::string_view caption) {
+    return text_field<FM, RM, date_shown, read_date>(key, caption);
+}
+/// A whole number, none when blank.
+template <auto FM, auto RM>
+[[nodiscard]] constexpr auto whole(std::string_view key, std::string_view caption) {
+    return text_field<FM, RM, whole_shown, read_whole>(key, caption);
+}
+/// A decimal number shown with `decimals` digits (more when it takes them to read back), none when blank.
+template <auto FM, auto RM>
+[[nodiscard]] constexpr auto number(std::string_view key, std::string_view caption, int decimals) {
+    return text_field<FM, RM, decimal_shown, read_number>(key, caption, decimals);
+}
+/// `number` whose text is not trimmed: a blank around the digits makes it unreadable.
+template <auto FM, auto RM>
+[[nodiscard]] constexpr auto untrimmed(std::string_view key, std::string_view caption, int decimals) {
+    return text_field<FM, RM, decimal_shown, read_untrimmed>(key, caption, decimals);
+}
+/// "HH:MM"; blank reads as `fallback` seconds.
+template <auto FM, auto RM>
+[[nodiscard]] constexpr auto time(std::string_view key, std::string_view caption, std::int32_t fallback) {
+    return text_field<FM, RM, time_shown, read_time>(key, caption, 0, fallback);
+}
+/// A whole number that cannot be absent; blank reads as `fallback`.
+template <auto FM, auto RM>
+[[nodiscard]] constexpr auto count(std::string_view key, std::string_view caption, std::int32_t fallback) {
+    return text_field<FM, RM, whole_shown, read_count>(key, caption, 0, fallback);
+}
+/// A decimal number that cannot be absent; blank reads as `fallback`.
+template <auto FM, auto RM>
+[[nodiscard]] constexpr auto amount(std::string_view key, std::string_view caption, int decimals, std::int32_t fallback) {
+    return text_field<FM, RM, decimal_shown, read_amount>(key, caption, decimals, fallback);
+}
+/// A choice kept as the record's value (a pick list's id, a flag).
+template <auto FM, auto RM>
+[[nodiscard]] constexpr FormField<owner_t<RM>, owner_t<FM>> choice(std::string_view key) {
+    using R = owner_t<RM>;
+    using F = owner_t<FM>;
+    using Field = FormField<R, F>;
+    return Field{key, {}, Field::Kind::Choice, 0, 0, nullptr,
+                 [](const Field& d, const Refill& put, F& f, const R& r) { put(d.key, f.*FM, r.*RM); },
+                 [](const Field& d, FormReader& in, const F& f, R& r) { in.choice(d.key, f.*FM, r.*RM); }};
+}
+/// `choice` of a fixed option whose empty value on the record leaves the form's own.
+template <auto FM, auto RM>
+[[nodiscard]] constexpr FormField<owner_t<RM>, owner_t<FM>> option(std::string_view key) {
+    using R = owner_t<RM>;
+    using F = owner_t<FM>;
+    using Field = FormField<R, F>;
+    return Field{key, {}, Field::Kind::Choice, 0, 0, nullptr,
+                 [](const Field& d, const Refill& put, F& f, const R& r) {
+                     if (!(r.*RM).empty()) put(d.key, f.*FM, r.*RM);
+                 },
+                 [](const Field& d, FormReader& in, const F& f, R& r) { in.choice(d.key, f.*FM, r.*RM); }};
+}
+
+}  // namespace form_fields
+
+// The declaration.
+
+/// A form declared once. `D` names:
+/// - `Record`, `FormType`, and the messages it answers: `Loaded` (a tuple of the loads that store
+///   its collection), `Delete`, `Edit`
+///   (a typed field), `Select` (a record chosen), `Save`;
+/// - `key` (the form and its collection, "drivers"), `kind` ("Conducteur", named by a refusal);
+/// - `fields()`, the form's fields in the order it reads them;
+/// - `form(app)`, `list(app)`: where the form and the loaded collection live;
+/// - `name(record)`, `fresh(app)` (the record a new one starts from), `blank(app)` (the empty form);
+/// - `check(app, record, reader)`: what the fields alone cannot tell (true: the record may go);
+/// - `save(app, record, existing)`: the write, a PUT when the form holds the record's id;
+/// - `load(app)`: a load of the collection.
+template <class D>
+concept DeclaredForm = requires(App& app, const App& capp, typename D::Record r, FormReader& in) {
+    typename D::FormType;
+    typename D::Loaded;
+    typename D::Edit;
+    typename D::Select;
+    typename D::Save;
+    typename D::Delete;
+    { D::key } -> std::convertible_to<std::string_view>;
+    { D::kind } -> std::convertible_to<std::string_view>;
+    { D::fields() } -> std::same_as<std::span<const FormField<typename D::Record, typename D::FormType>>>;
+    { D::form(app) } -> std::same_as<typename D::FormType&>;
+    { D::list(app) } -> std::same_as<RecordList<typename D::Record>&>;
+    { D::name(r) } -> std::convertible_to<std::string>;
+    { D::fresh(capp) } -> std::same_as<typename D::Record>;
+    { D::blank(capp) } -> std::same_as<typename D::FormType>;
+    { D::check(app, r, in) } -> std::same_as<bool>;
+    { D::save(capp, std::move(r), true) } -> std::same_as<WriteJob>;
+    { D::load(capp) } -> std::same_as<Task>;
+};
+
+/// The read channels of a declared form's collection (`D::Loaded`, a tuple of the loads that store it).
+template <DeclaredForm D>
+[[nodiscard]] std::vector<std::string> loaded_channels() {
+    return []<class... Ls>(const std::tuple<Ls...>*) {
+        return std::vector<std::string>{Message::channel_of<Ls>()...};
+    }(static_cast<const typename D::Loaded*>(nullptr));
+}
+
+/// The record key of a declared form's record: its writes wait for each other.
+template <DeclaredForm D>
+[[nodiscard]] std::string record_key(const Uuid& id) {
+    return std::string(D::key) + ":" + id.to_string();
+}
+
+// Fill and lookup.
+
+/// Fills the form from the record `id` of its collection: whole (a selection, a new record: a new
+/// instance of the form), or keeping what the user edited (a reload).
+template <DeclaredForm D>
+void fill_declared(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
+    using F = typename D::FormType;
+    using R = typename D::Record;
+    fill_form(D::form(app), D::list(app).find(id), mode, D::blank(app), [](Refill put, F& f, const R& r) {
+        for (const auto& field : D::fields()) field.fill(field, put, f, r);
+        f.editing_id = r.id;
+    });
+    if (mode == FillMode::Whole) app.open_form(D::key);
+}
+
+/// The text of the typed field `key`, or null.
+template <DeclaredForm D>
+[[nodiscard]] std::string* declared_text(typename D::FormType& f, std::string_view key) {
+    for (const auto& field : D::fields())
+        if (field.key == key && field.text) return field.text(field, f);
+    return nullptr;
+}
+
+/// The user typed `text` in the field `key`.
+template <DeclaredForm D>
+void edit_declared(App& app, std::string_view key, std::string text) {
+    auto& f = D::form(app);
+    if (std::string* t = declared_text<D>(f, key)) {
+        *t = std::move(text);
+        f.edited.mark(key);
+    }
+}
+
+/// The user chose `value` for the field `key` (kept in `slot`).
+template <DeclaredForm D, class T, class V>
+void choose_declared(App& app, std::string_view key, T& slot, V&& value) {
+    slot = std::forward<V>(value);
+    D::form(app).edited.mark(key);
+}
+
+/// The collection loaded: stored, and the form refreshed over the fields the user did not edit.
+template <DeclaredForm D, class Result>
+void store_declared(App& app, Result& result) {
+    app.loading = false;
+    if (!result) return;
+    D::list(app) = std::move(*result);
+    fill_declared<D>(app, D::form(app).editing_id, FillMode::KeepEdits);
+}
+
+// The save step.
+
+/// The body of a save: the record as loaded now (accepted saves included), with the fields the
+/// user edited read on top; a new record reads every field. Null when a field did not read (the
+/// warning is shown).
+template <DeclaredForm D>
+[[nodiscard]] std::optional<typename D::Record> declared_body(App& app) {
+    using R = typename D::Record;
+    auto& f = D::form(app);
+    const R* base = D::list(app).find(f.editing_id);
+    R r = base ? *base : D::fresh(app);
+    // A record gone from the list keeps its id: a save sent again is the same record.
+    r.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
+    FormReader in(f.edited, base != nullptr);
+    for (const auto& field : D::fields())
+        if (field.kind == FormField<R, typename D::FormType>::Kind::Text) field.read(field, in, f, r);
+    if (!D::check(app, r, in) || in.refuse(app)) return std::nullopt;
+    for (const auto& field : D::fields())
+        if (field.kind != FormField<R, typename D::FormType>::Kind::Text) field.read(field, in, f, r);
+    return r;
+}
+
+/// The one save of every declared form: the body from the declaration, a PUT when the form holds
+/// its record's id (a create's reply gives it the id), the write keyed by its record, and on its
+/// acceptance the sent record (with the id the server kept) is the loaded one at once.
+template <DeclaredForm D>
+[[nodiscard]] Task save_declared(App& app, const Confirms& op) {
+    if (!app.api || app.writing(op)) return Task::none();
+    std::optional<typename D::Record> body = declared_body<D>(app);
+    if (!body) return Task::none();
+    auto& f = D::form(app);
+    const bool existing = f.editing_id.has_value();
+    std::string what = named(D::kind, D::name(*body));
+    const std::string record = record_key<D>(body->id);
+    Confirm confirm = Confirm::patch(loaded_channels<D>(),
+                                     [sent = *body](App& a, const Message& m) {
+                                         typename D::Record r = sent;
+                                         if (const Uuid* kept = saved_id(m)) r.id = *kept;
+                                         D::list(a).confirm(std::move(r));
+                                         return true;
+                                     });
+    SentEdits sent = f.edited.sent();
+    return app.start_write(D::save(app, std::move(*body), existing), op, std::move(confirm),
+                           Within{}.form(std::string(D::key)).sending(std::move(sent)).naming(std::move(what)).on_record(record));
+}
+
+}  // namespace melvora::app

@@ -1,0 +1,181 @@
+// Every declared form, from its declaration: an accepted save is the base of the next one while
+// the reload is held, a read started before the acceptance does not put the old record back, and a
+// created record saved again before its list reloads is updated, not created twice.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/update/declared_forms.hpp"
+#include "app_test_support.hpp"
+#include "json/codec.hpp"
+#include "test_ids.hpp"
+
+namespace melvora::app {
+namespace declared_forms_test {
+
+using testing::Reply;
+
+const Uuid kRecord = test::numbered_uuid(1, 0xd1);
+const Uuid kCreated = test::numbered_uuid(2, 0xd1);
+
+/// The fields a user types free text into (no format to read back): the generic edits go there.
+template <DeclaredForm D>
+std::vector<std::string_view> free_text_keys() {
+    std::vector<std::string_view> keys;
+    for (const auto& f : D::fields())
+        if (f.kind == FormField<typename D::Record, typename D::FormType>::Kind::Text && f.caption.empty())
+            keys.push_back(f.key);
+    return keys;
+}
+
+template <DeclaredForm D>
+typename D::Record listed_record(const App& app, const Uuid& id) {
+    typename D::Record r = D::fresh(app);
+    r.id = id;
+    return r;
+}
+
+template <DeclaredForm D>
+Message edit(std::string_view key, std::string text) {
+    typename D::Edit e;
+    e.key = std::string(key);
+    e.text = std::move(text);
+    return Message{std::move(e)};
+}
+
+/// A client with the record `kRecord` listed and its form open; replies are handed over by hand.
+template <DeclaredForm D>
+struct FormRig : test::LoggedInHarness {
+    std::string path = "/api/" + std::string(D::key);
+
+    FormRig() {
+        D::list(app) = std::vector<typename D::Record>{listed_record<D>(app, kRecord)};
+        send(typename D::Select{kRecord});
+        app.toasts.clear();
+    }
+    /// The replies of `t`, not handed over.
+    std::vector<Message> run(Task t) {
+        runtime.run(std::move(t));
+        std::vector<Message> out;
+        for (auto& any : runtime.take_finished()) out.push_back(any.take<Message>());
+        return out;
+    }
+    /// Hands `m` over; what it starts (the reload) is held and returned.
+    Task deliver(Message m) { return app.update(std::move(m)); }
+    std::string text(std::string_view key) { return *declared_text<D>(D::form(app), key); }
+};
+
+template <class F>
+void for_each_form(F&& f) {
+    each_declared_form([&]<class D>() {
+        SCOPED_TRACE(std::string(D::key));
+        f.template operator()<D>();
+    });
+}
+
+// Edit A, save, accept, the reload held; edit B, save: the second body carries A and B.
+TEST(DeclaredForms, AnAcceptedSaveIsTheBaseOfTheNextWhileTheReloadIsHeld) {
+    for_each_form([]<class D>() {
+        const auto keys = free_text_keys<D>();
+        ASSERT_GE(keys.size(), 2u) << "a declared form has two free text fields";
+        FormRig<D> h;
+        h.server.on("PUT", h.path + "/" + kRecord.to_string(),
+                    Reply::json(200, json::encode(listed_record<D>(h.app, kRecord))));
+        h.send(edit<D>(keys[0], "Valeur A"));
+        auto first = h.run(h.app.update(Message{typename D::Save{}}));
+        ASSERT_EQ(first.size(), 1u);
+        const Task held_reload = h.deliver(std::move(first[0]));
+        (void)held_reload;
+        ASSERT_EQ(h.app.toasts.size(), 1u);
+        EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Success) << h.app.toasts[0].text;
+
+        h.send(edit<D>(keys[1], "Valeur B"));
+        const std::size_t from = h.mark();
+        for (Message& m : h.run(h.app.update(Message{typename D::Save{}}))) (void)h.deliver(std::move(m));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method, "PUT");
+        EXPECT_NE(sent[0].body.find("Valeur A"), std::string::npos) << sent[0].body;
+        EXPECT_NE(sent[0].body.find("Valeur B"), std::string::npos) << sent[0].body;
+    });
+}
+
+// A load of the list started before the acceptance, answered after it with the old record, does
+// not put the old record back: the form and the list show A.
+TEST(DeclaredForms, AReadStartedBeforeTheAcceptanceLeavesTheAcceptedRecord) {
+    for_each_form([]<class D>() {
+        const auto keys = free_text_keys<D>();
+        FormRig<D> h;
+        const std::string old_list = "[" + json::encode(listed_record<D>(h.app, kRecord)) + "]";
+        h.server.on("GET", h.path, Reply::json(200, old_list));
+        h.server.on("PUT", h.path + "/" + kRecord.to_string(),
+                    Reply::json(200, json::encode(listed_record<D>(h.app, kRecord))));
+        h.send(edit<D>(keys[0], "Valeur A"));
+        auto save = h.run(h.app.update(Message{typename D::Save{}}));
+        auto read = h.run(h.app.within(D::load(h.app), Within{}));
+        ASSERT_EQ(save.size(), 1u);
+        ASSERT_EQ(read.size(), 1u);
+        (void)h.deliver(std::move(save[0]));
+        (void)h.deliver(std::move(read[0]));
+
+        EXPECT_EQ(h.text(keys[0]), "Valeur A");
+        EXPECT_FALSE(D::form(h.app).edited.edited(keys[0])) << "the accepted save settled its mark";
+        // Filled afresh from the list, the form still shows the accepted value.
+        fill_declared<D>(h.app, kRecord);
+        EXPECT_EQ(h.text(keys[0]), "Valeur A");
+    });
+}
+
+// A new record saved, accepted with the server's id, then saved again before the list reloads:
+// a PUT to that id, and the list holds it once.
+TEST(DeclaredForms, ACreateSavedAgainBeforeTheReloadUpdatesTheRecordItCreated) {
+    for_each_form([]<class D>() {
+        const auto keys = free_text_keys<D>();
+        FormRig<D> h;
+        h.send(typename D::Select{std::nullopt});
+        for (std::string_view k : keys) h.send(edit<D>(k, "Nouveau"));
+        h.server.on("POST", h.path, Reply::json(201, json::encode(listed_record<D>(h.app, kCreated))));
+        h.server.on("PUT", h.path + "/" + kCreated.to_string(),
+                    Reply::json(200, json::encode(listed_record<D>(h.app, kCreated))));
+        const std::size_t from = h.mark();
+        for (Message& m : h.run(h.app.update(Message{typename D::Save{}}))) (void)h.deliver(std::move(m));
+        h.send(edit<D>(keys[0], "Nouveau 2"));
+        for (Message& m : h.run(h.app.update(Message{typename D::Save{}}))) (void)h.deliver(std::move(m));
+
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].method, "POST");
+        EXPECT_EQ(sent[1].method + " " + sent[1].target, "PUT " + h.path + "/" + kCreated.to_string());
+        EXPECT_NE(sent[1].body.find("Nouveau 2"), std::string::npos) << sent[1].body;
+        std::size_t listed = 0;
+        for (const auto& r : D::list(h.app)) listed += r.id == kCreated ? 1 : 0;
+        EXPECT_EQ(listed, 1u);
+    });
+}
+
+// A delete asked while a save of the record is out waits for it, then goes; accepted, the record
+// leaves the list at once.
+TEST(DeclaredForms, AWriteOfARecordWaitsForTheOtherWritesOfIt) {
+    for_each_form([]<class D>() {
+        const auto keys = free_text_keys<D>();
+        FormRig<D> h;
+        const std::string record = h.path + "/" + kRecord.to_string();
+        h.server.on("PUT", record, Reply::json(200, json::encode(listed_record<D>(h.app, kRecord))));
+        h.server.on("DELETE", record, Reply::empty(204));
+        h.send(edit<D>(keys[0], "Valeur A"));
+        auto save = h.run(h.app.update(Message{typename D::Save{}}));
+        ASSERT_EQ(save.size(), 1u);
+        const std::size_t from = h.mark();
+        EXPECT_TRUE(h.run(h.app.update(Message{typename D::Delete{kRecord}})).empty());
+        EXPECT_TRUE(h.writes(from).empty()) << "the delete waits for the save";
+        for (Message& m : h.run(h.deliver(std::move(save[0])))) (void)h.deliver(std::move(m));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].target, "DELETE " + record);
+        EXPECT_EQ(D::list(h.app).find(kRecord), nullptr);
+    });
+}
+
+}  // namespace declared_forms_test
+}  // namespace melvora::app
