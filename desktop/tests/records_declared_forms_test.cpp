@@ -29,10 +29,18 @@ std::vector<std::string_view> free_text_keys() {
     return keys;
 }
 
+/// A record of the collection, its free text fields read from "Initiale" through the declaration.
 template <DeclaredForm D>
 typename D::Record listed_record(const App& app, const Uuid& id) {
     typename D::Record r = D::fresh(app);
     r.id = id;
+    typename D::FormType f = D::blank(app);
+    FormReader in;
+    for (const auto& field : D::fields())
+        if (field.kind == FormField<typename D::Record, typename D::FormType>::Kind::Text && field.caption.empty()) {
+            *field.text(field, f) = "Initiale";
+            field.read(field, in, f, r);
+        }
     return r;
 }
 

@@ -426,7 +426,8 @@ TEST(InvoiceTasks, StatusChangeSendsTheWholeInvoiceAndPaidTakesTheWorkingDate) {
     EXPECT_NE(sent[0].body.find(R"("paidOn":"2026-03-09")"), std::string::npos) << sent[0].body;
     EXPECT_NE(sent[0].body.find(R"("reference":"BC 12")"), std::string::npos);
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Facture F-2026-003 mise à jour"));
-    EXPECT_EQ(h.app.invoices.front().status, "Issued");  // the list waits for the reload
+    // The accepted status is the listed one at once, before the reload lands.
+    EXPECT_EQ(h.app.invoices.front().status, "Paid");
 
     from = h.mark();
     h.send(SetInvoiceStatus{"Paid", tasks_uuid(kTasksIdB)});

@@ -176,6 +176,9 @@ struct ReplyBook {
     std::map<std::string, std::pair<std::vector<std::string>, std::uint64_t>, std::less<>> records_awaiting;
     /// A write was asked while its record was busy: the request waits (`App::update` keeps it).
     std::string deferred_record;
+    /// Writes asked while another write of their record was in flight (or waited for a read), by
+    /// record key, in the order asked: each is asked again once its record is free.
+    std::map<std::string, std::vector<std::shared_ptr<const Message>>, std::less<>> waiting;
 };
 
 }  // namespace melvora::app

@@ -491,11 +491,11 @@ Task App::update(Message message) {
         task = within(dispatch(*this, std::move(message)), Within{});
         replies.applying = 0;
         if (!replies.deferred_record.empty()) {
-            if (request) waiting_writes[replies.deferred_record].push_back(std::move(*request));
+            if (request) replies.waiting[replies.deferred_record].push_back(std::make_shared<const Message>(std::move(*request)));
             replies.deferred_record.clear();
         }
     }
-    if (record_freed && !waiting_writes.empty()) task = Task::batch({std::move(task), ask_waiting_writes()});
+    if (record_freed && !replies.waiting.empty()) task = Task::batch({std::move(task), ask_waiting_writes()});
     replies.arrived = 0;
     if (!settled.items().empty()) task = Task::batch({std::move(settled), std::move(task)});
     if (settings_changed) task = Task::batch({std::move(task), take_settings_write()});

@@ -210,9 +210,6 @@ struct App : ScreenState {
 
     // Reply contexts: the session number, form instances, writes in flight, ordered channels.
     ReplyBook replies;
-    /// Writes asked while another write of their record was in flight (or waited for a read), by
-    /// record key, in the order asked: each is asked again once its record is free.
-    std::map<std::string, std::vector<Message>, std::less<>> waiting_writes;
 
     // Entry points.
     /// The initial state and the first task (the health check of the server address).

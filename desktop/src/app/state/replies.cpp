@@ -153,14 +153,14 @@ void App::read_landed(const std::string& channel, std::uint64_t started) {
 
 Task App::ask_waiting_writes() {
     std::vector<Task> asked;
-    for (auto it = waiting_writes.begin(); it != waiting_writes.end();) {
+    for (auto it = replies.waiting.begin(); it != replies.waiting.end();) {
         if (record_busy(it->first)) {
             ++it;
             continue;
         }
-        std::vector<Message> requests = std::move(it->second);
-        it = waiting_writes.erase(it);
-        for (Message& m : requests) asked.push_back(update(std::move(m)));
+        std::vector<std::shared_ptr<const Message>> requests = std::move(it->second);
+        it = replies.waiting.erase(it);
+        for (const auto& m : requests) asked.push_back(update(Message(*m)));
     }
     return asked.empty() ? Task::none() : Task::batch(std::move(asked));
 }
@@ -250,7 +250,7 @@ void App::close_session_replies() {
     replies.records_writing.clear();
     replies.records_awaiting.clear();
     replies.deferred_record.clear();
-    waiting_writes.clear();
+    replies.waiting.clear();
 }
 
 }  // namespace melvora::app

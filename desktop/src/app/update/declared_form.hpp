@@ -191,6 +191,13 @@ template <auto FM, auto RM>
 [[nodiscard]] constexpr auto amount(std::string_view key, std::string_view caption, int decimals, std::int32_t fallback) {
     return text_field<FM, RM, decimal_shown, read_amount>(key, caption, decimals, fallback);
 }
+/// A field the form fills and sends back but shows no input for: no message types into it.
+template <class R, class F>
+[[nodiscard]] constexpr FormField<R, F> no_input(FormField<R, F> field) {
+    field.text = nullptr;
+    field.kind = FormField<R, F>::Kind::Choice;
+    return field;
+}
 /// A choice kept as the record's value (a pick list's id, a flag).
 template <auto FM, auto RM>
 [[nodiscard]] constexpr FormField<owner_t<RM>, owner_t<FM>> choice(std::string_view key) {

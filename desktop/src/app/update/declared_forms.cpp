@@ -375,7 +375,7 @@ std::span<const FormField<Establishment, EstablishmentForm>> EstablishmentDecl::
         ff::text<&EstablishmentForm::postal_code, &Establishment::postalCode>("postal_code"),
         ff::text<&EstablishmentForm::city, &Establishment::city>("city"),
         ff::text<&EstablishmentForm::phone, &Establishment::phone>("phone"),
-        ff::text<&EstablishmentForm::email, &Establishment::email>("email"),
+        ff::no_input(ff::text<&EstablishmentForm::email, &Establishment::email>("email")),
         ff::text<&EstablishmentForm::siret, &Establishment::siret>("siret"),
         ff::text<&EstablishmentForm::licence, &Establishment::transportLicence>("licence"),
         ff::text<&EstablishmentForm::dispatch_phone, &Establishment::dispatchPhone>("dispatch_phone"),
