@@ -17,20 +17,24 @@
 
 namespace melvora::api {
 
-/// Reads an accepted reply's body into T: through the record's own reader of a whole body when
-/// it has one (`T::from_json(std::string_view)`), else a blank body reads as null and only JSON
-/// whitespace may follow the value. A body that broke off is `ApiError::Unreachable`, bad JSON
-/// `ApiError::BadJson`.
+/// Reads an accepted reply's body into T: a blank body reads as null (but for a record whose own
+/// reader of a whole body takes it, `static constexpr bool json_reads_blank_body = true`), through
+/// the record's own reader of a whole body when it has one (`T::from_json(std::string_view)`),
+/// and only JSON whitespace may follow the value. A body that broke off is
+/// `ApiError::Unreachable`, bad JSON `ApiError::BadJson`.
 template <class T>
 [[nodiscard]] ApiResult<T> decode_json(const Response& reply) {
     if (reply.body_error) return failure(ApiError::unreachable(*reply.body_error));
     auto value = [&] {
         if constexpr (requires {
                           { T::from_json(std::string_view{}) } -> std::same_as<json::Result<T>>;
-                      })
+                      }) {
+            constexpr bool reads_blank = requires { requires T::json_reads_blank_body; };
+            if (!reads_blank && json::is_blank_body(reply.body)) return T::from_json("null");
             return T::from_json(reply.body);
-        else
+        } else {
             return json::decode<T>(reply.body);
+        }
     }();
     if (!value) return failure(ApiError::bad_json(value.error().to_string()));
     return std::move(*value);
