@@ -140,7 +140,8 @@ std::optional<std::pair<std::size_t, std::size_t>> trips_in_last_cells(const Cen
         if (cell < last_cell) continue;
         for (std::size_t at = value->find('\n'); at != std::string::npos;) {
             const std::size_t next = value->find('\n', at + 1);
-            std::string_view piece = std::string_view(*value).substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+            const std::size_t length = next == std::string::npos ? std::string::npos : next - at - 1;
+            std::string_view piece = std::string_view(*value).substr(at + 1, length);
             if (piece.ends_with('\r')) piece.remove_suffix(1);
             std::vector<CensusTripRow> trip;
             parse_census_row(columns, piece, trip);
