@@ -7,7 +7,9 @@
 
 #include "api/calls.hpp"
 #include "fake_server/fake_server.hpp"
+#include "records/crew.hpp"
 #include "records/network.hpp"
+#include "records/work_order_parts.hpp"
 
 using namespace melvora;
 using namespace melvora::api;
@@ -67,6 +69,24 @@ TEST(ApiDecodeJson, ReplyBodies) {
     ASSERT_TRUE(stop.ok()) << stop.error().fmt();
     EXPECT_EQ(stop->code, "ARR-01");
     EXPECT_EQ(stop->name, "Gare");
+}
+
+// A record with its own reader of a whole body reads a blank body as null too, unless that
+// reader takes the blank body itself (the crew report finds it ended).
+TEST(ApiDecodeJson, ABlankBodyReachesOnlyTheReadersThatTakeIt) {
+    auto reply = [](std::string body) {
+        Response r;
+        r.status = 200;
+        r.body = std::move(body);
+        return r;
+    };
+    auto text = [](const auto& result) { return result ? std::string("ok") : result.error().message; };
+    const std::string null_parts = "invalid type: null, expected struct WorkOrderPartsDto at line 1 column 4";
+    for (const char* blank : {"", " \r\n", "\f"})
+        EXPECT_EQ(text(decode_json<WorkOrderPartsDto>(reply(blank))), null_parts) << blank;
+    EXPECT_EQ(text(decode_json<WorkOrderPartsDto>(reply("{}"))), "ok");
+    EXPECT_EQ(text(decode_json<CrewReportDto>(reply(""))), "EOF while parsing a value at line 1 column 0");
+    EXPECT_EQ(text(decode_json<CrewReportDto>(reply("{}"))), "ok");
 }
 
 TEST(ApiDecodeJson, BadBytesAndNesting) {

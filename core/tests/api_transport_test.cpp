@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -226,27 +227,31 @@ TEST(ApiTransport, ARequestToASilentServerEndsAtItsOwnTimeOut) {
 
 // A write the server read and then closed its connection on, without a byte of reply: on a
 // connection kept from an earlier request the library would send it again on a new one, and the
-// server would act twice. A write goes on a connection of its own, so it is sent once; a read
+// server would act twice. Every write goes on a connection of its own, so it is sent once; a read
 // found dead so is asked again.
 TEST(ApiTransport, AWriteOnAConnectionThatDiesIsSentOnce) {
     struct Case {
         const char* method;
+        std::optional<std::string> body;
         std::size_t received;
     };
-    for (const Case c : {Case{"POST", 1}, Case{"GET", 2}}) {
+    for (const Case& c : {Case{"POST", "{}", 1}, Case{"PUT", "{}", 1}, Case{"DELETE", std::nullopt, 1},
+                          Case{"DELETE", "{}", 1}, Case{"GET", std::nullopt, 2}}) {
+        const std::string name = std::string(c.method) + (c.body ? " with a body" : "");
         FakeServer server;
         auto client = ApiClient::create(server.url(), trusting());
         server.on("GET", "/api/ping", Reply::json(200, "{}"));
         server.on(c.method, "/api/trips", Reply::drop());
         server.give_up();  // a dropped request's connection closes at once
         ASSERT_TRUE(get_json<MapStopDto>(*client, "api/ping").ok());
-        const auto r = std::string(c.method) == "POST" ? post_json<MapStopDto>(*client, "api/trips", MapStopDto{})
-                                                       : get_json<MapStopDto>(*client, "api/trips");
-        ASSERT_FALSE(r.ok()) << c.method;
-        EXPECT_EQ(r.error().kind, ApiError::Unreachable) << c.method;
+        Request req = client->authorize(detail::prepare(*client, c.method, "api/trips"));
+        req.body = c.body;
+        const auto r = client->send(req);
+        ASSERT_FALSE(r.ok()) << name;
+        EXPECT_EQ(r.error().kind, ApiError::Unreachable) << name;
         std::size_t received = 0;
         for (const auto& q : server.requests()) received += q.path == "/api/trips";
-        EXPECT_EQ(received, c.received) << c.method;
+        EXPECT_EQ(received, c.received) << name;
     }
 }
 
@@ -287,7 +292,9 @@ TEST(ApiTransport, ParallelCallsShareOneClient) {
     for (auto& w : workers) w.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(server.requests().size(), 80u);
-    EXPECT_LE(server.connection_count(), 8u);
+    // Each of the 40 writes on a connection of its own; the reads on those kept, one a thread at most.
+    EXPECT_GE(server.connection_count(), 40u);
+    EXPECT_LE(server.connection_count(), 48u);
 }
 
 // Parallel loads over kept-alive TLS connections while the server drops connections at random

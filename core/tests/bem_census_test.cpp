@@ -86,6 +86,39 @@ TEST(CensusReader, AQuoteClosingAtTheEndOfALaterLineLeavesTheLinesApart) {
     }
 }
 
+// A quoted cell of the last column that would hold lines reading as trips of their own (a stray
+// quote closing at the end of a later line) would lose those trips: the file is refused, naming
+// the lines where the cell opens and closes.
+TEST(CensusReader, AQuoteJoiningLinesThatAreTripsRefusesTheFile) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int opens, closes;
+    } cases[] = {
+        {"last column, closing at the end of a later line",
+         "Course;H.DEB;Sens\nA1;07:00;\"Aller\nA2;07:30;Aller\nA3;08:00;Aller\"\nA4;09:00;Aller\n", 2, 4},
+        {"the same with CR LF and blank lines",
+         "Course;H.DEB;Sens\r\n\r\nA1;07:00;\"Aller\r\n\r\nA2;07:30;Aller\"\r\n", 3, 5},
+        {"one line reads as a trip among the lines of a note",
+         "Course;H.DEB;Sens\nA1;07:00;\"Départ avancé\nvoir\nA2;07:30;Aller\nfin\"\n", 2, 5},
+        {"after a quoted cell of several lines in an earlier column",
+         "Course;H.DEB;Sens;Note\nA1;07:00;\"Al\nler\";\"x\nA2;07:30;Aller\"\n", 3, 4},
+        {"beyond the header's last cell", "Course;H.DEB\nA1;07:00;x;\"y\nA2;07:30\"\n", 2, 3},
+    };
+    for (const auto& c : cases) {
+        const auto r = parse_census_table(c.text);
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_EQ(r.error(), "Ligne " + std::to_string(c.opens) + " : un guillemet ouvert n'est refermé qu'à la ligne " +
+                                 std::to_string(c.closes) +
+                                 " et les courses entre les deux seraient perdues, le fichier n'a pas été importé.")
+            << c.name;
+    }
+    // A note whose lines read as no trip stays one cell of its trip.
+    const auto note = rows("Course;H.DEB;Sens\nA1;07:00;\"Aller\nvoir consigne 12\nquai B\"\nA2;07:30;Aller\n");
+    ASSERT_EQ(note.size(), 2u);
+    EXPECT_EQ(note[1], (CensusTripRow{"A2", Dir::Outbound, 27000}));
+}
+
 TEST(CensusReader, AQuoteLeftOpenIsAnErrorNamingItsLine) {
     struct Case {
         const char* name;

@@ -364,7 +364,15 @@ TEST(EndpointsWorkshop, StockMovementsAndWorkOrderParts) {
 
     auto remove = [](const ApiClient& c) { return outcome(api_remove_work_order_part(c, uuid(kIdA), uuid(kIdB))); };
     auto receive = [](const ApiClient& c) { return outcome(api_receive_part_stock(c, uuid(kIdA), {1.0, 2.0, std::nullopt})); };
+    auto load = [](const ApiClient& c) { return outcome(api_work_order_parts(c, uuid(kIdA))); };
+    auto issue = [](const ApiClient& c) { return outcome(api_issue_work_order_part(c, uuid(kIdA), {uuid(kIdB), 1.0})); };
+    const std::string null_parts = bad_json("invalid type: null, expected struct WorkOrderPartsDto at line 1 column 4");
     run_outcomes({
+        // The load and the issue read a blank body as null; the removal finds it ended.
+        {"parts of an order with an empty body", load, Reply::empty(200), null_parts},
+        {"parts of an order with a blank body", load, Reply::json(200, " \r\n"), null_parts},
+        {"issue with an empty body", issue, Reply::empty(200), null_parts},
+        {"issue answered null", issue, Reply::json(200, "null"), null_parts},
         {"removal with an empty body", remove, Reply::empty(200), bad_json("EOF while parsing a value at line 1 column 0")},
         {"removal answered null", remove, Reply::json(200, "null"),
          bad_json("invalid type: null, expected struct WorkOrderPartsDto at line 1 column 4")},

@@ -13,35 +13,45 @@
 #include "api/http_client.hpp"
 #include "api/request.hpp"
 #include "json/codec.hpp"
+#include "util/secret.hpp"
 #include "util/uuid.hpp"
 
 namespace melvora::api {
 
-/// Reads an accepted reply's body into T: through the record's own reader of a whole body when
-/// it has one (`T::from_json(std::string_view)`), else a blank body reads as null and only JSON
-/// whitespace may follow the value. A body that broke off is `ApiError::Unreachable`, bad JSON
-/// `ApiError::BadJson`.
+/// Reads an accepted reply's body into T: a blank body reads as null (but for a record whose own
+/// reader of a whole body takes it, `static constexpr bool json_reads_blank_body = true`), through
+/// the record's own reader of a whole body when it has one (`T::from_json(std::string_view)`),
+/// and only JSON whitespace may follow the value. A body that broke off is
+/// `ApiError::Unreachable`, bad JSON `ApiError::BadJson`.
 template <class T>
 [[nodiscard]] ApiResult<T> decode_json(const Response& reply) {
     if (reply.body_error) return failure(ApiError::unreachable(*reply.body_error));
     auto value = [&] {
         if constexpr (requires {
                           { T::from_json(std::string_view{}) } -> std::same_as<json::Result<T>>;
-                      })
+                      }) {
+            constexpr bool reads_blank = requires { requires T::json_reads_blank_body; };
+            if (!reads_blank && json::is_blank_body(reply.body)) return T::from_json("null");
             return T::from_json(reply.body);
-        else
+        } else {
             return json::decode<T>(reply.body);
+        }
     }();
     if (!value) return failure(ApiError::bad_json(value.error().to_string()));
     return std::move(*value);
 }
 
-/// The same for a reply given up: its body is given back to the system as it is read.
+/// The same for a reply given up: its body is given back to the system as it is read. A reply
+/// holding a secret (`json::holds_secret<T>`) is read whole and then wiped.
 template <class T>
 [[nodiscard]] ApiResult<T> decode_json(Response&& reply) {
-    if constexpr (requires {
-                      { T::from_json(std::string_view{}) } -> std::same_as<json::Result<T>>;
-                  }) {
+    if constexpr (json::holds_secret<T>) {
+        auto value = decode_json<T>(static_cast<const Response&>(reply));
+        wipe_secret(reply.body);
+        return value;
+    } else if constexpr (requires {
+                             { T::from_json(std::string_view{}) } -> std::same_as<json::Result<T>>;
+                         }) {
         // A record with its own reader of a whole body reads it whole.
         return decode_json<T>(static_cast<const Response&>(reply));
     } else {
@@ -68,8 +78,10 @@ Request with_body(Request req, const B& body) {
         return with_json_body(std::move(req), body);
 }
 
+/// Sends, checks and decodes; a reply holding a secret has the buffers its body outgrows wiped.
 template <class T>
-ApiResult<T> send_and_decode(const ApiClient& client, const Request& req) {
+ApiResult<T> send_and_decode(const ApiClient& client, Request req) {
+    if constexpr (json::holds_secret<T>) req.secret_reply = true;
     auto reply = send_checked(client, req);
     if (!reply) return failure(std::move(reply).error());
     return decode_json<T>(std::move(*reply));
@@ -102,7 +114,7 @@ template <class T, class B>
                                     std::optional<std::string_view> version = std::nullopt) {
     auto req = client.authorize(detail::with_body(detail::prepare(client, "PUT", path), body));
     if (version) req = set_request_header(std::move(req), "X-Melvora-Version", *version);
-    return detail::send_and_decode<T>(client, req);
+    return detail::send_and_decode<T>(client, std::move(req));
 }
 
 /// POST or PUT with a JSON body; the reply is dropped unread.

@@ -29,6 +29,9 @@ void init_curl_once() {
     });
 }
 
+/// A method that only reads: sent again, it changes nothing on the server.
+bool is_read_method(std::string_view method) { return method == "GET" || method == "HEAD"; }
+
 std::string for_url(std::string_view phrase, std::string_view url) {
     return std::string(phrase) + " for url (" + std::string(url) + ")";
 }
@@ -122,6 +125,7 @@ struct Transfer {
     std::string redirect_url;  ///< absolute target of a 3xx with a Location
     const BodySink* sink = nullptr;
     bool secret_reply = false;  ///< the body's outgrown buffers are wiped
+    std::optional<std::uint64_t> announced;  ///< the final head's Content-Length
     const StreamedBody* upload = nullptr;
     std::uint64_t uploaded = 0;
     bool upload_failed = false;
@@ -134,65 +138,89 @@ std::string_view trim_ows(std::string_view s) {
     return s;
 }
 
-/// A long body announced by its length is received into room of that size: grown by doubling, it
-/// would be held twice while copied, and keep up to as much again unused.
-void reserve_announced_body(Transfer& t, const Header& h) {
-    constexpr std::uint64_t kMostReserved = std::uint64_t{512} << 20;
-    if ((t.sink && *t.sink) || t.line_status < 200 || !same_header_name(h.name, "Content-Length")) return;
+std::optional<std::uint64_t> content_length(const Header& h) {
+    if (!same_header_name(h.name, "Content-Length")) return std::nullopt;
     std::uint64_t length = 0;
     const auto [end, ec] = std::from_chars(h.value.data(), h.value.data() + h.value.size(), length);
-    if (ec != std::errc{} || end != h.value.data() + h.value.size() || length > kMostReserved) return;
-    t.res.body.reserve(static_cast<std::size_t>(length));
+    if (ec != std::errc{} || end != h.value.data() + h.value.size()) return std::nullopt;
+    return length;
 }
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+/// Makes room for `more` bytes after the body: twice the room so far (or what the bytes need),
+/// never past the length the head announced, so that a long body ends in room of its size and
+/// a length announced is never taken before its bytes come. A secret body's old room is wiped.
+void make_room(Transfer& t, std::size_t more) {
+    std::string& body = t.res.body;
+    const std::size_t needed = body.size() + more;
+    if (needed <= body.capacity()) return;
+    std::size_t room = std::max(body.capacity() * 2, needed);
+    if (t.announced && *t.announced >= needed && *t.announced < room) room = static_cast<std::size_t>(*t.announced);
+    // Grown by `reserve`, a text may take twice the room asked for; a new one takes that room.
+    std::string grown;
+    grown.reserve(room);
+    grown.append(body);
+    if (t.secret_reply) wipe_secret(body);
+    body = std::move(grown);
+}
+
+// No exception may cross the library's frames: the callbacks turn one (an allocation that failed,
+// a sink that threw) into the end of the transfer, which the library reports as its error.
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
     std::size_t n = size * count;
     std::string_view line(data, n);
-    if (line.starts_with("HTTP/")) {
-        // A new head (an interim 1xx or the final one) starts over.
-        t->res.headers.clear();
-        t->head_done = false;
-        t->line_status = 0;
-        auto sp = line.find(' ');
-        if (sp != std::string_view::npos) {
-            for (std::size_t i = sp + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-                t->line_status = t->line_status * 10 + (line[i] - '0');
+    try {
+        if (line.starts_with("HTTP/")) {
+            // A new head (an interim 1xx or the final one) starts over.
+            t->res.headers.clear();
+            t->head_done = false;
+            t->line_status = 0;
+            t->announced.reset();
+            auto sp = line.find(' ');
+            if (sp != std::string_view::npos) {
+                for (std::size_t i = sp + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+                    t->line_status = t->line_status * 10 + (line[i] - '0');
+            }
+        } else if (trim_ows(line).empty()) {
+            if (t->line_status >= 200) t->head_done = true;
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            t->res.headers.push_back({std::string(trim_ows(line.substr(0, colon))),
+                                      std::string(trim_ows(line.substr(colon + 1)))});
+            if (auto length = content_length(t->res.headers.back())) t->announced = length;
         }
-    } else if (trim_ows(line).empty()) {
-        if (t->line_status >= 200) t->head_done = true;
-    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-        t->res.headers.push_back({std::string(trim_ows(line.substr(0, colon))),
-                                  std::string(trim_ows(line.substr(colon + 1)))});
-        reserve_announced_body(*t, t->res.headers.back());
+    } catch (...) {
+        return 0;
     }
     return n;
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t n = size * count;
-    if (t->sink && *t->sink && t->line_status >= 200 && t->line_status < 300) {
-        return (*t->sink)(std::string_view(data, n)) ? n : 0;
+    try {
+        if (t->sink && *t->sink && t->line_status >= 200 && t->line_status < 300) {
+            return (*t->sink)(std::string_view(data, n)) ? n : 0;
+        }
+        make_room(*t, n);
+        t->res.body.append(data, n);
+    } catch (...) {
+        return 0;
     }
-    std::string& body = t->res.body;
-    if (t->secret_reply && body.size() + n > body.capacity()) {
-        std::string grown;
-        grown.reserve(std::max(body.capacity() * 2, body.size() + n));
-        grown.append(body);
-        wipe_secret(body);
-        body = std::move(grown);
-    }
-    body.append(data, n);
     return n;
 }
 
-std::size_t on_upload(char* buffer, std::size_t size, std::size_t count, void* user) {
+std::size_t on_upload(char* buffer, std::size_t size, std::size_t count, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
     const std::uint64_t left = t->upload->size - t->uploaded;
     const std::size_t max = static_cast<std::size_t>(std::min<std::uint64_t>(size * count, left));
     if (max == 0) return 0;
-    const std::optional<std::size_t> n = t->upload->read ? t->upload->read(t->uploaded, buffer, max) : std::nullopt;
+    std::optional<std::size_t> n;
+    try {
+        if (t->upload->read) n = t->upload->read(t->uploaded, buffer, max);
+    } catch (...) {
+        n.reset();
+    }
     if (!n || *n == 0 || *n > max) {
         t->upload_failed = true;
         return CURL_READFUNC_ABORT;
@@ -369,10 +397,10 @@ ApiResult<Transfer> HttpClient::Impl::perform(const Hop& req, const Origin& orig
     }
 
     // A connection kept from an earlier request and found dead before any reply byte makes
-    // libcurl send the request again on a new one. A POST (a write the server may already have
-    // acted on) is sent on a new connection, so that it is never sent twice; reads and the
-    // replacing writes (PUT, DELETE) keep the kept connections.
-    if (m == "POST") curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    // libcurl send the request again on a new one. A write (any method but a read: the server
+    // may already have acted on it) is sent on a new connection, so that it is never sent twice;
+    // reads keep the kept connections.
+    if (!is_read_method(m)) curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
 
     CURLcode rc = curl_easy_perform(h);
     if (t.upload_failed) return failure(ApiError::unreachable(for_url("error reading the request body", req.url)));

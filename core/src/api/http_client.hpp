@@ -5,9 +5,11 @@
 /// request at a time; only DNS answers and TLS sessions are shared between them, so parallel
 /// requests reuse connections without sharing one. Certificates are verified against the
 /// built-in roots only. Redirects are followed by hand: at most 10, only to https, and a hop to
-/// another origin loses the Authorization and x-melvora-* headers. A POST goes on a new
-/// connection, so that libcurl never sends it twice over a kept connection found dead. Nothing
-/// is ever logged.
+/// another origin loses the Authorization and x-melvora-* headers. A write (every method but GET
+/// and HEAD) goes on a new connection, so that libcurl never sends it twice over a kept
+/// connection found dead. A reply's room grows with the bytes that came, up to the length its
+/// head announced; an allocation that fails while it arrives ends the transfer as a broken-off
+/// body. Nothing is ever logged.
 
 #include <chrono>
 #include <cstdint>

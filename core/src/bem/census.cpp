@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "bem/csv.hpp"
 #include "text/case_map.hpp"
@@ -124,6 +125,37 @@ void append_row(std::string& out, const std::vector<std::string>& cells) {
     out += kCrLf;
 }
 
+/// Where a quoted cell from the header's last on, made of several lines, holds a later line that
+/// reads as a trip of its own (a stray quote closing at the end of a later line): the lines of
+/// the row where that cell opens and closes, counted from the row's first. Those trips would be
+/// lost inside the cell.
+std::optional<std::pair<std::size_t, std::size_t>> trips_in_last_cells(const CensusColumns& columns,
+                                                                        std::string_view line, std::size_t last_cell) {
+    if (line.find('\n') == std::string_view::npos) return std::nullopt;
+    std::size_t pos = 0;
+    for (std::size_t cell = 0;; ++cell) {
+        const std::size_t start = pos;
+        const auto value = csv_row_field_next(line, columns.separator, pos);
+        if (!value) return std::nullopt;
+        if (cell < last_cell) continue;
+        for (std::size_t at = value->find('\n'); at != std::string::npos;) {
+            const std::size_t next = value->find('\n', at + 1);
+            const std::size_t length = next == std::string::npos ? std::string::npos : next - at - 1;
+            std::string_view piece = std::string_view(*value).substr(at + 1, length);
+            if (piece.ends_with('\r')) piece.remove_suffix(1);
+            std::vector<CensusTripRow> trip;
+            parse_census_row(columns, piece, trip);
+            if (!trip.empty()) {
+                const std::string_view before = line.substr(0, start);
+                const std::string_view raw = line.substr(start, std::min(pos, line.size()) - start);
+                const auto opens = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+                return std::pair{opens, opens + static_cast<std::size_t>(std::count(raw.begin(), raw.end(), '\n'))};
+            }
+            at = next;
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<std::string_view> next_nonblank_line(std::string_view text, std::size_t& pos, char separator,
@@ -234,8 +266,16 @@ Result<std::vector<CensusTripRow>, std::string> parse_census_table(std::string_v
     std::vector<CensusTripRow> rows;
     if (!columns.time && !columns.code) parse_census_row(columns, *first, rows);
     std::size_t unclosed = 0;
-    while (auto line = next_nonblank_line(text, pos, columns.separator, &unclosed, header_cells - 1))
+    while (auto line = next_nonblank_line(text, pos, columns.separator, &unclosed, header_cells - 1)) {
+        if (const auto joined = trips_in_last_cells(columns, *line, header_cells - 1)) {
+            const std::string_view before = text.substr(0, static_cast<std::size_t>(line->data() - text.data()));
+            const std::size_t row = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+            return failure("Ligne " + std::to_string(row + joined->first) +
+                           " : un guillemet ouvert n'est refermé qu'à la ligne " + std::to_string(row + joined->second) +
+                           " et les courses entre les deux seraient perdues, le fichier n'a pas été importé.");
+        }
         parse_census_row(columns, *line, rows);
+    }
     if (unclosed)
         return failure("Ligne " + std::to_string(unclosed) +
                        " : un guillemet ouvert n'est jamais refermé, le fichier n'a pas été importé.");

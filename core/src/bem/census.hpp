@@ -52,8 +52,10 @@ struct CensusColumns {
 
 /// Appends the trip of one data line, when the line holds a readable time.
 void parse_census_row(const CensusColumns& columns, std::string_view line, std::vector<CensusTripRow>& rows);
-/// The trips of a census table, by departure (file order kept on ties); the only failure is a
-/// quoted cell left open, named by its line.
+/// The trips of a census table, by departure (file order kept on ties); the only failures are a
+/// quoted cell left open, named by its line, and a quoted cell of the last column made of
+/// several lines of which a later one reads as a trip of its own, named by the lines where it
+/// opens and closes.
 [[nodiscard]] Result<std::vector<CensusTripRow>, std::string> parse_census_table(std::string_view text);
 
 /// "L M C J V" style letters of a `DaySet` text; "Dates spéc." when it names no day.

@@ -232,6 +232,32 @@ struct Codec<std::optional<T>> {
     }
 };
 
+// ---- Secrets ----
+
+/// A record holding a secret wipes it (`void wipe_secrets()`, which leaves the record empty of
+/// it): a list of such records is read without leaving a copy in the room it gives up, a record
+/// that fails to read is wiped, and a reply holding one is wiped once read.
+template <class T>
+inline constexpr bool holds_secret = requires(T& v) { v.wipe_secrets(); };
+template <class T>
+inline constexpr bool holds_secret<std::vector<T>> = holds_secret<T>;
+template <class T>
+inline constexpr bool holds_secret<std::optional<T>> = holds_secret<T>;
+
+template <class T>
+    requires requires(T& v) { v.wipe_secrets(); }
+void wipe_held_secrets(T& v) {
+    v.wipe_secrets();
+}
+template <class T>
+void wipe_held_secrets(std::vector<T>& v) {
+    for (T& e : v) wipe_held_secrets(e);
+}
+template <class T>
+void wipe_held_secrets(std::optional<T>& v) {
+    if (v) wipe_held_secrets(*v);
+}
+
 /// Reads a JSON array, calling `element(reader)` before each element's value.
 template <class F>
 bool read_array(Reader& r, F&& element) {
@@ -256,6 +282,7 @@ bool read_array(Reader& r, F&& element) {
 template <class T>
 struct Codec<std::vector<T>> {
     static bool read(Reader& r, std::vector<T>& out) {
+        if constexpr (holds_secret<T>) return read_secrets(r, out);
         out.clear();
         const bool read = read_array(r, [&](Reader& rr) {
             rr.give_back_read();
@@ -271,6 +298,27 @@ struct Codec<std::vector<T>> {
         });
         // A long reply holds many lists: none keeps the room its growth left.
         if (read) out.shrink_to_fit();
+        return read;
+    }
+    /// Moves the records into room for `room`, and wipes what the moves left behind (a short
+    /// text stays in its record's own bytes) before the old room goes.
+    static void move_to_room(std::vector<T>& v, std::size_t room) {
+        std::vector<T> moved;
+        moved.reserve(room);
+        for (T& e : v) moved.push_back(std::move(e));
+        wipe_held_secrets(v);
+        v.swap(moved);
+    }
+    static bool read_secrets(Reader& r, std::vector<T>& out) {
+        wipe_held_secrets(out);
+        out.clear();
+        const bool read = read_array(r, [&](Reader& rr) {
+            if (out.size() == out.capacity()) move_to_room(out, std::max<std::size_t>(4, 2 * out.size()));
+            out.emplace_back();
+            return Codec<T>::read(rr, out.back());
+        });
+        if (!read) wipe_held_secrets(out);
+        else if (out.capacity() > out.size()) move_to_room(out, out.size());
         return read;
     }
     static void write(Writer& w, const std::vector<T>& v) {
@@ -593,7 +641,10 @@ Result<T> decode(std::string_view body) {
     if (is_blank_body(body)) body = "null";
     Reader r(body);
     T out{};
-    if (!Codec<T>::read(r, out) || !r.end()) return failure(r.take_error());
+    if (!Codec<T>::read(r, out) || !r.end()) {
+        if constexpr (holds_secret<T>) wipe_held_secrets(out);
+        return failure(r.take_error());
+    }
     return out;
 }
 

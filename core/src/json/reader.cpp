@@ -7,6 +7,7 @@
 
 #include "json/number_format.hpp"
 #include "util/pages.hpp"
+#include "util/secret.hpp"
 
 namespace melvora::json {
 namespace {
@@ -235,6 +236,13 @@ bool Reader::parse_string_view(std::string_view& out, std::string& scratch) {
 bool Reader::parse_string(std::string& out) {
     std::string_view view;
     std::string scratch;
+    // The scratch holds an escaped text unescaped, and the text may be a secret: wiped before it goes.
+    struct WipeScratch {
+        std::string& s;
+        ~WipeScratch() {
+            if (!s.empty()) wipe_secret(s);
+        }
+    } wipe{scratch};
     if (!parse_string_view(view, scratch)) return false;
     // Assigned rather than moved from the scratch, whose growth left room: the text holds its size.
     out.assign(view);

@@ -108,6 +108,8 @@ struct CrewReportDto {
     }
     /// Reads a whole reply body: only whitespace may follow, an empty text fails.
     [[nodiscard]] static json::Result<CrewReportDto> from_json(std::string_view body);
+    /// A blank reply reaches `from_json` as it is, in `api::decode_json` too (an early end).
+    static constexpr bool json_reads_blank_body = true;
     friend bool operator==(const CrewReportDto&, const CrewReportDto&) = default;
 };
 

@@ -10,6 +10,7 @@
 
 #include "json/codec.hpp"
 #include "util/dates.hpp"
+#include "util/secret.hpp"
 #include "util/uuid.hpp"
 
 namespace melvora {
@@ -37,6 +38,9 @@ struct DriverCredentialsDto {
         };
     }
     [[nodiscard]] static json::Result<DriverCredentialsDto> from_json(json::Reader& r);
+    /// The temporary password is a secret: its reply is wiped once read, and so is every copy
+    /// the reading leaves.
+    void wipe_secrets() { wipe_secret(password); }
     friend bool operator==(const DriverCredentialsDto&, const DriverCredentialsDto&) = default;
 };
 

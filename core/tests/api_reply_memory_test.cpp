@@ -1,0 +1,135 @@
+// The memory a reply takes while it arrives: room for what came, not for what its head announces,
+// and an allocation that fails while the library hands over the body ends that request only.
+// The test watches the allocations this thread makes while a request is sent and answered, and
+// can make the large ones fail.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "api/calls.hpp"
+#include "fake_server/fake_server.hpp"
+#include "records/network.hpp"
+
+// The sanitizers replace the allocator themselves: GCC says so with __SANITIZE_ADDRESS__, clang
+// through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MELVORA_REPLY_MEMORY_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MELVORA_REPLY_MEMORY_UNDER_ASAN 1
+#endif
+
+namespace reply_memory_test {
+
+// Whether this thread's allocations are watched, the largest seen, and the size from which they fail.
+thread_local bool t_watched = false;
+thread_local std::size_t t_largest = 0;
+thread_local std::size_t t_fail_from = static_cast<std::size_t>(-1);
+
+/// Watches this thread's allocations while alive; those of `fail_from` bytes or more throw.
+struct Watch {
+    explicit Watch(std::size_t fail_from = static_cast<std::size_t>(-1)) {
+        t_largest = 0;
+        t_fail_from = fail_from;
+        t_watched = true;
+    }
+    ~Watch() {
+        t_watched = false;
+        t_fail_from = static_cast<std::size_t>(-1);
+    }
+    std::size_t largest() const { return t_largest; }
+};
+
+}  // namespace reply_memory_test
+
+#ifndef MELVORA_REPLY_MEMORY_UNDER_ASAN
+#define MELVORA_WATCH_ALLOCATIONS 1
+void* operator new(std::size_t size) {
+    using namespace reply_memory_test;
+    if (t_watched) {
+        t_largest = std::max(t_largest, size);
+        if (size >= t_fail_from) throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+#endif
+
+namespace reply_memory_test {
+namespace {
+
+using namespace melvora;
+using namespace melvora::api;
+using melvora::testing::FakeServer;
+using melvora::testing::Reply;
+
+TransportOptions quick() {
+    TransportOptions o;
+    o.connect_timeout = std::chrono::milliseconds(10000);
+    o.total_timeout = std::chrono::milliseconds(30000);
+    return o;
+}
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// A head announcing 400 MiB, then a few bytes and the end of the connection: nothing near the
+// announced size is taken, and the reply is the transport's error. A long body announced
+// honestly still arrives whole.
+TEST(ReplyMemory, RoomGrowsWithWhatArrivesNotWithWhatIsAnnounced) {
+#ifndef MELVORA_WATCH_ALLOCATIONS
+    GTEST_SKIP() << "allocations are watched without the address sanitizer only";
+#endif
+    FakeServer server;
+    auto client = ApiClient::create(server.url(), quick());
+    server.on("GET", "/api/stops", Reply::cut_body(200, R"({"code":)", 400 * kMiB));
+    server.on("GET", "/api/long", Reply::json(200, R"({"code":")" + std::string(3 * kMiB, 'x') + "\"}"));
+    {
+        Watch watch;
+        auto r = get_json<MapStopDto>(*client, "api/stops");
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().kind, ApiError::Unreachable);
+        EXPECT_EQ(r.error().message, "request or response body error for url (" + server.url("/api/stops") + ")");
+        EXPECT_LT(watch.largest(), kMiB) << "room taken for the announced length";
+    }
+    auto whole = get_json<MapStopDto>(*client, "api/long");
+    ASSERT_TRUE(whole) << whole.error().fmt();
+    EXPECT_EQ(whole->code.size(), 3 * kMiB);
+}
+
+// The body's room cannot be had: the request ends with the transport's error, the program goes
+// on, and the client serves the next request.
+TEST(ReplyMemory, AFailedAllocationWhileTheBodyArrivesIsTheTransportsError) {
+#ifndef MELVORA_WATCH_ALLOCATIONS
+    GTEST_SKIP() << "allocations are watched without the address sanitizer only";
+#endif
+    FakeServer server;
+    auto client = ApiClient::create(server.url(), quick());
+    server.on("GET", "/api/long", Reply::json(200, R"({"code":")" + std::string(3 * kMiB, 'x') + "\"}"));
+    server.on("GET", "/api/stops", Reply::json(200, R"({"code":"ok"})"));
+    for (const bool secret : {false, true}) {
+        ApiResult<Response> r = failure(ApiError::unreachable("not sent"));
+        {
+            Watch watch(kMiB);
+            Request req = client->authorize(detail::prepare(*client, "GET", "api/long"));
+            req.secret_reply = secret;
+            r = client->send(req);
+        }
+        ASSERT_TRUE(r) << r.error().fmt();
+        const auto decoded = decode_json<MapStopDto>(*r);
+        ASSERT_FALSE(decoded) << secret;
+        EXPECT_EQ(decoded.error().kind, ApiError::Unreachable) << secret;
+        EXPECT_EQ(decoded.error().message, "request or response body error for url (" + server.url("/api/long") + ")");
+    }
+    auto next = get_json<MapStopDto>(*client, "api/stops");
+    ASSERT_TRUE(next) << next.error().fmt();
+    EXPECT_EQ(next->code, "ok");
+}
+
+}  // namespace
+}  // namespace reply_memory_test
