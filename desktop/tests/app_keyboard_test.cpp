@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <GLFW/glfw3.h>
+
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
+#include <span>
 #include <string>
 
 #include "app_test_support.hpp"
 #include "app/message/navigation.hpp"
+#include "ui/backend/keys.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "ui/ui.hpp"
 
@@ -123,6 +129,169 @@ TEST(Keyboard, ShortcutTable) {
         h.send(Message{c.press});
         c.check(h.app);
     }
+}
+
+/// A French keyboard on Windows as GLFW hands its keys over, through the window's key path: GLFW
+/// numbers keys by their US place; AltGr is Left Ctrl with Right Alt, GLFW drops the Ctrl key's
+/// event and keeps its bit in the event's modifiers; Ctrl with a key types no text.
+class WindowsAzerty {
+public:
+    /// AltGr held over `key`: the layout types its third character.
+    std::vector<ui::Event> altgr(int key) {
+        std::vector<ui::Event> out = event(GLFW_KEY_RIGHT_ALT, GLFW_PRESS, GLFW_MOD_CONTROL | GLFW_MOD_ALT);
+        append(out, event(key, GLFW_PRESS, GLFW_MOD_CONTROL | GLFW_MOD_ALT));
+        if (auto it = third_.find(key); it != third_.end()) out.push_back(ui::event::TextTyped{it->second});
+        append(out, event(key, GLFW_RELEASE, GLFW_MOD_CONTROL | GLFW_MOD_ALT));
+        append(out, event(GLFW_KEY_RIGHT_ALT, GLFW_RELEASE, 0));
+        return out;
+    }
+    /// Ctrl held over `key`, with Alt too when `alt`.
+    std::vector<ui::Event> ctrl(int key, bool alt = false) {
+        const int mods = GLFW_MOD_CONTROL | (alt ? GLFW_MOD_ALT : 0);
+        std::vector<ui::Event> out = event(GLFW_KEY_LEFT_CONTROL, GLFW_PRESS, GLFW_MOD_CONTROL);
+        if (alt) append(out, event(GLFW_KEY_LEFT_ALT, GLFW_PRESS, mods));
+        append(out, event(key, GLFW_PRESS, mods));
+        append(out, event(key, GLFW_RELEASE, mods));
+        if (alt) append(out, event(GLFW_KEY_LEFT_ALT, GLFW_RELEASE, GLFW_MOD_CONTROL));
+        append(out, event(GLFW_KEY_LEFT_CONTROL, GLFW_RELEASE, 0));
+        return out;
+    }
+
+private:
+    // Windows sets the modifiers after the key (a modifier key's own bit included).
+    std::vector<ui::Event> event(int key, int action, int mods) {
+        if (action == GLFW_RELEASE) {
+            down_.erase(key);
+        } else {
+            down_.insert(key);
+        }
+        mods_ = mods;
+        const ui::backend::KeyboardReader keyboard{
+            [this](int k, int) { return find(plain_, k); },
+            [this](int k, int) {
+                const bool c = (mods_ & GLFW_MOD_CONTROL) != 0, a = (mods_ & GLFW_MOD_ALT) != 0;
+                return c && a ? find(third_, k) : c ? std::string() : find(plain_, k);
+            },
+            [this](int k) { return down_.contains(k); }};
+        return ui::backend::key_events(key, 0, action, mods, keyboard);
+    }
+    static std::string find(const std::map<int, std::string>& m, int k) {
+        const auto it = m.find(k);
+        return it == m.end() ? std::string() : it->second;
+    }
+    static void append(std::vector<ui::Event>& to, std::vector<ui::Event> more) {
+        for (ui::Event& e : more) to.push_back(std::move(e));
+    }
+
+    const std::map<int, std::string> plain_{{GLFW_KEY_Q, "a"}, {GLFW_KEY_0, "\u00E0"}, {GLFW_KEY_EQUAL, "="},
+                                            {GLFW_KEY_6, "-"}, {GLFW_KEY_8, "_"},   {GLFW_KEY_K, "k"}};
+    const std::map<int, std::string> third_{{GLFW_KEY_0, "@"}, {GLFW_KEY_EQUAL, "}"}, {GLFW_KEY_6, "|"},
+                                            {GLFW_KEY_8, "\\"}};
+    std::set<int> down_;
+    int mods_ = 0;
+};
+
+/// The login screen played as the program's loop plays window events: a frame per batch, each key
+/// press offered to the application's key filter with what the widgets made of it, every message
+/// sent and the view built again.
+class LoginScreen {
+public:
+    static constexpr ui::Size kSize{1280, 800};
+    explicit LoginScreen(Harness& h) : h_(h), t_(h.app.view(), kSize) {}
+
+    void play(const std::vector<ui::Event>& events) {
+        std::span<const ui::Event> rest(events);
+        while (!rest.empty()) {
+            const std::size_t n = ui::backend::events_for_next_frame(rest);
+            frame(rest.first(n));
+            rest = rest.subspan(n);
+        }
+        for (int i = 0; i < 3; ++i) frame({});
+    }
+    void click_username() {
+        const auto f = t_.find("text_input", h_.app.login_username.empty() ? "prenom.nom" : h_.app.login_username);
+        ASSERT_TRUE(f);
+        play({ui::event::CursorMoved{f->bounds.center()}, ui::event::ButtonPressed{ui::MouseButton::Left},
+              ui::event::ButtonReleased{ui::MouseButton::Left}});
+        ASSERT_TRUE(t_.focused());
+    }
+    void click_away() {
+        play({ui::event::CursorMoved{{20, 400}}, ui::event::ButtonPressed{ui::MouseButton::Left},
+              ui::event::ButtonReleased{ui::MouseButton::Left}});
+        ASSERT_FALSE(t_.focused());
+    }
+    void type(std::string text) { play({ui::event::TextTyped{std::move(text)}}); }
+
+private:
+    void frame(std::span<const ui::Event> batch) {
+        ui::backend::FrameResult r = t_.context().frame(t_.ui(), batch, kSize, t_.theme(), 1.0f / 60);
+        std::vector<Message> messages;
+        const auto filters = h_.app.subscription().keys();
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const auto* k = std::get_if<ui::event::KeyPressed>(&batch[i]);
+            if (k == nullptr) continue;
+            for (const auto& filter : filters) {
+                if (std::optional<ui::AnyMessage> m = filter(*k, r.statuses.at(i))) messages.push_back(m->take<Message>());
+            }
+        }
+        for (ui::AnyMessage& m : r.messages) messages.push_back(m.take<Message>());
+        for (Message& m : messages) h_.send(std::move(m));
+        if (!messages.empty()) t_.rebuild(h_.app.view());
+    }
+
+    Harness& h_;
+    ui::testing::ViewTester t_;
+};
+
+// Windows hands a character typed with AltGr over as Ctrl and Alt held with the key's own
+// character ("0" for "à@", "=" for "=}"): it is typed into the login's identifier field, and the
+// zoom and the settings stay as they were; Ctrl alone reads the keycap's character.
+TEST(Keyboard, AFrenchWindowsKeyboardTypesWithAltGrAndTakesCtrlByTheKeycap) {
+    Harness h;
+    h.app.settings.uiScale = 1.2f;
+    LoginScreen screen(h);
+    WindowsAzerty keyboard;
+    screen.click_username();
+    screen.type("demo");
+    ASSERT_EQ(h.app.login_username, "demo");
+    // Ctrl+A by the keycap A (the US Q place): the text typed next replaces it.
+    screen.play(keyboard.ctrl(GLFW_KEY_Q));
+    screen.type("pierre");
+    EXPECT_EQ(h.app.login_username, "pierre");
+
+    const int saves = h.saves;
+    struct Typed {
+        int key;
+        std::string text;
+    };
+    const Typed typed[] = {{GLFW_KEY_0, "@"}, {GLFW_KEY_EQUAL, "}"}, {GLFW_KEY_6, "|"}, {GLFW_KEY_8, "\\"}};
+    std::string expected = "pierre";
+    for (const Typed& c : typed) {
+        SCOPED_TRACE(c.text);
+        screen.play(keyboard.altgr(c.key));
+        expected += c.text;
+        EXPECT_EQ(h.app.login_username, expected);
+        EXPECT_EQ(h.app.settings.uiScale, 1.2f);
+        EXPECT_EQ(h.saves, saves);
+    }
+    // Away from the field too, AltGr's characters are no shortcut.
+    screen.click_away();
+    for (const Typed& c : typed) {
+        SCOPED_TRACE(c.text);
+        screen.play(keyboard.altgr(c.key));
+        EXPECT_EQ(h.app.settings.uiScale, 1.2f);
+        EXPECT_EQ(h.saves, saves);
+    }
+    EXPECT_EQ(h.app.login_username, expected);
+
+    // Ctrl alone reads the keycap's character: "=" zooms in, "à" resets.
+    screen.play(keyboard.ctrl(GLFW_KEY_EQUAL));
+    EXPECT_NEAR(h.app.settings.uiScale, 1.3f, 1e-6);
+    screen.play(keyboard.ctrl(GLFW_KEY_0));
+    EXPECT_EQ(h.app.settings.uiScale, 1.0f);
+    // Ctrl and Alt held on a key the layout types nothing with stay a Ctrl shortcut.
+    screen.play(keyboard.ctrl(GLFW_KEY_K, true));
+    EXPECT_TRUE(h.app.palette_open);
 }
 
 TEST(Keyboard, SessionShortcutsAskTheServerOnlyInSession) {

@@ -131,6 +131,64 @@ TEST(Keys, AModifierKeyGivesTheModifiersAfterIt) {
     }
 }
 
+// Windows' key events as GLFW hands them over, read with a French layout: AltGr comes as Ctrl and
+// Alt held (GLFW drops the Left Ctrl Windows sends before Right Alt, its bit stays in the event's
+// set), and the layout types the key's third character with them.
+TEST(Keys, WindowsKeysTypedWithCtrlAndAltHeldAreTheirCharacters) {
+    const Modifiers ctrl{false, true, false, false};
+    const Modifiers ctrl_alt{false, true, true, false};
+    struct Case {
+        const char* name;
+        int key;
+        int mods;
+        std::string typed;  // what the layout types with the key and `mods` held
+        int action;
+        Key expected_key;
+        std::string expected_text;
+        Modifiers expected_mods;
+    };
+    const int altgr = GLFW_MOD_CONTROL | GLFW_MOD_ALT;
+    const Case cases[] = {
+        {"AltGr+à types @", GLFW_KEY_0, altgr, "@", GLFW_PRESS, Key::Character, "@", {}},
+        {"AltGr+= types }", GLFW_KEY_EQUAL, altgr, "}", GLFW_PRESS, Key::Character, "}", {}},
+        {"AltGr+- types |", GLFW_KEY_6, altgr, "|", GLFW_PRESS, Key::Character, "|", {}},
+        {"AltGr+_ types \\", GLFW_KEY_8, altgr, "\\", GLFW_PRESS, Key::Character, "\\", {}},
+        {"AltGr+E types €", GLFW_KEY_E, altgr, "\u20AC", GLFW_PRESS, Key::Character, "\u20AC", {}},
+        {"AltGr+à held repeats @", GLFW_KEY_0, altgr, "@", GLFW_REPEAT, Key::Character, "@", {}},
+        {"AltGr+à let go", GLFW_KEY_0, altgr, "@", GLFW_RELEASE, Key::Character, "@", {}},
+        {"AltGr with Shift keeps Shift", GLFW_KEY_0, altgr | GLFW_MOD_SHIFT, "@", GLFW_PRESS, Key::Character, "@",
+         Modifiers{true, false, false, false}},
+        {"Ctrl+A by the keycap's letter", GLFW_KEY_Q, GLFW_MOD_CONTROL, "", GLFW_PRESS, Key::Character, "a", ctrl},
+        {"Ctrl+Z by the keycap's letter", GLFW_KEY_W, GLFW_MOD_CONTROL, "", GLFW_PRESS, Key::Character, "z", ctrl},
+        {"Ctrl+à is Ctrl+0", GLFW_KEY_0, GLFW_MOD_CONTROL, "", GLFW_PRESS, Key::Character, "0", ctrl},
+        {"Ctrl and Alt on a letter with no character", GLFW_KEY_K, altgr, "", GLFW_PRESS, Key::Character, "k", ctrl_alt},
+        {"Ctrl and Alt on the à key of a layout with nothing there", GLFW_KEY_0, altgr, "", GLFW_PRESS, Key::Character,
+         "0", ctrl_alt},
+        {"Ctrl and Alt on F5", GLFW_KEY_F5, altgr, "", GLFW_PRESS, Key::F5, "", ctrl_alt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const backend::KeyboardReader keyboard{lookup(kAzerty), [&c](int, int) { return c.typed; },
+                                               [](int) { return false; }};
+        const std::vector<Event> events = backend::key_events(c.key, 0, c.action, c.mods, keyboard);
+        ASSERT_EQ(events.size(), 1u);
+        if (c.action == GLFW_RELEASE) {
+            const auto* r = std::get_if<event::KeyReleased>(&events[0]);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->key, c.expected_key);
+            EXPECT_EQ(r->text, c.expected_text);
+            EXPECT_EQ(r->modifiers, c.expected_mods);
+        } else {
+            const auto* p = std::get_if<event::KeyPressed>(&events[0]);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->key, c.expected_key);
+            EXPECT_EQ(p->text, c.expected_text);
+            EXPECT_EQ(p->modifiers, c.expected_mods);
+            EXPECT_EQ(p->repeat, c.action == GLFW_REPEAT);
+        }
+    }
+}
+
 struct Typed {
     std::string text;
 };

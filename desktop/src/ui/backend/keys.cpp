@@ -2,6 +2,8 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+
 #if defined(_WIN32)
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -68,9 +70,43 @@ std::string active_layout_character(int glfw_key, int scancode) {
     }
     return glfw_key_name(glfw_key, scancode);
 }
+
+// The keyboard state is the one of the message being handled (the keys held at this key event).
+// Bit 2 of the flags leaves the layout's state as it is, so a dead key typed before still joins the
+// next character.
+std::string active_typed_character(int, int scancode) {
+    if (scancode <= 0) return {};
+    HKL layout = GetKeyboardLayout(0);
+    const UINT code =
+        (scancode & 0x100) != 0 ? (0xE000u | static_cast<UINT>(scancode & 0xFF)) : static_cast<UINT>(scancode);
+    const UINT vk = MapVirtualKeyExW(code, MAPVK_VSC_TO_VK_EX, layout);
+    BYTE state[256];
+    if (vk == 0 || GetKeyboardState(state) == 0) return {};
+    wchar_t out[8] = {};
+    const int n = ToUnicodeEx(vk, static_cast<UINT>(scancode & 0xFF), state, out, 8, 0x4, layout);
+    // A dead key gives -1 and its character.
+    const int units = n < 0 ? 1 : std::min(n, 8);
+    std::string text;
+    for (int i = 0; i < units; ++i) {
+        unsigned cp = out[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) {
+            cp = 0x10000u + ((cp - 0xD800u) << 10) + (static_cast<unsigned>(out[++i]) - 0xDC00u);
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            return {};
+        }
+        // Control characters (Ctrl with Enter, Backspace, a bracket) are no text.
+        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return {};
+        text += utf8_of(cp);
+    }
+    return text;
+}
 #else
 // GLFW reads the keysym of the key in the keyboard's current XKB group (it follows group changes).
 std::string active_layout_character(int glfw_key, int scancode) { return glfw_key_name(glfw_key, scancode); }
+
+// AltGr is a level of the layout for XKB, no modifier GLFW reports: the key's character comes as
+// typed text alone.
+std::string active_typed_character(int, int) { return {}; }
 #endif
 
 Key key_of(int k, int scancode, std::string& text, const LayoutLookup& layout) {
@@ -144,6 +180,33 @@ std::optional<Modifiers> modifiers_after(int k, int glfw_mods, const std::functi
             return m;
         default: return std::nullopt;
     }
+}
+
+std::vector<Event> key_events(int k, int scancode, int action, int mods, const KeyboardReader& keyboard) {
+    std::vector<Event> out;
+    std::string text;
+    Key key = key_of(k, scancode, text, keyboard.layout);
+    Modifiers m = modifiers_of(mods);
+    const bool modifier_key = key == Key::Shift || key == Key::Control || key == Key::Alt || key == Key::Super;
+    if (m.control && m.alt && !modifier_key) {
+        // AltGr on Windows: the character it types is text, no Ctrl or Alt shortcut.
+        if (std::string typed = keyboard.typed(k, scancode); !typed.empty()) {
+            key = Key::Character;
+            text = std::move(typed);
+            m.control = m.alt = false;
+        }
+    }
+    if (action == GLFW_RELEASE) {
+        out.emplace_back(event::KeyReleased{key, std::move(text), m, scancode});
+    } else {
+        out.emplace_back(event::KeyPressed{key, std::move(text), m, action == GLFW_REPEAT, scancode});
+    }
+    // The canvases follow Ctrl and Shift without a key or a button of their own.
+    if (action != GLFW_REPEAT) {
+        if (std::optional<Modifiers> after = modifiers_after(k, mods, keyboard.held))
+            out.emplace_back(event::ModifiersChanged{*after});
+    }
+    return out;
 }
 
 }  // namespace melvora::ui::backend

@@ -151,18 +151,9 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& error)
         self(g)->events_.push_back(wheel_from_offsets(dx, dy));
     });
     glfwSetKeyCallback(w->window_, [](GLFWwindow* g, int key, int scancode, int action, int mods) {
-        std::string text;
-        const Key k = key_of(key, scancode, text, active_layout_character);
-        if (action == GLFW_RELEASE) {
-            self(g)->events_.push_back(event::KeyReleased{k, text, modifiers_of(mods), scancode});
-        } else {
-            self(g)->events_.push_back(event::KeyPressed{k, text, modifiers_of(mods), action == GLFW_REPEAT, scancode});
-        }
-        // The canvases follow Ctrl and Shift without a key or a button of their own.
-        if (action != GLFW_REPEAT) {
-            if (auto m = modifiers_after(key, mods, [g](int other) { return glfwGetKey(g, other) == GLFW_PRESS; }))
-                self(g)->events_.push_back(event::ModifiersChanged{*m});
-        }
+        const KeyboardReader keyboard{active_layout_character, active_typed_character,
+                                      [g](int other) { return glfwGetKey(g, other) == GLFW_PRESS; }};
+        for (Event& e : key_events(key, scancode, action, mods, keyboard)) self(g)->events_.push_back(std::move(e));
     });
     // Keys held when the focus goes are let go (GLFW releases them), the modifiers with them.
     glfwSetWindowFocusCallback(w->window_, [](GLFWwindow* g, int focused) {
