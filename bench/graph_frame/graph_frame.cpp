@@ -1,7 +1,8 @@
 // One frame of the timetable graph of a large line: 60 stops, 400 trips over the whole day, the
 // window 00:00-24:00. The canvas alone, and the whole "Graphicage" screen with its side panel:
 // the same view again, the view panned by a few pixels, and the view zoomed (its span changed);
-// and the "Grille horaire" tab of a line of 50 and of 50,000 trips.
+// the "Grille horaire" tab of a line of 50 and of 50,000 trips; and that line's screen with its
+// outbound trips selected.
 
 #include "app/state/app.hpp"
 #include "theme/palette.hpp"
@@ -244,6 +245,33 @@ void BM_TimetableGridFrame(benchmark::State& state) {
     state.counters["vertices"] = static_cast<double>(ctx.draw_data()->TotalVtxCount);
 }
 BENCHMARK(BM_TimetableGridFrame)->Arg(50)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The screen of a line of 50,000 trips after "Sél. Aller": 25,000 trips in the multi-selection,
+// drawn highlighted, and the side panel's batch tools naming them.
+void BM_GraphScreenOutboundSelectedFrame(benchmark::State& state) {
+    app::App a;
+    a.line_graph = large_line(50000);
+    a.enter(app::Scope::GraphLine, a.line_graph->line.id);
+    a.lines = {a.line_graph->line};
+    a.graph_view_start = 0;
+    a.graph_view_end = 86400;
+    a.settings.graphRightOpen = true;
+    for (const GraphTripDto& t : a.line_graph->trips)
+        if (t.routeIndex == 0) a.selected_trips.push_back(t.id);
+    a.selected_trip = a.selected_trips.front();
+    const theme::UiPalette palette = theme::dark_palette();
+    backend::Context& ctx = context();
+    UserInterface ui(views::graph_screen_view(a, palette));
+    const Theme theme;
+    (void)ctx.frame(ui, {}, Size{1360, 760}, theme, 1.0f / 60);
+    for (auto _ : state) {
+        ui.rebuild(views::graph_screen_view(a, palette));
+        backend::FrameResult r = ctx.frame(ui, {}, Size{1360, 760}, theme, 1.0f / 60);
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["selected"] = static_cast<double>(a.selected_trips.size());
+}
+BENCHMARK(BM_GraphScreenOutboundSelectedFrame)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 

@@ -40,6 +40,7 @@ static_assert(!std::is_assignable_v<Scoped<int, Scope::Year>&, int>);
     X(connection_test) X(travel_time_rules) X(payroll) X(payroll_year) X(leave_balances) X(route_draft_source) \
     X(travel_time_form) X(trip_preview) X(regime_form) X(undo_history) X(offer_audit) X(relief_choice)         \
     X(leave_balance_edits) X(graph_screen->costing_blocks) X(graph_screen->costing_duties) X(control_replacements)  \
+    X(graph_screen->undo_after)                                                                                 \
     X(roster_day) X(actual_edits) X(day_note_text) X(stop_usage) X(stop_merge_proposals) X(retouch_points)        \
     X(retouch_preview) X(route_risks) X(routing_issues) X(network_health) X(offer_diff) X(offer_compare)          \
     X(adoption_preview) X(network_history) X(track_report) X(block_scenarios) X(energy_board) X(duty_scenarios)  \

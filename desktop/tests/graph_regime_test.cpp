@@ -197,6 +197,35 @@ TEST(RegimeSave, UpdateSendsTheLoadedParityAndKind) {
     EXPECT_EQ(h.app.read(h.app.regime_form).kind, "Regular");
 }
 
+// "Édition…" pressed on the regime being edited changes nothing: what was typed stays, and the
+// save on its way still settles what it sent.
+TEST(RegimeSave, EditingTheRegimeBeingEditedKeepsTheForm) {
+    RegimeHarness h;
+    const std::string path = "/api/service-patterns/" + regime_id(70).to_string();
+    h.server.on("PUT", path, Reply::json(200, R"({"id":")" + regime_id(70).to_string() + R"(","code":"VS"})"));
+    h.send(EditRegime{regime_id(70)});
+    h.send(RegimeNameChanged{"Scolaire"});
+    Task held = h.app.update(SaveRegime{});
+    h.send(RegimeFieldChanged{"end", "30/06/2027"});
+    const std::size_t from = h.mark();
+    h.send(EditRegime{regime_id(70)});
+    EXPECT_EQ(h.targets(from), std::vector<std::string>{});
+    const RegimeForm& f = h.app.read(h.app.regime_form);
+    EXPECT_EQ(f.editing, regime_id(70));
+    EXPECT_EQ(f.name, "Scolaire");
+    EXPECT_EQ(f.end, "30/06/2027");
+    EXPECT_TRUE(f.edited.edited("name"));
+    EXPECT_TRUE(f.edited.edited("end"));
+    h.drive(std::move(held));
+    ASSERT_EQ(h.at("PUT", path).size(), 1u);
+    EXPECT_EQ(h.last_toast(), "Régime mis à jour");
+    const RegimeForm& after = h.app.read(h.app.regime_form);
+    EXPECT_FALSE(after.edited.edited("name"));
+    EXPECT_TRUE(after.edited.edited("end"));
+    EXPECT_EQ(after.end, "30/06/2027");
+    EXPECT_EQ(after.editing, regime_id(70));
+}
+
 TEST(RegimeSave, ALateSaveLeavesTheFormReopenedSinceAndTheFormGoesWithTheNetwork) {
     RegimeHarness h;
     const std::string path = "/api/service-patterns/" + regime_id(70).to_string();

@@ -232,6 +232,128 @@ TEST(GraphUndo, AProfileWhoseTripLeftTheGraphSendsNothingAndStays) {
     }
 }
 
+// A profile of two trips, one of them then gone from the graph: the undo puts the other one's
+// times back, names the one it could not restore and keeps it for a later undo.
+TEST(GraphUndo, AProfileUndoneWithOneTripGoneKeepsThatTripForLater) {
+    GraphHarness h;
+    const std::string put1 = "/api/trips/" + update_id(1).to_string();
+    const std::string put2 = "/api/trips/" + update_id(2).to_string();
+    h.server.on("PUT", put1, Reply::json(200, "{}"));
+    h.server.on("PUT", put2, Reply::json(200, "{}"));
+    const TimeDistanceGraphDto with = *h.app.line_graph;
+    TimeDistanceGraphDto without = with;
+    without.trips.erase(without.trips.begin());
+    h.send(ToggleTripInSelection{update_id(1)});
+    h.send(ToggleTripInSelection{update_id(2)});
+    h.send(ScaleSelectedRunningTimes{110});
+    ASSERT_EQ(h.posts(put1).size(), 1u);
+    ASSERT_EQ(h.posts(put2).size(), 1u);
+    h.server.on("GET", "/api/lines/" + update_id(91).to_string() + "/graph", Reply::json(200, json::encode(without)));
+    h.drive(h.app.reload_screen());
+    h.app.toasts.clear();
+
+    h.send(UndoGraphAction{});
+    EXPECT_EQ(h.posts(put1).size(), 1u);
+    ASSERT_EQ(h.posts(put2).size(), 2u);
+    EXPECT_NE(h.posts(put2)[1].body.find(R"("departures":[28800,29400,30000])"), std::string::npos) << h.posts(put2)[1].body;
+    const std::vector<Toast> said = h.toasts_of({ToastKind::Success, ToastKind::Warning});
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0].kind, ToastKind::Warning);
+    EXPECT_EQ(said[0].text, "1 course de « profil 110 % (2 c.) » non restaurée, absente du graphique affiché : A11. "
+                            "Ctrl+Z la restaurera quand elle y sera.");
+    EXPECT_EQ(said[1].text, "Annulé : profil 110 % (2 c.), 1 course(s) sur 2");
+    ASSERT_EQ(h.app.read(h.app.undo_history).size(), 1u);
+    EXPECT_EQ(views::undo_button_label(h.app.read(h.app.undo_history)), "Annuler (1) · profil 110 % (2 c.)");
+
+    // Back in the graph, the trip left over gets its times back.
+    h.server.on("GET", "/api/lines/" + update_id(91).to_string() + "/graph", Reply::json(200, json::encode(with)));
+    h.drive(h.app.reload_screen());
+    h.send(UndoGraphAction{});
+    ASSERT_EQ(h.posts(put1).size(), 2u);
+    EXPECT_NE(h.posts(put1)[1].body.find(R"("departures":[25200,25800,26400])"), std::string::npos) << h.posts(put1)[1].body;
+    EXPECT_EQ(h.posts(put2).size(), 2u);
+    EXPECT_EQ(h.last_toast(), "Annulé : profil 110 % (2 c.)");
+    EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
+}
+
+// A trip dragged again before its shift answered: the second drag is not sent, and says why.
+TEST(GraphUndo, ASecondDragOfATripWhoseShiftIsOutSaysWhy) {
+    GraphHarness h;
+    Task first = h.app.update(DragGraphTrip{update_id(2), -600});
+    Task second = h.app.update(DragGraphTrip{update_id(2), 300});
+    EXPECT_TRUE(second.is_none());
+    ASSERT_FALSE(h.app.toasts.empty());
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
+    EXPECT_EQ(h.last_toast(), "Course « A12 » non décalée : son décalage précédent n'a pas encore répondu. "
+                              "Faites-la glisser de nouveau après sa réponse.");
+    // Another trip's drag goes meanwhile.
+    h.send(DragGraphTrip{update_id(3), 120});
+    h.drive(std::move(first));
+    ASSERT_EQ(h.posts("/api/trips/shift").size(), 2u);
+    h.send(DragGraphTrip{update_id(2), 300});
+    const auto shifts = h.posts("/api/trips/shift");
+    ASSERT_EQ(shifts.size(), 3u);
+    EXPECT_EQ(shifts[2].body, R"({"tripIds":[")" + update_id(2).to_string() + R"("],"seconds":300})");
+}
+
+// Ctrl+Z while a drag is out waits for its answer: accepted, the drag is what is undone; refused,
+// or a newer edit answered first, nothing is undone and a toast says why. The edit before it
+// stays either way, and a second Ctrl+Z meanwhile says the first one waits.
+TEST(GraphUndo, CtrlZWhileADragIsOutWaitsForTheDrag) {
+    const std::string shift = "/api/trips/shift";
+    const auto body = [](int trip, int seconds) {
+        return R"({"tripIds":[")" + update_id(trip).to_string() + R"("],"seconds":)" + std::to_string(seconds) + "}";
+    };
+    struct Case {
+        const char* name;
+        Reply answer;
+        std::function<void(GraphHarness&)> meanwhile;
+        std::vector<std::string> sent;  ///< the shifts sent after the Ctrl+Z
+        std::vector<int> history;       ///< the trips of the entries left, oldest first
+        std::string toast;
+    };
+    const auto nothing = [](GraphHarness&) {};
+    const Case cases[] = {
+        {"accepted", Reply::empty(204), nothing, {body(2, -600), body(2, 600)}, {1}, "Annulé : décalage A12 (-10m)"},
+        {"refused", Reply::json(500, R"({"message":"Refusé"})"), nothing, {body(2, -600)}, {1},
+         "Rien n'est annulé : la modification en cours a été refusée."},
+        {"a newer drag answered first", Reply::empty(204), [](GraphHarness& h) { h.send(DragGraphTrip{update_id(3), 120}); },
+         {body(3, 120), body(2, -600)}, {1, 3, 2},
+         "Rien n'est annulé : une modification plus récente a répondu d'abord. Appuyez de nouveau sur Ctrl+Z."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphHarness h;
+        h.send(DragGraphTrip{update_id(1), 60});
+        Task drag = h.app.update(DragGraphTrip{update_id(2), -600});
+        const std::size_t from = h.posts(shift).size();
+        h.send(UndoGraphAction{});
+        // Nothing undone yet: the edit before the drag stays.
+        EXPECT_EQ(h.posts(shift).size(), from);
+        EXPECT_EQ(h.app.read(h.app.undo_history).size(), 1u);
+        h.send(UndoGraphAction{});
+        EXPECT_EQ(h.last_toast(), "Une annulation attend déjà la réponse de la modification en cours.");
+        c.meanwhile(h);
+        // The drag goes out and is answered; then its answer lands.
+        h.server.on("POST", shift, c.answer);
+        h.runtime.run(std::move(drag));
+        h.server.on("POST", shift, Reply::empty(204));
+        for (auto& done : h.runtime.take_finished()) h.drive(h.app.update(done.take<Message>()));
+        std::vector<std::string> sent;
+        for (const auto& r : h.posts(shift)) sent.push_back(r.body);
+        sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(from));
+        EXPECT_EQ(sent, c.sent);
+        std::vector<int> history;
+        for (const UndoEntry& e : h.app.read(h.app.undo_history))
+            for (int n = 1; n <= 3; ++n)
+                if (std::get<UndoShift>(e).trip_ids == std::vector<Uuid>{update_id(n)}) history.push_back(n);
+        EXPECT_EQ(history, c.history);
+        EXPECT_TRUE(std::any_of(h.app.toasts.begin(), h.app.toasts.end(), [&](const Toast& t) { return t.text == c.toast; }))
+            << h.last_toast();
+        EXPECT_TRUE(h.app.replies.writes.empty());
+    }
+}
+
 // A deletion answered once the graph it was made on is no longer shown files no undo there, so
 // its toast promises none.
 TEST(GraphUndo, ADeletionAnsweredOnAnotherGraphPromisesNoUndo) {
@@ -263,8 +385,9 @@ TEST(GraphUndo, ADeletionAnsweredOnAnotherGraphPromisesNoUndo) {
     }
 }
 
-// The sheet is the one trip selected by Ctrl+clicks: another trip's sheet is filled afresh, and
-// what was typed on a trip stays its own while other trips join the selection and leave it.
+// The sheet is the one trip selected by Ctrl+clicks or a plain press: another trip's sheet is
+// filled afresh, and what was typed on a trip stays its own while other trips join the selection
+// and leave it, and when its own trip is pressed again.
 TEST(GraphForm, TheSheetBelongsToTheTripCtrlClicksLeaveSelected) {
     struct Case {
         const char* name;
@@ -286,6 +409,24 @@ TEST(GraphForm, TheSheetBelongsToTheTripCtrlClicksLeaveSelected) {
              h.drive(h.app.reload_screen());
              h.send(ToggleTripInSelection{update_id(2)});
          }, 3, true},
+        // B, the trip last added, pressed in the timetable grid: B's own sheet.
+        {"B on, then B pressed alone", [](GraphHarness& h) {
+             h.send(ToggleTripInSelection{update_id(2)});
+             h.send(SelectGraphTrip{update_id(2)});
+         }, 2, false},
+        {"B on, then the direction holding only B", [](GraphHarness& h) {
+             GraphRouteDto back = h.app.line_graph->routes[0];
+             back.direction = 1;
+             h.app.line_graph->routes.push_back(back);
+             h.app.line_graph->trips[1].routeIndex = 1;
+             h.send(ToggleTripInSelection{update_id(2)});
+             h.send(SelectDirectionTrips{1});
+         }, 2, false},
+        // A plain click back on the sheet's own trip changes nothing.
+        {"B on, then C clicked alone", [](GraphHarness& h) {
+             h.send(ToggleTripInSelection{update_id(2)});
+             h.send(SelectGraphTrip{update_id(3)});
+         }, 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,6 +436,8 @@ TEST(GraphForm, TheSheetBelongsToTheTripCtrlClicksLeaveSelected) {
         h.send(TripFormFieldChanged{"headsign", "Gare"});
         c.clicks(h);
         ASSERT_EQ(h.app.selected_trip, update_id(c.sheet));
+        EXPECT_EQ(h.app.selected_trips, std::vector<Uuid>{update_id(c.sheet)});
+        EXPECT_EQ(h.app.graph_screen->sheet_trip, update_id(c.sheet));
         EXPECT_EQ(h.app.trip_form_code, "A1" + std::to_string(c.sheet));
         EXPECT_EQ(h.app.trip_form_headsign, c.typed_kept ? "Gare" : "");
         h.send(SaveTripForm{});
@@ -305,6 +448,42 @@ TEST(GraphForm, TheSheetBelongsToTheTripCtrlClicksLeaveSelected) {
             EXPECT_NE(puts[0].body.find(R"("code":"A1)" + std::to_string(n) + "\""), std::string::npos) << puts[0].body;
             EXPECT_EQ(puts[0].body.find("Gare") != std::string::npos, c.typed_kept) << puts[0].body;
         }
+    }
+}
+
+// A press of "Enregistrer la fiche course" that cannot send the sheet says why and keeps what
+// was typed.
+TEST(GraphForm, ASheetThatCannotBeSentSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(GraphHarness&)> then;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"two trips selected", [](GraphHarness& h) { h.send(ToggleTripInSelection{update_id(2)}); },
+         "Fiche course non enregistrée : plusieurs courses sont sélectionnées."},
+        {"its trip gone from the graph",
+         [](GraphHarness& h) {
+             TimeDistanceGraphDto without = *h.app.line_graph;
+             without.trips.erase(without.trips.begin());
+             h.server.on("GET", "/api/lines/" + update_id(91).to_string() + "/graph", Reply::json(200, json::encode(without)));
+             h.drive(h.app.reload_screen());
+         },
+         "Fiche course non enregistrée : la course n'est plus dans le graphique affiché."},
+        {"no trip selected", [](GraphHarness& h) { h.send(SelectDirectionTrips{std::nullopt}); },
+         "Fiche course non enregistrée : aucune course sélectionnée."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphHarness h;
+        h.server.on("PUT", "/api/trips/" + update_id(1).to_string(), Reply::json(200, "{}"));
+        h.send(SelectGraphTrip{update_id(1)});
+        h.send(TripFormFieldChanged{"headsign", "Gare"});
+        c.then(h);
+        const std::size_t from = h.mark();
+        h.send(SaveTripForm{});
+        EXPECT_TRUE(test::refused_with_warning(h, from, c.why));
+        EXPECT_EQ(h.app.trip_form_headsign, "Gare");
     }
 }
 

@@ -651,6 +651,25 @@ TEST(MapEditing, AnotherLineFromItsIconLeavesNoRouteAsTheItineraryTarget) {
     EXPECT_TRUE(h.body_of("PUT", "/api/routes/" + editing_id(40).to_string()).empty());
 }
 
+// The selected line's icon pressed again frames the line and changes nothing else: its form
+// stays open as typed, its route stays chosen.
+TEST(MapEditing, TheSelectedLinesIconKeepsItsFormAndRoute) {
+    EditHarness h;
+    h.load(h.map());
+    h.send(SelectLine{editing_id(30)});
+    h.send(SelectRoute{editing_id(41)});
+    h.send(EditLine{});
+    h.send(LineFieldChanged{"Ligne express", "long_name"});
+    const std::size_t from = h.server.requests().size();
+    h.send(FocusLine{editing_id(30)});
+    ASSERT_TRUE(h.app.line_form);
+    EXPECT_EQ(h.app.line_form->long_name, "Ligne express");
+    EXPECT_TRUE(h.app.line_form->edited.edited("long_name"));
+    EXPECT_EQ(h.app.selected_route.get(), std::optional<Uuid>(editing_id(41)));
+    EXPECT_EQ(h.count("PUT", "/api/lines/" + editing_id(30).to_string()), 0u);
+    for (std::size_t i = from; i < h.server.requests().size(); ++i) EXPECT_EQ(h.server.requests()[i].method, "GET");
+}
+
 TEST(MapEditing, TravelTimeTextsTypedOnOneNetworkAreNotSavedOntoTheNext) {
     EditHarness h;
     h.send(TravelTimeRulesLoaded{h.current_key(), TravelTimeRulesDto{"PercentOfMapTime", 110, 22, 50, std::nullopt}});

@@ -109,6 +109,8 @@ struct TripTimes {
     Uuid id;
     std::vector<std::int32_t> arrivals;
     std::vector<std::int32_t> departures;
+    /// Its code then, to name it once it is gone from the graph.
+    std::string code{};
 };
 /// Trip times rewritten: undone by putting the previous times back, the trips' other fields as
 /// they are when the undo runs (`bodies`, built then).

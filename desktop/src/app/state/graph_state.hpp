@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/endpoints/scheduling.hpp"
@@ -16,6 +17,17 @@ namespace melvora::app {
 
 /// The regime form's save: one at a time, its button waits for the answer.
 inline constexpr const char* kRegimeSave = "regimes.save";
+
+/// A write in flight as the write registry holds it: its operation key and token.
+using WriteMark = std::pair<std::string, std::uint64_t>;
+
+/// An undo asked while edits that file an undo entry were on their way: it runs once they all
+/// answered, so it takes back the newest edit and not the one before it.
+struct UndoAfterEdits {
+    std::vector<WriteMark> edits;
+    /// Why nothing is undone once they answered (one was refused, or filed no entry); empty: undo.
+    std::string nothing{};
+};
 
 /// The timetable grid's columns as last worked out, with what they were worked out from: the
 /// graph's revision, its trips and the direction shown.
@@ -34,6 +46,8 @@ struct GraphScreenState {
     std::optional<Date> shown_day;
     /// The trip the sheet was filled for: its texts are that trip's, whatever the selection became.
     std::optional<Uuid> sheet_trip;
+    /// The undo asked while edits were out, for the graph it was asked on.
+    Scoped<std::optional<UndoAfterEdits>, Scope::Network | Scope::GraphLine | Scope::Day> undo_after;
     /// Bumped whenever the update step stores a graph: what is derived from the graph goes with it.
     std::uint64_t graph_revision = 0;
     /// Worked out by the grid's view from the graph shown, again on another revision (hence mutable).

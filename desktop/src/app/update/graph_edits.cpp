@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace melvora::app {
 
@@ -110,17 +112,31 @@ TripInput trip_form_body(const GraphTripDto& t, const App& app, FormReader& r) {
 std::vector<std::pair<Uuid, TripInput>> undo_times_bodies(const App& app, const UndoTimes& undo) {
     std::vector<std::pair<Uuid, TripInput>> out;
     if (!app.line_graph) return out;
+    std::unordered_map<Uuid, const GraphTripDto*> loaded;
+    loaded.reserve(app.line_graph->trips.size());
+    for (const GraphTripDto& t : app.line_graph->trips) loaded.emplace(t.id, &t);
     for (const TripTimes& times : undo.trips) {
-        for (const GraphTripDto& t : app.line_graph->trips) {
-            if (t.id != times.id) continue;
-            TripInput b = trip_body(t);
-            b.arrivals = times.arrivals;
-            b.departures = times.departures;
-            out.emplace_back(t.id, std::move(b));
-            break;
-        }
+        const auto it = loaded.find(times.id);
+        if (it == loaded.end()) continue;
+        TripInput b = trip_body(*it->second);
+        b.arrivals = times.arrivals;
+        b.departures = times.departures;
+        out.emplace_back(times.id, std::move(b));
     }
     return out;
+}
+
+std::optional<UndoTimes> take_missing_trips(UndoTimes& undo) {
+    if (undo.bodies.size() >= undo.trips.size()) return std::nullopt;
+    std::unordered_set<Uuid> sent;
+    for (const auto& b : undo.bodies) sent.insert(b.first);
+    UndoTimes left{{}, undo.label, {}};
+    std::vector<TripTimes> kept;
+    const std::size_t all = undo.trips.size();
+    for (TripTimes& t : undo.trips) (sent.contains(t.id) ? kept : left.trips).push_back(std::move(t));
+    undo.trips = std::move(kept);
+    undo.label += ", " + std::to_string(undo.trips.size()) + " course(s) sur " + std::to_string(all);
+    return left;
 }
 
 void check_costing_hypotheses(FormReader& r, const App& app) {

@@ -53,6 +53,10 @@ void push_undo_entry(std::vector<UndoEntry>& history, UndoEntry entry);
 [[nodiscard]] std::string trip_stop_key(std::size_t index);
 /// The bodies that put back the times of an undone profile over the trips as loaded now.
 [[nodiscard]] std::vector<std::pair<Uuid, TripInput>> undo_times_bodies(const App& app, const UndoTimes& undo);
+/// The trips of `undo` without a body (gone from the graph shown) moved into an entry of their
+/// own under the same label, and `undo` relabelled with the part it restores; none when every
+/// trip has its body.
+[[nodiscard]] std::optional<UndoTimes> take_missing_trips(UndoTimes& undo);
 
 /// The generator's request for the selected route, or the warning that stops it (a number text,
 /// departure or band that does not read is named in it); none of both

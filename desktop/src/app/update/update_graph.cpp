@@ -21,6 +21,7 @@
 #include "text/trip_times.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace melvora::app {
 
@@ -105,9 +106,10 @@ std::int32_t graph_trip_direction(const TimeDistanceGraphDto& g, const GraphTrip
 /// kept on ties.
 std::vector<Uuid> by_first_departure(const App& app, const std::vector<Uuid>& ids, bool all) {
     const TimeDistanceGraphDto& g = *app.line_graph;
+    const std::unordered_set<Uuid> wanted(ids.begin(), ids.end());
     std::vector<const GraphTripDto*> trips;
     for (const GraphTripDto& t : g.trips)
-        if (all || std::find(ids.begin(), ids.end(), t.id) != ids.end()) trips.push_back(&t);
+        if (all || wanted.contains(t.id)) trips.push_back(&t);
     auto first = [](const GraphTripDto* t) { return t->departures.empty() ? 0 : t->departures.front(); };
     std::stable_sort(trips.begin(), trips.end(),
                      [&](const GraphTripDto* a, const GraphTripDto* b) { return first(a) < first(b); });
@@ -234,6 +236,71 @@ Task report_census(App& app, const CensusImportReport& r) {
     return Task::none();
 }
 
+/// The writes whose acceptance files an undo entry (drags, shifts, profiles, deletions,
+/// generations) in flight now.
+std::vector<WriteMark> undoable_edits_out(const App& app) {
+    const std::string shift = ShiftSelectedTrip{}.op().text();
+    const std::string keys[] = {shift, ScaleSelectedRunningTimes{}.op().text(), DeleteSelectedTrip{}.op().text(),
+                                GenerateTrips{}.op().text()};
+    std::vector<WriteMark> out;
+    for (const auto& [key, token] : app.replies.writes) {
+        const bool drag = key.size() > shift.size() && key.starts_with(shift) && key[shift.size()] == ':';
+        if (drag || std::find(std::begin(keys), std::end(keys), key) != std::end(keys)) out.emplace_back(key, token);
+    }
+    return out;
+}
+
+/// Whether this write is still in flight.
+bool still_out(const App& app, const WriteMark& w) {
+    const auto it = app.replies.writes.find(w.first);
+    return it != app.replies.writes.end() && it->second == w.second;
+}
+
+/// An edit that files an undo entry answered (`filed`: it did). The undo asked while it was out
+/// runs once every edit it waited for answered, so it takes back the newest of them; when one was
+/// refused or filed nothing, or a newer edit's entry came first, nothing is undone and a toast
+/// says why.
+Task undo_after_landing(App& app, const Message& m, bool accepted, bool filed) {
+    std::optional<UndoAfterEdits>& after = app.edit(app.graph_screen->undo_after);
+    if (!after) return Task::none();
+    const ReplyContext* c = m.context();
+    const bool awaited = c && c->write && std::find(after->edits.begin(), after->edits.end(), *c->write) != after->edits.end();
+    // Only what is still out is waited for: the replies of an ended session never come.
+    std::erase_if(after->edits, [&](const WriteMark& w) { return !still_out(app, w); });
+    if (!awaited) {
+        if (after->edits.empty()) {
+            after.reset();
+        } else if (filed) {
+            after.reset();
+            app.push_toast(ToastKind::Warning,
+                           "Rien n'est annulé : une modification plus récente a répondu d'abord. Appuyez de nouveau sur Ctrl+Z.");
+        }
+        return Task::none();
+    }
+    if (!accepted) after->nothing = "Rien n'est annulé : la modification en cours a été refusée.";
+    else if (!filed && after->nothing.empty()) after->nothing = "Rien n'est annulé : la modification en cours ne peut pas être annulée.";
+    if (!after->edits.empty()) return Task::none();
+    const std::string nothing = std::move(after->nothing);
+    after.reset();
+    if (!nothing.empty()) {
+        app.push_toast(ToastKind::Warning, nothing);
+        return Task::none();
+    }
+    return app.update(Message{UndoGraphAction{}});
+}
+
+/// "1 course de « profil 110 % (2 c.) » non restaurée, absente du graphique affiché : A11. …"
+std::string not_restored_text(const UndoTimes& left) {
+    const std::size_t n = left.trips.size();
+    std::string codes;
+    for (std::size_t i = 0; i < n && i < 12; ++i) codes += (i ? ", " : "") + (left.trips[i].code.empty() ? std::string("?") : left.trips[i].code);
+    if (n > 12) codes += " … (+" + std::to_string(n - 12) + ")";
+    const bool one = n == 1;
+    return std::to_string(n) + (one ? " course" : " courses") + " de « " + left.label + " » " +
+           (one ? "non restaurée, absente" : "non restaurées, absentes") + " du graphique affiché : " + codes +
+           (one ? ". Ctrl+Z la restaurera quand elle y sera." : ". Ctrl+Z les restaurera quand elles y seront.");
+}
+
 Task load_graph(App& app) {
     if (!app.api || !app.selected_network || !app.graph_line) return Task::none();
     return app.within(task_load_line_graph(app.api, *app.selected_network, *app.graph_line, app.selected_date),
@@ -296,7 +363,8 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](SelectGraphTrip& x) {
-                const bool another = select_record(app, kTripSheet, app.selected_trip, x.id);
+                // Against the sheet's trip, not the selection: the trip Ctrl+clicked last has no sheet yet.
+                const bool another = select_record(app, kTripSheet, app.graph_screen->sheet_trip, x.id);
                 app.selected_trip = x.id;
                 app.selected_trips.clear();
                 if (x.id) app.selected_trips.push_back(*x.id);
@@ -314,7 +382,6 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](SelectDirectionTrips& x) {
-                const std::optional<Uuid> open = app.selected_trip;
                 app.selected_trips.clear();
                 app.selected_trip.reset();
                 if (!x.direction || !app.line_graph) return Task::none();
@@ -322,15 +389,19 @@ Task update_graph(App& app, Message m) {
                     if (graph_trip_direction(*app.line_graph, t) == *x.direction) app.selected_trips.push_back(t.id);
                 if (app.selected_trips.empty()) return Task::none();
                 app.selected_trip = app.selected_trips.front();
-                if (app.selected_trips.size() == 1) {
-                    // The sheet is refilled unless it already shows that trip.
-                    app.selected_trip = open;
-                    return app.update(Message{SelectGraphTrip{app.selected_trips.front()}});
-                }
+                // The sheet is refilled unless it already shows that trip.
+                if (app.selected_trips.size() == 1) return app.update(Message{SelectGraphTrip{app.selected_trips.front()}});
                 return Task::none();
             },
             [&](DragGraphTrip& x) {
                 if (!app.api) return Task::none();
+                // Shown back in its place meanwhile: a second shift would move it from where it is not.
+                if (app.writing(x.op())) {
+                    app.push_toast(ToastKind::Warning, named("Course", trip_code_or_word(app, x.trip_id)) +
+                                                           " non décalée : son décalage précédent n'a pas encore répondu. "
+                                                           "Faites-la glisser de nouveau après sa réponse.");
+                    return Task::none();
+                }
                 const std::string minutes = signed_shift_minutes(x.shift);
                 std::optional<UndoEntry> undo;
                 if (x.shift != 0)
@@ -411,21 +482,37 @@ Task update_graph(App& app, Message m) {
             },
             [&](TripsDeleted& x) {
                 // Without the copy taken before the deletion nothing can bring the trips back.
-                if (!x.result || x.result->trips.empty()) return Task::none();
-                push_undo_entry(app.edit(app.undo_history), UndoDeleted{std::move(x.result->trips), x.result->label});
-                return Task::none();
+                const bool filed = x.result && !x.result->trips.empty();
+                if (filed) push_undo_entry(app.edit(app.undo_history), UndoDeleted{std::move(x.result->trips), x.result->label});
+                return undo_after_landing(app, m, static_cast<bool>(x.result), filed);
             },
             [&](TripEditDone& x) {
-                if (!x.result) return Task::none();
-                if (x.undo) push_undo_entry(app.edit(app.undo_history), std::move(*x.undo));
+                const bool filed = x.result && x.undo;
+                if (filed) push_undo_entry(app.edit(app.undo_history), std::move(*x.undo));
                 // The sheet's edits go only when it still shows the trip the save was for: a change
                 // of selection that does not refill the sheet keeps its instance.
-                if (x.sheet && app.selected_trip == x.sheet) settle_sent(app.trip_form_edited, m);
-                return Task::none();
+                if (x.result && x.sheet && app.graph_screen->sheet_trip == x.sheet) settle_sent(app.trip_form_edited, m);
+                return undo_after_landing(app, m, static_cast<bool>(x.result), filed);
             },
             [&](UndoGraphAction& x) {
+                if (!app.api) return Task::none();
+                if (app.writing(x.op())) {
+                    app.push_toast(ToastKind::Info, "Une annulation est déjà en cours : appuyez de nouveau après sa réponse.");
+                    return Task::none();
+                }
+                // Asked while an edit is out, the undo is that edit's: it runs once the edit answered.
+                std::optional<UndoAfterEdits>& after = app.edit(app.graph_screen->undo_after);
+                if (after && std::any_of(after->edits.begin(), after->edits.end(),
+                                         [&](const WriteMark& w) { return still_out(app, w); })) {
+                    app.push_toast(ToastKind::Info, "Une annulation attend déjà la réponse de la modification en cours.");
+                    return Task::none();
+                }
+                after.reset();
+                if (std::vector<WriteMark> out = undoable_edits_out(app); !out.empty()) {
+                    after = UndoAfterEdits{std::move(out)};
+                    return Task::none();
+                }
                 // The entry leaves the history only when its reversal is sent.
-                if (!app.api || app.writing(x.op())) return Task::none();
                 auto& history = app.edit(app.undo_history);
                 if (history.empty()) {
                     app.push_toast(ToastKind::Info, "Aucune action à annuler.");
@@ -443,6 +530,12 @@ Task update_graph(App& app, Message m) {
                 }
                 UndoEntry entry = std::move(history.back());
                 history.pop_back();
+                // Trips gone from the graph shown are not restored: named, and kept for a later undo.
+                if (auto* times = std::get_if<UndoTimes>(&entry))
+                    if (std::optional<UndoTimes> left = take_missing_trips(*times)) {
+                        app.push_toast(ToastKind::Warning, not_restored_text(*left));
+                        push_undo_entry(history, std::move(*left));
+                    }
                 return app.start_write(task_undo(app.api, std::move(entry)), x.op());
             },
             [&](RenumberFieldChanged& x) {
@@ -470,7 +563,7 @@ Task update_graph(App& app, Message m) {
                     TripInput after = trip_body(*t);
                     std::tie(after.arrivals, after.departures) =
                         text::scale_trip_running_times(t->arrivals, t->departures, x.percent);
-                    previous.push_back({id, t->arrivals, t->departures});
+                    previous.push_back({id, t->arrivals, t->departures, t->code});
                     bodies.emplace_back(id, std::move(after));
                 }
                 if (bodies.empty()) return Task::none();
@@ -512,12 +605,19 @@ Task update_graph(App& app, Message m) {
                 return Task::none();
             },
             [&](SaveTripForm& x) {
-                // The sheet's texts go only onto the trip they were filled for.
-                if (!app.api || !app.selected_trip || app.selected_trip != app.graph_screen->sheet_trip ||
-                    app.writing(x.op()))
+                if (!app.api || app.writing(x.op())) return Task::none();
+                // The sheet's texts go only onto the trip they were filled for, while it is the one selected.
+                const std::optional<Uuid>& sheet = app.graph_screen->sheet_trip;
+                const GraphTripDto* t = sheet ? loaded_trip(app, *sheet) : nullptr;
+                const char* why = nullptr;
+                if (!app.selected_trip || !sheet) why = "aucune course sélectionnée.";
+                else if (app.selected_trips.size() > 1) why = "plusieurs courses sont sélectionnées.";
+                else if (app.selected_trip != sheet) why = "elle n'est pas celle de la course sélectionnée.";
+                else if (!t) why = "la course n'est plus dans le graphique affiché.";
+                if (why) {
+                    app.push_toast(ToastKind::Warning, std::string("Fiche course non enregistrée : ") + why);
                     return Task::none();
-                const GraphTripDto* t = loaded_trip(app, *app.selected_trip);
-                if (!t) return Task::none();
+                }
                 FormReader r(app.trip_form_edited, true);
                 TripInput body = trip_form_body(*t, app, r);
                 if (r.refuse(app, "Valeur illisible, fiche course non enregistrée")) return Task::none();
@@ -567,12 +667,14 @@ Task update_graph(App& app, Message m) {
             },
             [&](TripCreated& x) {
                 app.drop(app.trip_preview);
-                if (!x.result || x.result->trips.empty()) return Task::none();
-                UndoCreated undo;
-                for (const GraphTripDto& t : x.result->trips) undo.trip_ids.push_back(t.id);
-                undo.label = "création " + std::to_string(undo.trip_ids.size()) + " c.";
-                push_undo_entry(app.edit(app.undo_history), std::move(undo));
-                return Task::none();
+                const bool filed = x.result && !x.result->trips.empty();
+                if (filed) {
+                    UndoCreated undo;
+                    for (const GraphTripDto& t : x.result->trips) undo.trip_ids.push_back(t.id);
+                    undo.label = "création " + std::to_string(undo.trip_ids.size()) + " c.";
+                    push_undo_entry(app.edit(app.undo_history), std::move(undo));
+                }
+                return undo_after_landing(app, m, static_cast<bool>(x.result), filed);
             },
             [&](TripPreviewLoaded& x) {
                 if (!x.result) return Task::none();
@@ -737,8 +839,9 @@ Task update_graph(App& app, Message m) {
             },
             [&](EditRegime& x) {
                 const ServicePatternDto* p = loaded_regime(app, x.id);
-                if (!p) return Task::none();
-                app.open_form(kRegimeForm);
+                // The regime being edited stays as typed.
+                if (!p || !select_record(app, kRegimeForm, app.read(app.regime_form).editing, std::optional<Uuid>(x.id)))
+                    return Task::none();
                 regime(app).edited = EditedFields{};
                 fill_regime_form(regime(app), *p);
                 return Task::none();

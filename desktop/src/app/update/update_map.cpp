@@ -681,6 +681,11 @@ Task update_map(App& app, Message m) {
                 return request_visible_tiles(app);
             },
             [&](FocusLine& x) {
+                // The line already selected is only framed: its form and route stay.
+                if (app.selected_line.get() == x.id) {
+                    frame_line(app, x.id);
+                    return request_visible_tiles(app);
+                }
                 app.enter(Scope::MapLine, x.id);
                 app.enter(Scope::MapRoute, std::nullopt);
                 clear_for_line(app);

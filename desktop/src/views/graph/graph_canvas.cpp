@@ -35,12 +35,6 @@ constexpr Color kVehicleColours[7] = {Color::hex(0x12D696), Color::hex(0x4DA3FF)
                                       Color::hex(0xA78BFA), Color::hex(0xF25C69), Color::hex(0x38BDF8),
                                       Color::hex(0xFB923C)};
 
-bool highlighted(const TimeDistanceGraph& g, const Uuid& id) {
-    if (g.selected_trip && *g.selected_trip == id) return true;
-    return g.multi_selection && std::find(g.multi_selection->begin(), g.multi_selection->end(), id) !=
-                                    g.multi_selection->end();
-}
-
 void line(ui::canvas::Frame& f, Point a, Point b, Color c, float width, std::vector<float> dash = {}) {
     ui::Path p;
     p.move_to(a).line_to(b);
@@ -117,7 +111,7 @@ private:
 };
 
 void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::canvas::Frame& f,
-               const GraphGeometry& geo, Color line_c, const GraphColours& gc) {
+               const GraphGeometry& geo, Color line_c, const GraphColours& gc, const TripHighlight& highlighted) {
     const TimeDistanceGraphDto& graph = *g.graph;
     const std::size_t n = graph.stops.size();
     const std::size_t step = std::max<std::size_t>(n / 22, 1);
@@ -141,7 +135,7 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
 
     // Block links: every one coloured by vehicle, else the highlighted trips' only.
     const bool any_link = g.colour_by_vehicle || std::any_of(graph.trips.begin(), graph.trips.end(), [&](const GraphTripDto& t) {
-                              return t.nextInBlock && highlighted(g, t.id);
+                              return t.nextInBlock && highlighted(t.id);
                           });
     std::unordered_map<Uuid, const GraphTripDto*> by_id;
     if (any_link) {
@@ -150,7 +144,7 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
     }
     for (const GraphTripDto& t : graph.trips) {
         if (!any_link || !t.nextInBlock) continue;
-        const bool hl = highlighted(g, t.id);
+        const bool hl = highlighted(t.id);
         if (!hl && !g.colour_by_vehicle) continue;
         auto it = by_id.find(*t.nextInBlock);
         if (it == by_id.end()) continue;
@@ -230,7 +224,7 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
         const double d = s.dragging && s.dragged_trip == t.id ? s.drag_shift : 0;
         const std::array<float, 2>& span = cache.spans[index];
         if (geo.x_of(span[1] + d) < kGraphLabelWidth - kStrokeRoom || geo.x_of(span[0] + d) > geo.w + kStrokeRoom) continue;
-        const bool hl = highlighted(g, t.id);
+        const bool hl = highlighted(t.id);
         const bool afresh = hl || d != 0;
         if (!afresh && !cache.trips[index]) {
             // The trip as its pixels in the kept drawing: its first departure to half a pixel, its
@@ -238,7 +232,7 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
             TripShape shape;
             shape.add(t.routeIndex);
             shape.add(m);
-            const Color c = graph_trip_colour(g, t, line_c);
+            const Color c = graph_trip_colour(g, t, line_c, hl);
             for (const float v : {c.r, c.g, c.b, c.a}) shape.add(static_cast<std::uint64_t>(std::lround(v * 255)));
             const double half_pixel = static_cast<double>(geo.span) / static_cast<double>(geo.plot_w) / 2;
             shape.add(static_cast<std::uint64_t>(std::llround(kept_geo.x_of(t.departures[0]) * 2)));
@@ -266,7 +260,7 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
             // Round joins only where the stroke is wide enough to show them: they cost most of the
             // vertices of a busy day.
             st.join = hl ? ui::LineJoin::Round : ui::LineJoin::Bevel;
-            into.stroke(p, graph_trip_colour(g, t, line_c), st);
+            into.stroke(p, graph_trip_colour(g, t, line_c, hl), st);
         };
         if (own_line) draw_line(f, geo);
         else keep.queue(cache.trips[index], draw_line);
@@ -352,8 +346,14 @@ float GraphGeometry::y_of(double i) const {
     return kGraphHeader + static_cast<float>(i / denom) * plot_h;
 }
 
-Color graph_trip_colour(const TimeDistanceGraph& g, const GraphTripDto& t, Color line) {
-    if (highlighted(g, t.id)) return g.palette.warning;
+TripHighlight::TripHighlight(const TimeDistanceGraph& g) : selected_(g.selected_trip) {
+    if (g.multi_selection) multi_.insert(g.multi_selection->begin(), g.multi_selection->end());
+}
+
+bool TripHighlight::operator()(const Uuid& id) const { return (selected_ && *selected_ == id) || multi_.contains(id); }
+
+Color graph_trip_colour(const TimeDistanceGraph& g, const GraphTripDto& t, Color line, bool highlighted) {
+    if (highlighted) return g.palette.warning;
     if (g.colour_by_vehicle) return graph_vehicle_colour(t.vehicleBlockCode, g.palette);
     const GraphRouteDto* r = trip_route(*g.graph, t);
     if (r && r->direction == 1) return g.palette.info;
@@ -452,8 +452,9 @@ void draw_time_distance_graph(const TimeDistanceGraph& g, const TimeDistanceGrap
         if (x >= kGraphLabelWidth && x <= w) line(f, {x, kGraphHeader}, {x, h}, gc.border_soft, 1);
     }
     const Color line_c = graph_line_colour(g.graph->line.color, g.palette);
-    if (g.vehicle_lanes_view) draw_vehicle_lanes(g, s, f, line_c);
-    else draw_flat(g, s, f, geo, line_c, gc);
+    const TripHighlight highlighted(g);
+    if (g.vehicle_lanes_view) draw_vehicle_lanes(g, s, f, line_c, highlighted);
+    else draw_flat(g, s, f, geo, line_c, gc, highlighted);
 
     f.fill_rectangle({0, 0}, Size{w, kGraphHeader}, gc.sunken);
     line(f, {0, kGraphHeader}, {w, kGraphHeader}, gc.border, 1);

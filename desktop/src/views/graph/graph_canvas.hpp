@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace melvora::views {
@@ -48,6 +49,18 @@ struct TimeDistanceGraphState {
     mutable GraphDrawCache draw_cache;
 };
 
+/// The trips drawn highlighted, the selected one and those of the multi-selection, looked up
+/// by id: built once a frame, so that a frame does not cost trips × selected trips.
+class TripHighlight {
+public:
+    explicit TripHighlight(const TimeDistanceGraph& g);
+    [[nodiscard]] bool operator()(const Uuid& id) const;
+
+private:
+    std::optional<Uuid> selected_;
+    std::unordered_set<Uuid> multi_;
+};
+
 /// The plot's scales for a canvas of w × h.
 struct GraphGeometry {
     float w = 0, h = 0;
@@ -75,7 +88,8 @@ struct GraphGeometry {
 [[nodiscard]] ui::Color graph_vehicle_colour(const std::optional<std::string>& code, const theme::UiPalette& p);
 
 /// The colour of a trip: highlighted, by vehicle, return routes, else the line's.
-[[nodiscard]] ui::Color graph_trip_colour(const TimeDistanceGraph& g, const GraphTripDto& t, ui::Color line);
+[[nodiscard]] ui::Color graph_trip_colour(const TimeDistanceGraph& g, const GraphTripDto& t, ui::Color line,
+                                          bool highlighted);
 /// Text anchored at its top-left corner with the graph's line height.
 void graph_text(ui::canvas::Frame& f, std::string s, ui::Point at, float size, ui::Color c);
 

@@ -109,7 +109,7 @@ std::vector<VehicleLane> graph_vehicle_lanes(const std::vector<GraphTripDto>& tr
 }
 
 void draw_vehicle_lanes(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::canvas::Frame& f,
-                        Color line_colour) {
+                        Color line_colour, const TripHighlight& highlighted) {
     const float w = f.width(), h = f.height();
     const GraphGeometry geo(g, w, h);
     const Color sunken = g.palette.is_dark ? Color::hex(0x1A2130) : Color::hex(0xF7F9FC);
@@ -150,7 +150,7 @@ void draw_vehicle_lanes(const TimeDistanceGraph& g, const TimeDistanceGraphState
             const float x1 = std::max(geo.x_of(trip_start(*t) + d), kGraphLabelWidth);
             const float x2 = std::max(x1 + 18, geo.x_of(trip_end(*t) + d));
             if (x2 < kGraphLabelWidth || x1 > w) continue;
-            f.fill_rounded_rectangle({x1, y + 4}, Size{x2 - x1, 20}, ui::Radius(4), graph_trip_colour(g, *t, line_colour));
+            f.fill_rounded_rectangle({x1, y + 4}, Size{x2 - x1, 20}, ui::Radius(4), graph_trip_colour(g, *t, line_colour, highlighted(t->id)));
             if (x2 - x1 > 34) {
                 const auto start = static_cast<std::int32_t>(trip_start(*t) + d);
                 const auto end = static_cast<std::int32_t>(trip_end(*t) + d);

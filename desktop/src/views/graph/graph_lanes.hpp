@@ -21,7 +21,7 @@ struct VehicleLane {
 [[nodiscard]] std::vector<VehicleLane> graph_vehicle_lanes(const std::vector<GraphTripDto>& trips);
 
 void draw_vehicle_lanes(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::canvas::Frame& f,
-                        ui::Color line_colour);
+                        ui::Color line_colour, const TripHighlight& highlighted);
 [[nodiscard]] const GraphTripDto* lane_hit_test(const TimeDistanceGraph& g, float x, float y, float w, float h,
                                                 float lane_scroll);
 /// The wheel over the lane labels: `dy` lines.

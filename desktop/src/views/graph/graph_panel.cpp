@@ -17,6 +17,7 @@
 #include "views/labels/enum_labels.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace melvora::views {
 
@@ -337,14 +338,19 @@ Element design_panel(const app::App& app, const theme::UiPalette& p) {
 }  // namespace
 
 std::string selection_summary(const std::vector<Uuid>& selection, const TimeDistanceGraphDto& g) {
-    std::vector<std::string> codes;
-    for (const Uuid& id : selection) {
-        auto it = std::find_if(g.trips.begin(), g.trips.end(), [&](const GraphTripDto& t) { return t.id == id; });
-        if (it != g.trips.end()) codes.push_back(it->code);
-    }
+    // The trips looked up by id once, not the whole graph for each selected trip.
+    std::unordered_map<Uuid, const GraphTripDto*> trips;
+    trips.reserve(g.trips.size());
+    for (const GraphTripDto& t : g.trips) trips.emplace(t.id, &t);
     std::string out;
-    for (std::size_t i = 0; i < codes.size() && i < 12; ++i) out += (i ? ", " : "") + codes[i];
-    if (codes.size() > 12) out += " … (+" + std::to_string(codes.size() - 12) + ")";
+    std::size_t found = 0;
+    for (const Uuid& id : selection) {
+        const auto it = trips.find(id);
+        if (it == trips.end()) continue;
+        if (found < 12) out += (found ? ", " : "") + it->second->code;
+        ++found;
+    }
+    if (found > 12) out += " … (+" + std::to_string(found - 12) + ")";
     return out;
 }
 
