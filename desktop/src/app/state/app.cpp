@@ -467,7 +467,7 @@ Task App::update(Message message) {
     } else {
         if (context)
             if (std::optional<std::string> channel = read_channel(*context, message)) {
-                std::uint64_t& applied = replies.channels[*channel];
+                std::uint64_t& applied = (message.succeeded() ? replies.channels : replies.refusals)[*channel];
                 applied = std::max(applied, context->started);
             }
         replies.applying = context ? context->started : 0;
