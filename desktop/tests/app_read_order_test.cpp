@@ -1,5 +1,5 @@
 // Reads apply in the order they were started: a reply is dropped once a read of its channel
-// started later was applied.
+// started later was applied with success (a refusal drops only the older refusals).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,10 +24,9 @@ namespace read_order_test {
 using test::Harness;
 using testing::Reply;
 
-/// The message a job returned, with the context its task was started in.
-template <class F>
-Message started_reply(Harness& h, F make) {
-    h.runtime.run(h.app.within(Task::perform([make]() { return Message{make()}; }), Within{}));
+/// `reply` as the message of a job, with the context its task was started in.
+Message started_reply(Harness& h, const Message& reply) {
+    h.runtime.run(h.app.within(Task::perform([reply]() { return reply; }), Within{}));
     auto done = h.runtime.take_finished();
     EXPECT_EQ(done.size(), 1u);
     return done.front().take<Message>();
@@ -45,22 +44,70 @@ struct Blank {
 template <class M>
 using result_of = std::remove_cvref_t<decltype(M::result)>;
 
-/// M around a refused result (its members before the result blank), or M itself when it has none.
+template <class R>
+struct value_of;
+template <class T, class E>
+struct value_of<Result<T, E>> {
+    using type = T;
+};
+
+/// M around the result `make()` gives (its members before the result blank).
+template <class M, class Make>
+std::optional<M> around(Make make) {
+    if constexpr (requires { M{make()}; }) return M{make()};
+    else if constexpr (requires { M{Blank{}, make()}; }) return M{Blank{}, make()};
+    else if constexpr (requires { M{Blank{}, Blank{}, make()}; }) return M{Blank{}, Blank{}, make()};
+    else return std::nullopt;
+}
+
+/// M around a refused result, or nothing when M has none.
 template <class M>
 std::optional<M> refused() {
     if constexpr (requires { M::result; }) {
         using R = result_of<M>;
-        if constexpr (requires { R(failure(api::ApiError{})); }) {
-            auto r = [] {
+        if constexpr (requires { R(failure(api::ApiError{})); })
+            return around<M>([] {
                 api::ApiError e;
                 e.message = "refusé";
                 return R(failure(std::move(e)));
-            };
-            if constexpr (requires { M{r()}; }) return M{r()};
-            else if constexpr (requires { M{Blank{}, r()}; }) return M{Blank{}, r()};
-            else if constexpr (requires { M{Blank{}, Blank{}, r()}; }) return M{Blank{}, Blank{}, r()};
-            else return std::nullopt;
-        }
+            });
+    }
+    return std::nullopt;
+}
+
+/// Converts to any member a value can leave blank, a result among them (a success holding a
+/// blank value).
+struct Good {
+    template <class T>
+        requires std::is_default_constructible_v<T>
+    operator T() const {
+        return T{};
+    }
+    template <class T, class E>
+        requires std::is_default_constructible_v<T>
+    operator Result<T, E>() const {
+        return Result<T, E>(T{});
+    }
+};
+
+/// A blank T: value-initialised, or its members blank (parts that keep their own result).
+template <class T>
+std::optional<T> blank_value() {
+    if constexpr (std::is_default_constructible_v<T>) return T{};
+    else if constexpr (requires { T{Good{}, Good{}}; }) return T{Good{}, Good{}};
+    else if constexpr (requires { T{Good{}, Good{}, Good{}}; }) return T{Good{}, Good{}, Good{}};
+    else if constexpr (requires { T{Good{}, Good{}, Good{}, Good{}}; }) return T{Good{}, Good{}, Good{}, Good{}};
+    else return std::nullopt;
+}
+
+/// M around a successful result holding a blank value, or nothing when M has none.
+template <class M>
+std::optional<M> succeeded() {
+    if constexpr (requires { M::result; }) {
+        using R = result_of<M>;
+        using T = typename value_of<R>::type;
+        if constexpr (std::is_void_v<T>) return around<M>([] { return R(); });
+        else if (std::optional<T> value = blank_value<T>()) return around<M>([&] { return R(std::move(*value)); });
     }
     return std::nullopt;
 }
@@ -72,18 +119,23 @@ struct TypeResult {
     bool newer_late = false;
     bool older_late = false;  ///< the older read reads as late once the newer one was applied
     bool older_ran = false;   ///< the older read's arm ran (its refusal was told again)
+    bool good_built = false;
+    bool good_late_after_refusal = false;  ///< a good read reads as late once a newer refused one was applied
+    bool oldest_late_after_good = false;   ///< a read reads as late once a newer good one was applied
 };
 
-/// Two reads of M started in turn, the newer answered first.
+/// Two refused reads of M started in turn, the newer answered first; then two good reads and a
+/// refused one started in turn, the refused one answered first, then the newer good one.
 template <class M>
 TypeResult order_of() {
     TypeResult r;
     r.type = typeid(M).name();
-    if (!refused<M>()) return r;
+    const std::optional<M> no = refused<M>();
+    if (!no) return r;
     r.built = true;
     Harness h;
-    Message older = started_reply(h, [] { return *refused<M>(); });
-    Message newer = started_reply(h, [] { return *refused<M>(); });
+    Message older = started_reply(h, *no);
+    Message newer = started_reply(h, *no);
     r.ordered = App::read_channel(*older.context(), older).has_value();
     if (!r.ordered) return r;
     r.newer_late = h.app.order_reason(*newer.context(), newer).has_value();
@@ -93,6 +145,18 @@ TypeResult order_of() {
     (void)h.app.update(std::move(older));
     // A write's outcome is told whatever becomes of its reply; a read's refusal only by its arm.
     r.older_ran = !WriteReply<M> && h.app.toasts.size() != toasts;
+
+    const std::optional<M> yes = succeeded<M>();
+    if (!yes) return r;
+    r.good_built = true;
+    Harness g;
+    Message oldest = started_reply(g, *yes);
+    Message good = started_reply(g, *yes);
+    Message bad = started_reply(g, *no);
+    (void)g.app.update(std::move(bad));
+    r.good_late_after_refusal = g.app.order_reason(*good.context(), good).has_value();
+    (void)g.app.update(std::move(good));
+    r.oldest_late_after_good = g.app.order_reason(*oldest.context(), oldest).has_value();
     return r;
 }
 
@@ -125,6 +189,12 @@ TEST(ReadOrder, EveryReplyTypeIsOrderedByItsTypeUnlessItSaysOtherwise) {
         EXPECT_FALSE(r.newer_late) << r.type;
         EXPECT_TRUE(r.older_late) << r.type;
         EXPECT_FALSE(r.older_ran) << r.type;
+        EXPECT_TRUE(r.good_built) << r.type << " is not built around a result that succeeded";
+        if (!r.good_built) continue;
+        // Only a read that succeeded makes the older ones late: a refusal leaves the last good
+        // read to land.
+        EXPECT_FALSE(r.good_late_after_refusal) << r.type;
+        EXPECT_TRUE(r.oldest_late_after_good) << r.type;
     }
     // Every reply with a result is built here; only the few that hold no loaded state opt out.
     EXPECT_GT(built, 90u);
@@ -136,19 +206,31 @@ TEST(ReadOrder, RepliesThatCarryNoStateOrOneRecordEachAreNotOrderedAgainstEachOt
     const Uuid a = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-000000000001");
     const Uuid b = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-000000000002");
     // Two exports: both tell the user.
-    Message first = started_reply(h, [] { return FileExported{std::string("/tmp/a.csv")}; });
-    Message second = started_reply(h, [] { return FileExported{std::string("/tmp/b.csv")}; });
+    Message first = started_reply(h, FileExported{std::string("/tmp/a.csv")});
+    Message second = started_reply(h, FileExported{std::string("/tmp/b.csv")});
     h.drive(h.app.update(std::move(second)));
     EXPECT_FALSE(h.app.order_reason(*first.context(), first));
     // The replacements of two services are kept side by side.
-    Message of_a = started_reply(h, [&] { return ReplacementsLoaded{a, std::vector<ReplacementDto>{}}; });
-    Message of_b = started_reply(h, [&] { return ReplacementsLoaded{b, std::vector<ReplacementDto>{}}; });
+    Message of_a = started_reply(h, ReplacementsLoaded{a, std::vector<ReplacementDto>{}});
+    Message of_b = started_reply(h, ReplacementsLoaded{b, std::vector<ReplacementDto>{}});
     h.drive(h.app.update(std::move(of_b)));
     EXPECT_FALSE(h.app.order_reason(*of_a.context(), of_a));
-    Message again_b = started_reply(h, [&] { return ReplacementsLoaded{b, std::vector<ReplacementDto>{}}; });
-    Message later_b = started_reply(h, [&] { return ReplacementsLoaded{b, std::vector<ReplacementDto>{}}; });
+    Message again_b = started_reply(h, ReplacementsLoaded{b, std::vector<ReplacementDto>{}});
+    Message later_b = started_reply(h, ReplacementsLoaded{b, std::vector<ReplacementDto>{}});
     h.drive(h.app.update(std::move(later_b)));
     EXPECT_TRUE(h.app.order_reason(*again_b.context(), again_b));
+}
+
+/// The replies of a task, held to be applied later; the server answered them now.
+std::vector<Message> hold(Harness& h, Task t) {
+    h.runtime.run(std::move(t));
+    std::vector<Message> out;
+    for (auto& any : h.runtime.take_finished()) out.push_back(any.take<Message>());
+    return out;
+}
+/// Applies held replies, each with what it starts run to the end.
+void land(Harness& h, std::vector<Message> replies) {
+    for (Message& m : replies) h.drive(h.app.update(std::move(m)));
 }
 
 std::string audit_entries(const std::string& subject) {
@@ -171,6 +253,24 @@ TEST(ReadOrder, TheAuditLogEndsOnTheLastSearchStartedWhateverAnswersFirst) {
     EXPECT_EQ(h.app.audit_entries[0].subject, "tout");
 }
 
+// A search, then a second one that the server refuses and that answers first: the first search's
+// entries show, under the refusal's toast.
+TEST(ReadOrder, AnOlderGoodReadLandsAfterANewerOneFailed) {
+    Harness h;
+    h.login();
+    (void)h.app.update(AuditFilterChanged{"vidange"});
+    h.server.on("GET", "/api/audit", Reply::json(200, audit_entries("vidange")));
+    std::vector<Message> good = hold(h, h.app.update(LoadAuditLog{}));
+    h.server.on("GET", "/api/audit", Reply::json(500, R"({"message":"Base indisponible"})"));
+    std::vector<Message> failed = hold(h, h.app.update(LoadAuditLog{}));
+    h.app.toasts.clear();
+    land(h, std::move(failed));
+    EXPECT_FALSE(h.app.toasts.empty());
+    land(h, std::move(good));
+    ASSERT_EQ(h.app.audit_entries.size(), 1u);
+    EXPECT_EQ(h.app.audit_entries[0].subject, "vidange");
+}
+
 TEST(ReadOrder, AReadStartedAfterSessionsEndIsNotHeldBackByTheLastSession) {
     Harness h;
     h.login();
@@ -188,18 +288,6 @@ TEST(ReadOrder, AReadStartedAfterSessionsEndIsNotHeldBackByTheLastSession) {
     // The last session's read lands nowhere.
     h.drive(std::move(before));
     EXPECT_EQ(h.app.audit_entries[0].subject, "après");
-}
-
-/// The replies of a task, held to be applied later; the server answered them now.
-std::vector<Message> hold(Harness& h, Task t) {
-    h.runtime.run(std::move(t));
-    std::vector<Message> out;
-    for (auto& any : h.runtime.take_finished()) out.push_back(any.take<Message>());
-    return out;
-}
-/// Applies held replies, each with what it starts run to the end.
-void land(Harness& h, std::vector<Message> replies) {
-    for (Message& m : replies) h.drive(h.app.update(std::move(m)));
 }
 
 Uuid nid(int n) { return test::numbered_uuid(n, 0x72); }

@@ -227,6 +227,21 @@ TEST(Login, AConnectionTestAnswersOnlyForTheAddressItTested) {
     EXPECT_EQ(h.app.read(h.app.connection_test), ConnectionTest::online("3.1.0"));
 }
 
+// A test of the address shown lands though a test of another address, started after it, was
+// answered first.
+TEST(Login, AConnectionTestOfTheAddressShownLandsAfterATestOfAnother) {
+    Harness h;
+    const std::string shown = h.app.server_url;
+    h.runtime.run(h.app.update(TestConnection{}));
+    auto held = h.runtime.take_finished();
+    ASSERT_EQ(held.size(), 1u);
+    h.send(ServerPresetChosen{"http://127.0.0.1:9"});
+    EXPECT_EQ(h.app.read(h.app.connection_test).state, ConnectionTest::State::Failed);
+    h.send(ServerUrlChanged{shown});
+    h.drive(h.app.update(held[0].take<Message>()));
+    EXPECT_EQ(h.app.read(h.app.connection_test), ConnectionTest::online("3.1.0"));
+}
+
 TEST(Login, SessionConflictWithAndWithoutTakeover) {
     Harness h;
     h.server.enqueue(Reply::json(409, R"({"code":"SESSION_CONFLICT","detail":"Déjà connecté","canTakeover":true,"activeDevice":"PC-ATELIER"})"));

@@ -217,7 +217,7 @@ TEST(CheckList, ASaveSettlesThePointsItSent) {
         ASSERT_FALSE(held.is_none());
         h.send(CheckItemTextChanged{"Extincteur"});
         h.send(AddCheckItem{});
-        h.send(RemoveCheckItem{0});
+        h.send(RemoveCheckItem{"Feux"});
         // The server holds the saved list once the save is through.
         if (accepted) h.server.on("GET", "/api/vehicle-checks/list", Reply::json(200, R"({"items":["Feux","Portes","Gilet"]})"));
         h.app.toasts.clear();

@@ -526,6 +526,25 @@ TEST(Parts, AfterAReceiptTheFormShowsTheNewStock) {
     EXPECT_EQ(h.app.part_form.stock, "20");
 }
 
+// A receipt or a count while "Stock actuel" holds a typed value: the reload after it keeps what
+// was typed, and refreshes the stock of a form where it was not typed.
+TEST(Parts, AStockMovementKeepsATypedStock) {
+    for (const bool count : {false, true}) {
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(count ? "count" : "receipt") + (typed ? ", stock typed" : ""));
+            WorkshopHarness h;
+            h.server.on("POST", "/api/parts/" + ids(kPart) + (count ? "/count" : "/receipts"), Reply::empty(204));
+            h.send(SelectPart{id(kPart)});
+            if (typed) h.send(PartFieldChanged{"stock", "20"});
+            h.send(PartFieldChanged{"receipt_qty", "5"});
+            h.stock_is(count ? 5 : 17);
+            if (count) h.send(CountPartStock{id(kPart)});
+            else h.send(ReceivePartStock{id(kPart)});
+            EXPECT_EQ(h.app.part_form.stock, typed ? "20" : count ? "5.0" : "17.0");
+        }
+    }
+}
+
 TEST(CheckList, EditingRules) {
     WorkshopHarness h;
     auto items = [&] { return shown_check_points(h.app); };
@@ -541,9 +560,9 @@ TEST(CheckList, EditingRules) {
     h.send(AddCheckItem{});
     EXPECT_EQ(items(), (std::vector<std::string>{"Feux", "Portes", "feux"}));
     EXPECT_EQ(h.app.new_check_item, "");
-    h.send(RemoveCheckItem{5});
+    h.send(RemoveCheckItem{"Pneus"});
     EXPECT_EQ(items().size(), 3u);
-    h.send(RemoveCheckItem{0});
+    h.send(RemoveCheckItem{"Feux"});
     EXPECT_EQ(items(), (std::vector<std::string>{"Portes", "feux"}));
 
     // A reload, with another user's point, keeps the points added and taken off here.
@@ -565,8 +584,8 @@ TEST(CheckList, SavedWholeAndEscaped) {
     EXPECT_EQ(h.app.check_list->items, (std::vector<std::string>{"Feux", "Portes"}));
     EXPECT_EQ(shown_check_points(h.app), (std::vector<std::string>{"Feux", "Portes"}));
 
-    h.send(RemoveCheckItem{0});
-    h.send(RemoveCheckItem{0});
+    h.send(RemoveCheckItem{"Feux"});
+    h.send(RemoveCheckItem{"Portes"});
     h.send(SaveCheckList{});
     EXPECT_EQ(h.last_body("PUT /api/vehicle-checks/list"), R"({"items":[]})");
 }
@@ -577,13 +596,15 @@ TEST(CheckList, TakingOffAPointLeavesItsTwin) {
     CheckListDto list;
     list.items = {"Pneus", "Feux", "Pneus"};
     h.app.check_list = Loaded<CheckListDto>(list);
-    h.send(RemoveCheckItem{2});
+    h.send(RemoveCheckItem{"Pneus", 1});
     EXPECT_EQ(shown_check_points(h.app), (std::vector<std::string>{"Pneus", "Feux"}));
-    h.send(RemoveCheckItem{0});
+    h.send(RemoveCheckItem{"Pneus", 1});  // gone already: nothing
+    EXPECT_EQ(shown_check_points(h.app), (std::vector<std::string>{"Pneus", "Feux"}));
+    h.send(RemoveCheckItem{"Pneus"});
     EXPECT_EQ(shown_check_points(h.app), (std::vector<std::string>{"Feux"}));
     h.app.check_list = Loaded<CheckListDto>(list);
     h.app.check_list_edits = {};
-    h.send(RemoveCheckItem{0});
+    h.send(RemoveCheckItem{"Pneus"});
     EXPECT_EQ(shown_check_points(h.app), (std::vector<std::string>{"Feux", "Pneus"}));
     h.server.on("PUT", "/api/vehicle-checks/list", Reply::json(200, R"({"items":["Feux","Pneus"]})"));
     h.send(SaveCheckList{});

@@ -2,9 +2,11 @@
 // buttons send.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/chrome/form_fields.hpp"
 #include "app/message/results.hpp"
 #include "app/message/workshop.hpp"
 #include "app/state/app.hpp"
@@ -325,6 +327,90 @@ TEST(VehicleChecksTab, EditorAboveTheListOrTheEmptyState) {
     EXPECT_TRUE(listed.find_text("Conducteur"));
     EXPECT_TRUE(listed.find_text("Paul Martin"));
     EXPECT_FALSE(listed.find_text("Aucun contrôle véhicule sur les 30 derniers jours"));
+}
+
+// The "×" of a point takes off that point, though the list was reloaded in another order
+// between the view and the press.
+TEST(VehicleChecksTab, TheCrossOfAPointTakesOffThatPointAfterAReorder) {
+    App a = fresh_app();
+    a.check_list = app::Loaded(CheckListDto{{"Feux", "Portes"}});
+    ViewTester t(v::vehicle_checks_tab_view(a, kPalette), {1300, 800});
+    const auto portes = t.find_text("Portes");
+    ASSERT_TRUE(portes);
+    // The cross just after the point's text.
+    std::optional<ui::testing::Found> cross;
+    for (const auto& b : t.find_all("button"))
+        if (b.text == "×" && b.bounds.x > portes->bounds.x && (!cross || b.bounds.x < cross->bounds.x)) cross = b;
+    ASSERT_TRUE(cross);
+    const auto sent = ViewTester::of<Message>(t.click(cross->visible.center()));
+    ASSERT_EQ(sent.size(), 1u);
+    a.check_list = app::Loaded(CheckListDto{{"Portes", "Feux"}});
+    (void)a.update(sent[0]);
+    EXPECT_EQ(shown_check_points(a), (std::vector<std::string>{"Feux"}));
+}
+
+Uuid many_id(int n) {
+    Uuid u{};
+    u.bytes[6] = 0x71;
+    u.bytes[14] = static_cast<std::uint8_t>(n >> 8);
+    u.bytes[15] = static_cast<std::uint8_t>(n);
+    return u;
+}
+
+// A long list builds the rows near the view only, and reaches its last record when scrolled.
+TEST(WorkshopLists, ALongListBuildsOnlyTheRowsInView) {
+    constexpr int kMany = 3000;
+    App a = fresh_app();
+    for (int i = 0; i < kMany; ++i) {
+        const std::string name = "Car " + std::to_string(i);
+        MaintenanceDueDto due;
+        due.planId = views_id(30);
+        due.vehicleId = many_id(i);
+        due.vehicle = name;
+        due.plan = "Vidange";
+        due.state = "Ok";
+        a.workshop_lists.maintenance_due.push_back(due);
+        VehicleCheckDto check;
+        check.id = many_id(i);
+        check.vehicle = name;
+        a.vehicle_checks.push_back(check);
+        PrepareVehicleDto prepare;
+        prepare.vehicleId = many_id(i);
+        prepare.vehicle = name;
+        a.workshop_lists.vehicles_to_prepare.push_back(prepare);
+        ConsumptionDto used;
+        used.vehicleId = many_id(i);
+        used.vehicle = name;
+        a.workshop_lists.consumption.push_back(used);
+    }
+    struct Case {
+        const char* tab;
+        std::function<ui::Element(const App&)> view;
+        std::function<std::string(int)> title;
+    };
+    const auto plain = [](int i) { return "Car " + std::to_string(i); };
+    const Case cases[] = {
+        {"due dates", [](const App& x) { return v::due_dates_tab_view(x, kPalette); },
+         [](int i) { return "Car " + std::to_string(i) + " — Vidange"; }},
+        {"checks", [](const App& x) { return v::vehicle_checks_tab_view(x, kPalette); }, plain},
+        {"to prepare", [](const App& x) { return v::to_prepare_tab_view(x, kPalette); }, plain},
+        {"consumption", [](const App& x) { return v::consumption_tab_view(x, kPalette); }, plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        ViewTester t(c.view(a), {1200, 700});
+        const auto rows = [&] {
+            std::size_t n = 0;
+            for (const auto& x : t.find_all("text")) n += x.text.starts_with("Car ");
+            return n;
+        };
+        EXPECT_LT(rows(), 100u);
+        const auto first = t.find_text(c.title(0));
+        ASSERT_TRUE(first);
+        t.scroll(first->visible.center(), 0, -1e6f);
+        EXPECT_TRUE(t.find_text(c.title(kMany - 1))) << "the last record is out of reach";
+        EXPECT_LT(rows(), 100u);
+    }
 }
 
 TEST(PrepareAndConsumption, Texts) {

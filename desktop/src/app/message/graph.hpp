@@ -200,6 +200,7 @@ struct CostingBoardsLoaded {
     LoadKey key;
     api::ApiResult<BlockBoardDto> blocks;
     api::ApiResult<DutyBoardDto> duties;
+    [[nodiscard]] bool succeeded() const { return blocks.ok() && duties.ok(); }
 };
 struct ExportCostingCsv {};
 struct DownloadLineTimetablePdf {};

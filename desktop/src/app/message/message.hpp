@@ -97,6 +97,18 @@ concept KeyedReply = requires(const T& t) {
     { t.channel_key() } -> std::convertible_to<std::string>;
 };
 
+/// A reply says whether it holds what was asked for: `bool succeeded() const` when it says so
+/// itself, else its `result`; a reply with neither succeeded. Only a read that succeeded makes the
+/// older reads of its channel late.
+template <class T>
+concept DeclaresSuccess = requires(const T& t) {
+    { t.succeeded() } -> std::convertible_to<bool>;
+};
+template <class T>
+concept ResultReply = requires(const T& t) {
+    { t.result.ok() } -> std::convertible_to<bool>;
+};
+
 namespace detail {
 struct BoxBase {
     virtual ~BoxBase() = default;
@@ -107,6 +119,8 @@ struct BoxBase {
     [[nodiscard]] virtual bool read_channel(std::string& key) const = 0;
     /// Whether the struct is a request whose arm starts a write (`KeyedRequest`).
     [[nodiscard]] virtual bool request() const = 0;
+    /// False for a reply that failed (see `DeclaresSuccess`).
+    [[nodiscard]] virtual bool succeeded() const = 0;
 };
 /// The held struct. Only the files that build a message emit its copy and destruction; a file
 /// that reads it only casts.
@@ -128,6 +142,11 @@ struct Box final : BoxBase {
         }
     }
     [[nodiscard]] bool request() const override { return KeyedRequest<T>; }
+    [[nodiscard]] bool succeeded() const override {
+        if constexpr (DeclaresSuccess<T>) return value.succeeded();
+        else if constexpr (ResultReply<T>) return value.result.ok();
+        else return true;
+    }
     T value;
 };
 
@@ -223,6 +242,8 @@ public:
         if (!box_ || !box_->read_channel(key)) return std::nullopt;
         return channel_name(group_, index_, key);
     }
+    /// Whether the held reply holds what was asked for; true for every other message.
+    [[nodiscard]] bool succeeded() const { return !box_ || box_->succeeded(); }
     /// The read channel of the reply type T, and of its record `key` for a keyed one.
     template <MessageStruct T>
     [[nodiscard]] static std::string channel_of(std::string_view key = {}) {

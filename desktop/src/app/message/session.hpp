@@ -21,6 +21,9 @@ struct PasswordChanged {
 struct TestConnection {};
 struct ConnectionTested {
     ConnectionTest test;
+    /// The server address tested: the tests of two addresses are not ordered against each other.
+    std::string address;
+    [[nodiscard]] std::string channel_key() const { return address; }
 };
 struct Login {};
 struct LoginTakeover {};

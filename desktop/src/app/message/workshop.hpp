@@ -129,8 +129,10 @@ struct CheckItemTextChanged {
     std::string text;
 };
 struct AddCheckItem {};
+/// Takes off the point `text`, the `nth` of the points with that text (0 for the first).
 struct RemoveCheckItem {
-    std::uint64_t index = 0;
+    std::string text;
+    std::uint64_t nth = 0;
 };
 struct SaveCheckList {
     [[nodiscard]] Confirms op() const { return Confirms::of("check-list.save"); }

@@ -163,8 +163,10 @@ struct ReplyBook {
     std::map<std::string, std::uint64_t, std::less<>> forms;
     /// Writes in flight: operation key to its token.
     std::map<std::string, std::uint64_t, std::less<>> writes;
-    /// Read channels: the start of the latest read applied.
+    /// Read channels: the start of the latest read applied that succeeded (or of a confirmed write).
     std::map<std::string, std::uint64_t, std::less<>> channels;
+    /// The start of the latest read applied that failed: an older failure is not told again.
+    std::map<std::string, std::uint64_t, std::less<>> refusals;
     /// The start of the reply being applied now; 0 for the user's own messages.
     std::uint64_t applying = 0;
     /// The next start number when the reply being applied came in, before anything it starts:

@@ -475,7 +475,7 @@ Task App::update(Message message) {
     } else {
         if (context)
             if (std::optional<std::string> channel = read_channel(*context, message)) {
-                std::uint64_t& applied = replies.channels[*channel];
+                std::uint64_t& applied = (message.succeeded() ? replies.channels : replies.refusals)[*channel];
                 applied = std::max(applied, context->started);
                 if (!replies.records_awaiting.empty()) {
                     const std::size_t before = replies.records_awaiting.size();

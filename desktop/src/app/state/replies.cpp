@@ -239,6 +239,10 @@ std::optional<std::string> App::order_reason(const ReplyContext& c, const Messag
     if (!channel) return std::nullopt;
     auto it = replies.channels.find(*channel);
     if (it != replies.channels.end() && c.started < it->second) return "a later read of " + *channel + " was applied";
+    // A failure leaves an older read that succeeded to land, and only an older failure is late.
+    if (m.succeeded()) return std::nullopt;
+    it = replies.refusals.find(*channel);
+    if (it != replies.refusals.end() && c.started < it->second) return "a later read of " + *channel + " failed";
     return std::nullopt;
 }
 
@@ -251,6 +255,7 @@ void App::close_session_replies() {
     replies.records_awaiting.clear();
     replies.deferred_record.clear();
     replies.waiting.clear();
+    replies.refusals.clear();
 }
 
 }  // namespace melvora::app

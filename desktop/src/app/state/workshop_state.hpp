@@ -1,6 +1,6 @@
 #pragma once
 /// State of the workshop screen beyond the shared members: the work-order form's vehicle and
-/// flag (its texts are in `App.work_order_form`) and the stock refill.
+/// flag (its texts are in `App.work_order_form`).
 
 #include <optional>
 
@@ -12,10 +12,6 @@ struct WorkshopScreenState {
     /// Work-order form: the vehicle concerned, by id, and "Immobilise le véhicule au planning".
     std::optional<Uuid> work_order_vehicle;
     bool work_order_immobilizes = true;
-
-    /// A receipt or count was accepted for this part: the next workshop load refills the part
-    /// form's stock from the reloaded part.
-    std::optional<Uuid> refill_stock_for;
 };
 
 }  // namespace melvora::app

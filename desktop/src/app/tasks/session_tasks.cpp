@@ -35,10 +35,10 @@ Task task_health_check(std::string address, std::optional<api::TransportOptions>
         api::Request req = api::detail::prepare(*client, "GET", "api/health");
         req.timeout = std::chrono::seconds(5);
         auto reply = api::detail::send_checked(*client, req);
-        if (!reply) return ConnectionTested{ConnectionTest::failed(reply.error().fmt())};
+        if (!reply) return ConnectionTested{ConnectionTest::failed(reply.error().fmt()), address};
         auto health = api::decode_json<HealthResponse>(*reply);
-        if (!health) return ConnectionTested{ConnectionTest::failed(health.error().fmt())};
-        return ConnectionTested{ConnectionTest::online(health->version.value_or("ok"))};
+        if (!health) return ConnectionTested{ConnectionTest::failed(health.error().fmt()), address};
+        return ConnectionTested{ConnectionTest::online(health->version.value_or("ok")), address};
     });
 }
 

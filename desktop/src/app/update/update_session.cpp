@@ -23,7 +23,8 @@ std::optional<std::string> operator_name_of(const std::optional<OperatorRef>& op
     return op->name;
 }
 
-/// A test's reply is shown only while the address it tested is still the one entered.
+/// A test's reply is shown only while the address it tested is still the one entered; it names
+/// that address, so a test of another one never makes it late.
 Task start_connection_test(App& app) {
     return app.within(task_health_check(app.server_url, app.services.transport), Within{}.in(Scope::Server));
 }

@@ -293,12 +293,8 @@ Task update_workshop(App& app, Message m) {
                 // An order gone from the list leaves its form alone.
                 if (const WorkOrder* o = find_record(app.work_orders, app.work_order_form.editing_id))
                     fill_work_order_form(app, *o, FillMode::KeepEdits);
+                // After a receipt or count too, a stock typed in the form stays as typed.
                 fill_part_form(app, app.part_form.editing_id, FillMode::KeepEdits);
-                // After a receipt or count, the form shows the stock the server now holds.
-                if (auto refill = std::exchange(ws(app).refill_stock_for, std::nullopt);
-                    refill && app.part_form.editing_id == refill)
-                    if (const Part* part = find_record(app.workshop_lists.parts, refill))
-                        app.part_form.stock = decimal_text(part->stock, 1);
                 return Task::none();
             },
             [&](VehicleChecksLoaded& x) { store(app, x.result, app.vehicle_checks, OnError::Drop); return Task::none(); },
@@ -457,11 +453,8 @@ Task update_workshop(App& app, Message m) {
                 if (!quantity) return Task::none();
                 return app.start_write(task_count_part_stock(app.api, x.id, *quantity), x.op());
             },
-            [&](StockMoved& x) {
-                // The toast and the reload came with its outcome; that reload refills the stock.
-                if (x.result) ws(app).refill_stock_for = x.part_id;
-                return Task::none();
-            },
+            // The toast and the reload came with its outcome; that reload refreshes the stock unless typed.
+            [&](StockMoved&) { return Task::none(); },
 
             // Drivers' check list.
             [&](CheckListLoaded& x) {
@@ -482,8 +475,10 @@ Task update_workshop(App& app, Message m) {
             },
             [&](RemoveCheckItem& x) {
                 // By identity: a point of the same text elsewhere in the list stays.
+                CheckPoint point{std::move(x.text), static_cast<std::size_t>(x.nth)};
                 const std::vector<CheckPoint> items = shown_check_point_ids(app);
-                if (x.index < items.size()) app.check_list_edits.mark(items[x.index], false);
+                if (std::find(items.begin(), items.end(), point) != items.end())
+                    app.check_list_edits.mark(std::move(point), false);
                 return Task::none();
             },
             [&](SaveCheckList& x) {

@@ -45,11 +45,29 @@ Element panel_row(Element content, const UiPalette& p) {
     return container(std::move(content)).padding(Padding(10, 14)).width(Fill).style(theme::raised_card_style(p));
 }
 
-/// The rows stacked 6 apart in a scrolling column.
-Element stacked(std::vector<Element> rows, const UiPalette& p) {
-    Column c = column().spacing(6).width(Fill);
-    for (auto& r : rows) c.push(std::move(r));
-    return scrollable_column(std::move(c), p).width(Fill).height(Fill);
+/// The records of `list` in their panels, 6 apart in a scrolling column, each built by `build`
+/// only when it comes near the view and keyed by `key(record)`; `build` owns what it reads
+/// besides `list`.
+template <class List, class Key, class Build>
+Element lazy_panels(const List& list, Key key, Build build, const UiPalette& p) {
+    return scrollable_column(lazy_list(
+                                 list.size(), std::nullopt, [&list, key](std::size_t i) { return key(list[i]); },
+                                 [&list, build = std::move(build), p](std::size_t i) { return panel_row(build(list[i]), p); })
+                                 .spacing(6)
+                                 .width(Fill),
+                             p)
+        .width(Fill)
+        .height(Fill);
+}
+
+RowKey id_key(const Uuid& id) { return RowKey(id.bytes); }
+
+/// The key of a record named by two ids (a plan on a vehicle).
+RowKey pair_key(const Uuid& a, const Uuid& b) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const Uuid* id : {&a, &b})
+        for (std::uint8_t byte : id->bytes) h = (h ^ byte) * 1099511628211ull;
+    return RowKey(h);
 }
 
 /// The first line over the descriptive one, taking the free width.
@@ -135,23 +153,24 @@ Element due_dates_tab_view(const app::App& app, const UiPalette& p) {
     if (dues.empty())
         return empty_state("check", "Aucun entretien périodique configuré",
                            "Les échéances kilométriques et calendaires apparaissent ici.", p);
-    std::vector<Element> rows;
-    for (const MaintenanceDueDto& d : dues) {
-        Row r = row(two_lines(d.vehicle + " — " + d.plan, due_detail_line(d), p.text_muted, p),
-                    badge(due_state_badge(d.state, p)))
-                    .spacing(10)
-                    .align_y(Alignment::Center)
-                    .width(Fill);
-        if (!d.openOrderId) {
-            app::CreateMaintenanceOrder create{d.plan, d.vehicleId, d.planId};
-            const bool pressable = !app.writing(create.op());
-            r.push(write_button(app, press_label("+ Créer OT", 11, p.on_accent, pressable), std::move(create))
-                       .padding(Padding(5, 10))
-                       .style(theme::primary_button_style(p)));
-        }
-        rows.push_back(panel_row(std::move(r), p));
-    }
-    return stacked(std::move(rows), p);
+    return lazy_panels(
+        dues, [](const MaintenanceDueDto& d) { return pair_key(d.planId, d.vehicleId); },
+        [a = &app, p](const MaintenanceDueDto& d) {
+            Row r = row(two_lines(d.vehicle + " — " + d.plan, due_detail_line(d), p.text_muted, p),
+                        badge(due_state_badge(d.state, p)))
+                        .spacing(10)
+                        .align_y(Alignment::Center)
+                        .width(Fill);
+            if (!d.openOrderId) {
+                app::CreateMaintenanceOrder create{d.plan, d.vehicleId, d.planId};
+                const bool pressable = !a->writing(create.op());
+                r.push(write_button(*a, press_label("+ Créer OT", 11, p.on_accent, pressable), std::move(create))
+                           .padding(Padding(5, 10))
+                           .style(theme::primary_button_style(p)));
+            }
+            return Element(std::move(r));
+        },
+        p);
 }
 
 // Vehicle checks and the drivers' check list.
@@ -185,13 +204,12 @@ Element check_list_editor(const app::App& app, const UiPalette& p) {
                    .width(Fill);
     Row chips = row().spacing(6).align_y(Alignment::Center);
     if (app.check_list) {
-        const std::vector<std::string> items = app::shown_check_points(app);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            Row chip = row(block_text(items[i], 11, p.text),
+        for (const app::CheckPoint& point : app::shown_check_point_ids(app)) {
+            Row chip = row(block_text(point.text, 11, p.text),
                            button(block_text("×", 10, p.text_muted))
                                .padding(Padding(1, 4))
                                .style(theme::ghost_button_style(p))
-                               .on_press(Message{app::RemoveCheckItem{i}}))
+                               .on_press(Message{app::RemoveCheckItem{point.text, point.nth}}))
                            .spacing(4)
                            .align_y(Alignment::Center);
             chips.push(container(std::move(chip)).padding(Padding(3, 7)).style(theme::inset_panel_style(p)));
@@ -231,20 +249,20 @@ Element vehicle_checks_tab_view(const app::App& app, const UiPalette& p) {
                              p));
         return col;
     }
-    std::vector<Element> rows;
-    for (const VehicleCheckDto& c : app.vehicle_checks) {
-        Row first = row(block_text(c.vehicle, 13, p.text),
-                        pill(c.kind == "Return" ? "Fin de service" : "Avant départ", p.info_soft, p.info),
-                        block_text(c.driver.value_or("Conducteur"), 11, p.text_muted))
-                        .spacing(8)
-                        .align_y(Alignment::Center);
-        rows.push_back(panel_row(column(std::move(first), block_text(check_detail_line(c), 11, p.text_faint),
-                                        block_text(check_defects_line(c), 11, c.defects.empty() ? p.accent : p.danger))
-                                     .spacing(3)
-                                     .width(Fill),
-                                 p));
-    }
-    col.push(stacked(std::move(rows), p));
+    col.push(lazy_panels(
+        app.vehicle_checks, [](const VehicleCheckDto& c) { return id_key(c.id); },
+        [p](const VehicleCheckDto& c) {
+            Row first = row(block_text(c.vehicle, 13, p.text),
+                            pill(c.kind == "Return" ? "Fin de service" : "Avant départ", p.info_soft, p.info),
+                            block_text(c.driver.value_or("Conducteur"), 11, p.text_muted))
+                            .spacing(8)
+                            .align_y(Alignment::Center);
+            return Element(column(std::move(first), block_text(check_detail_line(c), 11, p.text_faint),
+                                  block_text(check_defects_line(c), 11, c.defects.empty() ? p.accent : p.danger))
+                               .spacing(3)
+                               .width(Fill));
+        },
+        p));
     return col;
 }
 
@@ -269,18 +287,18 @@ Element to_prepare_tab_view(const app::App& app, const UiPalette& p) {
     const auto& list = app.workshop_lists.vehicles_to_prepare;
     if (list.empty())
         return empty_state("bus", "Aucun véhicule prévu ce jour", "Les véhicules à préparer par l'atelier s'affichent ici.", p);
-    std::vector<Element> rows;
-    for (const PrepareVehicleDto& v : list) {
-        const Badge b = v.openOrders.empty()
-                            ? Badge{"Prêt", p.accent_soft, p.accent}
-                            : Badge{std::to_string(v.openOrders.size()) + " OT ouvert(s)", p.warning_soft, p.warning};
-        rows.push_back(panel_row(row(two_lines(v.vehicle, prepare_detail_line(v), p.text_muted, p), badge(b))
-                                     .spacing(10)
-                                     .align_y(Alignment::Center)
-                                     .width(Fill),
-                                 p));
-    }
-    return stacked(std::move(rows), p);
+    return lazy_panels(
+        list, [](const PrepareVehicleDto& v) { return id_key(v.vehicleId); },
+        [p](const PrepareVehicleDto& v) {
+            const Badge b = v.openOrders.empty()
+                                ? Badge{"Prêt", p.accent_soft, p.accent}
+                                : Badge{std::to_string(v.openOrders.size()) + " OT ouvert(s)", p.warning_soft, p.warning};
+            return Element(row(two_lines(v.vehicle, prepare_detail_line(v), p.text_muted, p), badge(b))
+                               .spacing(10)
+                               .align_y(Alignment::Center)
+                               .width(Fill));
+        },
+        p);
 }
 
 // Consumption.
@@ -300,15 +318,16 @@ Element consumption_tab_view(const app::App& app, const UiPalette& p) {
     if (list.empty())
         return empty_state("activity", "Aucun relevé de consommation",
                            "Les relevés plein-à-plein des conducteurs s'agrègent ici.", p);
-    std::vector<Element> rows;
-    for (const ConsumptionDto& c : list)
-        rows.push_back(panel_row(row(two_lines(c.vehicle, consumption_detail_line(c), p.text_muted, p),
-                                     pill(consumption_badge_text(c), p.info_soft, p.info))
-                                     .spacing(10)
-                                     .align_y(Alignment::Center)
-                                     .width(Fill),
-                                 p));
-    return stacked(std::move(rows), p);
+    return lazy_panels(
+        list, [](const ConsumptionDto& c) { return id_key(c.vehicleId); },
+        [p](const ConsumptionDto& c) {
+            return Element(row(two_lines(c.vehicle, consumption_detail_line(c), p.text_muted, p),
+                               pill(consumption_badge_text(c), p.info_soft, p.info))
+                               .spacing(10)
+                               .align_y(Alignment::Center)
+                               .width(Fill));
+        },
+        p);
 }
 
 }  // namespace melvora::views
