@@ -77,8 +77,11 @@ struct StopKindChosen {
 struct ToggleStopReliefPoint {
     bool value = false;
 };
+/// Saves the open stop form; one save at a time per stop. `id` names the form's stop, so its
+/// button waits for that stop's save only (the arm saves the form that is open).
 struct SaveStop {
-    [[nodiscard]] OpKey op() const { return OpKey::of("map.stop"); }
+    Uuid id;
+    [[nodiscard]] OpKey op() const { return OpKey::of("map.stop", id); }
 };
 struct DeleteStop {
     Uuid id;
