@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/message/map.hpp"
+#include "app/state/map_state.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
@@ -156,7 +157,11 @@ TEST(MapPresses, APressThatCannotGoNowSaysWhy) {
          },
          MoveStop{kGare, 3.3, 45.7},
          "L'arrêt « Gare » est en cours d'enregistrement : déplacez-le de nouveau après la réponse du serveur.",
-         [](const App&) { return true; }},
+         // The place shown is the first drag's.
+         [](const App& a) {
+             const auto it = a.map_screen->moving.find(kGare);
+             return it != a.map_screen->moving.end() && it->second == std::pair{3.15, 45.95};
+         }},
         {"a route renamed while a redraw is out",
          [](PressRig& h) {
              h.server.on("PUT", route_path(kR1), Reply::empty(204));
