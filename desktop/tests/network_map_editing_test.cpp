@@ -323,13 +323,30 @@ TEST(MapEditing, DetourPreviewAndItsDeviation) {
 TEST(MapTasks, TracingALineAddsUpItsRoutesAndStopsAtAFailure) {
     EditHarness h;
     const auto path = [](int r) { return "/api/routes/" + editing_id(r).to_string() + "/route-by-road"; };
-    h.server.on("POST", path(1), Reply::json(200, R"({"routed":4,"risks":[{"title":"a"}]})"));
-    h.server.on("POST", path(2), Reply::json(200, R"({"routed":3,"message":"fini","issues":[]})"));
+    const auto link = [](int n) { return R"({"id":")" + editing_id(n).to_string() + R"(","geometry":[1,2,3,4]})"; };
+    h.server.on("POST", path(1),
+                Reply::json(200, R"({"routed":4,"failed":1,"links":[)" + link(20) +
+                                     R"(],"risks":[{"title":"a"}],"issues":[{"label":"x","failed":true}]})"));
+    h.server.on("POST", path(2),
+                Reply::json(200, R"({"routed":3,"message":"fini","links":[)" + link(21) +
+                                     R"(],"issues":[{"label":"y"}],"risks":[{"title":"b"}]})"));
     auto two = trace_line_routes(*h.app.api, {editing_id(1), editing_id(2)}, false, "Minibus");
     ASSERT_TRUE(two);
     EXPECT_EQ(two->routed, 7);
+    EXPECT_EQ(two->failed, 1);
     EXPECT_EQ(two->message, "7 tronçon(s) tracé(s) sur la ligne");
-    EXPECT_FALSE(two->risks);  // the last report only
+    // Every route's report is kept, in the routes' order.
+    ASSERT_EQ(two->links.size(), 2u);
+    EXPECT_EQ(two->links[0].id, editing_id(20));
+    EXPECT_EQ(two->links[1].id, editing_id(21));
+    ASSERT_TRUE(two->issues);
+    ASSERT_EQ(two->issues->size(), 2u);
+    EXPECT_EQ((*two->issues)[0].label, "x");
+    EXPECT_EQ((*two->issues)[1].label, "y");
+    ASSERT_TRUE(two->risks);
+    ASSERT_EQ(two->risks->size(), 2u);
+    EXPECT_EQ((*two->risks)[0].title, "a");
+    EXPECT_EQ((*two->risks)[1].title, "b");
     EXPECT_EQ(h.count("POST", path(1) + "?overwrite=false&gauge=Minibus"), 1u);
 
     h.server.on("POST", path(2), Reply::json(500, R"({"error":"moteur indisponible"})"));
@@ -343,7 +360,7 @@ TEST(MapTasks, TracingALineAddsUpItsRoutesAndStopsAtAFailure) {
     h.send(SelectLine{editing_id(30)});
     h.send(TraceLineRoutesByRoad{true});
     EXPECT_EQ(h.last_toast(), "6 tronçon(s) tracé(s) sur la ligne");
-    EXPECT_EQ(h.app.read(h.app.routing_issues).size(), 1u);
+    EXPECT_EQ(h.app.read(h.app.routing_issues).size(), 3u);  // one issue from each route
     // "Tracer par la route" too: every route, overwriting, with no gauge.
     h.send(RouteByRoad{});
     for (int r : {40, 41, 42}) EXPECT_EQ(h.count("POST", path(r) + "?overwrite=true"), 1u) << r;

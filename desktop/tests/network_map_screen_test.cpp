@@ -24,6 +24,23 @@ constexpr const char* kScreenNetwork = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a60";
 
 Uuid screen_id(int n) { return test::numbered_uuid(n); }
 
+/// A link left to check, and a point of vigilance, as a tracing reports them.
+RoutingIssueDto an_issue(const Uuid& link) {
+    RoutingIssueDto i;
+    i.linkId = link;
+    i.label = "Gare → Mairie";
+    i.failed = true;
+    return i;
+}
+RouteRiskDto a_risk() {
+    RouteRiskDto r;
+    r.linkLabel = "Gare → Mairie";
+    r.severity = "High";
+    r.title = "Pont bas";
+    r.advice = "Éviter";
+    return r;
+}
+
 /// The first message of type M among those a frame published (the map canvas also reports its size).
 template <class M>
 std::optional<M> screen_first(const std::vector<ui::AnyMessage>& all) {
@@ -230,20 +247,36 @@ TEST(MapScreen, AddressSearchSendsTheTextAsTypedWithTheViewCentre) {
     EXPECT_TRUE(h.app.toasts.back().text.starts_with("Réponse JSON invalide")) << h.app.toasts.back().text;
 }
 
-TEST(MapScreen, TheHealthReportIsAskedForTheDayAndClearsTheSelection) {
+TEST(MapScreen, TheHealthReportIsAskedForTheDayAndKeepsTheLineWithItsReports) {
     ScreenHarness h;
     const std::string path = std::string("/api/networks/") + kScreenNetwork + "/health";
     h.server.on("GET", path, Reply::json(200, std::string(R"({"networkId":")") + kScreenNetwork + R"(","score":87,"summary":"Bon"})"));
     h.app.enter(Scope::MapLine, screen_id(30));
+    h.app.put(h.app.routing_issues, {an_issue(screen_id(20))});
+    h.app.put(h.app.route_risks, {a_risk()});
+    h.app.route_rename = "Gare → Campus direct";
     h.app.selected_stop = screen_id(1);
     const std::size_t before = h.server.requests().size();
     h.send(LoadNetworkHealth{});
     EXPECT_EQ(h.targets(before), std::vector<std::string>{"GET " + path + "?date=2026-03-05"});
     ASSERT_TRUE(h.app.read(h.app.network_health));
     EXPECT_EQ(h.app.read(h.app.network_health)->score, 87);
-    EXPECT_FALSE(h.app.selected_line);
-    EXPECT_FALSE(h.app.selected_stop);
+    EXPECT_FALSE(h.app.selected_stop);  // an untouched stop form gives way
+    // The line stays chosen with its reports and the rename typed; the report waits behind it.
+    EXPECT_EQ(h.app.selected_line.get(), std::optional<Uuid>(screen_id(30)));
+    EXPECT_EQ(h.app.read(h.app.routing_issues).size(), 1u);
+    EXPECT_EQ(h.app.read(h.app.route_risks).size(), 1u);
+    EXPECT_EQ(h.app.route_rename, "Gare → Campus direct");
+    EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::LineRoutes);
+    ASSERT_FALSE(h.app.toasts.empty());
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Info);
+    EXPECT_EQ(h.app.toasts.back().text, "Santé du réseau : 87/100 — fermez le panneau de droite pour voir le détail.");
+    h.send(SelectLine{std::nullopt});
     EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::Health);
+    // With the column free the report shows at once, with no toast.
+    h.app.toasts.clear();
+    h.send(LoadNetworkHealth{});
+    EXPECT_TRUE(h.app.toasts.empty());
     // A stop chosen while the report is on its way stays chosen when the report lands.
     Task report = h.app.update(LoadNetworkHealth{});
     h.app.selected_stop = screen_id(1);

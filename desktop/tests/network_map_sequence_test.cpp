@@ -101,7 +101,7 @@ struct Run : test::SequenceRig {
                 if (!app.stop_form) return;
                 const Uuid id = app.stop_form->id;
                 const std::size_t before = puts();
-                hold(app.update(SaveStop{}));
+                hold(app.update(SaveStop{id}));
                 if (puts() == before) return;
                 acted.insert(id);
                 for (const auto& [key, text] : typed) expected[id][key] = text;
@@ -128,10 +128,10 @@ struct Run : test::SequenceRig {
                 if (!pending.empty()) deliver(pending.size() - 1);
                 return;
             case Act::Select: {
-                // Choosing another stop fills its form afresh: what was typed goes. The open one
-                // stays as typed.
+                // Choosing another stop fills its form afresh: what was typed goes. The open one,
+                // or a stop the loaded map does not hold, leaves the form as typed.
                 const Uuid id = stops[s.n % stops.size()];
-                if (!app.stop_form || app.stop_form->id != id) typed.clear();
+                if (stop(id) && (!app.stop_form || app.stop_form->id != id)) typed.clear();
                 h.send(SelectStop{id});
                 return;
             }
@@ -141,7 +141,8 @@ struct Run : test::SequenceRig {
                 hold(app.update(SelectNetwork{app.selected_network == home ? other : home}));
                 return;
             case Act::Line:
-                typed.clear();
+                // Another line closes the stop form; the line already chosen keeps it.
+                if (app.selected_line.get() != line) typed.clear();
                 h.send(SelectLine{line});
                 return;
             case Act::Relogin: {
@@ -157,9 +158,10 @@ struct Run : test::SequenceRig {
     /// Every reply handed over in the order they came, then a reload answered.
     std::string settle() {
         deliver_all();
-        if (h.app.writing(SaveStop{}.op())) return "the stop form's save still waits";
-        for (const Uuid& id : stops)
+        for (const Uuid& id : stops) {
+            if (h.app.writing(SaveStop{id}.op())) return "the stop form's save still waits";
             if (h.app.writing(MoveStop{id}.op())) return "a drag still waits";
+        }
         if (h.app.stop_form) {
             for (const auto& [key, text] : typed)
                 if (form_of(*h.app.stop_form, key) != text)

@@ -77,8 +77,11 @@ struct StopKindChosen {
 struct ToggleStopReliefPoint {
     bool value = false;
 };
+/// Saves the open stop form; one save at a time per stop. `id` names the form's stop, so its
+/// button waits for that stop's save only (the arm saves the form that is open).
 struct SaveStop {
-    [[nodiscard]] Confirms op() const { return Confirms::of("map.stop"); }
+    Uuid id;
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.stop", id); }
 };
 struct DeleteStop {
     Uuid id;

@@ -457,16 +457,32 @@ WriteJob task_trace_route(Client c, Uuid route_id, bool overwrite, std::string g
 
 api::ApiResult<RoutingReportDto> trace_line_routes(const api::ApiClient& c, const std::vector<Uuid>& route_ids,
                                                    bool overwrite, const std::string& gauge) {
-    std::int64_t total = 0;
+    std::int64_t routed = 0, failed = 0, kept = 0;
     RoutingReportDto report;
+    // Every route's links, issues and risks, in the routes' order.
+    const auto append = [](auto& into, auto& more) {
+        if (!more) return;
+        if (!into) into.emplace();
+        into->insert(into->end(), std::make_move_iterator(more->begin()), std::make_move_iterator(more->end()));
+    };
     for (const Uuid& id : route_ids) {
         auto r = api::api_route_by_road(c, id, overwrite, gauge_or_none(gauge));
         if (!r) return failure(std::move(r).error());
-        total += r->routed;
-        report = std::move(*r);
+        routed += r->routed;
+        failed += r->failed;
+        kept += r->kept;
+        report.links.insert(report.links.end(), std::make_move_iterator(r->links.begin()),
+                            std::make_move_iterator(r->links.end()));
+        append(report.issues, r->issues);
+        append(report.risks, r->risks);
+        report.engine = std::move(r->engine);
+        report.gauge = std::move(r->gauge);
     }
     // Signed 32-bit, as the counts come.
-    report.routed = static_cast<std::int32_t>(static_cast<std::uint32_t>(total));
+    const auto count = [](std::int64_t n) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(n)); };
+    report.routed = count(routed);
+    report.failed = count(failed);
+    report.kept = count(kept);
     report.message = std::to_string(report.routed) + " tronçon(s) tracé(s) sur la ligne";
     return report;
 }

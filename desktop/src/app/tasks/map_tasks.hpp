@@ -106,7 +106,8 @@ void apply_dark_filter(std::span<std::uint8_t> rgba);
 [[nodiscard]] WriteJob task_trace_route(Client c, Uuid route_id, bool overwrite, std::string gauge);
 /// The routes one after the other; the first failure ends it; "{} tronçon(s) tracé(s) sur la ligne".
 [[nodiscard]] WriteJob task_trace_line_routes(Client c, std::vector<Uuid> route_ids, bool overwrite, std::string gauge);
-/// The routes of a line traced in order: the last report with the total of links traced.
+/// The routes of a line traced in order: one report holding every route's links, issues and risks,
+/// with the totals.
 [[nodiscard]] api::ApiResult<RoutingReportDto> trace_line_routes(const api::ApiClient& c, const std::vector<Uuid>& route_ids,
                                                                  bool overwrite, const std::string& gauge);
 /// The link alone, no gauge, no passing points.

@@ -36,6 +36,9 @@ namespace vm = melvora::map;
 constexpr const char* kStopForm = "map.stop";
 constexpr const char* kLineForm = "map.line";
 constexpr const char* kLinkForm = "map.link";
+/// The reports listed on the line chosen: a new instance with each line, so a tracing answered
+/// after another line was chosen is not listed there.
+constexpr const char* kLineReports = "map.line-reports";
 
 std::vector<FramedSegment> framed_segments(const MapScene& scene) {
     std::vector<FramedSegment> out;
@@ -84,6 +87,20 @@ void frame_line(App& app, const Uuid& line) {
                                      app.map_camera.canvas_size.height));
 }
 
+const MapStopDto* loaded_stop(const App& app, const Uuid& id) {
+    if (!app.network_map) return nullptr;
+    for (const MapStopDto& s : app.network_map->stops)
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
+/// Another line chosen (or none): its route and the reports listed for the one before go.
+void enter_line(App& app, const std::optional<Uuid>& id) {
+    if (app.selected_line.get() == id) return;
+    app.enter(Scope::MapLine, id);
+    app.open_form(kLineReports);
+}
+
 /// The stop form emptied: a save still on its way belongs to the stop it was sent for.
 void close_stop_form(App& app) {
     app.selected_stop.reset();
@@ -122,6 +139,11 @@ void keep_moving_place(App& app) {
 }
 
 void select_stop(App& app, const std::optional<Uuid>& id) {
+    // A stop the loaded map does not hold opens nothing: the form open stays as it is.
+    if (id && !loaded_stop(app, *id)) {
+        app.push_toast(ToastKind::Warning, "Arrêt introuvable dans le réseau chargé : la fiche ouverte reste affichée.");
+        return;
+    }
     // The stop already open stays as typed, whichever way it is chosen again.
     if (!select_record(app, kStopForm, app.stop_form ? app.selected_stop : std::nullopt, id)) return;
     app.selected_stop = id;
@@ -209,13 +231,6 @@ std::string padded(std::size_t n, int width) {
 
 /// The number of the next stop: the stops of the loaded map plus one.
 std::size_t next_stop_number(const App& app) { return app.network_map ? app.network_map->stops.size() + 1 : 1; }
-
-const MapStopDto* loaded_stop(const App& app, const Uuid& id) {
-    if (!app.network_map) return nullptr;
-    for (const MapStopDto& s : app.network_map->stops)
-        if (s.id == id) return &s;
-    return nullptr;
-}
 
 const MapLinkDto* loaded_link(const App& app, const std::optional<Uuid>& id) {
     if (!id || !app.network_map) return nullptr;
@@ -616,6 +631,14 @@ Confirm confirming_rules(const TravelTimeRulesDto& rules) {
     return c;
 }
 
+/// Whether a panel of the right column comes before the health report, as the screen lays it out.
+bool health_covered(const App& app) {
+    const bool revisions = app.read(app.adoption_preview) || app.read(app.offer_diff) || app.read(app.offer_compare) ||
+                           app.read(app.network_history);
+    return app.map_tool == MapTool::DrawRoute || app.line_form || app.stop_form || loaded_link(app, app.selected_link) ||
+           (app.network_panel_tab == NetworkPanelTab::Scenarios && revisions) || loaded_line(app, app.selected_line);
+}
+
 bool rules_loaded(App& app) {
     if (app.read(app.travel_time_rules) && !app.map_screen->rules_unavailable) return true;
     app.push_toast(ToastKind::Warning,
@@ -644,10 +667,8 @@ Task update_map(App& app, Message m) {
                 const bool fresh = !app.network_map || app.network_map->networkId != map.networkId;
                 if (app.selected_line &&
                     std::none_of(map.lines.begin(), map.lines.end(),
-                                 [&](const MapLineDto& l) { return l.id == *app.selected_line; })) {
-                    app.enter(Scope::MapLine, std::nullopt);
-                    app.enter(Scope::MapRoute, std::nullopt);
-                }
+                                 [&](const MapLineDto& l) { return l.id == *app.selected_line; }))
+                    enter_line(app, std::nullopt);
                 app.map_scene = vm::build_map_scene(map);
                 app.network_map = std::move(map);
                 // What was shown of another network is owned by it and reads as empty already; a
@@ -681,24 +702,23 @@ Task update_map(App& app, Message m) {
                 return request_visible_tiles(app);
             },
             [&](FocusLine& x) {
-                // The line already selected is only framed: its form and route stay.
-                if (app.selected_line.get() == x.id) {
-                    frame_line(app, x.id);
-                    return request_visible_tiles(app);
+                // The line already chosen keeps its route, its forms and its reports: only the view moves.
+                if (app.selected_line.get() != x.id) {
+                    enter_line(app, x.id);
+                    clear_for_line(app);
                 }
-                app.enter(Scope::MapLine, x.id);
-                app.enter(Scope::MapRoute, std::nullopt);
-                clear_for_line(app);
                 frame_line(app, x.id);
                 return request_visible_tiles(app);
             },
             [&](SelectLine& x) {
-                app.enter(Scope::MapLine, x.id);
-                app.enter(Scope::MapRoute, std::nullopt);
-                app.drop(app.route_risks);
-                app.drop(app.routing_issues);
-                if (!x.id) return Task::none();
-                clear_for_line(app);
+                // The line already chosen, chosen again, keeps all it holds.
+                if (!x.id || app.selected_line.get() != x.id) {
+                    enter_line(app, x.id);
+                    app.drop(app.route_risks);
+                    app.drop(app.routing_issues);
+                    if (!x.id) return Task::none();
+                    clear_for_line(app);
+                }
                 if (app.map_camera.zoom < 8.5 || !vm::map_item_in_view(app.map_scene, app.map_camera, *x.id)) {
                     frame_line(app, *x.id);
                     return request_visible_tiles(app);
@@ -773,12 +793,10 @@ Task update_map(App& app, Message m) {
             },
             [&](LoadNetworkHealth&) {
                 if (!app.api || !app.selected_network) return Task::none();
-                // The report takes the panel now: what opens before it answers stays open. A form
-                // that holds edits, or a route being drawn, stays; the report shows once it closes.
+                // An untouched stop form or link editor gives the report its place now; what opens
+                // before it answers stays open. The line chosen stays with its reports and rename,
+                // as do a form with edits and a route being drawn: the report shows once they close.
                 if (!app.stop_form_edited.any()) close_stop_form(app);
-                const bool drawing = app.map_tool == MapTool::DrawRoute || !app.route_draft_stops.empty() ||
-                                     app.read(app.route_draft_source).has_value();
-                if (!drawing && !(app.line_form && app.line_form->edited.any())) app.enter(Scope::MapLine, std::nullopt);
                 if (!app.link_form_edited.any()) close_link_form(app);
                 return task_network_health(app.api, *app.selected_network, app.selected_date);
             },
@@ -789,7 +807,11 @@ Task update_map(App& app, Message m) {
                 }
                 // A report on a network left meanwhile is dropped.
                 if (!x.result->networkId.is_nil() && x.result->networkId != app.selected_network.get()) return Task::none();
+                const std::int32_t score = x.result->score;
                 app.put(app.network_health, std::move(*x.result));
+                if (health_covered(app))
+                    app.push_toast(ToastKind::Info, "Santé du réseau : " + std::to_string(score) +
+                                                        "/100 — fermez le panneau de droite pour voir le détail.");
                 return Task::none();
             },
             [&](RouteDraftStopClicked& x) {
@@ -889,11 +911,17 @@ Task update_map(App& app, Message m) {
                 return app.start_write(task_create_stop_at_address(app.api, *app.selected_network, std::move(in)), x.op());
             },
             [&](MoveStop& x) {
-                // A drag of a stop whose last move or form save is still on its way is not taken:
-                // the stop goes back (its body could only be the stop as loaded before that write).
-                if (!app.api || app.writing(x.op()) || app.writing(SaveStop{}.op())) return Task::none();
+                if (!app.api) return Task::none();
                 const MapStopDto* s = loaded_stop(app, x.stop_id);
                 if (!s) return Task::none();
+                // A drag of a stop whose last move or form save is still on its way is not taken:
+                // the stop goes back (its body could only be the stop as loaded before that write).
+                // Another stop's writes leave it free.
+                if (app.writing(x.op()) || app.writing(SaveStop{x.stop_id}.op())) {
+                    app.push_toast(ToastKind::Warning, "L'arrêt « " + s->name +
+                                                           " » est en cours d'enregistrement : déplacez-le de nouveau après la réponse du serveur.");
+                    return Task::none();
+                }
                 // The stop as loaded, only its place changed: a move keeps all the rest.
                 StopInput in = loaded_stop_input(*s);
                 in.lon = x.x;
@@ -951,7 +979,7 @@ Task update_map(App& app, Message m) {
                 app.stop_form_edited.mark(x.key);
                 return Task::none();
             },
-            [&](SaveStop& x) {
+            [&](SaveStop&) {
                 if (!app.api || !app.stop_form) return Task::none();
                 FormReader r;
                 StopInput in = stop_input(app, *app.stop_form, r);
@@ -959,8 +987,10 @@ Task update_map(App& app, Message m) {
                 // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
                 std::string record = named("Arrêt", in.name);
                 Confirm confirm = confirming_stop(app.stop_form->id, in);
-                return map_start_save(app, MapSave::Stop, x.op(), task_save_stop(app.api, app.stop_form->id, std::move(in)),
-                                      std::move(record), std::move(confirm));
+                // One save at a time per stop: the key is the open form's stop.
+                return map_start_save(app, MapSave::Stop, SaveStop{app.stop_form->id}.op(),
+                                      task_save_stop(app.api, app.stop_form->id, std::move(in)), std::move(record),
+                                      std::move(confirm));
             },
             [&](DeleteStop& x) {
                 if (!app.api) return Task::none();
@@ -1095,11 +1125,15 @@ Task update_map(App& app, Message m) {
                 if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
                 app.push_toast(ToastKind::Info, "Recalcul du tracé routier du tronçon…");
                 return app.start_write(task_retrace_link(app.api, *app.selected_link), x.op(),
-                                       Within{}.in(Scope::Network).confirming(confirming_traced()));
+                                       Within{}.in(Scope::Network).form(kLineReports).confirming(confirming_traced()));
             },
             [&](AddStreetRetouchPoint& x) {
+                if (!app.api || !app.selected_link) return Task::none();
                 // A point clicked while a preview is on its way is not taken: the preview shows every point.
-                if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
+                if (app.writing(x.op())) {
+                    app.push_toast(ToastKind::Warning, "Aperçu du détour en cours : cliquez de nouveau ce point une fois l'aperçu affiché.");
+                    return Task::none();
+                }
                 app.edit(app.retouch_points).push_back(LonLat{x.lon, x.lat});
                 // The preview is of this link: once another is chosen, it shows nowhere.
                 return app.start_write(
@@ -1132,7 +1166,7 @@ Task update_map(App& app, Message m) {
                 app.retouch_deviation.clear();
                 return app.start_write(
                     task_apply_link_detour(app.api, *app.selected_link, app.vehicle_gauge, flat(app.edit(app.retouch_points))),
-                    x.op(), Within{}.in(Scope::Network).confirming(confirming_traced()));
+                    x.op(), Within{}.in(Scope::Network).form(kLineReports).confirming(confirming_traced()));
             },
             [&](TraceLinkByRoad& x) {
                 if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
@@ -1140,7 +1174,7 @@ Task update_map(App& app, Message m) {
                 app.drop(app.retouch_preview);
                 app.retouch_deviation.clear();
                 return app.start_write(task_trace_link(app.api, *app.selected_link, app.vehicle_gauge), x.op(),
-                                       Within{}.in(Scope::Network).confirming(confirming_traced()));
+                                       Within{}.in(Scope::Network).form(kLineReports).confirming(confirming_traced()));
             },
             [&](CopyReverseGeometry& x) {
                 const MapLinkDto* link = loaded_link(app, app.selected_link);
@@ -1226,8 +1260,7 @@ Task update_map(App& app, Message m) {
             [&](DeleteLine& x) {
                 if (!app.api) return Task::none();
                 const Uuid id = x.id;
-                app.enter(Scope::MapLine, std::nullopt);
-                app.enter(Scope::MapRoute, std::nullopt);
+                enter_line(app, std::nullopt);
                 close_line_form(app);
                 return app.start_write(task_delete_line(app.api, id), x.op());
             },
@@ -1282,8 +1315,13 @@ Task update_map(App& app, Message m) {
                 return Task::none();
             },
             [&](RenameRoute& x) {
+                if (!app.api || !app.selected_route || !app.network_map) return Task::none();
                 // While a redraw is on its way the rename waits: its body would carry the old stops.
-                if (!app.api || !app.selected_route || !app.network_map || app.writing(CreateRoute{}.op())) return Task::none();
+                if (app.writing(CreateRoute{}.op())) {
+                    app.push_toast(ToastKind::Warning,
+                                   "Le tracé d'un itinéraire est en cours d'enregistrement : renommez-le après la réponse du serveur.");
+                    return Task::none();
+                }
                 std::string name(trim_unicode_whitespace(app.route_rename));
                 if (name.empty()) {
                     app.push_toast(ToastKind::Warning, "Le nom de l'itinéraire ne peut pas être vide.");
@@ -1299,7 +1337,7 @@ Task update_map(App& app, Message m) {
             [&](EditRouteStops& x) {
                 const auto [line, route] = loaded_route(app, x.id);
                 if (!route) return Task::none();
-                app.enter(Scope::MapLine, line->id);
+                enter_line(app, line->id);
                 app.enter(Scope::MapRoute, route->id);
                 app.open_form(kRouteDraftForm);
                 app.put(app.route_draft_source, route->id);

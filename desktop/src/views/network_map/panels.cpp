@@ -545,7 +545,7 @@ ui::Element stop_form_view(const app::App& app, const app::StopFormValues& f, co
                              .spacing(6)
                              .width(ui::Fill),
                          ui::row(panel_button("Enregistrer", 12, ui::Padding(8, 12), theme::primary_button_style(p),
-                                              write_press(app, app::SaveStop{})),
+                                              write_press(app, app::SaveStop{f.id})),
                                  panel_button("Supprimer", 11, ui::Padding(8, 10), theme::danger_button_style(p),
                                               confirm_press(app, app::DeleteStop{f.id}, [&](Message m) {
                                                   return app::confirm_delete("Supprimer l'arrêt « " + f.name + " » ?",
