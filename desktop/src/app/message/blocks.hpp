@@ -14,11 +14,12 @@ struct VehicleBlocksLoaded {
 struct SelectVehicleBlock {
     std::optional<Uuid> id;
 };
-/// Rebuilds the blocks of one regime: one build per regime at a time.
+/// Rebuilds the blocks of one regime: one build per regime at a time. It replaces the regime's
+/// loaded blocks with what only the server knows.
 struct GenerateVehicleBlocks {
     std::string strategy;
     Uuid regime_id;
-    [[nodiscard]] Creates op() const { return Creates::of("blocks.generate", regime_id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("blocks.generate", regime_id); }
 };
 struct CompareBlockScenarios {
     Uuid id;
@@ -100,8 +101,9 @@ struct ComputeRoadMatrix {
     bool value = false;
     [[nodiscard]] TouchesNone op() const { return TouchesNone::of("blocks.road-matrix"); }
 };
+/// Rebuilds the network's blocks from its import: the loaded blocks change.
 struct BlocksFromImport {
-    [[nodiscard]] Creates op() const { return Creates::of("blocks.from-import"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("blocks.from-import"); }
 };
 struct CheckBlockEnergy {
     Uuid id;

@@ -25,11 +25,12 @@ struct DriverDutiesLoaded {
 struct SelectDriverDuty {
     std::optional<Uuid> id;
 };
-/// Rebuilds the duties of one regime: one build per regime at a time.
+/// Rebuilds the duties of one regime: one build per regime at a time. It replaces the regime's
+/// loaded duties with what only the server knows.
 struct GenerateDriverDuties {
     std::string strategy;
     Uuid regime_id;
-    [[nodiscard]] Creates op() const { return Creates::of("duties.generate", regime_id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("duties.generate", regime_id); }
 };
 struct CompareDutyScenarios {
     Uuid id;

@@ -1,4 +1,6 @@
 // Vehicle blocks.
+#include <algorithm>
+
 #include "app/state/app.hpp"
 #include "app/state/blocks_state.hpp"
 #include "app/message/blocks.hpp"
@@ -23,6 +25,46 @@ const VehicleBlockDto* loaded_block(const App& app, const std::optional<Uuid>& i
         if (b.id == *id) return &b;
     return nullptr;
 }
+
+/// The block as loaded, for an accepted write to confirm into.
+VehicleBlockDto* confirmed_block(App& a, const Uuid& id) {
+    if (!a.block_board) return nullptr;
+    for (auto& b : a.block_board->blocks)
+        if (b.id == id) return &b;
+    return nullptr;
+}
+
+/// The writes of one block wait for each other (its sheet, its forced returns, its deletion); so
+/// do those of one trip's place in a block.
+std::string block_record(const Uuid& id) { return "vehicle-block:" + id.to_string(); }
+std::string block_trip_record(const Uuid& trip) { return "block-trip:" + trip.to_string(); }
+
+std::vector<std::string> board_channel() { return {Message::channel_of<VehicleBlocksLoaded>()}; }
+
+/// What the sheet's save sent, as the block on the board.
+void confirm_sheet(VehicleBlockDto& b, const VehicleBlockInput& sent, const std::vector<DepotDto>& depots) {
+    if (sent.code) b.code = *sent.code;
+    b.notes = sent.notes;
+    b.categoryId = sent.categoryId;
+    if (b.depotStopId != sent.depotStopId) {
+        b.depotStopId = sent.depotStopId;
+        b.depotName.reset();
+        for (const DepotDto& d : depots)
+            if (sent.depotStopId == d.id) b.depotName = d.name;
+    }
+}
+
+/// The forced return after `trip` set or cleared, on the link and in the block's list.
+void confirm_forced_return(VehicleBlockDto& b, const Uuid& trip, bool forced) {
+    auto& listed = b.forcedDepotReturnAfterTripIds;
+    std::erase(listed, trip);
+    if (forced) listed.push_back(trip);
+    for (std::size_t k = 0; k < b.trips.size() && k < b.links.size(); ++k)
+        if (b.trips[k].id == trip) b.links[k].forcedDepotReturn = forced;
+}
+
+/// A rebuild of the blocks: only the board read after it tells what it made.
+Confirm rebuilt() { return Confirm::after_read(board_channel()); }
 
 BoardWindow block_window(const App& app) { return {app.block_view_start, app.block_view_end}; }
 
@@ -70,7 +112,7 @@ Task update_blocks(App& app, Message m) {
         [&](GenerateVehicleBlocks& x) {
             if (!networked) return Task::none();
             return app.start_write(task_generate_vehicle_blocks(app.api, *app.selected_network, auto_input(x.regime_id, x.strategy)),
-                                   x.op());
+                                   x.op(), rebuilt(), Within{}.on_record("vehicle-blocks:" + x.regime_id.to_string()));
         },
         [&](CompareBlockScenarios& x) {
             if (!networked) return Task::none();
@@ -131,9 +173,20 @@ Task update_blocks(App& app, Message m) {
             r.choice("notes", trimmed_opt_string(app.block_form_notes), in.notes);
             r.choice("category", app.block_form_category, in.categoryId);
             in.units = b->units;
+            // Accepted, the block on the board is what was sent: the next body starts from it.
+            Confirm confirm = Confirm::patch(board_channel(), [id = b->id, in](App& a, const Message&) {
+                VehicleBlockDto* kept = confirmed_block(a, id);
+                if (!kept) return false;
+                confirm_sheet(*kept, in, a.block_board->depots);
+                return true;
+            });
             // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-            return app.start_write(task_save_vehicle_block(app.api, b->id, std::move(in)), x.op(),
-                                   Within{}.form(kBlockForm).sending(app.block_form_edited.sent()).naming(named("Voiture", b->code)));
+            return app.start_write(task_save_vehicle_block(app.api, b->id, std::move(in)), x.op(), std::move(confirm),
+                                   Within{}
+                                       .form(kBlockForm)
+                                       .sending(app.block_form_edited.sent())
+                                       .naming(named("Voiture", b->code))
+                                       .on_record(block_record(b->id)));
         },
         [&](VehicleBlockSaved& x) {
             // The sheet still open on the block settles what the save sent.
@@ -142,7 +195,14 @@ Task update_blocks(App& app, Message m) {
         },
         [&](ToggleForcedDepotReturn& x) {
             if (!app.api) return Task::none();
-            return app.start_write(task_forced_depot_return(app.api, x.block_id, x.trip_id, x.forced), x.op());
+            Confirm confirm = Confirm::patch(board_channel(), [x](App& a, const Message&) {
+                VehicleBlockDto* b = confirmed_block(a, x.block_id);
+                if (!b) return false;
+                confirm_forced_return(*b, x.trip_id, x.forced);
+                return true;
+            });
+            return app.start_write(task_forced_depot_return(app.api, x.block_id, x.trip_id, x.forced), x.op(), std::move(confirm),
+                                   Within{}.on_record(block_record(x.block_id)));
         },
         [&](BlockBoardZoom& x) { return set_window(app, board_zoom(block_window(app), x.factor, 50400.0f)); },
         [&](BlockBoardZoomAt& x) { return set_window(app, block_board_zoom_at(block_window(app), x.factor, x.anchor)); },
@@ -168,11 +228,25 @@ Task update_blocks(App& app, Message m) {
             if (!app.api) return Task::none();
             app.open_form(kBlockForm);
             app.selected_block.reset();
-            return app.start_write(task_delete_vehicle_block(app.api, x.id), x.op());
+            // Accepted, the block leaves the board and its trips wait to be placed again.
+            Confirm gone = Confirm::patch(board_channel(), [id = x.id](App& a, const Message&) {
+                if (!a.block_board) return false;
+                auto& blocks = a.block_board->blocks;
+                auto it = std::find_if(blocks.begin(), blocks.end(), [&](const VehicleBlockDto& b) { return b.id == id; });
+                if (it == blocks.end()) return false;
+                auto& loose = a.block_board->unassigned;
+                loose.insert(loose.end(), it->trips.begin(), it->trips.end());
+                blocks.erase(it);
+                return true;
+            });
+            return app.start_write(task_delete_vehicle_block(app.api, x.id), x.op(),
+                                   Within{}.on_record(block_record(x.id)).confirming(std::move(gone)));
         },
         [&](AssignTripToBlock& x) {
             if (!app.api) return Task::none();
-            return app.start_write(task_assign_trips_to_block(app.api, x.trip_id, x.block_id), x.op());
+            // The links, times and distances of the blocks it changed come only with the board read after it.
+            return app.start_write(task_assign_trips_to_block(app.api, x.trip_id, x.block_id), x.op(),
+                                   Confirm::after_read(board_channel()), Within{}.on_record(block_trip_record(x.trip_id)));
         },
         [&](ComputeRoadMatrix& x) {
             if (!networked || app.writing(x.op())) return Task::none();
@@ -181,7 +255,8 @@ Task update_blocks(App& app, Message m) {
         },
         [&](BlocksFromImport& x) {
             if (!networked) return Task::none();
-            return app.start_write(task_blocks_from_import(app.api, *app.selected_network), x.op());
+            return app.start_write(task_blocks_from_import(app.api, *app.selected_network), x.op(), rebuilt(),
+                                   Within{}.on_record("vehicle-blocks:" + app.selected_network->to_string()));
         },
         [&](CheckBlockEnergy& x) {
             app.energy_vehicle_id = x.id;

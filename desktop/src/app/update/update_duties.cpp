@@ -1,4 +1,6 @@
 // Driver duties.
+#include <algorithm>
+
 #include "app/chrome/form_fields.hpp"
 #include "app/state/app.hpp"
 #include "app/state/blocks_state.hpp"
@@ -23,6 +25,22 @@ const DutyDto* loaded_duty(const App& app, const std::optional<Uuid>& id) {
         if (d.id == *id) return &d;
     return nullptr;
 }
+
+/// The duty as loaded, for an accepted write to confirm into.
+DutyDto* confirmed_duty(App& a, const Uuid& id) {
+    if (!a.duty_board) return nullptr;
+    for (auto& d : a.duty_board->duties)
+        if (d.id == id) return &d;
+    return nullptr;
+}
+
+/// The writes of one duty wait for each other (its sheet, its deletion); so do those of one
+/// trip's place in a duty, and those of its relief.
+std::string duty_record(const Uuid& id) { return "driver-duty:" + id.to_string(); }
+std::string duty_trip_record(const Uuid& trip) { return "duty-trip:" + trip.to_string(); }
+std::string relief_record(const Uuid& trip) { return "trip-relief:" + trip.to_string(); }
+
+std::vector<std::string> board_channel() { return {Message::channel_of<DriverDutiesLoaded>()}; }
 
 BoardWindow duty_window(const App& app) { return {app.duty_view_start, app.duty_view_end}; }
 
@@ -75,7 +93,10 @@ Task update_duties(App& app, Message m) {
             in.servicePatternId = x.regime_id;
             in.allowSplit = x.strategy != "NoSplit";
             in.strategy = x.strategy;
-            return app.start_write(task_generate_driver_duties(app.api, *app.selected_network, std::move(in)), x.op());
+            // Only the board read after it tells what the build made.
+            return app.start_write(task_generate_driver_duties(app.api, *app.selected_network, std::move(in)), x.op(),
+                                   Confirm::after_read(board_channel()),
+                                   Within{}.on_record("driver-duties:" + x.regime_id.to_string()));
         },
         [&](CompareDutyScenarios& x) {
             if (!networked) return Task::none();
@@ -117,8 +138,14 @@ Task update_duties(App& app, Message m) {
             FormReader r;
             WorkRulesDto rules = work_rules_from_form(app.duty_board->rules, app.work_rules_form, r);
             if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
-            return app.start_write(task_save_work_rules(app.api, std::move(rules)), x.op(),
-                                   Within{}.sending(app.work_rules_form.edited.sent()));
+            // Accepted, the rules on the board are those sent: the next body starts from them.
+            Confirm confirm = Confirm::patch(board_channel(), [rules](App& a, const Message&) {
+                if (!a.duty_board) return false;
+                a.duty_board->rules = rules;
+                return true;
+            });
+            return app.start_write(task_save_work_rules(app.api, rules), x.op(), std::move(confirm),
+                                   Within{}.sending(app.work_rules_form.edited.sent()).on_record("work-rules"));
         },
         [&](DutyFormSaved& x) {
             // The form still open on what was saved settles what the save sent.
@@ -147,11 +174,25 @@ Task update_duties(App& app, Message m) {
             if (!app.api) return Task::none();
             app.open_form(kDutyForm);
             app.selected_duty.reset();
-            return app.start_write(task_delete_driver_duty(app.api, x.id), x.op());
+            // Accepted, the duty leaves the board and its trips are no longer covered.
+            Confirm gone = Confirm::patch(board_channel(), [id = x.id](App& a, const Message&) {
+                if (!a.duty_board) return false;
+                auto& duties = a.duty_board->duties;
+                auto it = std::find_if(duties.begin(), duties.end(), [&](const DutyDto& d) { return d.id == id; });
+                if (it == duties.end()) return false;
+                auto& uncovered = a.duty_board->uncovered;
+                uncovered.insert(uncovered.end(), it->trips.begin(), it->trips.end());
+                duties.erase(it);
+                return true;
+            });
+            return app.start_write(task_delete_driver_duty(app.api, x.id), x.op(),
+                                   Within{}.on_record(duty_record(x.id)).confirming(std::move(gone)));
         },
         [&](AssignTripToDuty& x) {
             if (!app.api) return Task::none();
-            return app.start_write(task_assign_trips_to_duty(app.api, x.trip_id, x.duty_id), x.op());
+            // The times, pieces and findings of the duties it changed come only with the board read after it.
+            return app.start_write(task_assign_trips_to_duty(app.api, x.trip_id, x.duty_id), x.op(),
+                                   Confirm::after_read(board_channel()), Within{}.on_record(duty_trip_record(x.trip_id)));
         },
         [&](LoadTripReliefs& x) {
             if (!app.api) return Task::none();
@@ -168,7 +209,14 @@ Task update_duties(App& app, Message m) {
         [&](SaveTripRelief& x) {
             if (!app.api) return Task::none();
             app.drop(app.relief_choice);
-            return app.start_write(task_save_relief(app.api, x.trip_id, x.stop), x.op());
+            // A read of the reliefs started before the acceptance holds the old stop: it is late.
+            Confirm confirm = Confirm::patch({Message::channel_of<TripReliefsLoaded>()}, [x](App& a, const Message&) {
+                if (auto* shown = a.get(a.relief_choice); shown && *shown && (*shown)->first == x.trip_id)
+                    (*shown)->second.current = x.stop;
+                return true;
+            });
+            return app.start_write(task_save_relief(app.api, x.trip_id, x.stop), x.op(), std::move(confirm),
+                                   Within{}.on_record(relief_record(x.trip_id)));
         },
         [&](DutyFieldChanged& x) {
             if (x.key == "code") app.duty_form_code = std::move(x.text);
@@ -189,9 +237,21 @@ Task update_duties(App& app, Message m) {
             in.servicePatternId = d->servicePatternId;
             in.code = app.duty_form_edited.edited("code") ? std::move(code) : std::optional<std::string>(d->code);
             in.notes = app.duty_form_edited.edited("notes") ? trimmed_opt_string(app.duty_form_notes) : d->notes;
+            // Accepted, the duty on the board is what was sent: the next body starts from it.
+            Confirm confirm = Confirm::patch(board_channel(), [id = d->id, in](App& a, const Message&) {
+                DutyDto* kept = confirmed_duty(a, id);
+                if (!kept) return false;
+                if (in.code) kept->code = *in.code;
+                kept->notes = in.notes;
+                return true;
+            });
             // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-            return app.start_write(task_save_driver_duty(app.api, d->id, std::move(in)), x.op(),
-                                   Within{}.form(kDutyForm).sending(app.duty_form_edited.sent()).naming(named("Service", d->code)));
+            return app.start_write(task_save_driver_duty(app.api, d->id, std::move(in)), x.op(), std::move(confirm),
+                                   Within{}
+                                       .form(kDutyForm)
+                                       .sending(app.duty_form_edited.sent())
+                                       .naming(named("Service", d->code))
+                                       .on_record(duty_record(d->id)));
         },
     });
 }

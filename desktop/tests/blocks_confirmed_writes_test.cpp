@@ -1,0 +1,403 @@
+// The block sheet, the duty sheet, the work rules and the gestures of both boards through an
+// accepted write whose reload is held: the next body is built from what was accepted, a read of
+// the board started before the acceptance does not put the old values back, and the writes of
+// one record wait for each other.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/message/blocks.hpp"
+#include "app/message/duties.hpp"
+#include "app/message/navigation.hpp"
+#include "app_test_support.hpp"
+#include "json/codec.hpp"
+#include "test_ids.hpp"
+#include "theme/palette.hpp"
+#include "ui/testing/view_tester.hpp"
+#include "views/blocks/blocks_screen.hpp"
+#include "views/blocks/boards.hpp"
+
+namespace melvora::app {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace blocks_confirmed_writes {
+
+using testing::Reply;
+
+Uuid cw_id(int n) { return test::numbered_uuid(n, 0x73, 0x80); }
+
+const Uuid kNetwork = cw_id(1);
+const Uuid kRegime = cw_id(3);
+const Uuid kBlock = cw_id(10);
+const Uuid kDuty = cw_id(12);
+const Uuid kDepot1 = cw_id(20), kDepot2 = cw_id(21);
+const Uuid kCategory1 = cw_id(30), kCategory2 = cw_id(31);
+const Uuid kTrip1 = cw_id(40), kTrip2 = cw_id(41), kLoose = cw_id(42);
+
+const std::string kBlockPath = "/api/vehicle-blocks/" + kBlock.to_string();
+const std::string kDutyPath = "/api/driver-duties/" + kDuty.to_string();
+
+BlockTripDto cw_trip(const Uuid& id, std::int32_t start) {
+    BlockTripDto t;
+    t.id = id;
+    t.code = "T" + std::to_string(id.bytes[15]);
+    t.servicePatternId = kRegime;
+    t.line = "11";
+    t.start = start;
+    t.end = start + 1800;
+    t.fromStop = "Gare";
+    t.toStop = "Lycée";
+    return t;
+}
+
+ServicePatternDto cw_regime() {
+    ServicePatternDto p;
+    p.id = kRegime;
+    p.code = "R3";
+    p.activeOnDate = true;
+    return p;
+}
+
+/// One block V01 of two trips (no forced return), one trip left to place.
+BlockBoardDto block_board() {
+    BlockBoardDto board;
+    board.patterns = {cw_regime()};
+    board.depots = {DepotDto{kDepot1, "Dépôt Nord"}, DepotDto{kDepot2, "Dépôt Sud"}};
+    VehicleBlockDto& b = board.blocks.emplace_back();
+    b.id = kBlock;
+    b.code = "V01";
+    b.servicePatternId = kRegime;
+    b.depotStopId = kDepot1;
+    b.depotName = "Dépôt Nord";
+    b.notes = "ancien";
+    b.categoryId = kCategory1;
+    b.units = 2;
+    b.trips = {cw_trip(kTrip1, 25200), cw_trip(kTrip2, 30000)};
+    b.links = {BlockLinkDto{3000, 300, 2700, std::nullopt, false}};
+    board.unassigned = {cw_trip(kLoose, 36000)};
+    return board;
+}
+
+constexpr const char* kRules =
+    R"({"maxAmplitude":46800,"maxWork":36000,"maxContinuousDriving":16200,"minBreak":1800,"breakRequiredAfter":600,"signOn":600,"signOff":600,"minSplit":5400,"minDailyRest":39600,"maxConsecutiveDays":6,"maxWeekWork":172800,"fortnightBase":302400})";
+
+/// One duty S01 over the first trip, one trip not covered, the rules above.
+DutyBoardDto duty_board() {
+    DutyBoardDto board;
+    board.patterns = {cw_regime()};
+    DutyDto& d = board.duties.emplace_back();
+    d.id = kDuty;
+    d.code = "S01";
+    d.servicePatternId = kRegime;
+    d.notes = "note";
+    d.trips = {cw_trip(kTrip1, 25200)};
+    board.uncovered = {cw_trip(kLoose, 36000)};
+    board.rules = *json::decode_text<WorkRulesDto>(kRules);
+    return board;
+}
+
+const VehicleBlockDto* board_block(const App& a) {
+    if (!a.block_board) return nullptr;
+    for (const auto& b : a.block_board->blocks)
+        if (b.id == kBlock) return &b;
+    return nullptr;
+}
+const DutyDto* board_duty(const App& a) {
+    if (!a.duty_board) return nullptr;
+    for (const auto& d : a.duty_board->duties)
+        if (d.id == kDuty) return &d;
+    return nullptr;
+}
+
+/// Logged in on network 1, on the blocks or duties screen with its board served and loaded, the
+/// block and the duty selected; the writes answer as accepted. Replies are handed over by hand.
+struct Rig : test::LoggedInHarness {
+    explicit Rig(Screen screen) {
+        app.enter(Scope::Network, kNetwork);
+        const std::string net = "/api/networks/" + kNetwork.to_string();
+        server.on("GET", net + "/vehicle-blocks", Reply::json(200, json::encode(block_board())));
+        server.on("GET", net + "/driver-duties", Reply::json(200, json::encode(duty_board())));
+        server.on("GET", net + "/lines", Reply::json(200, "[]"));
+        server.on("GET", "/api/vehicles", Reply::json(200, "[]"));
+        server.on("GET", "/api/vehicle-categories", Reply::json(200, "[]"));
+        for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
+                 {"PUT", kBlockPath},
+                 {"DELETE", kBlockPath},
+                 {"POST", kBlockPath + "/force-depot"},
+                 {"POST", "/api/vehicle-blocks/assign"},
+                 {"PUT", kDutyPath},
+                 {"DELETE", kDutyPath},
+                 {"POST", "/api/driver-duties/assign"},
+                 {"PUT", "/api/driver-duties/reliefs/" + kTrip1.to_string()}})
+            server.on(method, path, Reply::empty(204));
+        server.on("PUT", "/api/work-rules", Reply::json(200, kRules));
+        server.on("POST", net + "/vehicle-blocks/auto", Reply::json(200, R"({"message":"4 voitures"})"));
+        server.on("POST", net + "/driver-duties/auto", Reply::json(200, R"({"message":"9 services"})"));
+        app.enter_screen(screen);
+        send(ReloadScreen{});
+        send(SelectVehicleBlock{kBlock});
+        send(SelectDriverDuty{kDuty});
+        app.toasts.clear();
+    }
+    /// The replies of `t`, not handed over.
+    std::vector<Message> run(Task t) {
+        runtime.run(std::move(t));
+        std::vector<Message> out;
+        for (auto& any : runtime.take_finished()) out.push_back(any.take<Message>());
+        return out;
+    }
+    /// Hands `m` over; what it starts (the reload) is held and returned.
+    Task deliver(Message m) { return app.update(std::move(m)); }
+};
+
+/// A first write and a second one on the same record, the second built from the screen after the
+/// first was accepted.
+struct Case {
+    const char* name;
+    Screen screen;
+    /// The edit before the first write (none for a gesture).
+    std::function<void(Rig&)> edit_a;
+    Message first;
+    /// The edit B and the second write, taken from the application (a gesture: pressed in the view);
+    /// none when the screen offers none.
+    std::function<std::optional<Message>(Rig&)> second;
+    std::string method, path;
+    /// What the second body carries: A and B.
+    std::vector<std::string> second_body;
+    /// The screen shows A (the sheet and the board).
+    std::function<bool(const App&)> shows_a;
+};
+
+std::string quoted(const Uuid& id) { return "\"" + id.to_string() + "\""; }
+
+/// The message the button `label` of the blocks screen sends, none when it is not there.
+std::optional<Message> pressed_on_blocks(const App& a, std::string_view label) {
+    ui::testing::ViewTester t(views::vehicle_blocks_screen_view(a, theme::dark_palette()), {1500, 900});
+    if (!t.find("button", label)) return std::nullopt;
+    auto sent = ui::testing::ViewTester::of<Message>(t.press_button(label));
+    if (sent.empty()) return std::nullopt;
+    return sent.front();
+}
+
+template <class M>
+std::function<void(Rig&)> typing(M m) {
+    return [m](Rig& h) { h.send(Message(m)); };
+}
+template <class M, class Save>
+std::function<std::optional<Message>(Rig&)> then_save(M m, Save save) {
+    return [m, save](Rig& h) -> std::optional<Message> {
+        h.send(Message(m));
+        return Message(save);
+    };
+}
+
+std::vector<Case> cases() {
+    return {
+        {"block: code, then notes", Screen::VehicleBlocks, typing(VehicleBlockFieldChanged{"code", "V99"}), SaveVehicleBlock{},
+         then_save(VehicleBlockFieldChanged{"notes", "Recharge midi"}, SaveVehicleBlock{}), "PUT", kBlockPath,
+         {R"("code":"V99")", R"("notes":"Recharge midi")"},
+         [](const App& a) { return a.block_form_code == "V99" && board_block(a) && board_block(a)->code == "V99"; }},
+        {"block: notes, then depot", Screen::VehicleBlocks, typing(VehicleBlockFieldChanged{"notes", "PMR"}), SaveVehicleBlock{},
+         then_save(SelectBlockDepot{kDepot2}, SaveVehicleBlock{}), "PUT", kBlockPath,
+         {R"("notes":"PMR")", R"("depotStopId":)" + quoted(kDepot2)},
+         [](const App& a) { return a.block_form_notes == "PMR" && board_block(a) && board_block(a)->notes == "PMR"; }},
+        {"block: depot, then category", Screen::VehicleBlocks, typing(SelectBlockDepot{kDepot2}), SaveVehicleBlock{},
+         then_save(SelectBlockCategory{kCategory2}, SaveVehicleBlock{}), "PUT", kBlockPath,
+         {R"("depotStopId":)" + quoted(kDepot2), R"("categoryId":)" + quoted(kCategory2)},
+         [](const App& a) {
+             return a.block_form_depot == kDepot2 && board_block(a) && board_block(a)->depotStopId == kDepot2 &&
+                    board_block(a)->depotName == "Dépôt Sud";
+         }},
+        {"block: category, then code", Screen::VehicleBlocks, typing(SelectBlockCategory{kCategory2}), SaveVehicleBlock{},
+         then_save(VehicleBlockFieldChanged{"code", "V42"}, SaveVehicleBlock{}), "PUT", kBlockPath,
+         {R"("categoryId":)" + quoted(kCategory2), R"("code":"V42")"},
+         [](const App& a) {
+             return a.block_form_category == kCategory2 && board_block(a) && board_block(a)->categoryId == kCategory2;
+         }},
+        {"block: forced depot return set, then cleared from the sheet", Screen::VehicleBlocks, [](Rig&) {},
+         ToggleForcedDepotReturn{true, kBlock, kTrip1},
+         [](Rig& h) { return pressed_on_blocks(h.app, "⚑ Dépôt actif"); }, "POST", kBlockPath + "/force-depot",
+         {R"("afterTripId":)" + quoted(kTrip1), R"("forced":false)"},
+         [](const App& a) { return board_block(a) && views::forced_return_after(*board_block(a), 0); }},
+        {"duty: code, then notes", Screen::DriverDuties, typing(DutyFieldChanged{"code", "S99"}), SaveDriverDuty{},
+         then_save(DutyFieldChanged{"notes", "Clé au dépôt"}, SaveDriverDuty{}), "PUT", kDutyPath,
+         {R"("code":"S99")", R"("notes":"Clé au dépôt")"},
+         [](const App& a) { return a.duty_form_code == "S99" && board_duty(a) && board_duty(a)->code == "S99"; }},
+        {"duty: notes, then code", Screen::DriverDuties, typing(DutyFieldChanged{"notes", "Clé au dépôt"}), SaveDriverDuty{},
+         then_save(DutyFieldChanged{"code", "S99"}, SaveDriverDuty{}), "PUT", kDutyPath,
+         {R"("notes":"Clé au dépôt")", R"("code":"S99")"},
+         [](const App& a) {
+             return a.duty_form_notes == "Clé au dépôt" && board_duty(a) && board_duty(a)->notes == "Clé au dépôt";
+         }},
+        {"work rules: Amplitude max, then Pause min", Screen::DriverDuties,
+         typing(WorkRuleFieldChanged{"max_amplitude_h", "12"}), SaveWorkRules{},
+         then_save(WorkRuleFieldChanged{"min_break_m", "45"}, SaveWorkRules{}), "PUT", "/api/work-rules",
+         {R"("maxAmplitude":43200)", R"("minBreak":2700)"},
+         [](const App& a) {
+             return a.work_rules_form.max_amplitude_h == "12" && a.duty_board && a.duty_board->rules.maxAmplitude == 43200;
+         }},
+    };
+}
+
+/// Runs `f` over the cases, each under its name: a failed ASSERT ends only its own case.
+template <class C, class F>
+void each(const std::vector<C>& cases, F f) {
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.name);
+        f(c);
+    }
+}
+
+// Edit A, write, accept, the reload held; edit B, write: the second body carries A and B.
+TEST(BlockAndDutyConfirmedWrites, AnAcceptedWriteIsTheBaseOfTheNextWhileTheReloadIsHeld) {
+    each(cases(), [](const Case& c) {
+        Rig h(c.screen);
+        c.edit_a(h);
+        auto first = h.run(h.app.update(Message(c.first)));
+        ASSERT_EQ(first.size(), 1u);
+        const Task held_reload = h.deliver(std::move(first[0]));
+        (void)held_reload;
+        ASSERT_EQ(h.app.toasts.size(), 1u);
+        EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Success) << h.app.toasts[0].text;
+        EXPECT_TRUE(c.shows_a(h.app)) << "accepted, before the reload";
+
+        const std::optional<Message> second = c.second(h);
+        ASSERT_TRUE(second) << "the screen offers the second write";
+        const std::size_t from = h.mark();
+        for (Message& m : h.run(h.app.update(Message(*second)))) (void)h.deliver(std::move(m));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].path, c.method + " " + c.path);
+        for (const std::string& part : c.second_body)
+            EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
+    });
+}
+
+// A read of the board started before the acceptance and answered after it with the old values
+// leaves A shown: on the sheet, on the board, and on the sheet filled again from the board.
+TEST(BlockAndDutyConfirmedWrites, AReadStartedBeforeTheAcceptanceLeavesTheAcceptedValues) {
+    each(cases(), [](const Case& c) {
+        Rig h(c.screen);
+        c.edit_a(h);
+        auto first = h.run(h.app.update(Message(c.first)));
+        auto old_read = h.run(h.app.reload_screen());
+        ASSERT_EQ(first.size(), 1u);
+        ASSERT_FALSE(old_read.empty());
+        (void)h.deliver(std::move(first[0]));
+        for (Message& m : old_read) (void)h.deliver(std::move(m));
+        EXPECT_TRUE(c.shows_a(h.app));
+        h.send(SelectVehicleBlock{std::nullopt});
+        h.send(SelectDriverDuty{std::nullopt});
+        h.send(SelectVehicleBlock{kBlock});
+        h.send(SelectDriverDuty{kDuty});
+        EXPECT_TRUE(c.shows_a(h.app)) << "filled again from the board";
+    });
+}
+
+// An assignment or a build whose result only the server knows: accepted, the next write of its
+// record waits for a read of the board started after the acceptance (an older one does not
+// free it), then goes.
+TEST(BlockAndDutyConfirmedWrites, AfterAWriteOnlyTheServerCanSettleTheNextWaitsForTheBoardRead) {
+    struct Await {
+        const char* name;
+        Screen screen;
+        Message first, second;
+        std::string method, path, body;
+    };
+    const std::string net = "/api/networks/" + kNetwork.to_string();
+    const std::vector<Await> awaits = {
+        {"trip put in the block, then taken out", Screen::VehicleBlocks, AssignTripToBlock{kLoose, kBlock},
+         AssignTripToBlock{kLoose, std::nullopt}, "POST", "/api/vehicle-blocks/assign",
+         R"({"tripIds":[)" + quoted(kLoose) + R"(],"blockId":null})"},
+        {"trip put in the duty, then taken out", Screen::DriverDuties, AssignTripToDuty{kLoose, kDuty},
+         AssignTripToDuty{kLoose, std::nullopt}, "POST", "/api/driver-duties/assign",
+         R"({"tripIds":[)" + quoted(kLoose) + R"(],"dutyId":null})"},
+        {"blocks built, then built again", Screen::VehicleBlocks, GenerateVehicleBlocks{"Balanced", kRegime},
+         GenerateVehicleBlocks{"Economic", kRegime}, "POST", net + "/vehicle-blocks/auto", R"("strategy":"Economic")"},
+        {"duties built, then built again", Screen::DriverDuties, GenerateDriverDuties{"Balanced", kRegime},
+         GenerateDriverDuties{"NoSplit", kRegime}, "POST", net + "/driver-duties/auto", R"("strategy":"NoSplit")"},
+    };
+    each(awaits, [](const Await& c) {
+        Rig h(c.screen);
+        auto first = h.run(h.app.update(Message(c.first)));
+        auto old_read = h.run(h.app.reload_screen());
+        ASSERT_EQ(first.size(), 1u);
+        Task reload = h.deliver(std::move(first[0]));
+        const std::size_t from = h.mark();
+        EXPECT_TRUE(h.run(h.app.update(Message(c.second))).empty());
+        for (Message& m : old_read) h.drive(h.deliver(std::move(m)));
+        EXPECT_TRUE(h.writes(from).empty()) << "sent before the board was read again";
+        h.drive(std::move(reload));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].path, c.method + " " + c.path);
+        EXPECT_NE(sent[0].body.find(c.body), std::string::npos) << sent[0].body;
+    });
+}
+
+// A write of a block or a duty asked while another write of it is out waits for it, then goes.
+TEST(BlockAndDutyConfirmedWrites, AWriteOfABlockOrADutyWaitsForTheOtherWritesOfIt) {
+    struct Pair {
+        const char* name;
+        Screen screen;
+        Message first, second;
+        std::string method, path;
+        std::function<bool(const App&)> after;
+    };
+    const std::vector<Pair> pairs = {
+        {"block sheet saved, forced return set", Screen::VehicleBlocks, SaveVehicleBlock{},
+         ToggleForcedDepotReturn{true, kBlock, kTrip1}, "POST", kBlockPath + "/force-depot",
+         [](const App& a) { return board_block(a) && views::forced_return_after(*board_block(a), 0); }},
+        {"block sheet saved, block deleted", Screen::VehicleBlocks, SaveVehicleBlock{}, DeleteVehicleBlock{kBlock}, "DELETE",
+         kBlockPath,
+         [](const App& a) {
+             // The block left the board; its trips wait to be placed.
+             return !board_block(a) && a.block_board->unassigned.size() == 3;
+         }},
+        {"duty sheet saved, duty deleted", Screen::DriverDuties, SaveDriverDuty{}, DeleteDriverDuty{kDuty}, "DELETE", kDutyPath,
+         [](const App& a) { return !board_duty(a) && a.duty_board->uncovered.size() == 2; }},
+    };
+    each(pairs, [](const Pair& c) {
+        Rig h(c.screen);
+        auto first = h.run(h.app.update(Message(c.first)));
+        ASSERT_EQ(first.size(), 1u);
+        const std::size_t from = h.mark();
+        EXPECT_TRUE(h.run(h.app.update(Message(c.second))).empty());
+        EXPECT_TRUE(h.writes(from).empty()) << "sent while the first was out";
+        // The first lands; the second is asked again and goes; both reloads held.
+        for (Message& m : h.run(h.deliver(std::move(first[0])))) (void)h.deliver(std::move(m));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].path, c.method + " " + c.path);
+        EXPECT_TRUE(c.after(h.app)) << "accepted, before the reload";
+    });
+}
+
+// A relief choice saved while a read of the trip's reliefs was out: that read, answered after the
+// acceptance with the old stop, does not show it; a read started since shows the server's.
+TEST(BlockAndDutyConfirmedWrites, AReliefReadStartedBeforeTheSaveLandsDoesNotShowTheOldStop) {
+    Rig h(Screen::DriverDuties);
+    const std::string reliefs = "/api/driver-duties/reliefs/" + kTrip1.to_string();
+    h.server.on("GET", reliefs,
+                Reply::json(200, R"({"trip":"Course T40","current":3,"stops":[)"
+                                 R"({"name":"Mairie","stop":3,"time":90600,"isReliefPoint":true},)"
+                                 R"({"name":"Gare","stop":5,"time":90900,"isReliefPoint":true}]})"));
+    h.send(LoadTripReliefs{kTrip1});
+    auto old_read = h.run(h.app.update(LoadTripReliefs{kTrip1}));
+    auto save = h.run(h.app.update(SaveTripRelief{kTrip1, 5}));
+    ASSERT_EQ(old_read.size(), 1u);
+    ASSERT_EQ(save.size(), 1u);
+    (void)h.deliver(std::move(save[0]));
+    (void)h.deliver(std::move(old_read[0]));
+    const auto& shown = h.app.read(h.app.relief_choice);
+    EXPECT_FALSE(shown && shown->second.current == 3) << "the old stop is shown again";
+    h.server.on("GET", reliefs, Reply::json(200, R"({"trip":"Course T40","current":5,"stops":[]})"));
+    h.send(LoadTripReliefs{kTrip1});
+    ASSERT_TRUE(h.app.read(h.app.relief_choice));
+    EXPECT_EQ(h.app.read(h.app.relief_choice)->second.current, 5);
+}
+
+}  // namespace blocks_confirmed_writes
+}  // namespace melvora::app
