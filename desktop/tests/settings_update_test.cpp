@@ -230,6 +230,24 @@ TEST(UserAccounts, UpdateKeepsTheLoadedRightsAndTheRoleThenEmptiesThePassword) {
     EXPECT_NE(h.writes(again)[0].body.find(R"("modules":["planning","fleet"])"), std::string::npos);
 }
 
+// The display name saved and accepted, the list's reload held: a second save (a new role) carries
+// the accepted name, not the one listed before.
+TEST(UserAccounts, AnAcceptedSaveIsTheBaseOfTheNextWhileTheReloadIsHeld) {
+    SettingsHarness h;
+    h.app.user_accounts = {planner()};
+    h.send(SelectUserAccount{uuid(kIdA)});
+    h.server.on("PUT", std::string("/api/users/") + kIdA, Reply::json(200, std::string(R"({"id":")") + kIdA + "\"}"));
+    h.send(UserAccountFieldChanged{"display_name", "Sylvie M."});
+    h.runtime.run(h.app.update(SaveUserAccount{}));
+    for (auto& reply : h.runtime.take_finished()) (void)h.app.update(reply.take<Message>());  // its reload held
+    h.send(UserAccountFieldChanged{"username", "s.marc"});
+    const std::size_t from = h.mark();
+    h.runtime.run(h.app.update(SaveUserAccount{}));
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find(R"("username":"s.marc","displayName":"Sylvie M.")"), std::string::npos) << sent[0].body;
+}
+
 TEST(UserAccounts, CreationTakesTheReplyIdARefusalKeepsTheFormAndDeleteResets) {
     SettingsHarness h;
     h.send(SelectUserAccount{});
