@@ -66,6 +66,15 @@ struct Harness {
         }
     }
     void send(Message m) { drive(app.update(std::move(m))); }
+    /// Runs `t`; its replies come back without being handed over (held).
+    std::vector<Message> held(Task t) {
+        runtime.run(std::move(t));
+        std::vector<Message> out;
+        for (auto& any : runtime.take_finished()) out.push_back(any.take<Message>());
+        return out;
+    }
+    /// Hands `m` over; what it starts (a reload) is returned, not run.
+    Task deliver(Message m) { return app.update(std::move(m)); }
 
     /// Logs in as marie.durand with the default routes.
     void login() {

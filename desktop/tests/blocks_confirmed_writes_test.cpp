@@ -141,15 +141,6 @@ struct Rig : test::LoggedInHarness {
         send(SelectDriverDuty{kDuty});
         app.toasts.clear();
     }
-    /// The replies of `t`, not handed over.
-    std::vector<Message> run(Task t) {
-        runtime.run(std::move(t));
-        std::vector<Message> out;
-        for (auto& any : runtime.take_finished()) out.push_back(any.take<Message>());
-        return out;
-    }
-    /// Hands `m` over; what it starts (the reload) is held and returned.
-    Task deliver(Message m) { return app.update(std::move(m)); }
 };
 
 /// A first write and a second one on the same record, the second built from the screen after the
@@ -255,7 +246,7 @@ TEST(BlockAndDutyConfirmedWrites, AnAcceptedWriteIsTheBaseOfTheNextWhileTheReloa
     each(cases(), [](const Case& c) {
         Rig h(c.screen);
         c.edit_a(h);
-        auto first = h.run(h.app.update(Message(c.first)));
+        auto first = h.held(h.app.update(Message(c.first)));
         ASSERT_EQ(first.size(), 1u);
         const Task held_reload = h.deliver(std::move(first[0]));
         (void)held_reload;
@@ -266,7 +257,7 @@ TEST(BlockAndDutyConfirmedWrites, AnAcceptedWriteIsTheBaseOfTheNextWhileTheReloa
         const std::optional<Message> second = c.second(h);
         ASSERT_TRUE(second) << "the screen offers the second write";
         const std::size_t from = h.mark();
-        for (Message& m : h.run(h.app.update(Message(*second)))) (void)h.deliver(std::move(m));
+        for (Message& m : h.held(h.app.update(Message(*second)))) (void)h.deliver(std::move(m));
         const auto sent = h.writes(from);
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].method + " " + sent[0].path, c.method + " " + c.path);
@@ -281,8 +272,8 @@ TEST(BlockAndDutyConfirmedWrites, AReadStartedBeforeTheAcceptanceLeavesTheAccept
     each(cases(), [](const Case& c) {
         Rig h(c.screen);
         c.edit_a(h);
-        auto first = h.run(h.app.update(Message(c.first)));
-        auto old_read = h.run(h.app.reload_screen());
+        auto first = h.held(h.app.update(Message(c.first)));
+        auto old_read = h.held(h.app.reload_screen());
         ASSERT_EQ(first.size(), 1u);
         ASSERT_FALSE(old_read.empty());
         (void)h.deliver(std::move(first[0]));
@@ -321,12 +312,12 @@ TEST(BlockAndDutyConfirmedWrites, AfterAWriteOnlyTheServerCanSettleTheNextWaitsF
     };
     each(awaits, [](const Await& c) {
         Rig h(c.screen);
-        auto first = h.run(h.app.update(Message(c.first)));
-        auto old_read = h.run(h.app.reload_screen());
+        auto first = h.held(h.app.update(Message(c.first)));
+        auto old_read = h.held(h.app.reload_screen());
         ASSERT_EQ(first.size(), 1u);
         Task reload = h.deliver(std::move(first[0]));
         const std::size_t from = h.mark();
-        EXPECT_TRUE(h.run(h.app.update(Message(c.second))).empty());
+        EXPECT_TRUE(h.held(h.app.update(Message(c.second))).empty());
         for (Message& m : old_read) h.drive(h.deliver(std::move(m)));
         EXPECT_TRUE(h.writes(from).empty()) << "sent before the board was read again";
         h.drive(std::move(reload));
@@ -361,13 +352,13 @@ TEST(BlockAndDutyConfirmedWrites, AWriteOfABlockOrADutyWaitsForTheOtherWritesOfI
     };
     each(pairs, [](const Pair& c) {
         Rig h(c.screen);
-        auto first = h.run(h.app.update(Message(c.first)));
+        auto first = h.held(h.app.update(Message(c.first)));
         ASSERT_EQ(first.size(), 1u);
         const std::size_t from = h.mark();
-        EXPECT_TRUE(h.run(h.app.update(Message(c.second))).empty());
+        EXPECT_TRUE(h.held(h.app.update(Message(c.second))).empty());
         EXPECT_TRUE(h.writes(from).empty()) << "sent while the first was out";
         // The first lands; the second is asked again and goes; both reloads held.
-        for (Message& m : h.run(h.deliver(std::move(first[0])))) (void)h.deliver(std::move(m));
+        for (Message& m : h.held(h.deliver(std::move(first[0])))) (void)h.deliver(std::move(m));
         const auto sent = h.writes(from);
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].method + " " + sent[0].path, c.method + " " + c.path);
@@ -385,8 +376,8 @@ TEST(BlockAndDutyConfirmedWrites, AReliefReadStartedBeforeTheSaveLandsDoesNotSho
                                  R"({"name":"Mairie","stop":3,"time":90600,"isReliefPoint":true},)"
                                  R"({"name":"Gare","stop":5,"time":90900,"isReliefPoint":true}]})"));
     h.send(LoadTripReliefs{kTrip1});
-    auto old_read = h.run(h.app.update(LoadTripReliefs{kTrip1}));
-    auto save = h.run(h.app.update(SaveTripRelief{kTrip1, 5}));
+    auto old_read = h.held(h.app.update(LoadTripReliefs{kTrip1}));
+    auto save = h.held(h.app.update(SaveTripRelief{kTrip1, 5}));
     ASSERT_EQ(old_read.size(), 1u);
     ASSERT_EQ(save.size(), 1u);
     (void)h.deliver(std::move(save[0]));

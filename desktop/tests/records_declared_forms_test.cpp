@@ -62,15 +62,6 @@ struct FormRig : test::LoggedInHarness {
         send(typename D::Select{kRecord});
         app.toasts.clear();
     }
-    /// The replies of `t`, not handed over.
-    std::vector<Message> run(Task t) {
-        runtime.run(std::move(t));
-        std::vector<Message> out;
-        for (auto& any : runtime.take_finished()) out.push_back(any.take<Message>());
-        return out;
-    }
-    /// Hands `m` over; what it starts (the reload) is held and returned.
-    Task deliver(Message m) { return app.update(std::move(m)); }
     std::string text(std::string_view key) { return *declared_text<D>(D::form(app), key); }
 };
 
@@ -91,7 +82,7 @@ TEST(DeclaredForms, AnAcceptedSaveIsTheBaseOfTheNextWhileTheReloadIsHeld) {
         h.server.on("PUT", h.path + "/" + kRecord.to_string(),
                     Reply::json(200, json::encode(listed_record<D>(h.app, kRecord))));
         h.send(edit<D>(keys[0], "Valeur A"));
-        auto first = h.run(h.app.update(Message{typename D::Save{}}));
+        auto first = h.held(h.app.update(Message{typename D::Save{}}));
         ASSERT_EQ(first.size(), 1u);
         const Task held_reload = h.deliver(std::move(first[0]));
         (void)held_reload;
@@ -100,7 +91,7 @@ TEST(DeclaredForms, AnAcceptedSaveIsTheBaseOfTheNextWhileTheReloadIsHeld) {
 
         h.send(edit<D>(keys[1], "Valeur B"));
         const std::size_t from = h.mark();
-        for (Message& m : h.run(h.app.update(Message{typename D::Save{}}))) (void)h.deliver(std::move(m));
+        for (Message& m : h.held(h.app.update(Message{typename D::Save{}}))) (void)h.deliver(std::move(m));
         const auto sent = h.writes(from);
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].method, "PUT");
@@ -120,8 +111,8 @@ TEST(DeclaredForms, AReadStartedBeforeTheAcceptanceLeavesTheAcceptedRecord) {
         h.server.on("PUT", h.path + "/" + kRecord.to_string(),
                     Reply::json(200, json::encode(listed_record<D>(h.app, kRecord))));
         h.send(edit<D>(keys[0], "Valeur A"));
-        auto save = h.run(h.app.update(Message{typename D::Save{}}));
-        auto read = h.run(h.app.within(D::load(h.app), Within{}));
+        auto save = h.held(h.app.update(Message{typename D::Save{}}));
+        auto read = h.held(h.app.within(D::load(h.app), Within{}));
         ASSERT_EQ(save.size(), 1u);
         ASSERT_EQ(read.size(), 1u);
         (void)h.deliver(std::move(save[0]));
@@ -147,9 +138,9 @@ TEST(DeclaredForms, ACreateSavedAgainBeforeTheReloadUpdatesTheRecordItCreated) {
         h.server.on("PUT", h.path + "/" + kCreated.to_string(),
                     Reply::json(200, json::encode(listed_record<D>(h.app, kCreated))));
         const std::size_t from = h.mark();
-        for (Message& m : h.run(h.app.update(Message{typename D::Save{}}))) (void)h.deliver(std::move(m));
+        for (Message& m : h.held(h.app.update(Message{typename D::Save{}}))) (void)h.deliver(std::move(m));
         h.send(edit<D>(keys[0], "Nouveau 2"));
-        for (Message& m : h.run(h.app.update(Message{typename D::Save{}}))) (void)h.deliver(std::move(m));
+        for (Message& m : h.held(h.app.update(Message{typename D::Save{}}))) (void)h.deliver(std::move(m));
 
         const auto sent = h.writes(from);
         ASSERT_EQ(sent.size(), 2u);
@@ -172,12 +163,12 @@ TEST(DeclaredForms, AWriteOfARecordWaitsForTheOtherWritesOfIt) {
         h.server.on("PUT", record, Reply::json(200, json::encode(listed_record<D>(h.app, kRecord))));
         h.server.on("DELETE", record, Reply::empty(204));
         h.send(edit<D>(keys[0], "Valeur A"));
-        auto save = h.run(h.app.update(Message{typename D::Save{}}));
+        auto save = h.held(h.app.update(Message{typename D::Save{}}));
         ASSERT_EQ(save.size(), 1u);
         const std::size_t from = h.mark();
-        EXPECT_TRUE(h.run(h.app.update(Message{typename D::Delete{kRecord}})).empty());
+        EXPECT_TRUE(h.held(h.app.update(Message{typename D::Delete{kRecord}})).empty());
         EXPECT_TRUE(h.writes(from).empty()) << "the delete waits for the save";
-        for (Message& m : h.run(h.deliver(std::move(save[0])))) (void)h.deliver(std::move(m));
+        for (Message& m : h.held(h.deliver(std::move(save[0])))) (void)h.deliver(std::move(m));
         const auto sent = h.writes(from);
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].method + " " + sent[0].target, "DELETE " + record);
