@@ -136,8 +136,10 @@ Task save_pta(App& app, const SavePta& m) {
     }
     // Named before the body moves into the task: the plan as listed, or the name typed for a new one.
     std::string what = named("PTA", p ? p->name : name);
-    return start_record_save(app, m.op(), kPtaForm, std::move(what),
-                             task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)), edited.sent());
+    // The plans are the network's: a create answered after a switch to another network is not the
+    // form's plan there.
+    return app.start_write(task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)), m.op(),
+                           Within{}.form(kPtaForm, app.adapted_plans).sending(edited.sent()).naming(std::move(what)));
 }
 
 Task delete_pta(App& app, const Uuid& plan) {
