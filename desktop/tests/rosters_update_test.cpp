@@ -491,9 +491,9 @@ TEST(RosterMembers, AChangeHeldOverALogoutIsSentOnceAfterTheLogin) {
     EXPECT_NE(sent[0].body.find(ids(21)), std::string::npos) << "the change made before the logout is lost";
 }
 
-// A roster made elsewhere with more weeks than the grid draws, or none: the grid draws what it
-// can, the start weeks turn in the roster's own cycle and every save sends its weeks and cells as
-// they came.
+// A roster made elsewhere with more weeks than a side-panel text can give, or none: the grid draws
+// every week it has (one at least), the start weeks turn in the roster's own cycle and every save
+// sends its weeks and cells as they came.
 TEST(RosterMembers, AddCycleAndRemoveSaveTheWeeksAsTheServerSentThem) {
     struct Case {
         std::int32_t weeks;
@@ -501,7 +501,7 @@ TEST(RosterMembers, AddCycleAndRemoveSaveTheWeeksAsTheServerSentThem) {
         std::int32_t drawn;
         std::int32_t cycled;  // the start week after 28
     };
-    for (const Case c : {Case{30, 210, 26, 29}, Case{0, 0, 1, 0}}) {
+    for (const Case c : {Case{30, 210, 30, 29}, Case{0, 0, 1, 0}}) {
         RosterHarness h;
         RosterDto r = roster(10, "Longue", c.weeks);
         r.members = {{id(30), 28, "A"}, {id(31), 1, "B"}};
