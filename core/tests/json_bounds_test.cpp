@@ -104,11 +104,11 @@ TEST_F(Bounds, ARosterOfHugeWeekCountIsDrawnAsTheLongestCycleSavedAsSentAndSaysS
     auto r = json::decode<RosterDto>(R"({"name":"R","weekCount":2147483647})");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->weekCount, 2147483647);
-    EXPECT_EQ(json::bounded<&RosterDto::weekCount>(*r), 26);
+    EXPECT_EQ(json::bounded<&RosterDto::weekCount>(*r), 10000);
     ASSERT_EQ(g_heard.size(), 1u);
     EXPECT_EQ(g_heard[0].field, "RosterDto.weekCount");
     EXPECT_EQ(g_heard[0].sent, 2147483647);
-    EXPECT_EQ(g_heard[0].bound, 26);
+    EXPECT_EQ(g_heard[0].bound, 10000);
     EXPECT_EQ(json::decode<RosterDto>(json::encode(*r))->weekCount, 2147483647);
 }
 
@@ -208,7 +208,7 @@ TEST_F(Bounds, RepliesHoldTheNumbersTheClientIndexesByAndUseThemWithinBounds) {
                         [](const RosterDto& r) { return r.weekCount; },
                         [](const RosterDto& r) { return json::bounded<&RosterDto::weekCount>(r); });
          },
-         {"2147483647", 26, true}, {"-2147483648", 1, true}, {"13", 13, false}},
+         {"2147483647", 10000, true}, {"-2147483648", 1, true}, {"52", 52, false}},
         // One past each end of the longest grid: a problem off the grid stays off it.
         {"RosterIssueDto.week",
          [](const std::string& n) {
@@ -216,7 +216,7 @@ TEST_F(Bounds, RepliesHoldTheNumbersTheClientIndexesByAndUseThemWithinBounds) {
                         [](const RosterDto& r) { return r.issues.at(0).week; },
                         [](const RosterDto& r) { return json::bounded<&RosterIssueDto::week>(r.issues.at(0)); });
          },
-         {"2147483647", 26, true}, {"-2147483648", -1, true}, {"25", 25, false}},
+         {"2147483647", 10000, true}, {"-2147483648", -1, true}, {"51", 51, false}},
         {"RosterIssueDto.day",
          [](const std::string& n) {
              return got(json::decode<RosterDto>(R"({"name":"R","issues":[[1,)" + n + R"(,"error","x"]]})"),

@@ -142,6 +142,25 @@ TEST(CreateForms, TheTextStaysUntilItsOwnAcceptanceEmptiesIt) {
         }
 }
 
+// Type, press, type another text while the create is on its way, then its acceptance: the text
+// typed since stays, and the next press creates it.
+TEST(CreateForms, TextTypedWhileTheCreateIsOnItsWayStays) {
+    for (const CreateForm& f : create_forms()) {
+        SCOPED_TRACE(f.name);
+        Rig h;
+        f.prepare(h.app);
+        h.server.on(f.method, f.path, Reply::json(200, created_reply(f)));
+        h.send(f.type("V12"));
+        h.runtime.run(h.app.update(f.press));
+        std::vector<Message> held;
+        for (auto& any : h.runtime.take_finished()) held.push_back(any.take<Message>());
+        ASSERT_EQ(held.size(), 1u);
+        h.send(f.type("V13"));
+        h.send(std::move(held[0]));
+        EXPECT_EQ(f.typed(h.app), "V13") << "the create's acceptance emptied what was typed since";
+    }
+}
+
 // "Éditer" on "Grève", coverage 55, "Enregistrer PTA" accepted: the form is a new plan again,
 // wholly empty, and the next "+ Créer PTA" sends nothing.
 TEST(CreateForms, AnEditedPlanSavedLeavesAnEmptyFormThatSendsNothing) {

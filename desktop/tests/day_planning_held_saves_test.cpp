@@ -372,5 +372,39 @@ TEST(DayHeldSaves, AnAcceptedRealisedRowIsTheBaseOfTheNextSave) {
                                                R"(","start":27000,"end":45600,"reason":"Panne"}])");
 }
 
+// A new plan saved on one network, typed on, its answer held over a switch to another network:
+// the form does not take the first network's plan, so its next save creates one on the network
+// shown. Without the switch it takes it, and its next save updates it.
+TEST(DayHeldSaves, APlanCreatedOnANetworkLeftIsNotTheFormsPlanOnTheNext) {
+    for (const bool switched : {true, false}) {
+        SCOPED_TRACE(switched ? "answered on another network" : "answered on its network");
+        DayHarness h;
+        h.plans({});
+        const Uuid other = held_id(8);
+        h.server.on("POST", "/api/networks/" + kNetwork.to_string() + "/pta", Reply::json(200, R"({"id":")" + held_ids(30) + R"("})"));
+        h.server.on("POST", "/api/networks/" + other.to_string() + "/pta", Reply::json(200, R"({"id":")" + held_ids(31) + R"("})"));
+        h.server.on("PUT", "/api/pta/" + held_ids(30), Reply::json(200, R"({"id":")" + held_ids(30) + R"("})"));
+        h.send(PtaFieldChanged{"name", "Grève"});
+        h.runtime.run(h.app.update(SavePta{}));
+        std::vector<Message> held;
+        for (auto& any : h.runtime.take_finished()) held.push_back(any.take<Message>());
+        ASSERT_EQ(held.size(), 1u);
+        h.send(PtaFieldChanged{"coverage", "55"});  // typed while it is on its way
+        h.serve("/api/networks/" + kNetwork.to_string() + "/pta", std::vector<AdaptedTransportPlanDto>{held_plan(30)});
+        if (switched) h.app.enter(Scope::Network, other);
+        h.send(std::move(held[0]));
+        if (switched) {
+            EXPECT_FALSE(h.app.pta_editing_id) << "the form edits the plan of the network left";
+        } else {
+            EXPECT_EQ(h.app.pta_editing_id, std::optional<Uuid>(held_id(30)));
+        }
+        const std::size_t from = h.mark();
+        h.send(SavePta{});
+        const auto sent = h.targets(from);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent[0], switched ? "POST /api/networks/" + other.to_string() + "/pta" : "PUT /api/pta/" + held_ids(30));
+    }
+}
+
 }  // namespace day_planning_held_saves
 }  // namespace melvora::app

@@ -430,6 +430,67 @@ TEST(DayTabsRequests, DecisionsPostTheAnswerAndNameTheOutcome) {
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
 }
 
+// A decision accepted, its list's reload held: the card shows the decision at once (a read of the
+// list started before does not bring the request back), and deciding it again sends nothing and
+// says why.
+TEST(DayTabsRequests, ADecidedRequestDecidedAgainBeforeItsReloadSaysWhy) {
+    struct Case {
+        const char* name;
+        Message decide, again;
+        std::string target;
+        std::string toast;
+    };
+    const Case cases[] = {
+        {"leave request", DecideLeaveRequest{true, tabs_id(3)}, DecideLeaveRequest{false, tabs_id(3)},
+         "/api/leave-requests/" + ids(3) + "/decision", "Demande d'absence déjà traitée : la liste se met à jour."},
+        {"exchange", DecideExchange{false, tabs_id(4)}, DecideExchange{true, tabs_id(4)},
+         "/api/exchanges/" + ids(4) + "/decision", "Échange déjà traité : la liste se met à jour."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TabHarness h;
+        LeaveRequestDto leave;
+        leave.id = tabs_id(3);
+        leave.driver = "MARTIN Léa";
+        leave.status = "Pending";
+        DutyExchangeDto exchange;
+        exchange.id = tabs_id(4);
+        exchange.status = "PendingOperator";
+        h.server.on("GET", "/api/leave-requests", testing::Reply::json(200, json::encode(std::vector<LeaveRequestDto>{leave})));
+        h.server.on("GET", "/api/exchanges", testing::Reply::json(200, json::encode(std::vector<DutyExchangeDto>{exchange})));
+        h.server.on("POST", "/api/leave-requests/" + ids(3) + "/decision", testing::Reply::json(200, R"({"status":"Accepted"})"));
+        h.server.on("POST", "/api/exchanges/" + ids(4) + "/decision", testing::Reply::json(200, R"({"status":"Refused"})"));
+        h.send(ReloadScreen{});
+        ASSERT_EQ(h.app.leave_requests.size(), 1u);
+        ASSERT_EQ(h.app.exchanges.size(), 1u);
+        // A reload started before the decision, answered after it.
+        auto held = [&](Task t) {
+            h.runtime.run(std::move(t));
+            std::vector<Message> out;
+            for (auto& any : h.runtime.take_finished()) out.push_back(any.take<Message>());
+            return out;
+        };
+        std::vector<Message> older = held(h.app.reload_screen());
+        std::size_t from = h.server.requests().size();
+        std::vector<Message> answer = held(h.app.update(c.decide));
+        ASSERT_EQ(answer.size(), 1u);
+        EXPECT_EQ(h.body_of("POST " + c.target, from) == "<none>", false);
+        std::vector<Message> reload = held(h.app.update(std::move(answer[0])));  // its reload, held
+        for (Message& m : older) held(h.app.update(std::move(m)));
+        const std::string shown = c.decide.get_if<DecideLeaveRequest>() ? h.app.leave_requests.at(0).status
+                                                                        : h.app.exchanges.at(0).status;
+        EXPECT_EQ(shown, c.decide.get_if<DecideLeaveRequest>() ? "Accepted" : "Refused");
+        ViewTester t(views::requests_tab_view(h.app, kPalette), {1200, 700});
+        EXPECT_TRUE(t.find_text(c.decide.get_if<DecideLeaveRequest>() ? "Acceptée" : "Refusée"));
+
+        h.app.toasts.clear();
+        from = h.server.requests().size();
+        h.send(c.again);
+        EXPECT_EQ(h.body_of("POST " + c.target, from), "<none>") << "a second decision was sent";
+        EXPECT_TRUE(h.toasted(c.toast, ToastKind::Warning)) << (h.app.toasts.empty() ? "no toast" : h.app.toasts.back().text);
+    }
+}
+
 TEST(DayTabsRequests, CardsShowTheirTextsAndOnlyOpenRequestsHaveButtons) {
     App a;
     ViewTester empty(views::requests_tab_view(a, kPalette), {1200, 700});

@@ -8,6 +8,8 @@
 #include "test_ids.hpp"
 #include "views/day_planning/control_station.hpp"
 #include "views/day_planning/day_planning_screen.hpp"
+#include "theme/palette.hpp"
+#include "ui/testing/view_tester.hpp"
 
 namespace melvora::app {
 namespace {
@@ -154,6 +156,43 @@ TEST(DayUpdate, ControlStationAsksCandidatesOnlyThere) {
         for (const auto& t : h.targets(before)) asked += t.find("/replacements/") != std::string::npos;
         EXPECT_EQ(asked, s == Screen::ControlStation ? 5u : 0u);
     }
+}
+
+// The plan's loads held and handed over one by one: the alerts first leave the station loading,
+// a plan refused asks no candidates again and lets the station say it is ready.
+TEST(DayUpdate, TheStationIsReadyOnlyOnceItsPlanAnsweredAndAFailedPlanAsksNoCandidates) {
+    DayHarness h(Screen::ControlStation);
+    h.server.on("GET", "/api/alerts", testing::Reply::json(200, "[]"));
+    h.server.on("GET", "/api/planning/2026-03-05", testing::Reply::json(200, h.plan_json(3)));
+    const theme::UiPalette palette = theme::dark_palette();
+    auto says = [&](const char* text) {
+        return ui::testing::ViewTester(views::control_station_screen_view(h.app, palette), {1200, 800}).find_text(text).has_value();
+    };
+    // The loads of the screen, answered in the order given.
+    auto reload = [&] {
+        h.runtime.run(h.app.reload_screen());
+        std::vector<Message> replies;
+        for (auto& any : h.runtime.take_finished()) replies.push_back(any.take<Message>());
+        std::stable_partition(replies.begin(), replies.end(), [](const Message& m) { return m.get_if<AlertsLoaded>() != nullptr; });
+        return replies;
+    };
+    std::vector<Message> replies = reload();
+    ASSERT_EQ(replies.size(), 2u);
+    h.runtime.run(h.app.update(std::move(replies[0])));
+    EXPECT_TRUE(says("Chargement du poste de contrôle…"));
+    EXPECT_FALSE(says("Poste de contrôle prêt")) << "ready while its plan is still on its way";
+    h.drive(h.app.update(std::move(replies[1])));
+    ASSERT_TRUE(h.app.day_plan);
+
+    // The plan refused on a reload: its old plan stays, and nobody is asked for it again.
+    h.server.on("GET", "/api/planning/2026-03-05", testing::Reply::json(500, R"({"detail":"Panne"})"));
+    const std::size_t before = h.server.requests().size();
+    for (Message& m : reload()) h.drive(h.app.update(std::move(m)));
+    std::size_t asked = 0;
+    for (const auto& t : h.targets(before)) asked += t.find("/replacements/") != std::string::npos;
+    EXPECT_EQ(asked, 0u) << "a refused plan asked the candidates again";
+    EXPECT_TRUE(h.app.day_plan);
+    EXPECT_FALSE(h.app.loading);
 }
 
 }  // namespace

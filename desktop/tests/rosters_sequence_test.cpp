@@ -1,9 +1,10 @@
 // Seeded sequences of what a user does with the roster grid (painting cells, member changes,
 // saves, the assisted proposal, reloads, another roster or network, a logout), with replies
 // handed over late and out of order, against the demo server, which applies every write. Once
-// every reply has landed: the server holds each roster as the user had it when it was last sent,
-// every roster shows what the user did to it, no write went to a roster the user did not act
-// on, and no save button waits.
+// every reply has landed: the server holds each roster as the user had it when it was last sent
+// and every member change the user made (a logout takes back those still waiting for a save of
+// that session), every roster shows what the user did to it, every proposal that landed showed
+// its summary, no write went to a roster the user did not act on, and no save button waits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,8 +107,10 @@ struct Run : test::SequenceRig {
     std::set<Uuid> acted;
     /// The step each proposal on its way was asked at, by the start of its task.
     std::map<std::uint64_t, std::size_t> proposals;
-    /// By roster: the start of the last proposal applied, and when a save of it was last accepted.
-    std::map<Uuid, std::uint64_t> last_proposal, saved_at;
+    /// By roster: the start of the last proposal applied.
+    std::map<Uuid, std::uint64_t> last_proposal;
+    /// What broke while the steps ran, when something did.
+    std::string fault;
     std::size_t at = 0;
 
     explicit Run(demo::DemoServer& s) : SequenceRig(s, Screen::Rosters) {}
@@ -115,14 +118,19 @@ struct Run : test::SequenceRig {
     const RosterDto* current() const { return current_roster(h.app); }
     static std::string put_of(const Uuid& id) { return "PUT /api/rosters/" + id.to_string(); }
 
-    /// Hands over reply `i`; a proposal that lands takes the place of the grid as it was asked.
+    /// Hands over reply `i`; a proposal that lands takes the place of the grid as it was asked,
+    /// under what was painted since (saved since or not), and shows its summary.
     void hand_over(std::size_t i) {
         const ReplyContext* c = pending[i].context();
         const bool current_session = c && c->session == h.app.replies.session;
+        std::optional<std::string> summary;
         if (const auto* p = pending[i].get_if<RosterProposalLoaded>(); p && p->result && current_session) {
-            // A proposal asked before one applied, or before a save of its roster was accepted, is late.
-            const bool applied = c->started > std::max(last_proposal[p->roster], saved_at[p->roster]);
-            if (applied) last_proposal[p->roster] = c->started;
+            // Only a proposal of its roster applied since it was asked makes it late.
+            const bool applied = c->started > last_proposal[p->roster];
+            if (applied) {
+                last_proposal[p->roster] = c->started;
+                summary = p->result->summary;
+            }
             if (applied && current() && current()->id == p->roster) {
                 Intent& in = intent[p->roster];
                 const std::size_t asked = proposals[c->started];
@@ -130,10 +138,12 @@ struct Run : test::SequenceRig {
                 std::erase_if(in.paints, [&](const auto& paint) { return std::get<0>(paint) < asked; });
             }
         }
-        if (const auto* saved = pending[i].get_if<RosterSaved>(); saved && saved->result && !saved->creation && current_session)
-            if (std::any_of(h.app.rosters.begin(), h.app.rosters.end(), [&](const RosterDto& r) { return r.id == saved->roster; }))
-                saved_at[saved->roster] = h.app.replies.next_token;
+        const std::uint64_t first_new = h.app.next_toast_id;
         deliver(i);
+        if (summary && fault.empty() && std::none_of(h.app.toasts.begin(), h.app.toasts.end(), [&](const Toast& t) {
+                return t.id >= first_new && t.kind == ToastKind::Info && t.text == *summary;
+            }))
+            fault = "a proposal landed without its summary \"" + *summary + "\"";
     }
 
     /// Runs `f`; a write that went out meanwhile carries the roster as the user has it now.
@@ -234,11 +244,16 @@ struct Run : test::SequenceRig {
             case Act::Network:
                 hold(app.update(SelectNetwork{app.selected_network == home ? other : home}));
                 break;
-            case Act::Relogin:
+            case Act::Relogin: {
+                // A member change whose roster's save is still on its way is sent by no answer of
+                // the session: the roster's drivers are the server's again, what its last save sent.
+                for (auto& [id, in] : intent)
+                    if (app.writing(SaveRoster{id}.op()))
+                        if (const auto it = sent.find(id); it != sent.end()) in.members = it->second.members;
                 relogin();
                 last_proposal.clear();
-                saved_at.clear();
                 break;
+            }
         }
     }
 
@@ -257,6 +272,7 @@ struct Run : test::SequenceRig {
     /// Every reply handed over in the order they came, back on the home network, then a reload answered.
     std::string settle() {
         while (!pending.empty()) tracking([&] { hand_over(0); });
+        if (!fault.empty()) return fault;
         for (const Uuid& id : rosters)
             if (h.app.writing(SaveRoster{id}.op())) return "the save of a roster still waits";
         if (h.app.selected_network != home) h.send(SelectNetwork{home});
@@ -268,6 +284,10 @@ struct Run : test::SequenceRig {
             if (shape_of(*it) != want)
                 return "the server holds \"" + it->name + "\" as " + show(shape_of(*it)) + "\n  last sent as " + show(want);
         }
+        // A member change is saved at once: the server holds every one the user made.
+        for (const RosterDto& r : h.app.rosters)
+            if (const auto it = intent.find(r.id); it != intent.end() && shape_of(r).members != it->second.members)
+                return "the server holds \"" + r.name + "\" as " + show(shape_of(r)) + "\n  the user made " + show(shape_of(it->second));
         for (const std::string& c : changes())
             if (std::none_of(acted.begin(), acted.end(), [&](const Uuid& id) { return c == put_of(id); }))
                 return "a write the user did not make: " + c;
@@ -329,6 +349,17 @@ TEST(RosterGridSequences, NamedCases) {
         {"a proposal asked, then a cell painted and saved with a member removed, loaded, before it answers",
          {{Act::Save, 142}, {Act::Propose, 424}, {Act::Deliver, 752}, {Act::Paint, 99}, {Act::Remove, 658}, {Act::Deliver, 819},
           {Act::ReloadNow, 932}}},
+        {"a proposal asked, a cell painted and a member added, that save accepted and loaded, then the proposal answered",
+         {{Act::Propose, 0}, {Act::Paint, 100}, {Act::Add, 20}, {Act::DeliverNewest, 0}, {Act::DeliverNewest, 0},
+          {Act::DeliverNewest, 0}, {Act::DeliverNewest, 0}, {Act::DeliverNewest, 0}, {Act::DeliverNewest, 0},
+          {Act::Deliver, 0}}},
+        {"a cell painted and saved, a proposal asked, the save answered and loaded, then the proposal",
+         {{Act::Paint, 100}, {Act::Save, 0}, {Act::Propose, 0}, {Act::Deliver, 0}, {Act::DeliverNewest, 0},
+          {Act::DeliverNewest, 0}, {Act::DeliverNewest, 0}, {Act::DeliverNewest, 0}, {Act::Deliver, 0}}},
+        {"two members added while the first one's save is out, another network, then that save answered",
+         {{Act::Add, 20}, {Act::Add, 21}, {Act::Network, 0}, {Act::Deliver, 0}}},
+        {"two members added while the first one's save is out, then a logout",
+         {{Act::Add, 20}, {Act::Add, 21}, {Act::Relogin, 0}}},
         {"two members removed, the reload after the first answered after the second",
          {{Act::Remove, 513}, {Act::DeliverNewest, 7}, {Act::Remove, 403}, {Act::Deliver, 131}, {Act::Deliver, 428},
           {Act::Save, 275}}},

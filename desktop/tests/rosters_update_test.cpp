@@ -470,9 +470,37 @@ TEST(RosterMembers, AChangeDuringASaveIsSentForTheRosterItWasMadeOn) {
     EXPECT_EQ(h.writes(from).size(), 2u) << "Urbain's answer sent it again";
 }
 
-// A member change during a held save, then a logout: the first save after the same user's login
-// goes out once.
-TEST(RosterMembers, AChangeHeldOverALogoutIsSentOnceAfterTheLogin) {
+// A member change during a held save, then a switch to another network before the save answers:
+// the change is sent all the same, for its roster, in its session.
+TEST(RosterMembers, AChangeHeldOverANetworkSwitchIsSentForItsRoster) {
+    RosterHarness h;
+    h.load();
+    h.app.drivers = {driver(21, "Durand", "Paul")};
+    RosterDto answered = h.served[0];
+    answered.name = "Urbain (serveur)";
+    h.server.on("PUT", "/api/rosters/" + ids(10), Reply::json(200, json::encode(answered)));
+    const Uuid other = id(2);
+    h.server.on("GET", "/api/networks/" + other.to_string() + "/duty-summaries", Reply::json(200, "[]"));
+    const std::size_t from = h.mark();
+    Task first = h.app.update(SaveRoster{});
+    h.send(AddRosterMember{id(21)});
+    h.app.enter(Scope::Network, other);
+    h.drive(std::move(first));
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 2u) << "the change made during the save was never sent";
+    EXPECT_EQ(sent[1].target, "/api/rosters/" + ids(10));
+    const auto again = json::decode<RosterInput>(sent[1].body);
+    ASSERT_TRUE(again && again->members && again->members->size() == 1u) << sent[1].body;
+    EXPECT_EQ((*again->members)[0].driverId, id(21));
+    EXPECT_EQ(again->name, "Urbain (serveur)");  // built from the roster the first save answered
+    EXPECT_EQ(again->networkId, kNet);
+    EXPECT_FALSE(h.app.writing(SaveRoster{id(10)}.op()));
+}
+
+// A member change during a held save, then a logout: no answer of that session sends it, so it is
+// taken back with a warning naming the roster; after the same user's login the roster shows the
+// server's drivers, and the first save goes out once.
+TEST(RosterMembers, AChangeHeldOverALogoutIsTakenBackWithAWord) {
     RosterHarness h;
     h.load();
     h.app.drivers = {driver(21, "Durand", "Paul")};
@@ -480,20 +508,23 @@ TEST(RosterMembers, AChangeHeldOverALogoutIsSentOnceAfterTheLogin) {
     h.server.on("POST", "/api/auth/logout", Reply::empty(204));
     Task first = h.app.update(SaveRoster{});
     h.send(AddRosterMember{id(21)});
+    ASSERT_EQ(shown_roster(h.app)->members.size(), 1u);
     h.send(Logout{});
+    EXPECT_TRUE(h.toasted(ToastKind::Warning, "Changement des conducteurs de « Urbain » non confirmé : la session a pris fin."));
     h.drive(std::move(first));
     h.login();
     h.load();
+    EXPECT_TRUE(shown_roster(h.app)->members.empty()) << "a change never sent is shown";
     const std::size_t from = h.mark();
     h.send(SaveRoster{});
     const auto sent = h.writes(from);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_NE(sent[0].body.find(ids(21)), std::string::npos) << "the change made before the logout is lost";
+    EXPECT_EQ(sent[0].body.find(ids(21)), std::string::npos) << sent[0].body;
 }
 
-// A roster made elsewhere with more weeks than the grid draws, or none: the grid draws what it
-// can, the start weeks turn in the roster's own cycle and every save sends its weeks and cells as
-// they came.
+// A roster made elsewhere with more weeks than a side-panel text can give, or none: the grid draws
+// every week it has (one at least), the start weeks turn in the roster's own cycle and every save
+// sends its weeks and cells as they came.
 TEST(RosterMembers, AddCycleAndRemoveSaveTheWeeksAsTheServerSentThem) {
     struct Case {
         std::int32_t weeks;
@@ -501,7 +532,7 @@ TEST(RosterMembers, AddCycleAndRemoveSaveTheWeeksAsTheServerSentThem) {
         std::int32_t drawn;
         std::int32_t cycled;  // the start week after 28
     };
-    for (const Case c : {Case{30, 210, 26, 29}, Case{0, 0, 1, 0}}) {
+    for (const Case c : {Case{30, 210, 30, 29}, Case{0, 0, 1, 0}}) {
         RosterHarness h;
         RosterDto r = roster(10, "Longue", c.weeks);
         r.members = {{id(30), 28, "A"}, {id(31), 1, "B"}};
@@ -611,6 +642,53 @@ TEST(RosterProposal, TheProposedCellsReplaceTheGridAsProposed) {
     EXPECT_EQ(shown.cells[1], (RosterCellDto{id(41), true}));
     EXPECT_EQ(shown.cells[2], (RosterCellDto{id(40), false}));
     EXPECT_EQ(shown.cells[20], RosterCellDto{});
+}
+
+// A proposal asked, then a save of its roster accepted and loaded (the automatic save of a member
+// added after the ask, or a save sent before it) before the proposal answers: the proposal lands
+// with its summary, over the cell painted before the ask, under the one painted since.
+TEST(RosterProposal, AnsweredAfterASaveOfItsRosterItLandsWithWhatWasPaintedSinceOnTop) {
+    for (const bool saved_before_ask : {false, true}) {
+        SCOPED_TRACE(saved_before_ask ? "a save sent before the ask" : "a member added after the ask");
+        RosterHarness h;
+        h.load();
+        h.app.drivers = {driver(21, "Durand", "Paul")};
+        std::string cells;
+        for (int i = 0; i < 28; ++i) cells += std::string(i ? "," : "") + R"({"rest":true})";
+        h.server.on("POST", "/api/rosters/" + ids(10) + "/propose",
+                    Reply::json(200, R"({"cells":[)" + cells + R"(],"summary":"Grille proposée : 28 repos"})"));
+        // The server holds what each save sends, and lists it.
+        RosterDto held = h.served[0];
+        const auto server_takes = [&](const RosterDto& r) {
+            h.server.on("PUT", "/api/rosters/" + ids(10), Reply::json(200, json::encode(r)));
+            h.serve({r, h.served[1]});
+        };
+        h.send(SelectRosterBrush{id(40)});
+        h.send(PaintRosterCell{1});  // before the ask: the proposal takes its place
+        held.cells[1] = {id(40), false};
+        Task early = saved_before_ask ? h.app.update(SaveRoster{}) : Task::none();
+        Task ask = h.app.update(ProposeRoster{});
+        h.send(SelectRosterBrush{id(41)});
+        h.send(PaintRosterCell{2});  // since the ask: it stays on top
+        if (saved_before_ask) {
+            server_takes(held);
+            h.drive(std::move(early));
+        } else {
+            held.cells[2] = {id(41), false};
+            held.members = {{id(21), 0, "DURAND Paul"}};
+            server_takes(held);
+            h.send(AddRosterMember{id(21)});
+        }
+        ASSERT_FALSE(h.app.writing(SaveRoster{id(10)}.op()));
+        EXPECT_EQ(h.app.rosters[0].cells, held.cells) << "the save's reload did not land";
+        h.app.toasts.clear();
+        h.drive(std::move(ask));
+        EXPECT_TRUE(h.toasted(ToastKind::Info, "Grille proposée : 28 repos")) << "the proposal was dropped without a word";
+        std::vector<RosterCellDto> want(28, RosterCellDto{std::nullopt, true});
+        want[2] = {id(41), false};
+        EXPECT_EQ(shown_roster(h.app)->cells, want);
+        EXPECT_EQ(shown_roster(h.app)->members.size(), saved_before_ask ? 0u : 1u);
+    }
 }
 
 TEST(RosterDelete, ClearsTheSelectionAndSaysSo) {

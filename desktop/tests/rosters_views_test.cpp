@@ -173,21 +173,49 @@ TEST(RostersScreen, BrushChipsGridAndActions) {
     EXPECT_EQ(sent<app::SelectRoster>(t.press_button("Cars")).at(0).id, views_id(11));
 }
 
-// A roster whose week count is the largest 32-bit number reads as the longest cycle: the grid
-// has 26 weeks, and painting grows its cells to 26 weeks only.
-TEST(RostersScreen, AHugeWeekCountFromTheServerDrawsTheLongestCycle) {
+// A roster of 52 weeks made elsewhere: every week is drawn, the grid built as it scrolls, and the
+// last week's Sunday is painted. A week count of the largest 32-bit number reads as the longest
+// cycle the grid grows to: painting grows its cells that far only.
+TEST(RostersScreen, EveryWeekOfALongRosterIsDrawnAndPainted) {
+    app::App a;
+    RosterDto year = views_roster(10, "Annuel", 52);
+    year.cells.back() = RosterCellDto{std::nullopt, true};
+    a.rosters = app::Loaded(std::vector<RosterDto>{year});
+    ViewTester t(rosters_screen_view(a, kPalette), {1500, 950});
+    EXPECT_TRUE(t.find_text("Sem. 1"));
+    const auto first = t.find_text("Sem. 1");
+    ASSERT_TRUE(first);
+    t.scroll(first->visible.center(), 0, -1e6f);
+    const auto last = t.find_text("Sem. 52");
+    ASSERT_TRUE(last && last->visible.height > 0) << "the weeks past 26 are not drawn";
+    EXPECT_FALSE(t.find_text("Sem. 53"));
+    EXPECT_FALSE(t.find_text("Sem. 1")) << "the weeks out of view are built";
+    // Its Sunday, the only rest day of the roster, on its line.
+    const float y = last->visible.center().y;
+    std::optional<ui::testing::Found> sunday;
+    for (const auto& b : t.find_all("button"))
+        if (b.visible.y <= y && y <= b.visible.y + b.visible.height && b.text.rfind("REPOS", 0) == 0) sunday = b;
+    ASSERT_TRUE(sunday) << "no rest day on the line of week 52";
+    const auto painted = ViewTester::of<Message>(t.click(sunday->visible.center()));
+    ASSERT_EQ(painted.size(), 1u);
+    ASSERT_TRUE(painted[0].get_if<app::PaintRosterCell>());
+    EXPECT_EQ(painted[0].get_if<app::PaintRosterCell>()->index, 52u * 7 - 1);
+    (void)a.update(Message{app::SelectRosterBrush{views_id(100)}});
+    (void)a.update(painted[0]);
+    ASSERT_TRUE(app::shown_roster(a));
+    EXPECT_EQ(app::shown_roster(a)->cells.back(), (RosterCellDto{views_id(100), false}));
+
     auto read = json::decode<RosterDto>(R"({"id":"00000000-0000-0000-0000-00000000000a","name":"Urbain",
         "weekCount":2147483647,"cells":[{"rest":true}]})");
     ASSERT_TRUE(read);
-    app::App a;
-    a.rosters = app::Loaded(std::vector<RosterDto>{*read});
-    ViewTester t(rosters_screen_view(a, kPalette), {1500, 950});
-    EXPECT_TRUE(t.find_text("Urbain"));
-    EXPECT_TRUE(t.find_text("Sem. 26"));
-    EXPECT_FALSE(t.find_text("Sem. 27"));
-    (void)a.update(Message{app::PaintRosterCell{0}});
-    ASSERT_TRUE(app::shown_roster(a));
-    EXPECT_EQ(app::shown_roster(a)->cells.size(), 26u * 7);
+    app::App huge;
+    huge.rosters = app::Loaded(std::vector<RosterDto>{*read});
+    ViewTester h(rosters_screen_view(huge, kPalette), {1500, 950});
+    EXPECT_TRUE(h.find_text("Urbain"));
+    EXPECT_TRUE(h.find_text("Sem. 1"));
+    (void)huge.update(Message{app::PaintRosterCell{0}});
+    ASSERT_TRUE(app::shown_roster(huge));
+    EXPECT_EQ(app::shown_roster(huge)->cells.size(), 10000u * 7);
 }
 
 // At the room the screen has at the smallest window the grid's cells keep their duty's code whole

@@ -7,6 +7,10 @@
 // A roster created with its POST held across a logout, then another after the same user's
 // login: the button presses again and both reach the server (screens/rosters-session-*.png).
 //
+// "Générer la proposition" held, a driver added and saved meanwhile, then the proposal released:
+// the grid shows the proposal with the driver, and the proposal's summary shows
+// (screens/rosters-proposal-*.png).
+//
 // Where to click comes from a headless App that follows the program on a demo server of its own
 // (same data); a second one, on the program's server, reads what the server holds.
 #include <gtest/gtest.h>
@@ -15,8 +19,10 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/message/navigation.hpp"
+#include "app/message/results.hpp"
 #include "app/message/rosters.hpp"
 #include "app/message/session.hpp"
 #include "app/state/app.hpp"
@@ -120,6 +126,93 @@ TEST(RostersWindow, PaintSaveAndAgentServicesInBothThemes) {
 
     s.expect_clean("the rosters");
     EXPECT_EQ(s.server().unknown_route_count(), 0u);
+    s.close_and_expect_exit();
+}
+
+// "Proposer une grille assistée", "Générer la proposition" with its reply held, a driver picked
+// (its save accepted and the roster loaded again), then the proposal released: its summary shows,
+// the grid and the driver stay; in the dark then the light theme. The mirror is asked for the
+// proposal once the program has it, so that it lays out the same toast.
+TEST(RostersWindow, AProposalAnsweredAfterADriversSaveShowsWithItsSummary) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    test::WindowSession s("rosters-proposal");
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    demo::DemoServer& server = s.server();
+    const App& app = s.app();
+    ASSERT_TRUE(s.navigate(Screen::Rosters));
+    ASSERT_FALSE(app.rosters.empty()) << "the demo network has no roster";
+    const Uuid roster = current_roster(app)->id;
+    std::vector<Uuid> added;
+    for (const std::string theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        const std::string summary =
+            "Grille propos\u00e9e : " + std::to_string(current_roster(app)->weekCount) + " semaines, repos r\u00e9guliers";
+        ASSERT_TRUE(s.close_toasts());
+
+        // Asked, its answer held: the program alone confirms; the mirror's dialog is closed unasked.
+        ASSERT_TRUE(s.press("Proposer une grille assist\u00e9e"));
+        const std::string propose = "/api/rosters/" + roster.to_string() + "/propose";
+        server.hold(propose);
+        {
+            const auto confirm = test::button_starting(s.page(), "G\u00e9n\u00e9rer la proposition");
+            ASSERT_TRUE(confirm) << "no confirmation";
+            ASSERT_TRUE(s.click(centre(confirm->bounds)));
+            s.mirror().send(ConfirmCancelled{});
+        }
+        ASSERT_TRUE(test::wait_until("the proposal asked", [&] { return server.held() >= 1; }));
+
+        // A driver picked meanwhile: saved at once, and the roster loaded again.
+        const std::size_t members = current_roster(app)->members.size();
+        const std::size_t changes = s.changes();
+        ASSERT_TRUE(s.choose_first("+ Affecter un conducteur\u2026"));
+        ASSERT_TRUE(s.wait_for_change("PUT /api/rosters/" + roster.to_string(), changes));
+        ASSERT_TRUE(s.wait_for_answers());
+        ASSERT_EQ(current_roster(app)->members.size(), members + 1) << "the mirror added no driver";
+        const RosterMemberDto driver = current_roster(app)->members.back();
+        ASSERT_TRUE(driver.driverName);
+        added.push_back(driver.driverId);
+        ASSERT_TRUE(s.close_toasts());
+        const std::optional<x11::Image> held = s.shot_image("held-" + theme);
+        ASSERT_TRUE(held);
+
+        // Released: the summary shows where the mirror, asked now, shows it.
+        server.release(propose);
+        ASSERT_TRUE(test::wait_until("the proposal answered", [&] { return server.in_flight() == 0; }));
+        ASSERT_TRUE(s.wait_for_answers());
+        const std::optional<x11::Image> landed = s.shot_image("landed-" + theme);
+        ASSERT_TRUE(landed);
+        s.mirror().send(ProposeRoster{});
+        ViewTester page = s.page();
+        const auto toast = page.find_text(summary);
+        ASSERT_TRUE(toast) << "the mirror shows no summary";
+        EXPECT_FALSE(test::same_pixels(*held, *landed, toast->visible)) << "the proposal's summary did not show";
+        // The grid is the proposal (the roster as saved with the driver), and the driver stays listed.
+        const auto cell = first_cell(page);
+        ASSERT_TRUE(cell);
+        EXPECT_TRUE(test::same_pixels(*held, *landed, cell->visible)) << "the proposal changed the grid as saved";
+        const auto listed = page.find_text(*driver.driverName);
+        ASSERT_TRUE(listed) << "the driver is not listed";
+        if (!listed->visible.intersects(toast->visible)) {
+            EXPECT_TRUE(test::same_pixels(*held, *landed, listed->visible)) << "the driver left the list";
+        }
+        ASSERT_TRUE(s.close_toasts());
+        if (theme == "dark") {
+            ASSERT_TRUE(s.toggle_theme());
+        }
+    }
+    s.expect_clean("the proposals answered after a driver's save");
+    EXPECT_EQ(server.unknown_route_count(), 0u);
+    // Read once the window is done with: another client on line changes the program's title bar.
+    // The server holds both drivers; the proposals themselves were not saved.
+    test::Mirror checker("rosters-proposal-checker", server.url());
+    checker.log_in();
+    checker.send(Navigate{Screen::Rosters});
+    const auto held = std::find_if(checker.app().rosters.begin(), checker.app().rosters.end(),
+                                   [&](const RosterDto& r) { return r.id == roster; });
+    ASSERT_NE(held, checker.app().rosters.end());
+    for (const Uuid& d : added)
+        EXPECT_TRUE(std::any_of(held->members.begin(), held->members.end(), [&](const RosterMemberDto& m) { return m.driverId == d; }))
+            << d.to_string();
     s.close_and_expect_exit();
 }
 

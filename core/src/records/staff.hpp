@@ -285,7 +285,7 @@ struct RosterIssueDto {
     template <class S = RosterIssueDto>
     static constexpr auto json_fields() {
         return json::Fields{
-            json::field("week", &S::week).within(-1, 26),
+            json::field("week", &S::week).within(-1, 10000),
             json::field("day", &S::day).within(-1, 7),
             json::field("severity", &S::severity),
             json::field("message", &S::message),
@@ -296,7 +296,8 @@ struct RosterIssueDto {
 };
 
 /// A cyclic roster: `weekCount` weeks of seven cells, Monday first (cell of week w, day d at
-/// 7 × w + d).
+/// 7 × w + d). The grid draws and grows up to 10 000 weeks (70 000 cells, about a megabyte); a
+/// longer count is saved back as sent.
 struct RosterDto {
     Uuid id;
     Uuid networkId;
@@ -316,7 +317,7 @@ struct RosterDto {
             json::field("networkId", &S::networkId),
             json::field("name", &S::name),
             json::field("startDate", &S::startDate),
-            json::field("weekCount", &S::weekCount).within(1, 26),
+            json::field("weekCount", &S::weekCount).within(1, 10000),
             json::field("cells", &S::cells),
             json::field("members", &S::members),
             json::field("issues", &S::issues),

@@ -22,7 +22,8 @@ struct PaintRosterCell {
 };
 struct ProposeRoster {};
 /// Carries the roster it was asked for: a reply for another roster is dropped. Ordered per
-/// roster: a save of it accepted since makes it late.
+/// roster: only a proposal of it asked later and applied makes it late; one answered after a
+/// save of its roster lands under what was painted since it was asked.
 struct RosterProposalLoaded {
     Uuid roster;
     api::ApiResult<RosterProposalDto> result;

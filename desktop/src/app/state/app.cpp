@@ -9,6 +9,7 @@
 #include "util/secret.hpp"
 #include "app/runtime/focus.hpp"
 #include "app/state/rosters_state.hpp"
+#include "app/update/roster_rules.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/session_tasks.hpp"
 #include "app/tasks/settings_tasks.hpp"
@@ -192,6 +193,8 @@ void App::end_session() {
     // The reason is the text the login card shows; a logout has none.
     log(LogLevel::Info, "melvora_desktop", login_error ? "session ended: " + *login_error : "session ended");
     api.reset();
+    // What only a write of this session would have sent goes with it, and says so.
+    forget_unconfirmed_members(*this);
     // No reply of this session is applied any more; its writes are over.
     close_session_replies();
     user.reset();

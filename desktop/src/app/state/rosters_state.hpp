@@ -2,6 +2,7 @@
 /// The "Roulements" and "Services agents" screens' own state beyond the fields of `ScreenState`.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,15 +14,25 @@
 
 namespace melvora::app {
 
+/// A cell's last paint: its duty (none: a rest day), and the start number the next task had then
+/// (`ReplyBook::next_token`): painted after a task started at `s` when `after > s`.
+struct CellPaint {
+    std::optional<Uuid> duty;
+    std::uint64_t after = 0;
+    friend bool operator==(const CellPaint&, const CellPaint&) = default;
+};
+
 /// What the user changed on the loaded rosters and did not save yet, by roster: a proposed grid
 /// (in place of the cells as loaded), painted cells by index on top of it (a duty, or none: a rest
-/// day), the name, the week count and the members (none: taken off).
+/// day), the name, the week count and the members (none: taken off). `painted` is each cell's
+/// last paint, saved or not: a proposal that answers late lays those made since its ask on top.
 struct RosterEdits {
     Edits<Uuid, std::vector<RosterCellDto>> grids;
     Edits<std::pair<Uuid, std::uint64_t>, std::optional<Uuid>> cells;
     Edits<Uuid, std::string> names;
     Edits<Uuid, std::int32_t> weeks;
     Edits<std::pair<Uuid, Uuid>, std::optional<RosterMemberDto>> members;
+    std::map<std::pair<Uuid, std::uint64_t>, CellPaint> painted;
 
     /// The edits of `roster` as they are now, for its save.
     [[nodiscard]] SentEdits sent(const Uuid& roster) const;

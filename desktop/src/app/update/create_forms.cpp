@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "app/state/app.hpp"
+#include "app/update/form_text.hpp"
+#include "app/update/record_writes.hpp"
 
 namespace melvora::app {
 
@@ -13,15 +15,26 @@ namespace {
 struct CreateForm {
     const char* key;
     std::string ScreenState::*text;
+    /// What the record created is called in a refusal.
+    const char* noun;
 };
 
 constexpr CreateForm kCreateForms[] = {
-    {kNewBlockForm, &ScreenState::new_block_code},
-    {kNewDutyForm, &ScreenState::new_duty_code},
-    {kNewDraftForm, &ScreenState::draft_name},
+    {kNewBlockForm, &ScreenState::new_block_code, "Voiture"},
+    {kNewDutyForm, &ScreenState::new_duty_code, "Service"},
+    {kNewDraftForm, &ScreenState::draft_name, "Brouillon"},
 };
 
+/// The record form `f` creates from its text as it is now.
+std::string created_record(const App& app, const CreateForm& f) { return named(f.noun, trimmed(app.*f.text)); }
+
 }  // namespace
+
+Within creating(const App& app, const char* key) {
+    for (const CreateForm& f : kCreateForms)
+        if (std::string_view(f.key) == key) return Within{}.form(key).naming(created_record(app, f));
+    return Within{}.form(key);
+}
 
 void empty_created_form(App& app, const Message& m) {
     const ReplyContext* c = m.context();
@@ -29,6 +42,8 @@ void empty_created_form(App& app, const Message& m) {
     if (!c || !c->form || !outcome || outcome->error) return;
     for (const CreateForm& f : kCreateForms) {
         if (c->form->first != std::string_view(f.key)) continue;
+        // Typed over since it was sent: the text is the user's next record.
+        if (c->what != created_record(app, f)) continue;
         (app.*f.text).clear();
         app.open_form(f.key);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/message/rosters.hpp"
 #include "app/state/app.hpp"
 #include "app/state/rosters_state.hpp"
 #include "json/codec.hpp"
@@ -113,6 +114,25 @@ std::vector<Uuid> proposal_pattern_ids(const std::vector<DutySummaryDto>& duties
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
+}
+
+void forget_unconfirmed_members(App& app) {
+    auto& members = app.rosters_screen->edits.members;
+    std::vector<std::pair<Uuid, Uuid>> gone;
+    members.each([&](const std::pair<Uuid, Uuid>& key, const auto&) {
+        if (app.writing(SaveRoster{key.first}.op())) gone.push_back(key);
+    });
+    std::optional<Uuid> told;
+    for (const auto& key : gone) {
+        members.drop(key);
+        if (told == key.first) continue;
+        told = key.first;
+        std::string name = "ce roulement";
+        for (const RosterDto& r : app.rosters)
+            if (r.id == key.first) name = "« " + r.name + " »";
+        app.push_toast(ToastKind::Warning,
+                       "Changement des conducteurs de " + name + " non confirmé : la session a pris fin.");
+    }
 }
 
 RosterInput roster_save_input(const RosterDto& r, const Date& fallback) {

@@ -52,6 +52,11 @@ void paint_roster_cell(RosterDto& r, std::uint64_t index, const std::optional<Uu
 /// The regimes of the duties, in ascending byte order, each once.
 [[nodiscard]] std::vector<Uuid> proposal_pattern_ids(const std::vector<DutySummaryDto>& duties);
 
+/// The session ends: a member change of a roster whose save is still on its way is sent by no
+/// answer of this session; it is taken back, the roster shows the server's drivers at the next
+/// load, and a warning names it.
+void forget_unconfirmed_members(App& app);
+
 /// The save body of a roster as held, with `fallback` as its start date when it has none.
 [[nodiscard]] RosterInput roster_save_input(const RosterDto& r, const Date& fallback);
 

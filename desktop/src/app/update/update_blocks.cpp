@@ -222,7 +222,7 @@ Task update_blocks(App& app, Message m) {
             if (!app.block_board->depots.empty()) in.depotStopId = app.block_board->depots.front().id;
             // The code stays typed until the server took it.
             return app.start_write(task_create_vehicle_block(app.api, *app.selected_network, std::move(in)), x.op(),
-                                   Within{}.in(Scope::Network).form(kNewBlockForm));
+                                   creating(app, kNewBlockForm).in(Scope::Network));
         },
         [&](DeleteVehicleBlock& x) {
             if (!app.api) return Task::none();

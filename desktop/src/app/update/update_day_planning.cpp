@@ -136,14 +136,17 @@ Task update_day_planning(App& app, Message m) {
             [&](NetworksLoaded& x) { return update_networks_loaded(app, std::move(x)); },
             [&](DayPlanLoaded& x) {
                 store(app, x.result, app.day_plan, OnError::Report);
-                if (x.result) app.day_screen->awaiting_reload.loaded(app.replies.applying, [](const std::string&) {});
-                if (x.result && app.planning_item)
+                // A refused plan keeps the plan shown and asks nothing more for it.
+                if (!x.result) return Task::none();
+                app.day_screen->awaiting_reload.loaded(app.replies.applying, [](const std::string&) {});
+                if (app.planning_item)
                     if (const CirculationDto* c = find_circulation(*app.day_plan, *app.planning_item))
                         fill_item_panel(app, *c, FillMode::KeepEdits);
                 return day_plan_arrived(app);
             },
             [&](AlertsLoaded& x) {
-                store(app, x.result, app.alerts, OnError::Drop);
+                // The screen is loaded once its plan is: alerts answered first leave it loading.
+                store(app, x.result, app.alerts, OnError::Drop, false);
                 return Task::none();
             },
             [&](ReplacementsLoaded& x) {

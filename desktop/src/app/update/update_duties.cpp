@@ -168,7 +168,7 @@ Task update_duties(App& app, Message m) {
             in.code = trimmed_opt_string(app.new_duty_code);
             // The code stays typed until the server took it.
             return app.start_write(task_create_driver_duty(app.api, *app.selected_network, std::move(in)), x.op(),
-                                   Within{}.in(Scope::Network).form(kNewDutyForm));
+                                   creating(app, kNewDutyForm).in(Scope::Network));
         },
         [&](DeleteDriverDuty& x) {
             if (!app.api) return Task::none();

@@ -855,7 +855,7 @@ Task update_map(App& app, Message m) {
                 }
                 // The name stays typed until the server took it.
                 return app.start_write(task_create_draft(app.api, *app.selected_network, name), x.op(),
-                                       Within{}.form(kNewDraftForm));
+                                       creating(app, kNewDraftForm));
             },
             [&](NetworkChanged&) {
                 empty_created_form(app, m);

@@ -63,11 +63,10 @@ Task rosters_loaded(App& app, RostersLoaded& x) {
 }
 
 /// Accepted, the roster the server answered is the loaded one: a list load started before no
-/// longer replaces it, so its settled edits never show the old cells or members again, and a
-/// proposal asked before, made from the grid as it was, is late.
+/// longer replaces it, so its settled edits never show the old cells or members again.
 Confirm confirming_roster(const Uuid& id) {
     Confirm c;
-    c.channels = {Message::channel_of<RostersLoaded>(), Message::channel_of<RosterProposalLoaded>(id.to_string())};
+    c.channels = {Message::channel_of<RostersLoaded>()};
     c.apply = [id](App& app, const Message& m) {
         const auto* saved = m.get_if<RosterSaved>();
         if (!saved || !saved->result || !loaded_roster(app, id)) return false;
@@ -80,11 +79,13 @@ Confirm confirming_roster(const Uuid& id) {
     return c;
 }
 
-/// Sends roster `id` as shown now. While its own save is in flight nothing goes: that save's
-/// answer sends what changed meanwhile.
-Task save_roster(App& app, const Uuid& id) {
+/// Sends roster `id` as shown now, from `base` when it is no longer listed (another network is
+/// shown). While its own save is in flight nothing goes: that save's answer sends what changed
+/// meanwhile.
+Task save_roster(App& app, const Uuid& id, const RosterDto* base = nullptr) {
     const OpKey op = SaveRoster{id}.op();
     const RosterDto* loaded = loaded_roster(app, id);
+    if (!loaded) loaded = base;
     if (!app.api || !loaded || app.writing(op)) return Task::none();
     const auto& edits = app.rosters_screen->edits;
     const RosterDto r = merged_roster(*loaded, edits);
@@ -106,10 +107,11 @@ Task roster_saved(App& app, RosterSaved& x, const Message& m) {
     // proposal that came after it went out stay painted over that proposal.
     const bool proposed_since = edits.grids.any_unsent(*sent, [&](const Uuid& k) { return k == x.roster; });
     edits.accepted(*sent, app.replies.arrived, !proposed_since);
-    // A member of this roster changed while it was on its way: sent now, for this roster, before a
-    // reload shows the server's members without the change.
+    // A member of this roster changed while it was on its way: sent now, for this roster (from the
+    // roster it answered when another network is shown), before a reload shows the server's
+    // members without the change.
     if (edits.members.any_unsent(*sent, [&](const auto& k) { return k.first == x.roster; }))
-        if (Task again = save_roster(app, x.roster); !again.is_none()) return again;
+        if (Task again = save_roster(app, x.roster, &*x.result); !again.is_none()) return again;
     return app.reload_screen();
 }
 
@@ -171,10 +173,26 @@ Task proposal_loaded(App& app, RosterProposalLoaded& x, const Message& m) {
     // summary is still worth reading.
     if (const RosterDto* r = current_roster(app); r && r->id == x.roster) {
         // The proposal is the whole grid, each cell as proposed: what was painted before it was
-        // asked goes, what was painted since stays on top.
+        // asked goes, what was painted since stays on top, saved since or not.
         auto& edits = app.rosters_screen->edits;
+        const ReplyContext* c = m.context();
+        const std::uint64_t asked_at = c ? c->started : 0;
+        RosterDto proposed = merged_roster(*r, edits);
+        proposed.cells = std::move(x.result->cells);
+        for (auto it = edits.painted.begin(); it != edits.painted.end();) {
+            const auto& [key, paint] = *it;
+            if (key.first != r->id) {
+                ++it;
+            } else if (paint.after > asked_at) {
+                paint_roster_cell(proposed, key.second, paint.duty);
+                ++it;
+            } else {
+                // Painted before this proposal: any proposal asked earlier is late now.
+                it = edits.painted.erase(it);
+            }
+        }
         if (const SentEdits* asked = sent_edits(m)) edits.cells.settle(*asked);
-        edits.grids.mark(r->id, std::move(x.result->cells));
+        edits.grids.mark(r->id, std::move(proposed.cells));
     }
     app.push_toast(ToastKind::Info, std::move(x.result->summary));
     return Task::none();
@@ -232,8 +250,11 @@ Task update_rosters(App& app, Message m) {
             [&](PaintRosterCell& x) {
                 // Past the grid's weeks × 7 cells, a paint changes nothing.
                 const std::optional<RosterDto> r = shown_roster(app);
-                if (r && x.index < std::max<std::size_t>(r->cells.size(), static_cast<std::size_t>(effective_weeks(*r)) * 7))
-                    app.rosters_screen->edits.cells.mark({r->id, x.index}, app.read(app.roster_brush));
+                if (r && x.index < std::max<std::size_t>(r->cells.size(), static_cast<std::size_t>(effective_weeks(*r)) * 7)) {
+                    auto& edits = app.rosters_screen->edits;
+                    edits.cells.mark({r->id, x.index}, app.read(app.roster_brush));
+                    edits.painted[{r->id, x.index}] = CellPaint{app.read(app.roster_brush), app.replies.next_token};
+                }
                 return Task::none();
             },
             [&](ProposeRoster&) {

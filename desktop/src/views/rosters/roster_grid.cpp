@@ -1,11 +1,14 @@
 // "Roulements": the brush bar and the cyclic grid of the current roster, and the texts they show.
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/message/rosters.hpp"
 #include "app/update/roster_rules.hpp"
 #include "text/format.hpp"
 #include "theme/styles.hpp"
+#include "ui/widgets/lazy_list.hpp"
 #include "views/common/blocks.hpp"
 #include "views/rosters/roster_parts.hpp"
 #include "views/rosters/rosters_screen.hpp"
@@ -80,44 +83,68 @@ Element roster_brush_bar(const app::App& app, const UiPalette& p) {
         .style(theme::raised_card_style(p));
 }
 
+namespace {
+
+/// What the week rows are drawn from, owned by the grid for as long as its rows are built.
+struct GridSource {
+    RosterDto roster;
+    std::vector<DutySummaryDto> duties;
+    DutyIndex by_id;
+    IssueCells issues;
+};
+
+constexpr float kWeekHeight = 42;
+
+Element week_row(const GridSource& g, std::size_t w, const UiPalette& p) {
+    Row line = row(container(block_text("Sem. " + std::to_string(w + 1), 12, p.text_muted))
+                       .width(Fixed(84))
+                       .height(Fixed(38))
+                       .align_y(Alignment::Center))
+                   .spacing(6)
+                   .width(Fill)
+                   .align_y(Alignment::Center);
+    for (std::size_t d = 0; d < 7; ++d) {
+        const std::size_t index = w * 7 + d;
+        const RosterCellLook look = roster_cell_look(g.roster, index, g.by_id, g.issues);
+        Color main = p.text_muted;
+        if (look.marked) main = p.danger;
+        else if (look.kind == RosterCellLook::Kind::Rest) main = p.text_faint;
+        else if (look.kind == RosterCellLook::Kind::Duty) main = p.accent;
+        // A server's code of any length stays inside its cell.
+        line.push(button(column(block_text(look.main, 12, main).width(Fill).align_x(Alignment::Center).one_line(),
+                                block_text(look.second, 10, p.text_faint).width(Fill).align_x(Alignment::Center).one_line())
+                             .spacing(1)
+                             .width(Fill)
+                             .align_x(Alignment::Center))
+                      .width(FillPortion(1))
+                      .height(Fixed(kWeekHeight))
+                      .padding(Padding(4, 4))
+                      .style(theme::list_row_style(p, look.marked))
+                      .on_press(Message{app::PaintRosterCell{index}}));
+    }
+    return line;
+}
+
+}  // namespace
+
 Element roster_grid_panel(const app::App& app, const RosterDto& r, const UiPalette& p) {
     static const char* const kDays[] = {"Lun", "Mar", "Mer", "Jeu", "Ven", "Sam", "Dim"};
     Row header = row(container(block_text("Semaine", 11, p.text_faint)).width(Fixed(84))).spacing(6).width(Fill);
     for (const char* d : kDays)
         header.push(container(block_text(d, 11, p.text_muted)).width(FillPortion(1)).align_x(Alignment::Center));
-    Column weeks = column().spacing(6).width(Fill);
-    const DutyIndex duties = duty_index(app.duty_summaries);
-    const IssueCells issues = issue_cells(r);
-    const std::int32_t count = app::shown_weeks(r);
-    for (std::int32_t w = 0; w < count; ++w) {
-        Row line = row(container(block_text("Sem. " + std::to_string(w + 1), 12, p.text_muted))
-                           .width(Fixed(84))
-                           .height(Fixed(38))
-                           .align_y(Alignment::Center))
-                       .spacing(6)
-                       .width(Fill)
-                       .align_y(Alignment::Center);
-        for (std::size_t d = 0; d < 7; ++d) {
-            const std::size_t index = static_cast<std::size_t>(w) * 7 + d;
-            const RosterCellLook look = roster_cell_look(r, index, duties, issues);
-            Color main = p.text_muted;
-            if (look.marked) main = p.danger;
-            else if (look.kind == RosterCellLook::Kind::Rest) main = p.text_faint;
-            else if (look.kind == RosterCellLook::Kind::Duty) main = p.accent;
-            // A server's code of any length stays inside its cell.
-            line.push(button(column(block_text(look.main, 12, main).width(Fill).align_x(Alignment::Center).one_line(),
-                                    block_text(look.second, 10, p.text_faint).width(Fill).align_x(Alignment::Center).one_line())
-                                 .spacing(1)
-                                 .width(Fill)
-                                 .align_x(Alignment::Center))
-                          .width(FillPortion(1))
-                          .height(Fixed(42))
-                          .padding(Padding(4, 4))
-                          .style(theme::list_row_style(p, look.marked))
-                          .on_press(Message{app::PaintRosterCell{index}}));
-        }
-        weeks.push(std::move(line));
-    }
+    auto source = std::make_shared<GridSource>();
+    source->roster = r;
+    source->duties = app.duty_summaries;
+    source->by_id = duty_index(source->duties);
+    source->issues = issue_cells(r);
+    // Every week of the cycle, each built as it comes into view.
+    const auto count = static_cast<std::size_t>(app::shown_weeks(r));
+    Element weeks = lazy_list(count, kWeekHeight, [](std::size_t w) { return ui::RowKey(static_cast<std::uint64_t>(w)); },
+                              [g = std::shared_ptr<const GridSource>(std::move(source)), p](std::size_t w) {
+                                  return week_row(*g, w, p);
+                              })
+                        .spacing(6)
+                        .width(Fill);
     // Below seven cells wide enough for a duty's code and times the grid scrolls across.
     constexpr float kCell = 82;
     // Across a narrow room the weeks' scroll bar lies past the visible edge: the chevrons at the

@@ -136,8 +136,10 @@ Task save_pta(App& app, const SavePta& m) {
     }
     // Named before the body moves into the task: the plan as listed, or the name typed for a new one.
     std::string what = named("PTA", p ? p->name : name);
-    return start_record_save(app, m.op(), kPtaForm, std::move(what),
-                             task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)), edited.sent());
+    // The plans are the network's: a create answered after a switch to another network is not the
+    // form's plan there.
+    return app.start_write(task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)), m.op(),
+                           Within{}.form(kPtaForm, app.adapted_plans).sending(edited.sent()).naming(std::move(what)));
 }
 
 Task delete_pta(App& app, const Uuid& plan) {
@@ -288,14 +290,55 @@ Task delete_unavailability(App& app, const Uuid& id) {
 
 // Requests and exchanges.
 
+namespace {
+
+/// Accepted, the request listed shows its decision until the list reloads without it: a read of
+/// the list started before does not show it open again.
+template <class Loaded, class Dto>
+Confirm confirming_decision(std::vector<Dto> App::*list, const Uuid& id, bool accept) {
+    Confirm c;
+    c.channels = {Message::channel_of<Loaded>()};
+    c.apply = [list, id, accept](App& a, const Message&) {
+        for (Dto& r : a.*list)
+            if (r.id == id) {
+                r.status = accept ? "Accepted" : "Refused";
+                return true;
+            }
+        return false;
+    };
+    return c;
+}
+
+/// The request `id` of `list` is listed as decided already (the decisions open are `open`).
+template <class Dto, class Open>
+bool decided(const std::vector<Dto>& list, const Uuid& id, Open open) {
+    return std::any_of(list.begin(), list.end(), [&](const Dto& r) { return r.id == id && !open(r.status); });
+}
+
+}  // namespace
+
 Task decide_leave_request(App& app, const DecideLeaveRequest& m) {
     if (!app.api) return Task::none();
-    return app.start_write(task_decide_leave_request(app.api, m.request_id, m.approve), m.op());
+    if (decided(app.leave_requests, m.request_id, [](const std::string& s) { return s == "Pending"; })) {
+        app.push_toast(ToastKind::Warning, "Demande d'absence déjà traitée : la liste se met à jour.");
+        return Task::none();
+    }
+    return app.start_write(task_decide_leave_request(app.api, m.request_id, m.approve), m.op(),
+                           Within{}.confirming(confirming_decision<LeaveRequestsLoaded>(&App::leave_requests, m.request_id,
+                                                                                        m.approve)));
 }
 
 Task decide_exchange(App& app, const DecideExchange& m) {
     if (!app.api) return Task::none();
-    return app.start_write(task_decide_exchange(app.api, m.exchange_id, m.accept), m.op());
+    const auto open = [](const std::string& s) {
+        return s == "Pending" || s == "PendingOperator" || s == "PendingColleague" || s == "AcceptedByColleague";
+    };
+    if (decided(app.exchanges, m.exchange_id, open)) {
+        app.push_toast(ToastKind::Warning, "Échange déjà traité : la liste se met à jour.");
+        return Task::none();
+    }
+    return app.start_write(task_decide_exchange(app.api, m.exchange_id, m.accept), m.op(),
+                           Within{}.confirming(confirming_decision<ExchangesLoaded>(&App::exchanges, m.exchange_id, m.accept)));
 }
 
 // Messages to drivers.
