@@ -125,6 +125,8 @@ std::vector<BaseCase> base_cases() {
         {"a drag, a profile and its undo, then the sheet",
          {open, DragGraphTrip{gid(1), 300}, ScaleSelectedRunningTimes{110}, UndoGraphAction{}}, headsign, sheet,
          dragged_sheet, {dragged, lycee}},
+        {"a drag and the sheet, then Ctrl+Z", {open, DragGraphTrip{gid(1), 300}, headsign[0], headsign[1]}, {UndoGraphAction{}},
+         sheet, "A1|Lycée|| 07:05 07:15 07:25", {R"("seconds":-300)"}},
         {"the sheet, then the sheet", {open, headsign[0], headsign[1]}, {TripFormFieldChanged{"notes", "Car 12"}, SaveTripForm{}},
          sheet, "A1|Lycée|| 07:00 07:10 07:20", {lycee, R"("operationalNotes":"Car 12")"}, true},
         {"a shift, then a preset", {open, ShiftSelectedTrip{300}}, {ScaleSelectedRunningTimes{110}}, sheet, dragged_sheet,
