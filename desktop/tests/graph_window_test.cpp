@@ -498,5 +498,85 @@ TEST(GraphWindow, CtrlClickSelectsSeveralTrips) {
     s.close_and_expect_exit();
 }
 
+// A trip dragged, its graph's reload held at the server, then its sheet saved before that reload
+// lands: the server keeps the dragged times and the sheet's text, in both themes.
+TEST(GraphWindow, ADraggedTripKeepsItsTimesThroughItsSheetSavedBeforeTheReload) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    for (const char* theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        test::SessionOptions options;
+        ClientSettings seeded;
+        seeded.theme = theme;
+        options.settings = seeded;
+        test::WindowSession s(std::string("graph-base-") + theme, options);
+        ASSERT_NO_FATAL_FAILURE(s.start());
+        test::Mirror& mirror = s.mirror();
+        ASSERT_TRUE(s.navigate(Screen::Graph));
+        ASSERT_TRUE(mirror.app().line_graph && !mirror.app().line_graph->trips.empty()) << "the demo line's graph did not load";
+        const std::string graph = "api/lines/" + mirror.app().line_graph->line.id.to_string() + "/graph";
+        const std::string day = "?date=" + mirror.app().selected_date->to_string();
+        const test::Checker check(s.server().url());
+        const auto on_server = [&](const Uuid& id) -> std::optional<GraphTripDto> {
+            const auto g = check.get<TimeDistanceGraphDto>(graph + day);
+            if (!g) return std::nullopt;
+            for (const GraphTripDto& t : g->trips)
+                if (t.id == id) return t;
+            return std::nullopt;
+        };
+
+        constexpr int kDrag = 48;
+        const auto plan = [&] {
+            const auto all = shown_trips(s, kDrag);
+            return all.empty() ? std::optional<DragPlan>() : all.front();
+        }();
+        ASSERT_TRUE(plan) << "no trip of the demo line can be pressed alone";
+        const std::optional<GraphTripDto> before = on_server(plan->trip);
+        ASSERT_TRUE(before && !before->departures.empty());
+        ASSERT_TRUE(s.click({float(plan->x), float(plan->y)}));
+        mirror.send(SelectGraphTrip{plan->trip});
+        std::int32_t shift = 0;
+        {
+            ViewTester page = s.page();
+            const auto canvas = test::largest_canvas(page);
+            ASSERT_TRUE(canvas) << "no graph canvas";
+            shift = expected_shift(graph_input(mirror.app()), canvas->bounds, *plan, kDrag);
+        }
+        ASSERT_GT(shift, 0);
+
+        // The drag accepted; the graph's reload waits at the server.
+        s.server().hold("/" + graph);
+        std::size_t changes = s.changes();
+        ASSERT_TRUE(s.drag({float(plan->x), float(plan->y)}, {float(plan->x + kDrag), float(plan->y)},
+                           {Message{DragGraphTrip{plan->trip, shift}}}));
+        ASSERT_TRUE(s.wait_for_change("POST /api/trips/shift", changes));
+        ASSERT_TRUE(test::wait_until("the graph's reload held", [&] { return s.server().held() >= 1; }));
+        ASSERT_TRUE(s.settle());
+        s.shot(std::string("dragged-") + theme);
+
+        // The sheet's instruction typed and saved before that reload.
+        const std::string notes = std::string("Attendre le car de Lycee Nord ") + theme;
+        ASSERT_TRUE(s.type("Attend correspondance TER…", notes));
+        changes = s.changes();
+        ASSERT_TRUE(s.press("Enregistrer la fiche course"));
+        ASSERT_TRUE(s.wait_for_change("PUT /api/trips/" + plan->trip.to_string(), changes));
+        ASSERT_TRUE(s.settle());
+        s.shot(std::string("sheet-saved-") + theme);
+
+        s.server().release();
+        ASSERT_TRUE(s.wait_for_answers());
+        const std::optional<GraphTripDto> after = on_server(plan->trip);
+        ASSERT_TRUE(after && after->departures.size() == before->departures.size());
+        for (std::size_t k = 0; k < after->departures.size(); ++k)
+            EXPECT_EQ(after->departures[k], before->departures[k] + shift) << "stop " << k + 1 << " lost the drag";
+        EXPECT_EQ(after->operationalNotes, std::optional<std::string>(notes));
+        EXPECT_EQ(after->headsign, before->headsign);
+        ASSERT_TRUE(s.page().find("text_input", notes)) << "the sheet does not show the saved instruction";
+        s.shot(std::string("reloaded-") + theme);
+        s.expect_clean("the drag and the sheet");
+        EXPECT_EQ(s.server().unknown_route_count(), 0u);
+        s.close_and_expect_exit();
+    }
+}
+
 }  // namespace
 }  // namespace melvora::app

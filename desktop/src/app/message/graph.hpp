@@ -261,6 +261,8 @@ struct TripEditDone {
     api::ApiResult<std::string> result;
     /// The trip whose sheet sent the save: the sheet's edits go only when the server took it.
     std::optional<Uuid> sheet{};
+    /// The trip as the server made it, when only the server knows (a partial terminus).
+    std::optional<GraphTripDto> trip{};
     [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, result ? *result : std::string()); }
 };
 

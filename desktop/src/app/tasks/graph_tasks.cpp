@@ -123,8 +123,8 @@ WriteJob task_save_trips(Client c, std::vector<std::pair<Uuid, TripInput>> trips
 WriteJob task_set_partial_terminus(Client c, Uuid id, std::int32_t first, std::int32_t last) {
     return write_job("task_set_partial_terminus", [c = std::move(c), id, first, last]() -> Message {
         auto r = api::put_json<GraphTripDto>(*c, "api/trips/" + id.to_string() + "/terminus", TerminusBody{first, last});
-        if (!r) return TaskDone{melvora::failure(std::move(r).error())};
-        return TaskDone{std::string("Terminus partiel appliqué")};
+        if (!r) return TripEditDone{std::nullopt, melvora::failure(std::move(r).error())};
+        return TripEditDone{std::nullopt, std::string("Terminus partiel appliqué"), std::nullopt, std::move(*r)};
     });
 }
 

@@ -29,6 +29,7 @@ namespace melvora::app {
 /// sheet sent the save.
 [[nodiscard]] WriteJob task_save_trips(Client c, std::vector<std::pair<Uuid, TripInput>> trips, std::string done_text,
                                    std::optional<UndoEntry> undo, std::optional<Uuid> sheet = std::nullopt);
+/// The trip cut to its stops `first` .. `last`; `TripEditDone` with the trip as the server made it.
 [[nodiscard]] WriteJob task_set_partial_terminus(Client c, Uuid id, std::int32_t first, std::int32_t last);
 /// Creates the route's trips from the generator's parameters; `TripCreated` with the reply.
 [[nodiscard]] WriteJob task_generate_trips(Client c, Uuid route, TripGenerationInput parameters);

@@ -82,6 +82,19 @@ TripInput trip_body(const GraphTripDto& t) {
     return b;
 }
 
+void apply_trip_body(GraphTripDto& t, const TripInput& b) {
+    t.code = b.code;
+    t.headsign = b.headsign;
+    t.arrivals = b.arrivals;
+    t.departures = b.departures;
+    t.platforms = b.platforms;
+    t.units = b.units;
+    if (b.servicePatternId) t.servicePatternId = *b.servicePatternId;
+    t.operationalNotes = b.operationalNotes;
+    if (b.isDuplicate) t.isDuplicate = *b.isDuplicate;
+    t.minVehicleCapacity = b.minVehicleCapacity;
+}
+
 std::string trip_stop_key(std::size_t index) { return "stop:" + std::to_string(index); }
 
 TripInput trip_form_body(const GraphTripDto& t, const App& app, FormReader& r) {

@@ -45,6 +45,8 @@ void push_undo_entry(std::vector<UndoEntry>& history, UndoEntry entry);
 
 /// The save body of a trip with its loaded values.
 [[nodiscard]] TripInput trip_body(const GraphTripDto& t);
+/// The trip as a saved `body` makes it: the inverse of `trip_body`.
+void apply_trip_body(GraphTripDto& t, const TripInput& body);
 /// The save body of the trip sheet: the fields edited in the sheet over the trip's loaded
 /// values. An edited stop time moves its arrival and departure together (the wait kept); a text
 /// that does not read is named in `r`.

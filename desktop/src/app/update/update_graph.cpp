@@ -21,6 +21,10 @@
 #include "text/trip_times.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace melvora::app {
@@ -90,6 +94,131 @@ void fill_trip_form(App& app, const std::optional<Uuid>& id, FillMode mode = Fil
         put(trip_stop_key(k), app.trip_form_stop_times[k], text::format_hhmm(t->departures[k]));
 }
 
+/// A trip as the record its writes carry: one write of it at a time, the next built from the last.
+std::string trip_record(const Uuid& id) { return "trip:" + id.to_string(); }
+std::vector<std::string> trip_records(const std::vector<Uuid>& ids) {
+    std::vector<std::string> out;
+    out.reserve(ids.size());
+    for (const Uuid& id : ids) out.push_back(trip_record(id));
+    return out;
+}
+std::string regime_record(const Uuid& id) { return "regime:" + id.to_string(); }
+
+/// A graph read started before an accepted edit holds the trips as they were.
+std::vector<std::string> graph_channels() { return {Message::channel_of<LineGraphLoaded>()}; }
+
+/// The loaded graph changed under an accepted edit: drawn again, and the sheet's untouched fields
+/// refilled from its trip.
+void graph_changed(App& app) {
+    ++app.graph_screen->graph_revision;
+    fill_trip_form(app, app.graph_screen->sheet_trip, FillMode::KeepEdits);
+}
+
+/// What an accepted edit of trips makes them in the loaded graph: `change` applied to each of
+/// `ids` still there.
+Confirm trips_confirm(std::vector<Uuid> ids, std::function<void(GraphTripDto&)> change) {
+    return Confirm::patch(graph_channels(), [ids = std::move(ids), change = std::move(change)](App& a, const Message&) {
+        if (!a.line_graph) return false;
+        const std::unordered_set<Uuid> edited(ids.begin(), ids.end());
+        bool any = false;
+        for (GraphTripDto& t : a.line_graph->trips)
+            if (edited.contains(t.id)) {
+                change(t);
+                any = true;
+            }
+        if (any) graph_changed(a);
+        return any;
+    });
+}
+
+/// A shift of the trips by `seconds`, as the server makes it.
+Confirm shift_confirm(std::vector<Uuid> ids, std::int32_t seconds) {
+    return trips_confirm(std::move(ids), [seconds](GraphTripDto& t) {
+        auto moved = [seconds](std::int32_t v) {
+            using Limits = std::numeric_limits<std::int32_t>;
+            return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{v} + seconds, Limits::min(), Limits::max()));
+        };
+        for (std::int32_t& a : t.arrivals) a = moved(a);
+        for (std::int32_t& d : t.departures) d = moved(d);
+    });
+}
+
+/// Trips saved with these bodies.
+Confirm bodies_confirm(const std::vector<std::pair<Uuid, TripInput>>& bodies) {
+    std::vector<Uuid> ids;
+    std::unordered_map<Uuid, TripInput> sent;
+    for (const auto& [id, body] : bodies) {
+        ids.push_back(id);
+        sent.insert_or_assign(id, body);
+    }
+    return trips_confirm(std::move(ids), [sent = std::move(sent)](GraphTripDto& t) {
+        if (auto it = sent.find(t.id); it != sent.end()) apply_trip_body(t, it->second);
+    });
+}
+
+/// The trips an undo takes back, and what its acceptance makes of them: the shift reversed, the
+/// times put back, the created trips gone; the restored trips come with the next read.
+std::vector<Uuid> undo_trips(const UndoEntry& e) {
+    return std::visit(
+        [](const auto& x) -> std::vector<Uuid> {
+            using E = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<E, UndoTimes>) {
+                std::vector<Uuid> ids;
+                for (const auto& b : x.bodies) ids.push_back(b.first);
+                return ids;
+            } else if constexpr (std::is_same_v<E, UndoDeleted>) {
+                return {};
+            } else {
+                return x.trip_ids;
+            }
+        },
+        e);
+}
+Confirm undo_confirm(const UndoEntry& e) {
+    if (const auto* shift = std::get_if<UndoShift>(&e)) return shift_confirm(shift->trip_ids, -shift->shift_seconds);
+    if (const auto* times = std::get_if<UndoTimes>(&e)) return bodies_confirm(times->bodies);
+    if (const auto* created = std::get_if<UndoCreated>(&e)) {
+        return Confirm::patch(graph_channels(), [ids = created->trip_ids](App& a, const Message&) {
+            if (!a.line_graph) return false;
+            const std::unordered_set<Uuid> gone(ids.begin(), ids.end());
+            if (std::erase_if(a.line_graph->trips, [&](const GraphTripDto& t) { return gone.contains(t.id); }) == 0) return false;
+            graph_changed(a);
+            return true;
+        });
+    }
+    return Confirm::after_read(graph_channels());
+}
+
+/// A regime saved with `body`: the loaded regime becomes it, a new one joins the list.
+Confirm regime_confirm(std::optional<Uuid> editing, ServicePatternInput body) {
+    return Confirm::patch(graph_channels(), [editing, body = std::move(body)](App& a, const Message& m) {
+        if (!a.line_graph) return false;
+        const RegimeSaved* saved = m.get_if<RegimeSaved>();
+        const std::optional<Uuid> id = editing ? editing : saved ? saved->id : std::nullopt;
+        if (!id) return false;
+        auto& patterns = a.line_graph->patterns;
+        if (!patterns) patterns.emplace();
+        auto it = std::find_if(patterns->begin(), patterns->end(), [&](const ServicePatternDto& p) { return p.id == *id; });
+        if (it == patterns->end()) {
+            // An update of a regime no longer listed: nothing to confirm.
+            if (editing) return false;
+            ServicePatternDto created;
+            created.id = *id;
+            it = patterns->insert(patterns->end(), std::move(created));
+        }
+        it->name = body.name;
+        it->weekdays = body.weekdays;
+        it->startDate = body.startDate;
+        it->endDate = body.endDate;
+        it->addedDates = body.addedDates;
+        it->removedDates = body.removedDates;
+        it->weekParity = body.weekParity;
+        it->kind = body.kind;
+        ++a.graph_screen->graph_revision;
+        return true;
+    });
+}
+
 /// The window moved to start at `start` with its width kept, inside 0 .. 28 h.
 void place_window(App& app, float start, float span) {
     span = std::min(span, kWindowMax);
@@ -125,8 +254,10 @@ bool shift_text_refused(App& app, std::string_view caption) {
     return r.refuse(app, "Valeur illisible, courses non décalées");
 }
 
+Task on_graph(App& app, WriteJob job, const Confirms& op, Confirm confirm, Within w = {});
+
 /// Renumbers the selection (or every trip of the day) in running order.
-Task renumber(App& app, bool whole_day, std::int32_t default_start, const OpKey& op) {
+Task renumber(App& app, bool whole_day, std::int32_t default_start, const Confirms& op) {
     if (!app.api || !app.line_graph || app.writing(op)) return Task::none();
     std::vector<Uuid> ids = by_first_departure(app, app.selected_trips, whole_day);
     if (ids.empty()) return Task::none();
@@ -135,28 +266,42 @@ Task renumber(App& app, bool whole_day, std::int32_t default_start, const OpKey&
     const std::int32_t start = renumber_start(r, "Début", app.renumber_start, default_start);
     const std::int32_t step = renumber_step(r, "Pas", app.renumber_step);
     if (r.refuse(app, "Valeur illisible, courses non renumérotées")) return Task::none();
+    // The codes the server gives, in the order sent.
+    std::unordered_map<Uuid, std::string> codes;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        codes.insert_or_assign(ids[i], app.renumber_prefix +
+                                           std::to_string(std::int64_t{start} + std::int64_t{step} * static_cast<std::int64_t>(i)));
+    Confirm confirm = trips_confirm(ids, [codes = std::move(codes)](GraphTripDto& t) {
+        if (auto it = codes.find(t.id); it != codes.end()) t.code = it->second;
+    });
+    std::vector<std::string> records = trip_records(ids);
     TripRenumberInput in{std::move(ids), app.renumber_prefix, start, step};
-    return app.start_write(task_renumber_trips(app.api, std::move(in), std::move(done)), op);
+    return on_graph(app, task_renumber_trips(app.api, std::move(in), std::move(done)), op, std::move(confirm),
+                    Within{}.on_records(records));
 }
 
-/// The replies tied to the graph shown: a change of network, line or day drops their effects, so a
-/// preview or an undo entry never lands on another line's graph.
-/// The write `op` with its replies tied to the graph shown: a change of network, line or day drops
-/// their effects, so a preview or an undo entry never lands on another line's graph.
-Task on_graph(App& app, WriteJob job, const OpKey& op) {
-    return app.start_write(std::move(job), op, Within{}.in(Scope::Network | Scope::GraphLine | Scope::Day));
+/// The replies of a write tied to the graph shown: a change of network, line or day drops their
+/// effects, so a preview, an undo entry or a confirmed edit never lands on another line's graph.
+Within graph_shown(Within w = {}) { return w.in(Scope::Network | Scope::GraphLine | Scope::Day); }
+Task on_graph(App& app, WriteJob job, const Confirms& op, Confirm confirm, Within w) {
+    return app.start_write(std::move(job), op, std::move(confirm), graph_shown(std::move(w)));
+}
+template <Effect E>
+    requires(E != Effect::Confirms)
+Task on_graph(App& app, WriteJob job, const Op<E>& op, Within w = {}) {
+    return app.start_write(std::move(job), op, graph_shown(std::move(w)));
 }
 
-Task generate(App& app, bool preview) {
-    const OpKey op = preview ? OpKey(PreviewTrips{}.op()) : OpKey(GenerateTrips{}.op());
-    if (!app.api || app.writing(op)) return Task::none();
+template <class Request>
+Task generate(App& app, const Request& request, bool preview) {
+    if (!app.api || app.writing(request.op())) return Task::none();
     GeneratorRequest r = generator_request(app);
     if (!r.warning.empty()) app.push_toast(ToastKind::Warning, std::move(r.warning));
     if (!r.route || !r.warning.empty()) return Task::none();
     return on_graph(app,
                     preview ? task_preview_trips(app.api, *r.route, std::move(r.parameters))
                             : task_generate_trips(app.api, *r.route, std::move(r.parameters)),
-                    op);
+                    request.op());
 }
 
 /// The regime form: a save's answer resets only the form it was sent from.
@@ -410,7 +555,7 @@ Task update_graph(App& app, Message m) {
                 return on_graph(app,
                                 task_shift_trips(app.api, {x.trip_id}, x.shift, "Course décalée de " + minutes + " min",
                                                  std::move(undo)),
-                                x.op());
+                                x.op(), shift_confirm({x.trip_id}, x.shift), Within{}.on_record(trip_record(x.trip_id)));
             },
             [&](SetGraphPerVehicle& x) {
                 app.graph_per_vehicle = x.value;
@@ -447,7 +592,8 @@ Task update_graph(App& app, Message m) {
                 if (x.shift != 0)
                     undo = UndoShift{{id}, x.shift,
                                      "décalage " + trip_code_or_word(app, id) + " (" + signed_shift_minutes(x.shift) + "m)"};
-                return on_graph(app, task_shift_trips(app.api, {id}, x.shift, "Course décalée", std::move(undo)), x.op());
+                return on_graph(app, task_shift_trips(app.api, {id}, x.shift, "Course décalée", std::move(undo)), x.op(),
+                                shift_confirm({id}, x.shift), Within{}.on_record(trip_record(id)));
             },
             [&](ShiftSelectedTrips& x) {
                 if (!app.api || x.shift == 0 || app.selected_trips.empty()) return Task::none();
@@ -458,11 +604,14 @@ Task update_graph(App& app, Message m) {
                 return on_graph(app,
                                 task_shift_trips(app.api, app.selected_trips, x.shift,
                                                  n + " course(s) décalée(s) de " + minutes + " min", UndoEntry{std::move(undo)}),
-                                x.op());
+                                x.op(), shift_confirm(app.selected_trips, x.shift),
+                                Within{}.on_records(trip_records(app.selected_trips)));
             },
             [&](DuplicateSelectedTrip& x) {
                 if (!app.api || !app.selected_trip) return Task::none();
-                return app.start_write(task_duplicate_trip(app.api, *app.selected_trip), x.op());
+                // Copied by the server from the trip as saved: after the writes of it out now.
+                return app.start_write(task_duplicate_trip(app.api, *app.selected_trip), x.op(),
+                                       Within{}.on_record(trip_record(*app.selected_trip)));
             },
             [&](DeleteSelectedTrip& x) {
                 if (!app.api || !app.selected_trip || app.writing(x.op())) return Task::none();
@@ -518,8 +667,10 @@ Task update_graph(App& app, Message m) {
                     app.push_toast(ToastKind::Info, "Aucune action à annuler.");
                     return Task::none();
                 }
+                UndoEntry entry = history.back();
+                std::optional<UndoTimes> left;
                 // Only the times go back: a trip renamed since keeps its new code and texts.
-                if (auto* times = std::get_if<UndoTimes>(&history.back())) {
+                if (auto* times = std::get_if<UndoTimes>(&entry)) {
                     times->bodies = undo_times_bodies(app, *times);
                     // None of its trips in the graph shown: nothing to send, and the entry waits for them.
                     if (times->bodies.empty()) {
@@ -527,16 +678,21 @@ Task update_graph(App& app, Message m) {
                                                                " » ne sont plus dans le graphique affiché.");
                         return Task::none();
                     }
+                    // Trips gone from the graph shown are not restored: kept for a later undo.
+                    left = take_missing_trips(*times);
                 }
-                UndoEntry entry = std::move(history.back());
+                Confirm confirm = undo_confirm(entry);
+                const std::vector<std::string> records = trip_records(undo_trips(entry));
+                Task sent = app.start_write(task_undo(app.api, std::move(entry)), x.op(), std::move(confirm),
+                                            Within{}.on_records(records));
+                // A write of its trips is out: the undo is asked again once it has landed.
+                if (sent.is_none()) return sent;
                 history.pop_back();
-                // Trips gone from the graph shown are not restored: named, and kept for a later undo.
-                if (auto* times = std::get_if<UndoTimes>(&entry))
-                    if (std::optional<UndoTimes> left = take_missing_trips(*times)) {
-                        app.push_toast(ToastKind::Warning, not_restored_text(*left));
-                        push_undo_entry(history, std::move(*left));
-                    }
-                return app.start_write(task_undo(app.api, std::move(entry)), x.op());
+                if (left) {
+                    app.push_toast(ToastKind::Warning, not_restored_text(*left));
+                    push_undo_entry(history, std::move(*left));
+                }
+                return sent;
             },
             [&](RenumberFieldChanged& x) {
                 if (x.key == "prefix") app.renumber_prefix = x.text;
@@ -569,12 +725,15 @@ Task update_graph(App& app, Message m) {
                 if (bodies.empty()) return Task::none();
                 const std::string n = std::to_string(bodies.size());
                 UndoTimes undo{std::move(previous), "profil " + std::to_string(x.percent) + " % (" + n + " c.)", {}};
+                Confirm confirm = bodies_confirm(bodies);
+                std::vector<Uuid> scaled;
+                for (const auto& b : bodies) scaled.push_back(b.first);
                 return on_graph(app,
                                 task_save_trips(app.api, std::move(bodies),
                                                 "Profil temps de parcours (" + std::to_string(x.percent) +
                                                     " %) appliqué à " + n + " course(s)",
                                                 UndoEntry{std::move(undo)}),
-                                x.op());
+                                x.op(), std::move(confirm), Within{}.on_records(trip_records(scaled)));
             },
             [&](TripFormFieldChanged& x) {
                 if (x.key == "code") app.trip_form_code = x.text;
@@ -623,17 +782,38 @@ Task update_graph(App& app, Message m) {
                 if (r.refuse(app, "Valeur illisible, fiche course non enregistrée")) return Task::none();
                 // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
                 std::string record = named("Course", body.code);
+                const Uuid id = t->id;
+                Confirm confirm = bodies_confirm({{id, body}});
                 return app.start_write(
-                    task_save_trips(app.api, {{t->id, std::move(body)}}, "Fiche course enregistrée", std::nullopt, t->id),
-                    x.op(),
-                    Within{}.in(Scope::Network).form(kTripSheet).sending(app.trip_form_edited.sent()).naming(std::move(record)));
+                    task_save_trips(app.api, {{id, std::move(body)}}, "Fiche course enregistrée", std::nullopt, id), x.op(),
+                    std::move(confirm),
+                    Within{}
+                        .in(Scope::Network)
+                        .form(kTripSheet)
+                        .sending(app.trip_form_edited.sent())
+                        .naming(std::move(record))
+                        .on_record(trip_record(id)));
             },
             [&](ApplyPartialTerminus& x) {
                 if (!app.api || !app.selected_trip) return Task::none();
                 FormReader r;
                 const auto [first, last] = terminus_positions(r, app.trip_form_term_first, app.trip_form_term_last);
                 if (r.refuse(app, "Valeur illisible, terminus non appliqué")) return Task::none();
-                return app.start_write(task_set_partial_terminus(app.api, *app.selected_trip, first, last), x.op());
+                // The server says which times the trip keeps: its reply is the trip.
+                const Uuid id = *app.selected_trip;
+                Confirm confirm = Confirm::patch(graph_channels(), [id](App& a, const Message& reply) {
+                    const TripEditDone* done = reply.get_if<TripEditDone>();
+                    if (!a.line_graph || !done || !done->trip || done->trip->id != id) return false;
+                    for (GraphTripDto& t : a.line_graph->trips)
+                        if (t.id == id) {
+                            t = *done->trip;
+                            graph_changed(a);
+                            return true;
+                        }
+                    return false;
+                });
+                return app.start_write(task_set_partial_terminus(app.api, id, first, last), x.op(), std::move(confirm),
+                                       Within{}.on_record(trip_record(id)));
             },
             [&](RunOfferAudit&) {
                 if (!app.api || !app.selected_network) return Task::none();
@@ -764,8 +944,8 @@ Task update_graph(App& app, Message m) {
                 app.push_toast(ToastKind::Info, "Profil HP/HC appliqué (HP Matin +15 %, HC 100 %, HP Soir +20 %).");
                 return Task::none();
             },
-            [&](GenerateTrips&) { return generate(app, false); },
-            [&](PreviewTrips&) { return generate(app, true); },
+            [&](GenerateTrips& x) { return generate(app, x, false); },
+            [&](PreviewTrips& x) { return generate(app, x, true); },
             [&](RegimeNameChanged& x) {
                 regime(app).name = std::move(x.text);
                 regime(app).edited.mark("name");
@@ -862,9 +1042,13 @@ Task update_graph(App& app, Message m) {
                 ServicePatternInput body = regime_body(app, editing ? regime(app).week_parity : "All",
                                                        editing ? regime(app).kind : "Regular", r);
                 if (r.refuse(app, "Valeur illisible, régime non enregistré")) return Task::none();
-                return app.start_write(task_save_service_pattern(app.api, regime(app).editing, *app.selected_network,
-                                                                 app.selected_date, std::move(body)),
-                                       x.op(), Within{}.form(kRegimeForm, app.regime_form).sending(regime(app).edited.sent()));
+                const std::optional<Uuid> id = regime(app).editing;
+                Within w = Within{}.form(kRegimeForm, app.regime_form).sending(regime(app).edited.sent());
+                if (id) w = w.on_record(regime_record(*id));
+                Confirm confirm = regime_confirm(id, body);
+                return app.start_write(
+                    task_save_service_pattern(app.api, id, *app.selected_network, app.selected_date, std::move(body)), x.op(),
+                    std::move(confirm), std::move(w));
             },
             [&](RegimeSaved& x) {
                 if (!x.result) return Task::none();
@@ -879,16 +1063,19 @@ Task update_graph(App& app, Message m) {
             },
             [&](DuplicateRegime& x) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return app.start_write(
-                    task_duplicate_service_pattern(app.api, *app.selected_network, x.id, app.selected_date), x.op());
+                return app.start_write(task_duplicate_service_pattern(app.api, *app.selected_network, x.id, app.selected_date),
+                                       x.op(), Within{}.on_record(regime_record(x.id)));
             },
             [&](ExtendRegime& x) {
                 if (!app.api) return Task::none();
-                return app.start_write(task_extend_service_pattern(app.api, x.id, app.selected_date), x.op());
+                // The server extends the calendar (its holidays too): the regime's next save waits for the read.
+                return app.start_write(task_extend_service_pattern(app.api, x.id, app.selected_date), x.op(),
+                                       Confirm::after_read(graph_channels()), Within{}.on_record(regime_record(x.id)));
             },
             [&](DeleteRegime& x) {
                 if (!app.api) return Task::none();
-                return app.start_write(task_delete_service_pattern(app.api, x.id), x.op());
+                return app.start_write(task_delete_service_pattern(app.api, x.id), x.op(),
+                                       Within{}.on_record(regime_record(x.id)));
             },
             [&](CalendarDayClicked& x) {
                 change_day(app, x.date);
@@ -963,8 +1150,12 @@ Task update_graph(App& app, Message m) {
             },
             [&](AssignTrackPlatforms& x) {
                 if (!app.api || !app.selected_network) return Task::none();
+                // The server picks the platforms of the day's trips: their next writes wait for the read.
+                std::vector<Uuid> trips;
+                if (app.line_graph)
+                    for (const GraphTripDto& t : app.line_graph->trips) trips.push_back(t.id);
                 return app.start_write(task_assign_track_platforms(app.api, *app.selected_network, app.selected_date),
-                                       x.op());
+                                       x.op(), Confirm::after_read(graph_channels()), Within{}.on_records(trip_records(trips)));
             },
             no_arm,
         });

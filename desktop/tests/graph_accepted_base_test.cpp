@@ -1,0 +1,239 @@
+// An accepted edit of the graph is the loaded trip (or regime) at once: the next body built before
+// the reload lands, from the trip sheet or a gesture, carries it; a graph read started before the
+// acceptance does not put the old trip back; a write asked while another write of its trip is out
+// waits for it and is then built from it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/message/graph.hpp"
+#include "app/state/graph_state.hpp"
+#include "app_test_support.hpp"
+#include "graph_form_rig.hpp"
+#include "json/codec.hpp"
+#include "test_ids.hpp"
+
+namespace melvora::app {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace graph_accepted_base {
+
+using testing::Reply;
+
+Uuid gid(int n) { return test::GraphFormRig::id(n); }
+std::string trip_path(int n) { return "/api/trips/" + gid(n).to_string(); }
+std::string regime_path(int n) { return "/api/service-patterns/" + gid(n).to_string(); }
+std::string graph_path() { return "/api/lines/" + gid(91).to_string() + "/graph"; }
+
+/// The graph rig's trips over three stops, A1 at 07:00, 07:10 and 07:20; every write of the graph
+/// answered. A write's reply can be handed over with the reload it starts held.
+struct BaseRig : test::GraphFormRig {
+    BaseRig() {
+        graph.routes[0].axisIndexes = {0, 1, 2};
+        graph.stops.resize(3);
+        for (GraphTripDto& t : graph.trips) {
+            const std::int32_t first = t.departures.front();
+            t.departures = {first, first + 600, first + 1200};
+            t.arrivals = t.departures;
+        }
+        serve();
+        drive(app.reload_screen());
+        server.on("POST", "/api/trips/shift", Reply::empty(204));
+        server.on("POST", "/api/trips/renumber", Reply::empty(204));
+        for (int n : {1, 2}) server.on("PUT", trip_path(n), Reply::json(200, json::encode(graph.trips[n - 1])));
+        // "Limiter" from the second stop: the server keeps the last two.
+        GraphTripDto cut = graph.trips[0];
+        cut.departures = {25800, 26400};
+        cut.arrivals = cut.departures;
+        server.on("PUT", trip_path(1) + "/terminus", Reply::json(200, json::encode(cut)));
+        server.on("PUT", regime_path(70), Reply::json(200, json::encode((*graph.patterns)[0])));
+        server.on("POST", regime_path(70) + "/extend", Reply::json(200, json::encode((*graph.patterns)[0])));
+        server.on("POST", "/api/networks/" + gid(90).to_string() + "/track-platforms",
+                  Reply::json(200, R"({"assigned":3,"left":0})"));
+        app.toasts.clear();
+    }
+    /// The replies of `t`, not yet handed to the update step.
+    std::vector<Message> run_held(Task t) {
+        runtime.run(std::move(t));
+        std::vector<Message> out;
+        for (auto& any : runtime.take_finished()) out.push_back(any.take<Message>());
+        return out;
+    }
+    /// Hands the replies over; what they start (the reload) is held and returned.
+    Task deliver(std::vector<Message> replies) {
+        std::vector<Task> started;
+        for (Message& m : replies) started.push_back(app.update(std::move(m)));
+        return Task::batch(std::move(started));
+    }
+    /// Sends `m` and the server's answer, holding the reload the answer starts.
+    Task accepted(Message m) { return deliver(run_held(app.update(std::move(m)))); }
+    std::string last_body(std::size_t from) const {
+        const auto sent = writes(from);
+        return sent.empty() ? std::string() : sent.back().method + " " + sent.back().target + " " + sent.back().body;
+    }
+};
+
+/// The trip sheet as shown: "code|headsign|notes|stop times".
+std::string sheet(const App& a) {
+    std::string times;
+    for (const std::string& t : a.trip_form_stop_times) times += " " + t;
+    return a.trip_form_code + "|" + a.trip_form_headsign + "|" + a.trip_form_notes + "|" + times;
+}
+/// The name regime R70 shows in the graph's list.
+std::string regime_shown(const App& a) {
+    if (!a.line_graph || !a.line_graph->patterns) return {};
+    for (const ServicePatternDto& p : *a.line_graph->patterns)
+        if (p.id == gid(70)) return p.name.value_or(p.code);
+    return {};
+}
+
+/// A first write accepted with its reload held, then a second write on the same trip or regime.
+struct BaseCase {
+    const char* name;
+    std::vector<Message> first;   ///< the first writes, each accepted; opens the record first
+    std::vector<Message> second;  ///< the second: its last message sends it
+    std::function<std::string(const App&)> shown;
+    std::string shows;                 ///< what `shown` reads once the first is accepted
+    std::vector<std::string> carried;  ///< in the second body: the first's values and the second's
+    /// The second is the first's own write again (its button waits while the first is out).
+    bool same_write = false;
+};
+
+std::vector<BaseCase> base_cases() {
+    const Message open = SelectGraphTrip{gid(1)};
+    const std::vector<Message> headsign = {TripFormFieldChanged{"headsign", "Lycée"}, SaveTripForm{}};
+    const std::string dragged = R"("departures":[25500,26100,26700])";
+    const std::string lycee = R"("headsign":"Lycée")";
+    const std::string dragged_sheet = "A1||| 07:05 07:15 07:25";
+    return {
+        {"a drag, then the sheet", {open, DragGraphTrip{gid(1), 300}}, headsign, sheet, dragged_sheet, {dragged, lycee}},
+        {"a shift, then the sheet", {open, ShiftSelectedTrip{300}}, headsign, sheet, dragged_sheet, {dragged, lycee}},
+        {"a batch shift, then the sheet", {open, ShiftSelectedTrips{300}}, headsign, sheet, dragged_sheet, {dragged, lycee}},
+        {"two drags, the second undone, then the sheet",
+         {open, DragGraphTrip{gid(1), 300}, DragGraphTrip{gid(1), 120}, UndoGraphAction{}}, headsign, sheet, dragged_sheet,
+         {dragged, lycee}},
+        {"\"Limiter\", then the sheet", {open, TripFormFieldChanged{"term_first", "2"}, ApplyPartialTerminus{}}, headsign,
+         sheet, "A1||| 07:10 07:20", {R"("departures":[25800,26400])", lycee}},
+        {"a renumbering of the selection, then the sheet",
+         {open, RenumberFieldChanged{"prefix", "B"}, RenumberFieldChanged{"start", "7"}, RenumberSelectedTrips{}}, headsign,
+         sheet, "B7||| 07:00 07:10 07:20", {R"("code":"B7")", lycee}},
+        {"a renumbering of the day, then the sheet", {open, RenumberFieldChanged{"prefix", "C"}, RenumberTrips{}}, headsign,
+         sheet, "C10||| 07:00 07:10 07:20", {R"("code":"C10")", lycee}},
+        {"a profile, then the sheet", {open, ScaleSelectedRunningTimes{110}}, headsign, sheet, "A1||| 07:00 07:11 07:22",
+         {R"("departures":[25200,25860,26520])", lycee}},
+        {"a drag, a profile and its undo, then the sheet",
+         {open, DragGraphTrip{gid(1), 300}, ScaleSelectedRunningTimes{110}, UndoGraphAction{}}, headsign, sheet,
+         dragged_sheet, {dragged, lycee}},
+        {"a drag and the sheet, then Ctrl+Z", {open, DragGraphTrip{gid(1), 300}, headsign[0], headsign[1]}, {UndoGraphAction{}},
+         sheet, "A1|Lycée|| 07:05 07:15 07:25", {R"("seconds":-300)"}},
+        {"the sheet, then the sheet", {open, headsign[0], headsign[1]}, {TripFormFieldChanged{"notes", "Car 12"}, SaveTripForm{}},
+         sheet, "A1|Lycée|| 07:00 07:10 07:20", {lycee, R"("operationalNotes":"Car 12")"}, true},
+        {"a shift, then a preset", {open, ShiftSelectedTrip{300}}, {ScaleSelectedRunningTimes{110}}, sheet, dragged_sheet,
+         {R"("departures":[25500,26160,26820])"}},
+        {"the sheet, then a preset", {open, headsign[0], headsign[1]}, {ScaleSelectedRunningTimes{110}}, sheet,
+         "A1|Lycée|| 07:00 07:10 07:20", {lycee, R"("departures":[25200,25860,26520])"}},
+        {"the regime form, then the regime form", {EditRegime{gid(70)}, RegimeNameChanged{"Scolaire"}, SaveRegime{}},
+         {EditRegime{gid(70)}, RegimeFieldChanged{"end", "30/06/2027"}, SaveRegime{}}, regime_shown, "Scolaire",
+         {R"("name":"Scolaire")", R"("endDate":"2027-06-30")"}, true},
+    };
+}
+
+enum class Reload { Held, Failed, OlderReadLands };
+
+// The first accepted and its reload held, failed, or overtaken by a read started before it: the
+// record shows the first's values and the second body carries them beside its own.
+TEST(GraphAcceptedBase, TheSecondBodyCarriesTheAcceptedFirst) {
+    for (const BaseCase& c : base_cases())
+        for (const Reload reload : {Reload::Held, Reload::Failed, Reload::OlderReadLands}) {
+            SCOPED_TRACE(std::string(c.name) + (reload == Reload::Held ? ", reload held"
+                                                : reload == Reload::Failed ? ", reload failed"
+                                                                            : ", an older read lands"));
+            BaseRig h;
+            std::vector<Message> older;
+            if (reload == Reload::OlderReadLands) older = h.run_held(h.app.reload_screen());
+            const std::size_t from = h.mark();
+            std::vector<Task> reloads;
+            for (const Message& m : c.first) reloads.push_back(h.accepted(m));
+            ASSERT_FALSE(h.writes(from).empty());
+            ASSERT_TRUE(h.errors().empty()) << h.errors().front().text;
+            if (reload == Reload::Failed) {
+                h.server.on("GET", graph_path(), Reply::json(500, R"({"message":"Indisponible"})"));
+                for (Task& t : reloads) h.drive(std::move(t));
+            }
+            if (reload == Reload::OlderReadLands) h.drive(h.deliver(std::move(older)));
+            EXPECT_EQ(c.shown(h.app), c.shows);
+            for (std::size_t i = 0; i + 1 < c.second.size(); ++i) h.send(c.second[i]);
+            const std::size_t before_second = h.mark();
+            h.send(c.second.back());
+            const auto sent = h.writes(before_second);
+            ASSERT_FALSE(sent.empty());
+            for (const std::string& part : c.carried)
+                EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
+        }
+}
+
+// The second asked while the first is still out: nothing is sent until the first answered, then
+// the second goes, built from the first.
+TEST(GraphAcceptedBase, ASecondWriteAskedWhileTheFirstIsOutWaitsForIt) {
+    for (const BaseCase& c : base_cases()) {
+        if (c.same_write) continue;
+        SCOPED_TRACE(c.name);
+        BaseRig h;
+        // The writes before the last accepted, their reloads held.
+        for (std::size_t i = 0; i + 1 < c.first.size(); ++i) (void)h.accepted(c.first[i]);
+        Task first = h.app.update(Message(c.first.back()));
+        const std::size_t from = h.mark();
+        for (const Message& m : c.second) h.send(m);
+        EXPECT_TRUE(h.writes(from).empty()) << h.last_body(from);
+        h.drive(std::move(first));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 2u) << h.last_body(from);
+        for (const std::string& part : c.carried)
+            EXPECT_NE(sent[1].body.find(part), std::string::npos) << part << " in " << sent[1].body;
+        EXPECT_TRUE(h.errors().empty());
+    }
+}
+
+// A write whose result only the server knows (the platforms assigned, a regime extended): the
+// next write of its trip or regime waits for a graph read started after the acceptance (an older
+// read landing meanwhile does not free it), and is built from that read.
+TEST(GraphAcceptedBase, AfterAWriteOnlyTheServerKnowsTheNextWaitsForTheReload) {
+    struct Case {
+        const char* name;
+        std::vector<Message> first;
+        std::function<void(TimeDistanceGraphDto&)> server_made;
+        std::vector<Message> second;
+        std::vector<std::string> carried;
+    };
+    const std::vector<Case> cases = {
+        {"platforms assigned, then the sheet", {SelectGraphTrip{gid(1)}, AssignTrackPlatforms{}},
+         [](TimeDistanceGraphDto& g) { g.trips[0].platforms = std::vector<std::string>{"1", "2", "3"}; },
+         {TripFormFieldChanged{"headsign", "Lycée"}, SaveTripForm{}}, {R"("platforms":["1","2","3"])", R"("headsign":"Lycée")"}},
+        {"a regime extended, then the regime form", {ExtendRegime{gid(70)}},
+         [](TimeDistanceGraphDto& g) { (*g.patterns)[0].endDate = Date{2028, 7, 4}; },
+         {EditRegime{gid(70)}, RegimeNameChanged{"Scolaire"}, SaveRegime{}},
+         {R"("name":"Scolaire")", R"("endDate":"2028-07-04")"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseRig h;
+        std::vector<Message> older = h.run_held(h.app.reload_screen());
+        std::vector<Task> reloads;
+        for (const Message& m : c.first) reloads.push_back(h.accepted(m));
+        const std::size_t from = h.mark();
+        for (const Message& m : c.second) h.send(m);
+        h.drive(h.deliver(std::move(older)));
+        EXPECT_TRUE(h.writes(from).empty()) << h.last_body(from);
+        c.server_made(h.graph);
+        h.serve();
+        for (Task& t : reloads) h.drive(std::move(t));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u) << h.last_body(from);
+        for (const std::string& part : c.carried)
+            EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
+    }
+}
+
+}  // namespace graph_accepted_base
+}  // namespace melvora::app
