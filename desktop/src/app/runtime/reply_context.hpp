@@ -126,7 +126,8 @@ struct Within {
     /// What the write's acceptance puts into the loaded data.
     std::shared_ptr<const Confirm> confirm;
     /// The record the write carries: while another write of it is in flight (or its accepted
-    /// write waits for a read), this one waits and is asked again once that has landed.
+    /// write waits for a read), this one waits and is asked again once that has landed. A key
+    /// "a/b" names a record inside "a": it waits for the writes of "a" too.
     std::string record;
 
     [[nodiscard]] Within in(Scope s) const { Within w = *this; w.scopes = w.scopes | s; return w; }
