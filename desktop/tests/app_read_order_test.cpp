@@ -334,9 +334,9 @@ std::string one_service_plan(const char* notes) {
            notes + R"("}],"drivers":[]})";
 }
 
-// A plan load on its way when a bar is dropped lands after the drop's reply: the panel's save
-// still waits for the plan that shows the drop.
-TEST(ReadOrder, AnOlderPlanLandingAfterADropKeepsThePanelWaiting) {
+// A plan load on its way when a bar is dropped lands after the drop's reply: it is late, so the
+// panel shows the drop and its save, sent at once, carries it.
+TEST(ReadOrder, AnOlderPlanLandingAfterADropLeavesTheDropShown) {
     Harness h;
     h.login();
     h.app.enter_screen(Screen::ControlStation);
@@ -347,21 +347,16 @@ TEST(ReadOrder, AnOlderPlanLandingAfterADropKeepsThePanelWaiting) {
     std::vector<Message> older = hold(h, h.app.reload_screen());
     h.server.on("PUT", "/api/planning/2026-03-05/segments/" + nids(101), Reply::empty(204));
     h.server.on("GET", "/api/planning/2026-03-05", Reply::json(200, one_service_plan("après")));
-    std::vector<Message> drop = hold(h, h.app.update(PlanningItemDropped{std::nullopt, nid(101)}));
+    std::vector<Message> drop = hold(h, h.app.update(PlanningItemDropped{nid(1), nid(101)}));
     ASSERT_EQ(drop.size(), 1u);
     std::vector<Message> reload = hold(h, h.app.update(std::move(drop[0])));
     land(h, std::move(older));
-    h.app.toasts.clear();
-    std::size_t from = h.mark();
+    EXPECT_EQ(h.app.day_screen->item_driver, nid(1)) << "the older plan put the driver before the drop back";
+    const std::size_t from = h.mark();
     h.send(SaveItemOverride{nid(101)});
-    EXPECT_TRUE(h.writes(from).empty()) << "the panel's save sent the plan as it was before the drop";
-    ASSERT_FALSE(h.app.toasts.empty());
-    EXPECT_EQ(h.app.toasts.back().text, "Planning en cours de mise à jour : enregistrez de nouveau dans un instant.");
-    // The plan read after the drop shows it: the panel saves again.
-    land(h, std::move(reload));
-    from = h.mark();
-    h.send(SaveItemOverride{nid(101)});
-    EXPECT_EQ(h.writes(from).size(), 1u);
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find(R"("driverId":")" + nids(1) + R"(")"), std::string::npos) << sent[0].body;
 }
 
 // A list the user edits beside its loaded copy: how it opens, the change and its save, what the

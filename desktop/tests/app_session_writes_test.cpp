@@ -199,7 +199,6 @@ const std::map<std::string, std::string> kNotWriteMarks = {
     {"login_in_progress", "the login is no write: it locks its own form, and its reply always lands"},
     {"update_in_progress", "the update download outlives the session and always answers"},
     {"pending_confirmation", "a dialog asking the user, not a request"},
-    {"awaiting_reload", "an accepted write whose reload has not come: a read awaited, not a write"},
 };
 
 // Screen state holds no flag, name or counter of a write in flight: the write registry is the only

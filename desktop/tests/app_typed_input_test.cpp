@@ -304,23 +304,27 @@ std::vector<OpenRecord> open_records() {
          [](const App& a) { return a.part_form.name; }},
         {"incident list",
          [](App& a) {
+             std::vector<Incident> list;
              for (int n : {10, 11}) {
                  Incident i;
                  i.id = tid(n);
                  i.description = "incident " + std::to_string(n);
-                 a.incidents.push_back(i);
+                 list.push_back(i);
              }
+             a.incidents = list;
          },
          [](int n) { return Message{SelectIncident{tid(n)}}; }, IncidentFieldChanged{"desc", "tapé"},
-         [](const App& a) { return a.incident_form.get("desc"); }},
+         [](const App& a) { return a.day_screen->incident_form.desc; }},
         {"chain list",
          [](App& a) {
+             std::vector<SegmentChain> list;
              for (int n : {10, 11}) {
                  SegmentChain c;
                  c.id = tid(n);
                  c.code = "E" + std::to_string(n);
-                 a.segment_chains.push_back(c);
+                 list.push_back(c);
              }
+             a.segment_chains = list;
          },
          [](int n) { return Message{SelectSegmentChain{tid(n)}}; }, SegmentChainFieldChanged{"label", "tapé"},
          [](const App& a) { return a.chain_form.label; }},

@@ -105,6 +105,12 @@ SegmentChain held_chain(int n) {
     return c;
 }
 
+/// The text of the incident form's field `key`.
+std::string incident_text(const App& a, const std::string& key) {
+    const IncidentForm& f = a.day_screen->incident_form;
+    return key == "desc" ? f.desc : key == "answer" ? f.answer : key == "delay" ? f.delay : f.time;
+}
+
 struct Typed {
     std::string key;
     std::string text;
@@ -151,9 +157,9 @@ std::vector<HeldForm> held_forms() {
                    },
                    [](DayHarness& h, int rec) { h.send(SelectIncident{held_id(rec == 1 ? 5 : 6)}); },
                    [](DayHarness& h, int, const std::string& k, const std::string& t) { h.send(IncidentFieldChanged{k, t}); },
-                   [](const App& a, int, const std::string& k) { return a.incident_form.edited.edited(k); },
-                   [](const App& a, int, const std::string& k) { return a.incident_form.get(k); },
-                   shown_by([](const App& a) { return a.incident_editing_id; }),
+                   [](const App& a, int, const std::string& k) { return a.day_screen->incident_form.edited.edited(k); },
+                   [](const App& a, int, const std::string& k) { return incident_text(a, k); },
+                   shown_by([](const App& a) { return a.day_screen->incident_form.editing_id; }),
                    {{"desc", "Porte A"}}, {"answer", "Dépanneuse B"}, {"desc", "Vitre C"}, SaveIncident{}, "PUT", "/api/incidents/" + held_ids(5),
                    R"({"id":")" + held_ids(5) + R"("})"});
     out.push_back({"chain",
@@ -212,9 +218,9 @@ std::vector<HeldForm> held_forms() {
                    },
                    nullptr,
                    [](DayHarness& h, int, const std::string& k, const std::string& t) { h.send(IncidentFieldChanged{k, t}); },
-                   [](const App& a, int, const std::string& k) { return a.incident_form.edited.edited(k); },
-                   [](const App& a, int, const std::string& k) { return a.incident_form.get(k); },
-                   new_or_created([](const App& a) { return a.incident_editing_id; }),
+                   [](const App& a, int, const std::string& k) { return a.day_screen->incident_form.edited.edited(k); },
+                   [](const App& a, int, const std::string& k) { return incident_text(a, k); },
+                   new_or_created([](const App& a) { return a.day_screen->incident_form.editing_id; }),
                    {{"desc", "Bouchon A"}, {"delay", "5"}}, {"answer", "Déviation B"}, {}, SaveIncident{}, "POST", "/api/incidents",
                    R"({"id":")" + held_ids(30) + R"("})"});
     out.push_back({"new chain",

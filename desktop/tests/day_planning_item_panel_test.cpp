@@ -108,8 +108,8 @@ TEST(ItemPanel, ARefusedSaveKeepsTheTypedFieldsThroughTheNextReload) {
 }
 
 // Edit A, save with the answer held, edit B, open another item and edit there: the answer
-// settles A only; a drop on the board makes the panel's save wait for the plan that shows it.
-TEST(ItemPanel, ASaveSettlesWhatItSentAndADropMakesTheNextSaveWaitForThePlan) {
+// settles A only; a drop on the board accepted is what the panel's next save starts from.
+TEST(ItemPanel, ASaveSettlesWhatItSentAndADropIsTheBaseOfTheNextSave) {
     PanelRig h;
     h.send(ItemNotesChanged{"Retard 10 min"});
     Task held = h.app.update(SaveItemOverride{id(kItem)});
@@ -126,17 +126,11 @@ TEST(ItemPanel, ASaveSettlesWhatItSentAndADropMakesTheNextSaveWaitForThePlan) {
     EXPECT_TRUE(h.app.item_edited.edited("notes"));
     EXPECT_EQ(h.app.item_notes, "Quai 9");
 
-    // The drop is accepted; the plan's reload fails: the panel's save waits and sends nothing.
+    // The drop is accepted; the plan's reload fails: the accepted drop is the plan all the same,
+    // so the panel shows the dropped driver and its save sends it, not the one loaded before.
     h.server.on("GET", "/api/planning/2026-03-05", Reply::json(500, R"({"detail":"panne"})"));
     h.send(PlanningItemDropped{id(kListedDriver), id(kItem)});
-    const std::size_t from = h.mark();
-    h.send(SaveItemOverride{id(kItem)});
-    EXPECT_TRUE(h.writes(from).empty());
-    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Info);
-    // The plan that shows the drop: the save sends the dropped driver, not the one loaded before.
-    std::string dropped = plan_json(kVehicle);
-    dropped.replace(dropped.find(panel_ids(kUnlistedDriver)), panel_ids(kUnlistedDriver).size(), panel_ids(kListedDriver));
-    h.serve(dropped);
+    EXPECT_EQ(h.app.day_screen->item_driver, id(kListedDriver));
     EXPECT_EQ(h.save(), body(kListedDriver, kVehicle, R"("Quai 9")"));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/message/day_planning.hpp"
+#include "app/state/day_state.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
@@ -85,7 +86,7 @@ std::vector<DayRecordForm> day_record_forms() {
     const auto pta = [](std::string text) { return Message(PtaFieldChanged{"name", std::move(text)}); };
     const auto pta_text = [](const App& a) { return a.pta_form.get("name"); };
     const auto incident = [](std::string text) { return Message(IncidentFieldChanged{"desc", std::move(text)}); };
-    const auto incident_text = [](const App& a) { return a.incident_form.get("desc"); };
+    const auto incident_text = [](const App& a) { return a.day_screen->incident_form.desc; };
     const auto chain = [](std::string text) { return Message(SegmentChainFieldChanged{"label", std::move(text)}); };
     const auto chain_text = [](const App& a) { return a.chain_form.label; };
     const std::string pta_path = "/api/pta/" + day_refusal_ids(5);
@@ -96,8 +97,9 @@ std::vector<DayRecordForm> day_record_forms() {
         {"new PTA", [](DayRefusalHarness& h) { h.send(NewPta{}); }, pta, pta_text, SavePta{}, "POST",
          "/api/networks/" + kDayRefusalNetwork.to_string() + "/pta", EditPta{day_refusal_id(6)}, "PTA « texte 1 »"},
         {"incident", [](DayRefusalHarness& h) { h.send(SelectIncident{day_refusal_id(5)}); }, incident, incident_text,
+         // Named as sent, as every declared form's record.
          SaveIncident{}, "PUT", "/api/incidents/" + day_refusal_ids(5), SelectIncident{day_refusal_id(6)},
-         "Incident « 08:30 Porte arrière »"},
+         "Incident « 08:30 texte 1 »"},
         {"new incident", [](DayRefusalHarness& h) { h.send(SelectIncident{std::nullopt}); }, incident, incident_text,
          SaveIncident{}, "POST", "/api/incidents", SelectIncident{day_refusal_id(6)}, "Incident « 08:00 texte 1 »"},
         {"chain", [](DayRefusalHarness& h) { h.send(SelectSegmentChain{day_refusal_id(5)}); }, chain, chain_text, SaveSegmentChain{},

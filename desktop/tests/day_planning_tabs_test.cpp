@@ -153,8 +153,9 @@ TEST(DayTabsPta, CreateSendsStrikeDefaultsAndEmptiesTheNameOnlyOnceAccepted) {
 TEST(DayTabsPta, EditKeepsTheUnshownFieldsAndAPlanGoneFromTheListWarns) {
     TabHarness h;
     h.app.enter(Scope::Network, tabs_id(9));
-    h.app.put(h.app.adapted_plans, {plan(5, "Neige", 60), plan(6, "Grève", 70)});
-    h.app.edit(h.app.adapted_plans)[1].kind = "";
+    AdaptedTransportPlanDto kindless = plan(6, "Grève", 70);
+    kindless.kind = "";
+    h.app.put(h.app.adapted_plans, {plan(5, "Neige", 60), kindless});
     h.server.on("PUT", "/api/pta/" + ids(6), testing::Reply::json(200, R"({"id":")" + ids(6) + R"("})"));
     h.send(EditPta{tabs_id(6)});
     EXPECT_EQ(h.app.pta_editing_id, tabs_id(6));
@@ -170,7 +171,7 @@ TEST(DayTabsPta, EditKeepsTheUnshownFieldsAndAPlanGoneFromTheListWarns) {
     EXPECT_TRUE(h.toasted("Plan de transport adapté (PTA) mis à jour", ToastKind::Success));
 
     h.send(EditPta{tabs_id(5)});
-    h.app.edit(h.app.adapted_plans).erase(h.app.read(h.app.adapted_plans).begin());
+    h.app.edit(h.app.adapted_plans).erase(tabs_id(5));
     EXPECT_TRUE(h.sent_by(SavePta{}).empty());
     EXPECT_TRUE(h.toasted("Ce PTA n'est plus dans la liste chargée : actualisez (F5).", ToastKind::Warning));
     EXPECT_EQ(h.app.pta_editing_id, tabs_id(5));
@@ -601,14 +602,14 @@ TEST(DayTabsIncidents, ANewIncidentTakesTheServersIdSoTheNextSaveUpdates) {
     EXPECT_EQ(h.body_of("POST /api/incidents", before),
               R"({"id":")" + ids(200) + R"(","date":"2026-03-05","time":28800,"kind":"Delay","delayMinutes":-3,)"
               R"("description":"Bouchon","driverId":null,"vehicleId":null,"answer":null,"closed":false,"reportedBy":""})");
-    EXPECT_EQ(h.app.incident_editing_id, tabs_id(90));
+    EXPECT_EQ(h.app.day_screen->incident_form.editing_id, tabs_id(90));
     EXPECT_TRUE(h.toasted("Incident enregistré", ToastKind::Success));
 
     // The reload lists it as the server holds it (what was sent is settled, so the form shows the
     // server's texts): the second save is a PUT keeping what the server stored.
     Incident stored = incident(90);
     h.send(IncidentsLoaded{std::vector<Incident>{stored}});
-    EXPECT_EQ(h.app.incident_form.get("desc"), "Porte arrière");
+    EXPECT_EQ(h.app.day_screen->incident_form.desc, "Porte arrière");
     h.server.on("PUT", "/api/incidents/" + ids(90), testing::Reply::json(200, R"({"id":")" + ids(90) + R"("})"));
     before = h.server.requests().size();
     h.send(SaveIncident{});
@@ -619,8 +620,8 @@ TEST(DayTabsIncidents, ANewIncidentTakesTheServersIdSoTheNextSaveUpdates) {
     // Deleting ends the edit at once; the texts stay.
     h.server.on("DELETE", "/api/incidents/" + ids(90), testing::Reply::json(200, ""));
     h.send(DeleteIncident{tabs_id(90)});
-    EXPECT_EQ(h.app.incident_editing_id, std::nullopt);
-    EXPECT_EQ(h.app.incident_form.get("desc"), "Porte arrière");
+    EXPECT_EQ(h.app.day_screen->incident_form.editing_id, std::nullopt);
+    EXPECT_EQ(h.app.day_screen->incident_form.desc, "Porte arrière");
     EXPECT_TRUE(h.toasted("Incident supprimé", ToastKind::Success));
 }
 
@@ -631,7 +632,7 @@ TEST(DayTabsIncidents, AnOpenedIncidentSavedWithANewAnswerSendsItsTimeWithSecond
     stored.delayMinutes = 12;
     h.send(IncidentsLoaded{std::vector<Incident>{stored}});
     h.send(SelectIncident{tabs_id(91)});
-    EXPECT_EQ(h.app.incident_form.get("time"), "08:15");
+    EXPECT_EQ(h.app.day_screen->incident_form.time, "08:15");
     h.send(IncidentFieldChanged{"answer", "Dépanneuse envoyée"});
     h.server.on("PUT", "/api/incidents/" + ids(91), testing::Reply::json(200, R"({"id":")" + ids(91) + R"("})"));
     const std::size_t before = h.server.requests().size();
@@ -654,9 +655,9 @@ TEST(DayTabsIncidents, ASaveCarriesAnotherUsersChangeAndSettlesWhatItSent) {
     stored.closed = true;
     stored.vehicleId = tabs_id(78);
     h.send(IncidentsLoaded{std::vector<Incident>{stored}});
-    EXPECT_EQ(h.app.incident_form.get("answer"), "Dépanneuse envoyée");
-    EXPECT_EQ(h.app.incident_form.get("desc"), "Porte avant");
-    EXPECT_TRUE(h.app.day_screen->incident_closed);
+    EXPECT_EQ(h.app.day_screen->incident_form.answer, "Dépanneuse envoyée");
+    EXPECT_EQ(h.app.day_screen->incident_form.desc, "Porte avant");
+    EXPECT_TRUE(h.app.day_screen->incident_form.closed);
     h.server.on("PUT", "/api/incidents/" + ids(91), testing::Reply::json(200, R"({"id":")" + ids(91) + R"("})"));
     std::size_t before = h.server.requests().size();
     Task held = h.app.update(SaveIncident{});
@@ -666,9 +667,9 @@ TEST(DayTabsIncidents, ASaveCarriesAnotherUsersChangeAndSettlesWhatItSent) {
     const std::vector<std::string> parts = {R"("description":"Porte avant")", R"("answer":"Dépanneuse envoyée")",
                                             R"("closed":true)", R"("vehicleId":")" + ids(78) + R"(")", R"("time":30600)"};
     for (const std::string& part : parts) EXPECT_NE(put.find(part), std::string::npos) << part << "\n" << put;
-    EXPECT_FALSE(h.app.incident_form.edited.edited("desc"));
-    EXPECT_TRUE(h.app.incident_form.edited.edited("time"));
-    EXPECT_EQ(h.app.incident_form.get("time"), "09:00");
+    EXPECT_FALSE(h.app.day_screen->incident_form.edited.edited("desc"));
+    EXPECT_TRUE(h.app.day_screen->incident_form.edited.edited("time"));
+    EXPECT_EQ(h.app.day_screen->incident_form.time, "09:00");
 }
 
 TEST(DayTabsChains, ASaveCarriesAnotherUsersChangeToTheListedChain) {
@@ -731,13 +732,13 @@ TEST(DayTabsForms, UnreadableTextWarnsSendsNothingAndIsKept) {
          {SelectIncident{std::nullopt}, IncidentFieldChanged{"time", "midi et quart"}},
          SaveIncident{},
          "Valeur illisible, incident non enregistré : « Heure » (heure HH:MM attendue)",
-         [](const App& a) { return a.incident_form.get("time"); },
+         [](const App& a) { return a.day_screen->incident_form.time; },
          "midi et quart"},
         {"incident delay (once no delay)",
          {SelectIncident{std::nullopt}, IncidentFieldChanged{"delay", "10 min"}},
          SaveIncident{},
          "Valeur illisible, incident non enregistré : « Retard (min) » (nombre entier attendu)",
-         [](const App& a) { return a.incident_form.get("delay"); },
+         [](const App& a) { return a.day_screen->incident_form.delay; },
          "10 min"},
         {"chain paid wait (once 60 min)",
          {SegmentChainFieldChanged{"code", "T01"}, AddChainSegment{tabs_id(11)}, AddChainSegment{tabs_id(12)},
@@ -764,10 +765,10 @@ TEST(DayTabsIncidents, OpeningFillsTheFormAndRowsShowHeaderAndPerson) {
     TabHarness h;
     h.app.incidents = {incident(90)};
     h.send(SelectIncident{tabs_id(90)});
-    EXPECT_EQ(h.app.incident_form.get("time"), "08:30");
-    EXPECT_EQ(h.app.incident_form.get("delay"), "-5");
-    EXPECT_EQ(h.app.incident_form.get("kind"), "breakdown");
-    EXPECT_EQ(h.app.day_screen->incident_driver, tabs_id(77));
+    EXPECT_EQ(h.app.day_screen->incident_form.time, "08:30");
+    EXPECT_EQ(h.app.day_screen->incident_form.delay, "-5");
+    EXPECT_EQ(h.app.day_screen->incident_form.kind, "breakdown");
+    EXPECT_EQ(h.app.day_screen->incident_form.driver, tabs_id(77));
 
     Incident i = incident(90);
     EXPECT_EQ(views::incident_header(i), "05/03/2026 08:30  · +-5 min");
@@ -785,9 +786,9 @@ TEST(DayTabsIncidents, OpeningFillsTheFormAndRowsShowHeaderAndPerson) {
     const auto m = ViewTester::of<Message>(t.press_button("+ Nouvel incident"));
     ASSERT_EQ(m.size(), 1u);
     h.send(m[0]);
-    EXPECT_EQ(h.app.incident_form.get("time"), "08:00");
-    EXPECT_EQ(h.app.incident_form.get("kind"), "Delay");
-    EXPECT_EQ(h.app.day_screen->incident_driver, std::nullopt);
+    EXPECT_EQ(h.app.day_screen->incident_form.time, "08:00");
+    EXPECT_EQ(h.app.day_screen->incident_form.kind, "Delay");
+    EXPECT_EQ(h.app.day_screen->incident_form.driver, std::nullopt);
 }
 
 // Segment chains.

@@ -19,6 +19,7 @@
 #include "app/message/navigation.hpp"
 #include "app/message/results.hpp"
 #include "app/state/app.hpp"
+#include "app/state/day_state.hpp"
 #include "app/state/shell_types.hpp"
 #include "app/tasks/day_tasks.hpp"
 #include "views/day_planning/day_planning_screen.hpp"
@@ -156,7 +157,7 @@ TEST(DayPlanningWindow, BoardDragIncidentAndEveryTabInBothThemes) {
         }));
         EXPECT_EQ(checker.app().incidents.size(), before + 1);
         // The form took the new incident's id: the title reads as an existing one.
-        EXPECT_TRUE(app.incident_editing_id);
+        EXPECT_TRUE(app.day_screen->incident_form.editing_id);
     }
 
     // Broadcast a message to every driver, through its confirmation.
@@ -203,6 +204,108 @@ TEST(DayPlanningWindow, BoardDragIncidentAndEveryTabInBothThemes) {
 
     s.expect_clean("the day planning");
     EXPECT_EQ(s.server().unknown_route_count(), 0u);
+    s.close_and_expect_exit();
+}
+
+/// A service on a driver's lane whose bar can be clicked, not `other`, with no notes, and a driver of
+/// the plan's first three (the panel's list shows them unscrolled) it does not have yet.
+struct PanelPick {
+    Uuid segment;
+    ui::Point bar;
+    PlanResourceDto driver;
+};
+std::optional<PanelPick> pick_for_panel(const App& app, ui::Rect canvas, const std::optional<Uuid>& other) {
+    const test::DayBoard board = test::day_board(app, canvas, PlanningBoardMode::ByDriver);
+    for (const CirculationDto& c : app.day_plan->circulations) {
+        if (!c.driverId || c.cancelled || (c.notes && !c.notes->empty()) || c.segmentId == other) continue;
+        const auto k = views::row_index_of_id(PlanningBoardMode::ByDriver, c, board.lanes);
+        if (!k) continue;
+        const std::optional<ui::Point> at = board.grab(c, *k);
+        if (!at) continue;
+        const auto& drivers = app.day_plan->drivers;
+        for (std::size_t i = 0; i < drivers.size() && i < 3; ++i)
+            if (drivers[i].id != *c.driverId) return PanelPick{c.segmentId, *at, drivers[i]};
+    }
+    return std::nullopt;
+}
+
+// Frise planning: a driver chosen in the item panel and saved, the plan's reload held at the
+// server; a note typed and saved before it lands: the server keeps the driver and the note, in
+// both themes.
+TEST(DayPlanningWindow, ADriverSavedWithTheReloadHeldStaysThroughANoteSaved) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    test::WindowSession s("day-base");
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    ASSERT_TRUE(s.resize({1580, 900}));
+    const App& app = s.app();
+    ASSERT_TRUE(s.navigate(Screen::DayPlanning));
+    ASSERT_TRUE(app.day_plan) << "the demo has no day plan";
+    const std::string plan = "/api/planning/" + app.selected_date->to_string();
+    const test::Checker check(s.server().url());
+    std::optional<Uuid> done;
+    // One view for both rounds: it keeps the panel's scroll as the program does.
+    ViewTester t = s.page();
+    for (const char* theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        if (std::string_view(theme) == "light") {
+            ASSERT_TRUE(s.toggle_theme());
+        }
+        const auto board = test::largest_canvas(s.page());
+        ASSERT_TRUE(board) << "no board";
+        const std::optional<PanelPick> pick = pick_for_panel(app, board->bounds, done);
+        ASSERT_TRUE(pick) << "no service to open on the visible board";
+        done = pick->segment;
+        t.rebuild(app.view());
+        ASSERT_TRUE(s.click_both(t, pick->bar));
+        ASSERT_EQ(app.planning_item, std::optional<Uuid>(pick->segment)) << "the click did not open the service";
+        const std::string put = "PUT " + plan + "/segments/" + pick->segment.to_string();
+        const auto puts = [&] {
+            const auto all = s.server().accepted_changes();
+            return std::count(all.begin(), all.end(), put);
+        };
+        const auto before = puts();
+        // The panel's own button, in the panel's column (the day note has one too).
+        t.rebuild(app.view());
+        const auto notes = t.find("text_input", "Consigne d'exploitation pour ce jour…");
+        ASSERT_TRUE(notes) << "no item panel";
+        const ui::Rect panel{notes->bounds.x - 8, 0, notes->bounds.width + 16, static_cast<float>(s.size().height)};
+
+        // The driver chosen and saved, the panel scrolled to its button; the plan's reload waits
+        // at the server.
+        ASSERT_TRUE(s.press(t, pick->driver.label));
+        ASSERT_EQ(app.day_screen->item_driver, std::optional<Uuid>(pick->driver.id));
+        ASSERT_TRUE(s.scroll_to_end(t, "Consigne d'exploitation pour ce jour…"));
+        s.server().hold_path(plan);
+        ASSERT_TRUE(s.press(t, "Enregistrer", panel));
+        const auto changes = [&] { return test::tail(s.server().accepted_changes()) + "\nheld: " + std::to_string(s.server().held()); };
+        ASSERT_TRUE(test::wait_until("the driver's save and the plan's reload held",
+                                     [&] { return puts() == before + 1 && s.server().held() >= 1; }, changes));
+        ASSERT_TRUE(s.settle());
+        s.shot(std::string("driver-saved-") + theme);
+
+        // A note typed and saved before that reload.
+        const std::string note = std::string("Car de reserve ") + theme;
+        ASSERT_TRUE(s.type(t, "Consigne d'exploitation pour ce jour…", note));
+        ASSERT_TRUE(s.press(t, "Enregistrer", panel));
+        ASSERT_TRUE(test::wait_until("the note's save", [&] { return puts() == before + 2; }, changes));
+        ASSERT_TRUE(s.settle());
+        s.shot(std::string("note-saved-") + theme);
+
+        // The reloads answered: the server keeps both.
+        s.server().release();
+        ASSERT_TRUE(s.wait_for_answers());
+        const std::optional<DayPlanDto> held = check.get<DayPlanDto>(plan.substr(1));
+        ASSERT_TRUE(held);
+        const CirculationDto* c = find_circulation(*held, pick->segment);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->driverId, std::optional<Uuid>(pick->driver.id));
+        EXPECT_EQ(c->notes, std::optional<std::string>(note));
+        const CirculationDto* shown = find_item(app, pick->segment);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->driverId, std::optional<Uuid>(pick->driver.id));
+        s.shot(std::string("both-kept-") + theme);
+    }
+    s.expect_clean("the item panel's saves");
     s.close_and_expect_exit();
 }
 

@@ -181,8 +181,9 @@ TEST(KeyedWrites, ARefusalIsSaidOnceWhateverTheUserDidMeanwhile) {
     const std::vector<Case> cases = {
         {"incident saved, another one selected", nothing, SaveIncident{}, "POST", "/api/incidents",
          [](Harness& h) {
-             h.app.incidents = {Incident{}};
-             h.app.incidents[0].id = wid(50);
+             Incident listed;
+             listed.id = wid(50);
+             h.app.incidents = {listed};
              h.send(SelectIncident{wid(50)});
          }},
         {"work order saved, another one selected",

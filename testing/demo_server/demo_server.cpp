@@ -51,7 +51,11 @@ struct DemoServer::Impl {
     // Held requests (a test control): prefixes held, and the requests waiting in them.
     mutable std::mutex hold_mutex;
     std::condition_variable hold_cv;
-    std::vector<std::string> holds;
+    struct Hold {
+        std::string path;
+        bool exact = false;
+    };
+    std::vector<Hold> holds;
     std::size_t holding = 0;
     std::atomic<std::size_t> handling{0};
 
@@ -64,8 +68,8 @@ struct DemoServer::Impl {
 void DemoServer::Impl::wait_if_held(const std::string& path) {
     std::unique_lock lock(hold_mutex);
     auto held = [&] {
-        for (const std::string& p : holds)
-            if (path.starts_with(p)) return true;
+        for (const Hold& h : holds)
+            if (h.exact ? path == h.path : path.starts_with(h.path)) return true;
         return false;
     };
     if (!held()) return;
@@ -197,7 +201,12 @@ DemoServer::~DemoServer() { stop(); }
 
 void DemoServer::hold(std::string prefix) {
     std::lock_guard lock(impl_->hold_mutex);
-    impl_->holds.push_back(std::move(prefix));
+    impl_->holds.push_back({std::move(prefix), false});
+}
+
+void DemoServer::hold_path(std::string path) {
+    std::lock_guard lock(impl_->hold_mutex);
+    impl_->holds.push_back({std::move(path), true});
 }
 
 void DemoServer::release() {
@@ -211,7 +220,7 @@ void DemoServer::release() {
 void DemoServer::release(const std::string& prefix) {
     {
         std::lock_guard lock(impl_->hold_mutex);
-        std::erase(impl_->holds, prefix);
+        std::erase_if(impl_->holds, [&](const Impl::Hold& h) { return h.path == prefix; });
     }
     impl_->hold_cv.notify_all();
 }

@@ -60,9 +60,12 @@ public:
     /// Test control: requests whose path starts with `prefix` ("/api/day-plan") wait unanswered
     /// until `release`, so a test can change what the client shows while a reply is on its way.
     void hold(std::string prefix);
+    /// The same for requests of exactly this path ("/api/planning/2026-03-05": the day's plan, not
+    /// the writes under it).
+    void hold_path(std::string path);
     /// Lets every held request go on to its answer, and holds no more.
     void release();
-    /// The same for one prefix given to `hold`.
+    /// The same for one prefix given to `hold` (or path given to `hold_path`).
     void release(const std::string& prefix);
     /// How many requests wait in a hold now.
     std::size_t held() const;

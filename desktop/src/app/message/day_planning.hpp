@@ -7,8 +7,9 @@
 
 namespace melvora::app {
 
-/// The key of the writes of one planning item: the board's drops, "Affecter" and the item
-/// panel's save and reset.
+/// The key of the item panel's save and reset of one planning item. A drop and "Affecter" have
+/// keys of their own: asked while another write of the item is out, they wait for it (the item
+/// is the record they carry) rather than being dropped.
 [[nodiscard]] inline Confirms day_item_op(const Uuid& item) { return Confirms::of("day.item", item); }
 
 struct NetworksLoaded {
@@ -29,7 +30,7 @@ struct ReplacementsLoaded {
 struct AssignReplacement {
     Uuid segment_id;
     Uuid driver_id;
-    [[nodiscard]] Confirms op() const { return day_item_op(segment_id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("day.assign", segment_id); }
 };
 struct SetPlanningBoardMode {
     PlanningBoardMode mode = PlanningBoardMode::ByDriver;
@@ -57,7 +58,7 @@ struct SelectPlanningItem {
 struct PlanningItemDropped {
     std::optional<Uuid> lane_id;  ///< absent: the "unassigned" lane
     Uuid segment_id;
-    [[nodiscard]] Confirms op() const { return day_item_op(segment_id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("day.drop", segment_id); }
 };
 struct ItemReplacementsLoaded {
     Uuid segment_id;
@@ -165,7 +166,7 @@ struct UnavailabilityKindChosen {
     std::string text;
 };
 struct SaveUnavailability {
-    [[nodiscard]] Confirms op() const { return Confirms::of("unavailabilities.save"); }
+    [[nodiscard]] Creates op() const { return Creates::of("unavailabilities.save"); }
 };
 struct DeleteUnavailability {
     Uuid id;
@@ -300,7 +301,7 @@ struct AssignSegmentChain {
     [[nodiscard]] Confirms op() const { return Confirms::of("segment-chains.assign"); }
 };
 /// The day-planning forms whose saves report back to their form.
-enum class DayForm : std::uint8_t { Actuals, Unavailability, DriverMessage, Pta, Incident, Chain };
+enum class DayForm : std::uint8_t { Actuals, Unavailability, DriverMessage, Pta, Chain };
 /// A form's save came back: the toast text of a success and, for a record, the id the server
 /// gave it.
 struct DayFormSaved {

@@ -127,6 +127,7 @@ struct Within {
     std::shared_ptr<const Confirm> confirm;
     /// The records the write carries: while another write of one of them is in flight (or its
     /// accepted write waits for a read), this one waits and is asked again once that has landed.
+    /// A key "a/b" names a record inside "a": it waits for the writes of "a" too.
     std::vector<std::string> records;
 
     [[nodiscard]] Within in(Scope s) const { Within w = *this; w.scopes = w.scopes | s; return w; }

@@ -113,7 +113,6 @@ void App::init_screens() {
     const std::string today = format_form_date(selected_date);
     pta_form = Form{{{"coverage", "70"}}, std::nullopt};
     unavailability_form = Form{{{"kind", "Leave"}, {"start", today}, {"end", today}}, std::nullopt};
-    incident_form = Form{{{"kind", "Delay"}, {"time", "08:00"}}, std::nullopt};
     contract_form = new_contract_form(*this);
     quote_form = new_quote_form(*this);
     work_order_form = Form{{{"kind", "Repair"}, {"status", "Planned"}, {"start_date", today}}, std::nullopt};

@@ -124,7 +124,7 @@ struct App : ScreenState {
     Scoped<std::map<Uuid, std::vector<ReplacementDto>>, Scope::Day> control_replacements;
     DayPlanningTab day_planning_tab{};
     PlanningBoardMode planning_board_mode = PlanningBoardMode::ByDriver;
-    Scoped<std::vector<AdaptedTransportPlanDto>, Scope::Network> adapted_plans;
+    Scoped<RecordList<AdaptedTransportPlanDto>, Scope::Network> adapted_plans;
     Form pta_form;
     std::vector<ActualRowDto> actual_rows;
     std::vector<Unavailability> unavailabilities;
@@ -133,8 +133,7 @@ struct App : ScreenState {
     std::vector<DutyExchangeDto> exchanges;
     std::optional<UnproducedReportDto> unproduced_report;
     std::vector<DriverMessageDto> driver_messages;
-    std::vector<Incident> incidents;
-    Form incident_form;
+    RecordList<Incident> incidents;
 
     // Staff and fleet.
     RecordList<Driver> drivers;
@@ -168,7 +167,7 @@ struct App : ScreenState {
 
     // Business records.
     RecordList<Segment> segments;
-    std::vector<SegmentChain> segment_chains;
+    RecordList<SegmentChain> segment_chains;
     RecordList<ServiceContract> contracts;
     Form contract_form;
     RecordList<Quote> quotes;
@@ -269,7 +268,8 @@ struct App : ScreenState {
     [[nodiscard]] Task start_write(WriteJob job, const OpKey& op, Within within = {}) {
         return start_keyed(std::move(job), op, std::move(within));
     }
-    /// Whether a write of `record` is in flight, or its accepted write waits for a read.
+    /// Whether a write of `record` (or of a record around it) is in flight, or its accepted write
+    /// waits for a read.
     [[nodiscard]] bool record_busy(std::string_view record) const;
     /// What a write's reply tells the user, shown whatever the screen became: an error toast (the
     /// record named when the reply is `stale`), or the success toast and a reload of the screen.

@@ -10,9 +10,22 @@
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
 #include "app/message/day_planning.hpp"
-#include "app/state/loaded.hpp"
 
 namespace melvora::app {
+
+/// The form of one incident of the operations log ("Main courante").
+struct IncidentForm {
+    std::string kind = "Delay";  ///< an incident kind's name
+    std::string time = "08:00";
+    std::string delay;
+    std::string desc;
+    std::string answer;
+    std::optional<Uuid> driver;
+    std::optional<Uuid> vehicle;
+    bool closed = false;
+    std::optional<Uuid> editing_id;
+    EditedFields edited{};
+};
 
 struct DayScreenState {
     /// Driver and vehicle chosen in the item panel, by id.
@@ -28,13 +41,7 @@ struct DayScreenState {
     /// Driver chosen in the unavailability form, by id.
     std::optional<Uuid> unavailability_driver;
 
-    /// Incident form: the ids and the flag beside its texts (`App.incident_form`).
-    std::optional<Uuid> incident_driver;
-    std::optional<Uuid> incident_vehicle;
-    bool incident_closed = false;
-    /// The write keys (`day_item_op`) of the items changed on the board (a drop, an assignment)
-    /// whose change the day plan does not show yet: the item panel's save waits for it, lest it send the old values.
-    AwaitingRead<std::string> awaiting_reload;
+    IncidentForm incident_form;
 };
 
 }  // namespace melvora::app

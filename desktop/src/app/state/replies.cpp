@@ -138,9 +138,16 @@ Task App::start_write(WriteJob job, const Confirms& op, Confirm confirm, Within 
 }
 
 bool App::record_busy(std::string_view record) const {
-    auto it = replies.records_writing.find(record);
-    return (it != replies.records_writing.end() && it->second > 0) ||
-           replies.records_awaiting.find(record) != replies.records_awaiting.end();
+    // A record inside another ("day:…/item:…") is busy while the one around it is.
+    for (std::string_view key = record;;) {
+        auto it = replies.records_writing.find(key);
+        if ((it != replies.records_writing.end() && it->second > 0) ||
+            replies.records_awaiting.find(key) != replies.records_awaiting.end())
+            return true;
+        const auto inside = key.rfind('/');
+        if (inside == std::string_view::npos) return false;
+        key = key.substr(0, inside);
+    }
 }
 
 void App::read_landed(const std::string& channel, std::uint64_t started) {

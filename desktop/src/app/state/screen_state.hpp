@@ -372,7 +372,6 @@ struct ScreenState {
     DriverMessageForm message_form;
     /// Absent: every driver.
     std::optional<Uuid> message_recipient_id;
-    std::optional<Uuid> incident_editing_id;
     ScreenBox<DayScreenState> day_screen;
 
     // Staff.

@@ -6,6 +6,7 @@
 #include "api/endpoints/paths.hpp"
 #include "json/codec.hpp"
 #include "app/message/day_planning.hpp"
+#include "app/message/records.hpp"
 #include "app/message/results.hpp"
 #include "app/tasks/task_log.hpp"
 #include "records/operations_replies.hpp"
@@ -201,8 +202,13 @@ WriteJob task_send_driver_message(Client c, DriverMessageInput body) {
 }
 
 WriteJob task_save_incident(Client c, Incident record, bool existing) {
-    return save_day_record("task_save_incident", std::move(c), "incidents", std::move(record), existing,
-                           DayForm::Incident, "Incident enregistré");
+    return write_job("task_save_incident", [c = std::move(c), record = std::move(record), existing]() -> Message {
+        auto reply = existing ? api::put_json<Incident>(*c, "api/incidents/" + record.id.to_string(), record)
+                              : api::post_json<Incident>(*c, "api/incidents", record);
+        if (!reply) return RecordSaved{"incidents", "Incident enregistré", failure(std::move(reply).error())};
+        // A server that leaves the id out of its reply keeps the one sent.
+        return RecordSaved{"incidents", "Incident enregistré", reply->id.is_nil() ? record.id : reply->id};
+    });
 }
 
 WriteJob task_save_segment_chain(Client c, SegmentChain record, bool existing) {

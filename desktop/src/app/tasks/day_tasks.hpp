@@ -76,7 +76,7 @@ struct ActualRowInput {
 /// with "Message envoyé" or the error.
 [[nodiscard]] WriteJob task_send_driver_message(Client c, DriverMessageInput body);
 
-/// POST "api/incidents" or PUT "api/incidents/{id}"; answers `DayFormSaved` with the id the
+/// POST "api/incidents" or PUT "api/incidents/{id}"; answers `RecordSaved` with the id the
 /// server gave the incident.
 [[nodiscard]] WriteJob task_save_incident(Client c, Incident record, bool existing);
 /// POST "api/segment-chains" or PUT "api/segment-chains/{id}"; as for incidents.

@@ -235,7 +235,8 @@ template <auto FM, auto RM>
 /// - `name(record)`, `fresh(app)` (the record a new one starts from), `blank(app)` (the empty form);
 /// - `check(app, record, reader)`: what the fields alone cannot tell (true: the record may go);
 /// - `save(app, record, existing)`: the write, a PUT when the form holds the record's id;
-/// - `load(app)`: a load of the collection.
+/// - `load(app)`: a load of the collection;
+/// - optionally `refusal`, the lead of the warning when a field does not read.
 template <class D>
 concept DeclaredForm = requires(App& app, const App& capp, typename D::Record r, FormReader& in) {
     typename D::FormType;
@@ -268,7 +269,12 @@ template <DeclaredForm D>
 /// The record key of a declared form's record: its writes wait for each other.
 template <DeclaredForm D>
 [[nodiscard]] std::string record_key(const Uuid& id) {
-    return std::string(D::key) + ":" + id.to_string();
+    // Appended, not concatenated: GCC 12 sees the temporaries of `+` out of bounds (-Warray-bounds).
+    const std::string text = id.to_string();
+    std::string key;
+    key.reserve(D::key.size() + 1 + text.size());
+    key.append(D::key).append(1, ':').append(text);
+    return key;
 }
 
 // Fill and lookup.
@@ -336,7 +342,12 @@ template <DeclaredForm D>
     FormReader in(f.edited, base != nullptr);
     for (const auto& field : D::fields())
         if (field.kind == FormField<R, typename D::FormType>::Kind::Text) field.read(field, in, f, r);
-    if (!D::check(app, r, in) || in.refuse(app)) return std::nullopt;
+    if (!D::check(app, r, in)) return std::nullopt;
+    if constexpr (requires { D::refusal; }) {
+        if (in.refuse(app, D::refusal)) return std::nullopt;
+    } else if (in.refuse(app)) {
+        return std::nullopt;
+    }
     for (const auto& field : D::fields())
         if (field.kind != FormField<R, typename D::FormType>::Kind::Text) field.read(field, in, f, r);
     return r;

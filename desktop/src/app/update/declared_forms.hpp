@@ -1,13 +1,16 @@
 #pragma once
-/// The declared forms of the record screens and the settings: each one's fields, collection and
-/// write (see declared_form.hpp). `DeclaredForms` lists them all; the generic tests walk it.
+/// The declared forms of the record screens, the settings and the day planning: each one's
+/// fields, collection and write (see declared_form.hpp). `DeclaredForms` lists them all; the
+/// generic tests walk it.
 
 #include <span>
 #include <string_view>
 #include <tuple>
 
+#include "app/message/day_planning.hpp"
 #include "app/message/records.hpp"
 #include "app/message/settings.hpp"
+#include "app/state/day_state.hpp"
 #include "app/update/declared_form.hpp"
 
 namespace melvora::app {
@@ -117,11 +120,24 @@ struct VehicleCategoryDecl {
     static constexpr std::string_view kind = "Catégorie";
 };
 
+/// The operations log's incidents (defined in day_planning/incident_form.cpp).
+struct IncidentDecl {
+    MELVORA_DECLARED_FORM(Incident, IncidentForm);
+    using Loaded = std::tuple<IncidentsLoaded>;
+    using Edit = IncidentFieldChanged;
+    using Select = SelectIncident;
+    using Save = SaveIncident;
+    using Delete = DeleteIncident;
+    static constexpr std::string_view key = "incidents";
+    static constexpr std::string_view kind = "Incident";
+    static constexpr std::string_view refusal = "Valeur illisible, incident non enregistré";
+};
+
 #undef MELVORA_DECLARED_FORM
 
 /// Every declared form.
 using DeclaredForms = std::tuple<DriverDecl, VehicleDecl, CustomerDecl, SubcontractorDecl, SegmentDecl, QuoteDecl,
-                                 ContractDecl, EstablishmentDecl, VehicleCategoryDecl>;
+                                 ContractDecl, EstablishmentDecl, VehicleCategoryDecl, IncidentDecl>;
 
 /// `f.template operator()<D>()` for every declared form.
 template <class F>

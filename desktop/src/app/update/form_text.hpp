@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,36 +138,6 @@ private:
     bool loaded_ = false;
     std::vector<std::string> bad_;
 };
-
-/// One text field of a form bound to its record: the text a fill shows, and how a save reads it
-/// back. A form's table of bindings serves both, so the body of a save of a loaded record is that
-/// record as loaded at send time with the edited fields read on top (`overlay`).
-template <class R>
-struct Binding {
-    std::string_view key;
-    std::string (*format)(const R&);
-    void (*read)(FormReader&, std::string_view key, const std::string& text, R& out);
-};
-
-/// Puts the record's text into each bound field of `fields` the user did not edit (every field
-/// after a whole fill, whose edits are empty).
-template <class R, class Fields>
-void fill_bound(Fields& fields, const EditedFields& edited, const R& record, std::span<const Binding<R>> bindings) {
-    const Refill put(edited);
-    for (const Binding<R>& b : bindings) put(b.key, fields[std::string(b.key)], b.format(record));
-}
-
-/// `base` with the bound fields that `r` reads taken from the form's texts: the edited ones when
-/// `r` was made for a loaded record, all of them for a new one.
-template <class R, class Fields>
-[[nodiscard]] R overlay(R base, const Fields& fields, std::span<const Binding<R>> bindings, FormReader& r) {
-    static const std::string blank;
-    for (const Binding<R>& b : bindings) {
-        auto it = fields.find(std::string(b.key));
-        b.read(r, b.key, it == fields.end() ? blank : it->second, base);
-    }
-    return base;
-}
 
 template <class N>
 bool FormReader::read_whole_into(const std::string& text, N& v) {

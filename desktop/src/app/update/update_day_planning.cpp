@@ -7,7 +7,9 @@
 #include "app/state/day_state.hpp"
 #include "app/tasks/day_tasks.hpp"
 #include "app/tasks/record_tasks.hpp"
+#include "app/update/day_planning/day_records.hpp"
 #include "app/update/day_planning/day_tabs.hpp"
+#include "app/update/declared_forms.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/overloaded.hpp"
 #include "app/update/record_writes.hpp"
@@ -40,32 +42,27 @@ Task day_plan_arrived(App& app) {
     return app.within(Task::batch(std::move(loads)), Within{}.in(Scope::Day));
 }
 
+/// Writes `body` over the item's override (`panel`: the item panel's own save, from its form):
+/// accepted, the loaded plan holds it at once, so the item's next write (a drop, "Affecter", the
+/// panel's save) starts from it.
+Task write_override(App& app, const Confirms& op, const Uuid& item, SegmentOverrideInput body,
+                    std::optional<Within> panel = std::nullopt) {
+    Confirm confirm = override_confirmed(item, body);
+    const Within w = panel.value_or(Within{}).in(Scope::Day).on_record(item_record(app.selected_date, item));
+    return app.start_write(task_save_segment_override(app.api, app.selected_date, item, std::move(body), panel.has_value()), op,
+                           std::move(confirm), w);
+}
+
 Task assign_replacement(App& app, const AssignReplacement& x) {
     if (!app.api) return Task::none();
     const CirculationDto* c = app.day_plan ? find_circulation(*app.day_plan, x.segment_id) : nullptr;
     // Sending would clear the item's vehicle and notes on the server.
     if (!c) return warn_item_gone(app);
-    return app.start_write(task_save_segment_override(app.api, app.selected_date, x.segment_id, assign_driver_body(*c, x.driver_id)),
-                           x.op(), Within{}.in(Scope::Day));
+    return write_override(app, x.op(), x.segment_id, assign_driver_body(*c, x.driver_id));
 }
 
 /// The item panel's form: opened anew each time it is filled for an item or closed.
 constexpr const char* kItemForm = "day.item";
-
-/// The item panel from the item as loaded; a reload keeps what the user changed in the panel (a
-/// drop made on the board shows in the panel).
-void fill_item_panel(App& app, const CirculationDto& c, FillMode mode) {
-    auto& day = *app.day_screen;
-    if (mode == FillMode::Whole) app.item_edited = EditedFields{};
-    const Refill put(app.item_edited);
-    put("driver", day.item_driver, c.driverId);
-    put("vehicle", day.item_vehicle, c.vehicleId);
-    put("notes", app.item_notes, c.notes.value_or(""));
-    put("cancelled", app.item_cancelled, c.cancelled);
-    put("reason", app.item_reason, c.cancellationReason);
-    put("billable", app.item_billable, c.billableIfCancelled);
-    put("paid", app.item_paid, c.paidIfCancelled);
-}
 
 /// Marks an item-panel field edited by the user.
 Task item_edit(App& app, std::string_view key) {
@@ -91,9 +88,7 @@ Task item_dropped(App& app, const PlanningItemDropped& x) {
     if (!app.api || !app.day_plan) return Task::none();
     const CirculationDto* c = find_circulation(*app.day_plan, x.segment_id);
     if (!c) return warn_item_gone(app);
-    return app.start_write(task_save_segment_override(app.api, app.selected_date, x.segment_id,
-                                                      drop_body(*c, app.planning_board_mode, x.lane_id)),
-                           x.op(), Within{}.in(Scope::Day));
+    return write_override(app, x.op(), x.segment_id, drop_body(*c, app.planning_board_mode, x.lane_id));
 }
 
 /// The panel's item is the one the press was for.
@@ -102,10 +97,7 @@ bool panel_shows(const App& app, const Uuid& item) { return app.api && app.day_p
 Task save_item_override(App& app, const SaveItemOverride& x) {
     auto& day = *app.day_screen;
     if (!panel_shows(app, x.segment_id) || app.writing(x.op())) return Task::none();
-    if (day.awaiting_reload.waiting(x.op().text())) {
-        app.push_toast(ToastKind::Info, "Planning en cours de mise à jour : enregistrez de nouveau dans un instant.");
-        return Task::none();
-    }
+    // The item as loaded now, accepted writes included.
     const CirculationDto* c = find_circulation(*app.day_plan, x.segment_id);
     if (!c) return warn_item_gone(app);
     ItemPanelValues v{day.item_driver, day.item_vehicle, app.item_cancelled,     app.item_reason,
@@ -124,8 +116,8 @@ Task save_item_override(App& app, const SaveItemOverride& x) {
     if (!edited.edited("paid")) in.paidIfCancelled = c->paidIfCancelled;
     std::string what = named("Service", c->code);
     // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-    return app.start_write(task_save_segment_override(app.api, app.selected_date, x.segment_id, std::move(in), true), x.op(),
-                           Within{}.in(Scope::Day).form(kItemForm).sending(app.item_edited.sent()).naming(std::move(what)));
+    return write_override(app, x.op(), x.segment_id, std::move(in),
+                          Within{}.form(kItemForm).sending(app.item_edited.sent()).naming(std::move(what)));
 }
 
 }  // namespace
@@ -138,7 +130,6 @@ Task update_day_planning(App& app, Message m) {
                 store(app, x.result, app.day_plan, OnError::Report);
                 // A refused plan keeps the plan shown and asks nothing more for it.
                 if (!x.result) return Task::none();
-                app.day_screen->awaiting_reload.loaded(app.replies.applying, [](const std::string&) {});
                 if (app.planning_item)
                     if (const CirculationDto* c = find_circulation(*app.day_plan, *app.planning_item))
                         fill_item_panel(app, *c, FillMode::KeepEdits);
@@ -231,27 +222,32 @@ Task update_day_planning(App& app, Message m) {
                 if (!panel_shows(app, x.segment_id)) return Task::none();
                 const CirculationDto* c = find_circulation(*app.day_plan, x.segment_id);
                 std::string what = named("Service", c ? c->code : std::string());
+                // What the item becomes is the server's: its next writes wait for the plan read after.
                 return app.start_write(task_reset_segment_override(app.api, app.selected_date, x.segment_id), x.op(),
-                                       Within{}.in(Scope::Day).form(kItemForm).sending(app.item_edited.sent()).naming(std::move(what)));
+                                       plan_read_after(),
+                                       Within{}
+                                           .in(Scope::Day)
+                                           .form(kItemForm)
+                                           .sending(app.item_edited.sent())
+                                           .naming(std::move(what))
+                                           .on_record(item_record(app.selected_date, x.segment_id)));
             },
             [&](PlanningSegmentSaved& x) {
-                // The toast and the reload came with its outcome.
-                if (!x.result) return Task::none();
+                // The toast, the reload and what the plan holds came with its outcome.
                 // The panel's own save or reset, on the item still open: what it sent settles.
-                if (x.from_panel) settle_sent(app.item_edited, m);
-                // A change made on the board: the item's panel waits for the plan to show it.
-                else if (const ReplyContext* c = m.context(); c && c->write)
-                    app.day_screen->awaiting_reload.accepted(c->write->first, app.replies.arrived);
+                if (x.result && x.from_panel) settle_sent(app.item_edited, m);
                 return Task::none();
             },
+            // Who gets what is the server's: every item's writes wait for the plan read after.
             [&](AutoAssignDrivers& x) {
                 if (!app.api) return Task::none();
-                return app.start_write(task_auto_assign_drivers(app.api, app.selected_date), x.op(), Within{}.in(Scope::Day));
+                return app.start_write(task_auto_assign_drivers(app.api, app.selected_date), x.op(), plan_read_after(),
+                                       Within{}.in(Scope::Day).on_record(plan_record(app.selected_date)));
             },
             [&](AutoAssignVehicles& x) {
                 if (!app.api) return Task::none();
                 return app.start_write(task_auto_assign_vehicles(app.api, app.selected_date, app.vehicle_assign_strategy), x.op(),
-                                       Within{}.in(Scope::Day));
+                                       plan_read_after(), Within{}.in(Scope::Day).on_record(plan_record(app.selected_date)));
             },
             // Its toast and reload came with its outcome.
             [&](AutoAssignDone&) { return Task::none(); },
@@ -262,8 +258,19 @@ Task update_day_planning(App& app, Message m) {
             [&](SaveDayNote& x) {
                 // No note is written onto a day whose plan is not there.
                 if (!app.api || !app.day_plan || app.writing(x.op())) return Task::none();
-                return app.start_write(task_save_day_note(app.api, app.selected_date, app.edit(app.day_note_text)), x.op(),
-                                       Within{}.in(Scope::Day).sending(app.day_screen->day_note_edits.sent()));
+                const std::string note = app.edit(app.day_note_text);
+                // Accepted, the plan holds the note: a plan read started before does not put the old one back.
+                Confirm confirm = Confirm::patch({Message::channel_of<DayPlanLoaded>()}, [note](App& a, const Message&) {
+                    if (!a.day_plan) return false;
+                    if (!a.day_plan->dayNote) a.day_plan->dayNote.emplace();
+                    a.day_plan->dayNote->summary = note;
+                    return true;
+                });
+                return app.start_write(task_save_day_note(app.api, app.selected_date, note), x.op(), std::move(confirm),
+                                       Within{}
+                                           .in(Scope::Day)
+                                           .sending(app.day_screen->day_note_edits.sent())
+                                           .on_record("day-note:" + app.selected_date->to_string()));
             },
             [&](DayNoteSaved& x) {
                 // The toast came with its outcome. Typing after the send keeps the note marked as edited.
@@ -312,8 +319,7 @@ Task update_day_planning(App& app, Message m) {
                 return Task::none();
             },
             [&](IncidentsLoaded& x) {
-                store(app, x.result, app.incidents, OnError::Drop);
-                refill_incident(app);
+                store_declared<IncidentDecl>(app, x.result);
                 return Task::none();
             },
             [&](SegmentChainsLoaded& x) {
@@ -390,34 +396,37 @@ Task update_day_planning(App& app, Message m) {
 
             // Incidents.
             [&](SelectIncident& x) {
-                select_incident(app, x.id);
+                if (select_record(app, IncidentDecl::key, app.day_screen->incident_form.editing_id, x.id))
+                    fill_declared<IncidentDecl>(app, x.id);
                 return Task::none();
             },
             [&](IncidentFieldChanged& x) {
-                incident_field(app, x.key, std::move(x.text));
+                edit_declared<IncidentDecl>(app, x.key, std::move(x.text));
                 return Task::none();
             },
             [&](SelectIncidentKind& x) {
-                incident_field(app, "kind", std::move(x.value));
+                choose_declared<IncidentDecl>(app, "kind", app.day_screen->incident_form.kind, std::move(x.value));
                 return Task::none();
             },
             [&](SelectIncidentDriver& x) {
-                app.day_screen->incident_driver = x.id;
-                incident_choice(app, "driver");
+                choose_declared<IncidentDecl>(app, "driver", app.day_screen->incident_form.driver, x.id);
                 return Task::none();
             },
             [&](SelectIncidentVehicle& x) {
-                app.day_screen->incident_vehicle = x.id;
-                incident_choice(app, "vehicle");
+                choose_declared<IncidentDecl>(app, "vehicle", app.day_screen->incident_form.vehicle, x.id);
                 return Task::none();
             },
             [&](SetIncidentClosed& x) {
-                app.day_screen->incident_closed = x.value;
-                incident_choice(app, "closed");
+                choose_declared<IncidentDecl>(app, "closed", app.day_screen->incident_form.closed, x.value);
                 return Task::none();
             },
-            [&](SaveIncident& x) { return save_incident(app, x); },
-            [&](DeleteIncident& x) { return delete_incident(app, x.id); },
+            [&](SaveIncident& x) { return save_declared<IncidentDecl>(app, x.op()); },
+            [&](DeleteIncident& x) {
+                if (!app.api) return Task::none();
+                // The edit ends at once; the texts stay.
+                app.day_screen->incident_form.editing_id.reset();
+                return delete_record(app, x.op(), std::string(IncidentDecl::key), x.id, "Incident supprimé");
+            },
 
             // Segment chains.
             [&](SelectSegmentChain& x) {

@@ -56,8 +56,7 @@ std::string incident_person(const app::App& app, const Incident& i) {
 }
 
 ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
-    const auto& day = *app.day_screen;
-    const auto& f = app.incident_form;
+    const auto& f = app.day_screen->incident_form;
 
     ui::Column rows = ui::column().spacing(6).width(ui::Fill);
     for (const auto& i : app.incidents) {
@@ -77,7 +76,7 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
                       .on_press(app::Message{app::SelectIncident{i.id}})
                       .width(ui::Fill)
                       .padding({9, 11, 9, 11})
-                      .style(theme::list_row_style(p, app.incident_editing_id == i.id)));
+                      .style(theme::list_row_style(p, f.editing_id == i.id)));
     }
     ui::Element list = tab_panel(
         ui::column(ui::row(block_text("Main courante (" + std::to_string(app.incidents.size()) + ")", 14, p.text).width(ui::Fill),
@@ -92,11 +91,11 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
         p, 14).height(ui::Fill);
 
     // Form.
-    const bool editing = app.incident_editing_id.has_value();
+    const bool editing = f.editing_id.has_value();
     ui::Row title = form_title(editing ? "Fiche événement / incident" : "Déclarer un incident d'exploitation",
                                editing ? std::optional(delete_button("Supprimer cet incident ?",
                                                                      "L'entrée sera définitivement retirée de la main courante.",
-                                                                     write_press(app, app::DeleteIncident{*app.incident_editing_id}), p))
+                                                                     write_press(app, app::DeleteIncident{*f.editing_id}), p))
                                        : std::nullopt,
                                p);
     std::vector<std::string> kinds;
@@ -111,13 +110,13 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
     std::optional<std::size_t> driver = 0;
     for (std::size_t i = 0; i < app.drivers.size(); ++i) {
         drivers.push_back(full_name(app.drivers[i]));
-        if (day.incident_driver == app.drivers[i].id) driver = i + 1;
+        if (f.driver == app.drivers[i].id) driver = i + 1;
     }
     std::vector<std::string> vehicles{std::string(kNone)};
     std::optional<std::size_t> vehicle = 0;
     for (std::size_t i = 0; i < app.vehicles.size(); ++i) {
         vehicles.push_back(label_with_detail(app.vehicles[i]));
-        if (day.incident_vehicle == app.vehicles[i].id) vehicle = i + 1;
+        if (f.vehicle == app.vehicles[i].id) vehicle = i + 1;
     }
     // Options carry the record they name, so two namesakes stay apart.
     std::vector<Uuid> driver_ids, vehicle_ids;
@@ -127,7 +126,7 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
     ui::Column body = ui::column().spacing(10).width(ui::Fill);
     body.push(std::move(title));
     body.push(ui::row(ui::column(field_label("Nature", p),
-                                 tab_pick(std::move(kinds), kind_index(f.get("kind")).value_or(0),
+                                 tab_pick(std::move(kinds), kind_index(f.kind).value_or(0),
                                           [](std::size_t i) {
                                               return app::Message{app::SelectIncidentKind{std::string(kIncidentKinds[i].key),
                                                                                           std::string(kIncidentKinds[i].label)}};
@@ -137,11 +136,11 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
                           .spacing(4)
                           .width(ui::FillPortion(2)),
                       ui::column(field_label("Heure", p),
-                                 tab_input("HH:MM", f.get("time"), 13, in_pad, p).on_input(field("time")))
+                                 tab_input("HH:MM", f.time, 13, in_pad, p).on_input(field("time")))
                           .spacing(4)
                           .width(ui::FillPortion(1)),
                       ui::column(field_label("Retard (min)", p),
-                                 tab_input("en minutes", f.get("delay"), 13, in_pad, p).on_input(field("delay")))
+                                 tab_input("en minutes", f.delay, 13, in_pad, p).on_input(field("delay")))
                           .spacing(4)
                           .width(ui::FillPortion(1)))
                   .spacing(8)
@@ -167,14 +166,14 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
                   .spacing(8)
                   .width(ui::Fill));
     body.push(captioned("Description de l'événement *",
-                        tab_input("Panne porte arrière, accident matériel, déviation travaux…", f.get("desc"), 13, in_pad, p)
+                        tab_input("Panne porte arrière, accident matériel, déviation travaux…", f.desc, 13, in_pad, p)
                             .on_input(field("desc")),
                         p));
     body.push(captioned("Réponse / Action régulation",
-                        tab_input("Car de réserve envoyé, AOM prévenue…", f.get("answer"), 13, in_pad, p)
+                        tab_input("Car de réserve envoyé, AOM prévenue…", f.answer, 13, in_pad, p)
                             .on_input(field("answer")),
                         p));
-    body.push(ui::checkbox("Incident traité / clôturé", day.incident_closed)
+    body.push(ui::checkbox("Incident traité / clôturé", f.closed)
                   .size(15)
                   .spacing(8)
                   .text_size(12)

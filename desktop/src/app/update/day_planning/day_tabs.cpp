@@ -9,6 +9,7 @@
 #include "app/state/day_state.hpp"
 #include "app/tasks/day_tasks.hpp"
 #include "app/tasks/record_tasks.hpp"
+#include "app/update/day_planning/day_records.hpp"
 #include "app/update/form_text.hpp"
 #include "app/update/graph_edits.hpp"
 #include "app/update/load_helpers.hpp"
@@ -21,47 +22,37 @@ namespace melvora::app {
 
 namespace {
 
-template <class T>
-const T* listed(const std::vector<T>& list, const std::optional<Uuid>& id) {
-    if (!id) return nullptr;
-    auto it = std::find_if(list.begin(), list.end(), [&](const T& r) { return r.id == *id; });
-    return it == list.end() ? nullptr : &*it;
-}
-
 std::string hhmm_or_empty(const std::optional<std::int32_t>& t) { return t ? text::format_hhmm(*t) : std::string{}; }
 
-/// Starts a tab's save unless one is in flight; its button waits meanwhile.
-Task start_tab_save(App& app, const OpKey& op, WriteJob job, SentEdits sent = {}) {
+/// Starts a composer's create unless one is in flight; its button waits meanwhile.
+Task start_tab_create(App& app, const Creates& op, WriteJob job, SentEdits sent = {}) {
     return app.start_write(std::move(job), op, Within{}.sending(std::move(sent)));
 }
 
 // The forms of one record: opened anew each time they are filled for a record or emptied.
 constexpr const char* kPtaForm = "day.pta";
-constexpr const char* kIncidentForm = "day.incident";
 constexpr const char* kChainForm = "day.chain";
-
-/// The same for the form of one record: only the form as filled now adopts the reply, and a
-/// refusal that lands after another record was chosen names `what`.
-Task start_record_save(App& app, const OpKey& op, const char* form, std::string what, WriteJob job, SentEdits sent) {
-    return app.start_write(std::move(job), op, Within{}.form(form).sending(std::move(sent)).naming(std::move(what)));
-}
 
 }  // namespace
 
 // Adapted transport plans.
 
+// What a plan applied or reverted makes of each item is the server's: every item's writes wait
+// for the plan read after it.
 Task apply_pta(App& app, const ApplyAdaptedPlan& m) {
     if (!app.api) return Task::none();
-    return app.start_write(task_apply_pta(app.api, m.id, app.selected_date), m.op(), Within{}.in(Scope::Day));
+    return app.start_write(task_apply_pta(app.api, m.id, app.selected_date), m.op(), plan_read_after(),
+                           Within{}.in(Scope::Day).on_record(plan_record(app.selected_date)));
 }
 
 Task revert_pta(App& app, const RevertAdaptedPlan& m) {
     if (!app.api) return Task::none();
-    return app.start_write(task_revert_pta(app.api, app.selected_date), m.op(), Within{}.in(Scope::Day));
+    return app.start_write(task_revert_pta(app.api, app.selected_date), m.op(), plan_read_after(),
+                           Within{}.in(Scope::Day).on_record(plan_record(app.selected_date)));
 }
 
 void edit_pta(App& app, const Uuid& plan) {
-    const AdaptedTransportPlanDto* p = listed(app.edit(app.adapted_plans), std::optional<Uuid>(plan));
+    const AdaptedTransportPlanDto* p = app.read(app.adapted_plans).find(plan);
     if (!p || !select_record(app, kPtaForm, app.pta_editing_id, std::optional<Uuid>(plan))) return;
     app.pta_editing_id = plan;
     app.pta_form.edited = EditedFields{};
@@ -78,7 +69,7 @@ void new_pta(App& app) {
 }
 
 void refill_pta(App& app) {
-    const AdaptedTransportPlanDto* p = listed(app.read(app.adapted_plans), app.pta_editing_id);
+    const AdaptedTransportPlanDto* p = app.read(app.adapted_plans).find(app.pta_editing_id);
     if (!p) return;
     const Refill put(app.pta_form.edited);
     put("name", app.pta_form.fields["name"], p->name);
@@ -105,11 +96,12 @@ Task save_pta(App& app, const SavePta& m) {
         return Task::none();
     }
     if (app.writing(m.op())) return Task::none();
-    // A plan being edited goes back as listed now, with the fields typed on top.
+    // A plan being edited goes back as listed now (its accepted saves included), with the fields
+    // typed on top.
     const AdaptedTransportPlanDto* p = nullptr;
     if (app.pta_editing_id) {
         // Saving defaults over a plan that left the list would wipe its kind, reason and flags.
-        p = listed(app.edit(app.adapted_plans), app.pta_editing_id);
+        p = app.read(app.adapted_plans).find(app.pta_editing_id);
         if (!p) {
             app.push_toast(ToastKind::Warning, "Ce PTA n'est plus dans la liste chargée : actualisez (F5).");
             return Task::none();
@@ -136,10 +128,27 @@ Task save_pta(App& app, const SavePta& m) {
     }
     // Named before the body moves into the task: the plan as listed, or the name typed for a new one.
     std::string what = named("PTA", p ? p->name : name);
-    // The plans are the network's: a create answered after a switch to another network is not the
-    // form's plan there.
+    // Accepted, the plan is listed as sent (a created one under the server's id) until the list reloads.
+    AdaptedTransportPlanDto accepted = p ? *p : AdaptedTransportPlanDto{};
+    accepted.networkId = p ? p->networkId : *app.selected_network;
+    accepted.name = body.name;
+    accepted.kind = body.kind;
+    accepted.coveragePercent = body.coveragePercent;
+    accepted.defaultReason = body.defaultReason;
+    accepted.billableIfCancelled = body.billableIfCancelled;
+    accepted.paidIfCancelled = body.paidIfCancelled;
+    accepted.notes = body.notes;
+    Confirm confirm = Confirm::patch({Message::channel_of<AdaptedPlansLoaded>()}, [accepted](App& a, const Message& reply) {
+        AdaptedTransportPlanDto plan = accepted;
+        if (const Uuid* id = day_form_id(reply)) plan.id = *id;
+        if (plan.id.is_nil()) return false;
+        a.edit(a.adapted_plans).confirm(std::move(plan));
+        return true;
+    });
+    Within w = Within{}.form(kPtaForm, app.adapted_plans).sending(edited.sent()).naming(std::move(what));
+    if (app.pta_editing_id) w = w.on_record("pta:" + app.pta_editing_id->to_string());
     return app.start_write(task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)), m.op(),
-                           Within{}.form(kPtaForm, app.adapted_plans).sending(edited.sent()).naming(std::move(what)));
+                           std::move(confirm), std::move(w));
 }
 
 Task delete_pta(App& app, const Uuid& plan) {
@@ -226,9 +235,7 @@ Task save_actuals(App& app, const SaveActuals& m) {
     }
     if (r.refuse(app, "Valeur illisible, réalisé non enregistré")) return Task::none();
     // Accepted, the rows are loaded as sent: the table shows them and the next save starts from them.
-    Confirm confirm;
-    confirm.channels = {Message::channel_of<PlanningItemsLoaded>()};
-    confirm.apply = [rows](App& a, const Message&) {
+    Confirm confirm = Confirm::patch({Message::channel_of<PlanningItemsLoaded>()}, [rows](App& a, const Message&) {
         bool any = false;
         for (const ActualRowInput& in : rows)
             for (ActualRowDto& row : a.actual_rows)
@@ -239,9 +246,9 @@ Task save_actuals(App& app, const SaveActuals& m) {
                     any = true;
                 }
         return any;
-    };
-    return app.start_write(task_save_actuals(app.api, app.selected_date, std::move(rows)), m.op(),
-                           Within{}.in(Scope::Day).sending(sent_rows(app.read(app.actual_edits))).confirming(std::move(confirm)));
+    });
+    return app.start_write(task_save_actuals(app.api, app.selected_date, std::move(rows)), m.op(), std::move(confirm),
+                           Within{}.in(Scope::Day).sending(sent_rows(app.read(app.actual_edits))));
 }
 
 // Unavailabilities.
@@ -279,8 +286,8 @@ Task save_unavailability(App& app, const SaveUnavailability& m) {
     u.startDate = start;
     u.endDate = end;
     u.notes = trimmed_opt_string(f.get("notes"));
-    return start_tab_save(app, m.op(), task_save_unavailability(app.api, std::move(u)),
-                          app.unavailability_form.edited.sent());
+    return start_tab_create(app, m.op(), task_save_unavailability(app.api, std::move(u)),
+                            app.unavailability_form.edited.sent());
 }
 
 Task delete_unavailability(App& app, const Uuid& id) {
@@ -324,8 +331,8 @@ Task decide_leave_request(App& app, const DecideLeaveRequest& m) {
         return Task::none();
     }
     return app.start_write(task_decide_leave_request(app.api, m.request_id, m.approve), m.op(),
-                           Within{}.confirming(confirming_decision<LeaveRequestsLoaded>(&App::leave_requests, m.request_id,
-                                                                                        m.approve)));
+                           confirming_decision<LeaveRequestsLoaded>(&App::leave_requests, m.request_id, m.approve),
+                           Within{}.on_record("leave-requests:" + m.request_id.to_string()));
 }
 
 Task decide_exchange(App& app, const DecideExchange& m) {
@@ -338,7 +345,8 @@ Task decide_exchange(App& app, const DecideExchange& m) {
         return Task::none();
     }
     return app.start_write(task_decide_exchange(app.api, m.exchange_id, m.accept), m.op(),
-                           Within{}.confirming(confirming_decision<ExchangesLoaded>(&App::exchanges, m.exchange_id, m.accept)));
+                           confirming_decision<ExchangesLoaded>(&App::exchanges, m.exchange_id, m.accept),
+                           Within{}.on_record("exchanges:" + m.exchange_id.to_string()));
 }
 
 // Messages to drivers.
@@ -350,121 +358,13 @@ Task send_driver_message(App& app, const SendDriverMessage& m) {
     body.body = app.message_form.body;
     body.important = app.message_form.important;
     if (app.message_recipient_id) body.driverIds = std::vector<Uuid>{*app.message_recipient_id};
-    return start_tab_save(app, m.op(), task_send_driver_message(app.api, std::move(body)),
-                          app.message_form.edited.sent({"title", "body"}));
+    return start_tab_create(app, m.op(), task_send_driver_message(app.api, std::move(body)),
+                            app.message_form.edited.sent({"title", "body"}));
 }
 
 Task delete_driver_message(App& app, const Uuid& id) {
     if (!app.api) return Task::none();
     return delete_record(app, "messages", id, "Message supprimé");
-}
-
-// Incidents.
-
-namespace {
-
-constexpr Binding<Incident> kIncidentFields[] = {
-    {"kind", [](const Incident& i) { return i.kind; },
-     [](FormReader& r, std::string_view key, const std::string& text, Incident& out) {
-         r.choice(key, text.empty() ? std::string("Delay") : text, out.kind);
-     }},
-    {"time", [](const Incident& i) { return text::format_hhmm(i.time); },
-     [](FormReader& r, std::string_view key, const std::string& text, Incident& out) {
-         r.time(key, "Heure", text, out.time, 28800);
-     }},
-    {"delay", [](const Incident& i) { return i.delayMinutes ? std::to_string(*i.delayMinutes) : std::string{}; },
-     [](FormReader& r, std::string_view key, const std::string& text, Incident& out) {
-         r.whole(key, "Retard (min)", text, out.delayMinutes);
-     }},
-    {"desc", [](const Incident& i) { return i.description; },
-     [](FormReader& r, std::string_view key, const std::string& text, Incident& out) { r.typed(key, text, out.description); }},
-    {"answer", [](const Incident& i) { return i.answer.value_or(""); },
-     [](FormReader& r, std::string_view key, const std::string& text, Incident& out) { r.text(key, text, out.answer); }},
-};
-
-/// The incident's values in the form's fields the user did not edit.
-void fill_incident(App& app, const Incident& i) {
-    auto& day = *app.day_screen;
-    Form& form = app.incident_form;
-    fill_bound(form.fields, form.edited, i, std::span<const Binding<Incident>>(kIncidentFields));
-    const Refill put(form.edited);
-    put("driver", day.incident_driver, i.driverId);
-    put("vehicle", day.incident_vehicle, i.vehicleId);
-    put("closed", day.incident_closed, i.closed);
-}
-
-}  // namespace
-
-void select_incident(App& app, const std::optional<Uuid>& id) {
-    auto& day = *app.day_screen;
-    if (!select_record(app, kIncidentForm, app.incident_editing_id, id)) return;
-    app.incident_form.edited = EditedFields{};
-    if (const Incident* i = listed(app.incidents, id)) {
-        app.incident_editing_id = i->id;
-        fill_incident(app, *i);
-        return;
-    }
-    app.incident_editing_id.reset();
-    app.incident_form.fields = {{"kind", "Delay"}, {"time", "08:00"}, {"delay", ""}, {"desc", ""}, {"answer", ""}};
-    day.incident_driver.reset();
-    day.incident_vehicle.reset();
-    day.incident_closed = false;
-}
-
-void refill_incident(App& app) {
-    if (const Incident* i = listed(app.incidents, app.incident_editing_id)) fill_incident(app, *i);
-}
-
-void incident_field(App& app, const std::string& key, std::string text) {
-    if (key == "time" || key == "delay" || key == "desc" || key == "answer" || key == "kind") {
-        app.incident_form.fields[key] = std::move(text);
-        app.incident_form.edited.mark(key);
-    }
-}
-
-void incident_choice(App& app, std::string_view key) { app.incident_form.edited.mark(key); }
-
-namespace {
-
-/// "Incident « 08:30 Porte arrière »": its time and description, as the log lists it.
-std::string incident_named(const Incident& i) {
-    const std::string description = trimmed(i.description);
-    return named("Incident", text::format_hhmm(i.time) + (description.empty() ? "" : " " + description));
-}
-
-}  // namespace
-
-Task save_incident(App& app, const SaveIncident& m) {
-    auto& day = *app.day_screen;
-    if (!app.api || app.writing(m.op())) return Task::none();
-    // The incident as listed now: what the user did not edit goes back as the server has it.
-    const Incident* base = listed(app.incidents, app.incident_editing_id);
-    Incident fresh;
-    if (!base) {
-        // The incident open keeps its id though it left the list: a save sent again is the same one.
-        fresh.id = app.incident_editing_id ? *app.incident_editing_id : app.services.new_uuid();
-        fresh.date = app.selected_date;
-        fresh.reportedBy.clear();
-    }
-    const Form& f = app.incident_form;
-    // A time or delay left as shown goes back as loaded (seconds included); blank is 08:00 and no delay.
-    FormReader r = base ? FormReader(f.edited, true) : FormReader();
-    Incident x = overlay(base ? *base : fresh, f.fields, std::span<const Binding<Incident>>(kIncidentFields), r);
-    if (r.refuse(app, "Valeur illisible, incident non enregistré")) return Task::none();
-    r.choice("driver", day.incident_driver, x.driverId);
-    r.choice("vehicle", day.incident_vehicle, x.vehicleId);
-    r.choice("closed", day.incident_closed, x.closed);
-    std::string what = incident_named(base ? *base : x);
-    // An incident removed meanwhile is created again from the form rather than lost.
-    return start_record_save(app, m.op(), kIncidentForm, std::move(what),
-                             task_save_incident(app.api, std::move(x), base != nullptr), f.edited.sent());
-}
-
-Task delete_incident(App& app, const Uuid& id) {
-    if (!app.api) return Task::none();
-    app.open_form(kIncidentForm);
-    app.incident_editing_id.reset();
-    return delete_record(app, "incidents", id, "Incident supprimé");
 }
 
 // Segment chains.
@@ -486,7 +386,7 @@ void fill_chain(ChainForm& f, const SegmentChain& c) {
 void select_segment_chain(App& app, const std::optional<Uuid>& id) {
     if (!select_record(app, kChainForm, app.chain_editing_id, id)) return;
     auto& f = app.chain_form;
-    if (const SegmentChain* c = listed(app.segment_chains, id)) {
+    if (const SegmentChain* c = app.segment_chains.find(id)) {
         app.chain_editing_id = c->id;
         f.edited = EditedFields{};
         fill_chain(f, *c);
@@ -500,7 +400,7 @@ void select_segment_chain(App& app, const std::optional<Uuid>& id) {
 }
 
 void refill_segment_chain(App& app) {
-    if (const SegmentChain* c = listed(app.segment_chains, app.chain_editing_id)) fill_chain(app.chain_form, *c);
+    if (const SegmentChain* c = app.segment_chains.find(app.chain_editing_id)) fill_chain(app.chain_form, *c);
 }
 
 void chain_field(App& app, const std::string& key, std::string text) {
@@ -537,8 +437,10 @@ void remove_chain_segment(App& app, std::uint64_t index) {
 Task save_segment_chain(App& app, const SaveSegmentChain& m) {
     if (!app.api || app.writing(m.op())) return Task::none();
     const auto& f = app.chain_form;
-    // The chain as listed now: what the user did not edit goes back as the server has it.
-    const SegmentChain* base = listed(app.segment_chains, app.chain_editing_id);
+    // The chain as listed now (its accepted saves included): what the user did not edit goes back
+    // as the server has it. The chain open keeps its id though it left the list.
+    const SegmentChain* base = app.segment_chains.find(app.chain_editing_id);
+    const bool existing = app.chain_editing_id.has_value();
     SegmentChain c;
     if (base) c = *base;
     FormReader r = base ? FormReader(f.edited, true) : FormReader();
@@ -553,11 +455,18 @@ Task save_segment_chain(App& app, const SaveSegmentChain& m) {
         app.push_toast(ToastKind::Warning, "Indiquez un code et au moins 2 segments pour l'enchaînement.");
         return Task::none();
     }
-    // The chain open keeps its id though it left the list: a save sent again is the same one.
     if (!base) c.id = app.chain_editing_id ? *app.chain_editing_id : app.services.new_uuid();
     std::string what = named("Enchaînement", base ? base->code : c.code);
-    return start_record_save(app, m.op(), kChainForm, std::move(what),
-                             task_save_segment_chain(app.api, std::move(c), base != nullptr), f.edited.sent());
+    // Accepted, the chain is listed as sent (a created one under the server's id) until the list reloads.
+    Confirm confirm = Confirm::patch({Message::channel_of<SegmentChainsLoaded>()}, [c](App& a, const Message& reply) {
+        SegmentChain chain = c;
+        if (const Uuid* id = day_form_id(reply)) chain.id = *id;
+        a.segment_chains.confirm(std::move(chain));
+        return true;
+    });
+    const std::string record = "segment-chains:" + c.id.to_string();
+    return app.start_write(task_save_segment_chain(app.api, std::move(c), existing), m.op(), std::move(confirm),
+                           Within{}.form(kChainForm).sending(f.edited.sent()).naming(std::move(what)).on_record(record));
 }
 
 Task delete_segment_chain(App& app, const Uuid& id) {
@@ -568,10 +477,11 @@ Task delete_segment_chain(App& app, const Uuid& id) {
     return delete_record(app, "segment-chains", id, "Enchaînement supprimé");
 }
 
+// Who drives the chain's items is the server's now: the day's items wait for the plan read after.
 Task assign_segment_chain(App& app, const AssignSegmentChain& m) {
     if (!app.api) return Task::none();
     return app.start_write(task_assign_segment_chain(app.api, m.id, app.chain_assign_driver_id, app.chain_assign_vehicle_id),
-                           m.op());
+                           m.op(), plan_read_after(), Within{}.in(Scope::Day).on_record(plan_record(app.selected_date)));
 }
 
 namespace {
@@ -618,12 +528,8 @@ Task day_form_saved(App& app, DayFormSaved& m, const Message& msg) {
             new_pta(app);
             break;
         }
-        // The form is still the one the save was sent from: a new record takes the server's id.
-        case DayForm::Incident:
-            if (!app.incident_editing_id) app.incident_editing_id = id;
-            // What it sent is the server's now; what was typed since stays marked.
-            settle_sent(app.incident_form.edited, msg);
-            break;
+        // The form is still the one the save was sent from: a new record takes the server's id;
+        // what it sent is the server's now, what was typed since stays marked.
         case DayForm::Chain:
             if (!app.chain_editing_id) app.chain_editing_id = id;
             settle_sent(app.chain_form.edited, msg);

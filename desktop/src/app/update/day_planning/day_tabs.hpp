@@ -1,7 +1,7 @@
 #pragma once
 /// The update arms of the day-planning tabs beside the board: adapted transport plans, realised
-/// hours, unavailabilities, requests and exchanges, messages to drivers, incidents and segment
-/// chains, and the result of their form saves.
+/// hours, unavailabilities, requests and exchanges, messages to drivers and segment chains, and
+/// the result of their form saves (the incidents are a declared form: declared_forms.hpp).
 
 #include <cstdint>
 #include <optional>
@@ -44,16 +44,6 @@ void select_unavailability_driver(App& app, std::uint64_t index);
 // Messages to drivers.
 [[nodiscard]] Task send_driver_message(App& app, const SendDriverMessage& m);
 [[nodiscard]] Task delete_driver_message(App& app, const Uuid& id);
-
-// Incidents.
-void select_incident(App& app, const std::optional<Uuid>& id);
-/// After a reload of the incidents: the open incident's fields the user did not edit show it.
-void refill_incident(App& app);
-void incident_field(App& app, const std::string& key, std::string text);
-/// A driver, vehicle or "closed" chosen on the incident form.
-void incident_choice(App& app, std::string_view key);
-[[nodiscard]] Task save_incident(App& app, const SaveIncident& m);
-[[nodiscard]] Task delete_incident(App& app, const Uuid& id);
 
 // Segment chains.
 void select_segment_chain(App& app, const std::optional<Uuid>& id);

@@ -1,0 +1,64 @@
+// The records the day planning's writes carry, and what their acceptance makes the day plan.
+#include "app/update/day_planning/day_records.hpp"
+
+#include <algorithm>
+
+#include "app/message/day_planning.hpp"
+#include "app/state/app.hpp"
+#include "app/state/day_state.hpp"
+
+namespace melvora::app {
+
+std::string plan_record(const Date& day) { return "day:" + day.to_string(); }
+
+std::string item_record(const Date& day, const Uuid& item) { return plan_record(day) + "/item:" + item.to_string(); }
+
+void fill_item_panel(App& app, const CirculationDto& c, FillMode mode) {
+    auto& day = *app.day_screen;
+    if (mode == FillMode::Whole) app.item_edited = EditedFields{};
+    const Refill put(app.item_edited);
+    put("driver", day.item_driver, c.driverId);
+    put("vehicle", day.item_vehicle, c.vehicleId);
+    put("notes", app.item_notes, c.notes.value_or(""));
+    put("cancelled", app.item_cancelled, c.cancelled);
+    put("reason", app.item_reason, c.cancellationReason);
+    put("billable", app.item_billable, c.billableIfCancelled);
+    put("paid", app.item_paid, c.paidIfCancelled);
+}
+
+Confirm override_confirmed(const Uuid& item, SegmentOverrideInput sent) {
+    return Confirm::patch({Message::channel_of<DayPlanLoaded>()}, [item, sent = std::move(sent)](App& a, const Message&) {
+        if (!a.day_plan) return false;
+        auto& items = a.day_plan->circulations;
+        const auto it = std::find_if(items.begin(), items.end(), [&](const CirculationDto& c) { return c.segmentId == item; });
+        if (it == items.end()) return false;
+        CirculationDto& c = *it;
+        if (c.subcontractorId != sent.subcontractorId) {
+            c.subcontractor.reset();
+            if (sent.subcontractorId && a.day_plan->subcontractors)
+                for (const PlanResourceDto& s : *a.day_plan->subcontractors)
+                    if (s.id == *sent.subcontractorId) c.subcontractor = s.label;
+        }
+        c.driverId = sent.driverId;
+        c.vehicleId = sent.vehicleId;
+        c.cancelled = sent.cancelled;
+        c.notes = sent.notes;
+        c.subcontractorId = sent.subcontractorId;
+        c.subcontractPrice = sent.subcontractPrice;
+        c.cancellationReason = sent.cancellationReason;
+        c.billableIfCancelled = sent.billableIfCancelled;
+        c.paidIfCancelled = sent.paidIfCancelled;
+        c.isOverride = true;
+        if (a.planning_item == item) fill_item_panel(a, c, FillMode::KeepEdits);
+        return true;
+    });
+}
+
+Confirm plan_read_after() { return Confirm::after_read({Message::channel_of<DayPlanLoaded>()}); }
+
+const Uuid* day_form_id(const Message& m) {
+    const auto* saved = m.get_if<DayFormSaved>();
+    return saved && saved->result && *saved->result && !(*saved->result)->is_nil() ? &**saved->result : nullptr;
+}
+
+}  // namespace melvora::app

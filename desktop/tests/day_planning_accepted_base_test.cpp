@@ -1,0 +1,472 @@
+// An accepted write of the day planning is the base of the next one at once: the item panel after
+// a drop, "Affecter" or its own save; the day note; the incidents, chains and adapted plans. A write
+// whose result only the server knows (an automatic assignment, a PTA applied, a reset) makes the
+// item's next write wait for the plan read after it. Replies are held by running their task and
+// handing the message over later, or never.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/message/day_planning.hpp"
+#include "app/message/navigation.hpp"
+#include "app/message/session.hpp"
+#include "app/state/day_state.hpp"
+#include "app/tasks/day_tasks.hpp"
+#include "app/tasks/screen_tasks.hpp"
+#include "app_test_support.hpp"
+#include "demo_server.hpp"
+#include "json/codec.hpp"
+#include "test_ids.hpp"
+
+namespace melvora::app {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace day_accepted_base {
+
+using testing::Reply;
+
+Uuid bid(int n) { return test::numbered_uuid(n, 0x70, 0xa0); }
+std::string bids(int n) { return bid(n).to_string(); }
+
+constexpr int kItem = 101, kMartin = 1, kDupont = 2, kVehicle = 60, kPta = 40, kNetwork = 9;
+constexpr const char* kDay = "2026-03-05";
+const std::string kPlanPath = std::string("/api/planning/") + kDay;
+const std::string kItemPut = kPlanPath + "/segments/" + bids(kItem);
+
+/// The day's plan: one item on MARTIN's lane, DUPONT and MARTIN working.
+DayPlanDto day_plan(int driver = kMartin) {
+    DayPlanDto plan;
+    CirculationDto c;
+    c.segmentId = bid(kItem);
+    c.code = "C1";
+    c.start = 3600 * 7;
+    c.end = 3600 * 8;
+    c.driverId = bid(driver);
+    c.vehicleId = bid(kVehicle);
+    c.cancellationReason = "None";
+    plan.circulations = {c};
+    PlanResourceDto martin, dupont, vehicle;
+    martin.id = bid(kMartin);
+    martin.label = "MARTIN Paul";
+    dupont.id = bid(kDupont);
+    dupont.label = "DUPONT Jean";
+    vehicle.id = bid(kVehicle);
+    vehicle.label = "12";
+    plan.drivers = {martin, dupont};
+    plan.vehicles = {vehicle};
+    OperationalDayNoteDto note;
+    note.summary = "Brouillard";
+    plan.dayNote = note;
+    return plan;
+}
+
+/// Logged in on the day planning of network 9, the plan served and loaded, the item open.
+struct Rig : test::LoggedInHarness {
+    Rig() {
+        app.enter_screen(Screen::DayPlanning);
+        app.enter(Scope::Network, bid(kNetwork));
+        app.services.new_uuid = [this] { return bid(next_id++); };
+        serve(day_plan());
+        send(DayPlanLoaded{app.current_key(), day_plan()});
+        send(SelectPlanningItem{bid(kItem)});
+        server.on("PUT", kItemPut, Reply::json(200, ""));
+        app.toasts.clear();
+    }
+    int next_id = 200;
+    void serve(const DayPlanDto& plan) { server.on("GET", kPlanPath, Reply::json(200, json::encode(plan))); }
+    /// The replies of `t`, not handed over.
+    std::vector<Message> run(Task t) {
+        runtime.run(std::move(t));
+        std::vector<Message> out;
+        for (auto& any : runtime.take_finished()) out.push_back(any.take<Message>());
+        return out;
+    }
+    /// A read of the day plan started now, its reply held.
+    std::vector<Message> plan_read() { return run(app.within(task_load_day_plan(app.api, app.selected_date), Within{}.in(Scope::Day))); }
+    /// Sends `m`, hands its replies over and holds what they start (the reloads).
+    std::vector<Task> accepted(Message m) {
+        std::vector<Task> held;
+        for (Message& reply : run(app.update(std::move(m)))) held.push_back(app.update(std::move(reply)));
+        return held;
+    }
+    const CirculationDto* item() const { return app.day_plan ? find_circulation(*app.day_plan, bid(kItem)) : nullptr; }
+    std::string body_of(const std::string& method, const std::string& path, std::size_t from) const {
+        for (const auto& r : writes(from))
+            if (r.method == method && r.target == path) return r.body;
+        return "<none>";
+    }
+};
+
+std::string has_all(const std::string& body, const std::vector<std::string>& parts) {
+    std::string missing;
+    for (const std::string& p : parts)
+        if (body.find(p) == std::string::npos) missing += " " + p;
+    return missing;
+}
+
+const std::string kDupontSent = R"("driverId":")" + bids(kDupont) + R"(")";
+const std::string kNoteSent = R"("notes":"Quai 4")";
+
+/// A write of the item, accepted with the reload held, then another write of it.
+struct ItemCase {
+    const char* name;
+    /// The first write, after what it takes on screen.
+    std::function<Message(Rig&)> first;
+    /// What it makes the item: DUPONT's ("driver") or the note ("notes").
+    std::string makes;
+    /// Its result is only known from the server: the plan the server holds after it, read before the
+    /// second write may go. None: the accepted write is the plan at once.
+    std::optional<DayPlanDto> server_plan;
+    std::function<Message(Rig&)> second;
+    const char* second_method;
+    std::string second_path;
+    std::vector<std::string> carried;
+};
+
+std::vector<ItemCase> item_cases() {
+    const auto note_saved = [](Rig& h) {
+        h.send(ItemNotesChanged{"Quai 4"});
+        return Message{SaveItemOverride{bid(kItem)}};
+    };
+    DayPlanDto assigned = day_plan(kDupont);
+    DayPlanDto cancelled = day_plan();
+    cancelled.circulations[0].cancelled = true;
+    cancelled.circulations[0].cancellationReason = "Strike";
+    DayPlanDto reset = day_plan();
+    reset.circulations[0].driverId.reset();
+    return {
+        {"DUPONT Jean saved in the panel, then a note",
+         [](Rig& h) {
+             h.send(SelectItemDriver{bid(kDupont)});
+             return Message{SaveItemOverride{bid(kItem)}};
+         },
+         "driver", std::nullopt, note_saved, "PUT", kItemPut, {kDupontSent, kNoteSent}},
+        {"dropped on DUPONT's lane, then a note", [](Rig&) { return Message{PlanningItemDropped{bid(kDupont), bid(kItem)}}; },
+         "driver", std::nullopt, note_saved, "PUT", kItemPut, {kDupontSent, kNoteSent}},
+        {"\"Affecter\" DUPONT, then a note", [](Rig&) { return Message{AssignReplacement{bid(kItem), bid(kDupont)}}; },
+         "driver", std::nullopt, note_saved, "PUT", kItemPut, {kDupontSent, kNoteSent}},
+        {"a note saved, then dropped on DUPONT's lane", note_saved, "notes", std::nullopt,
+         [](Rig&) { return Message{PlanningItemDropped{bid(kDupont), bid(kItem)}}; }, "PUT", kItemPut, {kDupontSent, kNoteSent}},
+        {"drivers assigned automatically, then a note", [](Rig&) { return Message{AutoAssignDrivers{}}; }, "", assigned,
+         note_saved, "PUT", kItemPut, {kDupontSent, kNoteSent}},
+        {"a PTA applied to the day, then a note", [](Rig&) { return Message{ApplyAdaptedPlan{bid(kPta)}}; }, "", cancelled,
+         note_saved, "PUT", kItemPut, {R"("cancelled":true)", R"("cancellationReason":"Strike")", kNoteSent}},
+        {"the panel reset, then a note", [](Rig&) { return Message{ResetItemOverride{bid(kItem)}}; }, "", reset, note_saved,
+         "PUT", kItemPut, {R"("driverId":null)", kNoteSent}},
+    };
+}
+
+// The first write accepted, its reload held, and a read of the plan started before it answered
+// after it: the second write's body carries what the first one made.
+TEST(DayAcceptedBase, TheItemsNextWriteCarriesWhatTheAcceptedOneMade) {
+    for (const ItemCase& c : item_cases()) [&] {
+        SCOPED_TRACE(c.name);
+        Rig h;
+        h.server.on("POST", kPlanPath + "/drivers/auto", Reply::json(200, R"({"assigned":1,"message":"1 service affecté"})"));
+        h.server.on("POST", "/api/pta/" + bids(kPta) + "/apply", Reply::json(200, R"({"message":"1 service annulé"})"));
+        h.server.on("DELETE", kItemPut, Reply::empty(204));
+        std::vector<Message> early = h.plan_read();
+        ASSERT_EQ(early.size(), 1u);
+        Message first = c.first(h);
+        if (c.server_plan) h.serve(*c.server_plan);
+        std::vector<Task> reloads = h.accepted(std::move(first));
+        ASSERT_EQ(h.toasts_of({ToastKind::Error}).size(), 0u) << h.app.toasts.back().text;
+        (void)h.app.update(std::move(early[0]));
+        if (!c.server_plan) {
+            // The plan and the panel show the accepted write, not the read started before it.
+            ASSERT_TRUE(h.item());
+            if (c.makes == "driver") {
+                EXPECT_EQ(h.item()->driverId, bid(kDupont));
+                EXPECT_EQ(h.app.day_screen->item_driver, bid(kDupont));
+            } else {
+                EXPECT_EQ(h.item()->notes, std::optional<std::string>("Quai 4"));
+            }
+        }
+        const std::size_t from = h.mark();
+        Message second = c.second(h);
+        h.send(std::move(second));
+        if (c.server_plan) {
+            // The second write waits for the plan read after the first: sent now, it would undo it.
+            EXPECT_TRUE(h.writes(from).empty()) << h.writes(from)[0].body;
+            for (Task& t : reloads) h.drive(std::move(t));
+        }
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].target, std::string(c.second_method) + " " + c.second_path);
+        EXPECT_EQ(has_all(sent[0].body, c.carried), "") << sent[0].body;
+    }();
+}
+
+// The plan's reload fails after the first write: the accepted write stays the base.
+TEST(DayAcceptedBase, AFailedReloadLeavesTheAcceptedWriteTheBase) {
+    Rig h;
+    h.server.on("GET", kPlanPath, Reply::json(500, R"({"detail":"panne"})"));
+    h.send(SelectItemDriver{bid(kDupont)});
+    h.send(SaveItemOverride{bid(kItem)});
+    ASSERT_TRUE(h.item());
+    EXPECT_EQ(h.item()->driverId, bid(kDupont));
+    h.send(ItemNotesChanged{"Quai 4"});
+    const std::size_t from = h.mark();
+    h.send(SaveItemOverride{bid(kItem)});
+    EXPECT_EQ(has_all(h.body_of("PUT", kItemPut, from), {kDupontSent, kNoteSent}), "");
+}
+
+// Two writes of the same item, the second asked while the first is out: it waits, then goes,
+// built from what the first made.
+TEST(DayAcceptedBase, AWriteOfAnItemAskedWhileAnotherIsOutWaitsForIt) {
+    Rig h;
+    h.send(SelectItemDriver{bid(kDupont)});
+    std::vector<Message> out = h.run(h.app.update(SaveItemOverride{bid(kItem)}));
+    ASSERT_EQ(out.size(), 1u);
+    const std::size_t from = h.mark();
+    // A drop of the item on the "unassigned" lane meanwhile.
+    EXPECT_TRUE(h.run(h.app.update(PlanningItemDropped{std::nullopt, bid(kItem)})).empty());
+    EXPECT_TRUE(h.writes(from).empty());
+    h.drive(h.app.update(std::move(out[0])));
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find(R"("driverId":null)"), std::string::npos) << sent[0].body;
+}
+
+// "Main courante": a plan read started before the note's save, answered after its acceptance,
+// leaves the saved note; the next save sends it.
+TEST(DayAcceptedBase, APlanReadStartedBeforeTheNotesSaveLeavesTheSavedNote) {
+    Rig h;
+    const std::string put = kPlanPath + "/day-note";
+    h.server.on("PUT", put, Reply::json(200, ""));
+    EXPECT_EQ(h.app.read(h.app.day_note_text), "Brouillard");
+    h.send(DayNoteChanged{"Verglas sur la D12"});
+    std::vector<Message> early = h.plan_read();
+    ASSERT_EQ(early.size(), 1u);
+    std::vector<Task> held = h.accepted(SaveDayNote{});
+    (void)h.app.update(std::move(early[0]));
+    EXPECT_EQ(h.app.read(h.app.day_note_text), "Verglas sur la D12");
+    const std::size_t from = h.mark();
+    h.send(SaveDayNote{});
+    EXPECT_EQ(h.body_of("PUT", put, from), R"({"summary":"Verglas sur la D12"})");
+}
+
+// The tabs' forms.
+
+AdaptedTransportPlanDto pta(int n) {
+    AdaptedTransportPlanDto p;
+    p.id = bid(n);
+    p.name = "Neige";
+    p.coveragePercent = 60;
+    p.kind = "Weather";
+    p.defaultReason = "ForceMajeureWeather";
+    return p;
+}
+
+Incident incident(int n) {
+    Incident i;
+    i.id = bid(n);
+    i.date = Date{2026, 3, 5};
+    i.time = 30600;
+    i.kind = "Breakdown";
+    i.description = "Porte arrière";
+    i.reportedBy = "Régulation";
+    return i;
+}
+
+SegmentChain chain(int n) {
+    SegmentChain c;
+    c.id = bid(n);
+    c.code = "E" + std::to_string(n);
+    c.steps = {{bid(11), 10}, {bid(12), 10}};
+    return c;
+}
+
+/// A form of the tabs on a listed record: how its list is served and loaded, how the record is
+/// opened and a field typed, where its save goes.
+struct TabForm {
+    const char* name;
+    std::function<Task(const App&)> read;
+    std::function<void(Rig&)> serve_and_load;
+    Message open;
+    std::function<Message(const std::string& key, const std::string& text)> type;
+    std::function<std::string(const App&, const std::string& key)> shown;
+    Message save;
+    std::string put;
+    std::pair<std::string, std::string> a, b;
+    std::vector<std::string> carried;
+};
+
+std::vector<TabForm> tab_forms() {
+    const std::string net = "/api/networks/" + bids(kNetwork) + "/pta";
+    return {
+        {"PTA", [](const App& a) { return task_load_pta(a.api, bid(kNetwork)); },
+         [net](Rig& h) {
+             h.server.on("GET", net, Reply::json(200, json::encode(std::vector{pta(5)})));
+             h.send(AdaptedPlansLoaded{h.app.current_key(), std::vector{pta(5)}});
+         },
+         EditPta{bid(5)}, [](const std::string& k, const std::string& t) { return Message{PtaFieldChanged{k, t}}; },
+         [](const App& a, const std::string& k) { return a.pta_form.get(k); }, SavePta{}, "/api/pta/" + bids(5),
+         {"name", "Grève A"}, {"coverage", "55"}, {R"("name":"Grève A")", R"("coveragePercent":55)"}},
+        {"incident", [](const App& a) { return task_load_incidents(a.api); },
+         [](Rig& h) {
+             h.server.on("GET", "/api/incidents", Reply::json(200, json::encode(std::vector{incident(5)})));
+             h.send(IncidentsLoaded{std::vector{incident(5)}});
+         },
+         SelectIncident{bid(5)}, [](const std::string& k, const std::string& t) { return Message{IncidentFieldChanged{k, t}}; },
+         [](const App& a, const std::string& k) {
+             const IncidentForm& i = a.day_screen->incident_form;
+             return k == "desc" ? i.desc : i.answer;
+         }, SaveIncident{}, "/api/incidents/" + bids(5),
+         {"desc", "Porte avant"}, {"answer", "Dépanneuse"}, {R"("description":"Porte avant")", R"("answer":"Dépanneuse")"}},
+        {"chain", [](const App& a) { return task_load_segment_chains(a.api); },
+         [](Rig& h) {
+             h.server.on("GET", "/api/segment-chains", Reply::json(200, json::encode(std::vector{chain(5)})));
+             h.send(SegmentChainsLoaded{std::vector{chain(5)}});
+         },
+         SelectSegmentChain{bid(5)},
+         [](const std::string& k, const std::string& t) { return Message{SegmentChainFieldChanged{k, t}}; },
+         [](const App& a, const std::string& k) { return k == "label" ? a.chain_form.label : a.chain_form.notes; },
+         SaveSegmentChain{}, "/api/segment-chains/" + bids(5), {"label", "Matin"}, {"notes", "revu"},
+         {R"("label":"Matin")", R"("notes":"revu")"}},
+    };
+}
+
+// A typed, saved; B typed while the save is out; the save accepted with the reload held, and a
+// list read started before it answered after it: the form still shows A, and B's save carries A.
+TEST(DayAcceptedBase, ATabFormsSecondSaveCarriesTheFirstOnesFields) {
+    for (const TabForm& f : tab_forms()) [&] {
+        SCOPED_TRACE(f.name);
+        Rig h;
+        f.serve_and_load(h);
+        h.server.on("PUT", f.put, Reply::json(200, R"({"id":")" + f.put.substr(f.put.rfind('/') + 1) + R"("})"));
+        h.send(Message(f.open));
+        h.send(f.type(f.a.first, f.a.second));
+        std::vector<Message> early = h.run(h.app.within(f.read(h.app), Within{}.in(Scope::Network)));
+        ASSERT_EQ(early.size(), 1u);
+        std::vector<Message> out = h.run(h.app.update(Message(f.save)));
+        ASSERT_EQ(out.size(), 1u);
+        h.send(f.type(f.b.first, f.b.second));
+        std::vector<Task> held;
+        for (Message& m : out) held.push_back(h.app.update(std::move(m)));
+        ASSERT_EQ(h.toasts_of({ToastKind::Error, ToastKind::Warning}).size(), 0u) << h.app.toasts.back().text;
+        for (Message& m : early) (void)h.app.update(std::move(m));
+        EXPECT_EQ(f.shown(h.app, f.a.first), f.a.second);
+        EXPECT_EQ(f.shown(h.app, f.b.first), f.b.second);
+        const std::size_t from = h.mark();
+        h.send(Message(f.save));
+        EXPECT_EQ(has_all(h.body_of("PUT", f.put, from), f.carried), "") << h.body_of("PUT", f.put, from);
+    }();
+}
+
+/// A new record of a tab, typed and saved.
+struct NewRecord {
+    const char* name;
+    std::function<void(Rig&)> fill;
+    Message save;
+    std::string path;
+    std::function<std::optional<Uuid>(const App&)> open_id;
+    std::function<std::size_t(const App&, const Uuid&)> listed;
+};
+
+std::vector<NewRecord> new_records() {
+    return {
+        {"incident",
+         [](Rig& h) {
+             h.send(SelectIncident{std::nullopt});
+             h.send(IncidentFieldChanged{"desc", "Bouchon"});
+         },
+         SaveIncident{}, "/api/incidents", [](const App& a) { return a.day_screen->incident_form.editing_id; },
+         [](const App& a, const Uuid& id) {
+             return static_cast<std::size_t>(std::count_if(a.incidents.begin(), a.incidents.end(), [&](const Incident& i) { return i.id == id; }));
+         }},
+        {"chain",
+         [](Rig& h) {
+             h.send(SelectSegmentChain{std::nullopt});
+             h.send(SegmentChainFieldChanged{"code", "E9"});
+             h.send(AddChainSegment{bid(11)});
+             h.send(AddChainSegment{bid(12)});
+         },
+         SaveSegmentChain{}, "/api/segment-chains", [](const App& a) { return a.chain_editing_id; },
+         [](const App& a, const Uuid& id) {
+             return static_cast<std::size_t>(
+                 std::count_if(a.segment_chains.begin(), a.segment_chains.end(), [&](const SegmentChain& c) { return c.id == id; }));
+         }},
+    };
+}
+
+// A new incident or chain saved, accepted with the server's id, saved again before its list
+// reloads: a PUT to that id, and the list holds it once.
+TEST(DayAcceptedBase, ANewRecordSavedAgainBeforeItsListReloadsIsUpdated) {
+    for (const NewRecord& r : new_records()) [&] {
+        SCOPED_TRACE(r.name);
+        Rig h;
+        r.fill(h);
+        h.server.on("POST", r.path, Reply::json(201, R"({"id":")" + bids(30) + R"("})"));
+        h.server.on("PUT", r.path + "/" + bids(30), Reply::json(200, R"({"id":")" + bids(30) + R"("})"));
+        const std::size_t from = h.mark();
+        std::vector<Task> held = h.accepted(Message(r.save));
+        EXPECT_EQ(r.open_id(h.app), bid(30));
+        h.send(Message(r.save));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].method, "POST");
+        EXPECT_EQ(sent[1].method + " " + sent[1].target, "PUT " + r.path + "/" + bids(30));
+        EXPECT_EQ(r.listed(h.app, bid(30)), 1u);
+    }();
+}
+
+// Against the demo server, which applies the writes: a new incident and a new chain each saved,
+// accepted, their reloads held, then changed and saved again: the server holds each once, as
+// changed the second time.
+TEST(DayAcceptedBase, TheDemoServerHoldsANewRecordSavedTwiceOnce) {
+    demo::DemoServer server(demo::ServerOptions{0, false, Date{2026, 3, 5}, nullptr, std::nullopt});
+    test::Harness h;
+    h.app.settings.server = server.url();
+    h.app.enter_server(server.url());
+    h.app.login_username = "demo";
+    h.app.login_password = "demo";
+    h.send(Login{});
+    ASSERT_TRUE(h.app.api);
+    int n = 300;
+    h.app.services.new_uuid = [&n] { return bid(n++); };
+    h.send(Navigate{Screen::DayPlanning});
+    ASSERT_GE(h.app.segments.size(), 2u);
+    /// Sends `m` and hands its replies over; what they start (the reloads) is held.
+    const auto accepted = [&](Message m) {
+        h.runtime.run(h.app.update(std::move(m)));
+        for (auto& any : h.runtime.take_finished()) (void)h.app.update(any.take<Message>());
+    };
+    const auto no_error = [&](const std::string& step) {
+        for (const Toast& t : h.app.toasts) EXPECT_NE(t.kind, ToastKind::Error) << step << ": " << t.text;
+        h.app.toasts.clear();
+    };
+
+    h.send(SelectIncident{std::nullopt});
+    h.send(IncidentFieldChanged{"desc", "Bouchon au Pont Vieux"});
+    accepted(SaveIncident{});
+    h.send(IncidentFieldChanged{"answer", "Déviation par la rocade"});
+    accepted(SaveIncident{});
+    no_error("incident");
+
+    h.send(SelectSegmentChain{std::nullopt});
+    h.send(SegmentChainFieldChanged{"code", "T42"});
+    h.send(AddChainSegment{h.app.segments[0].id});
+    h.send(AddChainSegment{h.app.segments[1].id});
+    accepted(SaveSegmentChain{});
+    h.send(SegmentChainFieldChanged{"label", "Tournée du matin"});
+    accepted(SaveSegmentChain{});
+    no_error("chain");
+
+    h.send(ReloadScreen{});
+    std::vector<const Incident*> incidents;
+    for (const Incident& i : h.app.incidents)
+        if (i.description == "Bouchon au Pont Vieux") incidents.push_back(&i);
+    ASSERT_EQ(incidents.size(), 1u);
+    EXPECT_EQ(incidents[0]->answer, std::optional<std::string>("Déviation par la rocade"));
+    std::vector<const SegmentChain*> chains;
+    for (const SegmentChain& c : h.app.segment_chains)
+        if (c.code == "T42") chains.push_back(&c);
+    ASSERT_EQ(chains.size(), 1u);
+    EXPECT_EQ(chains[0]->label, std::optional<std::string>("Tournée du matin"));
+}
+
+}  // namespace day_accepted_base
+}  // namespace melvora::app
