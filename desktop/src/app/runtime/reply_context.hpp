@@ -100,8 +100,8 @@ struct ReplyContext {
     std::string what;
     /// What the write's acceptance makes the loaded data (`Within::confirming`).
     std::shared_ptr<const Confirm> confirm;
-    /// The record the write carries (`Within::on_record`): the other writes of it wait for this one.
-    std::string record;
+    /// The records the write carries (`Within::on_record`): the other writes of them wait for this one.
+    std::vector<std::string> records;
 
     /// Fills what this context does not hold yet from `more` (the outer stamp never overrides).
     void merge(const ReplyContext& more);
@@ -125,9 +125,9 @@ struct Within {
     std::string what;
     /// What the write's acceptance puts into the loaded data.
     std::shared_ptr<const Confirm> confirm;
-    /// The record the write carries: while another write of it is in flight (or its accepted
-    /// write waits for a read), this one waits and is asked again once that has landed.
-    std::string record;
+    /// The records the write carries: while another write of one of them is in flight (or its
+    /// accepted write waits for a read), this one waits and is asked again once that has landed.
+    std::vector<std::string> records;
 
     [[nodiscard]] Within in(Scope s) const { Within w = *this; w.scopes = w.scopes | s; return w; }
     [[nodiscard]] Within form(std::string key) const { Within w = *this; w.form_key = std::move(key); return w; }
@@ -143,7 +143,8 @@ struct Within {
         return w;
     }
     /// The write carries the record `key` ("stop:<id>", a form's record): one write of it at a time.
-    [[nodiscard]] Within on_record(std::string key) const { Within w = *this; w.record = std::move(key); return w; }
+    /// Called again, the write carries that record too (a tracing of a line's links).
+    [[nodiscard]] Within on_record(std::string key) const { Within w = *this; w.records.push_back(std::move(key)); return w; }
     [[nodiscard]] Within any_session() const { Within w = *this; w.outlives_session = true; return w; }
 
 private:

@@ -448,8 +448,8 @@ Task App::update(Message message) {
         auto it = replies.writes.find(context->write->first);
         if (it != replies.writes.end() && it->second == context->write->second) {
             replies.writes.erase(it);
-            if (!context->record.empty())
-                if (auto r = replies.records_writing.find(context->record); r != replies.records_writing.end()) {
+            for (const std::string& record : context->records)
+                if (auto r = replies.records_writing.find(record); r != replies.records_writing.end()) {
                     if (--r->second == 0) replies.records_writing.erase(r);
                     record_freed = true;
                 }

@@ -45,7 +45,7 @@ void ReplyContext::merge(const ReplyContext& more) {
     if (!sent) sent = more.sent;
     if (what.empty()) what = more.what;
     if (!confirm) confirm = more.confirm;
-    if (record.empty()) record = more.record;
+    if (records.empty()) records = more.records;
 }
 
 namespace {
@@ -107,18 +107,17 @@ Task App::within(Task task, const Within& w) {
     // A write with no reply to end it would wait for ever.
     if (!w.write_key.empty() && replies_come) {
         if (writing(w.write_key)) return Task::none();
-        // Another write of the record is out: this one is asked again once it has landed.
-        if (!w.record.empty() && record_busy(w.record)) {
-            replies.deferred_record = w.record;
-            return Task::none();
-        }
+        // Another write of one of its records is out: this one is asked again once it has landed.
+        for (const std::string& record : w.records)
+            if (record_busy(record)) {
+                replies.deferred_record = record;
+                return Task::none();
+            }
         const std::uint64_t token = replies.next_token++;
         replies.writes[w.write_key] = token;
         context.write = {w.write_key, token};
-        if (!w.record.empty()) {
-            ++replies.records_writing[w.record];
-            context.record = w.record;
-        }
+        for (const std::string& record : w.records) ++replies.records_writing[record];
+        context.records = w.records;
     }
     context.sent = w.sent_edits;
     context.what = w.what;
@@ -176,7 +175,7 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
         return;
     }
     if (c.confirm->awaits_read) {
-        if (!c.record.empty()) replies.records_awaiting[c.record] = {c.confirm->channels, replies.next_token};
+        for (const std::string& record : c.records) replies.records_awaiting[record] = {c.confirm->channels, replies.next_token};
         return;
     }
     if (!c.confirm->apply || !c.confirm->apply(*this, m)) return;
