@@ -88,6 +88,8 @@ struct BaseRig : test::LoggedInHarness {
             report.routed = 1;
             report.links = {echo};
             server.on("POST", "/api/links/" + sid(n) + "/route-by-road", Reply::json(200, json::encode(report)));
+            // The route and the line trace link 11 only, as the link tracing does.
+            if (n == 11) server.on("POST", "/api/routes/" + sid(41) + "/route-by-road", Reply::json(200, json::encode(report)));
         }
         drive(app.reload_screen());
         app.toasts.clear();
@@ -117,13 +119,32 @@ struct BaseRig : test::LoggedInHarness {
 };
 
 /// A first write accepted, its reload held, then a second write: the second body carries the first.
+/// `during`: the second is asked while the first's answer is still out; it waits, and goes once the
+/// first is accepted.
 struct BaseCase {
     const char* name;
     std::function<void(BaseRig&)> open;
     std::vector<Message> first;   ///< the first write, its last message sends it
     std::vector<Message> second;  ///< the second, the same
-    std::vector<std::string> carried;  ///< in the second body: the first's values and the second's
+    /// In the second request ("PUT /api/… {body}"): the first's values and the second's.
+    std::vector<std::string> carried;
+    bool during = false;
+    /// Once both are accepted, the reload still held: the loaded map holds both.
+    std::function<bool(const App&)> holds = {};
 };
+
+const MapStopDto* stop_of(const App& a, int n) {
+    if (!a.network_map) return nullptr;
+    for (const MapStopDto& s : a.network_map->stops)
+        if (s.id == nid(n)) return &s;
+    return nullptr;
+}
+const MapLinkDto* link_of(const App& a, int n) {
+    if (!a.network_map) return nullptr;
+    for (const MapLinkDto& l : a.network_map->links)
+        if (l.id == nid(n)) return &l;
+    return nullptr;
+}
 
 std::vector<BaseCase> base_cases() {
     const auto stop = [](BaseRig& h) { h.send(SelectStop{nid(1)}); };
@@ -163,6 +184,38 @@ std::vector<BaseCase> base_cases() {
          {reversed, R"("manualLength":950)"}},
         {"trace, then length", link, {TraceLinkByRoad{}}, {LinkLengthChanged{"950"}, SaveLinkLength{}},
          {traced, R"("manualLength":950)"}},
+        // A route or a line traced by road: the links it traced are the base of the link editor.
+        {"route trace, then length", route, {TraceRouteByRoad{false}},
+         {SelectLink{nid(11)}, LinkLengthChanged{"950"}, SaveLinkLength{}}, {traced, R"("manualLength":950)"}},
+        {"route trace, then reverse copy", route, {TraceRouteByRoad{false}}, {SelectLink{nid(12)}, CopyReverseGeometry{}},
+         {"PUT /api/links/" + sid(12) + "/geometry", R"("geometry":[3.2,45.2,3.12,45.3,3.1,45.1])"}},
+        {"line trace, then length", [](BaseRig& h) { h.send(SelectLine{nid(31)}); }, {TraceLineRoutesByRoad{false}},
+         {SelectLink{nid(11)}, LinkLengthChanged{"950"}, SaveLinkLength{}}, {traced, R"("manualLength":950)"}},
+        {"line trace forced, then reverse copy", [](BaseRig& h) { h.send(SelectLine{nid(31)}); }, {RouteByRoad{}},
+         {SelectLink{nid(12)}, CopyReverseGeometry{}}, {R"("geometry":[3.2,45.2,3.12,45.3,3.1,45.1])"}},
+        {"redraw changing the direction, then a rename", route,
+         {EditRouteStops{nid(41)}, RouteDraftDirectionChanged{1}, CreateRoute{}},
+         {RouteRenameChanged{"Aller direct"}, RenameRoute{}}, {R"("name":"Aller direct","direction":1)"}},
+        // One asked while another write of its record is out: it waits, then goes from the accepted one.
+        {"a tracing during a length save", link, {LinkLengthChanged{"950"}, SaveLinkLength{}}, {TraceLinkByRoad{}},
+         {"POST /api/links/" + sid(11) + "/route-by-road"}, true,
+         [](const App& a) {
+             const MapLinkDto* l = link_of(a, 11);
+             return l && l->manualLength == 950 && l->geometry.size() == 6 && l->geometry[3] == 45.3;
+         }},
+        {"a length save during a reverse copy", link, {CopyReverseGeometry{}}, {LinkLengthChanged{"950"}, SaveLinkLength{}},
+         {reversed, R"("manualLength":950)"}, true},
+        {"a length save during a line tracing", [](BaseRig& h) { h.send(SelectLine{nid(31)}); }, {TraceLineRoutesByRoad{false}},
+         {SelectLink{nid(11)}, LinkLengthChanged{"950"}, SaveLinkLength{}}, {traced, R"("manualLength":950)"}, true},
+        {"a rename during a redraw", route, {EditRouteStops{nid(41)}, RouteDraftStopClicked{nid(1)}, CreateRoute{}},
+         {RouteRenameChanged{"Aller direct"}, RenameRoute{}},
+         {R"("stopIds":[")" + sid(1) + R"(",")" + sid(2) + R"(",")" + sid(1) + R"("])", R"("name":"Aller direct")"}, true},
+        {"the stop form saved during its drag", stop, {MoveStop{nid(1), 3.3, 45.4}},
+         {StopFieldChanged{"Gare Sud", "name"}, SaveStop{nid(1)}}, {R"("name":"Gare Sud")", R"("lon":3.3,"lat":45.4)"}, true,
+         [](const App& a) {
+             const MapStopDto* s = stop_of(a, 1);
+             return s && s->name == "Gare Sud" && s->lon == 3.3 && a.stop_form && a.stop_form->name == "Gare Sud";
+         }},
     };
 }
 
@@ -173,17 +226,53 @@ TEST(MapAcceptedBase, TheSecondBodyCarriesTheAcceptedFirst) {
         c.open(h);
         for (std::size_t i = 0; i + 1 < c.first.size(); ++i) h.send(c.first[i]);
         const std::size_t from = h.mark();
-        Task reload = h.accepted(c.first.back());
+        std::vector<Message> first_answer = h.run_held(h.app.update(c.first.back()));
         ASSERT_EQ(h.writes(from).size(), 1u);
+        Task reload;
+        if (!c.during) reload = h.deliver(std::move(first_answer));
         ASSERT_EQ(h.toasts_of({ToastKind::Error}).size(), 0u);
         for (std::size_t i = 0; i + 1 < c.second.size(); ++i) h.send(c.second[i]);
         const std::size_t before_second = h.mark();
-        h.send(c.second.back());
+        std::vector<Message> second_answer = h.run_held(h.app.update(c.second.back()));
+        if (c.during) {
+            EXPECT_TRUE(h.writes(before_second).empty()) << "sent while the first is out";
+            EXPECT_TRUE(h.toasts_of({ToastKind::Warning}).empty());
+            // The first's answer lands: the reload it starts is held, the second goes.
+            for (Message& m : h.run_held(h.deliver(std::move(first_answer))))
+                if (m.write_outcome()) second_answer.push_back(std::move(m));
+        }
         const auto sent = h.writes(before_second);
         ASSERT_EQ(sent.size(), 1u);
-        for (const std::string& part : c.carried) EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
+        const std::string request = sent[0].method + " " + sent[0].target + " " + sent[0].body;
+        for (const std::string& part : c.carried) EXPECT_NE(request.find(part), std::string::npos) << part << " in " << request;
+        Task second_reload = h.deliver(std::move(second_answer));
+        if (c.holds) {
+            EXPECT_TRUE(c.holds(h.app)) << "the loaded map once both are accepted";
+        }
         EXPECT_TRUE(h.toasts_of({ToastKind::Error}).empty());
     }
+}
+
+// A reload that lands while a drag is out holds the stop as another user left it: the drag's
+// acceptance moves it and keeps the rest.
+TEST(MapAcceptedBase, ADragsAcceptanceWritesOnlyThePlace) {
+    BaseRig h;
+    h.send(SelectStop{nid(1)});
+    std::vector<Message> drag = h.run_held(h.app.update(MoveStop{nid(1), 3.3, 45.4}));
+    NetworkMapDto renamed = base_map();
+    renamed.stops[0].name = "Gare Nord";
+    renamed.stops[0].dwellSeconds = 60;
+    h.server.on("GET", BaseRig::path("/map"), Reply::json(200, json::encode(renamed)));
+    std::vector<Message> reload = h.run_held(h.app.reload_screen());
+    Task more = h.deliver(std::move(reload));
+    Task after = h.deliver(std::move(drag));
+    const MapStopDto* s = stop_of(h.app, 1);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->name, "Gare Nord");
+    EXPECT_EQ(s->dwellSeconds, std::optional<std::int32_t>(60));
+    EXPECT_EQ(s->lon, std::optional<double>(3.3));
+    ASSERT_TRUE(h.app.stop_form);
+    EXPECT_EQ(h.app.stop_form->name, "Gare Nord");
 }
 
 // A reload started before the acceptance answers after it with the record as it was: the form

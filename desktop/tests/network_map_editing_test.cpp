@@ -139,7 +139,7 @@ TEST(MapEditing, NewStopsAreNumberedAfterTheLoadedMap) {
 }
 
 // A drag changes the place only: whatever else the stop holds goes back as loaded, and its open
-// form, saved before the reload, sends the new place.
+// form, saved while the drag is out, waits for it and sends the new place.
 TEST(MapEditing, AMoveKeepsTheStopAndItsOpenFormSendsTheNewPlace) {
     EditHarness h;
     NetworkMapDto m = h.map();
@@ -158,13 +158,18 @@ TEST(MapEditing, AMoveKeepsTheStopAndItsOpenFormSendsTheNewPlace) {
     h.send(StopFieldChanged{"Gare centrale", "name"});
     Task move = h.app.update(MoveStop{editing_id(1), 3.5, 45.5});
     h.send(SaveStop{});
-    const auto saved = json::decode<StopInput>(h.body_of("PUT", stop));
+    EXPECT_EQ(h.count("PUT", stop), 0u) << "the form's save waits for the drag";
+    h.drive(std::move(move));
+    std::vector<std::string> puts;
+    for (const auto& r : h.server.requests())
+        if (r.method == "PUT" && r.target == stop) puts.push_back(r.body);
+    ASSERT_EQ(puts.size(), 2u);
+    const auto saved = json::decode<StopInput>(puts[1]);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->name, "Gare centrale");
     EXPECT_EQ(saved->lon, 3.5);
     EXPECT_EQ(saved->lat, 45.5);
-    h.drive(std::move(move));
-    const auto moved = json::decode<StopInput>(h.body_of("PUT", stop));
+    const auto moved = json::decode<StopInput>(puts[0]);
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->name, "Gare");
     EXPECT_EQ(moved->lon, 3.5);

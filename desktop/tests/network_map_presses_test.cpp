@@ -162,20 +162,6 @@ TEST(MapPresses, APressThatCannotGoNowSaysWhy) {
              const auto it = a.map_screen->moving.find(kGare);
              return it != a.map_screen->moving.end() && it->second == std::pair{3.15, 45.95};
          }},
-        {"a route renamed while a redraw is out",
-         [](PressRig& h) {
-             h.server.on("PUT", route_path(kR1), Reply::empty(204));
-             h.send(EditRouteStops{kR1});
-             h.send(RouteDraftStopClicked{kGare});
-             Task redraw = h.app.update(CreateRoute{});
-             h.send(SetMapTool{MapTool::Select});
-             h.send(SelectRoute{kR1});
-             h.send(RouteRenameChanged{"Gare → Mairie direct"});
-             return redraw;
-         },
-         RenameRoute{},
-         "Le tracé d'un itinéraire est en cours d'enregistrement : renommez-le après la réponse du serveur.",
-         [](const App& a) { return a.route_rename == "Gare → Mairie direct"; }},
         {"a street point clicked while a detour preview is out",
          [](PressRig& h) {
              h.server.on("POST", link_path(kOut), Reply::json(200, "{}"));
@@ -206,6 +192,66 @@ TEST(MapPresses, APressThatCannotGoNowSaysWhy) {
         EXPECT_TRUE(test::refused_with_warning(h, from, c.warning));
         EXPECT_TRUE(c.kept(h.app));
         h.drive(std::move(held));
+    }
+}
+
+// A press made while another write of its record was out waits; the user then leaves that
+// record's form before it could go: it sends nothing to the record open now, and says so.
+TEST(MapPresses, AWaitingPressWhoseFormWasLeftSaysSo) {
+    struct Case {
+        const char* what;
+        std::function<Task(PressRig&)> hold;  ///< the write of the record still out
+        std::vector<Message> press;           ///< waits for it
+        Message leave;
+        std::string held_request;
+        std::string warning;
+    };
+    const std::string link_put = "PUT /api/links/" + kOut.to_string() + "/geometry";
+    const std::vector<Case> cases = {
+        {"a link's length, the link left",
+         [](PressRig& h) {
+             h.server.on("POST", link_path(kOut), Reply::json(200, R"({"routed":0,"links":[]})"));
+             h.send(SelectLink{kOut});
+             return h.app.update(RouteLinkByRoad{kOut});
+         },
+         {LinkLengthChanged{"950"}, SaveLinkLength{kOut}}, SelectLink{std::nullopt}, "POST " + link_path(kOut),
+         "Tronçon « Gare → Mairie » : non enregistré, sa fiche a été quittée pendant l'enregistrement précédent."},
+        {"a stop's form, the stop left",
+         [](PressRig& h) {
+             h.server.on("PUT", stop_path(kGare), Reply::empty(204));
+             h.send(SelectStop{kGare});
+             return h.app.update(MoveStop{kGare, 3.15, 45.95});
+         },
+         {StopFieldChanged{"Gare SNCF", "name"}, SaveStop{kGare}}, SelectStop{kMairie}, "PUT " + stop_path(kGare),
+         "Arrêt « Gare » : non enregistré, sa fiche a été quittée pendant l'enregistrement précédent."},
+        {"a route's rename, the route left",
+         [](PressRig& h) {
+             h.server.on("PUT", route_path(kR1), Reply::empty(204));
+             h.send(SelectLine{kL1});
+             h.send(SelectRoute{kR1});
+             h.send(EditRouteStops{kR1});
+             h.send(RouteDraftStopClicked{kGare});
+             return h.app.update(CreateRoute{});
+         },
+         {RouteRenameChanged{"Gare → Mairie direct"}, RenameRoute{kR1}}, SelectRoute{kR2}, "PUT " + route_path(kR1),
+         "Itinéraire « Gare → Mairie » : non enregistré, sa fiche a été quittée pendant l'enregistrement précédent."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PressRig h;
+        h.server.on("PUT", stop_path(kMairie), Reply::empty(204));
+        h.server.on("PUT", route_path(kR2), Reply::empty(204));
+        Task held = c.hold(h);
+        ASSERT_FALSE(held.is_none());
+        for (const Message& m : c.press) h.send(m);
+        h.send(c.leave);
+        h.app.toasts.clear();
+        const std::size_t from = h.mark();
+        h.drive(std::move(held));
+        EXPECT_EQ(h.sent(from), std::vector<std::string>{c.held_request});
+        const auto warnings = h.toasts_of({ToastKind::Warning});
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].text, c.warning);
     }
 }
 

@@ -57,6 +57,9 @@ struct Run : test::SequenceRig {
     /// What was typed in the open form since it was opened.
     std::map<std::string, std::string> typed;
     std::set<Uuid> acted;
+    /// Stops whose form save waits for their drag: it goes, with the form as it is then, once the
+    /// drag has landed.
+    std::set<Uuid> waiting;
     /// Typed values differ over all runs: the server keeps what earlier runs saved.
     static inline int value = 0;
 
@@ -65,6 +68,27 @@ struct Run : test::SequenceRig {
     std::size_t puts() const {
         std::size_t n = 0;
         for (const std::string& c : server.accepted_changes()) n += c.starts_with("PUT /api/stops/");
+        return n;
+    }
+    bool save_waits(const Uuid& id) const {
+        const auto it = h.app.replies.waiting.find("stop:" + id.to_string());
+        return it != h.app.replies.waiting.end() && !it->second.empty();
+    }
+    /// Hands the `i`th reply over; a save that waited and went then sent what the form holds.
+    void hand_over(std::size_t i) {
+        std::map<Uuid, std::size_t> before;
+        for (const Uuid& id : waiting) before[id] = puts_to(id);
+        deliver(i);
+        for (const auto& [id, n] : before) {
+            if (save_waits(id)) continue;
+            waiting.erase(id);
+            if (puts_to(id) == n) continue;
+            for (const auto& [key, text] : typed) expected[id][key] = text;
+        }
+    }
+    std::size_t puts_to(const Uuid& id) const {
+        std::size_t n = 0;
+        for (const std::string& c : server.accepted_changes()) n += c == "PUT /api/stops/" + id.to_string();
         return n;
     }
     const MapStopDto* stop(const Uuid& id) const {
@@ -102,7 +126,14 @@ struct Run : test::SequenceRig {
                 const Uuid id = app.stop_form->id;
                 const std::size_t before = puts();
                 hold(app.update(SaveStop{id}));
-                if (puts() == before) return;
+                if (puts() == before) {
+                    // Its drag is out: the save goes once it landed.
+                    if (save_waits(id)) {
+                        waiting.insert(id);
+                        acted.insert(id);
+                    }
+                    return;
+                }
                 acted.insert(id);
                 for (const auto& [key, text] : typed) expected[id][key] = text;
                 return;
@@ -122,10 +153,10 @@ struct Run : test::SequenceRig {
             }
             case Act::Reload: hold(app.reload_screen()); return;
             case Act::Deliver:
-                if (!pending.empty()) deliver(s.n % pending.size());
+                if (!pending.empty()) hand_over(s.n % pending.size());
                 return;
             case Act::DeliverNewest:
-                if (!pending.empty()) deliver(pending.size() - 1);
+                if (!pending.empty()) hand_over(pending.size() - 1);
                 return;
             case Act::Select: {
                 // Choosing another stop fills its form afresh: what was typed goes. The open one,
@@ -146,9 +177,11 @@ struct Run : test::SequenceRig {
                 h.send(SelectLine{line});
                 return;
             case Act::Relogin: {
-                // The same user logged in again finds the open form as typed.
+                // The same user logged in again finds the open form as typed; a save still waiting
+                // ended with the session.
                 const std::optional<Uuid> open = app.stop_form ? std::optional<Uuid>(app.stop_form->id) : std::nullopt;
                 relogin();
+                waiting.clear();
                 if (!app.stop_form || app.stop_form->id != open) typed.clear();
                 return;
             }
@@ -157,7 +190,7 @@ struct Run : test::SequenceRig {
 
     /// Every reply handed over in the order they came, then a reload answered.
     std::string settle() {
-        deliver_all();
+        while (!pending.empty()) hand_over(0);
         for (const Uuid& id : stops) {
             if (h.app.writing(SaveStop{id}.op())) return "the stop form's save still waits";
             if (h.app.writing(MoveStop{id}.op())) return "a drag still waits";
@@ -229,6 +262,8 @@ TEST(StopFormSequences, NamedCases) {
         {"save a name, then a drag before the reload",
          {{Act::Select, 0}, {Act::Type, 0}, {Act::Save, 0}, {Act::DeliverNewest, 0}, {Act::Drag, 0}}},
         {"a drag on its way, then the stop's form opened and saved", {{Act::Drag, 1}, {Act::Select, 1}, {Act::Save, 0}}},
+        {"a drag on its way, then the stop's form typed and saved, typed again before the drag landed",
+         {{Act::Select, 0}, {Act::Drag, 0}, {Act::Type, 0}, {Act::Save, 0}, {Act::Type, 1}, {Act::Deliver, 0}}},
         {"the map of a reload started before the save lands after its acceptance, then the charger saved",
          {{Act::Select, 0}, {Act::Type, 0}, {Act::Reload, 0}, {Act::Save, 0}, {Act::DeliverNewest, 0}, {Act::Deliver, 0},
           {Act::Type, 1}, {Act::Save, 0}}},

@@ -97,9 +97,13 @@ struct LinkTravelTimeChanged {
     std::string text;
 };
 struct SaveLinkTravelTime {
+    /// The link it was pressed on (a press asked again once the link is free goes to it); none:
+    /// the selected one.
+    std::optional<Uuid> id{};
     [[nodiscard]] Confirms op() const { return Confirms::of("map.link-time"); }
 };
 struct RouteLinkByRoad {
+    std::optional<Uuid> id{};  ///< as `SaveLinkTravelTime::id`
     [[nodiscard]] Confirms op() const { return Confirms::of("map.trace-link"); }
 };
 struct AnalyzeRoute {};
@@ -116,7 +120,10 @@ struct LineFieldChanged {
 struct LineModeChosen {
     std::string text;
 };
+/// A new line's save creates it (the same key, so its button waits for either).
 struct SaveLine {
+    /// The line of the form it was pressed on; none: the form open.
+    std::optional<Uuid> id{};
     [[nodiscard]] Confirms op() const { return Confirms::of("map.line"); }
 };
 struct DeleteLine {
@@ -132,6 +139,8 @@ struct RouteDraftNameChanged {
 struct RouteDraftDirectionChanged {
     std::int32_t direction = 0;
 };
+/// Saves the drawing: a new route, or the route it redraws (a write of that route, with the same
+/// key so the button waits for either).
 struct CreateRoute {
     [[nodiscard]] Creates op() const { return Creates::of("map.route"); }
 };
@@ -146,6 +155,8 @@ struct RouteRenameDirectionChanged {
     std::int32_t direction = 0;
 };
 struct RenameRoute {
+    /// The route it was pressed on; none: the selected one.
+    std::optional<Uuid> id{};
     [[nodiscard]] Confirms op() const { return Confirms::of("map.route-rename"); }
 };
 struct EditRouteStops {
@@ -170,6 +181,8 @@ struct CreateStopAtGeocode {
     [[nodiscard]] Creates op() const { return Creates::of("map.create-stop"); }
 };
 struct RouteByRoad {
+    /// The line it was pressed on; none: the selected one.
+    std::optional<Uuid> id{};
     [[nodiscard]] Confirms op() const { return Confirms::of("map.trace-routes"); }
 };
 struct RouteByRoadDone {
@@ -259,16 +272,21 @@ struct DeleteRoute {
 };
 struct TraceRouteByRoad {
     bool value = false;
+    /// The route it was pressed on; none: the selected one.
+    std::optional<Uuid> id{};
     [[nodiscard]] Confirms op() const { return Confirms::of("map.trace-routes"); }
 };
 struct TraceLineRoutesByRoad {
     bool value = false;
+    /// The line it was pressed on; none: the selected one.
+    std::optional<Uuid> id{};
     [[nodiscard]] Confirms op() const { return Confirms::of("map.trace-routes"); }
 };
 struct LinkLengthChanged {
     std::string text;
 };
 struct SaveLinkLength {
+    std::optional<Uuid> id{};  ///< as `SaveLinkTravelTime::id`
     [[nodiscard]] Confirms op() const { return Confirms::of("map.link-length"); }
 };
 struct LinkTrackFieldChanged {
@@ -276,9 +294,11 @@ struct LinkTrackFieldChanged {
     std::string text;
 };
 struct SaveLinkTracks {
+    std::optional<Uuid> id{};  ///< as `SaveLinkTravelTime::id`
     [[nodiscard]] Confirms op() const { return Confirms::of("map.link-tracks"); }
 };
 struct ResetLinkTravelTime {
+    std::optional<Uuid> id{};  ///< as `SaveLinkTravelTime::id`
     [[nodiscard]] Confirms op() const { return Confirms::of("map.link-time"); }
 };
 struct AddStreetRetouchPoint {
@@ -295,12 +315,15 @@ struct LinkRouteByRoadDone {
     }
 };
 struct ApplyStreetRetouch {
+    std::optional<Uuid> id{};  ///< as `SaveLinkTravelTime::id`
     [[nodiscard]] Confirms op() const { return Confirms::of("map.trace-link"); }
 };
 struct TraceLinkByRoad {
+    std::optional<Uuid> id{};  ///< as `SaveLinkTravelTime::id`
     [[nodiscard]] Confirms op() const { return Confirms::of("map.trace-link"); }
 };
 struct CopyReverseGeometry {
+    std::optional<Uuid> id{};  ///< as `SaveLinkTravelTime::id`
     [[nodiscard]] Confirms op() const { return Confirms::of("map.copy-reverse"); }
 };
 struct TravelTimeRulesLoaded {
@@ -368,6 +391,8 @@ struct MapSaved {
     api::ApiResult<std::string> result;
     /// The stop or link the save of its form was for.
     std::optional<Uuid> record{};
+    /// A link's travel time as the server set it (a time put back to the network's rules).
+    std::optional<MapLinkDto> link{};
     [[nodiscard]] WriteOutcome outcome() const {
         if (!result) return WriteOutcome::failed(result.error());
         return WriteOutcome::done(*result);

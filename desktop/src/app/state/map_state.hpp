@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/chrome/edited_fields.hpp"
 #include "util/uuid.hpp"
 
 namespace melvora::app {
@@ -22,6 +23,9 @@ struct MapScreenState {
     /// The place a drag still on its way sent for each stop (longitude, latitude): a stop form
     /// opened or refreshed meanwhile shows and saves it.
     std::map<Uuid, std::pair<double, double>> moving;
+    /// What was typed in the selected route's rename ("name", "direction"): the rest follows the
+    /// loaded route, a redraw's accepted direction included.
+    EditedFields rename_edited;
 };
 
 }  // namespace melvora::app

@@ -522,17 +522,26 @@ WriteJob task_preview_link_detour(Client c, Uuid link_id, std::string gauge, std
 
 // Links.
 
+namespace {
+
+/// A link's time saved, with the link as the server holds it since.
+Message link_time_saved(api::ApiResult<MapLinkDto> r, std::string text, const Uuid& link_id) {
+    if (!r) return MapSaved{MapSave::LinkTime, failure(std::move(r).error()), link_id};
+    return MapSaved{MapSave::LinkTime, std::move(text), link_id, std::move(*r)};
+}
+
+}  // namespace
+
 WriteJob task_set_link_time(Client c, Uuid link_id, std::optional<double> seconds) {
     return write_job("task_save_link", [c = std::move(c), link_id, seconds]() -> Message {
-        return saved(MapSave::LinkTime, api::api_set_link_travel_time(*c, link_id, seconds), "Temps de parcours mis à jour",
-                     link_id);
+        return link_time_saved(api::api_set_link_travel_time(*c, link_id, seconds), "Temps de parcours mis à jour", link_id);
     });
 }
 
 WriteJob task_reset_link_time(Client c, Uuid link_id) {
     return write_job("task_save_link", [c = std::move(c), link_id]() -> Message {
-        return saved(MapSave::LinkTime, api::api_set_link_travel_time(*c, link_id, std::nullopt),
-                     "Temps remis aux règles du réseau", link_id);
+        return link_time_saved(api::api_set_link_travel_time(*c, link_id, std::nullopt), "Temps remis aux règles du réseau",
+                               link_id);
     });
 }
 

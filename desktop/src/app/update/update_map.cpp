@@ -457,57 +457,118 @@ void fill_travel_time_texts(App& app, const TravelTimeRulesDto& r) {
 /// The itinerary being drawn: a route save's answer empties only the draft it was sent from.
 constexpr const char* kRouteDraftForm = "map.route-draft";
 
-/// Starts a map save unless one with its key is in flight; a stop, line or link save belongs to
-/// the form instance it was sent from and names `record` in a late refusal, a route save belongs
-/// to the drawing.
-Task map_start_save(App& app, MapSave what, const OpKey& op, WriteJob job, std::string record = {},
-                    std::optional<Confirm> confirm = std::nullopt) {
+/// The record keys of the map's writes: one write of a record at a time, the next built from the
+/// accepted one.
+std::string stop_record(const Uuid& id) { return "stop:" + id.to_string(); }
+std::string link_record(const Uuid& id) { return "link:" + id.to_string(); }
+std::string route_record(const Uuid& id) { return "route:" + id.to_string(); }
+std::string line_record(const Uuid& id) { return "line:" + id.to_string(); }
+
+/// A map save's context: a stop, line or link save belongs to the form instance it was sent from
+/// and names `record` in a late refusal, a route save belongs to the drawing, a form's save
+/// carries the marks it sent.
+Within map_save_within(App& app, MapSave what, std::string record = {}) {
     Within w = Within{}.in(Scope::Network);
-    if (confirm) w = w.confirming(std::move(*confirm));
     if (what == MapSave::Line) w = w.form(kLineForm).sending(app.line_form->edited.sent());
     if (what == MapSave::Route) w = w.form(kRouteDraftForm);
+    if (what == MapSave::RouteRename) w = w.sending(app.map_screen->rename_edited.sent());
     if (what == MapSave::Stop) w = w.form(kStopForm).sending(app.stop_form_edited.sent());
     if (what == MapSave::TravelTimeRules) w = w.sending(app.read(app.travel_time_form).edited.sent());
     if (!record.empty()) w = w.naming(std::move(record));
-    return app.start_write(std::move(job), op, w);
+    return w;
 }
 
-/// A save of the selected link's form: only the fields in `keys` settle on its acceptance.
-Task link_start_save(App& app, const OpKey& op, WriteJob job, std::initializer_list<std::string_view> keys,
-                     std::optional<Confirm> confirm = std::nullopt) {
+/// A link named as its panel's title names it.
+std::string link_name(const App& app, const MapLinkDto& link) {
     const auto stop_name = [&](const Uuid& id) {
         const MapStopDto* s = loaded_stop(app, id);
         return s ? s->name : std::string("?");
     };
-    // Named as its panel's title names it.
-    const MapLinkDto* link = loaded_link(app, app.selected_link);
-    Within w = Within{}.in(Scope::Network).form(kLinkForm).naming(
-        link ? named("Tronçon", stop_name(link->from) + " → " + stop_name(link->to)) : std::string("Tronçon"));
+    return named("Tronçon", stop_name(link.from) + " → " + stop_name(link.to));
+}
+
+/// A write of one link: the link's other writes wait for it.
+Within link_within(const App& app, const MapLinkDto& link) {
+    return Within{}.in(Scope::Network).naming(link_name(app, link)).on_record(link_record(link.id));
+}
+
+/// A save from the link's editor: its answer is the editor instance's, and settles only `keys`.
+Within link_form_within(App& app, const MapLinkDto& link, std::initializer_list<std::string_view> keys) {
+    Within w = link_within(app, link).form(kLinkForm);
     if (keys.size() != 0) w = w.sending(app.link_form_edited.sent(keys));
-    if (confirm) w = w.confirming(std::move(*confirm));
-    return app.start_write(std::move(job), op, w);
+    return w;
+}
+
+/// A press that names a record whose form the user left before it could go (it waited for
+/// another write of that record): nothing is sent, and the user is told.
+void tell_left(App& app, const std::string& what) {
+    app.push_toast(ToastKind::Warning, what + " : non enregistré, sa fiche a été quittée pendant l'enregistrement précédent.");
+}
+
+/// The link a press of its editor is for: the one it names, else the one selected. A save of the
+/// editor's fields goes only while the editor shows that link.
+const MapLinkDto* pressed_link(App& app, const std::optional<Uuid>& id, bool from_form) {
+    const MapLinkDto* link = loaded_link(app, id ? id : app.selected_link);
+    if (id && (!link || (from_form && link->id != app.selected_link))) {
+        tell_left(app, link ? link_name(app, *link) : std::string("Tronçon"));
+        return nullptr;
+    }
+    return link;
+}
+
+/// The links a route runs over in the loaded map, added once each.
+void add_route_links(const App& app, const MapRouteDto& route, std::vector<Uuid>& links) {
+    if (!app.network_map) return;
+    for (std::size_t i = 0; i + 1 < route.stopIds.size(); ++i)
+        for (const MapLinkDto& l : app.network_map->links)
+            if (l.from == route.stopIds[i] && l.to == route.stopIds[i + 1] &&
+                std::find(links.begin(), links.end(), l.id) == links.end())
+                links.push_back(l.id);
+}
+
+/// A tracing of routes carries them and the links they run over: a link's own writes wait for it,
+/// and it for them.
+Within tracing_within(const App& app, const std::vector<const MapRouteDto*>& routes) {
+    // The report is listed on the line it was asked on; the traced links are the base whatever is chosen since.
+    Within w = Within{}.in(Scope::Network).form(kLineReports);
+    std::vector<Uuid> links;
+    for (const MapRouteDto* r : routes) {
+        w = w.on_record(route_record(r->id));
+        add_route_links(app, *r, links);
+    }
+    for (const Uuid& l : links) w = w.on_record(link_record(l));
+    return w;
+}
+
+/// The selected route's rename from the loaded route, over what the user typed in it.
+void refresh_rename(App& app) {
+    const auto [line, route] = loaded_route(app, app.selected_route);
+    if (!route) return;
+    const Refill put(app.map_screen->rename_edited);
+    put("name", app.route_rename, route->name);
+    put("direction", app.route_rename_direction, route->direction);
 }
 
 /// The open forms after the loaded map changed: the fields the user did not edit from it.
 void refresh_map_forms(App& app, bool same_network) {
     refresh_stop_form(app, same_network);
     refresh_line_form(app);
+    refresh_rename(app);
     if (const MapLinkDto* link = loaded_link(app, app.selected_link)) fill_link_texts(app, *link);
 }
 
 /// An accepted write of the map is the loaded map at once: `put` changes the record it wrote
 /// (false: the map no longer holds it), and a map load started before the acceptance is late.
 Confirm confirming_map(std::function<bool(NetworkMapDto&, const Message&)> put, std::function<void(App&)> refused = {}) {
-    Confirm c;
-    c.channels = {Message::channel_of<NetworkLoaded>()};
-    c.apply = [put = std::move(put)](App& app, const Message& m) {
-        if (!app.network_map || !put(*app.network_map, m)) return false;
-        app.map_scene = vm::build_map_scene(*app.network_map);
-        refresh_map_forms(app, true);
-        return true;
-    };
-    c.refused = std::move(refused);
-    return c;
+    return Confirm::patch(
+        {Message::channel_of<NetworkLoaded>()},
+        [put = std::move(put)](App& app, const Message& m) {
+            if (!app.network_map || !put(*app.network_map, m)) return false;
+            app.map_scene = vm::build_map_scene(*app.network_map);
+            refresh_map_forms(app, true);
+            return true;
+        },
+        std::move(refused));
 }
 
 template <class T>
@@ -523,8 +584,22 @@ MapRouteDto* route_by_id(NetworkMapDto& map, const Uuid& id) {
     return nullptr;
 }
 
-/// The stop as a save or a move sent it.
-Confirm confirming_stop(const Uuid& id, const StopInput& in, std::function<void(App&)> refused = {}) {
+/// The stop's place as a drag sent it; the rest of the stop stays as loaded (a save waits for the
+/// drag, a reload landed meanwhile is kept).
+Confirm confirming_place(const Uuid& id, double lon, double lat, std::function<void(App&)> refused) {
+    return confirming_map(
+        [id, lon, lat](NetworkMapDto& map, const Message&) {
+            MapStopDto* s = by_id(map.stops, id);
+            if (!s) return false;
+            s->lon = lon;
+            s->lat = lat;
+            return true;
+        },
+        std::move(refused));
+}
+
+/// The stop as its form's save sent it.
+Confirm confirming_stop(const Uuid& id, const StopInput& in) {
     return confirming_map(
         [id, in](NetworkMapDto& map, const Message&) {
             MapStopDto* s = by_id(map.stops, id);
@@ -547,8 +622,7 @@ Confirm confirming_stop(const Uuid& id, const StopInput& in, std::function<void(
             s->isRegulationPoint = in.isRegulationPoint.value_or(false);
             s->maxLayoverMinutes = in.maxLayoverMinutes;
             return true;
-        },
-        std::move(refused));
+        });
 }
 
 /// The route as a redraw or a rename sent it.
@@ -570,6 +644,17 @@ Confirm confirming_link(const Uuid& id, std::function<void(MapLinkDto&)> put) {
         MapLinkDto* l = by_id(map.links, id);
         if (!l) return false;
         put(*l);
+        return true;
+    });
+}
+
+/// The link's time as sent, or as the server set it when it was put back to the network's rules.
+Confirm confirming_link_time(const Uuid& id, std::optional<double> seconds) {
+    return confirming_map([id, seconds](NetworkMapDto& map, const Message& m) {
+        MapLinkDto* l = by_id(map.links, id);
+        const auto* saved = m.get_if<MapSaved>();
+        if (!l || (!seconds && !(saved && saved->link))) return false;
+        l->travelTime = seconds ? seconds : saved->link->travelTime;
         return true;
     });
 }
@@ -621,14 +706,24 @@ Confirm confirming_line(const Uuid& id, const LineInput& in) {
 
 /// The rules as saved: the loaded rules at once; a rules load started before is late.
 Confirm confirming_rules(const TravelTimeRulesDto& rules) {
-    Confirm c;
-    c.channels = {Message::channel_of<TravelTimeRulesLoaded>()};
-    c.apply = [rules](App& app, const Message&) {
+    return Confirm::patch({Message::channel_of<TravelTimeRulesLoaded>()}, [rules](App& app, const Message&) {
         if (!app.read(app.travel_time_rules)) return false;
         app.put(app.travel_time_rules, rules);
         return true;
-    };
-    return c;
+    });
+}
+
+/// A road tracing of every route of `line`: the line, its routes and their links wait for it.
+Task trace_line(App& app, const MapLineDto& line, const Confirms& op, bool overwrite, std::string gauge) {
+    std::vector<Uuid> ids;
+    std::vector<const MapRouteDto*> routes;
+    for (const MapRouteDto& r : line.routes) {
+        ids.push_back(r.id);
+        routes.push_back(&r);
+    }
+    Within w = tracing_within(app, routes).on_record(line_record(line.id));
+    return app.start_write(task_trace_line_routes(app.api, std::move(ids), overwrite, std::move(gauge)), op, confirming_traced(),
+                           std::move(w));
 }
 
 /// Whether a panel of the right column comes before the health report, as the screen lays it out.
@@ -934,15 +1029,16 @@ Task update_map(App& app, Message m) {
                 }
                 const Uuid id = x.stop_id;
                 app.map_screen->moving[id] = {x.x, x.y};
-                Confirm confirm = confirming_stop(id, in, [id](App& a) {
+                Confirm confirm = confirming_place(id, x.x, x.y, [id](App& a) {
                     a.map_screen->moving.erase(id);
                     const MapStopDto* loaded = loaded_stop(a, id);
                     if (!loaded || !a.stop_form || a.stop_form->id != id) return;
                     a.stop_form->lon = loaded->lon.value_or(0);
                     a.stop_form->lat = loaded->lat.value_or(0);
                 });
-                return app.start_write(task_move_stop(app.api, x.stop_id, std::move(in)), x.op(),
-                                       Within{}.confirming(std::move(confirm)));
+                // The stop's form saved meanwhile waits for the drag, then sends the new place.
+                return app.start_write(task_move_stop(app.api, x.stop_id, std::move(in)), x.op(), std::move(confirm),
+                                       Within{}.on_record(stop_record(id)));
             },
             [&](StopFieldChanged& x) {
                 if (app.stop_form)
@@ -979,18 +1075,25 @@ Task update_map(App& app, Message m) {
                 app.stop_form_edited.mark(x.key);
                 return Task::none();
             },
-            [&](SaveStop&) {
-                if (!app.api || !app.stop_form) return Task::none();
+            [&](SaveStop& x) {
+                if (!app.api) return Task::none();
+                // Asked again once its drag landed, after its form was left: the form open is not this save's.
+                if (!x.id.is_nil() && (!app.stop_form || x.id != app.stop_form->id)) {
+                    const MapStopDto* s = loaded_stop(app, x.id);
+                    tell_left(app, named("Arrêt", s ? s->name : std::string()));
+                    return Task::none();
+                }
+                if (!app.stop_form) return Task::none();
                 FormReader r;
                 StopInput in = stop_input(app, *app.stop_form, r);
                 if (r.refuse(app, "Valeur illisible, arrêt non enregistré")) return Task::none();
                 // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-                std::string record = named("Arrêt", in.name);
-                Confirm confirm = confirming_stop(app.stop_form->id, in);
+                const Uuid id = app.stop_form->id;
+                Within w = map_save_within(app, MapSave::Stop, named("Arrêt", in.name)).on_record(stop_record(id));
+                Confirm confirm = confirming_stop(id, in);
                 // One save at a time per stop: the key is the open form's stop.
-                return map_start_save(app, MapSave::Stop, SaveStop{app.stop_form->id}.op(),
-                                      task_save_stop(app.api, app.stop_form->id, std::move(in)), std::move(record),
-                                      std::move(confirm));
+                return app.start_write(task_save_stop(app.api, id, std::move(in)), SaveStop{id}.op(), std::move(confirm),
+                                       std::move(w));
             },
             [&](DeleteStop& x) {
                 if (!app.api) return Task::none();
@@ -1038,14 +1141,21 @@ Task update_map(App& app, Message m) {
                 std::vector<StopMergeGroupDto> proposals = std::move(app.edit(app.stop_merge_proposals));
                 app.drop(app.stop_merge_proposals);
                 std::vector<StopMergeGroupInput> groups;
+                // What the merge made of its stops and routes only the server knows: their next
+                // writes wait for the map read after it.
+                Within w = Within{}.in(Scope::Network);
                 for (const StopMergeGroupDto& g : proposals) {
                     StopMergeGroupInput in{g.keep.id, {}};
-                    for (const StopMergeMemberDto& a : g.absorb) in.absorbIds.push_back(a.id);
+                    w = w.on_record(stop_record(g.keep.id));
+                    for (const StopMergeMemberDto& a : g.absorb) {
+                        in.absorbIds.push_back(a.id);
+                        w = w.on_record(stop_record(a.id));
+                    }
                     groups.push_back(std::move(in));
                 }
                 if (groups.empty()) return Task::none();
                 return app.start_write(task_merge_stops(app.api, *app.selected_network, std::move(groups)), x.op(),
-                                       Within{}.in(Scope::Network));
+                                       Confirm::after_read({Message::channel_of<NetworkLoaded>()}), std::move(w));
             },
             [&](StopSearchChanged& x) {
                 app.stop_search = std::move(x.text);
@@ -1067,20 +1177,21 @@ Task update_map(App& app, Message m) {
                 return Task::none();
             },
             [&](SaveLinkTravelTime& x) {
-                if (!app.api || !app.selected_link) return Task::none();
+                const MapLinkDto* link = app.api ? pressed_link(app, x.id, true) : nullptr;
+                if (!link) return Task::none();
                 FormReader r;
                 std::optional<double> seconds;
                 r.number("travel_time", "Temps imposé (secondes)", app.link_travel_time_text, seconds);
                 if (r.refuse(app, "Valeur illisible, temps non enregistré")) return Task::none();
-                std::optional<Confirm> confirm;
-                if (seconds) confirm = confirming_link(*app.selected_link, [seconds](MapLinkDto& l) { l.travelTime = seconds; });
-                return link_start_save(app, x.op(), task_set_link_time(app.api, *app.selected_link, seconds), {"travel_time"},
-                                       std::move(confirm));
+                return app.start_write(task_set_link_time(app.api, link->id, seconds), x.op(),
+                                       confirming_link_time(link->id, seconds), link_form_within(app, *link, {"travel_time"}));
             },
             [&](ResetLinkTravelTime& x) {
-                if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
+                const MapLinkDto* link = app.api && !app.writing(x.op()) ? pressed_link(app, x.id, true) : nullptr;
+                if (!link) return Task::none();
                 app.link_travel_time_text.clear();
-                return link_start_save(app, x.op(), task_reset_link_time(app.api, *app.selected_link), {});
+                return app.start_write(task_reset_link_time(app.api, link->id), x.op(), confirming_link_time(link->id, std::nullopt),
+                                       link_form_within(app, *link, {}));
             },
             [&](LinkLengthChanged& x) {
                 app.link_length_text = std::move(x.text);
@@ -1088,17 +1199,18 @@ Task update_map(App& app, Message m) {
                 return Task::none();
             },
             [&](SaveLinkLength& x) {
-                const MapLinkDto* link = loaded_link(app, app.selected_link);
-                if (!app.api || !link) return Task::none();
+                const MapLinkDto* link = app.api ? pressed_link(app, x.id, true) : nullptr;
+                if (!link) return Task::none();
                 FormReader r;
                 std::optional<double> length;
                 r.number("length", "Longueur commerciale (m)", app.link_length_text, length);
                 if (r.refuse(app, "Valeur illisible, longueur non enregistrée")) return Task::none();
                 if (length && *length <= 0) length.reset();
+                // The geometry as accepted last: a tracing or a reverse copy still out is waited for.
                 LinkGeometryInput in{link->geometry, length, link->vias};
                 Confirm confirm = confirming_geometry(link->id, in);
-                return link_start_save(app, x.op(), task_save_commercial_length(app.api, link->id, std::move(in)), {"length"},
-                                       std::move(confirm));
+                return app.start_write(task_save_commercial_length(app.api, link->id, std::move(in)), x.op(), std::move(confirm),
+                                       link_form_within(app, *link, {"length"}));
             },
             [&](LinkTrackFieldChanged& x) {
                 if (x.key == "tracks") app.link_tracks_text = std::move(x.text);
@@ -1108,24 +1220,27 @@ Task update_map(App& app, Message m) {
                 return Task::none();
             },
             [&](SaveLinkTracks& x) {
-                if (!app.api || !app.selected_link) return Task::none();
+                const MapLinkDto* link = app.api ? pressed_link(app, x.id, true) : nullptr;
+                if (!link) return Task::none();
                 FormReader r;
                 LinkTracksInput in;
                 r.whole("tracks", "Voies", app.link_tracks_text, in.tracks);
                 r.whole("headway", "Espacement min (s)", app.link_headway_text, in.headwaySeconds);
                 if (r.refuse(app, "Valeur illisible, voies non enregistrées")) return Task::none();
-                Confirm confirm = confirming_link(*app.selected_link, [in](MapLinkDto& l) {
+                Confirm confirm = confirming_link(link->id, [in](MapLinkDto& l) {
                     l.tracks = in.tracks;
                     l.headwaySeconds = in.headwaySeconds;
                 });
-                return link_start_save(app, x.op(), task_save_link_tracks(app.api, *app.selected_link, std::move(in)),
-                                       {"tracks", "headway"}, std::move(confirm));
+                return app.start_write(task_save_link_tracks(app.api, link->id, std::move(in)), x.op(), std::move(confirm),
+                                       link_form_within(app, *link, {"tracks", "headway"}));
             },
             [&](RouteLinkByRoad& x) {
-                if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
-                app.push_toast(ToastKind::Info, "Recalcul du tracé routier du tronçon…");
-                return app.start_write(task_retrace_link(app.api, *app.selected_link), x.op(),
-                                       Within{}.in(Scope::Network).form(kLineReports).confirming(confirming_traced()));
+                const MapLinkDto* link = app.api && !app.writing(x.op()) ? pressed_link(app, x.id, false) : nullptr;
+                if (!link) return Task::none();
+                Task t = app.start_write(task_retrace_link(app.api, link->id), x.op(), confirming_traced(),
+                                         link_within(app, *link).form(kLineReports));
+                if (!t.is_none()) app.push_toast(ToastKind::Info, "Recalcul du tracé routier du tronçon…");
+                return t;
             },
             [&](AddStreetRetouchPoint& x) {
                 if (!app.api || !app.selected_link) return Task::none();
@@ -1161,24 +1276,29 @@ Task update_map(App& app, Message m) {
                 return Task::none();
             },
             [&](ApplyStreetRetouch& x) {
-                if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
+                // The passing points are the editor's: they go only while it shows their link.
+                const MapLinkDto* link = app.api && !app.writing(x.op()) ? pressed_link(app, x.id, true) : nullptr;
+                if (!link) return Task::none();
                 app.drop(app.retouch_preview);
                 app.retouch_deviation.clear();
                 return app.start_write(
-                    task_apply_link_detour(app.api, *app.selected_link, app.vehicle_gauge, flat(app.edit(app.retouch_points))),
-                    x.op(), Within{}.in(Scope::Network).form(kLineReports).confirming(confirming_traced()));
+                    task_apply_link_detour(app.api, link->id, app.vehicle_gauge, flat(app.edit(app.retouch_points))), x.op(),
+                    confirming_traced(), link_within(app, *link).form(kLineReports));
             },
             [&](TraceLinkByRoad& x) {
-                if (!app.api || !app.selected_link || app.writing(x.op())) return Task::none();
-                app.drop(app.retouch_points);
-                app.drop(app.retouch_preview);
-                app.retouch_deviation.clear();
-                return app.start_write(task_trace_link(app.api, *app.selected_link, app.vehicle_gauge), x.op(),
-                                       Within{}.in(Scope::Network).form(kLineReports).confirming(confirming_traced()));
+                const MapLinkDto* link = app.api && !app.writing(x.op()) ? pressed_link(app, x.id, false) : nullptr;
+                if (!link) return Task::none();
+                if (link->id == app.selected_link) {
+                    app.drop(app.retouch_points);
+                    app.drop(app.retouch_preview);
+                    app.retouch_deviation.clear();
+                }
+                return app.start_write(task_trace_link(app.api, link->id, app.vehicle_gauge), x.op(), confirming_traced(),
+                                       link_within(app, *link).form(kLineReports));
             },
             [&](CopyReverseGeometry& x) {
-                const MapLinkDto* link = loaded_link(app, app.selected_link);
-                if (!app.api || !link) return Task::none();
+                const MapLinkDto* link = app.api ? pressed_link(app, x.id, false) : nullptr;
+                if (!link) return Task::none();
                 for (const MapLinkDto& other : app.network_map->links) {
                     if (other.from != link->to || other.to != link->from || other.geometry.size() < 4) continue;
                     std::vector<double> reversed;
@@ -1188,8 +1308,9 @@ Task update_map(App& app, Message m) {
                     }
                     LinkGeometryInput in{std::move(reversed), link->manualLength, std::nullopt};
                     Confirm confirm = confirming_geometry(link->id, in);
-                    return app.start_write(task_copy_reverse_geometry(app.api, link->id, std::move(in)), x.op(),
-                                           Within{}.in(Scope::Network).confirming(std::move(confirm)));
+                    // The copy reads the other way's accepted geometry: its writes are waited for too.
+                    return app.start_write(task_copy_reverse_geometry(app.api, link->id, std::move(in)), x.op(), std::move(confirm),
+                                           link_within(app, *link).on_record(link_record(other.id)));
                 }
                 app.push_toast(ToastKind::Warning, "Aucun tracé en sens inverse trouvé.");
                 return Task::none();
@@ -1247,15 +1368,25 @@ Task update_map(App& app, Message m) {
                 return Task::none();
             },
             [&](SaveLine& x) {
-                if (!app.api || !app.selected_network || !app.line_form) return Task::none();
+                if (!app.api || !app.selected_network) return Task::none();
+                // Asked again once its line was free, after its form was left: the form open is not this save's.
+                if (x.id && (!app.line_form || app.line_form->id != x.id)) {
+                    const MapLineDto* l = loaded_line(app, x.id);
+                    tell_left(app, named("Ligne", l ? l->code : std::string()));
+                    return Task::none();
+                }
+                if (!app.line_form) return Task::none();
                 LineInput in = line_input(*app.line_form);
                 std::string record = app.line_form->id || !trim_unicode_whitespace(in.code).empty() ? named("Ligne", in.code)
                                                                                                    : std::string("Nouvelle ligne");
-                std::optional<Confirm> confirm;
-                if (app.line_form->id) confirm = confirming_line(*app.line_form->id, in);
-                return map_start_save(app, MapSave::Line, x.op(),
-                                      task_save_line(app.api, *app.selected_network, app.line_form->id, std::move(in)),
-                                      std::move(record), std::move(confirm));
+                const std::optional<Uuid> id = app.line_form->id;
+                Within w = map_save_within(app, MapSave::Line, std::move(record));
+                if (!id)
+                    return app.start_write(task_save_line(app.api, *app.selected_network, id, std::move(in)),
+                                           Creates::of(x.op().text()), std::move(w));
+                Confirm confirm = confirming_line(*id, in);
+                return app.start_write(task_save_line(app.api, *app.selected_network, id, std::move(in)), x.op(),
+                                       std::move(confirm), w.on_record(line_record(*id)));
             },
             [&](DeleteLine& x) {
                 if (!app.api) return Task::none();
@@ -1268,6 +1399,7 @@ Task update_map(App& app, Message m) {
             // Routes.
             [&](SelectRoute& x) {
                 app.enter(Scope::MapRoute, x.id);
+                app.map_screen->rename_edited = EditedFields{};
                 if (const auto [line, route] = loaded_route(app, x.id); route) {
                     app.route_rename = route->name;
                     app.route_rename_direction = route->direction;
@@ -1297,42 +1429,49 @@ Task update_map(App& app, Message m) {
                 in.direction = app.route_draft_direction;
                 in.stopIds = app.route_draft_stops;
                 // The drawing is emptied once the server took it (`MapSaved`).
-                if (const std::optional<Uuid>& source = app.read(app.route_draft_source)) {
+                if (const std::optional<Uuid> source = app.read(app.route_draft_source)) {
                     if (const auto [line, route] = loaded_route(app, source); route)
                         in.code = map_trimmed_or_none(route->code);
+                    // A redraw is a write of its route: a rename or a tracing of it waits for it.
                     Confirm confirm = confirming_route(*source, in);
-                    return map_start_save(app, MapSave::Route, x.op(), task_update_route(app.api, *source, std::move(in), false),
-                                          {}, std::move(confirm));
+                    return app.start_write(task_update_route(app.api, *source, std::move(in), false), Confirms::of(x.op().text()),
+                                           std::move(confirm), map_save_within(app, MapSave::Route).on_record(route_record(*source)));
                 }
-                return map_start_save(app, MapSave::Route, x.op(), task_create_route(app.api, *app.selected_line, std::move(in)));
+                return app.start_write(task_create_route(app.api, *app.selected_line, std::move(in)), x.op(),
+                                       map_save_within(app, MapSave::Route));
             },
             [&](RouteRenameChanged& x) {
                 app.route_rename = std::move(x.text);
+                app.map_screen->rename_edited.mark("name");
                 return Task::none();
             },
             [&](RouteRenameDirectionChanged& x) {
                 app.route_rename_direction = x.direction;
+                app.map_screen->rename_edited.mark("direction");
                 return Task::none();
             },
             [&](RenameRoute& x) {
-                if (!app.api || !app.selected_route || !app.network_map) return Task::none();
-                // While a redraw is on its way the rename waits: its body would carry the old stops.
-                if (app.writing(CreateRoute{}.op())) {
-                    app.push_toast(ToastKind::Warning,
-                                   "Le tracé d'un itinéraire est en cours d'enregistrement : renommez-le après la réponse du serveur.");
+                if (!app.api) return Task::none();
+                const auto [line, route] = loaded_route(app, app.selected_route);
+                // Asked again once a redraw of its route landed, after another route was chosen.
+                if (x.id && (!route || *x.id != route->id)) {
+                    const auto [l, r] = loaded_route(app, x.id);
+                    tell_left(app, named("Itinéraire", r ? r->name : std::string()));
                     return Task::none();
                 }
+                if (!route) return Task::none();
                 std::string name(trim_unicode_whitespace(app.route_rename));
                 if (name.empty()) {
                     app.push_toast(ToastKind::Warning, "Le nom de l'itinéraire ne peut pas être vide.");
                     return Task::none();
                 }
-                const auto [line, route] = loaded_route(app, app.selected_route);
-                if (!route) return Task::none();
+                // The stops, and what the user did not retype, as accepted last: a redraw still out is waited for.
                 RouteInput in{map_trimmed_or_none(route->code), std::move(name), app.route_rename_direction, 0, route->stopIds};
                 Confirm confirm = confirming_route(route->id, in);
-                return map_start_save(app, MapSave::RouteRename, x.op(), task_update_route(app.api, route->id, std::move(in), true),
-                                      {}, std::move(confirm));
+                const Uuid id = route->id;
+                return app.start_write(task_update_route(app.api, id, std::move(in), true), x.op(), std::move(confirm),
+                                       map_save_within(app, MapSave::RouteRename, named("Itinéraire", route->name))
+                                           .on_record(route_record(id)));
             },
             [&](EditRouteStops& x) {
                 const auto [line, route] = loaded_route(app, x.id);
@@ -1386,28 +1525,26 @@ Task update_map(App& app, Message m) {
                 return Task::none();
             },
             [&](RouteByRoad& x) {
-                const MapLineDto* line = loaded_line(app, app.selected_line);
+                const MapLineDto* line = loaded_line(app, x.id ? x.id : app.selected_line.get());
                 if (!app.api || !line || line->routes.empty() || app.writing(x.op())) return Task::none();
-                std::vector<Uuid> ids;
-                for (const MapRouteDto& r : line->routes) ids.push_back(r.id);
-                app.push_toast(ToastKind::Info, "Calcul du tracé routier en cours…");
-                return app.start_write(task_trace_line_routes(app.api, std::move(ids), true, std::string()), x.op(),
-                                       Within{}.in(Scope::Network | Scope::MapLine));
+                Task t = trace_line(app, *line, x.op(), true, std::string());
+                if (!t.is_none()) app.push_toast(ToastKind::Info, "Calcul du tracé routier en cours…");
+                return t;
             },
             [&](TraceRouteByRoad& x) {
-                if (!app.api || !app.selected_route || app.writing(x.op())) return Task::none();
-                app.push_toast(ToastKind::Info, "Tracé routier de l'itinéraire en cours…");
-                return app.start_write(task_trace_route(app.api, *app.selected_route, x.value, app.vehicle_gauge), x.op(),
-                                       Within{}.in(Scope::Network | Scope::MapLine | Scope::MapRoute));
+                const auto [line, route] = loaded_route(app, x.id ? x.id : app.selected_route.get());
+                if (!app.api || !route || app.writing(x.op())) return Task::none();
+                Task t = app.start_write(task_trace_route(app.api, route->id, x.value, app.vehicle_gauge), x.op(),
+                                         confirming_traced(), tracing_within(app, {route}));
+                if (!t.is_none()) app.push_toast(ToastKind::Info, "Tracé routier de l'itinéraire en cours…");
+                return t;
             },
             [&](TraceLineRoutesByRoad& x) {
-                const MapLineDto* line = loaded_line(app, app.selected_line);
+                const MapLineDto* line = loaded_line(app, x.id ? x.id : app.selected_line.get());
                 if (!app.api || !line || line->routes.empty() || app.writing(x.op())) return Task::none();
-                std::vector<Uuid> ids;
-                for (const MapRouteDto& r : line->routes) ids.push_back(r.id);
-                app.push_toast(ToastKind::Info, "Tracé routier de tous les itinéraires de la ligne…");
-                return app.start_write(task_trace_line_routes(app.api, std::move(ids), x.value, app.vehicle_gauge), x.op(),
-                                       Within{}.in(Scope::Network | Scope::MapLine));
+                Task t = trace_line(app, *line, x.op(), x.value, app.vehicle_gauge);
+                if (!t.is_none()) app.push_toast(ToastKind::Info, "Tracé routier de tous les itinéraires de la ligne…");
+                return t;
             },
             [&](RouteByRoadDone& x) {
                 // The report's toast and the reload came with its outcome; the issues and risks show
@@ -1443,9 +1580,8 @@ Task update_map(App& app, Message m) {
                 TravelTimeRulesDto rules = typed_rules(app, r);
                 if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
                 Confirm confirm = confirming_rules(rules);
-                return map_start_save(app, MapSave::TravelTimeRules, x.op(),
-                                      task_save_travel_time_rules(app.api, *app.selected_network, std::move(rules)), {},
-                                      std::move(confirm));
+                return app.start_write(task_save_travel_time_rules(app.api, *app.selected_network, std::move(rules)), x.op(),
+                                       std::move(confirm), map_save_within(app, MapSave::TravelTimeRules));
             },
             [&](RecomputeTravelTimes& x) {
                 if (!app.api || !app.selected_network || !rules_loaded(app)) return Task::none();
@@ -1454,9 +1590,8 @@ Task update_map(App& app, Message m) {
                 if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
                 Confirm confirm = confirming_rules(rules);
                 const bool overwrite = app.edit(app.travel_time_form).overwrite_imported_times;
-                return map_start_save(app, MapSave::TravelTimeRules, x.op(),
-                                      task_recompute_travel_times(app.api, *app.selected_network, std::move(rules), overwrite),
-                                      {}, std::move(confirm));
+                return app.start_write(task_recompute_travel_times(app.api, *app.selected_network, std::move(rules), overwrite),
+                                       x.op(), std::move(confirm), map_save_within(app, MapSave::TravelTimeRules));
             },
             [&](MapSaved& x) {
                 // The toast and the reload came with its outcome; on a refusal what was typed stays
@@ -1478,7 +1613,7 @@ Task update_map(App& app, Message m) {
                         app.route_draft_name.clear();
                         if (app.map_tool == MapTool::DrawRoute) app.map_tool = MapTool::Select;
                         break;
-                    case MapSave::RouteRename: break;
+                    case MapSave::RouteRename: settle_sent(app.map_screen->rename_edited, m); break;
                     // What the save sent settles; what was typed since stays.
                     case MapSave::TravelTimeRules: settle_sent(app.edit(app.travel_time_form).edited, m); break;
                     case MapSave::Stop: settle_sent(app.stop_form_edited, m); break;

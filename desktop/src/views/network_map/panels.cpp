@@ -187,9 +187,9 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
                                   })))
                  .spacing(5));
     col.push(ui::row(panel_button("Tracer la ligne", 11, ui::Padding(7, 9), theme::primary_button_style(p),
-                                  write_press(app, app::TraceLineRoutesByRoad{false})),
+                                  write_press(app, app::TraceLineRoutesByRoad{false, line.id})),
                      panel_button("Forcer retraçage", 11, ui::Padding(7, 9), theme::secondary_button_style(p),
-                                  confirm_press(app, app::TraceLineRoutesByRoad{true}, [&](Message m) {
+                                  confirm_press(app, app::TraceLineRoutesByRoad{true, line.id}, [&](Message m) {
                                       return app::confirm_action(
                                           "Forcer le retraçage complet de la ligne " + line.shortName + " ?",
                                           "Tous les tronçons de la ligne (y compris ceux déjà tracés ou ajustés manuellement) "
@@ -214,7 +214,7 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
                                .width(ui::Fill);
         if (selected) {
             entry.push(ui::row(panel_button("Tracer", 10, ui::Padding(4, 8), theme::primary_button_style(p),
-                                            write_press(app, app::TraceRouteByRoad{false})),
+                                            write_press(app, app::TraceRouteByRoad{false, r.id})),
                                panel_button("Dériver variante", 10, ui::Padding(4, 8), theme::secondary_button_style(p),
                                             Message{app::StartRouteVariant{}}),
                                panel_button("Suppr.", 10, ui::Padding(4, 8), theme::danger_button_style(p),
@@ -241,10 +241,10 @@ ui::Element line_routes_panel(const app::App& app, const MapLineDto& line, const
                                           .padding(ui::Padding(6, 8))
                                           .style(theme::text_input_style(p))
                                           .on_input([](std::string s) { return Message{app::RouteRenameChanged{std::move(s)}}; })
-                                          .on_submit(Message{app::RenameRoute{}}),
+                                          .on_submit(Message{app::RenameRoute{r.id}}),
                                       ui::row(direction("Aller", 0), direction("Retour", 1)).spacing(5),
                                       ui::row(panel_button("Enregistrer", 11, ui::Padding(5, 9), theme::primary_button_style(p),
-                                                           write_press(app, app::RenameRoute{})),
+                                                           write_press(app, app::RenameRoute{r.id})),
                                               panel_button("Éditer arrêts", 11, ui::Padding(5, 9), theme::secondary_button_style(p),
                                                            Message{app::EditRouteStops{r.id}}))
                                           .spacing(5))
@@ -414,7 +414,7 @@ ui::Element line_form_view(const app::App& app, const app::LineForm& f, const Ui
     col.push(flag("Équipée billettique", f.ticketing, "ticketing"));
     col.push(flag("Équipée SAE embarqué", f.avls, "avls"));
     col.push(panel_button("Enregistrer la ligne", 12, ui::Padding(8, 12), theme::primary_button_style(p),
-                          write_press(app, app::SaveLine{})));
+                          write_press(app, app::SaveLine{f.id})));
     return panel_frame(std::move(col), p);
 }
 
@@ -447,28 +447,28 @@ ui::Element link_editor_view(const app::App& app, const MapLinkDto& link, const 
                           Message{app::SetMapTool{app::MapTool::RetouchPath}}));
     if (!app.read(app.retouch_points).empty()) {
         col.push(ui::row(panel_button("Enregistrer passage (" + std::to_string(app.read(app.retouch_points).size()) + " pt)", 11,
-                                      ui::Padding(7, 10), theme::primary_button_style(p), write_press(app, app::ApplyStreetRetouch{})),
+                                      ui::Padding(7, 10), theme::primary_button_style(p), write_press(app, app::ApplyStreetRetouch{link.id})),
                          panel_button("Effacer", 11, ui::Padding(7, 10), theme::danger_button_style(p),
-                                      write_press(app, app::TraceLinkByRoad{})))
+                                      write_press(app, app::TraceLinkByRoad{link.id})))
                      .spacing(6));
     }
     col.push(ui::row(panel_button("Tracer par la route", 11, ui::Padding(6, 9), theme::secondary_button_style(p),
-                                  write_press(app, app::RouteLinkByRoad{})),
+                                  write_press(app, app::RouteLinkByRoad{link.id})),
                      panel_button("Copier sens inverse", 11, ui::Padding(6, 9), theme::secondary_button_style(p),
-                                  write_press(app, app::CopyReverseGeometry{})))
+                                  write_press(app, app::CopyReverseGeometry{link.id})))
                  .spacing(5));
     col.push(panels_caption("TEMPS & LONGUEUR IMPOSÉS", p.text_faint));
     col.push(form_field("Temps imposé (secondes, vide = règles)", "vide = règles", app.link_travel_time_text,
                         [](std::string s) { return Message{app::LinkTravelTimeChanged{std::move(s)}}; }, p));
     col.push(ui::row(panel_button("Imposer ce temps", 11, ui::Padding(6, 10), theme::primary_button_style(p),
-                                  write_press(app, app::SaveLinkTravelTime{})),
+                                  write_press(app, app::SaveLinkTravelTime{link.id})),
                      panel_button("Règles réseau", 11, ui::Padding(6, 9), theme::secondary_button_style(p),
-                                  write_press(app, app::ResetLinkTravelTime{})))
+                                  write_press(app, app::ResetLinkTravelTime{link.id})))
                  .spacing(5));
     col.push(ui::row(form_field("Longueur commerciale (m)", "vide = tracé", app.link_length_text,
                                 [](std::string s) { return Message{app::LinkLengthChanged{std::move(s)}}; }, p),
                      panel_button("OK", 11, ui::Padding(7, 10), theme::secondary_button_style(p),
-                                  write_press(app, app::SaveLinkLength{})))
+                                  write_press(app, app::SaveLinkLength{link.id})))
                  .spacing(5)
                  .width(ui::Fill)
                  .align_y(ui::Alignment::End));
@@ -480,7 +480,7 @@ ui::Element link_editor_view(const app::App& app, const MapLinkDto& link, const 
                  .spacing(6)
                  .width(ui::Fill));
     col.push(panel_button("Enregistrer les voies", 11, ui::Padding(6, 10), theme::secondary_button_style(p),
-                          write_press(app, app::SaveLinkTracks{})));
+                          write_press(app, app::SaveLinkTracks{link.id})));
     return panel_frame(std::move(col), p);
 }
 
