@@ -261,7 +261,7 @@ const std::vector<Form>& forms() {
              part.id = ph_id(20);
              part.reference = "FLT-01";
              part.name = "Filtre à huile";
-             h.app.workshop_lists.parts = {part};
+             h.app.parts = {part};
              h.app.part_form.editing_id = ph_id(20);
              return views::parts_stock_tab_view(h.app, p);
          },

@@ -20,7 +20,6 @@
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/session_tasks.hpp"
 #include "app/state/day_state.hpp"
-#include "app/state/workshop_state.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
@@ -425,7 +424,7 @@ struct WritesHarness : Harness {
         app.issue_part = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000dd");
         app.part_form.receipt_qty = "2";
         app.part_form.name = "Filtre";
-        app.workshop_screen->work_order_vehicle = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000d3");
+        app.work_order_form.fields["vehicle"] = "0190a1b2-c3d4-7e5f-8a9b-0000000000d3";
         app.work_order_form.fields["title"] = "Vidange";
         app.maintenance_plan_form.name = "Révision";
         app.check_list = Loaded(CheckListDto{});

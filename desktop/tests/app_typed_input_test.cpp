@@ -297,7 +297,7 @@ std::vector<OpenRecord> open_records() {
                  Part p;
                  p.id = tid(n);
                  p.name = "Pièce " + std::to_string(n);
-                 a.workshop_lists.parts.push_back(p);
+                 a.parts.confirm(p);
              }
          },
          [](int n) { return Message{SelectPart{tid(n)}}; }, PartFieldChanged{"name", "tapé"},

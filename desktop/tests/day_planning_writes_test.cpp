@@ -12,7 +12,6 @@
 #include "app/message/day_planning.hpp"
 #include "app/message/workshop.hpp"
 #include "app/state/day_state.hpp"
-#include "app/state/workshop_state.hpp"
 #include "test_ids.hpp"
 
 // A namespace of its own: the test programs are also built in unity batches.
@@ -126,7 +125,7 @@ std::vector<Press> presses() {
         press("delete a chain", nothing, DeleteSegmentChain{record}),
         press("assign a chain", nothing, AssignSegmentChain{record}),
         // Workshop.
-        press("save a work order", [](Harness& h) { h.app.workshop_screen->work_order_vehicle = wid(kVehicle); },
+        press("save a work order", [](Harness& h) { h.app.work_order_form.fields["vehicle"] = wid(kVehicle).to_string(); },
               SaveWorkOrder{}),
         press("delete a work order", nothing, DeleteWorkOrder{record}),
         press("create a maintenance order", nothing, CreateMaintenanceOrder{"Vidange", wid(kVehicle), wid(31)}),
@@ -187,7 +186,7 @@ TEST(KeyedWrites, ARefusalIsSaidOnceWhateverTheUserDidMeanwhile) {
              h.send(SelectIncident{wid(50)});
          }},
         {"work order saved, another one selected",
-         [](Harness& h) { h.app.workshop_screen->work_order_vehicle = wid(kVehicle); }, SaveWorkOrder{}, "POST",
+         [](Harness& h) { h.app.work_order_form.fields["vehicle"] = wid(kVehicle).to_string(); }, SaveWorkOrder{}, "POST",
          "/api/work-orders", [](Harness& h) { h.send(SelectWorkOrder{std::nullopt}); }},
         {"part saved, another one selected", [](Harness& h) { h.send(PartFieldChanged{"name", "Filtre"}); }, SavePart{},
          "POST", "/api/parts", [](Harness& h) { h.send(SelectPart{std::nullopt}); }},

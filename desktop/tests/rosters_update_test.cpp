@@ -848,7 +848,8 @@ TEST(CrewImport, PostsTheWorkbookOrSaysWhyNot) {
     auto run = [&](WorkbookChooser choose) {
         // Only an application starts a write; each run is its own import.
         App app;
-        runtime.run(app.start_write(task_import_crew(client, kNet, std::move(choose)), ImportCrewWorkbook{}.op()));
+        runtime.run(app.start_write(task_import_crew(client, kNet, std::move(choose)), ImportCrewWorkbook{}.op(),
+                                    Confirm::after_read({})));
         auto done = runtime.take_finished();
         EXPECT_EQ(done.size(), 1u);
         Message m = done.front().take<Message>();

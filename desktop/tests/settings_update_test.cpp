@@ -331,6 +331,31 @@ TEST(DriverAccounts, CreateAndResetReplaceTheIssuedAccounts) {
     EXPECT_EQ(h.mark(), from) << "nothing issued: nothing asked";
 }
 
+// What a reset made of the account only the server knows: a second reset of the driver asked
+// before the accounts are read again waits for that read, then goes; another driver's goes at once.
+TEST(DriverAccounts, ASecondResetWaitsForTheAccountsReadAgain) {
+    SettingsHarness h;
+    const char* other = "0190a1b2-c3d4-7e5f-8a9b-0000000000d2";
+    h.server.on("POST", "/api/driver-accounts/reset", Reply::json(200, "[" + issued("Jean Dupré", true) + "]"));
+    h.runtime.run(h.app.update(ResetDriverAccount{uuid(kDriver)}));
+    Task reload = Task::none();
+    for (auto& any : h.runtime.take_finished()) reload = h.app.update(any.take<Message>());
+    ASSERT_FALSE(reload.is_none()) << "the accepted reset reloads the accounts";
+
+    const std::size_t from = h.mark();
+    h.send(ResetDriverAccount{uuid(kDriver)});
+    EXPECT_TRUE(h.writes(from).empty()) << "the second reset waits for the accounts";
+    // Its answer is not handed over: the reload it would start is not the one awaited.
+    h.runtime.run(h.app.update(ResetDriverAccount{uuid(other)}));
+    (void)h.runtime.take_finished();
+    ASSERT_EQ(h.writes(from).size(), 1u) << "another driver's goes at once";
+    h.drive(std::move(reload));
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].body, std::string(R"({"driverIds":[")") + other + R"("]})");
+    EXPECT_EQ(sent[1].body, std::string(R"({"driverIds":[")") + kDriver + R"("]})");
+}
+
 TEST(DriverAccounts, WelcomeSheetsArePrivateAndLeaveWithTheSession) {
     TempRoot tmp;
     SettingsHarness h;

@@ -9,7 +9,7 @@
 
 #include "app/chrome/form_fields.hpp"
 #include "app/message/workshop.hpp"
-#include "app/state/workshop_state.hpp"
+#include "app/tasks/screen_tasks.hpp"
 #include "app_test_support.hpp"
 #include "workshop_form_rig.hpp"
 #include "test_ids.hpp"
@@ -201,6 +201,107 @@ TEST(WorkshopForms, ANewRecordTakesItsIdWhateverTheOtherFormsDidMeanwhile) {
     }
 }
 
+/// Runs `t` and hands its replies over; what they start (the reload) is held, never run.
+void accept_holding_reload(WorkshopRig& h, Task t) {
+    h.runtime.run(std::move(t));
+    for (auto& any : h.runtime.take_finished()) (void)h.app.update(any.take<Message>());
+}
+
+constexpr int kPart = 20, kMovement = 40;
+
+/// Work order 10 with three of part 20 taken out for it.
+std::string order_parts_json() {
+    return R"({"total":73.5,"parts":[{"id":")" + ids(kMovement) + R"(","partId":")" + ids(kPart) +
+           R"(","part":"Filtre","unit":"u","kind":"Issue","quantity":3,"cost":73.5,"author":"marie"}]})";
+}
+
+/// Logged in with part 20 (4 in stock) open in its form and work order 10 listed.
+void open_part(WorkshopRig& h) {
+    h.server.on("GET", "/api/work-orders", Reply::json(200, "[" + order_json(kFirst) + "]"));
+    h.server.on("GET", "/api/work-orders/" + ids(kFirst) + "/parts", Reply::json(200, order_parts_json()));
+    h.load("/api/parts", "[" + part_json(kPart) + "]");
+    h.send(SelectPart{id(kPart)});
+}
+
+/// A stock movement of part 20 and what it leaves in stock.
+struct Movement {
+    const char* name;
+    std::vector<Message> before;  ///< typed or chosen before the movement
+    Message movement;
+    std::string method_path;
+    std::string reply;
+    const char* stock;  ///< the part's stock as the movement leaves it, sent back by its next save
+    const char* shown;  ///< the stock in the part's form
+};
+
+std::vector<Movement> movements() {
+    const std::string part = "/api/parts/" + ids(kPart);
+    const std::string order = "/api/work-orders/" + ids(kFirst) + "/parts";
+    return {
+        {"receipt", {PartFieldChanged{"receipt_qty", "5"}}, ReceivePartStock{id(kPart)}, "POST " + part + "/receipts",
+         part_json(kPart), R"("stock":9.0)", "9.0"},
+        {"count", {PartFieldChanged{"receipt_qty", "7"}}, CountPartStock{id(kPart)}, "POST " + part + "/count",
+         part_json(kPart), R"("stock":7.0)", "7.0"},
+        {"issue on a work order", {SelectWorkOrder{id(kFirst)}, SelectIssuePart{id(kPart)}, IssueQuantityChanged{"2"}},
+         IssueWorkOrderPart{}, "POST " + order, order_parts_json(), R"("stock":2.0)", "2.0"},
+        {"removal from a work order", {SelectWorkOrder{id(kFirst)}}, RemoveWorkOrderPart{id(kMovement)},
+         "DELETE " + order + "/" + ids(kMovement), R"({"total":0,"parts":[]})", R"("stock":7.0)", "7.0"},
+    };
+}
+
+void route(WorkshopRig& h, const Movement& m) {
+    const auto space = m.method_path.find(' ');
+    h.server.on(m.method_path.substr(0, space), m.method_path.substr(space + 1), Reply::json(200, m.reply));
+}
+
+// A movement accepted, the reload held (or failed): the part's form shows the stock it left, and
+// the part's next save sends it back, not the stock as loaded before the movement.
+TEST(PartStock, AnAcceptedMovementIsTheBaseOfThePartsNextSave) {
+    for (const Movement& m : movements()) {
+        SCOPED_TRACE(m.name);
+        WorkshopRig h;
+        open_part(h);
+        for (const Message& b : m.before) h.send(Message(b));
+        route(h, m);
+        accept_holding_reload(h, h.app.update(Message(m.movement)));
+        EXPECT_EQ(h.app.part_form.stock, m.shown);
+
+        h.server.on("PUT", "/api/parts/" + ids(kPart), Reply::json(200, part_json(kPart)));
+        h.send(PartFieldChanged{"location", "C-4"});
+        const std::size_t from = h.mark();
+        h.send(SavePart{});
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_NE(sent[0].body.find(m.stock), std::string::npos) << sent[0].body;
+        EXPECT_NE(sent[0].body.find(R"("location":"C-4")"), std::string::npos) << sent[0].body;
+    }
+}
+
+// A part save asked while a movement of the part is on its way waits for it, then goes with the
+// stock the movement left.
+TEST(PartStock, APartSaveWaitsForTheMovementOnItsWay) {
+    for (const Movement& m : movements()) {
+        SCOPED_TRACE(m.name);
+        WorkshopRig h;
+        open_part(h);
+        for (const Message& b : m.before) h.send(Message(b));
+        route(h, m);
+        h.server.on("PUT", "/api/parts/" + ids(kPart), Reply::json(200, part_json(kPart)));
+        Task movement = h.app.update(Message(m.movement));
+        ASSERT_FALSE(movement.is_none());
+        h.send(PartFieldChanged{"location", "C-4"});
+        const std::size_t from = h.mark();
+        h.send(SavePart{});
+        EXPECT_TRUE(h.writes(from).empty()) << "the save waits for the movement";
+        h.drive(std::move(movement));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].target, m.method_path);
+        EXPECT_EQ(sent[1].method + " " + sent[1].target, "PUT /api/parts/" + ids(kPart));
+        EXPECT_NE(sent[1].body.find(m.stock), std::string::npos) << sent[1].body;
+    }
+}
+
 // The check list: a point added before the save is settled by its acceptance, one added while
 // it was on its way stays an edit; a refusal keeps both.
 TEST(CheckList, ASaveSettlesThePointsItSent) {
@@ -231,6 +332,31 @@ TEST(CheckList, ASaveSettlesThePointsItSent) {
         EXPECT_FALSE(*h.app.check_list_edits.get("Feux"));
         EXPECT_EQ(shown_check_points(h.app), (std::vector<std::string>{"Portes", "Gilet", "Extincteur"}));
     }
+}
+
+// A point taken off a list that holds it twice, saved and accepted while a load of the list
+// started before lands after: the next save sends the list as accepted with what was added since,
+// the other copy of the point kept.
+TEST(CheckList, AnAcceptedSaveIsTheBaseOfTheNext) {
+    WorkshopRig h;
+    h.server.on("GET", "/api/vehicle-checks/list", Reply::json(200, R"({"items":["Feux","Portes","Feux"]})"));
+    h.load("/api/parts", "[]");
+    h.server.on("PUT", "/api/vehicle-checks/list", Reply::json(200, R"({"items":["Portes","Feux"]})"));
+    h.send(RemoveCheckItem{"Feux", 0});
+    h.runtime.run(h.app.update(SaveCheckList{}));
+    h.runtime.run(h.app.within(task_load_check_list(h.app.api), Within{}));
+    auto replies = h.runtime.take_finished();
+    ASSERT_EQ(replies.size(), 2u);
+    for (auto& any : replies) (void)h.app.update(any.take<Message>());
+    EXPECT_EQ(shown_check_points(h.app), (std::vector<std::string>{"Portes", "Feux"}));
+
+    h.send(CheckItemTextChanged{"Gilet"});
+    h.send(AddCheckItem{});
+    const std::size_t from = h.mark();
+    h.send(SaveCheckList{});
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, R"({"items":["Portes","Feux","Gilet"]})");
 }
 
 TEST(CheckList, ASaveAfterAReloadCarriesAnotherUsersPoint) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/message/workshop.hpp"
-#include "app/state/workshop_state.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
 #include "records/workshop.hpp"
@@ -104,7 +103,7 @@ TEST(WorkOrderForm, AReloadRefreshesTheUntouchedFieldsAndKeepsTheEditedOnes) {
     h.drive(h.app.reload_screen());
     const Form& f = h.app.work_order_form;
     EXPECT_EQ(f.get("title"), "Pare-chocs avant");
-    EXPECT_TRUE(h.app.workshop_screen->work_order_immobilizes);
+    EXPECT_EQ(f.get("immobilizes"), "1");
     EXPECT_EQ(f.get("status"), "InProgress");
     EXPECT_EQ(f.get("end_date"), "12/03/2026");
     EXPECT_EQ(f.get("cost"), "120.50");

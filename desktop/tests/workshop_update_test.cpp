@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/message/workshop.hpp"
-#include "app/state/workshop_state.hpp"
 #include "app/tasks/task_log.hpp"
 #include "app/chrome/form_fields.hpp"
 #include "app_test_support.hpp"
@@ -97,14 +96,14 @@ TEST(WorkshopTabs, TabChoiceIsStoredAndLoadsNothing) {
 TEST(WorkshopLoad, FillsEveryListAndAFailedLoadKeepsThem) {
     WorkshopHarness h;
     EXPECT_EQ(h.app.work_orders.size(), 1u);
-    EXPECT_EQ(h.app.workshop_lists.parts.size(), 1u);
+    EXPECT_EQ(h.app.parts.size(), 1u);
     EXPECT_EQ(h.app.vehicles.size(), 2u);
     ASSERT_TRUE(h.app.check_list);
     EXPECT_EQ(h.app.check_list->items.size(), 2u);
     h.server.on("GET", "/api/work-orders", Reply::json(500, R"({"message":"Base indisponible"})"));
     h.drive(h.app.reload_screen());
     EXPECT_EQ(h.app.work_orders.size(), 1u);
-    EXPECT_EQ(h.app.workshop_lists.parts.size(), 1u);
+    EXPECT_EQ(h.app.parts.size(), 1u);
     EXPECT_FALSE(h.app.toasts.empty());
 }
 
@@ -117,8 +116,8 @@ TEST(WorkOrders, SelectingFillsTheFormAndLoadsItsParts) {
     EXPECT_EQ(f.get("start_date"), "02/03/2026");
     EXPECT_EQ(f.get("end_date"), "");
     EXPECT_EQ(f.get("workshop"), "Garage Delta");
-    EXPECT_EQ(h.app.workshop_screen->work_order_vehicle, id(kVehicleB));
-    EXPECT_FALSE(h.app.workshop_screen->work_order_immobilizes);
+    EXPECT_EQ(f.get("vehicle"), ids(kVehicleB));
+    EXPECT_EQ(f.get("immobilizes"), "");
     ASSERT_TRUE(h.app.work_order_parts);
     EXPECT_EQ(h.app.work_order_parts->parts.size(), 1u);
 
@@ -127,8 +126,8 @@ TEST(WorkOrders, SelectingFillsTheFormAndLoadsItsParts) {
     EXPECT_FALSE(h.app.work_order_form.editing_id);
     EXPECT_EQ(h.app.work_order_form.get("start_date"), "05/03/2026");
     EXPECT_EQ(h.app.work_order_form.get("kind"), "Repair");
-    EXPECT_EQ(h.app.workshop_screen->work_order_vehicle, id(kVehicleA));
-    EXPECT_TRUE(h.app.workshop_screen->work_order_immobilizes);
+    EXPECT_EQ(h.app.work_order_form.get("vehicle"), ids(kVehicleA));
+    EXPECT_EQ(h.app.work_order_form.get("immobilizes"), "1");
     EXPECT_FALSE(h.app.work_order_parts);
 }
 
@@ -209,18 +208,20 @@ TEST(WorkOrders, ANewOrderTakesItsIdAndOpensItsParts) {
     EXPECT_EQ(h.writes(from), std::vector<std::string>{"PUT /api/work-orders/" + ids(kOtherOrder)});
 }
 
-TEST(WorkOrders, WithoutAVehicleTheSaveWarnsAndSendsNothing) {
+// No vehicle chosen (the form at start, or a position outside the list): the save sends the
+// fleet's first vehicle.
+TEST(WorkOrders, WithNoVehicleChosenTheSaveSendsTheFleetsFirst) {
     WorkshopHarness h;
-    // The form at start has no vehicle.
-    const std::size_t from = h.mark();
+    h.server.on("POST", "/api/work-orders", Reply::json(200, "{}"));
+    EXPECT_EQ(h.app.work_order_form.get("vehicle"), "");
     h.send(SaveWorkOrder{});
-    EXPECT_TRUE(h.writes(from).empty());
-    EXPECT_TRUE(h.toasted(ToastKind::Warning, "Choisissez le véhicule concerné avant d'enregistrer l'ordre."));
-    // A position outside the list clears the choice.
+    const std::string body = h.last_body("POST /api/work-orders");
+    EXPECT_TRUE(has(body, R"("vehicleId":")" + ids(kVehicleA) + "\"")) << body;
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Ordre de travail enregistré"));
     h.send(SelectWorkOrderVehicle{1});
-    EXPECT_EQ(h.app.workshop_screen->work_order_vehicle, id(kVehicleB));
+    EXPECT_EQ(h.app.work_order_form.get("vehicle"), ids(kVehicleB));
     h.send(SelectWorkOrderVehicle{7});
-    EXPECT_FALSE(h.app.workshop_screen->work_order_vehicle);
+    EXPECT_EQ(h.app.work_order_form.get("vehicle"), "");
 }
 
 TEST(WorkOrders, OneSaveAtATime) {
@@ -241,7 +242,7 @@ TEST(WorkOrders, DeletingEmptiesTheFormAtOnce) {
     EXPECT_FALSE(h.app.work_order_form.editing_id);
     EXPECT_EQ(h.app.work_order_form.get("start_date"), "");
     EXPECT_EQ(h.app.work_order_form.get("status"), "Planned");
-    EXPECT_FALSE(h.app.workshop_screen->work_order_vehicle);
+    EXPECT_EQ(h.app.work_order_form.get("vehicle"), "");
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Ordre supprimé"));
 }
 
@@ -373,8 +374,12 @@ TEST(MaintenancePlans, FormTargetsAndSave) {
               "Valeur illisible, fiche non enregistrée : « Intervalle (km) » (nombre entier attendu)");
     h.send(MaintenancePlanFieldChanged{"km", ""});
     h.send(SaveMaintenancePlan{});
-    EXPECT_EQ(h.last_body("POST /api/maintenance-plans"),
-              R"({"id":")" + ids(100) + R"(","name":"Vidange moteur","kind":"Inspection","vehicleId":")" + ids(kVehicleA) +
+    // A new id (the refused save drew one too), then the fields as read.
+    const std::string body = h.last_body("POST /api/maintenance-plans");
+    EXPECT_EQ(body.rfind(R"({"id":")", 0), 0u) << body;
+    EXPECT_EQ(body.find(ids(kPlan)), std::string::npos) << body;
+    EXPECT_EQ(body.substr(body.find(R"(,"name")")),
+              R"(,"name":"Vidange moteur","kind":"Inspection","vehicleId":")" + ids(kVehicleA) +
                   R"(","categoryId":null,"intervalKm":null,"intervalMonths":12,"immobilizes":true,"notes":null})");
     EXPECT_EQ(h.app.maintenance_plan_form.editing_id, id(kPlan));
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Plan d'entretien enregistré"));

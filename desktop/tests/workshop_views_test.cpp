@@ -10,7 +10,6 @@
 #include "app/message/results.hpp"
 #include "app/message/workshop.hpp"
 #include "app/state/app.hpp"
-#include "app/state/workshop_state.hpp"
 #include "test_ids.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/view_tester.hpp"
@@ -259,7 +258,7 @@ TEST(PartsTab, SearchByNameOrReferenceAndStockMovements) {
     part.name = "Filtre à huile";
     part.unit = "L";
     part.stock = 12;
-    a.workshop_lists.parts = {part};
+    a.parts = {part};
     a.list_search = " flt ";
     ViewTester t(v::parts_stock_tab_view(a, kPalette), {1400, 900});
     EXPECT_TRUE(t.find_text("12.0 L"));

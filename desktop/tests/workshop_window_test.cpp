@@ -61,8 +61,8 @@ TEST(WorkshopWindow, WorkOrderWithAPartStockReceiptDueOrderThenEveryTabInBothThe
 
     // A stock receipt on the first part: the form then shows the new stock.
     ASSERT_TRUE(s.press("Pièces & Stock"));
-    ASSERT_FALSE(s.mirror().app().workshop_lists.parts.empty());
-    const Part part = s.mirror().app().workshop_lists.parts.front();
+    ASSERT_FALSE(s.mirror().app().parts.empty());
+    const Part part = s.mirror().app().parts.front();
     ASSERT_TRUE(s.press(part.reference));
     ASSERT_EQ(s.mirror().app().part_form.editing_id, part.id);
     auto stock_of = [&](const Uuid& id) -> std::optional<double> {

@@ -99,8 +99,9 @@ struct RosterDayLoaded {
     api::ApiResult<RosterDayDto> result;
 };
 struct DownloadCrewTemplate {};
+/// Assigns the workbook's services to the network's trips.
 struct ImportCrewWorkbook {
-    [[nodiscard]] Creates op() const { return Creates::of("crews.import"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("crews.import"); }
 };
 struct RosterNameChanged {
     std::string text;

@@ -98,7 +98,7 @@ struct CreateDriverAccounts {
 };
 struct ResetDriverAccount {
     Uuid id;
-    [[nodiscard]] TouchesNone op() const { return TouchesNone::of("driver-accounts.reset", id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("driver-accounts.reset", id); }
 };
 /// The accounts issued by a creation or a reset, with their temporary passwords.
 struct DriverAccountsDone {

@@ -62,6 +62,10 @@ struct DeletePart {
     Uuid id;
     [[nodiscard]] Deletes op() const { return Deletes::of("parts.delete"); }
 };
+/// The parts stock alone (the workshop load holds it too).
+struct PartsLoaded {
+    api::ApiResult<std::vector<Part>> result;
+};
 /// A receipt and a count share one key: one stock movement at a time.
 struct ReceivePartStock {
     Uuid id;
@@ -159,7 +163,7 @@ struct StockMoved {
     }
 };
 
-/// The 39 messages of this group, in declaration order.
+/// The 40 messages of this group, in declaration order.
 using WorkshopMessage = std::variant<
     SelectWorkshopTab,
     WorkshopLoaded,
@@ -177,6 +181,7 @@ using WorkshopMessage = std::variant<
     PartFieldChanged,
     SavePart,
     DeletePart,
+    PartsLoaded,
     ReceivePartStock,
     CountPartStock,
     MaintenancePlansLoaded,

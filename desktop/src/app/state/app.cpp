@@ -115,7 +115,8 @@ void App::init_screens() {
     unavailability_form = Form{{{"kind", "Leave"}, {"start", today}, {"end", today}}, std::nullopt};
     contract_form = new_contract_form(*this);
     quote_form = new_quote_form(*this);
-    work_order_form = Form{{{"kind", "Repair"}, {"status", "Planned"}, {"start_date", today}}, std::nullopt};
+    work_order_form =
+        Form{{{"kind", "Repair"}, {"status", "Planned"}, {"start_date", today}, {"immobilizes", "1"}}, std::nullopt};
     user_account_form = Form{{{"role", "Operator"}}, std::nullopt};
     password_form = Form{};
     adoption_date_text = today;
@@ -160,6 +161,7 @@ void App::reset_screens() {
     work_orders.clear();
     workshop_lists = WorkshopData{};
     maintenance_plans.clear();
+    parts.clear();
     vehicle_checks.clear();
     check_list.reset();
     settings_tab = {};

@@ -187,10 +187,13 @@ struct App : ScreenState {
 
     // Workshop.
     std::uint32_t workshop_tab = 0;
-    std::vector<WorkOrder> work_orders;
+    RecordList<WorkOrder> work_orders;
+    /// The workshop load's other lists: its work orders and parts are `work_orders` and `parts`.
     WorkshopData workshop_lists;
     Form work_order_form;
-    std::vector<MaintenancePlan> maintenance_plans;
+    RecordList<MaintenancePlan> maintenance_plans;
+    /// The spare parts in stock.
+    RecordList<Part> parts;
     std::vector<VehicleCheckDto> vehicle_checks;
     Loaded<CheckListDto> check_list;
 

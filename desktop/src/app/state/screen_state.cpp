@@ -11,7 +11,6 @@
 #include "app/state/rosters_state.hpp"
 #include "app/state/screen_box_impl.hpp"
 #include "app/state/settings_state.hpp"
-#include "app/state/workshop_state.hpp"
 
 namespace melvora::app {
 
@@ -22,6 +21,5 @@ template class ScreenBox<GraphScreenState>;
 template class ScreenBox<BlocksScreenState>;
 template class ScreenBox<SettingsScreenState>;
 template class ScreenBox<RostersScreenState>;
-template class ScreenBox<WorkshopScreenState>;
 
 }  // namespace melvora::app

@@ -41,7 +41,6 @@ struct GraphScreenState;
 struct BlocksScreenState;
 struct SettingsScreenState;
 struct RostersScreenState;
-struct WorkshopScreenState;
 
 // The map's geometry and tiles, from the map module.
 using MapCamera = map::MapCamera;
@@ -552,7 +551,6 @@ struct ScreenState {
     Edits<CheckPoint, bool> check_list_edits;
     /// Drivers'-app switches turned and not saved yet, by key.
     Edits<std::string, bool> driver_app_switches;
-    ScreenBox<WorkshopScreenState> workshop_screen;
 
     // Settings.
     EstablishmentForm establishment_form;

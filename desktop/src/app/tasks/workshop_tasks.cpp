@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "api/calls.hpp"
+#include "api/endpoints/lists.hpp"
 #include "api/endpoints/workshop.hpp"
 #include "app/message/results.hpp"
 #include "app/message/workshop.hpp"
@@ -28,6 +29,10 @@ WriteJob workshop_save_record(std::string name, Client c, std::string resource, 
 }
 
 }  // namespace
+
+Task task_load_parts(Client c) {
+    return job("task_load_parts", [c = std::move(c)]() -> Message { return PartsLoaded{api::get_list<Part>(*c, "parts")}; });
+}
 
 Task task_load_work_order_parts(Client c, Uuid work_order_id) {
     return job("task_load_work_order_parts", [c = std::move(c), work_order_id]() -> Message {

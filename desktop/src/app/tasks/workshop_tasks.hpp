@@ -13,6 +13,8 @@
 
 namespace melvora::app {
 
+/// GET "api/parts"; answers `PartsLoaded`.
+[[nodiscard]] Task task_load_parts(Client c);
 /// GET "api/work-orders/{id}/parts"; answers `WorkOrderPartsLoaded` for that order.
 [[nodiscard]] Task task_load_work_order_parts(Client c, Uuid work_order_id);
 /// POST "api/work-orders/{id}/parts" with {partId, quantity}; answers `WorkOrderPartsLoaded`.

@@ -229,7 +229,8 @@ template <auto FM, auto RM>
 /// - `Record`, `FormType`, and the messages it answers: `Loaded` (a tuple of the loads that store
 ///   its collection), `Delete`, `Edit`
 ///   (a typed field), `Select` (a record chosen), `Save`;
-/// - `key` (the form and its collection, "drivers"), `kind` ("Conducteur", named by a refusal);
+/// - `key` (the form and its collection, "drivers"), `kind` ("Conducteur", named by a refusal),
+///   and, if it has one, `unnamed` (how a refusal names a new record with no name yet);
 /// - `fields()`, the form's fields in the order it reads them;
 /// - `form(app)`, `list(app)`: where the form and the loaded collection live;
 /// - `name(record)`, `fresh(app)` (the record a new one starts from), `blank(app)` (the empty form);
@@ -364,6 +365,9 @@ template <DeclaredForm D>
     auto& f = D::form(app);
     const bool existing = f.editing_id.has_value();
     std::string what = named(D::kind, D::name(*body));
+    // A new record with no name yet, named so by its declaration ("Nouvel ordre de travail").
+    if constexpr (requires { D::unnamed; })
+        if (!existing && trimmed(D::name(*body)).empty()) what = std::string(D::unnamed);
     const std::string record = record_key<D>(body->id);
     Confirm confirm = Confirm::patch(loaded_channels<D>(),
                                      [sent = *body](App& a, const Message& m) {

@@ -1,6 +1,6 @@
 #pragma once
-/// The declared forms of the record screens, the settings and the day planning: each one's
-/// fields, collection and write (see declared_form.hpp). `DeclaredForms` lists them all; the
+/// The declared forms of the record screens, the settings, the day planning and the workshop: each
+/// one's fields, collection and write (see declared_form.hpp). `DeclaredForms` lists them all; the
 /// generic tests walk it.
 
 #include <span>
@@ -11,6 +11,7 @@
 #include "app/message/records.hpp"
 #include "app/message/settings.hpp"
 #include "app/state/day_state.hpp"
+#include "app/message/workshop.hpp"
 #include "app/update/declared_form.hpp"
 
 namespace melvora::app {
@@ -132,12 +133,45 @@ struct IncidentDecl {
     static constexpr std::string_view kind = "Incident";
     static constexpr std::string_view refusal = "Valeur illisible, incident non enregistré";
 };
+struct WorkOrderDecl {
+    MELVORA_DECLARED_FORM(WorkOrder, Form);
+    using Loaded = std::tuple<WorkshopLoaded>;
+    using Edit = WorkOrderFieldChanged;
+    using Select = SelectWorkOrder;
+    using Save = SaveWorkOrder;
+    using Delete = DeleteWorkOrder;
+    static constexpr std::string_view key = "work-orders";
+    static constexpr std::string_view kind = "Ordre de travail";
+    static constexpr std::string_view unnamed = "Nouvel ordre de travail";
+};
+struct MaintenancePlanDecl {
+    MELVORA_DECLARED_FORM(MaintenancePlan, MaintenancePlanForm);
+    using Loaded = std::tuple<MaintenancePlansLoaded>;
+    using Edit = MaintenancePlanFieldChanged;
+    using Select = SelectMaintenancePlan;
+    using Save = SaveMaintenancePlan;
+    using Delete = DeleteMaintenancePlan;
+    static constexpr std::string_view key = "maintenance-plans";
+    static constexpr std::string_view kind = "Plan d'entretien";
+    static constexpr std::string_view unnamed = "Nouveau plan d'entretien";
+};
+struct PartDecl {
+    MELVORA_DECLARED_FORM(Part, PartForm);
+    using Loaded = std::tuple<WorkshopLoaded, PartsLoaded>;
+    using Edit = PartFieldChanged;
+    using Select = SelectPart;
+    using Save = SavePart;
+    using Delete = DeletePart;
+    static constexpr std::string_view key = "parts";
+    static constexpr std::string_view kind = "Pièce";
+};
 
 #undef MELVORA_DECLARED_FORM
 
 /// Every declared form.
 using DeclaredForms = std::tuple<DriverDecl, VehicleDecl, CustomerDecl, SubcontractorDecl, SegmentDecl, QuoteDecl,
-                                 ContractDecl, EstablishmentDecl, VehicleCategoryDecl, IncidentDecl>;
+                                 ContractDecl, EstablishmentDecl, VehicleCategoryDecl, IncidentDecl, WorkOrderDecl,
+                                 MaintenancePlanDecl, PartDecl>;
 
 /// `f.template operator()<D>()` for every declared form.
 template <class F>

@@ -131,9 +131,7 @@ Task save_pay_rules(App& app, const SavePayrollRules& x) {
     r.choice("count_saturdays", f.count_saturdays, l.countSaturdays);
     if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
     // Accepted, the rules are loaded as sent: the next save starts from them.
-    Confirm confirm;
-    confirm.channels = {Message::channel_of<PayrollRulesLoaded>()};
-    confirm.apply = [a, l](App& app_now, const Message&) {
+    Confirm confirm = Confirm::patch({Message::channel_of<PayrollRulesLoaded>()}, [a, l](App& app_now, const Message&) {
         const auto& loaded = app_now.read(app_now.leave_balances);
         if (!app_now.allowance_rules || !loaded) return false;
         app_now.allowance_rules = a;
@@ -141,9 +139,9 @@ Task save_pay_rules(App& app, const SavePayrollRules& x) {
         balances.rules = l;
         app_now.put(app_now.leave_balances, std::move(balances));
         return true;
-    };
-    return app.start_write(task_save_payroll_rules(app.api, std::move(a), std::move(l)), x.op(),
-                           Within{}.sending(f.edited.sent()).confirming(std::move(confirm)));
+    });
+    return app.start_write(task_save_payroll_rules(app.api, std::move(a), std::move(l)), x.op(), std::move(confirm),
+                           Within{}.sending(f.edited.sent()));
 }
 
 Task save_leave_balances(App& app, const SaveLeaveBalances& x) {
@@ -173,9 +171,7 @@ Task save_leave_balances(App& app, const SaveLeaveBalances& x) {
         return Task::none();
     }
     // Accepted, the lines are loaded as sent: the table shows them and the next save starts from them.
-    Confirm confirm;
-    confirm.channels = {Message::channel_of<PayrollRulesLoaded>()};
-    confirm.apply = [rows](App& a, const Message&) {
+    Confirm confirm = Confirm::patch({Message::channel_of<PayrollRulesLoaded>()}, [rows](App& a, const Message&) {
         const auto& loaded = a.read(a.leave_balances);
         if (!loaded) return false;
         LeaveBalancesDto balances = *loaded;
@@ -189,9 +185,9 @@ Task save_leave_balances(App& app, const SaveLeaveBalances& x) {
                 }
         if (any) a.put(a.leave_balances, std::move(balances));
         return any;
-    };
-    return app.start_write(task_save_leave_balances(app.api, std::move(rows), app.period_year), x.op(),
-                           Within{}.in(Scope::Year).sending(sent_rows(app.read(app.leave_balance_edits))).confirming(std::move(confirm)));
+    });
+    return app.start_write(task_save_leave_balances(app.api, std::move(rows), app.period_year), x.op(), std::move(confirm),
+                           Within{}.in(Scope::Year).sending(sent_rows(app.read(app.leave_balance_edits))));
 }
 
 }  // namespace

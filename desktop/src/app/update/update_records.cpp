@@ -12,6 +12,7 @@
 #include "app/state/app.hpp"
 #include "app/state/records_state.hpp"
 #include "app/message/records.hpp"
+#include "app/message/workshop.hpp"
 #include "app/tasks/record_tasks.hpp"
 #include "app/tasks/settings_tasks.hpp"
 #include "app/update/declared_forms.hpp"
@@ -157,6 +158,8 @@ Task start_save(App& app, const Confirms& op, const std::string& resource, std::
 }
 
 const Uuid* saved_id(const Message& m) {
+    if (const auto* saved = m.get_if<WorkshopSaved>())
+        return saved->result && *saved->result && !(*saved->result)->is_nil() ? &**saved->result : nullptr;
     const auto* saved = m.get_if<RecordSaved>();
     return saved && saved->result && !saved->result->is_nil() ? &*saved->result : nullptr;
 }

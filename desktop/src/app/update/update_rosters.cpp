@@ -83,14 +83,14 @@ Confirm confirming_roster(const Uuid& id) {
 /// shown). While its own save is in flight nothing goes: that save's answer sends what changed
 /// meanwhile.
 Task save_roster(App& app, const Uuid& id, const RosterDto* base = nullptr) {
-    const OpKey op = SaveRoster{id}.op();
+    const Confirms op = SaveRoster{id}.op();
     const RosterDto* loaded = loaded_roster(app, id);
     if (!loaded) loaded = base;
     if (!app.api || !loaded || app.writing(op)) return Task::none();
     const auto& edits = app.rosters_screen->edits;
     const RosterDto r = merged_roster(*loaded, edits);
-    return app.start_write(task_save_roster(app.api, id, roster_save_input(r, app.selected_date)), op,
-                           Within{}.sending(edits.sent(id)).confirming(confirming_roster(id)));
+    return app.start_write(task_save_roster(app.api, id, roster_save_input(r, app.selected_date)), op, confirming_roster(id),
+                           Within{}.sending(edits.sent(id)));
 }
 
 Task roster_saved(App& app, RosterSaved& x, const Message& m) {
@@ -219,9 +219,21 @@ Task save_crew_services(App& app) {
         const std::string code(trim_unicode_whitespace(text));
         rows.push_back({trip, code.empty() ? std::nullopt : std::optional<std::string>(code)});
     });
+    // Accepted, the codes it sent are the board's at once. A board asked before (another pattern
+    // chosen meanwhile) still lands: the codes stay on top of it until the board is read again.
+    Confirm confirm = Confirm::patch({}, [rows](App& a, const Message&) {
+        if (!a.read(a.crew_board)) return false;
+        CrewBoardDto board = *a.read(a.crew_board);
+        for (const CrewServiceInput& in : rows)
+            for (CrewTripDto& trip : board.rows)
+                if (trip.id == in.tripId) trip.service = in.service;
+        a.put(a.crew_board, std::move(board));
+        return true;
+    });
     // The codes typed on this network go to this network only.
     return app.start_write(task_assign_crew_services(app.api, *app.selected_network, std::move(rows)),
-                           SaveCrewServices{}.op(), Within{}.in(Scope::Network).sending(app.read(app.crew_edits).sent()));
+                           SaveCrewServices{}.op(), std::move(confirm),
+                           Within{}.in(Scope::Network).sending(app.read(app.crew_edits).sent()));
 }
 
 Task crew_assigned(App& app, const AgentServicesAssigned& x, const Message& m) {
@@ -334,7 +346,9 @@ Task update_rosters(App& app, Message m) {
             },
             [&](ImportCrewWorkbook& x) {
                 if (!app.api || !app.selected_network) return Task::none();
-                return app.start_write(task_import_crew(app.api, *app.selected_network, choose_crew_workbook), x.op());
+                // What the workbook assigned only a read of the board tells.
+                return app.start_write(task_import_crew(app.api, *app.selected_network, choose_crew_workbook), x.op(),
+                                       Confirm::after_read({Message::channel_of<CrewPatternsLoaded>()}));
             },
         });
 }

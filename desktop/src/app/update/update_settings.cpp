@@ -213,7 +213,14 @@ Task update_settings(App& app, Message m) {
             [&](SaveDriverAppSettings& x) {
                 const std::optional<DriverAppSettings> shown = shown_driver_app_settings(app);
                 if (!app.api || !shown) return Task::none();
-                return app.start_write(task_save_driver_app_settings(app.api, *shown), x.op(),
+                // Accepted, the switches as sent are the loaded settings at once.
+                Confirm confirm = Confirm::patch({Message::channel_of<SettingsDataLoaded>()},
+                                                 [sent = *shown](App& a, const Message&) {
+                                                     if (!a.driver_app_settings) return false;
+                                                     a.driver_app_settings = Loaded(sent);
+                                                     return true;
+                                                 });
+                return app.start_write(task_save_driver_app_settings(app.api, *shown), x.op(), std::move(confirm),
                                        Within{}.sending(app.driver_app_switches.sent()));
             },
             [&](EstablishmentsLoaded& x) {
@@ -297,7 +304,10 @@ Task update_settings(App& app, Message m) {
             },
             [&](ResetDriverAccount& x) {
                 if (!app.api) return Task::none();
-                return app.start_write(task_reset_driver_accounts(app.api, x.id), x.op());
+                // The account's new state only the server knows: its next reset waits for the list read again.
+                return app.start_write(task_reset_driver_accounts(app.api, x.id), x.op(),
+                                       Confirm::after_read({Message::channel_of<SettingsDataLoaded>()}),
+                                       Within{}.on_record("driver-account:" + x.id.to_string()));
             },
             [&](DriverAccountsDone& x) {
                 // Its outcome tells and reloads; the issued accounts replace the ones shown.

@@ -4,7 +4,6 @@
 #include "app/confirmation.hpp"
 #include "app/message/results.hpp"
 #include "app/message/workshop.hpp"
-#include "app/state/workshop_state.hpp"
 #include "theme/styles.hpp"
 #include "views/chrome/master_list.hpp"
 #include "views/common/blocks.hpp"

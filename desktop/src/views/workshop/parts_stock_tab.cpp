@@ -6,7 +6,6 @@
 #include "app/confirmation.hpp"
 #include "app/message/results.hpp"
 #include "app/message/workshop.hpp"
-#include "app/state/workshop_state.hpp"
 #include "text/format.hpp"
 #include "theme/styles.hpp"
 #include "views/chrome/master_list.hpp"
@@ -51,7 +50,7 @@ Element part_row(const app::App& app, const Part& part, const UiPalette& p) {
 Element part_list(const app::App& app, const UiPalette& p) {
     const std::string needle = search_needle(app);
     Element rows = lazy_record_rows(
-        app.workshop_lists.parts,
+        app.parts,
         [&](const Part& part) { return matches(needle, part.name) || matches(needle, part.reference); },
         [a = &app, p](const Part& part) { return part_row(*a, part, p); });
     return master_list_header("Filtrer une pièce ou référence…", app.list_search, Message{app::SelectPart{}},

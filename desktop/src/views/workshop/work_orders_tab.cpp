@@ -7,7 +7,6 @@
 #include "app/confirmation.hpp"
 #include "app/message/results.hpp"
 #include "app/message/workshop.hpp"
-#include "app/state/workshop_state.hpp"
 #include "text/format.hpp"
 #include "theme/styles.hpp"
 #include "views/chrome/master_list.hpp"
@@ -88,7 +87,7 @@ Element parts_block(const app::App& app, const UiPalette& p) {
                          .width(Fill));
         }
     }
-    const auto& parts = app.workshop_lists.parts;
+    const auto& parts = app.parts;
     std::vector<std::string> labels;
     std::optional<std::string> shown;
     for (const Part& part : parts) {
@@ -97,7 +96,7 @@ Element parts_block(const app::App& app, const UiPalette& p) {
     }
     const app::App* a = &app;
     Element picker = ui::pick_list(std::move(labels), shown,
-                                   [a](std::string chosen) { return app::resolve_issue_part(a->workshop_lists.parts, chosen); })
+                                   [a](std::string chosen) { return app::resolve_issue_part(a->parts.items(), chosen); })
                          .placeholder("Choisir une pièce du stock…")
                          .text_size(11)
                          .style(theme::pick_list_style(p))
@@ -128,13 +127,13 @@ Element work_orders_input(std::string_view caption, std::string_view placeholder
 
 Element order_form(const app::App& app, const UiPalette& p) {
     const app::Form& f = app.work_order_form;
-    const auto& ws = *app.workshop_screen;
     const app::App* a = &app;
 
     std::vector<std::string> vehicles;
     for (const Vehicle& v : app.vehicles) vehicles.push_back(label_with_detail(v));
     std::optional<std::string> vehicle;
-    if (const Vehicle* v = vehicle_of(app, ws.work_order_vehicle)) vehicle = label_with_detail(*v);
+    if (const auto id = Uuid::parse(f.get("vehicle")))
+        if (const Vehicle* v = vehicle_of(app, *id)) vehicle = label_with_detail(*v);
     Element vehicle_pick = column(field_label("Véhicule concerné *", p),
                                   ui::pick_list(std::move(vehicles), vehicle,
                                                 [a](std::string c) { return app::resolve_work_order_vehicle(*a, c); })
@@ -158,7 +157,7 @@ Element order_form(const app::App& app, const UiPalette& p) {
     body.push_back(field_line(work_orders_input("Début", "JJ/MM/AAAA", f, "start_date", p), work_orders_input("Fin", "JJ/MM/AAAA", f, "end_date", p),
                               work_orders_input("Atelier / garage", "Atelier interne", f, "workshop", p)));
     body.push_back(work_orders_input("Coût (€ HT)", "facultatif", f, "cost", p));
-    body.push_back(checkbox("Immobilise le véhicule au planning", ws.work_order_immobilizes)
+    body.push_back(checkbox("Immobilise le véhicule au planning", f.get("immobilizes") == "1")
                        .text_size(12)
                        .on_toggle([](bool v) { return Message{app::SetWorkOrderImmobilizes{v}}; }));
     body.push_back(work_orders_input("Notes", "Pièces, observations…", f, "notes", p));

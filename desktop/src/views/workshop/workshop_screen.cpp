@@ -9,7 +9,6 @@
 #include "app/confirmation.hpp"
 #include "app/message/results.hpp"
 #include "app/message/workshop.hpp"
-#include "app/state/workshop_state.hpp"
 #include "text/format.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"
@@ -86,7 +85,7 @@ std::vector<std::string> workshop_tab_labels(const app::App& app) {
     return {"Ordres de travail",
             "Échéances (" + n(app.workshop_lists.maintenance_due.size()) + ")",
             "Plans entretien (" + n(app.maintenance_plans.size()) + ")",
-            "Pièces & Stock (" + n(app.workshop_lists.parts.size()) + ")",
+            "Pièces & Stock (" + n(app.parts.size()) + ")",
             "Contrôles (" + n(app.vehicle_checks.size()) + ")",
             "À préparer",
             "Consommations"};
