@@ -233,19 +233,19 @@ TEST(ReplyContext, ATaskStartedByTheUpdateStepCarriesItsSession) {
 
 TEST(ReplyContext, AWriteInFlightRefusesASecondStartAndEndsWithItsReply) {
     Harness h;
-    Task first = h.app.start_write(WriteJob::of(probe("un")), OpKey::of("drivers.save"));
+    Task first = h.app.start_write(WriteJob::of(probe("un")), TouchesNone::of("drivers.save"));
     EXPECT_FALSE(first.is_none());
     EXPECT_TRUE(h.app.writing("drivers.save"));
-    EXPECT_TRUE(h.app.start_write(WriteJob::of(probe("deux")), OpKey::of("drivers.save")).is_none());
-    EXPECT_FALSE(h.app.start_write(WriteJob::of(probe("autre")), OpKey::of("vehicles.save")).is_none()) << "other keys are free";
+    EXPECT_TRUE(h.app.start_write(WriteJob::of(probe("deux")), TouchesNone::of("drivers.save")).is_none());
+    EXPECT_FALSE(h.app.start_write(WriteJob::of(probe("autre")), TouchesNone::of("vehicles.save")).is_none()) << "other keys are free";
     deliver(h, std::move(first));
     EXPECT_FALSE(h.app.writing("drivers.save"));
-    EXPECT_FALSE(h.app.start_write(WriteJob::of(probe("trois")), OpKey::of("drivers.save")).is_none());
+    EXPECT_FALSE(h.app.start_write(WriteJob::of(probe("trois")), TouchesNone::of("drivers.save")).is_none());
 }
 
 TEST(ReplyContext, AStaleWriteReplyStillEndsTheWrite) {
     Harness h;
-    Task held = h.app.start_write(WriteJob::of(probe()), OpKey::of("plan.save"), Within{}.in(Scope::Day));
+    Task held = h.app.start_write(WriteJob::of(probe()), TouchesNone::of("plan.save"), Within{}.in(Scope::Day));
     h.app.enter_day(Date{2026, 3, 9});
     deliver(h, std::move(held));
     EXPECT_TRUE(h.app.toasts.empty());
@@ -268,7 +268,7 @@ TEST(WriteOutcomes, AWriteReplyReportsWhateverItsContextBecame) {
         {"network changed", [&](Harness& h) { h.app.enter(Scope::Network, other); }, true, false},
         {"session ended", [](Harness& h) { h.send(Logout{}); h.login(); h.app.toasts.clear(); }, true, true},
     };
-    const OpKey op = OpKey::of("drivers.save");
+    const TouchesNone op = TouchesNone::of("drivers.save");
     for (const Change& c : changes) {
         for (bool refused : {false, true}) {
             Harness h;
@@ -322,7 +322,7 @@ TEST(ReplyContext, ASaveReplyIsAdoptedOnlyByTheFormInstanceItCameFrom) {
     for (const Case& c : {Case{false, false, 1}, Case{true, false, 0}, Case{false, true, 1}}) {
         Harness h;
         h.app.open_form("drivers");
-        Task held = h.app.start_write(WriteJob::of(probe()), OpKey::of("drivers.save"), Within{}.form("drivers"));
+        Task held = h.app.start_write(WriteJob::of(probe()), TouchesNone::of("drivers.save"), Within{}.form("drivers"));
         if (c.reopen_same) h.app.open_form("drivers");
         if (c.open_other) h.app.open_form("vehicles");
         deliver(h, std::move(held));
@@ -356,7 +356,7 @@ TEST(ReplyContext, ASaveReplyIsAdoptedOnlyInTheContextsItsFormWasIn) {
         h.app.enter(Scope::Network, a);
         h.app.enter(Scope::GraphLine, a);
         h.app.open_form("regimes");
-        Task held = h.app.start_write(WriteJob::of(probe()), OpKey::of("regimes.save"),
+        Task held = h.app.start_write(WriteJob::of(probe()), TouchesNone::of("regimes.save"),
                                       Within{}.in(Scope::Network | Scope::Day).form("regimes"));
         c.meanwhile(h.app);
         deliver(h, std::move(held));

@@ -94,7 +94,9 @@ TEST(SessionWrites, EveryWriteKeyHeldAcrossALogoutIsFreeAfterTheLogin) {
         const OpKey op = request.op();
         SCOPED_TRACE(op.text());
         ++keys;
-        Task held = h.app.start_write(WriteJob::of(job("held", [] { return Message{TaskDone{std::string("fait")}}; })), op);
+        // The registry is keyed by the key's text: a plain write under it holds the request's button.
+        Task held = h.app.start_write(WriteJob::of(job("held", [] { return Message{TaskDone{std::string("fait")}}; })),
+                                      TouchesNone::of(op.text()));
         ASSERT_TRUE(h.app.writing(op));
         EXPECT_FALSE(views::write_press(h.app, request)) << "the button does not wait";
         h.across_logout(std::move(held));

@@ -150,7 +150,7 @@ TEST(WriteOutcomes, EveryWriteReplyReportsOnceWhateverItsContextBecame) {
         {"network changed", [&](Harness& h) { h.app.enter(Scope::Network, other); }, true, false},
         {"session ended", [](Harness& h) { h.send(Logout{}); h.login(); h.app.toasts.clear(); }, true, true},
     };
-    const OpKey op = OpKey::of("fiche.save");
+    const TouchesNone op = TouchesNone::of("fiche.save");
     for (const Reply& r : replies)
         for (const Change& c : changes)
             for (const bool refused : {false, true}) {

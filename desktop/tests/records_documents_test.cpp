@@ -57,7 +57,7 @@ struct DocsHarness : Harness {
         return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
     }
     /// Runs a write as an update arm starts it, to the end.
-    void drive(WriteJob job) { Harness::drive(app.start_write(std::move(job), OpKey::of("test"))); }
+    void drive(WriteJob job) { Harness::drive(app.start_write(std::move(job), TouchesNone::of("test"))); }
     using Harness::drive;
 };
 

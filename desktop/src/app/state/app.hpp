@@ -267,10 +267,6 @@ struct App : ScreenState {
     [[nodiscard]] Task start_write(WriteJob job, const Op<E>& op, Within within = {}) {
         return start_keyed(std::move(job), op, std::move(within));
     }
-    /// A write not yet told what it does to the loaded data.
-    [[nodiscard]] Task start_write(WriteJob job, const OpKey& op, Within within = {}) {
-        return start_keyed(std::move(job), op, std::move(within));
-    }
     /// Whether a write of `record` (or of a record around it) is in flight, or its accepted write
     /// waits for a read.
     [[nodiscard]] bool record_busy(std::string_view record) const;

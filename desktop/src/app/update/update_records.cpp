@@ -232,7 +232,8 @@ Task update_records(App& app, Message m) {
             [&](SaveDriver& x) { return save_declared<DriverDecl>(app, x.op()); },
             [&](DeleteDriver& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                fill_declared<DriverDecl>(app, std::nullopt);
+                // Asked again after a save of the record, it leaves a form opened since alone.
+                if (DriverDecl::form(app).editing_id == x.id) fill_declared<DriverDecl>(app, std::nullopt);
                 return delete_record(app, x.op(), "drivers", x.id, "Conducteur supprimé");
             },
 
@@ -256,7 +257,7 @@ Task update_records(App& app, Message m) {
             [&](SaveVehicle& x) { return save_declared<VehicleDecl>(app, x.op()); },
             [&](DeleteVehicle& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                fill_declared<VehicleDecl>(app, std::nullopt);
+                if (VehicleDecl::form(app).editing_id == x.id) fill_declared<VehicleDecl>(app, std::nullopt);
                 return delete_record(app, x.op(), "vehicles", x.id, "Véhicule supprimé");
             },
 
@@ -273,7 +274,7 @@ Task update_records(App& app, Message m) {
             [&](SaveCustomer& x) { return save_declared<CustomerDecl>(app, x.op()); },
             [&](DeleteCustomer& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                fill_declared<CustomerDecl>(app, std::nullopt);
+                if (CustomerDecl::form(app).editing_id == x.id) fill_declared<CustomerDecl>(app, std::nullopt);
                 return delete_record(app, x.op(), "customers", x.id, "Client supprimé");
             },
 
@@ -308,7 +309,7 @@ Task update_records(App& app, Message m) {
             [&](SaveQuote& x) { return save_declared<QuoteDecl>(app, x.op()); },
             [&](DeleteQuote& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                fill_declared<QuoteDecl>(app, std::nullopt);
+                if (QuoteDecl::form(app).editing_id == x.id) fill_declared<QuoteDecl>(app, std::nullopt);
                 return delete_record(app, x.op(), "quotes", x.id, "Devis supprimé");
             },
             [&](CreateMissionFromQuote& x) {
@@ -344,7 +345,7 @@ Task update_records(App& app, Message m) {
             [&](SaveContract& x) { return save_declared<ContractDecl>(app, x.op()); },
             [&](DeleteContract& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                fill_declared<ContractDecl>(app, std::nullopt);
+                if (ContractDecl::form(app).editing_id == x.id) fill_declared<ContractDecl>(app, std::nullopt);
                 return delete_record(app, x.op(), "contracts", x.id, "Contrat supprimé");
             },
 
@@ -364,7 +365,7 @@ Task update_records(App& app, Message m) {
             [&](SaveSubcontractor& x) { return save_declared<SubcontractorDecl>(app, x.op()); },
             [&](DeleteSubcontractor& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                fill_declared<SubcontractorDecl>(app, std::nullopt);
+                if (SubcontractorDecl::form(app).editing_id == x.id) fill_declared<SubcontractorDecl>(app, std::nullopt);
                 return delete_record(app, x.op(), "subcontractors", x.id, "Sous-traitant supprimé");
             },
 
@@ -394,7 +395,7 @@ Task update_records(App& app, Message m) {
             [&](SaveSegment& x) { return save_declared<SegmentDecl>(app, x.op()); },
             [&](DeleteSegment& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                fill_declared<SegmentDecl>(app, std::nullopt);
+                if (SegmentDecl::form(app).editing_id == x.id) fill_declared<SegmentDecl>(app, std::nullopt);
                 return delete_record(app, x.op(), "segments", x.id, "Segment supprimé");
             },
             [&](DownloadCollectiveTickets&) {
