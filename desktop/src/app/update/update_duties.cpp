@@ -40,7 +40,7 @@ std::string duty_record(const Uuid& id) { return "driver-duty:" + id.to_string()
 std::string duty_trip_record(const Uuid& trip) { return "duty-trip:" + trip.to_string(); }
 std::string relief_record(const Uuid& trip) { return "trip-relief:" + trip.to_string(); }
 
-std::vector<std::string> board_channel() { return {Message::channel_of<DriverDutiesLoaded>()}; }
+std::vector<std::string> duty_board_channel() { return {Message::channel_of<DriverDutiesLoaded>()}; }
 
 BoardWindow duty_window(const App& app) { return {app.duty_view_start, app.duty_view_end}; }
 
@@ -95,7 +95,7 @@ Task update_duties(App& app, Message m) {
             in.strategy = x.strategy;
             // Only the board read after it tells what the build made.
             return app.start_write(task_generate_driver_duties(app.api, *app.selected_network, std::move(in)), x.op(),
-                                   Confirm::after_read(board_channel()),
+                                   Confirm::after_read(duty_board_channel()),
                                    Within{}.on_record("driver-duties:" + x.regime_id.to_string()));
         },
         [&](CompareDutyScenarios& x) {
@@ -139,7 +139,7 @@ Task update_duties(App& app, Message m) {
             WorkRulesDto rules = work_rules_from_form(app.duty_board->rules, app.work_rules_form, r);
             if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
             // Accepted, the rules on the board are those sent: the next body starts from them.
-            Confirm confirm = Confirm::patch(board_channel(), [rules](App& a, const Message&) {
+            Confirm confirm = Confirm::patch(duty_board_channel(), [rules](App& a, const Message&) {
                 if (!a.duty_board) return false;
                 a.duty_board->rules = rules;
                 return true;
@@ -175,7 +175,7 @@ Task update_duties(App& app, Message m) {
             app.open_form(kDutyForm);
             app.selected_duty.reset();
             // Accepted, the duty leaves the board and its trips are no longer covered.
-            Confirm gone = Confirm::patch(board_channel(), [id = x.id](App& a, const Message&) {
+            Confirm gone = Confirm::patch(duty_board_channel(), [id = x.id](App& a, const Message&) {
                 if (!a.duty_board) return false;
                 auto& duties = a.duty_board->duties;
                 auto it = std::find_if(duties.begin(), duties.end(), [&](const DutyDto& d) { return d.id == id; });
@@ -192,7 +192,7 @@ Task update_duties(App& app, Message m) {
             if (!app.api) return Task::none();
             // The times, pieces and findings of the duties it changed come only with the board read after it.
             return app.start_write(task_assign_trips_to_duty(app.api, x.trip_id, x.duty_id), x.op(),
-                                   Confirm::after_read(board_channel()), Within{}.on_record(duty_trip_record(x.trip_id)));
+                                   Confirm::after_read(duty_board_channel()), Within{}.on_record(duty_trip_record(x.trip_id)));
         },
         [&](LoadTripReliefs& x) {
             if (!app.api) return Task::none();
@@ -238,7 +238,7 @@ Task update_duties(App& app, Message m) {
             in.code = app.duty_form_edited.edited("code") ? std::move(code) : std::optional<std::string>(d->code);
             in.notes = app.duty_form_edited.edited("notes") ? trimmed_opt_string(app.duty_form_notes) : d->notes;
             // Accepted, the duty on the board is what was sent: the next body starts from it.
-            Confirm confirm = Confirm::patch(board_channel(), [id = d->id, in](App& a, const Message&) {
+            Confirm confirm = Confirm::patch(duty_board_channel(), [id = d->id, in](App& a, const Message&) {
                 DutyDto* kept = confirmed_duty(a, id);
                 if (!kept) return false;
                 if (in.code) kept->code = *in.code;
