@@ -8,9 +8,9 @@ namespace melvora::views {
 
 namespace {
 
-using Row = std::pair<std::string_view, std::string_view>;
+using LabelRow = std::pair<std::string_view, std::string_view>;
 
-constexpr std::array<Row, 13> kTransportModeLabels{{
+constexpr std::array<LabelRow, 13> kTransportModeLabels{{
     {"Bus", "Bus"},
     {"Coach", "Car interurbain"},
     {"Trolleybus", "Trolleybus"},
@@ -26,7 +26,7 @@ constexpr std::array<Row, 13> kTransportModeLabels{{
     {"HighSpeedRail", "Grande vitesse (TGV)"},
 }};
 
-constexpr std::array<Row, 7> kEnergies{{
+constexpr std::array<LabelRow, 7> kEnergies{{
     {"Diesel", "Gazole"},
     {"Electric", "Électrique"},
     {"Gnv", "GNV / BioGNV"},
@@ -36,7 +36,7 @@ constexpr std::array<Row, 7> kEnergies{{
     {"Other", "Autre"},
 }};
 
-constexpr std::array<Row, 7> kAbsenceKinds{{
+constexpr std::array<LabelRow, 7> kAbsenceKinds{{
     {"Leave", "Congés"},
     {"Sickness", "Maladie"},
     {"Training", "Formation"},
@@ -46,7 +46,7 @@ constexpr std::array<Row, 7> kAbsenceKinds{{
     {"Other", "Autre"},
 }};
 
-constexpr std::array<Row, 7> kMaintenanceKindLabels{{
+constexpr std::array<LabelRow, 7> kMaintenanceKindLabels{{
     {"Preventive", "Entretien préventif"},
     {"Repair", "Réparation"},
     {"Inspection", "Contrôle réglementaire"},
@@ -56,7 +56,7 @@ constexpr std::array<Row, 7> kMaintenanceKindLabels{{
     {"Other", "Autre"},
 }};
 
-constexpr std::array<Row, 6> kRequestStates{{
+constexpr std::array<LabelRow, 6> kRequestStates{{
     {"Pending", "En attente"},
     {"PendingColleague", "Attente collègue"},
     {"PendingOperator", "À valider exploitation"},
@@ -65,7 +65,7 @@ constexpr std::array<Row, 6> kRequestStates{{
     {"Withdrawn", "Retirée"},
 }};
 
-constexpr std::array<Row, 7> kDaySets{{
+constexpr std::array<LabelRow, 7> kDaySets{{
     {"MondayToFriday", "Lun – Ven"},
     {"Monday, Tuesday, Thursday, Friday", "Lun, Mar, Jeu, Ven"},
     {"Monday, Tuesday, Wednesday, Thursday, Friday, Saturday", "Lun – Sam"},
@@ -76,7 +76,7 @@ constexpr std::array<Row, 7> kDaySets{{
 }};
 
 // Applied in this order: "MondayToFriday" goes before "Monday", which it contains.
-constexpr std::array<Row, 10> kDayWords{{
+constexpr std::array<LabelRow, 10> kDayWords{{
     {"MondayToFriday", "L M C J V"},
     {"Monday", "L"},
     {"Tuesday", "M"},
@@ -99,8 +99,8 @@ bool enum_labels_equals_ascii_folded(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string_view lookup_folded(std::span<const Row> table, std::string_view stored, std::string_view fallback) {
-    for (const Row& r : table) {
+std::string_view lookup_folded(std::span<const LabelRow> table, std::string_view stored, std::string_view fallback) {
+    for (const LabelRow& r : table) {
         if (enum_labels_equals_ascii_folded(r.first, stored)) return r.second;
     }
     return fallback;
@@ -125,18 +125,18 @@ std::string_view maintenance_kind_label(std::string_view stored) {
 }
 
 std::string_view request_state_label(std::string_view stored) {
-    for (const Row& r : kRequestStates) {
+    for (const LabelRow& r : kRequestStates) {
         if (r.first == stored) return r.second;
     }
     return "Inconnu";
 }
 
 std::string day_type_label(std::string_view stored) {
-    for (const Row& r : kDaySets) {
+    for (const LabelRow& r : kDaySets) {
         if (enum_labels_equals_ascii_folded(r.first, stored)) return std::string(r.second);
     }
     std::string out(stored);
-    for (const Row& w : kDayWords) replace_all(out, w.first, w.second);
+    for (const LabelRow& w : kDayWords) replace_all(out, w.first, w.second);
     return out;
 }
 
