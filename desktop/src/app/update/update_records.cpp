@@ -229,7 +229,7 @@ Task update_records(App& app, Message m) {
             [&](SaveDriver& x) { return save_declared<DriverDecl>(app, x.op()); },
             [&](DeleteDriver& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                fill_declared<DriverDecl>(app, std::nullopt);
+                leave_declared<DriverDecl>(app, x.id);
                 return delete_record(app, x.op(), "drivers", x.id, "Conducteur supprimé");
             },
 
@@ -253,7 +253,7 @@ Task update_records(App& app, Message m) {
             [&](SaveVehicle& x) { return save_declared<VehicleDecl>(app, x.op()); },
             [&](DeleteVehicle& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                fill_declared<VehicleDecl>(app, std::nullopt);
+                leave_declared<VehicleDecl>(app, x.id);
                 return delete_record(app, x.op(), "vehicles", x.id, "Véhicule supprimé");
             },
 
@@ -270,7 +270,7 @@ Task update_records(App& app, Message m) {
             [&](SaveCustomer& x) { return save_declared<CustomerDecl>(app, x.op()); },
             [&](DeleteCustomer& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                fill_declared<CustomerDecl>(app, std::nullopt);
+                leave_declared<CustomerDecl>(app, x.id);
                 return delete_record(app, x.op(), "customers", x.id, "Client supprimé");
             },
 
@@ -305,7 +305,7 @@ Task update_records(App& app, Message m) {
             [&](SaveQuote& x) { return save_declared<QuoteDecl>(app, x.op()); },
             [&](DeleteQuote& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                fill_declared<QuoteDecl>(app, std::nullopt);
+                leave_declared<QuoteDecl>(app, x.id);
                 return delete_record(app, x.op(), "quotes", x.id, "Devis supprimé");
             },
             [&](CreateMissionFromQuote& x) {
@@ -341,7 +341,7 @@ Task update_records(App& app, Message m) {
             [&](SaveContract& x) { return save_declared<ContractDecl>(app, x.op()); },
             [&](DeleteContract& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                fill_declared<ContractDecl>(app, std::nullopt);
+                leave_declared<ContractDecl>(app, x.id);
                 return delete_record(app, x.op(), "contracts", x.id, "Contrat supprimé");
             },
 
@@ -361,7 +361,7 @@ Task update_records(App& app, Message m) {
             [&](SaveSubcontractor& x) { return save_declared<SubcontractorDecl>(app, x.op()); },
             [&](DeleteSubcontractor& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                fill_declared<SubcontractorDecl>(app, std::nullopt);
+                leave_declared<SubcontractorDecl>(app, x.id);
                 return delete_record(app, x.op(), "subcontractors", x.id, "Sous-traitant supprimé");
             },
 
@@ -391,7 +391,7 @@ Task update_records(App& app, Message m) {
             [&](SaveSegment& x) { return save_declared<SegmentDecl>(app, x.op()); },
             [&](DeleteSegment& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                fill_declared<SegmentDecl>(app, std::nullopt);
+                leave_declared<SegmentDecl>(app, x.id);
                 return delete_record(app, x.op(), "segments", x.id, "Segment supprimé");
             },
             [&](DownloadCollectiveTickets&) {
