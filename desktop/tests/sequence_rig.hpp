@@ -38,6 +38,15 @@ struct SequenceRig {
         h.app.enter_server(server.url());
         log_in();
     }
+    /// The same, on `screen` already when the login loads it: the login's loads are the screen's.
+    struct OnScreenAtLogin {};
+    SequenceRig(demo::DemoServer& s, Screen on, OnScreenAtLogin)
+        : server(s), screen(on), changes_before(s.accepted_changes().size()) {
+        h.app.settings.server = server.url();
+        h.app.enter_server(server.url());
+        h.app.enter_screen(on);
+        log_in();
+    }
     /// Logs in as "demo" and opens the screen, every reply answered.
     void log_in() {
         h.app.login_username = "demo";

@@ -45,14 +45,22 @@ std::string name_of(const Driver& d) { return d.lastName + " " + d.firstName; }
 
 std::string override_key(const Date& day, const Uuid& item) { return "override/" + day.to_string() + "/" + item.to_string(); }
 
-DayPlan plan_of(World& w, const Date& day) {
+PlanRecords PlanRecords::of(const World& w) {
+    return {w.records<Driver>("drivers"),           w.records<Vehicle>("vehicles"),
+            w.records<Customer>("customers"),       w.records<Subcontractor>("subcontractors"),
+            w.records<Unavailability>("unavailabilities"), w.records<Segment>("segments")};
+}
+
+DayPlan plan_of(World& w, const Date& day) { return plan_of(w, day, PlanRecords::of(w)); }
+
+DayPlan plan_of(World& w, const Date& day, const PlanRecords& records) {
     DayPlan plan;
     plan.day = day;
-    const auto drivers = w.records<Driver>("drivers");
-    const auto vehicles = w.records<Vehicle>("vehicles");
-    const auto customers = w.records<Customer>("customers");
-    const auto subcontractors = w.records<Subcontractor>("subcontractors");
-    for (const auto& u : w.records<Unavailability>("unavailabilities")) {
+    const auto& drivers = records.drivers;
+    const auto& vehicles = records.vehicles;
+    const auto& customers = records.customers;
+    const auto& subcontractors = records.subcontractors;
+    for (const auto& u : records.unavailabilities) {
         if (!covers(u, day)) continue;
         if (u.driverId) plan.unavailable_drivers[*u.driverId] = kind_label(u.kind);
         if (u.vehicleId) plan.unavailable_vehicles[*u.vehicleId] = kind_label(u.kind);
@@ -71,7 +79,7 @@ DayPlan plan_of(World& w, const Date& day) {
     for (std::size_t i = 0; i < drivers.size() && i < 64; ++i)
         if (drivers[i].active && !plan.unavailable_drivers.count(drivers[i].id)) free_drivers.push_back(drivers[i].id);
     // The regular services keep their own vehicles.
-    const auto segments = w.records<Segment>("segments");
+    const auto& segments = records.segments;
     for (const auto& v : vehicles) {
         const bool kept = std::any_of(segments.begin(), segments.end(), [&](const Segment& s) { return s.defaultVehicleId == v.id; });
         if (v.status != "Retired" && !kept && !plan.unavailable_vehicles.count(v.id)) free_vehicles.push_back(v.id);

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "api/endpoints/operations.hpp"
+#include "records/commerce.hpp"
+#include "records/fleet.hpp"
+#include "records/regular_services.hpp"
+#include "records/staff.hpp"
 #include "world.hpp"
 
 namespace melvora::demo {
@@ -25,7 +29,19 @@ struct DayPlan {
     std::map<Uuid, std::string> unavailable_vehicles;
 };
 
+/// The back-office records a day plan is made of, read once for the plans of several days.
+struct PlanRecords {
+    std::vector<Driver> drivers;
+    std::vector<Vehicle> vehicles;
+    std::vector<Customer> customers;
+    std::vector<Subcontractor> subcontractors;
+    std::vector<Unavailability> unavailabilities;
+    std::vector<Segment> segments;
+    static PlanRecords of(const World& w);
+};
+
 DayPlan plan_of(World& w, const Date& day);
+DayPlan plan_of(World& w, const Date& day, const PlanRecords& records);
 DayPlanDto plan_reply(World& w, const DayPlan& plan);
 /// The key under which the planner's change of one item on one day is kept.
 std::string override_key(const Date& day, const Uuid& item);

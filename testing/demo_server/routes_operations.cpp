@@ -134,12 +134,17 @@ std::vector<SubcontractTotalDto> subcontracting(World& w, std::int32_t year, std
     std::vector<SubcontractTotalDto> totals;
     auto first = Date::from_ymd(year, month, 1);
     if (!first) return totals;
-    for (const auto& s : w.records<Subcontractor>("subcontractors")) {
+    // Each day's plan once, whatever the number of subcontractors, from the records read once.
+    const PlanRecords records = PlanRecords::of(w);
+    std::vector<DayPlan> plans;
+    for (auto d = first->days_since_epoch(); Date::from_days_since_epoch(d).month == month; ++d)
+        plans.push_back(plan_of(w, Date::from_days_since_epoch(d), records));
+    for (const auto& s : records.subcontractors) {
         SubcontractTotalDto t;
         t.subcontractorId = s.id;
         t.subcontractor = s.name;
-        for (auto d = first->days_since_epoch(); Date::from_days_since_epoch(d).month == month; ++d)
-            for (const auto& item : plan_of(w, Date::from_days_since_epoch(d)).items) {
+        for (const auto& plan : plans)
+            for (const auto& item : plan.items) {
                 const auto& c = item.circulation;
                 if (c.subcontractorId != s.id || c.cancelled) continue;
                 ++t.services;

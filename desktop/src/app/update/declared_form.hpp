@@ -293,6 +293,13 @@ void fill_declared(App& app, const std::optional<Uuid>& id, FillMode mode = Fill
     if (mode == FillMode::Whole) app.open_form(D::key);
 }
 
+/// A delete of the record `id` asked: the form showing it empties for a new record. A delete that
+/// waited for another write of its record is asked again: the form the user moved on to stays.
+template <DeclaredForm D>
+void leave_declared(App& app, const Uuid& id) {
+    if (D::form(app).editing_id == id) fill_declared<D>(app, std::nullopt);
+}
+
 /// The text of the typed field `key`, or null.
 template <DeclaredForm D>
 [[nodiscard]] std::string* declared_text(typename D::FormType& f, std::string_view key) {

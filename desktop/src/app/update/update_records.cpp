@@ -232,8 +232,7 @@ Task update_records(App& app, Message m) {
             [&](SaveDriver& x) { return save_declared<DriverDecl>(app, x.op()); },
             [&](DeleteDriver& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                // Asked again after a save of the record, it leaves a form opened since alone.
-                if (DriverDecl::form(app).editing_id == x.id) fill_declared<DriverDecl>(app, std::nullopt);
+                leave_declared<DriverDecl>(app, x.id);
                 return delete_record(app, x.op(), "drivers", x.id, "Conducteur supprimé");
             },
 
@@ -257,7 +256,7 @@ Task update_records(App& app, Message m) {
             [&](SaveVehicle& x) { return save_declared<VehicleDecl>(app, x.op()); },
             [&](DeleteVehicle& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                if (VehicleDecl::form(app).editing_id == x.id) fill_declared<VehicleDecl>(app, std::nullopt);
+                leave_declared<VehicleDecl>(app, x.id);
                 return delete_record(app, x.op(), "vehicles", x.id, "Véhicule supprimé");
             },
 
@@ -274,7 +273,7 @@ Task update_records(App& app, Message m) {
             [&](SaveCustomer& x) { return save_declared<CustomerDecl>(app, x.op()); },
             [&](DeleteCustomer& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                if (CustomerDecl::form(app).editing_id == x.id) fill_declared<CustomerDecl>(app, std::nullopt);
+                leave_declared<CustomerDecl>(app, x.id);
                 return delete_record(app, x.op(), "customers", x.id, "Client supprimé");
             },
 
@@ -309,7 +308,7 @@ Task update_records(App& app, Message m) {
             [&](SaveQuote& x) { return save_declared<QuoteDecl>(app, x.op()); },
             [&](DeleteQuote& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                if (QuoteDecl::form(app).editing_id == x.id) fill_declared<QuoteDecl>(app, std::nullopt);
+                leave_declared<QuoteDecl>(app, x.id);
                 return delete_record(app, x.op(), "quotes", x.id, "Devis supprimé");
             },
             [&](CreateMissionFromQuote& x) {
@@ -345,7 +344,7 @@ Task update_records(App& app, Message m) {
             [&](SaveContract& x) { return save_declared<ContractDecl>(app, x.op()); },
             [&](DeleteContract& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                if (ContractDecl::form(app).editing_id == x.id) fill_declared<ContractDecl>(app, std::nullopt);
+                leave_declared<ContractDecl>(app, x.id);
                 return delete_record(app, x.op(), "contracts", x.id, "Contrat supprimé");
             },
 
@@ -365,7 +364,7 @@ Task update_records(App& app, Message m) {
             [&](SaveSubcontractor& x) { return save_declared<SubcontractorDecl>(app, x.op()); },
             [&](DeleteSubcontractor& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                if (SubcontractorDecl::form(app).editing_id == x.id) fill_declared<SubcontractorDecl>(app, std::nullopt);
+                leave_declared<SubcontractorDecl>(app, x.id);
                 return delete_record(app, x.op(), "subcontractors", x.id, "Sous-traitant supprimé");
             },
 
@@ -395,7 +394,7 @@ Task update_records(App& app, Message m) {
             [&](SaveSegment& x) { return save_declared<SegmentDecl>(app, x.op()); },
             [&](DeleteSegment& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
-                if (SegmentDecl::form(app).editing_id == x.id) fill_declared<SegmentDecl>(app, std::nullopt);
+                leave_declared<SegmentDecl>(app, x.id);
                 return delete_record(app, x.op(), "segments", x.id, "Segment supprimé");
             },
             [&](DownloadCollectiveTickets&) {

@@ -248,7 +248,7 @@ Task update_settings(App& app, Message m) {
             [&](SaveEstablishment& x) { return save_declared<EstablishmentDecl>(app, x.op()); },
             [&](DeleteEstablishment& x) {
                 if (!app.api) return Task::none();
-                if (app.establishment_form.editing_id == x.id) app.establishment_form = EstablishmentForm{};
+                leave_declared<EstablishmentDecl>(app, x.id);
                 return delete_record(app, x.op(), "establishments", x.id, "Établissement supprimé");
             },
 
@@ -264,7 +264,7 @@ Task update_settings(App& app, Message m) {
             [&](SaveVehicleCategory& x) { return save_declared<VehicleCategoryDecl>(app, x.op()); },
             [&](DeleteVehicleCategory& x) {
                 if (!app.api) return Task::none();
-                if (app.vehicle_category_form.editing_id == x.id) app.vehicle_category_form = VehicleCategoryForm{};
+                leave_declared<VehicleCategoryDecl>(app, x.id);
                 return delete_record(app, x.op(), "vehicle-categories", x.id, "Catégorie supprimée");
             },
 
