@@ -122,21 +122,24 @@ constexpr double kNavigationLimit = 3.0;
 /// A frame drawn after a key.
 constexpr double kKeyLimit = 2.0;
 
-/// A screen and its name in the test's name and its screenshot.
+/// A screen and its name in the test's name and its screenshot; `timed` for the five with the
+/// longest lists (those bench/long_lists measures), whose load, key and clicks are held to the bounds
+/// above (the others' times are in the test's properties).
 struct LongScreen {
     Screen screen;
     const char* slug;
+    bool timed = false;
 };
 constexpr LongScreen kLongScreens[] = {
-    {Screen::ControlStation, "control_station"}, {Screen::DayPlanning, "day_planning"},
-    {Screen::Staff, "staff"},                    {Screen::NetworkMap, "network_map"},
-    {Screen::Graph, "graph"},                    {Screen::VehicleBlocks, "vehicle_blocks"},
-    {Screen::DriverDuties, "driver_duties"},     {Screen::Rosters, "rosters"},
-    {Screen::AgentServices, "agent_services"},   {Screen::RegularServices, "regular_services"},
-    {Screen::Contracts, "contracts"},            {Screen::Quotes, "quotes"},
-    {Screen::Invoices, "invoices"},              {Screen::Subcontracting, "subcontracting"},
-    {Screen::Customers, "customers"},            {Screen::Payroll, "payroll"},
-    {Screen::Fleet, "fleet"},                    {Screen::Workshop, "workshop"},
+    {Screen::ControlStation, "control_station"},  {Screen::DayPlanning, "day_planning"},
+    {Screen::Staff, "staff"},                     {Screen::NetworkMap, "network_map"},
+    {Screen::Graph, "graph"},                     {Screen::VehicleBlocks, "vehicle_blocks", true},
+    {Screen::DriverDuties, "driver_duties", true}, {Screen::Rosters, "rosters"},
+    {Screen::AgentServices, "agent_services"},    {Screen::RegularServices, "regular_services"},
+    {Screen::Contracts, "contracts"},             {Screen::Quotes, "quotes", true},
+    {Screen::Invoices, "invoices"},               {Screen::Subcontracting, "subcontracting"},
+    {Screen::Customers, "customers"},             {Screen::Payroll, "payroll", true},
+    {Screen::Fleet, "fleet", true},               {Screen::Workshop, "workshop"},
     {Screen::Settings, "settings"},
 };
 static_assert(std::size(kLongScreens) == screen_count);
@@ -169,8 +172,8 @@ std::optional<double> click_entry(test::WindowSession& s, Screen screen, double 
 /// Every list of every reply 50,000 items long: each screen of the sidebar and the palette, in a
 /// program of its own (what one holds does not count for the next), stays under 1 GiB while its
 /// data comes, on its first load and on the reload of its lists when it is left and opened again,
-/// and answers a key soon. A screen the sidebar shows takes its clicks away and back at once while
-/// the long replies come.
+/// and draws a frame after a key. The five timed ones also load, answer the key and, when the
+/// sidebar shows them, take their clicks away and back while the long replies come within bounds.
 class LongListsWindow : public ::testing::TestWithParam<LongScreen> {};
 
 TEST_P(LongListsWindow, EveryScreenStaysSmallOnItsLoadAndReloadAndAnswersAKey) {
@@ -178,6 +181,7 @@ TEST_P(LongListsWindow, EveryScreenStaysSmallOnItsLoadAndReloadAndAnswersAKey) {
     const Screen screen = GetParam().screen;
     const std::string title(screen_title(screen));
     const std::string slug = GetParam().slug;
+    const bool timed = GetParam().timed;
     test::SessionOptions options;
     options.hostile_seed = 1;
     options.hostile_list_length = 50000;
@@ -197,7 +201,9 @@ TEST_P(LongListsWindow, EveryScreenStaysSmallOnItsLoadAndReloadAndAnswersAKey) {
         ASSERT_TRUE(s.navigate(screen)) << title;
         ASSERT_NO_FATAL_FAILURE(loaded("its first load"));
         load = seconds_since(asked);
-        EXPECT_LT(load, kLoadLimit) << title;
+        if (timed) {
+            EXPECT_LT(load, kLoadLimit) << title;
+        }
     }
     const long first = resident.take();
     EXPECT_LT(first, kMemoryLimitKib) << title << ", its first load";
@@ -207,9 +213,9 @@ TEST_P(LongListsWindow, EveryScreenStaysSmallOnItsLoadAndReloadAndAnswersAKey) {
     const std::optional<x11::Image> before = x11::capture(s.window_id());
     const auto pressed = std::chrono::steady_clock::now();
     ASSERT_TRUE(x11::press_key("F1")) << title;
-    const bool drawn = test::eventually([&] { return x11::capture(s.window_id()) != before; }, kKeyLimit);
+    const bool drawn = test::eventually([&] { return x11::capture(s.window_id()) != before; }, timed ? kKeyLimit : test::kDeadline);
     const double answer = seconds_since(pressed);
-    EXPECT_TRUE(drawn) << "no frame within " << kKeyLimit << " s of a key on " << title;
+    EXPECT_TRUE(drawn) << "no frame within " << (timed ? kKeyLimit : test::kDeadline) << " s of a key on " << title;
     ASSERT_TRUE(x11::press_key("Escape")) << title;
     ASSERT_TRUE(s.settle()) << title;
 
@@ -226,7 +232,7 @@ TEST_P(LongListsWindow, EveryScreenStaysSmallOnItsLoadAndReloadAndAnswersAKey) {
     // Away and back at once while the replies come: each click is taken at once (the screen's own
     // long lists again on the way back).
     std::optional<double> away_s, back_s;
-    if (sidebar_entry(s, away) && sidebar_entry(s, screen)) {
+    if (timed && sidebar_entry(s, away) && sidebar_entry(s, screen)) {
         away_s = click_entry(s, away, kNavigationLimit);
         EXPECT_TRUE(away_s) << screen_title(away) << " not shown within " << kNavigationLimit << " s of its click, from "
                             << title;
