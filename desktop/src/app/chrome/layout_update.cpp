@@ -217,7 +217,7 @@ Task navigate(App& app, Screen target) {
     app.enter_screen(target);
     app.list_search.clear();
     if (!another) return app.reload_screen();
-    return Task::batch({app.reload_screen(), give_back_forgotten()});
+    return Task::batch({give_back_forgotten(), app.reload_screen()});
 }
 
 Task move_day(App& app, std::int64_t days) {
@@ -382,7 +382,7 @@ std::optional<Task> update_shell_navigation(App& app, Message& m) {
                 app.screen_history.pop_back();
                 app.list_search.clear();
                 if (!another) return app.reload_screen();
-                return Task::batch({app.reload_screen(), give_back_forgotten()});
+                return Task::batch({give_back_forgotten(), app.reload_screen()});
             },
             [&](ReloadScreen&) -> std::optional<Task> { return app.reload_screen(); },
             [&](DismissToast& x) -> std::optional<Task> {
