@@ -219,9 +219,10 @@ TEST_P(LongListsWindow, EveryScreenStaysSmallOnItsLoadAndReloadAndAnswersAKey) {
     ASSERT_TRUE(x11::press_key("Escape")) << title;
     ASSERT_TRUE(s.settle()) << title;
 
-    // Left for another screen, whose loads end first, and opened again: the reload of its lists.
-    const Screen away = screen == Screen::ControlStation ? Screen::Settings : Screen::ControlStation;
-    ASSERT_TRUE(s.navigate(away)) << title;
+    // Left for another screen, whose loads end first (the pre-payroll month, light even so), and
+    // opened again: the reload of its lists.
+    const Screen left_for = screen == Screen::Payroll ? Screen::Customers : Screen::Payroll;
+    ASSERT_TRUE(s.navigate(left_for)) << title;
     ASSERT_NO_FATAL_FAILURE(loaded("away"));
     (void)resident.take();
     ASSERT_TRUE(s.navigate(screen)) << title;
@@ -231,6 +232,7 @@ TEST_P(LongListsWindow, EveryScreenStaysSmallOnItsLoadAndReloadAndAnswersAKey) {
 
     // Away and back at once while the replies come: each click is taken at once (the screen's own
     // long lists again on the way back).
+    const Screen away = Screen::ControlStation;
     std::optional<double> away_s, back_s;
     if (timed && sidebar_entry(s, away) && sidebar_entry(s, screen)) {
         away_s = click_entry(s, away, kNavigationLimit);
