@@ -16,6 +16,10 @@ if(MELVORA_APP_TEST_SOURCES)
   add_executable(melvora_app_tests ${MELVORA_APP_TEST_SOURCES})
   target_link_libraries(melvora_app_tests PRIVATE melvora_desktop_testing melvora_fake_server GTest::gtest)
   melvora_desktop_tests(melvora_app_tests)
+  # The read-order test instantiates every reply type (about 75 s and 5 GB under g++): alone, its
+  # unity batch no longer holds up the end of the build nor needs 6.6 GB.
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/app_read_order_test.cpp PROPERTIES
+    SKIP_UNITY_BUILD_INCLUSION ON)
   # The context test checks its list of context-owned state against the state's declarations.
   target_compile_definitions(melvora_app_tests PRIVATE MELVORA_APP_STATE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/src/app/state")
 endif()

@@ -6,6 +6,7 @@
 // message, two bytes (little-endian) its text's length and the text. A text its reader refuses
 // is skipped, as the runtime would turn it into the error of the same message.
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -270,6 +271,14 @@ App logged_in(Screen screen) {
     return app;
 }
 
+/// The logged-in application on each screen, built once before the first input: every input
+/// starts from a copy (booting, entering the network and opening the screen again for each input
+/// cost more than a third of an input's time).
+std::array<std::optional<App>, screen_count>& logged_in_apps() {
+    static std::array<std::optional<App>, screen_count> apps;
+    return apps;
+}
+
 std::size_t boxes(const ui::Node& n) {
     std::size_t count = 1;
     for (const ui::Node& c : n.children) count += boxes(c);
@@ -318,13 +327,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         write_seeds(folder);
         std::exit(0);
     }
+    for (Screen screen : all_screens()) logged_in_apps()[static_cast<std::size_t>(screen)].emplace(logged_in(screen));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto& kinds = reply_kinds();
     if (size < 1 || kinds.empty()) return 0;
-    App app = logged_in(static_cast<Screen>(data[0] % screen_count));
+    App app = *logged_in_apps()[data[0] % screen_count];
     std::size_t at = 1;
     bool any = false;
     while (at + 4 <= size) {

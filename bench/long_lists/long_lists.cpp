@@ -219,6 +219,16 @@ void BM_LongListScreen(benchmark::State& state, app::Screen screen, bool selecte
         state.counters["before_mib"] = before;
         state.counters["peak_mib"] = peak;
         state.counters["held_mib"] = resident_mib();
+        // Left for the control station and opened again: the reload of its lists.
+        run_to_end(a, runtime, app::Navigate{app::Screen::ControlStation});
+        {
+            const PeakResident resident;
+            run_to_end(a, runtime, app::Navigate{screen});
+            ui.rebuild(a.view());
+            (void)ctx.frame(ui, {}, kWindow, theme, 1.0f / 60);
+            state.counters["reload_peak_mib"] = resident.peak();
+        }
+        state.counters["reload_held_mib"] = resident_mib();
     }
 }
 
@@ -233,6 +243,13 @@ BENCHMARK_CAPTURE(BM_LongListScreen, duties_selected, app::Screen::DriverDuties,
 BENCHMARK_CAPTURE(BM_LongListScreen, quotes, app::Screen::Quotes, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_LongListScreen, payroll, app::Screen::Payroll, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_LongListScreen, fleet, app::Screen::Fleet, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_LongListScreen, day_planning, app::Screen::DayPlanning, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_LongListScreen, regular_services, app::Screen::RegularServices, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_LongListScreen, network_map, app::Screen::NetworkMap, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_LongListScreen, graph, app::Screen::Graph, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_LongListScreen, rosters, app::Screen::Rosters, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

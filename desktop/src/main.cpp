@@ -8,6 +8,7 @@
 #include "platform/platform.hpp"
 #include "settings/client_settings.hpp"
 #include "updater/updater.hpp"
+#include "util/pages.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@ namespace {
 using namespace melvora;
 
 int run_windowed() {
+    // Before any worker starts: the replies are read on up to 32 network threads.
+    share_allocator_arenas();
     if (auto exe = platform::current_executable();
         exe && app::plan_start({}, exe).start_cleanup) {
         app::start_leftover_cleanup(*exe);

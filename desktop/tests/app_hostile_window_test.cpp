@@ -2,8 +2,9 @@
 // negative numbers, very long texts and lists, nulls, dates out of range): logged in through its
 // window, it opens every screen, each drawn within the harness's deadline, the process alive and
 // under 1 GiB, and its log names the numbers it bounded. Error toasts are expected here: replies
-// no reader takes are refused. Then the screens with the longest lists, every list of every reply
-// 50,000 items long: each stays under 1 GiB while its data comes and answers a key soon.
+// no reader takes are refused. Then, every list of every reply 50,000 items long, each screen in a
+// program of its own: under 1 GiB while its data comes, on its first load and on the reload of its
+// lists, and a key answered soon.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -82,7 +84,7 @@ TEST_P(HostileWindow, EveryScreenDrawsAndTheProgramStaysAliveAndSmall) {
     s.close_and_expect_exit();
 }
 
-/// The most resident memory of a process while it runs, sampled from another thread.
+/// The most resident memory of a process, sampled from another thread, since it was last taken.
 class PeakResident {
 public:
     explicit PeakResident(pid_t pid)
@@ -98,7 +100,8 @@ public:
     }
     PeakResident(const PeakResident&) = delete;
     PeakResident& operator=(const PeakResident&) = delete;
-    long peak() const { return peak_; }
+    /// The peak since the last call, which starts the next.
+    long take() { return peak_.exchange(0); }
 
 private:
     std::atomic<bool> stop_{false};
@@ -106,139 +109,155 @@ private:
     std::thread sampler_;
 };
 
-/// The processor time a process has used, in clock ticks (user and system).
-std::optional<long long> cpu_ticks(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t end = text.rfind(')');
-    if (end == std::string::npos) return std::nullopt;
-    std::istringstream fields(text.substr(end + 2));
-    std::string field;
-    long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::atoll(field.c_str());
-        if (i == 15) stime = std::atoll(field.c_str());
-    }
-    return utime + stime;
-}
-
-/// Waits until a process has used less than a tenth of a processor for half a second.
-bool wait_idle(pid_t pid, double seconds) {
-    const long hz = sysconf(_SC_CLK_TCK);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    std::optional<long long> last = cpu_ticks(pid);
-    while (std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const std::optional<long long> now = cpu_ticks(pid);
-        if (!now || !last) return false;
-        if (static_cast<double>(*now - *last) < 0.05 * static_cast<double>(hz)) return true;
-        last = now;
-    }
-    return false;
-}
-
 double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
 // The bounds leave room for a loaded machine that renders in software; the figures are in the
 // test's properties, and bench/long_lists measures the same work without a window.
-/// The whole load: the replies received, read and stored.
+/// The whole load: the replies received, read and stored, the frame drawn.
 constexpr double kLoadLimit = 20.0;
 /// A sidebar click taken (the window titled for its screen) while long replies come.
 constexpr double kNavigationLimit = 3.0;
 /// A frame drawn after a key.
 constexpr double kKeyLimit = 2.0;
 
-/// A screen and the name of its pass; `in_sidebar` when its entry shows without scrolling the
-/// sidebar (the others are opened from the command palette, and their clicks away and back left out).
+/// A screen and its name in the test's name and its screenshot; `timed` for the five with the
+/// longest lists (those bench/long_lists measures), whose load, key and clicks are held to the bounds
+/// above (the others' times are in the test's properties).
 struct LongScreen {
     Screen screen;
-    const char* name;
-    bool in_sidebar = true;
+    const char* slug;
+    bool timed = false;
 };
+constexpr LongScreen kLongScreens[] = {
+    {Screen::ControlStation, "control_station"},  {Screen::DayPlanning, "day_planning"},
+    {Screen::Staff, "staff"},                     {Screen::NetworkMap, "network_map"},
+    {Screen::Graph, "graph"},                     {Screen::VehicleBlocks, "vehicle_blocks", true},
+    {Screen::DriverDuties, "driver_duties", true}, {Screen::Rosters, "rosters"},
+    {Screen::AgentServices, "agent_services"},    {Screen::RegularServices, "regular_services"},
+    {Screen::Contracts, "contracts"},             {Screen::Quotes, "quotes", true},
+    {Screen::Invoices, "invoices"},               {Screen::Subcontracting, "subcontracting"},
+    {Screen::Customers, "customers"},             {Screen::Payroll, "payroll", true},
+    {Screen::Fleet, "fleet", true},               {Screen::Workshop, "workshop"},
+    {Screen::Settings, "settings"},
+};
+static_assert(std::size(kLongScreens) == screen_count);
+
+void PrintTo(const LongScreen& l, std::ostream* os) { *os << l.slug; }
+
+/// The sidebar entry of `screen` where the window shows it, none when only the palette reaches it.
+std::optional<ui::Point> sidebar_entry(test::WindowSession& s, Screen screen) {
+    test::ViewTester t = s.page();
+    const std::optional<test::Found> entry = test::button_starting(t, screen_title(screen));
+    if (!entry) return std::nullopt;
+    const ui::Point at = test::centre(entry->bounds);
+    for (const Message& m : test::ViewTester::of<Message>(t.click(at)))
+        if (const auto* n = m.get_if<Navigate>(); n && n->screen == screen) return at;
+    return std::nullopt;
+}
 
 /// Clicks the sidebar entry of `screen` in the window (the mirror follows) and returns how long the
 /// window took to be titled for it, none when it was not within `limit`.
 std::optional<double> click_entry(test::WindowSession& s, Screen screen, double limit) {
-    const std::string title(screen_title(screen));
-    const std::optional<test::Found> entry = test::button_starting(s.page(), title);
-    if (!entry) return std::nullopt;
-    const ui::Point at = test::centre(entry->bounds);
+    const std::optional<ui::Point> at = sidebar_entry(s, screen);
+    if (!at) return std::nullopt;
     const auto clicked = std::chrono::steady_clock::now();
-    if (!x11::click(s.window_id(), static_cast<int>(at.x), static_cast<int>(at.y))) return std::nullopt;
+    if (!x11::click(s.window_id(), static_cast<int>(at->x), static_cast<int>(at->y))) return std::nullopt;
     s.mirror().send(Navigate{screen});
     if (!x11::wait_for_title(s.window_id(), s.screen_window_title(screen), limit)) return std::nullopt;
     return seconds_since(clicked);
 }
 
-void PrintTo(const LongScreen& l, std::ostream* os) { *os << l.name; }
+/// Every list of every reply 50,000 items long: each screen of the sidebar and the palette, in a
+/// program of its own (what one holds does not count for the next), stays under 1 GiB while its
+/// data comes, on its first load and on the reload of its lists when it is left and opened again,
+/// and draws a frame after a key. The five timed ones also load, answer the key and, when the
+/// sidebar shows them, take their clicks away and back while the long replies come within bounds.
+class LongListsWindow : public ::testing::TestWithParam<LongScreen> {};
 
-class HostileLongLists : public ::testing::TestWithParam<LongScreen> {};
-
-// Each screen in a program of its own, so that what one holds does not count for the next.
-TEST_P(HostileLongLists, TheScreenStaysSmallAndAnswersAKey) {
+TEST_P(LongListsWindow, EveryScreenStaysSmallOnItsLoadAndReloadAndAnswersAKey) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const Screen screen = GetParam().screen;
     const std::string title(screen_title(screen));
+    const std::string slug = GetParam().slug;
+    const bool timed = GetParam().timed;
     test::SessionOptions options;
     options.hostile_seed = 1;
     options.hostile_list_length = 50000;
-    test::WindowSession s("hostile-long", options);
+    test::WindowSession s("long-lists", options);
+    PeakResident resident(s.program().pid());
+    // The control station loads with the login: that is its first load.
     ASSERT_NO_FATAL_FAILURE(s.start());
-    long peak = 0;
-    double navigation = 0;
     const long at_start = resident_kib(s.program().pid()).value_or(0);
-    {
-        const PeakResident resident(s.program().pid());
+    const auto loaded = [&](const std::string& what) {
+        EXPECT_TRUE(s.wait_for_answers()) << title << ", " << what;
+        ASSERT_FALSE(s.program().wait(0)) << "the program ended on " << title << ", " << what;
+    };
+    double load = 0;
+    if (screen != Screen::ControlStation) {
+        (void)resident.take();
         const auto asked = std::chrono::steady_clock::now();
         ASSERT_TRUE(s.navigate(screen)) << title;
-        // The replies answered, the program may still be reading them: until it is idle.
-        ASSERT_TRUE(wait_idle(s.program().pid(), kLoadLimit)) << title;
-        ASSERT_TRUE(s.settle()) << title;
-        navigation = seconds_since(asked);
-        peak = resident.peak();
+        ASSERT_NO_FATAL_FAILURE(loaded("its first load"));
+        load = seconds_since(asked);
+        if (timed) {
+            EXPECT_LT(load, kLoadLimit) << title;
+        }
     }
-    ASSERT_FALSE(s.program().wait(0)) << "the program ended on " << title;
-    s.shot(std::string("long-") + GetParam().name);
+    const long first = resident.take();
+    EXPECT_LT(first, kMemoryLimitKib) << title << ", its first load";
+    s.shot("long-" + slug);
+
     // A key the update step takes (the shortcut help): the frame drawn after it.
     const std::optional<x11::Image> before = x11::capture(s.window_id());
     const auto pressed = std::chrono::steady_clock::now();
     ASSERT_TRUE(x11::press_key("F1")) << title;
-    const bool drawn = test::eventually([&] { return x11::capture(s.window_id()) != before; }, kKeyLimit);
+    const bool drawn = test::eventually([&] { return x11::capture(s.window_id()) != before; }, timed ? kKeyLimit : test::kDeadline);
     const double answer = seconds_since(pressed);
-    EXPECT_TRUE(drawn) << "no frame within " << kKeyLimit << " s of a key on " << title;
-    EXPECT_LT(peak, kMemoryLimitKib) << title;
-    std::optional<double> away, back;
-    if (GetParam().in_sidebar) {
-        ASSERT_TRUE(x11::press_key("Escape")) << title;
-        ASSERT_TRUE(s.settle()) << title;
-        // Away to the control station and back while the replies come: each click is taken at once,
-        // the long lists still coming in (the screen's own again on the way back).
-        away = click_entry(s, Screen::ControlStation, kNavigationLimit);
-        EXPECT_TRUE(away) << "the control station not shown within " << kNavigationLimit << " s of its click, from " << title;
-        back = click_entry(s, screen, kNavigationLimit);
-        EXPECT_TRUE(back) << title << " not shown within " << kNavigationLimit << " s of its click, the control station loading";
-        EXPECT_TRUE(wait_idle(s.program().pid(), kLoadLimit)) << title;
+    EXPECT_TRUE(drawn) << "no frame within " << (timed ? kKeyLimit : test::kDeadline) << " s of a key on " << title;
+    ASSERT_TRUE(x11::press_key("Escape")) << title;
+    ASSERT_TRUE(s.settle()) << title;
+
+    // Left for another screen, whose loads end first (the pre-payroll month, light even so), and
+    // opened again: the reload of its lists.
+    const Screen left_for = screen == Screen::Payroll ? Screen::Customers : Screen::Payroll;
+    ASSERT_TRUE(s.navigate(left_for)) << title;
+    ASSERT_NO_FATAL_FAILURE(loaded("away"));
+    (void)resident.take();
+    ASSERT_TRUE(s.navigate(screen)) << title;
+    ASSERT_NO_FATAL_FAILURE(loaded("its reload"));
+    const long reload = resident.take();
+    EXPECT_LT(reload, kMemoryLimitKib) << title << ", the reload of its lists";
+
+    // Away and back at once while the replies come: each click is taken at once (the screen's own
+    // long lists again on the way back).
+    const Screen away = Screen::ControlStation;
+    std::optional<double> away_s, back_s;
+    if (timed && sidebar_entry(s, away) && sidebar_entry(s, screen)) {
+        away_s = click_entry(s, away, kNavigationLimit);
+        EXPECT_TRUE(away_s) << screen_title(away) << " not shown within " << kNavigationLimit << " s of its click, from "
+                            << title;
+        back_s = click_entry(s, screen, kNavigationLimit);
+        EXPECT_TRUE(back_s) << title << " not shown within " << kNavigationLimit << " s of its click, "
+                            << screen_title(away) << " loading";
+        ASSERT_NO_FATAL_FAILURE(loaded("away and back"));
     }
-    RecordProperty("load_s", std::to_string(navigation));
-    RecordProperty("navigation_away_s", std::to_string(away.value_or(-1)));
-    RecordProperty("navigation_back_s", std::to_string(back.value_or(-1)));
+    RecordProperty("load_s", std::to_string(load));
+    RecordProperty("navigation_away_s", std::to_string(away_s.value_or(-1)));
+    RecordProperty("navigation_back_s", std::to_string(back_s.value_or(-1)));
     RecordProperty("key_s", std::to_string(answer));
-    RecordProperty("peak_rss_kib", static_cast<int>(peak));
-    std::printf("%s: load %.2f s, navigation away %.2f s and back %.2f s, key %.2f s, resident %ld MiB before, %ld MiB at "
-                "most, %ld MiB after\n",
-                title.c_str(), navigation, away.value_or(-1), back.value_or(-1), answer, at_start / 1024, peak / 1024,
-                resident_kib(s.program().pid()).value_or(0) / 1024);
+    RecordProperty("first_load_peak_kib", static_cast<int>(first));
+    RecordProperty("reload_peak_kib", static_cast<int>(reload));
+    std::printf("%s: load %.2f s, key %.2f s, navigation away %.2f s and back %.2f s; resident %ld MiB after the login, "
+                "%ld MiB at most on the first load and %ld MiB on the reload, %ld MiB after\n",
+                title.c_str(), load, answer, away_s.value_or(-1), back_s.value_or(-1), at_start / 1024, first / 1024,
+                reload / 1024, resident_kib(s.program().pid()).value_or(0) / 1024);
     s.close_and_expect_exit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, HostileLongLists,
-                         ::testing::Values(LongScreen{Screen::VehicleBlocks, "blocks"},
-                                           LongScreen{Screen::DriverDuties, "duties"},
-                                           LongScreen{Screen::Quotes, "quotes"}, LongScreen{Screen::Payroll, "payroll"},
-                                           LongScreen{Screen::Fleet, "fleet", false}),
-                         [](const ::testing::TestParamInfo<LongScreen>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, LongListsWindow, ::testing::ValuesIn(kLongScreens),
+                         [](const ::testing::TestParamInfo<LongScreen>& info) { return std::string(info.param.slug); });
 
 // Each seed in one theme, the themes taken in turn, so that every screen is toured in both.
 INSTANTIATE_TEST_SUITE_P(Seeds, HostileWindow,

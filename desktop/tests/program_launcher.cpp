@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -101,6 +102,61 @@ std::optional<int> Program::wait(double seconds) {
 std::string Program::output() const {
     std::ifstream in(output_);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+namespace {
+
+std::string program_file_text(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint64_t hex_number(std::string_view s) {
+    if (s.starts_with("0x")) s.remove_prefix(2);
+    std::uint64_t v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v, 16);
+    return v;
+}
+
+/// Whether a thread's /proc syscall line is a wait for input: poll, ppoll, select or pselect6
+/// (x86-64 numbers), but for a poll that only looks (no time-out). The program's loop waits so
+/// until an event, a reply or its next timer (the session's tick, every few seconds).
+bool waits_for_input(const std::string& line) {
+    std::vector<std::string_view> f;
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t end = std::min(line.find_first_of(" \n", at), line.size());
+        if (end > at) f.emplace_back(line.data() + at, end - at);
+        at = end + 1;
+    }
+    if (f.size() < 4) return false;
+    if (f[0] == "7") return hex_number(f[3]) != 0;  // poll(fds, n, timeout in ms)
+    return f[0] == "271" || f[0] == "23" || f[0] == "270";
+}
+
+}  // namespace
+
+std::optional<Activity> Program::activity() const {
+    if (pid_ == 0) return std::nullopt;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+    std::error_code ec;
+    Activity a;
+    bool ui_waits = false, any = false;
+    bool all_sleep = true;
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, ec)) {
+        const std::string stat = program_file_text(entry.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        const std::string schedstat = program_file_text(entry.path() / "schedstat");
+        if (close == std::string::npos || close + 2 >= stat.size() || schedstat.empty()) continue;
+        any = true;
+        a.cpu_ns += std::strtoull(schedstat.c_str(), nullptr, 10);
+        // Sleeping (S) is waiting for something; running, runnable or in a disk wait (R, D) is work.
+        if (stat[close + 2] != 'S') all_sleep = false;
+        if (entry.path().filename() == std::to_string(pid_))
+            ui_waits = waits_for_input(program_file_text(entry.path() / "syscall"));
+    }
+    if (ec || !any) return std::nullopt;
+    a.idle = ui_waits && all_sleep;
+    return a;
 }
 
 bool eventually(const std::function<bool()>& condition, double seconds) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -15,6 +16,15 @@
 #include "ui/core/geometry.hpp"
 
 namespace melvora::app::test {
+
+/// What a running program is doing, read from /proc.
+struct Activity {
+    /// The processor time its threads have used, in nanoseconds.
+    std::uint64_t cpu_ns = 0;
+    /// Its UI thread waits for input (an event, a reply or its next timer: nothing to draw before)
+    /// and no thread runs or is waiting for the processor.
+    bool idle = false;
+};
 
 class Program {
 public:
@@ -37,6 +47,8 @@ public:
     std::optional<int> wait(double seconds);
     /// Everything the program wrote on its standard output and error so far.
     [[nodiscard]] std::string output() const;
+    /// What the program is doing now; none once it ended or when /proc does not tell.
+    [[nodiscard]] std::optional<Activity> activity() const;
 
 private:
     std::filesystem::path home_;

@@ -162,9 +162,11 @@ bool resize(unsigned long id, int width, int height) {
 bool click(unsigned long id, int x, int y, const std::string& held) {
     if (!click_focus(id)) return false;
     const std::string window = std::to_string(id);
-    if (held.empty()) return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+    // xdotool's click waits its --delay (100 ms) after the last click too: nothing follows it here.
+    if (held.empty())
+        return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "--delay", "0", "1"});
     return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "keydown", held, "sleep",
-                    "0.1", "click", "1", "sleep", "0.1", "keyup", held});
+                    "0.1", "click", "--delay", "0", "1", "sleep", "0.1", "keyup", held});
 }
 
 bool drag(unsigned long id, int x0, int y0, int x1, int y1, int steps) {
@@ -186,9 +188,11 @@ bool drag(unsigned long id, int x0, int y0, int x1, int y1, int steps) {
 bool wheel(unsigned long id, int x, int y, int notches) {
     if (!click_focus(id)) return false;
     const std::string window = std::to_string(id);
-    std::vector<std::string> args{"mousemove", "--window", window, std::to_string(x), std::to_string(y)};
-    for (int i = 0; i < std::abs(notches); ++i) args.insert(args.end(), {"sleep", "0.05", "click", notches > 0 ? "4" : "5"});
-    return xdotool(std::move(args));
+    if (notches == 0) return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    // The notches 50 ms apart, in one click command: each click of its own waited 100 ms more after it
+    // (a scroll of 200 notches took 30 s).
+    return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "sleep", "0.05", "click",
+                    "--repeat", std::to_string(std::abs(notches)), "--delay", "50", notches > 0 ? "4" : "5"});
 }
 
 namespace {

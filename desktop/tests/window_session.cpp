@@ -26,6 +26,9 @@ using ::testing::AssertionSuccess;
 
 /// A frame counts as settled once it stayed the same over this long (and four captures).
 constexpr auto kStill = std::chrono::milliseconds(600);
+/// Or over this long while the program waited for input with nothing to draw and used no
+/// processor time: nothing it does draws again before a new input or reply.
+constexpr auto kQuiet = std::chrono::milliseconds(250);
 /// How long a click waits for the window to show a new frame; a click that changes nothing
 /// visible (a tab already open) goes on after it.
 constexpr double kReaction = 8.0;
@@ -41,6 +44,66 @@ bool button_reads_label(const Found& f, std::string_view label) {
 /// The middle of what the window shows of `f` (of its place when nothing of it is shown).
 ui::Point session_shown_centre(const Found& f) {
     return f.visible.width > 0 && f.visible.height > 0 ? centre(f.visible) : centre(f.bounds);
+}
+
+/// How long a program has been quiet: waiting for input with nothing to draw, its processor time
+/// unchanged, and `also` holding, at every sample since.
+class QuietWatch {
+public:
+    QuietWatch(const Program& program, const std::function<bool()>& also) : program_(program), also_(also) {}
+    /// Samples the program; the time it has been quiet since, zero when it is not.
+    Clock::duration sample() {
+        const std::optional<Activity> a = program_.activity();
+        if (a) cpu_ns_ = a->cpu_ns;
+        if (!a || !a->idle || (also_ && !also_())) {
+            since_.reset();
+            return {};
+        }
+        if (!since_ || a->cpu_ns != quiet_cpu_ns_) {
+            since_ = Clock::now();
+            quiet_cpu_ns_ = a->cpu_ns;
+        }
+        return Clock::now() - *since_;
+    }
+    /// Starts the count again (the frame changed).
+    void restart() { since_.reset(); }
+    /// The processor time at the last sample.
+    std::uint64_t cpu_ns() const { return cpu_ns_; }
+
+private:
+    const Program& program_;
+    const std::function<bool()>& also_;
+    std::optional<Clock::time_point> since_;
+    std::uint64_t quiet_cpu_ns_ = 0, cpu_ns_ = 0;
+};
+
+/// The wait of `settle`, quicker with a program to watch.
+AssertionResult settle_frames(unsigned long window, QuietWatch* quiet) {
+    const auto end = Clock::now() + std::chrono::duration<double>(kDeadline);
+    std::optional<x11::Image> last = x11::capture(window);
+    if (quiet) (void)quiet->sample();
+    auto since = Clock::now();
+    int same = 0;
+    int changes = 0;
+    while (last) {
+        if (same >= 4 && Clock::now() - since >= kStill) return AssertionSuccess();
+        if (Clock::now() >= end)
+            return AssertionFailure() << "waited " << kDeadline << " s for a settled frame; the window changed " << changes
+                                      << " times";
+        std::this_thread::sleep_for(std::chrono::milliseconds(quiet ? 50 : 100));
+        std::optional<x11::Image> next = x11::capture(window);
+        if (next == last) {
+            ++same;
+        } else {
+            same = 0;
+            ++changes;
+            since = Clock::now();
+            if (quiet) quiet->restart();
+        }
+        last = std::move(next);
+        if (quiet && quiet->sample() >= kQuiet && same >= 3) return AssertionSuccess();
+    }
+    return AssertionFailure() << "the window could not be captured";
 }
 
 bool area_holds_point(const ui::Rect& r, ui::Point p) {
@@ -268,8 +331,27 @@ std::string WindowSession::screen_window_title(Screen screen) const {
     return "Melvora — " + std::string(screen_title(screen)) + " · " + mirror_.app().operator_name.value_or("");
 }
 
-void WindowSession::follow(const std::optional<x11::Image>& before) {
-    if (before) (void)eventually([&] { return x11::capture(window_->id) != before; }, kReaction);
+WindowSession::Before WindowSession::before_input() const {
+    const std::optional<Activity> a = program_.activity();
+    return {x11::capture(window_->id), a ? a->cpu_ns : 0};
+}
+
+bool WindowSession::answered() const { return server_.in_flight() <= server_.held(); }
+
+void WindowSession::follow(const Before& before) {
+    if (before.frame) {
+        // A new frame; or, for an input that changes nothing to see (a tab already open), the
+        // program ran after it and then stayed quiet with every request answered.
+        const std::function<bool()> also = [this] { return answered(); };
+        QuietWatch quiet(program_, also);
+        (void)eventually(
+            [&] {
+                if (x11::capture(window_->id) != before.frame) return true;
+                const auto quiet_for = quiet.sample();
+                return quiet.cpu_ns() > before.cpu_ns && quiet_for >= kQuiet;
+            },
+            kReaction);
+    }
     (void)settle();
 }
 
@@ -281,7 +363,7 @@ bool WindowSession::click(ui::Point p, const std::string& held) {
         const float dx = p.x - where.x, dy = p.y - where.y;
         if (dx * dx + dy * dy < kDoubleClickDistance * kDoubleClickDistance) std::this_thread::sleep_until(when + kDoubleClick);
     }
-    const std::optional<x11::Image> before = x11::capture(window_->id);
+    const Before before = before_input();
     const bool ok = x11::click(window_->id, static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)), held);
     last_click_ = std::pair{Clock::now(), p};
     if (ok) follow(before);
@@ -353,7 +435,7 @@ AssertionResult WindowSession::type(ViewTester& t, std::string_view placeholder,
     if (!f) return AssertionFailure() << "no field " << placeholder;
     const ui::Point at = session_shown_centre(*f);
     if (!click(at)) return AssertionFailure() << "the click on " << placeholder << " failed";
-    const auto before = x11::capture(window_->id);
+    const Before before = before_input();
     if (!x11::type_text(text)) return AssertionFailure() << "typing into " << placeholder << " failed";
     std::vector<ui::AnyMessage> published = t.click(at);
     for (ui::AnyMessage& m : t.type(text)) published.push_back(std::move(m));
@@ -365,17 +447,17 @@ AssertionResult WindowSession::type(ViewTester& t, std::string_view placeholder,
 AssertionResult WindowSession::keys(bool sent, std::string_view what, std::optional<Message> then) {
     if (!sent) return AssertionFailure() << what << " did not reach the window";
     if (then) mirror_.send(std::move(*then));
-    follow(last_frame_);
+    follow(last_input_);
     return AssertionSuccess();
 }
 
 AssertionResult WindowSession::type_focused(const std::string& text, std::optional<Message> then) {
-    last_frame_ = x11::capture(window_->id);
+    last_input_ = before_input();
     return keys(x11::type_text(text), "typing " + text, std::move(then));
 }
 
 AssertionResult WindowSession::key(const std::string& keysym, std::optional<Message> then) {
-    last_frame_ = x11::capture(window_->id);
+    last_input_ = before_input();
     return keys(x11::press_key(keysym), "the key " + keysym, std::move(then));
 }
 
@@ -386,7 +468,7 @@ AssertionResult WindowSession::choose_first(std::string_view shown) {
     // A click opens it and takes the focus, a second closes it, and Down picks the first entry.
     for (int i = 0; i < 2; ++i)
         if (auto r = click_both(t, centre(f->bounds)); !r) return r;
-    const auto before = x11::capture(window_->id);
+    const Before before = before_input();
     if (!x11::press_key("Down")) return AssertionFailure() << "the key Down failed";
     send_all(t.press_key(ui::Key::Down));
     follow(before);
@@ -394,7 +476,7 @@ AssertionResult WindowSession::choose_first(std::string_view shown) {
 }
 
 AssertionResult WindowSession::drag(ui::Point from, ui::Point to, std::vector<Message> then) {
-    const auto before = x11::capture(window_->id);
+    const Before before = before_input();
     if (!x11::drag(window_->id, int(std::lround(from.x)), int(std::lround(from.y)), int(std::lround(to.x)),
                    int(std::lround(to.y))))
         return AssertionFailure() << "the drag did not reach the window";
@@ -405,7 +487,7 @@ AssertionResult WindowSession::drag(ui::Point from, ui::Point to, std::vector<Me
 }
 
 AssertionResult WindowSession::wheel(ui::Point at, int notches, std::vector<Message> then) {
-    const auto before = x11::capture(window_->id);
+    const Before before = before_input();
     if (!x11::wheel(window_->id, int(std::lround(at.x)), int(std::lround(at.y)), notches))
         return AssertionFailure() << "the wheel did not reach the window";
     for (Message& m : then) mirror_.send(std::move(m));
@@ -596,29 +678,11 @@ AssertionResult WindowSession::close_toasts() {
     return settle();
 }
 
-AssertionResult settle(unsigned long window) {
-    const auto end = Clock::now() + std::chrono::duration<double>(kDeadline);
-    std::optional<x11::Image> last = x11::capture(window);
-    auto since = Clock::now();
-    int same = 0;
-    int changes = 0;
-    while (last) {
-        if (same >= 4 && Clock::now() - since >= kStill) return AssertionSuccess();
-        if (Clock::now() >= end)
-            return AssertionFailure() << "waited " << kDeadline << " s for a settled frame; the window changed " << changes
-                                      << " times";
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::optional<x11::Image> next = x11::capture(window);
-        if (next == last) {
-            ++same;
-        } else {
-            same = 0;
-            ++changes;
-            since = Clock::now();
-        }
-        last = std::move(next);
-    }
-    return AssertionFailure() << "the window could not be captured";
+AssertionResult settle(unsigned long window) { return settle_frames(window, nullptr); }
+
+AssertionResult settle(unsigned long window, const Program& program, const std::function<bool()>& quiet) {
+    QuietWatch watch(program, quiet);
+    return settle_frames(window, &watch);
 }
 
 void save_screenshot(const x11::Image& image, const std::string& stem, const std::string& property) {
@@ -636,7 +700,9 @@ void close_and_expect_exit(Program& program, unsigned long window) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
 }
 
-AssertionResult WindowSession::settle() { return test::settle(window_->id); }
+AssertionResult WindowSession::settle() {
+    return test::settle(window_->id, program_, [this] { return answered(); });
+}
 
 std::optional<x11::Image> WindowSession::shot_image(const std::string& shot) {
     const auto settled = settle();

@@ -138,6 +138,9 @@ bool shows_colour(const x11::Image& image, ui::Point p, ui::Color c);
 
 /// Waits until the frames of `window` stay the same for a while; failure when it kept changing.
 ::testing::AssertionResult settle(unsigned long window);
+/// The same, also settled once the frames stayed the same over a shorter while during which
+/// `program` waited for input with nothing to draw, used no processor time, and `quiet` held.
+::testing::AssertionResult settle(unsigned long window, const Program& program, const std::function<bool()>& quiet);
 
 /// Saves the image as screens/<stem>.png under the build folder and records its path as the
 /// test's property screenshot_<property>.
@@ -270,10 +273,20 @@ public:
     void close_and_expect_exit();
 
 private:
-    /// Waits for a frame other than `before`, briefly, then for a settled one.
-    void follow(const std::optional<x11::Image>& before);
+    /// The window's frame and the program's processor time before an input.
+    struct Before {
+        std::optional<x11::Image> frame;
+        std::uint64_t cpu_ns = 0;
+    };
+    [[nodiscard]] Before before_input() const;
+    /// Whether the program has nothing left to do for now: every request it made answered (held
+    /// ones aside).
+    [[nodiscard]] bool answered() const;
+    /// Waits for a frame other than `before`, briefly (or until the program took the input and
+    /// went quiet without drawing anything new), then for a settled one.
+    void follow(const Before& before);
     void send_all(const std::vector<ui::AnyMessage>& published);
-    /// After keys sent (`sent`): the mirror is sent `then`, and the window followed from `last_frame_`.
+    /// After keys sent (`sent`): the mirror is sent `then`, and the window followed from `last_input_`.
     ::testing::AssertionResult keys(bool sent, std::string_view what, std::optional<Message> then);
 
     std::string name_;
@@ -287,7 +300,7 @@ private:
     ui::Size size_{};
     std::size_t program_seen_ = 0, server_seen_ = 0;
     std::optional<std::pair<std::chrono::steady_clock::time_point, ui::Point>> last_click_;
-    std::optional<x11::Image> last_frame_;
+    Before last_input_;
 };
 
 }  // namespace melvora::app::test

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "json/reader.hpp"
 #include "json/value.hpp"
@@ -165,7 +167,20 @@ public:
             if (list_length_ > 0 && outermost && !a->empty()) n = list_length_;
             in_list_ = true;
             w.begin_array();
-            for (std::size_t i = 0; i < n; ++i) write((*a)[i % a->size()], w);
+            if (n > a->size()) {
+                // The items over and over: each written once, then copied (a list 50,000 long
+                // was most of the tests' time in the server).
+                std::vector<std::string> items;
+                items.reserve(a->size());
+                for (const Value& item : *a) {
+                    json::Writer one;
+                    write(item, one);
+                    items.push_back(one.take());
+                }
+                for (std::size_t i = 0; i < n; ++i) w.raw(items[i % items.size()]);
+            } else {
+                for (std::size_t i = 0; i < n; ++i) write((*a)[i], w);
+            }
             w.end_array();
             in_list_ = !outermost;
         } else {

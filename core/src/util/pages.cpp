@@ -6,6 +6,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace melvora {
 
@@ -19,6 +22,18 @@ void discard_pages(char* begin, char* end) {
 #else
     (void)begin;
     (void)end;
+#endif
+}
+
+void give_back_freed_memory() {
+#if defined(__GLIBC__)
+    (void)malloc_trim(0);
+#endif
+}
+
+void share_allocator_arenas() {
+#if defined(__GLIBC__)
+    (void)mallopt(M_ARENA_MAX, 2);
 #endif
 }
 

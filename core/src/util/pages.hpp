@@ -7,4 +7,13 @@ namespace melvora {
 /// given back where the system has no such call.
 void discard_pages(char* begin, char* end);
 
+/// Gives back to the system what the allocator kept of the memory freed so far (glibc keeps it
+/// for later allocations of the same thread's arena); nothing where the allocator has no such call.
+void give_back_freed_memory();
+
+/// Has the threads started from now on share two allocator arenas rather than take one each:
+/// what a thread frees is kept for its own arena, so replies read on many threads in turn pile up
+/// freed memory no other thread reuses (glibc; nothing elsewhere).
+void share_allocator_arenas();
+
 }  // namespace melvora

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <set>
+#include <tuple>
+#include <vector>
 
 #include "app/message/appearance.hpp"
 #include "app/message/day_planning.hpp"
@@ -201,6 +204,14 @@ void PlanningBoard::draw(const PlanningBoardState& s, cv::Frame& f, const ui::Th
         planning_board_line(f, {0, top + kLaneHeight}, {w, top + kLaneHeight}, p.border, 1);
     }
     std::optional<std::string> tooltip;
+    // The bars in view; of those of one lane at one place only the last, the one on top: a plan
+    // whose services share their driver and times drew thousands over each other.
+    struct ShownBar {
+        const CirculationDto* c;
+        std::size_t lane;
+        float top, x0, x1, bw;
+    };
+    std::vector<ShownBar> shown;
     for (const auto& c : day_plan->circulations) {
         const auto lane = row_index_of_id(mode, c, lanes_list);
         if (!lane) continue;
@@ -209,16 +220,28 @@ void PlanningBoard::draw(const PlanningBoardState& s, cv::Frame& f, const ui::Th
         if (bar.left >= w || bar.right <= lw) continue;
         const float x0 = std::max(bar.left, lw + 1);
         const float x1 = std::max(std::min(bar.right, w - 8), x0 + 14);
-        const float bw = std::max(x1 - x0, 14.0f);
-        const bool hovered = local && local->y >= kBoardHeader && local->y >= bar.top && local->y <= bar.top + 28 &&
+        shown.push_back({&c, *lane, bar.top, x0, x1, std::max(x1 - x0, 14.0f)});
+    }
+    std::vector<bool> covered(shown.size(), false);
+    {
+        std::set<std::tuple<std::size_t, float, float>> places;
+        for (std::size_t i = shown.size(); i-- > 0;)
+            covered[i] = !places.insert({shown[i].lane, shown[i].x0, shown[i].bw}).second;
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (covered[i]) continue;
+        const CirculationDto& c = *shown[i].c;
+        const std::size_t lane = shown[i].lane;
+        const float top = shown[i].top, x0 = shown[i].x0, x1 = shown[i].x1, bw = shown[i].bw;
+        const bool hovered = local && local->y >= kBoardHeader && local->y >= top && local->y <= top + 28 &&
                              local->x >= x0 && local->x <= x1;
         const bool sel = selected && *selected == c.segmentId;
-        const auto col = bar_colors(c, *lane, sel, hovered, p);
+        const auto col = bar_colors(c, lane, sel, hovered, p);
         ui::Path r;
-        r.rounded_rectangle({x0, bar.top}, {bw, 28}, ui::Radius(5));
+        r.rounded_rectangle({x0, top}, {bw, 28}, ui::Radius(5));
         f.fill(r, col.fill);
         f.stroke(r, col.border, stroke_of(col.border_width));
-        if (auto label = bar_label(c, bw)) planning_board_text_at(f, *label, {x0 + 6, bar.top + 6}, col.text, 11);
+        if (auto label = bar_label(c, bw)) planning_board_text_at(f, *label, {x0 + 6, top + 6}, col.text, 11);
         if (!s.drag && hovered)
             tooltip = c.code + " · " + c.label + " (" + text::format_hhmm(c.start) + "–" + text::format_hhmm(c.end) + ") · " +
                       c.from + " → " + c.to;
