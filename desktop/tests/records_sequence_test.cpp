@@ -18,6 +18,7 @@
 #include "api/calls.hpp"
 #include "api/endpoints/lists.hpp"
 #include "app/update/declared_forms.hpp"
+#include "app/update/record_writes.hpp"
 #include "sequence_rig.hpp"
 
 namespace melvora::app {
@@ -106,6 +107,17 @@ Screen screen_of() {
         if (std::any_of(loads.begin(), loads.end(), loads_collection<D>) && (!best || loads.size() < best->second))
             best = {screen, loads.size()};
     return best ? best->first : Screen::ControlStation;
+}
+
+/// A reply to a save of the form `D` (a record's or the workshop's reply): the id it names once
+/// accepted, none when refused.
+template <DeclaredForm D>
+std::optional<std::optional<Uuid>> save_reply(const Message& m) {
+    const ReplyContext* ctx = m.context();
+    if (!ctx || !ctx->form || ctx->form->first != D::key) return std::nullopt;
+    if (!m.get_if<RecordSaved>() && !m.get_if<WorkshopSaved>()) return std::nullopt;
+    const Uuid* id = saved_id(m);
+    return std::optional<Uuid>(id ? std::optional<Uuid>(*id) : std::nullopt);
 }
 
 template <DeclaredForm D>
@@ -199,8 +211,7 @@ struct FormRun : test::SequenceRig {
                 // The reply of this create waits among the others; the id comes with it.
                 std::optional<std::uint64_t> reply;
                 for (const Message& m : pending)
-                    if (const auto* saved = m.get_if<RecordSaved>(); saved && saved->resource == D::key && m.context() &&
-                                                                     !creations.contains(m.context()->started))
+                    if (save_reply<D>(m) && !creations.contains(m.context()->started))
                         reply = m.context()->started;
                 if (!reply) return note("a create whose reply did not come back");
                 creations[*reply] = typed;
@@ -236,17 +247,18 @@ struct FormRun : test::SequenceRig {
 
     /// Hands over reply `i`; a create's reply names the record it made.
     void hand_over(std::size_t i) {
-        if (const auto* saved = pending[i].get_if<RecordSaved>(); saved && saved->result && pending[i].context()) {
+        if (const auto saved = save_reply<D>(pending[i]); saved && *saved) {
+            const Uuid made = **saved;
             auto it = creations.find(pending[i].context()->started);
             // A record the user deleted since (opened from a list reloaded before this reply) is gone.
-            if (it != creations.end() && deleted.contains(*saved->result)) creations.erase(it);
+            if (it != creations.end() && deleted.contains(made)) creations.erase(it);
             else if (it != creations.end()) {
                 // What a save sent since (the record opened from the list reloaded at a login)
                 // stays; the fields not typed took the form's defaults, as the server holds them.
-                auto& want = expected[*saved->result];
+                auto& want = expected[made];
                 for (const auto& [k, t] : it->second) want.try_emplace(k, t);
                 for (const R& r : on_server())
-                    if (r.id == *saved->result)
+                    if (r.id == made)
                         for (const auto& [k, t] : texts_of(r)) want.try_emplace(k, t);
                 creations.erase(it);
             }
@@ -283,7 +295,7 @@ struct FormRun : test::SequenceRig {
                 // A second save before the reload lands: the save on its way is accepted, the
                 // reload it starts stays held, and the form, typed in again, is saved again.
                 for (std::size_t i = pending.size(); i-- > 0;)
-                    if (const auto* saved = pending[i].get_if<RecordSaved>(); saved && saved->resource == D::key) {
+                    if (save_reply<D>(pending[i])) {
                         hand_over(i);
                         break;
                     }
