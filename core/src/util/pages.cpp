@@ -34,6 +34,10 @@ void give_back_freed_memory() {
 void share_allocator_arenas() {
 #if defined(__GLIBC__)
     (void)mallopt(M_ARENA_MAX, 2);
+    // A block of a MiB or more (a reply's body, a long list's records) is mapped on its own and
+    // unmapped when freed, as the Windows heap does with large blocks: the room a body outgrew and
+    // a list replaced go back to the system at once rather than stay in an arena.
+    (void)mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
 }
 

@@ -13,7 +13,8 @@ void give_back_freed_memory();
 
 /// Has the threads started from now on share two allocator arenas rather than take one each:
 /// what a thread frees is kept for its own arena, so replies read on many threads in turn pile up
-/// freed memory no other thread reuses (glibc; nothing elsewhere).
+/// freed memory no other thread reuses; blocks of a MiB or more are mapped on their own and go back
+/// to the system once freed (glibc; nothing elsewhere).
 void share_allocator_arenas();
 
 }  // namespace melvora
