@@ -1,5 +1,6 @@
 // The memory a reply takes while it arrives: room for what came, not for what its head announces,
-// and an allocation that fails while the library hands over the body ends that request only.
+// an allocation that fails while the library hands over the body ends that request only, and
+// long bodies held at once take turns.
 // The test watches the allocations this thread makes while a request is sent and answered, and
 // can make the large ones fail.
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <new>
 #include <string>
 
@@ -129,6 +131,26 @@ TEST(ReplyMemory, AFailedAllocationWhileTheBodyArrivesIsTheTransportsError) {
     auto next = get_json<MapStopDto>(*client, "api/stops");
     ASSERT_TRUE(next) << next.error().fmt();
     EXPECT_EQ(next->code, "ok");
+}
+
+// Long replies read side by side take turns: with two held whole (not read yet), a third waits
+// as its body grows long, and arrives whole once one of the two is given up.
+TEST(ReplyMemory, LongBodiesHeldAtOnceTakeTurns) {
+    FakeServer server;
+    auto client = ApiClient::create(server.url(), quick());
+    const std::string body = R"({"code":")" + std::string(6 * kMiB, 'x') + "\"}";
+    server.on("GET", "/api/long", Reply::json(200, body));
+    const auto send = [&] { return client->send(client->authorize(detail::prepare(*client, "GET", "api/long"))); };
+    ApiResult<Response> first = send();
+    ApiResult<Response> second = send();
+    ASSERT_TRUE(first && second);
+    auto third = std::async(std::launch::async, send);
+    EXPECT_EQ(third.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout)
+        << "a third long body taken in while two are held";
+    first = failure(ApiError::unreachable("given up"));
+    const ApiResult<Response> got = third.get();
+    ASSERT_TRUE(got) << got.error().fmt();
+    EXPECT_EQ(got->body, body);
 }
 
 }  // namespace

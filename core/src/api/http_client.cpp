@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -21,6 +23,45 @@ constexpr long kIdleConnectionSeconds = 90;
 /// Easy handles kept between requests, each with its live connection: more than the threads
 /// that send at once.
 constexpr std::size_t kKeptHandles = 64;
+
+/// Long bodies take turns. Replies of long lists read side by side each hold their whole text
+/// until it is read, and on a busy machine the reading lags behind the transfers (a screen's
+/// thirteen lists of 50,000 items held 750 MB of text at once). A body past `kLongBody` waits for
+/// one of `kLongBodyTurns` turns, kept with its reply until the reply is given up (read). A wait
+/// that outlasts `kTurnWait` goes on without a turn, so that no transfer waits for good.
+constexpr std::size_t kLongBody = std::size_t{4} << 20;
+constexpr int kLongBodyTurns = 2;
+constexpr std::chrono::seconds kTurnWait{20};
+
+class LongBodyTurns {
+public:
+    /// A turn, or null when none came free in time.
+    std::shared_ptr<void> take() {
+        std::unique_lock lock(mutex_);
+        if (!freed_.wait_for(lock, kTurnWait, [&] { return free_ > 0; })) return nullptr;
+        --free_;
+        return std::shared_ptr<void>(this, [](void* turns) { static_cast<LongBodyTurns*>(turns)->give_back(); });
+    }
+
+private:
+    void give_back() {
+        {
+            std::lock_guard lock(mutex_);
+            ++free_;
+        }
+        freed_.notify_one();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    int free_ = kLongBodyTurns;
+};
+
+LongBodyTurns& long_body_turns() {
+    // Never destroyed: a reply may give its turn back while the process ends.
+    static auto* turns = new LongBodyTurns;
+    return *turns;
+}
 
 void init_curl_once() {
     static std::once_flag once;
@@ -129,6 +170,7 @@ struct Transfer {
     const StreamedBody* upload = nullptr;
     std::uint64_t uploaded = 0;
     bool upload_failed = false;
+    bool turn_asked = false;  ///< the body grew long: a turn was waited for (had or not)
 };
 
 std::string_view trim_ows(std::string_view s) {
@@ -148,13 +190,15 @@ std::optional<std::uint64_t> content_length(const Header& h) {
 
 /// Makes room for `more` bytes after the body: twice the room so far (or what the bytes need),
 /// never past the length the head announced, so that a long body ends in room of its size and
-/// a length announced is never taken before its bytes come. A secret body's old room is wiped.
+/// a length announced is never taken before its bytes come: once a quarter of it came, the rest
+/// is taken at once (without the copies of two more doublings). A secret body's old room is wiped.
 void make_room(Transfer& t, std::size_t more) {
     std::string& body = t.res.body;
     const std::size_t needed = body.size() + more;
     if (needed <= body.capacity()) return;
     std::size_t room = std::max(body.capacity() * 2, needed);
-    if (t.announced && *t.announced >= needed && *t.announced < room) room = static_cast<std::size_t>(*t.announced);
+    if (t.announced && *t.announced >= needed && (*t.announced < room || needed >= *t.announced / 4))
+        room = static_cast<std::size_t>(*t.announced);
     // Grown by `reserve`, a text may take twice the room asked for; a new one takes that room.
     std::string grown;
     grown.reserve(room);
@@ -201,6 +245,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     try {
         if (t->sink && *t->sink && t->line_status >= 200 && t->line_status < 300) {
             return (*t->sink)(std::string_view(data, n)) ? n : 0;
+        }
+        if (!t->turn_asked && t->res.body.size() + n > kLongBody) {
+            t->turn_asked = true;
+            t->res.turn = long_body_turns().take();
         }
         make_room(*t, n);
         t->res.body.append(data, n);

@@ -34,6 +34,8 @@ struct Response {
     std::optional<std::string> body_error;
     /// The address that answered (after redirects).
     std::string url;
+    /// A long body's turn among the few held at once, given back with the reply.
+    std::shared_ptr<void> turn;
 
     const Header* find_header(std::string_view name) const;
 };
