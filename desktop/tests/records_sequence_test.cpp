@@ -157,9 +157,6 @@ struct FormRun : test::SequenceRig {
     std::size_t seen = 0, posts = 0, deletes = 0;
     std::uint64_t toasts_seen = 0;
     std::string fault;
-    /// A create whose reply the session's end dropped: the form, saved again, makes another record
-    /// (the disabled case below). Counted as the user's new record unless strict.
-    bool strict = false;
     /// Typed values differ over all runs: the server keeps what earlier runs saved.
     static inline int value = 0;
 
@@ -345,15 +342,16 @@ struct FormRun : test::SequenceRig {
                 if (!pending.empty()) hand_over(pending.size() - 1);
                 return;
             case Act::Relogin: {
-                // The same user logged in again finds the open form as typed.
+                // The same user logged in again finds the open form as typed. A new record whose
+                // create was on its way is the record the server made (the list loaded at the
+                // login tells), still in the same form.
                 const auto before = open();
-                const bool creating = !strict && !before && std::any_of(pending.begin(), pending.end(), [&](const Message& m) {
-                    return m.context() && creations.contains(m.context()->started);
-                });
-                // A create on its way when the session ends: see `strict`.
+                std::optional<Uuid> made;
+                for (const Message& m : pending)
+                    if (const auto saved = save_reply<D>(m); !before && saved && *saved && creations.contains(m.context()->started))
+                        made = **saved;
                 relogin();
-                if (creating) ++instance;
-                if (open() != before) {
+                if (open() != before && open() != made) {
                     typed.clear();
                     ++instance;
                 }
@@ -402,9 +400,8 @@ struct FormRun : test::SequenceRig {
 /// Runs `steps` on the form `D` of a fresh client, a demo record open; empty when every
 /// invariant holds.
 template <DeclaredForm D>
-std::string run(const std::vector<Step>& steps, bool strict = false) {
+std::string run(const std::vector<Step>& steps) {
     FormRun<D> r(test::sequence_server());
-    r.strict = strict;
     if (r.keys.empty()) return "the form has no free text field";
     r.before = r.on_server();
     for (std::size_t i = 0; i < r.before.size() && r.listed.size() < 2; ++i)
@@ -470,13 +467,12 @@ TEST(DeclaredFormSequences, NamedCases) {
     });
 }
 
-// A new record saved, the session ended before the reply, then saved again: the form never
-// learnt the id the server gave, so the second save creates the record again. Disabled until a
-// new record's form keeps what its create sent across the session's end.
-TEST(DeclaredFormSequences, DISABLED_ACreateWhoseReplyTheLogoutDroppedIsNotMadeTwice) {
+// A new record saved, the session ended before the reply, then saved again: the form learns from
+// its collection loaded at the next login that the server made the record, and updates it.
+TEST(DeclaredFormSequences, ACreateWhoseReplyTheLogoutDroppedIsNotMadeTwice) {
     const std::vector<Step> steps{{Act::New, 0},  {Act::Type, 0},    {Act::Type, 1},
                                   {Act::Save, 0}, {Act::Relogin, 0}, {Act::Save, 0}};
-    for_each_form([&]<class D>() { EXPECT_EQ(run<D>(steps, true), "") << describe(steps); });
+    for_each_form([&]<class D>() { EXPECT_EQ(run<D>(steps), "") << describe(steps); });
 }
 
 }  // namespace records_sequence

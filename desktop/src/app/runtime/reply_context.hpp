@@ -3,6 +3,7 @@
 /// jobs return carries it, and the update step drops a reply whose context is no longer current
 /// before any arm sees it. The same record tells the update step which write the reply ends.
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/runtime/sent_edits.hpp"
+#include "util/uuid.hpp"
 
 namespace melvora::app {
 
@@ -160,6 +162,27 @@ private:
     std::string write_key;
 };
 
+/// A new record as its form's create sent it. While its reply is on its way when the session
+/// ends, the form keeps it: the collection loaded in a later session tells whether the server
+/// made the record.
+struct SentCreate {
+    /// The session it was sent in, its write (key and token) and the form instance it was sent from.
+    std::uint64_t session = 0;
+    std::string write;
+    std::uint64_t token = 0;
+    std::uint64_t instance = 0;
+    /// The server and the user it was sent as: another login does not take it.
+    std::optional<std::pair<std::string, std::string>> owner;
+    /// The record sent (of the form's record type), and the ids its collection listed then.
+    std::any record;
+    std::vector<Uuid> listed;
+    /// The edits it sent, and how a toast names the record ("Conducteur « DUPONT Jean »").
+    SentEdits edits;
+    std::string what;
+    /// A save waits for a load of the collection started for it.
+    bool checking = false;
+};
+
 /// The update step's book of contexts: the session, the form instances, the writes in flight
 /// and the ordered channels.
 struct ReplyBook {
@@ -188,6 +211,9 @@ struct ReplyBook {
     /// Writes asked while another write of their record was in flight (or waited for a read), by
     /// record key, in the order asked: each is asked again once its record is free.
     std::map<std::string, std::vector<std::shared_ptr<const Message>>, std::less<>> waiting;
+    /// The last create of each declared form, by form key; kept over the session's end while its
+    /// reply had not come.
+    std::map<std::string, SentCreate, std::less<>> creates;
 };
 
 }  // namespace melvora::app

@@ -1,5 +1,6 @@
 #include "app/state/app.hpp"
 #include "app/update/record_forms.hpp"
+#include "app/update/declared_forms.hpp"
 #include "app/message/groups.hpp"
 
 #include <algorithm>
@@ -190,12 +191,40 @@ void App::expire_toasts() {
     toast_list::expire_toasts(toasts, services.now ? services.now() : std::chrono::steady_clock::now());
 }
 
+namespace {
+
+/// The writes kept for a busy record, which the session's end leaves unsent: "Conducteur
+/// « DUPONT Jean », 2 autres modifications"; empty for none.
+std::string unsent_writes(App& app) {
+    std::vector<std::string> names;
+    std::size_t others = 0;
+    for (const auto& [record, requests] : app.replies.waiting) {
+        if (requests.empty()) continue;
+        const std::string name = declared_record_name(app, record);
+        if (name.empty()) others += requests.size();
+        else if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    if (others > 0) {
+        const bool more = !names.empty();
+        text += (more ? ", " : "") + std::to_string(others) + (more ? " autre" : "") + (others > 1 && more ? "s" : "") +
+                (others > 1 ? " modifications" : " modification");
+    }
+    return text;
+}
+
+}  // namespace
+
 void App::end_session() {
     // The reason is the text the login card shows; a logout has none.
     log(LogLevel::Info, "melvora_desktop", login_error ? "session ended: " + *login_error : "session ended");
     api.reset();
     // What only a write of this session would have sent goes with it, and says so.
     forget_unconfirmed_members(*this);
+    // Writes waiting for their record are not sent: the user is told which.
+    if (const std::string unsent = unsent_writes(*this); !unsent.empty())
+        push_toast(ToastKind::Warning, "Non envoyé, la session a pris fin : " + unsent);
     // No reply of this session is applied any more; its writes are over.
     close_session_replies();
     user.reset();

@@ -253,9 +253,22 @@ std::optional<std::string> App::order_reason(const ReplyContext& c, const Messag
 }
 
 void App::close_session_replies() {
+    // A create still on its way stays with the form it was sent from, for a later load to tell;
+    // one answered, or whose form moved on, goes.
+    for (auto it = replies.creates.begin(); it != replies.creates.end();) {
+        SentCreate& c = it->second;
+        c.checking = false;
+        const auto form = replies.forms.find(it->first);
+        const auto write = replies.writes.find(c.write);
+        const bool on_its_way = c.session != replies.session || (write != replies.writes.end() && write->second == c.token);
+        if (form != replies.forms.end() && form->second == c.instance && on_its_way) ++it;
+        else it = replies.creates.erase(it);
+    }
     ++replies.session;
     replies.writes.clear();
     replies.forms.clear();
+    // Its form goes on as it was: the same instance in the next session.
+    for (const auto& [form, c] : replies.creates) replies.forms.emplace(form, c.instance);
     replies.channels.clear();
     replies.records_writing.clear();
     replies.records_awaiting.clear();

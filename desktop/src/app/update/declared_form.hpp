@@ -4,8 +4,11 @@
 /// the confirmation of an accepted save all come from the declaration, and so do the generic
 /// tests: a form added to `DeclaredForms` is covered without a line of its own.
 ///
-/// Sections: fields; the declaration; fill and lookup; the save step.
+/// Sections: fields; the declaration; fill and lookup; a create over the session's end; the save
+/// step.
 
+#include <algorithm>
+#include <any>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -325,12 +328,95 @@ void choose_declared(App& app, std::string_view key, T& slot, V&& value) {
     D::form(app).edited.mark(key);
 }
 
+// A create over the session's end.
+
+/// The create the form `D` sent in an earlier session, whose reply that session's end dropped:
+/// null when there is none, or once the form moved on (another record, a new one, another user).
+template <DeclaredForm D>
+[[nodiscard]] SentCreate* unanswered_create(App& app) {
+    auto it = app.replies.creates.find(D::key);
+    if (it == app.replies.creates.end() || it->second.session == app.replies.session) return nullptr;
+    const auto form = app.replies.forms.find(D::key);
+    if (form == app.replies.forms.end() || form->second != it->second.instance || it->second.owner != app.session_owner ||
+        D::form(app).editing_id) {
+        app.replies.creates.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+/// Whether `held` is `sent` as the form sees it: every field shows the same text, every choice
+/// reads back the same value.
+template <DeclaredForm D>
+[[nodiscard]] bool same_in_form(const App& app, const typename D::Record& sent, const typename D::Record& held) {
+    typename D::FormType a = D::blank(app), b = D::blank(app);
+    for (const auto& field : D::fields()) {
+        field.fill(field, Refill(a.edited), a, sent);
+        field.fill(field, Refill(b.edited), b, held);
+    }
+    for (const auto& field : D::fields()) {
+        if (field.text) {
+            if (*field.text(field, a) != *field.text(field, b)) return false;
+            continue;
+        }
+        typename D::Record from_a = sent, from_b = sent;
+        FormReader in;
+        field.read(field, in, a, from_a);
+        field.read(field, in, b, from_b);
+        if (!(from_a == from_b)) return false;
+    }
+    return D::name(sent) == D::name(held);
+}
+
+/// The collection loaded after the session its form's create was sent in ended: a record the
+/// server holds as it was sent, not listed when it went, is the one the create made, and the form
+/// now edits it; none: the create did not land and the form stays a new record.
+template <DeclaredForm D>
+void tell_unanswered_create(App& app) {
+    SentCreate* c = unanswered_create<D>(app);
+    if (!c) return;
+    const auto& sent = std::any_cast<const typename D::Record&>(c->record);
+    for (const auto& r : D::list(app)) {
+        if (std::find(c->listed.begin(), c->listed.end(), r.id) != c->listed.end() || !same_in_form<D>(app, sent, r))
+            continue;
+        auto& f = D::form(app);
+        f.editing_id = r.id;
+        f.edited.settle(c->edits);
+        app.push_toast(ToastKind::Info, "Enregistré avant la fin de la session : " + c->what);
+        break;
+    }
+    app.replies.creates.erase(app.replies.creates.find(D::key));
+}
+
+/// A save pressed before a load told what became of the form's create sent in an earlier
+/// session: it waits for a load of the collection started now, and is asked again once it has
+/// landed. When that load did not tell (it failed), the save says so and sends nothing.
+template <DeclaredForm D>
+[[nodiscard]] Task await_unanswered_create(App& app, SentCreate& c) {
+    const std::string record = record_key<D>(std::any_cast<const typename D::Record&>(c.record).id);
+    if (app.replies.records_awaiting.find(record) != app.replies.records_awaiting.end()) {
+        app.replies.deferred_record = record;
+        return Task::none();
+    }
+    if (c.checking) {
+        c.checking = false;
+        app.push_toast(ToastKind::Warning, "Non enregistré : la liste n'a pas pu être rechargée pour vérifier l'envoi fait "
+                                           "avant la fin de la session (" + c.what + "). Réessayez.");
+        return Task::none();
+    }
+    c.checking = true;
+    app.replies.records_awaiting[record] = {loaded_channels<D>(), app.replies.next_token};
+    app.replies.deferred_record = record;
+    return D::load(app);
+}
+
 /// The collection loaded: stored, and the form refreshed over the fields the user did not edit.
 template <DeclaredForm D, class Result>
 void store_declared(App& app, Result& result) {
     app.loading = false;
     if (!result) return;
     D::list(app) = std::move(*result);
+    tell_unanswered_create<D>(app);
     fill_declared<D>(app, D::form(app).editing_id, FillMode::KeepEdits);
 }
 
@@ -367,6 +453,8 @@ template <DeclaredForm D>
 template <DeclaredForm D>
 [[nodiscard]] Task save_declared(App& app, const Confirms& op) {
     if (!app.api || app.writing(op)) return Task::none();
+    // Not a second create of what an earlier session may have made already.
+    if (SentCreate* before = unanswered_create<D>(app)) return await_unanswered_create<D>(app, *before);
     std::optional<typename D::Record> body = declared_body<D>(app);
     if (!body) return Task::none();
     auto& f = D::form(app);
@@ -384,8 +472,26 @@ template <DeclaredForm D>
                                          return true;
                                      });
     SentEdits sent = f.edited.sent();
-    return app.start_write(D::save(app, std::move(*body), existing), op, std::move(confirm),
-                           Within{}.form(std::string(D::key)).sending(std::move(sent)).naming(std::move(what)).on_record(record));
+    // A create keeps what it sent, in case the session ends before its reply.
+    SentCreate create;
+    if (!existing) {
+        create.session = app.replies.session;
+        create.write = op.text();
+        create.owner = app.session_owner;
+        create.record = *body;
+        for (const auto& r : D::list(app)) create.listed.push_back(r.id);
+        create.edits = sent;
+        create.what = what;
+    }
+    Task started = app.start_write(D::save(app, std::move(*body), existing), op, std::move(confirm),
+                                   Within{}.form(std::string(D::key)).sending(std::move(sent)).naming(std::move(what)).on_record(record));
+    const auto write = app.replies.writes.find(op.text());
+    if (!existing && write != app.replies.writes.end()) {
+        create.token = write->second;
+        create.instance = app.replies.forms.find(D::key)->second;
+        app.replies.creates.insert_or_assign(std::string(D::key), std::move(create));
+    }
+    return started;
 }
 
 }  // namespace melvora::app

@@ -651,4 +651,16 @@ Task WorkOrderDecl::load(const App& app) { return app::task_load_workshop(app.ap
 Task MaintenancePlanDecl::load(const App& app) { return task_load_maintenance_plans(app.api); }
 Task PartDecl::load(const App& app) { return task_load_parts(app.api); }
 
+std::string declared_record_name(App& app, std::string_view record) {
+    const auto colon = record.find(':');
+    if (colon == std::string_view::npos) return {};
+    const auto id = Uuid::parse(record.substr(colon + 1));
+    std::string name;
+    if (id)
+        (void)with_declared_form(record.substr(0, colon), [&]<class D>() {
+            if (const auto* r = D::list(app).find(*id)) name = named(D::kind, D::name(*r));
+        });
+    return name;
+}
+
 }  // namespace melvora::app

@@ -4,6 +4,7 @@
 /// generic tests walk it.
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
 
@@ -198,5 +199,9 @@ bool with_declared_form(std::string_view resource, F&& f) {
     });
     return found;
 }
+
+/// How a toast names the record of the write key `record` ("drivers:<id>"): "Conducteur « DUPONT
+/// Jean »" for a listed record of a declared collection, empty otherwise.
+[[nodiscard]] std::string declared_record_name(App& app, std::string_view record);
 
 }  // namespace melvora::app
