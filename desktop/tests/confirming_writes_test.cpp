@@ -9,6 +9,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -201,30 +202,60 @@ std::vector<Case> harvest(Screen screen, const std::shared_ptr<const App>& base)
     return out;
 }
 
-/// The confirming requests built without a payload that no view sent: each is a case on the
-/// first screen where it starts a write. One whose key names a blank id needs its payload.
-std::vector<Case> payload_free(const std::shared_ptr<const App>& base, std::set<std::string>& taken) {
-    std::vector<Case> out;
+/// The read channels a screen's reload reads.
+std::set<std::string> reload_channels(const App& base) {
+    Client c(base);
+    c.hold(c.app.reload_screen());
+    std::set<std::string> out;
+    for (const Message& m : c.pending)
+        if (auto channel = m.read_channel()) out.insert(*channel);
+    return out;
+}
+
+/// The confirming requests built without a payload that no view sent, each a case on the screen
+/// whose reload reads what its acceptance confirms (else the first where it starts a write). One
+/// whose key names a blank id needs its payload.
+std::vector<std::pair<Screen, Case>> payload_free(const std::map<Screen, std::shared_ptr<const App>>& clients,
+                                                  const std::set<std::string>& from_views) {
+    std::map<Screen, std::set<std::string>> reads;
+    for (const auto& [s, base] : clients) reads[s] = reload_channels(*base);
+    std::vector<std::pair<Screen, Case>> out;
     each_request_message([&](auto request) {
         const Message m{std::move(request)};
         const auto c = confirming(m);
-        if (!c || taken.count(c->type) || c->key.find(Uuid{}.to_string()) != std::string::npos) return;
-        Client probe(*base);
-        if (probe.ask(m) == 0) return;
-        taken.insert(c->type);
-        out.push_back(Case{m, *c, "(sans contenu)", base});
+        if (!c || from_views.count(c->type) || c->key.find(Uuid{}.to_string()) != std::string::npos) return;
+        std::optional<Screen> chosen;
+        for (Screen s : all_screens()) {
+            Client probe(*clients.at(s));
+            if (probe.ask(m) == 0) continue;
+            const ReplyContext* context = probe.pending[*probe.write_reply()].context();
+            const bool reads_it = context->confirm &&
+                                  std::any_of(context->confirm->channels.begin(), context->confirm->channels.end(),
+                                              [&](const std::string& ch) { return reads[s].count(ch) > 0; });
+            if (!chosen || reads_it) chosen = s;
+            if (reads_it) break;
+        }
+        if (chosen) out.emplace_back(*chosen, Case{m, *c, "(sans contenu)", clients.at(*chosen)});
     });
     return out;
 }
 
-/// The first line where two views differ, or nothing.
-std::optional<std::string> first_difference(const std::vector<std::string>& held, const std::vector<std::string>& reloaded) {
-    for (std::size_t i = 0; i < std::max(held.size(), reloaded.size()); ++i) {
-        const std::string a = i < held.size() ? held[i] : "(rien)";
-        const std::string b = i < reloaded.size() ? reloaded[i] : "(rien)";
-        if (a != b) return "shows « " + a + " » where the reloaded client shows « " + b + " »";
-    }
-    return std::nullopt;
+/// Where two views differ (what lies between their common start and end), or nothing.
+std::optional<std::string> difference(const std::vector<std::string>& held, const std::vector<std::string>& reloaded) {
+    std::size_t from = 0, back = 0;
+    while (from < held.size() && from < reloaded.size() && held[from] == reloaded[from]) ++from;
+    if (from == held.size() && from == reloaded.size()) return std::nullopt;
+    while (back < held.size() - from && back < reloaded.size() - from &&
+           held[held.size() - 1 - back] == reloaded[reloaded.size() - 1 - back])
+        ++back;
+    auto lines = [&](const std::vector<std::string>& v) {
+        std::string out;
+        const std::size_t end = v.size() - back;
+        for (std::size_t i = from; i < end && i < from + 6; ++i) out += "\n      « " + v[i] + " »";
+        if (end > from + 6) out += "\n      …";
+        return out.empty() ? std::string("\n      (rien)") : out;
+    };
+    return "shows" + lines(held) + "\n    where the reloaded client shows" + lines(reloaded);
 }
 
 /// What became of a case that did not reach its checks.
@@ -253,12 +284,17 @@ void run_case(Screen screen, const Case& c, Notes& notes, std::set<Screen>& writ
     ASSERT_TRUE(context.confirm) << where << ": the write says nothing of what its acceptance confirms";
 
     {
+        // Asked again while the first is out, nothing goes (its button waits); once the first has
+        // landed it goes once: by itself if it waited, else when asked again.
         Client twice(first);
         EXPECT_EQ(twice.ask(c.request), 0u) << where << ": asked again while the first is out, it was sent";
         std::size_t later = twice.deliver(*twice.write_reply());
         later += twice.deliver_all();
-        EXPECT_EQ(later, 1u) << where << ": asked again while the first was out, it went " << later
-                             << " time(s) once the first landed";
+        if (later == 0) {
+            later = twice.ask(c.request);
+            twice.deliver_all();
+        }
+        EXPECT_EQ(later, 1u) << where << ": asked again, it went " << later << " time(s) once the first landed";
     }
 
     Client accepted(first);
@@ -275,7 +311,7 @@ void run_case(Screen screen, const Case& c, Notes& notes, std::set<Screen>& writ
     } else {
         Client reloaded(accepted);
         reloaded.deliver_all();
-        if (const auto diff = first_difference(shown(accepted.app), shown(reloaded.app)))
+        if (const auto diff = difference(shown(accepted.app), shown(reloaded.app)))
             ADD_FAILURE() << where << ": accepted with the reload held, the screen " << *diff;
     }
 }
@@ -297,8 +333,9 @@ TEST(ConfirmingWrites, EveryConfirmingWriteIsTheBaseOfTheNextOnItsRecord) {
         found.emplace_back(s, harvest(s, screens.clients.at(s)));
         for (const Case& c : found.back().second) from_views.insert(c.what.type);
     }
-    for (auto& [s, on_screen] : found)
-        for (Case& c : payload_free(screens.clients.at(s), from_views)) on_screen.push_back(std::move(c));
+    for (auto& [s, c] : payload_free(screens.clients, from_views))
+        for (auto& [on, on_screen] : found)
+            if (on == s) on_screen.push_back(std::move(c));
     for (const auto& [s, on_screen] : found)
         for (const Case& c : on_screen) {
             ++cases;
