@@ -2,7 +2,7 @@
 // (its buttons and clickable rows, also once a row is selected) and the requests that need no
 // payload, kept when their `op()` says `Confirms`. Each is sent on a copy of a client logged in on
 // the demo server (which applies the writes): the write names its record, the same request asked
-// while it is out waits for it and then goes once, and once accepted with the reload held the
+// while it is out sends nothing and goes once after it has landed, and once accepted with the reload held the
 // screen shows what a reload would (a patch), or the record's next write waits for a read started
 // after the acceptance.
 #include <gtest/gtest.h>
