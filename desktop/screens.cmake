@@ -27,3 +27,6 @@ foreach(folder ${MELVORA_VIEW_FOLDERS})
     melvora_desktop_tests(melvora_${folder}_tests)
   endif()
 endforeach()
+
+# The test over every confirming write walks every screen: beside the records' tests, on the demo server.
+target_sources(melvora_records_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/confirming_writes_test.cpp)

@@ -141,7 +141,7 @@ Task save_pay_rules(App& app, const SavePayrollRules& x) {
         return true;
     });
     return app.start_write(task_save_payroll_rules(app.api, std::move(a), std::move(l)), x.op(), std::move(confirm),
-                           Within{}.sending(f.edited.sent()));
+                           Within{}.sending(f.edited.sent()).on_records({"allowance-rules", "leave-balances"}));
 }
 
 Task save_leave_balances(App& app, const SaveLeaveBalances& x) {
@@ -187,7 +187,7 @@ Task save_leave_balances(App& app, const SaveLeaveBalances& x) {
         return any;
     });
     return app.start_write(task_save_leave_balances(app.api, std::move(rows), app.period_year), x.op(), std::move(confirm),
-                           Within{}.in(Scope::Year).sending(sent_rows(app.read(app.leave_balance_edits))));
+                           Within{}.in(Scope::Year).sending(sent_rows(app.read(app.leave_balance_edits))).on_record("leave-balances"));
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ Task save_roster(App& app, const Uuid& id, const RosterDto* base = nullptr) {
     const auto& edits = app.rosters_screen->edits;
     const RosterDto r = merged_roster(*loaded, edits);
     return app.start_write(task_save_roster(app.api, id, roster_save_input(r, app.selected_date)), op, confirming_roster(id),
-                           Within{}.sending(edits.sent(id)));
+                           Within{}.sending(edits.sent(id)).on_record("rosters:" + id.to_string()));
 }
 
 Task roster_saved(App& app, RosterSaved& x, const Message& m) {
@@ -211,6 +211,11 @@ Task crew_loaded(App& app, CrewPatternsLoaded& x) {
     return Task::none();
 }
 
+/// The crew board of the network shown: its services' save and its workbook import wait for each other.
+std::string crew_record(const App& app) {
+    return "crews:" + (app.selected_network ? app.selected_network->to_string() : std::string());
+}
+
 Task save_crew_services(App& app) {
     if (!app.api || !app.selected_network) return Task::none();
     std::vector<CrewServiceInput> rows;
@@ -233,7 +238,7 @@ Task save_crew_services(App& app) {
     // The codes typed on this network go to this network only.
     return app.start_write(task_assign_crew_services(app.api, *app.selected_network, std::move(rows)),
                            SaveCrewServices{}.op(), std::move(confirm),
-                           Within{}.in(Scope::Network).sending(app.read(app.crew_edits).sent()));
+                           Within{}.in(Scope::Network).sending(app.read(app.crew_edits).sent()).on_record(crew_record(app)));
 }
 
 Task crew_assigned(App& app, const AgentServicesAssigned& x, const Message& m) {
@@ -348,7 +353,8 @@ Task update_rosters(App& app, Message m) {
                 if (!app.api || !app.selected_network) return Task::none();
                 // What the workbook assigned only a read of the board tells.
                 return app.start_write(task_import_crew(app.api, *app.selected_network, choose_crew_workbook), x.op(),
-                                       Confirm::after_read({Message::channel_of<CrewPatternsLoaded>()}));
+                                       Confirm::after_read({Message::channel_of<CrewPatternsLoaded>()}),
+                                       Within{}.on_record(crew_record(app)));
             },
         });
 }

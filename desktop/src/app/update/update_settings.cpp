@@ -221,7 +221,7 @@ Task update_settings(App& app, Message m) {
                                                      return true;
                                                  });
                 return app.start_write(task_save_driver_app_settings(app.api, *shown), x.op(), std::move(confirm),
-                                       Within{}.sending(app.driver_app_switches.sent()));
+                                       Within{}.sending(app.driver_app_switches.sent()).on_record("driver-app-settings"));
             },
             [&](EstablishmentsLoaded& x) {
                 const bool loading = app.loading;

@@ -123,7 +123,7 @@ Task save_check_list(App& app, const SaveCheckList& x) {
         return true;
     });
     return app.start_write(task_save_check_list(app.api, std::move(points)), x.op(), std::move(confirm),
-                           Within{}.sending(std::move(sent)));
+                           Within{}.sending(std::move(sent)).on_record("check-list"));
 }
 
 }  // namespace

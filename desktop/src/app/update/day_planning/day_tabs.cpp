@@ -247,8 +247,11 @@ Task save_actuals(App& app, const SaveActuals& m) {
                 }
         return any;
     });
+    // The day's realised hours, and the items they are of.
+    std::vector<std::string> records{plan_record(app.selected_date) + "/actuals"};
+    for (const ActualRowInput& in : rows) records.push_back(item_record(app.selected_date, in.itemId));
     return app.start_write(task_save_actuals(app.api, app.selected_date, std::move(rows)), m.op(), std::move(confirm),
-                           Within{}.in(Scope::Day).sending(sent_rows(app.read(app.actual_edits))));
+                           Within{}.in(Scope::Day).sending(sent_rows(app.read(app.actual_edits))).on_records(records));
 }
 
 // Unavailabilities.
