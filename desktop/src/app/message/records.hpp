@@ -1,6 +1,8 @@
 #pragma once
 /// Messages of one group; message.hpp says how they become a `Message`.
 
+#include <any>
+
 #include "app/message/message.hpp"
 #include "app/message/op_key.hpp"
 #include "app/message/payloads.hpp"
@@ -227,6 +229,8 @@ struct RecordSaved {
     std::string resource;
     std::string text;
     api::ApiResult<Uuid> result;
+    /// The record the server saved, as its reply read (empty when the reply named no id).
+    std::any record = {};
     [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, text); }
 };
 

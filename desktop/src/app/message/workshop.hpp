@@ -1,6 +1,8 @@
 #pragma once
 /// Messages of one group; message.hpp says how they become a `Message`.
 
+#include <any>
+
 #include "app/message/message.hpp"
 #include "app/message/op_key.hpp"
 #include "app/message/payloads.hpp"
@@ -151,6 +153,8 @@ struct WorkshopSaved {
     WorkshopForm form = WorkshopForm::WorkOrder;
     std::string text;
     api::ApiResult<std::optional<Uuid>> result;
+    /// The record the server saved, as its reply read (empty when the reply named no id).
+    std::any record = {};
     [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, text); }
 };
 /// The end of a stock receipt or count on the part `part_id`: the success text or the error.

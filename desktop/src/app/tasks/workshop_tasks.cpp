@@ -23,8 +23,9 @@ WriteJob workshop_save_record(std::string name, Client c, std::string resource, 
                               : api::post_json<T>(*c, "api/" + resource, record);
         if (!reply) return WorkshopSaved{form, text, failure(std::move(reply).error())};
         // A server that leaves the id out of its reply keeps the one sent.
-        const Uuid id = reply->id.is_nil() ? record.id : reply->id;
-        return WorkshopSaved{form, text, std::optional<Uuid>(id)};
+        if (reply->id.is_nil()) return WorkshopSaved{form, text, std::optional<Uuid>(record.id)};
+        const Uuid id = reply->id;
+        return WorkshopSaved{form, text, std::optional<Uuid>(id), std::any(std::move(*reply))};
     });
 }
 

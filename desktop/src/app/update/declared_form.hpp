@@ -270,6 +270,14 @@ template <DeclaredForm D>
     }(static_cast<const typename D::Loaded*>(nullptr));
 }
 
+/// The record of type `R` the server saved, as the save's reply read, or null.
+template <class R>
+[[nodiscard]] const R* saved_record(const Message& m) {
+    if (const auto* saved = m.get_if<RecordSaved>()) return std::any_cast<R>(&saved->record);
+    if (const auto* saved = m.get_if<WorkshopSaved>()) return std::any_cast<R>(&saved->record);
+    return nullptr;
+}
+
 /// The record key of a declared form's record: its writes wait for each other.
 template <DeclaredForm D>
 [[nodiscard]] std::string record_key(const Uuid& id) {
@@ -466,6 +474,12 @@ template <DeclaredForm D>
     const std::string record = record_key<D>(body->id);
     Confirm confirm = Confirm::patch(loaded_channels<D>(),
                                      [sent = *body](App& a, const Message& m) {
+                                         // The record the server saved (its version, what it filled
+                                         // in), or what was sent with the id the server kept.
+                                         if (const auto* saved = saved_record<typename D::Record>(m)) {
+                                             D::list(a).confirm(*saved);
+                                             return true;
+                                         }
                                          typename D::Record r = sent;
                                          if (const Uuid* kept = saved_id(m)) r.id = *kept;
                                          D::list(a).confirm(std::move(r));
