@@ -210,6 +210,8 @@ struct ReplyBook {
         std::vector<std::string> channels;
         /// The start a read needs.
         std::uint64_t from = 0;
+        /// Any such read frees it, failed or not: a check of what the read tells, not a base.
+        bool any_read = false;
         /// Such a read failed: the writes waiting for the record wait for the next one.
         bool failed = false;
         /// The user was told that a write waits for the data to be read again.

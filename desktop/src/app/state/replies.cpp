@@ -171,7 +171,7 @@ void App::read_landed(const std::string& channel, std::uint64_t started, bool su
             ++it;
             continue;
         }
-        if (succeeded) {
+        if (succeeded || awaited.any_read) {
             it = replies.records_awaiting.erase(it);
             continue;
         }
