@@ -328,6 +328,52 @@ TEST(BlockAndDutyConfirmedWrites, AfterAWriteOnlyTheServerCanSettleTheNextWaitsF
     });
 }
 
+// The same, the board read after the acceptance failed: the next write does not go from the board
+// read before; one warning says it waits, and the next good read sends it.
+TEST(BlockAndDutyConfirmedWrites, AFailedBoardReadAfterAWriteOnlyTheServerCanSettleKeepsTheNextWaiting) {
+    struct Await {
+        const char* name;
+        Screen screen;
+        std::string board;
+        Message first, second;
+        std::string path;
+    };
+    const std::string net = "/api/networks/" + kNetwork.to_string();
+    const std::vector<Await> awaits = {
+        {"trip put in the block, then taken out", Screen::VehicleBlocks, net + "/vehicle-blocks",
+         AssignTripToBlock{kLoose, kBlock}, AssignTripToBlock{kLoose, std::nullopt}, "/api/vehicle-blocks/assign"},
+        {"trip put in the duty, then taken out", Screen::DriverDuties, net + "/driver-duties", AssignTripToDuty{kLoose, kDuty},
+         AssignTripToDuty{kLoose, std::nullopt}, "/api/driver-duties/assign"},
+    };
+    const auto told = [](const Rig& h) {
+        std::size_t n = 0;
+        for (const Toast& t : h.toasts_of({ToastKind::Warning})) n += t.text.starts_with("Modification en attente") ? 1 : 0;
+        return n;
+    };
+    each(awaits, [&](const Await& c) {
+        Rig h(c.screen);
+        auto first = h.held(h.app.update(Message(c.first)));
+        ASSERT_EQ(first.size(), 1u);
+        Task reload = h.deliver(std::move(first[0]));
+        h.server.on("GET", c.board, Reply::json(500, R"({"message":"Indisponible"})"));
+        const std::size_t from = h.mark();
+        EXPECT_TRUE(h.held(h.app.update(Message(c.second))).empty());
+        h.drive(std::move(reload));
+        EXPECT_TRUE(h.writes(from).empty()) << "sent from the board read before the first";
+        EXPECT_EQ(told(h), 1u);
+        h.drive(h.app.reload_screen());
+        EXPECT_TRUE(h.writes(from).empty());
+        EXPECT_EQ(told(h), 1u) << "told once";
+        h.server.on("GET", net + "/vehicle-blocks", Reply::json(200, json::encode(block_board())));
+        h.server.on("GET", net + "/driver-duties", Reply::json(200, json::encode(duty_board())));
+        h.drive(h.app.reload_screen());
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].path, "POST " + c.path);
+        EXPECT_TRUE(h.app.replies.waiting.empty());
+    });
+}
+
 // A write of a block or a duty asked while another write of it is out waits for it, then goes.
 TEST(BlockAndDutyConfirmedWrites, AWriteOfABlockOrADutyWaitsForTheOtherWritesOfIt) {
     struct Pair {

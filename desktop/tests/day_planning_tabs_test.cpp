@@ -90,6 +90,8 @@ TEST(DayTabsPta, ApplyAndRevertPostForTheDayShownAndToastTheServersSummary) {
     const std::string summary = R"({"planName":"Grève","message":"12 services mis au panier"})";
     h.server.on("POST", "/api/pta/" + ids(5) + "/apply", testing::Reply::json(200, summary));
     h.server.on("POST", "/api/planning/2026-03-05/pta/revert", testing::Reply::json(200, R"({"message":"Plan annulé"})"));
+    // The day read after the apply: the revert waits for it.
+    h.server.on("GET", "/api/planning/2026-03-05", testing::Reply::json(200, R"({"circulations":[],"drivers":[]})"));
     auto sent = h.sent_by(ApplyAdaptedPlan{tabs_id(5)});
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], "POST /api/pta/" + ids(5) + "/apply?date=2026-03-05");

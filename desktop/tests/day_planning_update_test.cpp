@@ -262,6 +262,8 @@ TEST(DayUpdate, AutoAssignToastsServerMessage) {
     DayHarness h(Screen::DayPlanning);
     h.server.on("POST", "/api/planning/2026-03-05/vehicles/auto",
                 testing::Reply::json(200, R"({"message":"3 véhicules affectés","assigned":3,"remaining":0})"));
+    // The day read after the assignment: the next one waits for it.
+    h.server.on("GET", "/api/planning/2026-03-05", testing::Reply::json(200, h.plan_json(0)));
     h.app.vehicle_assign_strategy = " ElectricFirst ";
     const std::size_t before = h.server.requests().size();
     h.send(AutoAssignVehicles{});

@@ -195,8 +195,8 @@ TEST(GraphAcceptedBase, ASecondWriteAskedWhileTheFirstIsOutWaitsForIt) {
     }
 }
 
-// A write whose result only the server knows (the platforms assigned, a regime extended): the
-// next write of its trip or regime waits for a graph read started after the acceptance (an older
+// A write whose result only the server knows (the platforms assigned): the next write of its
+// trip waits for a graph read started after the acceptance (an older
 // read landing meanwhile does not free it), and is built from that read.
 TEST(GraphAcceptedBase, AfterAWriteOnlyTheServerKnowsTheNextWaitsForTheReload) {
     struct Case {
@@ -210,10 +210,6 @@ TEST(GraphAcceptedBase, AfterAWriteOnlyTheServerKnowsTheNextWaitsForTheReload) {
         {"platforms assigned, then the sheet", {SelectGraphTrip{gid(1)}, AssignTrackPlatforms{}},
          [](TimeDistanceGraphDto& g) { g.trips[0].platforms = std::vector<std::string>{"1", "2", "3"}; },
          {TripFormFieldChanged{"headsign", "Lycée"}, SaveTripForm{}}, {R"("platforms":["1","2","3"])", R"("headsign":"Lycée")"}},
-        {"a regime extended, then the regime form", {ExtendRegime{gid(70)}},
-         [](TimeDistanceGraphDto& g) { (*g.patterns)[0].endDate = Date{2028, 7, 4}; },
-         {EditRegime{gid(70)}, RegimeNameChanged{"Scolaire"}, SaveRegime{}},
-         {R"("name":"Scolaire")", R"("endDate":"2028-07-04")"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,6 +228,102 @@ TEST(GraphAcceptedBase, AfterAWriteOnlyTheServerKnowsTheNextWaitsForTheReload) {
         ASSERT_EQ(sent.size(), 1u) << h.last_body(from);
         for (const std::string& part : c.carried)
             EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
+    }
+}
+
+/// The warnings that say a write waits for the data to be read again.
+std::size_t awaiting_told(const BaseRig& h) {
+    std::size_t n = 0;
+    for (const Toast& t : h.toasts_of({ToastKind::Warning})) n += t.text.starts_with("Modification en attente") ? 1 : 0;
+    return n;
+}
+
+// The platforms assigned, the graph read after it failed: the sheet's save is not built from the
+// graph read before (it waits, asked before or after the failure), the user is told once, a
+// second failure keeps it waiting, and the next good read sends it with the server's platforms.
+TEST(GraphAcceptedBase, AFailedReadAfterAWriteOnlyTheServerKnowsKeepsTheNextWriteWaiting) {
+    for (const bool asked_before_the_failure : {true, false}) {
+        SCOPED_TRACE(asked_before_the_failure ? "asked before the reload failed" : "asked after");
+        BaseRig h;
+        h.send(SelectGraphTrip{gid(1)});
+        Task reload = h.accepted(AssignTrackPlatforms{});
+        h.server.on("GET", graph_path(), Reply::json(500, R"({"message":"Indisponible"})"));
+        const std::size_t from = h.mark();
+        const std::vector<Message> save = {TripFormFieldChanged{"headsign", "Lycée"}, SaveTripForm{}};
+        if (asked_before_the_failure)
+            for (const Message& m : save) h.send(m);
+        h.drive(std::move(reload));
+        if (!asked_before_the_failure)
+            for (const Message& m : save) h.send(m);
+        EXPECT_TRUE(h.writes(from).empty()) << h.last_body(from);
+        EXPECT_EQ(awaiting_told(h), 1u);
+        h.drive(h.app.reload_screen());
+        EXPECT_TRUE(h.writes(from).empty()) << h.last_body(from);
+        EXPECT_EQ(awaiting_told(h), 1u) << "told once";
+        h.graph.trips[0].platforms = std::vector<std::string>{"1", "2", "3"};
+        h.serve();
+        h.drive(h.app.reload_screen());
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u) << h.last_body(from);
+        EXPECT_NE(sent[0].body.find(R"("platforms":["1","2","3"])"), std::string::npos) << sent[0].body;
+        EXPECT_NE(sent[0].body.find(R"("headsign":"Lycée")"), std::string::npos) << sent[0].body;
+        EXPECT_TRUE(h.app.replies.waiting.empty());
+    }
+}
+
+// A regime extended answers with the regime as the server made it: its next save goes at once,
+// built from that answer, whatever becomes of the reload.
+TEST(GraphAcceptedBase, ARegimeExtendedIsTheBaseFromItsAnswer) {
+    BaseRig h;
+    ServicePatternDto extended = (*h.graph.patterns)[0];
+    extended.endDate = Date{2028, 7, 4};
+    extended.addedDates = std::vector<Date>{Date{2028, 5, 8}};
+    h.server.on("POST", regime_path(70) + "/extend", Reply::json(200, json::encode(extended)));
+    h.send(EditRegime{gid(70)});
+    std::vector<Message> older = h.run_held(h.app.reload_screen());
+    Task reload = h.accepted(ExtendRegime{gid(70)});
+    h.drive(h.deliver(std::move(older)));
+    EXPECT_EQ(h.app.read(h.app.regime_form).end, "04/07/2028");
+    const std::size_t from = h.mark();
+    h.send(RegimeNameChanged{"Scolaire"});
+    h.send(SaveRegime{});
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u) << "the save waited for the reload";
+    for (const char* part : {R"("name":"Scolaire")", R"("endDate":"2028-07-04")", R"("addedDates":["2028-05-08"])"})
+        EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
+}
+
+// A deletion asked while a drag of its trip is out waits for the drag, then deletes the trip it
+// was asked for, whatever is selected by then.
+TEST(GraphAcceptedBase, ADeletionWaitingForItsTripsDeletesTheTripsItWasAskedFor) {
+    struct Case {
+        const char* name;
+        Message select;
+        Message remove;
+    };
+    const std::vector<Case> cases = {
+        {"the sheet's deletion", SelectGraphTrip{gid(1)}, DeleteSelectedTrip{}},
+        {"the selection's deletion", SelectGraphTrip{gid(1)}, DeleteSelectedTrips{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseRig h;
+        h.server.on("POST", "/api/trips/get", Reply::json(200, "[]"));
+        h.server.on("POST", "/api/trips/delete", Reply::empty(204));
+        h.send(c.select);
+        Task drag = h.app.update(Message{DragGraphTrip{gid(1), 300}});
+        const std::size_t from = h.mark();
+        h.send(c.remove);
+        EXPECT_TRUE(h.writes(from).empty()) << h.last_body(from);
+        h.send(SelectGraphTrip{gid(2)});
+        h.drive(std::move(drag));
+        std::vector<testing::RecordedRequest> deletes;
+        for (const auto& r : h.writes(from))
+            if (r.target == "/api/trips/delete") deletes.push_back(r);
+        ASSERT_EQ(deletes.size(), 1u) << h.last_body(from);
+        EXPECT_NE(deletes[0].body.find(gid(1).to_string()), std::string::npos) << deletes[0].body;
+        EXPECT_EQ(deletes[0].body.find(gid(2).to_string()), std::string::npos) << deletes[0].body;
+        EXPECT_EQ(h.app.selected_trip, std::optional<Uuid>(gid(2))) << "the trip chosen since stays chosen";
     }
 }
 

@@ -92,8 +92,13 @@ TEST(GraphRefusals, AFormLeftOtherwiseStillGetsItsRefusalNamed) {
     };
     const std::vector<Case> cases = {
         {"trip sheet", "unselected", [](RefusalGraphRig& h) { h.send(SelectGraphTrip{std::nullopt}); }},
-        // The deletion is sent and left on its way: only its start empties the sheet.
-        {"trip sheet", "deleted", [](RefusalGraphRig& h) { (void)h.app.update(DeleteSelectedTrip{}); }},
+        // The deletion waits for the save of its trip: only its asking empties the sheet.
+        {"trip sheet", "deleted",
+         [](RefusalGraphRig& h) {
+             h.server.on("POST", "/api/trips/get", Reply::json(200, "[]"));
+             h.server.on("POST", "/api/trips/delete", Reply::empty(204));
+             EXPECT_TRUE(h.app.update(DeleteSelectedTrip{}).is_none());
+         }},
         {"regime", "cancelled", [](RefusalGraphRig& h) { h.send(CancelRegimeEdit{}); }},
     };
     const auto forms = graph_forms();

@@ -339,5 +339,40 @@ TEST(MapAcceptedBase, AnEmptiedDrawingKeepsItsNewClicksThroughTheEarlierSavesAns
     EXPECT_EQ(h.app.map_tool, MapTool::DrawRoute);
 }
 
+// A revision undone changes the map on the server: a write of the map asked after it waits for
+// the map read after the acceptance, and goes built from the map as the server has it.
+TEST(MapAcceptedBase, AWriteAfterARevisionUndoneIsBuiltFromTheMapReadAfterIt) {
+    struct Case {
+        const char* name;
+        std::function<void(BaseRig&)> open;
+        std::vector<Message> write;
+        std::vector<std::string> carried;
+    };
+    const std::vector<Case> cases = {
+        {"the stop form", [](BaseRig& h) { h.send(SelectStop{nid(1)}); },
+         {StopFieldChanged{"50", "charger_kw"}, SaveStop{}}, {R"("name":"Gare Centre")", R"("chargerKw":50)"}},
+        {"a stop dragged", [](BaseRig&) {}, {MoveStop{nid(1), 3.3, 45.4}}, {R"("name":"Gare Centre")", R"("lon":3.3)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseRig h;
+        c.open(h);
+        const Uuid revision = nid(70);
+        h.server.on("POST", "/api/revisions/" + revision.to_string() + "/undo", Reply::empty(204));
+        Task reload = h.accepted(UndoRevision{revision});
+        NetworkMapDto undone = base_map();
+        undone.stops[0].name = "Gare Centre";
+        h.server.on("GET", BaseRig::path("/map"), Reply::json(200, json::encode(undone)));
+        const std::size_t from = h.mark();
+        for (const Message& m : c.write) h.send(m);
+        EXPECT_TRUE(h.writes(from).empty()) << h.last_body();
+        h.drive(std::move(reload));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u) << h.last_body();
+        for (const std::string& part : c.carried) EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
+        EXPECT_TRUE(h.toasts_of({ToastKind::Error}).empty());
+    }
+}
+
 }  // namespace network_map_accepted_base
 }  // namespace melvora::app

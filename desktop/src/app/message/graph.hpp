@@ -83,7 +83,10 @@ struct ShiftSelectedTrip {
 struct DuplicateSelectedTrip {
     [[nodiscard]] Creates op() const { return Creates::of("trips.duplicate"); }
 };
+/// Deletes the trip selected, or the trips named: a deletion asked while another write of one of
+/// them is out is asked again later for the trips it named.
 struct DeleteSelectedTrip {
+    std::vector<Uuid> trips{};
     [[nodiscard]] Deletes op() const { return Deletes::of("trips.delete"); }
 };
 struct TripStopTimeChanged {
@@ -160,7 +163,9 @@ struct ShiftSelectedTrips {
 struct RenumberSelectedTrips {
     [[nodiscard]] Confirms op() const { return Confirms::of("trips.renumber"); }
 };
+/// Deletes the trips selected, or the trips named.
 struct DeleteSelectedTrips {
+    std::vector<Uuid> trips{};
     [[nodiscard]] Deletes op() const { return Deletes::of("trips.delete"); }
 };
 struct ScaleSelectedRunningTimes {
@@ -233,6 +238,15 @@ struct GeneratorSlicesChanged {
 struct ExtendRegime {
     Uuid id;
     [[nodiscard]] Confirms op() const { return Confirms::of("regimes.extend", id); }
+};
+/// A regime extended: the server's calendar of it (its holidays too), as its reply holds it.
+struct RegimeExtended {
+    static constexpr bool kUnordered = true;
+    api::ApiResult<ServicePatternDto> result;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result) return WriteOutcome::failed(result.error());
+        return WriteOutcome::done("Régime prolongé d'un an");
+    }
 };
 struct DeleteRegime {
     Uuid id;
@@ -308,7 +322,7 @@ struct CensusImported {
     }
 };
 
-/// The 81 messages of this group, in declaration order.
+/// The 82 messages of this group, in declaration order.
 using GraphMessage = std::variant<
     SelectGraphLine,
     LineGraphLoaded,
@@ -380,6 +394,7 @@ using GraphMessage = std::variant<
     GeneratorPrefixChanged,
     GeneratorSlicesChanged,
     ExtendRegime,
+    RegimeExtended,
     DeleteRegime,
     RunOfferAudit,
     OfferAuditLoaded,

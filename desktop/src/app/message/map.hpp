@@ -205,11 +205,13 @@ struct NetworkChanged {
     api::ApiResult<std::string> result;
     /// The change may have happened on the server even when the answer is an error.
     bool may_have_switched = false;
-    /// The network list reloads, not the screen; an empty text (a cancelled import) says nothing
-    /// and reloads nothing.
+    /// The network's map changed with it (a revision undone): the screen reloads too.
+    bool map_changed = false;
+    /// The network list reloads, and the screen only when the map changed; an empty text (a
+    /// cancelled import) says nothing and reloads nothing.
     [[nodiscard]] WriteOutcome outcome() const {
         if (!result) return WriteOutcome::failed(result.error()).with_networks(may_have_switched);
-        return WriteOutcome::done(*result, false).with_networks(!result->empty());
+        return WriteOutcome::done(*result, map_changed && !result->empty()).with_networks(!result->empty());
     }
 };
 struct DraftNameChanged {
@@ -375,9 +377,11 @@ struct LoadNetworkHistory {};
 struct NetworkHistoryLoaded {
     api::ApiResult<NetworkHistoryDto> result;
 };
+/// Takes the network back to before a revision: its loaded map changes with what only the server
+/// knows.
 struct UndoRevision {
     Uuid id;
-    [[nodiscard]] TouchesNone op() const { return TouchesNone::of("map.undo-revision"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("map.undo-revision"); }
 };
 struct ExportNetwork {
     std::string text;

@@ -204,8 +204,20 @@ struct ReplyBook {
     std::uint64_t arrived = 0;
     /// Records with a write in flight, by record key: how many.
     std::map<std::string, std::uint32_t, std::less<>> records_writing;
-    /// Records whose accepted write waits for a read: the channels, and the start a read needs.
-    std::map<std::string, std::pair<std::vector<std::string>, std::uint64_t>, std::less<>> records_awaiting;
+    /// Records whose accepted write waits for a read: only a read of one of its channels that
+    /// started after the acceptance and succeeded frees the record.
+    struct AwaitedRead {
+        std::vector<std::string> channels;
+        /// The start a read needs.
+        std::uint64_t from = 0;
+        /// Any such read frees it, failed or not: a check of what the read tells, not a base.
+        bool any_read = false;
+        /// Such a read failed: the writes waiting for the record wait for the next one.
+        bool failed = false;
+        /// The user was told that a write waits for the data to be read again.
+        bool told = false;
+    };
+    std::map<std::string, AwaitedRead, std::less<>> records_awaiting;
     /// A write was asked while its record was busy: the request waits (`App::update` keeps it).
     std::string deferred_record;
     /// Writes asked while another write of their record was in flight (or waited for a read), by

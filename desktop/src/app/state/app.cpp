@@ -512,7 +512,7 @@ Task App::update(Message message) {
                 applied = std::max(applied, context->started);
                 if (!replies.records_awaiting.empty()) {
                     const std::size_t before = replies.records_awaiting.size();
-                    read_landed(*channel, context->started);
+                    read_landed(*channel, context->started, message.succeeded());
                     record_freed = record_freed || replies.records_awaiting.size() != before;
                 }
             }
@@ -524,7 +524,10 @@ Task App::update(Message message) {
         task = within(dispatch(*this, std::move(message)), Within{});
         replies.applying = 0;
         if (!replies.deferred_record.empty()) {
-            if (request) replies.waiting[replies.deferred_record].push_back(std::make_shared<const Message>(std::move(*request)));
+            if (request) {
+                replies.waiting[replies.deferred_record].push_back(std::make_shared<const Message>(std::move(*request)));
+                tell_awaited_read(replies.deferred_record);
+            }
             replies.deferred_record.clear();
         }
     }

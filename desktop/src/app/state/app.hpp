@@ -337,8 +337,11 @@ struct App : ScreenState {
 
 private:
     [[nodiscard]] Task start_keyed(WriteJob job, const OpKey& op, Within within);
-    /// The records whose accepted writes waited for a read of `channel` that has now landed.
-    void read_landed(const std::string& channel, std::uint64_t started);
+    /// A read of `channel` landed: a success frees the records whose accepted writes waited for
+    /// it; a failure keeps them waiting, and says so once when a write waits for one of them.
+    void read_landed(const std::string& channel, std::uint64_t started, bool succeeded);
+    /// A write of `record` now waits: the user is told once when the read it waits for failed.
+    void tell_awaited_read(std::string_view record);
     /// The waiting writes of the records now free, asked again.
     [[nodiscard]] Task ask_waiting_writes();
     /// How many times each scope was entered with a new value.

@@ -150,11 +150,51 @@ bool App::record_busy(std::string_view record) const {
     }
 }
 
-void App::read_landed(const std::string& channel, std::uint64_t started) {
-    std::erase_if(replies.records_awaiting, [&](const auto& r) {
-        const auto& [channels, from] = r.second;
-        return started >= from && std::find(channels.begin(), channels.end(), channel) != channels.end();
-    });
+namespace {
+
+/// `key` is `record` or a record inside it ("day:…/item:…" inside "day:…").
+bool inside_record(std::string_view key, std::string_view record) {
+    return key == record || (key.size() > record.size() && key.starts_with(record) && key[record.size()] == '/');
+}
+
+constexpr const char* kAwaitsRead =
+    "Modification en attente : les données changées par l'enregistrement précédent n'ont pas pu être relues. "
+    "Elle sera envoyée dès qu'elles le seront : actualisez (F5).";
+
+}  // namespace
+
+void App::read_landed(const std::string& channel, std::uint64_t started, bool succeeded) {
+    bool tell = false;
+    for (auto it = replies.records_awaiting.begin(); it != replies.records_awaiting.end();) {
+        ReplyBook::AwaitedRead& awaited = it->second;
+        if (started < awaited.from || std::find(awaited.channels.begin(), awaited.channels.end(), channel) == awaited.channels.end()) {
+            ++it;
+            continue;
+        }
+        if (succeeded || awaited.any_read) {
+            it = replies.records_awaiting.erase(it);
+            continue;
+        }
+        // Read from before the write, the data is no base: what waits for the record waits on.
+        awaited.failed = true;
+        const bool waits = std::any_of(replies.waiting.begin(), replies.waiting.end(),
+                                       [&](const auto& w) { return !w.second.empty() && inside_record(w.first, it->first); });
+        if (waits && !awaited.told) awaited.told = tell = true;
+        ++it;
+    }
+    if (tell) push_toast(ToastKind::Warning, kAwaitsRead);
+}
+
+void App::tell_awaited_read(std::string_view record) {
+    bool tell = false;
+    for (std::string_view key = record;;) {
+        if (auto it = replies.records_awaiting.find(key); it != replies.records_awaiting.end() && it->second.failed && !it->second.told)
+            it->second.told = tell = true;
+        const auto inside = key.rfind('/');
+        if (inside == std::string_view::npos) break;
+        key = key.substr(0, inside);
+    }
+    if (tell) push_toast(ToastKind::Warning, kAwaitsRead);
 }
 
 Task App::ask_waiting_writes() {

@@ -225,8 +225,7 @@ WriteJob task_extend_service_pattern(Client c, Uuid regime, Date day) {
     return write_job("task_extend_service_pattern", [c = std::move(c), regime, day]() -> Message {
         auto r = api::post_json<ServicePatternDto>(
             *c, "api/service-patterns/" + regime.to_string() + "/extend?date=" + day.to_string(), ExtendBody{});
-        if (!r) return TaskDone{melvora::failure(std::move(r).error())};
-        return TaskDone{std::string("Régime prolongé d'un an")};
+        return RegimeExtended{std::move(r)};
     });
 }
 

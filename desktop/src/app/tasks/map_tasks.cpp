@@ -661,7 +661,7 @@ WriteJob task_undo_revision(Client c, Uuid revision_id) {
     return write_job("task_draft_revisions", [c = std::move(c), revision_id]() -> Message {
         auto r = api::send_no_content(*c, "POST", id_path("api/revisions/", revision_id, "/undo"));
         if (!r) return NetworkChanged{failure(std::move(r).error())};
-        return NetworkChanged{std::string("Mise en production annulée")};
+        return NetworkChanged{std::string("Mise en production annulée"), false, true};
     });
 }
 

@@ -413,7 +413,8 @@ template <DeclaredForm D>
         return Task::none();
     }
     c.checking = true;
-    app.replies.records_awaiting[record] = {loaded_channels<D>(), app.replies.next_token};
+    // The save asked again tells whether the load did.
+    app.replies.records_awaiting[record] = {.channels = loaded_channels<D>(), .from = app.replies.next_token, .any_read = true};
     app.replies.deferred_record = record;
     return D::load(app);
 }

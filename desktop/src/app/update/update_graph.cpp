@@ -446,6 +446,18 @@ std::string not_restored_text(const UndoTimes& left) {
            (one ? ". Ctrl+Z la restaurera quand elle y sera." : ". Ctrl+Z les restaurera quand elles y seront.");
 }
 
+/// Deletes `ids` once no other write of them is out; the sheet and the selection let go of them
+/// at once.
+Task delete_trips(App& app, std::vector<Uuid> ids, const std::string& label, const Deletes& op) {
+    const std::unordered_set<Uuid> gone(ids.begin(), ids.end());
+    if ((app.selected_trip && gone.contains(*app.selected_trip)) ||
+        (app.graph_screen->sheet_trip && gone.contains(*app.graph_screen->sheet_trip)))
+        clear_trip(app);
+    std::erase_if(app.selected_trips, [&](const Uuid& id) { return gone.contains(id); });
+    const std::vector<std::string> records = trip_records(ids);
+    return on_graph(app, task_delete_trips(app.api, std::move(ids), label), op, Within{}.on_records(records));
+}
+
 Task load_graph(App& app) {
     if (!app.api || !app.selected_network || !app.graph_line) return Task::none();
     return app.within(task_load_line_graph(app.api, *app.selected_network, *app.graph_line, app.selected_date),
@@ -614,20 +626,23 @@ Task update_graph(App& app, Message m) {
                                        Within{}.on_record(trip_record(*app.selected_trip)));
             },
             [&](DeleteSelectedTrip& x) {
-                if (!app.api || !app.selected_trip || app.writing(x.op())) return Task::none();
-                const Uuid id = *app.selected_trip;
-                const std::string label = "suppr. " + trip_code_or_word(app, id);
-                clear_trip(app);
-                app.selected_trips.clear();
-                return on_graph(app, task_delete_trips(app.api, {id}, label), x.op());
+                if (!app.api || app.writing(x.op())) return Task::none();
+                // Asked for the selection, the deletion names its trip: asked again later, it deletes that one.
+                if (x.trips.empty()) {
+                    if (!app.selected_trip) return Task::none();
+                    return app.update(Message{DeleteSelectedTrip{{*app.selected_trip}}});
+                }
+                const std::string label = "suppr. " + trip_code_or_word(app, x.trips.front());
+                return delete_trips(app, std::move(x.trips), label, x.op());
             },
             [&](DeleteSelectedTrips& x) {
-                if (!app.api || app.selected_trips.empty() || app.writing(x.op())) return Task::none();
-                std::vector<Uuid> ids = std::move(app.selected_trips);
-                app.selected_trips.clear();
-                clear_trip(app);
-                const std::string label = "suppr. " + std::to_string(ids.size()) + " c.";
-                return on_graph(app, task_delete_trips(app.api, std::move(ids), label), x.op());
+                if (!app.api || app.writing(x.op())) return Task::none();
+                if (x.trips.empty()) {
+                    if (app.selected_trips.empty()) return Task::none();
+                    return app.update(Message{DeleteSelectedTrips{app.selected_trips}});
+                }
+                const std::string label = "suppr. " + std::to_string(x.trips.size()) + " c.";
+                return delete_trips(app, std::move(x.trips), label, x.op());
             },
             [&](TripsDeleted& x) {
                 // Without the copy taken before the deletion nothing can bring the trips back.
@@ -1068,9 +1083,22 @@ Task update_graph(App& app, Message m) {
             },
             [&](ExtendRegime& x) {
                 if (!app.api) return Task::none();
-                // The server extends the calendar (its holidays too): the regime's next save waits for the read.
-                return app.start_write(task_extend_service_pattern(app.api, x.id, app.selected_date), x.op(),
-                                       Confirm::after_read(graph_channels()), Within{}.on_record(regime_record(x.id)));
+                // The server extends the calendar (its holidays too) and answers with the regime: the base at once.
+                Confirm confirm = Confirm::patch(graph_channels(), [id = x.id](App& a, const Message& m) {
+                    const RegimeExtended* done = m.get_if<RegimeExtended>();
+                    if (!done || !done->result || done->result->id != id || !a.line_graph || !a.line_graph->patterns)
+                        return false;
+                    for (ServicePatternDto& p : *a.line_graph->patterns)
+                        if (p.id == id) {
+                            p = *done->result;
+                            ++a.graph_screen->graph_revision;
+                            if (a.read(a.regime_form).editing == id) fill_regime_form(regime(a), p);
+                            return true;
+                        }
+                    return false;
+                });
+                return app.start_write(task_extend_service_pattern(app.api, x.id, app.selected_date), x.op(), std::move(confirm),
+                                       Within{}.on_record(regime_record(x.id)));
             },
             [&](DeleteRegime& x) {
                 if (!app.api) return Task::none();

@@ -1688,7 +1688,19 @@ Task update_map(App& app, Message m) {
             },
             [&](UndoRevision& x) {
                 if (!app.api) return Task::none();
-                return app.start_write(task_undo_revision(app.api, x.id), x.op(), Within{}.in(Scope::Network));
+                // What the network goes back to only the server knows: every record of the loaded
+                // map waits for the map read after it.
+                Within w = Within{}.in(Scope::Network);
+                if (app.network_map) {
+                    for (const MapStopDto& s : app.network_map->stops) w = w.on_record(stop_record(s.id));
+                    for (const MapLinkDto& l : app.network_map->links) w = w.on_record(link_record(l.id));
+                    for (const MapLineDto& l : app.network_map->lines) {
+                        w = w.on_record(line_record(l.id));
+                        for (const MapRouteDto& r : l.routes) w = w.on_record(route_record(r.id));
+                    }
+                }
+                return app.start_write(task_undo_revision(app.api, x.id), x.op(),
+                                       Confirm::after_read({Message::channel_of<NetworkLoaded>()}), std::move(w));
             },
 
             // Import and export.
