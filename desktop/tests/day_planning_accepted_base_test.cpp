@@ -336,7 +336,7 @@ TEST(DayAcceptedBase, ATabFormsSecondSaveCarriesTheFirstOnesFields) {
         SCOPED_TRACE(f.name);
         Rig h;
         f.serve_and_load(h);
-        h.server.on("PUT", f.put, Reply::json(200, R"({"id":")" + f.put.substr(f.put.rfind('/') + 1) + R"("})"));
+        h.server.on("PUT", f.put, Reply::echo(200));
         h.send(Message(f.open));
         h.send(f.type(f.a.first, f.a.second));
         std::vector<Message> early = h.run(h.app.within(f.read(h.app), Within{}.in(Scope::Network)));

@@ -1,5 +1,5 @@
-// Every declared form, from its declaration: an accepted save is the base of the next one while
-// the reload is held, a read started before the acceptance does not put the old record back, and a
+// Every declared form, from its declaration: an accepted save (the record the server saved) is
+// the base of the next one while the reload is held, a read started before the acceptance does not put the old record back, and a
 // created record saved again before its list reloads is updated, not created twice.
 #include <gtest/gtest.h>
 
@@ -29,16 +29,21 @@ std::vector<std::string_view> free_text_keys() {
     return keys;
 }
 
-/// A record of the collection, its free text fields read from "Initiale" through the declaration.
+/// A record of the collection, its free text fields read from "Initiale" (or the text given for
+/// the field in `texts`) through the declaration.
 template <DeclaredForm D>
-typename D::Record listed_record(const App& app, const Uuid& id) {
+typename D::Record listed_record(const App& app, const Uuid& id,
+                                 const std::vector<std::pair<std::string_view, std::string>>& texts = {}) {
     typename D::Record r = D::fresh(app);
     r.id = id;
     typename D::FormType f = D::blank(app);
     FormReader in;
     for (const auto& field : D::fields())
         if (field.kind == FormField<typename D::Record, typename D::FormType>::Kind::Text && field.caption.empty()) {
-            *field.text(field, f) = "Initiale";
+            std::string text = "Initiale";
+            for (const auto& [key, given] : texts)
+                if (key == field.key) text = given;
+            *field.text(field, f) = text;
             field.read(field, in, f, r);
         }
     return r;
@@ -79,8 +84,7 @@ TEST(DeclaredForms, AnAcceptedSaveIsTheBaseOfTheNextWhileTheReloadIsHeld) {
         const auto keys = free_text_keys<D>();
         ASSERT_GE(keys.size(), 2u) << "a declared form has two free text fields";
         FormRig<D> h;
-        h.server.on("PUT", h.path + "/" + kRecord.to_string(),
-                    Reply::json(200, json::encode(listed_record<D>(h.app, kRecord))));
+        h.server.on("PUT", h.path + "/" + kRecord.to_string(), Reply::echo(200));
         h.send(edit<D>(keys[0], "Valeur A"));
         auto first = h.held(h.app.update(Message{typename D::Save{}}));
         ASSERT_EQ(first.size(), 1u);
@@ -108,8 +112,7 @@ TEST(DeclaredForms, AReadStartedBeforeTheAcceptanceLeavesTheAcceptedRecord) {
         FormRig<D> h;
         const std::string old_list = "[" + json::encode(listed_record<D>(h.app, kRecord)) + "]";
         h.server.on("GET", h.path, Reply::json(200, old_list));
-        h.server.on("PUT", h.path + "/" + kRecord.to_string(),
-                    Reply::json(200, json::encode(listed_record<D>(h.app, kRecord))));
+        h.server.on("PUT", h.path + "/" + kRecord.to_string(), Reply::echo(200));
         h.send(edit<D>(keys[0], "Valeur A"));
         auto save = h.held(h.app.update(Message{typename D::Save{}}));
         auto read = h.held(h.app.within(D::load(h.app), Within{}));
@@ -123,6 +126,32 @@ TEST(DeclaredForms, AReadStartedBeforeTheAcceptanceLeavesTheAcceptedRecord) {
         // Filled afresh from the list, the form still shows the accepted value.
         fill_declared<D>(h.app, kRecord);
         EXPECT_EQ(h.text(keys[0]), "Valeur A");
+    });
+}
+
+// The server answers a save with the record it saved, a field filled in its own way: that record
+// is the loaded one at once, and the next save is built from it.
+TEST(DeclaredForms, TheAcceptedRecordIsTheOneTheServerSaved) {
+    for_each_form([]<class D>() {
+        const auto keys = free_text_keys<D>();
+        FormRig<D> h;
+        const std::string record = h.path + "/" + kRecord.to_string();
+        h.server.on("PUT", record,
+                    Reply::json(200, json::encode(listed_record<D>(h.app, kRecord, {{keys[0], "Valeur A"}, {keys[1], "Du serveur"}}))));
+        h.send(edit<D>(keys[0], "Valeur A"));
+        auto first = h.held(h.app.update(Message{typename D::Save{}}));
+        ASSERT_EQ(first.size(), 1u);
+        (void)h.deliver(std::move(first[0]));
+        EXPECT_EQ(h.text(keys[1]), "Du serveur") << "the form shows the record saved";
+
+        h.server.on("PUT", record, Reply::echo(200));
+        h.send(edit<D>(keys[0], "Valeur C"));
+        const std::size_t from = h.mark();
+        for (Message& m : h.held(h.app.update(Message{typename D::Save{}}))) (void)h.deliver(std::move(m));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_NE(sent[0].body.find("Du serveur"), std::string::npos) << sent[0].body;
+        EXPECT_NE(sent[0].body.find("Valeur C"), std::string::npos) << sent[0].body;
     });
 }
 
@@ -160,7 +189,7 @@ TEST(DeclaredForms, AWriteOfARecordWaitsForTheOtherWritesOfIt) {
         const auto keys = free_text_keys<D>();
         FormRig<D> h;
         const std::string record = h.path + "/" + kRecord.to_string();
-        h.server.on("PUT", record, Reply::json(200, json::encode(listed_record<D>(h.app, kRecord))));
+        h.server.on("PUT", record, Reply::echo(200));
         h.server.on("DELETE", record, Reply::empty(204));
         h.send(edit<D>(keys[0], "Valeur A"));
         auto save = h.held(h.app.update(Message{typename D::Save{}}));

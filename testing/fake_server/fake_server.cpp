@@ -88,6 +88,14 @@ Reply Reply::empty(int status) {
     return r;
 }
 
+Reply Reply::echo(int status) {
+    Reply r;
+    r.status = status;
+    r.content_type = "application/json";
+    r.mode = Mode::Echo;
+    return r;
+}
+
 Reply Reply::redirect(int status, std::string location) {
     Reply r;
     r.status = status;
@@ -171,6 +179,7 @@ void FakeServer::Impl::handle(const httplib::Request& req, httplib::Response& re
 
     res.status = reply.status;
     for (const auto& h : reply.headers) res.set_header(h.name, h.value);
+    if (reply.mode == Reply::Mode::Echo) reply.body = req.body;
     if (reply.mode == Reply::Mode::CutBody) {
         std::string part = reply.body;
         res.set_content_provider(reply.announced_length, reply.content_type,

@@ -52,7 +52,7 @@ struct RecordedRequest {
 
 /// What the server answers to one request.
 struct Reply {
-    enum class Mode { Whole, CutBody, Hang, Drop };
+    enum class Mode { Whole, CutBody, Hang, Drop, Echo };
 
     int status = 200;
     std::string body;
@@ -67,6 +67,8 @@ struct Reply {
     static Reply text(int status, std::string body, std::string content_type = "text/html; charset=utf-8");
     /// No body at all (204, or any status with nothing to say).
     static Reply empty(int status);
+    /// The request's own body, as JSON: a server that answers a save with the record saved.
+    static Reply echo(int status);
     static Reply redirect(int status, std::string location);
     /// Announces `announced_length` bytes, sends `first_part`, then closes the connection.
     static Reply cut_body(int status, std::string first_part, std::size_t announced_length);

@@ -479,6 +479,9 @@ template <DeclaredForm D>
                                          // in), or what was sent with the id the server kept.
                                          if (const auto* saved = saved_record<typename D::Record>(m)) {
                                              D::list(a).confirm(*saved);
+                                             // The form on that record shows it, but for what was typed.
+                                             if (D::form(a).editing_id == saved->id)
+                                                 fill_declared<D>(a, saved->id, FillMode::KeepEdits);
                                              return true;
                                          }
                                          typename D::Record r = sent;
