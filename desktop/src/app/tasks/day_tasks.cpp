@@ -4,6 +4,7 @@
 
 #include "api/calls.hpp"
 #include "api/endpoints/paths.hpp"
+#include "app/tasks/saved_reply.hpp"
 #include "json/codec.hpp"
 #include "app/message/day_planning.hpp"
 #include "app/message/records.hpp"
@@ -209,7 +210,7 @@ WriteJob task_save_incident(Client c, Incident record, bool existing) {
         // A server that leaves the id out of its reply keeps the one sent.
         if (reply->id.is_nil()) return RecordSaved{"incidents", "Incident enregistré", record.id};
         const Uuid id = reply->id;
-        return RecordSaved{"incidents", "Incident enregistré", id, std::any(std::move(*reply))};
+        return RecordSaved{"incidents", "Incident enregistré", id, saved_reply(std::move(*reply))};
     });
 }
 

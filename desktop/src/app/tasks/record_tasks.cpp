@@ -12,6 +12,7 @@
 #include "app/message/payroll.hpp"
 #include "app/message/records.hpp"
 #include "app/message/results.hpp"
+#include "app/tasks/saved_reply.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/settings_tasks.hpp"
 #include "app/tasks/task_log.hpp"
@@ -33,7 +34,7 @@ WriteJob save_record(std::string name, Client c, std::string resource, T record,
         // A server that leaves the id out of its reply keeps the one sent.
         if (reply->id.is_nil()) return RecordSaved{resource, text, record.id};
         const Uuid id = reply->id;
-        return RecordSaved{resource, text, id, std::any(std::move(*reply))};
+        return RecordSaved{resource, text, id, saved_reply(std::move(*reply))};
     });
 }
 

@@ -7,6 +7,7 @@
 #include "api/endpoints/workshop.hpp"
 #include "app/message/results.hpp"
 #include "app/message/workshop.hpp"
+#include "app/tasks/saved_reply.hpp"
 #include "app/tasks/task_log.hpp"
 
 namespace melvora::app {
@@ -25,7 +26,7 @@ WriteJob workshop_save_record(std::string name, Client c, std::string resource, 
         // A server that leaves the id out of its reply keeps the one sent.
         if (reply->id.is_nil()) return WorkshopSaved{form, text, std::optional<Uuid>(record.id)};
         const Uuid id = reply->id;
-        return WorkshopSaved{form, text, std::optional<Uuid>(id), std::any(std::move(*reply))};
+        return WorkshopSaved{form, text, std::optional<Uuid>(id), saved_reply(std::move(*reply))};
     });
 }
 

@@ -26,6 +26,7 @@
 #include "app/state/app.hpp"
 #include "app/state/record_list.hpp"
 #include "app/update/form_text.hpp"
+#include "app/update/load_helpers.hpp"
 #include "app/update/record_writes.hpp"
 #include "text/format.hpp"
 
@@ -304,6 +305,19 @@ void fill_declared(App& app, const std::optional<Uuid>& id, FillMode mode = Fill
     if (mode == FillMode::Whole) app.open_form(D::key);
 }
 
+/// A save of the form accepted (its instance still open): a new record's form takes the id the
+/// server kept, what the save sent is settled, and the fields not typed since show the record as
+/// the server saved it. True when the form took the id of the record it created.
+template <DeclaredForm D>
+bool adopt_declared(App& app, const Uuid& id, const Message& m) {
+    auto& f = D::form(app);
+    const bool created = !f.editing_id && !id.is_nil();
+    if (created) f.editing_id = id;
+    settle_sent(f.edited, m);
+    if (f.editing_id == id && D::list(app).find(id)) fill_declared<D>(app, id, FillMode::KeepEdits);
+    return created;
+}
+
 /// A delete of the record `id` asked: the form showing it empties for a new record. A delete that
 /// waited for another write of its record is asked again: the form the user moved on to stays.
 template <DeclaredForm D>
@@ -479,9 +493,6 @@ template <DeclaredForm D>
                                          // in), or what was sent with the id the server kept.
                                          if (const auto* saved = saved_record<typename D::Record>(m)) {
                                              D::list(a).confirm(*saved);
-                                             // The form on that record shows it, but for what was typed.
-                                             if (D::form(a).editing_id == saved->id)
-                                                 fill_declared<D>(a, saved->id, FillMode::KeepEdits);
                                              return true;
                                          }
                                          typename D::Record r = sent;

@@ -137,7 +137,7 @@ void adopt_saved_id(App& app, const std::string& resource, const Uuid& id, const
         if (!form.editing_id && !id.is_nil()) form.editing_id = id;
         settle_sent(form.edited, m);
     };
-    if (with_declared_form(resource, [&]<class D>() { adopt(D::form(app)); })) return;
+    if (with_declared_form(resource, [&]<class D>() { (void)adopt_declared<D>(app, id, m); })) return;
     if (resource != "users") return;
     // The password that went with the save is not kept on screen; one typed since stays.
     const EditedFields& account = app.user_account_form.edited;

@@ -324,19 +324,18 @@ Task update_workshop(App& app, Message m) {
                 // confirmation; a record form that was filled again since never gets here.
                 if (!x.result) return Task::none();
                 const std::optional<Uuid>& id = *x.result;
-                const auto adopt = [&](auto& f) {
-                    const bool created = id && !f.editing_id;
-                    if (created) f.editing_id = *id;
-                    settle_sent(f.edited, m);
-                    return created;
-                };
                 switch (x.form) {
                     case WorkshopForm::WorkOrder:
                         // The order just created opens its parts block.
-                        if (adopt(app.work_order_form) && app.api) return task_load_work_order_parts(app.api, *id);
+                        if (id && adopt_declared<WorkOrderDecl>(app, *id, m) && app.api)
+                            return task_load_work_order_parts(app.api, *id);
                         break;
-                    case WorkshopForm::MaintenancePlan: adopt(app.maintenance_plan_form); break;
-                    case WorkshopForm::Part: adopt(app.part_form); break;
+                    case WorkshopForm::MaintenancePlan:
+                        if (id) (void)adopt_declared<MaintenancePlanDecl>(app, *id, m);
+                        break;
+                    case WorkshopForm::Part:
+                        if (id) (void)adopt_declared<PartDecl>(app, *id, m);
+                        break;
                     case WorkshopForm::CheckList: break;
                 }
                 return Task::none();
