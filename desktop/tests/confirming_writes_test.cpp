@@ -290,11 +290,14 @@ void run_case(Screen screen, const Case& c, Notes& notes, std::set<Screen>& writ
         EXPECT_EQ(twice.ask(c.request), 0u) << where << ": asked again while the first is out, it was sent";
         std::size_t later = twice.deliver(*twice.write_reply());
         later += twice.deliver_all();
+        EXPECT_LE(later, 1u) << where << ": asked again while the first was out, it went " << later << " times after";
         if (later == 0) {
+            // Not kept: asked again, it goes once, or not at all when what it saved is closed
+            // (a new line's form closes with its save).
             later = twice.ask(c.request);
             twice.deliver_all();
+            EXPECT_LE(later, 1u) << where << ": asked again, it went " << later << " times once the first landed";
         }
-        EXPECT_EQ(later, 1u) << where << ": asked again, it went " << later << " time(s) once the first landed";
     }
 
     Client accepted(first);
@@ -309,6 +312,21 @@ void run_case(Screen screen, const Case& c, Notes& notes, std::set<Screen>& writ
         const std::size_t later = accepted.deliver_all();
         EXPECT_EQ(later, 1u) << where << ": the next write went " << later << " time(s) once the read landed";
     } else {
+        // What the acceptance confirmed stays unread; the other reads it started (figures the
+        // server derives from it: a statement, due dates, a total) land.
+        const auto& confirmed = context.confirm->channels;
+        for (bool more = true; more;) {
+            more = false;
+            for (std::size_t i = 0; i < accepted.pending.size(); ++i) {
+                const Message& m = accepted.pending[i];
+                const std::optional<std::string> channel = m.context() ? App::read_channel(*m.context(), m) : std::nullopt;
+                if (channel && std::find(confirmed.begin(), confirmed.end(), *channel) == confirmed.end()) {
+                    accepted.deliver(i);
+                    more = true;
+                    break;
+                }
+            }
+        }
         Client reloaded(accepted);
         reloaded.deliver_all();
         if (const auto diff = difference(shown(accepted.app), shown(reloaded.app)))
@@ -316,8 +334,8 @@ void run_case(Screen screen, const Case& c, Notes& notes, std::set<Screen>& writ
     }
 }
 
-// Every confirming write found on every screen: it names its record, a second ask waits for it
-// and then goes once, and its acceptance is the base at once (or its record's next write waits for
+// Every confirming write found on every screen: it names its record, a second ask sends nothing
+// while it is out and at most once after, and its acceptance is the base at once (or its record's next write waits for
 // a read started after it).
 TEST(ConfirmingWrites, EveryConfirmingWriteIsTheBaseOfTheNextOnItsRecord) {
     // A request that opens a file dialog fails at once instead of waiting for a user.

@@ -145,8 +145,9 @@ std::vector<ItemCase> item_cases() {
          "driver", std::nullopt, note_saved, "PUT", kItemPut, {kDupontSent, kNoteSent}},
         {"dropped on DUPONT's lane, then a note", [](Rig&) { return Message{PlanningItemDropped{bid(kDupont), bid(kItem)}}; },
          "driver", std::nullopt, note_saved, "PUT", kItemPut, {kDupontSent, kNoteSent}},
+        // The station's conflicts are the server's: the note waits for the plan read after it.
         {"\"Affecter\" DUPONT, then a note", [](Rig&) { return Message{AssignReplacement{bid(kItem), bid(kDupont)}}; },
-         "driver", std::nullopt, note_saved, "PUT", kItemPut, {kDupontSent, kNoteSent}},
+         "driver", assigned, note_saved, "PUT", kItemPut, {kDupontSent, kNoteSent}},
         {"a note saved, then dropped on DUPONT's lane", note_saved, "notes", std::nullopt,
          [](Rig&) { return Message{PlanningItemDropped{bid(kDupont), bid(kItem)}}; }, "PUT", kItemPut, {kDupontSent, kNoteSent}},
         {"drivers assigned automatically, then a note", [](Rig&) { return Message{AutoAssignDrivers{}}; }, "", assigned,

@@ -397,6 +397,8 @@ struct MapSaved {
     std::optional<Uuid> record{};
     /// A link's travel time as the server set it (a time put back to the network's rules).
     std::optional<MapLinkDto> link{};
+    /// A new line as the server made it.
+    std::optional<MapLineDto> line{};
     [[nodiscard]] WriteOutcome outcome() const {
         if (!result) return WriteOutcome::failed(result.error());
         return WriteOutcome::done(*result);

@@ -44,6 +44,12 @@ struct Confirm {
     [[nodiscard]] static Confirm after_read(std::vector<std::string> channels) {
         return Confirm{std::move(channels), {}, {}, true};
     }
+    /// A patch shown at once whose record's next writes still wait for a read of `channels`
+    /// started after the acceptance: the server derives more from the write (the day's conflicts).
+    [[nodiscard]] Confirm and_read() && {
+        awaits_read = true;
+        return std::move(*this);
+    }
 };
 
 /// The parts of the working context a reply can depend on; combined with `|`.

@@ -221,10 +221,10 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
         if (c.confirm->refused) c.confirm->refused(*this);
         return;
     }
-    if (c.confirm->awaits_read) {
+    // The record's next writes wait for a read started after now; what it can show at once, a
+    // patch with it shows (what the server derives comes with the read).
+    if (c.confirm->awaits_read)
         for (const std::string& record : c.records) replies.records_awaiting[record] = {c.confirm->channels, replies.next_token};
-        return;
-    }
     if (!c.confirm->apply || !c.confirm->apply(*this, m)) return;
     // The reads of the record started before now hold it as it was: they are late.
     const std::uint64_t at = replies.next_token++;

@@ -401,7 +401,8 @@ WriteJob task_save_line(Client c, Uuid network_id, std::optional<Uuid> line_id, 
         if (!line_id) {
             auto made = api::post_json<MapLineDto>(*c, id_path("api/networks/", network_id, "/lines"), line);
             if (!made) return MapSaved{MapSave::Line, failure(std::move(made).error())};
-            return MapSaved{MapSave::Line, std::string("Ligne enregistrée"), made->id};
+            const Uuid id = made->id;
+            return MapSaved{MapSave::Line, std::string("Ligne enregistrée"), id, std::nullopt, std::move(*made)};
         }
         return saved(MapSave::Line, api::send_json_no_content(*c, "PUT", id_path("api/lines/", *line_id), line),
                      "Ligne enregistrée", line_id);

@@ -241,7 +241,8 @@ template <auto FM, auto RM>
 /// - `check(app, record, reader)`: what the fields alone cannot tell (true: the record may go);
 /// - `save(app, record, existing)`: the write, a PUT when the form holds the record's id;
 /// - `load(app)`: a load of the collection;
-/// - optionally `refusal`, the lead of the warning when a field does not read.
+/// - optionally `refusal`, the lead of the warning when a field does not read, and
+///   `confirmed(app, record)`, what else an accepted record changes of the loaded data.
 template <class D>
 concept DeclaredForm = requires(App& app, const App& capp, typename D::Record r, FormReader& in) {
     typename D::FormType;
@@ -491,12 +492,11 @@ template <DeclaredForm D>
                                      [sent = *body](App& a, const Message& m) {
                                          // The record the server saved (its version, what it filled
                                          // in), or what was sent with the id the server kept.
-                                         if (const auto* saved = saved_record<typename D::Record>(m)) {
-                                             D::list(a).confirm(*saved);
-                                             return true;
-                                         }
                                          typename D::Record r = sent;
-                                         if (const Uuid* kept = saved_id(m)) r.id = *kept;
+                                         if (const auto* saved = saved_record<typename D::Record>(m)) r = *saved;
+                                         else if (const Uuid* kept = saved_id(m)) r.id = *kept;
+                                         // What else the declaration keeps of the record (a statement's line).
+                                         if constexpr (requires { D::confirmed(a, r); }) D::confirmed(a, r);
                                          D::list(a).confirm(std::move(r));
                                          return true;
                                      });

@@ -184,6 +184,20 @@ std::string SubcontractorDecl::name(const Subcontractor& c) { return c.name; }
 Subcontractor SubcontractorDecl::fresh(const App&) { return {}; }
 SubcontractorForm SubcontractorDecl::blank(const App&) { return {}; }
 bool SubcontractorDecl::check(App&, Subcontractor&, FormReader&) { return true; }
+void SubcontractorDecl::confirmed(App& app, const Subcontractor& s) {
+    // The month's statement has a line for every subcontractor: a new one's, with nothing yet.
+    SubcontractingDto* statement = app.get(app.subcontracting_statement);
+    if (!statement) return;
+    for (SubcontractTotalDto& line : statement->totals)
+        if (line.subcontractorId == s.id) {
+            line.subcontractor = s.name;
+            return;
+        }
+    SubcontractTotalDto line;
+    line.subcontractorId = s.id;
+    line.subcontractor = s.name;
+    statement->totals.push_back(std::move(line));
+}
 WriteJob SubcontractorDecl::save(const App& app, Subcontractor c, bool existing) {
     return task_save_subcontractor(app.api, std::move(c), existing);
 }

@@ -70,6 +70,7 @@ struct SubcontractorDecl {
     using Delete = DeleteSubcontractor;
     static constexpr std::string_view key = "subcontractors";
     static constexpr std::string_view kind = "Sous-traitant";
+    static void confirmed(App& app, const Subcontractor& s);
 };
 struct SegmentDecl {
     MELVORA_DECLARED_FORM(Segment, SegmentForm);

@@ -46,8 +46,9 @@ Task day_plan_arrived(App& app) {
 /// accepted, the loaded plan holds it at once, so the item's next write (a drop, "Affecter", the
 /// panel's save) starts from it.
 Task write_override(App& app, const Confirms& op, const Uuid& item, SegmentOverrideInput body,
-                    std::optional<Within> panel = std::nullopt) {
+                    std::optional<Within> panel = std::nullopt, bool server_derives = false) {
     Confirm confirm = override_confirmed(item, body);
+    if (server_derives) confirm = std::move(confirm).and_read();
     const Within w = panel.value_or(Within{}).in(Scope::Day).on_record(item_record(app.selected_date, item));
     return app.start_write(task_save_segment_override(app.api, app.selected_date, item, std::move(body), panel.has_value()), op,
                            std::move(confirm), w);
@@ -58,7 +59,8 @@ Task assign_replacement(App& app, const AssignReplacement& x) {
     const CirculationDto* c = app.day_plan ? find_circulation(*app.day_plan, x.segment_id) : nullptr;
     // Sending would clear the item's vehicle and notes on the server.
     if (!c) return warn_item_gone(app);
-    return write_override(app, x.op(), x.segment_id, assign_driver_body(*c, x.driver_id));
+    // The station's conflicts and counts are the server's: the item's next write waits for them.
+    return write_override(app, x.op(), x.segment_id, assign_driver_body(*c, x.driver_id), std::nullopt, true);
 }
 
 /// The item panel's form: opened anew each time it is filled for an item or closed.

@@ -704,6 +704,19 @@ Confirm confirming_line(const Uuid& id, const LineInput& in) {
     });
 }
 
+/// A new line as the server made it joins the loaded map.
+Confirm confirming_new_line() {
+    return confirming_map([](NetworkMapDto& map, const Message& m) {
+        const auto* saved = m.get_if<MapSaved>();
+        if (!saved || !saved->line || saved->line->id.is_nil() || by_id(map.lines, saved->line->id)) return false;
+        map.lines.push_back(*saved->line);
+        return true;
+    });
+}
+
+/// The network's travel-time rules: their saves and recomputations wait for each other.
+std::string travel_rules_record(const Uuid& network) { return "travel-time-rules:" + network.to_string(); }
+
 /// The rules as saved: the loaded rules at once; a rules load started before is late.
 Confirm confirming_rules(const TravelTimeRulesDto& rules) {
     return Confirm::patch({Message::channel_of<TravelTimeRulesLoaded>()}, [rules](App& app, const Message&) {
@@ -1381,9 +1394,10 @@ Task update_map(App& app, Message m) {
                                                                                                    : std::string("Nouvelle ligne");
                 const std::optional<Uuid> id = app.line_form->id;
                 Within w = map_save_within(app, MapSave::Line, std::move(record));
+                // A new line: the network's lines wait for it, and the map takes the line the server made.
                 if (!id)
-                    return app.start_write(task_save_line(app.api, *app.selected_network, id, std::move(in)),
-                                           Creates::of(x.op().text()), std::move(w));
+                    return app.start_write(task_save_line(app.api, *app.selected_network, id, std::move(in)), x.op(),
+                                           confirming_new_line(), w.on_record(line_record(Uuid{})));
                 Confirm confirm = confirming_line(*id, in);
                 return app.start_write(task_save_line(app.api, *app.selected_network, id, std::move(in)), x.op(),
                                        std::move(confirm), w.on_record(line_record(*id)));
@@ -1580,8 +1594,9 @@ Task update_map(App& app, Message m) {
                 TravelTimeRulesDto rules = typed_rules(app, r);
                 if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
                 Confirm confirm = confirming_rules(rules);
+                const std::string record = travel_rules_record(*app.selected_network);
                 return app.start_write(task_save_travel_time_rules(app.api, *app.selected_network, std::move(rules)), x.op(),
-                                       std::move(confirm), map_save_within(app, MapSave::TravelTimeRules));
+                                       std::move(confirm), map_save_within(app, MapSave::TravelTimeRules).on_record(record));
             },
             [&](RecomputeTravelTimes& x) {
                 if (!app.api || !app.selected_network || !rules_loaded(app)) return Task::none();
@@ -1590,8 +1605,9 @@ Task update_map(App& app, Message m) {
                 if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
                 Confirm confirm = confirming_rules(rules);
                 const bool overwrite = app.edit(app.travel_time_form).overwrite_imported_times;
+                const std::string record = travel_rules_record(*app.selected_network);
                 return app.start_write(task_recompute_travel_times(app.api, *app.selected_network, std::move(rules), overwrite),
-                                       x.op(), std::move(confirm), map_save_within(app, MapSave::TravelTimeRules));
+                                       x.op(), std::move(confirm), map_save_within(app, MapSave::TravelTimeRules).on_record(record));
             },
             [&](MapSaved& x) {
                 // The toast and the reload came with its outcome; on a refusal what was typed stays
