@@ -5,6 +5,8 @@
 #include "app/tasks/block_tasks.hpp"
 #include "test_ids.hpp"
 #include "theme/palette.hpp"
+#include "ui/testing/recording_renderer.hpp"
+#include "ui/testing/view_tester.hpp"
 #include "views/blocks/blocks_screen.hpp"
 #include "views/blocks/boards.hpp"
 #include "views/blocks/time_board.hpp"
@@ -203,6 +205,34 @@ TEST(BoardDrawing, LabelsTooltipsHoursAndLineColours) {
     EXPECT_EQ(trip_colour(std::string("#ffffff"), dark), (ui::Color{1, 1, 1, 1}));
     EXPECT_EQ(trip_colour(std::string("bleu"), light).r, light.accent.r);
     EXPECT_EQ(trip_colour(std::nullopt, light).a, 1);
+}
+
+// A row's title and detail longer than the label column are cut with "…" to its width, rather than
+// drawn over the bars.
+TEST(BoardDrawing, ALongTitleAndDetailAreCutToTheLabelColumn) {
+    VehicleBlockDto b;
+    b.id = id(1);
+    b.code = "V05" + std::string(300, 'x');
+    b.trips.push_back(trip(1, 25500, 27300));
+    const std::vector<VehicleBlockDto> rows{b};
+    VehicleBlockBoard board;
+    board.rows = &rows;
+    board.palette = theme::dark_palette();
+    const ui::Rect bounds{0, 0, 1169, 400};
+    ui::testing::ViewTester tester{ui::space(), {200, 200}};
+    ui::testing::RecordingRenderer rec{tester.context().renderer()};
+    ui::canvas::Frame frame{rec, bounds, 1.0f};
+    board.draw(TimelineBoardState{}, frame, ui::Theme{}, bounds, ui::Cursor::at({-1, -1}));
+    const float column = board.geometry(bounds, 0).label;
+    bool title = false;
+    for (const auto& t : rec.texts) {
+        if (!t.text.starts_with("V05")) continue;
+        title = true;
+        EXPECT_TRUE(t.text.ends_with("…")) << t.text;
+        EXPECT_LE(10 + tester.context().renderer().measure_text(t.text, 11.5f, 1.2f, 1e9f, ui::Wrapping::None).width, column)
+            << t.text;
+    }
+    EXPECT_TRUE(title) << "the row's title is drawn";
 }
 
 TEST(BlockPanelRules, ForcedReturnsIssuesBatteryAndWidths) {

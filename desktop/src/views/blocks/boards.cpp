@@ -184,8 +184,9 @@ void TimeBoard<Row>::draw(const TimelineBoardState& s, cv::Frame& f, const ui::T
         board_line(f, {0, y + kTimeBoardRow}, {w, y + kTimeBoardRow}, p.border, 1);
         R::body(f, g, r, y, p, local, tooltip);
         f.fill_rectangle({0, y}, {L, 35}, sel ? p.accent_soft : p.surface_raised);
-        board_text(f, R::title(r), {10, y + 5}, R::flagged(r) ? p.danger : p.text, 11.5f);
-        board_text(f, R::detail(r), {10, y + 19}, p.text_faint, 9.5f);
+        // The label column holds the row's title and detail, cut with "…" to its width.
+        board_text(f, f.cut_text(R::title(r), 11.5f, L - 14), {10, y + 5}, R::flagged(r) ? p.danger : p.text, 11.5f);
+        board_text(f, f.cut_text(R::detail(r), 9.5f, L - 14), {10, y + 19}, p.text_faint, 9.5f);
     }
     draw_board_front(f, g, p, R::kHeading + std::to_string(n) + ")", tooltip, local, R::kTipMin, R::kTipMax);
 }
