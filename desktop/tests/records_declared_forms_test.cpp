@@ -8,6 +8,7 @@
 
 #include "app/update/declared_forms.hpp"
 #include "app_test_support.hpp"
+#include "declared_form_cases.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
 
@@ -19,15 +20,7 @@ using testing::Reply;
 const Uuid kRecord = test::numbered_uuid(1, 0xd1);
 const Uuid kCreated = test::numbered_uuid(2, 0xd1);
 
-/// The fields a user types free text into (no format to read back): the generic edits go there.
-template <DeclaredForm D>
-std::vector<std::string_view> free_text_keys() {
-    std::vector<std::string_view> keys;
-    for (const auto& f : D::fields())
-        if (f.kind == FormField<typename D::Record, typename D::FormType>::Kind::Text && f.caption.empty())
-            keys.push_back(f.key);
-    return keys;
-}
+using test::free_text_keys;
 
 /// A record of the collection, its free text fields read from "Initiale" (or the text given for
 /// the field in `texts`) through the declaration.

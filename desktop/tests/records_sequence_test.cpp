@@ -19,6 +19,7 @@
 #include "api/endpoints/lists.hpp"
 #include "app/update/declared_forms.hpp"
 #include "app/update/record_writes.hpp"
+#include "declared_form_cases.hpp"
 #include "sequence_rig.hpp"
 
 namespace melvora::app {
@@ -53,15 +54,7 @@ std::vector<Step> draw(std::uint32_t seed, std::size_t length) {
     return steps;
 }
 
-/// The fields of a form the user types free text into (no format to read back).
-template <DeclaredForm D>
-std::vector<std::string> free_text_keys() {
-    std::vector<std::string> keys;
-    for (const auto& f : D::fields())
-        if (f.kind == FormField<typename D::Record, typename D::FormType>::Kind::Text && f.caption.empty())
-            keys.emplace_back(f.key);
-    return keys;
-}
+using test::free_text_keys;
 
 /// The text the form shows of `key` for the record `r`, filled through the declaration.
 template <DeclaredForm D>

@@ -208,8 +208,7 @@ WriteJob task_save_incident(Client c, Incident record, bool existing) {
                               : api::post_json<Incident>(*c, "api/incidents", record);
         if (!reply) return RecordSaved{"incidents", "Incident enregistré", failure(std::move(reply).error())};
         // A server that leaves the id out of its reply keeps the one sent.
-        if (reply->id.is_nil()) return RecordSaved{"incidents", "Incident enregistré", record.id};
-        const Uuid id = reply->id;
+        const Uuid id = reply->id.is_nil() ? record.id : reply->id;
         return RecordSaved{"incidents", "Incident enregistré", id, saved_reply(std::move(*reply))};
     });
 }

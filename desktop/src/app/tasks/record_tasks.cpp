@@ -32,8 +32,7 @@ WriteJob save_record(std::string name, Client c, std::string resource, T record,
                               : api::post_json<T>(*c, "api/" + resource, record);
         if (!reply) return RecordSaved{resource, text, failure(std::move(reply).error())};
         // A server that leaves the id out of its reply keeps the one sent.
-        if (reply->id.is_nil()) return RecordSaved{resource, text, record.id};
-        const Uuid id = reply->id;
+        const Uuid id = reply->id.is_nil() ? record.id : reply->id;
         return RecordSaved{resource, text, id, saved_reply(std::move(*reply))};
     });
 }

@@ -24,8 +24,7 @@ WriteJob workshop_save_record(std::string name, Client c, std::string resource, 
                               : api::post_json<T>(*c, "api/" + resource, record);
         if (!reply) return WorkshopSaved{form, text, failure(std::move(reply).error())};
         // A server that leaves the id out of its reply keeps the one sent.
-        if (reply->id.is_nil()) return WorkshopSaved{form, text, std::optional<Uuid>(record.id)};
-        const Uuid id = reply->id;
+        const Uuid id = reply->id.is_nil() ? record.id : reply->id;
         return WorkshopSaved{form, text, std::optional<Uuid>(id), saved_reply(std::move(*reply))};
     });
 }

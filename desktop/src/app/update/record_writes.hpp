@@ -1,8 +1,10 @@
 #pragma once
 // Saves and deletes of the record collections (drivers, vehicles, … establishments, users).
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/message/op_key.hpp"
 #include "app/runtime/reply_context.hpp"
@@ -37,5 +39,16 @@ struct Message;
 [[nodiscard]] Task delete_record(App& app, const Deletes& op, std::string resource, const Uuid& id, std::string text);
 /// The same under the key "{resource}.delete".
 [[nodiscard]] Task delete_record(App& app, std::string resource, const Uuid& id, std::string text);
+
+/// An accepted delete of the board row `id` (a vehicle block, a duty): the row leaves `rows` and
+/// its trips join `loose`. False when no row has that id.
+template <class Row, class Trip>
+bool take_off_board(std::vector<Row>& rows, std::vector<Trip>& loose, const Uuid& id) {
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.id == id; });
+    if (it == rows.end()) return false;
+    loose.insert(loose.end(), it->trips.begin(), it->trips.end());
+    rows.erase(it);
+    return true;
+}
 
 }  // namespace melvora::app

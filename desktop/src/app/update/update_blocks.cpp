@@ -230,14 +230,7 @@ Task update_blocks(App& app, Message m) {
             app.selected_block.reset();
             // Accepted, the block leaves the board and its trips wait to be placed again.
             Confirm gone = Confirm::patch(board_channel(), [id = x.id](App& a, const Message&) {
-                if (!a.block_board) return false;
-                auto& blocks = a.block_board->blocks;
-                auto it = std::find_if(blocks.begin(), blocks.end(), [&](const VehicleBlockDto& b) { return b.id == id; });
-                if (it == blocks.end()) return false;
-                auto& loose = a.block_board->unassigned;
-                loose.insert(loose.end(), it->trips.begin(), it->trips.end());
-                blocks.erase(it);
-                return true;
+                return a.block_board && take_off_board(a.block_board->blocks, a.block_board->unassigned, id);
             });
             return app.start_write(task_delete_vehicle_block(app.api, x.id), x.op(),
                                    Within{}.on_record(block_record(x.id)).confirming(std::move(gone)));

@@ -176,14 +176,7 @@ Task update_duties(App& app, Message m) {
             app.selected_duty.reset();
             // Accepted, the duty leaves the board and its trips are no longer covered.
             Confirm gone = Confirm::patch(duty_board_channel(), [id = x.id](App& a, const Message&) {
-                if (!a.duty_board) return false;
-                auto& duties = a.duty_board->duties;
-                auto it = std::find_if(duties.begin(), duties.end(), [&](const DutyDto& d) { return d.id == id; });
-                if (it == duties.end()) return false;
-                auto& uncovered = a.duty_board->uncovered;
-                uncovered.insert(uncovered.end(), it->trips.begin(), it->trips.end());
-                duties.erase(it);
-                return true;
+                return a.duty_board && take_off_board(a.duty_board->duties, a.duty_board->uncovered, id);
             });
             return app.start_write(task_delete_driver_duty(app.api, x.id), x.op(),
                                    Within{}.on_record(duty_record(x.id)).confirming(std::move(gone)));
