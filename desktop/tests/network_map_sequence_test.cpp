@@ -71,8 +71,10 @@ struct Run : test::SequenceRig {
         return n;
     }
     bool save_waits(const Uuid& id) const {
-        const auto it = h.app.replies.waiting.find("stop:" + id.to_string());
-        return it != h.app.replies.waiting.end() && !it->second.empty();
+        const std::string record = "stop:" + id.to_string();
+        return std::any_of(h.app.replies.waiting.begin(), h.app.replies.waiting.end(), [&](const WaitingWrite& w) {
+            return std::find(w.within.records.begin(), w.within.records.end(), record) != w.within.records.end();
+        });
     }
     /// Hands the `i`th reply over; a save that waited and went then sent what the form holds.
     void hand_over(std::size_t i) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/runtime/sent_edits.hpp"
+#include "app/runtime/write_job.hpp"
 #include "util/uuid.hpp"
 
 namespace melvora::app {
@@ -110,6 +111,8 @@ struct ReplyContext {
     std::shared_ptr<const Confirm> confirm;
     /// The records the write carries (`Within::on_record`): the other writes of each wait for this one.
     std::vector<std::string> records;
+    /// The write waited for its records: its toast names its record.
+    bool waited = false;
 
     /// Fills what this context does not hold yet from `more` (the outer stamp never overrides).
     void merge(const ReplyContext& more);
@@ -168,6 +171,29 @@ private:
     std::string write_key;
 };
 
+/// What a write's press makes of the data when it is sent: the job with its body, and what its
+/// acceptance makes of the loaded data.
+struct BuiltWrite {
+    WriteJob job;
+    std::optional<Confirm> confirm;
+};
+/// A write as its press made it: its records and edits are captured by value, its body built from
+/// its records' base when it is sent (at once, or once its records are free). Nothing: the record
+/// is no longer there to build on (the build says so).
+using WriteBuild = std::function<std::optional<BuiltWrite>(App&)>;
+
+/// A write asked while one of its records was busy, kept as its press made it.
+struct WaitingWrite {
+    /// Its operation key, what it is started within and its context at the press (session,
+    /// scope values, form instance): it is sent for those, whatever is shown by then.
+    std::string key;
+    WriteBuild build;
+    Within within;
+    ReplyContext press;
+    /// The record it waits on, as the waiting line and its toast name it.
+    std::string name;
+};
+
 /// A new record as its form's create sent it. While its reply is on its way when the session
 /// ends, the form keeps it: the collection loaded in a later session tells whether the server
 /// made the record.
@@ -224,11 +250,14 @@ struct ReplyBook {
         bool told = false;
     };
     std::map<std::string, AwaitedRead, std::less<>> records_awaiting;
-    /// A write was asked while its record was busy: the request waits (`App::update` keeps it).
+    /// A save was asked before the load that tells what became of its form's create: the request
+    /// waits for that load (`App::update` keeps it).
     std::string deferred_record;
-    /// Writes asked while another write of their record was in flight (or waited for a read), by
-    /// record key, in the order asked: each is asked again once its record is free.
-    std::map<std::string, std::vector<std::shared_ptr<const Message>>, std::less<>> waiting;
+    /// Such saves, by record key: each is asked again once its load has landed.
+    std::map<std::string, std::vector<std::shared_ptr<const Message>>, std::less<>> waiting_requests;
+    /// Writes asked while a write of one of their records was in flight (or waited for a read), or
+    /// while a write of their key was: in the order asked, each sent once its records are free.
+    std::vector<WaitingWrite> waiting;
     /// The last create of each declared form, by form key; kept over the session's end while its
     /// reply had not come.
     std::map<std::string, SentCreate, std::less<>> creates;

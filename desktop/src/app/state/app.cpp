@@ -198,12 +198,14 @@ namespace {
 std::string unsent_writes(App& app) {
     std::vector<std::string> names;
     std::size_t others = 0;
-    for (const auto& [record, requests] : app.replies.waiting) {
+    for (const auto& [record, requests] : app.replies.waiting_requests) {
         if (requests.empty()) continue;
         const std::string name = declared_record_name(app, record);
         if (name.empty()) others += requests.size();
         else if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
+    for (const WaitingWrite& w : app.replies.waiting)
+        if (std::find(names.begin(), names.end(), w.name) == names.end()) names.push_back(w.name);
     std::string text;
     for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
     if (others > 0) {
@@ -498,6 +500,10 @@ Task App::update(Message message) {
     if (!ended)
         if (std::optional<WriteOutcome> outcome = message.write_outcome()) {
             if (outcome->what.empty() && context) outcome->what = context->what;
+            // A write that waited for its record says which record it was.
+            if (context && context->waited && !outcome->what.empty() && !outcome->toast.empty() &&
+                !outcome->toast.starts_with(outcome->what))
+                outcome->toast = outcome->what + " : " + outcome->toast;
             // The accepted record is the base before anything reloads or settles.
             if (context && context->confirm) confirm_write(*context, message, *outcome);
             settled = settle_write(*outcome, why.has_value());
@@ -525,13 +531,13 @@ Task App::update(Message message) {
         replies.applying = 0;
         if (!replies.deferred_record.empty()) {
             if (request) {
-                replies.waiting[replies.deferred_record].push_back(std::make_shared<const Message>(std::move(*request)));
+                replies.waiting_requests[replies.deferred_record].push_back(std::make_shared<const Message>(std::move(*request)));
                 tell_awaited_read(replies.deferred_record);
             }
             replies.deferred_record.clear();
         }
     }
-    if (record_freed && !replies.waiting.empty()) task = Task::batch({std::move(task), ask_waiting_writes()});
+    if (record_freed && (!replies.waiting.empty() || !replies.waiting_requests.empty())) task = Task::batch({std::move(task), ask_waiting_writes()});
     replies.arrived = 0;
     if (!settled.items().empty()) task = Task::batch({std::move(settled), std::move(task)});
     if (settings_changed) task = Task::batch({std::move(task), take_settings_write()});

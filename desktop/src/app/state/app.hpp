@@ -267,6 +267,16 @@ struct App : ScreenState {
     [[nodiscard]] Task start_write(WriteJob job, const Op<E>& op, Within within = {}) {
         return start_keyed(std::move(job), op, std::move(within));
     }
+    /// A write whose body is built from its records' base when it is sent: `build` captures what
+    /// the press asked (the record ids, the typed fields, the shift) and reads nothing of the
+    /// selection or the screen. Sent at once when its records are free, else kept as it is and
+    /// sent once they are, for the context of its press.
+    [[nodiscard]] Task start_write(WriteBuild build, const OpKey& op, Within within = {});
+    /// Whether a write of this key waits for its records (its button says it waits).
+    [[nodiscard]] bool write_waits(std::string_view operation) const;
+    [[nodiscard]] bool write_waits(const OpKey& op) const { return write_waits(std::string_view(op.text())); }
+    /// How a waiting write names its record when its press did not ("Course", "Journée").
+    [[nodiscard]] std::string record_label(std::string_view record) const;
     /// Whether a write of `record` (or of a record around it) is in flight, or its accepted write
     /// waits for a read.
     [[nodiscard]] bool record_busy(std::string_view record) const;
@@ -337,6 +347,14 @@ struct App : ScreenState {
 
 private:
     [[nodiscard]] Task start_keyed(WriteJob job, const OpKey& op, Within within);
+    [[nodiscard]] Task start_built(std::string key, WriteBuild build, Within within);
+    /// Builds the write and starts it with the context of its press.
+    [[nodiscard]] Task send_built(const WriteBuild& build, Within within, ReplyContext press);
+    /// The context a task started now within `within` carries.
+    [[nodiscard]] ReplyContext capture(const Within& within);
+    [[nodiscard]] Task launch(Task task, const Within& within, ReplyContext context);
+    /// A write of one of `records` is out, awaits a read, or waits already: a new one waits behind.
+    [[nodiscard]] bool waits_behind(const std::vector<std::string>& records) const;
     /// A read of `channel` landed: a success frees the records whose accepted writes waited for
     /// it; a failure keeps them waiting, and says so once when a write waits for one of them.
     void read_landed(const std::string& channel, std::uint64_t started, bool succeeded);

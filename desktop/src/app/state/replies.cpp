@@ -89,7 +89,7 @@ std::string App::scope_value(Scope scope) const {
     return {};
 }
 
-Task App::within(Task task, const Within& w) {
+ReplyContext App::capture(const Within& w) {
     ReplyContext context;
     context.session = w.outlives_session ? 0 : replies.session;
     for (Scope one : kScopes)
@@ -102,17 +102,17 @@ Task App::within(Task task, const Within& w) {
         for (Scope one : kScopes)
             if (has_scope(w.scopes, one)) context.form_entries.emplace_back(one, entered_[scope_index(one)]);
     }
+    return context;
+}
+
+Task App::within(Task task, const Within& w) { return launch(std::move(task), w, capture(w)); }
+
+Task App::launch(Task task, const Within& w, ReplyContext context) {
     const bool replies_come = std::any_of(task.items().begin(), task.items().end(),
                                           [](const Task::Item& i) { return i.kind == Task::Item::Kind::Job; });
     // A write with no reply to end it would wait for ever.
     if (!w.write_key.empty() && replies_come) {
         if (writing(w.write_key)) return Task::none();
-        // Another write of one of its records is out: this one is asked again once it has landed.
-        for (const std::string& record : w.records)
-            if (record_busy(record)) {
-                replies.deferred_record = record;
-                return Task::none();
-            }
         const std::uint64_t token = replies.next_token++;
         replies.writes[w.write_key] = token;
         context.write = {w.write_key, token};
@@ -128,13 +128,94 @@ Task App::within(Task task, const Within& w) {
     return task;
 }
 
+namespace {
+
+/// The write built at the press, sent as it is.
+WriteBuild built_at_press(WriteJob job, std::optional<Confirm> confirm) {
+    auto held = std::make_shared<std::optional<BuiltWrite>>(BuiltWrite{std::move(job), std::move(confirm)});
+    return [held](App&) { return std::exchange(*held, std::nullopt); };
+}
+
+/// `key` is `record` or a record inside it ("day:…/item:…" inside "day:…").
+bool inside_record(std::string_view key, std::string_view record) {
+    return key == record || (key.size() > record.size() && key.starts_with(record) && key[record.size()] == '/');
+}
+bool related_records(std::string_view a, std::string_view b) { return inside_record(a, b) || inside_record(b, a); }
+
+}  // namespace
+
 Task App::start_keyed(WriteJob job, const OpKey& op, Within w) {
-    w.write_key = op.text();
-    return within(std::move(job.task_), w);
+    return start_built(op.text(), built_at_press(std::move(job), std::nullopt), std::move(w));
 }
 
 Task App::start_write(WriteJob job, const Confirms& op, Confirm confirm, Within w) {
-    return start_keyed(std::move(job), op, w.confirming(std::move(confirm)));
+    return start_built(op.text(), built_at_press(std::move(job), std::move(confirm)), std::move(w));
+}
+
+Task App::start_write(WriteBuild build, const OpKey& op, Within w) {
+    return start_built(op.text(), std::move(build), std::move(w));
+}
+
+bool App::waits_behind(const std::vector<std::string>& records) const {
+    for (const std::string& record : records) {
+        if (record_busy(record)) return true;
+        for (const WaitingWrite& waiting : replies.waiting)
+            for (const std::string& other : waiting.within.records)
+                if (related_records(record, other)) return true;
+    }
+    return false;
+}
+
+Task App::start_built(std::string key, WriteBuild build, Within w) {
+    w.write_key = std::move(key);
+    // While a write of its key is out (or waits), a second start does nothing: its button waits.
+    if (writing(w.write_key) || write_waits(w.write_key)) return Task::none();
+    if (!waits_behind(w.records)) {
+        ReplyContext now = capture(w);
+        return send_built(build, std::move(w), std::move(now));
+    }
+    // It waits as the press made it: its records, its edits and its context.
+    ReplyContext press = capture(w);
+    std::string name = !w.what.empty() ? w.what : record_label(w.records.front());
+    if (w.what.empty()) w.what = name;
+    for (const std::string& record : w.records) tell_awaited_read(record);
+    replies.waiting.push_back(WaitingWrite{w.write_key, std::move(build), std::move(w), std::move(press), std::move(name)});
+    return Task::none();
+}
+
+Task App::send_built(const WriteBuild& build, Within w, ReplyContext press) {
+    std::optional<BuiltWrite> built = build(*this);
+    if (!built) return Task::none();
+    if (built->confirm) w = w.confirming(std::move(*built->confirm));
+    return launch(std::move(built->job.task_), w, std::move(press));
+}
+
+bool App::write_waits(std::string_view operation) const {
+    return std::any_of(replies.waiting.begin(), replies.waiting.end(), [&](const WaitingWrite& w) { return w.key == operation; });
+}
+
+std::string App::record_label(std::string_view record) const {
+    // The innermost record names it: "day:…/item:…" is the item.
+    if (const auto inside = record.rfind('/'); inside != std::string_view::npos) record = record.substr(inside + 1);
+    static constexpr std::pair<std::string_view, std::string_view> kNouns[] = {
+        {"trip:", "Course"},
+        {"regime:", "Régime"},
+        {"stop:", "Arrêt"},
+        {"link:", "Tronçon"},
+        {"route:", "Itinéraire"},
+        {"line:", "Ligne"},
+        {"day:", "Journée"},
+        {"item:", "Affectation"},
+        {"vehicle-block:", "Journée véhicule"},
+        {"block-trip:", "Course"},
+        {"driver-duty:", "Service agent"},
+        {"duty-trip:", "Course"},
+        {"trip-relief:", "Relève"},
+        {"travel-time-rules:", "Règles réseau"},
+    };
+    for (const auto& [prefix, noun] : kNouns)
+        if (record.starts_with(prefix)) return std::string(noun);
+    return "Modification";
 }
 
 bool App::record_busy(std::string_view record) const {
@@ -151,11 +232,6 @@ bool App::record_busy(std::string_view record) const {
 }
 
 namespace {
-
-/// `key` is `record` or a record inside it ("day:…/item:…" inside "day:…").
-bool inside_record(std::string_view key, std::string_view record) {
-    return key == record || (key.size() > record.size() && key.starts_with(record) && key[record.size()] == '/');
-}
 
 constexpr const char* kAwaitsRead =
     "Modification en attente : les données changées par l'enregistrement précédent n'ont pas pu être relues. "
@@ -177,8 +253,14 @@ void App::read_landed(const std::string& channel, std::uint64_t started, bool su
         }
         // Read from before the write, the data is no base: what waits for the record waits on.
         awaited.failed = true;
-        const bool waits = std::any_of(replies.waiting.begin(), replies.waiting.end(),
-                                       [&](const auto& w) { return !w.second.empty() && inside_record(w.first, it->first); });
+        const bool waits =
+            std::any_of(replies.waiting.begin(), replies.waiting.end(),
+                        [&](const WaitingWrite& w) {
+                            return std::any_of(w.within.records.begin(), w.within.records.end(),
+                                               [&](const std::string& r) { return inside_record(r, it->first); });
+                        }) ||
+            std::any_of(replies.waiting_requests.begin(), replies.waiting_requests.end(),
+                        [&](const auto& w) { return !w.second.empty() && inside_record(w.first, it->first); });
         if (waits && !awaited.told) awaited.told = tell = true;
         ++it;
     }
@@ -199,14 +281,34 @@ void App::tell_awaited_read(std::string_view record) {
 
 Task App::ask_waiting_writes() {
     std::vector<Task> asked;
-    for (auto it = replies.waiting.begin(); it != replies.waiting.end();) {
+    // The saves that waited for a load telling what became of their form's create.
+    for (auto it = replies.waiting_requests.begin(); it != replies.waiting_requests.end();) {
         if (record_busy(it->first)) {
             ++it;
             continue;
         }
         std::vector<std::shared_ptr<const Message>> requests = std::move(it->second);
-        it = replies.waiting.erase(it);
+        it = replies.waiting_requests.erase(it);
         for (const auto& m : requests) asked.push_back(update(Message(*m)));
+    }
+    // In the order asked; one still waiting holds back the later writes of its records.
+    std::vector<std::string> held;
+    for (std::size_t i = 0; i < replies.waiting.size();) {
+        const WaitingWrite& w = replies.waiting[i];
+        bool blocked = writing(w.key);
+        for (const std::string& record : w.within.records) {
+            blocked = blocked || record_busy(record) ||
+                      std::any_of(held.begin(), held.end(), [&](const std::string& h) { return related_records(record, h); });
+        }
+        if (blocked) {
+            held.insert(held.end(), w.within.records.begin(), w.within.records.end());
+            ++i;
+            continue;
+        }
+        WaitingWrite going = std::move(replies.waiting[i]);
+        replies.waiting.erase(replies.waiting.begin() + static_cast<std::ptrdiff_t>(i));
+        going.press.waited = true;
+        asked.push_back(send_built(going.build, std::move(going.within), std::move(going.press)));
     }
     return asked.empty() ? Task::none() : Task::batch(std::move(asked));
 }
@@ -313,6 +415,7 @@ void App::close_session_replies() {
     replies.records_writing.clear();
     replies.records_awaiting.clear();
     replies.deferred_record.clear();
+    replies.waiting_requests.clear();
     replies.waiting.clear();
     replies.refusals.clear();
 }

@@ -16,10 +16,16 @@
 namespace melvora::views {
 
 
-/// `m` unless its write (`m.op()`) is in flight.
+/// Whether the button of a write waits: its write is in flight, or waits for its record.
+template <app::KeyedRequest M>
+[[nodiscard]] bool write_held(const app::App& app, const M& m) {
+    return app.writing(m.op()) || app.write_waits(m.op());
+}
+
+/// `m` unless its write (`m.op()`) is in flight or waits.
 template <app::KeyedRequest M>
 [[nodiscard]] std::optional<app::Message> write_press(const app::App& app, M m) {
-    if (app.writing(m.op())) return std::nullopt;
+    if (write_held(app, m)) return std::nullopt;
     return app::Message{std::move(m)};
 }
 
@@ -27,14 +33,14 @@ template <app::KeyedRequest M>
 /// request's write is in flight, so the button waits like any other.
 template <app::KeyedRequest M>
 [[nodiscard]] std::optional<app::Message> confirm_press(const app::App& app, const M& request, app::Message ask) {
-    if (app.writing(request.op())) return std::nullopt;
+    if (write_held(app, request)) return std::nullopt;
     return ask;
 }
 /// The same with the confirmation built around the request: `ask(Message{request})`.
 template <app::KeyedRequest M, class Ask>
     requires std::invocable<Ask, app::Message>
 [[nodiscard]] std::optional<app::Message> confirm_press(const app::App& app, M request, Ask ask) {
-    if (app.writing(request.op())) return std::nullopt;
+    if (write_held(app, request)) return std::nullopt;
     return app::Message{ask(app::Message{std::move(request)})};
 }
 

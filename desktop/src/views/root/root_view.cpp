@@ -7,6 +7,7 @@
 #include "ui/ui.hpp"
 #include "updater/update_file.hpp"
 #include "views/chrome/banners.hpp"
+#include "views/chrome/waiting_line.hpp"
 #include "views/chrome/command_palette.hpp"
 #include "views/chrome/master_list.hpp"
 #include "views/chrome/overlays.hpp"
@@ -161,6 +162,7 @@ Element root_view(const App& app) {
 
     Column main = column().width(Fill).height(Fill);
     main.push(title_bar(app, p));
+    if (auto waiting = waiting_line(app, p)) main.push(std::move(*waiting));
     if (auto banners = banner_column(app, p, package)) main.push(std::move(*banners));
     main.push(container(screen_content(app, p)).width(Fill).height(Fill));
 

@@ -1,0 +1,36 @@
+#include "views/chrome/waiting_line.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "theme/styles.hpp"
+#include "views/common/blocks.hpp"
+#include "views/common/icons.hpp"
+
+namespace melvora::views {
+
+using namespace melvora::ui;
+
+std::string waiting_writes_text(const app::App& app) {
+    // Each record once, in the order its first write was asked; a long queue is cut.
+    constexpr std::size_t kShown = 4;
+    std::vector<std::string> names;
+    for (const app::WaitingWrite& w : app.replies.waiting)
+        if (std::find(names.begin(), names.end(), w.name) == names.end()) names.push_back(w.name);
+    if (names.empty()) return {};
+    std::string text = "En attente de l'enregistrement précédent : ";
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) text += (i == 0 ? "" : ", ") + names[i];
+    if (names.size() > kShown) text += " et " + std::to_string(names.size() - kShown) + " autre(s)";
+    return text;
+}
+
+std::optional<Element> waiting_line(const app::App& app, const theme::UiPalette& p) {
+    std::string text = waiting_writes_text(app);
+    if (text.empty()) return std::nullopt;
+    return container(row(icon("refresh", 13, p.warning), sized_text(std::move(text), 12, p.text)).spacing(8))
+        .padding(Padding(5, 14))
+        .width(Fill)
+        .style(theme::notice_style(p.warning_soft, p.warning));
+}
+
+}  // namespace melvora::views
