@@ -24,7 +24,7 @@
 
 #include "app/message/groups.hpp"
 #include "app/state/app.hpp"
-#include "app/state/shell_types.hpp"
+#include "app/message/shell_types.hpp"
 #include "json/codec.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/recording_renderer.hpp"

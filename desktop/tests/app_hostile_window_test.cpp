@@ -23,7 +23,7 @@
 #include <unistd.h>
 
 #include "app/message/navigation.hpp"
-#include "app/state/shell_types.hpp"
+#include "app/message/shell_types.hpp"
 #include "window_session.hpp"
 
 namespace melvora::app {

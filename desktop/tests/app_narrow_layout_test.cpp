@@ -12,7 +12,7 @@
 #include "app/message/navigation.hpp"
 #include "app/state/app.hpp"
 #include "app/update/roster_rules.hpp"
-#include "app/state/shell_types.hpp"
+#include "app/message/shell_types.hpp"
 #include "headless_app.hpp"
 #include "ui/testing/recording_renderer.hpp"
 #include "views/graph/graph_screen.hpp"

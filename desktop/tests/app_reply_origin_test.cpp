@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/groups.hpp"
 #include "app/tasks/session_tasks.hpp"
 #include "app_test_support.hpp"

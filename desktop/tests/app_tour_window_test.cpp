@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/state/app.hpp"
-#include "app/state/shell_types.hpp"
+#include "app/message/shell_types.hpp"
 #include "window_session.hpp"
 
 namespace melvora::app {

@@ -10,7 +10,7 @@
 
 #include "app/message/day_planning.hpp"
 #include "app/state/app.hpp"
-#include "app/state/shell_types.hpp"
+#include "app/message/shell_types.hpp"
 #include "shell_window_x11.hpp"
 #include "window_session.hpp"
 

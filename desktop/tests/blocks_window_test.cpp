@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "app/state/app.hpp"
-#include "app/state/shell_types.hpp"
+#include "app/message/shell_types.hpp"
 #include "window_session.hpp"
 
 namespace melvora::app {

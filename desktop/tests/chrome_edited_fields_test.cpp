@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/chrome/edited_fields.hpp"
+#include "app/state/edited_fields.hpp"
 #include "app/runtime/sent_edits.hpp"
 #include "app/update/form_text.hpp"
 

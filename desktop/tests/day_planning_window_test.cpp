@@ -14,13 +14,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/day_planning.hpp"
 #include "app/message/navigation.hpp"
 #include "app/message/results.hpp"
 #include "app/state/app.hpp"
 #include "app/state/day_state.hpp"
-#include "app/state/shell_types.hpp"
+#include "app/message/shell_types.hpp"
 #include "app/tasks/day_tasks.hpp"
 #include "views/day_planning/day_planning_screen.hpp"
 #include "views/day_planning/planning_board.hpp"

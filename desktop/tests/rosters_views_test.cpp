@@ -9,7 +9,7 @@
 #include "app/message/results.hpp"
 #include "app/message/rosters.hpp"
 #include "app/state/app.hpp"
-#include "app/state/shell_types.hpp"
+#include "app/message/shell_types.hpp"
 #include "app/update/roster_rules.hpp"
 #include "json/codec.hpp"
 #include "settings/client_settings.hpp"

@@ -26,7 +26,7 @@
 #include "app/message/rosters.hpp"
 #include "app/message/session.hpp"
 #include "app/state/app.hpp"
-#include "app/state/shell_types.hpp"
+#include "app/message/shell_types.hpp"
 #include "app/update/roster_rules.hpp"
 #include "views/rosters/rosters_screen.hpp"
 #include "views/settings/settings_screen.hpp"

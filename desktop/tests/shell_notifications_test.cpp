@@ -1,6 +1,6 @@
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/records.hpp"
-#include "app/toast_list.hpp"
+#include "app/message/toast_list.hpp"
 
 #include <gtest/gtest.h>
 

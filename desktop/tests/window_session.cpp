@@ -11,7 +11,7 @@
 #include "app/message/appearance.hpp"
 #include "app/message/navigation.hpp"
 #include "app/message/session.hpp"
-#include "app/toast_list.hpp"
+#include "app/message/toast_list.hpp"
 #include "json/value.hpp"
 #include "ui/widgets/scrollable.hpp"
 

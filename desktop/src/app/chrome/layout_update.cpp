@@ -7,9 +7,9 @@
 
 #include "api/endpoints/labels.hpp"
 #include "app/runtime/focus.hpp"
-#include "app/tasks/map_tasks.hpp"
+#include "app/chrome/map_tiles.hpp"
 #include "app/tasks/screen_tasks.hpp"
-#include "app/update/overloaded.hpp"
+#include "app/message/overloaded.hpp"
 #include "util/pages.hpp"
 
 #include <algorithm>

@@ -231,7 +231,8 @@ struct App : ScreenState {
     [[nodiscard]] Task reload_screen();
     void push_toast(ToastKind kind, std::string text);
     void expire_toasts();
-    /// Ends the session locally: client, user and every secret are dropped at once.
+    /// Ends the session locally: client, user and every secret are dropped at once
+    /// (app/update/app_steps.cpp, with the forms and rules it uses).
     void end_session();
     /// The window closes: files holding secrets leave the temporary folder.
     void closing();
@@ -245,7 +246,7 @@ struct App : ScreenState {
     [[nodiscard]] Task take_settings_write();
     /// The blocking rule of the update offer.
     [[nodiscard]] bool update_is_blocking() const;
-    /// The start values of the screen fields.
+    /// The start values of the screen fields (app/update/app_steps.cpp).
     void init_screens();
 
     // Reply contexts (app/state/replies.cpp).

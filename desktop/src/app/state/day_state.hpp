@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "app/chrome/edited_fields.hpp"
+#include "app/state/edited_fields.hpp"
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
 #include "app/message/day_planning.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "app/chrome/edited_fields.hpp"
+#include "app/state/edited_fields.hpp"
 #include "util/uuid.hpp"
 
 namespace melvora::app {

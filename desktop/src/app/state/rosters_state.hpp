@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/chrome/edited_fields.hpp"
+#include "app/state/edited_fields.hpp"
 #include "records/staff.hpp"
 #include "util/uuid.hpp"
 

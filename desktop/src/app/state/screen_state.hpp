@@ -20,8 +20,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/chrome/edited_fields.hpp"
-#include "app/chrome/map_framing.hpp"
+#include "app/state/edited_fields.hpp"
+#include "app/state/map_framing.hpp"
 #include "app/message/payloads.hpp"
 #include "app/state/context.hpp"
 #include "app/state/screen_box.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 /// Tasks of the vehicle-block and driver-duty screens, and the pure rules the update step applies
-/// around them: the boards' visible windows, the regime an action works on, the strategies of
-/// applied scenarios and the work-rule texts.
+/// around them: the boards' visible windows, the regime an action works on and the strategies of
+/// applied scenarios.
 
 #include <cstdint>
 #include <optional>
@@ -11,9 +11,7 @@
 
 #include "api/endpoints/scheduling.hpp"
 #include "app/runtime/write_job.hpp"
-#include "app/state/screen_state.hpp"
 #include "app/tasks/session_tasks.hpp"
-#include "app/update/form_text.hpp"
 #include "bodies/scheduling_bodies.hpp"
 
 namespace melvora::app {
@@ -48,19 +46,6 @@ inline constexpr BoardWindow kBoardDay{14400.0f, 90000.0f};
 [[nodiscard]] std::string block_scenario_strategy(std::string_view strategy);
 /// "Economic", "Social" and "NoSplit" as sent; any other text is "Balanced".
 [[nodiscard]] std::string duty_scenario_strategy(std::string_view strategy);
-
-// Work rules.
-
-/// The form's texts for loaded rules: hours with one decimal, whole minutes, days.
-[[nodiscard]] WorkRulesForm work_rules_texts(const WorkRulesDto& rules);
-/// The rules to send: each field edited in the form replaces its rule, the others keep the loaded
-/// value, and so does a blank field. Hours: "," read as ".", not trimmed; minutes and days:
-/// trimmed whole numbers. Edited text that does not read (not finite, or out of the 32-bit range
-/// once converted) keeps the loaded value and is named in `reader`.
-[[nodiscard]] WorkRulesDto work_rules_from_form(const WorkRulesDto& loaded, const WorkRulesForm& form,
-                                                FormReader& reader);
-/// The text of one form key, or none for an unknown key.
-[[nodiscard]] std::string* work_rule_text(WorkRulesForm& form, std::string_view key);
 
 // Vehicle blocks.
 

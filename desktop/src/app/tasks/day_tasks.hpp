@@ -15,7 +15,7 @@
 #include "bodies/day_ops_bodies.hpp"
 #include "records/day_ops.hpp"
 #include "records/regular_services.hpp"
-#include "app/state/shell_types.hpp"
+#include "app/message/shell_types.hpp"
 #include "app/runtime/write_job.hpp"
 #include "app/tasks/session_tasks.hpp"
 

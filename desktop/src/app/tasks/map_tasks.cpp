@@ -7,14 +7,11 @@
 #include "api/endpoints/paths.hpp"
 #include "app/message/map.hpp"
 #include "app/message/results.hpp"
-#include "app/state/app.hpp"
 #include "bem/csv.hpp"
 #include "json/value.hpp"
 #include "platform/platform.hpp"
 #include "text/format.hpp"
-#include "app/state/map_state.hpp"
 #include "app/tasks/task_log.hpp"
-#include "settings/app_dirs.hpp"
 #include "map/tiles.hpp"
 
 #include <stb_image.h>
@@ -780,28 +777,6 @@ std::string stops_csv(const NetworkMapDto& map) {
                fixed(s.chargerKw, 0) + ";" + (s.wheelchairAccessible ? "Oui" : "Non") + "\n";
     }
     return out;
-}
-
-fs::path tile_root(const App& app) {
-    if (!app.map_screen->tile_folder.empty()) return app.map_screen->tile_folder;
-    return app_data_dir() / "tiles";
-}
-
-Task request_visible_tiles(App& app) {
-    // One source per session: nothing is asked before the server said where tiles come from.
-    if (app.basemap == Basemap::None || !app.api || !app.map_config_known) return Task::none();
-    map::prune_tiles(app.tile_cache, app.basemap, app.map_camera.zoom);
-    const std::vector<TileKey> keys = map::tiles_to_request(app.map_camera, app.basemap, app.tile_cache);
-    if (keys.empty()) return Task::none();
-    const fs::path root = tile_root(app);
-    const std::optional<std::string> configured = app.map_config ? app.map_config->tileUrl : std::nullopt;
-    std::vector<Task> tasks;
-    tasks.reserve(keys.size());
-    for (const TileKey& k : keys) {
-        app.tile_cache.pending.insert(k);
-        tasks.push_back(task_download_tile(k, app.api, root, configured, app.map_config && app.map_config->allowDiskCache));
-    }
-    return Task::batch(std::move(tasks));
 }
 
 }  // namespace melvora::app

@@ -19,8 +19,6 @@
 
 namespace melvora::app {
 
-struct App;
-
 /// The tile's cache folder (down to the column) and file for the public services; none for
 /// "google" and "none".
 struct TileCachePath {
@@ -176,11 +174,5 @@ inline constexpr std::chrono::milliseconds kImportTimeout = std::chrono::hours(1
 [[nodiscard]] std::string export_name(std::string_view format);
 /// The stops of the map as "arrets-reseau.csv": one line a stop, cells escaped.
 [[nodiscard]] std::string stops_csv(const NetworkMapDto& map);
-
-/// The tile root of the application: the screen's folder, else "tiles" in the data folder.
-[[nodiscard]] std::filesystem::path tile_root(const App& app);
-
-/// Prunes the tile cache and starts the downloads of the missing tiles of the view.
-[[nodiscard]] Task request_visible_tiles(App& app);
 
 }  // namespace melvora::app

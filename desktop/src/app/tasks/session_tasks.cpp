@@ -8,7 +8,7 @@
 #include "api/endpoints/network.hpp"
 #include "api/endpoints/paths.hpp"
 #include "api/endpoints/session.hpp"
-#include "app/state/session_records.hpp"
+#include "app/message/session_records.hpp"
 #include "app/tasks/task_log.hpp"
 #include "updater/self_update.hpp"
 #include "util/secret.hpp"

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/chrome/edited_fields.hpp"
+#include "app/state/edited_fields.hpp"
 #include "app/message/message.hpp"
 #include "app/runtime/reply_context.hpp"
 #include "app/state/app.hpp"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/chrome/edited_fields.hpp"
+#include "app/state/edited_fields.hpp"
 #include "util/dates.hpp"
 #include "app/state/record_list.hpp"
 #include "util/uuid.hpp"

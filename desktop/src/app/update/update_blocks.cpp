@@ -8,7 +8,7 @@
 #include "app/update/create_forms.hpp"
 #include "app/update/graph_edits.hpp"
 #include "app/update/load_helpers.hpp"
-#include "app/update/overloaded.hpp"
+#include "app/message/overloaded.hpp"
 #include "app/update/record_writes.hpp"
 
 namespace melvora::app {

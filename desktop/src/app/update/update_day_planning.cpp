@@ -11,7 +11,7 @@
 #include "app/update/day_planning/day_tabs.hpp"
 #include "app/update/declared_forms.hpp"
 #include "app/update/load_helpers.hpp"
-#include "app/update/overloaded.hpp"
+#include "app/message/overloaded.hpp"
 #include "app/update/record_writes.hpp"
 #include "app/update/selection.hpp"
 

@@ -9,7 +9,7 @@
 #include "app/tasks/screen_tasks.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/graph_edits.hpp"
-#include "app/update/overloaded.hpp"
+#include "app/message/overloaded.hpp"
 #include "app/update/record_writes.hpp"
 #include "app/update/selection.hpp"
 #include "app/message/results.hpp"

@@ -8,7 +8,7 @@
 #include "app/runtime/focus.hpp"
 #include "app/state/app.hpp"
 #include "app/tasks/map_tasks.hpp"
-#include "app/update/overloaded.hpp"
+#include "app/message/overloaded.hpp"
 #include "text/utf8.hpp"
 
 namespace melvora::app {

@@ -12,7 +12,7 @@
 #include "app/message/payroll.hpp"
 #include "app/message/results.hpp"
 #include "app/tasks/record_tasks.hpp"
-#include "app/update/overloaded.hpp"
+#include "app/message/overloaded.hpp"
 #include "util/dates.hpp"
 
 namespace melvora::app {

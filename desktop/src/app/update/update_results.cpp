@@ -1,11 +1,12 @@
 // Generic task results, the map configuration and the confirmation flow.
 #include "app/state/app.hpp"
 #include "app/message/results.hpp"
+#include "app/chrome/map_tiles.hpp"
 #include "app/tasks/map_tasks.hpp"
 #include "app/tasks/record_tasks.hpp"
 #include "app/tasks/task_log.hpp"
 #include "app/update/create_forms.hpp"
-#include "app/update/overloaded.hpp"
+#include "app/message/overloaded.hpp"
 
 namespace melvora::app {
 

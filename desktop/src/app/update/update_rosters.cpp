@@ -13,7 +13,7 @@
 #include "app/tasks/screen_tasks.hpp"
 #include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
-#include "app/update/overloaded.hpp"
+#include "app/message/overloaded.hpp"
 #include "app/update/record_writes.hpp"
 #include "app/update/roster_rules.hpp"
 #include "util/dates.hpp"

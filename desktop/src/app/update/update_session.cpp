@@ -4,7 +4,7 @@
 #include "app/runtime/focus.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/session_tasks.hpp"
-#include "app/update/overloaded.hpp"
+#include "app/message/overloaded.hpp"
 #include "util/dates.hpp"
 #include "version.hpp"
 #include "util/secret.hpp"

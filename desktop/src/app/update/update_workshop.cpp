@@ -17,7 +17,7 @@
 #include "app/update/declared_forms.hpp"
 #include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
-#include "app/update/overloaded.hpp"
+#include "app/message/overloaded.hpp"
 #include "app/update/record_writes.hpp"
 #include "app/update/selection.hpp"
 #include "text/format.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/blocks.hpp"
 #include "app/message/results.hpp"
 #include "app/state/blocks_state.hpp"

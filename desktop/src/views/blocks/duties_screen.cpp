@@ -1,7 +1,7 @@
 // The "Habillage" screen: duties board, work rules form, scenario cards and the duty panel.
 #include <algorithm>
 
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/duties.hpp"
 #include "app/message/results.hpp"
 #include "app/state/blocks_state.hpp"

@@ -8,7 +8,7 @@
 #include "app/message/message.hpp"
 #include "app/message/op_key.hpp"
 #include "app/state/app.hpp"
-#include "app/state/shell_types.hpp"
+#include "app/message/shell_types.hpp"
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
 #include "views/common/write_button.hpp"

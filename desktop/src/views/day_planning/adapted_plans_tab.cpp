@@ -1,7 +1,7 @@
 // "Panier AOM & PTA": the network's adapted transport plans and the month's non-produced services.
 #include "views/day_planning/day_tabs.hpp"
 
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/day_planning.hpp"
 #include "app/message/results.hpp"
 #include "app/state/day_state.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/appearance.hpp"
 #include "app/message/day_planning.hpp"
 #include "app/message/results.hpp"

@@ -2,7 +2,7 @@
 #include "views/day_planning/day_tabs.hpp"
 
 #include "api/endpoints/labels.hpp"
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/day_planning.hpp"
 #include "app/message/results.hpp"
 #include "app/state/day_state.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "api/endpoints/operations.hpp"
-#include "app/state/shell_types.hpp"
+#include "app/message/shell_types.hpp"
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
 

@@ -1,7 +1,7 @@
 // "Demandes & Échanges": drivers' pending duty exchanges and absence requests, with decisions.
 #include "views/day_planning/day_tabs.hpp"
 
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/day_planning.hpp"
 #include "app/message/results.hpp"
 #include "text/format.hpp"

@@ -1,6 +1,6 @@
 #include "views/day_planning/day_tabs.hpp"
 
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/results.hpp"
 #include "theme/styles.hpp"
 #include "views/common/blocks.hpp"

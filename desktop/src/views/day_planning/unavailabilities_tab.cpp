@@ -5,7 +5,7 @@
 #include <array>
 
 #include "api/endpoints/labels.hpp"
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/day_planning.hpp"
 #include "app/message/results.hpp"
 #include "app/state/day_state.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/graph.hpp"
 #include "app/message/results.hpp"
 #include "app/state/graph_state.hpp"

@@ -1,7 +1,7 @@
 // The side panel of the graph: batch tools of a multi-selection, the trip form, or the design
 // panel (routes and regimes, generator, renumbering of the day, regime editor, offer audit and
 // track conflicts).
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/appearance.hpp"
 #include "app/message/graph.hpp"
 #include "app/message/results.hpp"

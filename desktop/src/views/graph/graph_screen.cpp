@@ -2,7 +2,7 @@
 
 #include "app/message/appearance.hpp"
 #include "app/message/graph.hpp"
-#include "app/state/shell_types.hpp"
+#include "app/message/shell_types.hpp"
 #include "theme/styles.hpp"
 #include "views/chrome/panel_splitter.hpp"
 #include "views/common/blocks.hpp"

@@ -1,7 +1,7 @@
 #include "views/network_map/panels.hpp"
 
 #include "app/chrome/form_fields.hpp"
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/map.hpp"
 #include "app/message/navigation.hpp"
 #include "app/message/results.hpp"

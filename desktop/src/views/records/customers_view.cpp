@@ -1,7 +1,7 @@
 #include "views/records/customers_view.hpp"
 
 #include "app/chrome/form_fields.hpp"
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/results.hpp"
 #include "views/chrome/master_list.hpp"
 #include "views/records/record_form.hpp"

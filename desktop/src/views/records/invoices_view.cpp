@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/navigation.hpp"
 #include "app/message/records.hpp"
 #include "app/message/results.hpp"

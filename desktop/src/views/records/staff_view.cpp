@@ -2,7 +2,7 @@
 
 #include "api/endpoints/labels.hpp"
 #include "app/chrome/form_fields.hpp"
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/results.hpp"
 #include "views/chrome/master_list.hpp"
 #include "views/records/record_form.hpp"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/chrome/form_fields.hpp"
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/day_planning.hpp"
 #include "app/message/results.hpp"
 #include "text/format.hpp"

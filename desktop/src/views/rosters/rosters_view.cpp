@@ -5,12 +5,12 @@
 #include <unordered_set>
 
 #include "api/endpoints/labels.hpp"
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/appearance.hpp"
 #include "app/message/results.hpp"
 #include "app/message/rosters.hpp"
 #include "app/state/rosters_state.hpp"
-#include "app/state/shell_types.hpp"
+#include "app/message/shell_types.hpp"
 #include "app/update/roster_rules.hpp"
 #include "theme/styles.hpp"
 #include "views/chrome/master_list.hpp"

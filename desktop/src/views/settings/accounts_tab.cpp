@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/chrome/form_fields.hpp"
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/results.hpp"
 #include "app/message/settings.hpp"
 #include "app/state/settings_state.hpp"

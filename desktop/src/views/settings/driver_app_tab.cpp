@@ -4,7 +4,7 @@
 #include <array>
 
 #include "app/chrome/form_fields.hpp"
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/results.hpp"
 #include "app/message/settings.hpp"
 #include "theme/styles.hpp"

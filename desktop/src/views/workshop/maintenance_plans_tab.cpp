@@ -1,7 +1,7 @@
 // "Plans entretien": the searchable list of periodic maintenance plans beside the form of one plan.
 #include "api/endpoints/labels.hpp"
 #include "app/chrome/form_fields.hpp"
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/results.hpp"
 #include "app/message/workshop.hpp"
 #include "theme/styles.hpp"

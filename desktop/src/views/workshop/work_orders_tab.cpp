@@ -4,7 +4,7 @@
 
 #include "api/endpoints/labels.hpp"
 #include "app/chrome/form_fields.hpp"
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/results.hpp"
 #include "app/message/workshop.hpp"
 #include "text/format.hpp"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "app/chrome/form_fields.hpp"
-#include "app/confirmation.hpp"
+#include "app/message/confirmation.hpp"
 #include "app/message/results.hpp"
 #include "app/message/workshop.hpp"
 #include "text/format.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "api/endpoints/operations.hpp"
-#include "app/chrome/edited_fields.hpp"
+#include "app/state/edited_fields.hpp"
 #include "app/runtime/reply_context.hpp"
 #include "util/dates.hpp"
 #include "util/uuid.hpp"

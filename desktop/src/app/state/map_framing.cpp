@@ -1,4 +1,4 @@
-#include "app/chrome/map_framing.hpp"
+#include "app/state/map_framing.hpp"
 
 #include <algorithm>
 #include <cmath>

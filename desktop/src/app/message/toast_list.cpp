@@ -1,4 +1,4 @@
-#include "app/toast_list.hpp"
+#include "app/message/toast_list.hpp"
 
 #include <algorithm>
 

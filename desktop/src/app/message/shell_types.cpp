@@ -1,4 +1,4 @@
-#include "app/state/shell_types.hpp"
+#include "app/message/shell_types.hpp"
 
 namespace melvora::app {
 

@@ -2,8 +2,8 @@
 /// Toasts and the pending confirmation the root view draws over the window: the shell's toast
 /// list and confirmation request, for the application's `Message`.
 
-#include "app/confirmation.hpp"
-#include "app/toast_list.hpp"
+#include "app/message/confirmation.hpp"
+#include "app/message/toast_list.hpp"
 
 namespace melvora::app {
 
