@@ -1,0 +1,129 @@
+// Timetable graph: batch tools.
+#include "app/update/graph/batch.hpp"
+
+#include "text/trip_times.hpp"
+
+namespace melvora::app::graph_update {
+
+namespace {
+
+/// Trip ids of the loaded graph (all, or those among `ids`), by first departure; graph order
+/// kept on ties.
+std::vector<Uuid> by_first_departure(const App& app, const std::vector<Uuid>& ids, bool all) {
+    const TimeDistanceGraphDto& g = *app.line_graph;
+    const std::unordered_set<Uuid> wanted(ids.begin(), ids.end());
+    std::vector<const GraphTripDto*> trips;
+    for (const GraphTripDto& t : g.trips)
+        if (all || wanted.contains(t.id)) trips.push_back(&t);
+    auto first = [](const GraphTripDto* t) { return t->departures.empty() ? 0 : t->departures.front(); };
+    std::stable_sort(trips.begin(), trips.end(),
+                     [&](const GraphTripDto* a, const GraphTripDto* b) { return first(a) < first(b); });
+    std::vector<Uuid> out;
+    for (const GraphTripDto* t : trips) out.push_back(t->id);
+    return out;
+}
+
+}  // namespace
+
+Task renumber(App& app, bool whole_day, std::int32_t default_start, const Confirms& op) {
+    if (!app.api || !app.line_graph || app.writing(op)) return Task::none();
+    std::vector<Uuid> ids = by_first_departure(app, app.selected_trips, whole_day);
+    if (ids.empty()) return Task::none();
+    std::string done = whole_day ? "Courses renumérotées" : std::to_string(ids.size()) + " course(s) renumérotée(s)";
+    FormReader r;
+    const std::int32_t start = renumber_start(r, "Début", app.renumber_start, default_start);
+    const std::int32_t step = renumber_step(r, "Pas", app.renumber_step);
+    if (r.refuse(app, "Valeur illisible, courses non renumérotées")) return Task::none();
+    // The codes the server gives, in the order sent.
+    std::unordered_map<Uuid, std::string> codes;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        codes.insert_or_assign(ids[i], app.renumber_prefix +
+                                           std::to_string(std::int64_t{start} + std::int64_t{step} * static_cast<std::int64_t>(i)));
+    Confirm confirm = trips_confirm(ids, [codes = std::move(codes)](GraphTripDto& t) {
+        if (auto it = codes.find(t.id); it != codes.end()) t.code = it->second;
+    });
+    std::vector<std::string> records = trip_records(ids);
+    TripRenumberInput in{std::move(ids), app.renumber_prefix, start, step};
+    return on_graph(app, task_renumber_trips(app.api, std::move(in), std::move(done)), op, std::move(confirm),
+                    Within{}.on_records(records));
+}
+
+Task renumber_field_changed(App& app, RenumberFieldChanged& x) {
+    if (x.key == "prefix") app.renumber_prefix = x.text;
+    else if (x.key == "start") app.renumber_start = x.text;
+    else if (x.key == "step") app.renumber_step = x.text;
+    return Task::none();
+}
+
+Task scale_selected_running_times(App& app, ScaleSelectedRunningTimes& x) {
+    if (!app.api || !app.line_graph || app.writing(x.op())) return Task::none();
+    if (x.custom) {
+        FormReader r;
+        x.percent = custom_percent(r, app.running_time_percent);
+        if (r.refuse(app, "Valeur illisible, temps de parcours non recalculés")) return Task::none();
+    }
+    std::vector<Uuid> ids = app.selected_trips;
+    if (ids.empty() && app.selected_trip) ids.push_back(*app.selected_trip);
+    std::vector<std::pair<Uuid, TripInput>> bodies;
+    std::vector<TripTimes> previous;
+    for (const Uuid& id : ids) {
+        const GraphTripDto* t = loaded_trip(app, id);
+        if (!t) continue;
+        TripInput after = trip_body(*t);
+        std::tie(after.arrivals, after.departures) =
+            text::scale_trip_running_times(t->arrivals, t->departures, x.percent);
+        previous.push_back({id, t->arrivals, t->departures, t->code});
+        bodies.emplace_back(id, std::move(after));
+    }
+    if (bodies.empty()) return Task::none();
+    const std::string n = std::to_string(bodies.size());
+    UndoTimes undo{std::move(previous), "profil " + std::to_string(x.percent) + " % (" + n + " c.)", {}};
+    Confirm confirm = bodies_confirm(bodies);
+    std::vector<Uuid> scaled;
+    for (const auto& b : bodies) scaled.push_back(b.first);
+    return on_graph(app,
+                    task_save_trips(app.api, std::move(bodies),
+                                    "Profil temps de parcours (" + std::to_string(x.percent) +
+                                        " %) appliqué à " + n + " course(s)",
+                                    UndoEntry{std::move(undo)}),
+                    x.op(), std::move(confirm), Within{}.on_records(trip_records(scaled)));
+}
+
+Task trip_created(App& app, TripCreated& x, const Message& m) {
+    app.drop(app.trip_preview);
+    const bool filed = x.result && !x.result->trips.empty();
+    if (filed) {
+        UndoCreated undo;
+        for (const GraphTripDto& t : x.result->trips) undo.trip_ids.push_back(t.id);
+        undo.label = "création " + std::to_string(undo.trip_ids.size()) + " c.";
+        push_undo_entry(app.edit(app.undo_history), std::move(undo));
+    }
+    return undo_after_landing(app, m, static_cast<bool>(x.result), filed);
+}
+
+Task trip_preview_loaded(App& app, TripPreviewLoaded& x) {
+    if (!x.result) return Task::none();
+    app.put(app.trip_preview, std::move(*x.result));
+    app.push_toast(ToastKind::Info, "Aperçu : " + std::to_string(app.read(app.trip_preview).size()) +
+                                        " course(s) tracée(s) en pointillés.");
+    return Task::none();
+}
+
+Task apply_peak_profile(App& app) {
+    app.generator_free_departures.clear();
+    app.generator_slices = "07:00-09:00=15@115%, 09:00-16:30=30@100%, 16:30-19:30=15@120%";
+    app.push_toast(ToastKind::Info, "Profil HP/HC appliqué (HP Matin +15 %, HC 100 %, HP Soir +20 %).");
+    return Task::none();
+}
+
+Task assign_track_platforms(App& app, AssignTrackPlatforms& x) {
+    if (!app.api || !app.selected_network) return Task::none();
+    // The server picks the platforms of the day's trips: their next writes wait for the read.
+    std::vector<Uuid> trips;
+    if (app.line_graph)
+        for (const GraphTripDto& t : app.line_graph->trips) trips.push_back(t.id);
+    return app.start_write(task_assign_track_platforms(app.api, *app.selected_network, app.selected_date),
+                           x.op(), Confirm::after_read(graph_channels()), Within{}.on_records(trip_records(trips)));
+}
+
+}  // namespace melvora::app::graph_update

@@ -1,0 +1,170 @@
+// Timetable graph: what the arms share.
+#include "app/update/graph/common.hpp"
+
+#include "text/date_list.hpp"
+#include "text/format.hpp"
+#include "text/service_calendar.hpp"
+
+namespace melvora::app::graph_update {
+
+const GraphTripDto* loaded_trip(const App& app, const Uuid& id) {
+    if (!app.line_graph) return nullptr;
+    for (const GraphTripDto& t : app.line_graph->trips)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+std::string trip_code_or_word(const App& app, const Uuid& id) {
+    const GraphTripDto* t = loaded_trip(app, id);
+    return t ? t->code : std::string("course");
+}
+
+void clear_trip(App& app) {
+    app.selected_trip.reset();
+    app.graph_screen->sheet_trip.reset();
+    app.open_form(kTripSheet);
+}
+
+void clear_choices(App& app) {
+    clear_trip(app);
+    app.selected_trips.clear();
+    app.drop(app.trip_preview);
+}
+
+void fill_trip_form(App& app, const std::optional<Uuid>& id, FillMode mode) {
+    const GraphTripDto* t = id ? loaded_trip(app, *id) : nullptr;
+    if (mode == FillMode::Whole) {
+        app.trip_form_edited = EditedFields{};
+        app.graph_screen->sheet_trip = id;
+        app.open_form(kTripSheet);
+    }
+    if (!t) {
+        if (mode == FillMode::KeepEdits) return;
+        app.trip_form_regime_id.reset();
+        app.trip_form_stop_times.clear();
+        return;
+    }
+    const Refill put(app.trip_form_edited);
+    put("code", app.trip_form_code, t->code);
+    put("min_cap", app.trip_form_min_capacity,
+        t->minVehicleCapacity ? std::to_string(*t->minVehicleCapacity) : std::string());
+    put("headsign", app.trip_form_headsign, t->headsign.value_or(""));
+    put("notes", app.trip_form_notes, t->operationalNotes.value_or(""));
+    put("term_first", app.trip_form_term_first, std::string("1"));
+    put("term_last", app.trip_form_term_last, std::to_string(t->departures.size()));
+    put("duplicate", app.trip_form_duplicate, t->isDuplicate);
+    put("regime", app.trip_form_regime_id, std::optional<Uuid>(t->servicePatternId));
+    app.trip_form_stop_times.resize(t->departures.size());
+    for (std::size_t k = 0; k < t->departures.size(); ++k)
+        put(trip_stop_key(k), app.trip_form_stop_times[k], text::format_hhmm(t->departures[k]));
+}
+
+std::string trip_record(const Uuid& id) { return "trip:" + id.to_string(); }
+
+std::vector<std::string> trip_records(const std::vector<Uuid>& ids) {
+    std::vector<std::string> out;
+    out.reserve(ids.size());
+    for (const Uuid& id : ids) out.push_back(trip_record(id));
+    return out;
+}
+
+std::string regime_record(const Uuid& id) { return "regime:" + id.to_string(); }
+
+std::vector<std::string> graph_channels() { return {Message::channel_of<LineGraphLoaded>()}; }
+
+void graph_changed(App& app) {
+    ++app.graph_screen->graph_revision;
+    fill_trip_form(app, app.graph_screen->sheet_trip, FillMode::KeepEdits);
+}
+
+Confirm trips_confirm(std::vector<Uuid> ids, std::function<void(GraphTripDto&)> change) {
+    return Confirm::patch(graph_channels(), [ids = std::move(ids), change = std::move(change)](App& a, const Message&) {
+        if (!a.line_graph) return false;
+        const std::unordered_set<Uuid> edited(ids.begin(), ids.end());
+        bool any = false;
+        for (GraphTripDto& t : a.line_graph->trips)
+            if (edited.contains(t.id)) {
+                change(t);
+                any = true;
+            }
+        if (any) graph_changed(a);
+        return any;
+    });
+}
+
+Confirm bodies_confirm(const std::vector<std::pair<Uuid, TripInput>>& bodies) {
+    std::vector<Uuid> ids;
+    std::unordered_map<Uuid, TripInput> sent;
+    for (const auto& [id, body] : bodies) {
+        ids.push_back(id);
+        sent.insert_or_assign(id, body);
+    }
+    return trips_confirm(std::move(ids), [sent = std::move(sent)](GraphTripDto& t) {
+        if (auto it = sent.find(t.id); it != sent.end()) apply_trip_body(t, it->second);
+    });
+}
+
+Within graph_shown(Within w) { return w.in(Scope::Network | Scope::GraphLine | Scope::Day); }
+
+Task on_graph(App& app, WriteJob job, const Confirms& op, Confirm confirm, Within w) {
+    return app.start_write(std::move(job), op, std::move(confirm), graph_shown(std::move(w)));
+}
+
+RegimeForm& regime(App& app) { return app.edit(app.regime_form); }
+
+void fill_regime_form(RegimeForm& f, const ServicePatternDto& p) {
+    const Refill put(f.edited);
+    put("name", f.name, p.name.value_or(p.code));
+    put("days", f.weekdays, p.weekdays);
+    put("days", f.days, text::parse_day_set(p.weekdays));
+    put("start", f.start, p.startDate ? text::format_date_dmy(*p.startDate) : std::string());
+    put("end", f.end, p.endDate ? text::format_date_dmy(*p.endDate) : std::string());
+    put("added", f.added, p.addedDates ? text::format_date_list(*p.addedDates) : std::string());
+    put("removed", f.removed, p.removedDates ? text::format_date_list(*p.removedDates) : std::string());
+    f.editing = p.id;
+    f.week_parity = p.weekParity.empty() ? "All" : p.weekParity;
+    f.kind = p.kind.empty() ? "Regular" : p.kind;
+}
+
+const ServicePatternDto* loaded_regime(const App& app, const std::optional<Uuid>& id) {
+    if (!id || !app.line_graph || !app.line_graph->patterns) return nullptr;
+    for (const ServicePatternDto& p : *app.line_graph->patterns)
+        if (p.id == *id) return &p;
+    return nullptr;
+}
+
+bool still_out(const App& app, const WriteMark& w) {
+    const auto it = app.replies.writes.find(w.first);
+    return it != app.replies.writes.end() && it->second == w.second;
+}
+
+Task undo_after_landing(App& app, const Message& m, bool accepted, bool filed) {
+    std::optional<UndoAfterEdits>& after = app.edit(app.graph_screen->undo_after);
+    if (!after) return Task::none();
+    const ReplyContext* c = m.context();
+    const bool awaited = c && c->write && std::find(after->edits.begin(), after->edits.end(), *c->write) != after->edits.end();
+    // Only what is still out is waited for: the replies of an ended session never come.
+    std::erase_if(after->edits, [&](const WriteMark& w) { return !still_out(app, w); });
+    if (!awaited) {
+        if (after->edits.empty()) {
+            after.reset();
+        } else if (filed) {
+            after.reset();
+            app.push_toast(ToastKind::Warning,
+                           "Rien n'est annulé : une modification plus récente a répondu d'abord. Appuyez de nouveau sur Ctrl+Z.");
+        }
+        return Task::none();
+    }
+    if (!accepted) after->nothing = "Rien n'est annulé : la modification en cours a été refusée.";
+    else if (!filed && after->nothing.empty()) after->nothing = "Rien n'est annulé : la modification en cours ne peut pas être annulée.";
+    if (!after->edits.empty()) return Task::none();
+    const std::string nothing = std::move(after->nothing);
+    after.reset();
+    if (!nothing.empty()) {
+        app.push_toast(ToastKind::Warning, nothing);
+        return Task::none();
+    }
+    return app.update(Message{UndoGraphAction{}});
+}
+
+}  // namespace melvora::app::graph_update

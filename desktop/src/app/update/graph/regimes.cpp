@@ -1,0 +1,229 @@
+// Timetable graph: regimes.
+#include "app/update/graph/regimes.hpp"
+
+#include "app/chrome/layout_update.hpp"
+#include "app/state/app.hpp"
+#include "app/state/graph_state.hpp"
+#include "app/message/graph.hpp"
+#include "api/endpoints/paths.hpp"
+#include "app/tasks/graph_tasks.hpp"
+#include "app/tasks/record_tasks.hpp"
+#include "app/tasks/screen_tasks.hpp"
+#include "app/update/load_helpers.hpp"
+#include "app/update/graph_edits.hpp"
+#include "app/message/overloaded.hpp"
+#include "app/update/record_writes.hpp"
+#include "app/update/selection.hpp"
+#include "app/message/results.hpp"
+#include "bem/census.hpp"
+#include "bem/costing.hpp"
+#include "text/date_list.hpp"
+#include "text/format.hpp"
+#include "text/service_calendar.hpp"
+#include "text/trip_times.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+
+namespace melvora::app::graph_update {
+
+namespace {
+
+/// A regime saved with `body`: the loaded regime becomes it, a new one joins the list.
+Confirm regime_confirm(std::optional<Uuid> editing, ServicePatternInput body) {
+    return Confirm::patch(graph_channels(), [editing, body = std::move(body)](App& a, const Message& m) {
+        if (!a.line_graph) return false;
+        const RegimeSaved* saved = m.get_if<RegimeSaved>();
+        const std::optional<Uuid> id = editing ? editing : saved ? saved->id : std::nullopt;
+        if (!id) return false;
+        auto& patterns = a.line_graph->patterns;
+        if (!patterns) patterns.emplace();
+        auto it = std::find_if(patterns->begin(), patterns->end(), [&](const ServicePatternDto& p) { return p.id == *id; });
+        if (it == patterns->end()) {
+            // An update of a regime no longer listed: nothing to confirm.
+            if (editing) return false;
+            ServicePatternDto created;
+            created.id = *id;
+            it = patterns->insert(patterns->end(), std::move(created));
+        }
+        it->name = body.name;
+        it->weekdays = body.weekdays;
+        it->startDate = body.startDate;
+        it->endDate = body.endDate;
+        it->addedDates = body.addedDates;
+        it->removedDates = body.removedDates;
+        it->weekParity = body.weekParity;
+        it->kind = body.kind;
+        ++a.graph_screen->graph_revision;
+        return true;
+    });
+}
+
+/// Back to a new regime: Monday to Friday, or the days of the regime just saved.
+void reset_regime_form(App& app, bool keep_days) {
+    RegimeForm fresh;
+    if (keep_days) {
+        fresh.weekdays = regime(app).weekdays;
+        fresh.days = regime(app).days;
+    }
+    app.put(app.regime_form, std::move(fresh));
+    // A save of the regime left is not this form's any more.
+    app.open_form(kRegimeForm);
+}
+
+char zone_letter(const std::string& text) { return text.empty() ? 'C' : text.front(); }
+
+}  // namespace
+
+Task regime_weekdays_changed(App& app, RegimeWeekdaysChanged& x) {
+    regime(app).weekdays = std::move(x.text);
+    regime(app).days = text::parse_day_set(regime(app).weekdays);
+    regime(app).edited.mark("days");
+    return Task::none();
+}
+
+Task toggle_regime_weekday(App& app, ToggleRegimeWeekday& x) {
+    if (x.day >= 7) return Task::none();
+    regime(app).days[x.day] = !regime(app).days[x.day];
+    regime(app).weekdays = text::format_day_set(regime(app).days);
+    regime(app).edited.mark("days");
+    return Task::none();
+}
+
+Task regime_field_changed(App& app, RegimeFieldChanged& x) {
+    if (x.key == "start") regime(app).start = std::move(x.text);
+    else if (x.key == "end") regime(app).end = std::move(x.text);
+    else if (x.key == "added") regime(app).added = std::move(x.text);
+    else if (x.key == "removed") regime(app).removed = std::move(x.text);
+    else return Task::none();
+    regime(app).edited.mark(x.key);
+    return Task::none();
+}
+
+Task exclude_school_holidays(App& app, ExcludeSchoolHolidays& x) {
+    const char zone = zone_letter(x.text);
+    const std::int32_t s = text::school_year_of(app.selected_date);
+    regime(app).removed =
+        append_date_ranges(regime(app).removed, text::format_date_ranges(text::french_school_holidays(zone, s)));
+    regime(app).edited.mark("removed");
+    if (trim_unicode_whitespace(regime(app).start).empty()) {
+        regime(app).start = "01/09/" + std::to_string(s);
+        regime(app).end = "31/08/" + std::to_string(s + 1);
+        regime(app).edited.mark("start");
+        regime(app).edited.mark("end");
+    }
+    app.push_toast(ToastKind::Info, std::string("Vacances Zone ") + zone + " (" + std::to_string(s) + "-" +
+                                        std::to_string(s + 1) + ") ajoutées aux dates exclues.");
+    return Task::none();
+}
+
+Task prefill_school_holiday_regime(App& app, PrefillSchoolHolidayRegime& x) {
+    const char zone = zone_letter(x.text);
+    const std::int32_t s = text::school_year_of(app.selected_date);
+    text::WeekdayFlags mask = regime(app).days;
+    if (std::none_of(mask.begin(), mask.end(), [](bool b) { return b; }))
+        mask = text::parse_day_set("MondayToFriday");
+    const std::vector<Date> days = text::school_holiday_days(zone, s, mask);
+    regime(app).days.fill(false);
+    regime(app).weekdays = "None";
+    regime(app).added = text::format_date_list(days);
+    regime(app).removed.clear();
+    regime(app).start = "01/09/" + std::to_string(s);
+    regime(app).end = "31/08/" + std::to_string(s + 1);
+    const std::string years = std::to_string(s) + "-" + std::to_string(s + 1);
+    if (trim_unicode_whitespace(regime(app).name).empty()) {
+        regime(app).name = std::string("VS · Zone ") + zone + " (" + years + ")";
+        regime(app).edited.mark("name");
+    }
+    for (const char* key : {"days", "added", "removed", "start", "end"}) regime(app).edited.mark(key);
+    app.push_toast(ToastKind::Info, std::string("Régime VS Zone ") + zone + " pré-rempli (" +
+                                        std::to_string(days.size()) + " jours de vacances scolaires).");
+    return Task::none();
+}
+
+Task edit_regime(App& app, EditRegime& x) {
+    const ServicePatternDto* p = loaded_regime(app, x.id);
+    // The regime being edited stays as typed.
+    if (!p || !select_record(app, kRegimeForm, app.read(app.regime_form).editing, std::optional<Uuid>(x.id)))
+        return Task::none();
+    regime(app).edited = EditedFields{};
+    fill_regime_form(regime(app), *p);
+    return Task::none();
+}
+
+Task cancel_regime_edit(App& app) {
+    app.open_form(kRegimeForm);
+    reset_regime_form(app, false);
+    return Task::none();
+}
+
+Task save_regime(App& app, SaveRegime& x) {
+    if (!app.api || !app.selected_network || app.writing(x.op())) return Task::none();
+    if (!trimmed_opt_string(regime(app).name)) {
+        app.push_toast(ToastKind::Warning, "Donnez un nom au régime.");
+        return Task::none();
+    }
+    const bool editing = regime(app).editing.has_value();
+    FormReader r;
+    ServicePatternInput body = regime_body(app, editing ? regime(app).week_parity : "All",
+                                           editing ? regime(app).kind : "Regular", r);
+    if (r.refuse(app, "Valeur illisible, régime non enregistré")) return Task::none();
+    const std::optional<Uuid> id = regime(app).editing;
+    Within w = Within{}.form(kRegimeForm, app.regime_form).sending(regime(app).edited.sent());
+    if (id) w = w.on_record(regime_record(*id));
+    Confirm confirm = regime_confirm(id, body);
+    return app.start_write(
+        task_save_service_pattern(app.api, id, *app.selected_network, app.selected_date, std::move(body)), x.op(),
+        std::move(confirm), std::move(w));
+}
+
+Task regime_saved(App& app, RegimeSaved& x, const Message& m) {
+    if (!x.result) return Task::none();
+    settle_sent(regime(app).edited, m);
+    // What was typed since the save went stays, on the regime saved.
+    if (regime(app).edited.any()) {
+        if (!regime(app).editing) regime(app).editing = x.id;
+        return Task::none();
+    }
+    reset_regime_form(app, true);
+    return Task::none();
+}
+
+Task duplicate_regime(App& app, DuplicateRegime& x) {
+    if (!app.api || !app.selected_network) return Task::none();
+    return app.start_write(task_duplicate_service_pattern(app.api, *app.selected_network, x.id, app.selected_date),
+                           x.op(), Within{}.on_record(regime_record(x.id)));
+}
+
+Task extend_regime(App& app, ExtendRegime& x) {
+    if (!app.api) return Task::none();
+    // The server extends the calendar (its holidays too) and answers with the regime: the base at once.
+    Confirm confirm = Confirm::patch(graph_channels(), [id = x.id](App& a, const Message& m) {
+        const RegimeExtended* done = m.get_if<RegimeExtended>();
+        if (!done || !done->result || done->result->id != id || !a.line_graph || !a.line_graph->patterns)
+            return false;
+        for (ServicePatternDto& p : *a.line_graph->patterns)
+            if (p.id == id) {
+                p = *done->result;
+                ++a.graph_screen->graph_revision;
+                if (a.read(a.regime_form).editing == id) fill_regime_form(regime(a), p);
+                return true;
+            }
+        return false;
+    });
+    return app.start_write(task_extend_service_pattern(app.api, x.id, app.selected_date), x.op(), std::move(confirm),
+                           Within{}.on_record(regime_record(x.id)));
+}
+
+Task delete_regime(App& app, DeleteRegime& x) {
+    if (!app.api) return Task::none();
+    return app.start_write(task_delete_service_pattern(app.api, x.id), x.op(),
+                           Within{}.on_record(regime_record(x.id)));
+}
+
+}  // namespace melvora::app::graph_update

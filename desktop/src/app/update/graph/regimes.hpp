@@ -1,0 +1,21 @@
+#pragma once
+/// The timetable graph's regimes: their form, holidays, saves, copies, extensions and deletions.
+
+#include "app/update/graph/common.hpp"
+
+namespace melvora::app::graph_update {
+
+[[nodiscard]] Task regime_weekdays_changed(App& app, RegimeWeekdaysChanged& x);
+[[nodiscard]] Task toggle_regime_weekday(App& app, ToggleRegimeWeekday& x);
+[[nodiscard]] Task regime_field_changed(App& app, RegimeFieldChanged& x);
+[[nodiscard]] Task exclude_school_holidays(App& app, ExcludeSchoolHolidays& x);
+[[nodiscard]] Task prefill_school_holiday_regime(App& app, PrefillSchoolHolidayRegime& x);
+[[nodiscard]] Task edit_regime(App& app, EditRegime& x);
+[[nodiscard]] Task cancel_regime_edit(App& app);
+[[nodiscard]] Task save_regime(App& app, SaveRegime& x);
+[[nodiscard]] Task regime_saved(App& app, RegimeSaved& x, const Message& m);
+[[nodiscard]] Task duplicate_regime(App& app, DuplicateRegime& x);
+[[nodiscard]] Task extend_regime(App& app, ExtendRegime& x);
+[[nodiscard]] Task delete_regime(App& app, DeleteRegime& x);
+
+}  // namespace melvora::app::graph_update

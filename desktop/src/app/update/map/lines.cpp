@@ -1,0 +1,351 @@
+// Network map: lines and routes.
+#include "app/update/map/lines.hpp"
+
+#include "app/state/app.hpp"
+#include "app/message/map.hpp"
+#include "app/state/map_state.hpp"
+#include "app/tasks/map_tasks.hpp"
+#include "app/tasks/screen_tasks.hpp"
+#include "app/update/create_forms.hpp"
+#include "app/update/form_text.hpp"
+#include "app/update/load_helpers.hpp"
+#include "app/update/record_writes.hpp"
+#include "app/update/selection.hpp"
+#include "app/chrome/form_fields.hpp"
+#include "app/state/map_framing.hpp"
+#include "app/message/results.hpp"
+#include "text/format.hpp"
+#include "text/trip_times.hpp"
+#include "util/dates.hpp"
+#include "map/camera.hpp"
+#include "map/scene.hpp"
+#include "map/tiles.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace melvora::app::map_update {
+
+namespace {
+
+std::string* line_field(LineForm& f, std::string_view key) {
+    if (key == "code") return &f.code;
+    if (key == "short_name") return &f.short_name;
+    if (key == "long_name") return &f.long_name;
+    if (key == "color") return &f.color;
+    if (key == "external_code") return &f.external_code;
+    if (key == "sector") return &f.sector;
+    return nullptr;
+}
+
+LineForm line_form_of(const MapLineDto& l) {
+    LineForm f;
+    f.id = l.id;
+    f.code = l.code;
+    f.short_name = l.shortName;
+    f.long_name = l.longName.value_or("");
+    f.mode = l.mode;
+    f.color = l.color.value_or("#12D696");
+    if (!f.color.starts_with('#')) f.color.insert(0, 1, '#');
+    f.text_color = l.textColor.value_or("");
+    f.external_code = l.externalCode.value_or("");
+    f.sector = l.sector.value_or("");
+    f.depot = l.depotStopId;
+    f.long_distance = l.longDistance;
+    f.ticketing = l.hasTicketing;
+    f.avls = l.hasAvls;
+    return f;
+}
+
+LineInput line_input(const LineForm& f) {
+    LineInput in;
+    in.code = trim_unicode_whitespace(f.code).empty() ? f.short_name : f.code;
+    in.shortName = f.short_name;
+    in.longName = map_trimmed_or_none(f.long_name);
+    in.mode = f.mode;
+    in.color = map_trimmed_or_none(f.color);
+    // An edited line keeps its own text colour.
+    in.textColor = trim_unicode_whitespace(f.text_color).empty() ? std::string("FFFFFF") : f.text_color;
+    in.externalCode = map_trimmed_or_none(f.external_code);
+    in.sector = map_trimmed_or_none(f.sector);
+    in.depotStopId = f.depot;
+    in.longDistance = f.long_distance;
+    in.hasTicketing = f.ticketing;
+    in.hasAvls = f.avls;
+    return in;
+}
+
+MapRouteDto* route_by_id(NetworkMapDto& map, const Uuid& id) {
+    for (MapLineDto& l : map.lines)
+        if (MapRouteDto* r = by_id(l.routes, id)) return r;
+    return nullptr;
+}
+
+/// The route as a redraw or a rename sent it.
+Confirm confirming_route(const Uuid& id, const RouteInput& in) {
+    return confirming_map([id, in](NetworkMapDto& map, const Message&) {
+        MapRouteDto* r = route_by_id(map, id);
+        if (!r) return false;
+        r->code = in.code.value_or(r->code);
+        r->name = in.name;
+        r->direction = in.direction;
+        r->stopIds = in.stopIds;
+        return true;
+    });
+}
+
+Confirm confirming_line(const Uuid& id, const LineInput& in) {
+    return confirming_map([id, in](NetworkMapDto& map, const Message&) {
+        MapLineDto* l = by_id(map.lines, id);
+        if (!l) return false;
+        l->code = in.code;
+        l->shortName = in.shortName;
+        l->longName = in.longName;
+        l->mode = in.mode;
+        l->color = in.color;
+        l->textColor = in.textColor;
+        l->externalCode = in.externalCode;
+        l->sector = in.sector;
+        l->depotStopId = in.depotStopId;
+        l->longDistance = in.longDistance;
+        l->hasTicketing = in.hasTicketing;
+        l->hasAvls = in.hasAvls;
+        return true;
+    });
+}
+
+/// A new line as the server made it joins the loaded map.
+Confirm confirming_new_line() {
+    return confirming_map([](NetworkMapDto& map, const Message& m) {
+        const auto* saved = m.get_if<MapSaved>();
+        if (!saved || !saved->line || saved->line->id.is_nil() || by_id(map.lines, saved->line->id)) return false;
+        map.lines.push_back(*saved->line);
+        return true;
+    });
+}
+
+}  // namespace
+
+void refresh_line_form(App& app) {
+    if (!app.line_form || !app.line_form->id) return;
+    const MapLineDto* l = loaded_line(app, app.line_form->id);
+    if (!l) return;
+    LineForm fresh = line_form_of(*l);
+    LineForm& f = *app.line_form;
+    const Refill put(f.edited);
+    for (std::string_view key : FieldKeys<LineFieldChanged>::keys)
+        if (std::string* field = line_field(f, key)) put(key, *field, *line_field(fresh, key));
+    put("mode", f.mode, fresh.mode);
+    put("text_color", f.text_color, fresh.text_color);
+    put("depot", f.depot, fresh.depot);
+    put("long_distance", f.long_distance, fresh.long_distance);
+    put("ticketing", f.ticketing, fresh.ticketing);
+    put("avls", f.avls, fresh.avls);
+}
+
+void refresh_rename(App& app) {
+    const auto [line, route] = loaded_route(app, app.selected_route);
+    if (!route) return;
+    const Refill put(app.map_screen->rename_edited);
+    put("name", app.route_rename, route->name);
+    put("direction", app.route_rename_direction, route->direction);
+}
+
+Task route_draft_stop_clicked(App& app, RouteDraftStopClicked& x) {
+    // Clicking the last stop again takes it back.
+    if (!app.route_draft_stops.empty() && app.route_draft_stops.back() == x.id) app.route_draft_stops.pop_back();
+    else app.route_draft_stops.push_back(x.id);
+    return Task::none();
+}
+
+Task clear_route_draft(App& app) {
+    // Another drawing: the answer of a save of the one emptied leaves it alone.
+    app.open_form(kRouteDraftForm);
+    app.drop(app.route_draft_source);
+    app.route_draft_stops.clear();
+    app.route_draft_name.clear();
+    return Task::none();
+}
+
+Task new_line(App& app) {
+    close_stop_form(app);
+    close_link_form(app);
+    LineForm f;
+    f.mode = "Bus";
+    f.color = "#12D696";
+    app.line_form = std::move(f);
+    app.open_form(kLineForm);
+    return Task::none();
+}
+
+Task edit_line(App& app) {
+    if (const MapLineDto* l = loaded_line(app, app.selected_line)) {
+        app.line_form = line_form_of(*l);
+        app.open_form(kLineForm);
+    }
+    return Task::none();
+}
+
+Task line_field_changed(App& app, LineFieldChanged& x) {
+    if (app.line_form)
+        if (std::string* f = line_field(*app.line_form, x.key)) {
+            *f = std::move(x.text);
+            app.line_form->edited.mark(x.key);
+        }
+    return Task::none();
+}
+
+Task line_mode_chosen(App& app, LineModeChosen& x) {
+    if (!app.line_form) return Task::none();
+    app.line_form->mode = std::move(x.text);
+    app.line_form->edited.mark("mode");
+    return Task::none();
+}
+
+Task toggle_line_flag(App& app, ToggleLineFlag& x) {
+    if (!app.line_form) return Task::none();
+    if (x.key == "avls") app.line_form->avls = x.value;
+    else if (x.key == "ticketing") app.line_form->ticketing = x.value;
+    else if (x.key == "long_distance") app.line_form->long_distance = x.value;
+    else return Task::none();
+    app.line_form->edited.mark(x.key);
+    return Task::none();
+}
+
+Task select_line_depot(App& app, SelectLineDepot& x) {
+    if (!app.line_form) return Task::none();
+    app.line_form->depot = x.id;
+    app.line_form->edited.mark("depot");
+    return Task::none();
+}
+
+Task save_line(App& app, SaveLine& x) {
+    if (!app.api || !app.selected_network) return Task::none();
+    // Asked again once its line was free, after its form was left: the form open is not this save's.
+    if (x.id && (!app.line_form || app.line_form->id != x.id)) {
+        const MapLineDto* l = loaded_line(app, x.id);
+        tell_left(app, named("Ligne", l ? l->code : std::string()));
+        return Task::none();
+    }
+    if (!app.line_form) return Task::none();
+    LineInput in = line_input(*app.line_form);
+    std::string record = app.line_form->id || !trim_unicode_whitespace(in.code).empty() ? named("Ligne", in.code)
+                                                                                       : std::string("Nouvelle ligne");
+    const std::optional<Uuid> id = app.line_form->id;
+    Within w = map_save_within(app, MapSave::Line, std::move(record));
+    // A new line: the network's lines wait for it, and the map takes the line the server made.
+    if (!id)
+        return app.start_write(task_save_line(app.api, *app.selected_network, id, std::move(in)), x.op(),
+                               confirming_new_line(), w.on_record(line_record(Uuid{})));
+    Confirm confirm = confirming_line(*id, in);
+    return app.start_write(task_save_line(app.api, *app.selected_network, id, std::move(in)), x.op(),
+                           std::move(confirm), w.on_record(line_record(*id)));
+}
+
+Task delete_line(App& app, DeleteLine& x) {
+    if (!app.api) return Task::none();
+    const Uuid id = x.id;
+    enter_line(app, std::nullopt);
+    close_line_form(app);
+    return app.start_write(task_delete_line(app.api, id), x.op());
+}
+
+Task select_route(App& app, SelectRoute& x) {
+    app.enter(Scope::MapRoute, x.id);
+    app.map_screen->rename_edited = EditedFields{};
+    if (const auto [line, route] = loaded_route(app, x.id); route) {
+        app.route_rename = route->name;
+        app.route_rename_direction = route->direction;
+    }
+    return Task::none();
+}
+
+Task create_route(App& app, CreateRoute& x) {
+    if (!app.api || !app.selected_line) {
+        app.push_toast(ToastKind::Warning, "Sélectionnez d'abord une ligne dans la liste de gauche.");
+        return Task::none();
+    }
+    if (app.route_draft_stops.size() < 2) {
+        app.push_toast(ToastKind::Warning, "Cliquez au moins 2 arrêts sur la carte.");
+        return Task::none();
+    }
+    RouteInput in;
+    in.name = trim_unicode_whitespace(app.route_draft_name).empty() ? std::string("Nouvel itinéraire")
+                                                                     : app.route_draft_name;
+    in.direction = app.route_draft_direction;
+    in.stopIds = app.route_draft_stops;
+    // The drawing is emptied once the server took it (`MapSaved`).
+    if (const std::optional<Uuid> source = app.read(app.route_draft_source)) {
+        if (const auto [line, route] = loaded_route(app, source); route)
+            in.code = map_trimmed_or_none(route->code);
+        // A redraw is a write of its route: a rename or a tracing of it waits for it.
+        Confirm confirm = confirming_route(*source, in);
+        return app.start_write(task_update_route(app.api, *source, std::move(in), false), Confirms::of(x.op().text()),
+                               std::move(confirm), map_save_within(app, MapSave::Route).on_record(route_record(*source)));
+    }
+    return app.start_write(task_create_route(app.api, *app.selected_line, std::move(in)), x.op(),
+                           map_save_within(app, MapSave::Route));
+}
+
+Task rename_route(App& app, RenameRoute& x) {
+    if (!app.api) return Task::none();
+    const auto [line, route] = loaded_route(app, app.selected_route);
+    // Asked again once a redraw of its route landed, after another route was chosen.
+    if (x.id && (!route || *x.id != route->id)) {
+        const auto [l, r] = loaded_route(app, x.id);
+        tell_left(app, named("Itinéraire", r ? r->name : std::string()));
+        return Task::none();
+    }
+    if (!route) return Task::none();
+    std::string name(trim_unicode_whitespace(app.route_rename));
+    if (name.empty()) {
+        app.push_toast(ToastKind::Warning, "Le nom de l'itinéraire ne peut pas être vide.");
+        return Task::none();
+    }
+    // The stops, and what the user did not retype, as accepted last: a redraw still out is waited for.
+    RouteInput in{map_trimmed_or_none(route->code), std::move(name), app.route_rename_direction, 0, route->stopIds};
+    Confirm confirm = confirming_route(route->id, in);
+    const Uuid id = route->id;
+    return app.start_write(task_update_route(app.api, id, std::move(in), true), x.op(), std::move(confirm),
+                           map_save_within(app, MapSave::RouteRename, named("Itinéraire", route->name))
+                               .on_record(route_record(id)));
+}
+
+Task edit_route_stops(App& app, EditRouteStops& x) {
+    const auto [line, route] = loaded_route(app, x.id);
+    if (!route) return Task::none();
+    enter_line(app, line->id);
+    app.enter(Scope::MapRoute, route->id);
+    app.open_form(kRouteDraftForm);
+    app.put(app.route_draft_source, route->id);
+    app.route_draft_name = route->name;
+    app.route_draft_direction = route->direction;
+    app.route_draft_stops = route->stopIds;
+    app.map_tool = MapTool::DrawRoute;
+    return Task::none();
+}
+
+Task start_route_variant(App& app) {
+    const MapLineDto* line = loaded_line(app, app.selected_line);
+    if (!line) return Task::none();
+    for (const MapRouteDto& r : line->routes) {
+        if (!app.selected_route || r.id != *app.selected_route) continue;
+        app.open_form(kRouteDraftForm);
+        app.map_tool = MapTool::DrawRoute;
+        app.drop(app.route_draft_source);
+        app.route_draft_direction = r.direction;
+        app.route_draft_name = r.name + " (variante)";
+        app.route_draft_stops = r.stopIds;
+    }
+    return Task::none();
+}
+
+Task delete_route(App& app, DeleteRoute& x) {
+    if (!app.api) return Task::none();
+    app.enter(Scope::MapRoute, std::nullopt);
+    return app.start_write(task_delete_route(app.api, x.id), x.op());
+}
+
+}  // namespace melvora::app::map_update

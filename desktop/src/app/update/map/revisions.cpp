@@ -1,0 +1,132 @@
+// Network map: drafts, adoption, revisions, imports and exports.
+#include "app/update/map/revisions.hpp"
+
+#include "app/state/app.hpp"
+#include "app/message/map.hpp"
+#include "app/state/map_state.hpp"
+#include "app/tasks/map_tasks.hpp"
+#include "app/tasks/screen_tasks.hpp"
+#include "app/update/create_forms.hpp"
+#include "app/update/form_text.hpp"
+#include "app/update/load_helpers.hpp"
+#include "app/update/record_writes.hpp"
+#include "app/update/selection.hpp"
+#include "app/chrome/form_fields.hpp"
+#include "app/state/map_framing.hpp"
+#include "app/message/results.hpp"
+#include "text/format.hpp"
+#include "text/trip_times.hpp"
+#include "util/dates.hpp"
+#include "map/camera.hpp"
+#include "map/scene.hpp"
+#include "map/tiles.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace melvora::app::map_update {
+
+Task create_draft(App& app, CreateDraft& x) {
+    // A second press keeps the name for after the first answer.
+    if (!app.api || !app.selected_network || app.writing(x.op())) return Task::none();
+    const std::string name(trim_unicode_whitespace(app.draft_name));
+    if (name.empty()) {
+        app.push_toast(ToastKind::Warning, "Donnez un nom au brouillon.");
+        return Task::none();
+    }
+    // The name stays typed until the server took it.
+    return app.start_write(task_create_draft(app.api, *app.selected_network, name), x.op(),
+                           creating(app, kNewDraftForm));
+}
+
+Task load_offer_diff(App& app) {
+    if (!app.api || !app.selected_network) return Task::none();
+    return app.within(task_offer_diff(app.api, *app.selected_network), Within{}.in(Scope::Network));
+}
+
+Task load_offer_compare(App& app) {
+    if (!app.api || !app.selected_network) return Task::none();
+    return app.within(task_offer_compare(app.api, *app.selected_network), Within{}.in(Scope::Network));
+}
+
+Task apply_draft(App& app, ApplyDraft& x) {
+    if (!app.api || !app.selected_network) return Task::none();
+    return app.start_write(task_apply_draft(app.api, *app.selected_network, x.value), x.op(),
+                           Within{}.in(Scope::Network));
+}
+
+Task preview_adoption(App& app) {
+    if (!app.api || !app.selected_network) return Task::none();
+    const auto from = effective_adoption_date(app.adoption_date_text, app.selected_date);
+    if (!from) {
+        app.push_toast(ToastKind::Warning, "Date d'entrée en service illisible : saisissez JJ/MM/AAAA.");
+        return Task::none();
+    }
+    return app.within(task_preview_adoption(app.api, *app.selected_network, *from), Within{}.in(Scope::Network));
+}
+
+Task adopt_at_date(App& app, AdoptAtDate& x) {
+    if (!app.api || !app.selected_network) return Task::none();
+    const auto from = effective_adoption_date(app.adoption_date_text, app.selected_date);
+    if (!from) {
+        app.push_toast(ToastKind::Warning, "Date d'entrée en service illisible : saisissez JJ/MM/AAAA.");
+        return Task::none();
+    }
+    return app.start_write(task_schedule_adoption(app.api, *app.selected_network, *from), x.op(),
+                           Within{}.in(Scope::Network));
+}
+
+Task cancel_adoption(App& app, CancelAdoption& x) {
+    if (!app.api || !app.selected_network) return Task::none();
+    return app.start_write(task_cancel_adoption(app.api, *app.selected_network), x.op(), Within{}.in(Scope::Network));
+}
+
+Task load_network_history(App& app) {
+    if (!app.api || !app.selected_network) return Task::none();
+    return app.within(task_network_history(app.api, *app.selected_network), Within{}.in(Scope::Network));
+}
+
+Task undo_revision(App& app, UndoRevision& x) {
+    if (!app.api) return Task::none();
+    // What the network goes back to only the server knows: every record of the loaded
+    // map waits for the map read after it.
+    Within w = Within{}.in(Scope::Network);
+    if (app.network_map) {
+        for (const MapStopDto& s : app.network_map->stops) w = w.on_record(stop_record(s.id));
+        for (const MapLinkDto& l : app.network_map->links) w = w.on_record(link_record(l.id));
+        for (const MapLineDto& l : app.network_map->lines) {
+            w = w.on_record(line_record(l.id));
+            for (const MapRouteDto& r : l.routes) w = w.on_record(route_record(r.id));
+        }
+    }
+    return app.start_write(task_undo_revision(app.api, x.id), x.op(),
+                           Confirm::after_read({Message::channel_of<NetworkLoaded>()}), std::move(w));
+}
+
+Task import_network(App& app, ImportNetwork& x) {
+    if (!app.api) return Task::none();
+    return app.start_write(task_import_network(app.api), x.op());
+}
+
+Task export_gtfs(App& app) {
+    if (!app.api || !app.selected_network) return Task::none();
+    return task_export_gtfs(app.api, *app.selected_network);
+}
+
+Task export_network(App& app, ExportNetwork& x) {
+    if (!app.api || !app.selected_network) return Task::none();
+    if (x.text == "gtfs") return app.update(Message{ExportGtfs{}});
+    std::string name = export_name(x.text);
+    return task_export_network(app.api, *app.selected_network, std::move(x.text), std::move(name));
+}
+
+Task export_stops_csv(App& app) {
+    if (!app.network_map) return Task::none();
+    const std::string csv = stops_csv(*app.network_map);
+    return app.update(Message{FileDownloaded{
+        DownloadedFile{"arrets-reseau.csv", std::vector<std::uint8_t>(csv.begin(), csv.end())}}});
+}
+
+}  // namespace melvora::app::map_update

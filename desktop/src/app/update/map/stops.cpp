@@ -1,0 +1,417 @@
+// Network map: stops.
+#include "app/update/map/stops.hpp"
+
+#include "app/state/app.hpp"
+#include "app/chrome/map_tiles.hpp"
+#include "app/message/map.hpp"
+#include "app/state/map_state.hpp"
+#include "app/tasks/map_tasks.hpp"
+#include "app/tasks/screen_tasks.hpp"
+#include "app/update/create_forms.hpp"
+#include "app/update/form_text.hpp"
+#include "app/update/load_helpers.hpp"
+#include "app/update/record_writes.hpp"
+#include "app/update/selection.hpp"
+#include "app/chrome/form_fields.hpp"
+#include "app/state/map_framing.hpp"
+#include "app/message/results.hpp"
+#include "text/format.hpp"
+#include "text/trip_times.hpp"
+#include "util/dates.hpp"
+#include "map/camera.hpp"
+#include "map/scene.hpp"
+#include "map/tiles.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace melvora::app::map_update {
+
+namespace {
+
+/// The form takes the place a drag of its stop still on its way sent, not the one loaded before it.
+void keep_moving_place(App& app) {
+    if (!app.stop_form) return;
+    const auto it = app.map_screen->moving.find(app.stop_form->id);
+    if (it == app.map_screen->moving.end()) return;
+    if (!app.writing(OpKey::of("map.move-stop", it->first).text())) {
+        app.map_screen->moving.erase(it);
+        return;
+    }
+    app.stop_form->lon = it->second.first;
+    app.stop_form->lat = it->second.second;
+}
+
+std::optional<std::int32_t> map_whole(std::string_view text) { return text::parse_trimmed_i32(text); }
+
+/// A code text of a pick list as an integer; 0 when it does not read.
+std::int32_t code_of(std::string_view text) { return map_whole(text).value_or(0); }
+
+/// A text without trimming, as an unsigned whole number; 0 when it does not read.
+std::int32_t unsigned_code(std::string_view text) {
+    std::uint32_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || end != text.data() + text.size() || text.empty()) return 0;
+    return static_cast<std::int32_t>(v);
+}
+
+std::string padded(std::size_t n, int width) {
+    std::string digits = std::to_string(n);
+    if (digits.size() < std::size_t(width)) digits.insert(0, std::size_t(width) - digits.size(), '0');
+    return digits;
+}
+
+/// The number of the next stop: the stops of the loaded map plus one.
+std::size_t next_stop_number(const App& app) { return app.network_map ? app.network_map->stops.size() + 1 : 1; }
+
+/// The stop of a creation on the map or at an address: every optional field absent.
+StopInput new_stop(std::string code, std::string name, std::int32_t kind, double lon, double lat) {
+    StopInput in;
+    in.code = std::move(code);
+    in.name = std::move(name);
+    in.kind = kind;
+    in.lon = lon;
+    in.lat = lat;
+    in.isReliefPoint = kind == 2;
+    return in;
+}
+
+/// The stop's save body: the loaded stop's values, then the fields edited in the form over them
+/// (all of them when the stop is not loaded). The position is the form's: a drag refreshes it.
+/// Everything of the stop as loaded, for a body that changes only some of it.
+StopInput loaded_stop_input(const MapStopDto& s) {
+    return StopInput{s.code,          s.name,          s.kind,          s.lon,
+                     s.lat,           s.placeId,       s.isReliefPoint, s.chargerKw,
+                     s.dwellSeconds,  s.platforms,     s.platformLength, s.directionTag,
+                     s.referenceName, s.wheelchairAccessible, s.hasAmenities, s.isRegulationPoint,
+                     s.maxLayoverMinutes};
+}
+
+StopInput stop_input(const App& app, const StopFormValues& f, FormReader& r) {
+    StopInput in;
+    const MapStopDto* s = loaded_stop(app, f.id);
+    // The form does not show the place: the loaded one goes back.
+    if (s) in = loaded_stop_input(*s);
+    r = s ? FormReader(app.stop_form_edited, true) : FormReader();
+    // A loaded stop without a position keeps none: the form's 0 is no place.
+    if (!s || s->lon) in.lon = f.lon;
+    if (!s || s->lat) in.lat = f.lat;
+    r.typed("code", f.code, in.code);
+    r.typed("name", f.name, in.name);
+    r.choice("kind", f.kind, in.kind);
+    r.choice("relief_point", std::optional<bool>(f.relief_point), in.isReliefPoint);
+    r.number("charger_kw", "Borne (kW)", f.charger_kw, in.chargerKw);
+    r.whole("dwell_seconds", "Arrêt (s)", f.dwell_seconds, in.dwellSeconds);
+    r.whole("platforms", "Voies / Quais", f.platforms, in.platforms);
+    r.whole("platform_length", "Longueur quai (m)", f.platform_length, in.platformLength);
+    r.choice("direction_tag", std::optional<std::int32_t>(f.direction_tag), in.directionTag);
+    r.text("reference_name", f.reference_name, in.referenceName);
+    r.choice("pmr", std::optional<bool>(f.pmr), in.wheelchairAccessible);
+    r.choice("amenities", std::optional<bool>(f.amenities), in.hasAmenities);
+    r.choice("regulation", std::optional<bool>(f.regulation), in.isRegulationPoint);
+    r.whole("max_layover_minutes", "Batt. max (m)", f.max_layover_minutes, in.maxLayoverMinutes);
+    return in;
+}
+
+std::string* stop_field(StopFormValues& f, std::string_view key);
+
+std::string* stop_field(StopFormValues& f, std::string_view key) {
+    if (key == "code") return &f.code;
+    if (key == "name") return &f.name;
+    if (key == "reference_name") return &f.reference_name;
+    if (key == "max_layover_minutes") return &f.max_layover_minutes;
+    if (key == "charger_kw") return &f.charger_kw;
+    if (key == "dwell_seconds") return &f.dwell_seconds;
+    if (key == "platforms") return &f.platforms;
+    if (key == "platform_length") return &f.platform_length;
+    return nullptr;
+}
+
+/// The stop's place as a drag sent it; the rest of the stop stays as loaded (a save waits for the
+/// drag, a reload landed meanwhile is kept).
+Confirm confirming_place(const Uuid& id, double lon, double lat, std::function<void(App&)> refused) {
+    return confirming_map(
+        [id, lon, lat](NetworkMapDto& map, const Message&) {
+            MapStopDto* s = by_id(map.stops, id);
+            if (!s) return false;
+            s->lon = lon;
+            s->lat = lat;
+            return true;
+        },
+        std::move(refused));
+}
+
+/// The stop as its form's save sent it.
+Confirm confirming_stop(const Uuid& id, const StopInput& in) {
+    return confirming_map(
+        [id, in](NetworkMapDto& map, const Message&) {
+            MapStopDto* s = by_id(map.stops, id);
+            if (!s) return false;
+            s->code = in.code;
+            s->name = in.name;
+            s->kind = in.kind;
+            s->lon = in.lon;
+            s->lat = in.lat;
+            s->placeId = in.placeId;
+            s->isReliefPoint = in.isReliefPoint.value_or(false);
+            s->chargerKw = in.chargerKw;
+            s->dwellSeconds = in.dwellSeconds;
+            s->platforms = in.platforms;
+            s->platformLength = in.platformLength;
+            s->directionTag = in.directionTag.value_or(0);
+            s->referenceName = in.referenceName;
+            s->wheelchairAccessible = in.wheelchairAccessible.value_or(false);
+            s->hasAmenities = in.hasAmenities.value_or(false);
+            s->isRegulationPoint = in.isRegulationPoint.value_or(false);
+            s->maxLayoverMinutes = in.maxLayoverMinutes;
+            return true;
+        });
+}
+
+}  // namespace
+
+void select_stop(App& app, const std::optional<Uuid>& id) {
+    // A stop the loaded map does not hold opens nothing: the form open stays as it is.
+    if (id && !loaded_stop(app, *id)) {
+        app.push_toast(ToastKind::Warning, "Arrêt introuvable dans le réseau chargé : la fiche ouverte reste affichée.");
+        return;
+    }
+    // The stop already open stays as typed, whichever way it is chosen again.
+    if (!select_record(app, kStopForm, app.stop_form ? app.selected_stop : std::nullopt, id)) return;
+    app.selected_stop = id;
+    close_link_form(app);
+    app.drop(app.stop_usage);
+    app.stop_form_edited = EditedFields{};
+    if (id) {
+        close_line_form(app);
+        app.stop_form = app.network_map ? open_stop_form(app.network_map->stops, *id) : std::nullopt;
+        keep_moving_place(app);
+    } else {
+        app.stop_form.reset();
+    }
+}
+
+void refresh_stop_form(App& app, bool same_network) {
+    if (!app.selected_stop || !app.network_map) return;
+    std::optional<StopFormValues> fresh = open_stop_form(app.network_map->stops, *app.selected_stop);
+    if (!fresh) {
+        if (app.stop_form && same_network)
+            app.push_toast(ToastKind::Warning, "Arrêt « " + app.stop_form->name + " » supprimé entre-temps : fiche fermée.");
+        close_stop_form(app);
+        app.stop_form_edited = EditedFields{};
+        return;
+    }
+    if (!app.stop_form) {
+        app.stop_form = std::move(fresh);
+        keep_moving_place(app);
+        return;
+    }
+    StopFormValues& f = *app.stop_form;
+    const Refill put(app.stop_form_edited);
+    for (std::string_view key : FieldKeys<StopFieldChanged>::keys)
+        if (std::string* field = stop_field(f, key)) put(key, *field, *stop_field(*fresh, key));
+    put("kind", f.kind, fresh->kind);
+    put("direction_tag", f.direction_tag, fresh->direction_tag);
+    put("relief_point", f.relief_point, fresh->relief_point);
+    put("pmr", f.pmr, fresh->pmr);
+    put("amenities", f.amenities, fresh->amenities);
+    put("regulation", f.regulation, fresh->regulation);
+    f.lon = fresh->lon;
+    f.lat = fresh->lat;
+    keep_moving_place(app);
+}
+
+Task map_clicked(App& app, MapClicked& x) {
+    const MapTool tool = app.map_tool;
+    if (tool != MapTool::AddStop && tool != MapTool::AddDepot) return Task::none();
+    // While a creation is in flight the tool stays for another click.
+    if (!app.api || !app.selected_network || app.writing(x.op())) return Task::none();
+    const std::size_t n = next_stop_number(app);
+    const bool depot = tool == MapTool::AddDepot;
+    StopInput in = depot ? new_stop("DEP-" + padded(n, 2), "Dépôt " + std::to_string(n), 2, x.lon, x.lat)
+                         : new_stop("ARR-" + padded(n, 3), "Nouvel arrêt " + std::to_string(n), 0, x.lon, x.lat);
+    app.map_tool = MapTool::Select;
+    return app.start_write(task_create_stop(app.api, *app.selected_network, std::move(in)), x.op());
+}
+
+Task create_stop_at_geocode(App& app, CreateStopAtGeocode& x) {
+    // The address stays chosen while another creation is in flight.
+    if (app.writing(x.op())) return Task::none();
+    std::optional<GeocodeResultDto> choice = std::move(app.geocode_choice);
+    app.geocode_choice.reset();
+    if (!choice || !app.api || !app.selected_network) return Task::none();
+    const std::string_view label = choice->label;
+    std::string name(trim_unicode_whitespace(label.substr(0, label.find(','))));
+    StopInput in = new_stop("ARR-" + padded(next_stop_number(app), 3), std::move(name), 0, choice->lon, choice->lat);
+    return app.start_write(task_create_stop_at_address(app.api, *app.selected_network, std::move(in)), x.op());
+}
+
+Task move_stop(App& app, MoveStop& x) {
+    if (!app.api) return Task::none();
+    const MapStopDto* s = loaded_stop(app, x.stop_id);
+    if (!s) return Task::none();
+    // A drag of a stop whose last move or form save is still on its way is not taken:
+    // the stop goes back (its body could only be the stop as loaded before that write).
+    // Another stop's writes leave it free.
+    if (app.writing(x.op()) || app.writing(SaveStop{x.stop_id}.op())) {
+        app.push_toast(ToastKind::Warning, "L'arrêt « " + s->name +
+                                               " » est en cours d'enregistrement : déplacez-le de nouveau après la réponse du serveur.");
+        return Task::none();
+    }
+    // The stop as loaded, only its place changed: a move keeps all the rest.
+    StopInput in = loaded_stop_input(*s);
+    in.lon = x.x;
+    in.lat = x.y;
+    // Its open form sends the new place from now on, not the one loaded before the drag;
+    // a refusal puts the loaded place back.
+    if (app.stop_form && app.stop_form->id == x.stop_id) {
+        app.stop_form->lon = x.x;
+        app.stop_form->lat = x.y;
+    }
+    const Uuid id = x.stop_id;
+    app.map_screen->moving[id] = {x.x, x.y};
+    Confirm confirm = confirming_place(id, x.x, x.y, [id](App& a) {
+        a.map_screen->moving.erase(id);
+        const MapStopDto* loaded = loaded_stop(a, id);
+        if (!loaded || !a.stop_form || a.stop_form->id != id) return;
+        a.stop_form->lon = loaded->lon.value_or(0);
+        a.stop_form->lat = loaded->lat.value_or(0);
+    });
+    // The stop's form saved meanwhile waits for the drag, then sends the new place.
+    return app.start_write(task_move_stop(app.api, x.stop_id, std::move(in)), x.op(), std::move(confirm),
+                           Within{}.on_record(stop_record(id)));
+}
+
+Task stop_field_changed(App& app, StopFieldChanged& x) {
+    if (app.stop_form)
+        if (std::string* f = stop_field(*app.stop_form, x.key)) {
+            *f = std::move(x.text);
+            app.stop_form_edited.mark(x.key);
+        }
+    return Task::none();
+}
+
+Task stop_kind_chosen(App& app, StopKindChosen& x) {
+    if (!app.stop_form) return Task::none();
+    app.stop_form->kind = code_of(x.value);
+    app.stop_form_edited.mark("kind");
+    return Task::none();
+}
+
+Task set_stop_direction_tag(App& app, SetStopDirectionTag& x) {
+    if (!app.stop_form) return Task::none();
+    app.stop_form->direction_tag = unsigned_code(x.value);
+    app.stop_form_edited.mark("direction_tag");
+    return Task::none();
+}
+
+Task toggle_stop_relief_point(App& app, ToggleStopReliefPoint& x) {
+    if (!app.stop_form) return Task::none();
+    app.stop_form->relief_point = x.value;
+    app.stop_form_edited.mark("relief_point");
+    return Task::none();
+}
+
+Task toggle_stop_flag(App& app, ToggleStopFlag& x) {
+    if (!app.stop_form) return Task::none();
+    if (x.key == "pmr") app.stop_form->pmr = x.value;
+    else if (x.key == "amenities") app.stop_form->amenities = x.value;
+    else if (x.key == "regulation") app.stop_form->regulation = x.value;
+    else return Task::none();
+    app.stop_form_edited.mark(x.key);
+    return Task::none();
+}
+
+Task save_stop(App& app, SaveStop& x) {
+    if (!app.api) return Task::none();
+    // Asked again once its drag landed, after its form was left: the form open is not this save's.
+    if (!x.id.is_nil() && (!app.stop_form || x.id != app.stop_form->id)) {
+        const MapStopDto* s = loaded_stop(app, x.id);
+        tell_left(app, named("Arrêt", s ? s->name : std::string()));
+        return Task::none();
+    }
+    if (!app.stop_form) return Task::none();
+    FormReader r;
+    StopInput in = stop_input(app, *app.stop_form, r);
+    if (r.refuse(app, "Valeur illisible, arrêt non enregistré")) return Task::none();
+    // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
+    const Uuid id = app.stop_form->id;
+    Within w = map_save_within(app, MapSave::Stop, named("Arrêt", in.name)).on_record(stop_record(id));
+    Confirm confirm = confirming_stop(id, in);
+    // One save at a time per stop: the key is the open form's stop.
+    return app.start_write(task_save_stop(app.api, id, std::move(in)), SaveStop{id}.op(), std::move(confirm),
+                           std::move(w));
+}
+
+Task delete_stop(App& app, DeleteStop& x) {
+    if (!app.api) return Task::none();
+    close_stop_form(app);
+    return app.start_write(task_delete_stop(app.api, x.id), x.op());
+}
+
+Task load_stop_usage(App& app, LoadStopUsage& x) {
+    if (!app.api) return Task::none();
+    return task_stop_usage(app.api, x.id);
+}
+
+Task stop_usage_loaded(App& app, StopUsageLoaded& x) {
+    if (!x.result) {
+        app.handle_api_error(std::move(x.result).error());
+        return Task::none();
+    }
+    app.put(app.stop_usage, std::move(*x.result));
+    return Task::none();
+}
+
+Task focus_stop(App& app, FocusStop& x) {
+    select_stop(app, x.id);
+    const auto it = app.map_scene.point_index.find(x.id);
+    if (it == app.map_scene.point_index.end()) return Task::none();
+    app.map_camera.center_x = app.map_scene.points[it->second].x;
+    app.map_camera.center_y = app.map_scene.points[it->second].y;
+    app.map_camera.zoom = std::max(app.map_camera.zoom, 15.0);
+    app.map_screen->frame_on_size = false;
+    return request_visible_tiles(app);
+}
+
+Task load_stop_merges(App& app) {
+    if (!app.api || !app.selected_network) return Task::none();
+    return app.within(task_stop_merges(app.api, *app.selected_network), Within{}.in(Scope::Network));
+}
+
+Task stop_merges_loaded(App& app, StopMergesLoaded& x) {
+    if (!x.result) {
+        app.handle_api_error(std::move(x.result).error());
+        return Task::none();
+    }
+    app.put(app.stop_merge_proposals, std::move(*x.result));
+    if (app.edit(app.stop_merge_proposals).empty())
+        app.push_toast(ToastKind::Info, "Aucun doublon détecté à moins de 35 m.");
+    return Task::none();
+}
+
+Task merge_stops(App& app, MergeStops& x) {
+    if (!app.api || !app.selected_network) return Task::none();
+    std::vector<StopMergeGroupDto> proposals = std::move(app.edit(app.stop_merge_proposals));
+    app.drop(app.stop_merge_proposals);
+    std::vector<StopMergeGroupInput> groups;
+    // What the merge made of its stops and routes only the server knows: their next
+    // writes wait for the map read after it.
+    Within w = Within{}.in(Scope::Network);
+    for (const StopMergeGroupDto& g : proposals) {
+        StopMergeGroupInput in{g.keep.id, {}};
+        w = w.on_record(stop_record(g.keep.id));
+        for (const StopMergeMemberDto& a : g.absorb) {
+            in.absorbIds.push_back(a.id);
+            w = w.on_record(stop_record(a.id));
+        }
+        groups.push_back(std::move(in));
+    }
+    if (groups.empty()) return Task::none();
+    return app.start_write(task_merge_stops(app.api, *app.selected_network, std::move(groups)), x.op(),
+                           Confirm::after_read({Message::channel_of<NetworkLoaded>()}), std::move(w));
+}
+
+}  // namespace melvora::app::map_update
