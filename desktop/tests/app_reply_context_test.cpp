@@ -483,7 +483,7 @@ TEST(WritesInFlight, ADoublePressSendsOneRequest) {
         Message{DeleteDriverMessage{id}},
         Message{DeleteIncident{id}},
         Message{DeleteSegmentChain{id}},
-        Message{PlanningItemDropped{std::nullopt, WritesHarness::kItem}},
+        // (A second drop of a bar goes after the first: a gesture, not a button.)
         Message{AssignReplacement{WritesHarness::kItem, id}},
         Message{AssignSegmentChain{id}},
         Message{AutoAssignDrivers{}},

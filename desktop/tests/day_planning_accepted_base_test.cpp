@@ -215,20 +215,45 @@ TEST(DayAcceptedBase, AFailedReloadLeavesTheAcceptedWriteTheBase) {
 }
 
 // Two writes of the same item, the second asked while the first is out: it waits, then goes,
-// built from what the first made.
+// built from what the first made; and it goes for its own day and item when the next day is
+// shown before the first answers (nothing is sent for that day).
 TEST(DayAcceptedBase, AWriteOfAnItemAskedWhileAnotherIsOutWaitsForIt) {
+    for (const bool next_day : {false, true}) {
+        SCOPED_TRACE(next_day ? "the next day shown meanwhile" : "the same day");
+        Rig h;
+        h.server.on("GET", "/api/planning/2026-03-06", Reply::json(200, json::encode(DayPlanDto{})));
+        h.send(SelectItemDriver{bid(kDupont)});
+        std::vector<Message> out = h.run(h.app.update(SaveItemOverride{bid(kItem)}));
+        ASSERT_EQ(out.size(), 1u);
+        const std::size_t from = h.mark();
+        // A drop of the item on the "unassigned" lane meanwhile.
+        EXPECT_TRUE(h.run(h.app.update(PlanningItemDropped{std::nullopt, bid(kItem)})).empty());
+        EXPECT_TRUE(h.writes(from).empty());
+        if (next_day) h.send(NextDay{});
+        h.drive(h.app.update(std::move(out[0])));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].target, kItemPut);
+        EXPECT_NE(sent[0].body.find(R"("driverId":null)"), std::string::npos) << sent[0].body;
+        EXPECT_TRUE(h.app.replies.waiting.empty());
+    }
+}
+
+// Two drags of one bar, the second while the first is out: both go, in order, the second from
+// where the first put the bar.
+TEST(DayAcceptedBase, TwoDragsOfOneBarBothGoInOrder) {
     Rig h;
-    h.send(SelectItemDriver{bid(kDupont)});
-    std::vector<Message> out = h.run(h.app.update(SaveItemOverride{bid(kItem)}));
-    ASSERT_EQ(out.size(), 1u);
+    std::vector<Message> first = h.run(h.app.update(PlanningItemDropped{bid(kDupont), bid(kItem)}));
+    ASSERT_EQ(first.size(), 1u);
     const std::size_t from = h.mark();
-    // A drop of the item on the "unassigned" lane meanwhile.
     EXPECT_TRUE(h.run(h.app.update(PlanningItemDropped{std::nullopt, bid(kItem)})).empty());
-    EXPECT_TRUE(h.writes(from).empty());
-    h.drive(h.app.update(std::move(out[0])));
+    EXPECT_TRUE(h.writes(from).empty()) << "the second waits for the first";
+    h.drive(h.app.update(std::move(first[0])));
     const auto sent = h.writes(from);
     ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].target, kItemPut);
     EXPECT_NE(sent[0].body.find(R"("driverId":null)"), std::string::npos) << sent[0].body;
+    EXPECT_TRUE(h.app.replies.waiting.empty());
 }
 
 // "Main courante": a plan read started before the note's save, answered after its acceptance,

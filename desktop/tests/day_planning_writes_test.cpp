@@ -150,6 +150,8 @@ std::vector<Press> presses() {
 
 TEST(KeyedWrites, ASecondPressWhileTheWriteIsOnItsWaySendsNothing) {
     for (const Press& p : presses()) {
+        // A second drop of a bar is a gesture of its own: it goes after the first.
+        if (p.request.get_if<PlanningItemDropped>()) continue;
         test::LoggedInHarness h;
         p.ready(h);
         const std::size_t from = h.mark();

@@ -14,6 +14,7 @@
 #include "graph_form_rig.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
+#include "views/chrome/waiting_line.hpp"
 
 namespace melvora::app {
 // Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
@@ -131,6 +132,10 @@ std::vector<BaseCase> base_cases() {
          sheet, "A1|Lycée|| 07:00 07:10 07:20", {lycee, R"("operationalNotes":"Car 12")"}, true},
         {"a shift, then a preset", {open, ShiftSelectedTrip{300}}, {ScaleSelectedRunningTimes{110}}, sheet, dragged_sheet,
          {R"("departures":[25500,26160,26820])"}},
+        {"the sheet, then +5m", {open, headsign[0], headsign[1]}, {ShiftSelectedTrip{300}}, sheet,
+         "A1|Lycée|| 07:00 07:10 07:20", {R"("seconds":300)", gid(1).to_string()}},
+        {"the sheet, then \"Limiter\"", {open, headsign[0], headsign[1]},
+         {TripFormFieldChanged{"term_first", "2"}, ApplyPartialTerminus{}}, sheet, "A1|Lycée|| 07:00 07:10 07:20", {}},
         {"the sheet, then a preset", {open, headsign[0], headsign[1]}, {ScaleSelectedRunningTimes{110}}, sheet,
          "A1|Lycée|| 07:00 07:10 07:20", {lycee, R"("departures":[25200,25860,26520])"}},
         {"the regime form, then the regime form", {EditRegime{gid(70)}, RegimeNameChanged{"Scolaire"}, SaveRegime{}},
@@ -174,25 +179,38 @@ TEST(GraphAcceptedBase, TheSecondBodyCarriesTheAcceptedFirst) {
 }
 
 // The second asked while the first is still out: nothing is sent until the first answered, then
-// the second goes, built from the first.
+// the second goes, built from the first; and it goes for the trip it was asked on, with what was
+// asked then, when another trip is clicked (and its sheet typed in) before the first answers.
 TEST(GraphAcceptedBase, ASecondWriteAskedWhileTheFirstIsOutWaitsForIt) {
-    for (const BaseCase& c : base_cases()) {
-        if (c.same_write) continue;
-        SCOPED_TRACE(c.name);
-        BaseRig h;
-        // The writes before the last accepted, their reloads held.
-        for (std::size_t i = 0; i + 1 < c.first.size(); ++i) (void)h.accepted(c.first[i]);
-        Task first = h.app.update(Message(c.first.back()));
-        const std::size_t from = h.mark();
-        for (const Message& m : c.second) h.send(m);
-        EXPECT_TRUE(h.writes(from).empty()) << h.last_body(from);
-        h.drive(std::move(first));
-        const auto sent = h.writes(from);
-        ASSERT_EQ(sent.size(), 2u) << h.last_body(from);
-        for (const std::string& part : c.carried)
-            EXPECT_NE(sent[1].body.find(part), std::string::npos) << part << " in " << sent[1].body;
-        EXPECT_TRUE(h.errors().empty());
-    }
+    for (const BaseCase& c : base_cases())
+        for (const bool moved_on : {false, true}) {
+            if (c.same_write) continue;
+            SCOPED_TRACE(std::string(c.name) + (moved_on ? ", another trip clicked meanwhile" : ""));
+            BaseRig h;
+            // The writes before the last accepted, their reloads held.
+            for (std::size_t i = 0; i + 1 < c.first.size(); ++i) (void)h.accepted(c.first[i]);
+            Task first = h.app.update(Message(c.first.back()));
+            const std::size_t from = h.mark();
+            for (const Message& m : c.second) h.send(m);
+            EXPECT_TRUE(h.writes(from).empty()) << h.last_body(from);
+            if (moved_on) {
+                EXPECT_TRUE(views::waiting_writes_text(h.app).starts_with("En attente de l'enregistrement précédent : Course « A"))
+                    << views::waiting_writes_text(h.app);
+                h.send(SelectGraphTrip{gid(2)});
+                h.send(TripFormFieldChanged{"headsign", "Gare"});
+                h.send(TripFormFieldChanged{"notes", "Car 40"});
+            }
+            h.drive(std::move(first));
+            const auto sent = h.writes(from);
+            ASSERT_EQ(sent.size(), 2u) << h.last_body(from);
+            for (const std::string& part : c.carried)
+                EXPECT_NE(sent[1].body.find(part), std::string::npos) << part << " in " << sent[1].body;
+            const std::string second = sent[1].target + " " + sent[1].body;
+            EXPECT_EQ(second.find(gid(2).to_string()), std::string::npos) << second;
+            EXPECT_EQ(second.find("Gare"), std::string::npos) << second;
+            EXPECT_TRUE(h.errors().empty());
+            EXPECT_TRUE(h.app.replies.waiting.empty());
+        }
 }
 
 // A write whose result only the server knows (the platforms assigned): the next write of its

@@ -578,5 +578,69 @@ TEST(GraphWindow, ADraggedTripKeepsItsTimesThroughItsSheetSavedBeforeTheReload) 
     }
 }
 
+// A trip's sheet saved with its PUT held at the server, "+5m" pressed (it waits, and the window
+// says so), another trip clicked, the PUT released: the first trip is shifted, the second untouched.
+TEST(GraphWindow, AShiftWaitingForTheSheetsSaveGoesForItsTrip) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    for (const char* theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        test::SessionOptions options;
+        ClientSettings seeded;
+        seeded.theme = theme;
+        options.settings = seeded;
+        test::WindowSession s(std::string("graph-waiting-") + theme, options);
+        ASSERT_NO_FATAL_FAILURE(s.start());
+        test::Mirror& mirror = s.mirror();
+        ASSERT_TRUE(s.navigate(Screen::Graph));
+        ASSERT_TRUE(mirror.app().line_graph && !mirror.app().line_graph->trips.empty()) << "the demo line's graph did not load";
+        const std::string graph = "api/lines/" + mirror.app().line_graph->line.id.to_string() + "/graph";
+        const std::string day = "?date=" + mirror.app().selected_date->to_string();
+        const test::Checker check(s.server().url());
+        const auto on_server = [&](const Uuid& id) -> std::optional<GraphTripDto> {
+            const auto g = check.get<TimeDistanceGraphDto>(graph + day);
+            if (!g) return std::nullopt;
+            for (const GraphTripDto& t : g->trips)
+                if (t.id == id) return t;
+            return std::nullopt;
+        };
+        const auto trips = shown_trips(s, 0);
+        ASSERT_GE(trips.size(), 2u) << "two trips of the demo line to press";
+        const DragPlan first = trips.front(), second = trips.back();
+        const std::optional<GraphTripDto> first_before = on_server(first.trip), second_before = on_server(second.trip);
+        ASSERT_TRUE(first_before && second_before);
+
+        ASSERT_TRUE(s.click({float(first.x), float(first.y)}));
+        mirror.send(SelectGraphTrip{first.trip});
+        ASSERT_TRUE(s.settle());
+        s.server().hold_path("/api/trips/" + first.trip.to_string());
+        ASSERT_TRUE(s.press("Enregistrer la fiche course"));
+        ASSERT_TRUE(test::wait_until("the sheet's save held", [&] { return s.server().held() >= 1; }));
+        const std::size_t changes = s.changes();
+        ASSERT_TRUE(s.press("+5m"));
+        ASSERT_TRUE(s.settle());
+        // The shift waits in the program, which says so over the foot of the window.
+        s.shot(std::string("waiting-") + theme);
+        EXPECT_EQ(s.changes(), changes) << "the shift went before the sheet's save answered";
+
+        ASSERT_TRUE(s.click({float(second.x), float(second.y)}));
+        mirror.send(SelectGraphTrip{second.trip});
+        ASSERT_TRUE(s.settle());
+        s.server().release();
+        ASSERT_TRUE(s.wait_for_change("POST /api/trips/shift", changes));
+        ASSERT_TRUE(s.wait_for_answers());
+        ASSERT_TRUE(s.settle());
+        s.shot(std::string("waited-") + theme);
+        const std::optional<GraphTripDto> first_after = on_server(first.trip), second_after = on_server(second.trip);
+        ASSERT_TRUE(first_after && second_after);
+        ASSERT_EQ(first_after->departures.size(), first_before->departures.size());
+        for (std::size_t k = 0; k < first_after->departures.size(); ++k)
+            EXPECT_EQ(first_after->departures[k], first_before->departures[k] + 300) << "stop " << k + 1;
+        EXPECT_EQ(second_after->departures, second_before->departures) << "the trip clicked since moved";
+        s.expect_clean("the waiting shift");
+        EXPECT_EQ(s.server().unknown_route_count(), 0u);
+        s.close_and_expect_exit();
+    }
+}
+
 }  // namespace
 }  // namespace melvora::app

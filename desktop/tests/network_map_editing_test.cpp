@@ -372,6 +372,30 @@ TEST(MapTasks, TracingALineAddsUpItsRoutesAndStopsAtAFailure) {
     EXPECT_EQ(h.last_toast(), "6 tronçon(s) tracé(s) sur la ligne");
 }
 
+// A line's tracing refused at its second route, after the first was traced: the map is read again,
+// and the links' next write is built from what the server holds (not from the map before the
+// tracing, which would undo it).
+TEST(MapTasks, ALineTracingRefusedMidwayReadsTheMapAgainBeforeItsLinksNextWrite) {
+    EditHarness h;
+    const auto path = [](int r) { return "/api/routes/" + editing_id(r).to_string() + "/route-by-road"; };
+    NetworkMapDto before = h.map();
+    h.load(before);
+    NetworkMapDto traced = before;
+    traced.links[0].geometry = std::vector<double>{3.11, 45.21, 3.15, 45.25};
+    h.server.on("GET", net_path("/map"), Reply::json(200, json::encode(traced)));
+    h.server.on("POST", path(40), Reply::json(200, R"({"routed":1,"links":[)" + json::encode(traced.links[0]) + "]}"));
+    h.server.on("POST", path(41), Reply::json(500, R"({"error":"moteur indisponible"})"));
+    const std::size_t reads = h.count("GET", net_path("/map"));
+    h.send(SelectLine{editing_id(30)});
+    h.send(TraceLineRoutesByRoad{true});
+    EXPECT_EQ(h.count("GET", net_path("/map")), reads + 1) << "the map is read again";
+    h.send(SelectLink{editing_id(20)});
+    h.send(LinkLengthChanged{"120"});
+    h.send(SaveLinkLength{editing_id(20)});
+    const std::string body = h.body_of("PUT", "/api/links/" + editing_id(20).to_string() + "/geometry");
+    EXPECT_NE(body.find("45.25"), std::string::npos) << body;
+}
+
 TEST(MapTasks, QueryBuilders) {
     const Uuid r = editing_id(7);
     const std::string base = "api/routes/" + r.to_string() + "/analyze";

@@ -106,6 +106,13 @@ struct PressRig : test::LoggedInHarness {
         for (const auto& r : writes(from)) out.push_back(r.method + " " + r.target);
         return out;
     }
+    /// The body of the last write "METHOD target" since `from`.
+    std::string body_of(const std::string& request, std::size_t from) const {
+        std::string out;
+        for (const auto& r : writes(from))
+            if (r.method + " " + r.target == request) out = r.body;
+        return out;
+    }
 };
 
 // A stop's form save is out: another stop is dragged, and another stop's form saved, at once; the
@@ -196,15 +203,17 @@ TEST(MapPresses, APressThatCannotGoNowSaysWhy) {
 }
 
 // A press made while another write of its record was out waits; the user then leaves that
-// record's form before it could go: it sends nothing to the record open now, and says so.
-TEST(MapPresses, AWaitingPressWhoseFormWasLeftSaysSo) {
+// record's form (another one opened) before it could go: it goes, for its own record, with what
+// was typed for it, and nothing goes to the record open now.
+TEST(MapPresses, AWaitingPressGoesForItsRecordWhenItsFormWasLeft) {
     struct Case {
         const char* what;
         std::function<Task(PressRig&)> hold;  ///< the write of the record still out
         std::vector<Message> press;           ///< waits for it
         Message leave;
         std::string held_request;
-        std::string warning;
+        std::string waited_request;
+        std::string typed;  ///< in the waiting request's body
     };
     const std::string link_put = "PUT /api/links/" + kOut.to_string() + "/geometry";
     const std::vector<Case> cases = {
@@ -214,8 +223,8 @@ TEST(MapPresses, AWaitingPressWhoseFormWasLeftSaysSo) {
              h.send(SelectLink{kOut});
              return h.app.update(RouteLinkByRoad{kOut});
          },
-         {LinkLengthChanged{"950"}, SaveLinkLength{kOut}}, SelectLink{std::nullopt}, "POST " + link_path(kOut),
-         "Tronçon « Gare → Mairie » : non enregistré, sa fiche a été quittée pendant l'enregistrement précédent."},
+         {LinkLengthChanged{"950"}, SaveLinkLength{kOut}}, SelectLink{std::nullopt}, "POST " + link_path(kOut), link_put,
+         "950"},
         {"a stop's form, the stop left",
          [](PressRig& h) {
              h.server.on("PUT", stop_path(kGare), Reply::empty(204));
@@ -223,7 +232,7 @@ TEST(MapPresses, AWaitingPressWhoseFormWasLeftSaysSo) {
              return h.app.update(MoveStop{kGare, 3.15, 45.95});
          },
          {StopFieldChanged{"Gare SNCF", "name"}, SaveStop{kGare}}, SelectStop{kMairie}, "PUT " + stop_path(kGare),
-         "Arrêt « Gare » : non enregistré, sa fiche a été quittée pendant l'enregistrement précédent."},
+         "PUT " + stop_path(kGare), "Gare SNCF"},
         {"a route's rename, the route left",
          [](PressRig& h) {
              h.server.on("PUT", route_path(kR1), Reply::empty(204));
@@ -234,7 +243,7 @@ TEST(MapPresses, AWaitingPressWhoseFormWasLeftSaysSo) {
              return h.app.update(CreateRoute{});
          },
          {RouteRenameChanged{"Gare → Mairie direct"}, RenameRoute{kR1}}, SelectRoute{kR2}, "PUT " + route_path(kR1),
-         "Itinéraire « Gare → Mairie » : non enregistré, sa fiche a été quittée pendant l'enregistrement précédent."},
+         "PUT " + route_path(kR1), "Gare → Mairie direct"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,10 +257,10 @@ TEST(MapPresses, AWaitingPressWhoseFormWasLeftSaysSo) {
         h.app.toasts.clear();
         const std::size_t from = h.mark();
         h.drive(std::move(held));
-        EXPECT_EQ(h.sent(from), std::vector<std::string>{c.held_request});
-        const auto warnings = h.toasts_of({ToastKind::Warning});
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0].text, c.warning);
+        EXPECT_EQ(h.sent(from), (std::vector<std::string>{c.held_request, c.waited_request}));
+        const std::string body = h.body_of(c.waited_request, from);
+        EXPECT_NE(body.find(c.typed), std::string::npos) << body;
+        EXPECT_TRUE(h.toasts_of({ToastKind::Warning}).empty());
     }
 }
 

@@ -57,9 +57,9 @@ struct Run : test::SequenceRig {
     /// What was typed in the open form since it was opened.
     std::map<std::string, std::string> typed;
     std::set<Uuid> acted;
-    /// Stops whose form save waits for their drag: it goes, with the form as it is then, once the
-    /// drag has landed.
-    std::set<Uuid> waiting;
+    /// Stops whose form save waits for their drag, with what was typed when it was pressed: it
+    /// goes, with that, once the drag has landed.
+    std::map<Uuid, std::map<std::string, std::string>> waiting;
     /// Typed values differ over all runs: the server keeps what earlier runs saved.
     static inline int value = 0;
 
@@ -76,16 +76,18 @@ struct Run : test::SequenceRig {
             return std::find(w.within.records.begin(), w.within.records.end(), record) != w.within.records.end();
         });
     }
-    /// Hands the `i`th reply over; a save that waited and went then sent what the form holds.
+    /// Hands the `i`th reply over; a save that waited and went then sent what was typed when it
+    /// was pressed, whatever the form holds by then.
     void hand_over(std::size_t i) {
         std::map<Uuid, std::size_t> before;
-        for (const Uuid& id : waiting) before[id] = puts_to(id);
+        for (const auto& entry : waiting) before[entry.first] = puts_to(entry.first);
         deliver(i);
         for (const auto& [id, n] : before) {
             if (save_waits(id)) continue;
+            const std::map<std::string, std::string> typed_then = waiting[id];
             waiting.erase(id);
             if (puts_to(id) == n) continue;
-            for (const auto& [key, text] : typed) expected[id][key] = text;
+            for (const auto& [key, text] : typed_then) expected[id][key] = text;
         }
     }
     std::size_t puts_to(const Uuid& id) const {
@@ -131,7 +133,7 @@ struct Run : test::SequenceRig {
                 if (puts() == before) {
                     // Its drag is out: the save goes once it landed.
                     if (save_waits(id)) {
-                        waiting.insert(id);
+                        waiting[id] = typed;
                         acted.insert(id);
                     }
                     return;

@@ -198,5 +198,39 @@ TEST(DeclaredForms, AWriteOfARecordWaitsForTheOtherWritesOfIt) {
     });
 }
 
+// A delete that waits for a save of its record goes for that record when another is opened (and
+// typed in) meanwhile; the record opened since keeps its id, so its own save is an update.
+TEST(DeclaredForms, AWaitingWriteGoesForItsOwnRecordWhateverIsOpenedSince) {
+    const Uuid other = test::numbered_uuid(3, 0xd1);
+    for_each_form([&]<class D>() {
+        const auto keys = free_text_keys<D>();
+        FormRig<D> h;
+        D::list(h.app) = std::vector<typename D::Record>{listed_record<D>(h.app, kRecord), listed_record<D>(h.app, other)};
+        const std::string record = h.path + "/" + kRecord.to_string();
+        const std::string other_path = h.path + "/" + other.to_string();
+        h.server.on("PUT", record, Reply::echo(200));
+        h.server.on("PUT", other_path, Reply::echo(200));
+        h.server.on("DELETE", record, Reply::empty(204));
+        h.send(edit<D>(keys[0], "Valeur A"));
+        auto save = h.held(h.app.update(Message{typename D::Save{}}));
+        ASSERT_EQ(save.size(), 1u);
+        const std::size_t from = h.mark();
+        EXPECT_TRUE(h.held(h.app.update(Message{typename D::Delete{kRecord}})).empty());
+        h.send(typename D::Select{other});
+        h.send(edit<D>(keys[0], "Valeur B"));
+        for (Message& m : h.held(h.deliver(std::move(save[0])))) (void)h.deliver(std::move(m));
+        auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].target, "DELETE " + record);
+        EXPECT_EQ(D::form(h.app).editing_id, std::optional<Uuid>(other));
+        const std::size_t second = h.mark();
+        h.send(typename D::Save{});
+        sent = h.writes(second);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].target, "PUT " + other_path);
+        EXPECT_NE(sent[0].body.find("Valeur B"), std::string::npos) << sent[0].body;
+    });
+}
+
 }  // namespace declared_forms_test
 }  // namespace melvora::app

@@ -472,6 +472,37 @@ TEST(Parts, ReceiptAndCountBodies) {
     }
 }
 
+// A delete confirmed while another delete of its kind is out keeps its form and says it was not
+// sent (the form is not emptied for a delete that goes nowhere).
+TEST(WorkshopDeletes, ADeleteWhileAnotherOfItsKindIsOutKeepsItsForm) {
+    WorkshopHarness h;
+    h.server.on("DELETE", "/api/parts/" + ids(kPart), Reply::empty(204));
+    h.server.on("DELETE", "/api/work-orders/" + ids(kOrder), Reply::empty(204));
+    h.send(SelectPart{id(kPart)});
+    // Another part's delete on its way.
+    std::vector<Message> out = h.held(h.app.update(Message{DeletePart{id(kMovement)}}));
+    ASSERT_EQ(out.size(), 1u);
+    const std::size_t from = h.mark();
+    h.send(DeletePart{id(kPart)});
+    EXPECT_TRUE(h.writes(from).empty());
+    EXPECT_EQ(h.app.part_form.editing_id, std::optional<Uuid>(id(kPart)));
+    EXPECT_EQ(h.app.part_form.name, "Filtre à huile");
+    EXPECT_TRUE(h.toasted(ToastKind::Warning,
+                          "Suppression non envoyée : une autre suppression est en cours. Réessayez après sa réponse."));
+}
+
+// "Fixer le stock inventaire à 7 ?" confirmed posts 7, whatever the field holds by the time the
+// confirmation is accepted.
+TEST(Parts, AConfirmedCountPostsTheQuantityItAskedFor) {
+    WorkshopHarness h;
+    const std::string path = "/api/parts/" + ids(kPart) + "/count";
+    h.server.on("POST", path, Reply::json(200, "{}"));
+    h.send(SelectPart{id(kPart)});
+    h.send(PartFieldChanged{"receipt_qty", "1"});
+    h.send(CountPartStock{id(kPart), "7"});
+    EXPECT_EQ(h.last_body("POST " + path), R"({"stock":7.0,"note":"Comptage inventaire"})");
+}
+
 TEST(Parts, AnUnreadableQuantityWarnsAndSendsNothing) {
     for (const char* qty : {"abc", " 5", "inf", "1e999"}) {
         WorkshopHarness h;

@@ -275,6 +275,10 @@ TEST(PartsTab, SearchByNameOrReferenceAndStockMovements) {
     const auto count = ViewTester::of<Message>(opened.press_button("Fixer inventaire"));
     ASSERT_TRUE(confirmed<CountPartStock>(count));
     EXPECT_EQ(count[0].get_if<AskConfirm>()->request.title, "Fixer le stock inventaire à abc ?");
+    // The count confirmed is the one the dialog names.
+    const Message* asked = &*count[0].get_if<AskConfirm>()->request.on_confirm;
+    ASSERT_TRUE(asked && asked->get_if<CountPartStock>());
+    EXPECT_EQ(asked->get_if<CountPartStock>()->quantity, std::optional<std::string>("abc"));
     a.list_search = "pneu";
     ViewTester none(v::parts_stock_tab_view(a, kPalette), {1400, 900});
     EXPECT_FALSE(none.find_text("12.0 L"));

@@ -89,6 +89,8 @@ struct LoadTripReliefs {
 struct TripReliefsLoaded {
     Uuid trip_id;
     api::ApiResult<TripReliefDto> result;
+    /// Each trip's reliefs are read on their own.
+    [[nodiscard]] std::string channel_key() const { return trip_id.to_string(); }
 };
 /// The relief stop of `trip_id`, or none to remove it.
 struct SaveTripRelief {

@@ -187,8 +187,14 @@ struct RouteByRoad {
 };
 struct RouteByRoadDone {
     api::ApiResult<RoutingReportDto> result;
+    /// A failure after some routes of the line were traced.
+    bool traced_in_part = false;
     [[nodiscard]] WriteOutcome outcome() const {
-        if (!result) return WriteOutcome::failed(result.error());
+        if (!result) {
+            WriteOutcome o = WriteOutcome::failed(result.error());
+            o.done_in_part = traced_in_part;
+            return o;
+        }
         if (result->message && !result->message->empty()) return WriteOutcome::done(*result->message);
         return WriteOutcome::done(std::to_string(result->routed) + " tronçon(s) tracé(s)");
     }
@@ -211,7 +217,9 @@ struct NetworkChanged {
     /// cancelled import) says nothing and reloads nothing.
     [[nodiscard]] WriteOutcome outcome() const {
         if (!result) return WriteOutcome::failed(result.error()).with_networks(may_have_switched);
-        return WriteOutcome::done(*result, map_changed && !result->empty()).with_networks(!result->empty());
+        WriteOutcome o = WriteOutcome::done(*result, map_changed && !result->empty()).with_networks(!result->empty());
+        o.nothing_sent = result->empty();
+        return o;
     }
 };
 struct DraftNameChanged {

@@ -75,6 +75,8 @@ struct ReceivePartStock {
 };
 struct CountPartStock {
     Uuid id;
+    /// The quantity its confirmation asked for ("Fixer le stock inventaire à 7 ?"); none: as typed.
+    std::optional<std::string> quantity = std::nullopt;
     [[nodiscard]] Confirms op() const { return Confirms::of("stock.movement"); }
 };
 struct MaintenancePlansLoaded {

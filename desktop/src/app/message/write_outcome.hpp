@@ -28,6 +28,11 @@ struct WriteOutcome {
     /// On success once the user left the reply's context (its effects dropped): the warning shown
     /// in place of `toast`, when what `toast` promises rests on those effects.
     std::string toast_if_left;
+    /// A refusal that came after part of the write was done (a line traced route by route): the
+    /// screen is read again, and the write's records wait for that read before their next write.
+    bool done_in_part = false;
+    /// Nothing was sent (a file dialog cancelled): no write, nothing to confirm or wait for.
+    bool nothing_sent = false;
 
     [[nodiscard]] static WriteOutcome failed(api::ApiError e, std::string what = {}) {
         WriteOutcome o;

@@ -157,9 +157,10 @@ struct Within {
     /// The write carries the record `key` ("stop:<id>", a form's record): one write of it at a time.
     [[nodiscard]] Within on_record(std::string key) const { Within w = *this; w.records.push_back(std::move(key)); return w; }
     /// The write carries every record of `keys` (a shift of several trips).
-    [[nodiscard]] Within on_records(const std::vector<std::string>& keys) const {
+    [[nodiscard]] Within on_records(std::vector<std::string> keys) const {
         Within w = *this;
-        w.records.insert(w.records.end(), keys.begin(), keys.end());
+        if (w.records.empty()) w.records = std::move(keys);
+        else w.records.insert(w.records.end(), std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
         return w;
     }
     [[nodiscard]] Within any_session() const { Within w = *this; w.outlives_session = true; return w; }
@@ -227,6 +228,11 @@ struct ReplyBook {
     std::map<std::string, std::uint64_t, std::less<>> writes;
     /// Read channels: the start of the latest read applied that succeeded (or of a confirmed write).
     std::map<std::string, std::uint64_t, std::less<>> channels;
+    /// Channels an accepted write's patch marked, with the mark: a read started before it, dropped
+    /// for it, is read again (`refills` holds the start of that read), so the channel is not left
+    /// without the reads in flight that it dropped.
+    std::map<std::string, std::uint64_t, std::less<>> patched;
+    std::map<std::string, std::uint64_t, std::less<>> refills;
     /// The start of the latest read applied that failed: an older failure is not told again.
     std::map<std::string, std::uint64_t, std::less<>> refusals;
     /// The start of the reply being applied now; 0 for the user's own messages.

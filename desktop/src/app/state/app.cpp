@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstdio>
 
 #include "util/log.hpp"
 #include "app/runtime/focus.hpp"
@@ -425,12 +427,15 @@ Task App::update(Message message) {
                 !outcome->toast.starts_with(outcome->what))
                 outcome->toast = outcome->what + " : " + outcome->toast;
             // The accepted record is the base before anything reloads or settles.
-            if (context && context->confirm) confirm_write(*context, message, *outcome);
+            if (context && context->confirm && !outcome->nothing_sent) confirm_write(*context, message, *outcome);
             settled = settle_write(*outcome, why.has_value());
         }
     Task task;
     if (why) {
         log(LogLevel::Debug, "melvora_desktop", "reply dropped: " + *why);
+        // A read in flight when a write's patch marked its channel: read again after the patch.
+        if (context && api && !stale_reason(*context) && dropped_for_a_patch(*context, message))
+            task = reload_screen();
     } else {
         if (context)
             if (std::optional<std::string> channel = read_channel(*context, message)) {

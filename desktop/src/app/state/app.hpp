@@ -297,6 +297,9 @@ struct App : ScreenState {
     /// Why a read's reply comes too late (a read of its channel started later was applied), or
     /// nothing. A write's reply is never late.
     [[nodiscard]] std::optional<std::string> order_reason(const ReplyContext& context, const Message& m) const;
+    /// A read dropped as older than an accepted write's patch of its channel, the first since that
+    /// patch: the screen is read again, so what the read would have brought is not lost.
+    [[nodiscard]] bool dropped_for_a_patch(const ReplyContext& context, const Message& m);
     /// Ends every reply of the session: the next one gets a new number.
     void close_session_replies();
 

@@ -168,9 +168,11 @@ bool App::waits_behind(const std::vector<std::string>& records) const {
 
 Task App::start_built(std::string key, WriteBuild build, Within w) {
     w.write_key = std::move(key);
-    // While a write of its key is out (or waits), a second start does nothing: its button waits.
-    if (writing(w.write_key) || write_waits(w.write_key)) return Task::none();
-    if (!waits_behind(w.records)) {
+    // While a write of its key is out, a second start does nothing: its button waits. One asked
+    // while a write of its key waits for its records waits behind it (a second drag of a bar).
+    if (writing(w.write_key)) return Task::none();
+    if (write_waits(w.write_key) && w.records.empty()) return Task::none();
+    if (!write_waits(w.write_key) && !waits_behind(w.records)) {
         ReplyContext now = capture(w);
         return send_built(build, std::move(w), std::move(now));
     }
@@ -213,6 +215,23 @@ std::string App::record_label(std::string_view record) const {
         {"trip-relief:", "Relève"},
         {"travel-time-rules:", "Règles réseau"},
     };
+    // The code of a record loaded on the screen: "Course « A11 »".
+    const auto coded = [&](std::string_view noun, const std::string& code) {
+        return code.empty() ? std::string(noun) : std::string(noun) + " « " + code + " »";
+    };
+    const auto id_of = [&](std::string_view prefix) { return Uuid::parse(record.substr(prefix.size())); };
+    if (record.starts_with("trip:") && line_graph)
+        if (const auto id = id_of("trip:"))
+            for (const GraphTripDto& t : line_graph->trips)
+                if (t.id == *id) return coded("Course", t.code);
+    if (record.starts_with("stop:") && network_map)
+        if (const auto id = id_of("stop:"))
+            for (const MapStopDto& s : network_map->stops)
+                if (s.id == *id) return coded("Arrêt", s.name);
+    if (record.starts_with("line:") && network_map)
+        if (const auto id = id_of("line:"))
+            for (const MapLineDto& l : network_map->lines)
+                if (l.id == *id) return coded("Ligne", l.code);
     for (const auto& [prefix, noun] : kNouns)
         if (record.starts_with(prefix)) return std::string(noun);
     return "Modification";
@@ -320,6 +339,10 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
     here.form.reset();
     if (stale_reason(here)) return;
     if (o.error) {
+        // Refused after part of it was done: the records' next writes wait for what the server
+        // holds, read again by the outcome.
+        if (o.done_in_part)
+            for (const std::string& record : c.records) replies.records_awaiting[record] = {c.confirm->channels, replies.next_token};
         if (c.confirm->refused) c.confirm->refused(*this);
         return;
     }
@@ -333,6 +356,9 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
     for (const std::string& channel : c.confirm->channels) {
         std::uint64_t& applied = replies.channels[channel];
         applied = std::max(applied, at);
+        // An outcome that reloads the screen refills the channel; one that does not, a read
+        // dropped for this mark does.
+        if (!o.reload) replies.patched[channel] = at;
     }
 }
 
@@ -343,8 +369,11 @@ Task App::settle_write(const WriteOutcome& o, bool stale) {
         // A refusal that lands after the user moved on names what it refused.
         if (stale && !o.what.empty()) e.message = o.what + " : " + e.message;
         handle_api_error(std::move(e));
-        // A refusal that ended the session reloads nothing.
-        return api ? std::move(networks) : Task::none();
+        // A refusal that ended the session reloads nothing; one after part of the write was done
+        // reads again what the server holds.
+        if (!api) return Task::none();
+        if (o.done_in_part) return Task::batch({reload_screen(), std::move(networks)});
+        return networks;
     }
     if (stale && !o.toast_if_left.empty()) push_toast(ToastKind::Warning, o.toast_if_left);
     else if (!o.toast.empty())
@@ -379,6 +408,19 @@ std::optional<std::string> App::read_channel(const ReplyContext& c, const Messag
     if (c.started == 0) return std::nullopt;
     if (!c.channel.empty()) return c.channel;
     return m.read_channel();
+}
+
+bool App::dropped_for_a_patch(const ReplyContext& c, const Message& m) {
+    if (c.write || c.started == 0) return false;
+    const std::optional<std::string> channel = read_channel(c, m);
+    if (!channel) return false;
+    const auto patched = replies.patched.find(*channel);
+    if (patched == replies.patched.end() || c.started >= patched->second) return false;
+    // Read again once per patch: the reload started for it is after the mark.
+    std::uint64_t& refill = replies.refills[*channel];
+    if (refill > patched->second) return false;
+    refill = replies.next_token;
+    return true;
 }
 
 std::optional<std::string> App::order_reason(const ReplyContext& c, const Message& m) const {
@@ -418,6 +460,8 @@ void App::close_session_replies() {
     replies.waiting_requests.clear();
     replies.waiting.clear();
     replies.refusals.clear();
+    replies.patched.clear();
+    replies.refills.clear();
 }
 
 }  // namespace melvora::app

@@ -508,6 +508,8 @@ struct ScreenState {
     bool work_rules_open = false;
     /// The open relief-stop choice: the trip and its reliefs.
     Scoped<std::optional<std::pair<Uuid, TripReliefDto>>, Scope::Network | Scope::Day> relief_choice;
+    /// The trip whose reliefs were asked last: another trip's answer, late, does not replace them.
+    std::optional<Uuid> relief_asked;
     ScreenBox<BlocksScreenState> blocks_screen;
 
     // Rosters and agent services.

@@ -454,7 +454,7 @@ WriteJob task_trace_route(Client c, Uuid route_id, bool overwrite, std::string g
 }
 
 api::ApiResult<RoutingReportDto> trace_line_routes(const api::ApiClient& c, const std::vector<Uuid>& route_ids,
-                                                   bool overwrite, const std::string& gauge) {
+                                                   bool overwrite, const std::string& gauge, bool* traced_before) {
     std::int64_t routed = 0, failed = 0, kept = 0;
     RoutingReportDto report;
     // Every route's links, issues and risks, in the routes' order.
@@ -465,7 +465,10 @@ api::ApiResult<RoutingReportDto> trace_line_routes(const api::ApiClient& c, cons
     };
     for (const Uuid& id : route_ids) {
         auto r = api::api_route_by_road(c, id, overwrite, gauge_or_none(gauge));
-        if (!r) return failure(std::move(r).error());
+        if (!r) {
+            if (traced_before) *traced_before = id != route_ids.front();
+            return failure(std::move(r).error());
+        }
         routed += r->routed;
         failed += r->failed;
         kept += r->kept;
@@ -488,7 +491,9 @@ api::ApiResult<RoutingReportDto> trace_line_routes(const api::ApiClient& c, cons
 WriteJob task_trace_line_routes(Client c, std::vector<Uuid> route_ids, bool overwrite, std::string gauge) {
     return write_job("task_route_by_road",
                      [c = std::move(c), route_ids = std::move(route_ids), overwrite, gauge = std::move(gauge)]() -> Message {
-                         return RouteByRoadDone{trace_line_routes(*c, route_ids, overwrite, gauge)};
+                         bool in_part = false;
+                         auto report = trace_line_routes(*c, route_ids, overwrite, gauge, &in_part);
+                         return RouteByRoadDone{std::move(report), in_part};
                      });
 }
 

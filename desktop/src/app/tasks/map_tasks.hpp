@@ -105,9 +105,10 @@ void apply_dark_filter(std::span<std::uint8_t> rgba);
 /// The routes one after the other; the first failure ends it; "{} tronçon(s) tracé(s) sur la ligne".
 [[nodiscard]] WriteJob task_trace_line_routes(Client c, std::vector<Uuid> route_ids, bool overwrite, std::string gauge);
 /// The routes of a line traced in order: one report holding every route's links, issues and risks,
-/// with the totals.
+/// with the totals. `traced_before`, when given, tells whether a failure came after a route was traced.
 [[nodiscard]] api::ApiResult<RoutingReportDto> trace_line_routes(const api::ApiClient& c, const std::vector<Uuid>& route_ids,
-                                                                 bool overwrite, const std::string& gauge);
+                                                                 bool overwrite, const std::string& gauge,
+                                                                 bool* traced_before = nullptr);
 /// The link alone, no gauge, no passing points.
 [[nodiscard]] WriteJob task_retrace_link(Client c, Uuid link_id);
 /// The link with the gauge and no passing points.

@@ -446,17 +446,16 @@ void store_declared(App& app, Result& result) {
 
 // The save step.
 
-/// The body of a save: the record as loaded now (accepted saves included), with the fields the
-/// user edited read on top; a new record reads every field. Null when a field did not read (the
-/// warning is shown).
+/// The body of a save of the form `f` as it was pressed, for the record `id`: the record as loaded
+/// now (accepted saves included), with the fields the user edited read on top; a new record reads
+/// every field. Null when a field did not read (the warning is shown).
 template <DeclaredForm D>
-[[nodiscard]] std::optional<typename D::Record> declared_body(App& app) {
+[[nodiscard]] std::optional<typename D::Record> declared_body(App& app, const typename D::FormType& f, const Uuid& id) {
     using R = typename D::Record;
-    auto& f = D::form(app);
     const R* base = D::list(app).find(f.editing_id);
     R r = base ? *base : D::fresh(app);
     // A record gone from the list keeps its id: a save sent again is the same record.
-    r.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
+    r.id = id;
     FormReader in(f.edited, base != nullptr);
     for (const auto& field : D::fields())
         if (field.kind == FormField<R, typename D::FormType>::Kind::Text) field.read(field, in, f, r);
@@ -470,36 +469,48 @@ template <DeclaredForm D>
         if (field.kind != FormField<R, typename D::FormType>::Kind::Text) field.read(field, in, f, r);
     return r;
 }
+template <DeclaredForm D>
+[[nodiscard]] std::optional<typename D::Record> declared_body(App& app) {
+    const auto& f = D::form(app);
+    return declared_body<D>(app, f, f.editing_id ? *f.editing_id : app.services.new_uuid());
+}
+
+/// What the acceptance of a save that sent `sent` makes the collection: the record the server
+/// saved (its version, what it filled in), or what was sent with the id the server kept.
+template <DeclaredForm D>
+[[nodiscard]] Confirm declared_confirm(typename D::Record sent) {
+    return Confirm::patch(loaded_channels<D>(), [sent = std::move(sent)](App& a, const Message& m) {
+        typename D::Record r = sent;
+        if (const auto* saved = saved_record<typename D::Record>(m)) r = *saved;
+        else if (const Uuid* kept = saved_id(m)) r.id = *kept;
+        // What else the declaration keeps of the record (a statement's line).
+        if constexpr (requires { D::confirmed(a, r); }) D::confirmed(a, r);
+        D::list(a).confirm(std::move(r));
+        return true;
+    });
+}
 
 /// The one save of every declared form: the body from the declaration, a PUT when the form holds
 /// its record's id (a create's reply gives it the id), the write keyed by its record, and on its
-/// acceptance the sent record (with the id the server kept) is the loaded one at once.
+/// acceptance the sent record (with the id the server kept) is the loaded one at once. The save is
+/// the form as pressed: one that waits for an earlier write of its record is built, when it goes,
+/// from that record as accepted with this press's edits, whatever the form shows by then.
 template <DeclaredForm D>
 [[nodiscard]] Task save_declared(App& app, const Confirms& op) {
     if (!app.api || app.writing(op)) return Task::none();
     // Not a second create of what an earlier session may have made already.
     if (SentCreate* before = unanswered_create<D>(app)) return await_unanswered_create<D>(app, *before);
-    std::optional<typename D::Record> body = declared_body<D>(app);
-    if (!body) return Task::none();
     auto& f = D::form(app);
     const bool existing = f.editing_id.has_value();
+    const Uuid id = existing ? *f.editing_id : app.services.new_uuid();
+    // Read at the press: a field that does not read is said now and nothing waits.
+    std::optional<typename D::Record> body = declared_body<D>(app, f, id);
+    if (!body) return Task::none();
     std::string what = named(D::kind, D::name(*body));
     // A new record with no name yet, named so by its declaration ("Nouvel ordre de travail").
     if constexpr (requires { D::unnamed; })
         if (!existing && trimmed(D::name(*body)).empty()) what = std::string(D::unnamed);
-    const std::string record = record_key<D>(body->id);
-    Confirm confirm = Confirm::patch(loaded_channels<D>(),
-                                     [sent = *body](App& a, const Message& m) {
-                                         // The record the server saved (its version, what it filled
-                                         // in), or what was sent with the id the server kept.
-                                         typename D::Record r = sent;
-                                         if (const auto* saved = saved_record<typename D::Record>(m)) r = *saved;
-                                         else if (const Uuid* kept = saved_id(m)) r.id = *kept;
-                                         // What else the declaration keeps of the record (a statement's line).
-                                         if constexpr (requires { D::confirmed(a, r); }) D::confirmed(a, r);
-                                         D::list(a).confirm(std::move(r));
-                                         return true;
-                                     });
+    const std::string record = record_key<D>(id);
     SentEdits sent = f.edited.sent();
     // A create keeps what it sent, in case the session ends before its reply.
     SentCreate create;
@@ -512,7 +523,15 @@ template <DeclaredForm D>
         create.edits = sent;
         create.what = what;
     }
-    Task started = app.start_write(D::save(app, std::move(*body), existing), op, std::move(confirm),
+    // Read over its record as loaded when it goes: at once, or as accepted once it has waited.
+    auto pressed = std::make_shared<const typename D::FormType>(f);
+    WriteBuild build = [pressed, id, existing](App& a) -> std::optional<BuiltWrite> {
+        std::optional<typename D::Record> r = declared_body<D>(a, *pressed, id);
+        if (!r) return std::nullopt;
+        Confirm confirm = declared_confirm<D>(*r);
+        return BuiltWrite{D::save(a, std::move(*r), existing), std::move(confirm)};
+    };
+    Task started = app.start_write(std::move(build), op,
                                    Within{}.form(std::string(D::key)).sending(std::move(sent)).naming(std::move(what)).on_record(record));
     const auto write = app.replies.writes.find(op.text());
     if (!existing && write != app.replies.writes.end()) {

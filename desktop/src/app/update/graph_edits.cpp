@@ -97,13 +97,19 @@ void apply_trip_body(GraphTripDto& t, const TripInput& b) {
 
 std::string trip_stop_key(std::size_t index) { return "stop:" + std::to_string(index); }
 
-TripInput trip_form_body(const GraphTripDto& t, const App& app, FormReader& r) {
+TripSheet trip_sheet_of(const App& app) {
+    return TripSheet{app.trip_form_code,       app.trip_form_headsign, app.trip_form_notes,
+                     app.trip_form_min_capacity, app.trip_form_stop_times, app.trip_form_duplicate,
+                     app.trip_form_regime_id,  app.trip_form_edited};
+}
+
+TripInput trip_form_body(const GraphTripDto& t, const TripSheet& sheet, FormReader& r) {
     TripInput b = trip_body(t);
-    for (std::size_t k = 0; k < app.trip_form_stop_times.size() && k < b.departures.size(); ++k) {
+    for (std::size_t k = 0; k < sheet.stop_times.size() && k < b.departures.size(); ++k) {
         const std::string key = trip_stop_key(k);
         if (!r.reads(key)) continue;
         std::int32_t departure = b.departures[k];
-        r.time(key, "Arrêt " + std::to_string(k + 1), app.trip_form_stop_times[k], departure, departure);
+        r.time(key, "Arrêt " + std::to_string(k + 1), sheet.stop_times[k], departure, departure);
         const std::int64_t moved = std::int64_t{departure} - b.departures[k];
         b.departures[k] = departure;
         if (k < b.arrivals.size()) {
@@ -112,15 +118,17 @@ TripInput trip_form_body(const GraphTripDto& t, const App& app, FormReader& r) {
                 std::clamp<std::int64_t>(arrival, std::numeric_limits<std::int32_t>::min(), departure));
         }
     }
-    r.typed("code", app.trip_form_code, b.code);
-    r.choice("headsign", trimmed_opt_string(app.trip_form_headsign), b.headsign);
-    r.choice("notes", trimmed_opt_string(app.trip_form_notes), b.operationalNotes);
+    r.typed("code", sheet.code, b.code);
+    r.choice("headsign", trimmed_opt_string(sheet.headsign), b.headsign);
+    r.choice("notes", trimmed_opt_string(sheet.notes), b.operationalNotes);
     // Without a choice made in the form, the trip keeps its own regime.
-    if (app.trip_form_regime_id) r.choice("regime", app.trip_form_regime_id, b.servicePatternId);
-    r.choice("duplicate", std::optional<bool>(app.trip_form_duplicate), b.isDuplicate);
-    r.whole("min_cap", "Capacité min.", app.trip_form_min_capacity, b.minVehicleCapacity);
+    if (sheet.regime_id) r.choice("regime", sheet.regime_id, b.servicePatternId);
+    r.choice("duplicate", std::optional<bool>(sheet.duplicate), b.isDuplicate);
+    r.whole("min_cap", "Capacité min.", sheet.min_capacity, b.minVehicleCapacity);
     return b;
 }
+
+TripInput trip_form_body(const GraphTripDto& t, const App& app, FormReader& r) { return trip_form_body(t, trip_sheet_of(app), r); }
 
 std::vector<std::pair<Uuid, TripInput>> undo_times_bodies(const App& app, const UndoTimes& undo) {
     std::vector<std::pair<Uuid, TripInput>> out;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/message/payloads.hpp"
+#include "app/state/edited_fields.hpp"
 #include "app/update/form_text.hpp"
 
 namespace melvora::app {
@@ -50,6 +51,17 @@ void apply_trip_body(GraphTripDto& t, const TripInput& body);
 /// The save body of the trip sheet: the fields edited in the sheet over the trip's loaded
 /// values. An edited stop time moves its arrival and departure together (the wait kept); a text
 /// that does not read is named in `r`.
+/// The trip sheet's texts and choices as the user left them, with the fields they edited.
+struct TripSheet {
+    std::string code, headsign, notes, min_capacity;
+    std::vector<std::string> stop_times;
+    bool duplicate = false;
+    std::optional<Uuid> regime_id;
+    EditedFields edited;
+};
+[[nodiscard]] TripSheet trip_sheet_of(const App& app);
+/// The sheet `s` read over the trip `t`: `t` as loaded, the edited fields on top.
+[[nodiscard]] TripInput trip_form_body(const GraphTripDto& t, const TripSheet& s, FormReader& r);
 [[nodiscard]] TripInput trip_form_body(const GraphTripDto& t, const App& app, FormReader& r);
 /// The key of stop `index` (from 0) of the trip sheet among its edited fields.
 [[nodiscard]] std::string trip_stop_key(std::size_t index);

@@ -42,16 +42,28 @@ Task day_plan_arrived(App& app) {
     return app.within(Task::batch(std::move(loads)), Within{}.in(Scope::Day));
 }
 
-/// Writes `body` over the item's override (`panel`: the item panel's own save, from its form):
-/// accepted, the loaded plan holds it at once, so the item's next write (a drop, "Affecter", the
-/// panel's save) starts from it.
-Task write_override(App& app, const Confirms& op, const Uuid& item, SegmentOverrideInput body,
+/// Writes over the item's override the body `body_of` makes of it (`panel`: the item panel's own
+/// save, from its form): accepted, the loaded plan holds it at once, so the item's next write (a
+/// drop, "Affecter", the panel's save) starts from it. The write is its press's: its day and item,
+/// its body made when it goes of the item as loaded then (as the press saw it when its day is no
+/// longer the one shown).
+Task write_override(App& app, const Confirms& op, const Uuid& item,
+                    std::function<SegmentOverrideInput(const CirculationDto&)> body_of,
                     std::optional<Within> panel = std::nullopt, bool server_derives = false) {
-    Confirm confirm = override_confirmed(item, body);
-    if (server_derives) confirm = std::move(confirm).and_read();
+    const CirculationDto* pressed = app.day_plan ? find_circulation(*app.day_plan, item) : nullptr;
+    if (!pressed) return warn_item_gone(app);
+    const Date day = *app.selected_date;
+    const bool from_panel = panel.has_value();
+    WriteBuild build = [item, day, body_of = std::move(body_of), seen = *pressed, from_panel,
+                        server_derives](App& a) -> std::optional<BuiltWrite> {
+        const CirculationDto* c = a.day_plan && *a.selected_date == day ? find_circulation(*a.day_plan, item) : nullptr;
+        SegmentOverrideInput body = body_of(c ? *c : seen);
+        Confirm confirm = override_confirmed(item, body);
+        if (server_derives) confirm = std::move(confirm).and_read();
+        return BuiltWrite{task_save_segment_override(a.api, day, item, std::move(body), from_panel), std::move(confirm)};
+    };
     const Within w = panel.value_or(Within{}).in(Scope::Day).on_record(item_record(app.selected_date, item));
-    return app.start_write(task_save_segment_override(app.api, app.selected_date, item, std::move(body), panel.has_value()), op,
-                           std::move(confirm), w);
+    return app.start_write(std::move(build), op, w);
 }
 
 Task assign_replacement(App& app, const AssignReplacement& x) {
@@ -60,7 +72,9 @@ Task assign_replacement(App& app, const AssignReplacement& x) {
     // Sending would clear the item's vehicle and notes on the server.
     if (!c) return warn_item_gone(app);
     // The station's conflicts and counts are the server's: the item's next write waits for them.
-    return write_override(app, x.op(), x.segment_id, assign_driver_body(*c, x.driver_id), std::nullopt, true);
+    return write_override(
+        app, x.op(), x.segment_id, [driver = x.driver_id](const CirculationDto& item) { return assign_driver_body(item, driver); },
+        std::nullopt, true);
 }
 
 /// The item panel's form: opened anew each time it is filled for an item or closed.
@@ -90,7 +104,19 @@ Task item_dropped(App& app, const PlanningItemDropped& x) {
     if (!app.api || !app.day_plan) return Task::none();
     const CirculationDto* c = find_circulation(*app.day_plan, x.segment_id);
     if (!c) return warn_item_gone(app);
-    return write_override(app, x.op(), x.segment_id, drop_body(*c, app.planning_board_mode, x.lane_id));
+    // A second drop of the bar while its first is out goes after it, from where the first put it.
+    Confirms op = x.op();
+    if (app.writing(op)) {
+        op = Confirms::of("day.drop.again", x.segment_id);
+        if (app.writing(op) || app.write_waits(op)) {
+            app.push_toast(ToastKind::Warning, named("Service", c->code) +
+                                                   " non déplacé : ses déplacements précédents n'ont pas encore répondu.");
+            return Task::none();
+        }
+    }
+    return write_override(app, op, x.segment_id, [mode = app.planning_board_mode, lane = x.lane_id](const CirculationDto& item) {
+        return drop_body(item, mode, lane);
+    });
 }
 
 /// The panel's item is the one the press was for.
@@ -106,19 +132,22 @@ Task save_item_override(App& app, const SaveItemOverride& x) {
                       app.item_billable, app.item_paid,  app.item_notes,         c->subcontractorId,
                       c->subcontractPrice};
     SegmentOverrideInput in = panel_body(*app.day_plan, v);
-    // The fields the user did not touch go back as loaded.
-    const EditedFields& edited = app.item_edited;
-    if (!edited.edited("driver")) in.driverId = c->driverId;
-    if (!edited.edited("vehicle")) in.vehicleId = c->vehicleId;
-    if (!edited.edited("notes")) in.notes = c->notes;
-    if (!edited.edited("cancelled")) in.cancelled = c->cancelled;
-    if (!edited.edited("cancelled") && !edited.edited("reason") && !c->cancellationReason.empty())
-        in.cancellationReason = c->cancellationReason;
-    if (!edited.edited("billable")) in.billableIfCancelled = c->billableIfCancelled;
-    if (!edited.edited("paid")) in.paidIfCancelled = c->paidIfCancelled;
+    // The fields the user did not touch go back as loaded when it goes.
     std::string what = named("Service", c->code);
+    auto body_of = [in, edited = app.item_edited](const CirculationDto& item) {
+        SegmentOverrideInput b = in;
+        if (!edited.edited("driver")) b.driverId = item.driverId;
+        if (!edited.edited("vehicle")) b.vehicleId = item.vehicleId;
+        if (!edited.edited("notes")) b.notes = item.notes;
+        if (!edited.edited("cancelled")) b.cancelled = item.cancelled;
+        if (!edited.edited("cancelled") && !edited.edited("reason") && !item.cancellationReason.empty())
+            b.cancellationReason = item.cancellationReason;
+        if (!edited.edited("billable")) b.billableIfCancelled = item.billableIfCancelled;
+        if (!edited.edited("paid")) b.paidIfCancelled = item.paidIfCancelled;
+        return b;
+    };
     // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-    return write_override(app, x.op(), x.segment_id, std::move(in),
+    return write_override(app, x.op(), x.segment_id, std::move(body_of),
                           Within{}.form(kItemForm).sending(app.item_edited.sent()).naming(std::move(what)));
 }
 

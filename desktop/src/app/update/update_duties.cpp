@@ -190,9 +190,11 @@ Task update_duties(App& app, Message m) {
         },
         [&](LoadTripReliefs& x) {
             if (!app.api) return Task::none();
+            app.relief_asked = x.id;
             return app.within(task_load_reliefs(app.api, x.id), Within{}.in(Scope::Network | Scope::Day));
         },
         [&](TripReliefsLoaded& x) {
+            if (app.relief_asked && *app.relief_asked != x.trip_id) return Task::none();
             if (!x.result) {
                 app.handle_api_error(std::move(x.result).error());
                 return Task::none();
@@ -204,7 +206,7 @@ Task update_duties(App& app, Message m) {
             if (!app.api) return Task::none();
             app.drop(app.relief_choice);
             // A read of the reliefs started before the acceptance holds the old stop: it is late.
-            Confirm confirm = Confirm::patch({Message::channel_of<TripReliefsLoaded>()}, [x](App& a, const Message&) {
+            Confirm confirm = Confirm::patch({Message::channel_of<TripReliefsLoaded>(x.trip_id.to_string())}, [x](App& a, const Message&) {
                 if (auto* shown = a.get(a.relief_choice); shown && *shown && (*shown)->first == x.trip_id)
                     (*shown)->second.current = x.stop;
                 return true;

@@ -171,13 +171,19 @@ Task delete_record(App& app, const Deletes& op, std::string resource, const Uuid
     app.open_form(resource);
     Within w;
     // A declared collection loses the record once the server took it off; its other writes wait.
+    bool declared = false;
     with_declared_form(resource, [&]<class D>() {
+        declared = true;
+        // Named as its list shows it, for the line that says it waits.
+        if (const auto* r = D::list(app).find(id)) w = w.naming(named(D::kind, D::name(*r)));
         w = w.on_record(record_key<D>(id)).confirming(Confirm::patch(loaded_channels<D>(),
                                                                      [id](App& a, const Message&) {
                                                                          D::list(a).erase(id);
                                                                          return true;
                                                                      }));
     });
+    // Another record waits for its saves under the key they name ("pta:…", "segment-chains:…").
+    if (!declared) w = w.on_record(resource + ":" + id.to_string());
     return app.start_write(task_delete_record(app.api, std::move(resource), id, std::move(text)), op, std::move(w));
 }
 

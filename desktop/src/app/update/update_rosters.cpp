@@ -102,7 +102,11 @@ Task roster_saved(App& app, RosterSaved& x, const Message& m) {
         return Task::none();
     }
     const SentEdits* sent = sent_edits(m);
-    if (!x.result || !sent) return Task::none();
+    if (!sent) return Task::none();
+    // Refused: a member changed while it was on its way is still asked for, sent now.
+    if (!x.result)
+        return edits.members.any_unsent(*sent, [&](const auto& k) { return k.first == x.roster; }) ? save_roster(app, x.roster)
+                                                                                                   : Task::none();
     // What it sent goes from the overlay once the list is loaded again; cells painted over a
     // proposal that came after it went out stay painted over that proposal.
     const bool proposed_since = edits.grids.any_unsent(*sent, [&](const Uuid& k) { return k == x.roster; });

@@ -295,7 +295,8 @@ Task update_settings(App& app, Message m) {
             [&](DeleteUserAccount& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
                 fill_user_form(app, std::nullopt);
-                return app.start_write(task_delete_user(app.api, x.id), x.op());
+                // After a save of the account still out.
+                return app.start_write(task_delete_user(app.api, x.id), x.op(), Within{}.on_record("users:" + x.id.to_string()));
             },
 
             [&](CreateDriverAccounts& x) {

@@ -27,6 +27,13 @@ namespace melvora::app {
 
 namespace {
 
+/// A delete of the same kind is out: this one is not sent and its form stays as it is.
+bool delete_already_out(App& app, const Deletes& op) {
+    if (!app.writing(op)) return false;
+    app.push_toast(ToastKind::Warning, "Suppression non envoyée : une autre suppression est en cours. Réessayez après sa réponse.");
+    return true;
+}
+
 constexpr std::uint32_t kWorkshopTabs = 7;
 constexpr const char* kUnreadableQuantity = "Quantité illisible : saisissez un nombre, par exemple 5 ou 2,5.";
 
@@ -101,9 +108,11 @@ Task remove_work_order_part(App& app, const RemoveWorkOrderPart& m) {
 
 /// The quantity of a receipt or count; `blank` when nothing is typed (a receipt of one), a warning
 /// and nothing when it does not read.
-std::optional<double> movement_quantity(App& app, std::optional<double> blank) {
-    if (blank && trimmed(app.part_form.receipt_qty).empty()) return blank;
-    auto q = read_decimal(app.part_form.receipt_qty);
+std::optional<double> movement_quantity(App& app, std::optional<double> blank,
+                                        const std::optional<std::string>& asked = std::nullopt) {
+    const std::string& text = asked ? *asked : app.part_form.receipt_qty;
+    if (blank && trimmed(text).empty()) return blank;
+    auto q = read_decimal(text);
     if (!q) app.push_toast(ToastKind::Warning, kUnreadableQuantity);
     return q;
 }
@@ -174,7 +183,7 @@ Task update_workshop(App& app, Message m) {
             [&](SetWorkOrderImmobilizes& x) { choose_work_order(app, "immobilizes", x.value ? "1" : ""); return Task::none(); },
             [&](SaveWorkOrder& x) { return save_declared<WorkOrderDecl>(app, x.op()); },
             [&](DeleteWorkOrder& x) {
-                if (!app.api) return Task::none();
+                if (!app.api || delete_already_out(app, x.op())) return Task::none();
                 // Emptied once: a delete that waited for a save of its record is asked again, and
                 // what was typed in the emptied form meanwhile stays.
                 if (app.work_order_form.editing_id == x.id) {
@@ -241,7 +250,7 @@ Task update_workshop(App& app, Message m) {
             },
             [&](SaveMaintenancePlan& x) { return save_declared<MaintenancePlanDecl>(app, x.op()); },
             [&](DeleteMaintenancePlan& x) {
-                if (!app.api) return Task::none();
+                if (!app.api || delete_already_out(app, x.op())) return Task::none();
                 if (app.maintenance_plan_form.editing_id == x.id) fill_declared<MaintenancePlanDecl>(app, std::nullopt);
                 return delete_record(app, x.op(), std::string(MaintenancePlanDecl::key), x.id, "Plan d'entretien supprimé");
             },
@@ -258,7 +267,7 @@ Task update_workshop(App& app, Message m) {
             },
             [&](SavePart& x) { return save_declared<PartDecl>(app, x.op()); },
             [&](DeletePart& x) {
-                if (!app.api) return Task::none();
+                if (!app.api || delete_already_out(app, x.op())) return Task::none();
                 // Every text emptied, not the defaults of a new part.
                 if (app.part_form.editing_id == x.id) {
                     fill_declared<PartDecl>(app, std::nullopt);
@@ -284,7 +293,7 @@ Task update_workshop(App& app, Message m) {
             },
             [&](CountPartStock& x) {
                 if (!app.api) return Task::none();
-                auto quantity = movement_quantity(app, std::nullopt);
+                auto quantity = movement_quantity(app, std::nullopt, x.quantity);
                 if (!quantity) return Task::none();
                 return start_movement(app, task_count_part_stock(app.api, x.id, *quantity), x.op(), x.id,
                                       [q = *quantity](Part& p) { p.stock = q; });

@@ -27,10 +27,15 @@ std::string waiting_writes_text(const app::App& app) {
 std::optional<Element> waiting_line(const app::App& app, const theme::UiPalette& p) {
     std::string text = waiting_writes_text(app);
     if (text.empty()) return std::nullopt;
-    return container(row(icon("refresh", 13, p.warning), sized_text(std::move(text), 12, p.text)).spacing(8))
-        .padding(Padding(5, 14))
+    Element line = container(row(icon("refresh", 13, p.warning), sized_text(std::move(text), 12, p.text)).spacing(8))
+                       .padding(Padding(7, 14))
+                       .style(theme::notice_style(p.warning_soft, p.warning));
+    return container(std::move(line))
         .width(Fill)
-        .style(theme::notice_style(p.warning_soft, p.warning));
+        .height(Fill)
+        .padding(Padding(18, 18, 18, 18))
+        .align_x(Alignment::Center)
+        .align_y(Alignment::End);
 }
 
 }  // namespace melvora::views

@@ -1,6 +1,6 @@
 #pragma once
-/// The line under the title bar that names the writes waiting for an earlier write of their
-/// record: "En attente de l'enregistrement précédent : Course « A11 »".
+/// The line over the foot of the window that names the writes waiting for an earlier write of
+/// their record: "En attente de l'enregistrement précédent : Course « A11 »".
 
 #include <optional>
 #include <string>
@@ -14,7 +14,7 @@ namespace melvora::views {
 /// The line's text; empty when no write waits.
 [[nodiscard]] std::string waiting_writes_text(const app::App& app);
 
-/// The line, or none when no write waits.
+/// The line's layer, or none when no write waits.
 [[nodiscard]] std::optional<ui::Element> waiting_line(const app::App& app, const theme::UiPalette& p);
 
 }  // namespace melvora::views

@@ -162,7 +162,6 @@ Element root_view(const App& app) {
 
     Column main = column().width(Fill).height(Fill);
     main.push(title_bar(app, p));
-    if (auto waiting = waiting_line(app, p)) main.push(std::move(*waiting));
     if (auto banners = banner_column(app, p, package)) main.push(std::move(*banners));
     main.push(container(screen_content(app, p)).width(Fill).height(Fill));
 
@@ -183,6 +182,8 @@ Element root_view(const App& app) {
     if (!app.toasts.empty())
         layers.push(toast_stack(app, p, graph_panel ? graph_panel_width(app.settings.graphRightWidth) + 14 : 0,
                                 conflicts_bar ? kConflictsBarRoom : 0));
+    // Over the foot of the content, where it moves nothing: the writes waiting for their record.
+    if (auto waiting = waiting_line(app, p)) layers.push(std::move(*waiting));
     if (app.palette_open) layers.push_modal(command_palette_view(app, p));
     if (app.shortcut_help_open) layers.push_modal(shortcut_help(p));
     if (update_dialog_visible(app)) layers.push_modal(update_dialog(app, p, package));

@@ -96,7 +96,7 @@ Element part_form(const app::App& app, const UiPalette& p) {
         Message count{app::confirm_action(
             "Fixer le stock inventaire à " + f.receipt_qty + " ?",
             "Le stock actuel de cette pièce sera directement remplacé par la quantité saisie (ajustement d'inventaire).",
-            "Valider l'inventaire", Message{app::CountPartStock{id}})};
+            "Valider l'inventaire", Message{app::CountPartStock{id, f.receipt_qty}})};
         body.push_back(block_text("MOUVEMENTS DE STOCK RAPIDES", 10, p.accent));
         body.push_back(row(parts_stock_input("Quantité reçue / comptée", "quantité", f.receipt_qty, "receipt_qty", p),
                            movement_button("+ Réception livraison", write_press(app, app::ReceivePartStock{id}), p),

@@ -64,29 +64,35 @@ Task scale_selected_running_times(App& app, ScaleSelectedRunningTimes& x) {
     }
     std::vector<Uuid> ids = app.selected_trips;
     if (ids.empty() && app.selected_trip) ids.push_back(*app.selected_trip);
-    std::vector<std::pair<Uuid, TripInput>> bodies;
-    std::vector<TripTimes> previous;
-    for (const Uuid& id : ids) {
-        const GraphTripDto* t = loaded_trip(app, id);
-        if (!t) continue;
-        TripInput after = trip_body(*t);
-        std::tie(after.arrivals, after.departures) =
-            text::scale_trip_running_times(t->arrivals, t->departures, x.percent);
-        previous.push_back({id, t->arrivals, t->departures, t->code});
-        bodies.emplace_back(id, std::move(after));
-    }
-    if (bodies.empty()) return Task::none();
-    const std::string n = std::to_string(bodies.size());
-    UndoTimes undo{std::move(previous), "profil " + std::to_string(x.percent) + " % (" + n + " c.)", {}};
-    Confirm confirm = bodies_confirm(bodies);
-    std::vector<Uuid> scaled;
-    for (const auto& b : bodies) scaled.push_back(b.first);
-    return on_graph(app,
-                    task_save_trips(app.api, std::move(bodies),
-                                    "Profil temps de parcours (" + std::to_string(x.percent) +
-                                        " %) appliqué à " + n + " course(s)",
-                                    UndoEntry{std::move(undo)}),
-                    x.op(), std::move(confirm), Within{}.on_records(trip_records(scaled)));
+    std::erase_if(ids, [&](const Uuid& id) { return loaded_trip(app, id) == nullptr; });
+    if (ids.empty()) return Task::none();
+    // The trips and the percentage of the press, scaled from their times as loaded when it goes.
+    const std::int32_t percent = x.percent;
+    WriteBuild build = [ids, percent](App& a) -> std::optional<BuiltWrite> {
+        std::vector<std::pair<Uuid, TripInput>> bodies;
+        std::vector<TripTimes> previous;
+        for (const Uuid& id : ids) {
+            const GraphTripDto* t = loaded_trip(a, id);
+            if (!t) continue;
+            TripInput after = trip_body(*t);
+            std::tie(after.arrivals, after.departures) = text::scale_trip_running_times(t->arrivals, t->departures, percent);
+            previous.push_back({id, t->arrivals, t->departures, t->code});
+            bodies.emplace_back(id, std::move(after));
+        }
+        if (bodies.empty()) {
+            a.push_toast(ToastKind::Warning, "Temps de parcours non recalculés : les courses ne sont plus dans le graphique affiché.");
+            return std::nullopt;
+        }
+        const std::string n = std::to_string(bodies.size());
+        UndoTimes undo{std::move(previous), "profil " + std::to_string(percent) + " % (" + n + " c.)", {}};
+        Confirm confirm = bodies_confirm(bodies);
+        return BuiltWrite{task_save_trips(a.api, std::move(bodies),
+                                          "Profil temps de parcours (" + std::to_string(percent) + " %) appliqué à " + n +
+                                              " course(s)",
+                                          UndoEntry{std::move(undo)}),
+                          std::move(confirm)};
+    };
+    return app.start_write(std::move(build), x.op(), graph_shown(Within{}.on_records(trip_records(ids))));
 }
 
 Task trip_created(App& app, TripCreated& x, const Message& m) {

@@ -117,8 +117,10 @@ Task exclude_school_holidays(App& app, ExcludeSchoolHolidays& x) {
         regime(app).edited.mark("start");
         regime(app).edited.mark("end");
     }
-    app.push_toast(ToastKind::Info, std::string("Vacances Zone ") + zone + " (" + std::to_string(s) + "-" +
-                                        std::to_string(s + 1) + ") ajoutées aux dates exclues.");
+    std::string told = "Vacances Zone ";
+    told.push_back(zone);
+    told += " (" + std::to_string(s) + "-" + std::to_string(s + 1) + ") ajoutées aux dates exclues.";
+    app.push_toast(ToastKind::Info, std::move(told));
     return Task::none();
 }
 

@@ -308,16 +308,29 @@ Task save_trip_form(App& app, SaveTripForm& x) {
     // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
     std::string record = named("Course", body.code);
     const Uuid id = t->id;
-    Confirm confirm = bodies_confirm({{id, body}});
-    return app.start_write(
-        task_save_trips(app.api, {{id, std::move(body)}}, "Fiche course enregistrée", std::nullopt, id), x.op(),
-        std::move(confirm),
-        Within{}
-            .in(Scope::Network)
-            .form(kTripSheet)
-            .sending(app.trip_form_edited.sent())
-            .naming(std::move(record))
-            .on_record(trip_record(id)));
+    // The sheet as pressed, read over the trip as loaded when the save goes (accepted writes of it
+    // included), whatever is selected by then.
+    auto pressed = std::make_shared<const TripSheet>(trip_sheet_of(app));
+    WriteBuild build = [id, pressed](App& a) -> std::optional<BuiltWrite> {
+        const GraphTripDto* trip = loaded_trip(a, id);
+        if (!trip) {
+            a.push_toast(ToastKind::Warning, "Fiche course non enregistrée : la course n'est plus dans le graphique affiché.");
+            return std::nullopt;
+        }
+        FormReader in(pressed->edited, true);
+        TripInput b = trip_form_body(*trip, *pressed, in);
+        if (in.refuse(a, "Valeur illisible, fiche course non enregistrée")) return std::nullopt;
+        Confirm confirm = bodies_confirm({{id, b}});
+        return BuiltWrite{task_save_trips(a.api, {{id, std::move(b)}}, "Fiche course enregistrée", std::nullopt, id),
+                          std::move(confirm)};
+    };
+    return app.start_write(std::move(build), x.op(),
+                           Within{}
+                               .in(Scope::Network)
+                               .form(kTripSheet)
+                               .sending(app.trip_form_edited.sent())
+                               .naming(std::move(record))
+                               .on_record(trip_record(id)));
 }
 
 Task apply_partial_terminus(App& app, ApplyPartialTerminus& x) {

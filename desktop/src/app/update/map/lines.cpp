@@ -304,13 +304,21 @@ Task rename_route(App& app, RenameRoute& x) {
         app.push_toast(ToastKind::Warning, "Le nom de l'itinéraire ne peut pas être vide.");
         return Task::none();
     }
-    // The stops, and what the user did not retype, as accepted last: a redraw still out is waited for.
-    RouteInput in{map_trimmed_or_none(route->code), std::move(name), app.route_rename_direction, 0, route->stopIds};
-    Confirm confirm = confirming_route(route->id, in);
+    // The stops, and what the user did not retype, as accepted last when it goes: a redraw still
+    // out is waited for.
     const Uuid id = route->id;
-    return app.start_write(task_update_route(app.api, id, std::move(in), true), x.op(), std::move(confirm),
-                           map_save_within(app, MapSave::RouteRename, named("Itinéraire", route->name))
-                               .on_record(route_record(id)));
+    WriteBuild build = [id, name = std::move(name), direction = app.route_rename_direction](App& a) -> std::optional<BuiltWrite> {
+        const auto [l, now] = loaded_route(a, id);
+        if (!now) {
+            a.push_toast(ToastKind::Warning, "Itinéraire non renommé : il n'est plus dans la carte chargée.");
+            return std::nullopt;
+        }
+        RouteInput in{map_trimmed_or_none(now->code), name, direction, 0, now->stopIds};
+        Confirm confirm = confirming_route(id, in);
+        return BuiltWrite{task_update_route(a.api, id, std::move(in), true), std::move(confirm)};
+    };
+    return app.start_write(std::move(build), x.op(),
+                           map_save_within(app, MapSave::RouteRename, named("Itinéraire", route->name)).on_record(route_record(id)));
 }
 
 Task edit_route_stops(App& app, EditRouteStops& x) {

@@ -170,11 +170,19 @@ Task save_link_length(App& app, SaveLinkLength& x) {
     r.number("length", "Longueur commerciale (m)", app.link_length_text, length);
     if (r.refuse(app, "Valeur illisible, longueur non enregistrée")) return Task::none();
     if (length && *length <= 0) length.reset();
-    // The geometry as accepted last: a tracing or a reverse copy still out is waited for.
-    LinkGeometryInput in{link->geometry, length, link->vias};
-    Confirm confirm = confirming_geometry(link->id, in);
-    return app.start_write(task_save_commercial_length(app.api, link->id, std::move(in)), x.op(), std::move(confirm),
-                           link_form_within(app, *link, {"length"}));
+    // The geometry as accepted last, when the save goes: a tracing or a reverse copy still out is
+    // waited for.
+    WriteBuild build = [id = link->id, length](App& a) -> std::optional<BuiltWrite> {
+        const MapLinkDto* now = loaded_link(a, id);
+        if (!now) {
+            a.push_toast(ToastKind::Warning, "Longueur non enregistrée : le tronçon n'est plus dans la carte chargée.");
+            return std::nullopt;
+        }
+        LinkGeometryInput in{now->geometry, length, now->vias};
+        Confirm confirm = confirming_geometry(id, in);
+        return BuiltWrite{task_save_commercial_length(a.api, id, std::move(in)), std::move(confirm)};
+    };
+    return app.start_write(std::move(build), x.op(), link_form_within(app, *link, {"length"}));
 }
 
 Task link_track_field_changed(App& app, LinkTrackFieldChanged& x) {

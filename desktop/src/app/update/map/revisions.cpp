@@ -92,17 +92,20 @@ Task undo_revision(App& app, UndoRevision& x) {
     if (!app.api) return Task::none();
     // What the network goes back to only the server knows: every record of the loaded
     // map waits for the map read after it.
-    Within w = Within{}.in(Scope::Network);
+    std::vector<std::string> records;
     if (app.network_map) {
-        for (const MapStopDto& s : app.network_map->stops) w = w.on_record(stop_record(s.id));
-        for (const MapLinkDto& l : app.network_map->links) w = w.on_record(link_record(l.id));
-        for (const MapLineDto& l : app.network_map->lines) {
-            w = w.on_record(line_record(l.id));
-            for (const MapRouteDto& r : l.routes) w = w.on_record(route_record(r.id));
+        const NetworkMapDto& map = *app.network_map;
+        records.reserve(map.stops.size() + map.links.size() + map.lines.size());
+        for (const MapStopDto& s : map.stops) records.push_back(stop_record(s.id));
+        for (const MapLinkDto& l : map.links) records.push_back(link_record(l.id));
+        for (const MapLineDto& l : map.lines) {
+            records.push_back(line_record(l.id));
+            for (const MapRouteDto& r : l.routes) records.push_back(route_record(r.id));
         }
     }
     return app.start_write(task_undo_revision(app.api, x.id), x.op(),
-                           Confirm::after_read({Message::channel_of<NetworkLoaded>()}), std::move(w));
+                           Confirm::after_read({Message::channel_of<NetworkLoaded>()}),
+                           Within{}.in(Scope::Network).on_records(std::move(records)));
 }
 
 Task import_network(App& app, ImportNetwork& x) {

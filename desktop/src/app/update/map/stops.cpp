@@ -89,15 +89,20 @@ StopInput loaded_stop_input(const MapStopDto& s) {
                      s.maxLayoverMinutes};
 }
 
-StopInput stop_input(const App& app, const StopFormValues& f, FormReader& r) {
+/// The form `f` with its edited fields `edited`, over the stop as loaded now: what the user did
+/// not edit, the place and the position go back as loaded.
+StopInput stop_input(const App& app, const StopFormValues& f, const EditedFields& edited, FormReader& r) {
     StopInput in;
     const MapStopDto* s = loaded_stop(app, f.id);
     // The form does not show the place: the loaded one goes back.
     if (s) in = loaded_stop_input(*s);
-    r = s ? FormReader(app.stop_form_edited, true) : FormReader();
-    // A loaded stop without a position keeps none: the form's 0 is no place.
-    if (!s || s->lon) in.lon = f.lon;
-    if (!s || s->lat) in.lat = f.lat;
+    r = s ? FormReader(edited, true) : FormReader();
+    // A loaded stop without a position keeps none: the form's 0 is no place. The position shown
+    // follows the loaded stop (a drag accepted since the press included).
+    if (!s) {
+        in.lon = f.lon;
+        in.lat = f.lat;
+    }
     r.typed("code", f.code, in.code);
     r.typed("name", f.name, in.name);
     r.choice("kind", f.kind, in.kind);
@@ -260,10 +265,6 @@ Task move_stop(App& app, MoveStop& x) {
                                                " » est en cours d'enregistrement : déplacez-le de nouveau après la réponse du serveur.");
         return Task::none();
     }
-    // The stop as loaded, only its place changed: a move keeps all the rest.
-    StopInput in = loaded_stop_input(*s);
-    in.lon = x.x;
-    in.lat = x.y;
     // Its open form sends the new place from now on, not the one loaded before the drag;
     // a refusal puts the loaded place back.
     if (app.stop_form && app.stop_form->id == x.stop_id) {
@@ -279,9 +280,22 @@ Task move_stop(App& app, MoveStop& x) {
         a.stop_form->lon = loaded->lon.value_or(0);
         a.stop_form->lat = loaded->lat.value_or(0);
     });
-    // The stop's form saved meanwhile waits for the drag, then sends the new place.
-    return app.start_write(task_move_stop(app.api, x.stop_id, std::move(in)), x.op(), std::move(confirm),
-                           Within{}.on_record(stop_record(id)));
+    // The stop as loaded when the move goes (after a write of the map it waits for), only its
+    // place changed: a move keeps all the rest. The stop's form saved meanwhile waits for the
+    // drag, then sends the new place.
+    WriteBuild build = [id, lon = x.x, lat = x.y, confirm = std::move(confirm)](App& a) -> std::optional<BuiltWrite> {
+        const MapStopDto* now = loaded_stop(a, id);
+        if (!now) {
+            a.map_screen->moving.erase(id);
+            a.push_toast(ToastKind::Warning, "Arrêt non déplacé : il n'est plus dans la carte chargée.");
+            return std::nullopt;
+        }
+        StopInput in = loaded_stop_input(*now);
+        in.lon = lon;
+        in.lat = lat;
+        return BuiltWrite{task_move_stop(a.api, id, std::move(in)), confirm};
+    };
+    return app.start_write(std::move(build), x.op(), Within{}.on_record(stop_record(id)));
 }
 
 Task stop_field_changed(App& app, StopFieldChanged& x) {
@@ -334,21 +348,29 @@ Task save_stop(App& app, SaveStop& x) {
     }
     if (!app.stop_form) return Task::none();
     FormReader r;
-    StopInput in = stop_input(app, *app.stop_form, r);
+    StopInput in = stop_input(app, *app.stop_form, app.stop_form_edited, r);
     if (r.refuse(app, "Valeur illisible, arrêt non enregistré")) return Task::none();
     // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
     const Uuid id = app.stop_form->id;
     Within w = map_save_within(app, MapSave::Stop, named("Arrêt", in.name)).on_record(stop_record(id));
-    Confirm confirm = confirming_stop(id, in);
+    // The form as pressed, read over the stop as loaded when the save goes (a drag accepted
+    // since included), whatever form is open by then.
+    WriteBuild build = [form = *app.stop_form, edited = app.stop_form_edited, id](App& a) -> std::optional<BuiltWrite> {
+        FormReader in_form;
+        StopInput body = stop_input(a, form, edited, in_form);
+        if (in_form.refuse(a, "Valeur illisible, arrêt non enregistré")) return std::nullopt;
+        Confirm confirm = confirming_stop(id, body);
+        return BuiltWrite{task_save_stop(a.api, id, std::move(body)), std::move(confirm)};
+    };
     // One save at a time per stop: the key is the open form's stop.
-    return app.start_write(task_save_stop(app.api, id, std::move(in)), SaveStop{id}.op(), std::move(confirm),
-                           std::move(w));
+    return app.start_write(std::move(build), SaveStop{id}.op(), std::move(w));
 }
 
 Task delete_stop(App& app, DeleteStop& x) {
     if (!app.api) return Task::none();
     close_stop_form(app);
-    return app.start_write(task_delete_stop(app.api, x.id), x.op());
+    // After a save of the stop still out.
+    return app.start_write(task_delete_stop(app.api, x.id), x.op(), Within{}.on_record(stop_record(x.id)));
 }
 
 Task load_stop_usage(App& app, LoadStopUsage& x) {
