@@ -2,7 +2,7 @@
 // window 00:00-24:00. The canvas alone, and the whole "Graphicage" screen with its side panel:
 // the same view again, the view panned by a few pixels, and the view zoomed (its span changed);
 // the "Grille horaire" tab of a line of 50 and of 50,000 trips; and that line's screen with its
-// outbound trips selected.
+// outbound trips selected, against none.
 
 #include "app/state/app.hpp"
 #include "theme/palette.hpp"
@@ -246,9 +246,11 @@ void BM_TimetableGridFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TimetableGridFrame)->Arg(50)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-// The screen of a line of 50,000 trips after "Sél. Aller": 25,000 trips in the multi-selection,
-// drawn highlighted, and the side panel's batch tools naming them.
-void BM_GraphScreenOutboundSelectedFrame(benchmark::State& state) {
+// The screen of a line of 50,000 trips after "Sél. Aller" (`/1`): 25,000 trips in the
+// multi-selection, drawn highlighted and labelled, and the side panel's batch tools naming them;
+// against the same screen with nothing selected (`/0`). A frame of the screen as built (as every
+// frame between updates), and an update (the view built again too).
+void graph_selection_frames(benchmark::State& state, bool rebuild) {
     app::App a;
     a.line_graph = large_line(50000);
     a.enter(app::Scope::GraphLine, a.line_graph->line.id);
@@ -256,22 +258,28 @@ void BM_GraphScreenOutboundSelectedFrame(benchmark::State& state) {
     a.graph_view_start = 0;
     a.graph_view_end = 86400;
     a.settings.graphRightOpen = true;
-    for (const GraphTripDto& t : a.line_graph->trips)
-        if (t.routeIndex == 0) a.selected_trips.push_back(t.id);
-    a.selected_trip = a.selected_trips.front();
+    if (state.range(0) != 0) {
+        for (const GraphTripDto& t : a.line_graph->trips)
+            if (t.routeIndex == 0) a.selected_trips.push_back(t.id);
+        a.selected_trip = a.selected_trips.front();
+    }
     const theme::UiPalette palette = theme::dark_palette();
     backend::Context& ctx = context();
     UserInterface ui(views::graph_screen_view(a, palette));
     const Theme theme;
     (void)ctx.frame(ui, {}, Size{1360, 760}, theme, 1.0f / 60);
     for (auto _ : state) {
-        ui.rebuild(views::graph_screen_view(a, palette));
+        if (rebuild) ui.rebuild(views::graph_screen_view(a, palette));
         backend::FrameResult r = ctx.frame(ui, {}, Size{1360, 760}, theme, 1.0f / 60);
         benchmark::DoNotOptimize(r);
     }
     state.counters["selected"] = static_cast<double>(a.selected_trips.size());
+    state.counters["vertices"] = static_cast<double>(ctx.draw_data()->TotalVtxCount);
 }
-BENCHMARK(BM_GraphScreenOutboundSelectedFrame)->Unit(benchmark::kMillisecond)->Iterations(4);
+void BM_GraphScreenOutboundSelectedFrame(benchmark::State& state) { graph_selection_frames(state, false); }
+BENCHMARK(BM_GraphScreenOutboundSelectedFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+void BM_GraphScreenOutboundSelectedUpdate(benchmark::State& state) { graph_selection_frames(state, true); }
+BENCHMARK(BM_GraphScreenOutboundSelectedUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

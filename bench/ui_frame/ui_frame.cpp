@@ -1,6 +1,8 @@
 // One frame of a large table: build the view, lay it out and draw it with the toolkit, against
-// plain ImGui drawing the same texts in a table, in the same run and the same ImGui context; and
-// the contracts screen with 50 and 50,000 contracts (each row naming its customer).
+// plain ImGui drawing the same texts in a table, in the same run and the same ImGui context; the
+// contracts screen with 50 and 50,000 contracts (each row naming its customer); and the window
+// with 20 and 20,000 server banners, and with the update dialog's release notes of 20 and
+// 200,000 lines.
 
 #include "app/state/app.hpp"
 #include "theme/palette.hpp"
@@ -267,6 +269,72 @@ void BM_EagerListScreenFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EagerListScreenFrame)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The signed-in window with `banners` server banners and, when `note_lines` is not 0, the update
+// dialog open on release notes of that many lines.
+melvora::app::App& chrome_app(std::size_t banners, std::size_t note_lines) {
+    static std::map<std::pair<std::size_t, std::size_t>, melvora::app::App> apps;
+    auto [it, fresh] = apps.try_emplace({banners, note_lines});
+    melvora::app::App& a = it->second;
+    if (fresh) {
+        melvora::UserDto u;
+        u.displayName = "Marie Durand";
+        a.user = u;
+        a.server_control = melvora::ClientControlDto{};
+        static const char* const kSeverities[] = {"info", "warning", "danger"};
+        for (std::size_t i = 0; i < banners; ++i) {
+            a.server_control->banners.push_back(
+                {"Travaux sur la ligne " + std::to_string(i % 40 + 1) + " : arrêt " + std::to_string(i) +
+                     " déplacé jusqu'au 30 juin",
+                 kSeverities[i % 3], i % 2 ? "operator" : "global"});
+        }
+        if (note_lines > 0) {
+            melvora::UpdateInfoDto offer;
+            offer.version = "2.3.0";
+            offer.title = "Printemps";
+            offer.channel = "stable";
+            std::string notes;
+            for (std::size_t i = 0; i < note_lines; ++i)
+                notes += "Correction " + std::to_string(i) + " : le tableau de bord garde son filtre\n";
+            offer.notes = std::move(notes);
+            a.update_offer = std::move(offer);
+            a.update_dialog_open = true;
+        }
+    }
+    return a;
+}
+
+// A frame of the window as built (layout and drawing), and an update (the view built again too).
+void chrome_frames(benchmark::State& state, const melvora::app::App& app, bool rebuild) {
+    backend::Context& ctx = context();
+    UserInterface ui(app.view());
+    const Theme theme = app.theme();
+    ctx.frame(ui, {}, kWindow, theme, 1.0f / 60);
+    for (auto _ : state) {
+        if (rebuild) ui.rebuild(app.view());
+        backend::FrameResult r = ctx.frame(ui, {}, kWindow, theme, 1.0f / 60);
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["vertices"] = static_cast<double>(ctx.draw_data()->TotalVtxCount);
+}
+
+void BM_BannersFrame(benchmark::State& state) {
+    chrome_frames(state, chrome_app(static_cast<std::size_t>(state.range(0)), 0), false);
+}
+BENCHMARK(BM_BannersFrame)->Arg(20)->Arg(20000)->Unit(benchmark::kMillisecond);
+void BM_BannersUpdate(benchmark::State& state) {
+    chrome_frames(state, chrome_app(static_cast<std::size_t>(state.range(0)), 0), true);
+}
+BENCHMARK(BM_BannersUpdate)->Arg(20)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_ReleaseNotesFrame(benchmark::State& state) {
+    chrome_frames(state, chrome_app(0, static_cast<std::size_t>(state.range(0))), false);
+}
+BENCHMARK(BM_ReleaseNotesFrame)->Arg(20)->Arg(200000)->Unit(benchmark::kMillisecond);
+void BM_ReleaseNotesUpdate(benchmark::State& state) {
+    chrome_frames(state, chrome_app(0, static_cast<std::size_t>(state.range(0))), true);
+}
+BENCHMARK(BM_ReleaseNotesUpdate)->Arg(20)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

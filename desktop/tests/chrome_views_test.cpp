@@ -356,6 +356,57 @@ TEST(Banners, AnnouncementsAndNoBanner) {
     EXPECT_EQ(t.find_all("text").size(), 3u);
 }
 
+// The texts of `t` starting with `prefix`: those built, and those the window shows.
+struct Texts {
+    std::size_t built = 0;
+    std::size_t shown = 0;
+};
+bool in_sight(const ViewTester& t, std::string_view text) {
+    const auto f = t.find_text(text);
+    return f && f->visible.height > 0;
+}
+Texts texts_starting(const ViewTester& t, std::string_view prefix) {
+    Texts n;
+    for (const auto& f : t.find_all("text")) {
+        if (!f.text.starts_with(prefix)) continue;
+        ++n.built;
+        n.shown += f.visible.height > 0 ? 1 : 0;
+    }
+    return n;
+}
+
+// However many announcements the server sends, they scroll in an area of their own under the
+// title bar, built only around what it shows; the update banner stays under them.
+TEST(Banners, ManyAnnouncementsScrollInTheirOwnArea) {
+    app::App a = base_app();
+    a.server_control = ClientControlDto{};
+    for (int i = 0; i < 20000; ++i) a.server_control->banners.push_back(banner("Avis " + std::to_string(i), "info", ""));
+    a.update_offer = UpdateInfoDto{};
+    a.update_offer->version = "2.3.0";
+    a.update_offer->title = "Printemps";
+    ViewTester t(root_view(a), kWindow);
+    const auto first = t.find_text("Annonce Melvora : Avis 0");
+    ASSERT_TRUE(first.has_value());
+    ASSERT_GT(first->visible.height, 0);
+    const Texts before = texts_starting(t, "Annonce Melvora : ");
+    EXPECT_LT(before.built, 100u);
+    EXPECT_GT(before.shown, 2u);
+    const auto offer = t.find_text("Nouvelle version disponible v2.3.0 — Printemps");
+    ASSERT_TRUE(offer.has_value());
+    EXPECT_GT(offer->visible.height, 0);
+    EXPECT_LT(offer->visible.bottom(), kWindow.height / 3);
+
+    // The wheel over them shows the next ones; far down, the last ones.
+    const ui::Point over{first->visible.x + 40, first->visible.y + 4};
+    (void)t.scroll(over, 0, -3);
+    EXPECT_FALSE(in_sight(t, "Annonce Melvora : Avis 0"));
+    EXPECT_GT(texts_starting(t, "Annonce Melvora : ").shown, 2u);
+    EXPECT_TRUE(in_sight(t, "Nouvelle version disponible v2.3.0 — Printemps"));
+    for (int i = 0; i < 100; ++i) (void)t.scroll(over, 0, -1000);
+    EXPECT_TRUE(in_sight(t, "Annonce Melvora : Avis 19999"));
+    EXPECT_LT(texts_starting(t, "Annonce Melvora : ").built, 100u);
+}
+
 TEST(Banners, UpdateBanner) {
     app::App a = base_app();
     a.update_offer = UpdateInfoDto{};
@@ -468,6 +519,33 @@ TEST(UpdateDialog, TextsAndButtons) {
         ASSERT_TRUE(main.has_value());
         EXPECT_FALSE(main->enabled);
     }
+}
+
+// Release notes of many lines scroll in their area, built only around what it shows.
+TEST(UpdateDialog, LongNotesScroll) {
+    app::App a = base_app();
+    a.update_offer = UpdateInfoDto{};
+    a.update_offer->version = "2.3.0";
+    std::string notes;
+    for (int i = 0; i < 20000; ++i) notes += "Correction " + std::to_string(i) + "\r\n";
+    a.update_offer->notes = std::move(notes);
+    a.update_dialog_open = true;
+    ViewTester t(root_view(a), kWindow);
+    const auto first = t.find_text("Correction 0");
+    ASSERT_TRUE(first.has_value());
+    ASSERT_GT(first->visible.height, 0);
+    const Texts before = texts_starting(t, "Correction ");
+    EXPECT_LT(before.built, 100u);
+    EXPECT_GT(before.shown, 3u);
+    EXPECT_TRUE(has_button(t, "Télécharger et installer") || has_button(t, "Plus tard"));
+
+    const ui::Point over{first->visible.x + 20, first->visible.y + 4};
+    (void)t.scroll(over, 0, -3);
+    EXPECT_FALSE(in_sight(t, "Correction 0"));
+    EXPECT_GT(texts_starting(t, "Correction ").shown, 3u);
+    for (int i = 0; i < 100; ++i) (void)t.scroll(over, 0, -1000);
+    EXPECT_TRUE(in_sight(t, "Correction 19999"));
+    EXPECT_LT(texts_starting(t, "Correction ").built, 100u);
 }
 
 // Toasts, confirmation, help.

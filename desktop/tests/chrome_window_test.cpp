@@ -53,6 +53,28 @@ App dialogs_state(bool light) {
     return a;
 }
 
+/// The same with 20,000 server banners and an update offer; with `notes`, its dialog open on
+/// release notes of 200,000 lines.
+App long_texts_state(bool light, bool notes) {
+    App a = frame_state(light);
+    a.toasts.clear();
+    static const char* const kSeverities[] = {"info", "warning", "danger"};
+    for (int i = 0; i < 20000; ++i)
+        a.server_control->banners.push_back({"Arrêt " + std::to_string(i) + " déplacé jusqu'au 30 juin", kSeverities[i % 3],
+                                             i % 2 ? "operator" : "global"});
+    a.update_offer = UpdateInfoDto{};
+    a.update_offer->version = "2.3.0";
+    a.update_offer->title = "Printemps";
+    a.update_offer->channel = "stable";
+    if (notes) {
+        std::string text;
+        for (int i = 0; i < 200000; ++i) text += "Correction " + std::to_string(i) + " : le tableau garde son filtre\n";
+        a.update_offer->notes = std::move(text);
+        a.update_dialog_open = true;
+    }
+    return a;
+}
+
 void screenshot(const App& a, const std::string& name) {
     std::string error;
     ui::backend::WindowOptions o;
@@ -79,6 +101,15 @@ TEST(ChromeWindow, FrameWithToastPaletteAndConfirmationScreenshots) {
         const App dialogs = dialogs_state(light);
         ASSERT_TRUE(dialogs.pending_confirmation);
         screenshot(dialogs, "chrome_dialogs_" + theme + ".png");
+    }
+}
+
+TEST(ChromeWindow, ManyBannersAndLongReleaseNotesScreenshots) {
+    if (!ui::testing::have_display()) GTEST_SKIP() << "no display";
+    for (const bool light : {false, true}) {
+        const std::string theme = light ? "light" : "dark";
+        screenshot(long_texts_state(light, false), "chrome_banners_" + theme + ".png");
+        screenshot(long_texts_state(light, true), "chrome_release_notes_" + theme + ".png");
     }
 }
 

@@ -1,5 +1,7 @@
 // The graph's kept drawing: a panned frame drawn from it is the frame drawn afresh, and a change
-// of the graph, the selection, the theme or the scale gives the frame drawn afresh too.
+// of the graph, the selection, the theme or the scale gives the frame drawn afresh too; the
+// selected trips' drawing is kept beside it per selection, and a drawing of one view past the
+// room kept for pans is kept too.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -196,6 +198,142 @@ TEST(GraphDrawCache, ATripRunningLikeTheDraggedOneStaysInItsPlace) {
         const float relief_y = geo.y_of(static_cast<double>(r.axisIndexes[2]));
         EXPECT_TRUE(drew_a_vertex_near(frame, {relief_x, relief_y - 5}, 1)) << "relief mark";
     }
+}
+
+// The warning-coloured meshes of a frame: the selected trips' lines.
+std::size_t highlighted_meshes(const ui::testing::RecordingRenderer& rec, const theme::UiPalette& p) {
+    std::size_t n = 0;
+    for (const ui::Color& c : rec.mesh_colors) n += c == p.warning ? 1 : 0;
+    return n;
+}
+
+// The selected trips are drawn from a drawing of their own: a pan draws them again from it, in
+// their place among the others, labels and all; another selection renews it and not the others'.
+TEST(GraphDrawCache, TheSelectedTripsAreKeptPerSelection) {
+    CacheFixture f;
+    f.multi = {draw_id(2), draw_id(5)};
+    TimeDistanceGraphState kept;
+    const ui::testing::RecordingRenderer first = f.draw(kept);
+    EXPECT_TRUE(same_drawing(first, f.fresh()));
+    EXPECT_EQ(highlighted_meshes(first, f.in.palette), 3u);
+    for (const char* label : {"A102 (06:50)", "A103 (07:40)", "A105 (09:20)"})
+        EXPECT_EQ(first.text_color(label), f.in.palette.warning) << label;
+    const GraphSelectionDrawing& sel = kept.draw_cache.selection;
+    const std::uint32_t selected_pieces = sel.batch.piece_count();
+    const std::uint32_t other_pieces = kept.draw_cache.batch.piece_count();
+    ASSERT_GT(selected_pieces, 0u);
+
+    f.pan(-37.5f);
+    const ui::testing::RecordingRenderer panned = f.draw(kept);
+    EXPECT_TRUE(same_drawing(panned, f.fresh()));
+    EXPECT_EQ(highlighted_meshes(panned, f.in.palette), 3u);
+    EXPECT_EQ(sel.batch.piece_count(), selected_pieces);
+    EXPECT_EQ(kept.draw_cache.batch.piece_count(), other_pieces);
+
+    // A trip out of the selection: drawn plain again, the others' drawing kept.
+    const std::uint64_t others = kept.draw_cache.batch.generation.value();
+    f.multi = {draw_id(5)};
+    const ui::testing::RecordingRenderer fewer = f.draw(kept);
+    EXPECT_TRUE(same_drawing(fewer, f.fresh()));
+    EXPECT_EQ(highlighted_meshes(fewer, f.in.palette), 2u);
+    EXPECT_THROW((void)fewer.text("A102 (06:50)"), std::runtime_error);
+    EXPECT_EQ(kept.draw_cache.batch.generation.value(), others);
+}
+
+// Of selected trips running alike, one stands for the others in the selection's drawing, label
+// and all: when it leaves the selection, the one left in it still draws selected. Labels at one
+// place are drawn once; a trip a minute later has its own.
+TEST(GraphDrawCache, ASelectedTripRunningLikeOneLeavingTheSelectionStaysSelected) {
+    CacheFixture f;
+    const auto copy_of_second = [&](int id, std::string code, std::int32_t shift) {
+        GraphTripDto t = f.graph.trips[1];
+        t.id = draw_id(id);
+        t.code = std::move(code);
+        t.nextInBlock.reset();
+        for (std::int32_t& a : t.arrivals) a += shift;
+        for (std::int32_t& d : t.departures) d += shift;
+        f.graph.trips.push_back(std::move(t));
+    };
+    copy_of_second(20, "B120", 0);
+    copy_of_second(21, "C121", 60);
+    f.in.selected_trip.reset();
+    f.multi = {draw_id(2), draw_id(20), draw_id(21)};
+    TimeDistanceGraphState kept;
+    const ui::testing::RecordingRenderer all = f.draw(kept);
+    EXPECT_TRUE(same_drawing(all, f.fresh()));
+    EXPECT_NO_THROW((void)all.text("A102 (06:50)"));
+    EXPECT_THROW((void)all.text("B120 (06:50)"), std::runtime_error);
+    EXPECT_NO_THROW((void)all.text("C121 (06:51)"));
+
+    f.multi = {draw_id(20), draw_id(21)};
+    const ui::testing::RecordingRenderer rest = f.draw(kept);
+    EXPECT_TRUE(same_drawing(rest, f.fresh()));
+    EXPECT_EQ(highlighted_meshes(rest, f.in.palette), 2u);
+    EXPECT_EQ(rest.text_color("B120 (06:50)"), f.in.palette.warning);
+    EXPECT_THROW((void)rest.text("A102 (06:50)"), std::runtime_error);
+}
+
+Uuid many_id(int n) {
+    Uuid u = draw_id(0);
+    u.bytes[13] = static_cast<std::uint8_t>(n >> 8);
+    u.bytes[14] = static_cast<std::uint8_t>(n);
+    return u;
+}
+
+// A day of trips whose drawing is larger than the room a drawing may grow by pans: the frame
+// after the first draws it from the kept drawing, as a pan does; pans that add that much again
+// to it renew it.
+TEST(GraphDrawCache, ADrawingLargerThanTheRoomForPansIsKept) {
+    CacheFixture f;
+    f.graph.trips.clear();
+    f.graph.stops.resize(60, f.graph.stops.front());
+    f.graph.routes[0].axisIndexes.clear();
+    f.graph.routes[1].axisIndexes.clear();
+    for (std::uint64_t i = 0; i < 60; ++i) {
+        f.graph.routes[0].axisIndexes.push_back(i);
+        f.graph.routes[1].axisIndexes.push_back(59 - i);
+    }
+    for (int n = 0; n < 12000; ++n) {
+        GraphTripDto t;
+        t.id = many_id(n);
+        t.code = "T" + std::to_string(n);
+        t.routeIndex = static_cast<std::uint64_t>(n % 2);
+        std::int32_t at = n * 7;
+        for (int k = 0; k < 60; ++k) {
+            t.arrivals.push_back(at);
+            t.departures.push_back(at);
+            at += 60 + 30 * ((n / 2 + k * (n % 5 + 1)) % 7);
+        }
+        f.graph.trips.push_back(std::move(t));
+    }
+    f.in.selected_trip.reset();
+    f.in.view_start = 0;
+    f.in.view_end = 86400;
+    TimeDistanceGraphState kept;
+    (void)f.draw(kept);
+    const GraphDrawCache& cache = kept.draw_cache;
+    ASSERT_GT(cache.batch.positions.size(), GraphDrawCache::kKeptVertices);
+    const std::uint64_t drawing = cache.batch.generation.value();
+    const std::uint32_t pieces = cache.batch.piece_count();
+
+    f.pan(120);
+    EXPECT_TRUE(same_drawing(f.draw(kept), f.fresh()));
+    EXPECT_EQ(cache.batch.generation.value(), drawing);
+    EXPECT_EQ(cache.batch.piece_count(), pieces);
+
+    // Zoomed in and panned along the day, a view at a time: the drawing grows by each new view
+    // until it is renewed.
+    f.in.view_end = 3600;
+    (void)f.draw(kept);
+    const std::uint64_t zoomed = cache.batch.generation.value();
+    bool renewed = false;
+    for (int view = 1; view < 24 && !renewed; ++view) {
+        f.pan(3600);
+        (void)f.draw(kept);
+        renewed = cache.batch.generation.value() != zoomed;
+        EXPECT_LE(cache.batch.positions.size(), 2 * GraphDrawCache::kKeptVertices);
+    }
+    EXPECT_TRUE(renewed);
 }
 
 TEST(GraphDrawCache, TheGraphTheSelectionTheThemeAndTheScaleGiveTheFrameDrawnAfresh) {

@@ -498,6 +498,55 @@ TEST(GraphWindow, CtrlClickSelectsSeveralTrips) {
     s.close_and_expect_exit();
 }
 
+// "Sél. Aller" on the demo line: its outbound trips are drawn in the selection's colour; one taken
+// out of the selection by Ctrl+click is drawn plain again, the others still selected.
+TEST(GraphWindow, TheOutboundTripsDrawSelected) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    test::SessionOptions options;
+    options.mirror_on_program_server = true;
+    test::WindowSession s("graph-outbound", options);
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    test::Mirror& mirror = s.mirror();
+    ASSERT_TRUE(s.navigate(Screen::Graph));
+    ASSERT_TRUE(mirror.app().line_graph) << "the demo line's graph did not load";
+    const ui::Color selected = theme::ui_palette(mirror.app().light_theme).warning;
+    ASSERT_TRUE(s.press("Sél. Aller"));
+    ASSERT_GT(mirror.app().selected_trips.size(), 2u);
+    const TimeDistanceGraphDto& g = *mirror.app().line_graph;
+    std::vector<DragPlan> outbound;
+    for (const DragPlan& p : shown_trips(s, 0)) {
+        const auto t = std::find_if(g.trips.begin(), g.trips.end(), [&](const GraphTripDto& x) { return x.id == p.trip; });
+        const GraphRouteDto* route = t == g.trips.end() ? nullptr : views::trip_route(g, *t);
+        if (route && route->direction == 0) outbound.push_back(p);
+    }
+    ASSERT_GE(outbound.size(), 3u) << "fewer than three outbound trips shown alone";
+    outbound.resize(3);
+    // Where the window shows a trip at its middle stop, away from the pointer's hover card.
+    const auto middle = [&](const Uuid& trip) {
+        ViewTester page = s.page();
+        const auto canvas = test::largest_canvas(page);
+        const views::TimeDistanceGraph in = graph_input(mirror.app());
+        const views::GraphGeometry geo(in, canvas->bounds.width, canvas->bounds.height);
+        const auto t = std::find_if(g.trips.begin(), g.trips.end(), [&](const GraphTripDto& x) { return x.id == trip; });
+        const std::size_t k = views::trip_drawn_stops(g, *t) / 2;
+        return ui::Point{canvas->bounds.x + geo.x_of(t->departures[k]),
+                         canvas->bounds.y + geo.y_of(static_cast<double>(views::trip_route(g, *t)->axisIndexes[k]))};
+    };
+    for (const DragPlan& p : outbound) EXPECT_TRUE(s.wait_for_colour(middle(p.trip), selected)) << p.code;
+    s.shot("selected");
+
+    ASSERT_TRUE(s.click({float(outbound[0].x), float(outbound[0].y)}, "ctrl"));
+    mirror.send(ToggleTripInSelection{outbound[0].trip});
+    ASSERT_TRUE(s.settle());
+    const std::optional<x11::Image> frame = s.shot_image("one-out");
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(test::shows_colour(*frame, middle(outbound[0].trip), selected)) << outbound[0].code;
+    for (std::size_t i = 1; i < outbound.size(); ++i)
+        EXPECT_TRUE(test::shows_colour(*frame, middle(outbound[i].trip), selected)) << outbound[i].code;
+    s.expect_clean("the outbound selection");
+    s.close_and_expect_exit();
+}
+
 // A trip dragged, its graph's reload held at the server, then its sheet saved before that reload
 // lands: the server keeps the dragged times and the sheet's text, in both themes.
 TEST(GraphWindow, ADraggedTripKeepsItsTimesThroughItsSheetSavedBeforeTheReload) {

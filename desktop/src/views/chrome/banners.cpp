@@ -9,6 +9,8 @@
 
 #include <array>
 #include <charconv>
+#include <memory>
+#include <string_view>
 #include <utility>
 
 namespace melvora::views {
@@ -46,6 +48,18 @@ std::string banners_one_decimal(double v) {
     return std::string(buf.data(), r.ptr);
 }
 
+// Announcements taller than this scroll in their own area: the screen under them keeps its room.
+constexpr float kAnnouncementsRoom = 180;
+
+Element announcement(const ClientBannerDto& b, const theme::UiPalette& p) {
+    const Hue h = severity_hue(b.severity, p);
+    const std::string prefix = b.scope == "operator" ? "Message exploitant : " : "Annonce Melvora : ";
+    return notice(row(icon("alert", 14, h.strong), sized_text(prefix + b.text, 12, p.text).line_height(1.3f))
+                      .spacing(8)
+                      .align_y(Alignment::Center),
+                  h);
+}
+
 bool update_banner_shown(const app::App& app) {
     if (!app.update_offer) return false;
     return update_required(app) || app.update_badge_dismissed != app.update_offer->version;
@@ -63,19 +77,24 @@ bool installable(const app::App& app, const std::optional<UpdateFileDto>& packag
            updater::package_source_allowed(app.api->url(package->url));
 }
 
-std::vector<std::string> release_note_lines(const std::optional<std::string>& notes) {
-    std::vector<std::string> lines;
-    if (!notes) return lines;
-    std::string_view rest = *notes;
+std::vector<std::string_view> release_note_views(std::string_view notes) {
+    std::vector<std::string_view> lines;
+    std::string_view rest = notes;
     while (!rest.empty()) {
         const std::size_t nl = rest.find('\n');
         std::string_view line = rest.substr(0, nl);
         if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.emplace_back(line);
+        lines.push_back(line);
         if (nl == std::string_view::npos) break;
         rest.remove_prefix(nl + 1);
     }
     return lines;
+}
+
+std::vector<std::string> release_note_lines(const std::optional<std::string>& notes) {
+    if (!notes) return {};
+    const std::vector<std::string_view> lines = release_note_views(*notes);
+    return {lines.begin(), lines.end()};
 }
 
 std::string package_line(const app::App& app, const std::optional<UpdateFileDto>& package) {
@@ -90,14 +109,27 @@ std::optional<Element> banner_column(const app::App& app, const theme::UiPalette
                                      const std::optional<UpdateFileDto>& package) {
     Column col = column().spacing(4).width(Fill);
     if (app.server_control) {
-        for (const ClientBannerDto& b : app.server_control->banners) {
-            if (blank(b.text)) continue;
-            const Hue h = severity_hue(b.severity, p);
-            const std::string prefix = b.scope == "operator" ? "Message exploitant : " : "Annonce Melvora : ";
-            col.push(notice(row(icon("alert", 14, h.strong), sized_text(prefix + b.text, 12, p.text).line_height(1.3f))
-                                .spacing(8)
-                                .align_y(Alignment::Center),
-                            h));
+        // Only the announcements around what the area shows are built and laid out, however many
+        // the server sends.
+        const std::vector<ClientBannerDto>& banners = app.server_control->banners;
+        auto shown = std::make_shared<std::vector<std::size_t>>();
+        for (std::size_t i = 0; i < banners.size(); ++i) {
+            if (!blank(banners[i].text)) shown->push_back(i);
+        }
+        if (!shown->empty()) {
+            const std::size_t count = shown->size();
+            Element list = lazy_list(
+                               count, std::nullopt,
+                               [shown](std::size_t i) { return RowKey(static_cast<std::uint64_t>((*shown)[i])); },
+                               [shown, &banners, p](std::size_t i) { return announcement(banners[(*shown)[i]], p); })
+                               .spacing(4);
+            col.push(container(scrollable(std::move(list))
+                                   .scrollbar({6, 1, 5})
+                                   .width(Fill)
+                                   .height(Shrink)
+                                   .style(theme::scrollbar_style(p)))
+                         .max_height(kAnnouncementsRoom)
+                         .width(Fill));
         }
     }
     if (update_banner_shown(app)) {
@@ -157,12 +189,21 @@ Element update_dialog(const app::App& app, const theme::UiPalette& p, const std:
                      .align_y(Alignment::Center)
                      .width(Fill);
 
-    Column notes = column().spacing(6).width(Fill);
-    const std::vector<std::string> lines = release_note_lines(offer.notes);
-    for (const std::string& l : lines) {
-        notes.push(row(sized_text("•", 13, p.accent), sized_text(l, 12, p.text)).spacing(8));
-    }
-    if (lines.empty()) notes.push(sized_text("Améliorations générales et corrections de stabilité.", 12, p.text_muted));
+    // Only the lines around what the area shows are built and laid out, however long the notes.
+    auto lines = std::make_shared<const std::vector<std::string_view>>(
+        offer.notes ? release_note_views(*offer.notes) : std::vector<std::string_view>{});
+    Element notes = lines->empty()
+                        ? Element(column(sized_text("Améliorations générales et corrections de stabilité.", 12, p.text_muted))
+                                      .width(Fill))
+                        : Element(lazy_list(
+                                      lines->size(), std::nullopt,
+                                      [](std::size_t i) { return RowKey(static_cast<std::uint64_t>(i)); },
+                                      [lines, p](std::size_t i) {
+                                          return Element(row(sized_text("•", 13, p.accent),
+                                                             sized_text(std::string((*lines)[i]), 12, p.text))
+                                                             .spacing(8));
+                                      })
+                                      .spacing(6));
 
     Column body = column().spacing(12).width(Fill);
     body.push(std::move(header));

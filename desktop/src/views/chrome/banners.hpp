@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace melvora::views {
@@ -23,6 +24,8 @@ namespace melvora::views {
 /// The lines of release notes: split at line feeds, a carriage return before one dropped, no
 /// empty line for a final line feed.
 [[nodiscard]] std::vector<std::string> release_note_lines(const std::optional<std::string>& notes);
+/// The same lines, as views into `notes`.
+[[nodiscard]] std::vector<std::string_view> release_note_views(std::string_view notes);
 
 /// "Paquet détecté : … (12.4 Mo · empreinte SHA-256 vérifiée)", or the no-package warning.
 [[nodiscard]] std::string package_line(const app::App& app, const std::optional<UpdateFileDto>& package);

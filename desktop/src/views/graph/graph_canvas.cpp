@@ -62,9 +62,9 @@ struct TripShape {
     }
 };
 
-// The trips' pieces drawn once into the cache's batch (in pixels of the view it was made in) and
-// drawn again from there moved to the view; straight on the frame when no renderer is known
-// under it.
+// The trips' pieces drawn once into one of the cache's batches (in pixels of the view they were
+// made in) and drawn again from there moved to the view; straight on the frame when no renderer
+// is known under it.
 class KeptDrawing {
 public:
     KeptDrawing(GraphDrawCache& cache, ui::canvas::Frame& frame, const GraphGeometry& geo)
@@ -72,6 +72,8 @@ public:
         cache_.ranges.clear();
     }
     [[nodiscard]] float fringe() const { return renderer_ ? renderer_->pixel_size() : 0; }
+    /// Whether pieces are kept: else every one is drawn afresh.
+    [[nodiscard]] bool keeps() const { return renderer_ != nullptr; }
     /// After `GraphDrawCache::prepare`: the kept drawing's view and its move to the frame's.
     void place() {
         kept_.view_start = cache_.anchor_start;
@@ -79,25 +81,32 @@ public:
                        fresh_.plot_w,
                    0};
     }
-    /// Queues what `draw(frame, geometry)` draws, kept in `slot`.
+    /// A point of the kept drawing's view in the frame's.
+    [[nodiscard]] Point moved(Point p) const { return {p.x + offset_.x, p.y + offset_.y}; }
+    /// Queues what `draw(frame, geometry)` draws, kept in `slot` of `batch`.
     template <typename F>
-    void queue(std::optional<ui::MeshBatch::Range>& slot, const F& draw) {
+    void queue(ui::MeshBatch& batch, std::optional<ui::MeshBatch::Range>& slot, const F& draw) {
         if (!renderer_) {
             draw(frame_, fresh_);
             return;
         }
+        if (&batch != queued_) {
+            flush();
+            queued_ = &batch;
+        }
         if (!slot) {
-            ui::MeshCapture capture(cache_.batch);
+            ui::MeshCapture capture(batch);
             ui::canvas::Frame into(capture, ui::Rect{}, renderer_->pixel_size());
-            const std::uint32_t first = cache_.batch.piece_count();
+            const std::uint32_t first = batch.piece_count();
             draw(into, kept_);
-            slot = ui::MeshBatch::Range{first, cache_.batch.piece_count() - first};
+            slot = ui::MeshBatch::Range{first, batch.piece_count() - first};
         }
         ui::push_range(cache_.ranges, *slot);
     }
     /// Draws what is queued; before anything drawn afresh over it.
     void flush() {
-        if (renderer_ && !cache_.ranges.empty()) ui::fill_mesh_pieces(*renderer_, cache_.batch, cache_.ranges, offset_);
+        if (renderer_ && queued_ && !cache_.ranges.empty())
+            ui::fill_mesh_pieces(*renderer_, *queued_, cache_.ranges, offset_);
         cache_.ranges.clear();
     }
 
@@ -108,10 +117,36 @@ private:
     const GraphGeometry& fresh_;
     GraphGeometry kept_;
     ui::Vector offset_{};
+    ui::MeshBatch* queued_ = nullptr;  // the batch of the ranges queued
 };
 
+// "A101 (06:30)", and the drag's shift when there is one: " (+5 min)".
+std::string selected_trip_label(const GraphTripDto& t, double shift) {
+    std::string label = t.code + " (" + text::format_hhmm(static_cast<std::int32_t>(t.departures[0] + shift)) + ")";
+    if (shift != 0) label += " (" + text::with_sign(static_cast<std::int32_t>(shift) / 60) + " min)";
+    return label;
+}
+
+// The selection's drawing for the selection shown: renewed, its trips to highlight marked, when
+// the selection changed since it was made.
+GraphSelectionDrawing& selection_drawing(GraphDrawCache& cache, const TimeDistanceGraph& g) {
+    GraphSelectionDrawing& sel = cache.selection;
+    static const std::vector<Uuid> kNone;
+    const std::vector<Uuid>& multi = g.multi_selection ? *g.multi_selection : kNone;
+    if (sel.drawn_for(g.selected_trip, multi)) return sel;
+    const std::vector<GraphTripDto>& trips = g.graph->trips;
+    sel.renew(g.selected_trip, multi, trips.size());
+    const TripHighlight highlighted(g);
+    for (std::size_t i = 0; i < trips.size(); ++i) {
+        if (!highlighted(trips[i].id)) continue;
+        sel.highlighted[i] = 1;
+        sel.any_linked = sel.any_linked || trips[i].nextInBlock.has_value();
+    }
+    return sel;
+}
+
 void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::canvas::Frame& f,
-               const GraphGeometry& geo, Color line_c, const GraphColours& gc, const TripHighlight& highlighted) {
+               const GraphGeometry& geo, Color line_c, const GraphColours& gc) {
     const TimeDistanceGraphDto& graph = *g.graph;
     const std::size_t n = graph.stops.size();
     const std::size_t step = std::max<std::size_t>(n / 22, 1);
@@ -123,39 +158,47 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
         line(f, {kGraphLabelWidth, y}, {geo.w, y}, edge ? gc.border : gc.border_soft, edge ? 1.2f : 0.7f);
     }
 
-    // Highlighted and dragged trips are drawn afresh, in their place among the kept ones.
+    // The selected trips are drawn from a drawing of their own, kept per selection, in their place
+    // among the others; the dragged trip is drawn afresh.
     GraphDrawCache& cache = s.draw_cache;
     KeptDrawing keep(cache, f, geo);
     cache.prepare({graph_drawing_fingerprint(graph), geo.span, geo.plot_w, geo.plot_h, keep.fringe(), g.palette,
                    g.colour_by_vehicle},
                   geo.view_start, graph.trips.size());
     keep.place();
+    GraphSelectionDrawing& sel = selection_drawing(cache, g);
     GraphGeometry kept_geo = geo;
     kept_geo.view_start = cache.anchor_start;
+    const auto index_of = [&](const GraphTripDto& t) { return static_cast<std::size_t>(&t - graph.trips.data()); };
 
     // Block links: every one coloured by vehicle, else the highlighted trips' only.
-    const bool any_link = g.colour_by_vehicle || std::any_of(graph.trips.begin(), graph.trips.end(), [&](const GraphTripDto& t) {
-                              return t.nextInBlock && highlighted(t.id);
-                          });
-    std::unordered_map<Uuid, const GraphTripDto*> by_id;
-    if (any_link) {
-        by_id.reserve(graph.trips.size());
-        for (const GraphTripDto& t : graph.trips) by_id.emplace(t.id, &t);
+    if (g.colour_by_vehicle || sel.any_linked) {
+        if (cache.next_trip.size() != graph.trips.size()) {
+            std::unordered_map<Uuid, std::uint32_t> by_id;
+            by_id.reserve(graph.trips.size());
+            for (const GraphTripDto& t : graph.trips) by_id.emplace(t.id, static_cast<std::uint32_t>(index_of(t)));
+            cache.next_trip.assign(graph.trips.size(), GraphDrawCache::kNoTrip);
+            for (const GraphTripDto& t : graph.trips) {
+                if (!t.nextInBlock) continue;
+                if (const auto it = by_id.find(*t.nextInBlock); it != by_id.end()) cache.next_trip[index_of(t)] = it->second;
+            }
+        }
     }
     for (const GraphTripDto& t : graph.trips) {
-        if (!any_link || !t.nextInBlock) continue;
-        const bool hl = highlighted(t.id);
+        if (cache.next_trip.empty()) break;
+        const std::size_t index = index_of(t);
+        const std::uint32_t next = cache.next_trip[index];
+        if (next == GraphDrawCache::kNoTrip) continue;
+        const bool hl = sel.highlighted[index] != 0;
         if (!hl && !g.colour_by_vehicle) continue;
-        auto it = by_id.find(*t.nextInBlock);
-        if (it == by_id.end()) continue;
-        const GraphTripDto& u = *it->second;
+        const GraphTripDto& u = graph.trips[next];
         const GraphRouteDto* rt = trip_route(graph, t);
         const GraphRouteDto* ru = trip_route(graph, u);
         if (!rt || !ru || rt->axisIndexes.empty() || ru->axisIndexes.empty()) continue;
         if (trip_start(u) < trip_end(t)) continue;
         if (geo.x_of(trip_start(u)) < kGraphLabelWidth - 2 || geo.x_of(trip_end(t)) > geo.w + 2) continue;
-        std::optional<ui::MeshBatch::Range>& slot = cache.links[static_cast<std::size_t>(&t - graph.trips.data())];
-        if (!hl && !slot) {
+        std::optional<ui::MeshBatch::Range>& slot = hl ? sel.links[index] : cache.links[index];
+        if (!slot) {
             TripShape link;
             link.add(~std::uint64_t{1});  // apart from the trips' shapes and the relief marks
             link.add(rt->axisIndexes.back());
@@ -164,19 +207,13 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
             link.add(static_cast<std::uint64_t>(std::llround(kept_geo.x_of(trip_start(u)) * 2)));
             const Color c = graph_vehicle_colour(t.vehicleBlockCode, g.palette);
             for (const float v : {c.r, c.g, c.b}) link.add(static_cast<std::uint64_t>(std::lround(v * 255)));
-            if (cache.drawn_by(link.h, t.id)) slot = ui::MeshBatch::Range{};
+            if ((hl ? sel.shapes : cache.shapes).drawn_by(link.h, t.id)) slot = ui::MeshBatch::Range{};
         }
-        const auto draw = [&](ui::canvas::Frame& into, const GraphGeometry& at) {
+        keep.queue(hl ? sel.batch : cache.batch, slot, [&](ui::canvas::Frame& into, const GraphGeometry& at) {
             line(into, {at.x_of(trip_end(t)), at.y_of(static_cast<double>(rt->axisIndexes.back()))},
                  {at.x_of(trip_start(u)), at.y_of(static_cast<double>(ru->axisIndexes.front()))},
                  graph_vehicle_colour(t.vehicleBlockCode, g.palette).with_alpha(0.65f), hl ? 2.0f : 1.2f, {5, 4});
-        };
-        if (hl) {
-            keep.flush();
-            draw(f, geo);
-        } else {
-            keep.queue(slot, draw);
-        }
+        });
     }
     keep.flush();
 
@@ -220,13 +257,18 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
         const GraphRouteDto* r = trip_route(graph, t);
         const std::size_t m = trip_drawn_stops(graph, t);
         if (!r || m < 2) continue;
-        const std::size_t index = static_cast<std::size_t>(&t - graph.trips.data());
+        const std::size_t index = index_of(t);
         const double d = s.dragging && s.dragged_trip == t.id ? s.drag_shift : 0;
         const std::array<float, 2>& span = cache.spans[index];
         if (geo.x_of(span[1] + d) < kGraphLabelWidth - kStrokeRoom || geo.x_of(span[0] + d) > geo.w + kStrokeRoom) continue;
-        const bool hl = highlighted(t.id);
-        const bool afresh = hl || d != 0;
-        if (!afresh && !cache.trips[index]) {
+        const bool hl = sel.highlighted[index] != 0;
+        const bool afresh = d != 0;
+        // Its pieces: in the selection's drawing when highlighted, else in the others'.
+        ui::MeshBatch& batch = hl ? sel.batch : cache.batch;
+        DrawnShapes& shapes = hl ? sel.shapes : cache.shapes;
+        std::optional<ui::MeshBatch::Range>& line_slot = hl ? sel.trips[index] : cache.trips[index];
+        std::optional<Uuid>& line_cover = hl ? sel.trip_covers[index] : cache.trip_covers[index];
+        if (!afresh && !line_slot) {
             // The trip as its pixels in the kept drawing: its first departure to half a pixel, its
             // times after it to half a pixel, so that trips running alike a moment apart match.
             TripShape shape;
@@ -241,9 +283,9 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
                     shape.add(static_cast<std::uint64_t>(
                         std::llround((static_cast<double>(at) - static_cast<double>(t.departures[0])) / half_pixel)));
             }
-            if ((cache.trip_covers[index] = cache.drawn_by(shape.h, t.id))) cache.trips[index] = ui::MeshBatch::Range{};
+            if ((line_cover = shapes.drawn_by(shape.h, t.id))) line_slot = ui::MeshBatch::Range{};
         }
-        const bool own_line = afresh || moved_away(cache.trip_covers[index]);
+        const bool own_line = afresh || moved_away(line_cover);
         if (own_line) keep.flush();
         const auto draw_line = [&](ui::canvas::Frame& into, const GraphGeometry& at) {
             ui::Path p;
@@ -263,19 +305,21 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
             into.stroke(p, graph_trip_colour(g, t, line_c, hl), st);
         };
         if (own_line) draw_line(f, geo);
-        else keep.queue(cache.trips[index], draw_line);
+        else keep.queue(batch, line_slot, draw_line);
         if (t.reliefStop && *t.reliefStop >= 0 && static_cast<std::size_t>(*t.reliefStop) < m) {
             const auto k = static_cast<std::size_t>(*t.reliefStop);
             const float x = geo.x_of(t.departures[k] + d);
             if (x >= kGraphLabelWidth && x <= geo.w) {
-                if (!afresh && !cache.reliefs[index]) {
+                std::optional<ui::MeshBatch::Range>& mark_slot = hl ? sel.reliefs[index] : cache.reliefs[index];
+                std::optional<Uuid>& mark_cover = hl ? sel.relief_covers[index] : cache.relief_covers[index];
+                if (!afresh && !mark_slot) {
                     TripShape mark;
                     mark.add(~std::uint64_t{0});  // apart from the trips' shapes
                     mark.add(r->axisIndexes[k]);
                     mark.add(static_cast<std::uint64_t>(std::llround(kept_geo.x_of(t.departures[k]) * 2)));
-                    if ((cache.relief_covers[index] = cache.drawn_by(mark.h, t.id))) cache.reliefs[index] = ui::MeshBatch::Range{};
+                    if ((mark_cover = shapes.drawn_by(mark.h, t.id))) mark_slot = ui::MeshBatch::Range{};
                 }
-                const bool own_mark = afresh || moved_away(cache.relief_covers[index]);
+                const bool own_mark = afresh || moved_away(mark_cover);
                 const auto draw_relief = [&](ui::canvas::Frame& into, const GraphGeometry& at) {
                     const float rx = at.x_of(t.departures[k] + d);
                     const float ry = at.y_of(static_cast<double>(r->axisIndexes[k]));
@@ -290,22 +334,43 @@ void draw_flat(const TimeDistanceGraph& g, const TimeDistanceGraphState& s, ui::
                     keep.flush();
                     draw_relief(f, geo);
                 } else {
-                    keep.queue(cache.reliefs[index], draw_relief);
+                    keep.queue(batch, mark_slot, draw_relief);
                 }
             }
         }
         if (hl) {
+            // Its label, kept with the selection's drawing; of labels at one place (to half a
+            // pixel) only the first.
             const float x = geo.x_of(t.departures[0] + d);
             const float y = geo.y_of(static_cast<double>(r->axisIndexes[0]));
             if (x >= kGraphLabelWidth) {
-                std::string label = t.code + " (" + text::format_hhmm(static_cast<std::int32_t>(t.departures[0] + d)) + ")";
-                if (d != 0) label += " (" + text::with_sign(static_cast<std::int32_t>(d) / 60) + " min)";
                 // Like the first stop's name, a label at the top row stays below the header band.
-                graph_text(f, std::move(label), {x + 4, std::max(y - 14, kGraphHeader + 2)}, 11, g.palette.warning);
+                const float top = std::max(y - 14, kGraphHeader + 2);
+                std::uint32_t& label = sel.label_of[index];
+                std::optional<Uuid>& label_cover = sel.label_covers[index];
+                if (!afresh && keep.keeps() && label == GraphSelectionDrawing::kNoLabel && !label_cover) {
+                    TripShape place;
+                    place.add(~std::uint64_t{2});  // apart from the trips' shapes and the relief marks
+                    place.add(r->axisIndexes[0]);
+                    place.add(static_cast<std::uint64_t>(std::llround(kept_geo.x_of(t.departures[0]) * 2)));
+                    if (!(label_cover = sel.shapes.drawn_by(place.h, t.id))) {
+                        label = static_cast<std::uint32_t>(sel.labels.size());
+                        sel.labels.push_back({selected_trip_label(t, 0), {kept_geo.x_of(t.departures[0]) + 4, top}});
+                    }
+                }
+                if (afresh || !keep.keeps() || moved_away(label_cover)) {
+                    keep.flush();
+                    graph_text(f, selected_trip_label(t, d), {x + 4, top}, 11, g.palette.warning);
+                } else if (label != GraphSelectionDrawing::kNoLabel) {
+                    keep.flush();
+                    const KeptLabel& kept = sel.labels[label];
+                    graph_text(f, kept.text, keep.moved(kept.at), 11, g.palette.warning);
+                }
             }
         }
     }
     keep.flush();
+    if (keep.keeps() && !cache.first_vertices) cache.first_vertices = cache.vertices();
 
     f.fill_rectangle({0, kGraphHeader}, Size{kGraphLabelWidth, std::max(geo.h - kGraphHeader, 0.0f)}, gc.card);
     // The first name stays below the header band that is painted over the plot's top. The first
@@ -452,9 +517,8 @@ void draw_time_distance_graph(const TimeDistanceGraph& g, const TimeDistanceGrap
         if (x >= kGraphLabelWidth && x <= w) line(f, {x, kGraphHeader}, {x, h}, gc.border_soft, 1);
     }
     const Color line_c = graph_line_colour(g.graph->line.color, g.palette);
-    const TripHighlight highlighted(g);
-    if (g.vehicle_lanes_view) draw_vehicle_lanes(g, s, f, line_c, highlighted);
-    else draw_flat(g, s, f, geo, line_c, gc, highlighted);
+    if (g.vehicle_lanes_view) draw_vehicle_lanes(g, s, f, line_c, TripHighlight(g));
+    else draw_flat(g, s, f, geo, line_c, gc);
 
     f.fill_rectangle({0, 0}, Size{w, kGraphHeader}, gc.sunken);
     line(f, {0, kGraphHeader}, {w, kGraphHeader}, gc.border, 1);

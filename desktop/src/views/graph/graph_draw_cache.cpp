@@ -61,9 +61,11 @@ std::uint64_t graph_drawing_fingerprint(const TimeDistanceGraphDto& g) {
 }
 
 bool GraphDrawCache::prepare(const GraphDrawKey& k, float view_start, std::size_t trip_count) {
-    if (key && *key == k && trips.size() == trip_count && batch.positions.size() <= kKeptVertices) return false;
+    const bool grown = first_vertices && vertices() > *first_vertices + kKeptVertices;
+    if (key && *key == k && trips.size() == trip_count && !grown) return false;
     key = k;
     anchor_start = view_start;
+    first_vertices.reset();
     batch.clear();
     trips.assign(trip_count, std::nullopt);
     links.assign(trip_count, std::nullopt);
@@ -71,8 +73,29 @@ bool GraphDrawCache::prepare(const GraphDrawKey& k, float view_start, std::size_
     trip_covers.assign(trip_count, std::nullopt);
     relief_covers.assign(trip_count, std::nullopt);
     spans.clear();
-    shapes.clear();
+    next_trip.clear();
+    shapes.shapes.clear();
+    selection.drop();
     return true;
+}
+
+void GraphSelectionDrawing::renew(const std::optional<Uuid>& selected_trip, const std::vector<Uuid>& multi_selection,
+                                  std::size_t trip_count) {
+    made = true;
+    selected = selected_trip;
+    multi = multi_selection;
+    highlighted.assign(trip_count, 0);
+    any_linked = false;
+    batch.clear();
+    trips.assign(trip_count, std::nullopt);
+    links.assign(trip_count, std::nullopt);
+    reliefs.assign(trip_count, std::nullopt);
+    trip_covers.assign(trip_count, std::nullopt);
+    relief_covers.assign(trip_count, std::nullopt);
+    label_covers.assign(trip_count, std::nullopt);
+    label_of.assign(trip_count, kNoLabel);
+    labels.clear();
+    shapes.shapes.clear();
 }
 
 }  // namespace melvora::views
