@@ -10,7 +10,6 @@
 #include "app/tasks/map_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/update/overloaded.hpp"
-#include "util/pages.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -87,137 +86,17 @@ Task panel_resized(App& app, PanelId panel, float delta) {
     return Task::none();
 }
 
-namespace {
-
-template <class T>
-void forget_loaded(T& loaded) {
-    loaded = T{};
-}
-
-/// The lists `reload_screen` loads for `screen`, let go before its loads start: a screen opened
-/// again shows its loading state, as on its first opening, rather than the lists of its last
-/// visit, and never holds two copies of them while the new replies are read (with lists of
-/// 50,000 items, more than a GiB).
-void forget_screen_loads(App& app, Screen screen) {
-    switch (screen) {
-        case Screen::ControlStation:
-            app.day_plan.reset();
-            forget_loaded(app.alerts);
-            break;
-        case Screen::DayPlanning:
-            app.day_plan.reset();
-            forget_loaded(app.actual_rows);
-            forget_loaded(app.unavailabilities);
-            forget_loaded(app.drivers);
-            forget_loaded(app.leave_requests);
-            forget_loaded(app.driver_messages);
-            forget_loaded(app.exchanges);
-            app.unproduced_report.reset();
-            forget_loaded(app.incidents);
-            forget_loaded(app.segment_chains);
-            forget_loaded(app.segments);
-            forget_loaded(app.vehicles);
-            app.drop(app.adapted_plans);
-            break;
-        case Screen::Staff:
-            forget_loaded(app.drivers);
-            forget_loaded(app.vehicles);
-            forget_loaded(app.establishments);
-            break;
-        case Screen::NetworkMap:
-            app.network_map.reset();
-            app.map_scene = MapScene{};
-            app.drop(app.travel_time_rules);
-            break;
-        case Screen::Graph:
-            forget_loaded(app.lines);
-            app.line_graph.reset();
-            break;
-        case Screen::VehicleBlocks:
-            app.block_board.reset();
-            forget_loaded(app.vehicles);
-            forget_loaded(app.lines);
-            forget_loaded(app.vehicle_categories);
-            break;
-        case Screen::DriverDuties: app.duty_board.reset(); break;
-        case Screen::Rosters:
-            forget_loaded(app.rosters);
-            forget_loaded(app.drivers);
-            break;
-        case Screen::AgentServices: app.drop(app.crew_board); break;
-        case Screen::RegularServices:
-            forget_loaded(app.segments);
-            forget_loaded(app.customers);
-            forget_loaded(app.contracts);
-            forget_loaded(app.drivers);
-            forget_loaded(app.vehicles);
-            forget_loaded(app.vehicle_categories);
-            forget_loaded(app.subcontractors);
-            break;
-        case Screen::Contracts:
-            forget_loaded(app.contracts);
-            forget_loaded(app.customers);
-            break;
-        case Screen::Quotes:
-            forget_loaded(app.quotes);
-            forget_loaded(app.customers);
-            forget_loaded(app.vehicle_categories);
-            break;
-        case Screen::Invoices:
-            forget_loaded(app.invoices);
-            forget_loaded(app.customers);
-            break;
-        case Screen::Subcontracting:
-            forget_loaded(app.subcontractors);
-            app.drop(app.subcontracting_statement);
-            break;
-        case Screen::Customers: forget_loaded(app.customers); break;
-        case Screen::Payroll:
-            app.drop(app.payroll);
-            app.drop(app.payroll_year);
-            app.drop(app.leave_balances);
-            break;
-        case Screen::Fleet:
-            forget_loaded(app.vehicles);
-            forget_loaded(app.vehicle_categories);
-            break;
-        case Screen::Workshop:
-            forget_loaded(app.vehicles);
-            forget_loaded(app.vehicle_categories);
-            forget_loaded(app.maintenance_plans);
-            forget_loaded(app.vehicle_checks);
-            forget_loaded(app.work_orders);
-            forget_loaded(app.workshop_lists);
-            break;
-        case Screen::Settings:
-            forget_loaded(app.establishments);
-            forget_loaded(app.vehicle_categories);
-            forget_loaded(app.user_accounts);
-            forget_loaded(app.driver_accounts);
-            break;
-    }
-}
-
-/// What the allocator kept of the lists let go, given back to the system on a worker: the next
-/// replies are read into fresh memory, often by other threads than the last ones.
-Task give_back_forgotten() {
-    return Task::detached([] { give_back_freed_memory(); }).on(JobQueue::cpu());
-}
-
-}  // namespace
-
 Task navigate(App& app, Screen target) {
     app.palette_open = false;
     const bool another = target != app.screen;
     if (another) {
         if (app.screen_history.size() >= kHistoryLimit) app.screen_history.erase(app.screen_history.begin());
         app.screen_history.push_back(app.screen);
-        forget_screen_loads(app, target);
     }
+    // What the screen showed stays until its reads land: a failed one leaves it.
     app.enter_screen(target);
     app.list_search.clear();
-    if (!another) return app.reload_screen();
-    return Task::batch({give_back_forgotten(), app.reload_screen()});
+    return app.reload_screen();
 }
 
 Task move_day(App& app, std::int64_t days) {
@@ -376,13 +255,10 @@ std::optional<Task> update_shell_navigation(App& app, Message& m) {
             [&](Navigate& x) -> std::optional<Task> { return navigate(app, x.screen); },
             [&](NavigateBack&) -> std::optional<Task> {
                 if (app.screen_history.empty()) return Task::none();
-                const bool another = app.screen_history.back() != app.screen;
-                if (another) forget_screen_loads(app, app.screen_history.back());
                 app.enter_screen(app.screen_history.back());
                 app.screen_history.pop_back();
                 app.list_search.clear();
-                if (!another) return app.reload_screen();
-                return Task::batch({give_back_forgotten(), app.reload_screen()});
+                return app.reload_screen();
             },
             [&](ReloadScreen&) -> std::optional<Task> { return app.reload_screen(); },
             [&](DismissToast& x) -> std::optional<Task> {

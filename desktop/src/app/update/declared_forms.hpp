@@ -90,6 +90,7 @@ struct QuoteDecl {
     using Save = SaveQuote;
     using Delete = DeleteQuote;
     static constexpr std::string_view key = "quotes";
+    static constexpr bool unlisted_is_new = true;
     static constexpr std::string_view kind = "Devis";
 };
 struct ContractDecl {
@@ -132,6 +133,7 @@ struct IncidentDecl {
     using Save = SaveIncident;
     using Delete = DeleteIncident;
     static constexpr std::string_view key = "incidents";
+    static constexpr bool unlisted_is_new = true;
     static constexpr std::string_view kind = "Incident";
     static constexpr std::string_view refusal = "Valeur illisible, incident non enregistré";
 };
@@ -143,6 +145,7 @@ struct WorkOrderDecl {
     using Save = SaveWorkOrder;
     using Delete = DeleteWorkOrder;
     static constexpr std::string_view key = "work-orders";
+    static constexpr bool unlisted_is_new = true;
     static constexpr std::string_view kind = "Ordre de travail";
     static constexpr std::string_view unnamed = "Nouvel ordre de travail";
 };
