@@ -200,6 +200,10 @@ TEST(MapScreen, OpenedAgainItKeepsTheMapAndItsViewUntilItsReadLands) {
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "the read fails" : "the read lands");
         ScreenHarness h;
+        // The map as a load brings it.
+        NetworkMapDto loaded = *h.app.network_map;
+        h.app.network_map.reset();
+        h.send(NetworkLoaded{LoadKey{h.app.selected_network, {}, {}, {}}, loaded});
         const std::string map = std::string("/api/networks/") + kScreenNetwork + "/map";
         h.server.on("GET", map, fails ? Reply::json(500, R"({"detail":"Carte indisponible"})")
                                       : Reply::json(200, json::encode(*h.app.network_map)));
