@@ -193,7 +193,7 @@ typename D::Record demo_record() {
 // A load that lists the record no more (deleted by another user) lands while its form is open,
 // then the user types and saves: the body is the record the form was filled from, every field it
 // does not show as loaded, with the typed field on top; a form whose record then becomes a new
-// one (an incident, a quote, a work order) creates it.
+// one (an incident) creates it.
 TEST(DeclaredForms, ARecordNoLongerListedIsSavedFromTheRecordTheFormHolds) {
     for_each_form([]<class D>() {
         using R = typename D::Record;

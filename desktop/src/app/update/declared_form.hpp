@@ -244,7 +244,8 @@ template <auto FM, auto RM>
 /// - optionally `refusal`, the lead of the warning when a field does not read,
 ///   `confirmed(app, record)`, what else an accepted record changes of the loaded data, and
 ///   `unlisted_is_new`: a record a successful load no longer lists (deleted elsewhere) leaves the
-///   form a new record, what was typed kept, rather than the same record saved again.
+///   form a new record, what was typed kept, rather than the same record saved again (an
+///   incident: a new one dated on the working day).
 template <class D>
 concept DeclaredForm = requires(App& app, const App& capp, typename D::Record r, FormReader& in) {
     typename D::FormType;

@@ -90,7 +90,6 @@ struct QuoteDecl {
     using Save = SaveQuote;
     using Delete = DeleteQuote;
     static constexpr std::string_view key = "quotes";
-    static constexpr bool unlisted_is_new = true;
     static constexpr std::string_view kind = "Devis";
 };
 struct ContractDecl {
@@ -145,7 +144,6 @@ struct WorkOrderDecl {
     using Save = SaveWorkOrder;
     using Delete = DeleteWorkOrder;
     static constexpr std::string_view key = "work-orders";
-    static constexpr bool unlisted_is_new = true;
     static constexpr std::string_view kind = "Ordre de travail";
     static constexpr std::string_view unnamed = "Nouvel ordre de travail";
 };
