@@ -234,6 +234,24 @@ TEST(DeclaredForms, ARecordNoLongerListedIsSavedFromTheRecordTheFormHolds) {
     });
 }
 
+// A form that holds the id of a record no load brought (nothing listed, nothing filled from):
+// its save sends nothing and says so, rather than the record's defaults over the server's copy.
+TEST(DeclaredForms, AFormWhoseRecordNeverLoadedCannotSaveIt) {
+    for_each_form([]<class D>() {
+        const auto keys = free_text_keys<D>();
+        test::LoggedInHarness h;
+        D::form(h.app).editing_id = kRecord;
+        h.send(edit<D>(keys[0], "Valeur A"));
+        const std::size_t from = h.mark();
+        h.send(Message{typename D::Save{}});
+        EXPECT_TRUE(h.writes(from).empty());
+        ASSERT_EQ(h.app.toasts.size(), 1u);
+        EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Warning);
+        EXPECT_EQ(D::form(h.app).editing_id, kRecord);
+        EXPECT_EQ(*declared_text<D>(D::form(h.app), keys[0]), "Valeur A");
+    });
+}
+
 // A delete asked while a save of the record is out waits for it, then goes; accepted, the record
 // leaves the list at once.
 TEST(DeclaredForms, AWriteOfARecordWaitsForTheOtherWritesOfIt) {
