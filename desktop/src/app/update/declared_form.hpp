@@ -490,6 +490,7 @@ template <DeclaredForm D>
         return std::nullopt;
     }
     R r = base ? *base : D::fresh(app);
+    // A record gone from the list keeps its id: a save sent again is the same record.
     r.id = f.editing_id ? *f.editing_id : app.services.new_uuid();
     FormReader in(f.edited, base != nullptr);
     for (const auto& field : D::fields())
