@@ -420,7 +420,11 @@ struct WritesHarness : Harness {
         app.duty_board->duties = {duty};
         app.selected_duty = duty.id;
         app.duty_form_code = "S01";
-        app.work_order_form.editing_id = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000cc");
+        // The work order the form edits, as listed.
+        WorkOrder order;
+        order.id = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000cc");
+        app.work_orders = std::vector<WorkOrder>{order};
+        app.work_order_form.editing_id = order.id;
         app.issue_part = *Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0000000000dd");
         app.part_form.receipt_qty = "2";
         app.part_form.name = "Filtre";

@@ -189,6 +189,26 @@ TEST(DayTabsPta, EditKeepsTheUnshownFieldsAndAPlanGoneFromTheListWarns) {
     EXPECT_TRUE(h.toasted("PTA supprimé", ToastKind::Success));
 }
 
+// A plan being edited, another screen opened, then the day planning again with its reads held:
+// the plan is still listed, and "Enregistrer PTA" sends it as listed with the typed coverage.
+TEST(DayTabsPta, OpenedAgainWithItsReadsHeldTheEditedPlanSaves) {
+    TabHarness h;
+    h.app.enter(Scope::Network, tabs_id(9));
+    h.app.put(h.app.adapted_plans, {plan(5, "Neige", 60)});
+    h.server.on("PUT", "/api/pta/" + ids(5), testing::Reply::json(200, R"({"id":")" + ids(5) + R"("})"));
+    h.send(EditPta{tabs_id(5)});
+    h.send(PtaFieldChanged{"coverage", "55"});
+    h.send(Navigate{Screen::Customers});
+    const auto reads = h.held(h.app.update(Message{Navigate{Screen::DayPlanning}}));
+    EXPECT_FALSE(reads.empty());
+    const std::size_t before = h.server.requests().size();
+    h.send(SavePta{});
+    EXPECT_EQ(h.body_of("PUT /api/pta/" + ids(5), before),
+              R"({"name":"Neige","kind":"Weather","coveragePercent":55,"defaultReason":"ForceMajeureWeather",)"
+              R"("billableIfCancelled":true,"paidIfCancelled":false,"notes":"Neige"})");
+    EXPECT_FALSE(h.toasted("Ce PTA n'est plus dans la liste chargée : actualisez (F5).", ToastKind::Warning));
+}
+
 TEST(DayTabsPta, TabShowsTheFormModesAndTheReportsFirstEightyItems) {
     App a;
     a.put(a.adapted_plans, {plan(5, "Neige", 60), plan(6, "Grève", 70), plan(7, "Vacances", 40)});

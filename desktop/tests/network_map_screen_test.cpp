@@ -1,5 +1,5 @@
 // The map screen's layout (left panel, map stack, right column and its splitters), the itinerary
-// builder, and the update arms of the address search, the health report, drafts, deletion and
+// builder, the map kept over a return to the screen, and the update arms of the address search, the health report, drafts, deletion and
 // route drawing against the fake server.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "app/message/navigation.hpp"
 #include "app/tasks/map_tasks.hpp"
 #include "app_test_support.hpp"
+#include "json/codec.hpp"
 #include "map/camera.hpp"
 #include "map/scene.hpp"
 #include "test_ids.hpp"
@@ -191,6 +192,40 @@ TEST(MapScreen, TheFirstSizeReportFramesANewNetworkForTheRealCanvas) {
     h.send(MapPanned{0, 0, 500, 400});
     EXPECT_EQ(h.app.map_camera.zoom, moved.zoom);
     EXPECT_EQ(h.app.map_camera.center_x, moved.center_x);
+}
+
+// The map left for another screen and opened again: while its read comes and once it lands, the
+// map stays as the user left it, its camera too; a failed read leaves it, and says so.
+TEST(MapScreen, OpenedAgainItKeepsTheMapAndItsViewUntilItsReadLands) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the read fails" : "the read lands");
+        ScreenHarness h;
+        // The map as a load brings it.
+        NetworkMapDto loaded = *h.app.network_map;
+        h.app.network_map.reset();
+        h.send(NetworkLoaded{LoadKey{h.app.selected_network, {}, {}, {}}, loaded});
+        const std::string map = std::string("/api/networks/") + kScreenNetwork + "/map";
+        h.server.on("GET", map, fails ? Reply::json(500, R"({"detail":"Carte indisponible"})")
+                                      : Reply::json(200, json::encode(*h.app.network_map)));
+        h.send(MapPanned{0, 0, kScreenSize.width, kScreenSize.height});
+        h.send(MapPanned{40, 10, kScreenSize.width, kScreenSize.height});  // the user moved the view
+        const MapCamera moved = h.app.map_camera;
+        h.send(Navigate{Screen::Customers});
+        h.app.toasts.clear();
+        auto reads = h.held(h.app.update(Message{Navigate{Screen::NetworkMap}}));
+        EXPECT_TRUE(h.app.network_map) << "the map is gone while its read comes";
+        for (Message& m : reads) h.drive(h.deliver(std::move(m)));
+        ASSERT_TRUE(h.app.network_map);
+        EXPECT_EQ(h.app.map_scene.points.size(), 3u);
+        EXPECT_EQ(h.app.map_camera.zoom, moved.zoom);
+        EXPECT_EQ(h.app.map_camera.center_x, moved.center_x);
+        EXPECT_EQ(h.app.map_camera.center_y, moved.center_y);
+        EXPECT_FALSE(h.view().find_text("Aucun réseau chargé"));
+        const bool told = std::any_of(h.app.toasts.begin(), h.app.toasts.end(), [](const Toast& t) {
+            return t.kind == ToastKind::Error && t.text.find("Carte indisponible") != std::string::npos;
+        });
+        EXPECT_EQ(told, fails);
+    }
 }
 
 TEST(MapScreen, RouteDrawingEditsTheStopList) {

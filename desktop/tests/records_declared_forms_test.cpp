@@ -1,15 +1,18 @@
 // Every declared form, from its declaration: an accepted save (the record the server saved) is
 // the base of the next one while the reload is held, a read started before the acceptance does not put the old record back, and a
-// created record saved again before its list reloads is updated, not created twice.
+// created record saved again before its list reloads is updated, not created twice; a record a
+// read no longer lists is saved from the record the form holds, or as a new one.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "api/endpoints/lists.hpp"
 #include "app/update/declared_forms.hpp"
 #include "app_test_support.hpp"
 #include "declared_form_cases.hpp"
 #include "json/codec.hpp"
+#include "sequence_rig.hpp"
 #include "test_ids.hpp"
 
 namespace melvora::app {
@@ -172,6 +175,80 @@ TEST(DeclaredForms, ACreateSavedAgainBeforeTheReloadUpdatesTheRecordItCreated) {
         std::size_t listed = 0;
         for (const auto& r : D::list(h.app)) listed += r.id == kCreated ? 1 : 0;
         EXPECT_EQ(listed, 1u);
+    });
+}
+
+/// The demo's first record of the form's collection, every field as the demo server fills it,
+/// under the id `kRecord`.
+template <DeclaredForm D>
+typename D::Record demo_record() {
+    static test::SequenceRig rig(test::sequence_server(), Screen::ControlStation);
+    auto list = api::get_list<typename D::Record>(*rig.h.app.api, D::key);
+    EXPECT_TRUE(list && !list->empty()) << "the demo lists no " << D::key;
+    typename D::Record r = list && !list->empty() ? list->front() : D::fresh(rig.h.app);
+    r.id = kRecord;
+    return r;
+}
+
+// A load that lists the record no more (deleted by another user) lands while its form is open,
+// then the user types and saves: the body is the record the form was filled from, every field it
+// does not show as loaded, with the typed field on top; a form whose record then becomes a new
+// one (an incident) creates it.
+TEST(DeclaredForms, ARecordNoLongerListedIsSavedFromTheRecordTheFormHolds) {
+    for_each_form([]<class D>() {
+        using R = typename D::Record;
+        using Loaded = std::tuple_element_t<0, typename D::Loaded>;
+        using Listed = std::remove_cvref_t<decltype(*std::declval<Loaded&>().result)>;
+        const auto keys = free_text_keys<D>();
+        const R listed = demo_record<D>();
+        FormRig<D> h;
+        D::list(h.app) = std::vector<R>{listed};
+        h.send(typename D::Select{std::nullopt});
+        h.send(typename D::Select{kRecord});
+        h.send(Message{Loaded{Listed{}}});
+        ASSERT_EQ(D::list(h.app).find(kRecord), nullptr);
+
+        h.server.on("PUT", h.path + "/" + kRecord.to_string(), Reply::echo(200));
+        h.server.on("POST", h.path, Reply::echo(201));
+        h.send(edit<D>(keys[0], "Valeur A"));
+        const std::size_t from = h.mark();
+        for (Message& m : h.held(h.app.update(Message{typename D::Save{}}))) (void)h.deliver(std::move(m));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        if constexpr (requires { D::unlisted_is_new; }) {
+            EXPECT_EQ(sent[0].method + " " + sent[0].target, "POST " + h.path);
+            return;
+        }
+        EXPECT_EQ(sent[0].method + " " + sent[0].target, "PUT " + h.path + "/" + kRecord.to_string());
+        R want = listed;
+        typename D::FormType f = D::blank(h.app);
+        FormReader in;
+        for (const auto& field : D::fields())
+            if (field.key == keys[0]) {
+                *field.text(field, f) = "Valeur A";
+                field.read(field, in, f, want);
+            }
+        const auto body = json::decode<R>(sent[0].body);
+        ASSERT_TRUE(body) << sent[0].body;
+        EXPECT_EQ(json::encode(*body), json::encode(want));
+    });
+}
+
+// A form that holds the id of a record no load brought (nothing listed, nothing filled from):
+// its save sends nothing and says so, rather than the record's defaults over the server's copy.
+TEST(DeclaredForms, AFormWhoseRecordNeverLoadedCannotSaveIt) {
+    for_each_form([]<class D>() {
+        const auto keys = free_text_keys<D>();
+        test::LoggedInHarness h;
+        D::form(h.app).editing_id = kRecord;
+        h.send(edit<D>(keys[0], "Valeur A"));
+        const std::size_t from = h.mark();
+        h.send(Message{typename D::Save{}});
+        EXPECT_TRUE(h.writes(from).empty());
+        ASSERT_EQ(h.app.toasts.size(), 1u);
+        EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Warning);
+        EXPECT_EQ(D::form(h.app).editing_id, kRecord);
+        EXPECT_EQ(*declared_text<D>(D::form(h.app), keys[0]), "Valeur A");
     });
 }
 

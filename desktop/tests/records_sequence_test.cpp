@@ -1,9 +1,10 @@
 // Seeded sequences of what a user does with every declared form (typing, saves and second saves,
 // a new record saved and saved again, another record, deleting a record made in the run, reloads,
-// a logout), with replies handed over late and out of order, against the demo server, which
-// applies every write. Once every reply has landed: the server and the list hold each record as
-// the user last saved it, the open form still shows what was typed, no record was created twice,
-// no write went to a record the user did not act on, and no write waits. Each form runs on the
+// the screen left for another and opened again, its read held, failed or answered, a logout), with
+// replies handed over late and out of order, against the demo server, which applies every write.
+// Once every reply has landed: the server and the list hold each record as the user last saved
+// it, every field the form does not show as it was, the open form still shows what was typed, no
+// record was created twice, no write went to a record the user did not act on, and no write waits. Each form runs on the
 // screen whose reload loads its collection, found from the screens' own reloads.
 #include <gtest/gtest.h>
 
@@ -20,13 +21,14 @@
 #include "app/update/declared_forms.hpp"
 #include "app/update/record_writes.hpp"
 #include "declared_form_cases.hpp"
+#include "json/codec.hpp"
 #include "sequence_rig.hpp"
 
 namespace melvora::app {
 // Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
 namespace records_sequence {
 
-enum class Act { Type, Save, Resave, New, Select, Delete, Reload, ReloadNow, Load, Deliver, DeliverNewest, Relogin };
+enum class Act { Type, Save, Resave, New, Select, Delete, Reload, ReloadNow, Load, Deliver, DeliverNewest, Relogin, Away };
 
 struct Step {
     Act act = Act::Type;
@@ -35,7 +37,7 @@ struct Step {
 
 std::string describe(const std::vector<Step>& steps) {
     static const char* names[] = {"type",       "save", "resave",  "new",    "select", "delete",
-                                  "reload",     "reload-now", "load", "deliver", "newest", "relogin"};
+                                  "reload",     "reload-now", "load", "deliver", "newest", "relogin", "away"};
     std::string out;
     for (const Step& s : steps) out += std::string(names[static_cast<int>(s.act)]) + "(" + std::to_string(s.n) + ") ";
     return out;
@@ -47,7 +49,8 @@ std::vector<Step> draw(std::uint32_t seed, std::size_t length) {
     const Act weighted[] = {Act::Type,    Act::Type,    Act::Type,    Act::Save,          Act::Save,
                             Act::Resave,  Act::Resave,  Act::New,     Act::Select,        Act::Delete,
                             Act::Reload,  Act::ReloadNow, Act::Load,  Act::Deliver,       Act::Deliver,
-                            Act::Deliver, Act::DeliverNewest, Act::DeliverNewest, Act::Relogin};
+                            Act::Deliver, Act::DeliverNewest, Act::DeliverNewest, Act::Relogin, Act::Away,
+                            Act::Away};
     std::vector<Step> steps;
     for (std::size_t i = 0; i < length; ++i)
         steps.push_back({weighted[rng() % std::size(weighted)], static_cast<unsigned>(rng() % 1000)});
@@ -113,6 +116,26 @@ std::optional<std::optional<Uuid>> save_reply(const Message& m) {
     return std::optional<Uuid>(id ? std::optional<Uuid>(*id) : std::nullopt);
 }
 
+/// The text of a read failed by the run: its error toast is not a refusal.
+constexpr std::string_view kFailedRead = "Lecture échouée (séquence)";
+
+/// Turns a held load of the collection of `D` into a failure; false for another reply.
+template <DeclaredForm D>
+bool fail_read(Message& m) {
+    return []<class... Ls>(Message& one, const std::tuple<Ls...>*) {
+        const auto fail = [&]<class L>(const L* held) {
+            if (!held) return false;
+            // The reply is the run's own: what it carries may be changed before it is handed over.
+            const_cast<L*>(held)->result = Failure<api::ApiError>{api::ApiError::unreachable(std::string(kFailedRead))};
+            return true;
+        };
+        return (fail(one.get_if<Ls>()) || ...);
+    }(m, static_cast<const typename D::Loaded*>(nullptr));
+}
+
+/// How the screen opened again gets its reads.
+enum class Reopened { Held, Failed, Answered };
+
 template <DeclaredForm D>
 Message edit(const std::string& key, std::string text) {
     typename D::Edit e;
@@ -167,6 +190,18 @@ struct FormRun : test::SequenceRig {
         std::map<std::string, std::string> out;
         for (const std::string& k : keys) out[k] = shown<D>(h.app, r, k);
         return out;
+    }
+
+    /// `r` with the free text fields of `texts`, read back through the declaration.
+    R with_texts_of(R r, const R& texts) const {
+        typename D::FormType f = D::blank(h.app);
+        FormReader in;
+        for (const auto& field : D::fields())
+            if (std::find(keys.begin(), keys.end(), field.key) != keys.end()) {
+                field.fill(field, Refill(f.edited), f, texts);
+                field.read(field, in, f, r);
+            }
+        return r;
     }
 
     /// Whether the record was made by this run.
@@ -229,7 +264,7 @@ struct FormRun : test::SequenceRig {
         for (const Toast& t : h.app.toasts) {
             if (t.id < toasts_seen) continue;
             toasts_seen = t.id + 1;
-            if (t.kind != ToastKind::Error) continue;
+            if (t.kind != ToastKind::Error || t.text.find(kFailedRead) != std::string::npos) continue;
             if (refusals_due > 0) --refusals_due;
             else note("a refusal: " + t.text);
         }
@@ -334,6 +369,22 @@ struct FormRun : test::SequenceRig {
             case Act::DeliverNewest:
                 if (!pending.empty()) hand_over(pending.size() - 1);
                 return;
+            case Act::Away: {
+                // Another screen opened, its reads answered, then this one again: its reads
+                // held, failed (its collection's) or answered.
+                const auto& screens = all_screens();
+                Screen other = screens[s.n % screens.size()];
+                if (other == screen) other = screens[(s.n + 1) % screens.size()];
+                answer_now(app.update(Message{Navigate{other}}));
+                const std::size_t older = pending.size();
+                hold(app.update(Message{Navigate{screen}}));
+                const auto reopened = static_cast<Reopened>(s.n / 32 % 3);
+                if (reopened == Reopened::Held) return;
+                if (reopened == Reopened::Failed)
+                    for (std::size_t i = older; i < pending.size(); ++i) (void)fail_read<D>(pending[i]);
+                while (pending.size() > older) hand_over(older);
+                return;
+            }
             case Act::Relogin: {
                 // The same user logged in again finds the open form as typed. A new record whose
                 // create was on its way is the record the server made (the list loaded at the
@@ -385,6 +436,15 @@ struct FormRun : test::SequenceRig {
                 if (const std::string held = shown<D>(h.app, *it, k); held != want)
                     return "the server holds " + k + " \"" + held + "\" of " + id.to_string().substr(0, 8) + ", last saved \"" +
                            want + "\"";
+        }
+        // Every other field of every record found on the server is as it was: the user typed in
+        // the free text fields alone.
+        for (const R& was : before) {
+            const auto it = std::find_if(now.begin(), now.end(), [&](const R& r) { return r.id == was.id; });
+            if (it == now.end()) return "record " + was.id.to_string() + " is gone";
+            const std::string want = json::encode(with_texts_of(was, *it)), held = json::encode(*it);
+            if (held != want)
+                return "the server holds " + was.id.to_string().substr(0, 8) + " as " + held + ", its fields not typed were " + want;
         }
         return {};
     }
@@ -454,6 +514,12 @@ TEST(DeclaredFormSequences, NamedCases) {
          {{Act::New, 0}, {Act::Type, 0}, {Act::Type, 1}, {Act::Save, 0}, {Act::Resave, 1}}},
         {"a delete waiting for the save of its record, then typing in the emptied form",
          {{Act::New, 0}, {Act::Type, 0}, {Act::Type, 1}, {Act::Save, 0}, {Act::Resave, 1}, {Act::Delete, 0}, {Act::Type, 0}}},
+        // "away(n)": another screen, then this one again, its reads held (n / 32 % 3 == 0),
+        // failed (1) or answered (2).
+        {"the screen left and opened again, its read held, then a save", {{Act::Type, 0}, {Act::Away, 1}, {Act::Save, 0}}},
+        {"the screen left and opened again, its read failed, then a save", {{Act::Type, 0}, {Act::Away, 33}, {Act::Save, 0}}},
+        {"the screen opened again answered, then left again with its read held, then a save",
+         {{Act::Away, 66}, {Act::Away, 2}, {Act::Type, 1}, {Act::Save, 0}}},
     };
     for_each_form([&]<class D>() {
         for (const auto& c : cases) EXPECT_EQ(run<D>(c.steps), "") << c.name << ": " << describe(c.steps);

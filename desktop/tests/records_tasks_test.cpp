@@ -241,10 +241,15 @@ TEST(RecordSave, AFormWhoseRecordLeftTheListKeepsItsOwnId) {
     TasksRecordsHarness h;
     h.app.enter_screen(Screen::Staff);
     h.server.on("PUT", std::string("/api/drivers/") + kTasksIdB, Reply::json(200, std::string(R"({"id":")") + kTasksIdB + R"(","employeeNumber":"M-7","lastName":"ROUX","firstName":"Léa"})"));
-    h.app.driver_form.editing_id = tasks_uuid(kTasksIdB);
-    h.app.driver_form.employee_number = "M-7";
-    h.app.driver_form.hire_date = "2023-09-01";
-    h.app.driver_form.licence_expiry = "31/12/2028";
+    // The driver opened from the list, then a reload that lists it no more.
+    Driver listed;
+    listed.id = tasks_uuid(kTasksIdB);
+    listed.employeeNumber = "M-7";
+    h.app.drivers = std::vector<Driver>{listed};
+    h.send(SelectDriver{listed.id});
+    h.send(DriversLoaded{std::vector<Driver>{}});
+    h.send(DriverFieldChanged{"hire_date", "2023-09-01"});
+    h.send(DriverFieldChanged{"licence_expiry", "31/12/2028"});
     const std::size_t from = h.mark();
     h.send(SaveDriver{});
     auto sent = h.writes(from);

@@ -21,6 +21,7 @@
 #include "app/message/appearance.hpp"
 #include "app/message/navigation.hpp"
 #include "app/message/payroll.hpp"
+#include "app/message/records.hpp"
 #include "app/state/app.hpp"
 #include "records/commerce.hpp"
 #include "ui/testing/view_tester.hpp"
@@ -139,6 +140,68 @@ TEST(RecordsWindow, CustomerQuoteInvoicePaidAndPayroll) {
     ASSERT_TRUE(s.press("Prépaie du mois"));
     s.expect_clean("the record changes");
     EXPECT_EQ(s.server().unknown_route_count(), 0u);
+}
+
+/// The row of the customers' list that selects `id`, where the window shows it.
+std::optional<ui::Point> customer_row(const test::WindowSession& s, const Uuid& id) {
+    ViewTester t = s.page();
+    for (const Found& b : t.find_all("button")) {
+        const ui::Point at = centre(b.bounds);
+        ViewTester probe = s.page();
+        for (const Message& m : ViewTester::of<Message>(probe.click(at)))
+            if (const auto* chosen = m.get_if<SelectCustomer>(); chosen && chosen->id == id) return at;
+    }
+    return std::nullopt;
+}
+
+// A customer chosen, another screen opened, "Clients" opened again with its read held: a save
+// before the list is back keeps what the form does not show (the address and postal code), in
+// both themes (screens/records-held-*.png).
+TEST(RecordsWindow, ASaveWhileTheReopenedListIsHeldKeepsWhatTheFormDoesNotShow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    test::WindowSession s("records-held");
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    Checker checker(s.server().url());
+    const auto customers = checker.list<Customer>("api/customers");
+    std::vector<Customer> with_address;
+    for (const Customer& c : customers)
+        if (c.address && c.postalCode) with_address.push_back(c);
+    ASSERT_GE(with_address.size(), 2u) << "the demo has customers with an address";
+
+    for (const auto& [theme, customer] : {std::pair{"dark", with_address[0]}, std::pair{"light", with_address[1]}}) {
+        SCOPED_TRACE(theme);
+        ASSERT_TRUE(s.navigate(Screen::Customers));
+        const std::optional<ui::Point> row = customer_row(s, customer.id);
+        ASSERT_TRUE(row) << "no row for " << customer.name;
+        ASSERT_TRUE(s.click_both(*row));
+        ASSERT_EQ(s.mirror().app().customer_form.editing_id, customer.id);
+        ASSERT_TRUE(s.navigate(Screen::Quotes));
+        s.server().hold_path("/api/customers");
+        ASSERT_TRUE(s.navigate(Screen::Customers));
+        ASSERT_TRUE(test::wait_until("the customers' read held", [&] { return s.server().held() >= 1; }));
+        s.shot(std::string("list-held-") + theme);
+
+        const std::size_t changes = s.changes();
+        ASSERT_TRUE(s.press("Enregistrer le client"));
+        ASSERT_TRUE(s.wait_for_change("PUT /api/customers/" + customer.id.to_string(), changes));
+        s.shot(std::string("saved-while-held-") + theme);
+        // The checker reads the same list: the program's read goes on too.
+        s.server().release();
+        const auto saved = checker.list<Customer>("api/customers");
+        const auto it = std::find_if(saved.begin(), saved.end(), [&](const Customer& c) { return c.id == customer.id; });
+        ASSERT_NE(it, saved.end());
+        EXPECT_EQ(it->address, customer.address) << "the save sent the address as blank";
+        EXPECT_EQ(it->postalCode, customer.postalCode) << "the save sent the postal code as blank";
+        EXPECT_EQ(it->name, customer.name);
+        ASSERT_TRUE(s.wait_for_answers());
+        ASSERT_TRUE(s.close_toasts());
+        s.shot(std::string("released-") + theme);
+        if (std::string_view(theme) == "dark") {
+            ASSERT_TRUE(s.toggle_theme());
+            ASSERT_TRUE(s.app().light_theme);
+        }
+    }
+    s.expect_clean("the saves while the list was held");
 }
 
 // Every record screen in the dark theme (the program's default), then in the light one: a session

@@ -1,10 +1,17 @@
 #include "util/pages.hpp"
 
 #include <cstdint>
+#include <cstdio>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
+#if defined(_WIN32)
+#include <windows.h>
+// GetProcessMemoryInfo from kernel32 (K32GetProcessMemoryInfo), not psapi.dll.
+#define PSAPI_VERSION 2
+#include <psapi.h>
 #endif
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -38,6 +45,24 @@ void share_allocator_arenas() {
     // unmapped when freed, as the Windows heap does with large blocks: the room a body outgrew and
     // a list replaced go back to the system at once rather than stay in an arena.
     (void)mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
+std::optional<std::size_t> resident_bytes() {
+#if defined(__linux__)
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return std::nullopt;
+    unsigned long size = 0, resident = 0;
+    const bool read = std::fscanf(f, "%lu %lu", &size, &resident) == 2;
+    std::fclose(f);
+    if (!read) return std::nullopt;
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+#elif defined(_WIN32)
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return std::nullopt;
+    return static_cast<std::size_t>(counters.WorkingSetSize);
+#else
+    return std::nullopt;
 #endif
 }
 

@@ -1,5 +1,9 @@
 #pragma once
-/// Memory a buffer no longer needs, given back to the system before the buffer is freed.
+/// Memory a buffer no longer needs, given back to the system before the buffer is freed; what the
+/// process holds.
+
+#include <cstddef>
+#include <optional>
 
 namespace melvora {
 
@@ -16,5 +20,8 @@ void give_back_freed_memory();
 /// freed memory no other thread reuses; blocks of a MiB or more are mapped on their own and go back
 /// to the system once freed (glibc; nothing elsewhere).
 void share_allocator_arenas();
+
+/// The memory the process holds in RAM now (its resident set), in bytes; none where it cannot be read.
+[[nodiscard]] std::optional<std::size_t> resident_bytes();
 
 }  // namespace melvora

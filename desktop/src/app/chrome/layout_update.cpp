@@ -87,137 +87,132 @@ Task panel_resized(App& app, PanelId panel, float delta) {
     return Task::none();
 }
 
-namespace {
+/// What a screen's reload loads, each let go of in its own way.
+enum class Held {
+    DayPlan, Alerts, ActualRows, Unavailabilities, Drivers, LeaveRequests, DriverMessages, Exchanges,
+    UnproducedReport, Incidents, SegmentChains, Segments, Vehicles, AdaptedPlans, Establishments,
+    NetworkMap, TravelTimeRules, Lines, LineGraph, BlockBoard, VehicleCategories, DutyBoard, Rosters,
+    CrewBoard, Customers, Contracts, Subcontractors, SubcontractingStatement, Quotes, Invoices, Payroll,
+    PayrollYear, LeaveBalances, MaintenancePlans, VehicleChecks, WorkOrders, WorkshopLists, UserAccounts,
+    DriverAccounts,
+};
+
+std::vector<Held> held_by(Screen screen) {
+    using enum Held;
+    switch (screen) {
+        case Screen::ControlStation: return {DayPlan, Alerts};
+        case Screen::DayPlanning:
+            return {DayPlan,          ActualRows, Unavailabilities, Drivers,  LeaveRequests, DriverMessages, Exchanges,
+                    UnproducedReport, Incidents,  SegmentChains,    Segments, Vehicles,      AdaptedPlans};
+        case Screen::Staff: return {Drivers, Vehicles, Establishments};
+        case Screen::NetworkMap: return {NetworkMap, TravelTimeRules};
+        case Screen::Graph: return {Lines, LineGraph};
+        case Screen::VehicleBlocks: return {BlockBoard, Vehicles, Lines, VehicleCategories};
+        case Screen::DriverDuties: return {DutyBoard};
+        case Screen::Rosters: return {Rosters, Drivers};
+        case Screen::AgentServices: return {CrewBoard};
+        case Screen::RegularServices:
+            return {Segments, Customers, Contracts, Drivers, Vehicles, VehicleCategories, Subcontractors};
+        case Screen::Contracts: return {Contracts, Customers};
+        case Screen::Quotes: return {Quotes, Customers, VehicleCategories};
+        case Screen::Invoices: return {Invoices, Customers};
+        case Screen::Subcontracting: return {Subcontractors, SubcontractingStatement};
+        case Screen::Customers: return {Customers};
+        case Screen::Payroll: return {Payroll, PayrollYear, LeaveBalances};
+        case Screen::Fleet: return {Vehicles, VehicleCategories};
+        case Screen::Workshop:
+            return {Vehicles, VehicleCategories, MaintenancePlans, VehicleChecks, WorkOrders, WorkshopLists};
+        case Screen::Settings: return {Establishments, VehicleCategories, UserAccounts, DriverAccounts};
+    }
+    return {};
+}
 
 template <class T>
 void forget_loaded(T& loaded) {
     loaded = T{};
 }
 
-/// The lists `reload_screen` loads for `screen`, let go before its loads start: a screen opened
-/// again shows its loading state, as on its first opening, rather than the lists of its last
-/// visit, and never holds two copies of them while the new replies are read (with lists of
-/// 50,000 items, more than a GiB).
-void forget_screen_loads(App& app, Screen screen) {
-    switch (screen) {
-        case Screen::ControlStation:
-            app.day_plan.reset();
-            forget_loaded(app.alerts);
-            break;
-        case Screen::DayPlanning:
-            app.day_plan.reset();
-            forget_loaded(app.actual_rows);
-            forget_loaded(app.unavailabilities);
-            forget_loaded(app.drivers);
-            forget_loaded(app.leave_requests);
-            forget_loaded(app.driver_messages);
-            forget_loaded(app.exchanges);
-            app.unproduced_report.reset();
-            forget_loaded(app.incidents);
-            forget_loaded(app.segment_chains);
-            forget_loaded(app.segments);
-            forget_loaded(app.vehicles);
-            app.drop(app.adapted_plans);
-            break;
-        case Screen::Staff:
-            forget_loaded(app.drivers);
-            forget_loaded(app.vehicles);
-            forget_loaded(app.establishments);
-            break;
-        case Screen::NetworkMap:
+void let_go(App& app, Held held) {
+    switch (held) {
+        case Held::DayPlan: app.day_plan.reset(); break;
+        case Held::Alerts: forget_loaded(app.alerts); break;
+        case Held::ActualRows: forget_loaded(app.actual_rows); break;
+        case Held::Unavailabilities: forget_loaded(app.unavailabilities); break;
+        case Held::Drivers: forget_loaded(app.drivers); break;
+        case Held::LeaveRequests: forget_loaded(app.leave_requests); break;
+        case Held::DriverMessages: forget_loaded(app.driver_messages); break;
+        case Held::Exchanges: forget_loaded(app.exchanges); break;
+        case Held::UnproducedReport: app.unproduced_report.reset(); break;
+        case Held::Incidents: forget_loaded(app.incidents); break;
+        case Held::SegmentChains: forget_loaded(app.segment_chains); break;
+        case Held::Segments: forget_loaded(app.segments); break;
+        case Held::Vehicles: forget_loaded(app.vehicles); break;
+        case Held::AdaptedPlans: app.drop(app.adapted_plans); break;
+        case Held::Establishments: forget_loaded(app.establishments); break;
+        case Held::NetworkMap:
             app.network_map.reset();
             app.map_scene = MapScene{};
-            app.drop(app.travel_time_rules);
             break;
-        case Screen::Graph:
-            forget_loaded(app.lines);
-            app.line_graph.reset();
-            break;
-        case Screen::VehicleBlocks:
-            app.block_board.reset();
-            forget_loaded(app.vehicles);
-            forget_loaded(app.lines);
-            forget_loaded(app.vehicle_categories);
-            break;
-        case Screen::DriverDuties: app.duty_board.reset(); break;
-        case Screen::Rosters:
-            forget_loaded(app.rosters);
-            forget_loaded(app.drivers);
-            break;
-        case Screen::AgentServices: app.drop(app.crew_board); break;
-        case Screen::RegularServices:
-            forget_loaded(app.segments);
-            forget_loaded(app.customers);
-            forget_loaded(app.contracts);
-            forget_loaded(app.drivers);
-            forget_loaded(app.vehicles);
-            forget_loaded(app.vehicle_categories);
-            forget_loaded(app.subcontractors);
-            break;
-        case Screen::Contracts:
-            forget_loaded(app.contracts);
-            forget_loaded(app.customers);
-            break;
-        case Screen::Quotes:
-            forget_loaded(app.quotes);
-            forget_loaded(app.customers);
-            forget_loaded(app.vehicle_categories);
-            break;
-        case Screen::Invoices:
-            forget_loaded(app.invoices);
-            forget_loaded(app.customers);
-            break;
-        case Screen::Subcontracting:
-            forget_loaded(app.subcontractors);
-            app.drop(app.subcontracting_statement);
-            break;
-        case Screen::Customers: forget_loaded(app.customers); break;
-        case Screen::Payroll:
-            app.drop(app.payroll);
-            app.drop(app.payroll_year);
-            app.drop(app.leave_balances);
-            break;
-        case Screen::Fleet:
-            forget_loaded(app.vehicles);
-            forget_loaded(app.vehicle_categories);
-            break;
-        case Screen::Workshop:
-            forget_loaded(app.vehicles);
-            forget_loaded(app.vehicle_categories);
-            forget_loaded(app.maintenance_plans);
-            forget_loaded(app.vehicle_checks);
-            forget_loaded(app.work_orders);
-            forget_loaded(app.workshop_lists);
-            break;
-        case Screen::Settings:
-            forget_loaded(app.establishments);
-            forget_loaded(app.vehicle_categories);
-            forget_loaded(app.user_accounts);
-            forget_loaded(app.driver_accounts);
-            break;
+        case Held::TravelTimeRules: app.drop(app.travel_time_rules); break;
+        case Held::Lines: forget_loaded(app.lines); break;
+        case Held::LineGraph: app.line_graph.reset(); break;
+        case Held::BlockBoard: app.block_board.reset(); break;
+        case Held::VehicleCategories: forget_loaded(app.vehicle_categories); break;
+        case Held::DutyBoard: app.duty_board.reset(); break;
+        case Held::Rosters: forget_loaded(app.rosters); break;
+        case Held::CrewBoard: app.drop(app.crew_board); break;
+        case Held::Customers: forget_loaded(app.customers); break;
+        case Held::Contracts: forget_loaded(app.contracts); break;
+        case Held::Subcontractors: forget_loaded(app.subcontractors); break;
+        case Held::SubcontractingStatement: app.drop(app.subcontracting_statement); break;
+        case Held::Quotes: forget_loaded(app.quotes); break;
+        case Held::Invoices: forget_loaded(app.invoices); break;
+        case Held::Payroll: app.drop(app.payroll); break;
+        case Held::PayrollYear: app.drop(app.payroll_year); break;
+        case Held::LeaveBalances: app.drop(app.leave_balances); break;
+        case Held::MaintenancePlans: forget_loaded(app.maintenance_plans); break;
+        case Held::VehicleChecks: forget_loaded(app.vehicle_checks); break;
+        case Held::WorkOrders: forget_loaded(app.work_orders); break;
+        case Held::WorkshopLists: forget_loaded(app.workshop_lists); break;
+        case Held::UserAccounts: forget_loaded(app.user_accounts); break;
+        case Held::DriverAccounts: forget_loaded(app.driver_accounts); break;
     }
 }
 
-/// What the allocator kept of the lists let go, given back to the system on a worker: the next
-/// replies are read into fresh memory, often by other threads than the last ones.
-Task give_back_forgotten() {
-    return Task::detached([] { give_back_freed_memory(); }).on(JobQueue::cpu());
-}
+/// The resident memory past which a screen left lets go of its lists: well above what the
+/// program holds with an operator's usual data, far enough below a GiB for a screen's lists of
+/// 50,000 records to be read again.
+constexpr std::size_t kHiddenScreensBudget = std::size_t{512} << 20;
 
-}  // namespace
+/// Opens `target`. What the screen left loaded stays while the program is small, so that it
+/// shows it again when it is opened and keeps it when that read fails. Past the budget (lists of
+/// tens of thousands of records), what only the screen left loads is let go, and what the
+/// allocator kept of the memory freed goes back to the system (the screen's view let go of its
+/// part of it by the next opening): opened again, a screen reads its lists as on its first
+/// opening rather than hold two copies of them (more than a GiB). A form's save builds on the
+/// record it holds, not on its list.
+Task open_screen(App& app, Screen target) {
+    const std::optional<std::size_t> resident = resident_bytes();
+    const bool large = resident && *resident > kHiddenScreensBudget;
+    if (large && target != app.screen) {
+        const std::vector<Held> kept = held_by(target);
+        for (const Held h : held_by(app.screen))
+            if (std::find(kept.begin(), kept.end(), h) == kept.end()) let_go(app, h);
+    }
+    // What the screen showed stays until its reads land: a failed one leaves it.
+    app.enter_screen(target);
+    app.list_search.clear();
+    if (!large) return app.reload_screen();
+    return Task::batch({Task::detached([] { give_back_freed_memory(); }).on(JobQueue::cpu()), app.reload_screen()});
+}
 
 Task navigate(App& app, Screen target) {
     app.palette_open = false;
-    const bool another = target != app.screen;
-    if (another) {
+    if (target != app.screen) {
         if (app.screen_history.size() >= kHistoryLimit) app.screen_history.erase(app.screen_history.begin());
         app.screen_history.push_back(app.screen);
-        forget_screen_loads(app, target);
     }
-    app.enter_screen(target);
-    app.list_search.clear();
-    if (!another) return app.reload_screen();
-    return Task::batch({give_back_forgotten(), app.reload_screen()});
+    return open_screen(app, target);
 }
 
 Task move_day(App& app, std::int64_t days) {
@@ -376,13 +371,9 @@ std::optional<Task> update_shell_navigation(App& app, Message& m) {
             [&](Navigate& x) -> std::optional<Task> { return navigate(app, x.screen); },
             [&](NavigateBack&) -> std::optional<Task> {
                 if (app.screen_history.empty()) return Task::none();
-                const bool another = app.screen_history.back() != app.screen;
-                if (another) forget_screen_loads(app, app.screen_history.back());
-                app.enter_screen(app.screen_history.back());
+                const Screen back = app.screen_history.back();
                 app.screen_history.pop_back();
-                app.list_search.clear();
-                if (!another) return app.reload_screen();
-                return Task::batch({give_back_forgotten(), app.reload_screen()});
+                return open_screen(app, back);
             },
             [&](ReloadScreen&) -> std::optional<Task> { return app.reload_screen(); },
             [&](DismissToast& x) -> std::optional<Task> {

@@ -4,6 +4,7 @@
 ///
 /// Sections: services; shell fields; screen fields; entry points; update-step helpers.
 
+#include <any>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -73,6 +74,9 @@ struct App : ScreenState {
     bool palette_open = false;
     std::string palette_query;
     bool loading = false;
+    /// The record each declared form was filled from, by the form's key ("customers"): what its
+    /// save builds on while its list does not hold the record (see declared_form.hpp).
+    std::map<std::string, std::any, std::less<>> form_bases;
 
     // Login and session.
     ContextValue<std::string> server_url;

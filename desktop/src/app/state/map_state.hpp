@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -18,6 +19,8 @@ struct MapScreenState {
     /// A new network was framed for a canvas size the map had not reported yet; the first size
     /// report frames it again, unless the user moved the view before.
     bool frame_on_size = false;
+    /// The network the camera was framed on: a reload of its map keeps the view.
+    std::optional<Uuid> framed;
     /// The travel-time rules of the selected network did not load: they cannot be saved.
     bool rules_unavailable = false;
     /// The place a drag still on its way sent for each stop (longitude, latitude): a stop form

@@ -241,8 +241,11 @@ template <auto FM, auto RM>
 /// - `check(app, record, reader)`: what the fields alone cannot tell (true: the record may go);
 /// - `save(app, record, existing)`: the write, a PUT when the form holds the record's id;
 /// - `load(app)`: a load of the collection;
-/// - optionally `refusal`, the lead of the warning when a field does not read, and
-///   `confirmed(app, record)`, what else an accepted record changes of the loaded data.
+/// - optionally `refusal`, the lead of the warning when a field does not read,
+///   `confirmed(app, record)`, what else an accepted record changes of the loaded data, and
+///   `unlisted_is_new`: a record a successful load no longer lists (deleted elsewhere) leaves the
+///   form a new record, what was typed kept, rather than the same record saved again (an
+///   incident: a new one dated on the working day).
 template <class D>
 concept DeclaredForm = requires(App& app, const App& capp, typename D::Record r, FormReader& in) {
     typename D::FormType;
@@ -293,16 +296,44 @@ template <DeclaredForm D>
 
 // Fill and lookup.
 
+/// The record the form holds (its base): the listed one of its id (accepted saves included), else
+/// the one it was last filled from or confirmed with while its list does not hold it (a reload
+/// on its way, a failed one, a record deleted elsewhere). Null for a new record, and for a record
+/// that never loaded.
+template <DeclaredForm D>
+[[nodiscard]] const typename D::Record* declared_base(App& app, const std::optional<Uuid>& id) {
+    if (!id) return nullptr;
+    if (const auto* listed = D::list(app).find(id)) return listed;
+    const auto kept = app.form_bases.find(D::key);
+    if (kept == app.form_bases.end()) return nullptr;
+    const auto* base = std::any_cast<typename D::Record>(&kept->second);
+    return base && base->id == *id ? base : nullptr;
+}
+/// The base of the record the form shows now.
+template <DeclaredForm D>
+[[nodiscard]] const typename D::Record* declared_base(App& app) {
+    return declared_base<D>(app, D::form(app).editing_id);
+}
+
+/// `r` is the record the form holds from now on.
+template <DeclaredForm D>
+void hold_base(App& app, const typename D::Record& r) {
+    app.form_bases.insert_or_assign(std::string(D::key), r);
+}
+
 /// Fills the form from the record `id` of its collection: whole (a selection, a new record: a new
-/// instance of the form), or keeping what the user edited (a reload).
+/// instance of the form), or keeping what the user edited (a reload). The record filled from is
+/// the form's base.
 template <DeclaredForm D>
 void fill_declared(App& app, const std::optional<Uuid>& id, FillMode mode = FillMode::Whole) {
     using F = typename D::FormType;
     using R = typename D::Record;
-    fill_form(D::form(app), D::list(app).find(id), mode, D::blank(app), [](Refill put, F& f, const R& r) {
+    const R* record = D::list(app).find(id);
+    fill_form(D::form(app), record, mode, D::blank(app), [](Refill put, F& f, const R& r) {
         for (const auto& field : D::fields()) field.fill(field, put, f, r);
         f.editing_id = r.id;
     });
+    if (record) hold_base<D>(app, *record);
     if (mode == FillMode::Whole) app.open_form(D::key);
 }
 
@@ -435,24 +466,33 @@ template <DeclaredForm D>
 }
 
 /// The collection loaded: stored, and the form refreshed over the fields the user did not edit.
+/// A failed load leaves the list and the form as they were.
 template <DeclaredForm D, class Result>
 void store_declared(App& app, Result& result) {
     app.loading = false;
     if (!result) return;
     D::list(app) = std::move(*result);
     tell_unanswered_create<D>(app);
-    fill_declared<D>(app, D::form(app).editing_id, FillMode::KeepEdits);
+    auto& f = D::form(app);
+    if constexpr (requires { D::unlisted_is_new; })
+        if (f.editing_id && !D::list(app).find(f.editing_id)) f.editing_id.reset();
+    fill_declared<D>(app, f.editing_id, FillMode::KeepEdits);
 }
 
 // The save step.
 
-/// The body of a save of the form `f` as it was pressed, for the record `id`: the record as loaded
-/// now (accepted saves included), with the fields the user edited read on top; a new record reads
-/// every field. Null when a field did not read (the warning is shown).
+/// The body of a save of the form `f` as it was pressed, for the record `id`: the record the form
+/// held (accepted saves included, as loaded when the save goes), with the fields the user edited
+/// read on top; a new record reads every field over the declaration's defaults. Null when a field
+/// did not read, or when the form's record never loaded (the warning is shown).
 template <DeclaredForm D>
 [[nodiscard]] std::optional<typename D::Record> declared_body(App& app, const typename D::FormType& f, const Uuid& id) {
     using R = typename D::Record;
-    const R* base = D::list(app).find(f.editing_id);
+    const R* base = declared_base<D>(app, f.editing_id);
+    if (f.editing_id && !base) {
+        app.push_toast(ToastKind::Warning, "Non enregistré : la fiche n'a pas pu être chargée. Actualisez (F5).");
+        return std::nullopt;
+    }
     R r = base ? *base : D::fresh(app);
     // A record gone from the list keeps its id: a save sent again is the same record.
     r.id = id;
@@ -485,6 +525,7 @@ template <DeclaredForm D>
         else if (const Uuid* kept = saved_id(m)) r.id = *kept;
         // What else the declaration keeps of the record (a statement's line).
         if constexpr (requires { D::confirmed(a, r); }) D::confirmed(a, r);
+        if (D::form(a).editing_id == r.id) hold_base<D>(a, r);
         D::list(a).confirm(std::move(r));
         return true;
     });

@@ -132,6 +132,7 @@ struct IncidentDecl {
     using Save = SaveIncident;
     using Delete = DeleteIncident;
     static constexpr std::string_view key = "incidents";
+    static constexpr bool unlisted_is_new = true;
     static constexpr std::string_view kind = "Incident";
     static constexpr std::string_view refusal = "Valeur illisible, incident non enregistré";
 };

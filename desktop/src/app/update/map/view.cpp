@@ -95,16 +95,19 @@ Task network_loaded(App& app, NetworkLoaded& x) {
         return Task::none();
     }
     NetworkMapDto& map = *x.result;
-    const bool fresh = !app.network_map || app.network_map->networkId != map.networkId;
+    const bool fresh = app.map_screen->framed != map.networkId;
     if (app.selected_line &&
         std::none_of(map.lines.begin(), map.lines.end(),
                      [&](const MapLineDto& l) { return l.id == *app.selected_line; }))
         enter_line(app, std::nullopt);
-    app.map_scene = vm::build_map_scene(map);
+    // The old map and scene go before the new scene is built: never two of each.
+    app.map_scene = MapScene{};
     app.network_map = std::move(map);
+    app.map_scene = vm::build_map_scene(*app.network_map);
     // What was shown of another network is owned by it and reads as empty already; a
     // result of this network that came before its map stays.
     if (fresh) {
+        app.map_screen->framed = app.network_map->networkId;
         frame_network(app);
         app.map_screen->frame_on_size = true;
     }
