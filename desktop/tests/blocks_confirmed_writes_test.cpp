@@ -412,6 +412,25 @@ TEST(BlockAndDutyConfirmedWrites, AWriteOfABlockOrADutyWaitsForTheOtherWritesOfI
     });
 }
 
+// The block's sheet saved while its forced return is out, then the block left: the sheet goes,
+// once the forced return answered, for its block with the text typed for it, over the block as
+// the forced return left it.
+TEST(BlockAndDutyConfirmedWrites, ASheetWaitingForItsBlockGoesForItWhenAnotherIsSelected) {
+    Rig h(Screen::VehicleBlocks);
+    auto first = h.held(h.app.update(Message{ToggleForcedDepotReturn{true, kBlock, kTrip1}}));
+    ASSERT_EQ(first.size(), 1u);
+    const std::size_t from = h.mark();
+    h.send(VehicleBlockFieldChanged{"notes", "Lavage au retour"});
+    EXPECT_TRUE(h.held(h.app.update(Message{SaveVehicleBlock{}})).empty());
+    h.send(SelectVehicleBlock{std::nullopt});
+    h.send(VehicleBlockFieldChanged{"notes", "Autre texte"});
+    for (Message& m : h.held(h.deliver(std::move(first[0])))) (void)h.deliver(std::move(m));
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT " + kBlockPath);
+    EXPECT_NE(sent[0].body.find("Lavage au retour"), std::string::npos) << sent[0].body;
+}
+
 // A relief choice saved while a read of the trip's reliefs was out: that read, answered after the
 // acceptance with the old stop, does not show it; a read started since shows the server's.
 TEST(BlockAndDutyConfirmedWrites, AReliefReadStartedBeforeTheSaveLandsDoesNotShowTheOldStop) {

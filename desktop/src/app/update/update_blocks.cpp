@@ -161,27 +161,39 @@ Task update_blocks(App& app, Message m) {
         [&](SaveVehicleBlock& x) {
             const VehicleBlockDto* b = app.api ? loaded_block(app, app.selected_block) : nullptr;
             if (!b) return Task::none();
-            VehicleBlockInput in;
-            in.servicePatternId = b->servicePatternId;
-            in.code = b->code;
-            in.depotStopId = b->depotStopId;
-            in.notes = b->notes;
-            in.categoryId = b->categoryId;
-            FormReader r(app.block_form_edited, true);
-            r.choice("code", trimmed_opt_string(app.block_form_code), in.code);
-            r.choice("depot", app.block_form_depot, in.depotStopId);
-            r.choice("notes", trimmed_opt_string(app.block_form_notes), in.notes);
-            r.choice("category", app.block_form_category, in.categoryId);
-            in.units = b->units;
-            // Accepted, the block on the board is what was sent: the next body starts from it.
-            Confirm confirm = Confirm::patch(board_channel(), [id = b->id, in](App& a, const Message&) {
-                VehicleBlockDto* kept = confirmed_block(a, id);
-                if (!kept) return false;
-                confirm_sheet(*kept, in, a.block_board->depots);
-                return true;
-            });
+            // The sheet as pressed, read over the block as loaded when the save goes (a "⚑" or
+            // another write of it accepted since included), whatever block is selected by then.
+            WriteBuild build = [id = b->id, code = app.block_form_code, depot = app.block_form_depot,
+                                notes = app.block_form_notes, category = app.block_form_category,
+                                edited = app.block_form_edited](App& a) -> std::optional<BuiltWrite> {
+                const VehicleBlockDto* now = loaded_block(a, id);
+                if (!now) {
+                    a.push_toast(ToastKind::Warning, "Voiture non enregistrée : elle n'est plus dans le tableau chargé.");
+                    return std::nullopt;
+                }
+                VehicleBlockInput in;
+                in.servicePatternId = now->servicePatternId;
+                in.code = now->code;
+                in.depotStopId = now->depotStopId;
+                in.notes = now->notes;
+                in.categoryId = now->categoryId;
+                FormReader r(edited, true);
+                r.choice("code", trimmed_opt_string(code), in.code);
+                r.choice("depot", depot, in.depotStopId);
+                r.choice("notes", trimmed_opt_string(notes), in.notes);
+                r.choice("category", category, in.categoryId);
+                in.units = now->units;
+                // Accepted, the block on the board is what was sent: the next body starts from it.
+                Confirm confirm = Confirm::patch(board_channel(), [id, in](App& to, const Message&) {
+                    VehicleBlockDto* kept = confirmed_block(to, id);
+                    if (!kept) return false;
+                    confirm_sheet(*kept, in, to.block_board->depots);
+                    return true;
+                });
+                return BuiltWrite{task_save_vehicle_block(a.api, id, std::move(in)), std::move(confirm)};
+            };
             // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-            return app.start_write(task_save_vehicle_block(app.api, b->id, std::move(in)), x.op(), std::move(confirm),
+            return app.start_write(std::move(build), x.op(),
                                    Within{}
                                        .form(kBlockForm)
                                        .sending(app.block_form_edited.sent())

@@ -229,20 +229,32 @@ Task update_duties(App& app, Message m) {
                 app.push_toast(ToastKind::Warning, "Le code du service ne peut pas être vide.");
                 return Task::none();
             }
-            DutyInput in;
-            in.servicePatternId = d->servicePatternId;
-            in.code = app.duty_form_edited.edited("code") ? std::move(code) : std::optional<std::string>(d->code);
-            in.notes = app.duty_form_edited.edited("notes") ? trimmed_opt_string(app.duty_form_notes) : d->notes;
-            // Accepted, the duty on the board is what was sent: the next body starts from it.
-            Confirm confirm = Confirm::patch(duty_board_channel(), [id = d->id, in](App& a, const Message&) {
-                DutyDto* kept = confirmed_duty(a, id);
-                if (!kept) return false;
-                if (in.code) kept->code = *in.code;
-                kept->notes = in.notes;
-                return true;
-            });
+            // The sheet as pressed, read over the duty as loaded when the save goes, whatever duty
+            // is selected by then.
+            WriteBuild build = [id = d->id, code = std::move(code), notes = trimmed_opt_string(app.duty_form_notes),
+                                code_edited = app.duty_form_edited.edited("code"),
+                                notes_edited = app.duty_form_edited.edited("notes")](App& a) -> std::optional<BuiltWrite> {
+                const DutyDto* now = loaded_duty(a, id);
+                if (!now) {
+                    a.push_toast(ToastKind::Warning, "Service non enregistré : il n'est plus dans le tableau chargé.");
+                    return std::nullopt;
+                }
+                DutyInput in;
+                in.servicePatternId = now->servicePatternId;
+                in.code = code_edited ? code : std::optional<std::string>(now->code);
+                in.notes = notes_edited ? notes : now->notes;
+                // Accepted, the duty on the board is what was sent: the next body starts from it.
+                Confirm confirm = Confirm::patch(duty_board_channel(), [id, in](App& to, const Message&) {
+                    DutyDto* kept = confirmed_duty(to, id);
+                    if (!kept) return false;
+                    if (in.code) kept->code = *in.code;
+                    kept->notes = in.notes;
+                    return true;
+                });
+                return BuiltWrite{task_save_driver_duty(a.api, id, std::move(in)), std::move(confirm)};
+            };
             // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-            return app.start_write(task_save_driver_duty(app.api, d->id, std::move(in)), x.op(), std::move(confirm),
+            return app.start_write(std::move(build), x.op(),
                                    Within{}
                                        .form(kDutyForm)
                                        .sending(app.duty_form_edited.sent())
