@@ -4,6 +4,7 @@
 // waits for it and is then built from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -208,6 +209,12 @@ TEST(GraphAcceptedBase, ASecondWriteAskedWhileTheFirstIsOutWaitsForIt) {
             const std::string second = sent[1].target + " " + sent[1].body;
             EXPECT_EQ(second.find(gid(2).to_string()), std::string::npos) << second;
             EXPECT_EQ(second.find("Gare"), std::string::npos) << second;
+            // The write that waited says which trip it was for.
+            if (std::string_view(c.name) == "the sheet, then +5m") {
+                const auto toasts = h.toasts_of({ToastKind::Success});
+                EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(),
+                                        [](const Toast& t) { return t.text == "Course « A1 » : Course décalée"; }));
+            }
             EXPECT_TRUE(h.errors().empty());
             EXPECT_TRUE(h.app.replies.waiting.empty());
         }

@@ -319,19 +319,28 @@ TEST(GraphPanelWrites, AButtonWaitsWhileItsWriteIsInFlight) {
         {Shown::Design, "+1 an", app::ExtendRegime{panel_id(70)}.op()},
         {Shown::Design, "Suppr.", app::DeleteRegime{panel_id(70)}.op()},
     };
+    // Free, its write out, or its write waiting for the record's earlier write.
+    enum class Held { No, Out, Waits };
     for (const Case& c : cases) {
-        for (bool in_flight : {false, true}) {
+        for (const Held held : {Held::No, Held::Out, Held::Waits}) {
             app::App a = panel_app();
             if (c.shown == Shown::Trip) a.selected_trip = panel_id(1);
             if (c.shown != Shown::Design) a.selected_trips = {panel_id(1)};
             if (c.shown == Shown::Batch) a.selected_trips.push_back(panel_id(2));
-            if (in_flight) a.replies.writes[c.op.text()] = 1;
+            if (held == Held::Out) a.replies.writes[c.op.text()] = 1;
+            if (held == Held::Waits) {
+                app::WaitingWrite w;
+                w.key = c.op.text();
+                w.within = app::Within{}.on_record("trip:" + panel_id(1).to_string());
+                w.name = "Course « A11 »";
+                a.replies.waiting.push_back(std::move(w));
+            }
             // Another record's write does not hold this one's button.
             a.replies.writes[app::DeleteRegime{panel_id(71)}.op().text()] = 1;
             ViewTester t(graph_side_panel(a, kDark), kPanel);
             const auto button = t.find("button", c.label);
             ASSERT_TRUE(button) << c.label;
-            EXPECT_EQ(button->enabled, !in_flight) << c.label;
+            EXPECT_EQ(button->enabled, held == Held::No) << c.label << " " << static_cast<int>(held);
         }
     }
 }

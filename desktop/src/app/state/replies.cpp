@@ -46,6 +46,7 @@ void ReplyContext::merge(const ReplyContext& more) {
     if (what.empty()) what = more.what;
     if (!confirm) confirm = more.confirm;
     if (records.empty()) records = more.records;
+    waited = waited || more.waited;
 }
 
 namespace {

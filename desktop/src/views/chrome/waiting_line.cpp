@@ -24,7 +24,7 @@ std::string waiting_writes_text(const app::App& app) {
     return text;
 }
 
-std::optional<Element> waiting_line(const app::App& app, const theme::UiPalette& p) {
+std::optional<Element> waiting_line(const app::App& app, const theme::UiPalette& p, float left) {
     std::string text = waiting_writes_text(app);
     if (text.empty()) return std::nullopt;
     Element line = container(row(icon("refresh", 13, p.warning), sized_text(std::move(text), 12, p.text)).spacing(8))
@@ -33,8 +33,8 @@ std::optional<Element> waiting_line(const app::App& app, const theme::UiPalette&
     return container(std::move(line))
         .width(Fill)
         .height(Fill)
-        .padding(Padding(18, 18, 18, 18))
-        .align_x(Alignment::Center)
+        .padding(Padding(18, 18, 18, 18 + left))
+        .align_x(Alignment::Start)
         .align_y(Alignment::End);
 }
 

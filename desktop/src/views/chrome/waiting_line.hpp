@@ -14,7 +14,8 @@ namespace melvora::views {
 /// The line's text; empty when no write waits.
 [[nodiscard]] std::string waiting_writes_text(const app::App& app);
 
-/// The line's layer, or none when no write waits.
-[[nodiscard]] std::optional<ui::Element> waiting_line(const app::App& app, const theme::UiPalette& p);
+/// The line's layer, at the foot of the content `left` from the window's left edge (past the
+/// sidebar: the toasts take the right), or none when no write waits.
+[[nodiscard]] std::optional<ui::Element> waiting_line(const app::App& app, const theme::UiPalette& p, float left);
 
 }  // namespace melvora::views

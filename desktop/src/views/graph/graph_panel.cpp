@@ -32,7 +32,9 @@ Element graph_panel_caption(std::string t, const theme::UiPalette& p) { return b
 Element graph_panel_text_button(std::string label, float size, std::optional<Message> m, ui::Button::StyleFn style,
                                 const theme::UiPalette& p, ui::Color fg) {
     (void)p;
-    return button(block_text(std::move(label), size, fg))
+    // A button whose write is out or waits reads as waiting.
+    const bool pressable = m.has_value();
+    return button(press_label(std::move(label), size, fg, pressable))
         .padding(Padding(5, 8))
         .style(std::move(style))
         .on_press_maybe(std::move(m));

@@ -183,7 +183,7 @@ Element root_view(const App& app) {
         layers.push(toast_stack(app, p, graph_panel ? graph_panel_width(app.settings.graphRightWidth) + 14 : 0,
                                 conflicts_bar ? kConflictsBarRoom : 0));
     // Over the foot of the content, where it moves nothing: the writes waiting for their record.
-    if (auto waiting = waiting_line(app, p)) layers.push(std::move(*waiting));
+    if (auto waiting = waiting_line(app, p, app.focus_mode ? 0.0f : sidebar_width(app))) layers.push(std::move(*waiting));
     if (app.palette_open) layers.push_modal(command_palette_view(app, p));
     if (app.shortcut_help_open) layers.push_modal(shortcut_help(p));
     if (update_dialog_visible(app)) layers.push_modal(update_dialog(app, p, package));
