@@ -54,16 +54,14 @@ Task load_costing_data(App& app) {
     if (!app.api || !app.selected_network) return Task::none();
     const Uuid net = *app.selected_network;
     std::vector<Task> loads;
-    // The year's audit whatever the day; the boards of the working day.
+    // The year's audit whatever the day; the boards of the working day whatever the year.
     loads.push_back(app.within(task_offer_audit(app.api, net, audit_input(app.period_year, app.selected_date)),
                                Within{}.in(Scope::Network | Scope::Year)));
-    loads.push_back(app.within(task_load_costing_boards(app.api, net, app.selected_date),
-                               Within{}.in(Scope::Network | Scope::Year | Scope::Day)));
+    loads.push_back(app.within(task_load_costing_boards(app.api, net, app.selected_date), Within{}.in(GraphScreenState::kCostingBoardScopes)));
     return Task::batch(std::move(loads));
 }
 
 Task costing_boards_loaded(App& app, CostingBoardsLoaded& x) {
-    if (x.key.network != app.selected_network.get() || x.key.day != app.selected_date) return Task::none();
     GraphScreenState& g = *app.graph_screen;
     store(app, x.blocks, app.edit(g.costing_blocks), OnError::Report, false);
     store(app, x.duties, app.edit(g.costing_duties), OnError::Report, false);
