@@ -261,7 +261,7 @@ TEST(MapScreen, TheHealthReportIsAskedForTheDayAndKeepsTheLineWithItsReports) {
     EXPECT_EQ(h.targets(before), std::vector<std::string>{"GET " + path + "?date=2026-03-05"});
     ASSERT_TRUE(h.app.read(h.app.network_health));
     EXPECT_EQ(h.app.read(h.app.network_health)->score, 87);
-    EXPECT_FALSE(h.app.selected_stop);  // an untouched stop form gives way
+    EXPECT_EQ(h.app.selected_stop, screen_id(1));  // the check only starts the check
     // The line stays chosen with its reports and the rename typed; the report waits behind it.
     EXPECT_EQ(h.app.selected_line.get(), std::optional<Uuid>(screen_id(30)));
     EXPECT_EQ(h.app.read(h.app.routing_issues).size(), 1u);
@@ -289,6 +289,27 @@ TEST(MapScreen, TheHealthReportIsAskedForTheDayAndKeepsTheLineWithItsReports) {
     other.networkId = screen_id(5);
     h.send(NetworkHealthLoaded{other});
     EXPECT_FALSE(h.app.read(h.app.network_health));
+}
+
+// "Retoucher tracé": a point clicked on the link open, then "Santé": the editor stays with its
+// point and its preview, and the report waits behind it.
+TEST(MapScreen, TheHealthCheckLeavesALinkEditorWithItsPassingPoints) {
+    ScreenHarness h;
+    h.server.on("GET", std::string("/api/networks/") + kScreenNetwork + "/health",
+                Reply::json(200, std::string(R"({"networkId":")") + kScreenNetwork + R"(","score":87})"));
+    h.server.on("POST", "/api/links/" + screen_id(20).to_string() + "/route-by-road",
+                Reply::json(200, R"({"links":[{"id":")" + screen_id(20).to_string() +
+                                     R"(","geometry":[4.8,45.75,4.85,45.8,4.9,45.75],"length":9000}]})"));
+    h.send(SelectLink{screen_id(20)});
+    h.send(SetMapTool{MapTool::RetouchPath});
+    h.send(AddStreetRetouchPoint{4.85, 45.8});
+    ASSERT_TRUE(h.app.read(h.app.retouch_preview));
+    h.send(LoadNetworkHealth{});
+    ASSERT_TRUE(h.app.read(h.app.network_health));
+    EXPECT_EQ(h.app.selected_link, screen_id(20));
+    EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::LinkEditor);
+    EXPECT_EQ(h.app.read(h.app.retouch_points), (std::vector<LonLat>{{4.85, 45.8}}));
+    EXPECT_TRUE(h.app.read(h.app.retouch_preview));
 }
 
 TEST(MapScreen, DraftsAndDeletionReportTheirOutcomeAndReloadTheList) {

@@ -186,11 +186,8 @@ Task geocode(App& app) {
 
 Task load_network_health(App& app) {
     if (!app.api || !app.selected_network) return Task::none();
-    // An untouched stop form or link editor gives the report its place now; what opens
-    // before it answers stays open. The line chosen stays with its reports and rename,
-    // as do a form with edits and a route being drawn: the report shows once they close.
-    if (!app.stop_form_edited.any()) close_stop_form(app);
-    if (!app.link_form_edited.any()) close_link_form(app);
+    // Only the check: what the right column shows stays (a form, a link editor and its passing
+    // points, a line, a route being drawn); the report shows once they close.
     return task_network_health(app.api, *app.selected_network, app.selected_date);
 }
 
