@@ -283,12 +283,19 @@ TEST(MapScreen, TheHealthReportIsAskedForTheDayAndKeepsTheLineWithItsReports) {
     h.drive(std::move(report));
     EXPECT_EQ(h.app.selected_stop, screen_id(1));
 
-    // A report on another network (the user switched meanwhile) is dropped.
-    h.app.drop(h.app.network_health);
-    NetworkHealthDto other;
-    other.networkId = screen_id(5);
-    h.send(NetworkHealthLoaded{other});
-    EXPECT_FALSE(h.app.read(h.app.network_health));
+    // A report answered once the user switched to another network is the first one's: shown on
+    // none, whether or not it names its network.
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "named" : "not named");
+        h.app.enter(Scope::Network, *Uuid::parse(kScreenNetwork));
+        h.server.on("GET", path,
+                    Reply::json(200, named ? std::string(R"({"networkId":")") + kScreenNetwork + R"(","score":60})"
+                                           : std::string(R"({"score":60})")));
+        Task late = h.app.update(LoadNetworkHealth{});
+        h.app.enter(Scope::Network, screen_id(5));
+        h.drive(std::move(late));
+        EXPECT_FALSE(h.app.read(h.app.network_health));
+    }
 }
 
 // "Retoucher tracé": a point clicked on the link open, then "Santé": the editor stays with its

@@ -187,8 +187,9 @@ Task geocode(App& app) {
 Task load_network_health(App& app) {
     if (!app.api || !app.selected_network) return Task::none();
     // Only the check: what the right column shows stays (a form, a link editor and its passing
-    // points, a line, a route being drawn); the report shows once they close.
-    return task_network_health(app.api, *app.selected_network, app.selected_date);
+    // points, a line, a route being drawn); the report shows once they close. It is the network's
+    // it was asked on: shown on no other.
+    return app.within(task_network_health(app.api, *app.selected_network, app.selected_date), Within{}.in(Scope::Network));
 }
 
 Task network_health_loaded(App& app, NetworkHealthLoaded& x) {
@@ -196,8 +197,6 @@ Task network_health_loaded(App& app, NetworkHealthLoaded& x) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
     }
-    // A report on a network left meanwhile is dropped.
-    if (!x.result->networkId.is_nil() && x.result->networkId != app.selected_network.get()) return Task::none();
     const std::int32_t score = x.result->score;
     app.put(app.network_health, std::move(*x.result));
     if (health_covered(app))
