@@ -133,6 +133,9 @@ Confirm confirming_traced() {
                 l->geometry = traced.geometry;
                 l->length = traced.length;
                 l->vias = traced.vias;
+                // Traced, no longer a straight line, with the time the server gave it.
+                l->source = traced.source;
+                l->travelTime = traced.travelTime;
                 any = true;
             }
         return any;
