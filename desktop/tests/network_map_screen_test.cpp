@@ -319,6 +319,31 @@ TEST(MapScreen, TheHealthCheckLeavesALinkEditorWithItsPassingPoints) {
     EXPECT_TRUE(h.app.read(h.app.retouch_preview));
 }
 
+// A's usage asked, B's asked and answered, then A's answer: shown on A's form when A is open
+// again, and B's stays on B's while B is.
+TEST(MapScreen, EachStopsUsageShowsOnItsOwnForm) {
+    for (const bool back_on_a : {true, false}) {
+        SCOPED_TRACE(back_on_a ? "A open again" : "B still open");
+        ScreenHarness h;
+        for (int n : {1, 2})
+            h.server.on("GET", "/api/stops/" + screen_id(n).to_string() + "/usages",
+                        Reply::json(200, R"({"stopId":")" + screen_id(n).to_string() + R"(","lineCount":)" +
+                                             std::to_string(n) + "}"));
+        const auto shows = [&](int lines) {
+            return h.view().find_text(std::to_string(lines) + " ligne(s) · 0 itinéraire(s) · 0 courses · 0 voiture(s)")
+                .has_value();
+        };
+        h.send(SelectStop{screen_id(1)});
+        Task a = h.app.update(LoadStopUsage{screen_id(1)});
+        h.send(SelectStop{screen_id(2)});
+        h.send(LoadStopUsage{screen_id(2)});
+        ASSERT_TRUE(shows(2));
+        if (back_on_a) h.send(SelectStop{screen_id(1)});
+        h.drive(std::move(a));
+        EXPECT_TRUE(shows(back_on_a ? 1 : 2));
+    }
+}
+
 TEST(MapScreen, DraftsAndDeletionReportTheirOutcomeAndReloadTheList) {
     ScreenHarness h;
     const std::string variants = std::string("/api/networks/") + kScreenNetwork + "/variants";

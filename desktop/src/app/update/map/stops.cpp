@@ -337,7 +337,7 @@ Task delete_stop(App& app, DeleteStop& x) {
 
 Task load_stop_usage(App& app, LoadStopUsage& x) {
     if (!app.api) return Task::none();
-    return task_stop_usage(app.api, x.id);
+    return app.within(task_stop_usage(app.api, x.id), Within{}.in(Scope::Network));
 }
 
 Task stop_usage_loaded(App& app, StopUsageLoaded& x) {
@@ -345,7 +345,7 @@ Task stop_usage_loaded(App& app, StopUsageLoaded& x) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
     }
-    app.put(app.stop_usage, std::move(*x.result));
+    app.edit(app.stop_usage).insert_or_assign(x.stop_id, std::move(*x.result));
     return Task::none();
 }
 
