@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -408,17 +409,50 @@ TEST(Results, FileExportedToastsWithoutReload) {
     EXPECT_TRUE(h.targets(from).empty());
 }
 
-TEST(Results, MapConfigStoredAndItsErrorDropped) {
+// A failed read of the map configuration says so; the tiles keep coming from where the server
+// configured them, in this session and in the next one on that server. A session on another
+// server, whose read fails, takes the public tiles.
+TEST(Results, AFailedMapConfigReadIsSaidAndKeepsTheTilesConfiguredBefore) {
+    const std::string tiles = "https://tuiles.exemple/{z}/{x}/{y}.png";
     Harness h;
+    const auto warned = [&](const std::string& text) {
+        const auto warnings = h.toasts_of({ToastKind::Warning});
+        return std::any_of(warnings.begin(), warnings.end(), [&](const Toast& t) { return t.text == text; });
+    };
+    h.server.on("GET", "/api/map/config", Reply::json(200, R"({"tileUrl":")" + tiles + R"("})"));
     h.login();
-    h.app.toasts.clear();
-    auto config = json::decode<MapConfigDto>(R"({"tileUrl":"x"})");
-    ASSERT_TRUE(config);
-    h.send(MapConfigLoaded{*config});
     ASSERT_TRUE(h.app.map_config);
-    h.send(MapConfigLoaded{failure(api::ApiError::unreachable("x"))});
-    EXPECT_TRUE(h.app.map_config);
-    EXPECT_TRUE(h.app.toasts.empty());
+    h.app.toasts.clear();
+    h.send(MapConfigLoaded{failure(api::ApiError::unreachable("délai dépassé"))});
+    ASSERT_TRUE(h.app.map_config);
+    EXPECT_EQ(h.app.map_config->tileUrl, tiles);
+    EXPECT_TRUE(warned("Configuration de la carte non lue (Impossible de joindre le serveur : délai "
+                                              "dépassé) : les fonds de carte configurés restent utilisés."));
+
+    h.send(Logout{});
+    h.server.on("GET", "/api/map/config", Reply::json(500, R"({"detail":"panne"})"));
+    h.app.toasts.clear();
+    h.login();
+    ASSERT_TRUE(h.app.map_config);
+    EXPECT_EQ(h.app.map_config->tileUrl, tiles);
+    ASSERT_EQ(h.toasts_of({ToastKind::Warning}).size(), 1u);
+    EXPECT_TRUE(h.toasts_of({ToastKind::Warning})[0].text.starts_with("Configuration de la carte non lue ("))
+        << h.toasts_of({ToastKind::Warning})[0].text;
+
+    h.send(Logout{});
+    testing::FakeServer other;
+    other.on("POST", "/api/auth/login", Reply::json(200, test::login_reply()));
+    other.on("GET", "/api/networks", Reply::json(200, "[]"));
+    other.on("GET", "/api/map/config", Reply::json(500, R"({"detail":"panne"})"));
+    h.send(ServerUrlChanged{other.url()});
+    h.app.toasts.clear();
+    h.app.login_username = "marie.durand";
+    h.app.login_password = "pw";
+    h.send(Login{});
+    ASSERT_TRUE(h.app.api);
+    EXPECT_FALSE(h.app.map_config);
+    EXPECT_TRUE(h.app.map_config_known);
+    EXPECT_TRUE(warned("Configuration de la carte non lue (panne) : fonds de carte publics en attendant."));
 }
 
 /// A temporary folder of its own for the exports of one test.

@@ -54,6 +54,8 @@ struct Harness {
         auto booted = App::boot(std::move(s));
         app = std::move(booted.first);
         server.on("GET", "/api/health", testing::Reply::json(200, R"({"status":"ok","version":"3.1.0"})"));
+        // The server's map configuration, read at each login.
+        server.on("GET", "/api/map/config", testing::Reply::json(200, "{}"));
     }
 
     /// Runs the task and every task its results start, to the end.

@@ -242,6 +242,36 @@ TEST(Generator, APreviewAnsweredAfterAnotherLineWasChosenIsNotDrawn) {
     EXPECT_TRUE(h.app.read(h.app.trip_preview).empty());
 }
 
+// "Générer les courses" on one line reloads the line list; another line's chip pressed while
+// the reload is out leaves the list to land with the new count.
+TEST(Generator, TheLineListReloadedAfterAGenerationLandsThroughAnotherLineChip) {
+    GeneratorHarness h;
+    TripBatchResultDto made;
+    made.created = 2;
+    made.trips.resize(2);
+    h.server.on("POST", "/api/routes/" + generator_id(81).to_string() + "/trips", Reply::json(200, json::encode(made)));
+    h.server.on("GET", "/api/networks/" + generator_id(90).to_string() + "/lines",
+                Reply::json(200, R"([{"id":")" + generator_id(91).to_string() + R"(","shortName":"12/B","tripCount":3},)" +
+                                     R"({"id":")" + generator_id(98).to_string() + R"(","shortName":"7","tripCount":5}])"));
+    h.server.on("GET", "/api/lines/" + generator_id(98).to_string() + "/graph", Reply::json(200, json::encode(two_way_graph())));
+    h.send(SelectGeneratorRoute{generator_id(81)});
+    h.send(SelectGeneratorPattern{generator_id(71)});
+    h.send(GeneratorFreeDeparturesChanged{"07:00, 08:00"});
+    const auto held = [&](Task t) {
+        h.runtime.run(std::move(t));
+        std::vector<Message> out;
+        for (auto& any : h.runtime.take_finished()) out.push_back(any.take<Message>());
+        return out;
+    };
+    std::vector<Task> reloads;
+    for (Message& m : held(h.app.update(GenerateTrips{}))) reloads.push_back(h.app.update(std::move(m)));
+    std::vector<Message> reloaded = held(Task::batch(std::move(reloads)));
+    h.send(SelectGraphLine{generator_id(98)});
+    for (Message& m : reloaded) h.drive(h.app.update(std::move(m)));
+    ASSERT_EQ(h.app.lines.size(), 2u);
+    EXPECT_EQ(h.app.lines[0].tripCount, 3);
+}
+
 TEST(Generator, GuardsSendNothing) {
     GeneratorHarness h;
     const auto before = h.server.requests().size();

@@ -308,6 +308,37 @@ TEST(GraphTabs, TheCostingOfALeftNetworkIsNotShownUnderTheNextOne) {
     EXPECT_FALSE(h.app.read(h.app.offer_audit));
 }
 
+// The costing boards are the working day's: asked by "Charger 365 j…" or by F5 on the costing tab,
+// they land whatever year or line is chosen while they load.
+TEST(GraphTabs, TheCostingBoardsLandThroughAnotherYearOrLine) {
+    struct Case {
+        const char* name;
+        bool by_reload;
+        Message move;
+    };
+    const std::vector<Case> cases = {
+        {"loaded, then another year", false, SetCalendarYear{2028}},
+        {"loaded, then another line", false, SelectGraphLine{regime_id(92)}},
+        {"F5, then another year", true, SetCalendarYear{2028}},
+        {"F5, then another line", true, SelectGraphLine{regime_id(92)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegimeHarness h;
+        const std::string net = "/api/networks/" + regime_id(90).to_string();
+        h.server.on("POST", net + "/audit", Reply::json(200, R"({"totalDays":365,"coveredDays":300})"));
+        h.server.on("GET", net + "/vehicle-blocks", Reply::json(200, R"({"peakVehicles":4})"));
+        h.server.on("GET", net + "/driver-duties", Reply::json(200, R"({"duties":[]})"));
+        h.server.on("GET", "/api/lines/" + regime_id(92).to_string() + "/graph", Reply::json(200, "{}"));
+        h.app.graph_tab = 3;
+        Task boards = c.by_reload ? h.app.reload_screen() : h.app.update(LoadCostingData{});
+        h.send(c.move);
+        h.drive(std::move(boards));
+        EXPECT_TRUE(h.app.read(h.app.graph_screen->costing_blocks));
+        EXPECT_TRUE(h.app.read(h.app.graph_screen->costing_duties));
+    }
+}
+
 // The audit is the working year's: the next day keeps it for the calendar, the design panel and the
 // costing, whose boards follow the working day; another year goes without it.
 TEST(GraphTabs, TheNextDayKeepsTheYearsAuditAndTheCostingReloadsItsBoards) {

@@ -253,6 +253,49 @@ TEST(MapAcceptedBase, TheSecondBodyCarriesTheAcceptedFirst) {
     }
 }
 
+// A tracing's answer is the traced link at once, the reload still held: drawn traced, not as a
+// straight line, with the time the server gave it, in the editor too.
+TEST(MapAcceptedBase, ATracedLinkIsTracedWithItsTimeBeforeTheReload) {
+    struct Case {
+        const char* name;
+        std::function<void(BaseRig&)> open;
+        Message press;
+    };
+    const std::vector<Case> cases = {
+        {"link traced", [](BaseRig& h) { h.send(SelectLink{nid(11)}); }, TraceLinkByRoad{}},
+        {"route traced",
+         [](BaseRig& h) {
+             h.send(SelectLine{nid(31)});
+             h.send(SelectRoute{nid(41)});
+         },
+         TraceRouteByRoad{false}},
+        {"line traced", [](BaseRig& h) { h.send(SelectLine{nid(31)}); }, TraceLineRoutesByRoad{false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseRig h;
+        MapLinkDto traced = base_map().links[0];
+        traced.geometry = {3.1, 45.1, 3.12, 45.3, 3.2, 45.2};
+        traced.source = 1;
+        traced.travelTime = 95;
+        RoutingReportDto report;
+        report.routed = 1;
+        report.links = {traced};
+        h.server.on("POST", "/api/links/" + sid(11) + "/route-by-road", Reply::json(200, json::encode(report)));
+        h.server.on("POST", "/api/routes/" + sid(41) + "/route-by-road", Reply::json(200, json::encode(report)));
+        c.open(h);
+        Task reload = h.accepted(c.press);
+        ASSERT_TRUE(h.toasts_of({ToastKind::Error}).empty());
+        const MapLinkDto* l = link_of(h.app, 11);
+        ASSERT_TRUE(l);
+        EXPECT_EQ(l->source, 1);
+        EXPECT_EQ(l->travelTime, std::optional<double>(95));
+        for (const MapSegment& seg : h.app.map_scene.segments) EXPECT_FALSE(seg.link_id == nid(11) && seg.provisional);
+        h.send(SelectLink{nid(11)});
+        EXPECT_EQ(h.app.link_travel_time_text, "95");
+    }
+}
+
 // A reload that lands while a drag is out holds the stop as another user left it: the drag's
 // acceptance moves it and keeps the rest.
 TEST(MapAcceptedBase, ADragsAcceptanceWritesOnlyThePlace) {

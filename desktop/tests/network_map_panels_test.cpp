@@ -234,7 +234,7 @@ TEST(MapPanels, FormsAndReports) {
     usage.stopId = panels_id(1);
     usage.lineCount = 2;
     for (int i = 0; i < 14; ++i) usage.routes.push_back(StopUsageRouteDto{{}, "4", {}, {}, "", "R" + std::to_string(i), 0, 3});
-    h.app.put(h.app.stop_usage, usage);
+    h.app.put(h.app.stop_usage, {{panels_id(1), usage}});
     {
         ViewTester t = h.view();
         EXPECT_TRUE(t.find_text("Coordonnées : 45.75000, 4.80000"));

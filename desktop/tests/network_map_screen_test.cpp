@@ -296,7 +296,7 @@ TEST(MapScreen, TheHealthReportIsAskedForTheDayAndKeepsTheLineWithItsReports) {
     EXPECT_EQ(h.targets(before), std::vector<std::string>{"GET " + path + "?date=2026-03-05"});
     ASSERT_TRUE(h.app.read(h.app.network_health));
     EXPECT_EQ(h.app.read(h.app.network_health)->score, 87);
-    EXPECT_FALSE(h.app.selected_stop);  // an untouched stop form gives way
+    EXPECT_EQ(h.app.selected_stop, screen_id(1));  // the check only starts the check
     // The line stays chosen with its reports and the rename typed; the report waits behind it.
     EXPECT_EQ(h.app.selected_line.get(), std::optional<Uuid>(screen_id(30)));
     EXPECT_EQ(h.app.read(h.app.routing_issues).size(), 1u);
@@ -318,12 +318,65 @@ TEST(MapScreen, TheHealthReportIsAskedForTheDayAndKeepsTheLineWithItsReports) {
     h.drive(std::move(report));
     EXPECT_EQ(h.app.selected_stop, screen_id(1));
 
-    // A report on another network (the user switched meanwhile) is dropped.
-    h.app.drop(h.app.network_health);
-    NetworkHealthDto other;
-    other.networkId = screen_id(5);
-    h.send(NetworkHealthLoaded{other});
-    EXPECT_FALSE(h.app.read(h.app.network_health));
+    // A report answered once the user switched to another network is the first one's: shown on
+    // none, whether or not it names its network.
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "named" : "not named");
+        h.app.enter(Scope::Network, *Uuid::parse(kScreenNetwork));
+        h.server.on("GET", path,
+                    Reply::json(200, named ? std::string(R"({"networkId":")") + kScreenNetwork + R"(","score":60})"
+                                           : std::string(R"({"score":60})")));
+        Task late = h.app.update(LoadNetworkHealth{});
+        h.app.enter(Scope::Network, screen_id(5));
+        h.drive(std::move(late));
+        EXPECT_FALSE(h.app.read(h.app.network_health));
+    }
+}
+
+// "Retoucher tracé": a point clicked on the link open, then "Santé": the editor stays with its
+// point and its preview, and the report waits behind it.
+TEST(MapScreen, TheHealthCheckLeavesALinkEditorWithItsPassingPoints) {
+    ScreenHarness h;
+    h.server.on("GET", std::string("/api/networks/") + kScreenNetwork + "/health",
+                Reply::json(200, std::string(R"({"networkId":")") + kScreenNetwork + R"(","score":87})"));
+    h.server.on("POST", "/api/links/" + screen_id(20).to_string() + "/route-by-road",
+                Reply::json(200, R"({"links":[{"id":")" + screen_id(20).to_string() +
+                                     R"(","geometry":[4.8,45.75,4.85,45.8,4.9,45.75],"length":9000}]})"));
+    h.send(SelectLink{screen_id(20)});
+    h.send(SetMapTool{MapTool::RetouchPath});
+    h.send(AddStreetRetouchPoint{4.85, 45.8});
+    ASSERT_TRUE(h.app.read(h.app.retouch_preview));
+    h.send(LoadNetworkHealth{});
+    ASSERT_TRUE(h.app.read(h.app.network_health));
+    EXPECT_EQ(h.app.selected_link, screen_id(20));
+    EXPECT_EQ(vm::right_panel(h.app), vm::RightPanel::LinkEditor);
+    EXPECT_EQ(h.app.read(h.app.retouch_points), (std::vector<LonLat>{{4.85, 45.8}}));
+    EXPECT_TRUE(h.app.read(h.app.retouch_preview));
+}
+
+// A's usage asked, B's asked and answered, then A's answer: shown on A's form when A is open
+// again, and B's stays on B's while B is.
+TEST(MapScreen, EachStopsUsageShowsOnItsOwnForm) {
+    for (const bool back_on_a : {true, false}) {
+        SCOPED_TRACE(back_on_a ? "A open again" : "B still open");
+        ScreenHarness h;
+        for (int n : {1, 2})
+            h.server.on("GET", "/api/stops/" + screen_id(n).to_string() + "/usages",
+                        Reply::json(200, R"({"stopId":")" + screen_id(n).to_string() + R"(","lineCount":)" +
+                                             std::to_string(n) + "}"));
+        const auto shows = [&](int lines) {
+            return h.view().find_text(std::to_string(lines) + " ligne(s) · 0 itinéraire(s) · 0 courses · 0 voiture(s)")
+                .has_value();
+        };
+        h.send(SelectStop{screen_id(1)});
+        Task a = h.app.update(LoadStopUsage{screen_id(1)});
+        h.send(SelectStop{screen_id(2)});
+        h.send(LoadStopUsage{screen_id(2)});
+        ASSERT_TRUE(shows(2));
+        if (back_on_a) h.send(SelectStop{screen_id(1)});
+        h.drive(std::move(a));
+        EXPECT_TRUE(shows(back_on_a ? 1 : 2));
+    }
 }
 
 TEST(MapScreen, DraftsAndDeletionReportTheirOutcomeAndReloadTheList) {

@@ -90,7 +90,10 @@ struct DeleteStop {
 struct LoadStopUsage {
     Uuid id;
 };
+/// One stop's usage: its reads are ordered per stop.
 struct StopUsageLoaded {
+    [[nodiscard]] std::string channel_key() const { return stop_id.to_string(); }
+    Uuid stop_id;
     api::ApiResult<StopUsageDto> result;
 };
 struct LinkTravelTimeChanged {

@@ -8,6 +8,7 @@
 
 #include "util/log.hpp"
 #include "app/runtime/focus.hpp"
+#include "app/state/graph_state.hpp"
 #include "app/state/rosters_state.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/session_tasks.hpp"
@@ -243,6 +244,8 @@ Task App::reload_screen() {
     const Client c = api;
     const Date day = selected_date;
     std::vector<Task> t;
+    // Loads that do not depend on all the screen's contexts, each started within its own.
+    std::vector<Task> own;
     switch (screen) {
         case Screen::ControlStation:
             t.push_back(task_load_day_plan(c, day));
@@ -277,9 +280,12 @@ Task App::reload_screen() {
             t.push_back(task_load_travel_time_rules(c, *selected_network));
             break;
         case Screen::Graph:
-            t.push_back(task_load_lines(c, *selected_network));
+            // The line list and the costing boards are not the line's: another line chosen meanwhile keeps them.
+            own.push_back(within(task_load_lines(c, *selected_network), Within{}.in(Scope::Network)));
             if (graph_line) t.push_back(task_load_line_graph(c, *selected_network, *graph_line, day));
-            if (graph_tab == 3) t.push_back(task_load_costing_boards(c, *selected_network, day));
+            if (graph_tab == 3)
+                own.push_back(within(task_load_costing_boards(c, *selected_network, day),
+                                     Within{}.in(GraphScreenState::kCostingBoardScopes)));
             break;
         case Screen::VehicleBlocks:
             t.push_back(task_load_block_board(c, *selected_network, day, block_line_filter));
@@ -345,7 +351,8 @@ Task App::reload_screen() {
             t.push_back(task_load_settings_data(c));
             break;
     }
-    return within(Task::batch(std::move(t)), Within{}.in(reload_scopes(screen)));
+    own.push_back(within(Task::batch(std::move(t)), Within{}.in(reload_scopes(screen))));
+    return Task::batch(std::move(own));
 }
 
 Subscription App::subscription() const {

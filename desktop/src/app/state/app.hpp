@@ -153,6 +153,9 @@ struct App : ScreenState {
     std::optional<MapConfigDto> map_config;
     /// The map configuration's load answered this session (its failure included): tiles may be asked.
     bool map_config_known = false;
+    /// The map configuration last read and the server it came from: a session on that server whose
+    /// read fails keeps its tiles.
+    std::optional<std::pair<std::string, MapConfigDto>> map_config_read;
     std::string adoption_date_text;
 
     // Timetable graph.

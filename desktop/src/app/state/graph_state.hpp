@@ -52,10 +52,13 @@ struct GraphScreenState {
     std::uint64_t graph_revision = 0;
     /// Worked out by the grid's view from the graph shown, again on another revision (hence mutable).
     mutable GridColumnsCache grid_columns;
+    /// What the costing boards are read for: the network and the working day, whatever the year
+    /// or the line shown.
+    static constexpr Scope kCostingBoardScopes = Scope::Network | Scope::Day;
     /// The whole network's boards of the annual costing, apart from the filtered boards of the
     /// block and duty screens.
-    Scoped<std::optional<BlockBoardDto>, Scope::Network | Scope::Day> costing_blocks;
-    Scoped<std::optional<DutyBoardDto>, Scope::Network | Scope::Day> costing_duties;
+    Scoped<std::optional<BlockBoardDto>, kCostingBoardScopes> costing_blocks;
+    Scoped<std::optional<DutyBoardDto>, kCostingBoardScopes> costing_duties;
 };
 
 }  // namespace melvora::app

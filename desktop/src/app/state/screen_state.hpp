@@ -391,7 +391,8 @@ struct ScreenState {
     std::optional<LineForm> line_form;
     std::string stop_search;
     std::string stop_filter = "all";
-    Scoped<std::optional<StopUsageDto>, Scope::Network> stop_usage;
+    /// The usage asked for each stop since one was chosen, by stop.
+    Scoped<std::unordered_map<Uuid, StopUsageDto>, Scope::Network> stop_usage;
     Scoped<std::vector<StopMergeGroupDto>, Scope::Network> stop_merge_proposals;
     std::string link_travel_time_text;
     std::string link_length_text;

@@ -370,7 +370,7 @@ WriteJob task_delete_stop(Client c, Uuid stop_id) {
 
 Task task_stop_usage(Client c, Uuid stop_id) {
     return job("task_stop_usage", [c = std::move(c), stop_id]() -> Message {
-        return StopUsageLoaded{api::get_json<StopUsageDto>(*c, id_path("api/stops/", stop_id, "/usages"))};
+        return StopUsageLoaded{stop_id, api::get_json<StopUsageDto>(*c, id_path("api/stops/", stop_id, "/usages"))};
     });
 }
 

@@ -1,9 +1,7 @@
 // Timetable graph: the update step dispatches each message to the arms of what it edits (app/update/graph/).
 #include "app/message/graph.hpp"
 #include "app/state/app.hpp"
-#include "app/state/graph_state.hpp"
 #include "app/update/graph/batch.hpp"
-#include "app/update/graph/common.hpp"
 #include "app/update/graph/files.hpp"
 #include "app/update/graph/loads.hpp"
 #include "app/update/graph/regimes.hpp"

@@ -6,7 +6,6 @@
 #include "app/tasks/map_tasks.hpp"
 #include "app/update/create_forms.hpp"
 #include "app/update/load_helpers.hpp"
-#include "app/update/map/common.hpp"
 #include "app/update/map/lines.hpp"
 #include "app/update/map/links.hpp"
 #include "app/update/map/revisions.hpp"
@@ -15,9 +14,6 @@
 #include "app/update/map/travel_times.hpp"
 #include "app/update/map/view.hpp"
 #include "app/message/overloaded.hpp"
-#include "map/camera.hpp"
-
-#include <algorithm>
 
 namespace melvora::app {
 

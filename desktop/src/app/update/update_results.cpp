@@ -10,6 +10,25 @@
 
 namespace melvora::app {
 
+namespace {
+
+/// A failed read of the map configuration: said, and the tiles keep the source this session or
+/// an earlier one on the same server was given; an error that ends the session ends it.
+void map_config_failed(App& app, api::ApiError error, const std::string& server) {
+    if (error.kind == api::ApiError::SessionExpired || error.kind == api::ApiError::Maintenance ||
+        error.kind == api::ApiError::UpdateRequired) {
+        app.handle_api_error(std::move(error));
+        return;
+    }
+    if (!app.map_config && app.map_config_read && app.map_config_read->first == server)
+        app.map_config = app.map_config_read->second;
+    app.push_toast(ToastKind::Warning, "Configuration de la carte non lue (" + error.fmt() + ") : " +
+                                           (app.map_config ? "les fonds de carte configurés restent utilisés."
+                                                           : "fonds de carte publics en attendant."));
+}
+
+}  // namespace
+
 Task update_results(App& app, Message m) {
     return m.visit<ResultsMessage>(
         Arms{
@@ -35,7 +54,14 @@ Task update_results(App& app, Message m) {
             },
             [&](MapConfigLoaded& x) {
                 if (!app.api) return Task::none();
-                if (x.result) app.map_config = std::move(*x.result);
+                const std::string server = app.session_owner ? app.session_owner->first : std::string();
+                if (x.result) {
+                    app.map_config = std::move(*x.result);
+                    app.map_config_read = {server, *app.map_config};
+                } else {
+                    map_config_failed(app, std::move(x.result).error(), server);
+                    if (!app.api) return Task::none();
+                }
                 app.map_config_known = true;
                 return app.screen == Screen::NetworkMap ? request_visible_tiles(app) : Task::none();
             },

@@ -556,7 +556,9 @@ ui::Element stop_form_view(const app::App& app, const app::StopFormValues& f, co
                          panel_button("Où est utilisé cet arrêt ? (analyse d'impact)", 11, ui::Padding(6, 10),
                                       theme::secondary_button_style(p), Message{app::LoadStopUsage{f.id}}))
                          .spacing(7);
-    if (const auto& u = app.read(app.stop_usage); u && u->stopId == f.id) {
+    const auto& usages = app.read(app.stop_usage);
+    if (const auto found = usages.find(f.id); found != usages.end()) {
+        const StopUsageDto* u = &found->second;
         ui::Column usage = ui::column(panel_text(std::to_string(u->lineCount) + " ligne(s) · " + std::to_string(u->routeCount) +
                                                      " itinéraire(s) · " + std::to_string(u->tripCount) + " courses · " +
                                                      std::to_string(u->blockCount) + " voiture(s)",

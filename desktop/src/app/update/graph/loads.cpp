@@ -1,34 +1,9 @@
 // Timetable graph: the offer audit, the track report and the costing.
 #include "app/update/graph/loads.hpp"
 
-#include "app/chrome/layout_update.hpp"
-#include "app/state/app.hpp"
-#include "app/state/graph_state.hpp"
-#include "app/message/graph.hpp"
-#include "api/endpoints/paths.hpp"
 #include "app/tasks/graph_tasks.hpp"
-#include "app/tasks/record_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/update/load_helpers.hpp"
-#include "app/update/graph_edits.hpp"
-#include "app/message/overloaded.hpp"
-#include "app/update/record_writes.hpp"
-#include "app/update/selection.hpp"
-#include "app/message/results.hpp"
-#include "bem/census.hpp"
-#include "bem/costing.hpp"
-#include "text/date_list.hpp"
-#include "text/format.hpp"
-#include "text/service_calendar.hpp"
-#include "text/trip_times.hpp"
-
-#include <algorithm>
-#include <cstdint>
-#include <functional>
-#include <limits>
-#include <unordered_map>
-#include <unordered_set>
-
 
 namespace melvora::app::graph_update {
 
@@ -79,16 +54,14 @@ Task load_costing_data(App& app) {
     if (!app.api || !app.selected_network) return Task::none();
     const Uuid net = *app.selected_network;
     std::vector<Task> loads;
-    // The year's audit whatever the day; the boards of the working day.
+    // The year's audit whatever the day; the boards of the working day whatever the year.
     loads.push_back(app.within(task_offer_audit(app.api, net, audit_input(app.period_year, app.selected_date)),
                                Within{}.in(Scope::Network | Scope::Year)));
-    loads.push_back(app.within(task_load_costing_boards(app.api, net, app.selected_date),
-                               Within{}.in(Scope::Network | Scope::Year | Scope::Day)));
+    loads.push_back(app.within(task_load_costing_boards(app.api, net, app.selected_date), Within{}.in(GraphScreenState::kCostingBoardScopes)));
     return Task::batch(std::move(loads));
 }
 
 Task costing_boards_loaded(App& app, CostingBoardsLoaded& x) {
-    if (x.key.network != app.selected_network.get() || x.key.day != app.selected_date) return Task::none();
     GraphScreenState& g = *app.graph_screen;
     store(app, x.blocks, app.edit(g.costing_blocks), OnError::Report, false);
     store(app, x.duties, app.edit(g.costing_duties), OnError::Report, false);

@@ -1,34 +1,12 @@
 // Timetable graph: regimes.
 #include "app/update/graph/regimes.hpp"
 
-#include "app/chrome/layout_update.hpp"
-#include "app/state/app.hpp"
-#include "app/state/graph_state.hpp"
-#include "app/message/graph.hpp"
-#include "api/endpoints/paths.hpp"
 #include "app/tasks/graph_tasks.hpp"
-#include "app/tasks/record_tasks.hpp"
-#include "app/tasks/screen_tasks.hpp"
 #include "app/update/load_helpers.hpp"
-#include "app/update/graph_edits.hpp"
-#include "app/message/overloaded.hpp"
-#include "app/update/record_writes.hpp"
 #include "app/update/selection.hpp"
-#include "app/message/results.hpp"
-#include "bem/census.hpp"
-#include "bem/costing.hpp"
 #include "text/date_list.hpp"
 #include "text/format.hpp"
 #include "text/service_calendar.hpp"
-#include "text/trip_times.hpp"
-
-#include <algorithm>
-#include <cstdint>
-#include <functional>
-#include <limits>
-#include <unordered_map>
-#include <unordered_set>
-
 
 namespace melvora::app::graph_update {
 

@@ -4,30 +4,9 @@
 #include "app/update/map/lines.hpp"
 #include "app/update/map/links.hpp"
 #include "app/update/map/stops.hpp"
-#include "app/state/app.hpp"
-#include "app/message/map.hpp"
 #include "app/state/map_state.hpp"
-#include "app/tasks/map_tasks.hpp"
-#include "app/tasks/screen_tasks.hpp"
-#include "app/update/create_forms.hpp"
-#include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/record_writes.hpp"
-#include "app/update/selection.hpp"
-#include "app/chrome/form_fields.hpp"
-#include "app/state/map_framing.hpp"
-#include "app/message/results.hpp"
-#include "text/format.hpp"
-#include "text/trip_times.hpp"
-#include "util/dates.hpp"
-#include "map/camera.hpp"
-#include "map/scene.hpp"
-#include "map/tiles.hpp"
-
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 
 namespace melvora::app::map_update {
 
@@ -154,6 +133,9 @@ Confirm confirming_traced() {
                 l->geometry = traced.geometry;
                 l->length = traced.length;
                 l->vias = traced.vias;
+                // Traced, no longer a straight line, with the time the server gave it.
+                l->source = traced.source;
+                l->travelTime = traced.travelTime;
                 any = true;
             }
         return any;

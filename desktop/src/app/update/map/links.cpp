@@ -1,30 +1,9 @@
 // Network map: links.
 #include "app/update/map/links.hpp"
 
-#include "app/state/app.hpp"
-#include "app/message/map.hpp"
-#include "app/state/map_state.hpp"
 #include "app/tasks/map_tasks.hpp"
-#include "app/tasks/screen_tasks.hpp"
-#include "app/update/create_forms.hpp"
 #include "app/update/form_text.hpp"
-#include "app/update/load_helpers.hpp"
-#include "app/update/record_writes.hpp"
 #include "app/update/selection.hpp"
-#include "app/chrome/form_fields.hpp"
-#include "app/state/map_framing.hpp"
-#include "app/message/results.hpp"
-#include "text/format.hpp"
-#include "text/trip_times.hpp"
-#include "util/dates.hpp"
-#include "map/camera.hpp"
-#include "map/scene.hpp"
-#include "map/tiles.hpp"
-
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 
 namespace melvora::app::map_update {
 

@@ -1,31 +1,15 @@
 // Network map: stops.
 #include "app/update/map/stops.hpp"
 
-#include "app/state/app.hpp"
-#include "app/chrome/map_tiles.hpp"
-#include "app/message/map.hpp"
 #include "app/state/map_state.hpp"
 #include "app/tasks/map_tasks.hpp"
-#include "app/tasks/screen_tasks.hpp"
-#include "app/update/create_forms.hpp"
 #include "app/update/form_text.hpp"
-#include "app/update/load_helpers.hpp"
 #include "app/update/record_writes.hpp"
 #include "app/update/selection.hpp"
 #include "app/chrome/form_fields.hpp"
-#include "app/state/map_framing.hpp"
-#include "app/message/results.hpp"
-#include "text/format.hpp"
 #include "text/trip_times.hpp"
-#include "util/dates.hpp"
-#include "map/camera.hpp"
-#include "map/scene.hpp"
-#include "map/tiles.hpp"
 
-#include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <cstdio>
 
 namespace melvora::app::map_update {
 
@@ -375,7 +359,7 @@ Task delete_stop(App& app, DeleteStop& x) {
 
 Task load_stop_usage(App& app, LoadStopUsage& x) {
     if (!app.api) return Task::none();
-    return task_stop_usage(app.api, x.id);
+    return app.within(task_stop_usage(app.api, x.id), Within{}.in(Scope::Network));
 }
 
 Task stop_usage_loaded(App& app, StopUsageLoaded& x) {
@@ -383,7 +367,7 @@ Task stop_usage_loaded(App& app, StopUsageLoaded& x) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
     }
-    app.put(app.stop_usage, std::move(*x.result));
+    app.edit(app.stop_usage).insert_or_assign(x.stop_id, std::move(*x.result));
     return Task::none();
 }
 

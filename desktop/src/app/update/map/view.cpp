@@ -1,31 +1,10 @@
 // Network map: the loaded map, the view and its tiles, the address search and the health report.
 #include "app/update/map/view.hpp"
 
-#include "app/state/app.hpp"
-#include "app/chrome/map_tiles.hpp"
-#include "app/message/map.hpp"
 #include "app/state/map_state.hpp"
 #include "app/tasks/map_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
-#include "app/update/create_forms.hpp"
-#include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
-#include "app/update/record_writes.hpp"
-#include "app/update/selection.hpp"
-#include "app/chrome/form_fields.hpp"
-#include "app/state/map_framing.hpp"
-#include "app/message/results.hpp"
-#include "text/format.hpp"
-#include "text/trip_times.hpp"
-#include "util/dates.hpp"
-#include "map/camera.hpp"
-#include "map/scene.hpp"
-#include "map/tiles.hpp"
-
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 
 namespace melvora::app::map_update {
 
@@ -210,12 +189,10 @@ Task geocode(App& app) {
 
 Task load_network_health(App& app) {
     if (!app.api || !app.selected_network) return Task::none();
-    // An untouched stop form or link editor gives the report its place now; what opens
-    // before it answers stays open. The line chosen stays with its reports and rename,
-    // as do a form with edits and a route being drawn: the report shows once they close.
-    if (!app.stop_form_edited.any()) close_stop_form(app);
-    if (!app.link_form_edited.any()) close_link_form(app);
-    return task_network_health(app.api, *app.selected_network, app.selected_date);
+    // Only the check: what the right column shows stays (a form, a link editor and its passing
+    // points, a line, a route being drawn); the report shows once they close. It is the network's
+    // it was asked on: shown on no other.
+    return app.within(task_network_health(app.api, *app.selected_network, app.selected_date), Within{}.in(Scope::Network));
 }
 
 Task network_health_loaded(App& app, NetworkHealthLoaded& x) {
@@ -223,8 +200,6 @@ Task network_health_loaded(App& app, NetworkHealthLoaded& x) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
     }
-    // A report on a network left meanwhile is dropped.
-    if (!x.result->networkId.is_nil() && x.result->networkId != app.selected_network.get()) return Task::none();
     const std::int32_t score = x.result->score;
     app.put(app.network_health, std::move(*x.result));
     if (health_covered(app))
