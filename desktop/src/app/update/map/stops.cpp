@@ -1,6 +1,7 @@
 // Network map: stops.
 #include "app/update/map/stops.hpp"
 
+#include "app/chrome/map_tiles.hpp"
 #include "app/state/map_state.hpp"
 #include "app/tasks/map_tasks.hpp"
 #include "app/update/form_text.hpp"

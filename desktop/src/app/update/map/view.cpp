@@ -1,6 +1,7 @@
 // Network map: the loaded map, the view and its tiles, the address search and the health report.
 #include "app/update/map/view.hpp"
 
+#include "app/chrome/map_tiles.hpp"
 #include "app/state/map_state.hpp"
 #include "app/tasks/map_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
