@@ -148,6 +148,32 @@ TEST(DeclaredForms, TheAcceptedRecordIsTheOneTheServerSaved) {
     });
 }
 
+// The server answers a save with part of the record (its id and the field it took): the listed
+// record is the one sent, that field included, and no other field loses what was sent.
+TEST(DeclaredForms, AReplyHoldingPartOfTheRecordKeepsWhatWasSentForTheRest) {
+    for_each_form([]<class D>() {
+        const auto keys = free_text_keys<D>();
+        FormRig<D> h;
+        json::Value whole = *json::decode<json::Value>(json::encode(listed_record<D>(h.app, kRecord, {{keys[0], "Valeur A"}})));
+        json::Value::Object part;
+        for (const auto& [key, value] : *whole.get_if<json::Value::Object>())
+            if (key == "id" || value == json::Value("Valeur A")) part.emplace(key, value);
+        ASSERT_EQ(part.size(), 2u) << json::encode(whole);
+        h.server.on("PUT", h.path + "/" + kRecord.to_string(), Reply::json(200, json::encode(json::Value(part))));
+        h.send(edit<D>(keys[0], "Valeur A"));
+        const std::size_t from = h.mark();
+        for (Message& m : h.held(h.app.update(Message{typename D::Save{}}))) (void)h.deliver(std::move(m));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        const auto* listed = D::list(h.app).find(kRecord);
+        ASSERT_NE(listed, nullptr);
+        const auto body = json::decode<typename D::Record>(sent[0].body);
+        ASSERT_TRUE(body) << sent[0].body;
+        EXPECT_EQ(json::encode(*listed), json::encode(*body));
+        EXPECT_EQ(h.text(keys[1]), "Initiale") << "the form shows the record as sent";
+    });
+}
+
 // A new record saved, accepted with the server's id, then saved again before the list reloads:
 // a PUT to that id, and the list holds it once.
 TEST(DeclaredForms, ACreateSavedAgainBeforeTheReloadUpdatesTheRecordItCreated) {

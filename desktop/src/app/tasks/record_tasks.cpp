@@ -23,13 +23,13 @@ namespace melvora::app {
 
 namespace {
 
-/// One create or replace of a record; the reply is read as the record for its id.
+/// One create or replace of a record; the reply is read over the record sent.
 template <class T>
 WriteJob save_record(std::string name, Client c, std::string resource, T record, bool existing, std::string text) {
     return write_job(std::move(name), [c = std::move(c), resource = std::move(resource), record = std::move(record),
                                        existing, text = std::move(text)]() -> Message {
-        auto reply = existing ? api::put_json<T>(*c, "api/" + resource + "/" + record.id.to_string(), record)
-                              : api::post_json<T>(*c, "api/" + resource, record);
+        auto reply = existing ? api::send_record(*c, "PUT", "api/" + resource + "/" + record.id.to_string(), record)
+                              : api::send_record(*c, "POST", "api/" + resource, record);
         if (!reply) return RecordSaved{resource, text, failure(std::move(reply).error())};
         // A server that leaves the id out of its reply keeps the one sent.
         const Uuid id = reply->id.is_nil() ? record.id : reply->id;

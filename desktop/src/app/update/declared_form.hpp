@@ -491,7 +491,8 @@ template <DeclaredForm D>
     Confirm confirm = Confirm::patch(loaded_channels<D>(),
                                      [sent = *body](App& a, const Message& m) {
                                          // The record the server saved (its version, what it filled
-                                         // in), or what was sent with the id the server kept.
+                                         // in; a reply holding part of it was read over what was
+                                         // sent), or what was sent with the id the server kept.
                                          typename D::Record r = sent;
                                          if (const auto* saved = saved_record<typename D::Record>(m)) r = *saved;
                                          else if (const Uuid* kept = saved_id(m)) r.id = *kept;
