@@ -354,6 +354,46 @@ TEST(QuoteFollowUps, MissionAndInvoiceToastsComeFromTheReply) {
     EXPECT_EQ(h.app.toasts[0].text.rfind("Réponse JSON invalide : ", 0), 0u) << h.app.toasts[0].text;
 }
 
+// The mission changes its quote on the server (accepted, linked to the new service): the quote as
+// the server answered it is the listed one at once, so a save before the reload keeps the status
+// and the link; a save asked while the mission is out waits for it.
+TEST(QuoteFollowUps, TheQuoteTheMissionChangedIsTheBaseOfItsNextSave) {
+    TasksRecordsHarness h;
+    Quote q;
+    q.id = tasks_uuid(kTasksIdA);
+    q.number = "D-2026-014";
+    q.status = "Draft";
+    q.title = "Sortie au lac";
+    q.tripDate = Date{2026, 3, 5};
+    h.app.quotes = std::vector<Quote>{q};
+    h.send(SelectQuote{q.id});
+    Quote answered = q;
+    answered.status = "Accepted";
+    answered.segmentIds = {tasks_uuid(kTasksIdB)};
+    const std::string base = std::string("/api/quotes/") + kTasksIdA;
+    // The server answers with part of the quote: what it changed.
+    h.server.on("POST", base + "/mission",
+                Reply::json(200, std::string(R"({"id":")") + kTasksIdA + R"(","status":"Accepted","segmentIds":[")" +
+                                     kTasksIdB + R"("]})"));
+    h.server.on("PUT", base, Reply::echo(200));
+    h.send(QuoteFieldChanged{"notes", "Pique-nique"});
+
+    auto mission = h.held(h.app.update(Message{CreateMissionFromQuote{q.id}}));
+    ASSERT_EQ(mission.size(), 1u);
+    const std::size_t from = h.mark();
+    EXPECT_TRUE(h.held(h.app.update(Message{SaveQuote{}})).empty()) << "the save waits for the mission";
+    for (Message& m : h.held(h.deliver(std::move(mission[0])))) (void)h.deliver(std::move(m));
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Mission créée au planning"));
+
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method + " " + sent[0].target, "PUT " + base);
+    const auto body = json::decode<Quote>(sent[0].body);
+    ASSERT_TRUE(body) << sent[0].body;
+    answered.notes = "Pique-nique";
+    EXPECT_EQ(json::encode(*body), json::encode(answered));
+}
+
 TEST(QuoteEstimate, TariffOfTheChosenCategoryWrittenWithAPoint) {
     TasksRecordsHarness h;
     VehicleCategory first, chosen;

@@ -83,11 +83,10 @@ WriteJob task_delete_record(Client c, std::string resource, Uuid id, std::string
     });
 }
 
-WriteJob task_create_mission_from_quote(Client c, Uuid quote_id) {
-    return write_job("task_create_mission_from_quote", [c = std::move(c), quote_id]() -> Message {
-        auto reply = api::post_empty<Quote>(*c, "api/quotes/" + quote_id.to_string() + "/mission");
-        if (!reply) return TaskDone{failure(std::move(reply).error())};
-        return TaskDone{std::string("Mission créée au planning")};
+WriteJob task_create_mission_from_quote(Client c, Quote quote) {
+    return write_job("task_create_mission_from_quote", [c = std::move(c), quote = std::move(quote)]() -> Message {
+        const std::string path = "api/quotes/" + quote.id.to_string() + "/mission";
+        return MissionCreated{api::post_empty_over(*c, path, quote)};
     });
 }
 

@@ -40,8 +40,9 @@ namespace melvora::app {
 /// DELETE "api/{resource}/{id}"; answers `TaskDone` with `text`.
 [[nodiscard]] WriteJob task_delete_record(Client c, std::string resource, Uuid id, std::string text);
 
-/// POST "api/quotes/{id}/mission"; answers `TaskDone` with "Mission créée au planning".
-[[nodiscard]] WriteJob task_create_mission_from_quote(Client c, Uuid quote_id);
+/// POST "api/quotes/{id}/mission" for `quote` (as listed); answers `MissionCreated` with the quote
+/// as the server answered it, read over `quote`.
+[[nodiscard]] WriteJob task_create_mission_from_quote(Client c, Quote quote);
 /// POST "api/quotes/{id}/invoice"; answers `TaskDone` with "Facture {number} créée", the
 /// number read from the reply.
 [[nodiscard]] WriteJob task_invoice_quote(Client c, Uuid quote_id);

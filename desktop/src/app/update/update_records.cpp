@@ -313,7 +313,24 @@ Task update_records(App& app, Message m) {
             },
             [&](CreateMissionFromQuote& x) {
                 if (!app.api) return Task::none();
-                return app.start_write(task_create_mission_from_quote(app.api, x.id), x.op());
+                const Quote* listed = app.quotes.find(x.id);
+                Quote quote = listed ? *listed : Quote{};
+                quote.id = x.id;
+                // Accepted, the quote as the server answered it is the base of its next save.
+                Confirm confirm = Confirm::patch(loaded_channels<QuoteDecl>(), [](App& a, const Message& reply) {
+                    const auto* done = reply.get_if<MissionCreated>();
+                    if (!done || !done->result || !a.quotes.find(done->result->id)) return false;
+                    a.quotes.confirm(*done->result);
+                    return true;
+                });
+                return app.start_write(task_create_mission_from_quote(app.api, std::move(quote)), x.op(), std::move(confirm),
+                                       Within{}.on_record(record_key<QuoteDecl>(x.id)));
+            },
+            [&](MissionCreated& x) {
+                // The form showing the quote shows it so, but for what was typed since.
+                if (x.result && app.quote_form.editing_id == x.result->id)
+                    fill_declared<QuoteDecl>(app, x.result->id, FillMode::KeepEdits);
+                return Task::none();
             },
             [&](InvoiceQuote& x) {
                 if (!app.api) return Task::none();
