@@ -440,8 +440,8 @@ TEST(DutyActions, BodiesTextsReliefsAndWorkRulesSave) {
     h.send(WorkRuleFieldChanged{"max_work_h", "9"});
     h.send(WorkRuleFieldChanged{"unknown", "9"});
     h.send(ReloadScreen{});
-    EXPECT_EQ(h.app.work_rules_form.max_work_h, "9");
-    EXPECT_EQ(h.app.work_rules_form.max_driving_h, "4.5");
+    EXPECT_EQ(h.app.read(h.app.work_rules_form).max_work_h, "9");
+    EXPECT_EQ(h.app.read(h.app.work_rules_form).max_driving_h, "4.5");
     h.send(WorkRuleFieldChanged{"sign_on_m", "-1"});
     h.send(WorkRuleFieldChanged{"max_amplitude_h", "12,5"});
     h.server.on("PUT", "/api/work-rules", Reply::json(200, "{}"));

@@ -504,7 +504,8 @@ struct ScreenState {
     std::string duty_form_notes;
     EditedFields duty_form_edited;
     std::string new_duty_code;
-    WorkRulesForm work_rules_form;
+    /// The work rules typed, of the network shown.
+    Scoped<WorkRulesForm, Scope::Network> work_rules_form;
     bool work_rules_open = false;
     /// The open relief-stop choice: the trip and its reliefs.
     Scoped<std::optional<std::pair<Uuid, TripReliefDto>>, Scope::Network | Scope::Day> relief_choice;

@@ -104,7 +104,7 @@ ui::Element rule_field(const char* label, const char* key, const char* placehold
 }
 
 ui::Element work_rules_form(const app::App& app, const UiPalette& p) {
-    const auto& f = app.work_rules_form;
+    const auto& f = app.read(app.work_rules_form);
     const std::optional<Message> save = confirm_press(
         app, app::SaveWorkRules{},
         Message{app::AskConfirm{app::confirm_action(
