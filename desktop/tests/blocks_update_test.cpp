@@ -380,7 +380,7 @@ TEST(DutyActions, BodiesTextsReliefsAndWorkRulesSave) {
     h.send(NewDutyCodeChanged{" S09 "});
     h.send(CreateDriverDuty{});
     EXPECT_EQ(h.body_of("POST", h.net + "/driver-duties"), R"({"servicePatternId":")" + update_id(2).to_string() + R"(","code":"S09","notes":null})");
-    EXPECT_EQ(h.app.new_duty_code, " S09 ");
+    EXPECT_EQ(h.app.read(h.app.new_duty_code), " S09 ");
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);  // empty reply: no id
 
     h.server.on("POST", "/api/driver-duties/assign", Reply::empty(204));

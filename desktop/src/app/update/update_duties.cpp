@@ -165,7 +165,7 @@ Task update_duties(App& app, Message m) {
             return Task::none();
         },
         [&](NewDutyCodeChanged& x) {
-            app.new_duty_code = std::move(x.text);
+            app.put(app.new_duty_code, std::move(x.text));
             return Task::none();
         },
         [&](CreateDriverDuty& x) {
@@ -174,7 +174,7 @@ Task update_duties(App& app, Message m) {
             if (!regime) return Task::none();
             DutyInput in;
             in.servicePatternId = regime->id;
-            in.code = trimmed_opt_string(app.new_duty_code);
+            in.code = trimmed_opt_string(app.read(app.new_duty_code));
             // The code stays typed until the server took it.
             return app.start_write(task_create_driver_duty(app.api, *app.selected_network, std::move(in)), x.op(),
                                    creating(app, kNewDutyForm).in(Scope::Network));

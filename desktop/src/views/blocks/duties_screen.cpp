@@ -77,7 +77,7 @@ ui::Element duties_toolbar(const app::App& app, const UiPalette& p) {
                    ui::space(ui::Fixed(12)),
                    zoom_buttons(Message{app::DutyBoardZoom{1.25f}}, Message{app::DutyBoardZoom{0.8f}},
                                 Message{app::DutyBoardResetView{}}, p),
-                   text_field("Code service…", app.new_duty_code)
+                   text_field("Code service…", app.read(app.new_duty_code))
                        .size(11)
                        .width(120)
                        .padding({5, 8, 5, 8})
