@@ -189,9 +189,15 @@ struct RegularBillingDone {
 struct DownloadInvoicePdf {
     Uuid id;
 };
+/// Issues a payment reminder of the invoice: the server adds it to the invoice and answers its PDF.
 struct SendInvoiceReminder {
     Uuid id;
-    [[nodiscard]] TouchesNone op() const { return TouchesNone::of("invoices.remind", id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("invoices.remind", id); }
+};
+/// The reminder's PDF ("relance-facture.pdf").
+struct InvoiceReminded {
+    api::ApiResult<DownloadedFile> result;
+    [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, ""); }
 };
 struct SetInvoiceStatus {
     std::string status;
@@ -240,7 +246,7 @@ struct RecordSaved {
     [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, text); }
 };
 
-/// The 67 messages of this group, in declaration order.
+/// The 68 messages of this group, in declaration order.
 using RecordsMessage = std::variant<
     DriversLoaded,
     SelectDriver,
@@ -296,6 +302,7 @@ using RecordsMessage = std::variant<
     RegularBillingDone,
     DownloadInvoicePdf,
     SendInvoiceReminder,
+    InvoiceReminded,
     SetInvoiceStatus,
     ExportSalesJournal,
     DeleteQuote,

@@ -138,9 +138,9 @@ WriteJob task_send_invoice_reminder(Client c, Uuid invoice_id) {
     return write_job("task_send_invoice_reminder", [c = std::move(c), invoice_id]() -> Message {
         const std::string path = "api/invoices/" + invoice_id.to_string() + "/remind";
         auto reply = api::detail::send_checked(*c, c->authorize(api::detail::prepare(*c, "POST", path)));
-        if (!reply) return FileDownloaded{failure(std::move(reply).error())};
-        if (reply->body_error) return FileDownloaded{failure(api::ApiError::unreachable(*reply->body_error))};
-        return FileDownloaded{as_file("relance-facture.pdf", reply->body)};
+        if (!reply) return InvoiceReminded{failure(std::move(reply).error())};
+        if (reply->body_error) return InvoiceReminded{failure(api::ApiError::unreachable(*reply->body_error))};
+        return InvoiceReminded{as_file("relance-facture.pdf", reply->body)};
     });
 }
 

@@ -64,7 +64,7 @@ namespace melvora::app {
 /// GET "api/subcontracting/order?subcontractorId=&from=&to="; answers `FileDownloaded` with `name`.
 [[nodiscard]] Task task_download_subcontracting_order(Client c, Uuid subcontractor_id, Date from, Date to,
                                                       std::string name);
-/// POST "api/invoices/{id}/remind"; answers `FileDownloaded` with "relance-facture.pdf".
+/// POST "api/invoices/{id}/remind"; answers `InvoiceReminded` with "relance-facture.pdf".
 [[nodiscard]] WriteJob task_send_invoice_reminder(Client c, Uuid invoice_id);
 
 /// The suggested name made one file name that every file system takes: separators and the

@@ -446,7 +446,16 @@ Task update_records(App& app, Message m) {
             },
             [&](SendInvoiceReminder& x) {
                 if (!app.api) return Task::none();
-                return app.start_write(task_send_invoice_reminder(app.api, x.id), x.op());
+                // The server adds the reminder to the invoice and answers only its PDF: the
+                // invoice's next write waits for the invoices read after it (the reload it starts).
+                return app.start_write(task_send_invoice_reminder(app.api, x.id), x.op(),
+                                       Confirm::after_read({Message::channel_of<InvoicesLoaded>()}),
+                                       Within{}.on_record("invoices:" + x.id.to_string()));
+            },
+            [&](InvoiceReminded& x) {
+                // A refusal was told with the outcome.
+                if (!x.result) return Task::none();
+                return task_export_and_open(std::move(*x.result), app.services.open_external);
             },
             [&](ExportSalesJournal&) {
                 if (!app.api) return Task::none();
