@@ -72,9 +72,18 @@ TEST(DateList, RangesAndTheirLimits) {
     EXPECT_EQ(parse_date_list("19/10/2026-19/10/2026").size(), 1u);
     EXPECT_TRUE(parse_date_list("31/02/2026").empty());
     EXPECT_TRUE(parse_date_list("01/11/2026 11/11/2026").empty());
-    const auto capped = parse_date_list("01/01/2026-31/12/2028");
-    ASSERT_EQ(capped.size(), 400u);
-    EXPECT_EQ(format_date_dmy(capped.back()), "04/02/2027");
+    // A range keeps its length, however long.
+    const auto years = parse_date_list("01/01/2026-31/12/2028");
+    ASSERT_EQ(years.size(), 1096u);
+    EXPECT_EQ(format_date_dmy(years.back()), "31/12/2028");
+    // Beyond every day of ten thousand years, an item is refused, not cut; overlaps count once.
+    std::vector<std::string> skipped;
+    EXPECT_EQ(parse_date_list("01/01/2000..31/12/99999, 05/01/2026", &skipped).size(), 1u);
+    EXPECT_EQ(skipped, (std::vector<std::string>{"01/01/2000..31/12/99999"}));
+    skipped.clear();
+    const auto ages = parse_date_list("01/01/0001..31/12/6000, 01/01/7000..31/12/12000, 01/01/1000..31/12/2000", &skipped);
+    EXPECT_EQ(skipped, (std::vector<std::string>{"01/01/7000..31/12/12000"}));
+    EXPECT_EQ(format_date_dmy(ages.back()), "31/12/6000");
     EXPECT_EQ(dmy(parse_date_list("05/01/2026; 01/01/2026\r\n02/01/2026, 05/01/2026")),
               (std::vector<std::string>{"01/01/2026", "02/01/2026", "05/01/2026"}));
 }
@@ -85,6 +94,12 @@ TEST(DateList, FormatReadsBack) {
     EXPECT_EQ(format_date_list({Date{2026, 12, 31}, Date{2027, 1, 1}}), "31/12/2026-01/01/2027");
     const std::vector<Date> days = school_holiday_days('B', 2026, kMonFri);
     EXPECT_EQ(parse_date_list(format_date_list(days)), days);
+    std::vector<Date> run;
+    for (std::int64_t d = Date{2026, 1, 1}.days_since_epoch(); run.size() < 500; ++d) run.push_back(Date::from_days_since_epoch(d));
+    EXPECT_EQ(format_date_list(run), "01/01/2026-15/05/2027");
+    const auto back = parse_date_list(format_date_list(run));
+    EXPECT_EQ(back.size(), 500u);
+    EXPECT_TRUE(back == run);
 }
 
 TEST(DepartureList, TypedOrderDuplicatesKeptAndEachUnreadableItemNamed) {

@@ -44,7 +44,8 @@ static_assert(!std::is_assignable_v<Scoped<int, Scope::Year>&, int>);
     X(roster_day) X(actual_edits) X(day_note_text) X(stop_usage) X(stop_merge_proposals) X(retouch_points)        \
     X(retouch_preview) X(route_risks) X(routing_issues) X(network_health) X(offer_diff) X(offer_compare)          \
     X(adoption_preview) X(network_history) X(track_report) X(block_scenarios) X(energy_board) X(duty_scenarios)  \
-    X(crew_board) X(crew_edits) X(adapted_plans) X(roster_brush) X(subcontracting_statement)
+    X(crew_board) X(crew_edits) X(adapted_plans) X(roster_brush) X(subcontracting_statement) X(new_block_code)   \
+    X(new_duty_code) X(work_rules_form)
 
 /// The names of the slots of the list, as declared (`graph_screen->costing_blocks`: `costing_blocks`).
 std::vector<std::string> listed_slots() {

@@ -84,7 +84,7 @@ std::vector<CreateForm> create_forms() {
              a.block_board = board;
          },
          [](std::string t) { return Message{NewBlockCodeChanged{std::move(t)}}; }, CreateVehicleBlock{}, "POST",
-         kNet + "/vehicle-blocks", [](const App& a) { return a.new_block_code; }, true},
+         kNet + "/vehicle-blocks", [](const App& a) { return a.read(a.new_block_code); }, true},
         {"duty",
          [](App& a) {
              DutyBoardDto board;
@@ -92,7 +92,7 @@ std::vector<CreateForm> create_forms() {
              a.duty_board = board;
          },
          [](std::string t) { return Message{NewDutyCodeChanged{std::move(t)}}; }, CreateDriverDuty{}, "POST",
-         kNet + "/driver-duties", [](const App& a) { return a.new_duty_code; }, true},
+         kNet + "/driver-duties", [](const App& a) { return a.read(a.new_duty_code); }, true},
         {"network draft", [](App&) {}, [](std::string t) { return Message{DraftNameChanged{std::move(t)}}; }, CreateDraft{},
          "POST", kNet + "/variants", [](const App& a) { return a.draft_name; }, false},
         {"adapted plan", [](App&) {}, [](std::string t) { return Message{PtaFieldChanged{"name", std::move(t)}}; }, SavePta{},
@@ -158,6 +158,28 @@ TEST(CreateForms, TextTypedWhileTheCreateIsOnItsWayStays) {
         h.send(f.type("V13"));
         h.send(std::move(held[0]));
         EXPECT_EQ(f.typed(h.app), "V13") << "the create's acceptance emptied what was typed since";
+    }
+}
+
+// "Code voiture…" and "Code service…" belong to their network: typed on network 1, they are empty
+// on network 2, whose create sends none of it.
+TEST(CreateForms, TheCodeFieldsBelongToTheirNetwork) {
+    for (const CreateForm& f : create_forms()) {
+        if (std::string(f.name) != "block" && std::string(f.name) != "duty") continue;
+        SCOPED_TRACE(f.name);
+        Rig h;
+        h.send(f.type("V12"));
+        h.app.enter(Scope::Network, tid(2));
+        f.prepare(h.app);
+        EXPECT_EQ(f.typed(h.app), "");
+        const std::string path = "/api/networks/" + tids(2) + f.path.substr(kNet.size());
+        h.server.on(f.method, path, Reply::json(200, created_reply(f)));
+        const std::size_t from = h.mark();
+        h.send(f.press);
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].path, path);
+        EXPECT_EQ(sent[0].body.find("V12"), std::string::npos) << sent[0].body;
     }
 }
 

@@ -30,14 +30,14 @@ TEST(TypedInputWindow, ARefusedBlockCodeStaysInItsField) {
         ASSERT_TRUE(s.navigate(Screen::VehicleBlocks));
         ASSERT_TRUE(app.block_board) << "the demo has no block board";
         const std::string blocks = "POST /api/networks/" + app.selected_network->to_string() + "/vehicle-blocks";
-        if (app.new_block_code.empty()) {
+        if (app.read(app.new_block_code).empty()) {
             ASSERT_TRUE(s.type("Code voiture…", "V12"));
         }
         const std::size_t from = s.requests();
         ASSERT_TRUE(s.press("+ Voiture"));
         ASSERT_TRUE(s.wait_for_request(blocks, from));
         ASSERT_TRUE(s.wait_for_answers());
-        EXPECT_EQ(app.new_block_code, "V12");
+        EXPECT_EQ(app.read(app.new_block_code), "V12");
         ASSERT_FALSE(app.toasts.empty());
         EXPECT_EQ(app.toasts.back().kind, ToastKind::Error);
         EXPECT_NE(app.toasts.back().text.find("déjà pris"), std::string::npos) << app.toasts.back().text;

@@ -83,7 +83,8 @@ struct Reply {
 };
 
 template <class T>
-constexpr bool kEffectToast = std::is_same_v<T, TripPreviewLoaded> || std::is_same_v<T, WelcomeSheetsDownloaded>;
+constexpr bool kEffectToast = std::is_same_v<T, TripPreviewLoaded> || std::is_same_v<T, WelcomeSheetsDownloaded> ||
+                               std::is_same_v<T, InvoiceReminded>;
 
 template <class... Ts>
 void add_replies(std::vector<Reply>& out, const std::variant<Ts...>*) {

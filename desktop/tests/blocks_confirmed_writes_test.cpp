@@ -227,7 +227,7 @@ std::vector<Case> cases() {
          then_save(WorkRuleFieldChanged{"min_break_m", "45"}, SaveWorkRules{}), "PUT", "/api/work-rules",
          {R"("maxAmplitude":43200)", R"("minBreak":2700)"},
          [](const App& a) {
-             return a.work_rules_form.max_amplitude_h == "12" && a.duty_board && a.duty_board->rules.maxAmplitude == 43200;
+             return a.read(a.work_rules_form).max_amplitude_h == "12" && a.duty_board && a.duty_board->rules.maxAmplitude == 43200;
          }},
     };
 }

@@ -59,7 +59,7 @@ TEST(WorkRulesSaves, TheAnswerSettlesWhatTheSaveSentAndKeepsWhatWasTypedSince) {
         EXPECT_NE(h.body_of("PUT", "/api/work-rules", from), "<none>");
         ASSERT_EQ(h.app.toasts.size(), 1u);
         EXPECT_EQ(h.app.toasts[0].kind, accepted ? ToastKind::Success : ToastKind::Error) << h.app.toasts[0].text;
-        const WorkRulesForm& f = h.app.work_rules_form;
+        const WorkRulesForm& f = h.app.read(h.app.work_rules_form);
         EXPECT_EQ(f.edited.edited("max_work_h"), !accepted);
         if (!accepted) {
             EXPECT_EQ(f.max_work_h, "9");
@@ -77,14 +77,41 @@ TEST(WorkRulesSaves, ASaveCarriesAnotherUsersChangeToTheRulesAsLoadedNow) {
     changed.replace(changed.find("39600"), 5, "43200");
     h.serve(changed);
     h.send(ReloadScreen{});
-    EXPECT_EQ(h.app.work_rules_form.min_daily_rest_h, "12.0");
-    EXPECT_EQ(h.app.work_rules_form.max_work_h, "9");
+    EXPECT_EQ(h.app.read(h.app.work_rules_form).min_daily_rest_h, "12.0");
+    EXPECT_EQ(h.app.read(h.app.work_rules_form).max_work_h, "9");
     h.server.on("PUT", "/api/work-rules", Reply::json(200, changed));
     const std::size_t from = h.mark();
     h.send(SaveWorkRules{});
     std::string expected = changed;
     expected.replace(expected.find("36000"), 5, "32400");
     EXPECT_EQ(h.body_of("PUT", "/api/work-rules", from), expected);
+}
+
+// The form belongs to its network: a rule typed on network 1 is not in network 2's form nor in
+// its save, and a save of network 1 accepted once network 2 is shown leaves network 2's rules.
+TEST(WorkRulesSaves, TheFormAndItsSaveBelongToTheirNetwork) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "network 1's save held" : "typed only");
+        RulesRig h;
+        std::string other = kRules;
+        other.replace(other.find("36000"), 5, "28800");
+        h.server.on("PUT", "/api/work-rules", Reply::echo(200));
+        h.send(WorkRuleFieldChanged{"max_work_h", "9"});
+        Task save = held ? h.app.update(SaveWorkRules{}) : Task::none();
+        h.app.enter(Scope::Network, rules_id(2));
+        h.server.on("GET", "/api/networks/" + rules_id(2).to_string() + "/driver-duties", Reply::json(200, board_with(other)));
+        h.send(ReloadScreen{});
+        EXPECT_EQ(h.app.read(h.app.work_rules_form).max_work_h, "8.0");
+        // Its answer lands, the reload it starts held.
+        for (Message& m : h.held(std::move(save))) (void)h.deliver(std::move(m));
+        ASSERT_TRUE(h.app.duty_board);
+        EXPECT_EQ(h.app.duty_board->rules.maxWork, 28800) << "network 1's save patched network 2's rules";
+        EXPECT_EQ(h.app.read(h.app.work_rules_form).max_work_h, "8.0");
+        EXPECT_FALSE(h.app.read(h.app.work_rules_form).edited.any());
+        const std::size_t from = h.mark();
+        h.send(SaveWorkRules{});
+        EXPECT_EQ(h.body_of("PUT", "/api/work-rules", from), other);
+    }
 }
 
 }  // namespace blocks_held_saves

@@ -163,10 +163,10 @@ TEST(BlockAndDutyForms, UnreadableTextWarnsSendsNothingAndIsKept) {
         ASSERT_FALSE(h.app.toasts.empty());
         EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Warning);
         EXPECT_EQ(h.app.toasts.back().text, std::string("Valeur illisible, règles non enregistrées : ") + c.named);
-        EXPECT_EQ(*work_rule_text(h.app.work_rules_form, c.key), c.text);
+        EXPECT_EQ(*work_rule_text(h.app.edit(h.app.work_rules_form), c.key), c.text);
         // The typed text survives the next reload.
         h.drive(h.app.reload_screen());
-        EXPECT_EQ(*work_rule_text(h.app.work_rules_form, c.key), c.text);
+        EXPECT_EQ(*work_rule_text(h.app.edit(h.app.work_rules_form), c.key), c.text);
     }
     // A duty code of spaces: the warning of its own, nothing sent, the text kept.
     BoardRig h;
@@ -196,7 +196,7 @@ TEST(BlockAndDutyForms, ARefusedSaveKeepsTheTypedFieldThroughAReloadAndAnAccepte
          SaveDriverDuty{}, "/api/driver-duties/" + ids(kDuty), [](App& a) { return a.duty_form_notes; }, "relève Mairie",
          " relève Gare"},
         {"work rules", Screen::DriverDuties, {WorkRuleFieldChanged{"max_work_h", "9,5"}}, SaveWorkRules{}, "/api/work-rules",
-         [](App& a) { return *work_rule_text(a.work_rules_form, "max_work_h"); }, "9,5", "10.008"},
+         [](App& a) { return *work_rule_text(a.edit(a.work_rules_form), "max_work_h"); }, "9,5", "10.008"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

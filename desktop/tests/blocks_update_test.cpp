@@ -381,7 +381,7 @@ TEST(DutyActions, BodiesTextsReliefsAndWorkRulesSave) {
     h.send(NewDutyCodeChanged{" S09 "});
     h.send(CreateDriverDuty{});
     EXPECT_EQ(h.body_of("POST", h.net + "/driver-duties"), R"({"servicePatternId":")" + update_id(2).to_string() + R"(","code":"S09","notes":null})");
-    EXPECT_EQ(h.app.new_duty_code, " S09 ");
+    EXPECT_EQ(h.app.read(h.app.new_duty_code), " S09 ");
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);  // empty reply: no id
 
     h.server.on("POST", "/api/driver-duties/assign", Reply::empty(204));
@@ -441,8 +441,8 @@ TEST(DutyActions, BodiesTextsReliefsAndWorkRulesSave) {
     h.send(WorkRuleFieldChanged{"max_work_h", "9"});
     h.send(WorkRuleFieldChanged{"unknown", "9"});
     h.send(ReloadScreen{});
-    EXPECT_EQ(h.app.work_rules_form.max_work_h, "9");
-    EXPECT_EQ(h.app.work_rules_form.max_driving_h, "4.5");
+    EXPECT_EQ(h.app.read(h.app.work_rules_form).max_work_h, "9");
+    EXPECT_EQ(h.app.read(h.app.work_rules_form).max_driving_h, "4.5");
     h.send(WorkRuleFieldChanged{"sign_on_m", "-1"});
     h.send(WorkRuleFieldChanged{"max_amplitude_h", "12,5"});
     h.server.on("PUT", "/api/work-rules", Reply::json(200, "{}"));

@@ -73,7 +73,7 @@ std::optional<Confirming> confirming(const Message& m) {
     std::optional<Confirming> out;
     each_message_type([&]<class T>() {
         if constexpr (KeyedRequest<T>) {
-            if constexpr (effect_of<T> == Effect::Confirms)
+            if constexpr (confirms_of<T>)
                 if (const T* r = m.get_if<T>()) out = Confirming{type_name<T>(), r->op().text()};
         }
     });

@@ -197,6 +197,30 @@ TEST(RegimeSave, UpdateSendsTheLoadedParityAndKind) {
     EXPECT_EQ(h.app.read(h.app.regime_form).kind, "Regular");
 }
 
+// Date ranges keep their length: the server's excluded dates of 500 days in a row, unedited, and
+// a typed range of two years go whole into the update.
+TEST(RegimeSave, LongDateRangesGoWholeIntoTheUpdate) {
+    RegimeHarness h;
+    std::vector<Date> excluded;
+    for (std::int64_t d = Date{2026, 9, 1}.days_since_epoch(), n = 0; n < 500; ++d, ++n)
+        excluded.push_back(Date::from_days_since_epoch(d));
+    (*h.app.line_graph->patterns)[0].removedDates = excluded;
+    const std::string path = "/api/service-patterns/" + regime_id(70).to_string();
+    h.server.on("PUT", path, Reply::json(200, R"({"id":")" + regime_id(70).to_string() + R"(","code":"VS"})"));
+    h.send(EditRegime{regime_id(70)});
+    h.send(RegimeFieldChanged{"added", "01/01/2028-31/12/2029"});
+    h.send(SaveRegime{});
+    const auto sent = h.at("PUT", path);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto body = json::decode<ServicePatternInput>(sent[0].body);
+    ASSERT_TRUE(body) << sent[0].body;
+    ASSERT_TRUE(body->removedDates && body->addedDates);
+    EXPECT_EQ(body->removedDates->size(), 500u);
+    EXPECT_TRUE(*body->removedDates == excluded);
+    ASSERT_EQ(body->addedDates->size(), 731u);
+    EXPECT_EQ(body->addedDates->back(), (Date{2029, 12, 31}));
+}
+
 // "Édition…" pressed on the regime being edited changes nothing: what was typed stays, and the
 // save on its way still settles what it sent.
 TEST(RegimeSave, EditingTheRegimeBeingEditedKeepsTheForm) {

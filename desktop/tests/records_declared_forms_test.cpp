@@ -1,13 +1,17 @@
 // Every declared form, from its declaration: an accepted save (the record the server saved) is
 // the base of the next one while the reload is held, a read started before the acceptance does not put the old record back, and a
-// created record saved again before its list reloads is updated, not created twice; a record a
-// read no longer lists is saved from the record the form holds, or as a new one.
+// created record saved again before its list reloads is updated, not created twice, also when the
+// session's end left its create unanswered; a record a read no longer lists is saved from the
+// record the form holds, or as a new one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "api/endpoints/lists.hpp"
+#include "app/message/session.hpp"
 #include "app/update/declared_forms.hpp"
 #include "app_test_support.hpp"
 #include "declared_form_cases.hpp"
@@ -151,6 +155,32 @@ TEST(DeclaredForms, TheAcceptedRecordIsTheOneTheServerSaved) {
     });
 }
 
+// The server answers a save with part of the record (its id and the field it took): the listed
+// record is the one sent, that field included, and no other field loses what was sent.
+TEST(DeclaredForms, AReplyHoldingPartOfTheRecordKeepsWhatWasSentForTheRest) {
+    for_each_form([]<class D>() {
+        const auto keys = free_text_keys<D>();
+        FormRig<D> h;
+        json::Value whole = *json::decode<json::Value>(json::encode(listed_record<D>(h.app, kRecord, {{keys[0], "Valeur A"}})));
+        json::Value::Object part;
+        for (const auto& [key, value] : *whole.get_if<json::Value::Object>())
+            if (key == "id" || value == json::Value("Valeur A")) part.emplace(key, value);
+        ASSERT_EQ(part.size(), 2u) << json::encode(whole);
+        h.server.on("PUT", h.path + "/" + kRecord.to_string(), Reply::json(200, json::encode(json::Value(part))));
+        h.send(edit<D>(keys[0], "Valeur A"));
+        const std::size_t from = h.mark();
+        for (Message& m : h.held(h.app.update(Message{typename D::Save{}}))) (void)h.deliver(std::move(m));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        const auto* listed = D::list(h.app).find(kRecord);
+        ASSERT_NE(listed, nullptr);
+        const auto body = json::decode<typename D::Record>(sent[0].body);
+        ASSERT_TRUE(body) << sent[0].body;
+        EXPECT_EQ(json::encode(*listed), json::encode(*body));
+        EXPECT_EQ(h.text(keys[1]), "Initiale") << "the form shows the record as sent";
+    });
+}
+
 // A new record saved, accepted with the server's id, then saved again before the list reloads:
 // a PUT to that id, and the list holds it once.
 TEST(DeclaredForms, ACreateSavedAgainBeforeTheReloadUpdatesTheRecordItCreated) {
@@ -249,6 +279,100 @@ TEST(DeclaredForms, AFormWhoseRecordNeverLoadedCannotSaveIt) {
         EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Warning);
         EXPECT_EQ(D::form(h.app).editing_id, kRecord);
         EXPECT_EQ(*declared_text<D>(D::form(h.app), keys[0]), "Valeur A");
+/// `r` with the JSON key `key` set to `value`, or nothing when the record does not take it.
+template <DeclaredForm D>
+std::optional<typename D::Record> with_key(const typename D::Record& r, const std::string& key, const json::Value& value) {
+    json::Value v = *json::decode<json::Value>(json::encode(r));
+    (*v.get_if<json::Value::Object>())[key] = value;
+    auto out = json::decode<typename D::Record>(json::encode(v));
+    if (!out || json::encode(*out) == json::encode(r)) return std::nullopt;
+    return *out;
+}
+
+/// `r` with one field it was sent without (null) given a value: another user's record, equal in
+/// every other field.
+template <DeclaredForm D>
+typename D::Record with_one_more_field(const typename D::Record& r) {
+    const json::Value v = *json::decode<json::Value>(json::encode(r));
+    for (const auto& [key, value] : *v.get_if<json::Value::Object>())
+        if (value.is_null())
+            for (const json::Value& given : {json::Value(kCreated.to_string()), json::Value(7), json::Value("Autre")})
+                if (auto out = with_key<D>(r, key, given)) return *out;
+    ADD_FAILURE() << "no field sent null in " << json::encode(r);
+    return r;
+}
+
+// A new record saved, the session ended before the reply, logged in again: the list loaded then
+// tells what became of the create. Found by the id sent where the server kept it, else by every
+// field sent (those the server fills aside) on a record absent before; with two such records,
+// none is taken and the user is told.
+TEST(DeclaredForms, ACreateTheSessionsEndLeftUnansweredIsFoundByWhatItSent) {
+    const Uuid sent_id = test::numbered_uuid(5, 0xd1);
+    const Uuid other = test::numbered_uuid(6, 0xd1);
+    enum class Made { ByItsId, ByItsFields, NotMade, Twice };
+    for_each_form([&]<class D>() {
+        using R = typename D::Record;
+        for (const Made made : {Made::ByItsId, Made::ByItsFields, Made::NotMade, Made::Twice}) {
+            SCOPED_TRACE(static_cast<int>(made));
+            const auto keys = free_text_keys<D>();
+            FormRig<D> h;
+            h.server.on("POST", "/api/auth/logout", Reply::empty(204));
+            h.server.on("POST", h.path, Reply::echo(201));
+            h.app.services.new_uuid = [sent_id] { return sent_id; };
+            h.send(typename D::Select{std::nullopt});
+            for (std::string_view k : keys) h.send(edit<D>(k, "Nouveau"));
+            const std::size_t from = h.mark();
+            const std::vector<Message> late = h.held(h.app.update(Message{typename D::Save{}}));
+            const auto posted = h.writes(from);
+            ASSERT_EQ(posted.size(), 1u);
+            const R sent = *json::decode<R>(posted[0].body);
+            ASSERT_EQ(sent.id, sent_id);
+
+            // What the server lists: the record made, as it keeps it.
+            R kept = sent;
+            kept.id = other;
+            if constexpr (requires { D::filled_by_server; })
+                for (std::string_view key : D::filled_by_server)
+                    if (auto filled = with_key<D>(kept, std::string(key), json::Value("Du serveur"))) kept = *filled;
+            std::vector<R> after{listed_record<D>(h.app, kRecord)};
+            std::optional<Uuid> adopted;
+            switch (made) {
+                case Made::ByItsId:
+                    // Kept with the id sent, one text changed by the server; an equal record beside it.
+                    after.push_back(listed_record<D>(h.app, sent_id, {{keys[0], "Du serveur"}}));
+                    after.push_back(kept);
+                    adopted = sent_id;
+                    break;
+                case Made::ByItsFields:
+                    after.push_back(kept);
+                    adopted = other;
+                    break;
+                case Made::NotMade: after.push_back(with_one_more_field<D>(kept)); break;
+                case Made::Twice:
+                    after.push_back(kept);
+                    kept.id = kCreated;
+                    after.push_back(kept);
+                    break;
+            }
+
+            h.send(Logout{});
+            h.app.login_password = "pw";
+            h.send(Login{});
+            for (const Message& m : late) (void)h.deliver(Message(m));
+            h.app.toasts.clear();
+            h.server.on("GET", h.path, Reply::json(200, json::encode(after)));
+            h.drive(h.app.within(D::load(h.app), Within{}));
+
+            EXPECT_EQ(D::form(h.app).editing_id, adopted);
+            const bool told_made = std::any_of(h.app.toasts.begin(), h.app.toasts.end(), [](const Toast& t) {
+                return t.kind == ToastKind::Info && t.text.starts_with("Enregistré avant la fin de la session : ");
+            });
+            EXPECT_EQ(told_made, adopted.has_value());
+            const bool told_twice = std::any_of(h.app.toasts.begin(), h.app.toasts.end(), [](const Toast& t) {
+                return t.kind == ToastKind::Warning && t.text.starts_with("Plusieurs fiches correspondent");
+            });
+            EXPECT_EQ(told_twice, made == Made::Twice);
+        }
     });
 }
 

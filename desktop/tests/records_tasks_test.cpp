@@ -359,6 +359,46 @@ TEST(QuoteFollowUps, MissionAndInvoiceToastsComeFromTheReply) {
     EXPECT_EQ(h.app.toasts[0].text.rfind("Réponse JSON invalide : ", 0), 0u) << h.app.toasts[0].text;
 }
 
+// The mission changes its quote on the server (accepted, linked to the new service): the quote as
+// the server answered it is the listed one at once, so a save before the reload keeps the status
+// and the link; a save asked while the mission is out waits for it.
+TEST(QuoteFollowUps, TheQuoteTheMissionChangedIsTheBaseOfItsNextSave) {
+    TasksRecordsHarness h;
+    Quote q;
+    q.id = tasks_uuid(kTasksIdA);
+    q.number = "D-2026-014";
+    q.status = "Draft";
+    q.title = "Sortie au lac";
+    q.tripDate = Date{2026, 3, 5};
+    h.app.quotes = std::vector<Quote>{q};
+    h.send(SelectQuote{q.id});
+    Quote answered = q;
+    answered.status = "Accepted";
+    answered.segmentIds = {tasks_uuid(kTasksIdB)};
+    const std::string base = std::string("/api/quotes/") + kTasksIdA;
+    // The server answers with part of the quote: what it changed.
+    h.server.on("POST", base + "/mission",
+                Reply::json(200, std::string(R"({"id":")") + kTasksIdA + R"(","status":"Accepted","segmentIds":[")" +
+                                     kTasksIdB + R"("]})"));
+    h.server.on("PUT", base, Reply::echo(200));
+    h.send(QuoteFieldChanged{"notes", "Pique-nique"});
+
+    auto mission = h.held(h.app.update(Message{CreateMissionFromQuote{q.id}}));
+    ASSERT_EQ(mission.size(), 1u);
+    const std::size_t from = h.mark();
+    EXPECT_TRUE(h.held(h.app.update(Message{SaveQuote{}})).empty()) << "the save waits for the mission";
+    for (Message& m : h.held(h.deliver(std::move(mission[0])))) (void)h.deliver(std::move(m));
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Mission créée au planning"));
+
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method + " " + sent[0].target, "PUT " + base);
+    const auto body = json::decode<Quote>(sent[0].body);
+    ASSERT_TRUE(body) << sent[0].body;
+    answered.notes = "Pique-nique";
+    EXPECT_EQ(json::encode(*body), json::encode(answered));
+}
+
 TEST(QuoteEstimate, TariffOfTheChosenCategoryWrittenWithAPoint) {
     TasksRecordsHarness h;
     VehicleCategory first, chosen;
@@ -439,6 +479,43 @@ TEST(InvoiceTasks, StatusChangeSendsTheWholeInvoiceAndPaidTakesTheWorkingDate) {
     EXPECT_TRUE(h.writes(from).empty());
 }
 
+// A reminder changes its invoice on the server (one reminder more) and answers only its PDF:
+// "Marquer payée" asked after it waits for the invoices read again, then sends the invoice with
+// the reminder.
+TEST(InvoiceTasks, AStatusChangeAfterAReminderSendsTheInvoiceAsTheServerHoldsIt) {
+    test::TempRoot tmp;
+    TasksRecordsHarness h;
+    h.app.enter_screen(Screen::Invoices);
+    Invoice inv;
+    inv.id = tasks_uuid(kTasksIdA);
+    inv.number = "F-2026-003";
+    inv.status = "Issued";
+    inv.issuedOn = Date{2026, 2, 1};
+    inv.dueOn = Date{2026, 3, 1};
+    h.app.invoices = {inv};
+    Invoice reminded = inv;
+    reminded.reminders = {InvoiceReminder{Date{2026, 3, 5}, 1}};
+    const std::string path = std::string("/api/invoices/") + kTasksIdA;
+    h.server.on("POST", path + "/remind", Reply::text(200, "%PDF-1.4", "application/pdf"));
+    h.server.on("GET", "/api/invoices", Reply::json(200, "[" + json::encode(reminded) + "]"));
+    h.server.on("GET", "/api/customers", Reply::json(200, "[]"));
+    h.server.on("PUT", path, Reply::echo(200));
+
+    auto remind = h.held(h.app.update(Message{SendInvoiceReminder{inv.id}}));
+    ASSERT_EQ(remind.size(), 1u);
+    Task reload = h.deliver(std::move(remind[0]));
+    const std::size_t from = h.mark();
+    h.send(SetInvoiceStatus{"Paid", inv.id});
+    EXPECT_TRUE(h.writes(from).empty()) << "sent before the invoices were read again";
+    h.drive(std::move(reload));
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method + " " + sent[0].target, "PUT " + path);
+    EXPECT_NE(sent[0].body.find(R"("reminders":[{"on":"2026-03-05","level":1}])"), std::string::npos) << sent[0].body;
+    EXPECT_NE(sent[0].body.find(R"("status":"Paid")"), std::string::npos) << sent[0].body;
+    EXPECT_EQ(h.opened.size(), 1u) << "the reminder's PDF is opened";
+}
+
 TEST(InvoiceTasks, TheBodyHoldsTheFourteenKeysInOrder) {
     TasksRecordsHarness h;
     Invoice inv;
@@ -496,10 +573,13 @@ TEST(Downloads, PathsAndSuggestedNames) {
         auto done = h.runtime.take_finished();
         ASSERT_EQ(done.size(), 1u);
         Message m = done[0].take<Message>();
-        auto* file = m.get_if<FileDownloaded>();
+        // The reminder is a write: its reply ends it.
+        const api::ApiResult<DownloadedFile>* file = nullptr;
+        if (const auto* d = m.get_if<FileDownloaded>()) file = &d->result;
+        if (const auto* r = m.get_if<InvoiceReminded>()) file = &r->result;
         ASSERT_TRUE(file) << c.name;
-        ASSERT_TRUE(file->result) << c.name;
-        EXPECT_EQ(file->result->name, c.name);
+        ASSERT_TRUE(*file) << c.name;
+        EXPECT_EQ((*file)->name, c.name);
     }
     auto all = h.server.requests();
     EXPECT_EQ(all.back().target, "/api/invoices/export?from=2026-02-01&to=2026-02-28");

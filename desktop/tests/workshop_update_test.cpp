@@ -581,6 +581,23 @@ TEST(Parts, AStockMovementKeepsATypedStock) {
     }
 }
 
+// "Quantité reçue / comptée" is the form's own: the part's save, accepted, and the reload after
+// it keep the quantity typed; another part opened shows "1".
+TEST(Parts, ThePartsSaveKeepsTheTypedQuantity) {
+    WorkshopHarness h;
+    h.server.on("PUT", "/api/parts/" + ids(kPart), Reply::echo(200));
+    h.send(SelectPart{id(kPart)});
+    h.send(PartFieldChanged{"receipt_qty", "5"});
+    h.send(PartFieldChanged{"location", "Allée B"});
+    h.send(SavePart{});
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Pièce enregistrée"));
+    EXPECT_EQ(h.app.part_form.receipt_qty, "5");
+    h.drive(h.app.reload_screen());
+    EXPECT_EQ(h.app.part_form.receipt_qty, "5");
+    h.send(SelectPart{std::nullopt});
+    EXPECT_EQ(h.app.part_form.receipt_qty, "1");
+}
+
 TEST(CheckList, EditingRules) {
     WorkshopHarness h;
     auto items = [&] { return shown_check_points(h.app); };

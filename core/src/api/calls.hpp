@@ -117,6 +117,36 @@ template <class T, class B>
     return detail::send_and_decode<T>(client, std::move(req));
 }
 
+namespace detail {
+
+/// Sends, checks, and reads the reply over `base`: the keys the reply holds take its values, the
+/// others keep base's.
+template <json::Record T>
+ApiResult<T> send_and_read_over(const ApiClient& client, const Request& req, T base) {
+    auto reply = send_checked(client, req);
+    if (!reply) return failure(std::move(reply).error());
+    if (reply->body_error) return failure(ApiError::unreachable(*reply->body_error));
+    auto value = json::decode_over<T>(reply->body, std::move(base));
+    if (!value) return failure(ApiError::bad_json(value.error().to_string()));
+    return std::move(*value);
+}
+
+}  // namespace detail
+
+/// POST or PUT of a record as its JSON body, the reply read over the record sent: a reply that
+/// holds part of the record keeps what was sent for the rest.
+template <json::Record T>
+[[nodiscard]] ApiResult<T> send_record(const ApiClient& client, std::string_view method, std::string_view path, const T& record) {
+    return detail::send_and_read_over(client, client.authorize(detail::with_body(detail::prepare(client, method, path), record)),
+                                      record);
+}
+
+/// POST without a body, the reply read over `base` (the record the action changes, as loaded).
+template <json::Record T>
+[[nodiscard]] ApiResult<T> post_empty_over(const ApiClient& client, std::string_view path, T base) {
+    return detail::send_and_read_over(client, client.authorize(detail::prepare(client, "POST", path)), std::move(base));
+}
+
 /// POST or PUT with a JSON body; the reply is dropped unread.
 template <class B>
 [[nodiscard]] ApiResult<void> send_json_no_content(const ApiClient& client, std::string_view method,

@@ -668,6 +668,16 @@ Result<T> decode_text(std::string_view text) {
     return out;
 }
 
+/// Decodes a whole body into a copy of `base`, as `decode` does: the keys the body holds take its
+/// values, those it leaves out keep base's (a record read over the one sent).
+template <Record T>
+Result<T> decode_over(std::string_view body, T base) {
+    if (is_blank_body(body)) body = "null";
+    Reader r(body);
+    if (!Codec<T>::read(r, base) || !r.end()) return failure(r.take_error());
+    return base;
+}
+
 /// The compact JSON text of a value.
 template <class T>
 std::string encode(const T& v) {

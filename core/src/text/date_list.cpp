@@ -1,6 +1,9 @@
 #include "text/date_list.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -11,13 +14,14 @@ namespace melvora::text {
 
 namespace {
 
-/// A typed range adds at most this many days.
-constexpr std::int64_t kMaxRangeDays = 400;
+/// A list holds at most this many days (every day of ten thousand years): an item that would take
+/// it beyond is refused, never cut.
+constexpr std::int64_t kMaxDays = 3'660'000;
 
-/// The days of one item: a day, or a range split at its first "-" (else its first "..");
-/// none when the item reads as neither. A reversed range reads and adds nothing.
-std::optional<std::vector<Date>> read_item(std::string_view item) {
-    if (auto d = parse_date(item)) return std::vector<Date>{*d};
+/// The days of one item as a run of day numbers: a day, or a range split at its first "-" (else
+/// its first ".."); none when the item reads as neither. A reversed range is an empty run.
+std::optional<std::pair<std::int64_t, std::int64_t>> read_item(std::string_view item) {
+    if (auto d = parse_date(item)) return std::pair{d->days_since_epoch(), d->days_since_epoch()};
     std::size_t at = item.find('-'), len = 1;
     if (at == std::string_view::npos) {
         at = item.find("..");
@@ -27,11 +31,34 @@ std::optional<std::vector<Date>> read_item(std::string_view item) {
     const auto from = parse_date(item.substr(0, at));
     const auto to = parse_date(item.substr(at + len));
     if (!from || !to) return std::nullopt;
-    std::vector<Date> days;
-    for (std::int64_t d = from->days_since_epoch(); d <= to->days_since_epoch() && std::ssize(days) < kMaxRangeDays; ++d)
-        days.push_back(Date::from_days_since_epoch(d));
-    return days;
+    return std::pair{from->days_since_epoch(), to->days_since_epoch()};
 }
+
+/// Disjoint runs of days, first day to last, with how many days they hold.
+struct Runs {
+    std::map<std::int64_t, std::int64_t> runs;
+    std::int64_t days = 0;
+
+    /// Adds the run [first, last] unless the list would then hold more than `kMaxDays` days.
+    bool add(std::int64_t first, std::int64_t last) {
+        // The runs it touches (overlapping or adjacent) become one.
+        auto it = runs.upper_bound(first);
+        if (it != runs.begin() && std::prev(it)->second >= first - 1) --it;
+        std::int64_t from = first, to = last, taken = 0;
+        auto end = it;
+        for (; end != runs.end() && end->first <= last + 1; ++end) {
+            from = std::min(from, end->first);
+            to = std::max(to, end->second);
+            taken += end->second - end->first + 1;
+        }
+        const std::int64_t held = days - taken + (to - from + 1);
+        if (held > kMaxDays) return false;
+        runs.erase(it, end);
+        runs.emplace(from, to);
+        days = held;
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -52,24 +79,23 @@ std::string format_date_list(const std::vector<Date>& days) {
 }
 
 std::vector<Date> parse_date_list(std::string_view text, std::vector<std::string>* skipped) {
-    std::vector<Date> days;
+    Runs runs;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find_first_of(",;\n", start);
         if (end == std::string_view::npos) end = text.size();
         const std::string_view item = trim_unicode_whitespace(text.substr(start, end - start));
         if (!item.empty()) {
-            auto read = read_item(item);
-            if (read && !read->empty()) {
-                days.insert(days.end(), read->begin(), read->end());
-            } else if (skipped) {
+            const auto read = read_item(item);
+            if ((!read || read->second < read->first || !runs.add(read->first, read->second)) && skipped)
                 skipped->emplace_back(item);
-            }
         }
         start = end + 1;
     }
-    std::sort(days.begin(), days.end());
-    days.erase(std::unique(days.begin(), days.end()), days.end());
+    std::vector<Date> days;
+    days.reserve(static_cast<std::size_t>(runs.days));
+    for (const auto& [first, last] : runs.runs)
+        for (std::int64_t d = first; d <= last; ++d) days.push_back(Date::from_days_since_epoch(d));
     return days;
 }
 

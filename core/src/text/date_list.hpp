@@ -14,7 +14,8 @@ namespace melvora::text {
 [[nodiscard]] std::string format_date_list(const std::vector<Date>& days);
 /// The distinct days of the text, sorted. Items are separated by commas, semicolons or line
 /// feeds; each is a day ("%Y-%m-%d" or "%d/%m/%Y") or a range split at its first "-" (else its
-/// first ".."), of at most 400 days. An item that adds no day is skipped and, when `skipped` is
+/// first ".."), every day of it however long. An item that adds no day, or that would take the
+/// list beyond every day of ten thousand years, is skipped (never cut) and, when `skipped` is
 /// given, added to it as typed.
 [[nodiscard]] std::vector<Date> parse_date_list(std::string_view text, std::vector<std::string>* skipped = nullptr);
 

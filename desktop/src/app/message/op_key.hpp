@@ -43,11 +43,14 @@ private:
     std::string text_;
 };
 
-/// The key of a write with its effect on the loaded data.
-template <Effect E>
+/// The key of a write with its effect on the loaded data; `Changes`: besides what it creates, the
+/// write changes a loaded record, whose acceptance it says as a confirming write does.
+template <Effect E, bool Changes = false>
 class Op : public OpKey {
 public:
     static constexpr Effect kEffect = E;
+    /// Its start says what its acceptance makes of the loaded data (`Confirm`).
+    static constexpr bool kConfirms = E == Effect::Confirms || Changes;
     [[nodiscard]] static Op of(std::string_view name) { return Op(OpKey::of(name)); }
     [[nodiscard]] static Op of(std::string_view name, const Uuid& id) { return Op(OpKey::of(name, id)); }
     [[nodiscard]] static Op of(std::string_view name, std::string_view part) { return Op(OpKey::of(name, part)); }
@@ -58,12 +61,18 @@ private:
 /// A write that changes a loaded record: its acceptance puts what it sent into the loaded data.
 using Confirms = Op<Effect::Confirms>;
 using Creates = Op<Effect::Creates>;
+/// A create that changes another loaded record too (a quote's mission: the quote takes the new
+/// service and its status): its acceptance confirms that record, or its next writes wait for a read.
+using CreatesChanging = Op<Effect::Creates, true>;
 using Deletes = Op<Effect::Deletes>;
 /// A write that changes no loaded data (a file, an export, a message sent).
 using TouchesNone = Op<Effect::TouchesNone>;
 
 template <class K>
-concept ClassifiedKey = std::derived_from<K, OpKey> && requires { { K::kEffect } -> std::convertible_to<Effect>; };
+concept ClassifiedKey = std::derived_from<K, OpKey> && requires {
+    { K::kEffect } -> std::convertible_to<Effect>;
+    { K::kConfirms } -> std::convertible_to<bool>;
+};
 
 /// A request message whose arm starts a write: its `op()` says what the write does.
 template <class M>
@@ -79,5 +88,8 @@ concept UnclassifiedRequest = requires(const M& m) {
 /// The effect of `M`'s write.
 template <KeyedRequest M>
 inline constexpr Effect effect_of = decltype(std::declval<const M&>().op())::kEffect;
+/// Whether `M`'s write changes a loaded record: its start says what its acceptance makes of it.
+template <KeyedRequest M>
+inline constexpr bool confirms_of = decltype(std::declval<const M&>().op())::kConfirms;
 
 }  // namespace melvora::app

@@ -155,9 +155,15 @@ struct SelectQuoteStatus {
 struct SaveQuote {
     [[nodiscard]] Confirms op() const { return Confirms::of("quotes"); }
 };
+/// Creates the quote's mission (a service) and changes the quote: accepted, linked to it.
 struct CreateMissionFromQuote {
     Uuid id;
-    [[nodiscard]] Creates op() const { return Creates::of("quotes.mission", id); }
+    [[nodiscard]] CreatesChanging op() const { return CreatesChanging::of("quotes.mission", id); }
+};
+/// The quote as the server answered the mission (read over the quote as listed).
+struct MissionCreated {
+    api::ApiResult<Quote> result;
+    [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, "Mission créée au planning"); }
 };
 struct InvoiceQuote {
     Uuid id;
@@ -183,9 +189,15 @@ struct RegularBillingDone {
 struct DownloadInvoicePdf {
     Uuid id;
 };
+/// Issues a payment reminder of the invoice: the server adds it to the invoice and answers its PDF.
 struct SendInvoiceReminder {
     Uuid id;
-    [[nodiscard]] TouchesNone op() const { return TouchesNone::of("invoices.remind", id); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("invoices.remind", id); }
+};
+/// The reminder's PDF ("relance-facture.pdf").
+struct InvoiceReminded {
+    api::ApiResult<DownloadedFile> result;
+    [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, ""); }
 };
 struct SetInvoiceStatus {
     std::string status;
@@ -234,7 +246,7 @@ struct RecordSaved {
     [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, text); }
 };
 
-/// The 66 messages of this group, in declaration order.
+/// The 68 messages of this group, in declaration order.
 using RecordsMessage = std::variant<
     DriversLoaded,
     SelectDriver,
@@ -282,6 +294,7 @@ using RecordsMessage = std::variant<
     SelectQuoteStatus,
     SaveQuote,
     CreateMissionFromQuote,
+    MissionCreated,
     InvoiceQuote,
     DownloadQuotePdf,
     InvoicesLoaded,
@@ -289,6 +302,7 @@ using RecordsMessage = std::variant<
     RegularBillingDone,
     DownloadInvoicePdf,
     SendInvoiceReminder,
+    InvoiceReminded,
     SetInvoiceStatus,
     ExportSalesJournal,
     DeleteQuote,

@@ -270,6 +270,10 @@ struct App : ScreenState {
     /// write with that key is in flight. The only way a `WriteJob` runs. A write that changes a
     /// loaded record says what its acceptance makes of it (`Confirm`); the others cannot.
     [[nodiscard]] Task start_write(WriteJob job, const Confirms& op, Confirm confirm, Within within = {});
+    /// A create that changes another loaded record: what its acceptance makes of that record.
+    [[nodiscard]] Task start_write(WriteJob job, const CreatesChanging& op, Confirm confirm, Within within = {}) {
+        return start_keyed(std::move(job), op, std::move(within).confirming(std::move(confirm)));
+    }
     template <Effect E>
         requires(E != Effect::Confirms)
     [[nodiscard]] Task start_write(WriteJob job, const Op<E>& op, Within within = {}) {

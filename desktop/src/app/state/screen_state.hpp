@@ -496,7 +496,8 @@ struct ScreenState {
     std::optional<Uuid> block_form_depot;
     std::optional<Uuid> block_form_category;
     EditedFields block_form_edited;
-    std::string new_block_code;
+    /// "Code voiture…", of the network shown.
+    Scoped<std::string, Scope::Network> new_block_code;
     Scoped<std::optional<DutyCompareResultDto>, Scope::Network> duty_scenarios;
     float duty_view_start = 14400.0f;
     float duty_view_end = 90000.0f;
@@ -504,8 +505,10 @@ struct ScreenState {
     std::string duty_form_code;
     std::string duty_form_notes;
     EditedFields duty_form_edited;
-    std::string new_duty_code;
-    WorkRulesForm work_rules_form;
+    /// "Code service…", of the network shown.
+    Scoped<std::string, Scope::Network> new_duty_code;
+    /// The work rules typed, of the network shown.
+    Scoped<WorkRulesForm, Scope::Network> work_rules_form;
     bool work_rules_open = false;
     /// The open relief-stop choice: the trip and its reliefs.
     Scoped<std::optional<std::pair<Uuid, TripReliefDto>>, Scope::Network | Scope::Day> relief_choice;

@@ -204,8 +204,8 @@ WriteJob task_send_driver_message(Client c, DriverMessageInput body) {
 
 WriteJob task_save_incident(Client c, Incident record, bool existing) {
     return write_job("task_save_incident", [c = std::move(c), record = std::move(record), existing]() -> Message {
-        auto reply = existing ? api::put_json<Incident>(*c, "api/incidents/" + record.id.to_string(), record)
-                              : api::post_json<Incident>(*c, "api/incidents", record);
+        auto reply = existing ? api::send_record(*c, "PUT", "api/incidents/" + record.id.to_string(), record)
+                              : api::send_record(*c, "POST", "api/incidents", record);
         if (!reply) return RecordSaved{"incidents", "Incident enregistré", failure(std::move(reply).error())};
         // A server that leaves the id out of its reply keeps the one sent.
         const Uuid id = reply->id.is_nil() ? record.id : reply->id;

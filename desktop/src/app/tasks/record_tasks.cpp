@@ -23,13 +23,13 @@ namespace melvora::app {
 
 namespace {
 
-/// One create or replace of a record; the reply is read as the record for its id.
+/// One create or replace of a record; the reply is read over the record sent.
 template <class T>
 WriteJob save_record(std::string name, Client c, std::string resource, T record, bool existing, std::string text) {
     return write_job(std::move(name), [c = std::move(c), resource = std::move(resource), record = std::move(record),
                                        existing, text = std::move(text)]() -> Message {
-        auto reply = existing ? api::put_json<T>(*c, "api/" + resource + "/" + record.id.to_string(), record)
-                              : api::post_json<T>(*c, "api/" + resource, record);
+        auto reply = existing ? api::send_record(*c, "PUT", "api/" + resource + "/" + record.id.to_string(), record)
+                              : api::send_record(*c, "POST", "api/" + resource, record);
         if (!reply) return RecordSaved{resource, text, failure(std::move(reply).error())};
         // A server that leaves the id out of its reply keeps the one sent.
         const Uuid id = reply->id.is_nil() ? record.id : reply->id;
@@ -83,11 +83,10 @@ WriteJob task_delete_record(Client c, std::string resource, Uuid id, std::string
     });
 }
 
-WriteJob task_create_mission_from_quote(Client c, Uuid quote_id) {
-    return write_job("task_create_mission_from_quote", [c = std::move(c), quote_id]() -> Message {
-        auto reply = api::post_empty<Quote>(*c, "api/quotes/" + quote_id.to_string() + "/mission");
-        if (!reply) return TaskDone{failure(std::move(reply).error())};
-        return TaskDone{std::string("Mission créée au planning")};
+WriteJob task_create_mission_from_quote(Client c, Quote quote) {
+    return write_job("task_create_mission_from_quote", [c = std::move(c), quote = std::move(quote)]() -> Message {
+        const std::string path = "api/quotes/" + quote.id.to_string() + "/mission";
+        return MissionCreated{api::post_empty_over(*c, path, quote)};
     });
 }
 
@@ -139,9 +138,9 @@ WriteJob task_send_invoice_reminder(Client c, Uuid invoice_id) {
     return write_job("task_send_invoice_reminder", [c = std::move(c), invoice_id]() -> Message {
         const std::string path = "api/invoices/" + invoice_id.to_string() + "/remind";
         auto reply = api::detail::send_checked(*c, c->authorize(api::detail::prepare(*c, "POST", path)));
-        if (!reply) return FileDownloaded{failure(std::move(reply).error())};
-        if (reply->body_error) return FileDownloaded{failure(api::ApiError::unreachable(*reply->body_error))};
-        return FileDownloaded{as_file("relance-facture.pdf", reply->body)};
+        if (!reply) return InvoiceReminded{failure(std::move(reply).error())};
+        if (reply->body_error) return InvoiceReminded{failure(api::ApiError::unreachable(*reply->body_error))};
+        return InvoiceReminded{as_file("relance-facture.pdf", reply->body)};
     });
 }
 

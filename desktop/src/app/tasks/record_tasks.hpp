@@ -40,8 +40,9 @@ namespace melvora::app {
 /// DELETE "api/{resource}/{id}"; answers `TaskDone` with `text`.
 [[nodiscard]] WriteJob task_delete_record(Client c, std::string resource, Uuid id, std::string text);
 
-/// POST "api/quotes/{id}/mission"; answers `TaskDone` with "Mission créée au planning".
-[[nodiscard]] WriteJob task_create_mission_from_quote(Client c, Uuid quote_id);
+/// POST "api/quotes/{id}/mission" for `quote` (as listed); answers `MissionCreated` with the quote
+/// as the server answered it, read over `quote`.
+[[nodiscard]] WriteJob task_create_mission_from_quote(Client c, Quote quote);
 /// POST "api/quotes/{id}/invoice"; answers `TaskDone` with "Facture {number} créée", the
 /// number read from the reply.
 [[nodiscard]] WriteJob task_invoice_quote(Client c, Uuid quote_id);
@@ -63,7 +64,7 @@ namespace melvora::app {
 /// GET "api/subcontracting/order?subcontractorId=&from=&to="; answers `FileDownloaded` with `name`.
 [[nodiscard]] Task task_download_subcontracting_order(Client c, Uuid subcontractor_id, Date from, Date to,
                                                       std::string name);
-/// POST "api/invoices/{id}/remind"; answers `FileDownloaded` with "relance-facture.pdf".
+/// POST "api/invoices/{id}/remind"; answers `InvoiceReminded` with "relance-facture.pdf".
 [[nodiscard]] WriteJob task_send_invoice_reminder(Client c, Uuid invoice_id);
 
 /// The suggested name made one file name that every file system takes: separators and the

@@ -14,14 +14,14 @@ namespace melvora::app {
 
 namespace {
 
-/// A create or replace of one record, the reply read as the record for its id.
+/// A create or replace of one record, the reply read over the record sent.
 template <class T>
 WriteJob workshop_save_record(std::string name, Client c, std::string resource, T record, bool existing, WorkshopForm form,
                  std::string text) {
     return write_job(std::move(name), [c = std::move(c), resource = std::move(resource), record = std::move(record),
                                  existing, form, text = std::move(text)]() -> Message {
-        auto reply = existing ? api::put_json<T>(*c, "api/" + resource + "/" + record.id.to_string(), record)
-                              : api::post_json<T>(*c, "api/" + resource, record);
+        auto reply = existing ? api::send_record(*c, "PUT", "api/" + resource + "/" + record.id.to_string(), record)
+                              : api::send_record(*c, "POST", "api/" + resource, record);
         if (!reply) return WorkshopSaved{form, text, failure(std::move(reply).error())};
         // A server that leaves the id out of its reply keeps the one sent.
         const Uuid id = reply->id.is_nil() ? record.id : reply->id;

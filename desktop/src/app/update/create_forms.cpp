@@ -14,19 +14,25 @@ namespace {
 
 struct CreateForm {
     const char* key;
-    std::string ScreenState::*text;
+    /// The form's text, as the screen shows it.
+    const std::string& (*text)(const App&);
+    /// Empties the text.
+    void (*clear)(App&);
     /// What the record created is called in a refusal.
     const char* noun;
 };
 
 constexpr CreateForm kCreateForms[] = {
-    {kNewBlockForm, &ScreenState::new_block_code, "Voiture"},
-    {kNewDutyForm, &ScreenState::new_duty_code, "Service"},
-    {kNewDraftForm, &ScreenState::draft_name, "Brouillon"},
+    {kNewBlockForm, [](const App& a) -> const std::string& { return a.read(a.new_block_code); },
+     [](App& a) { a.drop(a.new_block_code); }, "Voiture"},
+    {kNewDutyForm, [](const App& a) -> const std::string& { return a.read(a.new_duty_code); },
+     [](App& a) { a.drop(a.new_duty_code); }, "Service"},
+    {kNewDraftForm, [](const App& a) -> const std::string& { return a.draft_name; }, [](App& a) { a.draft_name.clear(); },
+     "Brouillon"},
 };
 
 /// The record form `f` creates from its text as it is now.
-std::string created_record(const App& app, const CreateForm& f) { return named(f.noun, trimmed(app.*f.text)); }
+std::string created_record(const App& app, const CreateForm& f) { return named(f.noun, trimmed(f.text(app))); }
 
 }  // namespace
 
@@ -44,7 +50,7 @@ void empty_created_form(App& app, const Message& m) {
         if (c->form->first != std::string_view(f.key)) continue;
         // Typed over since it was sent: the text is the user's next record.
         if (c->what != created_record(app, f)) continue;
-        (app.*f.text).clear();
+        f.clear(app);
         app.open_form(f.key);
     }
 }

@@ -28,6 +28,7 @@
 #include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/record_writes.hpp"
+#include "json/codec.hpp"
 #include "text/format.hpp"
 
 namespace melvora::app {
@@ -245,7 +246,8 @@ template <auto FM, auto RM>
 ///   `confirmed(app, record)`, what else an accepted record changes of the loaded data, and
 ///   `unlisted_is_new`: a record a successful load no longer lists (deleted elsewhere) leaves the
 ///   form a new record, what was typed kept, rather than the same record saved again (an
-///   incident: a new one dated on the working day).
+///   incident: a new one dated on the working day), and
+///   `filled_by_server`, the JSON keys the server fills on a create (a quote's number).
 template <class D>
 concept DeclaredForm = requires(App& app, const App& capp, typename D::Record r, FormReader& in) {
     typename D::FormType;
@@ -399,45 +401,57 @@ template <DeclaredForm D>
     return &it->second;
 }
 
-/// Whether `held` is `sent` as the form sees it: every field shows the same text, every choice
-/// reads back the same value.
+/// Whether `made` holds every field `sent` carried, each as the body wrote it, but its id and the
+/// fields the server fills (`D::filled_by_server`, JSON keys: a quote's number).
 template <DeclaredForm D>
-[[nodiscard]] bool same_in_form(const App& app, const typename D::Record& sent, const typename D::Record& held) {
-    typename D::FormType a = D::blank(app), b = D::blank(app);
-    for (const auto& field : D::fields()) {
-        field.fill(field, Refill(a.edited), a, sent);
-        field.fill(field, Refill(b.edited), b, held);
-    }
-    for (const auto& field : D::fields()) {
-        if (field.text) {
-            if (*field.text(field, a) != *field.text(field, b)) return false;
-            continue;
-        }
-        typename D::Record from_a = sent, from_b = sent;
-        FormReader in;
-        field.read(field, in, a, from_a);
-        field.read(field, in, b, from_b);
-        if (!(from_a == from_b)) return false;
-    }
-    return D::name(sent) == D::name(held);
+[[nodiscard]] bool holds_what_was_sent(const typename D::Record& sent, const typename D::Record& made) {
+    using R = typename D::Record;
+    const auto written = [](const auto& field, const R& r) {
+        using F = std::decay_t<decltype(field)>;
+        json::Writer w;
+        json::codec_for<typename F::kind, typename F::member_type>::write(w, r.*(field.member));
+        return w.take();
+    };
+    const auto filled = [](std::string_view key) {
+        if constexpr (requires { D::filled_by_server; })
+            return std::find(std::begin(D::filled_by_server), std::end(D::filled_by_server), key) != std::end(D::filled_by_server);
+        else
+            return false;
+    };
+    return json::apply_fields(
+        [&](const auto&... field) {
+            return ((field.key == "id" || filled(field.key) || written(field, sent) == written(field, made)) && ...);
+        },
+        R::json_fields());
 }
 
-/// The collection loaded after the session its form's create was sent in ended: a record the
-/// server holds as it was sent, not listed when it went, is the one the create made, and the form
-/// now edits it; none: the create did not land and the form stays a new record.
+/// The collection loaded after the session its form's create was sent in ended tells what the
+/// create made: the record with the id it sent where the server keeps it, else the one record not
+/// listed when it went that holds every field sent; the form now edits it. None: the create did not
+/// land and the form stays a new record. More than one: none is taken, and the user is told.
 template <DeclaredForm D>
 void tell_unanswered_create(App& app) {
     SentCreate* c = unanswered_create<D>(app);
     if (!c) return;
     const auto& sent = std::any_cast<const typename D::Record&>(c->record);
-    for (const auto& r : D::list(app)) {
-        if (std::find(c->listed.begin(), c->listed.end(), r.id) != c->listed.end() || !same_in_form<D>(app, sent, r))
-            continue;
+    std::vector<Uuid> listed = c->listed;
+    std::sort(listed.begin(), listed.end());
+    const auto new_since = [&](const Uuid& id) { return !std::binary_search(listed.begin(), listed.end(), id); };
+    std::vector<const typename D::Record*> made;
+    if (const auto* kept = D::list(app).find(sent.id); kept && !sent.id.is_nil() && new_since(sent.id)) {
+        made.push_back(kept);
+    } else {
+        for (const auto& r : D::list(app))
+            if (new_since(r.id) && holds_what_was_sent<D>(sent, r)) made.push_back(&r);
+    }
+    if (made.size() == 1) {
         auto& f = D::form(app);
-        f.editing_id = r.id;
+        f.editing_id = made.front()->id;
         f.edited.settle(c->edits);
         app.push_toast(ToastKind::Info, "Enregistré avant la fin de la session : " + c->what);
-        break;
+    } else if (made.size() > 1) {
+        app.push_toast(ToastKind::Warning, "Plusieurs fiches correspondent à l'envoi fait avant la fin de la session (" + c->what +
+                                               ") : aucune n'est reprise, la fiche reste nouvelle. Vérifiez la liste avant d'enregistrer.");
     }
     app.replies.creates.erase(app.replies.creates.find(D::key));
 }

@@ -615,13 +615,12 @@ constexpr PartField part_stock() {
                      }};
 }
 
-/// The quantity of the next stock movement: the form's own, never the part's.
+/// The quantity of the next stock movement: the form's own, never the part's. A part opened shows
+/// the blank form's "1"; the part's save and a reload leave what was typed.
 constexpr PartField receipt_quantity() {
     return PartField{"receipt_qty", "Quantité", PartField::Kind::Text, 0, 0,
                      [](const PartField&, PartForm& f) { return &f.receipt_qty; },
-                     [](const PartField& d, const Refill& put, PartForm& f, const Part&) {
-                         put(d.key, f.receipt_qty, std::string("1"));
-                     },
+                     [](const PartField&, const Refill&, PartForm&, const Part&) {},
                      [](const PartField&, FormReader&, const PartForm&, Part&) {}};
 }
 

@@ -91,6 +91,7 @@ struct QuoteDecl {
     using Delete = DeleteQuote;
     static constexpr std::string_view key = "quotes";
     static constexpr std::string_view kind = "Devis";
+    static constexpr std::string_view filled_by_server[] = {"number"};
 };
 struct ContractDecl {
     MELVORA_DECLARED_FORM(ServiceContract, Form);
@@ -135,6 +136,7 @@ struct IncidentDecl {
     static constexpr bool unlisted_is_new = true;
     static constexpr std::string_view kind = "Incident";
     static constexpr std::string_view refusal = "Valeur illisible, incident non enregistré";
+    static constexpr std::string_view filled_by_server[] = {"reportedBy"};
 };
 struct WorkOrderDecl {
     MELVORA_DECLARED_FORM(WorkOrder, Form);

@@ -221,7 +221,7 @@ Task update_blocks(App& app, Message m) {
         [&](BlockBoardPan& x) { return set_window(app, board_pan(block_window(app), x.delta)); },
         [&](BlockBoardResetView&) { return set_window(app, kBoardDay); },
         [&](NewBlockCodeChanged& x) {
-            app.new_block_code = std::move(x.text);
+            app.put(app.new_block_code, std::move(x.text));
             return Task::none();
         },
         [&](CreateVehicleBlock& x) {
@@ -230,7 +230,7 @@ Task update_blocks(App& app, Message m) {
             if (!regime) return Task::none();
             VehicleBlockInput in;
             in.servicePatternId = regime->id;
-            in.code = trimmed_opt_string(app.new_block_code);
+            in.code = trimmed_opt_string(app.read(app.new_block_code));
             if (!app.block_board->depots.empty()) in.depotStopId = app.block_board->depots.front().id;
             // The code stays typed until the server took it.
             return app.start_write(task_create_vehicle_block(app.api, *app.selected_network, std::move(in)), x.op(),

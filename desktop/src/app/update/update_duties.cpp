@@ -19,6 +19,8 @@ namespace {
 
 /// The duty sheet's form: opened anew each time it is filled for a duty or emptied.
 constexpr const char* kDutyForm = "duties.duty";
+/// The work rules' form, of the network shown.
+constexpr const char* kWorkRulesForm = "duties.work-rules";
 
 const DutyDto* loaded_duty(const App& app, const std::optional<Uuid>& id) {
     if (!id || !app.duty_board) return nullptr;
@@ -68,7 +70,7 @@ Task update_duties(App& app, Message m) {
             if (x.result) {
                 // A reload keeps the rules being typed and the open duty's typed texts.
                 WorkRulesForm fresh = work_rules_texts(app.duty_board->rules);
-                WorkRulesForm& f = app.work_rules_form;
+                WorkRulesForm& f = app.edit(app.work_rules_form);
                 const Refill put(f.edited);
                 for (std::string_view key : FieldKeys<WorkRuleFieldChanged>::keys)
                     if (std::string* text = work_rule_text(f, key)) put(key, *text, *work_rule_text(fresh, key));
@@ -128,16 +130,18 @@ Task update_duties(App& app, Message m) {
             return Task::none();
         },
         [&](WorkRuleFieldChanged& x) {
-            if (std::string* text = work_rule_text(app.work_rules_form, x.key)) {
+            WorkRulesForm& f = app.edit(app.work_rules_form);
+            if (std::string* text = work_rule_text(f, x.key)) {
                 *text = std::move(x.text);
-                app.work_rules_form.edited.mark(x.key);
+                f.edited.mark(x.key);
             }
             return Task::none();
         },
         [&](SaveWorkRules& x) {
             if (!app.api || !app.duty_board) return Task::none();
             FormReader r;
-            WorkRulesDto rules = work_rules_from_form(app.duty_board->rules, app.work_rules_form, r);
+            const WorkRulesForm& f = app.read(app.work_rules_form);
+            WorkRulesDto rules = work_rules_from_form(app.duty_board->rules, f, r);
             if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
             // Accepted, the rules on the board are those sent: the next body starts from them.
             Confirm confirm = Confirm::patch(duty_board_channel(), [rules](App& a, const Message&) {
@@ -145,19 +149,24 @@ Task update_duties(App& app, Message m) {
                 a.duty_board->rules = rules;
                 return true;
             });
+            // Of the network shown: its answer lands in that network's form and board only.
             return app.start_write(task_save_work_rules(app.api, rules), x.op(), std::move(confirm),
-                                   Within{}.sending(app.work_rules_form.edited.sent()).on_record("work-rules"));
+                                   Within{}
+                                       .form(kWorkRulesForm, app.work_rules_form)
+                                       .sending(f.edited.sent())
+                                       .on_record("work-rules"));
         },
         [&](DutyFormSaved& x) {
             // The form still open on what was saved settles what the save sent.
-            EditedFields* settled = !x.duty                     ? &app.work_rules_form.edited
+            WorkRulesForm* rules = app.get(app.work_rules_form);
+            EditedFields* settled = !x.duty                     ? (rules ? &rules->edited : nullptr)
                                     : app.selected_duty == x.duty ? &app.duty_form_edited
                                                                   : nullptr;
             if (x.result && settled) settle_sent(*settled, m);
             return Task::none();
         },
         [&](NewDutyCodeChanged& x) {
-            app.new_duty_code = std::move(x.text);
+            app.put(app.new_duty_code, std::move(x.text));
             return Task::none();
         },
         [&](CreateDriverDuty& x) {
@@ -166,7 +175,7 @@ Task update_duties(App& app, Message m) {
             if (!regime) return Task::none();
             DutyInput in;
             in.servicePatternId = regime->id;
-            in.code = trimmed_opt_string(app.new_duty_code);
+            in.code = trimmed_opt_string(app.read(app.new_duty_code));
             // The code stays typed until the server took it.
             return app.start_write(task_create_driver_duty(app.api, *app.selected_network, std::move(in)), x.op(),
                                    creating(app, kNewDutyForm).in(Scope::Network));

@@ -319,7 +319,24 @@ Task update_records(App& app, Message m) {
             },
             [&](CreateMissionFromQuote& x) {
                 if (!app.api) return Task::none();
-                return app.start_write(task_create_mission_from_quote(app.api, x.id), x.op());
+                const Quote* listed = app.quotes.find(x.id);
+                Quote quote = listed ? *listed : Quote{};
+                quote.id = x.id;
+                // Accepted, the quote as the server answered it is the base of its next save.
+                Confirm confirm = Confirm::patch(loaded_channels<QuoteDecl>(), [](App& a, const Message& reply) {
+                    const auto* done = reply.get_if<MissionCreated>();
+                    if (!done || !done->result || !a.quotes.find(done->result->id)) return false;
+                    a.quotes.confirm(*done->result);
+                    return true;
+                });
+                return app.start_write(task_create_mission_from_quote(app.api, std::move(quote)), x.op(), std::move(confirm),
+                                       Within{}.on_record(record_key<QuoteDecl>(x.id)));
+            },
+            [&](MissionCreated& x) {
+                // The form showing the quote shows it so, but for what was typed since.
+                if (x.result && app.quote_form.editing_id == x.result->id)
+                    fill_declared<QuoteDecl>(app, x.result->id, FillMode::KeepEdits);
+                return Task::none();
             },
             [&](InvoiceQuote& x) {
                 if (!app.api) return Task::none();
@@ -435,7 +452,16 @@ Task update_records(App& app, Message m) {
             },
             [&](SendInvoiceReminder& x) {
                 if (!app.api) return Task::none();
-                return app.start_write(task_send_invoice_reminder(app.api, x.id), x.op());
+                // The server adds the reminder to the invoice and answers only its PDF: the
+                // invoice's next write waits for the invoices read after it (the reload it starts).
+                return app.start_write(task_send_invoice_reminder(app.api, x.id), x.op(),
+                                       Confirm::after_read({Message::channel_of<InvoicesLoaded>()}),
+                                       Within{}.on_record("invoices:" + x.id.to_string()));
+            },
+            [&](InvoiceReminded& x) {
+                // A refusal was told with the outcome.
+                if (!x.result) return Task::none();
+                return task_export_and_open(std::move(*x.result), app.services.open_external);
             },
             [&](ExportSalesJournal&) {
                 if (!app.api) return Task::none();

@@ -139,7 +139,7 @@ ui::Element tools_row(const app::App& app, const UiPalette& p) {
     r.push(ui::horizontal_space());
     r.push(zoom_buttons(Message{app::BlockBoardZoom{1.25f}}, Message{app::BlockBoardZoom{0.8f}},
                         Message{app::BlockBoardResetView{}}, p));
-    r.push(text_field("Code voiture…", app.new_block_code)
+    r.push(text_field("Code voiture…", app.read(app.new_block_code))
                .size(11)
                .width(108)
                .padding({5, 8, 5, 8})

@@ -77,7 +77,7 @@ ui::Element duties_toolbar(const app::App& app, const UiPalette& p) {
                    ui::space(ui::Fixed(12)),
                    zoom_buttons(Message{app::DutyBoardZoom{1.25f}}, Message{app::DutyBoardZoom{0.8f}},
                                 Message{app::DutyBoardResetView{}}, p),
-                   text_field("Code service…", app.new_duty_code)
+                   text_field("Code service…", app.read(app.new_duty_code))
                        .size(11)
                        .width(120)
                        .padding({5, 8, 5, 8})
@@ -104,7 +104,7 @@ ui::Element rule_field(const char* label, const char* key, const char* placehold
 }
 
 ui::Element work_rules_form(const app::App& app, const UiPalette& p) {
-    const auto& f = app.work_rules_form;
+    const auto& f = app.read(app.work_rules_form);
     const std::optional<Message> save = confirm_press(
         app, app::SaveWorkRules{},
         Message{app::AskConfirm{app::confirm_action(
