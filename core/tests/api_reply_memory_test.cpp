@@ -29,21 +29,31 @@
 
 namespace reply_memory_test {
 
-// Whether this thread's allocations are watched, the largest seen, and the size from which they fail.
+constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+
+// Whether this thread's allocations are watched, the largest seen, the size from which they fail,
+// and the size of an allocation after which the next one fails (once).
 thread_local bool t_watched = false;
 thread_local std::size_t t_largest = 0;
-thread_local std::size_t t_fail_from = static_cast<std::size_t>(-1);
+thread_local std::size_t t_fail_from = kNever;
+thread_local std::size_t t_fail_next_after = kNever;
+thread_local bool t_fail_next = false;
 
-/// Watches this thread's allocations while alive; those of `fail_from` bytes or more throw.
+/// Watches this thread's allocations while alive; those of `fail_from` bytes or more throw, and
+/// so does the first one after an allocation of `fail_next_after` bytes or more.
 struct Watch {
-    explicit Watch(std::size_t fail_from = static_cast<std::size_t>(-1)) {
+    explicit Watch(std::size_t fail_from = kNever, std::size_t fail_next_after = kNever) {
         t_largest = 0;
         t_fail_from = fail_from;
+        t_fail_next_after = fail_next_after;
+        t_fail_next = false;
         t_watched = true;
     }
     ~Watch() {
         t_watched = false;
-        t_fail_from = static_cast<std::size_t>(-1);
+        t_fail_from = kNever;
+        t_fail_next_after = kNever;
+        t_fail_next = false;
     }
     std::size_t largest() const { return t_largest; }
 };
@@ -57,6 +67,12 @@ void* operator new(std::size_t size) {
     if (t_watched) {
         t_largest = std::max(t_largest, size);
         if (size >= t_fail_from) throw std::bad_alloc();
+        if (t_fail_next) {
+            t_fail_next = false;
+            t_fail_next_after = kNever;
+            throw std::bad_alloc();
+        }
+        if (size >= t_fail_next_after) t_fail_next = true;
     }
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
@@ -151,6 +167,34 @@ TEST(ReplyMemory, LongBodiesHeldAtOnceTakeTurns) {
     const ApiResult<Response> got = third.get();
     ASSERT_TRUE(got) << got.error().fmt();
     EXPECT_EQ(got->body, body);
+}
+
+// The turn of a long body cannot be had for want of memory: that request ends with the
+// transport's error, and the turn is not lost. As many such failures as there are turns leave
+// both free: two long bodies held at once each have one.
+TEST(ReplyMemory, ATurnThatCannotBeHadIsNotLost) {
+#ifndef MELVORA_WATCH_ALLOCATIONS
+    GTEST_SKIP() << "allocations are watched without the address sanitizer only";
+#endif
+    FakeServer server;
+    auto client = ApiClient::create(server.url(), quick());
+    server.on("GET", "/api/long", Reply::json(200, R"({"code":")" + std::string(6 * kMiB, 'x') + "\"}"));
+    const auto send = [&] { return client->send(client->authorize(detail::prepare(*client, "GET", "api/long"))); };
+    for (int i = 0; i < 2; ++i) {
+        ApiResult<Response> r = failure(ApiError::unreachable("not sent"));
+        {
+            // The body's room is taken whole once a quarter came; the next allocation is the turn's.
+            Watch watch(kNever, 4 * kMiB);
+            r = send();
+        }
+        ASSERT_TRUE(r) << r.error().fmt();
+        EXPECT_TRUE(r->body_error) << "a long body read without its turn";
+    }
+    const ApiResult<Response> first = send();
+    const ApiResult<Response> second = send();
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->turn) << "a turn lost to a failed allocation";
+    EXPECT_TRUE(second->turn) << "a turn lost to a failed allocation";
 }
 
 }  // namespace
