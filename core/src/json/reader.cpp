@@ -1,5 +1,6 @@
 #include "json/reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -213,7 +214,12 @@ bool Reader::parse_string_view(std::string_view& out, std::string& scratch) {
         }
         if (c == '\\') {
             if (!copied) {
+                // Room for the whole text before anything is copied: its written form is at least
+                // as long, so the scratch never grows and leaves no room behind holding part of it.
+                const char* close = p_;
+                while (close < end_ && *close != '"') close += *close == '\\' ? 2 : 1;
                 scratch.clear();
+                scratch.reserve(static_cast<std::size_t>(std::min(close, end_) - run));
                 copied = true;
             }
             scratch.append(run, p_);
@@ -244,9 +250,10 @@ bool Reader::parse_string(std::string& out) {
         }
     } wipe{scratch};
     if (!parse_string_view(view, scratch)) return false;
-    // Assigned rather than moved from the scratch, whose growth left room: the text holds its size.
-    out.assign(view);
-    if (out.capacity() > out.size()) out.shrink_to_fit();
+    // Made at its size rather than moved from the scratch, whose room may be larger: the text
+    // holds its size, and no room it outgrew (or was shrunk from) is left holding it.
+    std::string exact(view);
+    out.swap(exact);
     return true;
 }
 
