@@ -1,12 +1,13 @@
 // The memory a reply takes while it arrives: room for what came, not for what its head announces,
-// an allocation that fails while the library hands over the body ends that request only, and
-// long bodies held at once take turns.
+// an allocation that fails while the library hands over the body ends that request only, long
+// bodies held at once take turns, and a list longer than the memory holds is the reply's error.
 // The test watches the allocations this thread makes while a request is sent and answered, and
 // can make the large ones fail.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <future>
 #include <new>
@@ -15,6 +16,7 @@
 #include "api/calls.hpp"
 #include "fake_server/fake_server.hpp"
 #include "records/network.hpp"
+#include "records/workshop.hpp"
 
 // The sanitizers replace the allocator themselves: GCC says so with __SANITIZE_ADDRESS__, clang
 // through __has_feature.
@@ -195,6 +197,71 @@ TEST(ReplyMemory, ATurnThatCannotBeHadIsNotLost) {
     ASSERT_TRUE(first && second);
     EXPECT_TRUE(first->turn) << "a turn lost to a failed allocation";
     EXPECT_TRUE(second->turn) << "a turn lost to a failed allocation";
+}
+
+/// A list of `n` empty objects.
+std::string empty_objects(std::size_t n) {
+    std::string out = "[";
+    out.reserve(3 * n + 2);
+    for (std::size_t i = 0; i < n; ++i) out += i ? ",{}" : "{}";
+    return out + "]";
+}
+
+// A list reply of more records than the memory holds (here allocations of 16 MiB and more fail):
+// the reply's error, said in French, and the client serves the next request.
+TEST(ReplyMemory, AListOfMoreRecordsThanTheMemoryHoldsIsTheRepliesError) {
+#ifndef MELVORA_WATCH_ALLOCATIONS
+    GTEST_SKIP() << "allocations are watched without the address sanitizer only";
+#endif
+    FakeServer server;
+    auto client = ApiClient::create(server.url(), quick());
+    server.on("GET", "/api/work-orders", Reply::json(200, empty_objects(200'000)));
+    server.on("GET", "/api/stops", Reply::json(200, R"({"code":"ok"})"));
+    ApiResult<std::vector<WorkOrder>> orders = failure(ApiError::unreachable("not sent"));
+    {
+        Watch watch(16 * kMiB);
+        orders = get_json<std::vector<WorkOrder>>(*client, "api/work-orders");
+    }
+    ASSERT_FALSE(orders);
+    EXPECT_EQ(orders.error().fmt(), "Réponse du serveur trop volumineuse : la mémoire manque pour la lire.");
+    auto next = get_json<MapStopDto>(*client, "api/stops");
+    ASSERT_TRUE(next) << next.error().fmt();
+}
+
+/// A record a megabyte wide: few fit in a list's room.
+struct WideRecord {
+    std::int32_t id = 0;
+    std::array<char, kMiB> pad{};
+
+    static constexpr std::string_view json_name = "WideRecord";
+    template <class S = WideRecord>
+    static constexpr auto json_fields() {
+        return json::Fields{json::field("id", &S::id)};
+    }
+};
+
+// A list of more items than their room holds is refused as it is read, before more room is taken
+// than the room, and said in French; a list as long as the room holds is read.
+TEST(ReplyMemory, AListLongerThanItsRoomIsRefusedBeforeItIsTaken) {
+#ifndef MELVORA_WATCH_ALLOCATIONS
+    GTEST_SKIP() << "allocations are watched without the address sanitizer only";
+#endif
+    constexpr std::size_t most = json::kListRoom / sizeof(WideRecord);
+    FakeServer server;
+    auto client = ApiClient::create(server.url(), quick());
+    server.on("GET", "/api/whole", Reply::json(200, empty_objects(most)));
+    server.on("GET", "/api/longer", Reply::json(200, empty_objects(most + 1)));
+    {
+        const auto whole = get_json<std::vector<WideRecord>>(*client, "api/whole");
+        ASSERT_TRUE(whole) << whole.error().fmt();
+        EXPECT_EQ(whole->size(), most);
+    }
+    Watch watch;
+    const auto longer = get_json<std::vector<WideRecord>>(*client, "api/longer");
+    ASSERT_FALSE(longer);
+    EXPECT_EQ(longer.error().kind, ApiError::BadJson);
+    EXPECT_EQ(longer.error().fmt(), "Réponse JSON invalide : liste trop longue (plus de " + std::to_string(most) + " éléments)");
+    EXPECT_LE(watch.largest(), json::kListRoom);
 }
 
 }  // namespace

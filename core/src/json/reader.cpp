@@ -125,6 +125,13 @@ bool Reader::fail_at(std::size_t offset, std::string message) {
 
 bool Reader::fail(std::string message) { return fail_at(offset(), std::move(message)); }
 
+bool Reader::fail_too_long(std::size_t most) {
+    if (failed_) return false;
+    failed_ = true;
+    error_ = Error{"liste trop longue (plus de " + std::to_string(most) + " éléments)", 0, 0};
+    return false;
+}
+
 bool Reader::fail_peek(std::string message) { return fail_at(offset() + 1, std::move(message)); }
 
 bool Reader::enter() {
