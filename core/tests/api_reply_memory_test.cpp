@@ -1,12 +1,13 @@
 // The memory a reply takes while it arrives: room for what came, not for what its head announces,
-// an allocation that fails while the library hands over the body ends that request only, and
-// long bodies held at once take turns.
+// an allocation that fails while the library hands over the body ends that request only, long
+// bodies held at once take turns, and a list longer than the memory holds is the reply's error.
 // The test watches the allocations this thread makes while a request is sent and answered, and
 // can make the large ones fail.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <future>
 #include <new>
@@ -15,6 +16,7 @@
 #include "api/calls.hpp"
 #include "fake_server/fake_server.hpp"
 #include "records/network.hpp"
+#include "records/workshop.hpp"
 
 // The sanitizers replace the allocator themselves: GCC says so with __SANITIZE_ADDRESS__, clang
 // through __has_feature.
@@ -29,21 +31,31 @@
 
 namespace reply_memory_test {
 
-// Whether this thread's allocations are watched, the largest seen, and the size from which they fail.
+constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+
+// Whether this thread's allocations are watched, the largest seen, the size from which they fail,
+// and the size of an allocation after which the next one fails (once).
 thread_local bool t_watched = false;
 thread_local std::size_t t_largest = 0;
-thread_local std::size_t t_fail_from = static_cast<std::size_t>(-1);
+thread_local std::size_t t_fail_from = kNever;
+thread_local std::size_t t_fail_next_after = kNever;
+thread_local bool t_fail_next = false;
 
-/// Watches this thread's allocations while alive; those of `fail_from` bytes or more throw.
+/// Watches this thread's allocations while alive; those of `fail_from` bytes or more throw, and
+/// so does the first one after an allocation of `fail_next_after` bytes or more.
 struct Watch {
-    explicit Watch(std::size_t fail_from = static_cast<std::size_t>(-1)) {
+    explicit Watch(std::size_t fail_from = kNever, std::size_t fail_next_after = kNever) {
         t_largest = 0;
         t_fail_from = fail_from;
+        t_fail_next_after = fail_next_after;
+        t_fail_next = false;
         t_watched = true;
     }
     ~Watch() {
         t_watched = false;
-        t_fail_from = static_cast<std::size_t>(-1);
+        t_fail_from = kNever;
+        t_fail_next_after = kNever;
+        t_fail_next = false;
     }
     std::size_t largest() const { return t_largest; }
 };
@@ -57,6 +69,12 @@ void* operator new(std::size_t size) {
     if (t_watched) {
         t_largest = std::max(t_largest, size);
         if (size >= t_fail_from) throw std::bad_alloc();
+        if (t_fail_next) {
+            t_fail_next = false;
+            t_fail_next_after = kNever;
+            throw std::bad_alloc();
+        }
+        if (size >= t_fail_next_after) t_fail_next = true;
     }
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
@@ -151,6 +169,99 @@ TEST(ReplyMemory, LongBodiesHeldAtOnceTakeTurns) {
     const ApiResult<Response> got = third.get();
     ASSERT_TRUE(got) << got.error().fmt();
     EXPECT_EQ(got->body, body);
+}
+
+// The turn of a long body cannot be had for want of memory: that request ends with the
+// transport's error, and the turn is not lost. As many such failures as there are turns leave
+// both free: two long bodies held at once each have one.
+TEST(ReplyMemory, ATurnThatCannotBeHadIsNotLost) {
+#ifndef MELVORA_WATCH_ALLOCATIONS
+    GTEST_SKIP() << "allocations are watched without the address sanitizer only";
+#endif
+    FakeServer server;
+    auto client = ApiClient::create(server.url(), quick());
+    server.on("GET", "/api/long", Reply::json(200, R"({"code":")" + std::string(6 * kMiB, 'x') + "\"}"));
+    const auto send = [&] { return client->send(client->authorize(detail::prepare(*client, "GET", "api/long"))); };
+    for (int i = 0; i < 2; ++i) {
+        ApiResult<Response> r = failure(ApiError::unreachable("not sent"));
+        {
+            // The body's room is taken whole once a quarter came; the next allocation is the turn's.
+            Watch watch(kNever, 4 * kMiB);
+            r = send();
+        }
+        ASSERT_TRUE(r) << r.error().fmt();
+        EXPECT_TRUE(r->body_error) << "a long body read without its turn";
+    }
+    const ApiResult<Response> first = send();
+    const ApiResult<Response> second = send();
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->turn) << "a turn lost to a failed allocation";
+    EXPECT_TRUE(second->turn) << "a turn lost to a failed allocation";
+}
+
+/// A list of `n` empty objects.
+std::string empty_objects(std::size_t n) {
+    std::string out = "[";
+    out.reserve(3 * n + 2);
+    for (std::size_t i = 0; i < n; ++i) out += i ? ",{}" : "{}";
+    return out + "]";
+}
+
+// A list reply of more records than the memory holds (here allocations of 16 MiB and more fail):
+// the reply's error, said in French, and the client serves the next request.
+TEST(ReplyMemory, AListOfMoreRecordsThanTheMemoryHoldsIsTheRepliesError) {
+#ifndef MELVORA_WATCH_ALLOCATIONS
+    GTEST_SKIP() << "allocations are watched without the address sanitizer only";
+#endif
+    FakeServer server;
+    auto client = ApiClient::create(server.url(), quick());
+    server.on("GET", "/api/work-orders", Reply::json(200, empty_objects(200'000)));
+    server.on("GET", "/api/stops", Reply::json(200, R"({"code":"ok"})"));
+    ApiResult<std::vector<WorkOrder>> orders = failure(ApiError::unreachable("not sent"));
+    {
+        Watch watch(16 * kMiB);
+        orders = get_json<std::vector<WorkOrder>>(*client, "api/work-orders");
+    }
+    ASSERT_FALSE(orders);
+    EXPECT_EQ(orders.error().fmt(), "Réponse du serveur trop volumineuse : la mémoire manque pour la lire.");
+    auto next = get_json<MapStopDto>(*client, "api/stops");
+    ASSERT_TRUE(next) << next.error().fmt();
+}
+
+/// A record a megabyte wide: few fit in a list's room.
+struct WideRecord {
+    std::int32_t id = 0;
+    std::array<char, kMiB> pad{};
+
+    static constexpr std::string_view json_name = "WideRecord";
+    template <class S = WideRecord>
+    static constexpr auto json_fields() {
+        return json::Fields{json::field("id", &S::id)};
+    }
+};
+
+// A list of more items than their room holds is refused as it is read, before more room is taken
+// than the room, and said in French; a list as long as the room holds is read.
+TEST(ReplyMemory, AListLongerThanItsRoomIsRefusedBeforeItIsTaken) {
+#ifndef MELVORA_WATCH_ALLOCATIONS
+    GTEST_SKIP() << "allocations are watched without the address sanitizer only";
+#endif
+    constexpr std::size_t most = json::kListRoom / sizeof(WideRecord);
+    FakeServer server;
+    auto client = ApiClient::create(server.url(), quick());
+    server.on("GET", "/api/whole", Reply::json(200, empty_objects(most)));
+    server.on("GET", "/api/longer", Reply::json(200, empty_objects(most + 1)));
+    {
+        const auto whole = get_json<std::vector<WideRecord>>(*client, "api/whole");
+        ASSERT_TRUE(whole) << whole.error().fmt();
+        EXPECT_EQ(whole->size(), most);
+    }
+    Watch watch;
+    const auto longer = get_json<std::vector<WideRecord>>(*client, "api/longer");
+    ASSERT_FALSE(longer);
+    EXPECT_EQ(longer.error().kind, ApiError::BadJson);
+    EXPECT_EQ(longer.error().fmt(), "Réponse JSON invalide : liste trop longue (plus de " + std::to_string(most) + " éléments)");
+    EXPECT_LE(watch.largest(), json::kListRoom);
 }
 
 }  // namespace

@@ -5,98 +5,26 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "api/calls.hpp"
 #include "api/endpoints/staff.hpp"
+#include "api/endpoints/user_message_calls.hpp"
 #include "fake_server/fake_server.hpp"
+#include "memory_watch/freed_memory.hpp"
 #include "records/network.hpp"
+#include "records/session.hpp"
 #include "util/secret.hpp"
 
-// The sanitizers replace the allocator themselves: GCC says so with __SANITIZE_ADDRESS__, clang
-// through __has_feature.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MELVORA_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define MELVORA_UNDER_ASAN 1
-#endif
-
-#if defined(__GLIBC__) && !defined(MELVORA_UNDER_ASAN)
-#include <malloc.h>
-#define MELVORA_WATCH_FREED_MEMORY 1
-#endif
-
-namespace secret_copies_test {
-
-// What the watch looks for, whether this thread's frees are watched, and whether they are zeroed.
-thread_local const std::vector<std::string>* t_watched = nullptr;
-thread_local bool t_inside = false;
-thread_local bool t_scrub = false;
-std::atomic<int> g_found{0};
-
-/// Zeroes every block this thread frees while alive (after the watch looked at it): the test's
-/// own copies of the secrets (its reply texts) leave nothing in free memory that a block taken
-/// later, and only partly written, would show to the watch.
-struct Scrub {
-    Scrub() { t_scrub = true; }
-    ~Scrub() { t_scrub = false; }
-};
-
-void look(void* p, std::size_t size) {
-    if (!p || !t_watched || t_inside) return;
-    t_inside = true;
-    for (const std::string& needle : *t_watched)
-        if (size >= needle.size() && memmem(p, size, needle.data(), needle.size())) ++g_found;
-    t_inside = false;
-}
-
-/// Watches this thread's frees for the secrets while alive: for the second half of each, since a
-/// text emptied before it goes keeps all but its first character.
-struct Watch {
-    std::vector<std::string> needles;
-    explicit Watch(const std::vector<std::string>& secrets) {
-        for (const std::string& s : secrets) needles.push_back(s.substr(s.size() / 2));
-        g_found = 0;
-        t_watched = &needles;
-    }
-    explicit Watch(const std::string& secret) {
-        needles.push_back(secret.substr(secret.size() / 2));
-        g_found = 0;
-        t_watched = &needles;
-    }
-    ~Watch() { t_watched = nullptr; }
-    int found() const { return g_found.load(); }
-};
-
-}  // namespace secret_copies_test
-
-#ifdef MELVORA_WATCH_FREED_MEMORY
-void operator delete(void* p) noexcept {
-    if (p) {
-        secret_copies_test::look(p, malloc_usable_size(p));
-        if (secret_copies_test::t_scrub) std::memset(p, 0, malloc_usable_size(p));
-    }
-    std::free(p);
-}
-void operator delete(void* p, std::size_t size) noexcept {
-    secret_copies_test::look(p, size);
-    if (p && secret_copies_test::t_scrub) std::memset(p, 0, malloc_usable_size(p));
-    std::free(p);
-}
-#endif
+MELVORA_WATCH_FREED_MEMORY_OPERATORS
 
 namespace secret_copies_test {
 namespace {
 
 using namespace melvora;
+using melvora::testing::freed_memory::Scrub;
+using melvora::testing::freed_memory::Watch;
 using namespace melvora::api;
 using melvora::testing::FakeServer;
 using melvora::testing::Reply;
@@ -152,8 +80,9 @@ TEST(SecretCopies, TheTokenIsWipedFromEveryBufferGivenBack) {
     EXPECT_EQ(server.requests().at(0).header("Authorization"), "Bearer " + kToken);
 }
 
-// The drivers' temporary passwords: short ones (held inside their record), a long one and one
-// written with an escape, in a reply long enough to grow its buffer several times as it arrives
+// The drivers' temporary passwords: short ones (held inside their record), long ones, of 16 to 29
+// characters (which outgrow a text's own buffer and not twice it) and ones written with escapes
+// (one, or so many that the text grows as it is read), in a reply long enough to grow its buffer several times as it arrives
 // and a list that grows as it is read. Once the caller wiped the passwords it holds, no buffer
 // given back holds one, whether the reply reads or not.
 TEST(SecretCopies, DriversTemporaryPasswordsAreWipedFromEveryBufferGivenBack) {
@@ -162,11 +91,14 @@ TEST(SecretCopies, DriversTemporaryPasswordsAreWipedFromEveryBufferGivenBack) {
 #endif
     Scrub scrub;
     const std::vector<std::string> passwords{"Qz7kP2wXv4", "Hm3tR8yLc6", "Bn5gJ1sDf9", "Wu2eK7pAq3",
-                                             "Lx6cV9nMh2", "Tr4bY8zGk5-long-enough-for-the-heap", "Vx9/mQ4rTz"};
+                                             "Lx6cV9nMh2", "Tr4bY8zGk5-long-enough-for-the-heap", "Vx9/mQ4rTz",
+                                             "Kp8sW3nQz6Lm1Vb4Xr7T", "Jd5sLq8Wn2Rt6Yp9Zs3Fh1Gk4Cv7Bx",
+                                             "Hq2/Wm7nZx4vLp9cRt3", "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/u/"};
     std::string body = "[";
     for (std::size_t i = 0; i < passwords.size(); ++i) {
         std::string written = passwords[i];
-        if (const auto slash = written.find('/'); slash != std::string::npos) written.replace(slash, 1, "\\/");
+        for (auto slash = written.find('/'); slash != std::string::npos; slash = written.find('/', slash + 2))
+            written.replace(slash, 1, "\\/");
         body += R"({"userId":"0f8fad5b-d9cb-469f-a165-70867728950e","driverId":"7c9e6679-7425-40de-944b-e07fc1f90ae7",)"
                 R"("fullName":"Conducteur )" + std::to_string(i) + R"(","username":"c)" + std::to_string(i) +
                 R"(","password":")" + written + R"(","expiresOn":"2026-12-31"},)";
@@ -193,6 +125,84 @@ TEST(SecretCopies, DriversTemporaryPasswordsAreWipedFromEveryBufferGivenBack) {
         EXPECT_EQ(refused.error().kind, ApiError::BadJson);
         EXPECT_EQ(watch.found(), 0) << "a buffer holding a temporary password was given back";
     }
+}
+
+// The session's token as the login reply gives it, of every length: inside a text's own buffer,
+// of 16 to 29 characters, longer, and written with escapes. Once the caller wiped the token it
+// holds, no buffer given back holds it.
+TEST(SecretCopies, LoginTokensOfEveryLengthAreWipedFromEveryBufferGivenBack) {
+#ifndef MELVORA_WATCH_FREED_MEMORY
+    GTEST_SKIP() << "freed memory is watched with the C library of Linux only";
+#endif
+    Scrub scrub;
+    struct Case {
+        std::string token, written;
+    };
+    const std::vector<Case> cases{
+        {"tok-short", "tok-short"},
+        {"tok-3f8b6c1a0d9e8f7", "tok-3f8b6c1a0d9e8f7"},
+        {"tok-9d7a4e3f8b6c1a0d9e8f7a6b5", "tok-9d7a4e3f8b6c1a0d9e8f7a6b5"},
+        {kNext, kNext},
+        {"tok/4e3f8b6c1a0d9e", "tok\\/4e3f8b6c1a0d9e"},
+        {"t/o/k/4/e/3/f/8/b/6/c/1/a/0/d/9/e/8", "t\\/o\\/k\\/4\\/e\\/3\\/f\\/8\\/b\\/6\\/c\\/1\\/a\\/0\\/d\\/9\\/e\\/8"},
+    };
+    FakeServer server;
+    auto client = ApiClient::create(server.url(), quick());
+    for (const Case& c : cases) {
+        server.on("POST", "/api/auth/login",
+                  Reply::json(200, R"({"token":")" + c.written +
+                                       R"(","expiresAt":"2026-03-05T18:00:00Z","user":{"id":"0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b",)"
+                                       R"("username":"marie.durand","displayName":"Marie Durand","role":"Admin","active":true}})"));
+        Watch watch(c.token);
+        auto login = post_empty<LoginResponse>(*client, "api/auth/login");
+        ASSERT_TRUE(login) << login.error().fmt();
+        EXPECT_EQ(login->token, c.token);
+        wipe_secret(login->token);
+        login = failure(ApiError::unreachable("gone"));
+        EXPECT_EQ(watch.found(), 0) << "a buffer holding the token " << c.token << " was given back";
+    }
+}
+
+// Bodies that carry a password: the welcome sheets' accounts (a body that outgrows the writer's
+// first room), a user's new password, a user saved with one. Once the caller wiped the passwords
+// it holds, no buffer given back holds one, whether the server takes the body or not.
+TEST(SecretCopies, BodiesCarryingAPasswordAreWipedFromEveryBufferGivenBack) {
+#ifndef MELVORA_WATCH_FREED_MEMORY
+    GTEST_SKIP() << "freed memory is watched with the C library of Linux only";
+#endif
+    Scrub scrub;
+    const Uuid id = *Uuid::parse("0f8fad5b-d9cb-469f-a165-70867728950e");
+    std::vector<DriverCredentialsDto> accounts;
+    std::vector<std::string> passwords;
+    for (int i = 0; i < 6; ++i) {
+        passwords.push_back("Wx" + std::to_string(i) + "-temporary-password-for-sheets");
+        accounts.push_back({id, id, "Conducteur " + std::to_string(i), "c" + std::to_string(i), passwords.back(), Date{2026, 12, 31}});
+    }
+    const std::string user_password = "Nv4-a-new-password-for-the-user";
+    UserInput user;
+    user.username = "l.roux";
+    user.password = user_password;
+    passwords.push_back(user_password);
+    FakeServer server;
+    auto client = ApiClient::create(server.url(), quick());
+    client->set_token(kToken);
+    const std::string user_path = "/api/users/" + id.to_string();
+    const std::string user_reply = R"({"id":")" + id.to_string() + R"(","username":"l.roux","displayName":"","role":"Operator","active":true})";
+    for (const int status : {200, 500}) {
+        server.on("POST", "/api/driver-accounts/sheets", Reply::json(status, "{}"));
+        server.on("PUT", user_path + "/password", Reply::empty(status == 200 ? 204 : status));
+        server.on("POST", "/api/users", Reply::json(status, user_reply));
+        server.on("PUT", user_path, Reply::json(status, user_reply));
+        Watch watch(passwords);
+        (void)send_json_no_content(*client, "POST", "api/driver-accounts/sheets", accounts);
+        (void)api_set_user_password(*client, id, user_password);
+        (void)api_create_user(*client, user);
+        (void)api_update_user(*client, id, user);
+        EXPECT_EQ(watch.found(), 0) << "a buffer holding a password was given back (status " << status << ")";
+    }
+    ASSERT_EQ(server.requests().size(), 8u);
+    EXPECT_NE(server.requests()[0].body.find(passwords[5]), std::string::npos);
+    EXPECT_NE(server.requests()[1].body.find(user_password), std::string::npos);
 }
 
 }  // namespace

@@ -112,6 +112,35 @@ TEST_F(SettingsStorage, FailedRenameLeavesThePreviousFile) {
     EXPECT_EQ(saved().username, "after");
 }
 
+// Another running copy saves between this copy's write of its temporary file and its rename:
+// each renames its own text, beside the file, and the last rename leaves one whole text.
+namespace two_copies {
+const ClientSettings* other = nullptr;
+std::string renamed;  // what the first copy's temporary held when it was renamed
+fs::path temporary;
+bool rename_after_the_other_saved(const fs::path& from, const fs::path& to) {
+    set_settings_rename_for_tests(nullptr);
+    other->save();
+    std::ifstream in(from, std::ios::binary);
+    renamed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    temporary = from;
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+}  // namespace two_copies
+
+TEST_F(SettingsStorage, TwoCopiesSavingAtOnceEachRenameTheirOwnText) {
+    ClientSettings first, second;
+    first.username = "premier";
+    second.username = "second";
+    two_copies::other = &second;
+    set_settings_rename_for_tests(&two_copies::rename_after_the_other_saved);
+    first.save();
+    EXPECT_EQ(two_copies::renamed, first.to_json()) << "the other copy's save wrote into this one's temporary file";
+    EXPECT_EQ(two_copies::temporary.parent_path(), data());
+    EXPECT_EQ(read(file()), first.to_json());
+    EXPECT_EQ(std::distance(fs::directory_iterator(data()), fs::directory_iterator()), 1);  // no temporary left
+}
+
 TEST_F(SettingsStorage, SaveIntoAFolderThatCannotBeMadeIsIgnored) {
     write(root_ / "share" / "Melvora", "a file where the folder should be");
     ClientSettings s;

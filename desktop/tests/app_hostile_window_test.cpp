@@ -1,8 +1,9 @@
 // The built program against a demo server whose replies are mutated from a seed (huge and
-// negative numbers, very long texts and lists, nulls, dates out of range): logged in through its
-// window, it opens every screen, each drawn within the harness's deadline, the process alive and
-// under 1 GiB, and its log names the numbers it bounded. Error toasts are expected here: replies
-// no reader takes are refused. Then, every list of every reply 50,000 items long, each screen in a
+// negative numbers, very long texts and lists, nulls, dates out of range, a list of work orders
+// longer than any memory holds): logged in through its window, it opens every screen, each drawn
+// within the harness's deadline, the process alive and under 1 GiB, and its log names the numbers
+// it bounded and the refused list in French. Error toasts are expected here: replies no reader
+// takes are refused. Then, every list of every reply 50,000 items long, each screen in a
 // program of its own: under 1 GiB while its data comes, on its first load and on the reload of its
 // lists, and a key answered soon.
 #include <gtest/gtest.h>
@@ -81,6 +82,8 @@ TEST_P(HostileWindow, EveryScreenDrawsAndTheProgramStaysAliveAndSmall) {
     RecordProperty("peak_rss_kib", static_cast<int>(peak));
     const std::string log = s.program().output();
     EXPECT_NE(log.find("WARN  melvora_core: bounded "), std::string::npos) << test::tail({log});
+    EXPECT_NE(log.find("error toast: Réponse JSON invalide : liste trop longue (plus de "), std::string::npos)
+        << test::tail({log});
     s.close_and_expect_exit();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -196,6 +197,26 @@ TEST(WriteOutcomes, EveryWriteReplyReportsOnceWhateverItsContextBecame) {
                     EXPECT_EQ(h.mark() > before, outcome->reload);
                 }
             }
+}
+
+// A write whose job throws (an allocation that failed) still ends: its reply is the error, shown
+// in French, and the next press sends it again.
+TEST(WriteOutcomes, AWriteWhoseJobThrowsEndsWithItsErrorShown) {
+    test::LoggedInHarness h;
+    const TouchesNone op = TouchesNone::of("test.throwing");
+    int sent = 0;
+    const auto start = [&] {
+        return h.app.start_write(write_job("task_throwing", [&sent]() -> Message {
+                                     ++sent;
+                                     throw std::bad_alloc();
+                                 }),
+                                 op);
+    };
+    h.drive(start());
+    EXPECT_FALSE(h.app.writing(op));
+    EXPECT_TRUE(h.toasted(ToastKind::Error, "Opération interrompue : la mémoire manque."));
+    h.drive(start());
+    EXPECT_EQ(sent, 2);
 }
 
 }  // namespace app_write_outcomes

@@ -9,7 +9,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -141,6 +143,22 @@ TEST(ThreadPoolRuntime, DeliversEveryMessageAndWakesTheLoop) {
     for (auto& m : got) sum += *m.get_if<int>();
     EXPECT_EQ(sum, 49 * 50 / 2);
     EXPECT_EQ(wakes.load(), 50);
+}
+
+// A job that throws (an allocation that failed) ends alone: the same worker runs the next job and
+// delivers it, and the program goes on.
+TEST(ThreadPoolRuntime, AJobThatThrowsEndsAloneAndTheWorkerGoesOn) {
+    PoolLimits limits;
+    limits.cpu_threads = 1;
+    limits.network_threads = 1;
+    ThreadPoolRuntime rt(limits);
+    rt.run(Task::perform([]() -> int { throw std::bad_alloc(); }));
+    rt.run(Task::detached([] { throw std::runtime_error("lost"); }));
+    rt.run(Task::perform([] { return 7; }));
+    const std::vector<ui::AnyMessage> got = collect(rt, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(*got[0].get_if<int>(), 7);
+    EXPECT_EQ(rt.thread_count(), 2u);
 }
 
 TEST(Task, JobsWaitInTheNetworkQueueUnlessMarked) {

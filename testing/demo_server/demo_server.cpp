@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <iostream>
@@ -138,8 +139,19 @@ void DemoServer::Impl::handle(const httplib::Request& req, httplib::Response& re
     }
     lock.unlock();
 
-    if (hostile_seed && match && match->kind != Router::Kind::Open && answer.content_type == "application/json")
-        answer.body = hostile_reply(answer.body, *hostile_seed, req.method + " " + req.target, hostile_list_length);
+    const bool hostile = hostile_seed && match && match->kind != Router::Kind::Open && answer.content_type == "application/json";
+    if (const std::uint64_t empty = hostile && answer.status == 200 ? hostile_empty_objects(req.method + " " + req.target, hostile_list_length) : 0) {
+        // Written as it is sent: the list is never held whole.
+        res.status = answer.status;
+        res.set_content_provider(static_cast<std::size_t>(empty_objects_length(empty)), answer.content_type,
+                                 [empty](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     std::string chunk(std::min<std::size_t>(length, std::size_t{1} << 16), '\0');
+                                     write_empty_objects(empty, offset, chunk.data(), chunk.size());
+                                     return sink.write(chunk.data(), chunk.size());
+                                 });
+        return;
+    }
+    if (hostile) answer.body = hostile_reply(answer.body, *hostile_seed, req.method + " " + req.target, hostile_list_length);
     res.status = answer.status;
     if (!answer.content_type.empty()) res.set_content(answer.body, answer.content_type);
 }

@@ -199,6 +199,26 @@ private:
 
 }  // namespace
 
+std::uint64_t hostile_empty_objects(std::string_view request, std::size_t list_length) {
+    if (list_length > 0) return 0;
+    return request.substr(0, request.find('?')) == "GET /api/work-orders" ? 120'000'000 : 0;
+}
+
+void write_empty_objects(std::uint64_t count, std::uint64_t offset, char* out, std::size_t size) {
+    const std::uint64_t last = empty_objects_length(count) - 1;
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint64_t at = offset + i;
+        if (at == 0) {
+            out[i] = '[';
+        } else if (at == last) {
+            out[i] = ']';
+        } else {
+            static constexpr char kItem[] = {'{', '}', ','};
+            out[i] = kItem[(at - 1) % 3];
+        }
+    }
+}
+
 std::string hostile_reply(std::string_view body, std::uint64_t seed, std::string_view request, std::size_t list_length) {
     json::Reader r(body, 1 << 20);
     Value v;

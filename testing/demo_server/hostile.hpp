@@ -1,7 +1,7 @@
 #pragma once
 // Hostile replies: the demo data mutated deterministically, for testing how the client bears
 // data it cannot trust (huge and negative numbers, very long strings and lists, nulls where
-// values were, dates and times out of range).
+// values were, dates and times out of range, a list longer than any memory holds).
 
 #include <cstddef>
 #include <cstdint>
@@ -17,5 +17,15 @@ namespace melvora::demo {
 /// the long texts 300 bytes at most and nothing that a reader refuses.
 std::string hostile_reply(std::string_view body, std::uint64_t seed, std::string_view request,
                           std::size_t list_length = 0);
+
+/// The empty objects of the list that replaces the reply to `request` ("GET /api/work-orders",
+/// whatever the seed, but with a `list_length`): 120 million, about 360 MB, more records than any
+/// memory holds once read. 0 for every other request. The list is written as it is sent
+/// (`write_empty_objects`), never held whole.
+std::uint64_t hostile_empty_objects(std::string_view request, std::size_t list_length = 0);
+/// The length of the list of `count` empty objects: "[{},{},…,{}]".
+inline std::uint64_t empty_objects_length(std::uint64_t count) { return 1 + 3 * count; }
+/// Writes the bytes of that list from `offset` on into `out` (`size` bytes, within its length).
+void write_empty_objects(std::uint64_t count, std::uint64_t offset, char* out, std::size_t size);
 
 }  // namespace melvora::demo

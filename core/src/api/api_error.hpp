@@ -33,6 +33,10 @@ struct ApiError {
     static ApiError unreachable(std::string cause) { return of(Unreachable, std::move(cause)); }
     static ApiError bad_json(std::string cause) { return of(BadJson, std::move(cause)); }
     static ApiError of(Kind kind, std::string message) { return {kind, std::move(message), false, std::nullopt}; }
+    /// A reply larger than the memory holds (an allocation failed while it was read).
+    static ApiError out_of_memory() {
+        return of(Server, "Réponse du serveur trop volumineuse : la mémoire manque pour la lire.");
+    }
     static ApiError session_conflict(std::string message, bool can_takeover,
                                      std::optional<std::string> active_device) {
         return {SessionConflict, std::move(message), can_takeover, std::move(active_device)};

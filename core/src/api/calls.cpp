@@ -1,5 +1,8 @@
 #include "api/calls.hpp"
 
+#include <new>
+#include <stdexcept>
+
 namespace melvora::api {
 namespace detail {
 
@@ -11,9 +14,15 @@ Request prepare(const ApiClient& client, std::string_view method, std::string_vi
 }
 
 ApiResult<Response> send_checked(const ApiClient& client, const Request& req) {
-    auto reply = client.send(req);
-    if (!reply) return failure(std::move(reply).error());
-    return check_response(client, std::move(*reply));
+    try {
+        auto reply = client.send(req);
+        if (!reply) return failure(std::move(reply).error());
+        return check_response(client, std::move(*reply));
+    } catch (const std::bad_alloc&) {
+        return failure(ApiError::out_of_memory());
+    } catch (const std::length_error&) {
+        return failure(ApiError::out_of_memory());
+    }
 }
 
 }  // namespace detail

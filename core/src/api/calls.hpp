@@ -3,7 +3,9 @@
 /// version header, send, status check, then the reply decoded or dropped. Blocking; each
 /// returns its result or one `ApiError`, and nothing is retried.
 
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -22,23 +24,30 @@ namespace melvora::api {
 /// reader of a whole body takes it, `static constexpr bool json_reads_blank_body = true`), through
 /// the record's own reader of a whole body when it has one (`T::from_json(std::string_view)`),
 /// and only JSON whitespace may follow the value. A body that broke off is
-/// `ApiError::Unreachable`, bad JSON `ApiError::BadJson`.
+/// `ApiError::Unreachable`, bad JSON `ApiError::BadJson`, a reply the memory cannot hold
+/// `ApiError::out_of_memory`.
 template <class T>
 [[nodiscard]] ApiResult<T> decode_json(const Response& reply) {
     if (reply.body_error) return failure(ApiError::unreachable(*reply.body_error));
-    auto value = [&] {
-        if constexpr (requires {
-                          { T::from_json(std::string_view{}) } -> std::same_as<json::Result<T>>;
-                      }) {
-            constexpr bool reads_blank = requires { requires T::json_reads_blank_body; };
-            if (!reads_blank && json::is_blank_body(reply.body)) return T::from_json("null");
-            return T::from_json(reply.body);
-        } else {
-            return json::decode<T>(reply.body);
-        }
-    }();
-    if (!value) return failure(ApiError::bad_json(value.error().to_string()));
-    return std::move(*value);
+    try {
+        auto value = [&] {
+            if constexpr (requires {
+                              { T::from_json(std::string_view{}) } -> std::same_as<json::Result<T>>;
+                          }) {
+                constexpr bool reads_blank = requires { requires T::json_reads_blank_body; };
+                if (!reads_blank && json::is_blank_body(reply.body)) return T::from_json("null");
+                return T::from_json(reply.body);
+            } else {
+                return json::decode<T>(reply.body);
+            }
+        }();
+        if (!value) return failure(ApiError::bad_json(value.error().to_string()));
+        return std::move(*value);
+    } catch (const std::bad_alloc&) {
+        return failure(ApiError::out_of_memory());
+    } catch (const std::length_error&) {
+        return failure(ApiError::out_of_memory());
+    }
 }
 
 /// The same for a reply given up: its body is given back to the system as it is read. A reply
@@ -56,9 +65,15 @@ template <class T>
         return decode_json<T>(static_cast<const Response&>(reply));
     } else {
         if (reply.body_error) return failure(ApiError::unreachable(*reply.body_error));
-        auto value = json::decode_owned<T>(std::move(reply.body));
-        if (!value) return failure(ApiError::bad_json(value.error().to_string()));
-        return std::move(*value);
+        try {
+            auto value = json::decode_owned<T>(std::move(reply.body));
+            if (!value) return failure(ApiError::bad_json(value.error().to_string()));
+            return std::move(*value);
+        } catch (const std::bad_alloc&) {
+            return failure(ApiError::out_of_memory());
+        } catch (const std::length_error&) {
+            return failure(ApiError::out_of_memory());
+        }
     }
 }
 
@@ -66,7 +81,7 @@ namespace detail {
 
 /// A request with its method and the URL of the path.
 Request prepare(const ApiClient& client, std::string_view method, std::string_view path);
-/// Sends, then checks the status.
+/// Sends, then checks the status; a reply the memory cannot hold is `ApiError::out_of_memory`.
 ApiResult<Response> send_checked(const ApiClient& client, const Request& req);
 
 /// The record's own body writer when it has one, else its field table.

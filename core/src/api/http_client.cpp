@@ -35,15 +35,30 @@ constexpr std::chrono::seconds kTurnWait{20};
 
 class LongBodyTurns {
 public:
-    /// A turn, or null when none came free in time.
+    /// A turn, or null when none came free in time. Its holder is made before the lock is taken:
+    /// an allocation that fails there (it throws) holds no lock and takes no turn.
     std::shared_ptr<void> take() {
+        auto held = std::make_shared<Held>(*this);
         std::unique_lock lock(mutex_);
         if (!freed_.wait_for(lock, kTurnWait, [&] { return free_ > 0; })) return nullptr;
         --free_;
-        return std::shared_ptr<void>(this, [](void* turns) { static_cast<LongBodyTurns*>(turns)->give_back(); });
+        held->taken = true;
+        return held;
     }
 
 private:
+    /// Gives its turn back when the last copy goes, if it took one.
+    struct Held {
+        explicit Held(LongBodyTurns& t) : turns(t) {}
+        ~Held() {
+            if (taken) turns.give_back();
+        }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        LongBodyTurns& turns;
+        bool taken = false;
+    };
+
     void give_back() {
         {
             std::lock_guard lock(mutex_);

@@ -8,6 +8,10 @@ Header::~Header() {
     if (same_header_name(name, "Authorization")) wipe_secret(value);
 }
 
+Request::~Request() {
+    if (secret_body && body) wipe_secret(*body);
+}
+
 bool same_header_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {

@@ -48,6 +48,15 @@ struct Request {
     /// The reply carries a secret: the buffers its body outgrows as it arrives are wiped. The
     /// caller wipes the body itself once read.
     bool secret_reply = false;
+    /// The body carries a secret (a password): it is wiped when the request goes, whichever copy.
+    bool secret_body = false;
+
+    Request() = default;
+    Request(const Request&) = default;
+    Request(Request&&) noexcept = default;
+    Request& operator=(const Request&) = default;
+    Request& operator=(Request&&) noexcept = default;
+    ~Request();
 
     /// The first header of that name (compared without regard to case).
     const Header* find_header(std::string_view name) const;
@@ -66,28 +75,31 @@ bool is_valid_header_value(std::string_view value);
 [[nodiscard]] Request set_request_header(Request req, std::string_view name, std::string_view value);
 
 /// Sets the record's JSON text as the body, and "application/json" unless a Content-Type is set.
-/// A request that already failed comes back unchanged.
+/// A record holding a secret (`json::holds_secret`) is written by a writer that wipes the room it
+/// outgrows, and the request wipes its body when it goes. A request that already failed comes
+/// back unchanged.
 template <class T>
 [[nodiscard]] Request with_json_body(Request req, const T& record) {
     if (req.failure) return req;
-    json::Writer w;
+    json::Writer w = json::holds_secret<T> ? json::Writer::holding_secret() : json::Writer();
     json::Codec<T>::write(w, record);
     if (!req.find_header("Content-Type")) req.headers.push_back({"Content-Type", "application/json"});
     req.body = w.take();
+    req.secret_body = req.secret_body || json::holds_secret<T>;
     return req;
 }
 
-/// `with_json_body` for a record holding a secret: written into one buffer with room for
-/// `longest` characters (the record's longest escaped form), so that no growth of the buffer
-/// leaves part of the secret in freed memory. The caller wipes the body once sent.
+/// `with_json_body` for a record holding a secret, written into one buffer with room for
+/// `longest` characters (the record's longest escaped form) made first.
 template <class T>
 [[nodiscard]] Request with_secret_json_body(Request req, const T& record, std::size_t longest) {
     if (req.failure) return req;
-    json::Writer w;
+    json::Writer w = json::Writer::holding_secret();
     w.reserve(longest);
     json::Codec<T>::write(w, record);
     if (!req.find_header("Content-Type")) req.headers.push_back({"Content-Type", "application/json"});
     req.body = w.take();
+    req.secret_body = true;
     return req;
 }
 

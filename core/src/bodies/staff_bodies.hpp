@@ -11,6 +11,7 @@
 #include "json/codec.hpp"
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
+#include "util/secret.hpp"
 
 namespace melvora {
 
@@ -46,6 +47,10 @@ struct UserInput {
         };
     }
     [[nodiscard]] static api::Request to_json(api::Request req, const UserInput& body);
+    /// The password is a secret: the body written from it is wiped when its request goes.
+    void wipe_secrets() {
+        if (password) wipe_secret(*password);
+    }
     friend bool operator==(const UserInput&, const UserInput&) = default;
 };
 

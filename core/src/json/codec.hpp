@@ -279,6 +279,17 @@ bool read_array(Reader& r, F&& element) {
     return r.end_array();
 }
 
+/// The room a list's items may take: a list of more items than fit in it (their own bytes, what
+/// they hold elsewhere aside) fails its read before it takes more, so that a reply of more items
+/// than the memory holds is refused as it is read.
+inline constexpr std::size_t kListRoom = std::size_t{128} << 20;
+
+/// The most items of type T a list holds.
+template <class T>
+constexpr std::size_t most_listed() {
+    return std::max<std::size_t>(1, kListRoom / sizeof(T));
+}
+
 template <class T>
 struct Codec<std::vector<T>> {
     static bool read(Reader& r, std::vector<T>& out) {
@@ -286,6 +297,7 @@ struct Codec<std::vector<T>> {
         out.clear();
         const bool read = read_array(r, [&](Reader& rr) {
             rr.give_back_read();
+            if (!room_for_one(rr, out)) return false;
             if constexpr (std::is_same_v<T, bool>) {
                 bool b = false;
                 if (!Codec<bool>::read(rr, b)) return false;
@@ -309,11 +321,22 @@ struct Codec<std::vector<T>> {
         wipe_held_secrets(v);
         v.swap(moved);
     }
+    /// Room for one more item, growing by doubling up to the most the list holds; false (the
+    /// read's failure) past it.
+    static bool room_for_one(Reader& r, std::vector<T>& v) {
+        constexpr std::size_t most = most_listed<T>();
+        if (v.size() < v.capacity()) return true;
+        if (v.size() >= most) return r.fail_too_long(most);
+        v.reserve(std::min(most, std::max<std::size_t>(4, 2 * v.size())));
+        return true;
+    }
     static bool read_secrets(Reader& r, std::vector<T>& out) {
         wipe_held_secrets(out);
         out.clear();
         const bool read = read_array(r, [&](Reader& rr) {
-            if (out.size() == out.capacity()) move_to_room(out, std::max<std::size_t>(4, 2 * out.size()));
+            if (out.size() >= most_listed<T>()) return rr.fail_too_long(most_listed<T>());
+            if (out.size() == out.capacity())
+                move_to_room(out, std::min(most_listed<T>(), std::max<std::size_t>(4, 2 * out.size())));
             out.emplace_back();
             return Codec<T>::read(rr, out.back());
         });

@@ -1,5 +1,6 @@
 #include "json/reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -124,6 +125,13 @@ bool Reader::fail_at(std::size_t offset, std::string message) {
 
 bool Reader::fail(std::string message) { return fail_at(offset(), std::move(message)); }
 
+bool Reader::fail_too_long(std::size_t most) {
+    if (failed_) return false;
+    failed_ = true;
+    error_ = Error{"liste trop longue (plus de " + std::to_string(most) + " éléments)", 0, 0};
+    return false;
+}
+
 bool Reader::fail_peek(std::string message) { return fail_at(offset() + 1, std::move(message)); }
 
 bool Reader::enter() {
@@ -213,7 +221,12 @@ bool Reader::parse_string_view(std::string_view& out, std::string& scratch) {
         }
         if (c == '\\') {
             if (!copied) {
+                // Room for the whole text before anything is copied: its written form is at least
+                // as long, so the scratch never grows and leaves no room behind holding part of it.
+                const char* close = p_;
+                while (close < end_ && *close != '"') close += *close == '\\' ? 2 : 1;
                 scratch.clear();
+                scratch.reserve(static_cast<std::size_t>(std::min(close, end_) - run));
                 copied = true;
             }
             scratch.append(run, p_);
@@ -244,9 +257,10 @@ bool Reader::parse_string(std::string& out) {
         }
     } wipe{scratch};
     if (!parse_string_view(view, scratch)) return false;
-    // Assigned rather than moved from the scratch, whose growth left room: the text holds its size.
-    out.assign(view);
-    if (out.capacity() > out.size()) out.shrink_to_fit();
+    // Made at its size rather than moved from the scratch, whose room may be larger: the text
+    // holds its size, and no room it outgrew (or was shrunk from) is left holding it.
+    std::string exact(view);
+    out.swap(exact);
     return true;
 }
 

@@ -56,6 +56,9 @@ public:
     /// Records a failure placed after the next byte (the offending character).
     bool fail_peek(std::string message);
     bool fail_at(std::size_t offset, std::string message);
+    /// Records the failure of a list longer than the `most` items it may hold; the text says it
+    /// without a place (the French the user reads).
+    bool fail_too_long(std::size_t most);
     const Error& error() const { return error_; }
     Error take_error() { return std::move(error_); }
 

@@ -1,9 +1,11 @@
 #include "json/writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "json/number_format.hpp"
+#include "util/secret.hpp"
 
 namespace melvora::json {
 
@@ -40,6 +42,24 @@ void write_json_date(const std::optional<Date>& date, std::string& out) {
 
 Writer::Writer(bool pretty) : pretty_(pretty) { out_.reserve(128); }
 
+Writer Writer::holding_secret() {
+    Writer w;
+    w.secret_ = true;
+    return w;
+}
+
+void Writer::room(std::size_t n) {
+    if (!secret_) return;
+    // A comma, a line break and the indentation may come before the value.
+    const std::size_t needed = out_.size() + n + 2 * has_items_.size() + 2;
+    if (needed <= out_.capacity()) return;
+    std::string grown;
+    grown.reserve(std::max(needed, 2 * out_.capacity()));
+    grown.append(out_);
+    wipe_secret(out_);
+    out_.swap(grown);
+}
+
 void Writer::before_value() {
     if (after_key_) {
         after_key_ = false;
@@ -55,12 +75,14 @@ void Writer::before_value() {
 }
 
 void Writer::begin_object() {
+    room(1);
     before_value();
     out_.push_back('{');
     has_items_.push_back(false);
 }
 
 void Writer::close(char bracket) {
+    room(1);
     bool had = has_items_.back();
     has_items_.pop_back();
     if (pretty_ && had) {
@@ -73,6 +95,7 @@ void Writer::close(char bracket) {
 void Writer::end_object() { close('}'); }
 
 void Writer::begin_array() {
+    room(1);
     before_value();
     out_.push_back('[');
     has_items_.push_back(false);
@@ -81,6 +104,7 @@ void Writer::begin_array() {
 void Writer::end_array() { close(']'); }
 
 void Writer::key(std::string_view k) {
+    room(6 * k.size() + 4);
     before_value();
     out_.push_back('"');
     escape_string(out_, k);
@@ -89,16 +113,19 @@ void Writer::key(std::string_view k) {
 }
 
 void Writer::null() {
+    room(4);
     before_value();
     out_.append("null");
 }
 
 void Writer::boolean(bool b) {
+    room(5);
     before_value();
     out_.append(b ? "true" : "false");
 }
 
 void Writer::integer(std::int64_t v) {
+    room(24);
     before_value();
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -106,6 +133,7 @@ void Writer::integer(std::int64_t v) {
 }
 
 void Writer::unsigned_integer(std::uint64_t v) {
+    room(24);
     before_value();
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -113,6 +141,7 @@ void Writer::unsigned_integer(std::uint64_t v) {
 }
 
 void Writer::number(double v) {
+    room(32);
     before_value();
     if (!std::isfinite(v)) {
         out_.append("null");
@@ -122,6 +151,7 @@ void Writer::number(double v) {
 }
 
 void Writer::number(float v) {
+    room(32);
     before_value();
     if (!std::isfinite(v)) {
         out_.append("null");
@@ -131,6 +161,7 @@ void Writer::number(float v) {
 }
 
 void Writer::string(std::string_view s) {
+    room(6 * s.size() + 2);
     before_value();
     out_.push_back('"');
     escape_string(out_, s);
@@ -138,6 +169,7 @@ void Writer::string(std::string_view s) {
 }
 
 void Writer::uuid(const Uuid& id) {
+    room(38);
     before_value();
     char buf[36];
     format_uuid(id, buf);
@@ -147,11 +179,13 @@ void Writer::uuid(const Uuid& id) {
 }
 
 void Writer::date(const Date& d) {
+    room(32);
     before_value();
     write_json_date(d, out_);
 }
 
 void Writer::raw(std::string_view json) {
+    room(json.size());
     before_value();
     out_.append(json);
 }

@@ -16,6 +16,8 @@ class Writer {
 public:
     /// `pretty` writes two-space indented text with ": " after keys.
     explicit Writer(bool pretty = false);
+    /// A compact writer for a text holding a secret: the room it outgrows is wiped before it goes.
+    [[nodiscard]] static Writer holding_secret();
 
     void begin_object();
     void end_object();
@@ -46,9 +48,13 @@ public:
 private:
     void before_value();
     void close(char bracket);
+    /// For a secret text: room for `n` more characters (and what comes before a value), the room
+    /// left wiped when the text moves.
+    void room(std::size_t n);
 
     std::string out_;
     bool pretty_;
+    bool secret_ = false;
     // Per open container: whether an element has been written yet.
     std::vector<bool> has_items_;
     bool after_key_ = false;

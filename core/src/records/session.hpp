@@ -13,6 +13,7 @@
 #include "records/staff.hpp"
 #include "settings/server_control.hpp"
 #include "util/dates.hpp"
+#include "util/secret.hpp"
 
 namespace melvora {
 
@@ -39,6 +40,9 @@ struct LoginResponse {
         };
     }
     [[nodiscard]] static json::Result<LoginResponse> from_json(json::Reader& r);
+    /// The session's token is a secret: its reply is wiped once read, and so is every copy the
+    /// reading leaves.
+    void wipe_secrets() { wipe_secret(token); }
     friend bool operator==(const LoginResponse&, const LoginResponse&) = default;
 };
 

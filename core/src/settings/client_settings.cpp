@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -132,6 +136,27 @@ bool system_rename(const fs::path& from, const fs::path& to) {
 
 SettingsRenameFn g_rename = &system_rename;
 
+/// A name of this save's own beside the file: another running copy saving at once writes another
+/// file, never into this one.
+std::string temporary_suffix() {
+#ifdef _WIN32
+    const unsigned long pid = GetCurrentProcessId();
+#else
+    const long pid = static_cast<long>(::getpid());
+#endif
+    std::uint64_t draw = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    try {
+        std::random_device random;
+        draw ^= (std::uint64_t{random()} << 32) ^ random();
+    } catch (const std::exception&) {
+        // No source of randomness: the clock alone, with the process id.
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, ".tmp-%lu-%016llx", static_cast<unsigned long>(pid),
+                  static_cast<unsigned long long>(draw));
+    return text;
+}
+
 }  // namespace
 
 void set_settings_rename_for_tests(SettingsRenameFn fn) { g_rename = fn ? fn : &system_rename; }
@@ -168,7 +193,7 @@ void ClientSettings::save() const {
     fs::create_directories(path.parent_path(), ec);
     std::string text = to_json();
     fs::path temp = path;
-    temp += ".tmp";
+    temp += temporary_suffix();
     if (!write_file(temp, text) || !g_rename(temp, path)) fs::remove(temp, ec);
 }
 

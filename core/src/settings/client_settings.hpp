@@ -101,7 +101,8 @@ struct ClientSettings {
     /// The file's text: two-space indented, keys in declaration order, no final line break.
     /// A non-finite float is written as its key's default.
     std::string to_json() const;
-    /// Writes the file whole (temporary file, then rename); failures are ignored.
+    /// Writes the file whole (a temporary file of its own beside it, named by the process id and a
+    /// random number, then renamed); failures are ignored.
     void save() const;
     /// The settings to start with; never fails, saves when the file was missing or unreadable,
     /// when an identity was created or when the retired server address was replaced.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -103,6 +104,28 @@ TEST(DemoHostile, AListLengthStretchesEveryOutermostList) {
         }
         EXPECT_LE(inner, 3u) << "seed " << seed;
         EXPECT_LE(longest, 300u + 40) << "seed " << seed;
+    }
+}
+
+// The work orders' reply is a list of empty objects longer than any memory holds once read, but
+// for the long lists' run; written piece by piece as it is sent, it is the same list.
+TEST(DemoHostile, TheWorkOrdersAreAListOfEmptyObjectsLongerThanAnyMemoryHolds) {
+    EXPECT_EQ(demo::hostile_empty_objects("GET /api/work-orders"), 120'000'000u);
+    EXPECT_EQ(demo::hostile_empty_objects("GET /api/work-orders?vehicle=1"), 120'000'000u);
+    EXPECT_EQ(demo::hostile_empty_objects("GET /api/work-orders", 50000), 0u);
+    EXPECT_EQ(demo::hostile_empty_objects("GET /api/vehicles"), 0u);
+    EXPECT_EQ(demo::hostile_empty_objects("POST /api/work-orders"), 0u);
+    for (const std::uint64_t count : {1u, 2u, 1000u}) {
+        const std::uint64_t length = demo::empty_objects_length(count);
+        std::string whole(length, ' '), pieces(length, ' ');
+        demo::write_empty_objects(count, 0, whole.data(), whole.size());
+        for (std::uint64_t at = 0; at < length; at += 7)
+            demo::write_empty_objects(count, at, pieces.data() + at, std::min<std::uint64_t>(7, length - at));
+        EXPECT_EQ(pieces, whole);
+        const auto list = json::decode<Value>(whole);
+        ASSERT_TRUE(list) << list.error().to_string();
+        ASSERT_TRUE(list->get_if<Value::Array>());
+        EXPECT_EQ(list->get_if<Value::Array>()->size(), count);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "records/staff.hpp"
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
+#include "util/secret.hpp"
 
 namespace melvora {
 
@@ -39,7 +40,7 @@ struct DriverMessageInput {
     friend bool operator==(const DriverMessageInput&, const DriverMessageInput&) = default;
 };
 
-/// The body of a password change: {"password":"…"}.
+/// The body of a password change: {"password":"…"}; its copy of the password is wiped when it goes.
 struct PasswordBody {
     std::string password;
 
@@ -48,6 +49,8 @@ struct PasswordBody {
     static constexpr auto json_fields() {
         return json::Fields{json::field("password", &S::password)};
     }
+    void wipe_secrets() { wipe_secret(password); }
+    ~PasswordBody() { wipe_secrets(); }
 };
 
 }  // namespace melvora

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "util/log.hpp"
+
 namespace melvora::app {
 namespace {
 
@@ -97,10 +99,20 @@ struct ThreadPoolRuntime::Shared {
             lock.unlock();
 
             std::optional<ui::AnyMessage> message;
-            if (job.job) {
-                message.emplace(job.job());
-            } else if (job.detached) {
-                job.detached();
+            // A job that throws (an allocation that failed) ends alone: the worker and the
+            // program go on. Jobs made by `job()` turn what they throw into their reply.
+            try {
+                if (job.job) {
+                    message.emplace(job.job());
+                } else if (job.detached) {
+                    job.detached();
+                }
+            } catch (const std::exception& e) {
+                message.reset();
+                log(LogLevel::Error, "melvora_desktop", std::string("a job ended on an exception: ") + e.what());
+            } catch (...) {
+                message.reset();
+                log(LogLevel::Error, "melvora_desktop", "a job ended on an exception");
             }
             job.job = nullptr;
             job.detached = nullptr;

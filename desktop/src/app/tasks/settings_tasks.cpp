@@ -30,6 +30,10 @@ struct PasswordChange {
             json::field("newPassword", &S::newPassword),
         };
     }
+    void wipe_secrets() {
+        wipe_secret(currentPassword);
+        wipe_secret(newPassword);
+    }
 };
 
 /// The drivers a creation or a reset is for; none means every active driver without an account.
@@ -46,6 +50,7 @@ struct WelcomeSheetsInput {
 
     static constexpr std::string_view json_name = "WelcomeSheetsInput";
     static constexpr auto json_fields() { return json::Fields{json::field("accounts", &WelcomeSheetsInput::accounts)}; }
+    void wipe_secrets() { json::wipe_held_secrets(accounts); }
 };
 
 WriteJob issue_driver_accounts(std::string name, Client c, std::string path, DriverIdsInput body) {
@@ -70,10 +75,8 @@ WriteJob task_change_password(Client c, std::string current, std::string next) {
     return write_job("task_change_password", [c = std::move(c), body = std::move(body)]() mutable -> Message {
         api::Request req =
             c->authorize(api::detail::with_body(api::detail::prepare(*c, "POST", "api/auth/password"), body));
-        wipe_secret(body.currentPassword);
-        wipe_secret(body.newPassword);
+        body.wipe_secrets();
         auto reply = api::detail::send_checked(*c, req);
-        if (req.body) wipe_secret(*req.body);
         if (!reply) return TaskDone{failure(std::move(reply).error())};
         return TaskDone{std::string("Mot de passe mis à jour")};
     });
@@ -101,9 +104,8 @@ WriteJob task_driver_welcome_sheets(Client c, std::vector<DriverCredentialsDto> 
     return write_job("task_driver_welcome_sheets", [c = std::move(c), body = std::move(body)]() mutable -> Message {
         api::Request req = c->authorize(
             api::detail::with_body(api::detail::prepare(*c, "POST", "api/driver-accounts/sheets"), body));
-        for (DriverCredentialsDto& a : body.accounts) wipe_secret(a.password);
+        body.wipe_secrets();
         auto reply = api::detail::send_checked(*c, req);
-        if (req.body) wipe_secret(*req.body);
         if (!reply) return WelcomeSheetsDownloaded{failure(std::move(reply).error())};
         if (reply->body_error) return WelcomeSheetsDownloaded{failure(api::ApiError::unreachable(*reply->body_error))};
         return WelcomeSheetsDownloaded{DownloadedFile{

@@ -1,6 +1,7 @@
 #pragma once
 /// Named jobs: every job the update step starts carries a name, which tests read back.
 
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,11 +28,22 @@ private:
     TaskLog* previous_ = nullptr;
 };
 
-/// A job named `name` whose function returns one `Message`.
+/// The message of a job whose function threw (an allocation that failed, say): a `TaskDone`
+/// holding the French error the update step shows, so that the reply still comes and ends what
+/// waited for it.
+[[nodiscard]] Message job_failed(const std::exception_ptr& thrown);
+
+/// A job named `name` whose function returns one `Message`; what it throws is its reply's error.
 template <class F>
 [[nodiscard]] Task job(std::string name, F f) {
     TaskLog::record(name);
-    return Task::perform([f = std::move(f)]() mutable -> Message { return f(); });
+    return Task::perform([f = std::move(f)]() mutable -> Message {
+        try {
+            return f();
+        } catch (...) {
+            return job_failed(std::current_exception());
+        }
+    });
 }
 
 /// A job named `name` that writes on the server: only `App::start_write` starts it, with its key.
