@@ -28,5 +28,7 @@ foreach(folder ${MELVORA_VIEW_FOLDERS})
   endif()
 endforeach()
 
-# The test over every confirming write walks every screen: beside the records' tests, on the demo server.
-target_sources(melvora_records_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/confirming_writes_test.cpp)
+# The tests over every confirming write walk every screen: beside the records' tests, on the demo
+# server (their fixture in confirming_writes.hpp, its code and the cases in confirming_writes*.cpp).
+file(GLOB MELVORA_CONFIRMING_WRITES_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/confirming_writes*.cpp)
+target_sources(melvora_records_tests PRIVATE ${MELVORA_CONFIRMING_WRITES_SOURCES})

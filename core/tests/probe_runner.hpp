@@ -23,7 +23,9 @@ inline Run run_probe(const std::string& args, const std::string& input) {
     std::string path = ::testing::TempDir() + "probe_" + test->name() + "_" + std::to_string(getpid()) + "_" +
                        std::to_string(++calls) + ".json";
     std::ofstream(path, std::ios::binary) << input;
-    std::string cmd = std::string(MELVORA_PROBE) + " " + args + " < " + path + " 2>&1";
+    // Appended piece by piece: g++ 12 at -O2 takes `std::string(literal) + ...` for an overflow.
+    std::string cmd = MELVORA_PROBE;
+    cmd.append(" ").append(args).append(" < ").append(path).append(" 2>&1");
     Run run;
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return run;

@@ -45,14 +45,31 @@ enum class MessageGroup : std::uint8_t {
 namespace detail {
 template <class T, class V>
 struct is_alternative : std::false_type {};
+// A group's structs as the bases of one class, each with its place: a struct is found in its group,
+// and its place read, by the base it converts to. Comparing it with each struct of each group
+// instead costs a file that names the hundreds of structs a comparison of every pair of them
+// (gigabytes: each `std::is_same_v` of two types is an instantiation of its own).
+template <std::size_t I, class T>
+struct placed {};
+template <class Places, class... Ts>
+struct places;
+template <std::size_t... Is, class... Ts>
+struct places<std::index_sequence<Is...>, Ts...> : placed<Is, Ts>... {};
+template <class... Ts>
+using places_of = places<std::index_sequence_for<Ts...>, Ts...>;
+
+template <class T, std::size_t I>
+constexpr std::size_t place(const placed<I, T>*) {
+    return I;
+}
+
 template <class T, class... Ts>
-struct is_alternative<T, std::variant<Ts...>> : std::disjunction<std::is_same<T, Ts>...> {};
+struct is_alternative<T, std::variant<Ts...>>
+    : std::bool_constant<requires { place<T>(static_cast<const places_of<Ts...>*>(nullptr)); }> {};
 
 template <class T, class... Ts>
 constexpr std::size_t index_in(const std::variant<Ts...>*) {
-    std::size_t i = 0;
-    (void)((std::is_same_v<T, Ts> ? true : (++i, false)) || ...);
-    return i;
+    return place<T>(static_cast<const places_of<Ts...>*>(nullptr));
 }
 }  // namespace detail
 

@@ -1,0 +1,119 @@
+#pragma once
+// What the tests of the confirming writes share: the confirming requests each screen sends, found
+// on copies of clients logged in on the demo server, and the checks each of them goes through.
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/message/message.hpp"
+#include "app/runtime/reply_context.hpp"
+#include "app/runtime/runtime.hpp"
+#include "app/state/app.hpp"
+#include "sequence_rig.hpp"
+
+namespace melvora::app {
+// Named, not anonymous: the unity build puts these files beside others with helpers of the same names.
+namespace confirming_writes {
+
+/// A request whose write confirms a record: its type and its operation key.
+struct Confirming {
+    std::string type;
+    std::string key;
+};
+
+/// The message's struct, by name.
+std::string name_of(const Message& m);
+/// What `m` confirms when it is a request whose write confirms a record.
+std::optional<Confirming> confirming(const Message& m);
+/// Every request that can be built without a payload, built so.
+std::vector<Message> payload_free_requests();
+
+/// A copy of a client: its tasks run at once, their replies wait in `pending`.
+struct Client {
+    App app;
+    InlineRuntime runtime;
+    std::vector<Message> pending;
+
+    explicit Client(const App& a) : app(a) {}
+    Client(const Client& o) : app(o.app), pending(o.pending) {}
+
+    /// Runs `t`; its replies wait. How many of them end a write: the writes sent.
+    std::size_t hold(Task t) {
+        runtime.run(std::move(t));
+        std::size_t writes = 0;
+        for (auto& any : runtime.take_finished()) {
+            Message m = any.take<Message>();
+            if (m.context() && m.context()->write) ++writes;
+            pending.push_back(std::move(m));
+        }
+        return writes;
+    }
+    std::size_t ask(const Message& m) { return hold(app.update(Message(m))); }
+    std::size_t deliver(std::size_t i) {
+        Message m = std::move(pending[i]);
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+        return hold(app.update(std::move(m)));
+    }
+    std::size_t deliver_all() {
+        std::size_t writes = 0;
+        for (int guard = 0; guard < 500 && !pending.empty(); ++guard) writes += deliver(0);
+        return writes;
+    }
+    /// The waiting reply that ends a write.
+    std::optional<std::size_t> write_reply() const {
+        for (std::size_t i = 0; i < pending.size(); ++i)
+            if (pending[i].context() && pending[i].context()->write) return i;
+        return std::nullopt;
+    }
+};
+
+/// A confirming request found on a screen, with the client it was found on and how.
+struct Case {
+    Message request;
+    Confirming what;
+    std::string button;
+    std::shared_ptr<const App> client;
+};
+
+std::string describe(Screen s, const Case& c);
+
+/// The screens' clients, logged in on the demo server with their loads answered.
+struct Screens {
+    test::SequenceRig rig{test::sequence_server(), Screen::ControlStation};
+    std::map<Screen, std::shared_ptr<const App>> clients;
+
+    Screens() {
+        for (Screen s : all_screens()) {
+            rig.h.send(Navigate{s});
+            clients[s] = std::make_shared<const App>(rig.h.app);
+        }
+    }
+};
+
+/// The confirming requests of a screen: what its view sends, and again once each other thing it
+/// sends (a row selected, a tab opened) has been applied; one case per message type and key.
+std::vector<Case> harvest(Screen screen, const std::shared_ptr<const App>& base);
+
+/// The confirming requests built without a payload that no view sent, each a case on the screen
+/// whose reload reads what its acceptance confirms.
+std::vector<std::pair<Screen, Case>> payload_free(const std::map<Screen, std::shared_ptr<const App>>& clients,
+                                                  const std::set<std::string>& from_views);
+
+/// What became of a case that did not reach its checks.
+struct Notes {
+    std::vector<std::string> no_write, refused;
+};
+
+/// The checks of one case: the write names its record, a second ask sends nothing while it is out
+/// and at most once after, and its acceptance is the base at once (or the record's next write
+/// waits for a read started after it).
+void run_case(Screen screen, const Case& c, Notes& notes, std::set<Screen>& writing);
+
+}  // namespace confirming_writes
+}  // namespace melvora::app
