@@ -309,5 +309,56 @@ TEST(DayPlanningWindow, ADriverSavedWithTheReloadHeldStaysThroughANoteSaved) {
     s.close_and_expect_exit();
 }
 
+// A service dragged onto another driver with its save held at the server, the next day shown
+// (Ctrl+Right), the save released: the first day's service has the new driver, and nothing is
+// sent for the second day.
+TEST(DayPlanningWindow, ADragHeldOverADayChangeMovesTheFirstDaysServiceOnly) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    for (const char* theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        test::SessionOptions options;
+        ClientSettings seeded;
+        seeded.theme = theme;
+        options.settings = seeded;
+        test::WindowSession s(std::string("day-drag-held-") + theme, options);
+        ASSERT_NO_FATAL_FAILURE(s.start());
+        ASSERT_TRUE(s.resize({1580, 900}));
+        const App& app = s.app();
+        ASSERT_TRUE(s.navigate(Screen::DayPlanning));
+        ASSERT_TRUE(app.day_plan) << "the demo has no day plan";
+        const Date first_day = *app.selected_date;
+        const std::string plan = "/api/planning/" + first_day.to_string();
+        const test::Checker check(s.server().url());
+        const auto board = test::largest_canvas(s.page());
+        ASSERT_TRUE(board) << "no board";
+        const auto move = pick_move(app, board->bounds);
+        ASSERT_TRUE(move) << "no service to drag on the visible board";
+        const std::string put = plan + "/segments/" + move->segment.to_string();
+        s.server().hold_path(put);
+        ASSERT_TRUE(s.drag(move->from, move->to, {PlanningItemDropped{move->to_driver, move->segment}}));
+        ASSERT_TRUE(test::wait_until("the drag's save held", [&] { return s.server().held() >= 1; }));
+        ASSERT_TRUE(s.key("ctrl+Right", NextDay{}));
+        ASSERT_TRUE(s.settle());
+        ASSERT_NE(*app.selected_date, first_day);
+        const std::size_t before = s.server().accepted_changes().size();
+        s.server().release();
+        ASSERT_TRUE(s.wait_for_answers());
+        ASSERT_TRUE(s.settle());
+        s.shot(std::string("next-day-") + theme);
+        const std::optional<DayPlanDto> held = check.get<DayPlanDto>(plan.substr(1));
+        ASSERT_TRUE(held);
+        const CirculationDto* c = find_circulation(*held, move->segment);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->driverId, std::optional<Uuid>(move->to_driver)) << "the first day's service did not move";
+        const auto all = s.server().accepted_changes();
+        const std::string second = "/api/planning/" + app.selected_date->to_string();
+        for (std::size_t i = before; i < all.size(); ++i)
+            EXPECT_EQ(all[i].find(second), std::string::npos) << "sent for the second day: " << all[i];
+        s.expect_clean("the drag over a day change");
+        EXPECT_EQ(s.server().unknown_route_count(), 0u);
+        s.close_and_expect_exit();
+    }
+}
+
 }  // namespace
 }  // namespace melvora::app

@@ -296,6 +296,24 @@ TEST(GraphUndo, ASecondDragOfATripWhoseShiftIsOutSaysWhy) {
     EXPECT_EQ(shifts[2].body, R"({"tripIds":[")" + update_id(2).to_string() + R"("],"seconds":300})");
 }
 
+// A drag out on one line, another line shown, Ctrl+Z: the drag is that line's, so Ctrl+Z acts on
+// the line shown at once (here: nothing to undo, said) instead of waiting for an answer that lands
+// on the other line.
+TEST(GraphUndo, CtrlZOnAnotherLineWhileADragIsOutActsOnTheLineShown) {
+    GraphHarness h;
+    Task drag = h.app.update(DragGraphTrip{update_id(2), -600});
+    ASSERT_FALSE(drag.is_none());
+    TimeDistanceGraphDto other;
+    other.line.id = update_id(92);
+    h.server.on("GET", "/api/lines/" + update_id(92).to_string() + "/graph", Reply::json(200, json::encode(other)));
+    h.app.enter(Scope::GraphLine, update_id(92));
+    h.app.line_graph = other;
+    h.send(UndoGraphAction{});
+    EXPECT_EQ(h.last_toast(), "Aucune action à annuler.");
+    EXPECT_FALSE(h.app.read(h.app.graph_screen->undo_after).has_value());
+    h.drive(std::move(drag));
+}
+
 // Ctrl+Z while a drag is out waits for its answer: accepted, the drag is what is undone; refused,
 // or a newer edit answered first, nothing is undone and a toast says why. The edit before it
 // stays either way, and a second Ctrl+Z meanwhile says the first one waits.

@@ -279,6 +279,9 @@ TEST(DeclaredForms, AFormWhoseRecordNeverLoadedCannotSaveIt) {
         EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Warning);
         EXPECT_EQ(D::form(h.app).editing_id, kRecord);
         EXPECT_EQ(*declared_text<D>(D::form(h.app), keys[0]), "Valeur A");
+    });
+}
+
 /// `r` with the JSON key `key` set to `value`, or nothing when the record does not take it.
 template <DeclaredForm D>
 std::optional<typename D::Record> with_key(const typename D::Record& r, const std::string& key, const json::Value& value) {

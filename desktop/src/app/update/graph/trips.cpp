@@ -71,6 +71,12 @@ std::vector<WriteMark> undoable_edits_out(const App& app) {
     std::vector<WriteMark> out;
     for (const auto& [key, token] : app.replies.writes) {
         const bool drag = key.size() > shift.size() && key.starts_with(shift) && key[shift.size()] == ':';
+        // A drag of a trip of another line's graph is not this graph's edit: its answer lands there,
+        // and Ctrl+Z here undoes this graph's own history at once.
+        if (drag) {
+            const auto trip = Uuid::parse(std::string_view(key).substr(shift.size() + 1));
+            if (!trip || !loaded_trip(app, *trip)) continue;
+        }
         if (drag || std::find(std::begin(keys), std::end(keys), key) != std::end(keys)) out.emplace_back(key, token);
     }
     return out;
