@@ -430,15 +430,26 @@ Task update_records(App& app, Message m) {
                 if (!app.api) return Task::none();
                 const Invoice* found = find_record(app.invoices, std::optional<Uuid>(x.invoice_id));
                 if (!found) return Task::none();
-                Invoice copy = *found;
-                copy.status = x.status;
-                if (x.status == "Paid") copy.paidOn = app.selected_date;
-                Confirm confirm = Confirm::patch({Message::channel_of<InvoicesLoaded>()}, [copy](App& a, const Message&) {
-                    a.invoices.confirm(copy);
-                    return true;
-                });
-                return app.start_write(task_save_invoice(app.api, copy), x.op(), std::move(confirm),
-                                       Within{}.on_record("invoices:" + copy.id.to_string()));
+                // The status and the day of the press, over the invoice as listed when it goes (a
+                // reminder it waited for included).
+                std::optional<Date> paid_on;
+                if (x.status == "Paid") paid_on = app.selected_date;
+                WriteBuild build = [id = x.invoice_id, status = x.status, paid_on](App& a) -> std::optional<BuiltWrite> {
+                    const Invoice* now = find_record(a.invoices, std::optional<Uuid>(id));
+                    if (!now) {
+                        a.push_toast(ToastKind::Warning, "Facture non modifiée : elle n'est plus dans la liste chargée.");
+                        return std::nullopt;
+                    }
+                    Invoice copy = *now;
+                    copy.status = status;
+                    if (paid_on) copy.paidOn = paid_on;
+                    Confirm confirm = Confirm::patch({Message::channel_of<InvoicesLoaded>()}, [copy](App& to, const Message&) {
+                        to.invoices.confirm(copy);
+                        return true;
+                    });
+                    return BuiltWrite{task_save_invoice(a.api, copy), std::move(confirm)};
+                };
+                return app.start_write(std::move(build), x.op(), Within{}.on_record("invoices:" + x.invoice_id.to_string()));
             },
             [&](RunRegularBilling& x) {
                 if (!app.api) return Task::none();
