@@ -602,7 +602,7 @@ TEST(MapEditing, RefusedSavesKeepWhatWasTyped) {
     h.send(SelectLine{editing_id(30)});
     h.send(EditLine{});
     ASSERT_TRUE(h.app.line_form);
-    EXPECT_EQ(h.app.line_form->color, "#12D696");  // no colour stored
+    EXPECT_EQ(h.app.line_form->color, "");  // no colour stored: none shown, none sent
     h.send(LineFieldChanged{"Ligne express", "long_name"});
     h.send(LineFieldChanged{"  ", "code"});
     const std::string line = "/api/lines/" + editing_id(30).to_string();
@@ -612,7 +612,7 @@ TEST(MapEditing, RefusedSavesKeepWhatWasTyped) {
     EXPECT_EQ(h.app.line_form->long_name, "Ligne express");
     EXPECT_TRUE(h.app.replies.writes.empty());
     // The loaded text colour goes back; a blank code takes the short name.
-    EXPECT_EQ(h.body_of("PUT", line), R"({"code":"12","shortName":"12","longName":"Ligne express","mode":"Bus","color":"#12D696",)"
+    EXPECT_EQ(h.body_of("PUT", line), R"({"code":"12","shortName":"12","longName":"Ligne express","mode":"Bus","color":null,)"
                                       R"("textColor":"1A1A1A","longDistance":false,"hasTicketing":false,"hasAvls":false})");
     h.server.on("PUT", line, Reply::empty(204));
     h.send(SaveLine{});

@@ -27,8 +27,9 @@ LineForm line_form_of(const MapLineDto& l) {
     f.short_name = l.shortName;
     f.long_name = l.longName.value_or("");
     f.mode = l.mode;
-    f.color = l.color.value_or("#12D696");
-    if (!f.color.starts_with('#')) f.color.insert(0, 1, '#');
+    // A line stored without a colour shows none (the field's placeholder), and is saved without one.
+    f.color = l.color.value_or("");
+    if (!f.color.empty() && !f.color.starts_with('#')) f.color.insert(0, 1, '#');
     f.text_color = l.textColor.value_or("");
     f.external_code = l.externalCode.value_or("");
     f.sector = l.sector.value_or("");
