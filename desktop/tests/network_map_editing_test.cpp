@@ -138,6 +138,23 @@ TEST(MapEditing, NewStopsAreNumberedAfterTheLoadedMap) {
     EXPECT_EQ(h.count("POST", net_path("/stops")), 0u);
 }
 
+// Two stops created before the map is read again (the server answers the creation, the reload
+// does not come): the second takes the next number, not the first's code and name again.
+TEST(MapEditing, TwoStopsCreatedBeforeTheMapReloadsTakeTwoNumbers) {
+    EditHarness h;
+    h.load(h.map(6));
+    h.server.on("POST", net_path("/stops"), Reply::json(200, R"({"name":"Créé"})"));
+    h.server.on("GET", net_path("/map"), Reply::json(500, R"({"message":"Indisponible"})"));
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 2; ++i) {
+        h.app.map_tool = MapTool::AddStop;
+        h.send(MapClicked{2.5, 45.25});
+        bodies.push_back(h.body_of("POST", net_path("/stops")));
+    }
+    EXPECT_NE(bodies[0].find(R"("code":"ARR-007","name":"Nouvel arrêt 7")"), std::string::npos) << bodies[0];
+    EXPECT_NE(bodies[1].find(R"("code":"ARR-008","name":"Nouvel arrêt 8")"), std::string::npos) << bodies[1];
+}
+
 // A drag changes the place only: whatever else the stop holds goes back as loaded, and its open
 // form, saved while the drag is out, waits for it and sends the new place.
 TEST(MapEditing, AMoveKeepsTheStopAndItsOpenFormSendsTheNewPlace) {

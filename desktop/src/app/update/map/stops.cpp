@@ -49,7 +49,25 @@ std::string padded(std::size_t n, int width) {
 }
 
 /// The number of the next stop: the stops of the loaded map plus one.
-std::size_t next_stop_number(const App& app) { return app.network_map ? app.network_map->stops.size() + 1 : 1; }
+/// The number of the next new stop or depot (`prefix` "ARR-" padded to 3, "DEP-" to 2): after the
+/// loaded stops, skipping a code the map holds or a creation of this network sent already.
+std::size_t next_stop_number(const App& app, std::string_view prefix, int width) {
+    std::size_t n = app.network_map ? app.network_map->stops.size() + 1 : 1;
+    std::set<std::string> taken;
+    if (app.network_map)
+        for (const MapStopDto& s : app.network_map->stops) taken.insert(s.code);
+    if (app.selected_network)
+        if (const auto it = app.map_screen->created_stop_codes.find(*app.selected_network);
+            it != app.map_screen->created_stop_codes.end())
+            taken.insert(it->second.begin(), it->second.end());
+    while (taken.count(std::string(prefix) + padded(n, width))) ++n;
+    return n;
+}
+
+/// A new stop's code is taken from now on in its network.
+void note_created_code(App& app, const std::string& code) {
+    if (app.selected_network) app.map_screen->created_stop_codes[*app.selected_network].insert(code);
+}
 
 /// The stop of a creation on the map or at an address: every optional field absent.
 StopInput new_stop(std::string code, std::string name, std::int32_t kind, double lon, double lat) {
@@ -218,12 +236,15 @@ Task map_clicked(App& app, MapClicked& x) {
     if (tool != MapTool::AddStop && tool != MapTool::AddDepot) return Task::none();
     // While a creation is in flight the tool stays for another click.
     if (!app.api || !app.selected_network || app.writing(x.op())) return Task::none();
-    const std::size_t n = next_stop_number(app);
     const bool depot = tool == MapTool::AddDepot;
+    const std::size_t n = depot ? next_stop_number(app, "DEP-", 2) : next_stop_number(app, "ARR-", 3);
     StopInput in = depot ? new_stop("DEP-" + padded(n, 2), "Dépôt " + std::to_string(n), 2, x.lon, x.lat)
                          : new_stop("ARR-" + padded(n, 3), "Nouvel arrêt " + std::to_string(n), 0, x.lon, x.lat);
     app.map_tool = MapTool::Select;
-    return app.start_write(task_create_stop(app.api, *app.selected_network, std::move(in)), x.op());
+    const std::string code = in.code;
+    Task t = app.start_write(task_create_stop(app.api, *app.selected_network, std::move(in)), x.op());
+    if (!t.is_none()) note_created_code(app, code);
+    return t;
 }
 
 Task create_stop_at_geocode(App& app, CreateStopAtGeocode& x) {
@@ -234,8 +255,11 @@ Task create_stop_at_geocode(App& app, CreateStopAtGeocode& x) {
     if (!choice || !app.api || !app.selected_network) return Task::none();
     const std::string_view label = choice->label;
     std::string name(trim_unicode_whitespace(label.substr(0, label.find(','))));
-    StopInput in = new_stop("ARR-" + padded(next_stop_number(app), 3), std::move(name), 0, choice->lon, choice->lat);
-    return app.start_write(task_create_stop_at_address(app.api, *app.selected_network, std::move(in)), x.op());
+    StopInput in = new_stop("ARR-" + padded(next_stop_number(app, "ARR-", 3), 3), std::move(name), 0, choice->lon, choice->lat);
+    const std::string code = in.code;
+    Task t = app.start_write(task_create_stop_at_address(app.api, *app.selected_network, std::move(in)), x.op());
+    if (!t.is_none()) note_created_code(app, code);
+    return t;
 }
 
 Task move_stop(App& app, MoveStop& x) {
