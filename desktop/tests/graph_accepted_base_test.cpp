@@ -352,5 +352,19 @@ TEST(GraphAcceptedBase, ADeletionWaitingForItsTripsDeletesTheTripsItWasAskedFor)
     }
 }
 
+// A deletion accepted with the reload held: the trip leaves the graph shown at once.
+TEST(GraphAcceptedBase, AnAcceptedDeletionLeavesTheGraphAtOnce) {
+    BaseRig h;
+    h.server.on("POST", "/api/trips/get", Reply::json(200, "[]"));
+    h.server.on("POST", "/api/trips/delete", Reply::empty(204));
+    h.send(SelectGraphTrip{gid(1)});
+    Task reload = h.accepted(DeleteSelectedTrip{{gid(1)}});
+    ASSERT_TRUE(h.app.line_graph);
+    EXPECT_TRUE(std::none_of(h.app.line_graph->trips.begin(), h.app.line_graph->trips.end(),
+                             [](const GraphTripDto& t) { return t.id == gid(1); }));
+    EXPECT_TRUE(std::any_of(h.app.line_graph->trips.begin(), h.app.line_graph->trips.end(),
+                            [](const GraphTripDto& t) { return t.id == gid(2); }));
+}
+
 }  // namespace graph_accepted_base
 }  // namespace melvora::app

@@ -417,5 +417,33 @@ TEST(MapAcceptedBase, AWriteAfterARevisionUndoneIsBuiltFromTheMapReadAfterIt) {
     }
 }
 
+// A deletion accepted with the reload held: the stop, the line or the route leaves the map
+// shown at once.
+TEST(MapAcceptedBase, AnAcceptedDeletionLeavesTheMapAtOnce) {
+    struct Case {
+        const char* name;
+        Message remove;
+        std::string path;
+        std::function<bool(const NetworkMapDto&)> still_there;
+    };
+    const std::vector<Case> cases = {
+        {"a stop", DeleteStop{nid(2)}, "/api/stops/" + nid(2).to_string(),
+         [](const NetworkMapDto& m) { return std::any_of(m.stops.begin(), m.stops.end(), [](const MapStopDto& s) { return s.id == nid(2); }); }},
+        {"a line", DeleteLine{nid(31)}, "/api/lines/" + nid(31).to_string(),
+         [](const NetworkMapDto& m) { return !m.lines.empty(); }},
+        {"a route", DeleteRoute{nid(41)}, "/api/routes/" + nid(41).to_string(),
+         [](const NetworkMapDto& m) { return !m.lines.empty() && !m.lines[0].routes.empty(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseRig h;
+        h.server.on("DELETE", c.path, Reply::empty(204));
+        Task reload = h.accepted(c.remove);
+        ASSERT_TRUE(h.app.network_map);
+        EXPECT_FALSE(c.still_there(*h.app.network_map));
+        EXPECT_TRUE(h.toasts_of({ToastKind::Error}).empty());
+    }
+}
+
 }  // namespace network_map_accepted_base
 }  // namespace melvora::app

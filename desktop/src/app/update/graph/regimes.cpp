@@ -202,8 +202,13 @@ Task extend_regime(App& app, ExtendRegime& x) {
 
 Task delete_regime(App& app, DeleteRegime& x) {
     if (!app.api) return Task::none();
+    // Accepted, the regime leaves the graph's list at once.
+    Confirm gone = Confirm::patch(graph_channels(), [id = x.id](App& a, const Message&) {
+        if (!a.line_graph || !a.line_graph->patterns) return false;
+        return std::erase_if(*a.line_graph->patterns, [&](const ServicePatternDto& p) { return p.id == id; }) > 0;
+    });
     return app.start_write(task_delete_service_pattern(app.api, x.id), x.op(),
-                           Within{}.on_record(regime_record(x.id)));
+                           Within{}.on_record(regime_record(x.id)).confirming(std::move(gone)));
 }
 
 }  // namespace melvora::app::graph_update

@@ -103,7 +103,18 @@ Task delete_trips(App& app, std::vector<Uuid> ids, const std::string& label, con
         clear_trip(app);
     std::erase_if(app.selected_trips, [&](const Uuid& id) { return gone.contains(id); });
     const std::vector<std::string> records = trip_records(ids);
-    return on_graph(app, task_delete_trips(app.api, std::move(ids), label), op, Within{}.on_records(records));
+    // Accepted, the trips leave the graph shown at once: a write built before the reload lands
+    // never finds them.
+    Confirm confirm = Confirm::patch(graph_channels(), [gone](App& a, const Message&) {
+        if (!a.line_graph) return false;
+        const std::size_t before = a.line_graph->trips.size();
+        std::erase_if(a.line_graph->trips, [&](const GraphTripDto& t) { return gone.contains(t.id); });
+        if (a.line_graph->trips.size() == before) return false;
+        graph_changed(a);
+        return true;
+    });
+    return on_graph(app, task_delete_trips(app.api, std::move(ids), label), op,
+                    Within{}.on_records(records).confirming(std::move(confirm)));
 }
 
 }  // namespace

@@ -230,7 +230,12 @@ Task delete_line(App& app, DeleteLine& x) {
     const Uuid id = x.id;
     enter_line(app, std::nullopt);
     close_line_form(app);
-    return app.start_write(task_delete_line(app.api, id), x.op());
+    // Accepted, the line leaves the map shown at once; after a write of it still out.
+    Confirm gone = confirming_map([id](NetworkMapDto& map, const Message&) {
+        return std::erase_if(map.lines, [&](const MapLineDto& l) { return l.id == id; }) > 0;
+    });
+    return app.start_write(task_delete_line(app.api, id), x.op(),
+                           Within{}.on_record(line_record(id)).confirming(std::move(gone)));
 }
 
 Task select_route(App& app, SelectRoute& x) {
@@ -334,7 +339,14 @@ Task start_route_variant(App& app) {
 Task delete_route(App& app, DeleteRoute& x) {
     if (!app.api) return Task::none();
     app.enter(Scope::MapRoute, std::nullopt);
-    return app.start_write(task_delete_route(app.api, x.id), x.op());
+    // Accepted, the route leaves its line on the map shown at once; after a write of it still out.
+    Confirm gone = confirming_map([id = x.id](NetworkMapDto& map, const Message&) {
+        bool any = false;
+        for (MapLineDto& l : map.lines) any = std::erase_if(l.routes, [&](const MapRouteDto& r) { return r.id == id; }) > 0 || any;
+        return any;
+    });
+    return app.start_write(task_delete_route(app.api, x.id), x.op(),
+                           Within{}.on_record(route_record(x.id)).confirming(std::move(gone)));
 }
 
 }  // namespace melvora::app::map_update

@@ -378,8 +378,12 @@ Task save_stop(App& app, SaveStop& x) {
 Task delete_stop(App& app, DeleteStop& x) {
     if (!app.api) return Task::none();
     close_stop_form(app);
-    // After a save of the stop still out.
-    return app.start_write(task_delete_stop(app.api, x.id), x.op(), Within{}.on_record(stop_record(x.id)));
+    // After a save of the stop still out; accepted, the stop leaves the map shown at once.
+    Confirm gone = confirming_map([id = x.id](NetworkMapDto& map, const Message&) {
+        return std::erase_if(map.stops, [&](const MapStopDto& s) { return s.id == id; }) > 0;
+    });
+    return app.start_write(task_delete_stop(app.api, x.id), x.op(),
+                           Within{}.on_record(stop_record(x.id)).confirming(std::move(gone)));
 }
 
 Task load_stop_usage(App& app, LoadStopUsage& x) {
