@@ -117,11 +117,6 @@ std::vector<BaseCase> base_cases() {
          {dragged, lycee}},
         {"\"Limiter\", then the sheet", {open, TripFormFieldChanged{"term_first", "2"}, ApplyPartialTerminus{}}, headsign,
          sheet, "A1||| 07:10 07:20", {R"("departures":[25800,26400])", lycee}},
-        {"a renumbering of the selection, then the sheet",
-         {open, RenumberFieldChanged{"prefix", "B"}, RenumberFieldChanged{"start", "7"}, RenumberSelectedTrips{}}, headsign,
-         sheet, "B7||| 07:00 07:10 07:20", {R"("code":"B7")", lycee}},
-        {"a renumbering of the day, then the sheet", {open, RenumberFieldChanged{"prefix", "C"}, RenumberTrips{}}, headsign,
-         sheet, "C10||| 07:00 07:10 07:20", {R"("code":"C10")", lycee}},
         {"a profile, then the sheet", {open, ScaleSelectedRunningTimes{110}}, headsign, sheet, "A1||| 07:00 07:11 07:22",
          {R"("departures":[25200,25860,26520])", lycee}},
         {"a drag, a profile and its undo, then the sheet",
@@ -235,6 +230,14 @@ TEST(GraphAcceptedBase, AfterAWriteOnlyTheServerKnowsTheNextWaitsForTheReload) {
         {"platforms assigned, then the sheet", {SelectGraphTrip{gid(1)}, AssignTrackPlatforms{}},
          [](TimeDistanceGraphDto& g) { g.trips[0].platforms = std::vector<std::string>{"1", "2", "3"}; },
          {TripFormFieldChanged{"headsign", "Lycée"}, SaveTripForm{}}, {R"("platforms":["1","2","3"])", R"("headsign":"Lycée")"}},
+        // The server writes the codes (its own, not a guess of the client's) and answers none.
+        {"a renumbering of the selection, then the sheet",
+         {SelectGraphTrip{gid(1)}, RenumberFieldChanged{"prefix", "B"}, RenumberFieldChanged{"start", "7"}, RenumberSelectedTrips{}},
+         [](TimeDistanceGraphDto& g) { g.trips[0].code = "B7"; },
+         {TripFormFieldChanged{"headsign", "Lycée"}, SaveTripForm{}}, {R"("code":"B7")", R"("headsign":"Lycée")"}},
+        {"a renumbering of the day, then the sheet", {SelectGraphTrip{gid(1)}, RenumberFieldChanged{"prefix", "C"}, RenumberTrips{}},
+         [](TimeDistanceGraphDto& g) { g.trips[0].code = "C10"; },
+         {TripFormFieldChanged{"headsign", "Lycée"}, SaveTripForm{}}, {R"("code":"C10")", R"("headsign":"Lycée")"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -34,14 +34,9 @@ Task renumber(App& app, bool whole_day, std::int32_t default_start, const Confir
     const std::int32_t start = renumber_start(r, "Début", app.renumber_start, default_start);
     const std::int32_t step = renumber_step(r, "Pas", app.renumber_step);
     if (r.refuse(app, "Valeur illisible, courses non renumérotées")) return Task::none();
-    // The codes the server gives, in the order sent.
-    std::unordered_map<Uuid, std::string> codes;
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        codes.insert_or_assign(ids[i], app.renumber_prefix +
-                                           std::to_string(std::int64_t{start} + std::int64_t{step} * static_cast<std::int64_t>(i)));
-    Confirm confirm = trips_confirm(ids, [codes = std::move(codes)](GraphTripDto& t) {
-        if (auto it = codes.find(t.id); it != codes.end()) t.code = it->second;
-    });
+    // The server writes the codes and answers none: the trips' next writes wait for the graph
+    // read after it (the reload its outcome starts).
+    Confirm confirm = Confirm::after_read(graph_channels());
     std::vector<std::string> records = trip_records(ids);
     TripRenumberInput in{std::move(ids), app.renumber_prefix, start, step};
     return on_graph(app, task_renumber_trips(app.api, std::move(in), std::move(done)), op, std::move(confirm),
