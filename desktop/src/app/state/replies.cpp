@@ -123,6 +123,10 @@ Task App::within(Task task, const Within& w) {
     context.what = w.what;
     context.confirm = w.confirm;
     if (replies_come) context.started = replies.next_token++;
+    if (w.screen_load && replies_come)
+        screen_reads.started(context.started, screen,
+                             std::count_if(task.items().begin(), task.items().end(),
+                                           [](const Task::Item& i) { return i.kind == Task::Item::Kind::Job; }));
     context.channel = w.channel;
     stamp(task, context);
     return task;
@@ -315,6 +319,7 @@ void App::close_session_replies() {
     replies.deferred_record.clear();
     replies.waiting.clear();
     replies.refusals.clear();
+    screen_reads.clear();
 }
 
 }  // namespace melvora::app

@@ -437,7 +437,6 @@ template <DeclaredForm D>
 /// The collection loaded: stored, and the form refreshed over the fields the user did not edit.
 template <DeclaredForm D, class Result>
 void store_declared(App& app, Result& result) {
-    app.loading = false;
     if (!result) return;
     D::list(app) = std::move(*result);
     tell_unanswered_create<D>(app);

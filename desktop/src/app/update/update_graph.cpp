@@ -1138,8 +1138,8 @@ Task update_graph(App& app, Message m) {
             [&](CostingBoardsLoaded& x) {
                 if (x.key.network != app.selected_network.get() || x.key.day != app.selected_date) return Task::none();
                 GraphScreenState& g = *app.graph_screen;
-                store(app, x.blocks, app.edit(g.costing_blocks), OnError::Report, false);
-                store(app, x.duties, app.edit(g.costing_duties), OnError::Report, false);
+                store(app, x.blocks, app.edit(g.costing_blocks), OnError::Report);
+                store(app, x.duties, app.edit(g.costing_duties), OnError::Report);
                 return Task::none();
             },
             [&](ExportCostingCsv&) {

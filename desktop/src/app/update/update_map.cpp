@@ -766,7 +766,6 @@ Task update_map(App& app, Message m) {
     return m.visit<MapMessage>(
         Arms{
             [&](NetworkLoaded& x) {
-                app.loading = false;
                 if (!x.result) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();
@@ -896,7 +895,7 @@ Task update_map(App& app, Message m) {
                 return task_geocode(app.api, app.geocode_query, centre.lat, centre.lon);
             },
             [&](GeocodeLoaded& x) {
-                store(app, x.result, app.geocode_results, OnError::Report, false);
+                store(app, x.result, app.geocode_results, OnError::Report);
                 return Task::none();
             },
             [&](LoadNetworkHealth&) {
@@ -971,7 +970,6 @@ Task update_map(App& app, Message m) {
                 return Task::none();
             },
             [&](TravelTimeRulesLoaded& x) {
-                app.loading = false;
                 if (!x.result) {
                     // Shown as unavailable: the defaults never go over the server's rules.
                     app.drop(app.travel_time_rules);
@@ -1647,7 +1645,7 @@ Task update_map(App& app, Message m) {
                 return app.within(task_offer_diff(app.api, *app.selected_network), Within{}.in(Scope::Network));
             },
             [&](OfferDiffLoaded& x) {
-                store(app, x.result, app.edit(app.offer_diff), OnError::Report, false);
+                store(app, x.result, app.edit(app.offer_diff), OnError::Report);
                 return Task::none();
             },
             [&](LoadOfferCompare&) {
@@ -1655,7 +1653,7 @@ Task update_map(App& app, Message m) {
                 return app.within(task_offer_compare(app.api, *app.selected_network), Within{}.in(Scope::Network));
             },
             [&](OfferCompareLoaded& x) {
-                store(app, x.result, app.edit(app.offer_compare), OnError::Report, false);
+                store(app, x.result, app.edit(app.offer_compare), OnError::Report);
                 return Task::none();
             },
             [&](ApplyDraft& x) {
@@ -1677,7 +1675,7 @@ Task update_map(App& app, Message m) {
                 return app.within(task_preview_adoption(app.api, *app.selected_network, *from), Within{}.in(Scope::Network));
             },
             [&](AdoptionPreviewLoaded& x) {
-                store(app, x.result, app.edit(app.adoption_preview), OnError::Report, false);
+                store(app, x.result, app.edit(app.adoption_preview), OnError::Report);
                 return Task::none();
             },
             [&](AdoptAtDate& x) {
@@ -1699,7 +1697,7 @@ Task update_map(App& app, Message m) {
                 return app.within(task_network_history(app.api, *app.selected_network), Within{}.in(Scope::Network));
             },
             [&](NetworkHistoryLoaded& x) {
-                store(app, x.result, app.edit(app.network_history), OnError::Report, false);
+                store(app, x.result, app.edit(app.network_history), OnError::Report);
                 return Task::none();
             },
             [&](UndoRevision& x) {
