@@ -84,20 +84,42 @@ TEST(Reload, EachScreenAsksForItsBatch) {
     }
 }
 
+// A screen loads while any read of its load is out, whatever the others answered: on every
+// screen, the replies of its load held and handed over one by one (the last started first), it
+// is loading until the last one lands, refused or not (nothing is routed here).
+TEST(Reload, AScreenLoadsWhileAnyReadOfItsLoadIsOut) {
+    Harness h;
+    h.login();
+    h.app.enter(Scope::Network, Uuid::parse("0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b").value());
+    for (Screen s : all_screens()) {
+        const std::string title(screen_title(s));
+        h.app.enter_screen(s);
+        std::vector<Message> replies = h.held(h.app.reload_screen());
+        ASSERT_FALSE(replies.empty()) << title;
+        EXPECT_TRUE(h.app.loading()) << title;
+        while (!replies.empty()) {
+            Message m = std::move(replies.back());
+            replies.pop_back();
+            // What the reply starts (a follow-up read of another record) is no load of the screen.
+            (void)h.held(h.app.update(std::move(m)));
+            EXPECT_EQ(h.app.loading(), !replies.empty()) << title << ", " << replies.size() << " still out";
+        }
+    }
+}
+
 TEST(Reload, NothingWithoutSessionOrNetwork) {
     Harness h;
-    h.app.loading = true;
     for (Screen s : all_screens()) {
         h.app.enter_screen(s);
         EXPECT_TRUE(h.app.reload_screen().is_none());
+        EXPECT_FALSE(h.app.loading());  // nothing asked without a session
     }
-    EXPECT_TRUE(h.app.loading);  // untouched without a session
     h.login();
     for (Screen s : all_screens()) {
         if (!screen_needs_network(s)) continue;
         h.app.enter_screen(s);
         EXPECT_TRUE(h.app.reload_screen().is_none()) << screen_title(s);
-        EXPECT_FALSE(h.app.loading);
+        EXPECT_FALSE(h.app.loading());
     }
     h.app.enter_screen(Screen::DayPlanning);
     TaskLog log;

@@ -267,7 +267,7 @@ TEST(Audit, FailuresKeepTheJournalOrEndTheSession) {
 TEST(SettingsData, LoadStoresTheSettingsAndAFailedReadIsSilent) {
     SettingsHarness h;
     h.drive(h.app.reload_screen());
-    EXPECT_FALSE(h.app.loading);
+    EXPECT_FALSE(h.app.loading());
     ASSERT_TRUE(h.app.driver_app_settings);
     EXPECT_EQ(h.app.driver_app_settings->id, 7);
     EXPECT_EQ(h.app.driver_app_settings->planningDaysAhead, 14);
@@ -279,7 +279,7 @@ TEST(SettingsData, LoadStoresTheSettingsAndAFailedReadIsSilent) {
     // A switch turned and not saved stays turned over the reloaded settings.
     h.send(ToggleDriverAppFeature{"counters", true});
     h.drive(h.app.reload_screen());
-    EXPECT_FALSE(h.app.loading);
+    EXPECT_FALSE(h.app.loading());
     EXPECT_TRUE(h.app.toasts.empty());
     EXPECT_TRUE(h.app.user_accounts.empty());
     ASSERT_TRUE(h.app.driver_app_settings);

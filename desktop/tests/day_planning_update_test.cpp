@@ -192,7 +192,30 @@ TEST(DayUpdate, TheStationIsReadyOnlyOnceItsPlanAnsweredAndAFailedPlanAsksNoCand
     for (const auto& t : h.targets(before)) asked += t.find("/replacements/") != std::string::npos;
     EXPECT_EQ(asked, 0u) << "a refused plan asked the candidates again";
     EXPECT_TRUE(h.app.day_plan);
-    EXPECT_FALSE(h.app.loading);
+    EXPECT_FALSE(h.app.loading());
+}
+
+// The replies of another screen's load, left for the station while they were out, land while the
+// station's own are on their way: the station is still loading, and is loaded once its plan is.
+TEST(DayUpdate, TheRepliesOfAScreenLeftDoNotMakeTheStationReady) {
+    DayHarness h(Screen::Fleet);
+    h.server.on("GET", "/api/alerts", testing::Reply::json(200, "[]"));
+    h.server.on("GET", "/api/planning/2026-03-05", testing::Reply::json(200, h.plan_json(3)));
+    const theme::UiPalette palette = theme::dark_palette();
+    auto says = [&](const char* text) {
+        return ui::testing::ViewTester(views::control_station_screen_view(h.app, palette), {1200, 800}).find_text(text).has_value();
+    };
+    std::vector<Message> fleet = h.held(h.app.reload_screen());
+    ASSERT_FALSE(fleet.empty());
+    h.app.enter_screen(Screen::ControlStation);
+    std::vector<Message> station = h.held(h.app.reload_screen());
+    ASSERT_EQ(station.size(), 2u);
+    for (Message& m : fleet) (void)h.held(h.app.update(std::move(m)));
+    EXPECT_TRUE(says("Chargement du poste de contrôle…"));
+    EXPECT_FALSE(says("Poste de contrôle prêt")) << "ready while its plan is still on its way";
+    for (Message& m : station) h.drive(h.app.update(std::move(m)));
+    ASSERT_TRUE(h.app.day_plan);
+    EXPECT_FALSE(h.app.loading());
 }
 
 }  // namespace

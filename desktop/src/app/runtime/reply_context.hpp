@@ -130,6 +130,8 @@ struct Within {
     std::string channel;
     /// The reply is still wanted after the session ended (an update download, say).
     bool outlives_session = false;
+    /// A read of the load of the screen shown: the screen is loading while one is out.
+    bool screen_load = false;
     /// The edits a save sends, for its answer to settle.
     std::optional<SentEdits> sent_edits;
     /// The record the write is for, named by a late refusal.
@@ -164,6 +166,7 @@ struct Within {
         return w;
     }
     [[nodiscard]] Within any_session() const { Within w = *this; w.outlives_session = true; return w; }
+    [[nodiscard]] Within of_screen_load() const { Within w = *this; w.screen_load = true; return w; }
 
 private:
     friend struct App;

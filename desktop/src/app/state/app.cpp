@@ -236,11 +236,7 @@ Scope reload_scopes(Screen screen) {
 
 Task App::reload_screen() {
     if (!api) return Task::none();
-    loading = true;
-    if (screen_needs_network(screen) && !selected_network) {
-        loading = false;
-        return Task::none();
-    }
+    if (screen_needs_network(screen) && !selected_network) return Task::none();
     const Client c = api;
     const Date day = selected_date;
     std::vector<Task> t;
@@ -351,7 +347,7 @@ Task App::reload_screen() {
             t.push_back(task_load_settings_data(c));
             break;
     }
-    own.push_back(within(Task::batch(std::move(t)), Within{}.in(reload_scopes(screen))));
+    own.push_back(within(Task::batch(std::move(t)), Within{}.in(reload_scopes(screen)).of_screen_load()));
     return Task::batch(std::move(own));
 }
 
@@ -406,6 +402,7 @@ Task dispatch(App& app, Message message) {
 Task App::update(Message message) {
     const bool signed_in = user.has_value();
     const ReplyContext* context = message.context();
+    if (context && context->started != 0) screen_reads.answered(context->started);
     // The write ends whatever becomes of its reply; only the start it was begun by.
     bool record_freed = false;
     if (context && context->write) {

@@ -26,6 +26,7 @@
 #include "app/state/context.hpp"
 #include "app/state/loaded.hpp"
 #include "app/state/record_list.hpp"
+#include "app/state/screen_reads.hpp"
 #include "app/state/screen_state.hpp"
 #include "settings/client_settings.hpp"
 #include "ui/core/style.hpp"
@@ -73,7 +74,6 @@ struct App : ScreenState {
     bool shortcut_help_open = false;
     bool palette_open = false;
     std::string palette_query;
-    bool loading = false;
     /// The record each declared form was filled from, by the form's key ("customers"): what its
     /// save builds on while its list does not hold the record (see declared_form.hpp).
     std::map<std::string, std::any, std::less<>> form_bases;
@@ -219,6 +219,8 @@ struct App : ScreenState {
 
     // Reply contexts: the session number, form instances, writes in flight, ordered channels.
     ReplyBook replies;
+    /// The reads of the screens' loads still out.
+    ScreenReads screen_reads;
 
     // Entry points.
     /// The initial state and the first task (the health check of the server address).
@@ -236,6 +238,8 @@ struct App : ScreenState {
     void handle_api_error(api::ApiError error);
     /// Every load of the current screen, as one batch.
     [[nodiscard]] Task reload_screen();
+    /// Whether a read of a load of the screen shown is still out.
+    [[nodiscard]] bool loading() const { return screen_reads.out(screen); }
     void push_toast(ToastKind kind, std::string text);
     void expire_toasts();
     /// Ends the session locally: client, user and every secret are dropped at once

@@ -124,6 +124,10 @@ Task App::launch(Task task, const Within& w, ReplyContext context) {
     context.what = w.what;
     context.confirm = w.confirm;
     if (replies_come) context.started = replies.next_token++;
+    if (w.screen_load && replies_come)
+        screen_reads.started(context.started, screen,
+                             std::count_if(task.items().begin(), task.items().end(),
+                                           [](const Task::Item& i) { return i.kind == Task::Item::Kind::Job; }));
     context.channel = w.channel;
     stamp(task, context);
     return task;
@@ -463,6 +467,7 @@ void App::close_session_replies() {
     replies.refusals.clear();
     replies.patched.clear();
     replies.refills.clear();
+    screen_reads.clear();
 }
 
 }  // namespace melvora::app

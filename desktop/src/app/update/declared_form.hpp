@@ -483,7 +483,6 @@ template <DeclaredForm D>
 /// A failed load leaves the list and the form as they were.
 template <DeclaredForm D, class Result>
 void store_declared(App& app, Result& result) {
-    app.loading = false;
     if (!result) return;
     D::list(app) = std::move(*result);
     tell_unanswered_create<D>(app);

@@ -10,8 +10,7 @@ namespace melvora::app {
 enum class OnError { Report, Drop };
 
 template <class T, class Field>
-void store(App& app, api::ApiResult<T>& result, Field& field, OnError on_error, bool clears_loading = true) {
-    if (clears_loading) app.loading = false;
+void store(App& app, api::ApiResult<T>& result, Field& field, OnError on_error) {
     if (!result) {
         if (on_error == OnError::Report) app.handle_api_error(std::move(result).error());
         return;

@@ -167,8 +167,7 @@ Task update_day_planning(App& app, Message m) {
                 return day_plan_arrived(app);
             },
             [&](AlertsLoaded& x) {
-                // The screen is loaded once its plan is: alerts answered first leave it loading.
-                store(app, x.result, app.alerts, OnError::Drop, false);
+                store(app, x.result, app.alerts, OnError::Drop);
                 return Task::none();
             },
             [&](ReplacementsLoaded& x) {

@@ -54,7 +54,7 @@ Task dispatch(App& app, Message& m) {
             [&](GeocodeResultChosen& x) { return geocode_result_chosen(app, x); },
             [&](Geocode&) { return geocode(app); },
             [&](GeocodeLoaded& x) {
-                store(app, x.result, app.geocode_results, OnError::Report, false);
+                store(app, x.result, app.geocode_results, OnError::Report);
                 return Task::none();
             },
             [&](LoadNetworkHealth&) { return load_network_health(app); },
@@ -211,12 +211,12 @@ Task dispatch(App& app, Message& m) {
             },
             [&](LoadOfferDiff&) { return load_offer_diff(app); },
             [&](OfferDiffLoaded& x) {
-                store(app, x.result, app.edit(app.offer_diff), OnError::Report, false);
+                store(app, x.result, app.edit(app.offer_diff), OnError::Report);
                 return Task::none();
             },
             [&](LoadOfferCompare&) { return load_offer_compare(app); },
             [&](OfferCompareLoaded& x) {
-                store(app, x.result, app.edit(app.offer_compare), OnError::Report, false);
+                store(app, x.result, app.edit(app.offer_compare), OnError::Report);
                 return Task::none();
             },
             [&](ApplyDraft& x) { return apply_draft(app, x); },
@@ -226,14 +226,14 @@ Task dispatch(App& app, Message& m) {
             },
             [&](PreviewAdoption&) { return preview_adoption(app); },
             [&](AdoptionPreviewLoaded& x) {
-                store(app, x.result, app.edit(app.adoption_preview), OnError::Report, false);
+                store(app, x.result, app.edit(app.adoption_preview), OnError::Report);
                 return Task::none();
             },
             [&](AdoptAtDate& x) { return adopt_at_date(app, x); },
             [&](CancelAdoption& x) { return cancel_adoption(app, x); },
             [&](LoadNetworkHistory&) { return load_network_history(app); },
             [&](NetworkHistoryLoaded& x) {
-                store(app, x.result, app.edit(app.network_history), OnError::Report, false);
+                store(app, x.result, app.edit(app.network_history), OnError::Report);
                 return Task::none();
             },
             [&](UndoRevision& x) { return undo_revision(app, x); },

@@ -196,7 +196,6 @@ Task update_payroll(App& app, Message m) {
     return m.visit<PayrollMessage>(
         Arms{
             [&](PayrollRulesLoaded& x) {
-                app.loading = false;
                 if (!x.result) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();

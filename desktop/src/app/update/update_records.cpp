@@ -203,7 +203,6 @@ Task update_records(App& app, Message m) {
             [&](QuotesLoaded& x) { return store_declared<QuoteDecl>(app, x.result), Task::none(); },
             [&](InvoicesLoaded& x) { store(app, x.result, app.invoices, OnError::Drop); return Task::none(); },
             [&](SubcontractorsLoaded& x) {
-                app.loading = false;
                 if (!x.result) return Task::none();
                 app.put(app.subcontracting_statement, std::move(x.result->statement));
                 std::optional<std::vector<Subcontractor>> list(std::move(x.result->subcontractors));

@@ -43,7 +43,6 @@ Task show_roster(App& app, const Uuid& id, FillMode mode) {
 }
 
 Task rosters_loaded(App& app, RostersLoaded& x) {
-    app.loading = false;
     if (!x.result) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
@@ -204,7 +203,6 @@ Task proposal_loaded(App& app, RosterProposalLoaded& x, const Message& m) {
 
 Task crew_loaded(App& app, CrewPatternsLoaded& x) {
     if (x.key.pattern != app.rosters_screen->crew_pattern_of(app.selected_network)) return Task::none();
-    app.loading = false;
     if (!x.result) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();

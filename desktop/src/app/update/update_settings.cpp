@@ -139,7 +139,6 @@ Task update_settings(App& app, Message m) {
     return m.visit<SettingsMessage>(
         Arms{
             [&](SettingsDataLoaded& x) {
-                app.loading = false;
                 if (!x.result) return Task::none();
                 {
                     std::optional<std::vector<Establishment>> establishments(std::move(x.result->establishments));
@@ -224,15 +223,11 @@ Task update_settings(App& app, Message m) {
                                        Within{}.sending(app.driver_app_switches.sent()).on_record("driver-app-settings"));
             },
             [&](EstablishmentsLoaded& x) {
-                const bool loading = app.loading;
                 store_declared<EstablishmentDecl>(app, x.result);
-                app.loading = loading;
                 return Task::none();
             },
             [&](VehicleCategoriesLoaded& x) {
-                const bool loading = app.loading;
                 store_declared<VehicleCategoryDecl>(app, x.result);
-                app.loading = loading;
                 return Task::none();
             },
 

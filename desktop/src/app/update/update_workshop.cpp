@@ -145,7 +145,6 @@ Task update_workshop(App& app, Message m) {
                 return Task::none();
             },
             [&](WorkshopLoaded& x) {
-                app.loading = false;
                 if (!x.result) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();

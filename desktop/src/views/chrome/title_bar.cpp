@@ -186,7 +186,7 @@ Element title_bar(const app::App& app, const theme::UiPalette& p) {
     right.push_back(icon_button(app.focus_mode ? "minimize" : "maximize", 14, app.focus_mode ? p.accent : p.text_muted, 6,
                            ghost(), Message{app::ToggleFocusMode{}}));
     right.push_back(icon_button("keyboard", 14, p.text_muted, 6, ghost(), Message{app::ToggleShortcutHelp{}}));
-    right.push_back(icon_button("refresh", 14, app.loading ? p.accent : p.text_muted, 6, ghost(),
+    right.push_back(icon_button("refresh", 14, app.loading() ? p.accent : p.text_muted, 6, ghost(),
                            Message{app::ReloadScreen{}}));
     right.push_back(icon_button(p.is_dark ? "sun" : "moon", 14, p.text_muted, 6, ghost(), Message{app::ToggleTheme{}}));
     if (app.user) right.push_back(pill(app.user->displayName, p.surface_muted, p.text_muted));

@@ -199,7 +199,7 @@ AlertPill alert_pill(std::int32_t d) {
 
 ui::Element control_station_screen_view(const app::App& app, const UiPalette& p) {
     if (!app.day_plan) {
-        return app.loading ? empty_state("activity", "Chargement du poste de contrôle…",
+        return app.loading() ? empty_state("activity", "Chargement du poste de contrôle…",
                                          "Récupération du planning du jour et des alertes en cours.", p)
                            : empty_state("activity", "Poste de contrôle prêt",
                                          "Cliquez sur Actualiser (F5) pour charger la journée d'exploitation.", p);

@@ -63,8 +63,8 @@ Task load_costing_data(App& app) {
 
 Task costing_boards_loaded(App& app, CostingBoardsLoaded& x) {
     GraphScreenState& g = *app.graph_screen;
-    store(app, x.blocks, app.edit(g.costing_blocks), OnError::Report, false);
-    store(app, x.duties, app.edit(g.costing_duties), OnError::Report, false);
+    store(app, x.blocks, app.edit(g.costing_blocks), OnError::Report);
+    store(app, x.duties, app.edit(g.costing_duties), OnError::Report);
     return Task::none();
 }
 

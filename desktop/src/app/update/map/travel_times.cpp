@@ -53,7 +53,6 @@ bool rules_loaded(App& app) {
 }  // namespace
 
 Task travel_time_rules_loaded(App& app, TravelTimeRulesLoaded& x) {
-    app.loading = false;
     if (!x.result) {
         // Shown as unavailable: the defaults never go over the server's rules.
         app.drop(app.travel_time_rules);

@@ -69,7 +69,6 @@ bool health_covered(const App& app) {
 }  // namespace
 
 Task network_loaded(App& app, NetworkLoaded& x) {
-    app.loading = false;
     if (!x.result) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
