@@ -277,11 +277,11 @@ Task App::reload_screen() {
             break;
         case Screen::Graph:
             // The line list and the costing boards are not the line's: another line chosen meanwhile keeps them.
-            own.push_back(within(task_load_lines(c, *selected_network), Within{}.in(Scope::Network)));
+            own.push_back(within(task_load_lines(c, *selected_network), Within{}.in(Scope::Network).of_screen_load()));
             if (graph_line) t.push_back(task_load_line_graph(c, *selected_network, *graph_line, day));
             if (graph_tab == 3)
                 own.push_back(within(task_load_costing_boards(c, *selected_network, day),
-                                     Within{}.in(GraphScreenState::kCostingBoardScopes)));
+                                     Within{}.in(GraphScreenState::kCostingBoardScopes).of_screen_load()));
             break;
         case Screen::VehicleBlocks:
             t.push_back(task_load_block_board(c, *selected_network, day, block_line_filter));

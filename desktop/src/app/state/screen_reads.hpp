@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <map>
 
-#include "app/state/shell_types.hpp"
+#include "app/message/shell_types.hpp"
 
 namespace melvora::app {
 
