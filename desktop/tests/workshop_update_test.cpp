@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/message/workshop.hpp"
@@ -12,6 +14,9 @@
 #include "app/chrome/form_fields.hpp"
 #include "app_test_support.hpp"
 #include "test_ids.hpp"
+#include "theme/palette.hpp"
+#include "ui/testing/view_tester.hpp"
+#include "views/workshop/workshop_screen.hpp"
 
 namespace melvora::app {
 namespace {
@@ -222,6 +227,37 @@ TEST(WorkOrders, WithNoVehicleChosenTheSaveSendsTheFleetsFirst) {
     EXPECT_EQ(h.app.work_order_form.get("vehicle"), ids(kVehicleB));
     h.send(SelectWorkOrderVehicle{7});
     EXPECT_EQ(h.app.work_order_form.get("vehicle"), "");
+}
+
+// A new order's form shows the vehicle its save sends: with none chosen (the form at start, after
+// a delete, a position outside the fleet), the fleet's first, shown as chosen in its pick list.
+TEST(WorkOrders, ANewOrderShowsTheVehicleItsSaveSends) {
+    struct Case {
+        const char* what;
+        std::function<void(WorkshopHarness&)> then;
+    };
+    const std::vector<Case> cases{
+        {"at start", [](WorkshopHarness&) {}},
+        {"after a delete", [](WorkshopHarness& w) {
+             w.send(SelectWorkOrder{id(kOrder)});
+             w.send(DeleteWorkOrder{id(kOrder)});
+         }},
+        {"a position outside the fleet", [](WorkshopHarness& w) { w.send(SelectWorkOrderVehicle{7}); }},
+        {"the second chosen", [](WorkshopHarness& w) { w.send(SelectWorkOrderVehicle{1}); }},
+    };
+    for (const Case& c : cases) {
+        WorkshopHarness h;
+        h.server.on("POST", "/api/work-orders", Reply::json(200, "{}"));
+        h.server.on("DELETE", "/api/work-orders/" + ids(kOrder), Reply::empty(204));
+        c.then(h);
+        const bool second = std::string_view(c.what) == "the second chosen";
+        const ui::testing::ViewTester t(views::work_orders_tab_view(h.app, theme::dark_palette()), {1400, 900});
+        EXPECT_TRUE(t.find("pick_list", second ? "14" : "12 · AB-123-CD")) << c.what;
+        EXPECT_FALSE(t.find("pick_list", "Choisir un véhicule…")) << c.what;
+        h.send(SaveWorkOrder{});
+        const std::string body = h.last_body("POST /api/work-orders");
+        EXPECT_TRUE(has(body, R"("vehicleId":")" + ids(second ? kVehicleB : kVehicleA) + "\"")) << c.what << ": " << body;
+    }
 }
 
 TEST(WorkOrders, OneSaveAtATime) {

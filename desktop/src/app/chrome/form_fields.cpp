@@ -221,6 +221,12 @@ Message resolve_work_order_vehicle(const App& app, std::string_view chosen) {
     return SelectWorkOrderVehicle{resolve_index(all(app.vehicles), chosen, kVehicleLabel)};
 }
 
+std::optional<Uuid> work_order_vehicle(const App& app) {
+    if (const auto chosen = Uuid::parse(app.work_order_form.get("vehicle"))) return *chosen;
+    if (!app.vehicles.empty()) return app.vehicles.front().id;
+    return std::nullopt;
+}
+
 Message resolve_issue_part(std::span<const Part> parts, std::string_view chosen) {
     return SelectIssuePart{resolve_id(parts, chosen, part_label)};
 }

@@ -356,6 +356,9 @@ inline constexpr std::string_view kAllDrivers = "Tous les conducteurs";
 [[nodiscard]] Message resolve_plan_vehicle(const App& app, std::string_view chosen);
 [[nodiscard]] Message resolve_plan_category(const App& app, std::string_view chosen);
 [[nodiscard]] Message resolve_work_order_vehicle(const App& app, std::string_view chosen);
+/// The vehicle of the work order form: the one chosen, else the fleet's first; what its save
+/// sends and its pick list shows. None without either.
+[[nodiscard]] std::optional<Uuid> work_order_vehicle(const App& app);
 /// The workshop's parts, as the view lists them.
 [[nodiscard]] Message resolve_issue_part(std::span<const Part> parts, std::string_view chosen);
 

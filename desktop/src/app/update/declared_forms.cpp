@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "app/chrome/form_fields.hpp"
 #include "app/state/records_state.hpp"
 #include "app/tasks/record_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
@@ -467,13 +468,6 @@ constexpr FormField<WorkOrder, Form> order_start() {
                  [](const Field&, FormReader&, const Form&, WorkOrder&) {}};
 }
 
-/// The chosen vehicle, else the first of the fleet.
-std::optional<Uuid> vehicle_or_first(const App& app, const Form& f) {
-    if (auto id = keyed_id(f, "vehicle")) return id;
-    if (!app.vehicles.empty()) return app.vehicles.front().id;
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::span<const FormField<WorkOrder, Form>> WorkOrderDecl::fields() {
@@ -506,7 +500,7 @@ Form WorkOrderDecl::blank(const App& app) {
 }
 bool WorkOrderDecl::check(App& app, WorkOrder& o, FormReader& r) {
     const Form& f = app.work_order_form;
-    r.choice("vehicle", vehicle_or_first(app, f), o.vehicleId);
+    r.choice("vehicle", work_order_vehicle(app), o.vehicleId);
     r.choice("kind", f.get("kind"), o.kind);
     r.choice("status", f.get("status"), o.status);
     r.choice("immobilizes", f.get("immobilizes") == "1", o.immobilizes);

@@ -132,8 +132,7 @@ Element order_form(const app::App& app, const UiPalette& p) {
     std::vector<std::string> vehicles;
     for (const Vehicle& v : app.vehicles) vehicles.push_back(label_with_detail(v));
     std::optional<std::string> vehicle;
-    if (const auto id = Uuid::parse(f.get("vehicle")))
-        if (const Vehicle* v = vehicle_of(app, *id)) vehicle = label_with_detail(*v);
+    if (const Vehicle* v = vehicle_of(app, app::work_order_vehicle(app))) vehicle = label_with_detail(*v);
     Element vehicle_pick = column(field_label("Véhicule concerné *", p),
                                   ui::pick_list(std::move(vehicles), vehicle,
                                                 [a](std::string c) { return app::resolve_work_order_vehicle(*a, c); })
