@@ -111,7 +111,10 @@ std::optional<Element> banner_column(const app::App& app, const theme::UiPalette
     if (app.server_control) {
         // Only the announcements around what the area shows are built and laid out, however many
         // the server sends.
-        const std::vector<ClientBannerDto>& banners = app.server_control->banners;
+        // The rows are built later, while the view lives: they hold their own copy of the banners,
+        // not the state the view was built from.
+        auto held = std::make_shared<const std::vector<ClientBannerDto>>(app.server_control->banners);
+        const std::vector<ClientBannerDto>& banners = *held;
         auto shown = std::make_shared<std::vector<std::size_t>>();
         for (std::size_t i = 0; i < banners.size(); ++i) {
             if (!blank(banners[i].text)) shown->push_back(i);
@@ -121,7 +124,7 @@ std::optional<Element> banner_column(const app::App& app, const theme::UiPalette
             Element list = lazy_list(
                                count, std::nullopt,
                                [shown](std::size_t i) { return RowKey(static_cast<std::uint64_t>((*shown)[i])); },
-                               [shown, &banners, p](std::size_t i) { return announcement(banners[(*shown)[i]], p); })
+                               [shown, held, p](std::size_t i) { return announcement((*held)[(*shown)[i]], p); })
                                .spacing(4);
             col.push(container(scrollable(std::move(list))
                                    .scrollbar({6, 1, 5})
@@ -190,15 +193,18 @@ Element update_dialog(const app::App& app, const theme::UiPalette& p, const std:
                      .width(Fill);
 
     // Only the lines around what the area shows are built and laid out, however long the notes.
+    // The lines are views into a copy of the notes that the rows hold, not into the state.
+    auto text = std::make_shared<const std::string>(offer.notes.value_or(std::string()));
     auto lines = std::make_shared<const std::vector<std::string_view>>(
-        offer.notes ? release_note_views(*offer.notes) : std::vector<std::string_view>{});
+        offer.notes ? release_note_views(*text) : std::vector<std::string_view>{});
     Element notes = lines->empty()
                         ? Element(column(sized_text("Améliorations générales et corrections de stabilité.", 12, p.text_muted))
                                       .width(Fill))
                         : Element(lazy_list(
                                       lines->size(), std::nullopt,
                                       [](std::size_t i) { return RowKey(static_cast<std::uint64_t>(i)); },
-                                      [lines, p](std::size_t i) {
+                                      [text, lines, p](std::size_t i) {
+                                          (void)text;  // the notes the lines view
                                           return Element(row(sized_text("•", 13, p.accent),
                                                              sized_text(std::string((*lines)[i]), 12, p.text))
                                                              .spacing(8));
