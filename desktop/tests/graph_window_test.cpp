@@ -547,31 +547,44 @@ TEST(GraphWindow, TheOutboundTripsDrawSelected) {
     s.close_and_expect_exit();
 }
 
+/// A window session's options in the theme given.
+test::SessionOptions themed(const char* theme) {
+    test::SessionOptions options;
+    ClientSettings seeded;
+    seeded.theme = theme;
+    options.settings = seeded;
+    return options;
+}
+
+/// The trips of the graph shown, as the program's server holds them now.
+struct ServerTrips {
+    ServerTrips(test::WindowSession& s, const App& app)
+        : check(s.server().url()),
+          path("api/lines/" + app.line_graph->line.id.to_string() + "/graph?date=" + app.selected_date->to_string()) {}
+    std::optional<GraphTripDto> operator()(const Uuid& id) const {
+        const auto g = check.get<TimeDistanceGraphDto>(path);
+        if (!g) return std::nullopt;
+        for (const GraphTripDto& t : g->trips)
+            if (t.id == id) return t;
+        return std::nullopt;
+    }
+    test::Checker check;
+    std::string path;
+};
+
 // A trip dragged, its graph's reload held at the server, then its sheet saved before that reload
 // lands: the server keeps the dragged times and the sheet's text, in both themes.
 TEST(GraphWindow, ADraggedTripKeepsItsTimesThroughItsSheetSavedBeforeTheReload) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     for (const char* theme : {"dark", "light"}) {
         SCOPED_TRACE(theme);
-        test::SessionOptions options;
-        ClientSettings seeded;
-        seeded.theme = theme;
-        options.settings = seeded;
-        test::WindowSession s(std::string("graph-base-") + theme, options);
+        test::WindowSession s(std::string("graph-base-") + theme, themed(theme));
         ASSERT_NO_FATAL_FAILURE(s.start());
         test::Mirror& mirror = s.mirror();
         ASSERT_TRUE(s.navigate(Screen::Graph));
         ASSERT_TRUE(mirror.app().line_graph && !mirror.app().line_graph->trips.empty()) << "the demo line's graph did not load";
+        const ServerTrips on_server(s, mirror.app());
         const std::string graph = "api/lines/" + mirror.app().line_graph->line.id.to_string() + "/graph";
-        const std::string day = "?date=" + mirror.app().selected_date->to_string();
-        const test::Checker check(s.server().url());
-        const auto on_server = [&](const Uuid& id) -> std::optional<GraphTripDto> {
-            const auto g = check.get<TimeDistanceGraphDto>(graph + day);
-            if (!g) return std::nullopt;
-            for (const GraphTripDto& t : g->trips)
-                if (t.id == id) return t;
-            return std::nullopt;
-        };
 
         constexpr int kDrag = 48;
         const auto plan = [&] {
@@ -633,25 +646,12 @@ TEST(GraphWindow, AShiftWaitingForTheSheetsSaveGoesForItsTrip) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     for (const char* theme : {"dark", "light"}) {
         SCOPED_TRACE(theme);
-        test::SessionOptions options;
-        ClientSettings seeded;
-        seeded.theme = theme;
-        options.settings = seeded;
-        test::WindowSession s(std::string("graph-waiting-") + theme, options);
+        test::WindowSession s(std::string("graph-waiting-") + theme, themed(theme));
         ASSERT_NO_FATAL_FAILURE(s.start());
         test::Mirror& mirror = s.mirror();
         ASSERT_TRUE(s.navigate(Screen::Graph));
         ASSERT_TRUE(mirror.app().line_graph && !mirror.app().line_graph->trips.empty()) << "the demo line's graph did not load";
-        const std::string graph = "api/lines/" + mirror.app().line_graph->line.id.to_string() + "/graph";
-        const std::string day = "?date=" + mirror.app().selected_date->to_string();
-        const test::Checker check(s.server().url());
-        const auto on_server = [&](const Uuid& id) -> std::optional<GraphTripDto> {
-            const auto g = check.get<TimeDistanceGraphDto>(graph + day);
-            if (!g) return std::nullopt;
-            for (const GraphTripDto& t : g->trips)
-                if (t.id == id) return t;
-            return std::nullopt;
-        };
+        const ServerTrips on_server(s, mirror.app());
         const auto trips = shown_trips(s, 0);
         ASSERT_GE(trips.size(), 2u) << "two trips of the demo line to press";
         const DragPlan first = trips.front(), second = trips.back();
