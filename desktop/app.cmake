@@ -16,10 +16,13 @@ if(MELVORA_APP_TEST_SOURCES)
   add_executable(melvora_app_tests ${MELVORA_APP_TEST_SOURCES})
   target_link_libraries(melvora_app_tests PRIVATE melvora_desktop_testing melvora_fake_server GTest::gtest)
   melvora_desktop_tests(melvora_app_tests)
-  # The read-order test instantiates every reply type (about 75 s and 5 GB under g++): alone, its
-  # unity batch no longer holds up the end of the build nor needs 6.6 GB.
-  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/app_read_order_test.cpp PROPERTIES
-    SKIP_UNITY_BUILD_INCLUSION ON)
+  # The read-order test builds a reply of every message struct, in three files of a few groups
+  # each (one file of them all needed 2.5 GB and more at -O2 -g); each compiles alone, outside the
+  # unity batches, as does the test itself.
+  file(GLOB MELVORA_READ_ORDER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/read_order_types_*.cpp)
+  target_sources(melvora_app_tests PRIVATE ${MELVORA_READ_ORDER_SOURCES})
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/app_read_order_test.cpp ${MELVORA_READ_ORDER_SOURCES}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   # The context test checks its list of context-owned state against the state's declarations.
   target_compile_definitions(melvora_app_tests PRIVATE MELVORA_APP_STATE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/src/app/state")
 endif()

@@ -14,6 +14,7 @@
 #include "app/update/roster_rules.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
+#include "read_order_types.hpp"
 #include "test_ids.hpp"
 
 namespace melvora::app {
@@ -32,86 +33,6 @@ Message started_reply(Harness& h, const Message& reply) {
     return done.front().take<Message>();
 }
 
-/// Converts to any member a reply can leave at its default (its key, its record id).
-struct Blank {
-    template <class T>
-        requires std::is_default_constructible_v<T>
-    operator T() const {
-        return T{};
-    }
-};
-
-template <class M>
-using result_of = std::remove_cvref_t<decltype(M::result)>;
-
-template <class R>
-struct value_of;
-template <class T, class E>
-struct value_of<Result<T, E>> {
-    using type = T;
-};
-
-/// M around the result `make()` gives (its members before the result blank).
-template <class M, class Make>
-std::optional<M> around(Make make) {
-    if constexpr (requires { M{make()}; }) return M{make()};
-    else if constexpr (requires { M{Blank{}, make()}; }) return M{Blank{}, make()};
-    else if constexpr (requires { M{Blank{}, Blank{}, make()}; }) return M{Blank{}, Blank{}, make()};
-    else return std::nullopt;
-}
-
-/// M around a refused result, or nothing when M has none.
-template <class M>
-std::optional<M> refused() {
-    if constexpr (requires { M::result; }) {
-        using R = result_of<M>;
-        if constexpr (requires { R(failure(api::ApiError{})); })
-            return around<M>([] {
-                api::ApiError e;
-                e.message = "refusé";
-                return R(failure(std::move(e)));
-            });
-    }
-    return std::nullopt;
-}
-
-/// Converts to any member a value can leave blank, a result among them (a success holding a
-/// blank value).
-struct Good {
-    template <class T>
-        requires std::is_default_constructible_v<T>
-    operator T() const {
-        return T{};
-    }
-    template <class T, class E>
-        requires std::is_default_constructible_v<T>
-    operator Result<T, E>() const {
-        return Result<T, E>(T{});
-    }
-};
-
-/// A blank T: value-initialised, or its members blank (parts that keep their own result).
-template <class T>
-std::optional<T> blank_value() {
-    if constexpr (std::is_default_constructible_v<T>) return T{};
-    else if constexpr (requires { T{Good{}, Good{}}; }) return T{Good{}, Good{}};
-    else if constexpr (requires { T{Good{}, Good{}, Good{}}; }) return T{Good{}, Good{}, Good{}};
-    else if constexpr (requires { T{Good{}, Good{}, Good{}, Good{}}; }) return T{Good{}, Good{}, Good{}, Good{}};
-    else return std::nullopt;
-}
-
-/// M around a successful result holding a blank value, or nothing when M has none.
-template <class M>
-std::optional<M> succeeded() {
-    if constexpr (requires { M::result; }) {
-        using R = result_of<M>;
-        using T = typename value_of<R>::type;
-        if constexpr (std::is_void_v<T>) return around<M>([] { return R(); });
-        else if (std::optional<T> value = blank_value<T>()) return around<M>([&] { return R(std::move(*value)); });
-    }
-    return std::nullopt;
-}
-
 struct TypeResult {
     std::string type;
     bool built = false;
@@ -124,18 +45,17 @@ struct TypeResult {
     bool oldest_late_after_good = false;   ///< a read reads as late once a newer good one was applied
 };
 
-/// Two refused reads of M started in turn, the newer answered first; then two good reads and a
-/// refused one started in turn, the refused one answered first, then the newer good one.
-template <class M>
-TypeResult order_of() {
+/// Two refused reads of the type started in turn, the newer answered first; then two good reads
+/// and a refused one started in turn, the refused one answered first, then the newer good one.
+TypeResult order_of(const ReplyOfType& of) {
     TypeResult r;
-    r.type = typeid(M).name();
-    const std::optional<M> no = refused<M>();
-    if (!no) return r;
+    r.type = of.type;
+    if (!of.refused) return r;
+    const Message& no = *of.refused;
     r.built = true;
     Harness h;
-    Message older = started_reply(h, *no);
-    Message newer = started_reply(h, *no);
+    Message older = started_reply(h, no);
+    Message newer = started_reply(h, no);
     r.ordered = App::read_channel(*older.context(), older).has_value();
     if (!r.ordered) return r;
     r.newer_late = h.app.order_reason(*newer.context(), newer).has_value();
@@ -144,15 +64,15 @@ TypeResult order_of() {
     const std::size_t toasts = h.app.toasts.size();
     (void)h.app.update(std::move(older));
     // A write's outcome is told whatever becomes of its reply; a read's refusal only by its arm.
-    r.older_ran = !WriteReply<M> && h.app.toasts.size() != toasts;
+    r.older_ran = !of.write_reply && h.app.toasts.size() != toasts;
 
-    const std::optional<M> yes = succeeded<M>();
-    if (!yes) return r;
+    if (!of.succeeded) return r;
+    const Message& yes = *of.succeeded;
     r.good_built = true;
     Harness g;
-    Message oldest = started_reply(g, *yes);
-    Message good = started_reply(g, *yes);
-    Message bad = started_reply(g, *no);
+    Message oldest = started_reply(g, yes);
+    Message good = started_reply(g, yes);
+    Message bad = started_reply(g, no);
     (void)g.app.update(std::move(bad));
     r.good_late_after_refusal = g.app.order_reason(*good.context(), good).has_value();
     (void)g.app.update(std::move(good));
@@ -160,27 +80,10 @@ TypeResult order_of() {
     return r;
 }
 
-template <class... Ts>
-void collect(const std::variant<Ts...>*, std::vector<TypeResult>& out) {
-    (out.push_back(order_of<Ts>()), ...);
-}
-
 TEST(ReadOrder, EveryReplyTypeIsOrderedByItsTypeUnlessItSaysOtherwise) {
     std::vector<TypeResult> results;
-    collect(static_cast<const AppearanceMessage*>(nullptr), results);
-    collect(static_cast<const NavigationMessage*>(nullptr), results);
-    collect(static_cast<const SessionMessage*>(nullptr), results);
-    collect(static_cast<const DayPlanningMessage*>(nullptr), results);
-    collect(static_cast<const MapMessage*>(nullptr), results);
-    collect(static_cast<const GraphMessage*>(nullptr), results);
-    collect(static_cast<const BlocksMessage*>(nullptr), results);
-    collect(static_cast<const DutiesMessage*>(nullptr), results);
-    collect(static_cast<const RostersMessage*>(nullptr), results);
-    collect(static_cast<const RecordsMessage*>(nullptr), results);
-    collect(static_cast<const WorkshopMessage*>(nullptr), results);
-    collect(static_cast<const PayrollMessage*>(nullptr), results);
-    collect(static_cast<const SettingsMessage*>(nullptr), results);
-    collect(static_cast<const ResultsMessage*>(nullptr), results);
+    for (auto types : {map_and_shell_reply_types, day_graph_and_duties_reply_types, records_and_rosters_reply_types})
+        for (const ReplyOfType& of : types()) results.push_back(order_of(of));
     std::size_t built = 0, ordered = 0;
     for (const TypeResult& r : results) {
         built += r.built;

@@ -85,25 +85,40 @@ void each_keyed_request(F f) {
     each_keyed(static_cast<const ResultsMessage*>(nullptr), f);
 }
 
+/// A request's key, and whether its button presses (`views::write_press`) on an application.
+struct KeyedButton {
+    OpKey op;
+    bool (*presses)(const App&);
+};
+
+template <class T>
+bool presses(const App& app) {
+    return views::write_press(app, T{}).has_value();
+}
+
 // Every write key: started, held over a logout, released, the same user back: the key is free, so
 // the button of its request presses again.
 TEST(SessionWrites, EveryWriteKeyHeldAcrossALogoutIsFreeAfterTheLogin) {
     SessionRig h;
+    // Only the key and the press are built for each request type; the checks below are one loop.
+    std::vector<KeyedButton> buttons;
+    each_keyed_request([&](auto request) { buttons.push_back({request.op(), &presses<decltype(request)>}); });
     std::size_t keys = 0;
-    each_keyed_request([&](auto request) {
-        const OpKey op = request.op();
+    auto check = [&](const KeyedButton& b) {
+        const OpKey& op = b.op;
         SCOPED_TRACE(op.text());
         ++keys;
         // The registry is keyed by the key's text: a plain write under it holds the request's button.
         Task held = h.app.start_write(WriteJob::of(job("held", [] { return Message{TaskDone{std::string("fait")}}; })),
                                       TouchesNone::of(op.text()));
         ASSERT_TRUE(h.app.writing(op));
-        EXPECT_FALSE(views::write_press(h.app, request)) << "the button does not wait";
+        EXPECT_FALSE(b.presses(h.app)) << "the button does not wait";
         h.across_logout(std::move(held));
         EXPECT_FALSE(h.app.writing(op));
-        EXPECT_TRUE(views::write_press(h.app, request)) << "the button stays dead";
+        EXPECT_TRUE(b.presses(h.app)) << "the button stays dead";
         EXPECT_TRUE(h.app.toasts.empty() || h.app.toasts.back().text != "fait") << "the ended session's reply spoke";
-    });
+    };
+    for (const KeyedButton& b : buttons) check(b);
     EXPECT_GT(keys, 100u) << "the message scan found too few keyed requests";
 }
 
