@@ -475,6 +475,44 @@ TEST(DeclaredForms, ACreateTheSessionsEndLeftUnansweredIsFoundByWhatItSent) {
     });
 }
 
+// A new incident is sent with its reporter, empty: the client fills it, the server keeps it. So a
+// create the session's end left unanswered is the record absent before that holds that reporter
+// too, not another user's incident equal in every other field.
+TEST(DeclaredForms, AnIncidentsCreateOverTheSessionsEndIsFoundByItsReporterToo) {
+    using D = IncidentDecl;
+    const Uuid sent_id = test::numbered_uuid(5, 0xd1);
+    const Uuid other = test::numbered_uuid(6, 0xd1);
+    const struct {
+        const char* reporter;
+        bool taken;
+    } cases[] = {{"", true}, {"Régulation", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reporter);
+        FormRig<D> h;
+        h.server.on("POST", "/api/auth/logout", Reply::empty(204));
+        h.server.on("POST", h.path, Reply::echo(201));
+        h.app.services.new_uuid = [sent_id] { return sent_id; };
+        h.send(D::Select{std::nullopt});
+        for (std::string_view k : free_text_keys<D>()) h.send(edit<D>(k, "Nouveau"));
+        const std::size_t from = h.mark();
+        const std::vector<Message> late = h.held(h.app.update(Message{D::Save{}}));
+        const auto posted = h.writes(from);
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_NE(posted[0].body.find(R"("reportedBy":"")"), std::string::npos) << posted[0].body;
+
+        Incident listed = *json::decode<Incident>(posted[0].body);
+        listed.id = other;
+        listed.reportedBy = c.reporter;
+        h.send(Logout{});
+        h.app.login_password = "pw";
+        h.send(Login{});
+        for (const Message& m : late) (void)h.deliver(Message(m));
+        h.server.on("GET", h.path, Reply::json(200, json::encode(std::vector<Incident>{listed_record<D>(h.app, kRecord), listed})));
+        h.drive(h.app.within(D::load(h.app), Within{}));
+        EXPECT_EQ(D::form(h.app).editing_id, c.taken ? std::optional<Uuid>(other) : std::nullopt);
+    }
+}
+
 // A delete asked while a save of the record is out waits for it, then goes; accepted, the record
 // leaves the list at once.
 TEST(DeclaredForms, AWriteOfARecordWaitsForTheOtherWritesOfIt) {

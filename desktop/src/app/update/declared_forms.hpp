@@ -145,7 +145,6 @@ struct IncidentDecl {
     static constexpr WhenUnlisted unlisted = WhenUnlisted::New;
     static constexpr std::string_view kind = "Incident";
     static constexpr std::string_view refusal = "Valeur illisible, incident non enregistré";
-    static constexpr std::string_view filled_by_server[] = {"reportedBy"};
 };
 struct WorkOrderDecl {
     MELVORA_DECLARED_FORM(WorkOrder, Form);
