@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,28 @@ TransportOptions quick() {
     o.connect_timeout = std::chrono::milliseconds(10000);
     o.total_timeout = std::chrono::milliseconds(30000);
     return o;
+}
+
+// The watch itself: a copy of the token given back unwiped, through either operator delete, is seen.
+TEST(SecretCopies, TheWatchSeesATokenGivenBackUnwiped) {
+#ifndef MELVORA_WATCH_FREED_MEMORY
+    GTEST_SKIP() << "freed memory is watched with the C library of Linux only";
+#endif
+    {
+        Watch watch(kToken);
+        auto* copy = new std::string(kToken);
+        asm volatile("" : : "g"(copy) : "memory");  // kept: the compiler may not leave out the pair
+        delete copy;
+        EXPECT_GT(watch.found(), 0) << "the text's buffer went unseen";
+    }
+    {
+        Watch watch(kToken);
+        char* copy = new char[kToken.size()];
+        std::memcpy(copy, kToken.data(), kToken.size());
+        asm volatile("" : : "g"(copy) : "memory");
+        delete[] copy;
+        EXPECT_GT(watch.found(), 0) << "an array given back went unseen";
+    }
 }
 
 TEST(SecretCopies, TheTokenIsWipedFromEveryBufferGivenBack) {

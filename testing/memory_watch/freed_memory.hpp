@@ -102,17 +102,24 @@ inline void on_free(void* p, std::size_t size) {
 #endif
 }
 
+// Hands a block to the C library; the watching `operator delete` takes the default `operator new`'s
+// blocks, which come from malloc: g++ would see an allocation by new given to free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+inline void release(void* p) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
 }  // namespace melvora::testing::freed_memory
 
 #ifdef MELVORA_WATCH_FREED_MEMORY
 #define MELVORA_WATCH_FREED_MEMORY_OPERATORS                                                          \
     void operator delete(void* p) noexcept {                                                          \
         if (p) melvora::testing::freed_memory::on_free(p, malloc_usable_size(p));                     \
-        std::free(p);                                                                                 \
+        melvora::testing::freed_memory::release(p);                                                   \
     }                                                                                                 \
     void operator delete(void* p, std::size_t size) noexcept {                                        \
         melvora::testing::freed_memory::on_free(p, size);                                             \
-        std::free(p);                                                                                 \
+        melvora::testing::freed_memory::release(p);                                                   \
     }
 #else
 #define MELVORA_WATCH_FREED_MEMORY_OPERATORS
