@@ -412,23 +412,36 @@ TEST(BlockAndDutyConfirmedWrites, AWriteOfABlockOrADutyWaitsForTheOtherWritesOfI
     });
 }
 
-// The block's sheet saved while its forced return is out, then the block left: the sheet goes,
-// once the forced return answered, for its block with the text typed for it, over the block as
-// the forced return left it.
+// The block's sheet saved while its forced return is out, then the block left (another selected,
+// or another network shown: the board no longer holds it): the sheet goes, once the forced return
+// answered, for its block with the text typed for it, over the block as the forced return left it.
 TEST(BlockAndDutyConfirmedWrites, ASheetWaitingForItsBlockGoesForItWhenAnotherIsSelected) {
-    Rig h(Screen::VehicleBlocks);
-    auto first = h.held(h.app.update(Message{ToggleForcedDepotReturn{true, kBlock, kTrip1}}));
-    ASSERT_EQ(first.size(), 1u);
-    const std::size_t from = h.mark();
-    h.send(VehicleBlockFieldChanged{"notes", "Lavage au retour"});
-    EXPECT_TRUE(h.held(h.app.update(Message{SaveVehicleBlock{}})).empty());
-    h.send(SelectVehicleBlock{std::nullopt});
-    h.send(VehicleBlockFieldChanged{"notes", "Autre texte"});
-    for (Message& m : h.held(h.deliver(std::move(first[0])))) (void)h.deliver(std::move(m));
-    const auto sent = h.writes(from);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT " + kBlockPath);
-    EXPECT_NE(sent[0].body.find("Lavage au retour"), std::string::npos) << sent[0].body;
+    const Uuid other = cw_id(2);
+    for (const bool other_network : {false, true}) {
+        SCOPED_TRACE(other_network ? "another network shown" : "another block selected");
+        Rig h(Screen::VehicleBlocks);
+        const std::string net = "/api/networks/" + other.to_string();
+        h.server.on("GET", net + "/vehicle-blocks", Reply::json(200, json::encode(BlockBoardDto{})));
+        h.server.on("GET", net + "/lines", Reply::json(200, "[]"));
+        auto first = h.held(h.app.update(Message{ToggleForcedDepotReturn{true, kBlock, kTrip1}}));
+        ASSERT_EQ(first.size(), 1u);
+        const std::size_t from = h.mark();
+        h.send(VehicleBlockFieldChanged{"notes", "Lavage au retour"});
+        EXPECT_TRUE(h.held(h.app.update(Message{SaveVehicleBlock{}})).empty());
+        if (other_network) {
+            h.send(SelectNetwork{other});
+            ASSERT_FALSE(board_block(h.app)) << "the other network's board holds the block";
+        } else {
+            h.send(SelectVehicleBlock{std::nullopt});
+            h.send(VehicleBlockFieldChanged{"notes", "Autre texte"});
+        }
+        for (Message& m : h.held(h.deliver(std::move(first[0])))) (void)h.deliver(std::move(m));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT " + kBlockPath);
+        EXPECT_NE(sent[0].body.find("Lavage au retour"), std::string::npos) << sent[0].body;
+        EXPECT_TRUE(h.app.replies.waiting.empty());
+    }
 }
 
 // A relief choice saved while a read of the trip's reliefs was out: that read, answered after the

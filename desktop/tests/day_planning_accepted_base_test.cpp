@@ -216,27 +216,49 @@ TEST(DayAcceptedBase, AFailedReloadLeavesTheAcceptedWriteTheBase) {
 
 // Two writes of the same item, the second asked while the first is out: it waits, then goes,
 // built from what the first made; and it goes for its own day and item when the next day is
-// shown before the first answers (nothing is sent for that day).
+// shown before the first answers (nothing is sent for that day): the first's acceptance is its
+// base, though the plan shown no longer holds the item.
 TEST(DayAcceptedBase, AWriteOfAnItemAskedWhileAnotherIsOutWaitsForIt) {
-    for (const bool next_day : {false, true}) {
-        SCOPED_TRACE(next_day ? "the next day shown meanwhile" : "the same day");
-        Rig h;
-        h.server.on("GET", "/api/planning/2026-03-06", Reply::json(200, json::encode(DayPlanDto{})));
-        h.send(SelectItemDriver{bid(kDupont)});
-        std::vector<Message> out = h.run(h.app.update(SaveItemOverride{bid(kItem)}));
-        ASSERT_EQ(out.size(), 1u);
-        const std::size_t from = h.mark();
-        // A drop of the item on the "unassigned" lane meanwhile.
-        EXPECT_TRUE(h.run(h.app.update(PlanningItemDropped{std::nullopt, bid(kItem)})).empty());
-        EXPECT_TRUE(h.writes(from).empty());
-        if (next_day) h.send(NextDay{});
-        h.drive(h.app.update(std::move(out[0])));
-        const auto sent = h.writes(from);
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].target, kItemPut);
-        EXPECT_NE(sent[0].body.find(R"("driverId":null)"), std::string::npos) << sent[0].body;
-        EXPECT_TRUE(h.app.replies.waiting.empty());
-    }
+    struct Case {
+        const char* name;
+        std::function<Message(Rig&)> first, second;
+        std::vector<std::string> carried;
+    };
+    const std::vector<Case> cases = {
+        {"DUPONT Jean saved in the panel, then dropped on the unassigned lane",
+         [](Rig& h) {
+             h.send(SelectItemDriver{bid(kDupont)});
+             return Message{SaveItemOverride{bid(kItem)}};
+         },
+         [](Rig&) { return Message{PlanningItemDropped{std::nullopt, bid(kItem)}}; }, {R"("driverId":null)"}},
+        {"dropped on DUPONT's lane, then a note saved in the panel",
+         [](Rig&) { return Message{PlanningItemDropped{bid(kDupont), bid(kItem)}}; },
+         [](Rig& h) {
+             h.send(ItemNotesChanged{"Quai 4"});
+             return Message{SaveItemOverride{bid(kItem)}};
+         },
+         {kDupontSent, kNoteSent}},
+    };
+    for (const Case& c : cases)
+        for (const bool next_day : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (next_day ? ", the next day shown meanwhile" : ", the same day"));
+            Rig h;
+            h.server.on("GET", "/api/planning/2026-03-06", Reply::json(200, json::encode(DayPlanDto{})));
+            Message first = c.first(h);
+            std::vector<Message> out = h.run(h.app.update(std::move(first)));
+            ASSERT_EQ(out.size(), 1u);
+            const std::size_t from = h.mark();
+            Message second = c.second(h);
+            EXPECT_TRUE(h.run(h.app.update(std::move(second))).empty());
+            EXPECT_TRUE(h.writes(from).empty());
+            if (next_day) h.send(NextDay{});
+            h.drive(h.app.update(std::move(out[0])));
+            const auto sent = h.writes(from);
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].target, kItemPut);
+            EXPECT_EQ(has_all(sent[0].body, c.carried), "") << sent[0].body;
+            EXPECT_TRUE(h.app.replies.waiting.empty());
+        }
 }
 
 // Two drags of one bar, the second while the first is out: both go, in order, the second from

@@ -309,9 +309,9 @@ TEST(DayPlanningWindow, ADriverSavedWithTheReloadHeldStaysThroughANoteSaved) {
     s.close_and_expect_exit();
 }
 
-// A service dragged onto another driver with its save held at the server, the next day shown
-// (Ctrl+Right), the save released: the first day's service has the new driver, and nothing is
-// sent for the second day.
+// A service dragged onto another driver with its save held at the server, a note saved in its
+// panel meanwhile (it waits for the drag), the next day shown (Ctrl+Right), the save released: the
+// first day's service has the new driver and the note, and nothing is sent for the second day.
 TEST(DayPlanningWindow, ADragHeldOverADayChangeMovesTheFirstDaysServiceOnly) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     for (const char* theme : {"dark", "light"}) {
@@ -334,9 +334,26 @@ TEST(DayPlanningWindow, ADragHeldOverADayChangeMovesTheFirstDaysServiceOnly) {
         const auto move = pick_move(app, board->bounds);
         ASSERT_TRUE(move) << "no service to drag on the visible board";
         const std::string put = plan + "/segments/" + move->segment.to_string();
+        // The service opened in its panel, a note typed.
+        ViewTester t = s.page();
+        ASSERT_TRUE(s.click_both(t, move->from));
+        ASSERT_EQ(app.planning_item, std::optional<Uuid>(move->segment)) << "the click did not open the service";
+        const std::string note = std::string("Retour par le depot ") + theme;
+        ASSERT_TRUE(s.scroll_to_end(t, "Consigne d'exploitation pour ce jour…"));
+        // The panel's own button, in the panel's column (the day note has one too).
+        t.rebuild(app.view());
+        const auto notes = t.find("text_input", "Consigne d'exploitation pour ce jour…");
+        ASSERT_TRUE(notes) << "no item panel";
+        const ui::Rect panel{notes->bounds.x - 8, 0, notes->bounds.width + 16, static_cast<float>(s.size().height)};
+        ASSERT_TRUE(s.type(t, "Consigne d'exploitation pour ce jour…", note));
         s.server().hold_path(put);
         ASSERT_TRUE(s.drag(move->from, move->to, {PlanningItemDropped{move->to_driver, move->segment}}));
         ASSERT_TRUE(test::wait_until("the drag's save held", [&] { return s.server().held() >= 1; }));
+        // The panel's save waits for the drag's.
+        ASSERT_TRUE(s.press(t, "Enregistrer", panel));
+        ASSERT_TRUE(s.settle());
+        EXPECT_EQ(s.server().held(), 1u) << "the note's save did not wait for the drag";
+        s.shot(std::string("note-waiting-") + theme);
         ASSERT_TRUE(s.key("ctrl+Right", NextDay{}));
         ASSERT_TRUE(s.settle());
         ASSERT_NE(*app.selected_date, first_day);
@@ -350,6 +367,7 @@ TEST(DayPlanningWindow, ADragHeldOverADayChangeMovesTheFirstDaysServiceOnly) {
         const CirculationDto* c = find_circulation(*held, move->segment);
         ASSERT_TRUE(c);
         EXPECT_EQ(c->driverId, std::optional<Uuid>(move->to_driver)) << "the first day's service did not move";
+        EXPECT_EQ(c->notes, std::optional<std::string>(note));
         const auto all = s.server().accepted_changes();
         const std::string second = "/api/planning/" + app.selected_date->to_string();
         for (std::size_t i = before; i < all.size(); ++i)

@@ -174,14 +174,20 @@ TEST(GraphAcceptedBase, TheSecondBodyCarriesTheAcceptedFirst) {
         }
 }
 
+enum class Meanwhile { Nothing, AnotherTrip, AnotherLine };
+
 // The second asked while the first is still out: nothing is sent until the first answered, then
 // the second goes, built from the first; and it goes for the trip it was asked on, with what was
-// asked then, when another trip is clicked (and its sheet typed in) before the first answers.
+// asked then, when another trip is clicked (and its sheet typed in) before the first answers, or
+// another line is shown (the graph no longer holds the trip: the first's acceptance is its base).
 TEST(GraphAcceptedBase, ASecondWriteAskedWhileTheFirstIsOutWaitsForIt) {
     for (const BaseCase& c : base_cases())
-        for (const bool moved_on : {false, true}) {
+        for (const Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::AnotherTrip, Meanwhile::AnotherLine}) {
             if (c.same_write) continue;
-            SCOPED_TRACE(std::string(c.name) + (moved_on ? ", another trip clicked meanwhile" : ""));
+            const bool moved_on = meanwhile != Meanwhile::Nothing;
+            SCOPED_TRACE(std::string(c.name) + (meanwhile == Meanwhile::AnotherTrip  ? ", another trip clicked meanwhile"
+                                                : meanwhile == Meanwhile::AnotherLine ? ", another line shown meanwhile"
+                                                                                      : ""));
             BaseRig h;
             // The writes before the last accepted, their reloads held.
             for (std::size_t i = 0; i + 1 < c.first.size(); ++i) (void)h.accepted(c.first[i]);
@@ -192,9 +198,18 @@ TEST(GraphAcceptedBase, ASecondWriteAskedWhileTheFirstIsOutWaitsForIt) {
             if (moved_on) {
                 EXPECT_TRUE(views::waiting_writes_text(h.app).starts_with("En attente de l'enregistrement précédent : Course « A"))
                     << views::waiting_writes_text(h.app);
+            }
+            if (meanwhile == Meanwhile::AnotherTrip) {
                 h.send(SelectGraphTrip{gid(2)});
                 h.send(TripFormFieldChanged{"headsign", "Gare"});
                 h.send(TripFormFieldChanged{"notes", "Car 40"});
+            }
+            if (meanwhile == Meanwhile::AnotherLine) {
+                TimeDistanceGraphDto other;
+                other.line.id = gid(92);
+                h.server.on("GET", "/api/lines/" + gid(92).to_string() + "/graph", Reply::json(200, json::encode(other)));
+                h.send(SelectGraphLine{gid(92)});
+                ASSERT_TRUE(h.app.line_graph && h.app.line_graph->trips.empty());
             }
             h.drive(std::move(first));
             const auto sent = h.writes(from);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/message/map.hpp"
+#include "app/message/navigation.hpp"
 #include "app/state/map_state.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
@@ -19,10 +20,11 @@ namespace network_map_presses {
 using testing::Reply;
 
 constexpr const char* kNet = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a81";
+constexpr const char* kOtherNet = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a82";
 
 Uuid pid(int n) { return test::numbered_uuid(n); }
 const Uuid kGare = pid(1), kMairie = pid(2), kOut = pid(20), kL1 = pid(30), kL2 = pid(31), kR1 = pid(40), kR2 = pid(41),
-           kR3 = pid(42);
+           kR3 = pid(42), kPlace = pid(50);
 
 std::string net(std::string_view tail) { return "/api/networks/" + std::string(kNet) + std::string(tail); }
 std::string stop_path(const Uuid& id) { return "/api/stops/" + id.to_string(); }
@@ -56,6 +58,7 @@ NetworkMapDto press_map() {
         s.name = name;
         s.lon = 3.1;
         s.lat = 45.9;
+        if (id == kGare) s.placeId = kPlace;
         m.stops.push_back(s);
     }
     MapLinkDto link;
@@ -94,7 +97,13 @@ struct PressRig : test::LoggedInHarness {
         app.enter_screen(Screen::NetworkMap);
         app.enter(Scope::Network, *Uuid::parse(kNet));
         app.basemap = Basemap::None;
-        server.on("GET", "/api/networks", Reply::json(200, R"([{"id":")" + std::string(kNet) + R"(","name":"Réseau"}])"));
+        server.on("GET", "/api/networks", Reply::json(200, R"([{"id":")" + std::string(kNet) + R"(","name":"Réseau"},{"id":")" +
+                                                               std::string(kOtherNet) + R"(","name":"Autre réseau"}])"));
+        NetworkMapDto other;
+        other.networkId = *Uuid::parse(kOtherNet);
+        server.on("GET", "/api/networks/" + std::string(kOtherNet) + "/map", Reply::json(200, json::encode(other)));
+        server.on("GET", "/api/networks/" + std::string(kOtherNet) + "/travel-time-rules",
+                  Reply::json(200, json::encode(TravelTimeRulesDto{"AverageSpeed", 110, 22, 50, {}})));
         server.on("GET", net("/map"), Reply::json(200, json::encode(press_map())));
         server.on("GET", net("/travel-time-rules"),
                   Reply::json(200, json::encode(TravelTimeRulesDto{"AverageSpeed", 110, 22, 50, {}})));
@@ -203,8 +212,10 @@ TEST(MapPresses, APressThatCannotGoNowSaysWhy) {
 }
 
 // A press made while another write of its record was out waits; the user then leaves that
-// record's form (another one opened) before it could go: it goes, for its own record, with what
-// was typed for it, and nothing goes to the record open now.
+// record's form (another one opened, or another network shown: the map no longer holds the
+// record, the first write's acceptance is its base) before it could go: it goes, for its own
+// record, with what was typed for it over what the first write sent, and nothing goes to the
+// record open now.
 TEST(MapPresses, AWaitingPressGoesForItsRecordWhenItsFormWasLeft) {
     struct Case {
         const char* what;
@@ -213,8 +224,23 @@ TEST(MapPresses, AWaitingPressGoesForItsRecordWhenItsFormWasLeft) {
         Message leave;
         std::string held_request;
         std::string waited_request;
-        std::string typed;  ///< in the waiting request's body
+        std::vector<std::string> typed;  ///< in the waiting request's body
     };
+    const auto moved = [](PressRig& h) {
+        h.server.on("PUT", stop_path(kGare), Reply::empty(204));
+        h.send(SelectStop{kGare});
+        return h.app.update(MoveStop{kGare, 3.15, 45.95});
+    };
+    const auto redrawn = [](PressRig& h) {
+        h.server.on("PUT", route_path(kR1), Reply::empty(204));
+        h.send(SelectLine{kL1});
+        h.send(SelectRoute{kR1});
+        h.send(EditRouteStops{kR1});
+        h.send(RouteDraftStopClicked{kGare});
+        return h.app.update(CreateRoute{});
+    };
+    const Message other_network = SelectNetwork{*Uuid::parse(kOtherNet)};
+    const std::string gare_sent = R"("placeId":")" + kPlace.to_string() + R"(")";
     const std::string link_put = "PUT /api/links/" + kOut.to_string() + "/geometry";
     const std::vector<Case> cases = {
         {"a link's length, the link left",
@@ -224,26 +250,15 @@ TEST(MapPresses, AWaitingPressGoesForItsRecordWhenItsFormWasLeft) {
              return h.app.update(RouteLinkByRoad{kOut});
          },
          {LinkLengthChanged{"950"}, SaveLinkLength{kOut}}, SelectLink{std::nullopt}, "POST " + link_path(kOut), link_put,
-         "950"},
-        {"a stop's form, the stop left",
-         [](PressRig& h) {
-             h.server.on("PUT", stop_path(kGare), Reply::empty(204));
-             h.send(SelectStop{kGare});
-             return h.app.update(MoveStop{kGare, 3.15, 45.95});
-         },
-         {StopFieldChanged{"Gare SNCF", "name"}, SaveStop{kGare}}, SelectStop{kMairie}, "PUT " + stop_path(kGare),
-         "PUT " + stop_path(kGare), "Gare SNCF"},
-        {"a route's rename, the route left",
-         [](PressRig& h) {
-             h.server.on("PUT", route_path(kR1), Reply::empty(204));
-             h.send(SelectLine{kL1});
-             h.send(SelectRoute{kR1});
-             h.send(EditRouteStops{kR1});
-             h.send(RouteDraftStopClicked{kGare});
-             return h.app.update(CreateRoute{});
-         },
-         {RouteRenameChanged{"Gare → Mairie direct"}, RenameRoute{kR1}}, SelectRoute{kR2}, "PUT " + route_path(kR1),
-         "PUT " + route_path(kR1), "Gare → Mairie direct"},
+         {"950"}},
+        {"a stop's form, the stop left", moved, {StopFieldChanged{"Gare SNCF", "name"}, SaveStop{kGare}}, SelectStop{kMairie},
+         "PUT " + stop_path(kGare), "PUT " + stop_path(kGare), {"Gare SNCF", gare_sent}},
+        {"a stop's form, another network shown", moved, {StopFieldChanged{"Gare SNCF", "name"}, SaveStop{kGare}}, other_network,
+         "PUT " + stop_path(kGare), "PUT " + stop_path(kGare), {"Gare SNCF", gare_sent, R"("lon":3.15)"}},
+        {"a route's rename, the route left", redrawn, {RouteRenameChanged{"Gare → Mairie direct"}, RenameRoute{kR1}},
+         SelectRoute{kR2}, "PUT " + route_path(kR1), "PUT " + route_path(kR1), {"Gare → Mairie direct"}},
+        {"a route's rename, another network shown", redrawn, {RouteRenameChanged{"Gare → Mairie direct"}, RenameRoute{kR1}},
+         other_network, "PUT " + route_path(kR1), "PUT " + route_path(kR1), {"Gare → Mairie direct"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -259,7 +274,7 @@ TEST(MapPresses, AWaitingPressGoesForItsRecordWhenItsFormWasLeft) {
         h.drive(std::move(held));
         EXPECT_EQ(h.sent(from), (std::vector<std::string>{c.held_request, c.waited_request}));
         const std::string body = h.body_of(c.waited_request, from);
-        EXPECT_NE(body.find(c.typed), std::string::npos) << body;
+        for (const std::string& typed : c.typed) EXPECT_NE(body.find(typed), std::string::npos) << typed << " in " << body;
         EXPECT_TRUE(h.toasts_of({ToastKind::Warning}).empty());
     }
 }

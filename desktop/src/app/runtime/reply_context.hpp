@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,9 @@ namespace melvora::app {
 
 struct App;
 struct Message;
+
+/// Records by record key ("trip:<id>"), each a copy of its own type.
+using RecordCopies = std::vector<std::pair<std::string, std::any>>;
 
 /// What an accepted write makes the loaded data at once, before any arm runs: `apply` puts what
 /// the write sent (or the record its reply holds) into the loaded record, so every body built
@@ -35,21 +39,52 @@ struct Confirm {
     /// assignment, a generation): the next writes of its record wait until a read of `channels`
     /// started after the acceptance has landed.
     bool awaits_read = false;
+    /// The write's records as it sends them, copied when it is sent (`App::record_base`, its
+    /// change made), and what its accepted reply makes of each copy: a write that waits on one of
+    /// them builds on that copy once its record is no longer loaded.
+    std::function<RecordCopies(const App&)> sends;
+    std::function<void(std::any&, const Message&)> accepted;
 
     /// The loaded record becomes what `apply` puts there.
     [[nodiscard]] static Confirm patch(std::vector<std::string> channels, std::function<bool(App&, const Message&)> apply,
                                        std::function<void(App&)> refused = {}) {
-        return Confirm{std::move(channels), std::move(apply), std::move(refused), false};
+        return Confirm{std::move(channels), std::move(apply), std::move(refused), false, {}, {}};
     }
     /// The record's next writes wait for a read of `channels` started after the acceptance.
     [[nodiscard]] static Confirm after_read(std::vector<std::string> channels) {
-        return Confirm{std::move(channels), {}, {}, true};
+        return Confirm{std::move(channels), {}, {}, true, {}, {}};
     }
     /// A patch shown at once whose record's next writes still wait for a read of `channels`
     /// started after the acceptance: the server derives more from the write (the day's conflicts).
     [[nodiscard]] Confirm and_read() && {
         awaits_read = true;
         return std::move(*this);
+    }
+    /// The records of type `T` the write sends, copied when it is sent; `answered` makes a copy
+    /// what the reply holds (the record as the server saved it), when it holds one.
+    template <class T>
+    [[nodiscard]] Confirm sending(std::type_identity_t<std::function<std::vector<std::pair<std::string, T>>(const App&)>> records,
+                                  std::type_identity_t<std::function<void(T&, const Message&)>> answered = {}) && {
+        sends = [records = std::move(records)](const App& a) {
+            RecordCopies out;
+            for (auto& [key, record] : records(a)) out.emplace_back(std::move(key), std::any(std::move(record)));
+            return out;
+        };
+        if (answered)
+            accepted = [answered = std::move(answered)](std::any& copy, const Message& m) {
+                if (T* record = std::any_cast<T>(&copy)) answered(*record, m);
+            };
+        return std::move(*this);
+    }
+    /// One record the write sends, as it sends it.
+    template <class T>
+    [[nodiscard]] Confirm sending(std::string key, T record,
+                                  std::type_identity_t<std::function<void(T&, const Message&)>> answered = {}) && {
+        return std::move(*this).sending<T>(
+            [key = std::move(key), record = std::move(record)](const App&) {
+                return std::vector<std::pair<std::string, T>>{{key, record}};
+            },
+            std::move(answered));
     }
 };
 
@@ -109,6 +144,8 @@ struct ReplyContext {
     std::string what;
     /// What the write's acceptance makes the loaded data (`Within::confirming`).
     std::shared_ptr<const Confirm> confirm;
+    /// Its records as it sent them (`Confirm::sends`), copied when it was sent.
+    std::shared_ptr<const RecordCopies> sent_records;
     /// The records the write carries (`Within::on_record`): the other writes of each wait for this one.
     std::vector<std::string> records;
     /// The write waited for its records: its toast names its record.
@@ -267,6 +304,10 @@ struct ReplyBook {
     /// Writes asked while a write of one of their records was in flight (or waited for a read), or
     /// while a write of their key was: in the order asked, each sent once its records are free.
     std::vector<WaitingWrite> waiting;
+    /// Records as their last accepted write left them (as the server answered, else as sent), by
+    /// record key, kept while a write waits on them: it builds on this copy when its record is no
+    /// longer loaded when it goes (another day or line shown, a list let go).
+    std::map<std::string, std::any, std::less<>> confirmed;
     /// The last create of each declared form, by form key; kept over the session's end while its
     /// reply had not come.
     std::map<std::string, SentCreate, std::less<>> creates;

@@ -288,6 +288,15 @@ struct App : ScreenState {
     /// selection or the screen. Sent at once when its records are free, else kept as it is and
     /// sent once they are, for the context of its press.
     [[nodiscard]] Task start_write(WriteBuild build, const OpKey& op, Within within = {});
+    /// The record `key` a write builds on when it is sent: `loaded`, the record as loaded now, else
+    /// the record as the last accepted write of it left it while this write waited (the record no
+    /// longer loaded); null when neither.
+    template <class T>
+    [[nodiscard]] const T* record_base(std::string_view key, const T* loaded) const {
+        if (loaded) return loaded;
+        const auto it = replies.confirmed.find(key);
+        return it == replies.confirmed.end() ? nullptr : std::any_cast<T>(&it->second);
+    }
     /// Whether a write of this key waits for its records (its button says it waits).
     [[nodiscard]] bool write_waits(std::string_view operation) const;
     [[nodiscard]] bool write_waits(const OpKey& op) const { return write_waits(std::string_view(op.text())); }
@@ -381,6 +390,8 @@ private:
     void tell_awaited_read(std::string_view record);
     /// The waiting writes of the records now free, asked again.
     [[nodiscard]] Task ask_waiting_writes();
+    /// Whether a waiting write carries `record` (or a record inside or around it).
+    [[nodiscard]] bool waited_on(std::string_view record) const;
     /// How many times each scope was entered with a new value.
     std::array<std::uint64_t, kScopeCount> entered_{};
     void left(Scope scope);

@@ -45,6 +45,7 @@ void ReplyContext::merge(const ReplyContext& more) {
     if (!sent) sent = more.sent;
     if (what.empty()) what = more.what;
     if (!confirm) confirm = more.confirm;
+    if (!sent_records) sent_records = more.sent_records;
     if (records.empty()) records = more.records;
     waited = waited || more.waited;
 }
@@ -123,6 +124,10 @@ Task App::launch(Task task, const Within& w, ReplyContext context) {
     context.sent = w.sent_edits;
     context.what = w.what;
     context.confirm = w.confirm;
+    // What the write sends of its records, from their base now: the base of a write that waits
+    // on them once it is accepted.
+    if (context.write && w.confirm && w.confirm->sends)
+        context.sent_records = std::make_shared<const RecordCopies>(w.confirm->sends(*this));
     if (replies_come) context.started = replies.next_token++;
     if (w.screen_load && replies_come)
         screen_reads.started(context.started, screen,
@@ -334,10 +339,27 @@ Task App::ask_waiting_writes() {
         going.press.waited = true;
         asked.push_back(send_built(going.build, std::move(going.within), std::move(going.press)));
     }
+    // A copy is kept only for the writes still waiting on its record.
+    std::erase_if(replies.confirmed, [&](const auto& kept) { return !waited_on(kept.first); });
     return asked.empty() ? Task::none() : Task::batch(std::move(asked));
 }
 
+bool App::waited_on(std::string_view record) const {
+    return std::any_of(replies.waiting.begin(), replies.waiting.end(), [&](const WaitingWrite& w) {
+        return std::any_of(w.within.records.begin(), w.within.records.end(),
+                           [&](const std::string& r) { return related_records(r, record); });
+    });
+}
+
 void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutcome& o) {
+    // What it sent is its records' base for the writes waiting on them, wherever the user is now.
+    if (!o.error && c.sent_records)
+        for (const auto& [record, sent] : *c.sent_records) {
+            if (!waited_on(record)) continue;
+            std::any kept = sent;
+            if (c.confirm->accepted) c.confirm->accepted(kept, m);
+            replies.confirmed.insert_or_assign(record, std::move(kept));
+        }
     // Loaded data of another network, day or session is not this write's record; the form it
     // was sent from may have moved on: the record is the base all the same.
     ReplyContext here = c;
@@ -464,6 +486,7 @@ void App::close_session_replies() {
     replies.deferred_record.clear();
     replies.waiting_requests.clear();
     replies.waiting.clear();
+    replies.confirmed.clear();
     replies.refusals.clear();
     replies.patched.clear();
     replies.refills.clear();

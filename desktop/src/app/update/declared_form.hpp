@@ -314,6 +314,8 @@ template <DeclaredForm D>
 [[nodiscard]] const typename D::Record* declared_base(App& app, const std::optional<Uuid>& id) {
     if (!id) return nullptr;
     if (const auto* listed = D::list(app).find(id)) return listed;
+    // Unlisted since its last save was accepted: as that save left it, for a save that waited.
+    if (const auto* accepted = app.record_base<typename D::Record>(record_key<D>(*id), nullptr)) return accepted;
     const auto kept = app.form_bases.find(D::key);
     if (kept == app.form_bases.end()) return nullptr;
     const auto* base = std::any_cast<typename D::Record>(&kept->second);
@@ -540,16 +542,22 @@ template <DeclaredForm D>
 /// saved (its version, what it filled in), or what was sent with the id the server kept.
 template <DeclaredForm D>
 [[nodiscard]] Confirm declared_confirm(typename D::Record sent) {
-    return Confirm::patch(loaded_channels<D>(), [sent = std::move(sent)](App& a, const Message& m) {
-        typename D::Record r = sent;
-        if (const auto* saved = saved_record<typename D::Record>(m)) r = *saved;
+    using R = typename D::Record;
+    const auto answered = [](R& r, const Message& m) {
+        if (const auto* saved = saved_record<R>(m)) r = *saved;
         else if (const Uuid* kept = saved_id(m)) r.id = *kept;
+    };
+    Confirm confirm = Confirm::patch(loaded_channels<D>(), [sent, answered](App& a, const Message& m) {
+        R r = sent;
+        answered(r, m);
         // What else the declaration keeps of the record (a statement's line).
         if constexpr (requires { D::confirmed(a, r); }) D::confirmed(a, r);
         if (D::form(a).editing_id == r.id) hold_base<D>(a, r);
         D::list(a).confirm(std::move(r));
         return true;
     });
+    std::string record = record_key<D>(sent.id);
+    return std::move(confirm).template sending<R>(std::move(record), std::move(sent), answered);
 }
 
 /// The one save of every declared form: the body from the declaration, a PUT when the form holds

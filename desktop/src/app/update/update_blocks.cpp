@@ -39,6 +39,10 @@ VehicleBlockDto* confirmed_block(App& a, const Uuid& id) {
 std::string block_record(const Uuid& id) { return "vehicle-block:" + id.to_string(); }
 std::string block_trip_record(const Uuid& trip) { return "block-trip:" + trip.to_string(); }
 
+/// The block a write builds on: as loaded, else as its last accepted write left it while the
+/// write waited (the board of another line shown since).
+const VehicleBlockDto* block_base(const App& app, const Uuid& id) { return app.record_base(block_record(id), loaded_block(app, id)); }
+
 std::vector<std::string> board_channel() { return {Message::channel_of<VehicleBlocksLoaded>()}; }
 
 /// What the sheet's save sent, as the block on the board.
@@ -166,7 +170,7 @@ Task update_blocks(App& app, Message m) {
             WriteBuild build = [id = b->id, code = app.block_form_code, depot = app.block_form_depot,
                                 notes = app.block_form_notes, category = app.block_form_category,
                                 edited = app.block_form_edited](App& a) -> std::optional<BuiltWrite> {
-                const VehicleBlockDto* now = loaded_block(a, id);
+                const VehicleBlockDto* now = block_base(a, id);
                 if (!now) {
                     a.push_toast(ToastKind::Warning, "Voiture non enregistrée : elle n'est plus dans le tableau chargé.");
                     return std::nullopt;
@@ -190,6 +194,9 @@ Task update_blocks(App& app, Message m) {
                     confirm_sheet(*kept, in, to.block_board->depots);
                     return true;
                 });
+                VehicleBlockDto sent = *now;
+                confirm_sheet(sent, in, a.block_board ? a.block_board->depots : std::vector<DepotDto>{});
+                confirm = std::move(confirm).sending(block_record(id), std::move(sent));
                 return BuiltWrite{task_save_vehicle_block(a.api, id, std::move(in)), std::move(confirm)};
             };
             // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
@@ -212,6 +219,14 @@ Task update_blocks(App& app, Message m) {
                 if (!b) return false;
                 confirm_forced_return(*b, x.trip_id, x.forced);
                 return true;
+            });
+            confirm = std::move(confirm).sending<VehicleBlockDto>([x](const App& a) {
+                std::vector<std::pair<std::string, VehicleBlockDto>> sent;
+                if (const VehicleBlockDto* b = block_base(a, x.block_id)) {
+                    sent.emplace_back(block_record(x.block_id), *b);
+                    confirm_forced_return(sent.back().second, x.trip_id, x.forced);
+                }
+                return sent;
             });
             return app.start_write(task_forced_depot_return(app.api, x.block_id, x.trip_id, x.forced), x.op(), std::move(confirm),
                                    Within{}.on_record(block_record(x.block_id)));

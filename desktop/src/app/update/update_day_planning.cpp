@@ -45,8 +45,8 @@ Task day_plan_arrived(App& app) {
 /// Writes over the item's override the body `body_of` makes of it (`panel`: the item panel's own
 /// save, from its form): accepted, the loaded plan holds it at once, so the item's next write (a
 /// drop, "Affecter", the panel's save) starts from it. The write is its press's: its day and item,
-/// its body made when it goes of the item as loaded then (as the press saw it when its day is no
-/// longer the one shown).
+/// its body made when it goes of the item as loaded then; when its day is no longer the one shown,
+/// of the item as its last accepted write left it, else as the press saw it.
 Task write_override(App& app, const Confirms& op, const Uuid& item,
                     std::function<SegmentOverrideInput(const CirculationDto&)> body_of,
                     std::optional<Within> panel = std::nullopt, bool server_derives = false) {
@@ -56,9 +56,12 @@ Task write_override(App& app, const Confirms& op, const Uuid& item,
     const bool from_panel = panel.has_value();
     WriteBuild build = [item, day, body_of = std::move(body_of), seen = *pressed, from_panel,
                         server_derives](App& a) -> std::optional<BuiltWrite> {
-        const CirculationDto* c = a.day_plan && *a.selected_date == day ? find_circulation(*a.day_plan, item) : nullptr;
-        SegmentOverrideInput body = body_of(c ? *c : seen);
-        Confirm confirm = override_confirmed(item, body);
+        std::string record = item_record(day, item);
+        const CirculationDto* loaded = a.day_plan && *a.selected_date == day ? find_circulation(*a.day_plan, item) : nullptr;
+        const CirculationDto* c = a.record_base(record, loaded);
+        const CirculationDto& base = c ? *c : seen;
+        SegmentOverrideInput body = body_of(base);
+        Confirm confirm = override_confirmed(item, std::move(record), base, body);
         if (server_derives) confirm = std::move(confirm).and_read();
         return BuiltWrite{task_save_segment_override(a.api, day, item, std::move(body), from_panel), std::move(confirm)};
     };

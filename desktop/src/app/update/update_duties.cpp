@@ -43,6 +43,10 @@ std::string duty_record(const Uuid& id) { return "driver-duty:" + id.to_string()
 std::string duty_trip_record(const Uuid& trip) { return "duty-trip:" + trip.to_string(); }
 std::string relief_record(const Uuid& trip) { return "trip-relief:" + trip.to_string(); }
 
+/// The duty a write builds on: as loaded, else as its last accepted write left it while the write
+/// waited (the board of another pattern shown since).
+const DutyDto* duty_base(const App& app, const Uuid& id) { return app.record_base(duty_record(id), loaded_duty(app, id)); }
+
 std::vector<std::string> duty_board_channel() { return {Message::channel_of<DriverDutiesLoaded>()}; }
 
 BoardWindow duty_window(const App& app) { return {app.duty_view_start, app.duty_view_end}; }
@@ -243,7 +247,7 @@ Task update_duties(App& app, Message m) {
             WriteBuild build = [id = d->id, code = std::move(code), notes = trimmed_opt_string(app.duty_form_notes),
                                 code_edited = app.duty_form_edited.edited("code"),
                                 notes_edited = app.duty_form_edited.edited("notes")](App& a) -> std::optional<BuiltWrite> {
-                const DutyDto* now = loaded_duty(a, id);
+                const DutyDto* now = duty_base(a, id);
                 if (!now) {
                     a.push_toast(ToastKind::Warning, "Service non enregistré : il n'est plus dans le tableau chargé.");
                     return std::nullopt;
@@ -253,13 +257,19 @@ Task update_duties(App& app, Message m) {
                 in.code = code_edited ? code : std::optional<std::string>(now->code);
                 in.notes = notes_edited ? notes : now->notes;
                 // Accepted, the duty on the board is what was sent: the next body starts from it.
-                Confirm confirm = Confirm::patch(duty_board_channel(), [id, in](App& to, const Message&) {
+                const auto take = [in](DutyDto& duty) {
+                    if (in.code) duty.code = *in.code;
+                    duty.notes = in.notes;
+                };
+                Confirm confirm = Confirm::patch(duty_board_channel(), [id, take](App& to, const Message&) {
                     DutyDto* kept = confirmed_duty(to, id);
                     if (!kept) return false;
-                    if (in.code) kept->code = *in.code;
-                    kept->notes = in.notes;
+                    take(*kept);
                     return true;
                 });
+                DutyDto sent = *now;
+                take(sent);
+                confirm = std::move(confirm).sending(duty_record(id), std::move(sent));
                 return BuiltWrite{task_save_driver_duty(a.api, id, std::move(in)), std::move(confirm)};
             };
             // The edits stay marked until the server took them: a refusal, then a reload, keeps them.

@@ -434,7 +434,8 @@ Task update_records(App& app, Message m) {
                 std::optional<Date> paid_on;
                 if (x.status == "Paid") paid_on = app.selected_date;
                 WriteBuild build = [id = x.invoice_id, status = x.status, paid_on](App& a) -> std::optional<BuiltWrite> {
-                    const Invoice* now = find_record(a.invoices, std::optional<Uuid>(id));
+                    std::string record = "invoices:" + id.to_string();
+                    const Invoice* now = a.record_base(record, find_record(a.invoices, std::optional<Uuid>(id)));
                     if (!now) {
                         a.push_toast(ToastKind::Warning, "Facture non modifiée : elle n'est plus dans la liste chargée.");
                         return std::nullopt;
@@ -446,6 +447,7 @@ Task update_records(App& app, Message m) {
                         to.invoices.confirm(copy);
                         return true;
                     });
+                    confirm = std::move(confirm).sending(std::move(record), copy);
                     return BuiltWrite{task_save_invoice(a.api, copy), std::move(confirm)};
                 };
                 return app.start_write(std::move(build), x.op(), Within{}.on_record("invoices:" + x.invoice_id.to_string()));

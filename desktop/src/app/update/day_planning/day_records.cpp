@@ -26,32 +26,43 @@ void fill_item_panel(App& app, const CirculationDto& c, FillMode mode) {
     put("paid", app.item_paid, c.paidIfCancelled);
 }
 
-Confirm override_confirmed(const Uuid& item, SegmentOverrideInput sent) {
-    return Confirm::patch({Message::channel_of<DayPlanLoaded>()}, [item, sent = std::move(sent)](App& a, const Message&) {
+namespace {
+
+/// The item as the override `sent` makes it; true when its subcontractor changed (its label, the
+/// plan's, is cleared).
+bool take_override(CirculationDto& c, const SegmentOverrideInput& sent) {
+    const bool other = c.subcontractorId != sent.subcontractorId;
+    if (other) c.subcontractor.reset();
+    c.driverId = sent.driverId;
+    c.vehicleId = sent.vehicleId;
+    c.cancelled = sent.cancelled;
+    c.notes = sent.notes;
+    c.subcontractorId = sent.subcontractorId;
+    c.subcontractPrice = sent.subcontractPrice;
+    c.cancellationReason = sent.cancellationReason;
+    c.billableIfCancelled = sent.billableIfCancelled;
+    c.paidIfCancelled = sent.paidIfCancelled;
+    c.isOverride = true;
+    return other;
+}
+
+}  // namespace
+
+Confirm override_confirmed(const Uuid& item, std::string record, CirculationDto base, SegmentOverrideInput sent) {
+    take_override(base, sent);
+    Confirm confirm = Confirm::patch({Message::channel_of<DayPlanLoaded>()}, [item, sent = std::move(sent)](App& a, const Message&) {
         if (!a.day_plan) return false;
         auto& items = a.day_plan->circulations;
         const auto it = std::find_if(items.begin(), items.end(), [&](const CirculationDto& c) { return c.segmentId == item; });
         if (it == items.end()) return false;
         CirculationDto& c = *it;
-        if (c.subcontractorId != sent.subcontractorId) {
-            c.subcontractor.reset();
-            if (sent.subcontractorId && a.day_plan->subcontractors)
-                for (const PlanResourceDto& s : *a.day_plan->subcontractors)
-                    if (s.id == *sent.subcontractorId) c.subcontractor = s.label;
-        }
-        c.driverId = sent.driverId;
-        c.vehicleId = sent.vehicleId;
-        c.cancelled = sent.cancelled;
-        c.notes = sent.notes;
-        c.subcontractorId = sent.subcontractorId;
-        c.subcontractPrice = sent.subcontractPrice;
-        c.cancellationReason = sent.cancellationReason;
-        c.billableIfCancelled = sent.billableIfCancelled;
-        c.paidIfCancelled = sent.paidIfCancelled;
-        c.isOverride = true;
+        if (take_override(c, sent) && sent.subcontractorId && a.day_plan->subcontractors)
+            for (const PlanResourceDto& s : *a.day_plan->subcontractors)
+                if (s.id == *sent.subcontractorId) c.subcontractor = s.label;
         if (a.planning_item == item) fill_item_panel(a, c, FillMode::KeepEdits);
         return true;
     });
+    return std::move(confirm).sending(std::move(record), std::move(base));
 }
 
 Confirm plan_read_after() { return Confirm::after_read({Message::channel_of<DayPlanLoaded>()}); }

@@ -21,9 +21,9 @@ struct Message;
 /// One item of the day's plan: its drops, "Affecter", the panel's save and reset.
 [[nodiscard]] std::string item_record(const Date& day, const Uuid& item);
 
-/// An accepted override of `item`: the loaded plan holds what it sent at once (the panel, when
-/// it shows the item, over the fields the user did not edit).
-[[nodiscard]] Confirm override_confirmed(const Uuid& item, SegmentOverrideInput sent);
+/// An accepted override of `item` (the record `record`, built on `base`): the loaded plan holds
+/// what it sent at once (the panel, when it shows the item, over the fields the user did not edit).
+[[nodiscard]] Confirm override_confirmed(const Uuid& item, std::string record, CirculationDto base, SegmentOverrideInput sent);
 /// The item's next writes wait for a read of the plan started after this one was accepted.
 [[nodiscard]] Confirm plan_read_after();
 

@@ -67,7 +67,7 @@ Task scale_selected_running_times(App& app, ScaleSelectedRunningTimes& x) {
         std::vector<std::pair<Uuid, TripInput>> bodies;
         std::vector<TripTimes> previous;
         for (const Uuid& id : ids) {
-            const GraphTripDto* t = loaded_trip(a, id);
+            const GraphTripDto* t = trip_base(a, id);
             if (!t) continue;
             TripInput after = trip_body(*t);
             std::tie(after.arrivals, after.departures) = text::scale_trip_running_times(t->arrivals, t->departures, percent);

@@ -14,6 +14,8 @@ const GraphTripDto* loaded_trip(const App& app, const Uuid& id) {
     return nullptr;
 }
 
+const GraphTripDto* trip_base(const App& app, const Uuid& id) { return app.record_base(trip_record(id), loaded_trip(app, id)); }
+
 std::string trip_code_or_word(const App& app, const Uuid& id) {
     const GraphTripDto* t = loaded_trip(app, id);
     return t ? t->code : std::string("course");
@@ -77,8 +79,24 @@ void graph_changed(App& app) {
     fill_trip_form(app, app.graph_screen->sheet_trip, FillMode::KeepEdits);
 }
 
+std::vector<std::pair<std::string, GraphTripDto>> trips_sent(const App& a, const std::vector<Uuid>& ids,
+                                                             const std::function<void(GraphTripDto&)>& change) {
+    std::vector<std::pair<std::string, GraphTripDto>> out;
+    std::unordered_set<Uuid> left(ids.begin(), ids.end());
+    if (a.line_graph)
+        for (const GraphTripDto& t : a.line_graph->trips)
+            if (left.erase(t.id)) out.emplace_back(trip_record(t.id), t);
+    // A trip of another line than the one shown, as its last accepted write left it.
+    for (const Uuid& id : left)
+        if (const GraphTripDto* kept = a.record_base<GraphTripDto>(trip_record(id), nullptr)) out.emplace_back(trip_record(id), *kept);
+    if (change)
+        for (auto& [record, t] : out) change(t);
+    return out;
+}
+
 Confirm trips_confirm(std::vector<Uuid> ids, std::function<void(GraphTripDto&)> change) {
-    return Confirm::patch(graph_channels(), [ids = std::move(ids), change = std::move(change)](App& a, const Message&) {
+    auto sends = [ids, change](const App& a) { return trips_sent(a, ids, change); };
+    Confirm confirm = Confirm::patch(graph_channels(), [ids = std::move(ids), change = std::move(change)](App& a, const Message&) {
         if (!a.line_graph) return false;
         const std::unordered_set<Uuid> edited(ids.begin(), ids.end());
         bool any = false;
@@ -90,6 +108,7 @@ Confirm trips_confirm(std::vector<Uuid> ids, std::function<void(GraphTripDto&)> 
         if (any) graph_changed(a);
         return any;
     });
+    return std::move(confirm).sending<GraphTripDto>(std::move(sends));
 }
 
 Confirm bodies_confirm(const std::vector<std::pair<Uuid, TripInput>>& bodies) {

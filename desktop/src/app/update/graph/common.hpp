@@ -16,6 +16,12 @@
 namespace melvora::app::graph_update {
 
 const GraphTripDto* loaded_trip(const App& app, const Uuid& id);
+/// The trip a write builds on: as loaded, else as its last accepted write left it while the write
+/// waited (another line shown since).
+const GraphTripDto* trip_base(const App& app, const Uuid& id);
+/// The trips `ids` as a write sends them: from their base now, `change` made.
+std::vector<std::pair<std::string, GraphTripDto>> trips_sent(const App& a, const std::vector<Uuid>& ids,
+                                                             const std::function<void(GraphTripDto&)>& change);
 
 std::string trip_code_or_word(const App& app, const Uuid& id);
 

@@ -304,7 +304,7 @@ Task save_trip_form(App& app, SaveTripForm& x) {
     // included), whatever is selected by then.
     auto pressed = std::make_shared<const TripSheet>(trip_sheet_of(app));
     WriteBuild build = [id, pressed](App& a) -> std::optional<BuiltWrite> {
-        const GraphTripDto* trip = loaded_trip(a, id);
+        const GraphTripDto* trip = trip_base(a, id);
         if (!trip) {
             a.push_toast(ToastKind::Warning, "Fiche course non enregistrée : la course n'est plus dans le graphique affiché.");
             return std::nullopt;
@@ -343,6 +343,12 @@ Task apply_partial_terminus(App& app, ApplyPartialTerminus& x) {
             }
         return false;
     });
+    // For a write waiting on the trip: the trip as the server cut it.
+    confirm = std::move(confirm).sending<GraphTripDto>([id](const App& a) { return trips_sent(a, {id}, {}); },
+                                                        [id](GraphTripDto& t, const Message& reply) {
+                                                            const TripEditDone* done = reply.get_if<TripEditDone>();
+                                                            if (done && done->trip && done->trip->id == id) t = *done->trip;
+                                                        });
     return app.start_write(task_set_partial_terminus(app.api, id, first, last), x.op(), std::move(confirm),
                            Within{}.on_record(trip_record(id)));
 }

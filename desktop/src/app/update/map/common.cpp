@@ -81,6 +81,14 @@ std::string route_record(const Uuid& id) { return "route:" + id.to_string(); }
 
 std::string line_record(const Uuid& id) { return "line:" + id.to_string(); }
 
+const MapStopDto* stop_base(const App& app, const Uuid& id) { return app.record_base(stop_record(id), loaded_stop(app, id)); }
+
+const MapLinkDto* link_base(const App& app, const Uuid& id) { return app.record_base(link_record(id), loaded_link(app, id)); }
+
+const MapRouteDto* route_base(const App& app, const Uuid& id) {
+    return app.record_base(route_record(id), loaded_route(app, id).second);
+}
+
 Within map_save_within(App& app, MapSave what, std::string record) {
     Within w = Within{}.in(Scope::Network);
     if (what == MapSave::Line) w = w.form(kLineForm).sending(app.line_form->edited.sent());

@@ -83,6 +83,33 @@ void refresh_map_forms(App& app, bool same_network);
 /// An accepted write of the map is the loaded map at once: `put` changes the record it wrote
 /// (false: the map no longer holds it), and a map load started before the acceptance is late.
 Confirm confirming_map(std::function<bool(NetworkMapDto&, const Message&)> put, std::function<void(App&)> refused = {});
+/// The stop, link or route a write builds on: as loaded, else as its last accepted write left it
+/// while the write waited (another network shown since).
+const MapStopDto* stop_base(const App& app, const Uuid& id);
+const MapLinkDto* link_base(const App& app, const Uuid& id);
+const MapRouteDto* route_base(const App& app, const Uuid& id);
+/// A write's change of one record of the map (`in_map` finds it there), made on the loaded map
+/// when it is accepted, and on the copy of its base a write waiting on it builds on.
+template <class T>
+Confirm confirming_record(const Uuid& id, std::string record, T* (*in_map)(NetworkMapDto&, const Uuid&),
+                          const T* (*base)(const App&, const Uuid&), std::function<void(T&, const Message&)> change,
+                          std::function<void(App&)> refused = {}) {
+    Confirm confirm = confirming_map(
+        [id, in_map, change](NetworkMapDto& map, const Message& m) {
+            T* r = in_map(map, id);
+            if (!r) return false;
+            change(*r, m);
+            return true;
+        },
+        std::move(refused));
+    return std::move(confirm).sending<T>(
+        [id, record = std::move(record), base](const App& a) {
+            std::vector<std::pair<std::string, T>> sent;
+            if (const T* r = base(a, id)) sent.emplace_back(record, *r);
+            return sent;
+        },
+        std::move(change));
+}
 
 template <class T>
 T* by_id(std::vector<T>& list, const Uuid& id) {

@@ -66,14 +66,11 @@ MapRouteDto* route_by_id(NetworkMapDto& map, const Uuid& id) {
 
 /// The route as a redraw or a rename sent it.
 Confirm confirming_route(const Uuid& id, const RouteInput& in) {
-    return confirming_map([id, in](NetworkMapDto& map, const Message&) {
-        MapRouteDto* r = route_by_id(map, id);
-        if (!r) return false;
-        r->code = in.code.value_or(r->code);
-        r->name = in.name;
-        r->direction = in.direction;
-        r->stopIds = in.stopIds;
-        return true;
+    return confirming_record<MapRouteDto>(id, route_record(id), route_by_id, route_base, [in](MapRouteDto& r, const Message&) {
+        r.code = in.code.value_or(r.code);
+        r.name = in.name;
+        r.direction = in.direction;
+        r.stopIds = in.stopIds;
     });
 }
 
@@ -294,7 +291,7 @@ Task rename_route(App& app, RenameRoute& x) {
     // out is waited for.
     const Uuid id = route->id;
     WriteBuild build = [id, name = std::move(name), direction = app.route_rename_direction](App& a) -> std::optional<BuiltWrite> {
-        const auto [l, now] = loaded_route(a, id);
+        const MapRouteDto* now = route_base(a, id);
         if (!now) {
             a.push_toast(ToastKind::Warning, "Itinéraire non renommé : il n'est plus dans la carte chargée.");
             return std::nullopt;

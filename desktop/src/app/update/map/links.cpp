@@ -55,13 +55,11 @@ const MapLinkDto* pressed_link(App& app, const std::optional<Uuid>& id, bool fro
 }
 
 /// One link's loaded values as a write of it sent them.
+MapLinkDto* link_in(NetworkMapDto& map, const Uuid& id) { return by_id(map.links, id); }
+
 Confirm confirming_link(const Uuid& id, std::function<void(MapLinkDto&)> put) {
-    return confirming_map([id, put = std::move(put)](NetworkMapDto& map, const Message&) {
-        MapLinkDto* l = by_id(map.links, id);
-        if (!l) return false;
-        put(*l);
-        return true;
-    });
+    return confirming_record<MapLinkDto>(id, link_record(id), link_in, link_base,
+                                         [put = std::move(put)](MapLinkDto& l, const Message&) { put(l); });
 }
 
 /// The link's time as sent, or as the server set it when it was put back to the network's rules.
@@ -152,7 +150,7 @@ Task save_link_length(App& app, SaveLinkLength& x) {
     // The geometry as accepted last, when the save goes: a tracing or a reverse copy still out is
     // waited for.
     WriteBuild build = [id = link->id, length](App& a) -> std::optional<BuiltWrite> {
-        const MapLinkDto* now = loaded_link(a, id);
+        const MapLinkDto* now = link_base(a, id);
         if (!now) {
             a.push_toast(ToastKind::Warning, "Longueur non enregistrée : le tronçon n'est plus dans la carte chargée.");
             return std::nullopt;

@@ -96,7 +96,7 @@ StopInput loaded_stop_input(const MapStopDto& s) {
 /// not edit, the place and the position go back as loaded.
 StopInput stop_input(const App& app, const StopFormValues& f, const EditedFields& edited, FormReader& r) {
     StopInput in;
-    const MapStopDto* s = loaded_stop(app, f.id);
+    const MapStopDto* s = stop_base(app, f.id);
     // The form does not show the place: the loaded one goes back.
     if (s) in = loaded_stop_input(*s);
     r = s ? FormReader(edited, true) : FormReader();
@@ -137,45 +137,41 @@ std::string* stop_field(StopFormValues& f, std::string_view key) {
     return nullptr;
 }
 
+MapStopDto* stop_in(NetworkMapDto& map, const Uuid& id) { return by_id(map.stops, id); }
+
 /// The stop's place as a drag sent it; the rest of the stop stays as loaded (a save waits for the
 /// drag, a reload landed meanwhile is kept).
 Confirm confirming_place(const Uuid& id, double lon, double lat, std::function<void(App&)> refused) {
-    return confirming_map(
-        [id, lon, lat](NetworkMapDto& map, const Message&) {
-            MapStopDto* s = by_id(map.stops, id);
-            if (!s) return false;
-            s->lon = lon;
-            s->lat = lat;
-            return true;
+    return confirming_record<MapStopDto>(
+        id, stop_record(id), stop_in, stop_base,
+        [lon, lat](MapStopDto& s, const Message&) {
+            s.lon = lon;
+            s.lat = lat;
         },
         std::move(refused));
 }
 
 /// The stop as its form's save sent it.
 Confirm confirming_stop(const Uuid& id, const StopInput& in) {
-    return confirming_map(
-        [id, in](NetworkMapDto& map, const Message&) {
-            MapStopDto* s = by_id(map.stops, id);
-            if (!s) return false;
-            s->code = in.code;
-            s->name = in.name;
-            s->kind = in.kind;
-            s->lon = in.lon;
-            s->lat = in.lat;
-            s->placeId = in.placeId;
-            s->isReliefPoint = in.isReliefPoint.value_or(false);
-            s->chargerKw = in.chargerKw;
-            s->dwellSeconds = in.dwellSeconds;
-            s->platforms = in.platforms;
-            s->platformLength = in.platformLength;
-            s->directionTag = in.directionTag.value_or(0);
-            s->referenceName = in.referenceName;
-            s->wheelchairAccessible = in.wheelchairAccessible.value_or(false);
-            s->hasAmenities = in.hasAmenities.value_or(false);
-            s->isRegulationPoint = in.isRegulationPoint.value_or(false);
-            s->maxLayoverMinutes = in.maxLayoverMinutes;
-            return true;
-        });
+    return confirming_record<MapStopDto>(id, stop_record(id), stop_in, stop_base, [in](MapStopDto& s, const Message&) {
+        s.code = in.code;
+        s.name = in.name;
+        s.kind = in.kind;
+        s.lon = in.lon;
+        s.lat = in.lat;
+        s.placeId = in.placeId;
+        s.isReliefPoint = in.isReliefPoint.value_or(false);
+        s.chargerKw = in.chargerKw;
+        s.dwellSeconds = in.dwellSeconds;
+        s.platforms = in.platforms;
+        s.platformLength = in.platformLength;
+        s.directionTag = in.directionTag.value_or(0);
+        s.referenceName = in.referenceName;
+        s.wheelchairAccessible = in.wheelchairAccessible.value_or(false);
+        s.hasAmenities = in.hasAmenities.value_or(false);
+        s.isRegulationPoint = in.isRegulationPoint.value_or(false);
+        s.maxLayoverMinutes = in.maxLayoverMinutes;
+    });
 }
 
 }  // namespace
@@ -293,7 +289,7 @@ Task move_stop(App& app, MoveStop& x) {
     // place changed: a move keeps all the rest. The stop's form saved meanwhile waits for the
     // drag, then sends the new place.
     WriteBuild build = [id, lon = x.x, lat = x.y, confirm = std::move(confirm)](App& a) -> std::optional<BuiltWrite> {
-        const MapStopDto* now = loaded_stop(a, id);
+        const MapStopDto* now = stop_base(a, id);
         if (!now) {
             a.map_screen->moving.erase(id);
             a.push_toast(ToastKind::Warning, "Arrêt non déplacé : il n'est plus dans la carte chargée.");
