@@ -294,5 +294,53 @@ TEST(SessionEndCreates, TheMapsAndTheGraphsCreatesAreFoundByWhatTheySent) {
     }
 }
 
+// Pressed again before the lists of the next login landed: the press waits for a read of its
+// list, then writes the record made (or, for a draft, sends nothing); when that read fails, it
+// says so and sends nothing.
+TEST(SessionEndCreates, APressBeforeTheListToldWaitsForItsRead) {
+    for (const CreateKind& k : kinds()) {
+        const json::Value body = body_of(k);
+        for (const bool list_loads : {true, false}) {
+            SCOPED_TRACE(std::string(k.name) + (list_loads ? ", the list loads" : ", the list does not load"));
+            CreateRig h;
+            k.serve(h, {});
+            h.server.on("POST", k.post, Reply::echo(201));
+            h.on_screen(k.screen);
+            k.type(h);
+            const std::vector<Message> late = h.held(h.app.update(Message(k.press)));
+            const json::Value made = listed_as(body, kMade, k.filled);
+            k.serve(h, {made});
+            if (!k.again.empty()) h.server.on("PUT", with_id(k.again, kMade).substr(4), Reply::json(200, json::encode(made)));
+            h.send(Logout{});
+            h.app.login_username = "marie.durand";
+            h.app.login_password = "pw";
+            // The login's loads held.
+            std::vector<Message> loads;
+            for (Message& m : h.held(h.app.update(Message{Login{}})))
+                for (Message& load : h.held(h.app.update(std::move(m)))) loads.push_back(std::move(load));
+            if (!list_loads) {
+                h.server.on("GET", "/api/networks", Reply::json(500, R"({"detail":"Erreur"})"));
+                h.server.on("GET", "/api/networks/" + kNet.to_string() + "/map", Reply::json(500, R"({"detail":"Erreur"})"));
+                h.server.on("GET", "/api/lines/" + kLine.to_string() + "/graph", Reply::json(500, R"({"detail":"Erreur"})"));
+            }
+            h.app.toasts.clear();
+            const std::size_t from = h.mark();
+            h.send(Message(k.press));
+            if (list_loads) {
+                const std::vector<std::string> expected =
+                    k.again.empty() ? std::vector<std::string>{} : std::vector<std::string>{with_id(k.again, kMade)};
+                EXPECT_EQ(sent(h, from), expected);
+                EXPECT_TRUE(told(h, ToastKind::Info, "Enregistré avant la fin de la session : "));
+            } else {
+                EXPECT_EQ(sent(h, from), std::vector<std::string>{});
+                EXPECT_TRUE(told(h, ToastKind::Warning, "Non enregistré : la liste n'a pas pu être rechargée"));
+            }
+            for (Message& m : loads) h.drive(h.app.update(std::move(m)));
+            for (const Message& m : late) h.drive(h.app.update(Message(m)));
+            EXPECT_TRUE(h.app.replies.waiting_requests.empty());
+        }
+    }
+}
+
 }  // namespace session_end_creates
 }  // namespace melvora::app

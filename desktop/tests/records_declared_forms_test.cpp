@@ -322,6 +322,9 @@ TEST(DeclaredForms, ACreateTheSessionsEndLeftUnansweredIsFoundByWhatItSent) {
             h.server.on("POST", "/api/auth/logout", Reply::empty(204));
             h.server.on("POST", h.path, Reply::echo(201));
             h.app.services.new_uuid = [sent_id] { return sent_id; };
+            // The list as read before the create: what it does not list was absent.
+            h.server.on("GET", h.path, Reply::json(200, json::encode(std::vector<R>{listed_record<D>(h.app, kRecord)})));
+            h.drive(h.app.within(D::load(h.app), Within{}));
             h.send(typename D::Select{std::nullopt});
             for (std::string_view k : keys) h.send(edit<D>(k, "Nouveau"));
             const std::size_t from = h.mark();

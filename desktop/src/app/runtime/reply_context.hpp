@@ -216,6 +216,8 @@ struct SentCreate {
     Uuid id{};
     std::optional<Uuid> parent{};
     std::vector<Uuid> listed{};
+    /// Its list had been read when it went: only then does a record not listed tell it was absent.
+    bool listed_known = false;
     /// The edits it sent, and how a toast names the record ("Conducteur « DUPONT Jean »").
     SentEdits edits{};
     std::string what{};

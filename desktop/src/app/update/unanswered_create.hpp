@@ -68,7 +68,7 @@ template <class K>
 
 /// The list loaded after the session the create was sent in ended tells what it made: the record
 /// with the id it sent where the server keeps it, else the one record not listed when it went
-/// that holds every field sent; the form takes it. None: the form stays a new record. More than
+/// (its list read by then) that holds every field sent; the form takes it. None: the form stays a new record. More than
 /// one: none is taken, and the user is told. A list not loaded yet tells nothing.
 template <class K>
 void tell_unanswered_create(App& app) {
@@ -83,7 +83,8 @@ void tell_unanswered_create(App& app) {
     if (!c->id.is_nil() && new_since(c->id))
         for (const auto& r : *list)
             if (r.id == c->id) made.push_back(&r);
-    if (made.empty())
+    // Sent before its list was read, a record not listed then may have been there already.
+    if (made.empty() && c->listed_known)
         for (const auto& r : *list)
             if (new_since(r.id) && holds_what_was_sent(c->body, json_value_of(r), filled_keys<K>())) made.push_back(&r);
     if (made.size() == 1) {
@@ -135,6 +136,9 @@ void keep_create(App& app, const OpKey& op, SentCreate create) {
     create.token = write->second;
     create.instance = form->second;
     create.owner = app.session_owner;
+    const std::vector<std::string> channels = K::channels();
+    create.listed_known = std::any_of(channels.begin(), channels.end(),
+                                      [&](const std::string& ch) { return app.replies.channels.contains(ch); });
     app.replies.creates.insert_or_assign(std::string(K::key), std::move(create));
 }
 
