@@ -325,6 +325,8 @@ TEST(DeclaredForms, ACreateTheSessionsEndLeftUnansweredIsFoundByWhatItSent) {
             // The list as read before the create: what it does not list was absent.
             h.server.on("GET", h.path, Reply::json(200, json::encode(std::vector<R>{listed_record<D>(h.app, kRecord)})));
             h.drive(h.app.within(D::load(h.app), Within{}));
+            // Read again only once the list below is served.
+            h.server.on("GET", h.path, Reply::json(503, R"({"detail":"Indisponible"})"));
             h.send(typename D::Select{std::nullopt});
             for (std::string_view k : keys) h.send(edit<D>(k, "Nouveau"));
             const std::size_t from = h.mark();
