@@ -245,7 +245,7 @@ TEST(DeclaredForms, ARecordNoLongerListedIsSavedFromTheRecordTheFormHolds) {
         for (Message& m : h.held(h.app.update(Message{typename D::Save{}}))) (void)h.deliver(std::move(m));
         const auto sent = h.writes(from);
         ASSERT_EQ(sent.size(), 1u);
-        if constexpr (requires { D::unlisted_is_new; }) {
+        if (D::unlisted == WhenUnlisted::New) {
             EXPECT_EQ(sent[0].method + " " + sent[0].target, "POST " + h.path);
             return;
         }
@@ -261,6 +261,102 @@ TEST(DeclaredForms, ARecordNoLongerListedIsSavedFromTheRecordTheFormHolds) {
         const auto body = json::decode<R>(sent[0].body);
         ASSERT_TRUE(body) << sent[0].body;
         EXPECT_EQ(json::encode(*body), json::encode(want));
+    });
+}
+
+/// What a save does once another user deleted the form's record and a read lists it no more.
+enum class Gone {
+    /// Sent again to its id: the server refuses it, the list stays without it.
+    SentToItsId,
+    /// A new record made from what the form shows, which the form then edits.
+    New,
+};
+
+// Another user deletes the record whose form is open, a read of the list no longer lists it, the
+// user types and saves: against the demo server, each form does what its own rules say.
+TEST(DeclaredForms, ASaveAfterAnotherUserDeletedTheRecordFollowsTheFormsRules) {
+    const std::vector<std::pair<std::string_view, Gone>> cases = {
+        {"drivers", Gone::New},
+        {"vehicles", Gone::New},
+        {"customers", Gone::New},
+        {"subcontractors", Gone::New},
+        {"segments", Gone::New},
+        {"quotes", Gone::New},
+        {"contracts", Gone::New},
+        {"establishments", Gone::SentToItsId},
+        {"vehicle-categories", Gone::SentToItsId},
+        {"incidents", Gone::New},
+        {"work-orders", Gone::New},
+        {"maintenance-plans", Gone::SentToItsId},
+        {"parts", Gone::SentToItsId},
+    };
+    const Uuid gone = test::numbered_uuid(9, 0xd1);
+    for_each_form([&]<class D>() {
+        using R = typename D::Record;
+        const auto c = std::find_if(cases.begin(), cases.end(), [](const auto& one) { return one.first == D::key; });
+        ASSERT_NE(c, cases.end()) << "every declared form has its case";
+        const Gone want = c->second;
+        const std::string path = "/api/" + std::string(D::key);
+        const auto keys = free_text_keys<D>();
+        auto& server = test::sequence_server();
+        test::SequenceRig user(server, Screen::ControlStation);
+        test::SequenceRig other(server, Screen::ControlStation);
+        App& app = user.h.app;
+
+        // Another user's record, opened and typed in.
+        R made = demo_record<D>();
+        made.id = gone;
+        ASSERT_TRUE((api::post_json<R>(*other.h.app.api, "api/" + std::string(D::key), made)));
+        user.h.drive(app.within(D::load(app), Within{}));
+        ASSERT_NE(D::list(app).find(gone), nullptr);
+        user.h.send(typename D::Select{gone});
+        user.h.send(edit<D>(keys[0], "Après suppression"));
+        const std::string untyped = *declared_text<D>(D::form(app), keys[1]);
+
+        // The other user deletes it; the list read again lists it no more.
+        ASSERT_TRUE(api::api_delete(*other.h.app.api, D::key, gone));
+        user.h.drive(app.within(D::load(app), Within{}));
+        ASSERT_EQ(D::list(app).find(gone), nullptr);
+        const std::size_t on_server = api::get_list<R>(*app.api, D::key)->size();
+
+        app.toasts.clear();
+        const std::size_t from = server.requests().size();
+        user.h.send(typename D::Save{});
+        std::vector<std::string> writes;
+        const auto requests = server.requests();
+        for (std::size_t i = from; i < requests.size(); ++i)
+            if (!requests[i].starts_with("GET ")) writes.push_back(requests[i]);
+        ASSERT_EQ(writes.size(), 1u);
+        ASSERT_FALSE(app.toasts.empty());
+        const Toast& told = app.toasts.front();
+        const auto now = api::get_list<R>(*app.api, D::key);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(D::list(app).find(gone), nullptr);
+        if (want == Gone::SentToItsId) {
+            EXPECT_EQ(writes[0], "PUT " + path + "/" + gone.to_string());
+            EXPECT_EQ(told.kind, ToastKind::Error) << told.text;
+            EXPECT_NE(told.text.find("Fiche introuvable"), std::string::npos) << told.text;
+            EXPECT_EQ(now->size(), on_server);
+            EXPECT_EQ(D::form(app).editing_id, std::optional<Uuid>(gone));
+            EXPECT_EQ(*declared_text<D>(D::form(app), keys[0]), "Après suppression");
+            return;
+        }
+        EXPECT_EQ(writes[0], "POST " + path);
+        EXPECT_EQ(told.kind, ToastKind::Success) << told.text;
+        EXPECT_EQ(now->size(), on_server + 1);
+        const auto id = D::form(app).editing_id;
+        ASSERT_TRUE(id && *id != gone);
+        const R* listed = D::list(app).find(id);
+        ASSERT_NE(listed, nullptr);
+        const auto kept = std::find_if(now->begin(), now->end(), [&](const R& r) { return r.id == *id; });
+        ASSERT_NE(kept, now->end());
+        EXPECT_EQ(json::encode(*kept), json::encode(*listed));
+        // Made from what the form showed: the field typed, and one as the deleted record had it.
+        typename D::FormType shown = D::blank(app);
+        for (const auto& field : D::fields()) field.fill(field, Refill(shown.edited), shown, *kept);
+        EXPECT_EQ(*declared_text<D>(shown, keys[0]), "Après suppression");
+        EXPECT_EQ(*declared_text<D>(shown, keys[1]), untyped);
+        EXPECT_TRUE(api::api_delete(*app.api, D::key, *id));
     });
 }
 
@@ -382,6 +478,44 @@ TEST(DeclaredForms, ACreateTheSessionsEndLeftUnansweredIsFoundByWhatItSent) {
             EXPECT_EQ(told_twice, made == Made::Twice);
         }
     });
+}
+
+// A new incident is sent with its reporter, empty: the client fills it, the server keeps it. So a
+// create the session's end left unanswered is the record absent before that holds that reporter
+// too, not another user's incident equal in every other field.
+TEST(DeclaredForms, AnIncidentsCreateOverTheSessionsEndIsFoundByItsReporterToo) {
+    using D = IncidentDecl;
+    const Uuid sent_id = test::numbered_uuid(5, 0xd1);
+    const Uuid other = test::numbered_uuid(6, 0xd1);
+    const struct {
+        const char* reporter;
+        bool taken;
+    } cases[] = {{"", true}, {"Régulation", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reporter);
+        FormRig<D> h;
+        h.server.on("POST", "/api/auth/logout", Reply::empty(204));
+        h.server.on("POST", h.path, Reply::echo(201));
+        h.app.services.new_uuid = [sent_id] { return sent_id; };
+        h.send(D::Select{std::nullopt});
+        for (std::string_view k : free_text_keys<D>()) h.send(edit<D>(k, "Nouveau"));
+        const std::size_t from = h.mark();
+        const std::vector<Message> late = h.held(h.app.update(Message{D::Save{}}));
+        const auto posted = h.writes(from);
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_NE(posted[0].body.find(R"("reportedBy":"")"), std::string::npos) << posted[0].body;
+
+        Incident listed = *json::decode<Incident>(posted[0].body);
+        listed.id = other;
+        listed.reportedBy = c.reporter;
+        h.send(Logout{});
+        h.app.login_password = "pw";
+        h.send(Login{});
+        for (const Message& m : late) (void)h.deliver(Message(m));
+        h.server.on("GET", h.path, Reply::json(200, json::encode(std::vector<Incident>{listed_record<D>(h.app, kRecord), listed})));
+        h.drive(h.app.within(D::load(h.app), Within{}));
+        EXPECT_EQ(D::form(h.app).editing_id, c.taken ? std::optional<Uuid>(other) : std::nullopt);
+    }
 }
 
 // A delete asked while a save of the record is out waits for it, then goes; accepted, the record

@@ -237,10 +237,12 @@ TEST(KeyedWrites, APressRepeatedWhileItsWriteIsOnItsWaySendsNothing) {
     }
 }
 
-TEST(RecordSave, AFormWhoseRecordLeftTheListKeepsItsOwnId) {
+// A driver a reload lists no more (deleted elsewhere) is saved as a new driver, made from what
+// the form shows.
+TEST(RecordSave, AFormWhoseRecordLeftTheListSavesANewOne) {
     TasksRecordsHarness h;
     h.app.enter_screen(Screen::Staff);
-    h.server.on("PUT", std::string("/api/drivers/") + kTasksIdB, Reply::json(200, std::string(R"({"id":")") + kTasksIdB + R"(","employeeNumber":"M-7","lastName":"ROUX","firstName":"Léa"})"));
+    h.server.on("POST", "/api/drivers", Reply::json(201, std::string(R"({"id":")") + kTasksIdA + R"(","employeeNumber":"M-7","lastName":"ROUX","firstName":"Léa"})"));
     // The driver opened from the list, then a reload that lists it no more.
     Driver listed;
     listed.id = tasks_uuid(kTasksIdB);
@@ -254,11 +256,13 @@ TEST(RecordSave, AFormWhoseRecordLeftTheListKeepsItsOwnId) {
     h.send(SaveDriver{});
     auto sent = h.writes(from);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].target, std::string("/api/drivers/") + kTasksIdB);
-    EXPECT_NE(sent[0].body.find(std::string(R"("id":")") + kTasksIdB), std::string::npos) << sent[0].body;
+    EXPECT_EQ(sent[0].method + " " + sent[0].target, "POST /api/drivers");
+    EXPECT_EQ(sent[0].body.find(kTasksIdB), std::string::npos) << sent[0].body;
+    EXPECT_NE(sent[0].body.find(R"("employeeNumber":"M-7")"), std::string::npos) << sent[0].body;
     EXPECT_NE(sent[0].body.find(R"("hireDate":"2023-09-01")"), std::string::npos);
     EXPECT_NE(sent[0].body.find(R"("licenceExpiry":"2028-12-31")"), std::string::npos);
     EXPECT_TRUE(h.toasted(ToastKind::Success, "Conducteur enregistré"));
+    EXPECT_EQ(h.app.driver_form.editing_id, std::optional<Uuid>(tasks_uuid(kTasksIdA)));
 }
 
 TEST(RecordSave, UnreadableValuesWarnAndSendNothing) {

@@ -167,15 +167,16 @@ TEST(WorkshopForms, ANewRecordTakesItsIdWhateverTheOtherFormsDidMeanwhile) {
         Message save;
         Message elsewhere;  ///< a selection in another workshop form
         std::function<std::optional<Uuid>(const App&)> editing;
+        std::function<std::string(int)> listed;  ///< the record `n` as the server lists it
     };
     const std::vector<Case> cases = {
         {"work order", "/api/work-orders", SelectWorkOrder{}, WorkOrderFieldChanged{"title", "Freins"}, SaveWorkOrder{},
-         SelectPart{id(kFirst)}, [](const App& a) { return a.work_order_form.editing_id; }},
+         SelectPart{id(kFirst)}, [](const App& a) { return a.work_order_form.editing_id; }, [](int n) { return order_json(n); }},
         {"maintenance plan", "/api/maintenance-plans", SelectMaintenancePlan{},
          MaintenancePlanFieldChanged{"name", "Vidange"}, SaveMaintenancePlan{}, SelectWorkOrder{id(kFirst)},
-         [](const App& a) { return a.maintenance_plan_form.editing_id; }},
+         [](const App& a) { return a.maintenance_plan_form.editing_id; }, [](int n) { return plan_json(n); }},
         {"part", "/api/parts", SelectPart{}, PartFieldChanged{"name", "Filtre"}, SavePart{},
-         SelectMaintenancePlan{id(kFirst)}, [](const App& a) { return a.part_form.editing_id; }},
+         SelectMaintenancePlan{id(kFirst)}, [](const App& a) { return a.part_form.editing_id; }, [](int n) { return part_json(n); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,6 +192,8 @@ TEST(WorkshopForms, ANewRecordTakesItsIdWhateverTheOtherFormsDidMeanwhile) {
         Task held = h.app.update(Message(c.save));
         ASSERT_FALSE(held.is_none());
         h.send(Message(c.elsewhere));
+        // Once created, the record is listed.
+        h.server.on("GET", c.path, Reply::json(200, "[" + c.listed(kFirst) + "," + c.listed(kNew) + "]"));
         h.drive(std::move(held));
         EXPECT_EQ(c.editing(h.app), id(kNew));
         const std::size_t from = h.mark();

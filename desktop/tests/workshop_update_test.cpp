@@ -196,6 +196,10 @@ TEST(WorkOrders, ANewOrderTakesItsIdAndOpensItsParts) {
     WorkshopHarness h;
     h.server.on("POST", "/api/work-orders", Reply::json(200, R"({"id":")" + ids(kOtherOrder) + R"("})"));
     h.server.on("GET", "/api/work-orders/" + ids(kOtherOrder) + "/parts", Reply::json(200, R"({"total":0,"parts":[]})"));
+    // Once created, the order is listed.
+    std::string listed = orders_json();
+    listed.insert(listed.size() - 1, R"(,{"id":")" + ids(kOtherOrder) + R"(","title":"Vidange 60 000 km"})");
+    h.server.on("GET", "/api/work-orders", Reply::json(200, listed));
     h.send(SelectWorkOrder{});
     h.send(WorkOrderFieldChanged{"title", "Vidange 60 000 km"});
     h.send(SaveWorkOrder{});

@@ -231,6 +231,15 @@ template <auto FM, auto RM>
 
 // The declaration.
 
+/// What a form's save makes of its record once a successful load lists it no more (deleted
+/// elsewhere).
+enum class WhenUnlisted {
+    /// The same record, sent again to its id from the record the form holds.
+    SavedToItsId,
+    /// The form becomes a new record, what it shows kept: its save creates one.
+    New,
+};
+
 /// A form declared once. `D` names:
 /// - `Record`, `FormType`, and the messages it answers: `Loaded` (a tuple of the loads that store
 ///   its collection), `Delete`, `Edit`
@@ -243,11 +252,9 @@ template <auto FM, auto RM>
 /// - `check(app, record, reader)`: what the fields alone cannot tell (true: the record may go);
 /// - `save(app, record, existing)`: the write, a PUT when the form holds the record's id;
 /// - `load(app)`: a load of the collection;
+/// - `unlisted`, what a save makes of a record a successful load no longer lists (`WhenUnlisted`);
 /// - optionally `refusal`, the lead of the warning when a field does not read,
 ///   `confirmed(app, record)`, what else an accepted record changes of the loaded data, and
-///   `unlisted_is_new`: a record a successful load no longer lists (deleted elsewhere) leaves the
-///   form a new record, what was typed kept, rather than the same record saved again (an
-///   incident: a new one dated on the working day), and
 ///   `filled_by_server`, the JSON keys the server fills on a create (a quote's number).
 template <class D>
 concept DeclaredForm = requires(App& app, const App& capp, typename D::Record r, FormReader& in) {
@@ -259,6 +266,7 @@ concept DeclaredForm = requires(App& app, const App& capp, typename D::Record r,
     typename D::Delete;
     { D::key } -> std::convertible_to<std::string_view>;
     { D::kind } -> std::convertible_to<std::string_view>;
+    { D::unlisted } -> std::convertible_to<WhenUnlisted>;
     { D::fields() } -> std::same_as<std::span<const FormField<typename D::Record, typename D::FormType>>>;
     { D::form(app) } -> std::same_as<typename D::FormType&>;
     { D::list(app) } -> std::same_as<RecordList<typename D::Record>&>;
@@ -407,16 +415,16 @@ struct DeclaredCreate {
     [[nodiscard]] static Task load(App& app, const SentCreate&) { return D::load(app); }
 };
 
-/// The collection loaded: stored, and the form refreshed over the fields the user did not edit.
-/// A failed load leaves the list and the form as they were.
+/// The collection loaded: stored, and the form refreshed over the fields the user did not edit;
+/// a record it lists no more is kept or becomes a new one, as `D::unlisted` says. A failed load
+/// leaves the list and the form as they were.
 template <DeclaredForm D, class Result>
 void store_declared(App& app, Result& result) {
     if (!result) return;
     D::list(app) = std::move(*result);
     tell_unanswered_create<DeclaredCreate<D>>(app);
     auto& f = D::form(app);
-    if constexpr (requires { D::unlisted_is_new; })
-        if (f.editing_id && !D::list(app).find(f.editing_id)) f.editing_id.reset();
+    if (D::unlisted == WhenUnlisted::New && f.editing_id && !D::list(app).find(f.editing_id)) f.editing_id.reset();
     fill_declared<D>(app, f.editing_id, FillMode::KeepEdits);
 }
 

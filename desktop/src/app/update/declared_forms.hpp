@@ -39,6 +39,7 @@ struct DriverDecl {
     using Save = SaveDriver;
     using Delete = DeleteDriver;
     static constexpr std::string_view key = "drivers";
+    static constexpr WhenUnlisted unlisted = WhenUnlisted::New;
     static constexpr std::string_view kind = "Conducteur";
 };
 struct VehicleDecl {
@@ -49,6 +50,7 @@ struct VehicleDecl {
     using Save = SaveVehicle;
     using Delete = DeleteVehicle;
     static constexpr std::string_view key = "vehicles";
+    static constexpr WhenUnlisted unlisted = WhenUnlisted::New;
     static constexpr std::string_view kind = "Véhicule";
 };
 struct CustomerDecl {
@@ -59,6 +61,7 @@ struct CustomerDecl {
     using Save = SaveCustomer;
     using Delete = DeleteCustomer;
     static constexpr std::string_view key = "customers";
+    static constexpr WhenUnlisted unlisted = WhenUnlisted::New;
     static constexpr std::string_view kind = "Client";
 };
 struct SubcontractorDecl {
@@ -69,6 +72,7 @@ struct SubcontractorDecl {
     using Save = SaveSubcontractor;
     using Delete = DeleteSubcontractor;
     static constexpr std::string_view key = "subcontractors";
+    static constexpr WhenUnlisted unlisted = WhenUnlisted::New;
     static constexpr std::string_view kind = "Sous-traitant";
     static void confirmed(App& app, const Subcontractor& s);
 };
@@ -80,6 +84,7 @@ struct SegmentDecl {
     using Save = SaveSegment;
     using Delete = DeleteSegment;
     static constexpr std::string_view key = "segments";
+    static constexpr WhenUnlisted unlisted = WhenUnlisted::New;
     static constexpr std::string_view kind = "Service";
 };
 struct QuoteDecl {
@@ -90,6 +95,7 @@ struct QuoteDecl {
     using Save = SaveQuote;
     using Delete = DeleteQuote;
     static constexpr std::string_view key = "quotes";
+    static constexpr WhenUnlisted unlisted = WhenUnlisted::New;
     static constexpr std::string_view kind = "Devis";
     static constexpr std::string_view filled_by_server[] = {"number"};
 };
@@ -101,6 +107,7 @@ struct ContractDecl {
     using Save = SaveContract;
     using Delete = DeleteContract;
     static constexpr std::string_view key = "contracts";
+    static constexpr WhenUnlisted unlisted = WhenUnlisted::New;
     static constexpr std::string_view kind = "Contrat";
 };
 struct EstablishmentDecl {
@@ -111,6 +118,7 @@ struct EstablishmentDecl {
     using Save = SaveEstablishment;
     using Delete = DeleteEstablishment;
     static constexpr std::string_view key = "establishments";
+    static constexpr WhenUnlisted unlisted = WhenUnlisted::SavedToItsId;
     static constexpr std::string_view kind = "Établissement";
 };
 struct VehicleCategoryDecl {
@@ -121,6 +129,7 @@ struct VehicleCategoryDecl {
     using Save = SaveVehicleCategory;
     using Delete = DeleteVehicleCategory;
     static constexpr std::string_view key = "vehicle-categories";
+    static constexpr WhenUnlisted unlisted = WhenUnlisted::SavedToItsId;
     static constexpr std::string_view kind = "Catégorie";
 };
 
@@ -133,10 +142,9 @@ struct IncidentDecl {
     using Save = SaveIncident;
     using Delete = DeleteIncident;
     static constexpr std::string_view key = "incidents";
-    static constexpr bool unlisted_is_new = true;
+    static constexpr WhenUnlisted unlisted = WhenUnlisted::New;
     static constexpr std::string_view kind = "Incident";
     static constexpr std::string_view refusal = "Valeur illisible, incident non enregistré";
-    static constexpr std::string_view filled_by_server[] = {"reportedBy"};
 };
 struct WorkOrderDecl {
     MELVORA_DECLARED_FORM(WorkOrder, Form);
@@ -146,6 +154,7 @@ struct WorkOrderDecl {
     using Save = SaveWorkOrder;
     using Delete = DeleteWorkOrder;
     static constexpr std::string_view key = "work-orders";
+    static constexpr WhenUnlisted unlisted = WhenUnlisted::New;
     static constexpr std::string_view kind = "Ordre de travail";
     static constexpr std::string_view unnamed = "Nouvel ordre de travail";
 };
@@ -157,6 +166,7 @@ struct MaintenancePlanDecl {
     using Save = SaveMaintenancePlan;
     using Delete = DeleteMaintenancePlan;
     static constexpr std::string_view key = "maintenance-plans";
+    static constexpr WhenUnlisted unlisted = WhenUnlisted::SavedToItsId;
     static constexpr std::string_view kind = "Plan d'entretien";
     static constexpr std::string_view unnamed = "Nouveau plan d'entretien";
 };
@@ -168,6 +178,7 @@ struct PartDecl {
     using Save = SavePart;
     using Delete = DeletePart;
     static constexpr std::string_view key = "parts";
+    static constexpr WhenUnlisted unlisted = WhenUnlisted::SavedToItsId;
     static constexpr std::string_view kind = "Pièce";
 };
 
