@@ -68,6 +68,13 @@ struct FormRig : test::LoggedInHarness {
         app.toasts.clear();
     }
     std::string text(std::string_view key) { return *declared_text<D>(D::form(app), key); }
+    /// The list read as the rig lists it (what it does not list was absent); read again only once
+    /// a test serves it anew.
+    void read_list() {
+        server.on("GET", path, Reply::json(200, json::encode(std::vector<typename D::Record>{listed_record<D>(app, kRecord)})));
+        drive(app.within(D::load(app), Within{}));
+        server.on("GET", path, Reply::json(503, R"({"detail":"Indisponible"})"));
+    }
 };
 
 template <class F>
@@ -418,6 +425,7 @@ TEST(DeclaredForms, ACreateTheSessionsEndLeftUnansweredIsFoundByWhatItSent) {
             h.server.on("POST", "/api/auth/logout", Reply::empty(204));
             h.server.on("POST", h.path, Reply::echo(201));
             h.app.services.new_uuid = [sent_id] { return sent_id; };
+            h.read_list();
             h.send(typename D::Select{std::nullopt});
             for (std::string_view k : keys) h.send(edit<D>(k, "Nouveau"));
             const std::size_t from = h.mark();
@@ -492,6 +500,7 @@ TEST(DeclaredForms, AnIncidentsCreateOverTheSessionsEndIsFoundByItsReporterToo) 
         h.server.on("POST", "/api/auth/logout", Reply::empty(204));
         h.server.on("POST", h.path, Reply::echo(201));
         h.app.services.new_uuid = [sent_id] { return sent_id; };
+        h.read_list();
         h.send(D::Select{std::nullopt});
         for (std::string_view k : free_text_keys<D>()) h.send(edit<D>(k, "Nouveau"));
         const std::size_t from = h.mark();

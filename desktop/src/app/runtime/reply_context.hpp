@@ -16,6 +16,7 @@
 
 #include "app/runtime/sent_edits.hpp"
 #include "app/runtime/write_job.hpp"
+#include "json/value.hpp"
 #include "util/uuid.hpp"
 
 namespace melvora::app {
@@ -236,22 +237,27 @@ struct WaitingWrite {
 };
 
 /// A new record as its form's create sent it. While its reply is on its way when the session
-/// ends, the form keeps it: the collection loaded in a later session tells whether the server
-/// made the record.
+/// ends, the form keeps it: the list loaded in a later session tells whether the server made the
+/// record.
 struct SentCreate {
     /// The session it was sent in, its write (key and token) and the form instance it was sent from.
     std::uint64_t session = 0;
-    std::string write;
+    std::string write{};
     std::uint64_t token = 0;
     std::uint64_t instance = 0;
     /// The server and the user it was sent as: another login does not take it.
-    std::optional<std::pair<std::string, std::string>> owner;
-    /// The record sent (of the form's record type), and the ids its collection listed then.
-    std::any record;
-    std::vector<Uuid> listed;
+    std::optional<std::pair<std::string, std::string>> owner{};
+    /// The body sent (a JSON object), the id it gave the record (nil when it gives none), the
+    /// record its list belongs to (a route's line, a draft's network) and the ids that list held then.
+    json::Value body{};
+    Uuid id{};
+    std::optional<Uuid> parent{};
+    std::vector<Uuid> listed{};
+    /// Its list had been read when it went: only then does a record not listed tell it was absent.
+    bool listed_known = false;
     /// The edits it sent, and how a toast names the record ("Conducteur « DUPONT Jean »").
-    SentEdits edits;
-    std::string what;
+    SentEdits edits{};
+    std::string what{};
     /// A save waits for a load of the collection started for it.
     bool checking = false;
 };

@@ -28,6 +28,7 @@
 #include "app/update/form_text.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/record_writes.hpp"
+#include "app/update/unanswered_create.hpp"
 #include "json/codec.hpp"
 #include "text/format.hpp"
 
@@ -396,98 +397,25 @@ void choose_declared(App& app, std::string_view key, T& slot, V&& value) {
 
 // A create over the session's end.
 
-/// The create the form `D` sent in an earlier session, whose reply that session's end dropped:
-/// null when there is none, or once the form moved on (another record, a new one, another user).
+/// A declared form as a kind of create (unanswered_create.hpp): its collection, its form.
 template <DeclaredForm D>
-[[nodiscard]] SentCreate* unanswered_create(App& app) {
-    auto it = app.replies.creates.find(D::key);
-    if (it == app.replies.creates.end() || it->second.session == app.replies.session) return nullptr;
-    const auto form = app.replies.forms.find(D::key);
-    if (form == app.replies.forms.end() || form->second != it->second.instance || it->second.owner != app.session_owner ||
-        D::form(app).editing_id) {
-        app.replies.creates.erase(it);
-        return nullptr;
+struct DeclaredCreate {
+    using Listed = typename D::Record;
+    static constexpr std::string_view key = D::key;
+    [[nodiscard]] static std::span<const std::string_view> filled() {
+        if constexpr (requires { D::filled_by_server; }) return D::filled_by_server;
+        else return {};
     }
-    return &it->second;
-}
-
-/// Whether `made` holds every field `sent` carried, each as the body wrote it, but its id and the
-/// fields the server fills (`D::filled_by_server`, JSON keys: a quote's number).
-template <DeclaredForm D>
-[[nodiscard]] bool holds_what_was_sent(const typename D::Record& sent, const typename D::Record& made) {
-    using R = typename D::Record;
-    const auto written = [](const auto& field, const R& r) {
-        using F = std::decay_t<decltype(field)>;
-        json::Writer w;
-        json::codec_for<typename F::kind, typename F::member_type>::write(w, r.*(field.member));
-        return w.take();
-    };
-    const auto filled = [](std::string_view key) {
-        if constexpr (requires { D::filled_by_server; })
-            return std::find(std::begin(D::filled_by_server), std::end(D::filled_by_server), key) != std::end(D::filled_by_server);
-        else
-            return false;
-    };
-    return json::apply_fields(
-        [&](const auto&... field) {
-            return ((field.key == "id" || filled(field.key) || written(field, sent) == written(field, made)) && ...);
-        },
-        R::json_fields());
-}
-
-/// The collection loaded after the session its form's create was sent in ended tells what the
-/// create made: the record with the id it sent where the server keeps it, else the one record not
-/// listed when it went that holds every field sent; the form now edits it. None: the create did not
-/// land and the form stays a new record. More than one: none is taken, and the user is told.
-template <DeclaredForm D>
-void tell_unanswered_create(App& app) {
-    SentCreate* c = unanswered_create<D>(app);
-    if (!c) return;
-    const auto& sent = std::any_cast<const typename D::Record&>(c->record);
-    std::vector<Uuid> listed = c->listed;
-    std::sort(listed.begin(), listed.end());
-    const auto new_since = [&](const Uuid& id) { return !std::binary_search(listed.begin(), listed.end(), id); };
-    std::vector<const typename D::Record*> made;
-    if (const auto* kept = D::list(app).find(sent.id); kept && !sent.id.is_nil() && new_since(sent.id)) {
-        made.push_back(kept);
-    } else {
-        for (const auto& r : D::list(app))
-            if (new_since(r.id) && holds_what_was_sent<D>(sent, r)) made.push_back(&r);
-    }
-    if (made.size() == 1) {
+    [[nodiscard]] static const RecordList<Listed>* list(App& app, const SentCreate&) { return &D::list(app); }
+    [[nodiscard]] static bool moved_on(App& app, const SentCreate&) { return D::form(app).editing_id.has_value(); }
+    static void adopt(App& app, const Listed& made, const SentCreate& c) {
         auto& f = D::form(app);
-        f.editing_id = made.front()->id;
-        f.edited.settle(c->edits);
-        app.push_toast(ToastKind::Info, "Enregistré avant la fin de la session : " + c->what);
-    } else if (made.size() > 1) {
-        app.push_toast(ToastKind::Warning, "Plusieurs fiches correspondent à l'envoi fait avant la fin de la session (" + c->what +
-                                               ") : aucune n'est reprise, la fiche reste nouvelle. Vérifiez la liste avant d'enregistrer.");
+        f.editing_id = made.id;
+        f.edited.settle(c.edits);
     }
-    app.replies.creates.erase(app.replies.creates.find(D::key));
-}
-
-/// A save pressed before a load told what became of the form's create sent in an earlier
-/// session: it waits for a load of the collection started now, and is asked again once it has
-/// landed. When that load did not tell (it failed), the save says so and sends nothing.
-template <DeclaredForm D>
-[[nodiscard]] Task await_unanswered_create(App& app, SentCreate& c) {
-    const std::string record = record_key<D>(std::any_cast<const typename D::Record&>(c.record).id);
-    if (app.replies.records_awaiting.find(record) != app.replies.records_awaiting.end()) {
-        app.replies.deferred_record = record;
-        return Task::none();
-    }
-    if (c.checking) {
-        c.checking = false;
-        app.push_toast(ToastKind::Warning, "Non enregistré : la liste n'a pas pu être rechargée pour vérifier l'envoi fait "
-                                           "avant la fin de la session (" + c.what + "). Réessayez.");
-        return Task::none();
-    }
-    c.checking = true;
-    // The save asked again tells whether the load did.
-    app.replies.records_awaiting[record] = {.channels = loaded_channels<D>(), .from = app.replies.next_token, .any_read = true};
-    app.replies.deferred_record = record;
-    return D::load(app);
-}
+    [[nodiscard]] static std::vector<std::string> channels() { return loaded_channels<D>(); }
+    [[nodiscard]] static Task load(App& app, const SentCreate&) { return D::load(app); }
+};
 
 /// The collection loaded: stored, and the form refreshed over the fields the user did not edit;
 /// a record it lists no more is kept or becomes a new one, as `D::unlisted` says. A failed load
@@ -496,7 +424,7 @@ template <DeclaredForm D, class Result>
 void store_declared(App& app, Result& result) {
     if (!result) return;
     D::list(app) = std::move(*result);
-    tell_unanswered_create<D>(app);
+    tell_unanswered_create<DeclaredCreate<D>>(app);
     auto& f = D::form(app);
     if (D::unlisted == WhenUnlisted::New && f.editing_id && !D::list(app).find(f.editing_id)) f.editing_id.reset();
     fill_declared<D>(app, f.editing_id, FillMode::KeepEdits);
@@ -569,7 +497,7 @@ template <DeclaredForm D>
 [[nodiscard]] Task save_declared(App& app, const Confirms& op) {
     if (!app.api || app.writing(op)) return Task::none();
     // Not a second create of what an earlier session may have made already.
-    if (SentCreate* before = unanswered_create<D>(app)) return await_unanswered_create<D>(app, *before);
+    if (SentCreate* before = unanswered_create<DeclaredCreate<D>>(app)) return await_unanswered_create<DeclaredCreate<D>>(app, *before);
     auto& f = D::form(app);
     const bool existing = f.editing_id.has_value();
     const Uuid id = existing ? *f.editing_id : app.services.new_uuid();
@@ -585,11 +513,9 @@ template <DeclaredForm D>
     // A create keeps what it sent, in case the session ends before its reply.
     SentCreate create;
     if (!existing) {
-        create.session = app.replies.session;
-        create.write = op.text();
-        create.owner = app.session_owner;
-        create.record = *body;
-        for (const auto& r : D::list(app)) create.listed.push_back(r.id);
+        create.body = json_value_of(*body);
+        create.id = id;
+        create.listed = listed_ids(D::list(app));
         create.edits = sent;
         create.what = what;
     }
@@ -603,12 +529,7 @@ template <DeclaredForm D>
     };
     Task started = app.start_write(std::move(build), op,
                                    Within{}.form(std::string(D::key)).sending(std::move(sent)).naming(std::move(what)).on_record(record));
-    const auto write = app.replies.writes.find(op.text());
-    if (!existing && write != app.replies.writes.end()) {
-        create.token = write->second;
-        create.instance = app.replies.forms.find(D::key)->second;
-        app.replies.creates.insert_or_assign(std::string(D::key), std::move(create));
-    }
+    if (!existing) keep_create<DeclaredCreate<D>>(app, op, std::move(create));
     return started;
 }
 

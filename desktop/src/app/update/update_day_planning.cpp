@@ -11,6 +11,7 @@
 #include "app/update/day_planning/day_tabs.hpp"
 #include "app/update/declared_forms.hpp"
 #include "app/update/load_helpers.hpp"
+#include "app/update/map/revisions.hpp"
 #include "app/message/overloaded.hpp"
 #include "app/update/record_writes.hpp"
 #include "app/update/selection.hpp"
@@ -159,7 +160,12 @@ Task save_item_override(App& app, const SaveItemOverride& x) {
 Task update_day_planning(App& app, Message m) {
     return m.visit<DayPlanningMessage>(
         Arms{
-            [&](NetworksLoaded& x) { return update_networks_loaded(app, std::move(x)); },
+            [&](NetworksLoaded& x) {
+                const bool loaded = static_cast<bool>(x.result);
+                Task t = update_networks_loaded(app, std::move(x));
+                if (loaded) tell_unanswered_create<map_update::DraftCreate>(app);
+                return t;
+            },
             [&](DayPlanLoaded& x) {
                 store(app, x.result, app.day_plan, OnError::Report);
                 // A refused plan keeps the plan shown and asks nothing more for it.

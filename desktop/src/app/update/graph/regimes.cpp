@@ -2,6 +2,7 @@
 #include "app/update/graph/regimes.hpp"
 
 #include "app/tasks/graph_tasks.hpp"
+#include "app/tasks/screen_tasks.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/selection.hpp"
 #include "text/date_list.hpp"
@@ -57,6 +58,24 @@ void reset_regime_form(App& app, bool keep_days) {
 char zone_letter(const std::string& text) { return text.empty() ? 'C' : text.front(); }
 
 }  // namespace
+
+const std::vector<ServicePatternDto>* RegimeCreate::list(App& app, const SentCreate& c) {
+    if (!app.line_graph || !app.line_graph->patterns || app.selected_network.get() != c.parent) return nullptr;
+    return &*app.line_graph->patterns;
+}
+
+bool RegimeCreate::moved_on(App& app, const SentCreate&) { return app.read(app.regime_form).editing.has_value(); }
+
+void RegimeCreate::adopt(App& app, const ServicePatternDto& made, const SentCreate& c) {
+    regime(app).editing = made.id;
+    regime(app).edited.settle(c.edits);
+}
+
+Task RegimeCreate::load(App& app, const SentCreate&) {
+    if (!app.api || !app.selected_network || !app.graph_line) return Task::none();
+    return app.within(task_load_line_graph(app.api, *app.selected_network, *app.graph_line, app.selected_date),
+                      Within{}.in(Scope::Network | Scope::Day | Scope::GraphLine));
+}
 
 Task regime_weekdays_changed(App& app, RegimeWeekdaysChanged& x) {
     regime(app).weekdays = std::move(x.text);
@@ -144,6 +163,9 @@ Task cancel_regime_edit(App& app) {
 
 Task save_regime(App& app, SaveRegime& x) {
     if (!app.api || !app.selected_network || app.writing(x.op())) return Task::none();
+    // Not a second create of what an earlier session may have made already.
+    if (!regime(app).editing)
+        if (SentCreate* before = unanswered_create<RegimeCreate>(app)) return await_unanswered_create<RegimeCreate>(app, *before);
     if (!trimmed_opt_string(regime(app).name)) {
         app.push_toast(ToastKind::Warning, "Donnez un nom au régime.");
         return Task::none();
@@ -157,9 +179,17 @@ Task save_regime(App& app, SaveRegime& x) {
     Within w = Within{}.form(kRegimeForm, app.regime_form).sending(regime(app).edited.sent());
     if (id) w = w.on_record(regime_record(*id));
     Confirm confirm = regime_confirm(id, body);
-    return app.start_write(
+    SentCreate create;
+    if (!id) {
+        create = SentCreate{.body = json_value_of(body), .parent = app.selected_network.get(), .edits = regime(app).edited.sent(),
+                            .what = "Régime « " + body.name + " »"};
+        if (app.line_graph && app.line_graph->patterns) create.listed = listed_ids(*app.line_graph->patterns);
+    }
+    Task started = app.start_write(
         task_save_service_pattern(app.api, id, *app.selected_network, app.selected_date, std::move(body)), x.op(),
         std::move(confirm), std::move(w));
+    if (!id) keep_create<RegimeCreate>(app, x.op(), std::move(create));
+    return started;
 }
 
 Task regime_saved(App& app, RegimeSaved& x, const Message& m) {

@@ -1,9 +1,25 @@
 #pragma once
 /// The timetable graph's regimes: their form, holidays, saves, copies, extensions and deletions.
 
+#include <string_view>
+
 #include "app/update/graph/common.hpp"
+#include "app/update/unanswered_create.hpp"
 
 namespace melvora::app::graph_update {
+
+/// A new regime of the network as a kind of create (unanswered_create.hpp): the graph's regimes,
+/// the regime form. The server may number the regime's code.
+struct RegimeCreate {
+    using Listed = ServicePatternDto;
+    static constexpr std::string_view key = kRegimeForm;
+    static constexpr std::string_view filled_by_server[] = {"code"};
+    [[nodiscard]] static const std::vector<ServicePatternDto>* list(App& app, const SentCreate& c);
+    [[nodiscard]] static bool moved_on(App& app, const SentCreate& c);
+    static void adopt(App& app, const ServicePatternDto& made, const SentCreate& c);
+    [[nodiscard]] static std::vector<std::string> channels() { return graph_channels(); }
+    [[nodiscard]] static Task load(App& app, const SentCreate& c);
+};
 
 [[nodiscard]] Task regime_weekdays_changed(App& app, RegimeWeekdaysChanged& x);
 [[nodiscard]] Task toggle_regime_weekday(App& app, ToggleRegimeWeekday& x);

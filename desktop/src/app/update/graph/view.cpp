@@ -3,6 +3,7 @@
 
 #include "app/chrome/layout_update.hpp"
 #include "app/tasks/screen_tasks.hpp"
+#include "app/update/graph/regimes.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/selection.hpp"
 
@@ -47,6 +48,8 @@ Task line_graph_loaded(App& app, LineGraphLoaded& x) {
     if (x.result) {
         ++app.graph_screen->graph_revision;
         fill_trip_form(app, app.graph_screen->sheet_trip, FillMode::KeepEdits);
+        // What a regime's create the session's end left unanswered made, before the form refreshes.
+        tell_unanswered_create<RegimeCreate>(app);
         if (const ServicePatternDto* p = loaded_regime(app, app.read(app.regime_form).editing))
             fill_regime_form(regime(app), *p);
     }

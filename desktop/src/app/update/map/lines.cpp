@@ -3,6 +3,7 @@
 
 #include "app/state/map_state.hpp"
 #include "app/tasks/map_tasks.hpp"
+#include "app/tasks/screen_tasks.hpp"
 #include "app/update/record_writes.hpp"
 #include "app/chrome/form_fields.hpp"
 
@@ -106,6 +107,34 @@ Confirm confirming_new_line() {
 
 }  // namespace
 
+const std::vector<MapLineDto>* LineCreate::list(App& app, const SentCreate& c) {
+    if (!app.network_map || app.network_map->networkId != c.parent) return nullptr;
+    return &app.network_map->lines;
+}
+
+bool LineCreate::moved_on(App& app, const SentCreate&) { return !app.line_form || app.line_form->id.has_value(); }
+
+void LineCreate::adopt(App& app, const MapLineDto& made, const SentCreate& c) {
+    app.line_form->id = made.id;
+    app.line_form->edited.settle(c.edits);
+}
+
+std::vector<std::string> LineCreate::channels() { return {Message::channel_of<NetworkLoaded>()}; }
+
+Task LineCreate::load(App& app, const SentCreate&) {
+    if (!app.api || !app.selected_network) return Task::none();
+    return app.within(task_load_network_map(app.api, *app.selected_network), Within{}.in(Scope::Network));
+}
+
+const std::vector<MapRouteDto>* RouteCreate::list(App& app, const SentCreate& c) {
+    const MapLineDto* line = loaded_line(app, c.parent);
+    return line ? &line->routes : nullptr;
+}
+
+bool RouteCreate::moved_on(App& app, const SentCreate&) { return app.read(app.route_draft_source).has_value(); }
+
+void RouteCreate::adopt(App& app, const MapRouteDto& made, const SentCreate&) { app.put(app.route_draft_source, made.id); }
+
 void refresh_line_form(App& app) {
     if (!app.line_form || !app.line_form->id) return;
     const MapLineDto* l = loaded_line(app, app.line_form->id);
@@ -208,15 +237,23 @@ Task save_line(App& app, SaveLine& x) {
         return Task::none();
     }
     if (!app.line_form) return Task::none();
+    // Not a second create of what an earlier session may have made already.
+    if (!app.line_form->id)
+        if (SentCreate* before = unanswered_create<LineCreate>(app)) return await_unanswered_create<LineCreate>(app, *before);
     LineInput in = line_input(*app.line_form);
     std::string record = app.line_form->id || !trim_unicode_whitespace(in.code).empty() ? named("Ligne", in.code)
                                                                                        : std::string("Nouvelle ligne");
     const std::optional<Uuid> id = app.line_form->id;
     Within w = map_save_within(app, MapSave::Line, std::move(record));
     // A new line: the network's lines wait for it, and the map takes the line the server made.
-    if (!id)
-        return app.start_write(task_save_line(app.api, *app.selected_network, id, std::move(in)), x.op(),
-                               confirming_new_line(), w.on_record(line_record(Uuid{})));
+    if (!id) {
+        SentCreate create{.body = json_value_of(in), .parent = app.selected_network, .edits = app.line_form->edited.sent(), .what = w.what};
+        if (app.network_map) create.listed = listed_ids(app.network_map->lines);
+        Task started = app.start_write(task_save_line(app.api, *app.selected_network, id, std::move(in)), x.op(),
+                                       confirming_new_line(), w.on_record(line_record(Uuid{})));
+        keep_create<LineCreate>(app, x.op(), std::move(create));
+        return started;
+    }
     Confirm confirm = confirming_line(*id, in);
     return app.start_write(task_save_line(app.api, *app.selected_network, id, std::move(in)), x.op(),
                            std::move(confirm), w.on_record(line_record(*id)));
@@ -268,8 +305,14 @@ Task create_route(App& app, CreateRoute& x) {
         return app.start_write(task_update_route(app.api, *source, std::move(in), false), Confirms::of(x.op().text()),
                                std::move(confirm), map_save_within(app, MapSave::Route).on_record(route_record(*source)));
     }
-    return app.start_write(task_create_route(app.api, *app.selected_line, std::move(in)), x.op(),
-                           map_save_within(app, MapSave::Route));
+    // Not a second create of what an earlier session may have made already.
+    if (SentCreate* before = unanswered_create<RouteCreate>(app)) return await_unanswered_create<RouteCreate>(app, *before);
+    SentCreate create{.body = json_value_of(in), .parent = app.selected_line.get(), .what = named("Itinéraire", in.name)};
+    if (const MapLineDto* line = loaded_line(app, app.selected_line)) create.listed = listed_ids(line->routes);
+    Task started = app.start_write(task_create_route(app.api, *app.selected_line, std::move(in)), x.op(),
+                                   map_save_within(app, MapSave::Route));
+    keep_create<RouteCreate>(app, x.op(), std::move(create));
+    return started;
 }
 
 Task rename_route(App& app, RenameRoute& x) {

@@ -1,9 +1,38 @@
 #pragma once
 /// The map's lines and routes: the line form, the itinerary drawn and the routes' renames.
 
+#include <span>
+#include <string_view>
+
 #include "app/update/map/common.hpp"
+#include "app/update/unanswered_create.hpp"
 
 namespace melvora::app::map_update {
+
+/// A new line of the network as a kind of create (unanswered_create.hpp): the loaded map's lines,
+/// the line form.
+struct LineCreate {
+    using Listed = MapLineDto;
+    static constexpr std::string_view key = kLineForm;
+    [[nodiscard]] static const std::vector<MapLineDto>* list(App& app, const SentCreate& c);
+    [[nodiscard]] static bool moved_on(App& app, const SentCreate& c);
+    static void adopt(App& app, const MapLineDto& made, const SentCreate& c);
+    [[nodiscard]] static std::vector<std::string> channels();
+    [[nodiscard]] static Task load(App& app, const SentCreate& c);
+};
+
+/// A new route of a line: that line's routes in the loaded map, the drawing, which then redraws
+/// the route made. The server numbers the route's code.
+struct RouteCreate {
+    using Listed = MapRouteDto;
+    static constexpr std::string_view key = kRouteDraftForm;
+    static constexpr std::string_view filled_by_server[] = {"code"};
+    [[nodiscard]] static const std::vector<MapRouteDto>* list(App& app, const SentCreate& c);
+    [[nodiscard]] static bool moved_on(App& app, const SentCreate& c);
+    static void adopt(App& app, const MapRouteDto& made, const SentCreate& c);
+    [[nodiscard]] static std::vector<std::string> channels() { return LineCreate::channels(); }
+    [[nodiscard]] static Task load(App& app, const SentCreate& c) { return LineCreate::load(app, c); }
+};
 
 /// The open line form after a reload: the fields the user did not edit from the reloaded line.
 void refresh_line_form(App& app);

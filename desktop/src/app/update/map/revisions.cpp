@@ -1,11 +1,34 @@
 // Network map: drafts, adoption, revisions, imports and exports.
 #include "app/update/map/revisions.hpp"
 
+#include "app/message/day_planning.hpp"
 #include "app/tasks/map_tasks.hpp"
+#include "app/tasks/session_tasks.hpp"
 #include "app/update/create_forms.hpp"
 #include "app/message/results.hpp"
+#include "app/update/form_text.hpp"
+#include "app/update/record_writes.hpp"
 
 namespace melvora::app::map_update {
+
+namespace {
+
+std::string draft_named(std::string_view name) { return named("Brouillon", trimmed(name)); }
+
+}  // namespace
+
+bool DraftCreate::moved_on(App& app, const SentCreate& c) { return draft_named(app.draft_name) != c.what; }
+
+void DraftCreate::adopt(App& app, const NetworkSummaryDto&, const SentCreate&) {
+    app.draft_name.clear();
+    app.open_form(kNewDraftForm);
+}
+
+std::vector<std::string> DraftCreate::channels() { return {Message::channel_of<NetworksLoaded>()}; }
+
+Task DraftCreate::load(App& app, const SentCreate&) {
+    return app.api ? app.within(task_load_networks(app.api), Within{}) : Task::none();
+}
 
 Task create_draft(App& app, CreateDraft& x) {
     // A second press keeps the name for after the first answer.
@@ -15,9 +38,14 @@ Task create_draft(App& app, CreateDraft& x) {
         app.push_toast(ToastKind::Warning, "Donnez un nom au brouillon.");
         return Task::none();
     }
+    // Not a second create of what an earlier session may have made already.
+    if (SentCreate* before = unanswered_create<DraftCreate>(app)) return await_unanswered_create<DraftCreate>(app, *before);
+    SentCreate create{.body = json_value_of(DraftInput{name}), .parent = app.selected_network.get(), .listed = listed_ids(app.networks),
+                      .what = draft_named(name)};
     // The name stays typed until the server took it.
-    return app.start_write(task_create_draft(app.api, *app.selected_network, name), x.op(),
-                           creating(app, kNewDraftForm));
+    Task started = app.start_write(task_create_draft(app.api, *app.selected_network, name), x.op(), creating(app, kNewDraftForm));
+    keep_create<DraftCreate>(app, x.op(), std::move(create));
+    return started;
 }
 
 Task load_offer_diff(App& app) {

@@ -1,9 +1,26 @@
 #pragma once
 /// The network's drafts, adoption and revisions, and its imports and exports.
 
+#include <string_view>
+
+#include "app/update/create_forms.hpp"
 #include "app/update/map/common.hpp"
+#include "app/update/unanswered_create.hpp"
 
 namespace melvora::app::map_update {
+
+/// A new draft of a network as a kind of create (unanswered_create.hpp): the network list, the
+/// draft's name field, emptied once the draft made is found.
+struct DraftCreate {
+    using Listed = NetworkSummaryDto;
+    static constexpr std::string_view key = kNewDraftForm;
+    /// Told on a load of the list that succeeded: the list held is that one.
+    [[nodiscard]] static const std::vector<NetworkSummaryDto>* list(App& app, const SentCreate&) { return &app.networks; }
+    [[nodiscard]] static bool moved_on(App& app, const SentCreate& c);
+    static void adopt(App& app, const NetworkSummaryDto& made, const SentCreate& c);
+    [[nodiscard]] static std::vector<std::string> channels();
+    [[nodiscard]] static Task load(App& app, const SentCreate& c);
+};
 
 [[nodiscard]] Task create_draft(App& app, CreateDraft& x);
 [[nodiscard]] Task load_offer_diff(App& app);

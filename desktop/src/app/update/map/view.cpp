@@ -6,6 +6,7 @@
 #include "app/tasks/map_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/update/load_helpers.hpp"
+#include "app/update/map/lines.hpp"
 
 namespace melvora::app::map_update {
 
@@ -90,6 +91,9 @@ Task network_loaded(App& app, NetworkLoaded& x) {
         frame_network(app);
         app.map_screen->frame_on_size = true;
     }
+    // What a create the session's end left unanswered made, before the forms refresh from it.
+    tell_unanswered_create<LineCreate>(app);
+    tell_unanswered_create<RouteCreate>(app);
     refresh_map_forms(app, !fresh);
     return request_visible_tiles(app);
 }

@@ -1,0 +1,29 @@
+// A create the session's end left unanswered: the comparison of what it sent with a listed record.
+#include "app/update/unanswered_create.hpp"
+
+namespace melvora::app {
+
+bool holds_what_was_sent(const json::Value& sent, const json::Value& made, std::span<const std::string_view> filled) {
+    const auto* body = sent.get_if<json::Value::Object>();
+    const auto* record = made.get_if<json::Value::Object>();
+    if (!body || !record) return false;
+    for (const auto& [key, value] : *body) {
+        if (key == "id" || std::find(filled.begin(), filled.end(), key) != filled.end()) continue;
+        const auto shown = record->find(key);
+        // What the list does not show cannot tell.
+        if (shown == record->end()) continue;
+        if (!(shown->second == value)) return false;
+    }
+    return true;
+}
+
+std::string unanswered_record(std::string_view key, const SentCreate& c) {
+    // Appended, not concatenated: GCC 12 sees the temporaries of `+` out of bounds (-Warray-bounds).
+    const std::string id = c.id.to_string();
+    std::string record;
+    record.reserve(key.size() + 1 + id.size());
+    record.append(key).append(1, ':').append(id);
+    return record;
+}
+
+}  // namespace melvora::app

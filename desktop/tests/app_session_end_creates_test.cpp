@@ -1,0 +1,346 @@
+// Creates of the map and the graph whose reply the session's end dropped: the list loaded after
+// the next login tells what the server made (a new line, a route drawn, a draft, a regime); the
+// form takes the record made, and the next press does not make it twice.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/endpoints/offer.hpp"
+#include "app/message/graph.hpp"
+#include "app/message/map.hpp"
+#include "app/message/navigation.hpp"
+#include "app/message/session.hpp"
+#include "app/state/graph_state.hpp"
+#include "app/state/map_state.hpp"
+#include "app_test_support.hpp"
+#include "json/codec.hpp"
+#include "json/value.hpp"
+#include "test_ids.hpp"
+
+namespace melvora::app {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace session_end_creates {
+
+using testing::Reply;
+using Object = json::Value::Object;
+
+const Uuid kNet = test::numbered_uuid(1, 0xe1);
+const Uuid kLine = test::numbered_uuid(2, 0xe1);
+const Uuid kStop1 = test::numbered_uuid(3, 0xe1);
+const Uuid kStop2 = test::numbered_uuid(4, 0xe1);
+const Uuid kSchool = test::numbered_uuid(5, 0xe1);
+const Uuid kListed = test::numbered_uuid(10, 0xe1);
+const Uuid kMade = test::numbered_uuid(11, 0xe1);
+const Uuid kMadeToo = test::numbered_uuid(12, 0xe1);
+
+json::Value parsed(const std::string& text) {
+    auto v = json::decode<json::Value>(text);
+    EXPECT_TRUE(v) << text;
+    return v ? *v : json::Value();
+}
+Object& object(json::Value& v) { return *v.get_if<Object>(); }
+json::Value::Array& array(json::Value& v) { return *v.get_if<json::Value::Array>(); }
+
+/// `body` as the server lists it: with `id` and what else the server fills.
+json::Value listed_as(json::Value body, const Uuid& id, const Object& more) {
+    object(body)["id"] = id.to_string();
+    for (const auto& [k, v] : more) object(body)[k] = v;
+    return body;
+}
+
+json::Value base_map() {
+    NetworkMapDto map;
+    map.networkId = kNet;
+    map.name = "Réseau";
+    MapStopDto a, b;
+    a.id = kStop1;
+    a.code = "GAR";
+    a.name = "Gare";
+    b.id = kStop2;
+    b.code = "MAI";
+    b.name = "Mairie";
+    map.stops = {a, b};
+    MapLineDto line;
+    line.id = kLine;
+    line.code = "L1";
+    line.shortName = "1";
+    line.mode = "Bus";
+    map.lines = {line};
+    return parsed(json::encode(map));
+}
+
+json::Value base_graph() {
+    TimeDistanceGraphDto g;
+    g.line.id = kLine;
+    ServicePatternDto school;
+    school.id = kSchool;
+    school.code = "VS";
+    school.name = "Vacances";
+    school.weekdays = "Saturday, Sunday";
+    g.patterns = std::vector<ServicePatternDto>{school};
+    return parsed(json::encode(g));
+}
+
+/// Logged in on the network kNet (one line, two stops, a regime), the logout answered.
+struct CreateRig : test::LoggedInHarness {
+    CreateRig() {
+        app.basemap = Basemap::None;
+        server.on("POST", "/api/auth/logout", Reply::empty(204));
+        server.on("GET", "/api/networks/" + kNet.to_string() + "/travel-time-rules",
+                  Reply::json(200, R"({"mode":"AverageSpeed"})"));
+        server.on("GET", "/api/networks/" + kNet.to_string() + "/lines", Reply::json(200, "[]"));
+    }
+    void on_screen(Screen s) {
+        send(Logout{});
+        app.enter_screen(s);
+        app.enter(Scope::Network, kNet);
+        app.enter(Scope::GraphLine, kLine);
+        relogin("marie.durand");
+        app.toasts.clear();
+    }
+    void relogin(const std::string& user) {
+        if (app.api) send(Logout{});
+        app.login_username = user;
+        app.login_password = "pw";
+        send(Login{});
+    }
+};
+
+/// One kind of create: the screen it is on, what is typed, its press, where it posts, how the
+/// server lists what it made, and what the form holds.
+struct CreateKind {
+    const char* name;
+    Screen screen;
+    void (*type)(CreateRig&);
+    Message press;
+    std::string post;
+    /// What the server fills in the record it lists.
+    Object filled;
+    /// The lists the screen reads, holding `records` besides the screen's own.
+    void (*serve)(CreateRig&, const std::vector<json::Value>& records);
+    /// The form (or drawing, or field) took the record `id`.
+    bool (*took)(const App&, const Uuid& id);
+    /// The write a press after the adoption sends ("PUT /api/lines/{id}"); empty: none.
+    std::string again;
+};
+
+void serve_networks(CreateRig& h, const std::vector<json::Value>& drafts) {
+    json::Value list = parsed(R"([{"id":")" + kNet.to_string() + R"(","name":"Réseau","lineCount":1,"stopCount":2}])");
+    for (const auto& d : drafts) array(list).push_back(d);
+    h.server.on("GET", "/api/networks", Reply::json(200, json::encode(list)));
+}
+void serve_map(CreateRig& h, const json::Value& map) {
+    h.server.on("GET", "/api/networks/" + kNet.to_string() + "/map", Reply::json(200, json::encode(map)));
+}
+
+const std::vector<CreateKind>& kinds() {
+    static const std::vector<CreateKind> all = {
+        {"a new line", Screen::NetworkMap,
+         [](CreateRig& h) {
+             h.send(NewLine{});
+             h.send(LineFieldChanged{"L7", "code"});
+             h.send(LineFieldChanged{"7", "short_name"});
+             h.send(LineFieldChanged{"Gare - Lycée", "long_name"});
+         },
+         Message{SaveLine{}}, "/api/networks/" + kNet.to_string() + "/lines", Object{{"routes", json::Value::Array{}}},
+         [](CreateRig& h, const std::vector<json::Value>& lines) {
+             serve_networks(h, {});
+             json::Value map = base_map();
+             for (const auto& l : lines) array(object(map)["lines"]).push_back(l);
+             serve_map(h, map);
+         },
+         [](const App& a, const Uuid& id) { return a.line_form && a.line_form->id == id; }, "PUT /api/lines/{id}"},
+        {"a route drawn", Screen::NetworkMap,
+         [](CreateRig& h) {
+             h.send(SelectLine{kLine});
+             h.send(ClearRouteDraft{});
+             h.send(RouteDraftStopClicked{kStop1});
+             h.send(RouteDraftStopClicked{kStop2});
+             h.send(RouteDraftNameChanged{"Gare - Mairie"});
+         },
+         Message{CreateRoute{}}, "/api/lines/" + kLine.to_string() + "/routes", Object{{"code", "R-12"}, {"tripCount", 0}},
+         [](CreateRig& h, const std::vector<json::Value>& routes) {
+             serve_networks(h, {});
+             json::Value map = base_map();
+             object(array(object(map)["lines"]).front())["routes"] = json::Value::Array(routes.begin(), routes.end());
+             serve_map(h, map);
+         },
+         [](const App& a, const Uuid& id) { return a.read(a.route_draft_source) == id; }, "PUT /api/routes/{id}"},
+        {"a draft", Screen::NetworkMap, [](CreateRig& h) { h.send(DraftNameChanged{"Rentrée"}); }, Message{CreateDraft{}},
+         "/api/networks/" + kNet.to_string() + "/variants",
+         Object{{"isVariant", true}, {"referenceId", kNet.to_string()}, {"lineCount", 1}},
+         [](CreateRig& h, const std::vector<json::Value>& drafts) {
+             serve_networks(h, drafts);
+             serve_map(h, base_map());
+         },
+         // The field is emptied, as the create's own reply would.
+         [](const App& a, const Uuid&) { return a.draft_name.empty(); }, ""},
+        {"a regime", Screen::Graph,
+         [](CreateRig& h) {
+             h.send(CancelRegimeEdit{});
+             h.send(RegimeNameChanged{"Scolaire"});
+         },
+         Message{SaveRegime{}}, "/api/networks/" + kNet.to_string() + "/service-patterns",
+         Object{{"code", "R-12"}, {"tripCount", 0}},
+         [](CreateRig& h, const std::vector<json::Value>& regimes) {
+             serve_networks(h, {});
+             json::Value graph = base_graph();
+             for (const auto& r : regimes) array(object(graph)["patterns"]).push_back(r);
+             h.server.on("GET", "/api/lines/" + kLine.to_string() + "/graph", Reply::json(200, json::encode(graph)));
+         },
+         [](const App& a, const Uuid& id) { return a.read(a.regime_form).editing == id; }, "PUT /api/service-patterns/{id}"},
+    };
+    return all;
+}
+
+std::string with_id(std::string text, const Uuid& id) {
+    if (const auto at = text.find("{id}"); at != std::string::npos) text.replace(at, 4, id.to_string());
+    return text;
+}
+
+/// The writes since `from`, as "POST /api/lines".
+std::vector<std::string> sent(const CreateRig& h, std::size_t from) {
+    std::vector<std::string> out;
+    for (const auto& r : h.writes(from))
+        if (r.path != "/api/auth/logout" && r.path != "/api/auth/login") out.push_back(r.method + " " + r.path);
+    return out;
+}
+
+/// The body the create of `k` sends, typed on the screen's lists as `serve` gives them.
+json::Value body_of(const CreateKind& k) {
+    CreateRig h;
+    k.serve(h, {});
+    h.server.on("POST", k.post, Reply::echo(201));
+    h.on_screen(k.screen);
+    k.type(h);
+    const std::size_t from = h.mark();
+    h.send(Message(k.press));
+    for (const auto& r : h.writes(from))
+        if (r.method == "POST" && r.path == k.post) return parsed(r.body);
+    ADD_FAILURE() << "no POST " << k.post;
+    return json::Value();
+}
+
+bool told(const CreateRig& h, ToastKind kind, std::string_view start) {
+    return std::any_of(h.app.toasts.begin(), h.app.toasts.end(),
+                       [&](const Toast& t) { return t.kind == kind && t.text.starts_with(start); });
+}
+
+// Created, the session ended before the reply, logged in again, the screen's lists loaded: made
+// once, the form takes it and says so, and the next press does not create it again; made twice,
+// none is taken and the user is told; an equal record listed before the create, or another user
+// logging in, takes nothing.
+TEST(SessionEndCreates, TheMapsAndTheGraphsCreatesAreFoundByWhatTheySent) {
+    const struct {
+        const char* name;
+        bool listed_before;
+        int made;
+        const char* user;
+    } cases[] = {
+        {"made once", false, 1, "marie.durand"},
+        {"made twice", false, 2, "marie.durand"},
+        {"not made, an equal record listed before", true, 0, "marie.durand"},
+        {"made once, beside an equal record listed before", true, 1, "marie.durand"},
+        {"made once, another user logs in", false, 1, "paul.martin"},
+    };
+    for (const CreateKind& k : kinds()) {
+        const json::Value body = body_of(k);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(k.name) + ", " + c.name);
+            CreateRig h;
+            std::vector<json::Value> listed;
+            if (c.listed_before) listed.push_back(listed_as(body, kListed, k.filled));
+            k.serve(h, listed);
+            h.server.on("POST", k.post, Reply::echo(201));
+            h.on_screen(k.screen);
+            k.type(h);
+            std::size_t from = h.mark();
+            const std::vector<Message> late = h.held(h.app.update(Message(k.press)));
+            ASSERT_EQ(sent(h, from), std::vector<std::string>{"POST " + k.post});
+
+            if (c.made >= 1) listed.push_back(listed_as(body, kMade, k.filled));
+            if (c.made >= 2) listed.push_back(listed_as(body, kMadeToo, k.filled));
+            k.serve(h, listed);
+            h.relogin(c.user);
+            for (const Message& m : late) (void)h.deliver(Message(m));
+
+            const bool same_user = std::string_view(c.user) == "marie.durand";
+            const bool adopted = c.made == 1 && same_user;
+            // Another user's screens start anew: only the message tells.
+            if (same_user) {
+                EXPECT_EQ(k.took(h.app, kMade), adopted);
+            }
+            if (c.made == 0) {
+                EXPECT_FALSE(k.took(h.app, kListed));
+            }
+            if (c.made == 2) {
+                EXPECT_FALSE(k.took(h.app, kMadeToo));
+            }
+            EXPECT_EQ(told(h, ToastKind::Info, "Enregistré avant la fin de la session : "), adopted);
+            EXPECT_EQ(told(h, ToastKind::Warning, "Plusieurs fiches correspondent"), c.made == 2);
+            if (!adopted) continue;
+            // Pressed again: the record made is written, not made a second time.
+            if (!k.again.empty())
+                h.server.on("PUT", with_id(k.again, kMade).substr(4), Reply::json(200, json::encode(listed.back())));
+            from = h.mark();
+            h.send(Message(k.press));
+            const std::vector<std::string> expected =
+                k.again.empty() ? std::vector<std::string>{} : std::vector<std::string>{with_id(k.again, kMade)};
+            EXPECT_EQ(sent(h, from), expected);
+        }
+    }
+}
+
+// Pressed again before the lists of the next login landed: the press waits for a read of its
+// list, then writes the record made (or, for a draft, sends nothing); when that read fails, it
+// says so and sends nothing.
+TEST(SessionEndCreates, APressBeforeTheListToldWaitsForItsRead) {
+    for (const CreateKind& k : kinds()) {
+        const json::Value body = body_of(k);
+        for (const bool list_loads : {true, false}) {
+            SCOPED_TRACE(std::string(k.name) + (list_loads ? ", the list loads" : ", the list does not load"));
+            CreateRig h;
+            k.serve(h, {});
+            h.server.on("POST", k.post, Reply::echo(201));
+            h.on_screen(k.screen);
+            k.type(h);
+            const std::vector<Message> late = h.held(h.app.update(Message(k.press)));
+            const json::Value made = listed_as(body, kMade, k.filled);
+            k.serve(h, {made});
+            if (!k.again.empty()) h.server.on("PUT", with_id(k.again, kMade).substr(4), Reply::json(200, json::encode(made)));
+            h.send(Logout{});
+            h.app.login_username = "marie.durand";
+            h.app.login_password = "pw";
+            // The login's loads held.
+            std::vector<Message> loads;
+            for (Message& m : h.held(h.app.update(Message{Login{}})))
+                for (Message& load : h.held(h.app.update(std::move(m)))) loads.push_back(std::move(load));
+            if (!list_loads) {
+                h.server.on("GET", "/api/networks", Reply::json(500, R"({"detail":"Erreur"})"));
+                h.server.on("GET", "/api/networks/" + kNet.to_string() + "/map", Reply::json(500, R"({"detail":"Erreur"})"));
+                h.server.on("GET", "/api/lines/" + kLine.to_string() + "/graph", Reply::json(500, R"({"detail":"Erreur"})"));
+            }
+            h.app.toasts.clear();
+            const std::size_t from = h.mark();
+            h.send(Message(k.press));
+            if (list_loads) {
+                const std::vector<std::string> expected =
+                    k.again.empty() ? std::vector<std::string>{} : std::vector<std::string>{with_id(k.again, kMade)};
+                EXPECT_EQ(sent(h, from), expected);
+                EXPECT_TRUE(told(h, ToastKind::Info, "Enregistré avant la fin de la session : "));
+            } else {
+                EXPECT_EQ(sent(h, from), std::vector<std::string>{});
+                EXPECT_TRUE(told(h, ToastKind::Warning, "Non enregistré : la liste n'a pas pu être rechargée"));
+            }
+            for (Message& m : loads) h.drive(h.app.update(std::move(m)));
+            for (const Message& m : late) h.drive(h.app.update(Message(m)));
+            EXPECT_TRUE(h.app.replies.waiting_requests.empty());
+        }
+    }
+}
+
+}  // namespace session_end_creates
+}  // namespace melvora::app
