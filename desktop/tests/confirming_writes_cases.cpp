@@ -56,8 +56,9 @@ std::string describe(Screen s, const Case& c) {
 /// The confirming requests of a screen: what its view sends, and again once each other thing it
 /// sends (a row selected, a tab opened) has been applied; one case per message type and key. The
 /// session's messages stay out: the copies share one session on the server.
-std::vector<Case> harvest(Screen screen, const std::shared_ptr<const App>& base) {
-    std::vector<Case> out;
+Harvest harvest(Screen screen, const std::shared_ptr<const App>& base) {
+    Harvest found;
+    std::vector<Case>& out = found.cases;
     std::set<std::pair<std::string, std::string>> seen;
     std::set<std::pair<int, std::size_t>> tried;
     std::vector<std::pair<Message, std::string>> others;
@@ -83,7 +84,8 @@ std::vector<Case> harvest(Screen screen, const std::shared_ptr<const App>& base)
         if (!c.app.user || c.app.screen != screen) continue;
         collect(std::make_shared<const App>(c.app), label + "(" + name_of(m) + ") ", false);
     }
-    return out;
+    for (auto& [m, label] : others) found.clicks.push_back(std::move(m));
+    return found;
 }
 
 /// The read channels a screen's reload reads.

@@ -30,23 +30,27 @@ TEST(ConfirmingWrites, EveryConfirmingWriteIsTheBaseOfTheNextOnItsRecord) {
     Notes notes;
     std::set<Screen> writing;
     std::size_t cases = 0;
-    std::vector<std::pair<Screen, std::vector<Case>>> found;
+    std::vector<std::pair<Screen, Harvest>> found;
     std::set<std::string> from_views;
     for (Screen s : all_screens()) {
         found.emplace_back(s, harvest(s, screens.clients.at(s)));
-        for (const Case& c : found.back().second) from_views.insert(c.what.type);
+        for (const Case& c : found.back().second.cases) from_views.insert(c.what.type);
     }
     for (auto& [s, c] : payload_free(screens.clients, from_views))
         for (auto& [on, on_screen] : found)
-            if (on == s) on_screen.push_back(std::move(c));
+            if (on == s) on_screen.cases.push_back(std::move(c));
+    std::size_t waited = 0;
     for (const auto& [s, on_screen] : found)
-        for (const Case& c : on_screen) {
+        for (const Case& c : on_screen.cases) {
             ++cases;
             run_case(s, c, notes, writing);
+            // MELVORA_SEQUENCE_SEEDS draws more than CI's two sequences for each.
+            if (run_waiting(s, c, on_screen, 2)) ++waited;
         }
     for (const std::string& n : notes.no_write) std::cout << "no write started: " << n << "\n";
     for (const std::string& n : notes.refused) std::cout << "refused: " << n << "\n";
-    std::cout << cases << " confirming requests, writes started on " << writing.size() << " screens\n";
+    std::cout << cases << " confirming requests, writes started on " << writing.size() << " screens, " << waited
+              << " with a second write of their record waiting\n";
     // Not a count to reach: the harvest finds the screens' writes at all.
     EXPECT_GE(writing.size(), 3u) << "the views' confirming requests start writes on few screens";
 }

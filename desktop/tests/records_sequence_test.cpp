@@ -28,7 +28,7 @@ namespace melvora::app {
 // Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
 namespace records_sequence {
 
-enum class Act { Type, Save, Resave, New, Select, Delete, Reload, ReloadNow, Load, Deliver, DeliverNewest, Relogin, Away };
+enum class Act { Type, Save, Resave, New, Select, Delete, Reload, ReloadNow, Load, Deliver, DeliverNewest, Relogin, Away, Period, SaveThenSelect };
 
 struct Step {
     Act act = Act::Type;
@@ -37,7 +37,8 @@ struct Step {
 
 std::string describe(const std::vector<Step>& steps) {
     static const char* names[] = {"type",       "save", "resave",  "new",    "select", "delete",
-                                  "reload",     "reload-now", "load", "deliver", "newest", "relogin", "away"};
+                                  "reload",     "reload-now", "load", "deliver", "newest", "relogin", "away",
+                                  "period",     "save-select"};
     std::string out;
     for (const Step& s : steps) out += std::string(names[static_cast<int>(s.act)]) + "(" + std::to_string(s.n) + ") ";
     return out;
@@ -50,7 +51,7 @@ std::vector<Step> draw(std::uint32_t seed, std::size_t length) {
                             Act::Resave,  Act::Resave,  Act::New,     Act::Select,        Act::Delete,
                             Act::Reload,  Act::ReloadNow, Act::Load,  Act::Deliver,       Act::Deliver,
                             Act::Deliver, Act::DeliverNewest, Act::DeliverNewest, Act::Relogin, Act::Away,
-                            Act::Away};
+                            Act::Away,    Act::Period,  Act::SaveThenSelect};
     std::vector<Step> steps;
     for (std::size_t i = 0; i < length; ++i)
         steps.push_back({weighted[rng() % std::size(weighted)], static_cast<unsigned>(rng() % 1000)});
@@ -385,6 +386,31 @@ struct FormRun : test::SequenceRig {
                 while (pending.size() > older) hand_over(older);
                 return;
             }
+            case Act::Period: {
+                // The day, the month or the network changed, its reads held.
+                const std::size_t networks = app.networks.size();
+                switch (s.n % 5) {
+                    case 0: hold(app.update(Message{NextDay{}})); return;
+                    case 1: hold(app.update(Message{PreviousDay{}})); return;
+                    case 2: hold(app.update(Message{NextMonth{}})); return;
+                    case 3: hold(app.update(Message{PreviousMonth{}})); return;
+                    default:
+                        for (std::size_t i = 0; i < networks; ++i)
+                            if (const Uuid id = app.networks[(s.n + i) % networks].id; id != *app.selected_network) {
+                                hold(app.update(Message{SelectNetwork{id}}));
+                                return;
+                            }
+                        return;
+                }
+            }
+            case Act::SaveThenSelect:
+                // Another record clicked while the save is out, typed in and saved while it is
+                // still out (its button waits: the typing stays in the form).
+                act({Act::Save, s.n});
+                act({Act::Select, s.n + 1});
+                act({Act::Type, s.n});
+                act({Act::Save, s.n});
+                return;
             case Act::Relogin: {
                 // The same user logged in again finds the open form as typed. A new record whose
                 // create was on its way is the record the server made (the list loaded at the
