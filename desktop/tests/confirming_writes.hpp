@@ -124,12 +124,13 @@ struct Notes {
 /// waits for a read started after it).
 void run_case(Screen screen, const Case& c, Notes& notes, std::set<Screen>& writing);
 
-/// The checks of a write that waits: `c` out, a second write of its record asked (another of the
-/// screen's `cases`) waits; drawn steps that change what is shown (`clicks` among them) run before
+/// The checks of a write that waits: `c` out, a second write of its record asked (of `every` case
+/// found, the screen's first) waits; drawn steps that change what is shown (`clicks` among them) run before
 /// the first reply; once every reply has landed, the server holds every record as the same two
 /// writes leave it with nothing done between, and nothing waits. False when no other write of the
 /// screen waits for its record.
-bool run_waiting(Screen screen, const Case& c, const Harvest& found, std::uint32_t seeds);
+bool run_waiting(Screen screen, const Case& c, const Harvest& found, const std::vector<const Case*>& every,
+                 std::uint32_t seeds);
 
 }  // namespace confirming_writes
 }  // namespace melvora::app

@@ -40,13 +40,20 @@ TEST(ConfirmingWrites, EveryConfirmingWriteIsTheBaseOfTheNextOnItsRecord) {
         for (auto& [on, on_screen] : found)
             if (on == s) on_screen.cases.push_back(std::move(c));
     std::size_t waited = 0;
-    for (const auto& [s, on_screen] : found)
+    for (const auto& [s, on_screen] : found) {
+        // The second write of a record: of the screen's, then of the others'.
+        std::vector<const Case*> every;
+        for (const Case& c : on_screen.cases) every.push_back(&c);
+        for (const auto& [other, there] : found)
+            if (other != s)
+                for (const Case& c : there.cases) every.push_back(&c);
         for (const Case& c : on_screen.cases) {
             ++cases;
             run_case(s, c, notes, writing);
             // MELVORA_SEQUENCE_SEEDS draws more than CI's two sequences for each.
-            if (run_waiting(s, c, on_screen, 2)) ++waited;
+            if (run_waiting(s, c, on_screen, every, 2)) ++waited;
         }
+    }
     for (const std::string& n : notes.no_write) std::cout << "no write started: " << n << "\n";
     for (const std::string& n : notes.refused) std::cout << "refused: " << n << "\n";
     std::cout << cases << " confirming requests, writes started on " << writing.size() << " screens, " << waited

@@ -203,7 +203,8 @@ std::string differences(const std::map<std::string, std::string>& want, const st
 
 }  // namespace
 
-bool run_waiting(Screen screen, const Case& c, const Harvest& found, std::uint32_t fixed_seeds) {
+bool run_waiting(Screen screen, const Case& c, const Harvest& found, const std::vector<const Case*>& every,
+                 std::uint32_t fixed_seeds) {
     demo::DemoServer& server = test::sequence_server();
     const auto saved = server.save();
     const std::string where = describe(screen, c);
@@ -221,7 +222,8 @@ bool run_waiting(Screen screen, const Case& c, const Harvest& found, std::uint32
     const std::vector<std::string> records = first.pending[*first.write_reply()].context()->records;
     const Case* second = nullptr;
     std::string waits_for;
-    for (const Case& other : found.cases) {
+    for (const Case* one : every) {
+        const Case& other = *one;
         if (other.what.type == c.what.type && other.what.key == c.what.key) continue;
         Client probe(first);
         const std::size_t waiting = probe.app.replies.waiting.size();
