@@ -406,10 +406,7 @@ struct FormRun : test::SequenceRig {
             case Act::SaveThenSelect:
                 // Another record clicked while the save is out, typed in and saved while it is
                 // still out (its button waits: the typing stays in the form).
-                act({Act::Save, s.n});
-                act({Act::Select, s.n + 1});
-                act({Act::Type, s.n});
-                act({Act::Save, s.n});
+                for (const Act one : {Act::Save, Act::Select, Act::Type, Act::Save}) step({one, one == Act::Select ? s.n + 1 : s.n});
                 return;
             case Act::Relogin: {
                 // The same user logged in again finds the open form as typed. A new record whose
