@@ -40,6 +40,7 @@ TEST(ConfirmingWrites, EveryConfirmingWriteIsTheBaseOfTheNextOnItsRecord) {
         for (auto& [on, on_screen] : found)
             if (on == s) on_screen.cases.push_back(std::move(c));
     std::size_t waited = 0;
+    std::vector<std::string> alone;
     for (const auto& [s, on_screen] : found) {
         // The second write of a record: of the screen's, then of the others'.
         std::vector<const Case*> every;
@@ -52,10 +53,12 @@ TEST(ConfirmingWrites, EveryConfirmingWriteIsTheBaseOfTheNextOnItsRecord) {
             run_case(s, c, notes, writing);
             // MELVORA_SEQUENCE_SEEDS draws more than CI's two sequences for each.
             if (run_waiting(s, c, on_screen, every, 2)) ++waited;
+            else alone.push_back(describe(s, c));
         }
     }
     for (const std::string& n : notes.no_write) std::cout << "no write started: " << n << "\n";
     for (const std::string& n : notes.refused) std::cout << "refused: " << n << "\n";
+    for (const std::string& n : alone) std::cout << "no second write of its record found: " << n << "\n";
     std::cout << cases << " confirming requests, writes started on " << writing.size() << " screens, " << waited
               << " with a second write of their record waiting\n";
     // Not a count to reach: the harvest finds the screens' writes at all.

@@ -344,6 +344,8 @@ struct FormRun : test::SequenceRig {
                 if (open() == id) return;
                 typed.clear();
                 ++instance;
+                // One whose delete is out is gone on the server: what its form reads of it is refused.
+                if (deleting.contains(id)) ++refusals_due;
                 h.send(typename D::Select{id});
                 return;
             }
@@ -543,6 +545,8 @@ TEST(DeclaredFormSequences, NamedCases) {
         {"the screen left and opened again, its read failed, then a save", {{Act::Type, 0}, {Act::Away, 33}, {Act::Save, 0}}},
         {"the screen opened again answered, then left again with its read held, then a save",
          {{Act::Away, 66}, {Act::Away, 2}, {Act::Type, 1}, {Act::Save, 0}}},
+        {"a record made, its delete out, a new one saved, then the deleted one opened from the list, typed in and saved",
+         {{Act::New, 0}, {Act::Save, 0}, {Act::DeliverNewest, 0}, {Act::Delete, 0}, {Act::SaveThenSelect, 37}}},
     };
     for_each_form([&]<class D>() {
         for (const auto& c : cases) EXPECT_EQ(run<D>(c.steps), "") << c.name << ": " << describe(c.steps);
