@@ -31,6 +31,8 @@ struct Confirming {
 std::string name_of(const Message& m);
 /// What `m` confirms when it is a request whose write confirms a record.
 std::optional<Confirming> confirming(const Message& m);
+/// The type and operation key of any request (a delete, a create…).
+std::optional<Confirming> requesting(const Message& m);
 /// Every request that can be built without a payload, built so.
 std::vector<Message> payload_free_requests();
 /// Turns a held read into its failure ("unreachable"); false for a reply that carries no result.
@@ -103,6 +105,8 @@ struct Screens {
 struct Harvest {
     std::vector<Case> cases;
     std::vector<Message> clicks;
+    /// The other requests it sends (deletes, creates…), one per type and key.
+    std::vector<Case> requests;
 };
 
 /// The confirming requests of a screen: what its view sends, and again once each other thing it
@@ -124,8 +128,8 @@ struct Notes {
 /// waits for a read started after it).
 void run_case(Screen screen, const Case& c, Notes& notes, std::set<Screen>& writing);
 
-/// The checks of a write that waits: `c` out, a second write of its record asked (of `every` case
-/// found, the screen's first) waits; drawn steps that change what is shown (`clicks` among them) run before
+/// The checks of a write that waits: `c` out, a second write of its record asked (of `every`
+/// request found, the screen's first) waits; drawn steps that change what is shown (`clicks` among them) run before
 /// the first reply; once every reply has landed, the server holds every record as the same two
 /// writes leave it with nothing done between, and nothing waits. False when no other write of the
 /// screen waits for its record.

@@ -45,9 +45,12 @@ TEST(ConfirmingWrites, EveryConfirmingWriteIsTheBaseOfTheNextOnItsRecord) {
         // The second write of a record: of the screen's, then of the others'.
         std::vector<const Case*> every;
         for (const Case& c : on_screen.cases) every.push_back(&c);
+        for (const Case& c : on_screen.requests) every.push_back(&c);
         for (const auto& [other, there] : found)
-            if (other != s)
+            if (other != s) {
                 for (const Case& c : there.cases) every.push_back(&c);
+                for (const Case& c : there.requests) every.push_back(&c);
+            }
         for (const Case& c : on_screen.cases) {
             ++cases;
             run_case(s, c, notes, writing);

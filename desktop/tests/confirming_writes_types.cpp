@@ -40,6 +40,7 @@ std::optional<Confirming> confirming_as(const Message& m) {
 struct TypeEntry {
     const std::type_info* type;
     std::optional<Confirming> (*confirming)(const Message&);
+    std::optional<Confirming> (*requesting)(const Message&);
     bool (*fail)(Message&);
 };
 
@@ -58,9 +59,10 @@ bool fail_as(Message& m) {
 template <class T>
 constexpr TypeEntry entry_of() {
     if constexpr (KeyedRequest<T>) {
-        if constexpr (confirms_of<T>) return {&typeid(T), &confirming_as<T>, &fail_as<T>};
+        if constexpr (confirms_of<T>) return {&typeid(T), &confirming_as<T>, &confirming_as<T>, &fail_as<T>};
+        return {&typeid(T), nullptr, &confirming_as<T>, &fail_as<T>};
     }
-    return {&typeid(T), nullptr, &fail_as<T>};
+    return {&typeid(T), nullptr, nullptr, &fail_as<T>};
 }
 
 using TypeTable = std::map<std::pair<MessageGroup, std::size_t>, TypeEntry>;
@@ -88,6 +90,11 @@ std::string name_of(const Message& m) { return type_name(*type_entry(m).type); }
 std::optional<Confirming> confirming(const Message& m) {
     const TypeEntry& e = type_entry(m);
     return e.confirming ? e.confirming(m) : std::nullopt;
+}
+
+std::optional<Confirming> requesting(const Message& m) {
+    const TypeEntry& e = type_entry(m);
+    return e.requesting ? e.requesting(m) : std::nullopt;
 }
 
 bool fail_read(Message& m) { return type_entry(m).fail(m); }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <cstdlib>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,12 @@ std::string left_waiting(const App& app) {
     return {};
 }
 
+/// A record's text without the time the server stamps it with from its clock (a day note's).
+std::string without_clock(const std::string& text) {
+    static const std::regex stamp(R"("updatedAt":"[^"]*")");
+    return std::regex_replace(text, stamp, R"("updatedAt":"…")");
+}
+
 /// Where two snapshots of the server differ, or nothing.
 std::string differences(const std::map<std::string, std::string>& want, const std::map<std::string, std::string>& held) {
     std::string out;
@@ -193,7 +200,7 @@ std::string differences(const std::map<std::string, std::string>& want, const st
     for (const auto& [k, v] : want) {
         const auto it = held.find(k);
         if (it == held.end()) add(k + " is gone");
-        else if (it->second != v) add(k + " holds " + it->second + "\n        where " + v);
+        else if (it->second != v && without_clock(it->second) != without_clock(v)) add(k + " holds " + it->second + "\n        where " + v);
     }
     for (const auto& [k, v] : held)
         if (!want.count(k)) add(k + " is new: " + v);
