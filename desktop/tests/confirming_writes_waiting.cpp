@@ -261,12 +261,28 @@ bool run_waiting(Screen screen, const Case& c, const Harvest& found, const std::
         return e;
     };
 
+    // The first write alone: what it changed the second keeps (it is built over it).
+    server.restore(*saved);
+    const std::map<std::string, std::string> before = server.records();
+    std::map<std::string, std::string> first_alone;
+    {
+        Client r(fresh);
+        r.ask(c.request);
+        settle(r);
+        first_alone = server.records();
+    }
     const Ending reference = run({});
     bool fine = true;
     if (!reference.fault.empty()) {
         ADD_FAILURE() << both << ", nothing between: " << reference.fault;
         fine = false;
     }
+    for (const auto& [k, v] : first_alone)
+        if (const auto was = before.find(k), now = reference.records.find(k);
+            was != before.end() && was->second != v && now != reference.records.end() && now->second == was->second) {
+            ADD_FAILURE() << both << ", nothing between: the second write undid the first's change of " << k << "\n  " << v;
+            fine = false;
+        }
     // The second write's toast names its record.
     const bool named = std::any_of(reference.toasts.begin(), reference.toasts.end(),
                                    [&](const std::string& t) { return t.starts_with(waits_for + " : "); });
