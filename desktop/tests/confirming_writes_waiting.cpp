@@ -229,16 +229,29 @@ bool run_waiting(Screen screen, const Case& c, const Harvest& found, const std::
     const std::vector<std::string> records = first.pending[*first.write_reply()].context()->records;
     const Case* second = nullptr;
     std::string waits_for;
+    // One copy of the client asks each in turn (a write another sent is of another record, or
+    // waits behind the first too), copied again when one left the screen or the session.
+    std::optional<Client> probe;
     for (const Case* one : every) {
         const Case& other = *one;
         if (other.what.type == c.what.type && other.what.key == c.what.key) continue;
-        Client probe(first);
-        const std::size_t waiting = probe.app.replies.waiting.size();
-        if (probe.ask(other.request) != 0 || probe.app.replies.waiting.size() != waiting + 1) continue;
-        if (!share_a_record(probe.app.replies.waiting.back().within.records, records)) continue;
-        second = &other;
-        waits_for = probe.app.replies.waiting.back().name;
-        break;
+        if (!probe) probe.emplace(first);
+        const std::size_t waiting = probe->app.replies.waiting.size();
+        const std::size_t sent = probe->ask(other.request);
+        const std::vector<WaitingWrite>& now = probe->app.replies.waiting;
+        const auto waits_on_the_record = [&](const std::vector<WaitingWrite>& w, std::size_t before) {
+            return w.size() == before + 1 && share_a_record(w.back().within.records, records);
+        };
+        if (sent == 0 && waits_on_the_record(now, waiting)) {
+            // It waits for the first alone too.
+            Client alone(first);
+            if (alone.ask(other.request) == 0 && waits_on_the_record(alone.app.replies.waiting, 0)) {
+                second = &other;
+                waits_for = alone.app.replies.waiting.back().name;
+                break;
+            }
+        }
+        if (!probe->app.user || *probe->app.screen != screen) probe.reset();
     }
     server.restore(*saved);
     if (!second) return false;
