@@ -4,7 +4,8 @@
 // the demo server (which applies the writes): the write names its record, the same request asked
 // while it is out sends nothing and goes once after it has landed, and once accepted with the reload held the
 // screen shows what a reload would (a patch), or the record's next write waits for a read started
-// after the acceptance.
+// after the acceptance. With it out, another request that writes its record waits, through drawn
+// steps that change the screen (confirming_writes_waiting.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

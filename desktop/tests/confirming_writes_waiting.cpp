@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <cstdlib>
 #include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "app/message/graph.hpp"
+#include "app/message/map.hpp"
 #include "app/message/navigation.hpp"
 #include "confirming_writes.hpp"
 
@@ -111,6 +111,12 @@ void act(Client& c, Screen screen, const Step& s, const Harvest& found) {
             return;
         }
         case Act::Line: {
+            // The map's line, else the graph's.
+            if (screen == Screen::NetworkMap && app.network_map && !app.network_map->lines.empty()) {
+                const auto& lines = app.network_map->lines;
+                c.ask(SelectLine{lines[s.n % lines.size()].id});
+                return;
+            }
             for (std::size_t i = 0; i < app.lines.size(); ++i) {
                 const LineDto& l = app.lines[(s.n + i) % app.lines.size()];
                 if (l.id != *app.graph_line) {
@@ -220,7 +226,8 @@ bool run_waiting(Screen screen, const Case& c, const Harvest& found, const std::
     fresh.deliver_all();
     fresh.app.toasts.clear();
 
-    // The first write out, and a second of its record, of the screen's others, that waits for it.
+    // The first write out, and a second of its record that waits for it: of every request found,
+    // the screen's first.
     Client first(fresh);
     if (first.ask(c.request) == 0) {
         server.restore(*saved);
@@ -315,18 +322,7 @@ bool run_waiting(Screen screen, const Case& c, const Harvest& found, const std::
             return "no toast names « " + waits_for + " »";
         return {};
     };
-    if (fine) {
-        const char* more = std::getenv("MELVORA_SEQUENCE_SEEDS");
-        const std::uint32_t seeds = more ? static_cast<std::uint32_t>(std::atoi(more)) : fixed_seeds;
-        for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
-            const std::vector<Step> steps = draw(seed);
-            const std::string failure = check(steps);
-            if (failure.empty()) continue;
-            const auto shortest = test::shrink_sequence(steps, check);
-            ADD_FAILURE() << both << ", seed " << seed << ": " << failure << "\n  shortest: " << describe(shortest)
-                          << "\n  fails with: " << check(shortest);
-        }
-    }
+    if (fine) test::run_seeds(fixed_seeds, draw, check, [&](const std::vector<Step>& steps) { return both + ": " + describe(steps); });
     server.restore(*saved);
     return true;
 }
