@@ -31,8 +31,12 @@ struct Confirming {
 std::string name_of(const Message& m);
 /// What `m` confirms when it is a request whose write confirms a record.
 std::optional<Confirming> confirming(const Message& m);
+/// The type and operation key of any request (a delete, a create…).
+std::optional<Confirming> requesting(const Message& m);
 /// Every request that can be built without a payload, built so.
 std::vector<Message> payload_free_requests();
+/// Turns a held read into its failure ("unreachable"); false for a reply that carries no result.
+bool fail_read(Message& m);
 
 /// A copy of a client: its tasks run at once, their replies wait in `pending`.
 struct Client {
@@ -96,9 +100,18 @@ struct Screens {
     }
 };
 
+/// What a screen's view sends: its confirming requests, and the other things it sends (a row
+/// selected, a tab opened), which change what the screen shows.
+struct Harvest {
+    std::vector<Case> cases;
+    std::vector<Message> clicks;
+    /// The other requests it sends (deletes, creates…), one per type and key.
+    std::vector<Case> requests;
+};
+
 /// The confirming requests of a screen: what its view sends, and again once each other thing it
-/// sends (a row selected, a tab opened) has been applied; one case per message type and key.
-std::vector<Case> harvest(Screen screen, const std::shared_ptr<const App>& base);
+/// sends has been applied; one case per message type and key.
+Harvest harvest(Screen screen, const std::shared_ptr<const App>& base);
 
 /// The confirming requests built without a payload that no view sent, each a case on the screen
 /// whose reload reads what its acceptance confirms.
@@ -114,6 +127,14 @@ struct Notes {
 /// and at most once after, and its acceptance is the base at once (or the record's next write
 /// waits for a read started after it).
 void run_case(Screen screen, const Case& c, Notes& notes, std::set<Screen>& writing);
+
+/// The checks of a write that waits: `c` out, a second write of its record asked (of `every`
+/// request found, the screen's first) waits; drawn steps that change what is shown (`clicks` among them) run before
+/// the first reply; once every reply has landed, the server holds every record as the same two
+/// writes leave it with nothing done between, and nothing waits. False when no other write of the
+/// screen waits for its record.
+bool run_waiting(Screen screen, const Case& c, const Harvest& found, const std::vector<const Case*>& every,
+                 std::uint32_t seeds);
 
 }  // namespace confirming_writes
 }  // namespace melvora::app

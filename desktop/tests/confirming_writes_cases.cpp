@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/message/results.hpp"
 #include "confirming_writes.hpp"
 #include "theme/palette.hpp"
 #include "ui/testing/view_tester.hpp"
@@ -56,17 +57,27 @@ std::string describe(Screen s, const Case& c) {
 /// The confirming requests of a screen: what its view sends, and again once each other thing it
 /// sends (a row selected, a tab opened) has been applied; one case per message type and key. The
 /// session's messages stay out: the copies share one session on the server.
-std::vector<Case> harvest(Screen screen, const std::shared_ptr<const App>& base) {
-    std::vector<Case> out;
+Harvest harvest(Screen screen, const std::shared_ptr<const App>& base) {
+    Harvest found;
+    std::vector<Case>& out = found.cases;
     std::set<std::pair<std::string, std::string>> seen;
     std::set<std::pair<int, std::size_t>> tried;
     std::vector<std::pair<Message, std::string>> others;
     auto collect = [&](const std::shared_ptr<const App>& on, const std::string& where, bool keep_others) {
-        press_all(*on, [&](const Found& b, const std::vector<Message>& sent) {
+        press_all(*on, [&](const Found& b, const std::vector<Message>& pressed) {
+            // A request behind a confirmation is what its confirm sends.
+            std::vector<Message> sent;
+            for (const Message& m : pressed) {
+                if (const AskConfirm* ask = m.get_if<AskConfirm>()) sent.push_back(*ask->request.on_confirm);
+                else sent.push_back(m);
+            }
             for (const Message& m : sent) {
                 if (auto c = confirming(m)) {
                     if (seen.emplace(c->type, c->key).second)
                         out.push_back(Case{m, *c, where + "« " + b.text + " »", on});
+                } else if (auto r = requesting(m)) {
+                    if (seen.emplace(r->type, r->key).second)
+                        found.requests.push_back(Case{m, *r, where + "« " + b.text + " »", on});
                 } else if (keep_others && !m.is_request() && m.group() != MessageGroup::Navigation &&
                            m.group() != MessageGroup::Session &&
                            tried.emplace(static_cast<int>(m.group()), m.index()).second) {
@@ -83,7 +94,8 @@ std::vector<Case> harvest(Screen screen, const std::shared_ptr<const App>& base)
         if (!c.app.user || c.app.screen != screen) continue;
         collect(std::make_shared<const App>(c.app), label + "(" + name_of(m) + ") ", false);
     }
-    return out;
+    for (auto& [m, label] : others) found.clicks.push_back(std::move(m));
+    return found;
 }
 
 /// The read channels a screen's reload reads.

@@ -4,7 +4,8 @@
 // the demo server (which applies the writes): the write names its record, the same request asked
 // while it is out sends nothing and goes once after it has landed, and once accepted with the reload held the
 // screen shows what a reload would (a patch), or the record's next write waits for a read started
-// after the acceptance.
+// after the acceptance. With it out, another request that writes its record waits, through drawn
+// steps that change the screen (confirming_writes_waiting.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,23 +31,40 @@ TEST(ConfirmingWrites, EveryConfirmingWriteIsTheBaseOfTheNextOnItsRecord) {
     Notes notes;
     std::set<Screen> writing;
     std::size_t cases = 0;
-    std::vector<std::pair<Screen, std::vector<Case>>> found;
+    std::vector<std::pair<Screen, Harvest>> found;
     std::set<std::string> from_views;
     for (Screen s : all_screens()) {
         found.emplace_back(s, harvest(s, screens.clients.at(s)));
-        for (const Case& c : found.back().second) from_views.insert(c.what.type);
+        for (const Case& c : found.back().second.cases) from_views.insert(c.what.type);
     }
     for (auto& [s, c] : payload_free(screens.clients, from_views))
         for (auto& [on, on_screen] : found)
-            if (on == s) on_screen.push_back(std::move(c));
-    for (const auto& [s, on_screen] : found)
-        for (const Case& c : on_screen) {
+            if (on == s) on_screen.cases.push_back(std::move(c));
+    std::size_t waited = 0;
+    std::vector<std::string> alone;
+    for (const auto& [s, on_screen] : found) {
+        // The second write of a record: of the screen's, then of the others'.
+        std::vector<const Case*> every;
+        for (const Case& c : on_screen.cases) every.push_back(&c);
+        for (const Case& c : on_screen.requests) every.push_back(&c);
+        for (const auto& [other, there] : found)
+            if (other != s) {
+                for (const Case& c : there.cases) every.push_back(&c);
+                for (const Case& c : there.requests) every.push_back(&c);
+            }
+        for (const Case& c : on_screen.cases) {
             ++cases;
             run_case(s, c, notes, writing);
+            // MELVORA_SEQUENCE_SEEDS draws more than CI's two sequences for each.
+            if (run_waiting(s, c, on_screen, every, 2)) ++waited;
+            else alone.push_back(describe(s, c));
         }
+    }
     for (const std::string& n : notes.no_write) std::cout << "no write started: " << n << "\n";
     for (const std::string& n : notes.refused) std::cout << "refused: " << n << "\n";
-    std::cout << cases << " confirming requests, writes started on " << writing.size() << " screens\n";
+    for (const std::string& n : alone) std::cout << "no second write of its record found: " << n << "\n";
+    std::cout << cases << " confirming requests, writes started on " << writing.size() << " screens, " << waited
+              << " with a second write of their record waiting\n";
     // Not a count to reach: the harvest finds the screens' writes at all.
     EXPECT_GE(writing.size(), 3u) << "the views' confirming requests start writes on few screens";
 }

@@ -40,14 +40,29 @@ std::optional<Confirming> confirming_as(const Message& m) {
 struct TypeEntry {
     const std::type_info* type;
     std::optional<Confirming> (*confirming)(const Message&);
+    std::optional<Confirming> (*requesting)(const Message&);
+    bool (*fail)(Message&);
 };
+
+template <class T>
+bool fail_as(Message& m) {
+    if constexpr (requires(T& t) { t.result = Failure<api::ApiError>{api::ApiError::unreachable("")}; }) {
+        // The reply is the test's own: what it carries may be changed before it is handed over.
+        T* held = const_cast<T*>(m.get_if<T>());
+        held->result = Failure<api::ApiError>{api::ApiError::unreachable("Lecture échouée (essai)")};
+        return true;
+    } else {
+        return false;
+    }
+}
 
 template <class T>
 constexpr TypeEntry entry_of() {
     if constexpr (KeyedRequest<T>) {
-        if constexpr (confirms_of<T>) return {&typeid(T), &confirming_as<T>};
+        if constexpr (confirms_of<T>) return {&typeid(T), &confirming_as<T>, &confirming_as<T>, &fail_as<T>};
+        return {&typeid(T), nullptr, &confirming_as<T>, &fail_as<T>};
     }
-    return {&typeid(T), nullptr};
+    return {&typeid(T), nullptr, nullptr, &fail_as<T>};
 }
 
 using TypeTable = std::map<std::pair<MessageGroup, std::size_t>, TypeEntry>;
@@ -76,6 +91,13 @@ std::optional<Confirming> confirming(const Message& m) {
     const TypeEntry& e = type_entry(m);
     return e.confirming ? e.confirming(m) : std::nullopt;
 }
+
+std::optional<Confirming> requesting(const Message& m) {
+    const TypeEntry& e = type_entry(m);
+    return e.requesting ? e.requesting(m) : std::nullopt;
+}
+
+bool fail_read(Message& m) { return type_entry(m).fail(m); }
 
 std::vector<Message> payload_free_requests() {
     std::vector<Message> out;

@@ -28,7 +28,7 @@ namespace melvora::app {
 // Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
 namespace records_sequence {
 
-enum class Act { Type, Save, Resave, New, Select, Delete, Reload, ReloadNow, Load, Deliver, DeliverNewest, Relogin, Away };
+enum class Act { Type, Save, Resave, New, Select, Delete, Reload, ReloadNow, Load, Deliver, DeliverNewest, Relogin, Away, Period, SaveThenSelect };
 
 struct Step {
     Act act = Act::Type;
@@ -37,7 +37,8 @@ struct Step {
 
 std::string describe(const std::vector<Step>& steps) {
     static const char* names[] = {"type",       "save", "resave",  "new",    "select", "delete",
-                                  "reload",     "reload-now", "load", "deliver", "newest", "relogin", "away"};
+                                  "reload",     "reload-now", "load", "deliver", "newest", "relogin", "away",
+                                  "period",     "save-select"};
     std::string out;
     for (const Step& s : steps) out += std::string(names[static_cast<int>(s.act)]) + "(" + std::to_string(s.n) + ") ";
     return out;
@@ -50,7 +51,7 @@ std::vector<Step> draw(std::uint32_t seed, std::size_t length) {
                             Act::Resave,  Act::Resave,  Act::New,     Act::Select,        Act::Delete,
                             Act::Reload,  Act::ReloadNow, Act::Load,  Act::Deliver,       Act::Deliver,
                             Act::Deliver, Act::DeliverNewest, Act::DeliverNewest, Act::Relogin, Act::Away,
-                            Act::Away};
+                            Act::Away,    Act::Period,  Act::SaveThenSelect};
     std::vector<Step> steps;
     for (std::size_t i = 0; i < length; ++i)
         steps.push_back({weighted[rng() % std::size(weighted)], static_cast<unsigned>(rng() % 1000)});
@@ -343,6 +344,8 @@ struct FormRun : test::SequenceRig {
                 if (open() == id) return;
                 typed.clear();
                 ++instance;
+                // One whose delete is out is gone on the server: what its form reads of it is refused.
+                if (deleting.contains(id)) ++refusals_due;
                 h.send(typename D::Select{id});
                 return;
             }
@@ -385,6 +388,28 @@ struct FormRun : test::SequenceRig {
                 while (pending.size() > older) hand_over(older);
                 return;
             }
+            case Act::Period: {
+                // The day, the month or the network changed, its reads held.
+                const std::size_t networks = app.networks.size();
+                switch (s.n % 5) {
+                    case 0: hold(app.update(Message{NextDay{}})); return;
+                    case 1: hold(app.update(Message{PreviousDay{}})); return;
+                    case 2: hold(app.update(Message{NextMonth{}})); return;
+                    case 3: hold(app.update(Message{PreviousMonth{}})); return;
+                    default:
+                        for (std::size_t i = 0; i < networks; ++i)
+                            if (const Uuid id = app.networks[(s.n + i) % networks].id; id != *app.selected_network) {
+                                hold(app.update(Message{SelectNetwork{id}}));
+                                return;
+                            }
+                        return;
+                }
+            }
+            case Act::SaveThenSelect:
+                // Another record clicked while the save is out, typed in and saved while it is
+                // still out (its button waits: the typing stays in the form).
+                for (const Act one : {Act::Save, Act::Select, Act::Type, Act::Save}) step({one, one == Act::Select ? s.n + 1 : s.n});
+                return;
             case Act::Relogin: {
                 // The same user logged in again finds the open form as typed. A new record whose
                 // create was on its way is the record the server made (the list loaded at the
@@ -520,6 +545,8 @@ TEST(DeclaredFormSequences, NamedCases) {
         {"the screen left and opened again, its read failed, then a save", {{Act::Type, 0}, {Act::Away, 33}, {Act::Save, 0}}},
         {"the screen opened again answered, then left again with its read held, then a save",
          {{Act::Away, 66}, {Act::Away, 2}, {Act::Type, 1}, {Act::Save, 0}}},
+        {"a record made, its delete out, a new one saved, then the deleted one opened from the list, typed in and saved",
+         {{Act::New, 0}, {Act::Save, 0}, {Act::DeliverNewest, 0}, {Act::Delete, 0}, {Act::SaveThenSelect, 37}}},
     };
     for_each_form([&]<class D>() {
         for (const auto& c : cases) EXPECT_EQ(run<D>(c.steps), "") << c.name << ": " << describe(c.steps);

@@ -211,6 +211,72 @@ DemoServer::DemoServer(ServerOptions options) : impl_(std::make_unique<Impl>(opt
 
 DemoServer::~DemoServer() { stop(); }
 
+namespace {
+
+template <class T>
+void put_each(std::map<std::string, std::string>& out, const std::string& place, const std::vector<T>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        std::string key = place + "/";
+        if constexpr (requires { items[i].id; }) key += items[i].id.to_string();
+        else key += std::to_string(i);
+        out[key] = json::encode(items[i]);
+    }
+}
+
+}  // namespace
+
+std::map<std::string, std::string> DemoServer::records() const {
+    std::lock_guard lock(impl_->mutex);
+    const World& w = impl_->world;
+    std::map<std::string, std::string> out;
+    for (const Network& n : w.networks) {
+        const std::string at = "networks/" + n.summary.id.to_string();
+        out[at] = json::encode(n.summary);
+        put_each(out, at + "/stops", n.stops);
+        put_each(out, at + "/links", n.links);
+        put_each(out, at + "/lines", n.lines);
+        put_each(out, at + "/patterns", n.patterns);
+        for (const TripRecord& t : n.trips)
+            out[at + "/trips/" + t.trip.id.to_string()] =
+                t.lineId.to_string() + " " + t.routeId.to_string() + " " + json::encode(t.trip);
+        put_each(out, at + "/blocks", n.blocks);
+        put_each(out, at + "/duties", n.duties);
+        put_each(out, at + "/rosters", n.rosters);
+        put_each(out, at + "/ptas", n.ptas);
+        out[at + "/rules"] = json::encode(n.rules);
+    }
+    for (const auto& [name, c] : w.collections)
+        for (std::size_t i = 0; i < c.items.size(); ++i) {
+            const Uuid id = id_of(c.items[i]);
+            out["collections/" + name + "/" + (id == Uuid{} ? std::to_string(i) : id.to_string())] = json::encode(c.items[i]);
+        }
+    for (const auto& [name, v] : w.singletons) out["singletons/" + name] = json::encode(v);
+    for (const Account& a : w.accounts) out["accounts/" + a.user.username] = json::encode(a.user);
+    return out;
+}
+
+struct DemoServer::Saved {
+    World world;
+};
+
+std::shared_ptr<const DemoServer::Saved> DemoServer::save() const {
+    std::lock_guard lock(impl_->mutex);
+    return std::make_shared<const Saved>(Saved{impl_->world});
+}
+
+void DemoServer::restore(const Saved& saved) {
+    std::lock_guard lock(impl_->mutex);
+    World& w = impl_->world;
+    // The logins and the live feed go on.
+    auto tokens = std::move(w.tokens);
+    auto changes = std::move(w.changes);
+    const std::int64_t seq = w.seq;
+    w = saved.world;
+    w.tokens = std::move(tokens);
+    w.changes = std::move(changes);
+    w.seq = seq;
+}
+
 void DemoServer::hold(std::string prefix) {
     std::lock_guard lock(impl_->hold_mutex);
     impl_->holds.push_back({std::move(prefix), false});

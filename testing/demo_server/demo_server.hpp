@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,16 @@ public:
     std::size_t held() const;
     /// How many requests are being handled now, held ones included.
     std::size_t in_flight() const;
+
+    /// Test control: every record the server holds (each network's stops, lines, trips, blocks…,
+    /// every collection's records, every single record, the accounts' users), each as its JSON
+    /// text by its place ("collections/drivers/<id>"). Not the logins nor the live feed.
+    std::map<std::string, std::string> records() const;
+    /// Test control: the data as it is now, to go back to with `restore`; the logins, the live
+    /// feed and the requests seen stay as they are when it is restored.
+    struct Saved;
+    std::shared_ptr<const Saved> save() const;
+    void restore(const Saved& saved);
 
     /// Blocks until the server stops (main program).
     void wait();

@@ -115,6 +115,29 @@ TEST(DemoRecords, RefusedWritesChangeNothing) {
     EXPECT_EQ(*after, *drivers);
 }
 
+// A test goes back to the data saved before its writes: every record as it was, the client still
+// logged in, and a record changed since read back as it was saved.
+TEST(DemoRecords, RestoredDataIsEveryRecordAsSavedAndKeepsTheLogins) {
+    Demo demo;
+    auto& client = *demo.client;
+    const auto before = demo.server.records();
+    ASSERT_TRUE(std::any_of(before.begin(), before.end(), [](const auto& r) { return r.first.starts_with("collections/drivers/"); }));
+    const auto saved = demo.server.save();
+    auto drivers = api::api_list_drivers(client);
+    ASSERT_TRUE(drivers);
+    Driver changed = drivers->front();
+    changed.lastName += " (changé)";
+    ASSERT_TRUE(api::put_json<Driver>(client, "api/drivers/" + changed.id.to_string(), changed));
+    ASSERT_TRUE(api::post_json<Driver>(client, "api/drivers", changed));
+    EXPECT_NE(demo.server.records(), before);
+
+    demo.server.restore(*saved);
+    EXPECT_EQ(demo.server.records(), before);
+    auto after = api::api_list_drivers(client);
+    ASSERT_TRUE(after) << after.error().fmt();
+    EXPECT_EQ(*after, *drivers);
+}
+
 TEST(DemoRecords, ADecidedRequestLeavesThePendingLists) {
     Demo demo;
     auto& client = *demo.client;
