@@ -69,6 +69,15 @@ struct Client {
         for (int guard = 0; guard < 500 && !pending.empty(); ++guard) writes += deliver(0);
         return writes;
     }
+    /// A copy of `a` that read its screen again and was answered, its toasts cleared: the client
+    /// as the server holds things now (earlier cases changed other records).
+    static Client reloaded(const App& a) {
+        Client c(a);
+        c.hold(c.app.reload_screen());
+        c.deliver_all();
+        c.app.toasts.clear();
+        return c;
+    }
     /// The waiting reply that ends a write.
     std::optional<std::size_t> write_reply() const {
         for (std::size_t i = 0; i < pending.size(); ++i)

@@ -157,11 +157,7 @@ std::optional<std::string> difference(const std::vector<std::string>& held, cons
 
 void run_case(Screen screen, const Case& c, Notes& notes, std::set<Screen>& writing) {
     const std::string where = describe(screen, c);
-    // The client as the server holds things now (earlier cases changed other records).
-    Client fresh(*c.client);
-    fresh.hold(fresh.app.reload_screen());
-    fresh.deliver_all();
-    fresh.app.toasts.clear();
+    Client fresh = Client::reloaded(*c.client);
 
     Client first(fresh);
     if (first.ask(c.request) == 0) {

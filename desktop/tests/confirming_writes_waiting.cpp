@@ -221,10 +221,7 @@ bool run_waiting(Screen screen, const Case& c, const Harvest& found, const std::
     demo::DemoServer& server = test::sequence_server();
     const auto saved = server.save();
     const std::string where = describe(screen, c);
-    Client fresh(*c.client);
-    fresh.hold(fresh.app.reload_screen());
-    fresh.deliver_all();
-    fresh.app.toasts.clear();
+    Client fresh = Client::reloaded(*c.client);
 
     // The first write out, and a second of its record that waits for it: of every request found,
     // the screen's first.
