@@ -1,5 +1,5 @@
-// Creates of the map and the graph whose reply the session's end dropped: the list loaded after
-// the next login tells what the server made (a new line, a route drawn, a draft, a regime); the
+// Creates of the map, the graph and the workshop's due list whose reply the session's end dropped: the list loaded after
+// the next login tells what the server made (a new line, a route drawn, a draft, a regime, a maintenance order); the
 // form takes the record made, and the next press does not make it twice.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "app/message/map.hpp"
 #include "app/message/navigation.hpp"
 #include "app/message/session.hpp"
+#include "app/message/workshop.hpp"
 #include "app/state/graph_state.hpp"
 #include "app/state/map_state.hpp"
 #include "app_test_support.hpp"
@@ -35,6 +36,8 @@ const Uuid kSchool = test::numbered_uuid(5, 0xe1);
 const Uuid kListed = test::numbered_uuid(10, 0xe1);
 const Uuid kMade = test::numbered_uuid(11, 0xe1);
 const Uuid kMadeToo = test::numbered_uuid(12, 0xe1);
+const Uuid kVehicle = test::numbered_uuid(6, 0xe1);
+const Uuid kPlan = test::numbered_uuid(7, 0xe1);
 
 json::Value parsed(const std::string& text) {
     auto v = json::decode<json::Value>(text);
@@ -109,6 +112,12 @@ struct CreateRig : test::LoggedInHarness {
     }
 };
 
+bool told_made(const App& a) {
+    return std::any_of(a.toasts.begin(), a.toasts.end(), [](const Toast& t) {
+        return t.kind == ToastKind::Info && t.text.starts_with("Enregistré avant la fin de la session : ");
+    });
+}
+
 /// One kind of create: the screen it is on, what is typed, its press, where it posts, how the
 /// server lists what it made, and what the form holds.
 struct CreateKind {
@@ -134,6 +143,22 @@ void serve_networks(CreateRig& h, const std::vector<json::Value>& drafts) {
 }
 void serve_map(CreateRig& h, const json::Value& map) {
     h.server.on("GET", "/api/networks/" + kNet.to_string() + "/map", Reply::json(200, json::encode(map)));
+}
+
+/// The workshop's lists, the work orders holding `orders`; the vehicle's oil change is due, its
+/// open order the newest one made (none listed before the create counts).
+void serve_workshop(CreateRig& h, const std::vector<json::Value>& orders) {
+    for (const char* p : {"/api/vehicle-categories", "/api/maintenance-plans", "/api/vehicle-checks", "/api/vehicle-checks/prepare",
+                          "/api/vehicle-checks/consumption", "/api/parts"})
+        h.server.on("GET", p, Reply::json(200, "[]"));
+    h.server.on("GET", "/api/vehicles", Reply::json(200, R"([{"id":")" + kVehicle.to_string() + R"(","fleetNumber":"12"}])"));
+    h.server.on("GET", "/api/vehicle-checks/list", Reply::json(200, R"({"items":[]})"));
+    h.server.on("GET", "/api/work-orders", Reply::json(200, json::encode(json::Value::Array(orders.begin(), orders.end()))));
+    Object due{{"planId", kPlan.to_string()}, {"plan", "Vidange"}, {"kind", "Preventive"}, {"vehicleId", kVehicle.to_string()},
+               {"vehicle", "12"}, {"state", "Due"}};
+    for (const json::Value& o : orders)
+        if (const json::Value& id = o.get_if<Object>()->at("id"); !(id == json::Value(kListed.to_string()))) due["openOrderId"] = id;
+    h.server.on("GET", "/api/maintenance/due", Reply::json(200, json::encode(json::Value::Array{json::Value(due)})));
 }
 
 const std::vector<CreateKind>& kinds() {
@@ -192,6 +217,10 @@ const std::vector<CreateKind>& kinds() {
              h.server.on("GET", "/api/lines/" + kLine.to_string() + "/graph", Reply::json(200, json::encode(graph)));
          },
          [](const App& a, const Uuid& id) { return a.read(a.regime_form).editing == id; }, "PUT /api/service-patterns/{id}"},
+        {"a maintenance order from the due list", Screen::Workshop, [](CreateRig&) {},
+         Message{CreateMaintenanceOrder{"Vidange", kVehicle, kPlan}}, "/api/work-orders", Object{}, serve_workshop,
+         // No form: the order made is listed, and its due entry offers no second one.
+         [](const App& a, const Uuid& id) { return a.work_orders.find(id) && told_made(a); }, ""},
     };
     return all;
 }
@@ -322,6 +351,7 @@ TEST(SessionEndCreates, APressBeforeTheListToldWaitsForItsRead) {
                 h.server.on("GET", "/api/networks", Reply::json(500, R"({"detail":"Erreur"})"));
                 h.server.on("GET", "/api/networks/" + kNet.to_string() + "/map", Reply::json(500, R"({"detail":"Erreur"})"));
                 h.server.on("GET", "/api/lines/" + kLine.to_string() + "/graph", Reply::json(500, R"({"detail":"Erreur"})"));
+                h.server.on("GET", "/api/work-orders", Reply::json(500, R"({"detail":"Erreur"})"));
             }
             h.app.toasts.clear();
             const std::size_t from = h.mark();

@@ -20,6 +20,7 @@
 #include "app/message/overloaded.hpp"
 #include "app/update/record_writes.hpp"
 #include "app/update/selection.hpp"
+#include "app/update/unanswered_create.hpp"
 #include "text/format.hpp"
 #include "util/dates.hpp"
 
@@ -57,6 +58,49 @@ Task select_work_order(App& app, const std::optional<Uuid>& id) {
     const WorkOrder* o = app.work_orders.find(id);
     if (!o || !app.api) return Task::none();
     return task_load_work_order_parts(app.api, o->id);
+}
+
+/// An order opened from the due list as a kind of create (unanswered_create.hpp): the work
+/// orders; no form takes it, its due entry lists it as open.
+struct MaintenanceOrderCreate {
+    using Listed = WorkOrder;
+    static constexpr std::string_view key = "maintenance-due";
+    [[nodiscard]] static const RecordList<WorkOrder>* list(App& app, const SentCreate&) { return &app.work_orders; }
+    [[nodiscard]] static bool moved_on(App&, const SentCreate&) { return false; }
+    static void adopt(App&, const WorkOrder&, const SentCreate&) {}
+    [[nodiscard]] static std::vector<std::string> channels() { return loaded_channels<WorkOrderDecl>(); }
+    [[nodiscard]] static Task load(App& app, const SentCreate&) { return WorkOrderDecl::load(app); }
+};
+
+/// The due entry of the plan `plan` on the vehicle `vehicle` lists an open order.
+bool due_order_open(const App& app, const Uuid& plan, const Uuid& vehicle) {
+    const auto& dues = app.workshop_lists.maintenance_due;
+    return std::any_of(dues.begin(), dues.end(), [&](const MaintenanceDueDto& d) {
+        return d.planId == plan && d.vehicleId == vehicle && d.openOrderId;
+    });
+}
+
+Task create_maintenance_order(App& app, const CreateMaintenanceOrder& x) {
+    if (!app.api || app.writing(x.op())) return Task::none();
+    // Not a second order of what an earlier session may have made already.
+    if (SentCreate* before = unanswered_create<MaintenanceOrderCreate>(app))
+        return await_unanswered_create<MaintenanceOrderCreate>(app, *before);
+    if (due_order_open(app, x.plan_id, x.vehicle_id)) return Task::none();
+    WorkOrder o;
+    o.id = app.services.new_uuid();
+    o.vehicleId = x.vehicle_id;
+    o.planId = x.plan_id;
+    o.kind = "Preventive";
+    o.status = "Planned";
+    o.title = x.title;
+    o.startDate = app.selected_date;
+    o.endDate = app.selected_date;
+    o.immobilizes = true;
+    SentCreate create{.body = json_value_of(o), .id = o.id, .listed = listed_ids(app.work_orders), .what = named("Ordre d'entretien", o.title)};
+    Task started = app.start_write(task_create_maintenance_order(app.api, std::move(o)), x.op(),
+                                   Within{}.form(std::string(MaintenanceOrderCreate::key)));
+    keep_create<MaintenanceOrderCreate>(app, x.op(), std::move(create));
+    return started;
 }
 
 // Stock movements.
@@ -158,6 +202,7 @@ Task update_workshop(App& app, Message m) {
                 // typed in the part's form stays as typed.
                 store_declared<WorkOrderDecl>(app, orders);
                 store_declared<PartDecl>(app, parts);
+                tell_unanswered_create<MaintenanceOrderCreate>(app);
                 return Task::none();
             },
             [&](VehicleChecksLoaded& x) { store(app, x.result, app.vehicle_checks, OnError::Drop); return Task::none(); },
@@ -191,20 +236,7 @@ Task update_workshop(App& app, Message m) {
                 }
                 return delete_record(app, x.op(), std::string(WorkOrderDecl::key), x.id, "Ordre supprimé");
             },
-            [&](CreateMaintenanceOrder& x) {
-                if (!app.api) return Task::none();
-                WorkOrder o;
-                o.id = app.services.new_uuid();
-                o.vehicleId = x.vehicle_id;
-                o.planId = x.plan_id;
-                o.kind = "Preventive";
-                o.status = "Planned";
-                o.title = std::move(x.title);
-                o.startDate = app.selected_date;
-                o.endDate = app.selected_date;
-                o.immobilizes = true;
-                return app.start_write(task_create_maintenance_order(app.api, std::move(o)), x.op());
-            },
+            [&](CreateMaintenanceOrder& x) { return create_maintenance_order(app, x); },
 
             // Parts booked on the open work order.
             [&](WorkOrderPartsLoaded& x) {
