@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "api/endpoints/offer.hpp"
+#include "app/message/day_planning.hpp"
 #include "app/message/graph.hpp"
 #include "app/message/map.hpp"
 #include "app/message/navigation.hpp"
 #include "app/message/rosters.hpp"
 #include "app/message/session.hpp"
 #include "app/message/workshop.hpp"
+#include "app/state/day_state.hpp"
 #include "app/state/graph_state.hpp"
 #include "app/state/map_state.hpp"
 #include "app_test_support.hpp"
@@ -169,6 +171,15 @@ void serve_rosters(CreateRig& h, const std::vector<json::Value>& rosters) {
     h.server.on("GET", "/api/drivers", Reply::json(200, "[]"));
 }
 
+const Uuid kDriver = test::numbered_uuid(8, 0xe1);
+
+/// The day's unavailabilities holding `records`, and one driver.
+void serve_unavailabilities(CreateRig& h, const std::vector<json::Value>& records) {
+    h.server.on("GET", "/api/unavailabilities", Reply::json(200, json::encode(json::Value::Array(records.begin(), records.end()))));
+    h.server.on("GET", "/api/drivers",
+                Reply::json(200, R"([{"id":")" + kDriver.to_string() + R"(","firstName":"Jean","lastName":"DUPONT"}])"));
+}
+
 const std::vector<CreateKind>& kinds() {
     static const std::vector<CreateKind> all = {
         {"a new line", Screen::NetworkMap,
@@ -233,6 +244,14 @@ const std::vector<CreateKind>& kinds() {
          "/api/rosters", Object{{"cells", json::Value::Array{}}, {"members", json::Value::Array{}}}, serve_rosters,
          // The name field is emptied, as the create's own reply would.
          [](const App& a, const Uuid&) { return a.new_roster_name.empty(); }, ""},
+        {"an unavailability", Screen::DayPlanning,
+         [](CreateRig& h) {
+             h.send(SelectUnavailabilityDriver{0});
+             h.send(UnavailabilityFieldChanged{"notes", "Congé"});
+         },
+         Message{SaveUnavailability{}}, "/api/unavailabilities", Object{}, serve_unavailabilities,
+         // Found by its id; the form is a new composer, its driver to choose again.
+         [](const App& a, const Uuid&) { return told_made(a) && !a.day_screen->unavailability_driver; }, ""},
     };
     return all;
 }
@@ -365,6 +384,7 @@ TEST(SessionEndCreates, APressBeforeTheListToldWaitsForItsRead) {
                 h.server.on("GET", "/api/lines/" + kLine.to_string() + "/graph", Reply::json(500, R"({"detail":"Erreur"})"));
                 h.server.on("GET", "/api/work-orders", Reply::json(500, R"({"detail":"Erreur"})"));
                 h.server.on("GET", "/api/rosters", Reply::json(500, R"({"detail":"Erreur"})"));
+                h.server.on("GET", "/api/unavailabilities", Reply::json(500, R"({"detail":"Erreur"})"));
             }
             h.app.toasts.clear();
             const std::size_t from = h.mark();
