@@ -8,8 +8,7 @@ bool holds_what_was_sent(const json::Value& sent, const json::Value& made, std::
     const auto* record = made.get_if<json::Value::Object>();
     if (!body || !record) return false;
     for (const auto& [key, value] : *body) {
-        // Sent as null: the server fills it (a roster's cells, empty).
-        if (key == "id" || value.is_null() || std::find(filled.begin(), filled.end(), key) != filled.end()) continue;
+        if (key == "id" || std::find(filled.begin(), filled.end(), key) != filled.end()) continue;
         const auto shown = record->find(key);
         // What the list does not show cannot tell.
         if (shown == record->end()) continue;

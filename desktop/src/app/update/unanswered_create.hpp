@@ -33,7 +33,7 @@ template <class T>
 }
 
 /// Whether `made` (a listed record as JSON) holds every member `sent` carried, but its id, those
-/// the server fills, those sent null and those the list does not show.
+/// the server fills and those the list does not show.
 [[nodiscard]] bool holds_what_was_sent(const json::Value& sent, const json::Value& made, std::span<const std::string_view> filled);
 
 /// The ids of the records of `list`.

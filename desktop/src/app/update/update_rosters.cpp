@@ -44,9 +44,11 @@ Task show_roster(App& app, const Uuid& id, FillMode mode) {
 }
 
 /// A new roster: the rosters of its network, the name field, emptied as the create's own reply would.
+/// Sent without cells nor members, it is listed with the server's.
 struct RosterCreate {
     using Listed = RosterDto;
     static constexpr std::string_view key = "rosters.new";
+    static constexpr std::string_view filled_by_server[] = {"cells", "members"};
     [[nodiscard]] static const std::vector<RosterDto>* list(App& app, const SentCreate& c) {
         return app.selected_network.get() == c.parent ? app.rosters.get() : nullptr;
     }
