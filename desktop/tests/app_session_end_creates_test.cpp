@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "api/endpoints/offer.hpp"
+#include "app/message/day_planning.hpp"
 #include "app/message/graph.hpp"
 #include "app/message/map.hpp"
 #include "app/message/navigation.hpp"
+#include "app/message/rosters.hpp"
 #include "app/message/session.hpp"
 #include "app/message/workshop.hpp"
+#include "app/state/day_state.hpp"
 #include "app/state/graph_state.hpp"
 #include "app/state/map_state.hpp"
 #include "app_test_support.hpp"
@@ -161,6 +164,22 @@ void serve_workshop(CreateRig& h, const std::vector<json::Value>& orders) {
     h.server.on("GET", "/api/maintenance/due", Reply::json(200, json::encode(json::Value::Array{json::Value(due)})));
 }
 
+/// The rosters of the network kNet, holding `rosters`.
+void serve_rosters(CreateRig& h, const std::vector<json::Value>& rosters) {
+    h.server.on("GET", "/api/rosters", Reply::json(200, json::encode(json::Value::Array(rosters.begin(), rosters.end()))));
+    h.server.on("GET", "/api/networks/" + kNet.to_string() + "/duty-summaries", Reply::json(200, "[]"));
+    h.server.on("GET", "/api/drivers", Reply::json(200, "[]"));
+}
+
+const Uuid kDriver = test::numbered_uuid(8, 0xe1);
+
+/// The day's unavailabilities holding `records`, and one driver.
+void serve_unavailabilities(CreateRig& h, const std::vector<json::Value>& records) {
+    h.server.on("GET", "/api/unavailabilities", Reply::json(200, json::encode(json::Value::Array(records.begin(), records.end()))));
+    h.server.on("GET", "/api/drivers",
+                Reply::json(200, R"([{"id":")" + kDriver.to_string() + R"(","firstName":"Jean","lastName":"DUPONT"}])"));
+}
+
 const std::vector<CreateKind>& kinds() {
     static const std::vector<CreateKind> all = {
         {"a new line", Screen::NetworkMap,
@@ -221,6 +240,18 @@ const std::vector<CreateKind>& kinds() {
          Message{CreateMaintenanceOrder{"Vidange", kVehicle, kPlan}}, "/api/work-orders", Object{}, serve_workshop,
          // No form: the order made is listed, and its due entry offers no second one.
          [](const App& a, const Uuid& id) { return a.work_orders.find(id) && told_made(a); }, ""},
+        {"a roster", Screen::Rosters, [](CreateRig& h) { h.send(NewRosterNameChanged{"Hiver"}); }, Message{CreateRoster{}},
+         "/api/rosters", Object{{"cells", json::Value::Array{}}, {"members", json::Value::Array{}}}, serve_rosters,
+         // The name field is emptied, as the create's own reply would.
+         [](const App& a, const Uuid&) { return a.new_roster_name.empty(); }, ""},
+        {"an unavailability", Screen::DayPlanning,
+         [](CreateRig& h) {
+             h.send(SelectUnavailabilityDriver{0});
+             h.send(UnavailabilityFieldChanged{"notes", "Congé"});
+         },
+         Message{SaveUnavailability{}}, "/api/unavailabilities", Object{}, serve_unavailabilities,
+         // Found by its id; the form is a new composer, its driver to choose again.
+         [](const App& a, const Uuid&) { return told_made(a) && !a.day_screen->unavailability_driver; }, ""},
     };
     return all;
 }
@@ -352,6 +383,8 @@ TEST(SessionEndCreates, APressBeforeTheListToldWaitsForItsRead) {
                 h.server.on("GET", "/api/networks/" + kNet.to_string() + "/map", Reply::json(500, R"({"detail":"Erreur"})"));
                 h.server.on("GET", "/api/lines/" + kLine.to_string() + "/graph", Reply::json(500, R"({"detail":"Erreur"})"));
                 h.server.on("GET", "/api/work-orders", Reply::json(500, R"({"detail":"Erreur"})"));
+                h.server.on("GET", "/api/rosters", Reply::json(500, R"({"detail":"Erreur"})"));
+                h.server.on("GET", "/api/unavailabilities", Reply::json(500, R"({"detail":"Erreur"})"));
             }
             h.app.toasts.clear();
             const std::size_t from = h.mark();

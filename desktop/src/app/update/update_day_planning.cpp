@@ -338,7 +338,9 @@ Task update_day_planning(App& app, Message m) {
                 return Task::none();
             },
             [&](UnavailabilitiesLoaded& x) {
+                const bool loaded = static_cast<bool>(x.result);
                 store(app, x.result, app.unavailabilities, OnError::Drop);
+                if (loaded) tell_unanswered_unavailability(app);
                 return Task::none();
             },
             [&](LeaveRequestsLoaded& x) {

@@ -16,6 +16,7 @@
 #include "app/message/overloaded.hpp"
 #include "app/update/record_writes.hpp"
 #include "app/update/roster_rules.hpp"
+#include "app/update/unanswered_create.hpp"
 #include "util/dates.hpp"
 
 namespace melvora::app {
@@ -42,6 +43,29 @@ Task show_roster(App& app, const Uuid& id, FillMode mode) {
     return app.within(task_roster_day(app.api, id, app.selected_date), Within{}.in(Scope::Roster | Scope::Day));
 }
 
+/// A new roster: the rosters of its network, the name field, emptied as the create's own reply would.
+/// Sent without cells nor members, it is listed with the server's.
+struct RosterCreate {
+    using Listed = RosterDto;
+    static constexpr std::string_view key = "rosters.new";
+    static constexpr std::string_view filled_by_server[] = {"cells", "members"};
+    [[nodiscard]] static const std::vector<RosterDto>* list(App& app, const SentCreate& c) {
+        return app.selected_network.get() == c.parent ? app.rosters.get() : nullptr;
+    }
+    [[nodiscard]] static bool moved_on(App& app, const SentCreate& c) {
+        return named("Roulement", trim_unicode_whitespace(app.new_roster_name)) != c.what;
+    }
+    static void adopt(App& app, const RosterDto&, const SentCreate&) {
+        app.new_roster_name.clear();
+        app.open_form(key);
+    }
+    [[nodiscard]] static std::vector<std::string> channels() { return {Message::channel_of<RostersLoaded>()}; }
+    [[nodiscard]] static Task load(App& app, const SentCreate& c) {
+        if (!app.api || !c.parent) return Task::none();
+        return app.within(task_load_rosters(app.api, *c.parent), Within{}.in(Scope::Network));
+    }
+};
+
 Task rosters_loaded(App& app, RostersLoaded& x) {
     if (!x.result) {
         app.handle_api_error(std::move(x.result).error());
@@ -54,6 +78,7 @@ Task rosters_loaded(App& app, RostersLoaded& x) {
     const bool kept = app.selected_roster_id &&
                       std::any_of(app.rosters.begin(), app.rosters.end(),
                                   [&](const RosterDto& r) { return r.id == *app.selected_roster_id; });
+    tell_unanswered_create<RosterCreate>(app);
     if (!kept) {
         app.enter(Scope::Roster, app.rosters.empty() ? std::nullopt : std::optional<Uuid>(app.rosters.front().id));
     }
@@ -129,9 +154,15 @@ Task create_roster(App& app, const CreateRoster& x) {
     FormReader r;
     r.whole("weeks", "Semaines", app.new_roster_weeks, weeks, 4);
     if (r.refuse(app, "Valeur illisible, roulement non créé")) return Task::none();
+    // Not a second create of what an earlier session may have made already.
+    if (SentCreate* before = unanswered_create<RosterCreate>(app)) return await_unanswered_create<RosterCreate>(app, *before);
     RosterInput in{*app.selected_network, name, app.selected_date, std::clamp(weeks, 1, 26), std::nullopt,
                    std::nullopt};
-    return app.start_write(task_create_roster(app.api, std::move(in)), x.op());
+    SentCreate create{.body = json_value_of(in), .parent = app.selected_network.get(), .listed = listed_ids(app.rosters),
+                      .what = named("Roulement", name)};
+    Task started = app.start_write(task_create_roster(app.api, std::move(in)), x.op(), Within{}.form(std::string(RosterCreate::key)));
+    keep_create<RosterCreate>(app, x.op(), std::move(create));
+    return started;
 }
 
 Task add_member(App& app, const Uuid& driver) {

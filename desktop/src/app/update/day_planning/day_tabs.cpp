@@ -9,12 +9,15 @@
 #include "app/state/day_state.hpp"
 #include "app/tasks/day_tasks.hpp"
 #include "app/tasks/record_tasks.hpp"
+#include "app/tasks/screen_tasks.hpp"
+#include "api/endpoints/labels.hpp"
 #include "app/update/day_planning/day_records.hpp"
 #include "app/update/form_text.hpp"
 #include "app/update/graph_edits.hpp"
 #include "app/update/load_helpers.hpp"
 #include "app/update/record_writes.hpp"
 #include "app/update/selection.hpp"
+#include "app/update/unanswered_create.hpp"
 #include "text/format.hpp"
 #include "text/trip_times.hpp"
 
@@ -267,6 +270,31 @@ void select_unavailability_driver(App& app, std::uint64_t index) {
     if (index < app.drivers.size()) app.day_screen->unavailability_driver = app.drivers[index].id;
 }
 
+namespace {
+
+/// A new unavailability: found by the id it sent. The form becomes a new composer, its driver to
+/// choose again: the press that waited does not send the same record twice.
+struct UnavailabilityCreate {
+    using Listed = Unavailability;
+    static constexpr std::string_view key = "day.unavailability";
+    [[nodiscard]] static const std::vector<Unavailability>* list(App& app, const SentCreate&) { return &app.unavailabilities; }
+    [[nodiscard]] static bool moved_on(App&, const SentCreate&) { return false; }
+    static void adopt(App& app, const Unavailability&, const SentCreate& c) {
+        auto& f = app.unavailability_form;
+        if (f.edited.sent_as_is(c.edits, "notes")) f.fields["notes"].clear();
+        f.edited.settle(c.edits);
+        app.day_screen->unavailability_driver.reset();
+    }
+    [[nodiscard]] static std::vector<std::string> channels() { return {Message::channel_of<UnavailabilitiesLoaded>()}; }
+    [[nodiscard]] static Task load(App& app, const SentCreate&) {
+        return app.api ? app.within(task_load_unavailabilities(app.api), Within{}) : Task::none();
+    }
+};
+
+}  // namespace
+
+void tell_unanswered_unavailability(App& app) { tell_unanswered_create<UnavailabilityCreate>(app); }
+
 Task save_unavailability(App& app, const SaveUnavailability& m) {
     if (!app.api || app.writing(m.op())) return Task::none();
     const Driver* d = app.drivers.find(app.day_screen->unavailability_driver);
@@ -289,8 +317,15 @@ Task save_unavailability(App& app, const SaveUnavailability& m) {
     u.startDate = start;
     u.endDate = end;
     u.notes = trimmed_opt_string(f.get("notes"));
-    return start_tab_create(app, m.op(), task_save_unavailability(app.api, std::move(u)),
-                            app.unavailability_form.edited.sent());
+    // Not a second create of what an earlier session may have made already.
+    if (SentCreate* before = unanswered_create<UnavailabilityCreate>(app))
+        return await_unanswered_create<UnavailabilityCreate>(app, *before);
+    SentCreate create{.body = json_value_of(u), .id = u.id, .listed = listed_ids(app.unavailabilities),
+                      .edits = f.edited.sent(), .what = named("Indisponibilité", full_name(*d))};
+    Task started = app.start_write(task_save_unavailability(app.api, std::move(u)), m.op(),
+                                   Within{}.sending(f.edited.sent()).form(std::string(UnavailabilityCreate::key)));
+    keep_create<UnavailabilityCreate>(app, m.op(), std::move(create));
+    return started;
 }
 
 Task delete_unavailability(App& app, const Uuid& id) {

@@ -27,6 +27,9 @@ void pta_field(App& app, const std::string& key, std::string text);
 /// The coverage as typed: trimmed, 70 when blank, kept within 0..100; none when it does not read.
 [[nodiscard]] std::optional<std::int32_t> pta_coverage(std::string_view text);
 
+/// The unavailabilities loaded tell what an unavailability sent in an earlier session made.
+void tell_unanswered_unavailability(App& app);
+
 // Realised hours.
 void actual_field(App& app, const ActualFieldChanged& m);
 [[nodiscard]] Task save_actuals(App& app, const SaveActuals& m);
