@@ -84,7 +84,8 @@ template <class K>
 template <class K>
 void tell_unanswered_create(App& app) {
     SentCreate* c = unanswered_create<K>(app);
-    if (!c) return;
+    // Told already: the press it answers has not been asked again yet.
+    if (!c || c->answered) return;
     const auto* list = K::list(app, *c);
     if (!list) return;
     std::vector<Uuid> listed = c->listed;
