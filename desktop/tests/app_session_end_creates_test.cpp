@@ -1,6 +1,6 @@
 // Creates of the map, the graph and the workshop's due list whose reply the session's end dropped: the list loaded after
 // the next login tells what the server made (a new line, a route drawn, a draft, a regime, a maintenance order); the
-// form takes the record made, and the next press does not make it twice.
+// form takes the record made, and the next press does not make it twice. So for a vehicle block and a driver duty.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "api/endpoints/offer.hpp"
+#include "api/endpoints/scheduling.hpp"
+#include "app/message/blocks.hpp"
 #include "app/message/day_planning.hpp"
+#include "app/message/duties.hpp"
 #include "app/message/graph.hpp"
 #include "app/message/map.hpp"
 #include "app/message/navigation.hpp"
@@ -137,6 +140,8 @@ struct CreateKind {
     bool (*took)(const App&, const Uuid& id);
     /// The write a press after the adoption sends ("PUT /api/lines/{id}"); empty: none.
     std::string again;
+    /// The adoption answers a press that waited for the list: that press sends nothing.
+    bool answers_waiting_press = false;
 };
 
 void serve_networks(CreateRig& h, const std::vector<json::Value>& drafts) {
@@ -178,6 +183,42 @@ void serve_unavailabilities(CreateRig& h, const std::vector<json::Value>& record
     h.server.on("GET", "/api/unavailabilities", Reply::json(200, json::encode(json::Value::Array(records.begin(), records.end()))));
     h.server.on("GET", "/api/drivers",
                 Reply::json(200, R"([{"id":")" + kDriver.to_string() + R"(","firstName":"Jean","lastName":"DUPONT"}])"));
+/// The members a record of type `T` lists beside what was sent (`sent`), over `more`.
+template <class T>
+Object listed_beside(std::initializer_list<const char*> sent, Object more) {
+    json::Value v = parsed(json::encode(T{}));
+    Object all = object(v);
+    for (const char* k : sent) all.erase(k);
+    all.erase("id");
+    for (auto& [k, value] : more) all[k] = value;
+    return all;
+}
+
+json::Value board_regime_json() {
+    ServicePatternDto school;
+    school.id = kSchool;
+    school.code = "VS";
+    school.name = "Vacances";
+    return parsed(json::encode(school));
+}
+
+/// The vehicle blocks' screen: the board of the network holding `blocks`, one regime, no depot.
+void serve_blocks(CreateRig& h, const std::vector<json::Value>& blocks) {
+    serve_networks(h, {});
+    for (const char* p : {"/api/vehicles", "/api/vehicle-categories"}) h.server.on("GET", p, Reply::json(200, "[]"));
+    json::Value board = parsed(json::encode(BlockBoardDto{}));
+    object(board)["patterns"] = json::Value::Array{board_regime_json()};
+    object(board)["blocks"] = json::Value::Array(blocks.begin(), blocks.end());
+    h.server.on("GET", "/api/networks/" + kNet.to_string() + "/vehicle-blocks", Reply::json(200, json::encode(board)));
+}
+
+/// The duties' screen: the board of the network holding `duties`, one regime.
+void serve_duties(CreateRig& h, const std::vector<json::Value>& duties) {
+    serve_networks(h, {});
+    json::Value board = parsed(json::encode(DutyBoardDto{}));
+    object(board)["patterns"] = json::Value::Array{board_regime_json()};
+    object(board)["duties"] = json::Value::Array(duties.begin(), duties.end());
+    h.server.on("GET", "/api/networks/" + kNet.to_string() + "/driver-duties", Reply::json(200, json::encode(board)));
 }
 
 const std::vector<CreateKind>& kinds() {
@@ -252,6 +293,28 @@ const std::vector<CreateKind>& kinds() {
          Message{SaveUnavailability{}}, "/api/unavailabilities", Object{}, serve_unavailabilities,
          // Found by its id; the form is a new composer, its driver to choose again.
          [](const App& a, const Uuid&) { return told_made(a) && !a.day_screen->unavailability_driver; }, ""},
+        // Vehicle blocks and driver duties: the server gives the id, and the code when none is
+        // typed. The block or duty made is selected and the code field emptied; a press after
+        // that is a new one without a code.
+        {"a vehicle block with its code", Screen::VehicleBlocks, [](CreateRig& h) { h.send(NewBlockCodeChanged{" V7 "}); },
+         Message{CreateVehicleBlock{}}, "/api/networks/" + kNet.to_string() + "/vehicle-blocks",
+         listed_beside<VehicleBlockDto>({"code", "servicePatternId"}, {{"patternName", "Vacances"}}), serve_blocks,
+         [](const App& a, const Uuid& id) { return a.selected_block == id && a.read(a.new_block_code).empty(); },
+         "POST /api/networks/" + kNet.to_string() + "/vehicle-blocks", true},
+        {"a vehicle block coded by the server", Screen::VehicleBlocks, [](CreateRig&) {}, Message{CreateVehicleBlock{}},
+         "/api/networks/" + kNet.to_string() + "/vehicle-blocks",
+         listed_beside<VehicleBlockDto>({"servicePatternId"}, {{"code", "V-12"}, {"patternName", "Vacances"}}), serve_blocks,
+         [](const App& a, const Uuid& id) { return a.selected_block == id; },
+         "POST /api/networks/" + kNet.to_string() + "/vehicle-blocks", true},
+        {"a duty with its code", Screen::DriverDuties, [](CreateRig& h) { h.send(NewDutyCodeChanged{"S4"}); },
+         Message{CreateDriverDuty{}}, "/api/networks/" + kNet.to_string() + "/driver-duties",
+         listed_beside<DutyDto>({"code", "servicePatternId"}, {}), serve_duties,
+         [](const App& a, const Uuid& id) { return a.selected_duty == id && a.read(a.new_duty_code).empty(); },
+         "POST /api/networks/" + kNet.to_string() + "/driver-duties", true},
+        {"a duty coded by the server", Screen::DriverDuties, [](CreateRig&) {}, Message{CreateDriverDuty{}},
+         "/api/networks/" + kNet.to_string() + "/driver-duties", listed_beside<DutyDto>({"servicePatternId"}, {{"code", "S-3"}}),
+         serve_duties, [](const App& a, const Uuid& id) { return a.selected_duty == id; },
+         "POST /api/networks/" + kNet.to_string() + "/driver-duties", true},
     };
     return all;
 }
@@ -343,7 +406,7 @@ TEST(SessionEndCreates, TheMapsAndTheGraphsCreatesAreFoundByWhatTheySent) {
             EXPECT_EQ(told(h, ToastKind::Warning, "Plusieurs fiches correspondent"), c.made == 2);
             if (!adopted) continue;
             // Pressed again: the record made is written, not made a second time.
-            if (!k.again.empty())
+            if (k.again.starts_with("PUT "))
                 h.server.on("PUT", with_id(k.again, kMade).substr(4), Reply::json(200, json::encode(listed.back())));
             from = h.mark();
             h.send(Message(k.press));
@@ -355,7 +418,7 @@ TEST(SessionEndCreates, TheMapsAndTheGraphsCreatesAreFoundByWhatTheySent) {
 }
 
 // Pressed again before the lists of the next login landed: the press waits for a read of its
-// list, then writes the record made (or, for a draft, sends nothing); when that read fails, it
+// list, then writes the record made (or, for a draft, a block or a duty, sends nothing); when that read fails, it
 // says so and sends nothing.
 TEST(SessionEndCreates, APressBeforeTheListToldWaitsForItsRead) {
     for (const CreateKind& k : kinds()) {
@@ -370,7 +433,7 @@ TEST(SessionEndCreates, APressBeforeTheListToldWaitsForItsRead) {
             const std::vector<Message> late = h.held(h.app.update(Message(k.press)));
             const json::Value made = listed_as(body, kMade, k.filled);
             k.serve(h, {made});
-            if (!k.again.empty()) h.server.on("PUT", with_id(k.again, kMade).substr(4), Reply::json(200, json::encode(made)));
+            if (k.again.starts_with("PUT ")) h.server.on("PUT", with_id(k.again, kMade).substr(4), Reply::json(200, json::encode(made)));
             h.send(Logout{});
             h.app.login_username = "marie.durand";
             h.app.login_password = "pw";
@@ -385,13 +448,16 @@ TEST(SessionEndCreates, APressBeforeTheListToldWaitsForItsRead) {
                 h.server.on("GET", "/api/work-orders", Reply::json(500, R"({"detail":"Erreur"})"));
                 h.server.on("GET", "/api/rosters", Reply::json(500, R"({"detail":"Erreur"})"));
                 h.server.on("GET", "/api/unavailabilities", Reply::json(500, R"({"detail":"Erreur"})"));
+                for (const char* board : {"/vehicle-blocks", "/driver-duties"})
+                    h.server.on("GET", "/api/networks/" + kNet.to_string() + board, Reply::json(500, R"({"detail":"Erreur"})"));
             }
             h.app.toasts.clear();
             const std::size_t from = h.mark();
             h.send(Message(k.press));
             if (list_loads) {
-                const std::vector<std::string> expected =
-                    k.again.empty() ? std::vector<std::string>{} : std::vector<std::string>{with_id(k.again, kMade)};
+                const std::vector<std::string> expected = k.again.empty() || k.answers_waiting_press
+                                                              ? std::vector<std::string>{}
+                                                              : std::vector<std::string>{with_id(k.again, kMade)};
                 EXPECT_EQ(sent(h, from), expected);
                 EXPECT_TRUE(told(h, ToastKind::Info, "Enregistré avant la fin de la session : "));
             } else {

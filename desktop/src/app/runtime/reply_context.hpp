@@ -260,6 +260,8 @@ struct SentCreate {
     std::string what{};
     /// A save waits for a load of the collection started for it.
     bool checking = false;
+    /// That load found the record made: the save that waited for it is answered and sends nothing.
+    bool answered = false;
 };
 
 /// The update step's book of contexts: the session, the form instances, the writes in flight

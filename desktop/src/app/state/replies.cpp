@@ -472,7 +472,7 @@ void App::close_session_replies() {
         const auto form = replies.forms.find(it->first);
         const auto write = replies.writes.find(c.write);
         const bool on_its_way = c.session != replies.session || (write != replies.writes.end() && write->second == c.token);
-        if (form != replies.forms.end() && form->second == c.instance && on_its_way) ++it;
+        if (form != replies.forms.end() && form->second == c.instance && on_its_way && !c.answered) ++it;
         else it = replies.creates.erase(it);
     }
     ++replies.session;

@@ -9,7 +9,9 @@
 /// - `moved_on(app, c)`: the form is on another record (or another text) now;
 /// - `adopt(app, made, c)`: the form takes the record the create made;
 /// - `channels()`, `load(app, c)`: the reads of its list, and one started now;
-/// - optionally `filled_by_server`, the JSON keys the server fills on a create (a quote's number).
+/// - optionally `filled_by_server`, the JSON keys the server fills on a create (a quote's number);
+/// - optionally `adoption_answers = true`: the record taken answers a press that waited for the
+///   load (its form emptied, a press asked again would create another record).
 
 #include <algorithm>
 #include <optional>
@@ -30,6 +32,15 @@ template <class T>
 [[nodiscard]] json::Value json_value_of(const T& v) {
     auto value = json::decode<json::Value>(json::encode(v));
     return value ? std::move(*value) : json::Value();
+}
+
+/// The members of `v` as JSON but those it leaves empty (null): what a create sent.
+template <class T>
+[[nodiscard]] json::Value json_sent_of(const T& v) {
+    json::Value value = json_value_of(v);
+    if (auto* members = value.get_if<json::Value::Object>())
+        std::erase_if(*members, [](const auto& m) { return m.second.is_null(); });
+    return value;
 }
 
 /// Whether `made` (a listed record as JSON) holds every member `sent` carried, but its id, those
@@ -59,7 +70,7 @@ template <class K>
     if (it == app.replies.creates.end() || it->second.session == app.replies.session) return nullptr;
     const auto form = app.replies.forms.find(K::key);
     if (form == app.replies.forms.end() || form->second != it->second.instance || it->second.owner != app.session_owner ||
-        K::moved_on(app, it->second)) {
+        (!it->second.answered && K::moved_on(app, it->second))) {
         app.replies.creates.erase(it);
         return nullptr;
     }
@@ -73,7 +84,8 @@ template <class K>
 template <class K>
 void tell_unanswered_create(App& app) {
     SentCreate* c = unanswered_create<K>(app);
-    if (!c) return;
+    // Told already: the press it answers has not been asked again yet.
+    if (!c || c->answered) return;
     const auto* list = K::list(app, *c);
     if (!list) return;
     std::vector<Uuid> listed = c->listed;
@@ -90,6 +102,13 @@ void tell_unanswered_create(App& app) {
     if (made.size() == 1) {
         K::adopt(app, *made.front(), *c);
         app.push_toast(ToastKind::Info, "Enregistré avant la fin de la session : " + c->what);
+        if constexpr (requires { requires K::adoption_answers; }) {
+            // The press waiting for this load is asked again: it finds its answer here.
+            if (c->checking) {
+                c->answered = true;
+                return;
+            }
+        }
     } else if (made.size() > 1) {
         app.push_toast(ToastKind::Warning, "Plusieurs fiches correspondent à l'envoi fait avant la fin de la session (" + c->what +
                                                ") : aucune n'est reprise, la fiche reste nouvelle. Vérifiez la liste avant d'enregistrer.");
@@ -108,6 +127,10 @@ template <class K>
     const std::string record = unanswered_record(K::key, c);
     if (app.replies.records_awaiting.find(record) != app.replies.records_awaiting.end()) {
         app.replies.deferred_record = record;
+        return Task::none();
+    }
+    if (c.answered) {
+        app.replies.creates.erase(app.replies.creates.find(K::key));
         return Task::none();
     }
     if (c.checking) {

@@ -10,6 +10,7 @@
 #include "app/update/load_helpers.hpp"
 #include "app/message/overloaded.hpp"
 #include "app/update/record_writes.hpp"
+#include "app/update/unanswered_create.hpp"
 
 namespace melvora::app {
 
@@ -97,6 +98,28 @@ BlockAutoInput auto_input(const Uuid& regime, std::optional<std::string> strateg
     return in;
 }
 
+std::string new_block_named(const App& app) { return named("Voiture", trimmed(app.read(app.new_block_code))); }
+
+/// "+ Voiture" as a kind of create (unanswered_create.hpp): the network's board; the server gives
+/// the id, and the code when none is typed (then not sent).
+struct BlockCreate {
+    using Listed = VehicleBlockDto;
+    static constexpr std::string_view key = kNewBlockForm;
+    static constexpr bool adoption_answers = true;
+    [[nodiscard]] static const std::vector<VehicleBlockDto>* list(App& app, const SentCreate& c) {
+        return app.block_board && app.selected_network.get() == c.parent ? &app.block_board->blocks : nullptr;
+    }
+    [[nodiscard]] static bool moved_on(App& app, const SentCreate& c) { return new_block_named(app) != c.what; }
+    /// The sheet opens on the block made; the code field is emptied as the create's reply does.
+    static void adopt(App& app, const VehicleBlockDto& made, const SentCreate&) {
+        app.drop(app.new_block_code);
+        if (select_record(app.selected_block, app.block_form_edited, std::optional<Uuid>(made.id))) app.open_form(kBlockForm);
+        fill_block_form(app);
+    }
+    [[nodiscard]] static std::vector<std::string> channels() { return board_channel(); }
+    [[nodiscard]] static Task load(App& app, const SentCreate&) { return app.reload_screen(); }
+};
+
 }  // namespace
 
 Task update_blocks(App& app, Message m) {
@@ -104,7 +127,10 @@ Task update_blocks(App& app, Message m) {
     return m.visit<BlocksMessage>(Arms{
         [&](VehicleBlocksLoaded& x) {
             store(app, x.result, app.block_board, OnError::Report);
-            if (x.result) fill_block_form(app);
+            if (x.result) {
+                fill_block_form(app);
+                tell_unanswered_create<BlockCreate>(app);
+            }
             return Task::none();
         },
         [&](SelectVehicleBlock& x) {
@@ -240,16 +266,23 @@ Task update_blocks(App& app, Message m) {
             return Task::none();
         },
         [&](CreateVehicleBlock& x) {
-            if (!networked || !app.block_board || app.writing(x.op())) return Task::none();
+            if (!networked || app.writing(x.op())) return Task::none();
+            // Not a second block of what an earlier session may have made already.
+            if (SentCreate* before = unanswered_create<BlockCreate>(app)) return await_unanswered_create<BlockCreate>(app, *before);
+            if (!app.block_board) return Task::none();
             const ServicePatternDto* regime = board_regime(app.block_board->patterns);
             if (!regime) return Task::none();
             VehicleBlockInput in;
             in.servicePatternId = regime->id;
             in.code = trimmed_opt_string(app.read(app.new_block_code));
             if (!app.block_board->depots.empty()) in.depotStopId = app.block_board->depots.front().id;
+            SentCreate create{.body = json_sent_of(in), .parent = app.selected_network.get(), .listed = listed_ids(app.block_board->blocks),
+                              .what = new_block_named(app)};
             // The code stays typed until the server took it.
-            return app.start_write(task_create_vehicle_block(app.api, *app.selected_network, std::move(in)), x.op(),
-                                   creating(app, kNewBlockForm).in(Scope::Network));
+            Task started = app.start_write(task_create_vehicle_block(app.api, *app.selected_network, std::move(in)), x.op(),
+                                           creating(app, kNewBlockForm).in(Scope::Network));
+            keep_create<BlockCreate>(app, x.op(), std::move(create));
+            return started;
         },
         [&](DeleteVehicleBlock& x) {
             if (!app.api) return Task::none();

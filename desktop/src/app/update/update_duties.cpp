@@ -11,6 +11,7 @@
 #include "app/update/load_helpers.hpp"
 #include "app/message/overloaded.hpp"
 #include "app/update/record_writes.hpp"
+#include "app/update/unanswered_create.hpp"
 #include "app/update/work_rules.hpp"
 
 namespace melvora::app {
@@ -57,6 +58,30 @@ Task duties_set_window(App& app, BoardWindow w) {
     return Task::none();
 }
 
+std::string new_duty_named(const App& app) { return named("Service", trimmed(app.read(app.new_duty_code))); }
+
+/// A new duty as a kind of create (unanswered_create.hpp): the network's board; the server gives
+/// the id, and the code when none is typed (then not sent).
+struct DutyCreate {
+    using Listed = DutyDto;
+    static constexpr std::string_view key = kNewDutyForm;
+    static constexpr bool adoption_answers = true;
+    [[nodiscard]] static const std::vector<DutyDto>* list(App& app, const SentCreate& c) {
+        return app.duty_board && app.selected_network.get() == c.parent ? &app.duty_board->duties : nullptr;
+    }
+    [[nodiscard]] static bool moved_on(App& app, const SentCreate& c) { return new_duty_named(app) != c.what; }
+    /// The duty made is selected; the code field is emptied as the create's reply does.
+    static void adopt(App& app, const DutyDto& made, const SentCreate&) {
+        app.drop(app.new_duty_code);
+        if (!select_record(app.selected_duty, app.duty_form_edited, std::optional<Uuid>(made.id))) return;
+        app.open_form(kDutyForm);
+        app.duty_form_code = made.code;
+        app.duty_form_notes = made.notes.value_or("");
+    }
+    [[nodiscard]] static std::vector<std::string> channels() { return duty_board_channel(); }
+    [[nodiscard]] static Task load(App& app, const SentCreate&) { return app.reload_screen(); }
+};
+
 }  // namespace
 
 Task update_duties(App& app, Message m) {
@@ -83,6 +108,7 @@ Task update_duties(App& app, Message m) {
                     duty("code", app.duty_form_code, d->code);
                     duty("notes", app.duty_form_notes, d->notes.value_or(""));
                 }
+                tell_unanswered_create<DutyCreate>(app);
             }
             return Task::none();
         },
@@ -174,15 +200,22 @@ Task update_duties(App& app, Message m) {
             return Task::none();
         },
         [&](CreateDriverDuty& x) {
-            if (!networked || !app.duty_board || app.writing(x.op())) return Task::none();
+            if (!networked || app.writing(x.op())) return Task::none();
+            // Not a second duty of what an earlier session may have made already.
+            if (SentCreate* before = unanswered_create<DutyCreate>(app)) return await_unanswered_create<DutyCreate>(app, *before);
+            if (!app.duty_board) return Task::none();
             const ServicePatternDto* regime = board_regime(app.duty_board->patterns);
             if (!regime) return Task::none();
             DutyInput in;
             in.servicePatternId = regime->id;
             in.code = trimmed_opt_string(app.read(app.new_duty_code));
+            SentCreate create{.body = json_sent_of(in), .parent = app.selected_network.get(), .listed = listed_ids(app.duty_board->duties),
+                              .what = new_duty_named(app)};
             // The code stays typed until the server took it.
-            return app.start_write(task_create_driver_duty(app.api, *app.selected_network, std::move(in)), x.op(),
-                                   creating(app, kNewDutyForm).in(Scope::Network));
+            Task started = app.start_write(task_create_driver_duty(app.api, *app.selected_network, std::move(in)), x.op(),
+                                           creating(app, kNewDutyForm).in(Scope::Network));
+            keep_create<DutyCreate>(app, x.op(), std::move(create));
+            return started;
         },
         [&](DeleteDriverDuty& x) {
             if (!app.api) return Task::none();
