@@ -183,6 +183,8 @@ void serve_unavailabilities(CreateRig& h, const std::vector<json::Value>& record
     h.server.on("GET", "/api/unavailabilities", Reply::json(200, json::encode(json::Value::Array(records.begin(), records.end()))));
     h.server.on("GET", "/api/drivers",
                 Reply::json(200, R"([{"id":")" + kDriver.to_string() + R"(","firstName":"Jean","lastName":"DUPONT"}])"));
+}
+
 /// The members a record of type `T` lists beside what was sent (`sent`), over `more`.
 template <class T>
 Object listed_beside(std::initializer_list<const char*> sent, Object more) {
