@@ -26,9 +26,10 @@ struct ForcedBody {
 
 TEST(DemoBlocks, AnomalyCodesForcedReturnsAndDepot) {
     Demo d;
+    const Date day = demo_test::a_running_day();
     api::ApiClient& c = *d.client;
     const Uuid net = api::api_list_networks(c)->front().id;
-    auto board = api::api_get_block_board(c, net, today_local(), 300, std::nullopt);
+    auto board = api::api_get_block_board(c, net, day, 300, std::nullopt);
     ASSERT_TRUE(board) << board.error().fmt();
     ASSERT_FALSE(board->blocks.empty());
     ASSERT_FALSE(board->depots.empty());
@@ -48,7 +49,7 @@ TEST(DemoBlocks, AnomalyCodesForcedReturnsAndDepot) {
     const VehicleBlockDto block = *it;
     const std::string path = "api/vehicle-blocks/" + block.id.to_string();
     auto forced_after = [&](std::size_t k) {
-        auto again = api::api_get_block_board(c, net, today_local(), 300, std::nullopt);
+        auto again = api::api_get_block_board(c, net, day, 300, std::nullopt);
         for (const auto& b : again->blocks)
             if (b.id == block.id) return k < b.links.size() && b.links[k].forcedDepotReturn;
         return false;
@@ -64,7 +65,7 @@ TEST(DemoBlocks, AnomalyCodesForcedReturnsAndDepot) {
     in.code = "V99";
     in.depotStopId = board->depots.back().id;
     ASSERT_TRUE(api::send_json_no_content(c, "PUT", path, in));
-    auto saved = api::api_get_block_board(c, net, today_local(), 300, std::nullopt);
+    auto saved = api::api_get_block_board(c, net, day, 300, std::nullopt);
     const auto b = std::find_if(saved->blocks.begin(), saved->blocks.end(), [&](const auto& x) { return x.id == block.id; });
     ASSERT_NE(b, saved->blocks.end());
     EXPECT_EQ(b->code, "V99");

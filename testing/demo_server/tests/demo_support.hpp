@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -11,8 +12,25 @@
 #include "api/calls.hpp"
 #include "demo_server.hpp"
 #include "json/value.hpp"
+#include "text/service_calendar.hpp"
+#include "util/dates.hpp"
 
 namespace demo_test {
+
+/// Today, or the next day after it the demo network runs its weekday or Saturday trips on (not a
+/// Sunday, not a public holiday): what the demo's day holds depends on the day asked.
+inline melvora::Date a_running_day(melvora::Date d = melvora::today_local()) {
+    using melvora::Date;
+    for (int guard = 0; guard < 14; ++guard) {
+        const auto days = d.days_since_epoch();
+        const bool sunday = ((days % 7 + 7 + 3) % 7) == 6;  // 1970-01-01 was a Thursday
+        const auto holidays = melvora::text::french_public_holidays(d.year);
+        const bool holiday = std::find(holidays.begin(), holidays.end(), d) != holidays.end();
+        if (!sunday && !holiday) return d;
+        d = Date::from_days_since_epoch(days + 1);
+    }
+    return d;
+}
 
 inline melvora::api::TransportOptions quick(const std::string& roots = {}) {
     melvora::api::TransportOptions o;

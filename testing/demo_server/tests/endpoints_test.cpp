@@ -398,7 +398,7 @@ TEST(DemoEndpoints, EveryReplyRecordOfTheScreensDecodes) {
 TEST(DemoEndpoints, EveryDownloadIsAFileOfItsKind) {
     Demo demo;
     auto& c = *demo.client;
-    const Date today = today_local();
+    const Date today = demo_test::a_running_day();
     const Ids id = ids_of(c, today);
     const std::string pdf = "%PDF-", zip = "PK\x03\x04", png = "\x89PNG";
     const std::vector<std::pair<std::string, std::string>> cases = {
