@@ -55,12 +55,13 @@ struct Move {
     ui::Point to;
 };
 
-/// A service of a driver lane whose bar is wide enough to grab, and the next driver's lane.
-std::optional<Move> pick_move(const App& app, ui::Rect canvas) {
+/// A service of a driver lane whose bar is wide enough to grab, and the next driver's lane; only
+/// `segment` when given.
+std::optional<Move> pick_move(const App& app, ui::Rect canvas, std::optional<Uuid> segment = std::nullopt) {
     const test::DayBoard board = test::day_board(app, canvas, PlanningBoardMode::ByDriver);
     const auto& lanes = board.lanes;
     for (const CirculationDto& c : app.day_plan->circulations) {
-        if (!c.driverId || c.cancelled) continue;
+        if (!c.driverId || c.cancelled || (segment && c.segmentId != *segment)) continue;
         const auto k = views::row_index_of_id(PlanningBoardMode::ByDriver, c, lanes);
         if (!k || *k == 0 || *k + 1 >= lanes.size() || !lanes[*k + 1].id) continue;
         const float target = board.geometry.lane_top(*k + 1);
@@ -346,8 +347,13 @@ TEST(DayPlanningWindow, ADragHeldOverADayChangeMovesTheFirstDaysServiceOnly) {
         ASSERT_TRUE(notes) << "no item panel";
         const ui::Rect panel{notes->bounds.x - 8, 0, notes->bounds.width + 16, static_cast<float>(s.size().height)};
         ASSERT_TRUE(s.type(t, "Consigne d'exploitation pour ce jour…", note));
+        // The open panel narrowed the board: the service's bar is measured again.
+        const auto narrowed = test::largest_canvas(s.page());
+        ASSERT_TRUE(narrowed) << "no board beside the panel";
+        const auto drag = pick_move(app, narrowed->bounds, move->segment);
+        ASSERT_TRUE(drag) << "the service's bar is out of sight beside the panel";
         s.server().hold_path(put);
-        ASSERT_TRUE(s.drag(move->from, move->to, {PlanningItemDropped{move->to_driver, move->segment}}));
+        ASSERT_TRUE(s.drag(drag->from, drag->to, {PlanningItemDropped{drag->to_driver, drag->segment}}));
         ASSERT_TRUE(test::wait_until("the drag's save held", [&] { return s.server().held() >= 1; }));
         // The panel's save waits for the drag's.
         ASSERT_TRUE(s.press(t, "Enregistrer", panel));
@@ -366,7 +372,7 @@ TEST(DayPlanningWindow, ADragHeldOverADayChangeMovesTheFirstDaysServiceOnly) {
         ASSERT_TRUE(held);
         const CirculationDto* c = find_circulation(*held, move->segment);
         ASSERT_TRUE(c);
-        EXPECT_EQ(c->driverId, std::optional<Uuid>(move->to_driver)) << "the first day's service did not move";
+        EXPECT_EQ(c->driverId, std::optional<Uuid>(drag->to_driver)) << "the first day's service did not move";
         EXPECT_EQ(c->notes, std::optional<std::string>(note));
         const auto all = s.server().accepted_changes();
         const std::string second = "/api/planning/" + app.selected_date->to_string();
