@@ -41,6 +41,26 @@ std::optional<long> resident_kib(pid_t pid) {
 
 constexpr long kMemoryLimitKib = 1024L * 1024;
 
+/// Whether every thread of the program came to rest for a while within the deadline: the replies
+/// the server sent are decoded and taken by then (the frames can stay the same while a long list
+/// decodes).
+bool rests(const test::Program& program) {
+    using Clock = std::chrono::steady_clock;
+    std::optional<std::uint64_t> cpu;
+    Clock::time_point since = Clock::now();
+    return test::eventually(
+        [&] {
+            const std::optional<test::Activity> a = program.activity();
+            if (!a || !a->idle || a->cpu_ns != cpu) {
+                cpu = a ? std::optional(a->cpu_ns) : std::nullopt;
+                since = Clock::now();
+                return false;
+            }
+            return Clock::now() - since >= std::chrono::milliseconds(300);
+        },
+        test::kDeadline);
+}
+
 /// A seed, and the theme its pass runs in.
 struct Hostile {
     std::uint64_t seed;
@@ -195,6 +215,7 @@ TEST_P(LongListsWindow, EveryScreenStaysSmallOnItsLoadAndReloadAndAnswersAKey) {
     const long at_start = resident_kib(s.program().pid()).value_or(0);
     const auto loaded = [&](const std::string& what) {
         EXPECT_TRUE(s.wait_for_answers()) << title << ", " << what;
+        EXPECT_TRUE(rests(s.program())) << title << ", " << what << ": the program kept working";
         ASSERT_FALSE(s.program().wait(0)) << "the program ended on " << title << ", " << what;
     };
     double load = 0;

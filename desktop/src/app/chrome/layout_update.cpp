@@ -186,7 +186,8 @@ constexpr std::size_t kHiddenScreensBudget = std::size_t{512} << 20;
 
 /// Opens `target`. What the screen left loaded stays while the program is small, so that it
 /// shows it again when it is opened and keeps it when that read fails. Past the budget (lists of
-/// tens of thousands of records), what only the screen left loads is let go, and what the
+/// tens of thousands of records), what only the screen left loads is let go, with the reads of
+/// its load still out (their replies are dropped when they land), and what the
 /// allocator kept of the memory freed goes back to the system (the screen's view let go of its
 /// part of it by the next opening): opened again, a screen reads its lists as on its first
 /// opening rather than hold two copies of them (more than a GiB). A form's save builds on the
@@ -198,6 +199,7 @@ Task open_screen(App& app, Screen target) {
         const std::vector<Held> kept = held_by(target);
         for (const Held h : held_by(app.screen))
             if (std::find(kept.begin(), kept.end(), h) == kept.end()) let_go(app, h);
+        app.screen_reads.let_go(app.screen);
     }
     // What the screen showed stays until its reads land: a failed one leaves it.
     app.enter_screen(target);

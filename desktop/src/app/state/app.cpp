@@ -402,6 +402,7 @@ Task dispatch(App& app, Message message) {
 Task App::update(Message message) {
     const bool signed_in = user.has_value();
     const ReplyContext* context = message.context();
+    const bool let_go = context && context->started != 0 && screen_reads.let_go(context->started);
     if (context && context->started != 0) screen_reads.answered(context->started);
     // The write ends whatever becomes of its reply; only the start it was begun by.
     bool record_freed = false;
@@ -418,6 +419,7 @@ Task App::update(Message message) {
     }
     std::optional<std::string> why = context ? stale_reason(*context) : std::nullopt;
     if (context && !why) why = order_reason(*context, message);
+    if (!why && let_go) why = "its screen was left and let go of its lists";
     replies.arrived = replies.next_token;
     // A write's outcome lands whatever the screen became; only a reply of an ended session says
     // nothing. Staleness gates only the arm's effects.

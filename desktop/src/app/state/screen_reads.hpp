@@ -22,6 +22,17 @@ public:
         const auto it = out_.find(started);
         if (it != out_.end() && --it->second.left == 0) out_.erase(it);
     }
+    /// `screen` was left and let go of its lists: its reads still out are let go with them.
+    void let_go(Screen screen) {
+        for (auto& [started, read] : out_)
+            if (read.screen == screen) read.let_go = true;
+    }
+    /// Whether the read of the start `started` was let go with its screen (its reply then holds
+    /// nothing to keep).
+    [[nodiscard]] bool let_go(std::uint64_t started) const {
+        const auto it = out_.find(started);
+        return it != out_.end() && it->second.let_go;
+    }
     /// Whether a read of a load of `screen` is still out.
     [[nodiscard]] bool out(Screen screen) const {
         return std::any_of(out_.begin(), out_.end(), [screen](const auto& r) { return r.second.screen == screen; });
@@ -33,6 +44,7 @@ private:
     struct Out {
         Screen screen{};
         std::size_t left = 0;
+        bool let_go = false;
     };
     std::map<std::uint64_t, Out> out_;
 };
