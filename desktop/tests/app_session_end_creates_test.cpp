@@ -354,6 +354,13 @@ bool told(const CreateRig& h, ToastKind kind, std::string_view start) {
                        [&](const Toast& t) { return t.kind == kind && t.text.starts_with(start); });
 }
 
+/// The toasts shown, one a line.
+std::string toasts(const CreateRig& h) {
+    std::string all;
+    for (const Toast& t : h.app.toasts) all += t.text + "\n";
+    return all;
+}
+
 // Created, the session ended before the reply, logged in again, the screen's lists loaded: made
 // once, the form takes it and says so, and the next press does not create it again; made twice,
 // none is taken and the user is told; an equal record listed before the create, or another user
@@ -462,6 +469,8 @@ TEST(SessionEndCreates, APressBeforeTheListToldWaitsForItsRead) {
                                                               : std::vector<std::string>{with_id(k.again, kMade)};
                 EXPECT_EQ(sent(h, from), expected);
                 EXPECT_TRUE(told(h, ToastKind::Info, "Enregistré avant la fin de la session : "));
+                // The press is answered by the record taken: its emptied form is not checked again.
+                EXPECT_FALSE(told(h, ToastKind::Warning, "")) << toasts(h);
             } else {
                 EXPECT_EQ(sent(h, from), std::vector<std::string>{});
                 EXPECT_TRUE(told(h, ToastKind::Warning, "Non enregistré : la liste n'a pas pu être rechargée"));

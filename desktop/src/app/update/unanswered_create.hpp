@@ -68,6 +68,8 @@ template <class K>
 [[nodiscard]] SentCreate* unanswered_create(App& app) {
     auto it = app.replies.creates.find(K::key);
     if (it == app.replies.creates.end() || it->second.session == app.replies.session) return nullptr;
+    // Taken by the form (which may have opened anew): the waiting press, asked again, finds it.
+    if (it->second.answered) return &it->second;
     const auto form = app.replies.forms.find(K::key);
     if (form == app.replies.forms.end() || form->second != it->second.instance || it->second.owner != app.session_owner ||
         (!it->second.answered && K::moved_on(app, it->second))) {

@@ -48,6 +48,7 @@ Task show_roster(App& app, const Uuid& id, FillMode mode) {
 struct RosterCreate {
     using Listed = RosterDto;
     static constexpr std::string_view key = "rosters.new";
+    static constexpr bool adoption_answers = true;
     static constexpr std::string_view filled_by_server[] = {"cells", "members"};
     [[nodiscard]] static const std::vector<RosterDto>* list(App& app, const SentCreate& c) {
         return app.selected_network.get() == c.parent ? app.rosters.get() : nullptr;
@@ -145,6 +146,8 @@ Task roster_saved(App& app, RosterSaved& x, const Message& m) {
 
 Task create_roster(App& app, const CreateRoster& x) {
     if (!app.api || !app.selected_network || app.writing(x.op())) return Task::none();
+    // Not a second create of what an earlier session may have made already.
+    if (SentCreate* before = unanswered_create<RosterCreate>(app)) return await_unanswered_create<RosterCreate>(app, *before);
     const std::string name(trim_unicode_whitespace(app.new_roster_name));
     if (name.empty()) {
         app.push_toast(ToastKind::Warning, "Donnez un nom au roulement.");
@@ -154,8 +157,6 @@ Task create_roster(App& app, const CreateRoster& x) {
     FormReader r;
     r.whole("weeks", "Semaines", app.new_roster_weeks, weeks, 4);
     if (r.refuse(app, "Valeur illisible, roulement non créé")) return Task::none();
-    // Not a second create of what an earlier session may have made already.
-    if (SentCreate* before = unanswered_create<RosterCreate>(app)) return await_unanswered_create<RosterCreate>(app, *before);
     RosterInput in{*app.selected_network, name, app.selected_date, std::clamp(weeks, 1, 26), std::nullopt,
                    std::nullopt};
     SentCreate create{.body = json_value_of(in), .parent = app.selected_network.get(), .listed = listed_ids(app.rosters),

@@ -277,8 +277,16 @@ namespace {
 struct UnavailabilityCreate {
     using Listed = Unavailability;
     static constexpr std::string_view key = "day.unavailability";
+    static constexpr bool adoption_answers = true;
     [[nodiscard]] static const std::vector<Unavailability>* list(App& app, const SentCreate&) { return &app.unavailabilities; }
-    [[nodiscard]] static bool moved_on(App&, const SentCreate&) { return false; }
+    /// Another driver chosen since (or none).
+    [[nodiscard]] static bool moved_on(App& app, const SentCreate& c) {
+        const auto* body = c.body.get_if<json::Value::Object>();
+        const auto sent = body ? body->find("driverId") : json::Value::Object::const_iterator{};
+        const std::string* driver = body && sent != body->end() ? sent->second.get_if<std::string>() : nullptr;
+        const std::optional<Uuid>& chosen = app.day_screen->unavailability_driver;
+        return !driver || !chosen || *driver != chosen->to_string();
+    }
     static void adopt(App& app, const Unavailability&, const SentCreate& c) {
         auto& f = app.unavailability_form;
         if (f.edited.sent_as_is(c.edits, "notes")) f.fields["notes"].clear();
@@ -297,6 +305,9 @@ void tell_unanswered_unavailability(App& app) { tell_unanswered_create<Unavailab
 
 Task save_unavailability(App& app, const SaveUnavailability& m) {
     if (!app.api || app.writing(m.op())) return Task::none();
+    // Not a second create of what an earlier session may have made already.
+    if (SentCreate* before = unanswered_create<UnavailabilityCreate>(app))
+        return await_unanswered_create<UnavailabilityCreate>(app, *before);
     const Driver* d = app.drivers.find(app.day_screen->unavailability_driver);
     if (!d) {
         app.push_toast(ToastKind::Warning, "Choisissez un conducteur.");
@@ -317,9 +328,6 @@ Task save_unavailability(App& app, const SaveUnavailability& m) {
     u.startDate = start;
     u.endDate = end;
     u.notes = trimmed_opt_string(f.get("notes"));
-    // Not a second create of what an earlier session may have made already.
-    if (SentCreate* before = unanswered_create<UnavailabilityCreate>(app))
-        return await_unanswered_create<UnavailabilityCreate>(app, *before);
     SentCreate create{.body = json_value_of(u), .id = u.id, .listed = listed_ids(app.unavailabilities),
                       .edits = f.edited.sent(), .what = named("Indisponibilité", full_name(*d))};
     Task started = app.start_write(task_save_unavailability(app.api, std::move(u)), m.op(),

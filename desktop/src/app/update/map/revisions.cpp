@@ -33,13 +33,13 @@ Task DraftCreate::load(App& app, const SentCreate&) {
 Task create_draft(App& app, CreateDraft& x) {
     // A second press keeps the name for after the first answer.
     if (!app.api || !app.selected_network || app.writing(x.op())) return Task::none();
+    // Not a second create of what an earlier session may have made already.
+    if (SentCreate* before = unanswered_create<DraftCreate>(app)) return await_unanswered_create<DraftCreate>(app, *before);
     const std::string name(trim_unicode_whitespace(app.draft_name));
     if (name.empty()) {
         app.push_toast(ToastKind::Warning, "Donnez un nom au brouillon.");
         return Task::none();
     }
-    // Not a second create of what an earlier session may have made already.
-    if (SentCreate* before = unanswered_create<DraftCreate>(app)) return await_unanswered_create<DraftCreate>(app, *before);
     SentCreate create{.body = json_value_of(DraftInput{name}), .parent = app.selected_network.get(), .listed = listed_ids(app.networks),
                       .what = draft_named(name)};
     // The name stays typed until the server took it.

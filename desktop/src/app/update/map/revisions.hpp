@@ -14,6 +14,7 @@ namespace melvora::app::map_update {
 struct DraftCreate {
     using Listed = NetworkSummaryDto;
     static constexpr std::string_view key = kNewDraftForm;
+    static constexpr bool adoption_answers = true;
     /// Told on a load of the list that succeeded: the list held is that one.
     [[nodiscard]] static const std::vector<NetworkSummaryDto>* list(App& app, const SentCreate&) { return &app.networks; }
     [[nodiscard]] static bool moved_on(App& app, const SentCreate& c);
