@@ -579,5 +579,43 @@ TEST(DeclaredForms, AWaitingWriteGoesForItsOwnRecordWhateverIsOpenedSince) {
     });
 }
 
+// A save that waits for another write of its record (a part's receipt, a quote's mission) goes as
+// it was pressed when a new record is opened meanwhile: the body it sends with nothing between,
+// the fields its declaration checks included (a part's name, a quote's status and dates).
+TEST(DeclaredForms, AWaitingSaveGoesAsPressedWhenANewRecordIsOpenedMeanwhile) {
+    const auto waiting_body = [&]<class D>(std::string other_path, Message other, std::vector<std::pair<std::string, std::string>> typed,
+                                           bool opened_new) -> std::optional<std::string> {
+        FormRig<D> h;
+        const std::string record = h.path + "/" + kRecord.to_string();
+        h.server.on("PUT", record, Reply::echo(200));
+        h.server.on("POST", other_path, Reply::json(200, json::encode(listed_record<D>(h.app, kRecord))));
+        auto first = h.held(h.app.update(std::move(other)));
+        EXPECT_EQ(first.size(), 1u) << "the other write goes";
+        if (first.size() != 1) return std::nullopt;
+        for (std::string_view k : free_text_keys<D>()) h.send(edit<D>(k, "Valeur A"));
+        for (const auto& [k, text] : typed) h.send(edit<D>(k, text));
+        EXPECT_TRUE(h.held(h.app.update(Message{typename D::Save{}})).empty()) << "the save waits";
+        if (opened_new) h.send(typename D::Select{std::nullopt});
+        const std::size_t from = h.mark();
+        for (Message& m : h.held(h.deliver(std::move(first[0])))) (void)h.deliver(std::move(m));
+        std::optional<std::string> body;
+        for (const auto& w : h.writes(from))
+            if (w.method + " " + w.target == "PUT " + record) body = w.body;
+        return body;
+    };
+    const auto same_as_alone = [&]<class D>(const std::string& other_path, const Message& other,
+                                            const std::vector<std::pair<std::string, std::string>>& typed) {
+        SCOPED_TRACE(std::string(D::key));
+        const std::optional<std::string> alone = waiting_body.template operator()<D>(other_path, other, typed, false);
+        ASSERT_TRUE(alone) << "the waiting save was not sent";
+        EXPECT_EQ(waiting_body.template operator()<D>(other_path, other, typed, true), alone);
+    };
+    same_as_alone.template operator()<PartDecl>("/api/parts/" + kRecord.to_string() + "/receipts",
+                                                 Message{ReceivePartStock{kRecord}}, {});
+    same_as_alone.template operator()<QuoteDecl>("/api/quotes/" + kRecord.to_string() + "/mission",
+                                                  Message{CreateMissionFromQuote{kRecord}},
+                                                  {{"status", "Sent"}, {"trip_date", "15/01/2027"}});
+}
+
 }  // namespace declared_forms_test
 }  // namespace melvora::app

@@ -221,8 +221,10 @@ Message resolve_work_order_vehicle(const App& app, std::string_view chosen) {
     return SelectWorkOrderVehicle{resolve_index(all(app.vehicles), chosen, kVehicleLabel)};
 }
 
-std::optional<Uuid> work_order_vehicle(const App& app) {
-    if (const auto chosen = Uuid::parse(app.work_order_form.get("vehicle"))) return *chosen;
+std::optional<Uuid> work_order_vehicle(const App& app) { return work_order_vehicle(app, app.work_order_form); }
+
+std::optional<Uuid> work_order_vehicle(const App& app, const Form& form) {
+    if (const auto chosen = Uuid::parse(form.get("vehicle"))) return *chosen;
     if (!app.vehicles.empty()) return app.vehicles.front().id;
     return std::nullopt;
 }

@@ -359,6 +359,8 @@ inline constexpr std::string_view kAllDrivers = "Tous les conducteurs";
 /// The vehicle of the work order form: the one chosen, else the fleet's first; what its save
 /// sends and its pick list shows. None without either.
 [[nodiscard]] std::optional<Uuid> work_order_vehicle(const App& app);
+/// The same for the work order form `form` (a save's form as it was pressed).
+[[nodiscard]] std::optional<Uuid> work_order_vehicle(const App& app, const Form& form);
 /// The workshop's parts, as the view lists them.
 [[nodiscard]] Message resolve_issue_part(std::span<const Part> parts, std::string_view chosen);
 

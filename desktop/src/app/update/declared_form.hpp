@@ -273,7 +273,7 @@ concept DeclaredForm = requires(App& app, const App& capp, typename D::Record r,
     { D::name(r) } -> std::convertible_to<std::string>;
     { D::fresh(capp) } -> std::same_as<typename D::Record>;
     { D::blank(capp) } -> std::same_as<typename D::FormType>;
-    { D::check(app, r, in) } -> std::same_as<bool>;
+    { D::check(capp, D::form(app), capp.selected_date, r, in) } -> std::same_as<bool>;
     { D::save(capp, std::move(r), true) } -> std::same_as<WriteJob>;
     { D::load(capp) } -> std::same_as<Task>;
 };
@@ -432,12 +432,14 @@ void store_declared(App& app, Result& result) {
 
 // The save step.
 
-/// The body of a save of the form `f` as it was pressed, for the record `id`: the record the form
-/// held (accepted saves included, as loaded when the save goes), with the fields the user edited
-/// read on top; a new record reads every field over the declaration's defaults. Null when a field
-/// did not read, or when the form's record never loaded (the warning is shown).
+/// The body of a save of the form `f` as it was pressed on the working day `day`, for the record
+/// `id`: the record the form held (accepted saves included, as loaded when the save goes), with
+/// the fields the user edited read on top; a new record reads every field over the declaration's
+/// defaults. Null when a field did not read, or when the form's record never loaded (the warning
+/// is shown).
 template <DeclaredForm D>
-[[nodiscard]] std::optional<typename D::Record> declared_body(App& app, const typename D::FormType& f, const Uuid& id) {
+[[nodiscard]] std::optional<typename D::Record> declared_body(App& app, const typename D::FormType& f, Date day,
+                                                              const Uuid& id) {
     using R = typename D::Record;
     const R* base = declared_base<D>(app, f.editing_id);
     if (f.editing_id && !base) {
@@ -450,7 +452,7 @@ template <DeclaredForm D>
     FormReader in(f.edited, base != nullptr);
     for (const auto& field : D::fields())
         if (field.kind == FormField<R, typename D::FormType>::Kind::Text) field.read(field, in, f, r);
-    if (!D::check(app, r, in)) return std::nullopt;
+    if (!D::check(app, f, day, r, in)) return std::nullopt;
     if constexpr (requires { D::refusal; }) {
         if (in.refuse(app, D::refusal)) return std::nullopt;
     } else if (in.refuse(app)) {
@@ -463,7 +465,7 @@ template <DeclaredForm D>
 template <DeclaredForm D>
 [[nodiscard]] std::optional<typename D::Record> declared_body(App& app) {
     const auto& f = D::form(app);
-    return declared_body<D>(app, f, f.editing_id ? *f.editing_id : app.services.new_uuid());
+    return declared_body<D>(app, f, app.selected_date, f.editing_id ? *f.editing_id : app.services.new_uuid());
 }
 
 /// What the acceptance of a save that sent `sent` makes the collection: the record the server
@@ -502,7 +504,8 @@ template <DeclaredForm D>
     const bool existing = f.editing_id.has_value();
     const Uuid id = existing ? *f.editing_id : app.services.new_uuid();
     // Read at the press: a field that does not read is said now and nothing waits.
-    std::optional<typename D::Record> body = declared_body<D>(app, f, id);
+    const Date day = app.selected_date;
+    std::optional<typename D::Record> body = declared_body<D>(app, f, day, id);
     if (!body) return Task::none();
     std::string what = named(D::kind, D::name(*body));
     // A new record with no name yet, named so by its declaration ("Nouvel ordre de travail").
@@ -521,8 +524,8 @@ template <DeclaredForm D>
     }
     // Read over its record as loaded when it goes: at once, or as accepted once it has waited.
     auto pressed = std::make_shared<const typename D::FormType>(f);
-    WriteBuild build = [pressed, id, existing](App& a) -> std::optional<BuiltWrite> {
-        std::optional<typename D::Record> r = declared_body<D>(a, *pressed, id);
+    WriteBuild build = [pressed, day, id, existing](App& a) -> std::optional<BuiltWrite> {
+        std::optional<typename D::Record> r = declared_body<D>(a, *pressed, day, id);
         if (!r) return std::nullopt;
         Confirm confirm = declared_confirm<D>(*r);
         return BuiltWrite{D::save(a, std::move(*r), existing), std::move(confirm)};

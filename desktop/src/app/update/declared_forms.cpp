@@ -104,7 +104,7 @@ RecordList<Driver>& DriverDecl::list(App& app) { return app.drivers; }
 std::string DriverDecl::name(const Driver& d) { return d.lastName + " " + d.firstName; }
 Driver DriverDecl::fresh(const App&) { return {}; }
 DriverForm DriverDecl::blank(const App&) { return {}; }
-bool DriverDecl::check(App&, Driver&, FormReader&) { return true; }
+bool DriverDecl::check(const App&, const DriverForm&, Date, Driver&, FormReader&) { return true; }
 WriteJob DriverDecl::save(const App& app, Driver d, bool existing) { return task_save_driver(app.api, std::move(d), existing); }
 
 // Vehicles.
@@ -137,7 +137,7 @@ RecordList<Vehicle>& VehicleDecl::list(App& app) { return app.vehicles; }
 std::string VehicleDecl::name(const Vehicle& v) { return v.fleetNumber; }
 Vehicle VehicleDecl::fresh(const App&) { return {}; }
 VehicleForm VehicleDecl::blank(const App&) { return {}; }
-bool VehicleDecl::check(App&, Vehicle&, FormReader&) { return true; }
+bool VehicleDecl::check(const App&, const VehicleForm&, Date, Vehicle&, FormReader&) { return true; }
 WriteJob VehicleDecl::save(const App& app, Vehicle v, bool existing) { return task_save_vehicle(app.api, std::move(v), existing); }
 
 // Customers.
@@ -160,7 +160,7 @@ RecordList<Customer>& CustomerDecl::list(App& app) { return app.customers; }
 std::string CustomerDecl::name(const Customer& c) { return c.name; }
 Customer CustomerDecl::fresh(const App&) { return {}; }
 CustomerForm CustomerDecl::blank(const App&) { return {}; }
-bool CustomerDecl::check(App&, Customer&, FormReader&) { return true; }
+bool CustomerDecl::check(const App&, const CustomerForm&, Date, Customer&, FormReader&) { return true; }
 WriteJob CustomerDecl::save(const App& app, Customer c, bool existing) { return task_save_customer(app.api, std::move(c), existing); }
 
 // Subcontractors.
@@ -184,7 +184,7 @@ RecordList<Subcontractor>& SubcontractorDecl::list(App& app) { return app.subcon
 std::string SubcontractorDecl::name(const Subcontractor& c) { return c.name; }
 Subcontractor SubcontractorDecl::fresh(const App&) { return {}; }
 SubcontractorForm SubcontractorDecl::blank(const App&) { return {}; }
-bool SubcontractorDecl::check(App&, Subcontractor&, FormReader&) { return true; }
+bool SubcontractorDecl::check(const App&, const SubcontractorForm&, Date, Subcontractor&, FormReader&) { return true; }
 void SubcontractorDecl::confirmed(App& app, const Subcontractor& s) {
     // The month's statement has a line for every subcontractor: a new one's, with nothing yet.
     SubcontractingDto* statement = app.get(app.subcontracting_statement);
@@ -242,7 +242,7 @@ Segment SegmentDecl::fresh(const App&) {
     return s;
 }
 SegmentForm SegmentDecl::blank(const App&) { return {}; }
-bool SegmentDecl::check(App&, Segment&, FormReader&) { return true; }
+bool SegmentDecl::check(const App&, const SegmentDecl::FormType&, Date, Segment&, FormReader&) { return true; }
 WriteJob SegmentDecl::save(const App& app, Segment s, bool existing) { return task_save_segment(app.api, std::move(s), existing); }
 
 // Quotes.
@@ -307,19 +307,18 @@ Quote QuoteDecl::fresh(const App& app) {
     return q;
 }
 Form QuoteDecl::blank(const App& app) { return new_quote_form(app); }
-bool QuoteDecl::check(App& app, Quote& q, FormReader& r) {
-    const Form& f = app.quote_form;
+bool QuoteDecl::check(const App& app, const Form& f, Date day, Quote& q, FormReader& r) {
     r.choice("status", f.get("status").empty() ? std::string("Draft") : f.get("status"), q.status);
     r.choice("customer_id", customer_or_first(app, f), q.customerId);
     r.choice("category_id", keyed_id(f, "category_id"), q.vehicleCategoryId);
     r.choice("round_trip", f.get("round_trip") == "1", q.hasReturn);
     r.date("trip_date", "Date", f.get("trip_date"), q.tripDate);
-    if (r.reads("trip_date") && !q.tripDate) q.tripDate = app.selected_date;
+    if (r.reads("trip_date") && !q.tripDate) q.tripDate = day;
     // Turning the return on or off reads the return date too (the arm marks it).
     if (!q.hasReturn) {
         if (r.reads("round_trip")) q.returnDate.reset();
     } else if (r.reads("return_date")) {
-        const Date trip = q.tripDate.value_or(app.selected_date);
+        const Date trip = q.tripDate.value_or(day);
         Date ret = q.returnDate.value_or(trip);
         r.date("return_date", "Date retour", f.get("return_date"), ret, trip);
         q.returnDate = ret;
@@ -368,13 +367,12 @@ RecordList<ServiceContract>& ContractDecl::list(App& app) { return app.contracts
 std::string ContractDecl::name(const ServiceContract& c) { return c.number; }
 ServiceContract ContractDecl::fresh(const App&) { return {}; }
 Form ContractDecl::blank(const App& app) { return new_contract_form(app); }
-bool ContractDecl::check(App& app, ServiceContract& c, FormReader& r) {
-    const Form& f = app.contract_form;
+bool ContractDecl::check(const App& app, const Form& f, Date day, ServiceContract& c, FormReader& r) {
     r.choice("billing", f.get("billing").empty() ? std::string("PerService") : f.get("billing"), c.billing);
     r.choice("customer_id", customer_or_first(app, f), c.customerId);
     if (r.reads("starts_on")) {
-        Date starts = c.startsOn.value_or(app.selected_date);
-        r.date("starts_on", "Début", f.get("starts_on"), starts, app.selected_date);
+        Date starts = c.startsOn.value_or(day);
+        r.date("starts_on", "Début", f.get("starts_on"), starts, day);
         c.startsOn = starts;
     }
     return true;
@@ -406,7 +404,7 @@ std::string EstablishmentDecl::name(const Establishment& e) { return e.name; }
 Establishment EstablishmentDecl::fresh(const App&) { return {}; }
 EstablishmentForm EstablishmentDecl::blank(const App&) { return {}; }
 // A nameless establishment is not sent (the button says so by waiting).
-bool EstablishmentDecl::check(App& app, Establishment&, FormReader&) { return !is_blank(app.establishment_form.name); }
+bool EstablishmentDecl::check(const App&, const EstablishmentDecl::FormType& f, Date, Establishment&, FormReader&) { return !is_blank(f.name); }
 WriteJob EstablishmentDecl::save(const App& app, Establishment e, bool existing) {
     return task_save_establishment(app.api, std::move(e), existing);
 }
@@ -444,7 +442,9 @@ RecordList<VehicleCategory>& VehicleCategoryDecl::list(App& app) { return app.ve
 std::string VehicleCategoryDecl::name(const VehicleCategory& c) { return c.name; }
 VehicleCategory VehicleCategoryDecl::fresh(const App&) { return {}; }
 VehicleCategoryForm VehicleCategoryDecl::blank(const App&) { return {}; }
-bool VehicleCategoryDecl::check(App& app, VehicleCategory&, FormReader&) { return !is_blank(app.vehicle_category_form.name); }
+bool VehicleCategoryDecl::check(const App&, const VehicleCategoryDecl::FormType& f, Date, VehicleCategory&, FormReader&) {
+    return !is_blank(f.name);
+}
 WriteJob VehicleCategoryDecl::save(const App& app, VehicleCategory c, bool existing) {
     return task_save_vehicle_category(app.api, std::move(c), existing);
 }
@@ -498,15 +498,14 @@ Form WorkOrderDecl::blank(const App& app) {
     if (!app.vehicles.empty()) f.fields["vehicle"] = app.vehicles.front().id.to_string();
     return f;
 }
-bool WorkOrderDecl::check(App& app, WorkOrder& o, FormReader& r) {
-    const Form& f = app.work_order_form;
-    r.choice("vehicle", work_order_vehicle(app), o.vehicleId);
+bool WorkOrderDecl::check(const App& app, const Form& f, Date day, WorkOrder& o, FormReader& r) {
+    r.choice("vehicle", work_order_vehicle(app, f), o.vehicleId);
     r.choice("kind", f.get("kind"), o.kind);
     r.choice("status", f.get("status"), o.status);
     r.choice("immobilizes", f.get("immobilizes") == "1", o.immobilizes);
     if (r.reads("start_date")) {
-        Date start = o.startDate.value_or(app.selected_date);
-        r.date("start_date", "Début", f.get("start_date"), start, app.selected_date);
+        Date start = o.startDate.value_or(day);
+        r.date("start_date", "Début", f.get("start_date"), start, day);
         o.startDate = start;
     }
     return true;
@@ -575,7 +574,7 @@ RecordList<MaintenancePlan>& MaintenancePlanDecl::list(App& app) { return app.ma
 std::string MaintenancePlanDecl::name(const MaintenancePlan& pl) { return pl.name; }
 MaintenancePlan MaintenancePlanDecl::fresh(const App&) { return {}; }
 MaintenancePlanForm MaintenancePlanDecl::blank(const App&) { return {}; }
-bool MaintenancePlanDecl::check(App&, MaintenancePlan&, FormReader&) { return true; }
+bool MaintenancePlanDecl::check(const App&, const MaintenancePlanDecl::FormType&, Date, MaintenancePlan&, FormReader&) { return true; }
 WriteJob MaintenancePlanDecl::save(const App& app, MaintenancePlan pl, bool existing) {
     return task_save_maintenance_plan(app.api, std::move(pl), existing);
 }
@@ -640,7 +639,7 @@ std::string PartDecl::name(const Part& p) { return p.name; }
 Part PartDecl::fresh(const App&) { return {}; }
 PartForm PartDecl::blank(const App&) { return {}; }
 // A nameless part is not sent (the button says so by waiting).
-bool PartDecl::check(App& app, Part&, FormReader&) { return !is_blank(app.part_form.name); }
+bool PartDecl::check(const App&, const PartForm& f, Date, Part&, FormReader&) { return !is_blank(f.name); }
 WriteJob PartDecl::save(const App& app, Part p, bool existing) { return task_save_part(app.api, std::move(p), existing); }
 
 // The loads of the collections.

@@ -27,7 +27,7 @@ namespace melvora::app {
     [[nodiscard]] static std::string name(const R& r);                           \
     [[nodiscard]] static R fresh(const App& app);                                \
     [[nodiscard]] static F blank(const App& app);                                \
-    [[nodiscard]] static bool check(App& app, R& r, FormReader& in);             \
+    [[nodiscard]] static bool check(const App& app, const F& f, Date day, R& r, FormReader& in); \
     [[nodiscard]] static WriteJob save(const App& app, R r, bool existing); \
     [[nodiscard]] static Task load(const App& app)
 

@@ -52,7 +52,7 @@ Incident IncidentDecl::fresh(const App& app) {
     return i;
 }
 IncidentForm IncidentDecl::blank(const App&) { return {}; }
-bool IncidentDecl::check(App&, Incident&, FormReader&) { return true; }
+bool IncidentDecl::check(const App&, const IncidentDecl::FormType&, Date, Incident&, FormReader&) { return true; }
 WriteJob IncidentDecl::save(const App& app, Incident i, bool existing) { return task_save_incident(app.api, std::move(i), existing); }
 Task IncidentDecl::load(const App& app) { return task_load_incidents(app.api); }
 
