@@ -314,6 +314,53 @@ TEST(GraphUndo, CtrlZOnAnotherLineWhileADragIsOutActsOnTheLineShown) {
     h.drive(std::move(drag));
 }
 
+// Ctrl+Z pressed while its trip's sheet is being saved waits for that save and goes once: its entry
+// leaves the history at the press, and a second Ctrl+Z meanwhile says that one is on its way.
+TEST(GraphUndo, CtrlZWaitingForItsTripsSheetGoesOnce) {
+    GraphHarness h;
+    const std::string shift = "/api/trips/shift";
+    h.send(DragGraphTrip{update_id(2), -600});
+    ASSERT_EQ(h.app.read(h.app.undo_history).size(), 1u);
+    h.server.on("PUT", "/api/trips/" + update_id(2).to_string(), Reply::echo(200));
+    h.send(SelectGraphTrip{update_id(2)});
+    h.send(TripFormFieldChanged{"headsign", "Lycée"});
+    Task sheet = h.app.update(SaveTripForm{});
+    ASSERT_FALSE(sheet.is_none());
+    const std::size_t from = h.posts(shift).size();
+    h.send(UndoGraphAction{});
+    EXPECT_TRUE(h.app.read(h.app.undo_history).empty()) << "the undo waiting is the entry's";
+    h.send(UndoGraphAction{});
+    EXPECT_EQ(h.last_toast(), "Une annulation est déjà en cours : appuyez de nouveau après sa réponse.");
+    EXPECT_EQ(h.posts(shift).size(), from) << "the undo waits for the sheet";
+    h.drive(std::move(sheet));
+    const auto shifts = h.posts(shift);
+    ASSERT_EQ(shifts.size(), from + 1);
+    EXPECT_EQ(shifts.back().body, R"({"tripIds":[")" + update_id(2).to_string() + R"("],"seconds":600})");
+    EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
+    h.send(UndoGraphAction{});
+    EXPECT_EQ(h.last_toast(), "Aucune action à annuler.");
+}
+
+// A profile undone while the sheet of its trip is being saved puts the times back over the trip as
+// that save left it: the headsign typed in the sheet stays.
+TEST(GraphUndo, AProfileUndoneBehindItsTripsSheetKeepsWhatTheSheetSaved) {
+    GraphHarness h;
+    const std::string trip = "/api/trips/" + update_id(1).to_string();
+    h.server.on("PUT", trip, Reply::json(200, R"({"id":")" + update_id(1).to_string() + R"("})"));
+    h.send(SelectGraphTrip{update_id(1)});
+    h.send(ScaleSelectedRunningTimes{150});
+    h.send(TripFormFieldChanged{"headsign", "Lycée"});
+    Task sheet = h.app.update(SaveTripForm{});
+    ASSERT_FALSE(sheet.is_none());
+    h.send(UndoGraphAction{});
+    ASSERT_EQ(h.posts(trip).size(), 1u) << "the undo waits for the sheet";
+    h.drive(std::move(sheet));
+    const auto puts = h.posts(trip);
+    ASSERT_EQ(puts.size(), 3u);
+    EXPECT_NE(puts[2].body.find(R"("departures":[25200,25800,26400])"), std::string::npos) << puts[2].body;
+    EXPECT_NE(puts[2].body.find(R"("headsign":"Lycée")"), std::string::npos) << puts[2].body;
+}
+
 // Ctrl+Z while a drag is out waits for its answer: accepted, the drag is what is undone; refused,
 // or a newer edit answered first, nothing is undone and a toast says why. The edit before it
 // stays either way, and a second Ctrl+Z meanwhile says the first one waits.

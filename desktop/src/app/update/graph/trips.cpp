@@ -210,7 +210,7 @@ Task trip_edit_done(App& app, TripEditDone& x, const Message& m) {
 
 Task undo_graph_action(App& app, UndoGraphAction& x) {
     if (!app.api) return Task::none();
-    if (app.writing(x.op())) {
+    if (app.writing(x.op()) || app.write_waits(x.op())) {
         app.push_toast(ToastKind::Info, "Une annulation est déjà en cours : appuyez de nouveau après sa réponse.");
         return Task::none();
     }
@@ -246,12 +246,27 @@ Task undo_graph_action(App& app, UndoGraphAction& x) {
         // Trips gone from the graph shown are not restored: kept for a later undo.
         left = take_missing_trips(*times);
     }
-    Confirm confirm = undo_confirm(entry);
     const std::vector<std::string> records = trip_records(undo_trips(entry));
-    Task sent = app.start_write(task_undo(app.api, std::move(entry)), x.op(), std::move(confirm),
-                                Within{}.on_records(records));
-    // A write of its trips is out: the undo is asked again once it has landed.
-    if (sent.is_none()) return sent;
+    // The reversal as pressed; only the times go back, over each trip as it stands when it goes (a
+    // sheet saved while it waited keeps its texts).
+    auto pressed = std::make_shared<const UndoEntry>(std::move(entry));
+    WriteBuild build = [pressed](App& a) -> std::optional<BuiltWrite> {
+        UndoEntry reversal = *pressed;
+        if (auto* times = std::get_if<UndoTimes>(&reversal))
+            for (auto& [id, body] : times->bodies)
+                if (const GraphTripDto* trip = trip_base(a, id)) {
+                    TripInput b = trip_body(*trip);
+                    b.arrivals = std::move(body.arrivals);
+                    b.departures = std::move(body.departures);
+                    body = std::move(b);
+                }
+        Confirm confirm = undo_confirm(reversal);
+        return BuiltWrite{task_undo(a.api, std::move(reversal)), std::move(confirm)};
+    };
+    Task sent = app.start_write(std::move(build), x.op(), Within{}.on_records(records));
+    // Neither sent nor waiting for a write of its trips (then it goes once that has landed): the
+    // entry stays.
+    if (sent.is_none() && !app.write_waits(x.op())) return sent;
     history.pop_back();
     if (left) {
         app.push_toast(ToastKind::Warning, not_restored_text(*left));
