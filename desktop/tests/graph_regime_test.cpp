@@ -197,6 +197,28 @@ TEST(RegimeSave, UpdateSendsTheLoadedParityAndKind) {
     EXPECT_EQ(h.app.read(h.app.regime_form).kind, "Regular");
 }
 
+// A save asked while the regime's extension is out waits for it and goes over the regime it
+// answered: the extended end stays, with the name typed.
+TEST(RegimeSave, ASaveWaitingForTheExtensionKeepsItsDates) {
+    RegimeHarness h;
+    const std::string path = "/api/service-patterns/" + regime_id(70).to_string();
+    ServicePatternDto extended = (*h.app.line_graph->patterns)[0];
+    extended.endDate = Date{2028, 9, 1};
+    h.server.on("POST", path + "/extend", Reply::json(200, json::encode(extended)));
+    h.server.on("PUT", path, Reply::json(200, R"({"id":")" + regime_id(70).to_string() + R"(","code":"VS"})"));
+    h.send(EditRegime{regime_id(70)});
+    Task extend = h.app.update(ExtendRegime{regime_id(70)});
+    ASSERT_FALSE(extend.is_none());
+    h.send(RegimeNameChanged{"Vacances"});
+    h.send(SaveRegime{});
+    EXPECT_TRUE(h.at("PUT", path).empty()) << "the save waits for the extension";
+    h.drive(std::move(extend));
+    const auto sent = h.at("PUT", path);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find(R"("name":"Vacances")"), std::string::npos) << sent[0].body;
+    EXPECT_NE(sent[0].body.find(R"("endDate":"2028-09-01")"), std::string::npos) << sent[0].body;
+}
+
 // Date ranges keep their length: the server's excluded dates of 500 days in a row, unedited, and
 // a typed range of two years go whole into the update.
 TEST(RegimeSave, LongDateRangesGoWholeIntoTheUpdate) {

@@ -252,16 +252,16 @@ GeneratorRequest generator_request(const App& app) {
     return out;
 }
 
-ServicePatternInput regime_body(const App& app, std::string week_parity, std::string kind, FormReader& reader) {
+ServicePatternInput regime_body(const RegimeForm& form, Date day, std::string week_parity, std::string kind, FormReader& reader) {
     ServicePatternInput in;
-    in.name = trimmed_opt_string(app.read(app.regime_form).name).value_or("");
-    in.weekdays = text::format_day_set(app.read(app.regime_form).days);
+    in.name = trimmed_opt_string(form.name).value_or("");
+    in.weekdays = text::format_day_set(form.days);
     // Blank dates: from the working day, for a year; blank lists: none.
-    Date start = app.selected_date;
-    reader.date("start", "Du", app.read(app.regime_form).start, start, app.selected_date);
+    Date start = day;
+    reader.date("start", "Du", form.start, start, day);
     in.startDate = start;
-    Date end = add_days(start, 365).value_or(app.selected_date);
-    reader.date("end", "Au", app.read(app.regime_form).end, end, end);
+    Date end = add_days(start, 365).value_or(day);
+    reader.date("end", "Au", form.end, end, end);
     in.endDate = end;
     auto list = [&](std::string_view key, std::string_view caption, const std::string& t) -> std::optional<std::vector<Date>> {
         std::vector<Date> days;
@@ -269,8 +269,8 @@ ServicePatternInput regime_body(const App& app, std::string week_parity, std::st
         if (days.empty()) return std::nullopt;
         return days;
     };
-    in.addedDates = list("added", "Dates ajoutées", app.read(app.regime_form).added);
-    in.removedDates = list("removed", "Dates exclues", app.read(app.regime_form).removed);
+    in.addedDates = list("added", "Dates ajoutées", form.added);
+    in.removedDates = list("removed", "Dates exclues", form.removed);
     in.weekParity = std::move(week_parity);
     in.kind = std::move(kind);
     return in;

@@ -85,9 +85,9 @@ struct GeneratorRequest {
 /// not read is named in `r`.
 [[nodiscard]] std::int32_t generator_headway_seconds(FormReader& r, const std::string& text);
 
-/// The regime form as a save body; `week_parity` and `kind` are those of the edited regime. A date
-/// or list that does not read is named in `reader`.
-[[nodiscard]] ServicePatternInput regime_body(const App& app, std::string week_parity, std::string kind,
+/// The regime form `form` as a save body, its blank dates from the working day `day`; `week_parity`
+/// and `kind` are those of the edited regime. A date or list that does not read is named in `reader`.
+[[nodiscard]] ServicePatternInput regime_body(const RegimeForm& form, Date day, std::string week_parity, std::string kind,
                                               FormReader& reader);
 /// The added-dates text of "+ Fériés FR" for the working date.
 [[nodiscard]] std::string french_holidays_text(const Date& working_date);

@@ -171,25 +171,37 @@ Task save_regime(App& app, SaveRegime& x) {
         return Task::none();
     }
     const bool editing = regime(app).editing.has_value();
+    const Date day = app.selected_date;
     FormReader r;
-    ServicePatternInput body = regime_body(app, editing ? regime(app).week_parity : "All",
+    ServicePatternInput body = regime_body(regime(app), day, editing ? regime(app).week_parity : "All",
                                            editing ? regime(app).kind : "Regular", r);
     if (r.refuse(app, "Valeur illisible, régime non enregistré")) return Task::none();
     const std::optional<Uuid> id = regime(app).editing;
     Within w = Within{}.form(kRegimeForm, app.regime_form).sending(regime(app).edited.sent());
     if (id) w = w.on_record(regime_record(*id));
-    Confirm confirm = regime_confirm(id, body);
-    SentCreate create;
     if (!id) {
-        create = SentCreate{.body = json_value_of(body), .parent = app.selected_network.get(), .edits = regime(app).edited.sent(),
-                            .what = "Régime « " + body.name + " »"};
+        SentCreate create{.body = json_value_of(body), .parent = app.selected_network.get(), .edits = regime(app).edited.sent(),
+                          .what = "Régime « " + body.name + " »"};
         if (app.line_graph && app.line_graph->patterns) create.listed = listed_ids(*app.line_graph->patterns);
+        Confirm confirm = regime_confirm(id, body);
+        Task started = app.start_write(task_save_service_pattern(app.api, id, *app.selected_network, day, std::move(body)),
+                                       x.op(), std::move(confirm), std::move(w));
+        keep_create<RegimeCreate>(app, x.op(), std::move(create));
+        return started;
     }
-    Task started = app.start_write(
-        task_save_service_pattern(app.api, id, *app.selected_network, app.selected_date, std::move(body)), x.op(),
-        std::move(confirm), std::move(w));
-    if (!id) keep_create<RegimeCreate>(app, x.op(), std::move(create));
-    return started;
+    // An update as pressed, read when it goes over the regime as loaded then (an extension accepted
+    // while it waited keeps its dates): only the fields typed come from the form.
+    auto pressed = std::make_shared<const RegimeForm>(regime(app));
+    WriteBuild build = [pressed, id, day, network = *app.selected_network](App& a) -> std::optional<BuiltWrite> {
+        RegimeForm f = *pressed;
+        if (const ServicePatternDto* base = loaded_regime(a, id)) fill_regime_form(f, *base);
+        FormReader in;
+        ServicePatternInput b = regime_body(f, day, f.week_parity, f.kind, in);
+        if (in.refuse(a, "Valeur illisible, régime non enregistré")) return std::nullopt;
+        Confirm c = regime_confirm(id, b);
+        return BuiltWrite{task_save_service_pattern(a.api, id, network, day, std::move(b)), std::move(c)};
+    };
+    return app.start_write(std::move(build), x.op(), std::move(w));
 }
 
 Task regime_saved(App& app, RegimeSaved& x, const Message& m) {
