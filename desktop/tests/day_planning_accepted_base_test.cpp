@@ -200,6 +200,45 @@ TEST(DayAcceptedBase, TheItemsNextWriteCarriesWhatTheAcceptedOneMade) {
     }();
 }
 
+// A write whose result only the server knows (an automatic assignment, a PTA), an item's write
+// waiting for it, and the next day shown before its reply lands, or after its reply and before its
+// reload: the waiting write goes over the first day's plan as read after it (read for it when
+// nothing else reads it), never over the item as the press saw it nor on a read of another day.
+TEST(DayAcceptedBase, AWriteWaitingForTheServersResultGoesOverItsOwnDaysRead) {
+    for (const ItemCase& c : item_cases()) {
+        // The panel's reset and its save are one write of the panel: its button waits.
+        if (!c.server_plan || std::string_view(c.name).starts_with("the panel reset")) continue;
+        for (const bool before_reply : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (before_reply ? ", the next day shown before its reply" : ", the next day shown before its reload"));
+            Rig h;
+            h.server.on("POST", kPlanPath + "/drivers/auto", Reply::json(200, R"({"assigned":1,"message":"1 service affecté"})"));
+            h.server.on("POST", "/api/pta/" + bids(kPta) + "/apply", Reply::json(200, R"({"message":"1 service annulé"})"));
+            h.server.on("GET", "/api/planning/2026-03-06", Reply::json(200, json::encode(DayPlanDto{})));
+            Message first = c.first(h);
+            std::vector<Message> out = h.run(h.app.update(std::move(first)));
+            ASSERT_EQ(out.size(), 1u);
+            h.serve(*c.server_plan);
+            const std::size_t from = h.mark();
+            h.send(c.second(h));
+            EXPECT_TRUE(h.writes(from).empty() && !h.app.replies.waiting.empty()) << "the second waits for the first";
+            if (before_reply) {
+                h.send(NextDay{});
+                h.drive(h.app.update(std::move(out[0])));
+            } else {
+                Task reload = h.app.update(std::move(out[0]));
+                h.send(NextDay{});
+                h.drive(std::move(reload));
+            }
+            const auto sent = h.writes(from);
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].method + " " + sent[0].target, std::string(c.second_method) + " " + c.second_path);
+            EXPECT_EQ(has_all(sent[0].body, c.carried), "") << sent[0].body;
+            EXPECT_TRUE(h.app.replies.waiting.empty());
+            EXPECT_TRUE(h.app.replies.records_awaiting.empty());
+        }
+    }
+}
+
 // The plan's reload fails after the first write: the accepted write stays the base.
 TEST(DayAcceptedBase, AFailedReloadLeavesTheAcceptedWriteTheBase) {
     Rig h;

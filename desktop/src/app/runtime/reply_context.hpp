@@ -23,6 +23,7 @@ namespace melvora::app {
 
 struct App;
 struct Message;
+struct ReplyContext;
 
 /// Records by record key ("trip:<id>"), each a copy of its own type.
 using RecordCopies = std::vector<std::pair<std::string, std::any>>;
@@ -45,15 +46,20 @@ struct Confirm {
     /// them builds on that copy once its record is no longer loaded.
     std::function<RecordCopies(const App&)> sends;
     std::function<void(std::any&, const Message&)> accepted;
+    /// With `awaits_read`: the read of its records under the write's own context, started when its
+    /// reply lands where another is shown (another day); and what such a read, landing there,
+    /// keeps as the base of the writes waiting on its records.
+    std::function<Task(App&, const ReplyContext&)> read_again;
+    std::function<void(App&, const Message&)> keep_bases;
 
     /// The loaded record becomes what `apply` puts there.
     [[nodiscard]] static Confirm patch(std::vector<std::string> channels, std::function<bool(App&, const Message&)> apply,
                                        std::function<void(App&)> refused = {}) {
-        return Confirm{std::move(channels), std::move(apply), std::move(refused), false, {}, {}};
+        return Confirm{std::move(channels), std::move(apply), std::move(refused), false, {}, {}, {}, {}};
     }
     /// The record's next writes wait for a read of `channels` started after the acceptance.
     [[nodiscard]] static Confirm after_read(std::vector<std::string> channels) {
-        return Confirm{std::move(channels), {}, {}, true, {}, {}};
+        return Confirm{std::move(channels), {}, {}, true, {}, {}, {}, {}};
     }
     /// A patch shown at once whose record's next writes still wait for a read of `channels`
     /// started after the acceptance: the server derives more from the write (the day's conflicts).
@@ -302,6 +308,11 @@ struct ReplyBook {
         bool failed = false;
         /// The user was told that a write waits for the data to be read again.
         bool told = false;
+        /// The scopes the write was made under (its network, its day): only a read under the same
+        /// values holds its records.
+        std::vector<std::pair<Scope, std::string>> context;
+        /// What such a read keeps of the records when it lands where another context is shown.
+        std::function<void(App&, const Message&)> keep_bases;
     };
     std::map<std::string, AwaitedRead, std::less<>> records_awaiting;
     /// A save was asked before the load that tells what became of its form's create: the request

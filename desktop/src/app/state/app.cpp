@@ -435,10 +435,15 @@ Task App::update(Message message) {
             // The accepted record is the base before anything reloads or settles.
             if (context && context->confirm && !outcome->nothing_sent) confirm_write(*context, message, *outcome);
             settled = settle_write(*outcome, why.has_value());
+            // What only the server knows of it, landed where another day is shown: read under its own.
+            if (why && context && context->confirm && context->confirm->awaits_read && context->confirm->read_again &&
+                !outcome->error && api)
+                settled = Task::batch({std::move(settled), context->confirm->read_again(*this, *context)});
         }
     Task task;
     if (why) {
         log(LogLevel::Debug, "melvora_desktop", "reply dropped: " + *why);
+        if (context && !ended && !replies.records_awaiting.empty() && read_elsewhere(*context, message)) record_freed = true;
         // A read in flight when a write's patch marked its channel: read again after the patch.
         if (context && api && !stale_reason(*context) && dropped_for_a_patch(*context, message))
             task = reload_screen();
@@ -449,7 +454,7 @@ Task App::update(Message message) {
                 applied = std::max(applied, context->started);
                 if (!replies.records_awaiting.empty()) {
                     const std::size_t before = replies.records_awaiting.size();
-                    read_landed(*channel, context->started, message.succeeded());
+                    read_landed(*channel, *context, message.succeeded());
                     record_freed = record_freed || replies.records_awaiting.size() != before;
                 }
             }

@@ -261,6 +261,8 @@ struct App : ScreenState {
     void init_screens();
 
     // Reply contexts (app/state/replies.cpp).
+    /// `read` started now under the scope values of `write` (its day), not those shown.
+    [[nodiscard]] Task read_under(Task read, const ReplyContext& write);
     /// The task with every job's reply tied to the current values of `within`: the update step
     /// drops a reply whose context changed since. A write already in flight gives no task.
     [[nodiscard]] Task within(Task task, const Within& within);
@@ -385,7 +387,11 @@ private:
     [[nodiscard]] bool waits_behind(const std::vector<std::string>& records) const;
     /// A read of `channel` landed: a success frees the records whose accepted writes waited for
     /// it; a failure keeps them waiting, and says so once when a write waits for one of them.
-    void read_landed(const std::string& channel, std::uint64_t started, bool succeeded);
+    void read_landed(const std::string& channel, const ReplyContext& read, bool succeeded);
+    /// A read dropped as it landed where another context is shown (another day), which the
+    /// records of an accepted write made under its context await: it keeps their bases
+    /// (`Confirm::keep_bases`) and frees them. Whether it freed one.
+    bool read_elsewhere(const ReplyContext& read, const Message& m);
     /// A write of `record` now waits: the user is told once when the read it waits for failed.
     void tell_awaited_read(std::string_view record);
     /// The waiting writes of the records now free, asked again.

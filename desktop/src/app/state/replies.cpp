@@ -268,11 +268,49 @@ constexpr const char* kAwaitsRead =
 
 }  // namespace
 
-void App::read_landed(const std::string& channel, std::uint64_t started, bool succeeded) {
+namespace {
+
+/// Whether `read` was made under another value of a scope the awaited write was made under.
+bool under_other_values(const ReplyBook::AwaitedRead& awaited, const ReplyContext& read) {
+    for (const auto& [scope, value] : awaited.context)
+        for (const auto& [read_scope, read_value] : read.values)
+            if (read_scope == scope && read_value != value) return true;
+    return false;
+}
+
+}  // namespace
+
+Task App::read_under(Task read, const ReplyContext& write) {
+    ReplyContext context = capture(Within{});
+    context.values = write.values;
+    return launch(std::move(read), Within{}, std::move(context));
+}
+
+bool App::read_elsewhere(const ReplyContext& read, const Message& m) {
+    const std::optional<std::string> channel = read.started != 0 && m.succeeded() ? read_channel(read, m) : std::nullopt;
+    if (!channel) return false;
+    bool freed = false;
+    for (auto it = replies.records_awaiting.begin(); it != replies.records_awaiting.end();) {
+        const ReplyBook::AwaitedRead& awaited = it->second;
+        if (awaited.context.empty() || read.started < awaited.from || under_other_values(awaited, read) ||
+            std::find(awaited.channels.begin(), awaited.channels.end(), *channel) == awaited.channels.end()) {
+            ++it;
+            continue;
+        }
+        if (awaited.keep_bases) awaited.keep_bases(*this, m);
+        it = replies.records_awaiting.erase(it);
+        freed = true;
+    }
+    return freed;
+}
+
+void App::read_landed(const std::string& channel, const ReplyContext& read, bool succeeded) {
+    const std::uint64_t started = read.started;
     bool tell = false;
     for (auto it = replies.records_awaiting.begin(); it != replies.records_awaiting.end();) {
         ReplyBook::AwaitedRead& awaited = it->second;
-        if (started < awaited.from || std::find(awaited.channels.begin(), awaited.channels.end(), channel) == awaited.channels.end()) {
+        if (started < awaited.from || std::find(awaited.channels.begin(), awaited.channels.end(), channel) == awaited.channels.end() ||
+            under_other_values(awaited, read)) {
             ++it;
             continue;
         }
@@ -360,23 +398,34 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
             if (c.confirm->accepted) c.confirm->accepted(kept, m);
             replies.confirmed.insert_or_assign(record, std::move(kept));
         }
+    // What only the server knows of the write (refused after part of it was done, or derived from
+    // it): the records' next writes wait for a read of them started after now. A write that reads
+    // its records under its own context (`Confirm::read_again`: its day) waits for a read under
+    // that context, whatever is shown now.
+    const auto await_read = [&](bool own_context) {
+        for (const std::string& record : c.records)
+            replies.records_awaiting[record] = {.channels = c.confirm->channels,
+                                                .from = replies.next_token,
+                                                .any_read = false,
+                                                .failed = false,
+                                                .told = false,
+                                                .context = own_context ? c.values : decltype(c.values){},
+                                                .keep_bases = own_context ? c.confirm->keep_bases : nullptr};
+    };
+    const bool awaits = o.error ? o.done_in_part : c.confirm->awaits_read;
+    const bool own_context = static_cast<bool>(c.confirm->read_again);
+    if (awaits && own_context) await_read(true);
     // Loaded data of another network, day or session is not this write's record; the form it
     // was sent from may have moved on: the record is the base all the same.
     ReplyContext here = c;
     here.form.reset();
     if (stale_reason(here)) return;
+    if (awaits && !own_context) await_read(false);
     if (o.error) {
-        // Refused after part of it was done: the records' next writes wait for what the server
-        // holds, read again by the outcome.
-        if (o.done_in_part)
-            for (const std::string& record : c.records) replies.records_awaiting[record] = {c.confirm->channels, replies.next_token};
         if (c.confirm->refused) c.confirm->refused(*this);
         return;
     }
-    // The record's next writes wait for a read started after now; what it can show at once, a
-    // patch with it shows (what the server derives comes with the read).
-    if (c.confirm->awaits_read)
-        for (const std::string& record : c.records) replies.records_awaiting[record] = {c.confirm->channels, replies.next_token};
+    // What it can show at once, a patch with it shows (what the server derives comes with the read).
     if (!c.confirm->apply || !c.confirm->apply(*this, m)) return;
     // The reads of the record started before now hold it as it was: they are late.
     const std::uint64_t at = replies.next_token++;

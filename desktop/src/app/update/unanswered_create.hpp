@@ -143,7 +143,7 @@ template <class K>
     }
     c.checking = true;
     // The press asked again tells whether the load did.
-    app.replies.records_awaiting[record] = {.channels = K::channels(), .from = app.replies.next_token, .any_read = true};
+    app.replies.records_awaiting[record] = {.channels = K::channels(), .from = app.replies.next_token, .any_read = true, .failed = false, .told = false, .context = {}, .keep_bases = {}};
     app.replies.deferred_record = record;
     return K::load(app, c);
 }

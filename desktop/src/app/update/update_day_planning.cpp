@@ -63,7 +63,13 @@ Task write_override(App& app, const Confirms& op, const Uuid& item,
         const CirculationDto& base = c ? *c : seen;
         SegmentOverrideInput body = body_of(base);
         Confirm confirm = override_confirmed(item, std::move(record), base, body);
-        if (server_derives) confirm = std::move(confirm).and_read();
+        if (server_derives) {
+            // What the server derives is read, on another day shown too.
+            Confirm read = plan_read_after();
+            confirm = std::move(confirm).and_read();
+            confirm.read_again = std::move(read.read_again);
+            confirm.keep_bases = std::move(read.keep_bases);
+        }
         return BuiltWrite{task_save_segment_override(a.api, day, item, std::move(body), from_panel), std::move(confirm)};
     };
     const Within w = panel.value_or(Within{}).in(Scope::Day).on_record(item_record(app.selected_date, item));

@@ -2,10 +2,13 @@
 #include "app/update/day_planning/day_records.hpp"
 
 #include <algorithm>
+#include <any>
 
 #include "app/message/day_planning.hpp"
 #include "app/state/app.hpp"
 #include "app/state/day_state.hpp"
+#include "app/tasks/screen_tasks.hpp"
+#include "util/dates.hpp"
 
 namespace melvora::app {
 
@@ -65,7 +68,26 @@ Confirm override_confirmed(const Uuid& item, std::string record, CirculationDto 
     return std::move(confirm).sending(std::move(record), std::move(base));
 }
 
-Confirm plan_read_after() { return Confirm::after_read({Message::channel_of<DayPlanLoaded>()}); }
+Confirm plan_read_after() {
+    Confirm confirm = Confirm::after_read({Message::channel_of<DayPlanLoaded>()});
+    // Landed while another day is shown: the plan of its own day is read for the writes waiting on
+    // its items, and its items as read are their bases.
+    confirm.read_again = [](App& a, const ReplyContext& write) {
+        for (const auto& [scope, value] : write.values)
+            if (scope == Scope::Day)
+                if (auto day = parse_date(value); day && a.api) return a.read_under(task_load_day_plan(a.api, *day), write);
+        return Task::none();
+    };
+    confirm.keep_bases = [](App& a, const Message& m) {
+        const DayPlanLoaded* read = m.get_if<DayPlanLoaded>();
+        if (!read || !read->result || !read->key.day) return;
+        for (const WaitingWrite& w : a.replies.waiting)
+            for (const std::string& record : w.within.records)
+                for (const CirculationDto& c : read->result->circulations)
+                    if (record == item_record(*read->key.day, c.segmentId)) a.replies.confirmed.insert_or_assign(record, std::any(c));
+    };
+    return confirm;
+}
 
 const Uuid* day_form_id(const Message& m) {
     const auto* saved = m.get_if<DayFormSaved>();
