@@ -402,7 +402,7 @@ Task dispatch(App& app, Message message) {
 Task App::update(Message message) {
     const bool signed_in = user.has_value();
     const ReplyContext* context = message.context();
-    const bool let_go = context && context->started != 0 && screen_reads.let_go(context->started);
+    const bool let_go = context && context->started != 0 && screen_reads.was_let_go(context->started);
     if (context && context->started != 0) screen_reads.answered(context->started);
     // The write ends whatever becomes of its reply; only the start it was begun by.
     bool record_freed = false;

@@ -29,7 +29,7 @@ public:
     }
     /// Whether the read of the start `started` was let go with its screen (its reply then holds
     /// nothing to keep).
-    [[nodiscard]] bool let_go(std::uint64_t started) const {
+    [[nodiscard]] bool was_let_go(std::uint64_t started) const {
         const auto it = out_.find(started);
         return it != out_.end() && it->second.let_go;
     }
