@@ -796,6 +796,47 @@ TEST(RootView, SidebarDividerResizesTheSidebar) {
     EXPECT_FLOAT_EQ(ended->delta, 0);
 }
 
+// The writes waiting for their record are named in a line below the content: the content ends
+// above it (a list's last row, a form's last button stay in view), at both scales and themes.
+TEST(RootView, TheWaitingLineTakesARoomOfItsOwnBelowTheContent) {
+    for (const bool light : {false, true}) {
+        for (const float scale : {1.0f, 1.5f}) {
+            app::App a = base_app();
+            a.light_theme = light;
+            a.enter_screen(Screen::Customers);
+            std::vector<Customer> many;
+            for (int i = 0; i < 80; ++i) {
+                Customer c;
+                c.id = uuid_n(1000 + i);
+                c.name = "Client " + std::to_string(i);
+                c.code = "CLI-" + std::to_string(i);
+                many.push_back(c);
+            }
+            a.customers = many;
+            app::WaitingWrite w;
+            w.key = "customer";
+            w.name = "Client « Client 3 »";
+            a.replies.waiting.push_back(std::move(w));
+            const ui::Size window{kWindow.width / scale, kWindow.height / scale};
+            const std::string what = std::string(light ? "light" : "dark") + " at " + std::to_string(scale);
+            ViewTester t(root_view(a), window);
+            const auto line = t.find_text("En attente de l'enregistrement précédent : Client « Client 3 »");
+            ASSERT_TRUE(line) << what;
+            EXPECT_LT(line->bounds.y + line->bounds.height, window.height) << what;
+            // What the window shows of every other text and button right of the sidebar ends
+            // above the line's box.
+            const float top = line->bounds.y - 7;
+            for (const char* kind : {"text", "button"}) {
+                for (const auto& f : t.find_all(kind)) {
+                    if (f.visible.width <= 0 || f.visible.height <= 0) continue;
+                    if (f.bounds.x < sidebar_width(a) || f.text.starts_with("En attente")) continue;
+                    EXPECT_LE(f.visible.y + f.visible.height, top + 0.5f) << what << ": " << kind << " « " << f.text << " »";
+                }
+            }
+        }
+    }
+}
+
 TEST(RootView, LayersStackInOrder) {
     app::App a = base_app();
     a.shortcut_help_open = true;

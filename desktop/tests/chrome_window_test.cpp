@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include "ui/testing/window_shot.hpp"
+#include "test_ids.hpp"
+#include <vector>
 
 #include <cstdlib>
 #include <string>
@@ -81,6 +83,7 @@ void screenshot(const App& a, const std::string& name) {
     o.title = a.title();
     o.size = {1360, 820};
     o.min_size = {900, 560};
+    o.scale = a.scale_factor();
     auto window = ui::backend::Window::open(o, error);
     ASSERT_TRUE(window) << error;
     ui::UserInterface ui(a.view());
@@ -110,6 +113,36 @@ TEST(ChromeWindow, ManyBannersAndLongReleaseNotesScreenshots) {
         const std::string theme = light ? "light" : "dark";
         screenshot(long_texts_state(light, false), "chrome_banners_" + theme + ".png");
         screenshot(long_texts_state(light, true), "chrome_release_notes_" + theme + ".png");
+    }
+}
+
+// A write waiting for its record's earlier one, named in its line below a list longer than the
+// window: the list's last row shows whole above it, at 100 % and 150 %.
+TEST(ChromeWindow, TheWaitingLineBelowTheContentScreenshots) {
+    if (!ui::testing::have_display()) GTEST_SKIP() << "no display";
+    for (const bool light : {false, true}) {
+        for (const float scale : {1.0f, 1.5f}) {
+            App a = frame_state(light);
+            a.toasts.clear();
+            a.server_control->banners.clear();
+            a.settings.uiScale = scale;
+            a.enter_screen(Screen::Customers);
+            std::vector<Customer> many;
+            for (int i = 0; i < 60; ++i) {
+                Customer c;
+                c.id = test::numbered_uuid(500 + i);
+                c.name = "Client " + std::to_string(i + 1);
+                c.code = "CLI-" + std::to_string(i + 1);
+                c.city = "Sorvignac";
+                many.push_back(std::move(c));
+            }
+            a.customers = many;
+            WaitingWrite w;
+            w.key = "customer";
+            w.name = "Client « Client 3 »";
+            a.replies.waiting.push_back(std::move(w));
+            screenshot(a, std::string("chrome_waiting_") + (light ? "light" : "dark") + (scale == 1.0f ? "" : "_150") + ".png");
+        }
     }
 }
 

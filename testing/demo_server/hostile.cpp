@@ -57,9 +57,11 @@ class Mutator {
 public:
     // One reply in six also gets what no reader takes (nulls in required places, numbers
     // beyond 32 bits, negative numbers where unsigned ones were, reals beyond a float): the others
-    // stay readable, so the screens get data to draw.
-    Mutator(std::uint64_t seed, bool may_break, std::size_t list_length)
-        : random_(seed), breaking_(random_.one_in(6) && may_break), list_length_(list_length) {}
+    // stay readable, so the screens get data to draw. Which replies break is drawn from the seed
+    // and the request's path alone, so that it is the same whatever the day and the data; how
+    // each reply is mutated is drawn from `seed`.
+    Mutator(std::uint64_t seed, bool breaking, std::size_t list_length)
+        : random_(seed), breaking_(breaking), list_length_(list_length) {}
 
     /// `key`: the member's name, empty in a list or at the top.
     void value(Value& v, int depth, std::string_view key = {}) {
@@ -131,7 +133,8 @@ private:
     void array(Value::Array& a, int depth) {
         for (Value& item : a) value(item, depth + 1);
         if (a.empty() || list_length_ > 0 || !random_.one_in(10)) return;
-        if (random_.one_in(4)) {
+        // The reply's own list is never emptied: its records are what the screen has to draw.
+        if (random_.one_in(4) && depth > 0) {
             a.clear();
             return;
         }
@@ -225,8 +228,9 @@ std::string hostile_reply(std::string_view body, std::uint64_t seed, std::string
     if (!Value::read(r, v) || !r.end()) return std::string(body);
     // The network list stays readable: without it no screen of a network has anything to draw.
     // Long lists come readable too: a refused reply would leave the screen nothing to hold.
-    Mutator m(seed ^ fnv1a(body, fnv1a(request)), request.substr(0, request.find('?')) != "GET /api/networks" && list_length == 0,
-              list_length);
+    const std::string_view path = request.substr(0, request.find('?'));
+    const bool breaking = path != "GET /api/networks" && list_length == 0 && Random(seed ^ fnv1a(path)).one_in(6);
+    Mutator m(seed ^ fnv1a(body, fnv1a(request)), breaking, list_length);
     m.value(v, 0);
     json::Writer w;
     m.write(v, w);

@@ -81,6 +81,28 @@ TEST(DemoHostile, RepliesAreTheSameForASeedStayJsonAndHoldEveryKindOfMutation) {
     EXPECT_EQ(demo::hostile_reply("<html>", 7, "GET /"), "<html>");
 }
 
+// Whether a reply breaks follows the seed and the request's path, not its data or query: the
+// demo's data follow today, and a seed's tour must meet the same readable replies on every day.
+TEST(DemoHostile, WhichRepliesBreakIsTheSameOnEveryDay) {
+    std::string other_day = sample_body();
+    for (std::size_t at = other_day.find("2026-01-05"); at != std::string::npos; at = other_day.find("2026-01-05", at))
+        other_day.replace(at, 10, "2026-01-11");
+    const auto has_null = [](const std::string& text) {
+        Seen s;
+        walk(*json::decode<Value>(text), s);
+        return s.null;
+    };
+    int broken = 0;
+    for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+        const bool monday = has_null(demo::hostile_reply(sample_body(), seed, "GET /api/stops?date=2026-01-05"));
+        const bool sunday = has_null(demo::hostile_reply(other_day, seed, "GET /api/stops?date=2026-01-11"));
+        EXPECT_EQ(monday, sunday) << "seed " << seed;
+        broken += monday ? 1 : 0;
+    }
+    EXPECT_GT(broken, 0);
+    EXPECT_LT(broken, 24);
+}
+
 // With a list length, every outermost list that had items has that many, the lists inside them
 // keep theirs and no text grows past 300 bytes (a reply that never breaks, so that all are there).
 TEST(DemoHostile, AListLengthStretchesEveryOutermostList) {

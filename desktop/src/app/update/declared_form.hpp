@@ -22,6 +22,8 @@
 
 #include "app/state/edited_fields.hpp"
 #include "app/message/message.hpp"
+#include "app/message/records.hpp"
+#include "app/message/workshop.hpp"
 #include "app/runtime/reply_context.hpp"
 #include "app/state/app.hpp"
 #include "app/state/record_list.hpp"

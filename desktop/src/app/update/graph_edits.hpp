@@ -11,6 +11,7 @@
 
 #include "app/message/payloads.hpp"
 #include "app/state/edited_fields.hpp"
+#include "app/state/screen_state.hpp"
 #include "app/update/form_text.hpp"
 
 namespace melvora::app {

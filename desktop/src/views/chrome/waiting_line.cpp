@@ -24,18 +24,13 @@ std::string waiting_writes_text(const app::App& app) {
     return text;
 }
 
-std::optional<Element> waiting_line(const app::App& app, const theme::UiPalette& p, float left) {
+std::optional<Element> waiting_line(const app::App& app, const theme::UiPalette& p) {
     std::string text = waiting_writes_text(app);
     if (text.empty()) return std::nullopt;
     Element line = container(row(icon("refresh", 13, p.warning), sized_text(std::move(text), 12, p.text)).spacing(8))
                        .padding(Padding(7, 14))
                        .style(theme::notice_style(p.warning_soft, p.warning));
-    return container(std::move(line))
-        .width(Fill)
-        .height(Fill)
-        .padding(Padding(18, 18, 18, 18 + left))
-        .align_x(Alignment::Start)
-        .align_y(Alignment::End);
+    return container(std::move(line)).width(Fill).padding(Padding(6, 18, 8, 18)).align_x(Alignment::Start);
 }
 
 }  // namespace melvora::views

@@ -1,5 +1,5 @@
 #pragma once
-/// The line over the foot of the window that names the writes waiting for an earlier write of
+/// The line below the content that names the writes waiting for an earlier write of
 /// their record: "En attente de l'enregistrement précédent : Course « A11 »".
 
 #include <optional>
@@ -14,8 +14,8 @@ namespace melvora::views {
 /// The line's text; empty when no write waits.
 [[nodiscard]] std::string waiting_writes_text(const app::App& app);
 
-/// The line's layer, at the foot of the content `left` from the window's left edge (past the
-/// sidebar: the toasts take the right), or none when no write waits.
-[[nodiscard]] std::optional<ui::Element> waiting_line(const app::App& app, const theme::UiPalette& p, float left);
+/// The line, in a room of its own below the content (which shrinks by its height), or none when no
+/// write waits.
+[[nodiscard]] std::optional<ui::Element> waiting_line(const app::App& app, const theme::UiPalette& p);
 
 }  // namespace melvora::views

@@ -164,6 +164,9 @@ Element root_view(const App& app) {
     main.push(title_bar(app, p));
     if (auto banners = banner_column(app, p, package)) main.push(std::move(*banners));
     main.push(container(screen_content(app, p)).width(Fill).height(Fill));
+    // Below the content, after it so that the content keeps its place and state: the writes
+    // waiting for their record.
+    if (auto waiting = waiting_line(app, p)) main.push(std::move(*waiting));
 
     Row frame = row().width(Fill).height(Fill);
     if (!app.focus_mode) {
@@ -182,8 +185,6 @@ Element root_view(const App& app) {
     if (!app.toasts.empty())
         layers.push(toast_stack(app, p, graph_panel ? graph_panel_width(app.settings.graphRightWidth) + 14 : 0,
                                 conflicts_bar ? kConflictsBarRoom : 0));
-    // Over the foot of the content, where it moves nothing: the writes waiting for their record.
-    if (auto waiting = waiting_line(app, p, app.focus_mode ? 0.0f : sidebar_width(app))) layers.push(std::move(*waiting));
     if (app.palette_open) layers.push_modal(command_palette_view(app, p));
     if (app.shortcut_help_open) layers.push_modal(shortcut_help(p));
     if (update_dialog_visible(app)) layers.push_modal(update_dialog(app, p, package));
