@@ -11,7 +11,7 @@
 #include "app/message/graph.hpp"
 #include "app/message/navigation.hpp"
 #include "app/state/app.hpp"
-#include "app/update/roster_rules.hpp"
+#include "app/update/rosters/roster_rules.hpp"
 #include "app/message/shell_types.hpp"
 #include "headless_app.hpp"
 #include "ui/testing/recording_renderer.hpp"

@@ -11,7 +11,7 @@
 #include "app/chrome/form_fields.hpp"
 #include "app/message/groups.hpp"
 #include "app/state/day_state.hpp"
-#include "app/update/roster_rules.hpp"
+#include "app/update/rosters/roster_rules.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
 #include "read_order_types.hpp"

@@ -10,7 +10,7 @@
 #include "app/message/blocks.hpp"
 #include "app/message/duties.hpp"
 #include "app/tasks/block_tasks.hpp"
-#include "app/update/work_rules.hpp"
+#include "app/update/duties/work_rules.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"

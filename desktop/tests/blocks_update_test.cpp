@@ -13,7 +13,7 @@
 #include "app/state/rosters_state.hpp"
 #include "app/tasks/block_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
-#include "app/update/work_rules.hpp"
+#include "app/update/duties/work_rules.hpp"
 #include "test_ids.hpp"
 
 namespace melvora::app {

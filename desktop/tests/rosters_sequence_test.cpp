@@ -18,7 +18,7 @@
 #include "app/message/results.hpp"
 #include "app/message/rosters.hpp"
 #include "app/state/rosters_state.hpp"
-#include "app/update/roster_rules.hpp"
+#include "app/update/rosters/roster_rules.hpp"
 #include "sequence_rig.hpp"
 
 namespace melvora::app {

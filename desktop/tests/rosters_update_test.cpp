@@ -11,7 +11,7 @@
 #include "app/message/rosters.hpp"
 #include "app/state/rosters_state.hpp"
 #include "app/tasks/roster_tasks.hpp"
-#include "app/update/roster_rules.hpp"
+#include "app/update/rosters/roster_rules.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"

@@ -10,7 +10,7 @@
 #include "app/message/rosters.hpp"
 #include "app/state/app.hpp"
 #include "app/message/shell_types.hpp"
-#include "app/update/roster_rules.hpp"
+#include "app/update/rosters/roster_rules.hpp"
 #include "json/codec.hpp"
 #include "settings/client_settings.hpp"
 #include "theme/palette.hpp"

@@ -27,7 +27,7 @@
 #include "app/message/session.hpp"
 #include "app/state/app.hpp"
 #include "app/message/shell_types.hpp"
-#include "app/update/roster_rules.hpp"
+#include "app/update/rosters/roster_rules.hpp"
 #include "views/rosters/rosters_screen.hpp"
 #include "views/settings/settings_screen.hpp"
 #include "window_session.hpp"

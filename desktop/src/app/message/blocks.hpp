@@ -147,7 +147,7 @@ struct message_group_of<T> : group_member<T, BlocksMessage, MessageGroup::Blocks
 
 struct App;
 class Task;
-/// The update step of this group, in `app/update/update_blocks.cpp`.
+/// The update step of this group, in `app/update/blocks/blocks.cpp`.
 Task update_blocks(App& app, Message m);
 
 }  // namespace melvora::app

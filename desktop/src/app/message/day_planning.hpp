@@ -406,7 +406,7 @@ struct message_group_of<T> : group_member<T, DayPlanningMessage, MessageGroup::D
 
 struct App;
 class Task;
-/// The update step of this group, in `app/update/update_day_planning.cpp`.
+/// The update step of this group, in `app/update/day_planning/day_planning.cpp`.
 Task update_day_planning(App& app, Message m);
 
 }  // namespace melvora::app

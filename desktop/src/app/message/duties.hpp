@@ -138,7 +138,7 @@ struct message_group_of<T> : group_member<T, DutiesMessage, MessageGroup::Duties
 
 struct App;
 class Task;
-/// The update step of this group, in `app/update/update_duties.cpp`.
+/// The update step of this group, in `app/update/duties/duties.cpp`.
 Task update_duties(App& app, Message m);
 
 }  // namespace melvora::app

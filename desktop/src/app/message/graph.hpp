@@ -413,7 +413,7 @@ struct message_group_of<T> : group_member<T, GraphMessage, MessageGroup::Graph> 
 
 struct App;
 class Task;
-/// The update step of this group, in `app/update/update_graph.cpp`.
+/// The update step of this group, in `app/update/graph/graph.cpp`.
 Task update_graph(App& app, Message m);
 
 }  // namespace melvora::app

@@ -535,7 +535,7 @@ struct message_group_of<T> : group_member<T, MapMessage, MessageGroup::Map> {};
 
 struct App;
 class Task;
-/// The update step of this group, in `app/update/update_map.cpp`.
+/// The update step of this group, in `app/update/map/map.cpp`.
 Task update_map(App& app, Message m);
 
 }  // namespace melvora::app

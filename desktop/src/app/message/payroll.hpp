@@ -60,7 +60,7 @@ struct message_group_of<T> : group_member<T, PayrollMessage, MessageGroup::Payro
 
 struct App;
 class Task;
-/// The update step of this group, in `app/update/update_payroll.cpp`.
+/// The update step of this group, in `app/update/payroll/payroll.cpp`.
 Task update_payroll(App& app, Message m);
 
 }  // namespace melvora::app

@@ -323,7 +323,7 @@ struct message_group_of<T> : group_member<T, RecordsMessage, MessageGroup::Recor
 
 struct App;
 class Task;
-/// The update step of this group, in `app/update/update_records.cpp`.
+/// The update step of this group, in `app/update/records/records.cpp`.
 Task update_records(App& app, Message m);
 
 }  // namespace melvora::app

@@ -148,7 +148,7 @@ struct message_group_of<T> : group_member<T, RostersMessage, MessageGroup::Roste
 
 struct App;
 class Task;
-/// The update step of this group, in `app/update/update_rosters.cpp`.
+/// The update step of this group, in `app/update/rosters/rosters.cpp`.
 Task update_rosters(App& app, Message m);
 
 }  // namespace melvora::app

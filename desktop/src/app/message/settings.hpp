@@ -164,7 +164,7 @@ struct message_group_of<T> : group_member<T, SettingsMessage, MessageGroup::Sett
 
 struct App;
 class Task;
-/// The update step of this group, in `app/update/update_settings.cpp`.
+/// The update step of this group, in `app/update/settings/settings.cpp`.
 Task update_settings(App& app, Message m);
 
 }  // namespace melvora::app

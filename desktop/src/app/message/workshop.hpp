@@ -218,7 +218,7 @@ struct message_group_of<T> : group_member<T, WorkshopMessage, MessageGroup::Work
 
 struct App;
 class Task;
-/// The update step of this group, in `app/update/update_workshop.cpp`.
+/// The update step of this group, in `app/update/workshop/workshop.cpp`.
 Task update_workshop(App& app, Message m);
 
 }  // namespace melvora::app

@@ -10,7 +10,7 @@
 #include "app/tasks/settings_tasks.hpp"
 #include "app/update/declared_forms.hpp"
 #include "app/update/record_forms.hpp"
-#include "app/update/roster_rules.hpp"
+#include "app/update/rosters/roster_rules.hpp"
 #include "util/log.hpp"
 #include "util/secret.hpp"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/message/rosters.hpp"
-#include "app/update/roster_rules.hpp"
+#include "app/update/rosters/roster_rules.hpp"
 #include "text/format.hpp"
 #include "theme/styles.hpp"
 #include "ui/widgets/lazy_list.hpp"

@@ -11,7 +11,7 @@
 #include "app/message/rosters.hpp"
 #include "app/state/rosters_state.hpp"
 #include "app/message/shell_types.hpp"
-#include "app/update/roster_rules.hpp"
+#include "app/update/rosters/roster_rules.hpp"
 #include "theme/styles.hpp"
 #include "views/chrome/master_list.hpp"
 #include "views/chrome/panel_splitter.hpp"

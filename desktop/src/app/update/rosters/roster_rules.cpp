@@ -1,4 +1,4 @@
-#include "app/update/roster_rules.hpp"
+#include "app/update/rosters/roster_rules.hpp"
 
 #include <algorithm>
 

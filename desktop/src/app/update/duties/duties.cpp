@@ -12,7 +12,7 @@
 #include "app/message/overloaded.hpp"
 #include "app/update/record_writes.hpp"
 #include "app/update/unanswered_create.hpp"
-#include "app/update/work_rules.hpp"
+#include "app/update/duties/work_rules.hpp"
 
 namespace melvora::app {
 

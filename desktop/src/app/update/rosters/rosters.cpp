@@ -15,7 +15,7 @@
 #include "app/update/load_helpers.hpp"
 #include "app/message/overloaded.hpp"
 #include "app/update/record_writes.hpp"
-#include "app/update/roster_rules.hpp"
+#include "app/update/rosters/roster_rules.hpp"
 #include "app/update/unanswered_create.hpp"
 #include "util/dates.hpp"
 

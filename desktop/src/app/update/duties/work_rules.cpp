@@ -1,4 +1,4 @@
-#include "app/update/work_rules.hpp"
+#include "app/update/duties/work_rules.hpp"
 
 #include <algorithm>
 #include <charconv>
