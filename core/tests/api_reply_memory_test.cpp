@@ -12,6 +12,7 @@
 #include <future>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "api/calls.hpp"
 #include "fake_server/fake_server.hpp"
@@ -262,6 +263,74 @@ TEST(ReplyMemory, AListLongerThanItsRoomIsRefusedBeforeItIsTaken) {
     EXPECT_EQ(longer.error().kind, ApiError::BadJson);
     EXPECT_EQ(longer.error().fmt(), "Réponse JSON invalide : liste trop longue (plus de " + std::to_string(most) + " éléments)");
     EXPECT_LE(watch.largest(), json::kListRoom);
+}
+
+// A body longer than the longest a reply may have is given up as it comes, as a reply the memory
+// cannot hold, and the next call is answered; one as long is read.
+TEST(ReplyMemory, ABodyPastTheLongestIsGivenUpAsItComes) {
+    TransportOptions options = quick();
+    options.longest_body = kMiB;
+    FakeServer server;
+    auto client = ApiClient::create(server.url(), options);
+    // A list of one number, spaces after it up to `bytes`.
+    const auto list_of = [](std::size_t bytes) { return "[1]" + std::string(bytes - 3, ' '); };
+    server.on("GET", "/api/long", Reply::json(200, list_of(kMiB + 1)));
+    server.on("GET", "/api/whole", Reply::json(200, list_of(kMiB)));
+    server.on("GET", "/api/stops", Reply::json(200, "[]"));
+    const auto long_reply = get_json<std::vector<int>>(*client, "api/long");
+    ASSERT_FALSE(long_reply);
+    EXPECT_EQ(long_reply.error().fmt(), "Réponse du serveur trop volumineuse : la mémoire manque pour la lire.");
+    const auto whole = get_json<std::vector<int>>(*client, "api/whole");
+    ASSERT_TRUE(whole) << whole.error().fmt();
+    const auto next = get_json<std::vector<MapStopDto>>(*client, "api/stops");
+    ASSERT_TRUE(next) << next.error().fmt();
+}
+
+/// Two lists of wide records in one reply.
+struct TwoLists {
+    std::vector<WideRecord> first;
+    std::vector<WideRecord> second;
+
+    static constexpr std::string_view json_name = "TwoLists";
+    template <class S = TwoLists>
+    static constexpr auto json_fields() {
+        return json::Fields{json::field("first", &S::first), json::field("second", &S::second)};
+    }
+};
+
+// The lists of one reply share one room: two lists each as long as a list may be, which
+// together take more than that room, are refused as they are read and said in French; the same
+// lists shorter are read.
+TEST(ReplyMemory, TheListsOfOneReplyAreBoundedTogether) {
+    constexpr std::size_t each = json::kListRoom / sizeof(WideRecord);
+    static_assert(2 * each * sizeof(WideRecord) > json::kReadListRoom, "two whole lists pass the reply's room");
+    const auto two = [](std::size_t n) {
+        return R"({"first":)" + empty_objects(n) + R"(,"second":)" + empty_objects(n) + "}";
+    };
+    const std::size_t fits = json::kReadListRoom / sizeof(WideRecord) / 2;
+    FakeServer server;
+    auto client = ApiClient::create(server.url(), quick());
+    server.on("GET", "/api/fits", Reply::json(200, two(fits)));
+    server.on("GET", "/api/beyond", Reply::json(200, two(each)));
+    {
+        const auto read = get_json<TwoLists>(*client, "api/fits");
+        ASSERT_TRUE(read) << read.error().fmt();
+        EXPECT_EQ(read->first.size(), fits);
+        EXPECT_EQ(read->second.size(), fits);
+    }
+    const auto beyond = get_json<TwoLists>(*client, "api/beyond");
+    ASSERT_FALSE(beyond);
+    EXPECT_EQ(beyond.error().kind, ApiError::BadJson);
+    EXPECT_EQ(beyond.error().fmt(), "Réponse JSON invalide : listes trop longues (plus de " +
+                                        std::to_string(json::kReadListRoom >> 20) + " Mo en tout)");
+    // A list of lists, each short, is bounded the same.
+    std::string nested = "[";
+    for (std::size_t i = 0; i < 2 * fits + 2; ++i) nested += (i ? ",[" : "[") + std::string("{}") + "]";
+    nested += "]";
+    server.on("GET", "/api/nested", Reply::json(200, nested));
+    const auto lists = get_json<std::vector<std::vector<WideRecord>>>(*client, "api/nested");
+    ASSERT_FALSE(lists);
+    EXPECT_NE(lists.error().fmt().find("listes trop longues"), std::string::npos) << lists.error().fmt();
 }
 
 }  // namespace

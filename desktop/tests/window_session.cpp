@@ -529,6 +529,19 @@ AssertionResult WindowSession::navigate(Screen screen) {
     if (reached) {
         if (!click(centre(entry->bounds))) return AssertionFailure() << "the click on the sidebar entry " << title << " failed";
         mirror_.send(Navigate{screen});
+        // A click the window did not take (a loaded machine) is clicked again while the deadline
+        // lasts: a second click on the entry of the screen shown changes nothing.
+        const std::string wanted = screen_window_title(screen);
+        const auto end = Clock::now() + std::chrono::duration<double>(kDeadline);
+        while (x11::window_title(window_->id) != wanted) {
+            const double left = std::chrono::duration<double>(end - Clock::now()).count();
+            if (left <= 0) break;
+            if (wait_until("the window title", [&] { return x11::window_title(window_->id) == wanted; }, {},
+                           std::min(left, 15.0)))
+                break;
+            // Where the entry is in the window as it still is (the mirror shows the screen asked).
+            if (!click(centre(entry->bounds))) break;
+        }
     } else if (auto r = palette_command(ascii_query(title), title + " " + std::string(screen_subtitle(screen)),
                                         Navigate{screen});
                !r) {

@@ -30,6 +30,7 @@ constexpr std::size_t kKeptHandles = 64;
 /// one of `kLongBodyTurns` turns, kept with its reply until the reply is given up (read). A wait
 /// that outlasts `kTurnWait` goes on without a turn, so that no transfer waits for good.
 constexpr std::size_t kLongBody = std::size_t{4} << 20;
+
 constexpr int kLongBodyTurns = 2;
 constexpr std::chrono::seconds kTurnWait{20};
 
@@ -186,6 +187,8 @@ struct Transfer {
     std::uint64_t uploaded = 0;
     bool upload_failed = false;
     bool turn_asked = false;  ///< the body grew long: a turn was waited for (had or not)
+    std::size_t longest = 0;  ///< the longest body read whole (`TransportOptions::longest_body`)
+    bool too_long = false;    ///< the body passed it and was given up
 };
 
 std::string_view trim_ows(std::string_view s) {
@@ -214,6 +217,8 @@ void make_room(Transfer& t, std::size_t more) {
     std::size_t room = std::max(body.capacity() * 2, needed);
     if (t.announced && *t.announced >= needed && (*t.announced < room || needed >= *t.announced / 4))
         room = static_cast<std::size_t>(*t.announced);
+    // Never more than the longest body read whole: a longer one is given up when it passes it.
+    room = std::max(needed, std::min(room, t.longest));
     // Grown by `reserve`, a text may take twice the room asked for; a new one takes that room.
     std::string grown;
     grown.reserve(room);
@@ -260,6 +265,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     try {
         if (t->sink && *t->sink && t->line_status >= 200 && t->line_status < 300) {
             return (*t->sink)(std::string_view(data, n)) ? n : 0;
+        }
+        if (t->res.body.size() + n > t->longest) {
+            t->too_long = true;
+            if (t->secret_reply) wipe_secret(t->res.body);
+            std::string().swap(t->res.body);
+            return 0;
         }
         if (!t->turn_asked && t->res.body.size() + n > kLongBody) {
             t->turn_asked = true;
@@ -412,6 +423,7 @@ ApiResult<Transfer> HttpClient::Impl::perform(const Hop& req, const Origin& orig
     Transfer t;
     t.sink = sink;
     t.secret_reply = req.secret_reply;
+    t.longest = options.longest_body;
     curl_blob roots_blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
     const std::string& m = req.method;
     const char* body = req.body ? req.body->data() : "";
@@ -467,6 +479,7 @@ ApiResult<Transfer> HttpClient::Impl::perform(const Hop& req, const Origin& orig
 
     CURLcode rc = curl_easy_perform(h);
     if (t.upload_failed) return failure(ApiError::unreachable(for_url("error reading the request body", req.url)));
+    if (t.too_long) return failure(ApiError::out_of_memory());
     if (rc != CURLE_OK && !t.head_done) return failure(ApiError::unreachable(sending_error));
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -12,6 +12,7 @@
 /// body. Nothing is ever logged.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +48,10 @@ struct TransportOptions {
     std::chrono::milliseconds total_timeout{180'000};
     /// PEM certificates trusted in addition to the built-in roots.
     std::string extra_roots_pem;
+    /// The longest body a reply read whole may have (fifty times an operator's longest day
+    /// board): a longer one is given up as it comes, before it takes more room, and is
+    /// `ApiError::out_of_memory`. A body given to a sink is not bounded.
+    std::size_t longest_body = std::size_t{256} << 20;
 };
 
 /// Receives the body of a 2xx reply chunk by chunk as it arrives; false stops the transfer (the

@@ -130,6 +130,13 @@ bool Reader::fail_too_long(std::size_t most) {
     return false;
 }
 
+bool Reader::fail_lists_too_large() {
+    if (failed_) return false;
+    failed_ = true;
+    error_ = Error{"listes trop longues (plus de " + std::to_string(kReadListRoom >> 20) + " Mo en tout)", 0, 0};
+    return false;
+}
+
 bool Reader::fail_peek(std::string message) { return fail_at(offset() + 1, std::move(message)); }
 
 bool Reader::enter() {

@@ -4,6 +4,7 @@
 /// Every `read_*` and `parse_*` function returns false after recording the failure, with its
 /// place, in the reader; the first failure ends the read.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ struct Number {
 
 /// Nesting allowance of a read.
 inline constexpr int kDefaultDepth = 128;
+
+/// The room the items of all the lists of one read may take together (their own bytes, what
+/// they hold elsewhere aside): a reply whose lists, each of a length a list may have, would
+/// together take more is refused as it is read, before it takes more.
+inline constexpr std::size_t kReadListRoom = std::size_t{192} << 20;
 
 class Reader {
 public:
@@ -59,6 +65,15 @@ public:
     /// Records the failure of a list longer than the `most` items it may hold; the text says it
     /// without a place (the French the user reads).
     bool fail_too_long(std::size_t most);
+    /// Takes room for one more item of `bytes` from the lists' room of the whole read; false
+    /// (the read's failure, said in French) once it is spent.
+    bool take_list_room(std::size_t bytes) {
+        if (bytes <= list_room_) {
+            list_room_ -= bytes;
+            return true;
+        }
+        return fail_lists_too_large();
+    }
     const Error& error() const { return error_; }
     Error take_error() { return std::move(error_); }
 
@@ -116,6 +131,7 @@ private:
     bool read_integer(std::int64_t min, std::int64_t max, std::int64_t& out, std::string_view expected);
     bool parse_escape(std::string& scratch);
     bool decode_hex(std::uint32_t& out);
+    bool fail_lists_too_large();
 
     const char* begin_;
     const char* p_;
@@ -125,6 +141,7 @@ private:
     const char* kept_;                  ///< what lies before was given back
     std::size_t lines_given_back_ = 0;  ///< the line ends before `kept_`
     std::size_t line_start_kept_ = 0;   ///< the offset after the last of them
+    std::size_t list_room_ = kReadListRoom;
     bool failed_ = false;
     Error error_;
 };

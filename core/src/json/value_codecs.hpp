@@ -151,7 +151,8 @@ bool read_array(Reader& r, F&& element) {
 
 /// The room a list's items may take: a list of more items than fit in it (their own bytes, what
 /// they hold elsewhere aside) fails its read before it takes more, so that a reply of more items
-/// than the memory holds is refused as it is read.
+/// than the memory holds is refused as it is read. All the lists of a read share
+/// `kReadListRoom` besides.
 inline constexpr std::size_t kListRoom = std::size_t{128} << 20;
 
 /// The most items of type T a list holds.
@@ -195,6 +196,7 @@ struct Codec<std::vector<T>> {
     /// read's failure) past it.
     static bool room_for_one(Reader& r, std::vector<T>& v) {
         constexpr std::size_t most = most_listed<T>();
+        if (!r.take_list_room(sizeof(T))) return false;
         if (v.size() < v.capacity()) return true;
         if (v.size() >= most) return r.fail_too_long(most);
         v.reserve(std::min(most, std::max<std::size_t>(4, 2 * v.size())));
@@ -205,6 +207,7 @@ struct Codec<std::vector<T>> {
         out.clear();
         const bool read = read_array(r, [&](Reader& rr) {
             if (out.size() >= most_listed<T>()) return rr.fail_too_long(most_listed<T>());
+            if (!rr.take_list_room(sizeof(T))) return false;
             if (out.size() == out.capacity())
                 move_to_room(out, std::min(most_listed<T>(), std::max<std::size_t>(4, 2 * out.size())));
             out.emplace_back();
