@@ -319,13 +319,16 @@ TEST(JsonReader, Nesting) {
     EXPECT_TRUE(json::decode<json::Value>(nested(127)).ok());
     EXPECT_EQ(json_reader_failure_of<json::Value>(nested(128)), "recursion limit exceeded at line 1 column 128");
 
-    // Skipped values do not spend the allowance, however deep.
-    std::string deep = "{\"x\":" + nested(1'000'000) + ",\"code\":\"a\"}";
-    auto stop = json::decode<MapStopDto>(deep);
+    // A value under a key the record does not know spends the allowance as a read one does: a
+    // skipped list of 126 levels inside the record is passed over, one of 127 refused.
+    auto stop = json::decode<MapStopDto>("{\"x\":" + nested(126) + ",\"code\":\"a\"}");
     ASSERT_TRUE(stop.ok()) << stop.error().to_string();
     EXPECT_EQ(stop->code, "a");
-    std::string unclosed = "{\"x\":" + std::string(1'000'000, '[');
-    EXPECT_EQ(json_reader_failure_of<MapStopDto>(unclosed), "EOF while parsing a list at line 1 column 1000005");
+    EXPECT_EQ(json_reader_failure_of<MapStopDto>("{\"x\":" + nested(127) + ",\"code\":\"a\"}"),
+              "recursion limit exceeded at line 1 column 132");
+    EXPECT_EQ(json_reader_failure_of<MapStopDto>("{\"x\":" + std::string(1'000'000, '[')),
+              "recursion limit exceeded at line 1 column 132");
+    EXPECT_EQ(json_reader_failure_of<MapStopDto>("{\"x\":[[[" ), "EOF while parsing a list at line 1 column 8");
 }
 
 TEST(JsonReader, StringsAreDecoded) {

@@ -406,6 +406,8 @@ bool Reader::skip_value() {
             }
             case '[':
             case '{':
+                // A skipped value spends the nesting allowance as a read one does.
+                if (!enter()) return false;
                 bump();
                 stack.push_back(static_cast<char>(c));
                 opened = true;
@@ -427,6 +429,7 @@ bool Reader::skip_value() {
             if (d == closer) {
                 bump();
                 stack.pop_back();
+                leave();
                 first = false;
                 continue;
             }
