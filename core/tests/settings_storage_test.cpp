@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -93,6 +95,26 @@ TEST_F(SettingsStorage, SaveCreatesTheFoldersAndWritesTheWholeText) {
     s.save();
     EXPECT_EQ(read(file()), s.to_json());
     EXPECT_EQ(std::distance(fs::directory_iterator(data()), fs::directory_iterator()), 1);  // no temporary left
+}
+
+// A copy that ended between its write and its rename left its temporary file: the next start
+// removes it, and keeps one another copy is writing now, and the other files of the folder.
+TEST_F(SettingsStorage, TheNextStartRemovesALeftoverTemporaryFile) {
+    ClientSettings s;
+    s.username = "ana";
+    s.save();
+    const fs::path left = data() / (std::string(kSettingsFileName) + ".tmp-4242-00000000deadbeef");
+    const fs::path writing = data() / (std::string(kSettingsFileName) + ".tmp-4343-00000000cafef00d");
+    const fs::path other = data() / "notes.tmp-1";
+    for (const fs::path& p : {left, writing, other}) write(p, "{\"username\":\"half");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    fs::last_write_time(left, old);
+    fs::last_write_time(other, old);
+    EXPECT_EQ(ClientSettings::load().username, "ana");
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(writing));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_EQ(read(file()), s.to_json());
 }
 
 TEST_F(SettingsStorage, FailedRenameLeavesThePreviousFile) {

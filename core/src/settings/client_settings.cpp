@@ -234,8 +234,26 @@ void purge_obsolete_tile_caches() {
     }
 }
 
+void remove_leftover_temporaries() {
+    // A copy that ended between the write of its temporary file and its rename left it: one a
+    // minute old or more is no save still on its way (another running copy's takes milliseconds).
+    const std::string prefix = std::string(kSettingsFileName) + ".tmp-";
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (fs::directory_iterator it(app_data_dir(), ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        if (!path.filename().string().starts_with(prefix)) continue;
+        std::error_code time_ec;
+        if (!it->is_regular_file(time_ec) || time_ec) continue;
+        const auto written = fs::last_write_time(path, time_ec);
+        if (time_ec || now - written < std::chrono::minutes(1)) continue;
+        fs::remove(path, time_ec);
+    }
+}
+
 ClientSettings ClientSettings::load() {
     purge_obsolete_tile_caches();
+    remove_leftover_temporaries();
     std::optional<LegacySettings> legacy = find_legacy(app_data_dir());
 
     std::optional<ClientSettings> current;

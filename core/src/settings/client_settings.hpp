@@ -139,6 +139,9 @@ std::filesystem::path settings_file_path();
 
 /// Deletes the tile-cache folders of retired base-map ids; failures are ignored.
 void purge_obsolete_tile_caches();
+/// Removes the temporary files a save left beside the settings file when its copy ended before
+/// the rename (one a minute old or more); `load` does it first.
+void remove_leftover_temporaries();
 
 /// Tests only: replaces the rename that completes a save (nullptr restores the real one).
 using SettingsRenameFn = bool (*)(const std::filesystem::path& from, const std::filesystem::path& to);
