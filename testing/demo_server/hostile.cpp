@@ -204,7 +204,7 @@ private:
 
 std::uint64_t hostile_empty_objects(std::string_view request, std::size_t list_length) {
     if (list_length > 0) return 0;
-    return request.substr(0, request.find('?')) == "GET /api/work-orders" ? 120'000'000 : 0;
+    return request.substr(0, request.find('?')) == "GET /api/work-orders" ? 60'000'000 : 0;
 }
 
 void write_empty_objects(std::uint64_t count, std::uint64_t offset, char* out, std::size_t size) {

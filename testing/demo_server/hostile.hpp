@@ -19,7 +19,8 @@ std::string hostile_reply(std::string_view body, std::uint64_t seed, std::string
                           std::size_t list_length = 0);
 
 /// The empty objects of the list that replaces the reply to `request` ("GET /api/work-orders",
-/// whatever the seed, but with a `list_length`): 120 million, about 360 MB, more records than any
+/// whatever the seed, but with a `list_length`): 60 million, about 180 MB (under the longest body
+/// the client reads whole, so that the list itself is refused), more records than any
 /// memory holds once read. 0 for every other request. The list is written as it is sent
 /// (`write_empty_objects`), never held whole.
 std::uint64_t hostile_empty_objects(std::string_view request, std::size_t list_length = 0);

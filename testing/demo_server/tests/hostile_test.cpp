@@ -132,8 +132,8 @@ TEST(DemoHostile, AListLengthStretchesEveryOutermostList) {
 // The work orders' reply is a list of empty objects longer than any memory holds once read, but
 // for the long lists' run; written piece by piece as it is sent, it is the same list.
 TEST(DemoHostile, TheWorkOrdersAreAListOfEmptyObjectsLongerThanAnyMemoryHolds) {
-    EXPECT_EQ(demo::hostile_empty_objects("GET /api/work-orders"), 120'000'000u);
-    EXPECT_EQ(demo::hostile_empty_objects("GET /api/work-orders?vehicle=1"), 120'000'000u);
+    EXPECT_EQ(demo::hostile_empty_objects("GET /api/work-orders"), 60'000'000u);
+    EXPECT_EQ(demo::hostile_empty_objects("GET /api/work-orders?vehicle=1"), 60'000'000u);
     EXPECT_EQ(demo::hostile_empty_objects("GET /api/work-orders", 50000), 0u);
     EXPECT_EQ(demo::hostile_empty_objects("GET /api/vehicles"), 0u);
     EXPECT_EQ(demo::hostile_empty_objects("POST /api/work-orders"), 0u);
