@@ -559,10 +559,10 @@ TEST(GraphForm, SaveReadsTheTypedValues) {
     h.send(SelectGraphTrip{update_id(3)});
     EXPECT_EQ(h.app.trip_form_stop_times, (std::vector<std::string>{"09:00", "09:10", "09:20"}));
     EXPECT_EQ(h.app.trip_form_term_last, "3");
-    // The last stop is the count of the trip's times, 0 for a trip without any.
+    // The last stop is the count of the trip's times, at least 1 (a trip without any).
     h.app.line_graph->trips[1].departures.clear();
     h.send(SelectGraphTrip{update_id(2)});
-    EXPECT_EQ(h.app.trip_form_term_last, "0");
+    EXPECT_EQ(h.app.trip_form_term_last, "1");
     h.send(SelectGraphTrip{update_id(3)});
     EXPECT_EQ(h.app.trip_form_term_last, "3");
     h.send(TripStopTimeChanged{"9h05", 1});

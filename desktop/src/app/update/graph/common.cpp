@@ -1,6 +1,8 @@
 // Timetable graph: what the arms share.
 #include "app/update/graph/common.hpp"
 
+#include <algorithm>
+
 #include "text/date_list.hpp"
 #include "text/format.hpp"
 #include "text/service_calendar.hpp"
@@ -53,7 +55,8 @@ void fill_trip_form(App& app, const std::optional<Uuid>& id, FillMode mode) {
     put("headsign", app.trip_form_headsign, t->headsign.value_or(""));
     put("notes", app.trip_form_notes, t->operationalNotes.value_or(""));
     put("term_first", app.trip_form_term_first, std::string("1"));
-    put("term_last", app.trip_form_term_last, std::to_string(t->departures.size()));
+    // The trip's last stop, at least the first: a trip without times shows 1, not 0.
+    put("term_last", app.trip_form_term_last, std::to_string(std::max<std::size_t>(1, t->departures.size())));
     put("duplicate", app.trip_form_duplicate, t->isDuplicate);
     put("regime", app.trip_form_regime_id, std::optional<Uuid>(t->servicePatternId));
     app.trip_form_stop_times.resize(t->departures.size());
