@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/message/graph.hpp"
+#include "app/message/navigation.hpp"
 #include "app/state/graph_state.hpp"
 #include "app_test_support.hpp"
 #include "graph_form_rig.hpp"
@@ -174,20 +175,25 @@ TEST(GraphAcceptedBase, TheSecondBodyCarriesTheAcceptedFirst) {
         }
 }
 
-enum class Meanwhile { Nothing, AnotherTrip, AnotherLine };
+enum class Meanwhile { Nothing, AnotherTrip, AnotherLine, AnotherLineHeld, NextDayHeld };
 
 // The second asked while the first is still out: nothing is sent until the first answered, then
 // the second goes, built from the first; and it goes for the trip it was asked on, with what was
 // asked then, when another trip is clicked (and its sheet typed in) before the first answers, or
-// another line is shown (the graph no longer holds the trip: the first's acceptance is its base).
+// another line is shown (the graph no longer holds the trip: the first's acceptance is its base),
+// or another line or the next day is asked and its graph is still on its way when the first
+// answers (the old graph still held is older than the acceptance: the acceptance is the base).
 TEST(GraphAcceptedBase, ASecondWriteAskedWhileTheFirstIsOutWaitsForIt) {
     for (const BaseCase& c : base_cases())
-        for (const Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::AnotherTrip, Meanwhile::AnotherLine}) {
+        for (const Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::AnotherTrip, Meanwhile::AnotherLine,
+                                          Meanwhile::AnotherLineHeld, Meanwhile::NextDayHeld}) {
             if (c.same_write) continue;
             const bool moved_on = meanwhile != Meanwhile::Nothing;
-            SCOPED_TRACE(std::string(c.name) + (meanwhile == Meanwhile::AnotherTrip  ? ", another trip clicked meanwhile"
-                                                : meanwhile == Meanwhile::AnotherLine ? ", another line shown meanwhile"
-                                                                                      : ""));
+            SCOPED_TRACE(std::string(c.name) + (meanwhile == Meanwhile::AnotherTrip       ? ", another trip clicked meanwhile"
+                                                : meanwhile == Meanwhile::AnotherLine     ? ", another line shown meanwhile"
+                                                : meanwhile == Meanwhile::AnotherLineHeld ? ", another line asked, its graph held"
+                                                : meanwhile == Meanwhile::NextDayHeld     ? ", the next day asked, its graph held"
+                                                                                          : ""));
             BaseRig h;
             // The writes before the last accepted, their reloads held.
             for (std::size_t i = 0; i + 1 < c.first.size(); ++i) (void)h.accepted(c.first[i]);
@@ -211,6 +217,15 @@ TEST(GraphAcceptedBase, ASecondWriteAskedWhileTheFirstIsOutWaitsForIt) {
                 h.send(SelectGraphLine{gid(92)});
                 ASSERT_TRUE(h.app.line_graph && h.app.line_graph->trips.empty());
             }
+            // The old line's graph is still drawn while the new one is on its way.
+            Task held_graph;
+            if (meanwhile == Meanwhile::AnotherLineHeld) {
+                TimeDistanceGraphDto other;
+                other.line.id = gid(92);
+                h.server.on("GET", "/api/lines/" + gid(92).to_string() + "/graph", Reply::json(200, json::encode(other)));
+                held_graph = h.app.update(SelectGraphLine{gid(92)});
+            }
+            if (meanwhile == Meanwhile::NextDayHeld) held_graph = h.app.update(NextDay{});
             h.drive(std::move(first));
             const auto sent = h.writes(from);
             ASSERT_EQ(sent.size(), 2u) << h.last_body(from);
@@ -225,7 +240,7 @@ TEST(GraphAcceptedBase, ASecondWriteAskedWhileTheFirstIsOutWaitsForIt) {
                 EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(),
                                         [](const Toast& t) { return t.text == "Course « A1 » : Course décalée"; }));
             }
-            EXPECT_TRUE(h.errors().empty());
+            EXPECT_TRUE(h.errors().empty()) << h.errors().front().text;
             EXPECT_TRUE(h.app.replies.waiting.empty());
         }
 }

@@ -323,10 +323,25 @@ struct ReplyBook {
     /// Writes asked while a write of one of their records was in flight (or waited for a read), or
     /// while a write of their key was: in the order asked, each sent once its records are free.
     std::vector<WaitingWrite> waiting;
-    /// Records as their last accepted write left them (as the server answered, else as sent), by
-    /// record key, kept while a write waits on them: it builds on this copy when its record is no
-    /// longer loaded when it goes (another day or line shown, a list let go).
-    std::map<std::string, std::any, std::less<>> confirmed;
+    /// A record as its last accepted write left it (as the server answered, else as sent), or as a
+    /// read landed where another context is shown brought it, with the time of that information.
+    struct KeptCopy {
+        std::any record;
+        /// When it became known: the acceptance's landing, or that read's start.
+        std::uint64_t at = 0;
+        /// The read channels that hold the record, and the scopes its write was made under: a read
+        /// of them under the same values, started after `at`, is newer.
+        std::vector<std::string> channels;
+        std::vector<std::pair<Scope, std::string>> values;
+    };
+    /// Records by record key, as their newest information left them: a write builds on this copy
+    /// when the loaded one is older (read before the acceptance, or of another line or day still
+    /// drawn) or gone.
+    std::map<std::string, KeptCopy, std::less<>> confirmed;
+    /// The start of the latest read applied of each channel that succeeded: the time of its copies.
+    std::map<std::string, std::uint64_t, std::less<>> read_starts;
+    /// The time an accepted write patched the loaded copy of a record, by record key.
+    std::map<std::string, std::uint64_t, std::less<>> patched_records;
     /// The last create of each declared form, by form key; kept over the session's end while its
     /// reply had not come.
     std::map<std::string, SentCreate, std::less<>> creates;

@@ -418,8 +418,10 @@ Task App::update(Message message) {
         }
     }
     std::optional<std::string> why = context ? stale_reason(*context) : std::nullopt;
-    if (context && !why) why = order_reason(*context, message);
     if (!why && let_go) why = "its screen was left and let go of its lists";
+    // A read dropped for its order is older than what is held: it frees nothing.
+    const bool elsewhere = why.has_value();
+    if (context && !why) why = order_reason(*context, message);
     replies.arrived = replies.next_token;
     // A write's outcome lands whatever the screen became; only a reply of an ended session says
     // nothing. Staleness gates only the arm's effects.
@@ -443,7 +445,8 @@ Task App::update(Message message) {
     Task task;
     if (why) {
         log(LogLevel::Debug, "melvora_desktop", "reply dropped: " + *why);
-        if (context && !ended && !replies.records_awaiting.empty() && read_elsewhere(*context, message)) record_freed = true;
+        if (elsewhere && context && !ended && !replies.records_awaiting.empty() && read_elsewhere(*context, message))
+            record_freed = true;
         // A read in flight when a write's patch marked its channel: read again after the patch.
         if (context && api && !stale_reason(*context) && dropped_for_a_patch(*context, message))
             task = reload_screen();
@@ -452,6 +455,7 @@ Task App::update(Message message) {
             if (std::optional<std::string> channel = read_channel(*context, message)) {
                 std::uint64_t& applied = (message.succeeded() ? replies.channels : replies.refusals)[*channel];
                 applied = std::max(applied, context->started);
+                if (message.succeeded()) read_applied(*channel, *context);
                 if (!replies.records_awaiting.empty()) {
                     const std::size_t before = replies.records_awaiting.size();
                     read_landed(*channel, *context, message.succeeded());

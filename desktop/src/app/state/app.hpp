@@ -290,15 +290,22 @@ struct App : ScreenState {
     /// selection or the screen. Sent at once when its records are free, else kept as it is and
     /// sent once they are, for the context of its press.
     [[nodiscard]] Task start_write(WriteBuild build, const OpKey& op, Within within = {});
-    /// The record `key` a write builds on when it is sent: `loaded`, the record as loaded now, else
-    /// the record as the last accepted write of it left it while this write waited (the record no
-    /// longer loaded); null when neither.
+    /// The record `key` a write builds on when it is sent: its newest copy, `loaded` (the record as
+    /// loaded now) or the one its last accepted write left, whichever is newer; null when neither.
     template <class T>
     [[nodiscard]] const T* record_base(std::string_view key, const T* loaded) const {
-        if (loaded) return loaded;
         const auto it = replies.confirmed.find(key);
-        return it == replies.confirmed.end() ? nullptr : std::any_cast<T>(&it->second);
+        if (it == replies.confirmed.end()) return loaded;
+        const T* kept = std::any_cast<T>(&it->second.record);
+        if (!kept || (loaded && loaded_at(key, it->second) >= it->second.at)) return loaded;
+        return kept;
     }
+    /// The time of the loaded copy of `key`: its last patch, or the start of the last read applied
+    /// of the channels that hold it.
+    [[nodiscard]] std::uint64_t loaded_at(std::string_view key, const ReplyBook::KeptCopy& kept) const;
+    /// Keeps `record` as the copy of `key` known at `at`, unless a newer one is kept.
+    void keep_copy(std::string key, std::any record, std::uint64_t at, std::vector<std::string> channels,
+                   std::vector<std::pair<Scope, std::string>> values);
     /// Whether a write of this key waits for its records (its button says it waits).
     [[nodiscard]] bool write_waits(std::string_view operation) const;
     [[nodiscard]] bool write_waits(const OpKey& op) const { return write_waits(std::string_view(op.text())); }
@@ -388,6 +395,9 @@ private:
     /// A read of `channel` landed: a success frees the records whose accepted writes waited for
     /// it; a failure keeps them waiting, and says so once when a write waits for one of them.
     void read_landed(const std::string& channel, const ReplyContext& read, bool succeeded);
+    /// A read of `channel` was applied and succeeded: the loaded copies of its records are from its
+    /// start, and the kept copies older than it go.
+    void read_applied(const std::string& channel, const ReplyContext& read);
     /// A read dropped as it landed where another context is shown (another day), which the
     /// records of an accepted write made under its context await: it keeps their bases
     /// (`Confirm::keep_bases`) and frees them. Whether it freed one.

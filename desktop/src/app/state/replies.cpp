@@ -377,8 +377,6 @@ Task App::ask_waiting_writes() {
         going.press.waited = true;
         asked.push_back(send_built(going.build, std::move(going.within), std::move(going.press)));
     }
-    // A copy is kept only for the writes still waiting on its record.
-    std::erase_if(replies.confirmed, [&](const auto& kept) { return !waited_on(kept.first); });
     return asked.empty() ? Task::none() : Task::batch(std::move(asked));
 }
 
@@ -389,14 +387,45 @@ bool App::waited_on(std::string_view record) const {
     });
 }
 
+std::uint64_t App::loaded_at(std::string_view key, const ReplyBook::KeptCopy& kept) const {
+    std::uint64_t at = 0;
+    if (const auto it = replies.patched_records.find(key); it != replies.patched_records.end()) at = it->second;
+    for (const std::string& channel : kept.channels)
+        if (const auto it = replies.read_starts.find(channel); it != replies.read_starts.end()) at = std::max(at, it->second);
+    return at;
+}
+
+void App::keep_copy(std::string key, std::any record, std::uint64_t at, std::vector<std::string> channels,
+                    std::vector<std::pair<Scope, std::string>> values) {
+    auto it = replies.confirmed.find(key);
+    if (it != replies.confirmed.end() && it->second.at > at) return;
+    replies.confirmed.insert_or_assign(std::move(key), ReplyBook::KeptCopy{std::move(record), at, std::move(channels), std::move(values)});
+}
+
+void App::read_applied(const std::string& channel, const ReplyContext& read) {
+    std::uint64_t& start = replies.read_starts[channel];
+    start = std::max(start, read.started);
+    // A kept copy older than this read of the same context is what the read brought back.
+    std::erase_if(replies.confirmed, [&](const auto& kept) {
+        const ReplyBook::KeptCopy& k = kept.second;
+        if (k.at >= read.started || std::find(k.channels.begin(), k.channels.end(), channel) == k.channels.end()) return false;
+        for (const auto& [scope, value] : k.values)
+            for (const auto& [read_scope, read_value] : read.values)
+                if (read_scope == scope && read_value != value) return false;
+        return !waited_on(kept.first);
+    });
+}
+
 void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutcome& o) {
-    // What it sent is its records' base for the writes waiting on them, wherever the user is now.
+    // When it landed: its records' copies from then on are newer than any read started before.
+    const std::uint64_t accepted_at = o.error ? 0 : replies.next_token++;
+    // What it sent is its records' newest copy, wherever the user is now: the base of the next
+    // writes of them while the loaded copy is older (another line or day still drawn) or gone.
     if (!o.error && c.sent_records)
         for (const auto& [record, sent] : *c.sent_records) {
-            if (!waited_on(record)) continue;
             std::any kept = sent;
             if (c.confirm->accepted) c.confirm->accepted(kept, m);
-            replies.confirmed.insert_or_assign(record, std::move(kept));
+            keep_copy(record, std::move(kept), accepted_at, c.confirm->channels, c.values);
         }
     // What only the server knows of the write (refused after part of it was done, or derived from
     // it): the records' next writes wait for a read of them started after now. A write that reads
@@ -427,6 +456,10 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
     }
     // What it can show at once, a patch with it shows (what the server derives comes with the read).
     if (!c.confirm->apply || !c.confirm->apply(*this, m)) return;
+    // The loaded copies are as new as the kept ones.
+    for (const std::string& record : c.records) replies.patched_records.insert_or_assign(record, accepted_at);
+    if (c.sent_records)
+        for (const auto& [record, sent] : *c.sent_records) replies.patched_records.insert_or_assign(record, accepted_at);
     // The reads of the record started before now hold it as it was: they are late.
     const std::uint64_t at = replies.next_token++;
     for (const std::string& channel : c.confirm->channels) {
@@ -536,6 +569,8 @@ void App::close_session_replies() {
     replies.waiting_requests.clear();
     replies.waiting.clear();
     replies.confirmed.clear();
+    replies.read_starts.clear();
+    replies.patched_records.clear();
     replies.refusals.clear();
     replies.patched.clear();
     replies.refills.clear();

@@ -84,7 +84,9 @@ Confirm plan_read_after() {
         for (const WaitingWrite& w : a.replies.waiting)
             for (const std::string& record : w.within.records)
                 for (const CirculationDto& c : read->result->circulations)
-                    if (record == item_record(*read->key.day, c.segmentId)) a.replies.confirmed.insert_or_assign(record, std::any(c));
+                    if (record == item_record(*read->key.day, c.segmentId))
+                        a.keep_copy(record, std::any(c), m.context() ? m.context()->started : 0,
+                                    {Message::channel_of<DayPlanLoaded>()}, {{Scope::Day, read->key.day->to_string()}});
     };
     return confirm;
 }
