@@ -335,6 +335,39 @@ TEST(DayAcceptedBase, APlanReadStartedBeforeTheNotesSaveLeavesTheSavedNote) {
     EXPECT_EQ(h.body_of("PUT", put, from), R"({"summary":"Verglas sur la D12"})");
 }
 
+// A PTA applied (its result only the server knows), an item's save waiting for the plan read after
+// it, and the day note saved before that read lands: the read that carries the PTA is older than the
+// note's patch, and its drop frees nothing; the item's save goes over a plan read carrying the PTA.
+TEST(DayAcceptedBase, APlanReadDroppedForAnotherRecordsPatchFreesNothing) {
+    Rig h;
+    h.server.on("POST", "/api/pta/" + bids(kPta) + "/apply", Reply::json(200, R"({"message":"1 service annulé"})"));
+    h.server.on("PUT", kPlanPath + "/day-note", Reply::json(200, ""));
+    DayPlanDto cancelled = day_plan();
+    cancelled.circulations[0].cancelled = true;
+    cancelled.circulations[0].cancellationReason = "Strike";
+    h.serve(cancelled);
+    std::vector<Message> pta = h.run(h.app.update(ApplyAdaptedPlan{bid(kPta)}));
+    ASSERT_EQ(pta.size(), 1u);
+    // Its reload, the read that carries the PTA, held.
+    std::vector<Message> carrying = h.run(h.app.update(std::move(pta[0])));
+    ASSERT_FALSE(carrying.empty());
+    cancelled.dayNote->summary = "Verglas";
+    h.serve(cancelled);
+    const std::size_t from = h.mark();
+    h.send(ItemNotesChanged{"Quai 4"});
+    h.send(SaveItemOverride{bid(kItem)});
+    EXPECT_EQ(h.body_of("PUT", kItemPut, from), "<none>") << "the item's save waits for the plan read";
+    h.send(DayNoteChanged{"Verglas"});
+    std::vector<Task> note_reload = h.accepted(SaveDayNote{});
+    for (Message& m : carrying) h.drive(h.app.update(std::move(m)));
+    for (Task& t : note_reload) h.drive(std::move(t));
+    EXPECT_EQ(has_all(h.body_of("PUT", kItemPut, from), {R"("cancelled":true)", R"("cancellationReason":"Strike")", kNoteSent}), "")
+        << h.body_of("PUT", kItemPut, from);
+    EXPECT_EQ(h.app.read(h.app.day_note_text), "Verglas");
+    EXPECT_TRUE(h.app.replies.waiting.empty());
+    EXPECT_TRUE(h.app.replies.records_awaiting.empty());
+}
+
 // The tabs' forms.
 
 AdaptedTransportPlanDto pta(int n) {
