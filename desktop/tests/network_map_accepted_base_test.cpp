@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/message/map.hpp"
+#include "views/common/write_button.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
@@ -447,3 +448,37 @@ TEST(MapAcceptedBase, AnAcceptedDeletionLeavesTheMapAtOnce) {
 
 }  // namespace network_map_accepted_base
 }  // namespace melvora::app
+
+namespace melvora::app::network_map_accepted_base {
+
+// One write of a record at a time, keyed by the record: link 11's length save waiting behind its
+// tracing holds link 11's buttons only; link 12's save goes at once.
+TEST(MapAcceptedBase, AWaitingSaveOfOneLinkHoldsOnlyThatLink) {
+    BaseRig h;
+    h.send(SelectLink{nid(11)});
+    std::vector<Message> tracing = h.run_held(h.app.update(Message(TraceLinkByRoad{nid(11)})));
+    ASSERT_EQ(tracing.size(), 1u);
+    h.send(LinkLengthChanged{"950"});
+    const std::size_t from = h.mark();
+    h.send(SaveLinkLength{nid(11)});
+    EXPECT_TRUE(h.writes(from).empty()) << "link 11's save waits for its tracing";
+    EXPECT_TRUE(views::write_held(h.app, SaveLinkLength{nid(11)}));
+    EXPECT_FALSE(views::write_held(h.app, SaveLinkLength{nid(12)})) << "link 12's buttons stay pressable";
+    EXPECT_FALSE(views::write_held(h.app, SaveLinkTracks{nid(12)}));
+    EXPECT_FALSE(views::write_held(h.app, CopyReverseGeometry{nid(12)}));
+    h.send(SelectLink{nid(12)});
+    h.send(LinkLengthChanged{"800"});
+    h.send(SaveLinkLength{nid(12)});
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].target, "/api/links/" + sid(12) + "/geometry");
+    EXPECT_NE(sent[0].body.find(R"("manualLength":800)"), std::string::npos) << sent[0].body;
+    // The tracing answers: link 11's save goes, with its own length.
+    h.drive(h.deliver(std::move(tracing)));
+    const auto after = h.writes(from);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1].target, "/api/links/" + sid(11) + "/geometry");
+    EXPECT_NE(after[1].body.find(R"("manualLength":950)"), std::string::npos) << after[1].body;
+}
+
+}  // namespace melvora::app::network_map_accepted_base

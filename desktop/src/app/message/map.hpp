@@ -103,11 +103,11 @@ struct SaveLinkTravelTime {
     /// The link it was pressed on (a press asked again once the link is free goes to it); none:
     /// the selected one.
     std::optional<Uuid> id{};
-    [[nodiscard]] Confirms op() const { return Confirms::of("map.link-time"); }
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("map.link-time", *id) : Confirms::of("map.link-time"); }
 };
 struct RouteLinkByRoad {
     std::optional<Uuid> id{};  ///< as `SaveLinkTravelTime::id`
-    [[nodiscard]] Confirms op() const { return Confirms::of("map.trace-link"); }
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("map.trace-link", *id) : Confirms::of("map.trace-link"); }
 };
 struct AnalyzeRoute {};
 struct RouteAnalysisLoaded {
@@ -127,7 +127,7 @@ struct LineModeChosen {
 struct SaveLine {
     /// The line of the form it was pressed on; none: the form open.
     std::optional<Uuid> id{};
-    [[nodiscard]] Confirms op() const { return Confirms::of("map.line"); }
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("map.line", *id) : Confirms::of("map.line"); }
 };
 struct DeleteLine {
     Uuid id;
@@ -160,7 +160,7 @@ struct RouteRenameDirectionChanged {
 struct RenameRoute {
     /// The route it was pressed on; none: the selected one.
     std::optional<Uuid> id{};
-    [[nodiscard]] Confirms op() const { return Confirms::of("map.route-rename"); }
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("map.route-rename", *id) : Confirms::of("map.route-rename"); }
 };
 struct EditRouteStops {
     Uuid id;
@@ -300,7 +300,7 @@ struct LinkLengthChanged {
 };
 struct SaveLinkLength {
     std::optional<Uuid> id{};  ///< as `SaveLinkTravelTime::id`
-    [[nodiscard]] Confirms op() const { return Confirms::of("map.link-length"); }
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("map.link-length", *id) : Confirms::of("map.link-length"); }
 };
 struct LinkTrackFieldChanged {
     std::string key;
@@ -308,11 +308,11 @@ struct LinkTrackFieldChanged {
 };
 struct SaveLinkTracks {
     std::optional<Uuid> id{};  ///< as `SaveLinkTravelTime::id`
-    [[nodiscard]] Confirms op() const { return Confirms::of("map.link-tracks"); }
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("map.link-tracks", *id) : Confirms::of("map.link-tracks"); }
 };
 struct ResetLinkTravelTime {
     std::optional<Uuid> id{};  ///< as `SaveLinkTravelTime::id`
-    [[nodiscard]] Confirms op() const { return Confirms::of("map.link-time"); }
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("map.link-time", *id) : Confirms::of("map.link-time"); }
 };
 struct AddStreetRetouchPoint {
     double lon = 0;
@@ -329,15 +329,15 @@ struct LinkRouteByRoadDone {
 };
 struct ApplyStreetRetouch {
     std::optional<Uuid> id{};  ///< as `SaveLinkTravelTime::id`
-    [[nodiscard]] Confirms op() const { return Confirms::of("map.trace-link"); }
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("map.trace-link", *id) : Confirms::of("map.trace-link"); }
 };
 struct TraceLinkByRoad {
     std::optional<Uuid> id{};  ///< as `SaveLinkTravelTime::id`
-    [[nodiscard]] Confirms op() const { return Confirms::of("map.trace-link"); }
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("map.trace-link", *id) : Confirms::of("map.trace-link"); }
 };
 struct CopyReverseGeometry {
     std::optional<Uuid> id{};  ///< as `SaveLinkTravelTime::id`
-    [[nodiscard]] Confirms op() const { return Confirms::of("map.copy-reverse"); }
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("map.copy-reverse", *id) : Confirms::of("map.copy-reverse"); }
 };
 struct TravelTimeRulesLoaded {
     LoadKey key;

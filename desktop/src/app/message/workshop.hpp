@@ -68,16 +68,16 @@ struct DeletePart {
 struct PartsLoaded {
     api::ApiResult<std::vector<Part>> result;
 };
-/// A receipt and a count share one key: one stock movement at a time.
+/// A receipt and a count share one key: one stock movement of a part at a time.
 struct ReceivePartStock {
     Uuid id;
-    [[nodiscard]] Confirms op() const { return Confirms::of("stock.movement"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("stock.movement", id); }
 };
 struct CountPartStock {
     Uuid id;
     /// The quantity its confirmation asked for ("Fixer le stock inventaire à 7 ?"); none: as typed.
     std::optional<std::string> quantity = std::nullopt;
-    [[nodiscard]] Confirms op() const { return Confirms::of("stock.movement"); }
+    [[nodiscard]] Confirms op() const { return Confirms::of("stock.movement", id); }
 };
 struct MaintenancePlansLoaded {
     api::ApiResult<std::vector<MaintenancePlan>> result;

@@ -26,7 +26,7 @@ ui::Element request_card(const app::App& app, const app::OpKey& op, ui::Element 
                     .width(ui::Fill)
                     .align_y(ui::Alignment::Center);
     if (decisions) {
-        const bool waiting = app.writing(op);
+        const bool waiting = app.writing(op) || app.write_waits(op);
         auto press = [&](app::Message m) { return waiting ? std::nullopt : std::optional<app::Message>(std::move(m)); };
         r.push(tab_button(std::string(accept), 11, press(std::move(decisions->first)), theme::primary_button_style(p),
                           p.on_accent, {6, 11, 6, 11}));

@@ -7,6 +7,7 @@
 #include "theme/styles.hpp"
 #include "views/chrome/master_list.hpp"
 #include "views/common/blocks.hpp"
+#include "views/common/write_button.hpp"
 #include "views/labels/enum_labels.hpp"
 #include "views/workshop/workshop_options.hpp"
 #include "views/workshop/workshop_screen.hpp"
@@ -95,7 +96,7 @@ Element plan_form(const app::App& app, const UiPalette& p) {
                        .on_toggle([](bool v) { return Message{app::SetPlanImmobilizes{v}}; }));
     body.push_back(maintenance_plans_input("Notes / gamme opératoire", "Filtres, huile 10W40, contrôle sécurité…", f.notes, "notes", p));
     body.push_back(save_button("Enregistrer le plan d'entretien", Message{app::SaveMaintenancePlan{}},
-                               app.writing(app::SaveMaintenancePlan{}.op()), p));
+                               write_held(app, app::SaveMaintenancePlan{}), p));
     std::optional<Message> del;
     if (f.editing_id)
         del = Message{app::confirm_delete("Supprimer le plan « " + f.name + " » ?",

@@ -90,7 +90,7 @@ Element part_form(const app::App& app, const UiPalette& p) {
     body.push_back(field_line(parts_stock_input("Emplacement magasin", "Allée B · Étagère 2", f.location, "location", p),
                               parts_stock_input("Fournisseur", "Iveco Parts", f.supplier, "supplier", p)));
     body.push_back(save_button("Enregistrer la fiche pièce", Message{app::SavePart{}},
-                               app.writing(app::SavePart{}.op()), p));
+                               write_held(app, app::SavePart{}), p));
     if (f.editing_id) {
         const Uuid id = *f.editing_id;
         Message count{app::confirm_action(
@@ -101,7 +101,7 @@ Element part_form(const app::App& app, const UiPalette& p) {
         body.push_back(row(parts_stock_input("Quantité reçue / comptée", "quantité", f.receipt_qty, "receipt_qty", p),
                            movement_button("+ Réception livraison", write_press(app, app::ReceivePartStock{id}), p),
                            movement_button("Fixer inventaire",
-                                           app.writing(app::CountPartStock{id}.op()) ? std::nullopt
+                                           write_held(app, app::CountPartStock{id}) ? std::nullopt
                                                                                      : std::optional<Message>(std::move(count)),
                                            p))
                            .spacing(8)

@@ -161,7 +161,7 @@ Element order_form(const app::App& app, const UiPalette& p) {
                        .on_toggle([](bool v) { return Message{app::SetWorkOrderImmobilizes{v}}; }));
     body.push_back(work_orders_input("Notes", "Pièces, observations…", f, "notes", p));
     body.push_back(save_button("Enregistrer l'ordre", Message{app::SaveWorkOrder{}},
-                               app.writing(app::SaveWorkOrder{}.op()), p));
+                               write_held(app, app::SaveWorkOrder{}), p));
     if (f.editing_id) body.push_back(parts_block(app, p));
 
     std::optional<Message> del;

@@ -190,7 +190,7 @@ std::string check_defects_line(const VehicleCheckDto& c) {
 namespace {
 
 Element check_list_editor(const app::App& app, const UiPalette& p) {
-    const bool busy = app.writing(app::SaveCheckList{}.op());
+    const bool busy = write_held(app, app::SaveCheckList{});
     std::optional<Message> save;
     if (!busy && app.check_list) save = Message{app::SaveCheckList{}};
     Row head = row(block_text("CHECK-LIST PRISE DE SERVICE CONDUCTEUR", 10, p.accent), horizontal_space(),

@@ -255,7 +255,7 @@ Task save_line(App& app, SaveLine& x) {
         return started;
     }
     Confirm confirm = confirming_line(*id, in);
-    return app.start_write(task_save_line(app.api, *app.selected_network, id, std::move(in)), x.op(),
+    return app.start_write(task_save_line(app.api, *app.selected_network, id, std::move(in)), SaveLine{id}.op(),
                            std::move(confirm), w.on_record(line_record(*id)));
 }
 
@@ -343,7 +343,7 @@ Task rename_route(App& app, RenameRoute& x) {
         Confirm confirm = confirming_route(id, in);
         return BuiltWrite{task_update_route(a.api, id, std::move(in), true), std::move(confirm)};
     };
-    return app.start_write(std::move(build), x.op(),
+    return app.start_write(std::move(build), RenameRoute{id}.op(),
                            map_save_within(app, MapSave::RouteRename, named("Itinéraire", route->name)).on_record(route_record(id)));
 }
 

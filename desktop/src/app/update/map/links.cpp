@@ -31,6 +31,13 @@ std::vector<double> flat(const std::vector<LonLat>& points) {
     return out;
 }
 
+/// The key of the press `x` on the link `id`: one write of each kind per link.
+template <class M>
+auto link_op(M x, const Uuid& id) {
+    x.id = id;
+    return x.op();
+}
+
 /// A write of one link: the link's other writes wait for it.
 Within link_within(const App& app, const MapLinkDto& link) {
     return Within{}.in(Scope::Network).naming(link_name(app, link)).on_record(link_record(link.id));
@@ -127,7 +134,7 @@ Task save_link_travel_time(App& app, SaveLinkTravelTime& x) {
     std::optional<double> seconds;
     r.number("travel_time", "Temps imposé (secondes)", app.link_travel_time_text, seconds);
     if (r.refuse(app, "Valeur illisible, temps non enregistré")) return Task::none();
-    return app.start_write(task_set_link_time(app.api, link->id, seconds), x.op(),
+    return app.start_write(task_set_link_time(app.api, link->id, seconds), link_op(x, link->id),
                            confirming_link_time(link->id, seconds), link_form_within(app, *link, {"travel_time"}));
 }
 
@@ -135,7 +142,7 @@ Task reset_link_travel_time(App& app, ResetLinkTravelTime& x) {
     const MapLinkDto* link = app.api && !app.writing(x.op()) ? pressed_link(app, x.id, true) : nullptr;
     if (!link) return Task::none();
     app.link_travel_time_text.clear();
-    return app.start_write(task_reset_link_time(app.api, link->id), x.op(), confirming_link_time(link->id, std::nullopt),
+    return app.start_write(task_reset_link_time(app.api, link->id), link_op(x, link->id), confirming_link_time(link->id, std::nullopt),
                            link_form_within(app, *link, {}));
 }
 
@@ -159,7 +166,7 @@ Task save_link_length(App& app, SaveLinkLength& x) {
         Confirm confirm = confirming_geometry(id, in);
         return BuiltWrite{task_save_commercial_length(a.api, id, std::move(in)), std::move(confirm)};
     };
-    return app.start_write(std::move(build), x.op(), link_form_within(app, *link, {"length"}));
+    return app.start_write(std::move(build), link_op(x, link->id), link_form_within(app, *link, {"length"}));
 }
 
 Task link_track_field_changed(App& app, LinkTrackFieldChanged& x) {
@@ -182,14 +189,14 @@ Task save_link_tracks(App& app, SaveLinkTracks& x) {
         l.tracks = in.tracks;
         l.headwaySeconds = in.headwaySeconds;
     });
-    return app.start_write(task_save_link_tracks(app.api, link->id, std::move(in)), x.op(), std::move(confirm),
+    return app.start_write(task_save_link_tracks(app.api, link->id, std::move(in)), link_op(x, link->id), std::move(confirm),
                            link_form_within(app, *link, {"tracks", "headway"}));
 }
 
 Task route_link_by_road(App& app, RouteLinkByRoad& x) {
     const MapLinkDto* link = app.api && !app.writing(x.op()) ? pressed_link(app, x.id, false) : nullptr;
     if (!link) return Task::none();
-    Task t = app.start_write(task_retrace_link(app.api, link->id), x.op(), confirming_traced(),
+    Task t = app.start_write(task_retrace_link(app.api, link->id), link_op(x, link->id), confirming_traced(),
                              link_within(app, *link).form(kLineReports));
     if (!t.is_none()) app.push_toast(ToastKind::Info, "Recalcul du tracé routier du tronçon…");
     return t;
@@ -237,7 +244,7 @@ Task apply_street_retouch(App& app, ApplyStreetRetouch& x) {
     app.drop(app.retouch_preview);
     app.retouch_deviation.clear();
     return app.start_write(
-        task_apply_link_detour(app.api, link->id, app.vehicle_gauge, flat(app.edit(app.retouch_points))), x.op(),
+        task_apply_link_detour(app.api, link->id, app.vehicle_gauge, flat(app.edit(app.retouch_points))), link_op(x, link->id),
         confirming_traced(), link_within(app, *link).form(kLineReports));
 }
 
@@ -249,7 +256,7 @@ Task trace_link_by_road(App& app, TraceLinkByRoad& x) {
         app.drop(app.retouch_preview);
         app.retouch_deviation.clear();
     }
-    return app.start_write(task_trace_link(app.api, link->id, app.vehicle_gauge), x.op(), confirming_traced(),
+    return app.start_write(task_trace_link(app.api, link->id, app.vehicle_gauge), link_op(x, link->id), confirming_traced(),
                            link_within(app, *link).form(kLineReports));
 }
 
@@ -266,7 +273,7 @@ Task copy_reverse_geometry(App& app, CopyReverseGeometry& x) {
         LinkGeometryInput in{std::move(reversed), link->manualLength, std::nullopt};
         Confirm confirm = confirming_geometry(link->id, in);
         // The copy reads the other way's accepted geometry: its writes are waited for too.
-        return app.start_write(task_copy_reverse_geometry(app.api, link->id, std::move(in)), x.op(), std::move(confirm),
+        return app.start_write(task_copy_reverse_geometry(app.api, link->id, std::move(in)), link_op(x, link->id), std::move(confirm),
                                link_within(app, *link).on_record(link_record(other.id)));
     }
     app.push_toast(ToastKind::Warning, "Aucun tracé en sens inverse trouvé.");
