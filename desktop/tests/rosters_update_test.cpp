@@ -14,6 +14,7 @@
 #include "app/update/rosters/roster_rules.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
+#include "test_env.hpp"
 #include "test_ids.hpp"
 
 namespace melvora::app {
@@ -819,6 +820,47 @@ TEST(AgentServices, TheAnswerSettlesTheCodesItSentAndKeepsTheOnesTypedSince) {
         EXPECT_EQ(*edits.get(id(61)), "S08");
         ASSERT_TRUE(edits.get(id(62)));
         EXPECT_EQ(*edits.get(id(62)), "S09");
+    }
+}
+
+// A workbook imported: what it assigned only the board tells, so the import reads the board
+// again itself, on this screen or on another one shown since; the services typed next are saved,
+// over the board as the import left it.
+TEST(AgentServices, AnImportedWorkbookReadsTheBoardAgainAndTheNextSaveGoes) {
+    for (const bool elsewhere : {false, true}) {
+        SCOPED_TRACE(elsewhere ? "another screen shown before the import answers" : "on the screen");
+        CrewHarness h;
+        h.load();
+        h.app.toasts.clear();
+        melvora::test::TempDir dir;
+        const std::filesystem::path book = dir.path / "services.xlsx";
+        std::ofstream(book, std::ios::binary) << "PK";
+        melvora::test::write_script(dir.path / "zenity", "printf '%s\\n' '" + book.string() + "'\n");
+        melvora::test::EnvOverride path("PATH", (dir.path.string() + ":/usr/bin:/bin").c_str());
+        melvora::test::EnvOverride display("DISPLAY", ":99");
+        const std::string crew = "/api/networks/" + kNet.to_string() + "/crew";
+        h.server.on("POST", crew + "/import", Reply::json(200, R"({"assigned":1,"services":1,"unmatchedCount":0})"));
+        CrewBoardDto imported = board(id(3));
+        imported.rows[1].service = "S05";
+        h.server.on("GET", crew, Reply::json(200, json::encode(imported)));
+        h.server.on("PUT", crew, Reply::json(200, R"({"assigned":1})"));
+        const std::size_t from = h.mark();
+        Task import = h.app.update(ImportCrewWorkbook{});
+        if (elsewhere) h.send(Navigate{Screen::Rosters});
+        h.drive(std::move(import));
+        const auto reads = h.targets(from);
+        EXPECT_NE(std::find_if(reads.begin(), reads.end(), [&](const std::string& t) { return t.starts_with("GET " + crew); }),
+                  reads.end())
+            << "the board is read again";
+        EXPECT_TRUE(h.app.replies.records_awaiting.empty());
+        if (elsewhere) h.send(Navigate{Screen::AgentServices});
+        const std::size_t before_save = h.mark();
+        h.send(CrewServiceChanged{"S09", id(60)});
+        h.send(SaveCrewServices{});
+        const auto sent = h.writes(before_save);
+        ASSERT_EQ(sent.size(), 1u) << "the save goes, it does not wait for F5";
+        EXPECT_EQ(sent[0].body, R"([{"tripId":")" + ids(60) + R"(","service":"S09"}])");
+        EXPECT_TRUE(h.app.replies.waiting.empty());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/state/app.hpp"
 #include "platform/platform.hpp"
 #include "platform/zenity.hpp"
+#include "test_env.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,47 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A fresh folder under the temporary folder, removed at the end of the test.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "melvora-platform-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
-/// Sets an environment variable for the scope of a test and restores it afterwards.
-struct EnvOverride {
-    std::string name;
-    std::optional<std::string> old;
-    EnvOverride(std::string n, const char* value) : name(std::move(n)) {
-        if (const char* v = std::getenv(name.c_str())) old = v;
-        if (value) {
-            setenv(name.c_str(), value, 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-    ~EnvOverride() {
-        if (old) {
-            setenv(name.c_str(), old->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-};
+using test::EnvOverride;
+using test::TempDir;
+using test::write_script;
 
 std::string read_text(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-void write_script(const fs::path& p, const std::string& body) {
-    std::ofstream(p) << "#!/bin/sh\n" << body;
-    fs::permissions(p, fs::perms::owner_all);
 }
 
 TEST(Platform, Utf8Check) {

@@ -437,10 +437,12 @@ Task App::update(Message message) {
             // The accepted record is the base before anything reloads or settles.
             if (context && context->confirm && !outcome->nothing_sent) confirm_write(*context, message, *outcome);
             settled = settle_write(*outcome, why.has_value());
-            // What only the server knows of it, landed where another day is shown: read under its own.
-            if (why && context && context->confirm && context->confirm->awaits_read && context->confirm->read_again &&
-                !outcome->error && api)
-                settled = Task::batch({std::move(settled), context->confirm->read_again(*this, *context)});
+            // What only the server knows of it is read under its own context, whatever is shown,
+            // unless its outcome reloads the screen it was made on.
+            if (context && context->confirm && context->confirm->awaits_read && !outcome->error && api) {
+                const bool reloads_its_screen = !why && outcome->reload && context->screen == scope_value(Scope::Screen);
+                if (!reloads_its_screen) settled = Task::batch({std::move(settled), read_after(*context)});
+            }
         }
     Task task;
     if (why) {

@@ -261,6 +261,14 @@ struct App : ScreenState {
     void init_screens();
 
     // Reply contexts (app/state/replies.cpp).
+    /// Whether `read_of` can read this channel under a write's context.
+    [[nodiscard]] static bool readable_channel(std::string_view channel);
+    /// The read of `channel` under the scope values `write` was made under (its network, line,
+    /// day), the others as they are now; none for a channel it cannot read.
+    [[nodiscard]] Task read_of(const std::string& channel, const ReplyContext& write);
+    /// The read an accepted write whose result only the server knows waits for: its own
+    /// (`Confirm::read_again`), else a read of each of its channels under its context.
+    [[nodiscard]] Task read_after(const ReplyContext& write);
     /// `read` started now under the scope values of `write` (its day), not those shown.
     [[nodiscard]] Task read_under(Task read, const ReplyContext& write);
     /// The task with every job's reply tied to the current values of `within`: the update step

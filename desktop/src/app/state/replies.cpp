@@ -3,9 +3,19 @@
 
 #include <algorithm>
 
+#include "app/message/blocks.hpp"
+#include "app/message/day_planning.hpp"
+#include "app/message/duties.hpp"
+#include "app/message/graph.hpp"
+#include "app/message/map.hpp"
+#include "app/message/records.hpp"
+#include "app/message/rosters.hpp"
+#include "app/message/settings.hpp"
 #include "app/runtime/reply_context.hpp"
 #include "app/state/rosters_state.hpp"
+#include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/session_tasks.hpp"
+#include "text/format.hpp"
 
 namespace melvora::app {
 
@@ -48,6 +58,7 @@ void ReplyContext::merge(const ReplyContext& more) {
     if (!sent_records) sent_records = more.sent_records;
     if (records.empty()) records = more.records;
     waited = waited || more.waited;
+    if (screen.empty()) screen = more.screen;
 }
 
 namespace {
@@ -94,6 +105,7 @@ std::string App::scope_value(Scope scope) const {
 ReplyContext App::capture(const Within& w) {
     ReplyContext context;
     context.session = w.outlives_session ? 0 : replies.session;
+    context.screen = scope_value(Scope::Screen);
     for (Scope one : kScopes)
         if (has_scope(w.scopes, one)) context.values.emplace_back(one, scope_value(one));
     if (!w.form_key.empty()) {
@@ -280,6 +292,68 @@ bool under_other_values(const ReplyBook::AwaitedRead& awaited, const ReplyContex
 
 }  // namespace
 
+namespace {
+
+std::optional<std::string> value_in(const ReplyContext& c, Scope scope) {
+    for (const auto& [s, v] : c.values)
+        if (s == scope) return v;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool App::readable_channel(std::string_view channel) {
+    static const std::string kReadable[] = {
+        Message::channel_of<LineGraphLoaded>(),  Message::channel_of<NetworkLoaded>(),     Message::channel_of<DayPlanLoaded>(),
+        Message::channel_of<CrewPatternsLoaded>(), Message::channel_of<InvoicesLoaded>(),  Message::channel_of<VehicleBlocksLoaded>(),
+        Message::channel_of<DriverDutiesLoaded>(), Message::channel_of<SettingsDataLoaded>()};
+    return std::find(std::begin(kReadable), std::end(kReadable), channel) != std::end(kReadable);
+}
+
+Task App::read_of(const std::string& channel, const ReplyContext& write) {
+    if (!api) return Task::none();
+    // A scope the write was made under takes its value then; any other, the value now.
+    const auto id_of = [&](Scope scope, const std::optional<Uuid>& now) -> std::optional<Uuid> {
+        const std::optional<std::string> v = value_in(write, scope);
+        if (!v) return now;
+        auto id = Uuid::parse(*v);
+        if (!id) return std::nullopt;
+        return *id;
+    };
+    const std::optional<Uuid> network = id_of(Scope::Network, selected_network);
+    const std::optional<std::string> day_text = value_in(write, Scope::Day);
+    Date day = selected_date;
+    if (day_text)
+        if (auto d = parse_date(*day_text)) day = *d;
+    Task read;
+    if (channel == Message::channel_of<DayPlanLoaded>()) read = task_load_day_plan(api, day);
+    else if (channel == Message::channel_of<InvoicesLoaded>()) read = task_load_invoices(api);
+    else if (channel == Message::channel_of<SettingsDataLoaded>()) read = task_load_settings_data(api);
+    else if (!network) return Task::none();
+    else if (channel == Message::channel_of<NetworkLoaded>()) read = task_load_network_map(api, *network);
+    else if (channel == Message::channel_of<CrewPatternsLoaded>())
+        read = task_load_network_crew_board(api, *network, rosters_screen->crew_pattern_of(network));
+    else if (channel == Message::channel_of<VehicleBlocksLoaded>())
+        read = task_load_block_board(api, *network, day, id_of(Scope::BlockLine, block_line_filter));
+    else if (channel == Message::channel_of<DriverDutiesLoaded>())
+        read = task_load_duty_board(api, *network, day, id_of(Scope::DutyPattern, duty_pattern));
+    else if (channel == Message::channel_of<LineGraphLoaded>()) {
+        const std::optional<Uuid> line = id_of(Scope::GraphLine, graph_line);
+        if (!line) return Task::none();
+        read = task_load_line_graph(api, *network, *line, day);
+    } else {
+        return Task::none();
+    }
+    return read_under(std::move(read), write);
+}
+
+Task App::read_after(const ReplyContext& write) {
+    if (write.confirm->read_again) return write.confirm->read_again(*this, write);
+    std::vector<Task> reads;
+    for (const std::string& channel : write.confirm->channels) reads.push_back(read_of(channel, write));
+    return Task::batch(std::move(reads));
+}
+
 Task App::read_under(Task read, const ReplyContext& write) {
     ReplyContext context = capture(Within{});
     context.values = write.values;
@@ -442,7 +516,11 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
                                                 .keep_bases = own_context ? c.confirm->keep_bases : nullptr};
     };
     const bool awaits = o.error ? o.done_in_part : c.confirm->awaits_read;
-    const bool own_context = static_cast<bool>(c.confirm->read_again);
+    // A write whose read it starts itself waits for a read under its own context.
+    const bool own_context = static_cast<bool>(c.confirm->read_again) ||
+                             (!c.confirm->channels.empty() &&
+                              std::all_of(c.confirm->channels.begin(), c.confirm->channels.end(),
+                                          [](const std::string& ch) { return readable_channel(ch); }));
     if (awaits && own_context) await_read(true);
     // Loaded data of another network, day or session is not this write's record; the form it
     // was sent from may have moved on: the record is the base all the same.
