@@ -1,7 +1,9 @@
 // The records a write of many map records names: "Fusionner tous les doublons" and a line's road
-// tracing name every record they carry, each once, so the next writes of each wait for them.
+// tracing name every record they carry, each once, so the next writes of each wait for them; an
+// undo of a revision that waited for one of them names its revision.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -66,6 +68,11 @@ struct NamedRig : test::Harness {
         route(43, {1, 2});
         m.lines = {line};
         app.network_map = m;
+        server.on("GET", "/api/networks", Reply::json(200, R"([{"id":")" + rid(90).to_string() + R"(","name":"Réseau"}])"));
+        server.on("GET", "/api/networks/" + rid(90).to_string() + "/map", Reply::json(200, json::encode(m)));
+    }
+    bool toasted(const std::string& text) const {
+        return std::any_of(app.toasts.begin(), app.toasts.end(), [&](const Toast& t) { return t.text == text; });
     }
 };
 
@@ -129,6 +136,28 @@ TEST(MapNamedRecords, ATracingNamesItsRoutesAndEachOfTheirLinksOnce) {
         ASSERT_FALSE(held.is_none());
         EXPECT_EQ(writing(h.app), once_each(c.named));
     }
+}
+
+// "Annuler cette mise en production" pressed while a stop's move is out waits for it (it carries
+// every record of the map); its toast names the revision, not the map's first stop.
+TEST(MapNamedRecords, AnUndoOfARevisionThatWaitedNamesItsRevision) {
+    NamedRig h;
+    OfferRevisionDto revision;
+    revision.id = rid(5);
+    revision.summary = "Offre d'été";
+    revision.canUndo = true;
+    h.app.put(h.app.network_history, NetworkHistoryDto{{revision}, {}});
+    h.server.on("PUT", "/api/stops/" + rid(2).to_string(), Reply::echo(200));
+    h.server.on("POST", "/api/revisions/" + rid(5).to_string() + "/undo", Reply::empty(204));
+    Task move = h.app.update(MoveStop{rid(2), 3.5, 45.5});
+    ASSERT_FALSE(move.is_none());
+    const std::size_t from = h.mark();
+    h.send(UndoRevision{rid(5)});
+    EXPECT_EQ(h.mark(), from) << "the undo waits for the move";
+    h.drive(std::move(move));
+    EXPECT_TRUE(h.toasted("Révision « Offre d'été » : Mise en production annulée")) << ::testing::PrintToString(h.app.toasts.size());
+    EXPECT_FALSE(h.toasted("Arrêt « Arrêt 1 » : Mise en production annulée"));
+    EXPECT_TRUE(h.app.replies.waiting.empty());
 }
 
 }  // namespace network_map_named_records
