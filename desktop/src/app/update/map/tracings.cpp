@@ -2,6 +2,7 @@
 #include "app/update/map/tracings.hpp"
 
 #include "app/tasks/map_tasks.hpp"
+#include "app/update/record_writes.hpp"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -55,15 +56,28 @@ Task trace_line(App& app, const MapLineDto& line, const Confirms& op, bool overw
 
 }  // namespace
 
-Task analyze_route(App& app) {
+std::optional<Uuid> analysed_route(const App& app) {
     const MapLineDto* line = loaded_line(app, app.selected_line);
-    if (!app.api || !line) return Task::none();
+    if (!line) return std::nullopt;
     std::optional<Uuid> route = app.selected_route;
     if (!route && !line->routes.empty()) route = line->routes.front().id;
-    if (!route) return Task::none();
-    // The analysis is listed for the line and route it was asked on only.
+    return route;
+}
+
+void show_route_analysis(App& app) {
+    const std::optional<Uuid> route = analysed_route(app);
+    const auto* analyses = app.get(app.route_analyses);
+    if (!route || !analyses) return;
+    if (const auto it = analyses->find(*route); it != analyses->end()) app.put(app.route_risks, it->second);
+}
+
+Task analyze_route(App& app) {
+    const std::optional<Uuid> route = analysed_route(app);
+    if (!app.api || !route) return Task::none();
+    // Kept per route of the line it was asked on: answered once another route is chosen, it shows
+    // when its own is chosen again.
     return app.within(task_route_analysis(app.api, *route, app.vehicle_gauge, app.include_low_bridges),
-                      Within{}.in(Scope::Network | Scope::MapLine | Scope::MapRoute));
+                      Within{}.in(Scope::Network | Scope::MapLine));
 }
 
 Task route_analysis_loaded(App& app, RouteAnalysisLoaded& x) {
@@ -71,8 +85,15 @@ Task route_analysis_loaded(App& app, RouteAnalysisLoaded& x) {
         app.handle_api_error(std::move(x.result).error());
         return Task::none();
     }
-    app.push_toast(ToastKind::Info, x.result->summary);
-    app.put(app.route_risks, std::move(x.result->risks));
+    const bool shown = analysed_route(app) == x.route_id;
+    if (shown) {
+        app.push_toast(ToastKind::Info, x.result->summary);
+    } else {
+        const auto [line, route] = loaded_route(app, x.route_id);
+        app.push_toast(ToastKind::Info, named("Itinéraire", route ? route->name : std::string()) + " : " + x.result->summary);
+    }
+    app.edit(app.route_analyses).insert_or_assign(x.route_id, std::move(x.result->risks));
+    if (shown) show_route_analysis(app);
     return Task::none();
 }
 
