@@ -42,7 +42,7 @@ static_assert(!std::is_assignable_v<Scoped<int, Scope::Year>&, int>);
     X(leave_balance_edits) X(graph_screen->costing_blocks) X(graph_screen->costing_duties) X(control_replacements)  \
     X(graph_screen->undo_after)                                                                                 \
     X(roster_day) X(actual_edits) X(day_note_text) X(stop_usage) X(stop_merge_proposals) X(retouch_points)        \
-    X(retouch_preview) X(route_risks) X(routing_issues) X(network_health) X(offer_diff) X(offer_compare)          \
+    X(retouch_preview) X(route_risks) X(route_analyses) X(routing_issues) X(network_health) X(offer_diff) X(offer_compare)          \
     X(adoption_preview) X(network_history) X(track_report) X(block_scenarios) X(energy_board) X(duty_scenarios)  \
     X(crew_board) X(crew_edits) X(adapted_plans) X(roster_brush) X(subcontracting_statement) X(new_block_code)   \
     X(new_duty_code) X(work_rules_form)

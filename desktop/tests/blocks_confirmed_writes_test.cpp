@@ -444,6 +444,39 @@ TEST(BlockAndDutyConfirmedWrites, ASheetWaitingForItsBlockGoesForItWhenAnotherIs
     }
 }
 
+// "Relève" pressed again while the trip's relief save is out: its panel opens once the save has
+// landed, accepted (with the stop saved) or refused (with the server's), and the press says it waits.
+TEST(BlockAndDutyConfirmedWrites, ReliefPressedDuringItsTripsSaveOpensOnceTheSaveLands) {
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted ? "save accepted" : "save refused");
+        Rig h(Screen::DriverDuties);
+        const std::string reliefs = "/api/driver-duties/reliefs/" + kTrip1.to_string();
+        h.server.on("GET", reliefs,
+                    Reply::json(200, R"({"trip":"Course T40","current":3,"stops":[)"
+                                     R"({"name":"Mairie","stop":3,"time":90600,"isReliefPoint":true},)"
+                                     R"({"name":"Gare","stop":5,"time":90900,"isReliefPoint":true}]})"));
+        h.server.on("PUT", reliefs, accepted ? Reply::empty(204) : Reply::json(409, R"({"detail":"Course verrouillée"})"));
+        h.send(LoadTripReliefs{kTrip1});
+        auto save = h.held(h.app.update(SaveTripRelief{kTrip1, 5}));
+        ASSERT_EQ(save.size(), 1u);
+        // The server answers the reads with the stop saved once the save was accepted.
+        if (accepted)
+            h.server.on("GET", reliefs,
+                        Reply::json(200, R"({"trip":"Course T40","current":5,"stops":[)"
+                                         R"({"name":"Gare","stop":5,"time":90900,"isReliefPoint":true}]})"));
+        // Whatever the press reads lands after the save.
+        auto read = h.held(h.app.update(LoadTripReliefs{kTrip1}));
+        EXPECT_EQ(h.app.toasts.empty() ? std::string() : h.app.toasts.back().text,
+                  "Relève de la course en cours d'enregistrement : ses lieux de relève s'afficheront à sa réponse.");
+        h.drive(h.deliver(std::move(save[0])));
+        for (Message& m : read) h.drive(h.deliver(std::move(m)));
+        const auto& shown = h.app.read(h.app.relief_choice);
+        ASSERT_TRUE(shown) << "the panel opens once the save landed";
+        EXPECT_EQ(shown->first, kTrip1);
+        EXPECT_EQ(shown->second.current, accepted ? std::optional<std::int32_t>(5) : std::optional<std::int32_t>(3));
+    }
+}
+
 // A relief choice saved while a read of the trip's reliefs was out: that read, answered after the
 // acceptance with the old stop, does not show it; a read started since shows the server's.
 TEST(BlockAndDutyConfirmedWrites, AReliefReadStartedBeforeTheSaveLandsDoesNotShowTheOldStop) {

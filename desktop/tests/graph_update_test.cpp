@@ -296,6 +296,47 @@ TEST(GraphUndo, ASecondDragOfATripWhoseShiftIsOutSaysWhy) {
     EXPECT_EQ(shifts[2].body, R"({"tripIds":[")" + update_id(2).to_string() + R"("],"seconds":300})");
 }
 
+// A trip dragged while its sheet is being saved: that drag waits, drawn where the trip was. A second
+// drag then aims from there; it is refused as while the first is out, so one shift goes, once.
+TEST(GraphUndo, ASecondDragOfATripWhoseFirstDragWaitsIsRefused) {
+    GraphHarness h;
+    const std::string shift = "/api/trips/shift";
+    h.server.on("PUT", "/api/trips/" + update_id(2).to_string(), Reply::echo(200));
+    h.send(SelectGraphTrip{update_id(2)});
+    h.send(TripFormFieldChanged{"headsign", "Lycée"});
+    Task sheet = h.app.update(SaveTripForm{});
+    ASSERT_FALSE(sheet.is_none());
+    h.send(DragGraphTrip{update_id(2), 300});
+    ASSERT_TRUE(h.posts(shift).empty()) << "the first drag waits for the sheet";
+    h.send(DragGraphTrip{update_id(2), 300});
+    EXPECT_EQ(h.last_toast(), "Course « A12 » non décalée : son décalage précédent n'a pas encore répondu. "
+                              "Faites-la glisser de nouveau après sa réponse.");
+    h.drive(std::move(sheet));
+    const auto shifts = h.posts(shift);
+    ASSERT_EQ(shifts.size(), 1u);
+    EXPECT_EQ(shifts[0].body, R"({"tripIds":[")" + update_id(2).to_string() + R"("],"seconds":300})");
+    EXPECT_TRUE(h.app.replies.waiting.empty());
+}
+
+// Ctrl+Z pressed after a line chip, before its graph arrived, while a drag of the graph before is
+// out: nothing of the line chosen is to undo, and it says so instead of waiting for that drag.
+TEST(GraphUndo, CtrlZBeforeTheChosenLinesGraphArrivedSaysThereIsNothingToUndo) {
+    GraphHarness h;
+    Task drag = h.app.update(DragGraphTrip{update_id(2), -600});
+    ASSERT_FALSE(drag.is_none());
+    TimeDistanceGraphDto other;
+    other.line.id = update_id(92);
+    h.server.on("GET", "/api/lines/" + update_id(92).to_string() + "/graph", Reply::json(200, json::encode(other)));
+    Task graph = h.app.update(SelectGraphLine{update_id(92)});
+    ASSERT_FALSE(graph.is_none());
+    h.send(UndoGraphAction{});
+    EXPECT_EQ(h.last_toast(), "Aucune action à annuler.");
+    EXPECT_FALSE(h.app.read(h.app.graph_screen->undo_after).has_value());
+    h.drive(std::move(drag));
+    h.drive(std::move(graph));
+    EXPECT_TRUE(h.app.replies.writes.empty());
+}
+
 // A drag out on one line, another line shown, Ctrl+Z: the drag is that line's, so Ctrl+Z acts on
 // the line shown at once (here: nothing to undo, said) instead of waiting for an answer that lands
 // on the other line.

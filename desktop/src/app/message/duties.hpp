@@ -98,6 +98,13 @@ struct SaveTripRelief {
     std::optional<std::int32_t> stop;
     [[nodiscard]] Confirms op() const { return Confirms::of("duties.relief", trip_id); }
 };
+/// The save of `trip_id`'s relief answered.
+struct TripReliefSaved {
+    static constexpr bool kUnordered = true;
+    Uuid trip_id;
+    api::ApiResult<void> result;
+    [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, "Relève en cours de course enregistrée"); }
+};
 struct DutyFieldChanged {
     std::string key;
     std::string text;
@@ -106,7 +113,7 @@ struct SaveDriverDuty {
     [[nodiscard]] Confirms op() const { return Confirms::of("duties.save"); }
 };
 
-/// The 23 messages of this group, in declaration order.
+/// The 24 messages of this group, in declaration order.
 using DutiesMessage = std::variant<
     DutyBoardZoom,
     DutyBoardZoomAt,
@@ -129,6 +136,7 @@ using DutiesMessage = std::variant<
     LoadTripReliefs,
     TripReliefsLoaded,
     SaveTripRelief,
+    TripReliefSaved,
     DutyFieldChanged,
     SaveDriverDuty>;
 

@@ -110,7 +110,10 @@ struct RouteLinkByRoad {
     [[nodiscard]] Confirms op() const { return id ? Confirms::of("map.trace-link", *id) : Confirms::of("map.trace-link"); }
 };
 struct AnalyzeRoute {};
+/// A route's gauge analysis: its reads are ordered per route.
 struct RouteAnalysisLoaded {
+    [[nodiscard]] std::string channel_key() const { return route_id.to_string(); }
+    Uuid route_id;
     api::ApiResult<RouteAnalysisDto> result;
 };
 struct NewLine {};

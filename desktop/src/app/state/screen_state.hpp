@@ -413,6 +413,8 @@ struct ScreenState {
     std::string route_rename;
     std::int32_t route_rename_direction = 0;
     Scoped<std::vector<RouteRiskDto>, Scope::Network | Scope::MapLine> route_risks;
+    /// Each route's last gauge analysis, shown when its route is.
+    Scoped<std::map<Uuid, std::vector<RouteRiskDto>>, Scope::Network | Scope::MapLine> route_analyses;
     Scoped<std::vector<RoutingIssueDto>, Scope::Network | Scope::MapLine> routing_issues;
     std::string geocode_query;
     std::vector<GeocodeResultDto> geocode_results;

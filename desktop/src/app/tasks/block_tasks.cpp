@@ -252,8 +252,7 @@ Task task_load_reliefs(Client c, Uuid trip) {
 
 WriteJob task_save_relief(Client c, Uuid trip, std::optional<std::int32_t> stop) {
     return write_job("task_save_relief", [c = std::move(c), trip, stop]() -> Message {
-        return done(api::send_json_no_content(*c, "PUT", "api/driver-duties/reliefs/" + trip.to_string(), ReliefBody{stop}),
-                    "Relève en cours de course enregistrée");
+        return TripReliefSaved{trip, api::send_json_no_content(*c, "PUT", "api/driver-duties/reliefs/" + trip.to_string(), ReliefBody{stop})};
     });
 }
 

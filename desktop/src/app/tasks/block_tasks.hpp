@@ -82,7 +82,7 @@ inline constexpr BoardWindow kBoardDay{14400.0f, 90000.0f};
 [[nodiscard]] WriteJob task_assign_trips_to_duty(Client c, Uuid trip, std::optional<Uuid> duty);
 /// GET "api/driver-duties/reliefs/{trip}" (`TripReliefsLoaded`).
 [[nodiscard]] Task task_load_reliefs(Client c, Uuid trip);
-/// PUT "api/driver-duties/reliefs/{trip}" with {"stop": n or null}.
+/// PUT "api/driver-duties/reliefs/{trip}" with {"stop": n or null}; `TripReliefSaved`.
 [[nodiscard]] WriteJob task_save_relief(Client c, Uuid trip, std::optional<std::int32_t> stop);
 /// POST "api/networks/{id}/driver-duties/auto" (`DutiesGenerated`).
 [[nodiscard]] WriteJob task_generate_driver_duties(Client c, Uuid network, DutyAutoInput body);

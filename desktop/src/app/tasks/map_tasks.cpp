@@ -193,7 +193,7 @@ std::string route_analysis_path(const Uuid& route_id, std::string_view gauge, bo
 
 Task task_route_analysis(Client c, Uuid route_id, std::string gauge, bool osm) {
     return job("task_route_analysis", [c = std::move(c), route_id, gauge = std::move(gauge), osm]() -> Message {
-        return RouteAnalysisLoaded{api::get_json<RouteAnalysisDto>(*c, route_analysis_path(route_id, gauge, osm))};
+        return RouteAnalysisLoaded{route_id, api::get_json<RouteAnalysisDto>(*c, route_analysis_path(route_id, gauge, osm))};
     });
 }
 

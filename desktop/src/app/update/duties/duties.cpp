@@ -237,6 +237,14 @@ Task update_duties(App& app, Message m) {
         [&](LoadTripReliefs& x) {
             if (!app.api) return Task::none();
             app.relief_asked = x.id;
+            // Read while its relief's save is out, the answer would be late: the panel opens once
+            // the save has landed.
+            const std::string save = SaveTripRelief{x.id, std::nullopt}.op().text();
+            if (app.writing(save) || app.write_waits(save)) {
+                app.push_toast(ToastKind::Info, "Relève de la course en cours d'enregistrement : ses lieux de relève "
+                                                "s'afficheront à sa réponse.");
+                return Task::none();
+            }
             return app.within(task_load_reliefs(app.api, x.id), Within{}.in(Scope::Network | Scope::Day));
         },
         [&](TripReliefsLoaded& x) {
@@ -251,6 +259,8 @@ Task update_duties(App& app, Message m) {
         [&](SaveTripRelief& x) {
             if (!app.api) return Task::none();
             app.drop(app.relief_choice);
+            // The panel is closed: only "Relève" pressed again opens it.
+            if (app.relief_asked == x.trip_id) app.relief_asked.reset();
             // A read of the reliefs started before the acceptance holds the old stop: it is late.
             Confirm confirm = Confirm::patch({Message::channel_of<TripReliefsLoaded>(x.trip_id.to_string())}, [x](App& a, const Message&) {
                 if (auto* shown = a.get(a.relief_choice); shown && *shown && (*shown)->first == x.trip_id)
@@ -259,6 +269,11 @@ Task update_duties(App& app, Message m) {
             });
             return app.start_write(task_save_relief(app.api, x.trip_id, x.stop), x.op(), std::move(confirm),
                                    Within{}.on_record(relief_record(x.trip_id)));
+        },
+        [&](TripReliefSaved& x) {
+            // "Relève" pressed on the trip while its save was out: its panel opens now, accepted or not.
+            if (app.relief_asked != x.trip_id) return Task::none();
+            return app.update(Message{LoadTripReliefs{x.trip_id}});
         },
         [&](DutyFieldChanged& x) {
             if (x.key == "code") app.duty_form_code = std::move(x.text);

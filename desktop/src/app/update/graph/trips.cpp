@@ -62,9 +62,20 @@ bool shift_text_refused(App& app, std::string_view caption) {
     return r.refuse(app, "Valeur illisible, courses non décalées");
 }
 
+/// Whether the graph loaded is the one of the line and day shown.
+bool graph_of_line_shown(const App& app) {
+    if (!app.line_graph || !app.graph_line) return false;
+    const GraphScreenState& g = *app.graph_screen;
+    const Uuid line = g.shown_line ? *g.shown_line : app.line_graph->line.id;
+    return line == *app.graph_line && (!g.shown_day || *g.shown_day == app.selected_date.get());
+}
+
 /// The writes whose acceptance files an undo entry (drags, shifts, profiles, deletions,
 /// generations) in flight now.
 std::vector<WriteMark> undoable_edits_out(const App& app) {
+    // Between a line chip and its graph's arrival, the edits out are the graph before's: their
+    // answers land there.
+    if (!graph_of_line_shown(app)) return {};
     const std::string shift = ShiftSelectedTrip{}.op().text();
     const std::string keys[] = {shift, ScaleSelectedRunningTimes{}.op().text(), DeleteSelectedTrip{}.op().text(),
                                 GenerateTrips{}.op().text()};
@@ -121,8 +132,9 @@ Task delete_trips(App& app, std::vector<Uuid> ids, const std::string& label, con
 
 Task drag_graph_trip(App& app, DragGraphTrip& x) {
     if (!app.api) return Task::none();
-    // Shown back in its place meanwhile: a second shift would move it from where it is not.
-    if (app.writing(x.op())) {
+    // Shown back in its place meanwhile: a second shift would move it from where it is not. One
+    // waiting for another write of its trip is not drawn moved either.
+    if (app.writing(x.op()) || app.write_waits(x.op())) {
         app.push_toast(ToastKind::Warning, named("Course", trip_code_or_word(app, x.trip_id)) +
                                                " non décalée : son décalage précédent n'a pas encore répondu. "
                                                "Faites-la glisser de nouveau après sa réponse.");

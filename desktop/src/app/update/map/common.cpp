@@ -8,6 +8,8 @@
 #include "app/update/load_helpers.hpp"
 #include "app/update/record_writes.hpp"
 
+#include <unordered_map>
+
 namespace melvora::app::map_update {
 
 const MapStopDto* loaded_stop(const App& app, const Uuid& id) {
@@ -135,15 +137,20 @@ Confirm confirming_traced() {
     return confirming_map([](NetworkMapDto& map, const Message& m) {
         const auto* done = m.get_if<RouteByRoadDone>();
         if (!done || !done->result) return false;
+        // One pass over the loaded links, whatever the number traced.
+        std::unordered_map<Uuid, const MapLinkDto*> traced_by_id;
+        traced_by_id.reserve(done->result->links.size());
+        for (const MapLinkDto& traced : done->result->links) traced_by_id.insert_or_assign(traced.id, &traced);
         bool any = false;
-        for (const MapLinkDto& traced : done->result->links)
-            if (MapLinkDto* l = by_id(map.links, traced.id)) {
-                l->geometry = traced.geometry;
-                l->length = traced.length;
-                l->vias = traced.vias;
+        for (MapLinkDto& l : map.links)
+            if (const auto it = traced_by_id.find(l.id); it != traced_by_id.end()) {
+                const MapLinkDto& traced = *it->second;
+                l.geometry = traced.geometry;
+                l.length = traced.length;
+                l.vias = traced.vias;
                 // Traced, no longer a straight line, with the time the server gave it.
-                l->source = traced.source;
-                l->travelTime = traced.travelTime;
+                l.source = traced.source;
+                l.travelTime = traced.travelTime;
                 any = true;
             }
         return any;

@@ -1,6 +1,7 @@
 // Network map: lines and routes.
 #include "app/update/map/lines.hpp"
 
+#include "app/update/map/tracings.hpp"
 #include "app/state/map_state.hpp"
 #include "app/tasks/map_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
@@ -279,6 +280,7 @@ Task select_route(App& app, SelectRoute& x) {
         app.route_rename = route->name;
         app.route_rename_direction = route->direction;
     }
+    show_route_analysis(app);
     return Task::none();
 }
 

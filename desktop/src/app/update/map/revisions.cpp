@@ -110,9 +110,14 @@ Task undo_revision(App& app, UndoRevision& x) {
             for (const MapRouteDto& r : l.routes) records.push_back(route_record(r.id));
         }
     }
+    // Named by its revision: waiting behind a write of one of them, it names no other record.
+    std::string summary;
+    if (const auto& history = app.read(app.network_history))
+        for (const OfferRevisionDto& r : history->revisions)
+            if (r.id == x.id) summary = r.summary;
     return app.start_write(task_undo_revision(app.api, x.id), x.op(),
                            Confirm::after_read({Message::channel_of<NetworkLoaded>()}),
-                           Within{}.in(Scope::Network).on_records(std::move(records)));
+                           Within{}.in(Scope::Network).naming(named("Révision", summary)).on_records(std::move(records)));
 }
 
 Task import_network(App& app, ImportNetwork& x) {

@@ -11,6 +11,7 @@
 #include "text/trip_times.hpp"
 
 #include <charconv>
+#include <unordered_set>
 
 namespace melvora::app::map_update {
 
@@ -428,21 +429,28 @@ Task merge_stops(App& app, MergeStops& x) {
     std::vector<StopMergeGroupDto> proposals = std::move(app.edit(app.stop_merge_proposals));
     app.drop(app.stop_merge_proposals);
     std::vector<StopMergeGroupInput> groups;
+    groups.reserve(proposals.size());
     // What the merge made of its stops and routes only the server knows: their next
-    // writes wait for the map read after it.
-    Within w = Within{}.in(Scope::Network);
+    // writes wait for the map read after it. Named in one pass, each stop once.
+    std::vector<std::string> records;
+    std::unordered_set<Uuid> named;
+    const auto name = [&](const Uuid& id) {
+        if (named.insert(id).second) records.push_back(stop_record(id));
+    };
     for (const StopMergeGroupDto& g : proposals) {
         StopMergeGroupInput in{g.keep.id, {}};
-        w = w.on_record(stop_record(g.keep.id));
+        name(g.keep.id);
+        in.absorbIds.reserve(g.absorb.size());
         for (const StopMergeMemberDto& a : g.absorb) {
             in.absorbIds.push_back(a.id);
-            w = w.on_record(stop_record(a.id));
+            name(a.id);
         }
         groups.push_back(std::move(in));
     }
     if (groups.empty()) return Task::none();
     return app.start_write(task_merge_stops(app.api, *app.selected_network, std::move(groups)), x.op(),
-                           Confirm::after_read({Message::channel_of<NetworkLoaded>()}), std::move(w));
+                           Confirm::after_read({Message::channel_of<NetworkLoaded>()}),
+                           Within{}.in(Scope::Network).on_records(std::move(records)));
 }
 
 }  // namespace melvora::app::map_update

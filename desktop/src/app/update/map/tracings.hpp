@@ -5,6 +5,10 @@
 
 namespace melvora::app::map_update {
 
+/// The route a gauge analysis is asked for and shown on: the one chosen, else its line's first.
+[[nodiscard]] std::optional<Uuid> analysed_route(const App& app);
+/// Shows the last gauge analysis of the route analysed, when it has one.
+void show_route_analysis(App& app);
 [[nodiscard]] Task analyze_route(App& app);
 [[nodiscard]] Task route_analysis_loaded(App& app, RouteAnalysisLoaded& x);
 [[nodiscard]] Task route_by_road(App& app, RouteByRoad& x);
