@@ -884,13 +884,15 @@ TEST(RootView, TheContentKeepsItsStateWhateverTheShellShows) {
         SCOPED_TRACE(c.what);
         app::App a = base_app();
         a.enter_screen(Screen::Customers);
+        std::vector<Customer> many;
         for (int i = 0; i < 80; ++i) {
             Customer cu;
             cu.id = uuid_n(1000 + i);
             cu.name = "Client " + std::to_string(i);
             cu.code = "CLI-" + std::to_string(i);
-            a.customers.push_back(cu);
+            many.push_back(cu);
         }
+        a.customers = many;
         c.before(a);
         ViewTester t(root_view(a), kWindow);
         const auto typed = ViewTester::of<app::Message>(t.type_into(kName, "Du"));
@@ -919,6 +921,7 @@ TEST(RootView, TheContentKeepsItsStateWhateverTheShellShows) {
         const ui::Modifiers ctrl{false, true, false, false};
         const ui::backend::FrameResult r = t.context().frame(
             t.ui(), std::vector<ui::Event>{ui::event::KeyPressed{ui::Key::Character, "z", ctrl, false, 0}}, kWindow, t.theme(), 0.25f);
+        t.feed({ui::event::KeyReleased{ui::Key::Character, "z", {}, 0}});
         ASSERT_EQ(r.statuses.size(), 1u);
         EXPECT_EQ(r.statuses[0], ui::EventStatus::Captured);
     }
