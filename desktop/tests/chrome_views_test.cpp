@@ -839,7 +839,7 @@ TEST(RootView, TheWaitingLineTakesARoomOfItsOwnBelowTheContent) {
 
 // What comes and goes around the content (an announcement, the update banner, the sidebar, its
 // divider, the waiting line) leaves the content's state as it was: the field typed in keeps the
-// focus, its edit and its editing keys, and the list its scroll.
+// focus, its edit and its editing keys, the list its scroll, and a drag of its divider goes on.
 TEST(RootView, TheContentKeepsItsStateWhateverTheShellShows) {
     struct Case {
         const char* what;
@@ -924,6 +924,27 @@ TEST(RootView, TheContentKeepsItsStateWhateverTheShellShows) {
         t.feed({ui::event::KeyReleased{ui::Key::Character, "z", {}, 0}});
         ASSERT_EQ(r.statuses.size(), 1u);
         EXPECT_EQ(r.statuses[0], ui::EventStatus::Captured);
+
+        // A drag of the list's divider under way goes on to its release.
+        c.before(a);
+        ViewTester d(root_view(a), kWindow);
+        std::optional<ui::Rect> divider;
+        for (const auto& canvas : d.find_all("canvas"))
+            if (canvas.bounds.x > sidebar_width(a) + 8) divider = canvas.bounds;
+        ASSERT_TRUE(divider);
+        const ui::Point at = divider->center();
+        (void)d.feed({ui::event::CursorMoved{at}, ui::event::ButtonPressed{ui::MouseButton::Left},
+                      ui::event::CursorMoved{{at.x + 20, at.y}}});
+        c.after(a);
+        d.rebuild(root_view(a));
+        std::vector<app::PanelId> resized, ended;
+        for (const app::Message& m : ViewTester::of<app::Message>(d.feed(
+                 {ui::event::CursorMoved{{at.x + 40, at.y}}, ui::event::ButtonReleased{ui::MouseButton::Left}}))) {
+            if (const auto* x = m.get_if<app::PanelResized>()) resized.push_back(x->panel);
+            if (const auto* x = m.get_if<app::PanelResizeEnded>()) ended.push_back(x->panel);
+        }
+        EXPECT_EQ(resized, std::vector<app::PanelId>{app::PanelId::MasterList});
+        EXPECT_EQ(ended, std::vector<app::PanelId>{app::PanelId::MasterList});
     }
 }
 
