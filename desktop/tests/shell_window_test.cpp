@@ -205,9 +205,9 @@ TEST(ShellWindow, AnAnnouncementLeavesTheFieldTypedInAndTheListScrolled) {
         ASSERT_TRUE(s.navigate(app::Screen::Staff));
         ASSERT_GE(app.drivers.size(), 40u) << "the demo has too few drivers to scroll";
         app::test::ViewTester t = s.page();
-        const std::string first = app.drivers.front().lastName;
-        ASSERT_TRUE(s.scroll_to_end(t, first));
-        const std::optional<ui::Rect> area = app::test::scroll_area_around(t, app.drivers.back().lastName);
+        // The rows show each driver's number in a text of its own.
+        ASSERT_TRUE(s.scroll_to_end(t, app.drivers.front().employeeNumber));
+        const std::optional<ui::Rect> area = app::test::scroll_area_around(t, app.drivers.back().employeeNumber);
         ASSERT_TRUE(area) << "the list's last driver does not show";
         std::string row;
         for (const app::test::Found& b : t.find_all("button"))
