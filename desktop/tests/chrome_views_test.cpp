@@ -837,6 +837,117 @@ TEST(RootView, TheWaitingLineTakesARoomOfItsOwnBelowTheContent) {
     }
 }
 
+// What comes and goes around the content (an announcement, the update banner, the sidebar, its
+// divider, the waiting line) leaves the content's state as it was: the field typed in keeps the
+// focus, its edit and its editing keys, the list its scroll, and a drag of its divider goes on.
+TEST(RootView, TheContentKeepsItsStateWhateverTheShellShows) {
+    struct Case {
+        const char* what;
+        void (*before)(app::App&);
+        void (*after)(app::App&);
+    };
+    const auto nothing = [](app::App&) {};
+    const auto announcement = [](app::App& a) {
+        a.server_control = ClientControlDto{};
+        a.server_control->banners = {{"Coupure du serveur ce soir à 22 h", "warning", "global"}};
+    };
+    const auto offer = [](app::App& a) {
+        a.update_offer = UpdateInfoDto{};
+        a.update_offer->version = "2.3.0";
+        a.update_offer->title = "Printemps";
+    };
+    const Case cases[] = {
+        {"an announcement arrives", nothing, announcement},
+        {"the announcement goes", announcement, nothing},
+        {"an update is offered", nothing, offer},
+        {"the update banner is closed", offer, [](app::App& a) { a.update_badge_dismissed = "2.3.0"; }},
+        {"the sidebar collapses", nothing, [](app::App& a) { a.sidebar_collapsed = true; }},
+        {"the sidebar opens", [](app::App& a) { a.sidebar_collapsed = true; }, [](app::App& a) { a.sidebar_collapsed = false; }},
+        {"focus mode", nothing, [](app::App& a) { a.focus_mode = true; }},
+        {"a write waits", nothing, [](app::App& a) {
+             app::WaitingWrite w;
+             w.key = "customer";
+             w.name = "Client « Client 3 »";
+             a.replies.waiting.push_back(std::move(w));
+         }},
+    };
+    constexpr std::string_view kName = "Région / Lycée / Entreprise";
+    // The first customer row the list shows whole.
+    const auto first_shown = [](const ViewTester& t) {
+        for (int i = 0; i < 80; ++i) {
+            const auto r = t.find_text("Client " + std::to_string(i));
+            if (r && r->visible.height >= r->bounds.height - 0.5f) return i;
+        }
+        return -1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app::App a = base_app();
+        a.enter_screen(Screen::Customers);
+        std::vector<Customer> many;
+        for (int i = 0; i < 80; ++i) {
+            Customer cu;
+            cu.id = uuid_n(1000 + i);
+            cu.name = "Client " + std::to_string(i);
+            cu.code = "CLI-" + std::to_string(i);
+            many.push_back(cu);
+        }
+        a.customers = many;
+        c.before(a);
+        ViewTester t(root_view(a), kWindow);
+        const auto typed = ViewTester::of<app::Message>(t.type_into(kName, "Du"));
+        ASSERT_FALSE(typed.empty());
+        a.customer_form.name = "Du";
+        const auto row = t.find_text("Client 0");
+        ASSERT_TRUE(row);
+        t.scroll(row->bounds.center(), 0, -6);
+        const int shown = first_shown(t);
+        ASSERT_GT(shown, 0);
+
+        c.after(a);
+        t.rebuild(root_view(a));
+        EXPECT_EQ(first_shown(t), shown);
+        const auto focused = t.focused();
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(focused->kind, "text_input");
+        EXPECT_EQ(focused->text, "Du");
+        std::vector<app::CustomerFieldChanged> edits;
+        for (const app::Message& m : ViewTester::of<app::Message>(t.type("pont")))
+            if (const auto* e = m.get_if<app::CustomerFieldChanged>()) edits.push_back(*e);
+        ASSERT_FALSE(edits.empty());
+        EXPECT_EQ(edits.back().key, "name");
+        EXPECT_EQ(edits.back().text, "Dupont");
+        // Ctrl+Z stays in the field: the application's undo does not see it.
+        const ui::Modifiers ctrl{false, true, false, false};
+        const ui::backend::FrameResult r = t.context().frame(
+            t.ui(), std::vector<ui::Event>{ui::event::KeyPressed{ui::Key::Character, "z", ctrl, false, 0}}, kWindow, t.theme(), 0.25f);
+        t.feed({ui::event::KeyReleased{ui::Key::Character, "z", {}, 0}});
+        ASSERT_EQ(r.statuses.size(), 1u);
+        EXPECT_EQ(r.statuses[0], ui::EventStatus::Captured);
+
+        // A drag of the list's divider under way goes on to its release.
+        c.before(a);
+        ViewTester d(root_view(a), kWindow);
+        std::optional<ui::Rect> divider;
+        for (const auto& canvas : d.find_all("canvas"))
+            if (canvas.bounds.x > sidebar_width(a) + 8) divider = canvas.bounds;
+        ASSERT_TRUE(divider);
+        const ui::Point at = divider->center();
+        (void)d.feed({ui::event::CursorMoved{at}, ui::event::ButtonPressed{ui::MouseButton::Left},
+                      ui::event::CursorMoved{{at.x + 20, at.y}}});
+        c.after(a);
+        d.rebuild(root_view(a));
+        std::vector<app::PanelId> resized, ended;
+        for (const app::Message& m : ViewTester::of<app::Message>(d.feed(
+                 {ui::event::CursorMoved{{at.x + 40, at.y}}, ui::event::ButtonReleased{ui::MouseButton::Left}}))) {
+            if (const auto* x = m.get_if<app::PanelResized>()) resized.push_back(x->panel);
+            if (const auto* x = m.get_if<app::PanelResizeEnded>()) ended.push_back(x->panel);
+        }
+        EXPECT_EQ(resized, std::vector<app::PanelId>{app::PanelId::MasterList});
+        EXPECT_EQ(ended, std::vector<app::PanelId>{app::PanelId::MasterList});
+    }
+}
+
 TEST(RootView, LayersStackInOrder) {
     app::App a = base_app();
     a.shortcut_help_open = true;

@@ -1,8 +1,12 @@
 // The program's window under a display (Xvfb in CI): the building blocks in both themes, saved as
-// PNG screenshots, and the built executable opening its 1360 × 820 window and ending with 0 when
-// the window is closed.
+// PNG screenshots; the built executable opening its 1360 × 820 window and ending with 0 when the
+// window is closed; and an announcement coming and going while a field is typed in.
 
+#include "app/message/graph.hpp"
+#include "app/message/records.hpp"
 #include "app/startup.hpp"
+#include "views/graph/graph_canvas.hpp"
+#include "window_session.hpp"
 #include "theme/palette.hpp"
 #include "theme/theme.hpp"
 #include "ui/backend/window.hpp"
@@ -17,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -127,6 +132,149 @@ TEST(ShellWindow, ExecutableOpensItsWindowAndEndsWithZeroWhenClosed) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::filesystem::remove_all(home);
+}
+
+
+// The program's next status poll brings `texts` as its announcements (the mirror is shown them
+// too): the poll comes every 64 seconds.
+::testing::AssertionResult announce(app::test::WindowSession& s, const std::vector<std::string>& texts) {
+    const std::size_t from = s.requests();
+    s.server().set_announcements(texts);
+    const auto polled = app::test::wait_until(
+        "the program's next status poll",
+        [&] {
+            const std::vector<std::string> seen = s.server().requests();
+            return std::any_of(seen.begin() + static_cast<std::ptrdiff_t>(std::min(from, seen.size())), seen.end(),
+                               [](const std::string& r) { return r.starts_with("GET /api/client/status"); });
+        },
+        {}, 150);
+    if (!polled) return polled;
+    app::App& mirror = s.mirror().app();
+    ClientControlDto control = mirror.server_control.value_or(ClientControlDto{});
+    control.banners.clear();
+    for (const std::string& t : texts) control.banners.push_back({t, "info", "operator"});
+    mirror.server_control = std::move(control);
+    return s.settle();
+}
+
+// The first trip of the graph that a press in the middle of its first run selects alone.
+std::optional<std::pair<Uuid, ui::Point>> pressable_trip(const app::App& app, const ui::Rect& canvas) {
+    views::TimeDistanceGraph g;
+    g.multi_selection = &app.selected_trips;
+    g.preview_trips = &app.read(app.trip_preview);
+    g.graph = &*app.line_graph;
+    g.view_start = app.graph_view_start;
+    g.view_end = app.graph_view_end;
+    g.palette = theme::ui_palette(app.light_theme);
+    g.selected_trip = app.selected_trip;
+    const views::GraphGeometry geo(g, canvas.width, canvas.height);
+    for (const GraphTripDto& t : g.graph->trips) {
+        const GraphRouteDto* route = views::trip_route(*g.graph, t);
+        if (!route || views::trip_drawn_stops(*g.graph, t) < 2) continue;
+        const float x = std::round((geo.x_of(t.departures[0]) + geo.x_of(views::trip_arrival_at(t, 1))) / 2);
+        const float y = std::round((geo.y_of(static_cast<double>(route->axisIndexes[0])) +
+                                    geo.y_of(static_cast<double>(route->axisIndexes[1]))) / 2);
+        if (x < views::kGraphLabelWidth + 20 || x > canvas.width - 40 || y < views::kGraphHeader + 10 || y > canvas.height - 10)
+            continue;
+        const GraphTripDto* hit = views::graph_hit_test(g, x, y, canvas.width, canvas.height, 0);
+        if (hit && hit->id == t.id) return std::pair{t.id, ui::Point{canvas.x + x, canvas.y + y}};
+    }
+    return std::nullopt;
+}
+
+// In both themes: an announcement arrives while a driver's "Nom *" is typed in: the keys typed
+// after it land in the field (the server gets them all), and the list shows the driver's row where
+// it was scrolled to. On the graph the announcement goes while a field of the trip form has the
+// focus: Ctrl+Z then stays in the field, and nothing is undone on the server.
+TEST(ShellWindow, AnAnnouncementLeavesTheFieldTypedInAndTheListScrolled) {
+    if (!ui::testing::have_display()) GTEST_SKIP() << "no display";
+    app::test::SessionOptions options;
+    options.mirror_on_program_server = true;
+    app::test::WindowSession s("shell-state", options);
+    s.server().set_announcements({});
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    const app::App& app = s.app();
+    const app::test::Checker checker(s.server().url());
+    const std::vector<std::string> kAnnouncement{"Coupure du serveur ce soir à 22 h : enregistrez vos fiches avant."};
+    for (const bool light : {false, true}) {
+        const std::string theme = light ? "light" : "dark";
+        SCOPED_TRACE(theme);
+        const theme::UiPalette p = theme::ui_palette(light);
+
+        // A driver near the end of the scrolled list, its "Nom *" typed in.
+        ASSERT_TRUE(s.navigate(app::Screen::Staff));
+        ASSERT_GE(app.drivers.size(), 40u) << "the demo has too few drivers to scroll";
+        app::test::ViewTester t = s.page();
+        // The rows show each driver's number in a text of its own.
+        ASSERT_TRUE(s.scroll_to_end(t, app.drivers.front().employeeNumber));
+        const std::optional<ui::Rect> area = app::test::scroll_area_around(t, app.drivers.back().employeeNumber);
+        ASSERT_TRUE(area) << "the list's last driver does not show";
+        std::string row;
+        for (const app::test::Found& b : t.find_all("button"))
+            if (b.visible.height >= b.bounds.height - 0.5f && area->contains(b.visible.center()) && b.visible.y > area->y + area->height / 2)
+                row = b.text;
+        ASSERT_FALSE(row.empty()) << "no row shows whole in the lower half of the list";
+        ASSERT_TRUE(s.press(t, row, area));
+        ASSERT_TRUE(app.driver_form.editing_id);
+        const Uuid driver = *app.driver_form.editing_id;
+        const std::string name = app.driver_form.last_name;
+        ASSERT_FALSE(name.empty());
+        ASSERT_TRUE(s.press("text_input", name));
+        ASSERT_TRUE(s.key("End"));
+        ASSERT_TRUE(s.type_focused("AB", app::DriverFieldChanged{"last_name", name + "AB"}));
+
+        ASSERT_TRUE(announce(s, kAnnouncement));
+        ASSERT_TRUE(s.type_focused("CD", app::DriverFieldChanged{"last_name", name + "ABCD"}));
+        // The selected row is where the list was scrolled to (it moved with the content).
+        t.rebuild(app.view());
+        const auto selected = app::test::button_starting(t, row);
+        ASSERT_TRUE(selected);
+        ASSERT_GT(selected->visible.height, 0) << "the mirror's list lost its scroll";
+        EXPECT_TRUE(s.wait_for_colour({selected->visible.x + 5, selected->visible.center().y}, p.accent_soft));
+        s.shot("typed-" + theme);
+        const std::size_t from = s.changes();
+        ASSERT_TRUE(s.press("Enregistrer le conducteur"));
+        ASSERT_TRUE(s.wait_for_change("PUT /api/drivers/" + driver.to_string(), from));
+        ASSERT_TRUE(s.wait_for_answers());
+        std::string saved;
+        for (const Driver& d : checker.list<Driver>("/api/drivers"))
+            if (d.id == driver) saved = d.lastName;
+        EXPECT_EQ(saved, name + "ABCD");
+        ASSERT_TRUE(s.close_toasts());
+
+        // On the graph: a trip shifted (an undo entry), the focus in its number field.
+        ASSERT_TRUE(s.navigate(app::Screen::Graph));
+        ASSERT_TRUE(app.line_graph) << "the demo line's graph did not load";
+        std::optional<std::pair<Uuid, ui::Point>> trip;
+        {
+            app::test::ViewTester page = s.page();
+            const auto canvas = app::test::largest_canvas(page);
+            ASSERT_TRUE(canvas);
+            trip = pressable_trip(app, canvas->bounds);
+        }
+        ASSERT_TRUE(trip) << "no trip of the demo line can be pressed alone";
+        ASSERT_TRUE(s.click(trip->second));
+        s.mirror().send(app::SelectGraphTrip{trip->first});
+        const std::size_t shifted = s.changes();
+        ASSERT_TRUE(s.press("+5m"));
+        ASSERT_TRUE(app::test::wait_until("the server to take the shift", [&] { return s.changes() > shifted; }));
+        ASSERT_TRUE(s.wait_for_answers());
+        std::string code;
+        for (const GraphTripDto& g : app.line_graph->trips)
+            if (g.id == trip->first) code = g.code;
+        ASSERT_FALSE(code.empty());
+        ASSERT_TRUE(s.press("text_input", code));
+        ASSERT_TRUE(announce(s, {}));
+        const std::size_t before_undo = s.changes();
+        ASSERT_TRUE(s.key("ctrl+z"));
+        EXPECT_FALSE(app::test::wait_until("Ctrl+Z in the field to reach the server", [&] { return s.changes() != before_undo; },
+                                           {}, 3.0));
+        s.shot("graph-ctrl-z-" + theme);
+        ASSERT_TRUE(s.close_toasts());
+        if (!light) {
+            ASSERT_TRUE(s.toggle_theme());
+        }
+    }
 }
 
 }  // namespace

@@ -348,6 +348,11 @@ std::vector<std::string> DemoServer::unknown_routes() const {
     return impl_->unknown;
 }
 
+void DemoServer::set_announcements(std::vector<std::string> texts) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->world.announcements = std::move(texts);
+}
+
 std::int64_t DemoServer::seq() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->world.seq;

@@ -73,6 +73,10 @@ public:
     /// How many requests are being handled now, held ones included.
     std::size_t in_flight() const;
 
+    /// Test control: the announcements the login and the status poll carry from now on (the
+    /// demo's own at first).
+    void set_announcements(std::vector<std::string> texts);
+
     /// Test control: every record the server holds (each network's stops, lines, trips, blocks…,
     /// every collection's records, every single record, the accounts' users), each as its JSON
     /// text by its place ("collections/drivers/<id>"). Not the logins nor the live feed.

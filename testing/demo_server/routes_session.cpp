@@ -20,13 +20,15 @@ std::string text_member(const json::Value& v, const std::string& key) {
     return {};
 }
 
-ClientControlDto control_block() {
-    ClientBannerDto banner;
-    banner.text = "Serveur de démonstration : les données sont fictives et repartent à zéro à chaque démarrage.";
-    banner.severity = "info";
-    banner.scope = "operator";
+ClientControlDto control_block(const World& w) {
     ClientControlDto c;
-    c.banners.push_back(std::move(banner));
+    for (const std::string& text : w.announcements) {
+        ClientBannerDto banner;
+        banner.text = text;
+        banner.severity = "info";
+        banner.scope = "operator";
+        c.banners.push_back(std::move(banner));
+    }
     return c;
 }
 
@@ -44,7 +46,7 @@ Answer login(World& w, const Call& call) {
     out.token = token;
     out.expiresAt = w.at(1, 3 * 3600);
     out.user = account->user;
-    out.control = control_block();
+    out.control = control_block(w);
     out.operator_ = OperatorRef{w.operator_name};
     return reply(out);
 }
@@ -74,7 +76,7 @@ Answer change_password(World& w, const Call& call) {
 
 Answer status(World& w, const Call&) {
     ClientStatusDto s;
-    s.control = control_block();
+    s.control = control_block(w);
     s.operator_ = OperatorRef{w.operator_name};
     return reply(s);
 }

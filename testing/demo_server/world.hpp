@@ -102,6 +102,9 @@ struct World {
     std::map<std::string, std::string> tokens;  ///< token → user name
     std::int64_t seq = 1;
     std::vector<LiveChangeDto> changes;
+    /// The operator's messages the login and the status poll carry.
+    std::vector<std::string> announcements{
+        "Serveur de démonstration : les données sont fictives et repartent à zéro à chaque démarrage."};
 
     /// A fresh id from the data set's own sequence.
     Uuid new_id();

@@ -12,19 +12,23 @@ void UserInterface::rebuild(Element root) {
     root_ = std::move(root);
     reconcile(state_, root_.widget());
     if (!focus_) return;
-    const std::optional<Place> p = resolve(focus_->path);
-    const bool same = p && p->widget->focusable() && p->widget->tag() == focus_->tag && p->widget->id() == focus_->id;
-    if (!same) {
-        std::optional<TreePath> moved;
-        if (!focus_->id.empty()) moved = find_id(focus_->id);
-        if (!moved) {
-            focus_.reset();
-            return;
-        }
-        set_focus(std::move(*moved), focus_->visible, false);
+    // The focus follows its widget's state wherever the state went; a widget without state stays
+    // focused at its place.
+    std::optional<TreePath> at;
+    if (focus_->serial != 0) {
+        at = find_serial(focus_->serial);
+    } else if (const std::optional<Place> p = resolve(focus_->path);
+               p && p->widget->focusable() && p->widget->tag() == focus_->tag && p->widget->id() == focus_->id) {
+        at = focus_->path;
     }
+    if (!at && !focus_->id.empty()) at = find_id(focus_->id);
+    if (!at) {
+        focus_.reset();
+        return;
+    }
+    if (*at != focus_->path) set_focus(std::move(*at), focus_->visible, false);
     // A modal layer opened over the focused widget: the focus does not stay under it.
-    if (!reachable(focus_->path)) focus_.reset();
+    if (focus_ && !reachable(focus_->path)) focus_.reset();
 }
 
 void UserInterface::layout(Size viewport, LayoutContext& ctx) {
@@ -226,13 +230,26 @@ std::optional<UserInterface::TreePath> UserInterface::find_state(const StateNode
     return found;
 }
 
+std::optional<UserInterface::TreePath> UserInterface::find_serial(std::uint64_t serial) {
+    if (const std::optional<Place> p = resolve(focus_->path); p && p->state->serial == serial && p->widget->focusable())
+        return focus_->path;
+    std::optional<TreePath> found;
+    TreePath path;
+    walk(root_.widget(), state_, path, [&](const Widget& w, const StateNode& s, const TreePath& p) {
+        if (s.serial != serial) return false;
+        if (w.focusable()) found = p;
+        return true;
+    });
+    return found;
+}
+
 void UserInterface::set_focus(TreePath path, bool visible, bool select) {
     const std::optional<Place> p = resolve(path);
     if (!p || !p->widget->focusable()) {
         focus_.reset();
         return;
     }
-    focus_ = Focus{std::move(path), std::string(p->widget->id()), p->widget->tag(), visible, select};
+    focus_ = Focus{std::move(path), std::string(p->widget->id()), p->widget->tag(), p->state->serial, visible, select};
 }
 
 FocusView UserInterface::focus_view() {

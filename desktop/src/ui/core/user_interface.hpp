@@ -3,6 +3,7 @@
 #include "ui/core/widget.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -17,16 +18,17 @@ namespace melvora::ui {
 /// every frame lays out, feeds events and draws the cached tree.
 ///
 /// The keyboard focus belongs to this class, not to ImGui: it names the focused widget by its
-/// place in the tree (and by its id when it has one), so it survives rebuilds; Tab and Shift+Tab
-/// move it in view order before any widget sees the key; a press with the pointer gives it to the
+/// place in the tree and by its state (and by its id when it has one), so it survives rebuilds;
+/// Tab and Shift+Tab move it in view order before any widget sees the key; a press with the pointer gives it to the
 /// widget pressed (or takes it away); the text editor is made to follow it every frame.
 class UserInterface {
 public:
     explicit UserInterface(Element root);
 
-    /// Replaces the element tree, keeping the state of widgets that stay at the same place. The
-    /// focus stays on the widget at the same place when it is still focusable there with the same
-    /// id, else on the widget bearing its id, else it is dropped.
+    /// Replaces the element tree, keeping the state of widgets by their key, else by their place
+    /// (`reconcile`). The focus stays with its widget's state wherever the state went (a widget
+    /// without state: at the same place when it is still focusable there with the same id), else
+    /// goes to the widget bearing its id, else it is dropped.
     void rebuild(Element root);
     /// Measures and places the tree in a window of `viewport` logical pixels.
     void layout(Size viewport, LayoutContext& ctx);
@@ -58,6 +60,7 @@ private:
         TreePath path;
         std::string id;
         Tag tag = nullptr;
+        std::uint64_t serial = 0;  ///< the focused widget's state (0: it has none)
         bool visible = false;
         bool select = false;
     };
@@ -77,6 +80,8 @@ private:
     [[nodiscard]] std::vector<TreePath> tab_order();
     [[nodiscard]] std::optional<TreePath> find_id(std::string_view id);
     [[nodiscard]] std::optional<TreePath> find_state(const StateNode* state);
+    /// The focusable widget whose state is `serial` (the focused one's place first).
+    [[nodiscard]] std::optional<TreePath> find_serial(std::uint64_t serial);
     void set_focus(TreePath path, bool visible, bool select);
     /// The focus for this pass; drops it when its widget is gone or no longer focusable.
     FocusView focus_view();

@@ -1,7 +1,7 @@
 #pragma once
 
 // The widget interface, the element that owns a widget, and the per-widget state tree kept
-// across view rebuilds by position in the tree.
+// across view rebuilds: by the widget's key when it has one, else by its place in the tree.
 
 #include "ui/core/event.hpp"
 #include "ui/core/geometry.hpp"
@@ -130,6 +130,8 @@ Tag tag_of() {
 /// The state tree, parallel to the element tree.
 struct StateNode {
     Tag tag = nullptr;
+    std::uint64_t key = 0;     ///< the widget's key folded, 0 when it has none
+    std::uint64_t serial = 0;  ///< names `state` while it lives (it moves with it); 0 without one
     std::unique_ptr<WidgetState> state;
     std::vector<StateNode> children;
     std::unique_ptr<LayoutMemo> memo;  ///< rows of texts keep their layout here
@@ -248,6 +250,10 @@ public:
     [[nodiscard]] virtual bool is_field() const { return false; }
     /// The name focus requests use; empty when the widget has none.
     [[nodiscard]] virtual std::string_view id() const { return {}; }
+    /// The name its state goes by across rebuilds: a rebuilt widget of the same kind and key takes
+    /// that state (and the states below it) wherever it now stands in the tree, and a widget of
+    /// another key at its place starts afresh. Empty: kept by place. Default: its id.
+    [[nodiscard]] virtual std::string_view key() const { return id(); }
     /// Whether the child at `index` takes part in the Tab order (a tooltip's tip does not; layers
     /// below a modal layer do not).
     [[nodiscard]] virtual bool focus_child(std::size_t /*index*/) const { return true; }
@@ -304,7 +310,9 @@ private:
 
 /// A fresh state tree for a widget and its children.
 [[nodiscard]] StateNode make_state_tree(const Widget& w);
-/// Keeps `state` where the rebuilt tree has the same kind of widget at the same place.
+/// Fits `state` to the rebuilt tree `w`: a keyed widget takes the state of the widget of its kind
+/// and key, first the one at its place, else the first such one elsewhere in the old tree; a
+/// widget without key keeps the state at its place when it is of the same kind.
 void reconcile(StateNode& state, const Widget& w);
 
 /// Collects elements given one by one (move-only values cannot go through initializer lists).

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace melvora::ui {
 
@@ -80,6 +82,10 @@ public:
     MELVORA_UI_SETTER(Scrollable, show_from_start, std::optional<std::size_t>, show_from_start_)
     /// Draws a chevron on each edge past which content is hidden (presses go to the content).
     MELVORA_UI_SETTER(Scrollable, edge_cues, bool, edge_cues_)
+    /// The name the area keeps its scroll (and its content's state) by across rebuilds, wherever
+    /// it stands in the tree ("customers.list").
+    MELVORA_UI_SETTER(Scrollable, key, std::string, key_)
+    [[nodiscard]] std::string_view key() const override { return key_; }
 
     [[nodiscard]] Length width() const override { return width_; }
     [[nodiscard]] Length height() const override { return height_; }
@@ -121,6 +127,7 @@ private:
     std::optional<std::size_t> follow_;
     std::optional<std::size_t> show_from_start_;
     bool edge_cues_ = false;
+    std::string key_;
 };
 
 [[nodiscard]] inline Scrollable scrollable(Element content,

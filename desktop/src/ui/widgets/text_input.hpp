@@ -84,6 +84,8 @@ public:
     /// the text and nowhere else.
     EventStatus on_focused_key(StateNode& state, const event::KeyPressed& k, const Node& node, Shell& shell) override;
     [[nodiscard]] std::string_view id() const override { return id_; }
+    /// A field keeps its state (its edit, the focus) by its id, else by its placeholder.
+    [[nodiscard]] std::string_view key() const override { return id_.empty() ? std::string_view(placeholder_) : std::string_view(id_); }
     [[nodiscard]] const std::string& placeholder() const { return placeholder_; }
     [[nodiscard]] const std::string& value() const { return value_; }
 

@@ -71,7 +71,9 @@ Element master_list_header(std::string_view placeholder, std::string_view search
                    .scrollbar({6, 1, 5})
                    .width(Fill)
                    .height(Fill)
-                   .style(theme::scrollbar_style(p)));
+                   .style(theme::scrollbar_style(p))
+                   // Each list keeps its scroll by its own name, wherever it stands.
+                   .key("master-list:" + std::string(placeholder)));
     return container(std::move(inner)).width(Fill).height(Fill).padding(14).style(theme::raised_card_style(p));
 }
 

@@ -119,6 +119,9 @@ Element search_button(const App& app, const theme::UiPalette& p) {
         .on_press(Message{OpenCommandPalette{}});
 }
 
+// The part, or an empty space in its slot.
+Element slot(std::optional<Element> part) { return part ? std::move(*part) : Element(space()); }
+
 }  // namespace
 
 float sidebar_width(const App& app) {
@@ -160,19 +163,19 @@ Element root_view(const App& app) {
     std::optional<UpdateFileDto> package;
     if (app.update_offer) package = updater::pick_update_file(app.update_offer->files);
 
+    // Every part of the shell keeps its slot when it shows nothing (an empty space), so that the
+    // content stands at the same place in the tree whatever comes and goes around it and keeps
+    // its state: its fields, scrolls and drags.
     Column main = column().width(Fill).height(Fill);
     main.push(title_bar(app, p));
-    if (auto banners = banner_column(app, p, package)) main.push(std::move(*banners));
+    main.push(slot(banner_column(app, p, package)));
     main.push(container(screen_content(app, p)).width(Fill).height(Fill));
-    // Below the content, after it so that the content keeps its place and state: the writes
-    // waiting for their record.
-    if (auto waiting = waiting_line(app, p)) main.push(std::move(*waiting));
+    // Below the content: the writes waiting for their record.
+    main.push(slot(waiting_line(app, p)));
 
     Row frame = row().width(Fill).height(Fill);
-    if (!app.focus_mode) {
-        frame.push(sidebar_view(app, p));
-        if (!app.sidebar_collapsed) frame.push(panel_divider(PanelId::Sidebar, false, p));
-    }
+    frame.push(app.focus_mode ? Element(space()) : sidebar_view(app, p));
+    frame.push(app.focus_mode || app.sidebar_collapsed ? Element(space()) : panel_divider(PanelId::Sidebar, false, p));
     frame.push(std::move(main));
 
     Stack layers = stack(container(std::move(frame)).width(Fill).height(Fill).style(theme::page_style(p)));
