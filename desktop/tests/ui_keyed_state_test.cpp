@@ -78,7 +78,7 @@ TEST(KeyedState, AFieldAndAListKeepTheirStateWhenTheTreeChangesShapeAroundThem) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ViewTester t(view(c.before));
-        ViewTester::of<Edited>(t.type_into("Nom", "Du"));
+        (void)ViewTester::of<Edited>(t.type_into("Nom", "Du"));
         ASSERT_TRUE(t.focused());
         const auto list = t.find_text("Client 1");
         ASSERT_TRUE(list);
@@ -109,7 +109,7 @@ TEST(KeyedState, AKeyIsTheWidgetsNameNotItsPlace) {
         return swapped ? column(std::move(b), std::move(a)) : column(std::move(a), std::move(b));
     };
     ViewTester t(pair(false));
-    ViewTester::of<Edited>(t.type_into("Nom", "D"));
+    (void)ViewTester::of<Edited>(t.type_into("Nom", "D"));
     t.rebuild(pair(true));
     ASSERT_TRUE(t.focused());
     EXPECT_EQ(t.focused()->text, "Nom");
