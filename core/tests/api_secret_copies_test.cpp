@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,43 @@ TEST(SecretCopies, TheWatchSeesATokenGivenBackUnwiped) {
         asm volatile("" : : "g"(copy) : "memory");
         delete[] copy;
         EXPECT_GT(watch.found(), 0) << "an array given back went unseen";
+    }
+}
+
+// The secret text itself, short (held inside its record) and long: destroyed, moved from,
+// replaced by a move or a copy, and moved with the list it is in, it leaves nothing in the memory
+// given back.
+TEST(SecretCopies, ASecretTextLeavesNothingInTheMemoryItGivesBack) {
+#ifndef MELVORA_WATCH_FREED_MEMORY
+    GTEST_SKIP() << "freed memory is watched with the C library of Linux only";
+#endif
+    Scrub scrub;
+    struct Held {
+        SecretText text;
+    };
+    for (const std::string& secret : {std::string("Sh-7kPq2wZ"), std::string("Lg-9xQ-a-temporary-password-on-the-heap")}) {
+        Watch watch(secret);
+        std::make_unique<Held>(Held{secret}).reset();
+        {
+            auto from = std::make_unique<Held>(Held{secret});
+            auto to = std::make_unique<Held>(Held{"an-earlier-text-of-its-own-room"});
+            to->text = std::move(from->text);
+            from.reset();
+            to->text = SecretText("next");
+        }
+        {
+            auto from = std::make_unique<Held>(Held{secret});
+            auto to = std::make_unique<Held>();
+            to->text = from->text;
+            from.reset();
+            to->text = from ? SecretText() : SecretText("next");
+        }
+        {
+            std::vector<SecretText> list;
+            for (int i = 0; i < 40; ++i) list.push_back(secret);
+            list.erase(list.begin());
+        }
+        EXPECT_EQ(watch.found(), 0) << "a buffer holding " << secret << " was given back";
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -12,11 +14,13 @@
 
 #include "api/calls.hpp"
 #include "api/ca_bundle.hpp"
+#include "fake_server/fake_proxy.hpp"
 #include "fake_server/fake_server.hpp"
 #include "records/network.hpp"
 
 using namespace melvora;
 using namespace melvora::api;
+using melvora::testing::FakeProxy;
 using melvora::testing::FakeServer;
 using melvora::testing::Reply;
 
@@ -31,6 +35,31 @@ TransportOptions trusting(std::string roots_pem = {}) {
 }
 
 const Uuid kApiTransportNetwork = *Uuid::parse("0f8fad5b-d9cb-469f-a165-70867728950e");
+
+/// https requests go through `proxy` while alive, as libcurl reads it from the environment.
+class HttpsProxyEnvironment {
+public:
+    explicit HttpsProxyEnvironment(const std::string& proxy) {
+        for (const char* name : kNames) {
+            const char* v = std::getenv(name);
+            saved_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+            unsetenv(name);
+        }
+        setenv("https_proxy", proxy.c_str(), 1);
+    }
+    ~HttpsProxyEnvironment() {
+        for (std::size_t i = 0; i < std::size(kNames); ++i) {
+            if (saved_[i]) setenv(kNames[i], saved_[i]->c_str(), 1);
+            else unsetenv(kNames[i]);
+        }
+    }
+    HttpsProxyEnvironment(const HttpsProxyEnvironment&) = delete;
+    HttpsProxyEnvironment& operator=(const HttpsProxyEnvironment&) = delete;
+
+private:
+    static constexpr const char* kNames[] = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"};
+    std::vector<std::optional<std::string>> saved_;
+};
 
 }  // namespace
 
@@ -156,6 +185,68 @@ TEST(ApiTransport, RedirectsThatAreNotFollowed) {
     auto bare = get_json<MapStopDto>(*client, "api/x");
     ASSERT_FALSE(bare.ok());
     EXPECT_EQ(bare.error().fmt(), "Erreur serveur (302 Found).");
+}
+
+// The proxy's "200 Connection established" is not the server's answer: a tunnel closed before
+// the server answered fails every call, those that drop their reply unread among them; a tunnel
+// that carries the exchange brings the server's own status and body.
+TEST(ApiTransport, ThroughAProxyOnlyTheServersOwnReplyAnswers) {
+    FakeServer secure(FakeServer::Tls::On);
+    const std::string customer = "api/customers/" + kApiTransportNetwork.to_string();
+    secure.on("DELETE", "/" + customer, Reply::empty(204));
+    secure.on("POST", "/api/auth/logout", Reply::empty(204));
+    secure.on("PUT", "/api/x", Reply::empty(204));
+    secure.on("GET", "/api/health", Reply::json(200, R"({"code":"ok"})"));
+    secure.on("GET", "/api/missing", Reply::json(404, R"({"detail":"absent"})"));
+
+    struct Call {
+        const char* what;
+        std::string url;
+        std::function<ApiResult<void>(const ApiClient&)> send;
+    };
+    const std::vector<Call> calls{
+        {"a delete", secure.url("/" + customer), [&](const ApiClient& c) { return api_delete(c, "customers", kApiTransportNetwork); }},
+        {"a logout", secure.url("/api/auth/logout"), [](const ApiClient& c) { return send_no_content(c, "POST", "api/auth/logout"); }},
+        {"a save", secure.url("/api/x"), [](const ApiClient& c) { return send_json_no_content(c, "PUT", "api/x", MapStopDto{}); }},
+        {"a read", secure.url("/api/health"),
+         [](const ApiClient& c) -> ApiResult<void> {
+             auto r = get_json<MapStopDto>(c, "api/health");
+             if (!r) return failure(std::move(r).error());
+             return {};
+         }},
+    };
+    {
+        FakeProxy closing(FakeProxy::Mode::CloseAfterConnect);
+        HttpsProxyEnvironment through(closing.url());
+        auto client = ApiClient::create(secure.url(), trusting(secure.certificate_pem()));
+        for (const Call& call : calls) {
+            auto r = call.send(*client);
+            ASSERT_FALSE(r.ok()) << call.what << " succeeded on the proxy's answer alone";
+            EXPECT_EQ(r.error().fmt(), "Impossible de joindre le serveur : error sending request for url (" + call.url + ")")
+                << call.what;
+        }
+        EXPECT_EQ(closing.connects(), calls.size());
+        EXPECT_TRUE(secure.requests().empty());
+    }
+    {
+        FakeProxy tunnel(FakeProxy::Mode::Tunnel);
+        HttpsProxyEnvironment through(tunnel.url());
+        auto client = ApiClient::create(secure.url(), trusting(secure.certificate_pem()));
+        for (const Call& call : calls) {
+            auto r = call.send(*client);
+            EXPECT_TRUE(r.ok()) << call.what << ": " << r.error().fmt();
+        }
+        auto read = get_json<MapStopDto>(*client, "api/health");
+        ASSERT_TRUE(read.ok()) << read.error().fmt();
+        EXPECT_EQ(read->code, "ok");
+        auto missing = get_json<MapStopDto>(*client, "api/missing");
+        ASSERT_FALSE(missing.ok());
+        EXPECT_EQ(missing.error().kind, ApiError::Server);
+        EXPECT_EQ(missing.error().message, "absent");
+        EXPECT_GE(tunnel.connects(), 1u);
+        for (const std::string& target : tunnel.targets()) EXPECT_EQ(target, "127.0.0.1:" + std::to_string(secure.port()));
+        EXPECT_EQ(secure.requests().size(), calls.size() + 2);
+    }
 }
 
 TEST(ApiTransport, ServerThatNeverAnswersTimesOut) {

@@ -123,9 +123,9 @@ TEST_F(SettingsStorage, FailedRenameLeavesThePreviousFile) {
     s.save();
     const std::string before = read(file());
 
-    set_settings_rename_for_tests([](const fs::path&, const fs::path&) { return false; });
+    set_settings_rename_for_tests([](const fs::path&, const fs::path&) { return RenameOutcome::failed("refusé"); });
     s.username = "after";
-    s.save();
+    EXPECT_EQ(s.save(), "refusé");
     EXPECT_EQ(read(file()), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(data()), fs::directory_iterator()), 1);
 
@@ -140,13 +140,13 @@ namespace two_copies {
 const ClientSettings* other = nullptr;
 std::string renamed;  // what the first copy's temporary held when it was renamed
 fs::path temporary;
-bool rename_after_the_other_saved(const fs::path& from, const fs::path& to) {
+RenameOutcome rename_after_the_other_saved(const fs::path& from, const fs::path& to) {
     set_settings_rename_for_tests(nullptr);
     other->save();
     std::ifstream in(from, std::ios::binary);
     renamed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     temporary = from;
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? RenameOutcome::success() : RenameOutcome::failed("rename");
 }
 }  // namespace two_copies
 
@@ -161,6 +161,57 @@ TEST_F(SettingsStorage, TwoCopiesSavingAtOnceEachRenameTheirOwnText) {
     EXPECT_EQ(two_copies::temporary.parent_path(), data());
     EXPECT_EQ(read(file()), first.to_json());
     EXPECT_EQ(std::distance(fs::directory_iterator(data()), fs::directory_iterator()), 1);  // no temporary left
+}
+
+// A second copy reading the file makes the rename fail on Windows with a sharing violation: the
+// rename is tried again while the file is held, and a save that never gets through says why and
+// leaves the previous file. Any other failure is not tried again.
+namespace held_file {
+int refusals = 0;  // held renames before the file is free
+int tries = 0;
+RenameOutcome rename_when_free(const fs::path& from, const fs::path& to) {
+    ++tries;
+    if (refusals > 0) {
+        --refusals;
+        return RenameOutcome::held_elsewhere("fichier ouvert ailleurs");
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0 ? RenameOutcome::success() : RenameOutcome::failed("rename");
+}
+RenameOutcome rename_refused(const fs::path&, const fs::path&) {
+    ++tries;
+    return RenameOutcome::failed("accès refusé");
+}
+}  // namespace held_file
+
+TEST_F(SettingsStorage, ARenameRefusedWhileTheFileIsHeldIsTriedAgain) {
+    struct Case {
+        const char* what;
+        int refusals;
+        SettingsRenameFn rename;
+        std::optional<std::string> error;  // none: saved
+    };
+    const Case cases[] = {
+        {"held twice, then free", 2, &held_file::rename_when_free, std::nullopt},
+        {"held for good", 1'000'000, &held_file::rename_when_free, "fichier ouvert ailleurs"},
+        {"refused for another reason", 0, &held_file::rename_refused, "accès refusé"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ClientSettings before;
+        before.username = "avant";
+        before.save();
+        held_file::refusals = c.refusals;
+        held_file::tries = 0;
+        set_settings_rename_for_tests(c.rename);
+        ClientSettings s = before;
+        s.username = "après " + std::to_string(++n);
+        EXPECT_EQ(s.save(), c.error) << c.what;
+        set_settings_rename_for_tests(nullptr);
+        EXPECT_EQ(saved().username, c.error ? "avant" : s.username) << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(data()), fs::directory_iterator()), 1) << c.what;  // no temporary left
+        if (c.rename == &held_file::rename_refused) EXPECT_EQ(held_file::tries, 1) << c.what;
+        else EXPECT_GE(held_file::tries, 3) << c.what;
+    }
 }
 
 TEST_F(SettingsStorage, SaveIntoAFolderThatCannotBeMadeIsIgnored) {

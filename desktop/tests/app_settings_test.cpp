@@ -4,16 +4,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "app/chrome/form_fields.hpp"
 #include "app_test_support.hpp"
 #include "app/message/results.hpp"
+#include "app/message/appearance.hpp"
 #include "app/message/settings.hpp"
+#include "settings/app_dirs.hpp"
+#include "settings/client_settings.hpp"
 
 namespace melvora::app {
 namespace {
@@ -526,6 +532,85 @@ TEST(Results, FileDownloadFailuresWriteNothing) {
         EXPECT_TRUE(h.opened.empty());
         EXPECT_TRUE(std::filesystem::is_empty(tmp.own()));
     }
+}
+
+
+/// The settings file in a data folder of the test's own while alive, written by the real save.
+struct SettingsFolder {
+    std::filesystem::path root;
+    std::optional<std::string> saved;
+    SettingsFolder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "melvora-settings-XXXXXX").string();
+        root = mkdtemp(tmpl.data());
+        if (const char* v = std::getenv("XDG_DATA_HOME")) saved = v;
+        setenv("XDG_DATA_HOME", root.c_str(), 1);
+    }
+    ~SettingsFolder() {
+        set_settings_rename_for_tests(nullptr);
+        if (saved) setenv("XDG_DATA_HOME", saved->c_str(), 1);
+        else unsetenv("XDG_DATA_HOME");
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    SettingsFolder(const SettingsFolder&) = delete;
+    SettingsFolder& operator=(const SettingsFolder&) = delete;
+    ClientSettings written() const {
+        std::ifstream in(settings_file_path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        auto read = ClientSettings::from_json(text);
+        return read ? *read : ClientSettings{};
+    }
+};
+
+/// The rename over the settings file, refused as held by another program `held_renames` times.
+int held_renames = 0;
+RenameOutcome rename_when_free(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (held_renames > 0) {
+        --held_renames;
+        return RenameOutcome::held_elsewhere("fichier ouvert par une autre copie");
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0 ? RenameOutcome::success() : RenameOutcome::failed("rename");
+}
+
+// A second copy reading the settings file (Windows refuses the rename then): the save is tried
+// again; one that never gets through is said once, and the settings stay in memory, written by
+// the next save, or when the window closes.
+TEST(SettingsFile, ASaveThatCannotReplaceTheFileIsTriedAgainThenSaid) {
+    SettingsFolder folder;
+    Harness h;
+    h.app.services.save_settings = [](const ClientSettings& s) { return s.save(); };
+    set_settings_rename_for_tests(&rename_when_free);
+    const std::string said = "Les préférences n'ont pas pu être enregistrées : fichier ouvert par une autre copie";
+
+    held_renames = 2;
+    h.send(ToggleCompactMode{});
+    EXPECT_EQ(folder.written().compactMode, h.app.settings.compactMode);
+    EXPECT_EQ(folder.written(), h.app.settings);
+    EXPECT_TRUE(h.toasts_of({ToastKind::Error, ToastKind::Warning}).empty());
+
+    held_renames = 1'000'000;
+    const bool compact = h.app.settings.compactMode;
+    h.send(ToggleCompactMode{});
+    EXPECT_EQ(folder.written().compactMode, compact);
+    EXPECT_NE(h.app.settings.compactMode, compact) << "the change is kept in memory";
+    auto told = h.toasts_of({ToastKind::Error, ToastKind::Warning});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, ToastKind::Error);
+    EXPECT_EQ(told[0].text, said);
+
+    // The next save writes it, with its own change.
+    held_renames = 0;
+    h.send(ToggleSidebar{});
+    EXPECT_EQ(folder.written(), h.app.settings);
+    EXPECT_EQ(h.toasts_of({ToastKind::Error, ToastKind::Warning}).size(), 1u);
+
+    // A failed save is written when the window closes, when nothing was saved after it.
+    held_renames = 1'000'000;
+    h.send(ToggleCompactMode{});
+    EXPECT_NE(folder.written(), h.app.settings);
+    held_renames = 0;
+    h.app.closing();
+    EXPECT_EQ(folder.written(), h.app.settings);
 }
 
 }  // namespace

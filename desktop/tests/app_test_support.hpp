@@ -48,7 +48,10 @@ struct Harness {
             return c;
         };
         s.server_override = [] { return std::optional<std::string>{}; };
-        s.save_settings = [this](const ClientSettings&) { ++saves; };
+        s.save_settings = [this](const ClientSettings&) -> std::optional<std::string> {
+            ++saves;
+            return std::nullopt;
+        };
         s.open_external = [this](const std::string& u) { opened.push_back(u); };
         s.transport = api::TransportOptions{std::chrono::milliseconds(2000), std::chrono::milliseconds(5000), ""};
         auto booted = App::boot(std::move(s));

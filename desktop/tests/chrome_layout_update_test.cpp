@@ -34,7 +34,10 @@ struct Fixture {
     /// Through the whole update step, its tasks run.
     void send(Message m) { runtime.run(app.update(std::move(m))); }
     Fixture() {
-        app.services.save_settings = [this](const ClientSettings&) { ++saves; };
+        app.services.save_settings = [this](const ClientSettings&) -> std::optional<std::string> {
+            ++saves;
+            return std::nullopt;
+        };
         app.services.today = [] { return Date{2026, 3, 5}; };
         app.services.now = [] { return std::chrono::steady_clock::time_point{}; };
         app.api = api::ApiClient::create("http://127.0.0.1:9");
@@ -122,10 +125,11 @@ TEST(LayoutUpdate, SettingsAreWrittenOnThePoolTheLatestCopyLast) {
     std::condition_variable written;
     std::vector<std::pair<std::thread::id, float>> writes;
     App app;
-    app.services.save_settings = [&](const ClientSettings& s) {
+    app.services.save_settings = [&](const ClientSettings& s) -> std::optional<std::string> {
         std::lock_guard lock(mutex);
         writes.emplace_back(std::this_thread::get_id(), s.uiScale);
         written.notify_all();
+        return std::nullopt;
     };
     app.settings.uiScale = 1.0f;
     Task zoom = app.update(ZoomIn{});

@@ -46,7 +46,7 @@ Services headless_services(std::function<ClientSettings()> load_settings) {
     s.new_uuid = [] { return Uuid::new_v7(); };
     s.load_settings = std::move(load_settings);
     s.server_override = [] { return std::optional<std::string>{}; };
-    s.save_settings = [](const ClientSettings&) {};
+    s.save_settings = [](const ClientSettings&) { return std::optional<std::string>{}; };
     s.open_external = [](const std::string&) {};
     return s;
 }

@@ -91,7 +91,7 @@ Services quiet_services(std::string saved_username) {
         return c;
     };
     s.server_override = [] { return std::optional<std::string>{}; };
-    s.save_settings = [](const ClientSettings&) {};
+    s.save_settings = [](const ClientSettings&) { return std::optional<std::string>{}; };
     return s;
 }
 

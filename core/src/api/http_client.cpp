@@ -446,6 +446,9 @@ ApiResult<Transfer> HttpClient::Impl::perform(const Hop& req, const Origin& orig
     curl_easy_setopt(h, CURLOPT_PROXY_CAPATH, nullptr);
     curl_easy_setopt(h, CURLOPT_PROXY_CAINFO_BLOB, &roots_blob);
     if (auto proxy = upper_case_http_proxy(origin)) curl_easy_setopt(h, CURLOPT_PROXY, proxy->c_str());
+    // A proxy's answer to CONNECT ("200 Connection established") is not the server's: its head
+    // never reaches the callbacks.
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.list);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
@@ -481,9 +484,11 @@ ApiResult<Transfer> HttpClient::Impl::perform(const Hop& req, const Origin& orig
     if (t.upload_failed) return failure(ApiError::unreachable(for_url("error reading the request body", req.url)));
     if (t.too_long) return failure(ApiError::out_of_memory());
     if (rc != CURLE_OK && !t.head_done) return failure(ApiError::unreachable(sending_error));
+    // The status is the server's own: a transfer that ended without its status line (a tunnel
+    // closed after the proxy's answer) has none, whatever lines came before.
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (status <= 0 || status > 65535) status = t.line_status;
+    if (status < 100 || status > 999) return failure(ApiError::unreachable(sending_error));
     t.res.status = static_cast<std::uint16_t>(status);
     t.res.url = req.url;
     if (rc != CURLE_OK) t.res.body_error = for_url("request or response body error", req.url);

@@ -16,6 +16,7 @@
 #include "json/reader.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
+#include "util/secret.hpp"
 
 namespace melvora::json {
 
@@ -25,6 +26,11 @@ template <>
 struct Codec<std::string> {
     static bool read(Reader& r, std::string& out) { return r.read_string(out); }
     static void write(Writer& w, const std::string& v) { w.string(v); }
+};
+template <>
+struct Codec<SecretText> {
+    static bool read(Reader& r, SecretText& out) { return r.read_string(out.fill()); }
+    static void write(Writer& w, const SecretText& v) { w.string(v.str()); }
 };
 template <>
 struct Codec<bool> {

@@ -19,7 +19,7 @@ namespace melvora {
 
 /// The reply of a successful login. `operator` names the operator for the window title.
 struct LoginResponse {
-    std::string token;
+    SecretText token;
     DateTime expiresAt;
     UserDto user;
     std::optional<UpdateInfoDto> update;
@@ -40,9 +40,9 @@ struct LoginResponse {
         };
     }
     [[nodiscard]] static json::Result<LoginResponse> from_json(json::Reader& r);
-    /// The session's token is a secret: its reply is wiped once read, and so is every copy the
-    /// reading leaves.
-    void wipe_secrets() { wipe_secret(token); }
+    /// The session's token is a secret: wiped wherever the reply goes, its text wiped once read,
+    /// and every copy the reading leaves.
+    void wipe_secrets() { token.wipe(); }
     friend bool operator==(const LoginResponse&, const LoginResponse&) = default;
 };
 

@@ -1,16 +1,20 @@
 #include "settings/client_settings.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "settings/app_dirs.hpp"
@@ -108,13 +112,43 @@ std::optional<LegacySettings> find_legacy(const fs::path& dir) {
     return std::nullopt;
 }
 
-bool write_file(const fs::path& path, std::string_view text) {
+/// The system's text for an error number of the C library.
+std::string c_error_text(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
+
+#ifdef _WIN32
+/// The system's text for a Windows error code, in UTF-8.
+std::string windows_error_text(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    std::string text;
+    if (n > 0 && buffer) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+        if (size > 0) {
+            text.resize(static_cast<std::size_t>(size));
+            WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), text.data(), size, nullptr, nullptr);
+        }
+    }
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    if (text.empty()) text = "erreur système";
+    return text + " (os error " + std::to_string(code) + ")";
+}
+#endif
+
+/// Writes the whole text and flushes it to the disk; false with the system's text in `why`.
+bool write_file(const fs::path& path, std::string_view text, std::string& why) {
 #ifdef _WIN32
     FILE* f = _wfopen(path.c_str(), L"wb");
 #else
     FILE* f = std::fopen(path.c_str(), "wb");
 #endif
-    if (f == nullptr) return false;
+    if (f == nullptr) {
+        why = c_error_text(errno);
+        return false;
+    }
+    errno = 0;
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = std::fflush(f) == 0 && ok;
 #ifdef _WIN32
@@ -122,15 +156,27 @@ bool write_file(const fs::path& path, std::string_view text) {
 #else
     ok = ok && ::fsync(fileno(f)) == 0;
 #endif
+    const int code = errno;
     ok = std::fclose(f) == 0 && ok;
+    if (!ok) why = c_error_text(code != 0 ? code : errno != 0 ? errno : EIO);
     return ok;
 }
 
-bool system_rename(const fs::path& from, const fs::path& to) {
+/// One rename over the file. On Windows a second copy (or any program) reading the file makes it
+/// fail with a sharing, lock or access violation while it has the file open: that is `held`.
+RenameOutcome system_rename(const fs::path& from, const fs::path& to) {
 #ifdef _WIN32
-    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+        return RenameOutcome::success();
+    const DWORD code = GetLastError();
+    std::string why = windows_error_text(code);
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED)
+        return RenameOutcome::held_elsewhere(std::move(why));
+    return RenameOutcome::failed(std::move(why));
 #else
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    // A rename replaces a file that others have open: nothing to wait for.
+    if (std::rename(from.c_str(), to.c_str()) == 0) return RenameOutcome::success();
+    return RenameOutcome::failed(c_error_text(errno));
 #endif
 }
 
@@ -155,6 +201,22 @@ std::string temporary_suffix() {
     std::snprintf(text, sizeof text, ".tmp-%lu-%016llx", static_cast<unsigned long>(pid),
                   static_cast<unsigned long long>(draw));
     return text;
+}
+
+/// The pauses before the rename is tried again while another program holds the file: a reader
+/// keeps it open for milliseconds, and the save runs off the UI thread.
+constexpr std::array<std::chrono::milliseconds, 4> kHeldFilePauses{std::chrono::milliseconds(10), std::chrono::milliseconds(30),
+                                                                   std::chrono::milliseconds(90), std::chrono::milliseconds(250)};
+
+/// The rename that completes a save, tried again while the file is held.
+RenameOutcome rename_over(const fs::path& from, const fs::path& to) {
+    RenameOutcome renamed = g_rename(from, to);
+    for (const auto pause : kHeldFilePauses) {
+        if (renamed.done || !renamed.held) break;
+        std::this_thread::sleep_for(pause);
+        renamed = g_rename(from, to);
+    }
+    return renamed;
 }
 
 }  // namespace
@@ -187,14 +249,22 @@ std::string ClientSettings::to_json() const {
 
 fs::path settings_file_path() { return app_data_dir() / kSettingsFileName; }
 
-void ClientSettings::save() const {
+std::optional<std::string> ClientSettings::save() const {
     fs::path path = settings_file_path();
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     std::string text = to_json();
     fs::path temp = path;
     temp += temporary_suffix();
-    if (!write_file(temp, text) || !g_rename(temp, path)) fs::remove(temp, ec);
+    std::string why;
+    if (!write_file(temp, text, why)) {
+        fs::remove(temp, ec);
+        return why;
+    }
+    RenameOutcome renamed = rename_over(temp, path);
+    if (renamed.done) return std::nullopt;
+    fs::remove(temp, ec);
+    return renamed.error;
 }
 
 bool ClientSettings::migrate_retired_server() {
@@ -272,7 +342,7 @@ ClientSettings ClientSettings::load() {
         if (is_retired_basemap(s.basemapId)) s.basemapId = s.theme == "light" ? "osm" : "osm-dark";
         if (s.lastNetworks.empty() && legacy && legacy->LastNetworks) s.lastNetworks = *legacy->LastNetworks;
         bool migrated = s.migrate_retired_server();
-        if (created || migrated) s.save();
+        if (created || migrated) (void)s.save();
         return s;
     }
 
@@ -284,7 +354,7 @@ ClientSettings ClientSettings::load() {
             for (const auto& [key, id] : *legacy->LastNetworks) s.lastNetworks.insert_or_assign(key, id);
     }
     (void)s.migrate_retired_server();
-    s.save();
+    (void)s.save();
     return s;
 }
 

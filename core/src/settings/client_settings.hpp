@@ -102,8 +102,9 @@ struct ClientSettings {
     /// A non-finite float is written as its key's default.
     std::string to_json() const;
     /// Writes the file whole (a temporary file of its own beside it, named by the process id and a
-    /// random number, then renamed); failures are ignored.
-    void save() const;
+    /// random number, then renamed over it); a rename that finds the file held by another program
+    /// is tried again a few times. None when saved, else why not (the previous file stays).
+    std::optional<std::string> save() const;
     /// The settings to start with; never fails, saves when the file was missing or unreadable,
     /// when an identity was created or when the retired server address was replaced.
     static ClientSettings load();
@@ -143,8 +144,21 @@ void purge_obsolete_tile_caches();
 /// the rename (one a minute old or more); `load` does it first.
 void remove_leftover_temporaries();
 
+/// How the rename that completes a save ended: done, or failed with the system's text; `held`
+/// when another program had the file open (a sharing or lock violation on Windows), which is
+/// worth trying again.
+struct RenameOutcome {
+    bool done = false;
+    bool held = false;
+    std::string error;
+
+    static RenameOutcome success() { return {true, false, {}}; }
+    static RenameOutcome failed(std::string why) { return {false, false, std::move(why)}; }
+    static RenameOutcome held_elsewhere(std::string why) { return {false, true, std::move(why)}; }
+};
+
 /// Tests only: replaces the rename that completes a save (nullptr restores the real one).
-using SettingsRenameFn = bool (*)(const std::filesystem::path& from, const std::filesystem::path& to);
+using SettingsRenameFn = RenameOutcome (*)(const std::filesystem::path& from, const std::filesystem::path& to);
 void set_settings_rename_for_tests(SettingsRenameFn fn);
 
 }  // namespace melvora

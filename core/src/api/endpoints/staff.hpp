@@ -22,7 +22,7 @@ struct DriverCredentialsDto {
     Uuid driverId;
     std::string fullName;
     std::string username;
-    std::string password;
+    SecretText password;
     std::optional<Date> expiresOn;
 
     static constexpr std::string_view json_name = "DriverCredentialsDto";
@@ -38,9 +38,9 @@ struct DriverCredentialsDto {
         };
     }
     [[nodiscard]] static json::Result<DriverCredentialsDto> from_json(json::Reader& r);
-    /// The temporary password is a secret: its reply is wiped once read, and so is every copy
-    /// the reading leaves.
-    void wipe_secrets() { wipe_secret(password); }
+    /// The temporary password is a secret: wiped wherever the record goes, its reply wiped once
+    /// read, and every copy the reading leaves.
+    void wipe_secrets() { password.wipe(); }
     friend bool operator==(const DriverCredentialsDto&, const DriverCredentialsDto&) = default;
 };
 

@@ -24,6 +24,11 @@ struct FileDownloaded {
     static constexpr bool kUnordered = true;
     api::ApiResult<DownloadedFile> result;
 };
+/// A write of the settings file ended: why it failed (its tries included), or none when written.
+struct SettingsWritten {
+    static constexpr bool kUnordered = true;
+    std::optional<std::string> error;
+};
 struct MapConfigLoaded {
     api::ApiResult<MapConfigDto> result;
 };
@@ -32,11 +37,12 @@ using AskConfirm = AskConfirmOf<Message>;
 struct ConfirmAccepted {};
 struct ConfirmCancelled {};
 
-/// The 7 messages of this group, in declaration order.
+/// The 8 messages of this group, in declaration order.
 using ResultsMessage = std::variant<
     TaskDone,
     FileExported,
     FileDownloaded,
+    SettingsWritten,
     MapConfigLoaded,
     AskConfirm,
     ConfirmAccepted,

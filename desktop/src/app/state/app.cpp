@@ -46,7 +46,7 @@ Services Services::system() {
     s.new_uuid = [] { return Uuid::new_v7(); };
     s.load_settings = [] { return ClientSettings::load(); };
     s.server_override = server_from_environment;
-    s.save_settings = [](const ClientSettings& settings) { settings.save(); };
+    s.save_settings = [](const ClientSettings& settings) { return settings.save(); };
     // Started and left to the system: the toast has already named the file.
     s.open_external = [](const std::string& target) { (void)platform::open_with_default(target); };
     return s;
@@ -181,7 +181,7 @@ Task App::take_settings_write() {
     settings_changed = false;
     if (!services.save_settings) return Task::none();
     settings_writer->stage(settings, services.save_settings);
-    return Task::detached([writer = settings_writer] { writer->flush(); }).on(JobQueue::cpu());
+    return Task::perform_cpu([writer = settings_writer] { return Message{SettingsWritten{writer->flush()}}; });
 }
 
 void App::closing() {

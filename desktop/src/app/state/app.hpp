@@ -42,8 +42,9 @@ struct Services {
     std::function<ClientSettings()> load_settings;
     /// `MELVORA_SERVER` when set and valid Unicode.
     std::function<std::optional<std::string>()> server_override;
-    /// Writes the settings file, on the runtime, one write at a time; tests may count or drop the saves.
-    std::function<void(const ClientSettings&)> save_settings;
+    /// Writes the settings file, on the runtime, one write at a time: none when written, else why
+    /// not; tests may count or drop the saves.
+    std::function<std::optional<std::string>(const ClientSettings&)> save_settings;
     /// Opens a file or a web address with the system's default handler.
     std::function<void(const std::string&)> open_external;
     /// Transport settings of the clients the application builds (tests shorten time-outs).

@@ -74,7 +74,7 @@ Task task_login(Client client, std::string address, std::string username, std::s
                 return LoginResult{failure(api::ApiError::bad_json("error decoding response body")), address};
             return LoginResult{failure(std::move(decoded).error()), address};
         }
-        client->set_token(decoded->token);
+        client->set_token(decoded->token.str());
         return LoginResult{std::move(*decoded), address};
     });
 }

@@ -65,8 +65,9 @@ void App::end_session() {
     // Writes waiting for their record are not sent: the user is told which.
     if (const std::string unsent = unsent_writes(*this); !unsent.empty())
         push_toast(ToastKind::Warning, "Non envoyé, la session a pris fin : " + unsent);
-    // No reply of this session is applied any more; its writes are over.
+    // No reply of this session is applied any more; its writes are over, and so is a login on its way.
     close_session_replies();
+    login_in_progress = false;
     user.reset();
     operator_name.reset();
     server_control.reset();
@@ -83,7 +84,6 @@ void App::end_session() {
         it->second.assign(it->second.size(), '\0');
         it->second.clear();
     }
-    for (auto& credentials : driver_credentials) credentials.password.assign(credentials.password.size(), '\0');
     driver_credentials.clear();
     if (settings_screen->welcome_sheets_asked) {
         if (auto why = discard_welcome_sheets()) log(LogLevel::Warn, "melvora_desktop", "welcome sheets kept: " + *why);

@@ -52,6 +52,11 @@ Task update_results(App& app, Message m) {
                 }
                 return task_export_and_open(std::move(*x.result), app.services.open_external);
             },
+            [&](SettingsWritten& x) {
+                // The settings stay in memory: the next save writes them.
+                if (x.error) app.push_toast(ToastKind::Error, "Les préférences n'ont pas pu être enregistrées : " + *x.error);
+                return Task::none();
+            },
             [&](MapConfigLoaded& x) {
                 if (!app.api) return Task::none();
                 const std::string server = app.session_owner ? app.session_owner->first : std::string();

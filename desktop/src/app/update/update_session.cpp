@@ -75,7 +75,6 @@ Task login_result(App& app, LoginResult m) {
     app.update_offer = std::move(reply.update);
     app.server_control = std::move(reply.control);
     app.operator_name = operator_name_of(reply.operator_);
-    wipe_secret(reply.token);
     app.tick_count = 0;
     app.live_cursor = {-1, -1};
     if (app.update_is_blocking()) app.update_dialog_open = true;

@@ -308,7 +308,6 @@ Task update_settings(App& app, Message m) {
             [&](DriverAccountsDone& x) {
                 // Its outcome tells and reloads; the issued accounts replace the ones shown.
                 if (!x.result) return Task::none();
-                for (DriverCredentialsDto& old : app.driver_credentials) wipe_secret(old.password);
                 app.driver_credentials = std::move(*x.result);
                 return Task::none();
             },
