@@ -147,7 +147,7 @@ app::App booted(const std::string& url) {
     settings.deviceId = "bench-long-lists";
     s.load_settings = [settings] { return settings; };
     s.server_override = [] { return std::optional<std::string>{}; };
-    s.save_settings = [](const ClientSettings&) {};
+    s.save_settings = [](const ClientSettings&) { return std::optional<std::string>{}; };
     s.open_external = [](const std::string&) {};
     return app::App::boot(std::move(s)).first;
 }

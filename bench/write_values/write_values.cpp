@@ -65,7 +65,7 @@ app::App client(std::uint32_t stops, std::uint32_t links) {
     s.new_uuid = [] { return Uuid::new_v7(); };
     s.load_settings = [] { return ClientSettings{}; };
     s.server_override = [] { return std::optional<std::string>{}; };
-    s.save_settings = [](const ClientSettings&) {};
+    s.save_settings = [](const ClientSettings&) { return std::optional<std::string>{}; };
     s.open_external = [](const std::string&) {};
     app::App a = app::App::boot(std::move(s)).first;
     // Never asked: the press only makes the write.

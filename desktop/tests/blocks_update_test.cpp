@@ -14,6 +14,7 @@
 #include "app/tasks/block_tasks.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/update/duties/work_rules.hpp"
+#include "json/codec.hpp"
 #include "test_ids.hpp"
 
 namespace melvora::app {
@@ -42,6 +43,9 @@ struct Rig : Harness {
         // Reloads after each action stay quiet.
         app.enter_screen(Screen::Customers);
         server.on("GET", "/api/customers", Reply::json(200, "[]"));
+        // A generation's result is read back from its board, whatever screen is shown.
+        server.on("GET", net + "/vehicle-blocks", Reply::json(200, json::encode(BlockBoardDto{})));
+        server.on("GET", net + "/driver-duties", Reply::json(200, json::encode(DutyBoardDto{})));
     }
     /// The last request's body, for a method and path.
     std::string body_of(const std::string& method, const std::string& path) const {
@@ -227,6 +231,7 @@ TEST(BlockActions, ScenariosApplyTheComparedRegimeAndBatteryCheck) {
     EXPECT_FALSE(h.app.read(h.app.block_scenarios)) << "neither the late answer nor the comparison left behind";
     EXPECT_FALSE(h.app.block_board) << "the board went with the network";
     h.app.block_board = board;  // loaded again
+    h.server.on("GET", h.net + "/vehicle-blocks", Reply::json(200, json::encode(board)));
     h.server.on("POST", h.net + "/vehicle-blocks/compare", Reply::json(200, R"({"trips":12,"scenarios":[]})"));
     h.send(CompareBlockScenarios{update_id(2)});
     ASSERT_TRUE(h.app.read(h.app.block_scenarios));

@@ -590,3 +590,24 @@ TEST(DayAcceptedBase, TheDemoServerHoldsANewRecordSavedTwiceOnce) {
 
 }  // namespace day_accepted_base
 }  // namespace melvora::app
+
+namespace melvora::app::day_accepted_base {
+
+// A day's write waits while an item of the day is written: "Affecter conducteurs" pressed while a
+// drop's PUT is out goes once the drop has answered, not beside it.
+TEST(DayAcceptedBase, ADayWriteWaitsForAnItemOfTheDayBeingWritten) {
+    Rig h;
+    h.server.on("POST", kPlanPath + "/drivers/auto", Reply::json(200, R"({"assigned":1,"message":"1 service affecté"})"));
+    const std::size_t from = h.mark();
+    std::vector<Message> drop = h.run(h.app.update(PlanningItemDropped{bid(kDupont), bid(kItem)}));
+    h.send(AutoAssignDrivers{});
+    auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u) << "only the drop is out";
+    EXPECT_EQ(sent[0].method, "PUT");
+    for (Message& m : drop) h.drive(h.app.update(std::move(m)));
+    sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].method + " " + sent[1].target, "POST " + kPlanPath + "/drivers/auto");
+}
+
+}  // namespace melvora::app::day_accepted_base

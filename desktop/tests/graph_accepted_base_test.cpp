@@ -11,6 +11,7 @@
 
 #include "app/message/graph.hpp"
 #include "app/message/navigation.hpp"
+#include "app/message/results.hpp"
 #include "app/state/graph_state.hpp"
 #include "app_test_support.hpp"
 #include "graph_form_rig.hpp"
@@ -401,3 +402,59 @@ TEST(GraphAcceptedBase, AnAcceptedDeletionLeavesTheGraphAtOnce) {
 
 }  // namespace graph_accepted_base
 }  // namespace melvora::app
+
+namespace melvora::app::graph_accepted_base {
+
+// The window asked to close while the sheet's save waits behind a drag: it stays and says which
+// record waits; closing anyway ends the program; with nothing waiting it closes at once.
+TEST(GraphAcceptedBase, AWindowClosedWhileAWriteWaitsSaysSoFirst) {
+    BaseRig h;
+    EXPECT_FALSE(h.app.hold_close());
+    h.send(SelectGraphTrip{gid(1)});
+    Task drag = h.app.update(DragGraphTrip{gid(1), 300});
+    h.send(TripFormFieldChanged{"headsign", "Lycée"});
+    h.send(SaveTripForm{});
+    ASSERT_FALSE(h.app.replies.waiting.empty());
+    std::optional<Message> ask = h.app.hold_close();
+    ASSERT_TRUE(ask);
+    h.send(std::move(*ask));
+    ASSERT_TRUE(h.app.pending_confirmation);
+    EXPECT_EQ(h.app.pending_confirmation->title, "Fermer Melvora ?");
+    EXPECT_NE(h.app.pending_confirmation->body.find("Course « A1 »"), std::string::npos) << h.app.pending_confirmation->body;
+    Task closed = h.app.update(ConfirmAccepted{});
+    EXPECT_TRUE(std::any_of(closed.items().begin(), closed.items().end(),
+                            [](const Task::Item& i) { return i.kind == Task::Item::Kind::Exit; }));
+    EXPECT_FALSE(h.app.hold_close());
+}
+
+}  // namespace melvora::app::graph_accepted_base
+
+namespace melvora::app::graph_accepted_base {
+
+// "Attribuer les voies" assigns the platforms of every line's trips of the day: a sheet save of a
+// trip of another line, chosen while it is out, waits for the graph read after it.
+TEST(GraphAcceptedBase, ThePlatformsAssignmentHoldsTheTripsOfEveryLine) {
+    BaseRig h;
+    TimeDistanceGraphDto other = h.graph;
+    other.line.id = gid(92);
+    other.trips.resize(1);
+    other.trips[0].id = gid(5);
+    other.trips[0].code = "B5";
+    h.server.on("GET", "/api/lines/" + gid(92).to_string() + "/graph", Reply::json(200, json::encode(other)));
+    h.server.on("PUT", trip_path(5), Reply::json(200, json::encode(other.trips[0])));
+    const std::size_t from = h.mark();
+    std::vector<Message> assign = h.run_held(h.app.update(AssignTrackPlatforms{}));
+    ASSERT_EQ(h.writes(from).size(), 1u);
+    h.send(SelectGraphLine{gid(92)});
+    h.send(SelectGraphTrip{gid(5)});
+    h.send(TripFormFieldChanged{"headsign", "Gare"});
+    h.send(SaveTripForm{});
+    EXPECT_EQ(h.writes(from).size(), 1u) << "B5's save waits for the platforms: " << h.last_body(from);
+    h.drive(h.deliver(std::move(assign)));
+    const auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].target, trip_path(5));
+    EXPECT_NE(sent[1].body.find(R"("headsign":"Gare")"), std::string::npos) << sent[1].body;
+}
+
+}  // namespace melvora::app::graph_accepted_base

@@ -54,8 +54,10 @@ struct UpdateDownloaded {
     UpdateOutcome outcome;
 };
 struct OpenDownloadPage {};
+/// The window closes although writes still wait to be sent: the user said so.
+struct CloseWithWaitingWrites {};
 
-/// The 22 messages of this group, in declaration order.
+/// The 23 messages of this group, in declaration order.
 using SessionMessage = std::variant<
     ServerUrlChanged,
     ServerPresetChosen,
@@ -78,7 +80,8 @@ using SessionMessage = std::variant<
     DismissUpdateBadge,
     InstallUpdate,
     UpdateDownloaded,
-    OpenDownloadPage>;
+    OpenDownloadPage,
+    CloseWithWaitingWrites>;
 
 template <class T>
     requires is_alternative_v<T, SessionMessage>

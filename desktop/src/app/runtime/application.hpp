@@ -5,6 +5,7 @@
 #include "ui/core/style.hpp"
 #include "ui/core/widget.hpp"
 
+#include <optional>
 #include <string>
 
 namespace melvora::app {
@@ -21,6 +22,8 @@ public:
     [[nodiscard]] virtual Subscription subscription() = 0;
     /// The event loop has ended; the last chance to clean up before the process ends.
     virtual void closing() {}
+    /// The window asks to close: a message to update instead (a confirmation), the window staying.
+    [[nodiscard]] virtual std::optional<ui::AnyMessage> hold_close() { return std::nullopt; }
 };
 
 /// Adapts a state record with `update(Message) -> Task`, `view() const`, `title() const`,
@@ -41,6 +44,12 @@ public:
     Subscription subscription() override { return state_.subscription(); }
     void closing() override {
         if constexpr (requires { state_.closing(); }) state_.closing();
+    }
+    std::optional<ui::AnyMessage> hold_close() override {
+        if constexpr (requires { state_.hold_close(); }) {
+            if (auto m = state_.hold_close()) return ui::AnyMessage(std::move(*m));
+        }
+        return std::nullopt;
     }
 
 private:

@@ -157,8 +157,6 @@ struct ReplyContext {
     std::vector<std::string> records;
     /// The write waited for its records: its toast names its record.
     bool waited = false;
-    /// The screen shown when the task started (`App::scope_value(Scope::Screen)`).
-    std::string screen;
 
     /// Fills what this context does not hold yet from `more` (the outer stamp never overrides).
     void merge(const ReplyContext& more);

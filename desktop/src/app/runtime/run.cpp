@@ -36,7 +36,21 @@ RunOutcome run_window(Application& app, Task first, const Settings& settings, co
     std::vector<ui::Event> queue;
     bool need_frame = true;
     auto last_frame = Clock::now();
-    while (!window->should_close() && !runtime.exit_requested()) {
+    while (!runtime.exit_requested()) {
+        bool held = false;
+        if (window->should_close()) {
+            // Writes still waiting: the window stays and says so first.
+            std::optional<ui::AnyMessage> ask = app.hold_close();
+            if (!ask) break;
+            window->cancel_close();
+            Task t = app.update(std::move(*ask));
+            runtime.run(std::move(t));
+            held = true;
+        }
+        if (held) {
+            ui.rebuild(app.view());
+            need_frame = true;
+        }
         if (!need_frame && queue.empty()) {
             std::optional<double> timeout;
             if (auto d = subscriptions.next_deadline()) {

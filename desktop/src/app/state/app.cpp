@@ -190,6 +190,26 @@ void App::closing() {
     if (auto why = discard_welcome_sheets()) log(LogLevel::Warn, "melvora_desktop", "welcome sheets kept: " + *why);
 }
 
+std::optional<Message> App::hold_close() const {
+    if (close_confirmed || (replies.waiting.empty() && replies.waiting_requests.empty())) return std::nullopt;
+    std::vector<std::string> names;
+    for (const WaitingWrite& w : replies.waiting)
+        if (std::find(names.begin(), names.end(), w.name) == names.end()) names.push_back(w.name);
+    for (const auto& [record, requests] : replies.waiting_requests)
+        if (!requests.empty())
+            if (std::string name = record_label(record); std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(std::move(name));
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+    const std::size_t count = replies.waiting.size() + replies.waiting_requests.size();
+    std::string body = (count > 1 ? "Des modifications attendent encore d'être envoyées : "
+                                  : "Une modification attend encore d'être envoyée : ") +
+                       list + ". Si vous fermez maintenant, " + (count > 1 ? "elles ne seront pas enregistrées." : "elle ne sera pas enregistrée.");
+    AskConfirm ask = confirm_action("Fermer Melvora ?", std::move(body), "Fermer sans envoyer", Message{CloseWithWaitingWrites{}});
+    ask.request.danger = true;
+    return Message{std::move(ask)};
+}
+
 void App::handle_api_error(api::ApiError error) {
     switch (error.kind) {
         case api::ApiError::SessionExpired:
@@ -440,7 +460,10 @@ Task App::update(Message message) {
             // What only the server knows of it is read under its own context, whatever is shown,
             // unless its outcome reloads the screen it was made on.
             if (context && context->confirm && context->confirm->awaits_read && !outcome->error && api) {
-                const bool reloads_its_screen = !why && outcome->reload && context->screen == scope_value(Scope::Screen);
+                const auto& channels = context->confirm->channels;
+                const bool reloads_its_screen =
+                    !why && outcome->reload && !channels.empty() &&
+                    std::all_of(channels.begin(), channels.end(), [&](const std::string& ch) { return screen_reads_channel(ch); });
                 if (!reloads_its_screen) settled = Task::batch({std::move(settled), read_after(*context)});
             }
         }

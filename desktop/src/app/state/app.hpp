@@ -248,6 +248,11 @@ struct App : ScreenState {
     void end_session();
     /// The window closes: files holding secrets leave the temporary folder.
     void closing();
+    /// The window asks to close: while writes still wait to be sent, the confirmation that says
+    /// so, and the window stays; nothing when it may close.
+    [[nodiscard]] std::optional<Message> hold_close() const;
+    /// The user chose to close with writes still waiting.
+    bool close_confirmed = false;
     /// The key a load of the current selection carries.
     [[nodiscard]] LoadKey current_key() const;
     /// Screens back to their start values (login as another user or on another server).
@@ -262,6 +267,8 @@ struct App : ScreenState {
     void init_screens();
 
     // Reply contexts (app/state/replies.cpp).
+    /// Whether the reload of the screen shown reads this channel.
+    [[nodiscard]] bool screen_reads_channel(std::string_view channel) const;
     /// Whether `read_of` can read this channel under a write's context.
     [[nodiscard]] static bool readable_channel(std::string_view channel);
     /// The read of `channel` under the scope values `write` was made under (its network, line,

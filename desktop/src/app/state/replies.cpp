@@ -58,7 +58,6 @@ void ReplyContext::merge(const ReplyContext& more) {
     if (!sent_records) sent_records = more.sent_records;
     if (records.empty()) records = more.records;
     waited = waited || more.waited;
-    if (screen.empty()) screen = more.screen;
 }
 
 namespace {
@@ -105,7 +104,6 @@ std::string App::scope_value(Scope scope) const {
 ReplyContext App::capture(const Within& w) {
     ReplyContext context;
     context.session = w.outlives_session ? 0 : replies.session;
-    context.screen = scope_value(Scope::Screen);
     for (Scope one : kScopes)
         if (has_scope(w.scopes, one)) context.values.emplace_back(one, scope_value(one));
     if (!w.form_key.empty()) {
@@ -159,7 +157,11 @@ WriteBuild built_at_press(WriteJob job, std::optional<Confirm> confirm) {
 }
 
 /// `key` is `record` or a record inside it ("day:…/item:…" inside "day:…").
+/// `record` is "kind:*", every record of its kind ("trip:*": every trip).
+bool every_of_kind(std::string_view record) { return record.size() > 2 && record.ends_with(":*"); }
+
 bool inside_record(std::string_view key, std::string_view record) {
+    if (every_of_kind(record)) return key.starts_with(record.substr(0, record.size() - 1));
     return key == record || (key.size() > record.size() && key.starts_with(record) && key[record.size()] == '/');
 }
 bool related_records(std::string_view a, std::string_view b) { return inside_record(a, b) || inside_record(b, a); }
@@ -260,12 +262,27 @@ std::string App::record_label(std::string_view record) const {
 }
 
 bool App::record_busy(std::string_view record) const {
-    // A record inside another ("day:…/item:…") is busy while the one around it is.
-    for (std::string_view key = record;;) {
+    const auto busy = [&](std::string_view key) {
         auto it = replies.records_writing.find(key);
-        if ((it != replies.records_writing.end() && it->second > 0) ||
-            replies.records_awaiting.find(key) != replies.records_awaiting.end())
-            return true;
+        return (it != replies.records_writing.end() && it->second > 0) ||
+               replies.records_awaiting.find(key) != replies.records_awaiting.end();
+    };
+    // A record is busy while a record inside it is ("day:…" while an item of the day is written),
+    // and every record of a kind ("trip:*") while one of them is.
+    const auto inner_busy = [&](std::string_view around) {
+        const std::string prefix = every_of_kind(around) ? std::string(around.substr(0, around.size() - 1)) : std::string(around) + "/";
+        for (auto it = replies.records_writing.lower_bound(prefix); it != replies.records_writing.end() && it->first.starts_with(prefix); ++it)
+            if (it->second > 0) return true;
+        auto a = replies.records_awaiting.lower_bound(prefix);
+        return a != replies.records_awaiting.end() && a->first.starts_with(prefix);
+    };
+    if (inner_busy(record)) return true;
+    // A record inside another ("day:…/item:…") is busy while the one around it is, and while
+    // every record of its kind is.
+    for (std::string_view key = record;;) {
+        if (busy(key)) return true;
+        if (const auto colon = key.find(':'); colon != std::string_view::npos && !every_of_kind(key))
+            if (busy(std::string(key.substr(0, colon + 1)) + "*")) return true;
         const auto inside = key.rfind('/');
         if (inside == std::string_view::npos) return false;
         key = key.substr(0, inside);
@@ -308,6 +325,22 @@ bool App::readable_channel(std::string_view channel) {
         Message::channel_of<CrewPatternsLoaded>(), Message::channel_of<InvoicesLoaded>(),  Message::channel_of<VehicleBlocksLoaded>(),
         Message::channel_of<DriverDutiesLoaded>(), Message::channel_of<SettingsDataLoaded>()};
     return std::find(std::begin(kReadable), std::end(kReadable), channel) != std::end(kReadable);
+}
+
+bool App::screen_reads_channel(std::string_view channel) const {
+    const auto is = [&]<class T>() { return channel == Message::channel_of<T>(); };
+    switch (screen.get()) {
+        case Screen::ControlStation:
+        case Screen::DayPlanning: return is.template operator()<DayPlanLoaded>();
+        case Screen::NetworkMap: return is.template operator()<NetworkLoaded>();
+        case Screen::Graph: return is.template operator()<LineGraphLoaded>() && graph_line.get().has_value();
+        case Screen::VehicleBlocks: return is.template operator()<VehicleBlocksLoaded>();
+        case Screen::DriverDuties: return is.template operator()<DriverDutiesLoaded>();
+        case Screen::AgentServices: return is.template operator()<CrewPatternsLoaded>();
+        case Screen::Invoices: return is.template operator()<InvoicesLoaded>();
+        case Screen::Settings: return is.template operator()<SettingsDataLoaded>();
+        default: return false;
+    }
 }
 
 Task App::read_of(const std::string& channel, const ReplyContext& write) {
@@ -410,9 +443,14 @@ void App::read_landed(const std::string& channel, const ReplyContext& read, bool
 
 void App::tell_awaited_read(std::string_view record) {
     bool tell = false;
-    for (std::string_view key = record;;) {
+    const auto told = [&](std::string_view key) {
         if (auto it = replies.records_awaiting.find(key); it != replies.records_awaiting.end() && it->second.failed && !it->second.told)
             it->second.told = tell = true;
+    };
+    for (std::string_view key = record;;) {
+        told(key);
+        if (const auto colon = key.find(':'); colon != std::string_view::npos && !every_of_kind(key))
+            told(std::string(key.substr(0, colon + 1)) + "*");
         const auto inside = key.rfind('/');
         if (inside == std::string_view::npos) break;
         key = key.substr(0, inside);

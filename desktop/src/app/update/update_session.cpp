@@ -247,6 +247,10 @@ Task update_session(App& app, Message m) {
                 return app.within(task_update_download(app.api, *app.update_offer), Within{}.any_session());
             },
             [&](UpdateDownloaded& x) { return update_downloaded(app, std::move(x)); },
+            [&](CloseWithWaitingWrites&) {
+                app.close_confirmed = true;
+                return Task::exit();
+            },
             [&](OpenDownloadPage&) {
                 std::string base = app.server_url;
                 while (!base.empty() && base.back() == '/') base.pop_back();

@@ -194,6 +194,7 @@ Window::~Window() {
 }
 
 bool Window::should_close() const { return glfwWindowShouldClose(window_) != 0; }
+void Window::cancel_close() { glfwSetWindowShouldClose(window_, GLFW_FALSE); }
 
 void Window::wait(std::optional<double> timeout) {
     if (!timeout) {

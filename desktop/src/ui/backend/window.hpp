@@ -32,6 +32,8 @@ public:
     Window& operator=(const Window&) = delete;
 
     [[nodiscard]] bool should_close() const;
+    /// The close asked for is not done (the application asks first).
+    void cancel_close();
     /// Sleeps until an event arrives, a message is posted, or `timeout` seconds pass.
     void wait(std::optional<double> timeout_seconds);
     /// Wakes `wait` from any thread.

@@ -142,7 +142,8 @@ Task update_blocks(App& app, Message m) {
         [&](GenerateVehicleBlocks& x) {
             if (!networked) return Task::none();
             return app.start_write(task_generate_vehicle_blocks(app.api, *app.selected_network, auto_input(x.regime_id, x.strategy)),
-                                   x.op(), rebuilt(), Within{}.on_record("vehicle-blocks:" + x.regime_id.to_string()));
+                                   x.op(), rebuilt(),
+                                   Within{}.on_records({"vehicle-blocks:" + x.regime_id.to_string(), "vehicle-block:*", "block-trip:*"}));
         },
         [&](CompareBlockScenarios& x) {
             if (!networked) return Task::none();
@@ -309,7 +310,7 @@ Task update_blocks(App& app, Message m) {
         [&](BlocksFromImport& x) {
             if (!networked) return Task::none();
             return app.start_write(task_blocks_from_import(app.api, *app.selected_network), x.op(), rebuilt(),
-                                   Within{}.on_record("vehicle-blocks:" + app.selected_network->to_string()));
+                                   Within{}.on_records({"vehicle-blocks:" + app.selected_network->to_string(), "vehicle-block:*", "block-trip:*"}));
         },
         [&](CheckBlockEnergy& x) {
             app.energy_vehicle_id = x.id;

@@ -129,7 +129,7 @@ Task update_duties(App& app, Message m) {
             // Only the board read after it tells what the build made.
             return app.start_write(task_generate_driver_duties(app.api, *app.selected_network, std::move(in)), x.op(),
                                    Confirm::after_read(duty_board_channel()),
-                                   Within{}.on_record("driver-duties:" + x.regime_id.to_string()));
+                                   Within{}.on_records({"driver-duties:" + x.regime_id.to_string(), "driver-duty:*", "duty-trip:*"}));
         },
         [&](CompareDutyScenarios& x) {
             if (!networked) return Task::none();

@@ -119,12 +119,10 @@ Task apply_peak_profile(App& app) {
 
 Task assign_track_platforms(App& app, AssignTrackPlatforms& x) {
     if (!app.api || !app.selected_network) return Task::none();
-    // The server picks the platforms of the day's trips: their next writes wait for the read.
-    std::vector<Uuid> trips;
-    if (app.line_graph)
-        for (const GraphTripDto& t : app.line_graph->trips) trips.push_back(t.id);
+    // The server picks the platforms of every line's trips of the day: every trip's next write
+    // waits for the read.
     return app.start_write(task_assign_track_platforms(app.api, *app.selected_network, app.selected_date),
-                           x.op(), Confirm::after_read(graph_channels()), Within{}.on_records(trip_records(trips)));
+                           x.op(), Confirm::after_read(graph_channels()), Within{}.on_record("trip:*"));
 }
 
 }  // namespace melvora::app::graph_update
