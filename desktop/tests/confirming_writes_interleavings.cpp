@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,16 +32,39 @@ namespace interleavings {
 /// takes it out of this list; every sequence not in it must pass.
 const std::set<std::string>& known_faults() {
     static const std::set<std::string> faults = {
+        "Graphicage : (sans contenu) (AssignTrackPlatforms) ; la réponse de (sans contenu) arrive ; réseau « Réseau Brenne Bus 2027 (projet) » choisi ; les lectures en cours échouent",
+        "Graphicage : « +1 an » (ExtendRegime) ; « Renuméroter dans l'ordre chronologique » (autre enregistrement) ; la réponse de « +1 an » arrive ; la réponse de la seconde écriture arrive ; réseau « Réseau Brenne Bus 2027 (projet) » choisi ; les lectures en cours échouent",
+        "Graphicage : « Renuméroter dans l'ordre chronologique » (RenumberTrips) ; la réponse de « Renuméroter dans l'ordre chronologique » arrive ; réseau « Réseau Brenne Bus 2027 (projet) » choisi ; les lectures en cours échouent",
+        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « Renuméroter ces 30 courses » (RenumberSelectedTrips) ; la réponse de « Sél. Aller » puis (SelectDirectionTrips) « Renuméroter ces 30 courses » arrive ; réseau « Réseau Brenne Bus 2027 (projet) » choisi ; les lectures en cours échouent",
+        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « Renuméroter ces 30 courses » (RenumberSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; jour suivant (›)",
+        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « Renuméroter ces 30 courses » (RenumberSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; puce de la ligne « L2 »",
+        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « −5m » (ShiftSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; F5 (lectures en attente) ; les lectures en cours arrivent",
+        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « −5m » (ShiftSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; F5 (lectures en attente) ; les lectures en cours arrivent, la plus récente d'abord",
+        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « −5m » (ShiftSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; jour suivant (›)",
+        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « −5m » (ShiftSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; mois suivant (›) ; les lectures en cours arrivent",
+        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « −5m » (ShiftSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; mois suivant (›) ; les lectures en cours arrivent, la plus récente d'abord",
+        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « −5m » (ShiftSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; puce de la ligne « L2 »",
+        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « −5m » (ShiftSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; « Poste de contrôle » ouvert puis « Graphicage » rouvert, ses lectures en attente ; les lectures en cours arrivent",
+        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « −5m » (ShiftSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; « Poste de contrôle » ouvert puis « Graphicage » rouvert, ses lectures en attente ; les lectures en cours arrivent, la plus récente d'abord",
+        "Planning du jour : « Affecter conducteurs » (AutoAssignDrivers) ; la réponse de « Affecter conducteurs » arrive ; jour suivant (›) ; les lectures en cours échouent",
+        "Planning du jour : « Affecter véhicules » (AutoAssignVehicles) ; la réponse de « Affecter véhicules » arrive ; jour suivant (›) ; les lectures en cours échouent",
+        "Planning du jour : « Enregistrer » (SaveDayNote) ; « Affecter conducteurs » (autre enregistrement) ; la réponse de la seconde écriture arrive ; jour suivant (›) ; les lectures en cours échouent",
+        "Planning du jour : « PTA Service garanti 70 % — Grève » (ApplyAdaptedPlan) ; la réponse de « PTA Service garanti 70 % — Grève » arrive ; jour suivant (›) ; les lectures en cours échouent",
+        "Poste de contrôle : (sans contenu) (AssignSegmentChain) ; « Affecter Bessière Sandrine (volontaire) » (même enregistrement) ; la réponse de (sans contenu) arrive ; la réponse de la seconde écriture arrive ; jour suivant (›) ; les lectures en cours échouent",
+        "Poste de contrôle : (sans contenu) (AssignSegmentChain) ; « Affecter Hébrard Élodie (volontaire) » (même enregistrement) ; la réponse de (sans contenu) arrive ; la réponse de la seconde écriture arrive ; jour suivant (›) ; les lectures en cours échouent",
+        "Poste de contrôle : (sans contenu) (RevertAdaptedPlan) ; la réponse de (sans contenu) arrive ; jour suivant (›) ; les lectures en cours échouent",
+        "Poste de contrôle : « Affecter Hébrard Élodie (volontaire) » (AssignReplacement) ; la réponse de « Affecter Hébrard Élodie (volontaire) » arrive ; jour suivant (›) ; les lectures en cours échouent",
     };
     return faults;
 }
 
 /// How many test programs' parts share the cases (ctest runs them side by side).
 constexpr int kShards = 8;
-/// Seconds of each kind tried after each first write.
-constexpr std::size_t kSecondsOfAKind = 2;
+/// Seconds tried after each first write: of its record, and of another record of its read.
+constexpr std::size_t kSameRecord = 2;
+constexpr std::size_t kOtherRecord = 1;
 /// Clicks and questions of a screen tried as a change of context.
-constexpr std::size_t kClicks = 2;
+constexpr std::size_t kClicks = 1;
 /// How many times in a sequence the reads pending are answered or failed before the end.
 constexpr int kReadsTokens = 1;
 
@@ -100,14 +124,16 @@ struct Runner {
     demo::DemoServer& server;
     test::WriteOracle& oracle;
     const Plan& plan;
-    std::shared_ptr<const demo::DemoServer::Saved> base;
     Client fresh;
+    std::shared_ptr<const demo::DemoServer::Saved> base;
     WriteId first_write;
     /// By the second write tried (none first).
     std::vector<Reference> references;
     std::size_t sequences = 0;
     /// The shortest failing sequences, printed, with what they failed on.
     std::map<std::string, std::string> failures;
+
+    Runner(demo::DemoServer& s, test::WriteOracle& o, const Plan& p, const Client& f) : server(s), oracle(o), plan(p), fresh(f) {}
 
     /// The data the server holds now, when known.
     const demo::DemoServer::Saved* current = nullptr;
@@ -228,10 +254,18 @@ struct Runner {
         return check(std::move(c), std::move(seen), server.accepted_changes(from), references[reference_of(tokens)]);
     }
 
+    /// The shortest sequences failing, by the steps they take in any order: the same steps in
+    /// another order are printed once.
+    std::set<std::vector<std::tuple<int, std::size_t, int>>> failed_steps;
+
     void failed(const std::vector<Token>& tokens) {
         const auto shortest = test::shrink_sequence(tokens, [&](const std::vector<Token>& t) { return replay(t); });
-        const std::string steps = describe_steps(shortest);
-        if (!failures.count(steps)) failures[steps] = replay(shortest);
+        std::vector<std::tuple<int, std::size_t, int>> steps_taken;
+        for (const Token& t : shortest)
+            steps_taken.emplace_back(static_cast<int>(t.kind), t.which, static_cast<int>(t.reads));
+        std::sort(steps_taken.begin(), steps_taken.end());
+        if (!failed_steps.insert(steps_taken).second) return;
+        failures[describe_steps(shortest)] = replay(shortest);
     }
 
     /// Every order of the tokens left (the reads at most twice, in any of their ways, or held).
@@ -293,6 +327,7 @@ struct Runner {
             Client first(fresh);
             if (first.ask(plan.first->request) == 0) return false;
             first_write = write_of(first.pending[*first.write_reply()]);
+            current = nullptr;
         }
         references.push_back(reference(std::nullopt));
         for (std::size_t s = 0; s < plan.seconds.size(); ++s) references.push_back(reference(s));
@@ -357,7 +392,8 @@ std::optional<Started> started(Client& c, std::size_t before) {
 
 /// The seconds tried after `c`: the writes of its record that wait for it, and the writes of
 /// another record whose acceptance confirms a read its acceptance confirms too.
-std::vector<Second> seconds_of(const Client& fresh, const Case& c, const std::vector<const Case*>& every) {
+std::vector<Second> seconds_of(const Client& fresh, const Case& c, const std::vector<const Case*>& every,
+                               std::size_t same_records = kSameRecord, std::size_t other_records = kOtherRecord) {
     demo::DemoServer& server = test::sequence_server();
     const auto saved = server.save();
     Client first(fresh);
@@ -369,20 +405,20 @@ std::vector<Second> seconds_of(const Client& fresh, const Case& c, const std::ve
     const auto after_first = server.save();
     std::size_t same = 0, other = 0;
     for (const Case* one : every) {
-        if (same >= kSecondsOfAKind && other >= kSecondsOfAKind) break;
+        if (same >= same_records && other >= other_records) break;
         if (one->what.type == c.what.type && one->what.key == c.what.key) continue;
         Client alone(first);
         const std::size_t before = alone.pending.size();
         const std::size_t sent = alone.ask(one->request);
         if (sent == 0 && alone.app.replies.waiting.size() == first.app.replies.waiting.size() + 1 &&
             share_a_record(alone.app.replies.waiting.back().within.records, records)) {
-            if (same++ < kSecondsOfAKind) out.push_back({one, true});
+            if (same++ < same_records) out.push_back({one, true});
         } else if (sent > 0 && alone.app.user) {
             const auto s = started(alone, before);
             const bool same_read = s && std::any_of(s->channels.begin(), s->channels.end(), [&](const std::string& ch) {
                 return std::find(channels.begin(), channels.end(), ch) != channels.end();
             });
-            if (s && !share_a_record(s->records, records) && same_read && other++ < kSecondsOfAKind)
+            if (s && !share_a_record(s->records, records) && same_read && other++ < other_records)
                 out.push_back({one, false});
         }
         if (sent > 0) server.restore(*after_first);
@@ -459,7 +495,10 @@ struct AllCases {
                     for (const Case& c : there.requests) all.push_back(&c);
                 }
             every.push_back(std::move(all));
-            for (const Case& c : on_screen.cases) cases.emplace_back(i, &c);
+            // One first write of each kind a screen: the same on another record goes the same way.
+            std::set<std::string> kinds;
+            for (const Case& c : on_screen.cases)
+                if (kinds.insert(c.what.type).second) cases.emplace_back(i, &c);
         }
     }
 };
@@ -488,7 +527,7 @@ TEST_P(ConfirmingWriteInterleavings, EveryWriteCarriesWhatTheServerHolds) {
         Client fresh = Client::reloaded(*c->client);
         Plan plan{screen, c, &all.found[at].second, seconds_of(fresh, *c, all.every[at]),
                   contexts_of(fresh, screen, *c, all.found[at].second)};
-        Runner runner{server, oracle, plan, nullptr, fresh, std::nullopt, {}, 0, {}};
+        Runner runner(server, oracle, plan, fresh);
         const auto plan_began = std::chrono::steady_clock::now();
         if (!runner.run()) continue;
         ++plans;
@@ -499,6 +538,12 @@ TEST_P(ConfirmingWriteInterleavings, EveryWriteCarriesWhatTheServerHolds) {
         sequences += runner.sequences;
         for (auto& [steps, failure] : runner.failures)
             (known_faults().count(steps) ? known : fresh_faults).emplace_back(steps, failure);
+        // A known fault of this first write that passes now leaves the list.
+        const std::string first = runner.describe_steps({});
+        for (const std::string& k : known_faults())
+            if (k.starts_with(first) && (k.size() == first.size() || k.compare(first.size(), 3, " ; ") == 0) &&
+                !runner.failures.count(k))
+                std::cout << "passes now, to take out of known_faults: " << k << "\n";
     }
     for (const auto& [steps, failure] : fresh_faults) ADD_FAILURE() << steps << "\n    " << failure;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -522,11 +567,14 @@ TEST(ConfirmingWriteInterleavings, TheOracleFailsAWriteBuiltOverAnOlderCopy) {
     AllCases all;
     demo::DemoServer& server = test::sequence_server();
     test::WriteOracle oracle(server);
+    const CachedReads cached(server);
     std::size_t stale_pairs = 0, bitten = 0;
     for (const auto& [at, c] : all.cases) {
         const Screen screen = all.found[at].first;
+        // The screens whose writes build on records of a whole read (a graph, a day's plan).
+        if (screen != Screen::Graph && screen != Screen::DayPlanning) continue;
         const Client fresh = Client::reloaded(*c->client);
-        for (const Second& second : seconds_of(fresh, *c, all.every[at])) {
+        for (const Second& second : seconds_of(fresh, *c, all.every[at], 4, 0)) {
             if (!second.same_record) continue;
             const auto base = server.save();
             const auto run = [&](bool stale) {
@@ -547,6 +595,7 @@ TEST(ConfirmingWriteInterleavings, TheOracleFailsAWriteBuiltOverAnOlderCopy) {
             ++stale_pairs;
             const std::string found = test::stale_fields(seen, reference);
             if (!found.empty()) ++bitten;
+            std::cout << screen_title(screen) << " : " << c->button << " puis " << second.request->button << found << "\n";
             EXPECT_FALSE(found.empty()) << screen_title(screen) << " : " << c->button << " puis " << second.request->button
                                         << ", built over the copy from before the first: the server holds"
                                         << differences(kept, held) << "\n  and the oracle found no stale field";

@@ -179,6 +179,7 @@ private:
 /// not: empty when there is none.
 inline std::string stale_fields(const std::vector<SeenWrite>& run, const std::vector<SeenWrite>& reference) {
     std::string out;
+    std::size_t shown = 0, found = 0;
     std::map<std::string, std::size_t> nth;
     for (const SeenWrite& w : run) {
         const std::size_t n = nth[w.request]++;
@@ -187,12 +188,15 @@ inline std::string stale_fields(const std::vector<SeenWrite>& run, const std::ve
         for (const SeenWrite& r : reference)
             if (r.request == w.request && k++ <= n) same = &r;
         if (!same) continue;
+        std::string edited;
+        for (const auto& [field, values] : same->differing) edited += " " + field.substr(field.rfind('.') + 1);
         for (const auto& [field, values] : w.differing)
-            if (!same->differing.count(field))
+            if (!same->differing.count(field) && ++found && shown++ < 6)
                 out += "\n      " + w.request + " carried " + field.substr(field.rfind('.') + 1) + " = " +
                        values.first.substr(0, 200) + "\n        where the server held " + values.second.substr(0, 200) +
-                       " (" + field.substr(0, field.rfind('.')) + ")";
+                       " (" + field.substr(0, field.rfind('.')) + "; the press edits" + (edited.empty() ? " nothing" : edited) + ")";
     }
+    if (found > shown) out += "\n      … (" + std::to_string(found) + " fields)";
     return out;
 }
 
