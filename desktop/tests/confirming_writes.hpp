@@ -114,6 +114,10 @@ struct Screens {
 struct Harvest {
     std::vector<Case> cases;
     std::vector<Message> clicks;
+    /// What each click is on the screen ("« Lignes »").
+    std::vector<std::string> click_labels;
+    /// The questions its presses ask before they write (a delete's "Supprimer ?"), with their buttons.
+    std::vector<std::pair<Message, std::string>> asks;
     /// The other requests it sends (deletes, creates…), one per type and key.
     std::vector<Case> requests;
 };
@@ -144,6 +148,33 @@ void run_case(Screen screen, const Case& c, Notes& notes, std::set<Screen>& writ
 /// screen waits for its record.
 bool run_waiting(Screen screen, const Case& c, const Harvest& found, const std::vector<const Case*>& every,
                  std::uint32_t seeds);
+
+/// What changes the screen between a press and its reply (the seeded runs draw the first eleven).
+enum class Act { Click, CtrlClick, Trip, Day, Month, Network, Line, Away, Reload, Newest, Fail, Relogin, Dialog };
+inline constexpr std::size_t kDrawnActs = 11;
+
+struct Step {
+    Act act;
+    unsigned n;
+};
+
+/// Does `s` on the client; false when the screen has nothing for it (no graph to click a trip on).
+bool act(Client& c, Screen screen, const Step& s, const Harvest& found);
+/// The step as the planner does it, in the screen's words.
+std::string say(const Client& c, Screen screen, const Step& s, const Harvest& found);
+/// Every reply handed over; a write that waits for a read the user was told failed goes with F5.
+void settle(Client& c);
+/// What still waits once every reply has landed, or nothing.
+std::string left_waiting(const App& app);
+/// Where two snapshots of the server differ, or nothing.
+std::string differences(const std::map<std::string, std::string>& want, const std::map<std::string, std::string>& held);
+/// Whether two lists of record keys share a record ("day:…/item:…" lies inside "day:…").
+bool share_a_record(const std::vector<std::string>& a, const std::vector<std::string>& b);
+
+/// Of `every` request found, the first that writes a record of `first`'s write out and waits for
+/// it (also alone behind it), with the name its waiting line shows; null when none does.
+const Case* waiting_second(const Client& first, Screen screen, const Case& c, const std::vector<const Case*>& every,
+                           std::string& waits_for);
 
 }  // namespace confirming_writes
 }  // namespace melvora::app

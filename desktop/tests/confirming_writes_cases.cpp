@@ -63,13 +63,18 @@ Harvest harvest(Screen screen, const std::shared_ptr<const App>& base) {
     std::set<std::pair<std::string, std::string>> seen;
     std::set<std::pair<int, std::size_t>> tried;
     std::vector<std::pair<Message, std::string>> others;
+    std::set<std::string> asked;
     auto collect = [&](const std::shared_ptr<const App>& on, const std::string& where, bool keep_others) {
         press_all(*on, [&](const Found& b, const std::vector<Message>& pressed) {
             // A request behind a confirmation is what its confirm sends.
             std::vector<Message> sent;
             for (const Message& m : pressed) {
-                if (const AskConfirm* ask = m.get_if<AskConfirm>()) sent.push_back(*ask->request.on_confirm);
-                else sent.push_back(m);
+                if (const AskConfirm* ask = m.get_if<AskConfirm>()) {
+                    sent.push_back(*ask->request.on_confirm);
+                    if (keep_others && asked.insert(b.text).second) found.asks.emplace_back(m, "« " + b.text + " »");
+                } else {
+                    sent.push_back(m);
+                }
             }
             for (const Message& m : sent) {
                 if (auto c = confirming(m)) {
@@ -94,7 +99,10 @@ Harvest harvest(Screen screen, const std::shared_ptr<const App>& base) {
         if (!c.app.user || c.app.screen != screen) continue;
         collect(std::make_shared<const App>(c.app), label + "(" + name_of(m) + ") ", false);
     }
-    for (auto& [m, label] : others) found.clicks.push_back(std::move(m));
+    for (auto& [m, label] : others) {
+        found.clicks.push_back(std::move(m));
+        found.click_labels.push_back(label.substr(0, label.size() - std::string(" puis ").size()));
+    }
     return found;
 }
 

@@ -16,26 +16,21 @@
 #include "app/message/graph.hpp"
 #include "app/message/map.hpp"
 #include "app/message/navigation.hpp"
+#include "app/message/results.hpp"
+#include "app/message/session.hpp"
 #include "confirming_writes.hpp"
 
 namespace melvora::app {
 namespace confirming_writes {
 namespace {
 
-enum class Act { Click, CtrlClick, Trip, Day, Month, Network, Line, Away, Reload, Newest, Fail };
-
-constexpr const char* kActNames[] = {"click", "ctrl-click", "trip", "day", "month", "network", "line",
-                                     "away",  "reload",     "newest", "fail"};
-
-struct Step {
-    Act act;
-    unsigned n;
-};
+constexpr const char* kActNames[] = {"click", "ctrl-click", "trip",   "day",  "month",   "network", "line",
+                                     "away",  "reload",     "newest", "fail", "relogin", "dialog"};
 
 std::vector<Step> draw(std::uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<Step> steps;
-    for (int i = 0; i < 5; ++i) steps.push_back({static_cast<Act>(rng() % std::size(kActNames)), static_cast<unsigned>(rng() % 1000)});
+    for (int i = 0; i < 5; ++i) steps.push_back({static_cast<Act>(rng() % kDrawnActs), static_cast<unsigned>(rng() % 1000)});
     return steps;
 }
 
@@ -51,11 +46,6 @@ bool related(const std::string& a, const std::string& b) {
         return k == r || (k.size() > r.size() && k.starts_with(r) && k[r.size()] == '/');
     };
     return inside(a, b) || inside(b, a);
-}
-bool share_a_record(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    return std::any_of(a.begin(), a.end(), [&](const std::string& x) {
-        return std::any_of(b.begin(), b.end(), [&](const std::string& y) { return related(x, y); });
-    });
 }
 
 /// The pending read `n` among those that end no write, from the oldest.
@@ -76,7 +66,15 @@ void answer_reads(Client& c, std::size_t from) {
     }
 }
 
-void act(Client& c, Screen screen, const Step& s, const Harvest& found) {
+}  // namespace
+
+bool share_a_record(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    return std::any_of(a.begin(), a.end(), [&](const std::string& x) {
+        return std::any_of(b.begin(), b.end(), [&](const std::string& y) { return related(x, y); });
+    });
+}
+
+bool act(Client& c, Screen screen, const Step& s, const Harvest& found) {
     App& app = c.app;
     const auto trip = [&](unsigned n) -> std::optional<Uuid> {
         if (!app.line_graph || app.line_graph->trips.empty()) return std::nullopt;
@@ -84,47 +82,54 @@ void act(Client& c, Screen screen, const Step& s, const Harvest& found) {
     };
     switch (s.act) {
         case Act::Click:
-            if (!found.clicks.empty()) c.ask(found.clicks[s.n % found.clicks.size()]);
-            return;
+            if (found.clicks.empty()) return false;
+            c.ask(found.clicks[s.n % found.clicks.size()]);
+            return true;
         case Act::CtrlClick:
-            if (const auto id = trip(s.n)) c.ask(ToggleTripInSelection{*id});
-            return;
+            if (const auto id = trip(s.n)) {
+                c.ask(ToggleTripInSelection{*id});
+                return true;
+            }
+            return false;
         case Act::Trip:
-            if (const auto id = trip(s.n)) c.ask(SelectGraphTrip{*id});
-            return;
+            if (const auto id = trip(s.n)) {
+                c.ask(SelectGraphTrip{*id});
+                return true;
+            }
+            return false;
         case Act::Day:
             if (s.n % 2) c.ask(NextDay{});
             else c.ask(PreviousDay{});
-            return;
+            return true;
         case Act::Month:
             if (s.n % 2) c.ask(NextMonth{});
             else c.ask(PreviousMonth{});
-            return;
+            return true;
         case Act::Network: {
             for (std::size_t i = 0; i < app.networks.size(); ++i) {
                 const NetworkSummaryDto& n = app.networks[(s.n + i) % app.networks.size()];
                 if (n.id != *app.selected_network) {
                     c.ask(SelectNetwork{n.id});
-                    return;
+                    return true;
                 }
             }
-            return;
+            return false;
         }
         case Act::Line: {
             // The map's line, else the graph's.
             if (screen == Screen::NetworkMap && app.network_map && !app.network_map->lines.empty()) {
                 const auto& lines = app.network_map->lines;
                 c.ask(SelectLine{lines[s.n % lines.size()].id});
-                return;
+                return true;
             }
             for (std::size_t i = 0; i < app.lines.size(); ++i) {
                 const LineDto& l = app.lines[(s.n + i) % app.lines.size()];
                 if (l.id != *app.graph_line) {
                     c.ask(SelectGraphLine{l.id});
-                    return;
+                    return true;
                 }
             }
-            return;
+            return false;
         }
         case Act::Away: {
             // Another screen, its reads answered, then this one again: its reads held, failed or answered.
@@ -137,28 +142,98 @@ void act(Client& c, Screen screen, const Step& s, const Harvest& found) {
             const std::size_t back = c.pending.size();
             c.ask(Navigate{screen});
             switch (s.n / 32 % 3) {
-                case 0: return;
+                case 0: return true;
                 case 1:
                     for (std::size_t i = back; i < c.pending.size(); ++i)
                         if (!c.pending[i].context() || !c.pending[i].context()->write) (void)fail_read(c.pending[i]);
                     answer_reads(c, back);
-                    return;
-                default: answer_reads(c, back); return;
+                    return true;
+                default: answer_reads(c, back); return true;
             }
         }
-        case Act::Reload: c.hold(app.reload_screen()); return;
+        case Act::Reload: c.hold(app.reload_screen()); return true;
         case Act::Newest: {
             std::optional<std::size_t> newest;
             for (std::size_t i = 0; i < c.pending.size(); ++i)
                 if (const ReplyContext* ctx = c.pending[i].context(); ctx && !ctx->write) newest = i;
-            if (newest) c.deliver(*newest);
-            return;
+            if (!newest) return false;
+            c.deliver(*newest);
+            return true;
         }
         case Act::Fail:
-            if (const auto i = a_read(c, s.n); i && fail_read(c.pending[*i])) c.deliver(*i);
-            return;
+            if (const auto i = a_read(c, s.n); i && fail_read(c.pending[*i])) {
+                c.deliver(*i);
+                return true;
+            }
+            return false;
+        case Act::Relogin: {
+            // The session ends on the client alone (the copies share the server's), then the
+            // planner logs in again and opens the screen; its reads wait.
+            (void)app.update(Message(Logout{}));
+            app.login_username = "demo";
+            app.login_password = "demo";
+            const std::size_t login = c.pending.size();
+            c.ask(Login{});
+            answer_reads(c, login);
+            if (!app.user) return true;
+            if (*app.screen != screen) c.ask(Navigate{screen});
+            return true;
+        }
+        case Act::Dialog:
+            if (found.asks.empty()) return false;
+            c.ask(found.asks[s.n % found.asks.size()].first);
+            c.ask(ConfirmCancelled{});
+            return true;
     }
+    return false;
 }
+
+std::string say(const Client& c, Screen screen, const Step& s, const Harvest& found) {
+    const App& app = c.app;
+    const auto trip = [&](unsigned n) -> std::string {
+        if (!app.line_graph || app.line_graph->trips.empty()) return "?";
+        return app.line_graph->trips[n % app.line_graph->trips.size()].code;
+    };
+    switch (s.act) {
+        case Act::Click:
+            return found.click_labels.empty() ? "clic" : "clic sur " + found.click_labels[s.n % found.click_labels.size()];
+        case Act::CtrlClick: return "Ctrl+clic sur la course " + trip(s.n);
+        case Act::Trip: return "clic sur la course " + trip(s.n);
+        case Act::Day: return s.n % 2 ? "jour suivant (›)" : "jour précédent (‹)";
+        case Act::Month: return s.n % 2 ? "mois suivant (›)" : "mois précédent (‹)";
+        case Act::Network:
+            for (std::size_t i = 0; i < app.networks.size(); ++i) {
+                const NetworkSummaryDto& n = app.networks[(s.n + i) % app.networks.size()];
+                if (n.id != *app.selected_network) return "réseau « " + n.name + " » choisi";
+            }
+            return "réseau";
+        case Act::Line:
+            if (screen == Screen::NetworkMap && app.network_map && !app.network_map->lines.empty())
+                return "ligne « " + app.network_map->lines[s.n % app.network_map->lines.size()].code + " » choisie sur la carte";
+            for (std::size_t i = 0; i < app.lines.size(); ++i) {
+                const LineDto& l = app.lines[(s.n + i) % app.lines.size()];
+                if (l.id != *app.graph_line) return "puce de la ligne « " + l.code + " »";
+            }
+            return "ligne";
+        case Act::Away: {
+            const auto& screens = all_screens();
+            Screen other = screens[s.n % screens.size()];
+            if (other == screen) other = screens[(s.n + 1) % screens.size()];
+            static const char* how[] = {"ses lectures en attente", "ses lectures échouées", "ses lectures reçues"};
+            return "« " + std::string(screen_title(other)) + " » ouvert puis « " + std::string(screen_title(screen)) + " » rouvert, " +
+                   how[s.n / 32 % 3];
+        }
+        case Act::Reload: return "F5 (lectures en attente)";
+        case Act::Newest: return "la lecture la plus récente arrive";
+        case Act::Fail: return "une lecture échoue";
+        case Act::Relogin: return "session fermée puis reconnexion";
+        case Act::Dialog:
+            return found.asks.empty() ? "dialogue annulé" : found.asks[s.n % found.asks.size()].second + " puis « Annuler »";
+    }
+    return "?";
+}
+
+namespace {
 
 /// What a run leaves: the server's records and changes, what waits, the toasts.
 struct Ending {
@@ -168,7 +243,8 @@ struct Ending {
     std::string fault;
 };
 
-/// Every reply handed over; a write that waits for a read the user was told failed goes with F5.
+}  // namespace
+
 void settle(Client& c) {
     c.deliver_all();
     for (int f5 = 0; f5 < 2 && !c.app.replies.records_awaiting.empty(); ++f5) {
@@ -190,13 +266,16 @@ std::string left_waiting(const App& app) {
     return {};
 }
 
+namespace {
+
 /// A record's text without the time the server stamps it with from its clock (a day note's).
 std::string without_clock(const std::string& text) {
     static const std::regex stamp(R"("updatedAt":"[^"]*")");
     return std::regex_replace(text, stamp, R"("updatedAt":"…")");
 }
 
-/// Where two snapshots of the server differ, or nothing.
+}  // namespace
+
 std::string differences(const std::map<std::string, std::string>& want, const std::map<std::string, std::string>& held) {
     std::string out;
     int shown = 0;
@@ -214,25 +293,10 @@ std::string differences(const std::map<std::string, std::string>& want, const st
     return out;
 }
 
-}  // namespace
 
-bool run_waiting(Screen screen, const Case& c, const Harvest& found, const std::vector<const Case*>& every,
-                 std::uint32_t fixed_seeds) {
-    demo::DemoServer& server = test::sequence_server();
-    const auto saved = server.save();
-    const std::string where = describe(screen, c);
-    Client fresh = Client::reloaded(*c.client);
-
-    // The first write out, and a second of its record that waits for it: of every request found,
-    // the screen's first.
-    Client first(fresh);
-    if (first.ask(c.request) == 0) {
-        server.restore(*saved);
-        return false;
-    }
+const Case* waiting_second(const Client& first, Screen screen, const Case& c, const std::vector<const Case*>& every,
+                           std::string& waits_for) {
     const std::vector<std::string> records = first.pending[*first.write_reply()].context()->records;
-    const Case* second = nullptr;
-    std::string waits_for;
     // One copy of the client asks each in turn (a write another sent is of another record, or
     // waits behind the first too), copied again when one left the screen or the session.
     std::optional<Client> probe;
@@ -250,13 +314,31 @@ bool run_waiting(Screen screen, const Case& c, const Harvest& found, const std::
             // It waits for the first alone too.
             Client alone(first);
             if (alone.ask(other.request) == 0 && waits_on_the_record(alone.app.replies.waiting, 0)) {
-                second = &other;
                 waits_for = alone.app.replies.waiting.back().name;
-                break;
+                return &other;
             }
         }
         if (!probe->app.user || *probe->app.screen != screen) probe.reset();
     }
+    return nullptr;
+}
+
+bool run_waiting(Screen screen, const Case& c, const Harvest& found, const std::vector<const Case*>& every,
+                 std::uint32_t fixed_seeds) {
+    demo::DemoServer& server = test::sequence_server();
+    const auto saved = server.save();
+    const std::string where = describe(screen, c);
+    Client fresh = Client::reloaded(*c.client);
+
+    // The first write out, and a second of its record that waits for it: of every request found,
+    // the screen's first.
+    Client first(fresh);
+    if (first.ask(c.request) == 0) {
+        server.restore(*saved);
+        return false;
+    }
+    std::string waits_for;
+    const Case* second = waiting_second(first, screen, c, every, waits_for);
     server.restore(*saved);
     if (!second) return false;
     const std::string both = where + " then " + second->what.type + " (" + second->what.key + ")";

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -30,6 +31,9 @@ std::optional<std::string> bearer(const httplib::Request& req) {
     return value.substr(prefix.size());
 }
 
+/// Every record of the world by its place (see `DemoServer::records`).
+std::map<std::string, std::string> records_of(const World& w, const std::set<std::string>* named = nullptr);
+
 }  // namespace
 
 struct DemoServer::Impl {
@@ -48,6 +52,13 @@ struct DemoServer::Impl {
     std::vector<std::string> unknown;
     std::vector<std::string> seen;
     std::vector<std::string> accepted;
+    std::function<void(const ArrivingWrite&)> observer;
+    // The data's version: a fresh one at each change, a saved one's on its restore; the reads'
+    // answers kept by version when asked to.
+    std::uint64_t version = 0, versions = 0;
+    bool cache_reads = false;
+    std::map<std::string, Answer> read_answers;
+    std::map<std::string, std::uint64_t> changes_made;
 
     // Held requests (a test control): prefixes held, and the requests waiting in them.
     mutable std::mutex hold_mutex;
@@ -117,8 +128,25 @@ void DemoServer::Impl::handle(const httplib::Request& req, httplib::Response& re
             answer = Answer::error(401, "Session expirée, reconnectez-vous");
         } else if (match->kind == Router::Kind::Change && account && account->user.role == "Demo") {
             answer = Answer::error(403, "Compte de consultation : modification refusée");
+        } else if (const std::string read_key = cache_reads && match->kind == Router::Kind::Read && !call.path.starts_with("api/live")
+                                                    ? std::to_string(version) + " " + call.user + " " + req.get_header_value("X-Melvora-Network") +
+                                                          " " + req.method + " " + req.target + " " + req.body
+                                                    : std::string();
+                   !read_key.empty() && read_answers.count(read_key)) {
+            answer = read_answers.at(read_key);
         } else {
+            if (match->kind == Router::Kind::Change) {
+                // The same change of the same data makes the same data again.
+                const std::string change = std::to_string(version) + " " + call.user + " " +
+                                           req.get_header_value("X-Melvora-Network") + " " + req.method + " " + req.target + " " + req.body;
+                const auto known = cache_reads ? changes_made.find(change) : changes_made.end();
+                version = known != changes_made.end() ? known->second : ++versions;
+                if (cache_reads) changes_made.emplace(change, version);
+            }
             try {
+                if (observer && match->kind == Router::Kind::Change)
+                    observer(ArrivingWrite{call.method, call.path, call.body,
+                                           [this](const std::set<std::string>& named) { return records_of(world, &named); }});
                 answer = (*match->handler)(world, call);
                 if (match->kind == Router::Kind::Change && answer.status >= 200 && answer.status < 300) {
                     std::string what = req.method == "DELETE" ? "deleted" : req.method == "POST" ? "created" : "updated";
@@ -128,6 +156,10 @@ void DemoServer::Impl::handle(const httplib::Request& req, httplib::Response& re
                         if (auto parsed = Uuid::parse(call.params.back())) id = *parsed;
                     world.changed(type, id, what, call.user);
                     accepted.push_back(req.method + " " + req.path);
+                }
+                if (!read_key.empty() && answer.status == 200) {
+                    if (read_answers.size() > 4000) read_answers.clear();
+                    read_answers[read_key] = answer;
                 }
             } catch (const Refusal& r) {
                 answer = Answer::error(r.status, r.detail);
@@ -213,55 +245,90 @@ DemoServer::~DemoServer() { stop(); }
 
 namespace {
 
-template <class T>
-void put_each(std::map<std::string, std::string>& out, const std::string& place, const std::vector<T>& items) {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        std::string key = place + "/";
-        if constexpr (requires { items[i].id; }) key += items[i].id.to_string();
-        else key += std::to_string(i);
-        out[key] = json::encode(items[i]);
+/// The records by their place; with `named`, only those whose place ends with one of its names.
+class RecordsOut {
+public:
+    explicit RecordsOut(const std::set<std::string>* named) : named_(named) {}
+    template <class F>
+    void put(const std::string& place, F&& text) {
+        if (named_) {
+            const std::size_t slash = place.rfind('/');
+            if (!named_->count(place.substr(slash == std::string::npos ? 0 : slash + 1))) return;
+        }
+        out_[place] = text();
     }
+    template <class T>
+    void put_each(const std::string& place, const std::vector<T>& items) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            std::string key = place + "/";
+            if constexpr (requires { items[i].id; }) key += items[i].id.to_string();
+            else key += std::to_string(i);
+            put(key, [&] { return json::encode(items[i]); });
+        }
+    }
+    std::map<std::string, std::string> take() { return std::move(out_); }
+
+private:
+    const std::set<std::string>* named_;
+    std::map<std::string, std::string> out_;
+};
+
+std::map<std::string, std::string> records_of(const World& w, const std::set<std::string>* named) {
+    RecordsOut out(named);
+    for (const Network& n : w.networks) {
+        const std::string at = "networks/" + n.summary.id.to_string();
+        out.put(at, [&] { return json::encode(n.summary); });
+        out.put_each(at + "/stops", n.stops);
+        out.put_each(at + "/links", n.links);
+        out.put_each(at + "/lines", n.lines);
+        out.put_each(at + "/patterns", n.patterns);
+        for (const TripRecord& t : n.trips)
+            out.put(at + "/trips/" + t.trip.id.to_string(),
+                    [&] { return t.lineId.to_string() + " " + t.routeId.to_string() + " " + json::encode(t.trip); });
+        out.put_each(at + "/blocks", n.blocks);
+        out.put_each(at + "/duties", n.duties);
+        out.put_each(at + "/rosters", n.rosters);
+        out.put_each(at + "/ptas", n.ptas);
+        out.put(at + "/rules", [&] { return json::encode(n.rules); });
+    }
+    for (const auto& [name, c] : w.collections)
+        for (std::size_t i = 0; i < c.items.size(); ++i) {
+            const Uuid id = id_of(c.items[i]);
+            out.put("collections/" + name + "/" + (id == Uuid{} ? std::to_string(i) : id.to_string()),
+                    [&] { return json::encode(c.items[i]); });
+        }
+    for (const auto& [name, v] : w.singletons) out.put("singletons/" + name, [&] { return json::encode(v); });
+    for (const Account& a : w.accounts) out.put("accounts/" + a.user.username, [&] { return json::encode(a.user); });
+    return out.take();
 }
 
 }  // namespace
 
 std::map<std::string, std::string> DemoServer::records() const {
     std::lock_guard lock(impl_->mutex);
-    const World& w = impl_->world;
-    std::map<std::string, std::string> out;
-    for (const Network& n : w.networks) {
-        const std::string at = "networks/" + n.summary.id.to_string();
-        out[at] = json::encode(n.summary);
-        put_each(out, at + "/stops", n.stops);
-        put_each(out, at + "/links", n.links);
-        put_each(out, at + "/lines", n.lines);
-        put_each(out, at + "/patterns", n.patterns);
-        for (const TripRecord& t : n.trips)
-            out[at + "/trips/" + t.trip.id.to_string()] =
-                t.lineId.to_string() + " " + t.routeId.to_string() + " " + json::encode(t.trip);
-        put_each(out, at + "/blocks", n.blocks);
-        put_each(out, at + "/duties", n.duties);
-        put_each(out, at + "/rosters", n.rosters);
-        put_each(out, at + "/ptas", n.ptas);
-        out[at + "/rules"] = json::encode(n.rules);
-    }
-    for (const auto& [name, c] : w.collections)
-        for (std::size_t i = 0; i < c.items.size(); ++i) {
-            const Uuid id = id_of(c.items[i]);
-            out["collections/" + name + "/" + (id == Uuid{} ? std::to_string(i) : id.to_string())] = json::encode(c.items[i]);
-        }
-    for (const auto& [name, v] : w.singletons) out["singletons/" + name] = json::encode(v);
-    for (const Account& a : w.accounts) out["accounts/" + a.user.username] = json::encode(a.user);
-    return out;
+    return records_of(impl_->world);
+}
+
+void DemoServer::observe_writes(std::function<void(const ArrivingWrite&)> observer) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->observer = std::move(observer);
 }
 
 struct DemoServer::Saved {
     World world;
+    std::uint64_t version;
 };
 
 std::shared_ptr<const DemoServer::Saved> DemoServer::save() const {
     std::lock_guard lock(impl_->mutex);
-    return std::make_shared<const Saved>(Saved{impl_->world});
+    return std::make_shared<const Saved>(Saved{impl_->world, impl_->version});
+}
+
+void DemoServer::cache_reads(bool on) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->cache_reads = on;
+    impl_->read_answers.clear();
+    impl_->changes_made.clear();
 }
 
 void DemoServer::restore(const Saved& saved) {
@@ -275,6 +342,7 @@ void DemoServer::restore(const Saved& saved) {
     w.tokens = std::move(tokens);
     w.changes = std::move(changes);
     w.seq = seq;
+    impl_->version = saved.version;
 }
 
 void DemoServer::hold(std::string prefix) {
@@ -341,6 +409,17 @@ std::vector<std::string> DemoServer::requests() const {
 std::vector<std::string> DemoServer::accepted_changes() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->accepted;
+}
+
+std::vector<std::string> DemoServer::accepted_changes(std::size_t from) const {
+    std::lock_guard lock(impl_->mutex);
+    const auto& all = impl_->accepted;
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
+}
+
+std::size_t DemoServer::accepted_count() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->accepted.size();
 }
 
 std::vector<std::string> DemoServer::unknown_routes() const {

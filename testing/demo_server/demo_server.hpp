@@ -11,10 +11,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,9 @@ public:
     /// The changes (creates, replaces, deletes, actions) the server accepted, in order
     /// ("PUT /api/invoices/<id>").
     std::vector<std::string> accepted_changes() const;
+    /// The same from the `from`th on, and how many there are.
+    std::vector<std::string> accepted_changes(std::size_t from) const;
+    std::size_t accepted_count() const;
     /// The live feed's change counter.
     std::int64_t seq() const;
 
@@ -86,6 +91,24 @@ public:
     struct Saved;
     std::shared_ptr<const Saved> save() const;
     void restore(const Saved& saved);
+
+    /// Test control: the answers of reads kept by the data they read (a change makes new data, a
+    /// restore brings back the saved data's), so that runs going back to the same saved data read
+    /// it again at once. The live feed is read each time.
+    void cache_reads(bool on);
+
+    /// A change request as it arrives, before the server applies it.
+    struct ArrivingWrite {
+        std::string method;
+        std::string path;  ///< without the query
+        std::string body;
+        /// What `records()` answers now of the records whose place ends with one of the names
+        /// (an id, "2026-03-05"); to be called during the observer's call only.
+        std::function<std::map<std::string, std::string>(const std::set<std::string>& names)> records;
+    };
+    /// Test control: `observer` sees every change request (a route that writes) before its handler
+    /// runs, on the server's thread with the data locked; none when empty.
+    void observe_writes(std::function<void(const ArrivingWrite&)> observer);
 
     /// Blocks until the server stops (main program).
     void wait();

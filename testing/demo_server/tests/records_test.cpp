@@ -1,6 +1,10 @@
 // Writes change what the lists return; unknown routes are refused and logged.
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "api/endpoints/lists.hpp"
 #include "demo_support.hpp"
@@ -136,6 +140,55 @@ TEST(DemoRecords, RestoredDataIsEveryRecordAsSavedAndKeepsTheLogins) {
     auto after = api::api_list_drivers(client);
     ASSERT_TRUE(after) << after.error().fmt();
     EXPECT_EQ(*after, *drivers);
+}
+
+// A test that goes back to saved data many times reads it from what it read of the same data
+// before: a read after a change sees the change, after the restore the saved data again, and the
+// same change of the same data reads as it did the first time.
+TEST(DemoRecords, CachedReadsFollowTheDataTheyRead) {
+    Demo demo;
+    auto& client = *demo.client;
+    demo.server.cache_reads(true);
+    const auto saved = demo.server.save();
+    auto drivers = api::api_list_drivers(client);
+    ASSERT_TRUE(drivers);
+    Driver changed = drivers->front();
+    changed.lastName += " (changé)";
+    for (int again = 0; again < 2; ++again) {
+        ASSERT_TRUE(api::put_json<Driver>(client, "api/drivers/" + changed.id.to_string(), changed));
+        auto after = api::api_list_drivers(client);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->front().lastName, changed.lastName) << "read after the change, time " << again + 1;
+        demo.server.restore(*saved);
+        auto restored = api::api_list_drivers(client);
+        ASSERT_TRUE(restored);
+        EXPECT_EQ(*restored, *drivers) << "read after the restore, time " << again + 1;
+    }
+    demo.server.cache_reads(false);
+}
+
+// The observer of writes sees each change request before it applies, with the records it names
+// as the server holds them then; a read goes unseen.
+TEST(DemoRecords, TheWriteObserverSeesTheRecordBeforeTheWriteApplies) {
+    Demo demo;
+    auto& client = *demo.client;
+    auto drivers = api::api_list_drivers(client);
+    ASSERT_TRUE(drivers);
+    const std::string id = drivers->front().id.to_string();
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> seen;
+    demo.server.observe_writes([&](const demo::DemoServer::ArrivingWrite& w) {
+        seen.emplace_back(w.method + " " + w.path, w.records({id}));
+    });
+    Driver changed = drivers->front();
+    changed.lastName += " (changé)";
+    ASSERT_TRUE(api::api_list_drivers(client));
+    ASSERT_TRUE(api::put_json<Driver>(client, "api/drivers/" + id, changed));
+    demo.server.observe_writes({});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, "PUT api/drivers/" + id);
+    ASSERT_EQ(seen[0].second.size(), 1u);
+    EXPECT_EQ(seen[0].second.begin()->first, "collections/drivers/" + id);
+    EXPECT_EQ(seen[0].second.begin()->second.find("(changé)"), std::string::npos) << seen[0].second.begin()->second;
 }
 
 TEST(DemoRecords, ADecidedRequestLeavesThePendingLists) {
