@@ -265,6 +265,28 @@ TEST(WorkOrders, ANewOrderShowsTheVehicleItsSaveSends) {
     }
 }
 
+// An opened order without a vehicle shows none ("Choisir un véhicule…"), as its save sends none;
+// one with a vehicle shows and sends its own.
+TEST(WorkOrders, AnOpenedOrderShowsTheVehicleItsSaveSends) {
+    for (const bool with_vehicle : {false, true}) {
+        SCOPED_TRACE(with_vehicle ? "with its vehicle" : "without a vehicle");
+        WorkshopHarness h;
+        std::string orders = orders_json();
+        if (!with_vehicle) orders.replace(orders.find("\"" + ids(kVehicleB) + "\""), ids(kVehicleB).size() + 2, "null");
+        h.server.on("GET", "/api/work-orders", Reply::json(200, orders));
+        h.server.on("PUT", "/api/work-orders/" + ids(kOrder), Reply::json(200, "{}"));
+        h.drive(h.app.reload_screen());
+        h.send(SelectWorkOrder{id(kOrder)});
+        const ui::testing::ViewTester t(views::work_orders_tab_view(h.app, theme::dark_palette()), {1400, 900});
+        EXPECT_EQ(t.find("pick_list", "Choisir un véhicule…").has_value(), !with_vehicle);
+        EXPECT_FALSE(t.find("pick_list", "12 · AB-123-CD"));
+        EXPECT_EQ(t.find("pick_list", "14").has_value(), with_vehicle);
+        h.send(SaveWorkOrder{});
+        const std::string body = h.last_body("PUT /api/work-orders/" + ids(kOrder));
+        EXPECT_TRUE(has(body, with_vehicle ? R"("vehicleId":")" + ids(kVehicleB) + "\"" : R"("vehicleId":null)")) << body;
+    }
+}
+
 TEST(WorkOrders, OneSaveAtATime) {
     WorkshopHarness h;
     h.send(SelectWorkOrder{});
