@@ -13,6 +13,7 @@
 #include "app/message/results.hpp"
 #include "app/state/map_state.hpp"
 #include "app/tasks/map_tasks.hpp"
+#include "app/tasks/screen_tasks.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
@@ -153,6 +154,25 @@ TEST(MapEditing, TwoStopsCreatedBeforeTheMapReloadsTakeTwoNumbers) {
     }
     EXPECT_NE(bodies[0].find(R"("code":"ARR-007","name":"Nouvel arrêt 7")"), std::string::npos) << bodies[0];
     EXPECT_NE(bodies[1].find(R"("code":"ARR-008","name":"Nouvel arrêt 8")"), std::string::npos) << bodies[1];
+}
+
+// A stop or a depot placed while a creation is out is not made, and is said so; the tool stays.
+TEST(MapEditing, AStopPlacedWhileACreationIsOutIsSaidNotMade) {
+    for (const MapTool tool : {MapTool::AddStop, MapTool::AddDepot}) {
+        const std::string made = tool == MapTool::AddDepot ? "Dépôt" : "Arrêt";
+        SCOPED_TRACE(made);
+        EditHarness h;
+        h.load(h.map(6));
+        h.server.on("POST", net_path("/stops"), Reply::json(200, R"({"name":"Créé"})"));
+        h.app.map_tool = tool;
+        std::vector<Message> first = h.held(h.app.update(Message{MapClicked{2.5, 45.25}}));
+        h.app.map_tool = tool;
+        h.send(MapClicked{2.6, 45.3});
+        EXPECT_EQ(h.count("POST", net_path("/stops")), 1u);
+        EXPECT_EQ(h.app.map_tool, tool);
+        EXPECT_EQ(h.last_toast(), made + " non créé : une création est en cours. Cliquez de nouveau après la réponse du serveur.");
+        for (Message& m : first) h.send(std::move(m));
+    }
 }
 
 // A drag changes the place only: whatever else the stop holds goes back as loaded, and its open
@@ -663,6 +683,39 @@ TEST(MapEditing, RefusedSavesKeepWhatWasTyped) {
     h.app.enter(Scope::MapLine, std::nullopt);
     h.send(CreateRoute{});
     EXPECT_EQ(h.last_toast(), "Sélectionnez d'abord une ligne dans la liste de gauche.");
+}
+
+// A read of the rules refused after they were read: the rules shown stay, and are saved over;
+// the refusal is said.
+TEST(MapEditing, AFailedReadKeepsTheTravelTimeRulesShown) {
+    EditHarness h;
+    h.send(TravelTimeRulesLoaded{h.current_key(), TravelTimeRulesDto{"PercentOfMapTime", 120, 22, 70, std::nullopt}});
+    h.send(TravelTimeRulesLoaded{h.current_key(), failure(api::ApiError::of(api::ApiError::Server, "panne"))});
+    ASSERT_TRUE(h.app.read(h.app.travel_time_rules));
+    EXPECT_EQ(h.app.read(h.app.travel_time_rules)->percentOfMapTime, 120.0);
+    EXPECT_FALSE(h.app.map_screen->rules_unavailable);
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    EXPECT_EQ(h.app.toasts.back().text, "panne");
+    h.server.on("PUT", net_path("/travel-time-rules"), Reply::json(200, "{}"));
+    h.send(TravelTimeRuleFieldChanged{"max_speed", "50"});
+    h.send(SaveTravelTimeRules{});
+    EXPECT_EQ(h.body_of("PUT", net_path("/travel-time-rules")),
+              R"({"mode":"PercentOfMapTime","percentOfMapTime":120.0,"averageSpeedKmh":22.0,"maxSpeedKmh":50.0})");
+}
+
+// The lines' read refused: the lines shown stay, and the refusal is said.
+TEST(MapEditing, AFailedLinesReadIsSaid) {
+    EditHarness h;
+    h.server.on("GET", net_path("/lines"), Reply::json(200, R"([{"id":")" + editing_id(30).to_string() + R"(","code":"L12"}])"));
+    h.drive(task_load_lines(h.app.api, *h.app.selected_network));
+    ASSERT_EQ(h.app.lines.size(), 1u);
+    h.app.toasts.clear();
+    h.server.on("GET", net_path("/lines"), Reply::json(500, R"({"title":"Lignes indisponibles"})"));
+    h.drive(task_load_lines(h.app.api, *h.app.selected_network));
+    EXPECT_EQ(h.app.lines.size(), 1u);
+    ASSERT_FALSE(h.app.toasts.empty());
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    EXPECT_EQ(h.app.toasts.back().text, "Lignes indisponibles");
 }
 
 TEST(MapEditing, TravelTimeRulesAreSavedOnlyOnceLoaded) {
