@@ -954,7 +954,7 @@ TEST(GraphRenumber, DayAndSelectionInRunningOrder) {
     auto sent = h.posts("/api/trips/renumber");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, R"({"tripIds":)" + ids_json({4, 1, 3, 2}) + R"(,"prefix":" X ","start":101,"step":1})");
-    EXPECT_EQ(h.last_toast(), "Courses renumérotées");
+    EXPECT_EQ(h.last_toast(), "4 course(s) de la journée renumérotée(s)");
     EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
 
     struct Case {
