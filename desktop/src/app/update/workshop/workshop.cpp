@@ -134,6 +134,7 @@ Task start_movement(App& app, WriteJob job, const Confirms& op, const Uuid& part
     });
     confirm = std::move(confirm).sending<Part>([record, moved](const App& a) {
         std::vector<std::pair<std::string, Part>> out;
+        // The base is only looked up (a declared list is reached through a mutable App).
         if (std::optional<Part> p = moved(const_cast<App&>(a))) out.emplace_back(record, std::move(*p));
         return out;
     });
