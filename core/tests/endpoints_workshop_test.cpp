@@ -202,6 +202,47 @@ TEST(EndpointsWorkshop, WorkshopLoad) {
     EXPECT_EQ(r.error().kind, ApiError::Unreachable);
 }
 
+// A list after the work orders whose read fails is marked unread with its failure (the screen
+// keeps what it shows); a part record that does not read is left out and counted.
+TEST(EndpointsWorkshop, WorkshopLoadSaysWhatItDidNotRead) {
+    using Unread = WorkshopData::Unread;
+    struct Case {
+        const char* name;
+        Reply due, parts, prepare;
+        Unread unread;
+        std::optional<std::string> failure;
+        std::size_t parts_read, parts_left_out;
+    };
+    const Reply one = Reply::json(200, "[{}]");
+    const Case cases[] = {
+        {"all read", one, one, one, {}, std::nullopt, 1, 0},
+        {"parts refused", one, Reply::json(500, R"({"title":"Base indisponible"})"), one, {.parts = true},
+         "Base indisponible", 0, 0},
+        {"two refused, the first said", Reply::json(500, R"({"title":"Échéances indisponibles"})"),
+         Reply::json(500, R"({"title":"Base indisponible"})"), one,
+         {.maintenance_due = true, .parts = true}, "Échéances indisponibles", 0, 0},
+        {"a part that does not read", one, Reply::json(200, R"([{"name":"Filtre"},{"stock":"beaucoup"},{"name":"Joint"}])"),
+         one, {}, std::nullopt, 2, 1},
+        {"parts not JSON", one, Reply::json(200, R"([{"name":"Filtre"},)"), one, {.parts = true}, std::nullopt, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.server.on("GET", "/api/work-orders", one);
+        s.server.on("GET", "/api/maintenance/due", c.due);
+        s.server.on("GET", "/api/parts", c.parts);
+        s.server.on("GET", "/api/vehicle-checks/prepare", c.prepare);
+        s.server.on("GET", "/api/vehicle-checks/consumption", one);
+        auto r = task_load_workshop(s.client, date(2026, 3, 14));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->unread, c.unread);
+        EXPECT_EQ(r->failure.has_value(), c.unread != Unread{});
+        if (c.failure && r->failure) EXPECT_NE(r->failure->fmt().find(*c.failure), std::string::npos) << r->failure->fmt();
+        EXPECT_EQ(r->parts.size(), c.parts_read);
+        EXPECT_EQ(r->parts_left_out, c.parts_left_out);
+    }
+}
+
 TEST(EndpointsWorkshop, AccountsLoadNeverFails) {
     struct Case {
         const char* name;

@@ -419,4 +419,48 @@ TEST(JsonReader, FreeValuesKeepTheLaterKey) {
     EXPECT_EQ(raw->text, "{\"z\" : [1,  2.50]}");
 }
 
+// A reply's list read item by item: a record that does not read is left out and counted; a text
+// that is not JSON or nests too deep fails the whole read, as a plain list does.
+TEST(JsonReader, SiftedListsLeaveOutTheRecordsThatDoNotRead) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<std::int32_t> kept;  // each kept record's "i32"
+        std::size_t left_out;
+    };
+    const Case cases[] = {
+        {"all read", R"([{"i32":1},{"i32":2}])", {1, 2}, 0},
+        {"a text for a number", R"([{"i32":1},{"i32":"deux"},{"i32":3}])", {1, 3}, 1},
+        {"a date that is none", R"([{"day":"demain","i32":1},{"i32":2}])", {2}, 1},
+        {"a bad value in an inner list", R"([{"list":[1,"a"],"i32":1},{"i32":2,"list":[4]}])", {2}, 1},
+        {"not a record", R"([7,{"i32":2},null])", {2}, 2},
+        {"a bad value past an inner record", R"([{"stop":{"code":"a"},"flag":3},{"i32":5}])", {5}, 1},
+        {"none", "[]", {}, 0},
+    };
+    const auto check = [](const Case& c, const json::Result<json::Sifted<AllKinds>>& r) {
+        ASSERT_TRUE(r.ok()) << r.error().to_string();
+        std::vector<std::int32_t> kept;
+        for (const AllKinds& k : r->items) kept.push_back(k.i32);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(r->left_out, c.left_out);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c, json::decode<json::Sifted<AllKinds>>(c.body));
+        check(c, json::decode_owned<json::Sifted<AllKinds>>(c.body));
+    }
+    // The whole read fails, with the failure a plain list gives.
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    for (const std::string body : {std::string(R"([{"i32":1},{"i32":2,])"), std::string(R"([{"i32":"x",}])"),
+                                   std::string(R"([{"i32":1},{"i32":2)"), std::string(R"([{"i32":1}] x)"),
+                                   std::string(R"([{"text":"a)") + "\x01" + R"("}])", "[" + nested(127) + "]"}) {
+        SCOPED_TRACE(body);
+        const std::string plain = json_reader_failure_of<std::vector<AllKinds>>(body);
+        EXPECT_NE(plain, "ok");
+        EXPECT_EQ(json_reader_failure_of<json::Sifted<AllKinds>>(body), plain);
+        EXPECT_EQ(json_reader_failure_of<json::Sifted<json::Value>>(body),
+                  json_reader_failure_of<std::vector<json::Value>>(body));
+    }
+}
+
 }  // namespace

@@ -88,6 +88,30 @@ TEST(DateList, RangesAndTheirLimits) {
               (std::vector<std::string>{"01/01/2026", "02/01/2026", "05/01/2026"}));
 }
 
+// A bound on the days a list holds skips the item taking it beyond, before its days are made.
+TEST(DateList, ABoundSkipsTheItemThatPassesIt) {
+    struct Case {
+        const char* text;
+        std::size_t days;
+        std::vector<std::string> skipped;
+        std::size_t too_long;
+    };
+    const Case cases[] = {
+        {"01/01/2026-31/12/2026", 365, {}, 0},
+        {"01/01/2026-31/12/2036", 0, {"01/01/2026-31/12/2036"}, 1},
+        {"01/01/2026-31/12/2031, demain, 01/01/2032-31/12/2036", 2191, {"demain", "01/01/2032-31/12/2036"}, 1},
+        // Overlaps count once.
+        {"01/01/2026-31/12/2031, 01/06/2026-31/12/2030", 2191, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const DateListRead read = read_date_list(c.text, 3660);
+        EXPECT_EQ(read.days.size(), c.days);
+        EXPECT_EQ(read.skipped, c.skipped);
+        EXPECT_EQ(read.too_long, c.too_long);
+    }
+}
+
 TEST(DateList, FormatReadsBack) {
     EXPECT_EQ(format_date_list({Date{2026, 1, 5}, Date{2026, 1, 1}, Date{2026, 1, 2}, Date{2026, 1, 3}, Date{2026, 1, 5}}),
               "01/01/2026-03/01/2026, 05/01/2026");

@@ -217,6 +217,30 @@ TEST(ReplyOrigin, AMonthWhoseLoadFailsShowsNoOtherMonthsStatement) {
     EXPECT_TRUE(h.targets(from).empty()) << h.targets(from).front();
 }
 
+// The month's statement stays while nothing read replaces it: "Réguliers" reading the partners
+// alone, or the statement's own read refused.
+TEST(ReplyOrigin, TheStatementStaysUntilAStatementReplacesIt) {
+    for (const bool partners_alone : {true, false}) {
+        SCOPED_TRACE(partners_alone ? "Réguliers reads the partners" : "the statement's read refused");
+        test::LoggedInHarness h;
+        h.app.enter_screen(Screen::Subcontracting);
+        h.app.enter_month(2026, 3);
+        h.server.on("GET", "/api/subcontractors", Reply::json(200, R"([{"id":")" + oids(7) + R"(","name":"Autocars Lemoine","active":true}])"));
+        h.server.on("GET", "/api/subcontracting",
+                    Reply::json(200, R"({"year":2026,"month":3,"totals":[{"subcontractorId":")" + oids(7) +
+                                         R"(","subcontractor":"Autocars Lemoine","services":4,"amount":800,"margin":40}]})"));
+        h.drive(h.app.reload_screen());
+        ASSERT_EQ(h.app.read(h.app.subcontracting_statement).totals.size(), 1u);
+        if (partners_alone) {
+            h.app.enter_screen(Screen::RegularServices);
+        } else {
+            h.server.on("GET", "/api/subcontracting", Reply::json(500, R"({"detail":"panne"})"));
+        }
+        h.drive(h.app.reload_screen());
+        EXPECT_EQ(h.app.read(h.app.subcontracting_statement).totals.size(), 1u);
+    }
+}
+
 // "Supprimer ce réseau ?" deletes the network it was asked for, and closes once the list no
 // longer holds it.
 TEST(ReplyOrigin, TheNetworkDeletionIsForTheNetworkItWasAskedFor) {

@@ -157,6 +157,17 @@ TEST(FormReader, BlankTakesTheFieldsMeaningAndUnreadableTextIsNamed) {
          "« Départ » (heure HH:MM attendue)"},
         {"list of dates", [](FormReader& f) { std::vector<Date> v; f.date_list("k", "Dates", "01/01/2026, demain", v); EXPECT_TRUE(v.empty()); },
          "« Dates » (liste de dates JJ/MM/AAAA attendue)"},
+        // Refused before its days are made: ten thousand years would be expanded on the window's thread.
+        {"list of dates past ten years",
+         [](FormReader& f) { std::vector<Date> v; f.date_list("k", "Dates", "01/01/2026..31/12/9999", v); EXPECT_TRUE(v.empty()); },
+         "« Dates » (au plus 3660 jours, soit dix ans, par liste)"},
+        {"lists of dates past ten years together",
+         [](FormReader& f) {
+             std::vector<Date> v;
+             f.date_list("k", "Dates", "01/01/2026-31/12/2031, 01/01/2032-31/12/2036", v);
+             EXPECT_TRUE(v.empty());
+         },
+         "« Dates » (au plus 3660 jours, soit dix ans, par liste)"},
         {"not finite", [](FormReader& f) { std::optional<double> v; f.number("k", "Km", "inf", v); },
          "« Km » (nombre attendu)"},
     };

@@ -517,5 +517,21 @@ TEST(TimetableImport, BodyAndSummary) {
     EXPECT_GT(h.server.requests().size(), requests);  // a done task reloads the screen
 }
 
+// An imported timetable reads the graph again with the lines (their trips, the chips' counts),
+// not only the network list.
+TEST(TimetableImport, ReadsTheLinesAndTheGraphAgain) {
+    GeneratorHarness h;
+    h.server.on("POST", "/api/networks/" + generator_id(90).to_string() + "/import/timetable",
+                Reply::json(200, R"({"line":"12","trips":14})"));
+    TempFile grid("-grid.csv", "Gare;07:00\n");
+    const std::size_t lines = h.at("/api/networks/" + generator_id(90).to_string() + "/lines").size();
+    const std::size_t graphs = h.at("/api/lines/" + generator_id(91).to_string() + "/graph").size();
+    h.drive(grid_import(h, generator_id(90), "L1", Date{2028, 1, 1}, answering(grid.path)));
+    EXPECT_EQ(h.last_toast(), "14 courses importées sur la ligne 12");
+    EXPECT_GT(h.at("/api/networks/" + generator_id(90).to_string() + "/lines").size(), lines);
+    EXPECT_GT(h.at("/api/lines/" + generator_id(91).to_string() + "/graph").size(), graphs);
+    EXPECT_FALSE(h.at("/api/networks").empty());
+}
+
 }  // namespace
 }  // namespace melvora::app

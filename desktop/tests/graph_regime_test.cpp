@@ -447,6 +447,41 @@ TEST(RegimeActions, DuplicateExtendDelete) {
     EXPECT_EQ(h.last_toast(), "Régime supprimé");
 }
 
+// A regime deleted (with its trips): accepted, its trips leave the graph drawn before any reload
+// and its form goes back to a new regime; another regime's trips stay. Refused, both stay.
+TEST(RegimeActions, ADeletedRegimeTakesItsTripsAndFormAlong) {
+    struct Case {
+        const char* name;
+        int status;
+        bool editing;  // its form open on it
+        std::size_t trips_left;
+    };
+    const Case cases[] = {
+        {"accepted, its form open", 204, true, 1},
+        {"accepted", 204, false, 1},
+        {"refused", 500, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegimeHarness h;
+        for (int n : {80, 81, 82}) {
+            GraphTripDto t;
+            t.id = regime_id(n);
+            t.servicePatternId = regime_id(n == 82 ? 71 : 70);
+            h.app.line_graph->trips.push_back(t);
+        }
+        h.server.on("DELETE", "/api/service-patterns/" + regime_id(70).to_string(), Reply::json(c.status, "{}"));
+        // The graph is not read again meanwhile: what is drawn is what the delete made of it.
+        h.server.on("GET", "/api/lines/" + regime_id(91).to_string() + "/graph", Reply::json(500, "{}"));
+        if (c.editing) h.send(EditRegime{regime_id(70)});
+        ASSERT_EQ(h.app.read(h.app.regime_form).editing.has_value(), c.editing);
+        h.send(DeleteRegime{regime_id(70)});
+        EXPECT_EQ(h.app.line_graph->trips.size(), c.trips_left);
+        EXPECT_EQ(h.app.line_graph->trips.back().id, regime_id(82));
+        EXPECT_EQ(h.app.read(h.app.regime_form).editing, c.status == 500 && c.editing ? std::optional<Uuid>(regime_id(70)) : std::nullopt);
+    }
+}
+
 TEST(GraphTabs, CalendarAndCostingLoads) {
     RegimeHarness h;
     const std::string audit = "/api/networks/" + regime_id(90).to_string() + "/audit";

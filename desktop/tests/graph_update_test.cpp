@@ -995,7 +995,7 @@ TEST(GraphRenumber, DayAndSelectionInRunningOrder) {
     auto sent = h.posts("/api/trips/renumber");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, R"({"tripIds":)" + ids_json({4, 1, 3, 2}) + R"(,"prefix":" X ","start":101,"step":1})");
-    EXPECT_EQ(h.last_toast(), "Courses renumérotées");
+    EXPECT_EQ(h.last_toast(), "4 course(s) de la journée renumérotée(s)");
     EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
 
     struct Case {
@@ -1183,6 +1183,26 @@ TEST(GraphProfile, StopsAtTheFirstRefusedSave) {
                                               "/api/trips/" + update_id(3).to_string()}));
     EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
     EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
+    // What the server holds: the first two trips at their running times ×1.2 (10 min legs become
+    // 12), the third refused; the trips after it never sent, drawn as they were.
+    const auto sent_departures = [&](int n) {
+        for (const auto& r : h.server.requests())
+            if (r.method == "PUT" && r.path == "/api/trips/" + update_id(n).to_string()) {
+                const auto at = r.body.find("\"departures\":[");
+                return at == std::string::npos ? std::string() : r.body.substr(at, r.body.find(']', at) - at + 1);
+            }
+        return std::string("<none>");
+    };
+    EXPECT_EQ(sent_departures(1), R"("departures":[25200,25920,26640])");
+    EXPECT_EQ(sent_departures(2), R"("departures":[28800,29520,30240])");
+    EXPECT_EQ(sent_departures(3), R"("departures":[32400,33120,33840])");
+    const auto drawn = [&](int n) {
+        for (const GraphTripDto& t : h.app.line_graph->trips)
+            if (t.id == update_id(n)) return t.departures;
+        return std::vector<std::int32_t>{};
+    };
+    EXPECT_EQ(drawn(3), (std::vector<std::int32_t>{32400, 33000, 33600}));
+    for (int n : {4, 5}) EXPECT_EQ(drawn(n), (std::vector<std::int32_t>{25200, 25800, 26400})) << n;
 }
 
 TEST(GraphPlatforms, ConflictReportAndAssignment) {

@@ -13,6 +13,7 @@
 #include "app/message/results.hpp"
 #include "app/state/map_state.hpp"
 #include "app/tasks/map_tasks.hpp"
+#include "app/tasks/screen_tasks.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
@@ -153,6 +154,25 @@ TEST(MapEditing, TwoStopsCreatedBeforeTheMapReloadsTakeTwoNumbers) {
     }
     EXPECT_NE(bodies[0].find(R"("code":"ARR-007","name":"Nouvel arrêt 7")"), std::string::npos) << bodies[0];
     EXPECT_NE(bodies[1].find(R"("code":"ARR-008","name":"Nouvel arrêt 8")"), std::string::npos) << bodies[1];
+}
+
+// A stop or a depot placed while a creation is out is not made, and is said so; the tool stays.
+TEST(MapEditing, AStopPlacedWhileACreationIsOutIsSaidNotMade) {
+    for (const MapTool tool : {MapTool::AddStop, MapTool::AddDepot}) {
+        const std::string made = tool == MapTool::AddDepot ? "Dépôt" : "Arrêt";
+        SCOPED_TRACE(made);
+        EditHarness h;
+        h.load(h.map(6));
+        h.server.on("POST", net_path("/stops"), Reply::json(200, R"({"name":"Créé"})"));
+        h.app.map_tool = tool;
+        std::vector<Message> first = h.held(h.app.update(Message{MapClicked{2.5, 45.25}}));
+        h.app.map_tool = tool;
+        h.send(MapClicked{2.6, 45.3});
+        EXPECT_EQ(h.count("POST", net_path("/stops")), 1u);
+        EXPECT_EQ(h.app.map_tool, tool);
+        EXPECT_EQ(h.last_toast(), made + " non créé : une création est en cours. Cliquez de nouveau après la réponse du serveur.");
+        for (Message& m : first) h.send(std::move(m));
+    }
 }
 
 // A drag changes the place only: whatever else the stop holds goes back as loaded, and its open
@@ -665,6 +685,39 @@ TEST(MapEditing, RefusedSavesKeepWhatWasTyped) {
     EXPECT_EQ(h.last_toast(), "Sélectionnez d'abord une ligne dans la liste de gauche.");
 }
 
+// A read of the rules refused after they were read: the rules shown stay, and are saved over;
+// the refusal is said.
+TEST(MapEditing, AFailedReadKeepsTheTravelTimeRulesShown) {
+    EditHarness h;
+    h.send(TravelTimeRulesLoaded{h.current_key(), TravelTimeRulesDto{"PercentOfMapTime", 120, 22, 70, std::nullopt}});
+    h.send(TravelTimeRulesLoaded{h.current_key(), failure(api::ApiError::of(api::ApiError::Server, "panne"))});
+    ASSERT_TRUE(h.app.read(h.app.travel_time_rules));
+    EXPECT_EQ(h.app.read(h.app.travel_time_rules)->percentOfMapTime, 120.0);
+    EXPECT_FALSE(h.app.map_screen->rules_unavailable);
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    EXPECT_EQ(h.app.toasts.back().text, "panne");
+    h.server.on("PUT", net_path("/travel-time-rules"), Reply::json(200, "{}"));
+    h.send(TravelTimeRuleFieldChanged{"max_speed", "50"});
+    h.send(SaveTravelTimeRules{});
+    EXPECT_EQ(h.body_of("PUT", net_path("/travel-time-rules")),
+              R"({"mode":"PercentOfMapTime","percentOfMapTime":120.0,"averageSpeedKmh":22.0,"maxSpeedKmh":50.0})");
+}
+
+// The lines' read refused: the lines shown stay, and the refusal is said.
+TEST(MapEditing, AFailedLinesReadIsSaid) {
+    EditHarness h;
+    h.server.on("GET", net_path("/lines"), Reply::json(200, R"([{"id":")" + editing_id(30).to_string() + R"(","code":"L12"}])"));
+    h.drive(task_load_lines(h.app.api, *h.app.selected_network));
+    ASSERT_EQ(h.app.lines.size(), 1u);
+    h.app.toasts.clear();
+    h.server.on("GET", net_path("/lines"), Reply::json(500, R"({"title":"Lignes indisponibles"})"));
+    h.drive(task_load_lines(h.app.api, *h.app.selected_network));
+    EXPECT_EQ(h.app.lines.size(), 1u);
+    ASSERT_FALSE(h.app.toasts.empty());
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    EXPECT_EQ(h.app.toasts.back().text, "Lignes indisponibles");
+}
+
 TEST(MapEditing, TravelTimeRulesAreSavedOnlyOnceLoaded) {
     EditHarness h;
     h.send(TravelTimeRulesLoaded{h.current_key(), failure(api::ApiError::of(api::ApiError::Server, "panne"))});
@@ -712,6 +765,106 @@ TEST(MapEditing, AnotherLineFromItsIconLeavesNoRouteAsTheItineraryTarget) {
     h.server.on("POST", "/api/lines/" + editing_id(31).to_string() + "/routes", Reply::json(200, "{}"));
     h.send(CreateRoute{});
     EXPECT_TRUE(h.body_of("PUT", "/api/routes/" + editing_id(40).to_string()).empty());
+}
+
+// A stored colour goes back as stored, "#" or not, while it is not retyped; the form shows it
+// with its "#", and a colour typed goes as typed.
+TEST(MapEditing, ALinesColourGoesBackAsStored) {
+    struct Case {
+        const char* stored;
+        const char* typed;  // none: not retyped
+        const char* shown;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"12D696", nullptr, "#12D696", R"("color":"12D696")"},
+        {"#12D696", nullptr, "#12D696", R"("color":"#12D696")"},
+        {"12D696", "#FF0000", "#FF0000", R"("color":"#FF0000")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + (c.typed ? " retyped" : ""));
+        EditHarness h;
+        NetworkMapDto m = h.map();
+        m.lines[0].color = c.stored;
+        h.load(m);
+        const std::string line = "/api/lines/" + editing_id(30).to_string();
+        h.server.on("PUT", line, Reply::empty(204));
+        h.send(SelectLine{editing_id(30)});
+        h.send(EditLine{});
+        ASSERT_TRUE(h.app.line_form);
+        if (c.typed) h.send(LineFieldChanged{c.typed, "color"});
+        EXPECT_EQ(h.app.line_form->color, c.shown);
+        h.send(LineFieldChanged{"Ligne express", "long_name"});
+        h.send(SaveLine{});
+        EXPECT_NE(h.body_of("PUT", line).find(c.sent), std::string::npos) << h.body_of("PUT", line);
+    }
+}
+
+// A new line answered 2xx without an id: no form takes the nil id (its next save would PUT to
+// it); the map is read again, which lists the line made. Typed in during the save, the form is
+// left with a word: a second save would make a second line.
+TEST(MapEditing, ANewLineAnsweredWithoutAnIdIsReadAgain) {
+    for (const bool typed_since : {false, true}) {
+        SCOPED_TRACE(typed_since ? "typed during the save" : "nothing typed since");
+        EditHarness h;
+        h.load(h.map());
+        h.server.on("POST", net_path("/lines"), Reply::json(200, "{}"));
+        h.send(NewLine{});
+        h.send(LineFieldChanged{"15", "short_name"});
+        const std::size_t reads = h.count("GET", net_path("/map"));
+        std::vector<Message> replies = h.held(h.app.update(Message{SaveLine{}}));
+        if (typed_since) h.send(LineFieldChanged{"Ligne express", "long_name"});
+        for (Message& reply : replies) h.send(std::move(reply));
+        EXPECT_FALSE(h.app.line_form);
+        EXPECT_GT(h.count("GET", net_path("/map")), reads);
+        const std::string told = "Ligne enregistrée sans son identifiant en retour : la carte est relue, rouvrez la ligne pour la modifier.";
+        EXPECT_EQ(typed_since, std::any_of(h.app.toasts.begin(), h.app.toasts.end(), [&](const Toast& t) { return t.text == told; }));
+        h.send(SaveLine{});
+        EXPECT_EQ(h.count("POST", net_path("/lines")), 1u);
+        for (const auto& r : h.server.requests()) EXPECT_EQ(r.target.find(Uuid{}.to_string()), std::string::npos) << r.target;
+    }
+}
+
+// "Règles réseau" leaves the imposed time as shown while its write waits or is out; accepted, the
+// field is emptied, unless typed since the press. Refused, it stays.
+TEST(MapEditing, PuttingALinksTimeBackToTheRulesEmptiesItsFieldOnceAccepted) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* typed_since;  // none: nothing typed during the write
+        const char* after;
+    };
+    const Case cases[] = {
+        {"accepted", 200, nullptr, ""},
+        {"accepted, typed since", 200, "75", "75"},
+        {"refused", 500, nullptr, "120"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditHarness h;
+        NetworkMapDto m = h.map();
+        m.links[0].travelTime = 120;
+        h.load(m);
+        const std::string link = "/api/links/" + editing_id(20).to_string();
+        h.server.on("PUT", link + "/travel-time", Reply::json(c.status, R"({"id":")" + editing_id(20).to_string() + R"(","travelTime":null})"));
+        h.server.on("PUT", link + "/geometry", Reply::json(200, "{}"));
+        h.send(SelectLink{editing_id(20)});
+        ASSERT_EQ(h.app.link_travel_time_text, "120");
+        // A write of the link out: the reset waits behind it.
+        std::vector<Message> first = h.held(h.app.update(Message{CopyReverseGeometry{}}));
+        h.send(ResetLinkTravelTime{editing_id(20)});
+        EXPECT_EQ(h.app.link_travel_time_text, "120");
+        if (c.typed_since) h.send(LinkTravelTimeChanged{c.typed_since});
+        // Put back to the rules, the link's time is the rules' again: none until recomputed.
+        if (c.status == 200) {
+            m.links[0].travelTime.reset();
+            h.server.on("GET", net_path("/map"), Reply::json(200, json::encode(m)));
+        }
+        // The reset goes once the copy landed.
+        for (Message& reply : first) h.send(std::move(reply));
+        EXPECT_EQ(h.count("PUT", link + "/travel-time"), 1u);
+        EXPECT_EQ(h.app.link_travel_time_text, c.after);
+    }
 }
 
 // The selected line's icon pressed again frames the line and changes nothing else: its form

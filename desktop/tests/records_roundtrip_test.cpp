@@ -257,10 +257,33 @@ TEST(RecordForms, StartUpNewAndAfterDeleteFormsAreTheDefaultForm) {
     EXPECT_EQ(without_customer(startup_contract), without_customer(fresh_contract));
     EXPECT_EQ(without_customer(startup_quote), without_customer(fresh_quote));
 
+    // Each form open on its record, which shows otherwise; deleted, it is the default form again.
+    ServiceContract contract;
+    contract.id = roundtrip_uuid(kId);
+    contract.title = "Ramassage scolaire";
+    contract.billing = "Monthly";
+    contract.vatRate = 5.5;
+    contract.paymentDays = 45;
+    contract.startsOn = Date{2025, 9, 1};
+    Quote quote;
+    quote.id = roundtrip_uuid(kId);
+    quote.title = "Sortie au musée";
+    quote.status = "Sent";
+    quote.departureTime = 7 * 3600;
+    h.app.contracts = {contract};
+    h.app.quotes = {quote};
+    h.send(SelectContract{roundtrip_uuid(kId)});
+    h.send(SelectQuote{roundtrip_uuid(kId)});
+    ASSERT_EQ(h.app.contract_form.editing_id, std::optional<Uuid>(roundtrip_uuid(kId)));
+    ASSERT_EQ(h.app.quote_form.editing_id, std::optional<Uuid>(roundtrip_uuid(kId)));
+    ASSERT_NE(h.app.contract_form.fields, fresh_contract.fields);
+    ASSERT_NE(h.app.quote_form.fields, fresh_quote.fields);
     h.server.on("DELETE", std::string("/api/contracts/") + kId, Reply::json(200, "{}"));
     h.server.on("DELETE", std::string("/api/quotes/") + kId, Reply::json(200, "{}"));
     h.send(DeleteContract{roundtrip_uuid(kId)});
     h.send(DeleteQuote{roundtrip_uuid(kId)});
+    EXPECT_FALSE(h.app.contract_form.editing_id);
+    EXPECT_FALSE(h.app.quote_form.editing_id);
     EXPECT_EQ(h.app.contract_form.fields, fresh_contract.fields);
     EXPECT_EQ(h.app.quote_form.fields, fresh_quote.fields);
 }

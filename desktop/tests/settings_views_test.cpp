@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -198,6 +199,53 @@ TEST(RecordTabs, EstablishmentAndCategoryRowsAndFormModes) {
     const auto fresh = pressed(t, "Nouvelle catég.");
     ASSERT_TRUE(fresh.at(0).get_if<app::SelectVehicleCategory>());
     EXPECT_FALSE(fresh[0].get_if<app::SelectVehicleCategory>()->id);
+}
+
+// The establishments, the categories and the accounts: a long list builds only the rows near
+// the view, and its first row selects its record.
+TEST(SettingsLists, LongListsAreBuiltLazily) {
+    constexpr int kRecords = 5000;
+    const auto named = [](int n) { return "Fiche " + std::to_string(n); };
+    app::App a = signed_in(app::SettingsTab::Establishments);
+    std::vector<Establishment> establishments(kRecords);
+    std::vector<VehicleCategory> categories(kRecords);
+    std::vector<UserDto> accounts(kRecords);
+    for (int n = 0; n < kRecords; ++n) {
+        establishments[n].id = categories[n].id = accounts[n].id = id(n + 1);
+        establishments[n].name = categories[n].name = accounts[n].displayName = named(n + 1);
+    }
+    a.establishments = establishments;
+    a.vehicle_categories = categories;
+    a.user_accounts = accounts;
+    struct Case {
+        const char* name;
+        std::function<ui::Element(const app::App&)> view;
+        std::function<std::optional<Uuid>(const Message&)> selected;
+    };
+    const Case cases[] = {
+        {"establishments", [](const app::App& x) { return establishments_tab_view(x, kDark); },
+         [](const Message& m) { const auto* s = m.get_if<app::SelectEstablishment>(); return s ? s->id : std::nullopt; }},
+        {"categories", [](const app::App& x) { return vehicle_categories_tab_view(x, kDark); },
+         [](const Message& m) { const auto* s = m.get_if<app::SelectVehicleCategory>(); return s ? s->id : std::nullopt; }},
+        {"accounts", [](const app::App& x) { return accounts_tab_view(x, kDark); },
+         [](const Message& m) { const auto* s = m.get_if<app::SelectUserAccount>(); return s ? s->id : std::nullopt; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewTester t(c.view(a), kSize);
+        EXPECT_FALSE(t.find_all("lazy_list").empty());
+        std::size_t built = 0;
+        for (const auto& text : t.find_all("text")) built += text.text.starts_with("Fiche ");
+        EXPECT_GT(built, 0u);
+        EXPECT_LT(built, 200u);
+        EXPECT_FALSE(t.find_text(named(kRecords)));
+        const auto first = t.find_text(named(1));
+        ASSERT_TRUE(first);
+        std::optional<Uuid> chosen;
+        for (const Message& m : ViewTester::of<Message>(t.click({first->bounds.x + 2, first->bounds.y + 2})))
+            if (!chosen) chosen = c.selected(m);
+        EXPECT_EQ(chosen, std::optional<Uuid>(id(1)));
+    }
 }
 
 TEST(AccountsTab, RoleLabelsAndThePickListChoice) {

@@ -11,6 +11,7 @@
 
 #include "app/message/workshop.hpp"
 #include "app/tasks/task_log.hpp"
+#include "app/tasks/workshop_tasks.hpp"
 #include "app/chrome/form_fields.hpp"
 #include "app_test_support.hpp"
 #include "test_ids.hpp"
@@ -261,6 +262,28 @@ TEST(WorkOrders, ANewOrderShowsTheVehicleItsSaveSends) {
         h.send(SaveWorkOrder{});
         const std::string body = h.last_body("POST /api/work-orders");
         EXPECT_TRUE(has(body, R"("vehicleId":")" + ids(second ? kVehicleB : kVehicleA) + "\"")) << c.what << ": " << body;
+    }
+}
+
+// An opened order without a vehicle shows none ("Choisir un véhicule…"), as its save sends none;
+// one with a vehicle shows and sends its own.
+TEST(WorkOrders, AnOpenedOrderShowsTheVehicleItsSaveSends) {
+    for (const bool with_vehicle : {false, true}) {
+        SCOPED_TRACE(with_vehicle ? "with its vehicle" : "without a vehicle");
+        WorkshopHarness h;
+        std::string orders = orders_json();
+        if (!with_vehicle) orders.replace(orders.find("\"" + ids(kVehicleB) + "\""), ids(kVehicleB).size() + 2, "null");
+        h.server.on("GET", "/api/work-orders", Reply::json(200, orders));
+        h.server.on("PUT", "/api/work-orders/" + ids(kOrder), Reply::json(200, "{}"));
+        h.drive(h.app.reload_screen());
+        h.send(SelectWorkOrder{id(kOrder)});
+        const ui::testing::ViewTester t(views::work_orders_tab_view(h.app, theme::dark_palette()), {1400, 900});
+        EXPECT_EQ(t.find("pick_list", "Choisir un véhicule…").has_value(), !with_vehicle);
+        EXPECT_FALSE(t.find("pick_list", "12 · AB-123-CD"));
+        EXPECT_EQ(t.find("pick_list", "14").has_value(), with_vehicle);
+        h.send(SaveWorkOrder{});
+        const std::string body = h.last_body("PUT /api/work-orders/" + ids(kOrder));
+        EXPECT_TRUE(has(body, with_vehicle ? R"("vehicleId":")" + ids(kVehicleB) + "\"" : R"("vehicleId":null)")) << body;
     }
 }
 
@@ -636,6 +659,86 @@ TEST(Parts, ThePartsSaveKeepsTheTypedQuantity) {
     EXPECT_EQ(h.app.part_form.receipt_qty, "5");
     h.send(SelectPart{std::nullopt});
     EXPECT_EQ(h.app.part_form.receipt_qty, "1");
+}
+
+// "Pièces" read refused, by the screen's load or the parts' own: the parts shown stay, and the
+// refusal is said.
+TEST(Parts, AFailedReadKeepsThePartsShown) {
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "the parts' read" : "the screen's load");
+        WorkshopHarness h;
+        h.server.on("GET", "/api/parts", Reply::json(500, R"({"title":"Base indisponible"})"));
+        if (own) h.drive(task_load_parts(h.app.api));
+        else h.drive(h.app.reload_screen());
+        ASSERT_NE(h.app.parts.find(id(kPart)), nullptr);
+        EXPECT_EQ(h.app.parts.size(), 1u);
+        EXPECT_TRUE(h.toasted(ToastKind::Error, "Base indisponible"));
+    }
+}
+
+// A part record that does not read is left out, said with how many; the others are listed.
+TEST(Parts, ARecordThatDoesNotReadIsLeftOutWithAWord) {
+    struct Case {
+        const char* name;
+        std::string bad;
+        std::size_t left_out;
+        const char* told;
+    };
+    const std::string other = R"({"id":")" + ids(kPart + 1) + R"(","name":"Joint","stock":"beaucoup"})";
+    const std::string dated = R"({"id":")" + ids(kPart + 2) + R"(","name":"Courroie","stock":[1]})";
+    const Case cases[] = {
+        {"one", other, 1, "Pièces : 1 fiche illisible laissée hors de la liste."},
+        {"two", other + "," + dated, 2, "Pièces : 2 fiches illisibles laissées hors de la liste."},
+    };
+    for (const Case& c : cases) {
+        for (const bool own : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (own ? ", the parts' read" : ", the screen's load"));
+            WorkshopHarness h;
+            h.server.on("GET", "/api/parts", Reply::json(200, "[" + c.bad + "," + part_json(8) + "]"));
+            if (own) h.drive(task_load_parts(h.app.api));
+            else h.drive(h.app.reload_screen());
+            EXPECT_EQ(h.app.parts.size(), 1u);
+            ASSERT_NE(h.app.parts.find(id(kPart)), nullptr);
+            EXPECT_EQ(h.app.parts.find(id(kPart))->stock, 8.0);
+            EXPECT_TRUE(h.toasted(ToastKind::Warning, c.told));
+        }
+    }
+}
+
+// A stock movement on the open part whose list does not hold it (let go, its read refused): the
+// form's base takes it, so the part's next save sends the stock it left.
+TEST(Parts, AMovementIsTheBaseOfTheNextSaveWhenTheListDoesNotHoldThePart) {
+    struct Case {
+        const char* name;
+        std::function<Message()> movement;
+        const char* path;
+        const char* stock;
+    };
+    const Case cases[] = {
+        {"receipt", [] { return Message{ReceivePartStock{id(kPart)}}; }, "/receipts", R"("stock":15.0)"},
+        {"count", [] { return Message{CountPartStock{id(kPart), "7"}}; }, "/count", R"("stock":7.0)"},
+        {"issue", [] { return Message{IssueWorkOrderPart{}}; }, "", R"("stock":8.0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkshopHarness h(10);
+        h.server.on("POST", "/api/parts/" + ids(kPart) + c.path, Reply::empty(204));
+        h.server.on("POST", "/api/work-orders/" + ids(kOrder) + "/parts", Reply::json(200, parts_reply(kMovement)));
+        h.server.on("PUT", "/api/parts/" + ids(kPart), Reply::json(200, "{}"));
+        h.send(SelectWorkOrder{id(kOrder)});
+        h.send(SelectIssuePart{id(kPart)});
+        h.send(IssueQuantityChanged{"2"});
+        h.send(SelectPart{id(kPart)});
+        h.send(PartFieldChanged{"receipt_qty", "5"});
+        // The list let go, and the reads after the movement refused.
+        h.app.parts = RecordList<Part>{};
+        h.server.on("GET", "/api/parts", Reply::json(500, "{}"));
+        h.send(c.movement());
+        EXPECT_EQ(h.app.part_form.stock, std::string(c.stock).substr(8));
+        h.send(SavePart{});
+        EXPECT_TRUE(has(h.last_body("PUT /api/parts/" + ids(kPart)), c.stock)) << h.last_body("PUT /api/parts/" + ids(kPart));
+        EXPECT_TRUE(h.toasted(ToastKind::Success, "Pièce enregistrée"));
+    }
 }
 
 TEST(CheckList, EditingRules) {

@@ -126,6 +126,7 @@ bool Reader::fail(std::string message) { return fail_at(offset(), std::move(mess
 bool Reader::fail_too_long(std::size_t most) {
     if (failed_) return false;
     failed_ = true;
+    lasting_ = true;
     error_ = Error{"liste trop longue (plus de " + std::to_string(most) + " éléments)", 0, 0};
     return false;
 }
@@ -133,7 +134,21 @@ bool Reader::fail_too_long(std::size_t most) {
 bool Reader::fail_lists_too_large() {
     if (failed_) return false;
     failed_ = true;
+    lasting_ = true;
     error_ = Error{"listes trop longues (plus de " + std::to_string(kReadListRoom >> 20) + " Mo en tout)", 0, 0};
+    return false;
+}
+
+bool Reader::skip_from(const Mark& m) {
+    if (!failed_ || lasting_ || m.at < kept_) return false;
+    Error met = std::move(error_);
+    failed_ = false;
+    error_ = Error{};
+    p_ = m.at;
+    depth_ = m.depth;
+    if (skip_value()) return true;
+    // Not JSON: the failure first met is the one said.
+    error_ = std::move(met);
     return false;
 }
 
@@ -142,6 +157,7 @@ bool Reader::fail_peek(std::string message) { return fail_at(offset() + 1, std::
 bool Reader::enter() {
     if (--depth_ == 0) {
         ++depth_;
+        if (!failed_) lasting_ = true;
         return fail_peek("recursion limit exceeded");
     }
     return true;

@@ -77,6 +77,18 @@ public:
     const Error& error() const { return error_; }
     Error take_error() { return std::move(error_); }
 
+    /// A place to come back to: the start of a list's item, left out when it does not read.
+    struct Mark {
+        const char* at;
+        int depth;
+    };
+    [[nodiscard]] Mark mark() const { return {p_, depth_}; }
+    /// Back at `m`, past the value that starts there, with the failure met since forgotten: true
+    /// when that value is well-formed JSON and the failure was of what it holds (a value of another
+    /// kind, a date that is none). A text that is not JSON, a list too long, nesting too deep, or
+    /// a start already given back keep the failure met.
+    bool skip_from(const Mark& m);
+
     /// Spends one unit of the nesting allowance before an opening bracket.
     bool enter();
     void leave() { ++depth_; }
@@ -143,6 +155,8 @@ private:
     std::size_t line_start_kept_ = 0;   ///< the offset after the last of them
     std::size_t list_room_ = kReadListRoom;
     bool failed_ = false;
+    /// The failure is of the read as a whole (a list too long, nesting too deep): no item skips it.
+    bool lasting_ = false;
     Error error_;
 };
 

@@ -230,6 +230,40 @@ struct Codec<std::vector<T>> {
     }
 };
 
+/// A reply's list of records read item by item: an item that does not read (a value of another
+/// kind, a date that is none) is left out and counted, the others kept in their order. A text that
+/// is not JSON, a list too long and nesting too deep fail the whole read, as for any list. Only a
+/// reply's own list: a record's inner list left short would be saved back short.
+template <class T>
+struct Sifted {
+    std::vector<T> items;
+    std::size_t left_out = 0;
+    friend bool operator==(const Sifted&, const Sifted&) = default;
+};
+
+template <class T>
+struct Codec<Sifted<T>> {
+    static_assert(!holds_secret<T>, "a list of records holding a secret is read whole");
+    static bool read(Reader& r, Sifted<T>& out) {
+        out.items.clear();
+        out.left_out = 0;
+        const bool read = read_array(r, [&](Reader& rr) {
+            rr.give_back_read();
+            if (!Codec<std::vector<T>>::room_for_one(rr, out.items)) return false;
+            const Reader::Mark start = rr.mark();
+            out.items.emplace_back();
+            if (Codec<T>::read(rr, out.items.back())) return true;
+            out.items.pop_back();
+            if (!rr.skip_from(start)) return false;
+            ++out.left_out;
+            return true;
+        });
+        if (read) out.items.shrink_to_fit();
+        return read;
+    }
+    static void write(Writer& w, const Sifted<T>& v) { Codec<std::vector<T>>::write(w, v.items); }
+};
+
 /// Map of text to X: a JSON object; a repeated key keeps the later value.
 template <class T>
 struct Codec<std::map<std::string, T>> {

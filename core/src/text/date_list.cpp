@@ -39,8 +39,8 @@ struct Runs {
     std::map<std::int64_t, std::int64_t> runs;
     std::int64_t days = 0;
 
-    /// Adds the run [first, last] unless the list would then hold more than `kMaxDays` days.
-    bool add(std::int64_t first, std::int64_t last) {
+    /// Adds the run [first, last] unless the list would then hold more than `most` days.
+    bool add(std::int64_t first, std::int64_t last, std::int64_t most) {
         // The runs it touches (overlapping or adjacent) become one.
         auto it = runs.upper_bound(first);
         if (it != runs.begin() && std::prev(it)->second >= first - 1) --it;
@@ -52,7 +52,7 @@ struct Runs {
             taken += end->second - end->first + 1;
         }
         const std::int64_t held = days - taken + (to - from + 1);
-        if (held > kMaxDays) return false;
+        if (held > most) return false;
         runs.erase(it, end);
         runs.emplace(from, to);
         days = held;
@@ -78,8 +78,10 @@ std::string format_date_list(const std::vector<Date>& days) {
     return out;
 }
 
-std::vector<Date> parse_date_list(std::string_view text, std::vector<std::string>* skipped) {
+DateListRead read_date_list(std::string_view text, std::int64_t most) {
+    DateListRead out;
     Runs runs;
+    most = std::min(most, kMaxDays);
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find_first_of(",;\n", start);
@@ -87,16 +89,24 @@ std::vector<Date> parse_date_list(std::string_view text, std::vector<std::string
         const std::string_view item = trim_unicode_whitespace(text.substr(start, end - start));
         if (!item.empty()) {
             const auto read = read_item(item);
-            if ((!read || read->second < read->first || !runs.add(read->first, read->second)) && skipped)
-                skipped->emplace_back(item);
+            const bool readable = read && read->second >= read->first;
+            if (!readable || !runs.add(read->first, read->second, most)) {
+                out.skipped.emplace_back(item);
+                if (readable) ++out.too_long;
+            }
         }
         start = end + 1;
     }
-    std::vector<Date> days;
-    days.reserve(static_cast<std::size_t>(runs.days));
+    out.days.reserve(static_cast<std::size_t>(runs.days));
     for (const auto& [first, last] : runs.runs)
-        for (std::int64_t d = first; d <= last; ++d) days.push_back(Date::from_days_since_epoch(d));
-    return days;
+        for (std::int64_t d = first; d <= last; ++d) out.days.push_back(Date::from_days_since_epoch(d));
+    return out;
+}
+
+std::vector<Date> parse_date_list(std::string_view text, std::vector<std::string>* skipped) {
+    DateListRead read = read_date_list(text, kMaxDays);
+    if (skipped) skipped->insert(skipped->end(), read.skipped.begin(), read.skipped.end());
+    return std::move(read.days);
 }
 
 }  // namespace melvora::text

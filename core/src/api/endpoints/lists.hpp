@@ -21,6 +21,11 @@ template <class T>
 [[nodiscard]] ApiResult<std::vector<T>> get_list(const ApiClient& client, std::string_view resource) {
     return get_json<std::vector<T>>(client, "api/" + percent_encode(resource));
 }
+/// `get_list`, a record that does not read left out and counted (`json::Sifted`).
+template <class T>
+[[nodiscard]] ApiResult<json::Sifted<T>> get_sifted_list(const ApiClient& client, std::string_view resource) {
+    return get_json<json::Sifted<T>>(client, "api/" + percent_encode(resource));
+}
 
 [[nodiscard]] ApiResult<std::vector<Establishment>> api_list_establishments(const ApiClient& client);
 [[nodiscard]] ApiResult<std::vector<Subcontractor>> api_list_subcontractors(const ApiClient& client);

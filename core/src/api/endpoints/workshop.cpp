@@ -25,11 +25,13 @@ namespace melvora::api {
 
 namespace {
 
-/// The list, or an empty list when the read failed.
+/// The list; when the read failed, none, marked unread, the first failure kept.
 template <class T>
-std::vector<T> workshop_or_empty(ApiResult<std::vector<T>> result) {
-    if (!result) return {};
-    return std::move(*result);
+std::vector<T> workshop_list(ApiResult<std::vector<T>> result, bool& unread, std::optional<ApiError>& failure) {
+    if (result) return std::move(*result);
+    unread = true;
+    if (!failure) failure = std::move(result).error();
+    return {};
 }
 
 }  // namespace
@@ -52,13 +54,22 @@ ApiResult<WorkshopData> task_load_workshop(std::shared_ptr<ApiClient> client, Da
     auto work_orders = get_list<WorkOrder>(*client, "work-orders");
     if (!work_orders) return failure(std::move(work_orders).error());
     data.work_orders = std::move(*work_orders);
-    data.maintenance_due = workshop_or_empty(get_json<std::vector<MaintenanceDueDto>>(*client, "api/maintenance/due"));
-    data.parts = workshop_or_empty(get_list<Part>(*client, "parts"));
-    data.vehicles_to_prepare =
-        workshop_or_empty(get_json<std::vector<PrepareVehicleDto>>(*client, "api/vehicle-checks/prepare?date=" + day.to_string()));
-    data.consumption = workshop_or_empty(get_json<std::vector<ConsumptionDto>>(
-        *client, "api/vehicle-checks/consumption?from=" + consumption_period_start(day).to_string() +
-                     "&to=" + day.to_string()));
+    auto& unread = data.unread;
+    data.maintenance_due = workshop_list(get_json<std::vector<MaintenanceDueDto>>(*client, "api/maintenance/due"),
+                                         unread.maintenance_due, data.failure);
+    if (auto parts = get_sifted_list<Part>(*client, "parts")) {
+        data.parts = std::move(parts->items);
+        data.parts_left_out = parts->left_out;
+    } else {
+        data.parts = workshop_list(ApiResult<std::vector<Part>>(failure(std::move(parts).error())), unread.parts, data.failure);
+    }
+    data.vehicles_to_prepare = workshop_list(
+        get_json<std::vector<PrepareVehicleDto>>(*client, "api/vehicle-checks/prepare?date=" + day.to_string()),
+        unread.vehicles_to_prepare, data.failure);
+    data.consumption = workshop_list(get_json<std::vector<ConsumptionDto>>(
+                                         *client, "api/vehicle-checks/consumption?from=" +
+                                                      consumption_period_start(day).to_string() + "&to=" + day.to_string()),
+                                     unread.consumption, data.failure);
     return data;
 }
 

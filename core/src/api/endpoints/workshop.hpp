@@ -2,6 +2,7 @@
 /// Workshop endpoints and replies: work-order creation, the drivers' check list, the records the
 /// server computes for the workshop screen, and the screen's combined load.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -195,6 +196,16 @@ struct WorkshopData {
     std::vector<Part> parts;
     std::vector<PrepareVehicleDto> vehicles_to_prepare;
     std::vector<ConsumptionDto> consumption;
+    /// The lists after the work orders whose read failed: empty here, not read.
+    struct Unread {
+        bool maintenance_due = false, parts = false, vehicles_to_prepare = false, consumption = false;
+        friend bool operator==(const Unread&, const Unread&) = default;
+    };
+    Unread unread;
+    /// The first of those failures.
+    std::optional<api::ApiError> failure;
+    /// The part records that did not read, left out of `parts`.
+    std::size_t parts_left_out = 0;
 
     friend bool operator==(const WorkshopData&, const WorkshopData&) = default;
 };
@@ -212,7 +223,8 @@ namespace melvora::api {
 Date consumption_period_start(const Date& day);
 
 /// The workshop screen's five lists, one request after the other. Only a failed work-order read
-/// fails the load (and stops it); every other list is empty when its read fails. Blocking; the
+/// fails the load (and stops it); every other list whose read fails is marked unread, with the
+/// first failure. Blocking; the
 /// application runs it on a worker.
 [[nodiscard]] ApiResult<WorkshopData> task_load_workshop(std::shared_ptr<ApiClient> client, Date day);
 

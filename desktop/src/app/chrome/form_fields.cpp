@@ -225,7 +225,8 @@ std::optional<Uuid> work_order_vehicle(const App& app) { return work_order_vehic
 
 std::optional<Uuid> work_order_vehicle(const App& app, const Form& form) {
     if (const auto chosen = Uuid::parse(form.get("vehicle"))) return *chosen;
-    if (!app.vehicles.empty()) return app.vehicles.front().id;
+    // An opened order without a vehicle has none; a new one takes the fleet's first.
+    if (!form.editing_id && !app.vehicles.empty()) return app.vehicles.front().id;
     return std::nullopt;
 }
 

@@ -356,8 +356,8 @@ inline constexpr std::string_view kAllDrivers = "Tous les conducteurs";
 [[nodiscard]] Message resolve_plan_vehicle(const App& app, std::string_view chosen);
 [[nodiscard]] Message resolve_plan_category(const App& app, std::string_view chosen);
 [[nodiscard]] Message resolve_work_order_vehicle(const App& app, std::string_view chosen);
-/// The vehicle of the work order form: the one chosen, else the fleet's first; what its save
-/// sends and its pick list shows. None without either.
+/// The vehicle of the work order form: the one chosen, else, for a new order, the fleet's first;
+/// what its save sends and its pick list shows. None without either.
 [[nodiscard]] std::optional<Uuid> work_order_vehicle(const App& app);
 /// The same for the work order form `form` (a save's form as it was pressed).
 [[nodiscard]] std::optional<Uuid> work_order_vehicle(const App& app, const Form& form);

@@ -63,7 +63,8 @@ struct LoadKey {
 /// The subcontractors with the monthly statement (empty when only the list was loaded).
 struct SubcontractorsAndStatement {
     std::vector<Subcontractor> subcontractors;
-    SubcontractingDto statement;
+    /// None when not read (the partners alone) or when its read failed: the one shown stays.
+    std::optional<SubcontractingDto> statement;
 };
 
 /// The pre-payroll of the month and of the year, the leave balances and the allowance rules.

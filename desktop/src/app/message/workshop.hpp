@@ -2,6 +2,7 @@
 /// Messages of one group; message.hpp says how they become a `Message`.
 
 #include <any>
+#include <cstddef>
 
 #include "app/message/message.hpp"
 #include "app/message/op_key.hpp"
@@ -67,6 +68,8 @@ struct DeletePart {
 /// The parts stock alone (the workshop load holds it too).
 struct PartsLoaded {
     api::ApiResult<std::vector<Part>> result;
+    /// The part records that did not read, left out of the list.
+    std::size_t left_out = 0;
 };
 /// A receipt and a count share one key: one stock movement of a part at a time.
 struct ReceivePartStock {

@@ -325,7 +325,8 @@ WriteJob task_import_timetable_grid(Client c, Uuid network, std::string line_sho
         in.csv = std::move(**text);
         auto r = api::api_import_timetable(*c, network, in);
         if (!r) return NetworkChanged{melvora::failure(std::move(r).error())};
-        return NetworkChanged{std::to_string(r->trips) + " courses importées sur la ligne " + r->line};
+        // The lines and their graph hold the trips imported: the screen is read again too.
+        return NetworkChanged{std::to_string(r->trips) + " courses importées sur la ligne " + r->line, false, true};
     });
 }
 

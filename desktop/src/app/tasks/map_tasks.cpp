@@ -150,6 +150,8 @@ WriteJob task_save_line(Client c, Uuid network_id, std::optional<Uuid> line_id, 
         if (!line_id) {
             auto made = api::post_json<MapLineDto>(*c, id_path("api/networks/", network_id, "/lines"), line);
             if (!made) return MapSaved{MapSave::Line, failure(std::move(made).error())};
+            // A reply without the line's id: the line is read again with the map, no form takes a nil id.
+            if (made->id.is_nil()) return MapSaved{MapSave::Line, std::string("Ligne enregistrée")};
             const Uuid id = made->id;
             return MapSaved{MapSave::Line, std::string("Ligne enregistrée"), id, std::nullopt, std::move(*made)};
         }

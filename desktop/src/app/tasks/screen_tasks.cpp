@@ -155,7 +155,7 @@ Task task_load_subcontractors(Client c) {
     return job("task_load_subcontractors", [c = std::move(c)]() -> Message {
         auto list = api::api_list_subcontractors(*c);
         if (!list) return SubcontractorsLoaded{failure(std::move(list).error())};
-        return SubcontractorsLoaded{SubcontractorsAndStatement{std::move(*list), SubcontractingDto{}}};
+        return SubcontractorsLoaded{SubcontractorsAndStatement{std::move(*list), std::nullopt}};
     });
 }
 
@@ -165,8 +165,9 @@ Task task_load_subcontracting(Client c, std::int32_t year, std::uint32_t month) 
         if (!list) return SubcontractorsLoaded{failure(std::move(list).error())};
         auto statement = api::get_json<SubcontractingDto>(
             *c, "api/subcontracting?year=" + std::to_string(year) + "&month=" + std::to_string(month));
-        return SubcontractorsLoaded{
-            SubcontractorsAndStatement{std::move(*list), statement ? std::move(*statement) : SubcontractingDto{}}};
+        std::optional<SubcontractingDto> read;
+        if (statement) read = std::move(*statement);
+        return SubcontractorsLoaded{SubcontractorsAndStatement{std::move(*list), std::move(read)}};
     });
 }
 

@@ -32,7 +32,11 @@ WriteJob workshop_save_record(std::string name, Client c, std::string resource, 
 }  // namespace
 
 Task task_load_parts(Client c) {
-    return job("task_load_parts", [c = std::move(c)]() -> Message { return PartsLoaded{api::get_list<Part>(*c, "parts")}; });
+    return job("task_load_parts", [c = std::move(c)]() -> Message {
+        auto read = api::get_sifted_list<Part>(*c, "parts");
+        if (!read) return PartsLoaded{failure(std::move(read).error())};
+        return PartsLoaded{std::move(read->items), read->left_out};
+    });
 }
 
 Task task_load_work_order_parts(Client c, Uuid work_order_id) {

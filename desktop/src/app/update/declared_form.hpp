@@ -352,6 +352,23 @@ void fill_declared(App& app, const std::optional<Uuid>& id, FillMode mode = Fill
     if (mode == FillMode::Whole) app.open_form(D::key);
 }
 
+/// A change of the record `r.id` accepted outside its form (a stock movement), `r` the record it
+/// leaves: the listed copy takes it, and so does the form's base while the form shows that record,
+/// listed or not, its fields showing it but for those typed.
+template <DeclaredForm D>
+void change_declared(App& app, typename D::Record r) {
+    using F = typename D::FormType;
+    using R = typename D::Record;
+    auto& f = D::form(app);
+    if (f.editing_id == r.id) {
+        hold_base<D>(app, r);
+        fill_form(f, &r, FillMode::KeepEdits, D::blank(app), [](Refill put, F& form, const R& record) {
+            for (const auto& field : D::fields()) field.fill(field, put, form, record);
+        });
+    }
+    if (D::list(app).find(r.id)) D::list(app).confirm(std::move(r));
+}
+
 /// A save of the form accepted (its instance still open): a new record's form takes the id the
 /// server kept, what the save sent is settled, and the fields not typed since show the record as
 /// the server saved it. True when the form took the id of the record it created.

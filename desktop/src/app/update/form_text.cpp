@@ -12,6 +12,11 @@
 
 namespace melvora::app {
 
+namespace {
+/// The most days a typed list of dates holds (ten years): a longer one is refused as it is read.
+constexpr std::int64_t kMostListedDays = 3660;
+}  // namespace
+
 std::string trimmed(std::string_view s) { return std::string(trim_unicode_whitespace(s)); }
 
 std::optional<std::string> opt_text(std::string_view s) {
@@ -116,10 +121,11 @@ void FormReader::time(std::string_view key, std::string_view caption, const std:
 void FormReader::date_list(std::string_view key, std::string_view caption, const std::string& text,
                            std::vector<Date>& out) {
     if (!reads(key)) return;
-    std::vector<std::string> skipped;
-    std::vector<Date> days = text::parse_date_list(text, &skipped);
-    if (!skipped.empty()) unreadable(caption, "liste de dates JJ/MM/AAAA attendue");
-    else out = std::move(days);
+    // Read on the window's thread: bounded before any day of it is made.
+    text::DateListRead read = text::read_date_list(text, kMostListedDays);
+    if (read.too_long > 0) unreadable(caption, "au plus 3660 jours, soit dix ans, par liste");
+    else if (!read.skipped.empty()) unreadable(caption, "liste de dates JJ/MM/AAAA attendue");
+    else out = std::move(read.days);
 }
 
 void FormReader::read_number(std::string_view key, std::string_view caption, const std::string& text,

@@ -85,7 +85,7 @@ public:
     /// "HH:MM" (or with seconds) as seconds after midnight; blank gives `blank`.
     void time(std::string_view key, std::string_view caption, const std::string& text, std::int32_t& out,
               std::int32_t blank);
-    /// A list of dates; blank is the empty list.
+    /// A list of dates; blank is the empty list. One of more than ten years of days does not read.
     void date_list(std::string_view key, std::string_view caption, const std::string& text, std::vector<Date>& out);
     /// A decimal number ("," read as "."); blank is none.
     void number(std::string_view key, std::string_view caption, const std::string& text, std::optional<double>& out);

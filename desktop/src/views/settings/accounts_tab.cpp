@@ -44,18 +44,17 @@ Message role_chosen(const std::string& label) {
 
 ui::Element accounts_tab_view(const app::App& app, const UiPalette& p) {
     const app::Form& f = app.user_account_form;
-    std::vector<ui::Element> rows;
-    for (const UserDto& u : app.user_accounts) {
+    ui::Element rows = lazy_record_rows(app.user_accounts, [](const UserDto&) { return true; }, [a = &app, p](const UserDto& u) {
         ui::Element first = ui::row(block_text(u.displayName, 13, p.text), block_text("(" + u.username + ")", 11, p.text_faint))
                                 .spacing(6)
                                 .align_y(ui::Alignment::Center);
         ui::Element second = block_text("Rôle : " + std::string(user_role_label(u.role)), 11, p.text_muted);
         ui::Element state = u.active ? pill("Actif", p.accent_soft, p.accent) : pill("Désactivé", p.danger_soft, p.danger);
-        rows.push_back(settings_list_row(std::move(first), std::move(second), std::move(state), f.editing_id == u.id,
-                                         Message{app::SelectUserAccount{u.id}}, p));
-    }
+        return settings_list_row(std::move(first), std::move(second), std::move(state), a->user_account_form.editing_id == u.id,
+                                 Message{app::SelectUserAccount{u.id}}, p);
+    });
     ui::Element list = master_list_header("Rechercher un compte…", app.list_search, Message{app::SelectUserAccount{}},
-                                          "Nouveau compte", record_rows(std::move(rows)), p);
+                                          "Nouveau compte", std::move(rows), p);
 
     using F = app::UserAccountFieldChanged;
     const bool editing = f.editing_id.has_value();

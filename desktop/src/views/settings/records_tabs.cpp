@@ -36,19 +36,19 @@ std::string records_one_decimal(const std::optional<double>& v) {
 
 ui::Element establishments_tab_view(const app::App& app, const UiPalette& p) {
     const app::EstablishmentForm& f = app.establishment_form;
-    std::vector<ui::Element> rows;
-    for (const Establishment& e : app.establishments) {
+    ui::Element rows = lazy_record_rows(app.establishments, [](const Establishment&) { return true; },
+                                        [a = &app, p](const Establishment& e) {
         ui::Element first = ui::row(block_text(e.name, 13, p.text), block_text(e.transportLicence.value_or(""), 11, p.accent))
                                 .spacing(8)
                                 .align_y(ui::Alignment::Center);
         ui::Element second = block_text(e.postalCode.value_or("") + " " + e.city.value_or("") + " · SIRET " +
                                             e.siret.value_or("—"),
                                         11, p.text_muted);
-        rows.push_back(settings_list_row(std::move(first), std::move(second), std::nullopt, f.editing_id == e.id,
-                                         Message{app::SelectEstablishment{e.id}}, p));
-    }
+        return settings_list_row(std::move(first), std::move(second), std::nullopt, a->establishment_form.editing_id == e.id,
+                                 Message{app::SelectEstablishment{e.id}}, p);
+    });
     ui::Element list = master_list_header("Rechercher un établissement…", app.list_search,
-                                          Message{app::SelectEstablishment{}}, "Nouvel établ.", record_rows(std::move(rows)), p);
+                                          Message{app::SelectEstablishment{}}, "Nouvel établ.", std::move(rows), p);
 
     using F = app::EstablishmentFieldChanged;
     std::vector<ui::Element> body;
@@ -77,20 +77,20 @@ ui::Element establishments_tab_view(const app::App& app, const UiPalette& p) {
 
 ui::Element vehicle_categories_tab_view(const app::App& app, const UiPalette& p) {
     const app::VehicleCategoryForm& f = app.vehicle_category_form;
-    std::vector<ui::Element> rows;
-    for (const VehicleCategory& c : app.vehicle_categories) {
+    ui::Element rows = lazy_record_rows(app.vehicle_categories, [](const VehicleCategory&) { return true; },
+                                        [a = &app, p](const VehicleCategory& c) {
         ui::Element first = ui::row(block_text(c.code, 12, p.accent), block_text(c.name, 13, p.text))
                                 .spacing(8)
                                 .align_y(ui::Alignment::Center);
         ui::Element second = block_text(std::to_string(c.seats.value_or(0)) + " places · " + records_one_decimal(c.lengthMeters) +
                                             " m",
                                         11, p.text_muted);
-        rows.push_back(settings_list_row(std::move(first), std::move(second),
-                                         pill(text::format_euros(c.pricePerKm.value_or(0.0)) + "/km", p.surface_muted, p.text),
-                                         f.editing_id == c.id, Message{app::SelectVehicleCategory{c.id}}, p));
-    }
+        return settings_list_row(std::move(first), std::move(second),
+                                 pill(text::format_euros(c.pricePerKm.value_or(0.0)) + "/km", p.surface_muted, p.text),
+                                 a->vehicle_category_form.editing_id == c.id, Message{app::SelectVehicleCategory{c.id}}, p);
+    });
     ui::Element list = master_list_header("Filtrer une catégorie…", app.list_search, Message{app::SelectVehicleCategory{}},
-                                          "Nouvelle catég.", record_rows(std::move(rows)), p);
+                                          "Nouvelle catég.", std::move(rows), p);
 
     using F = app::VehicleCategoryFieldChanged;
     std::vector<ui::Element> body;

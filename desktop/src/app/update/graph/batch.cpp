@@ -29,7 +29,7 @@ Task renumber(App& app, bool whole_day, std::int32_t default_start, const Confir
     if (!app.api || !app.line_graph || app.writing(op)) return Task::none();
     std::vector<Uuid> ids = by_first_departure(app, app.selected_trips, whole_day);
     if (ids.empty()) return Task::none();
-    std::string done = whole_day ? "Courses renumérotées" : std::to_string(ids.size()) + " course(s) renumérotée(s)";
+    std::string done = std::to_string(ids.size()) + (whole_day ? " course(s) de la journée renumérotée(s)" : " course(s) renumérotée(s)");
     FormReader r;
     const std::int32_t start = renumber_start(r, "Début", app.renumber_start, default_start);
     const std::int32_t step = renumber_step(r, "Pas", app.renumber_step);

@@ -244,10 +244,16 @@ Task extend_regime(App& app, ExtendRegime& x) {
 
 Task delete_regime(App& app, DeleteRegime& x) {
     if (!app.api) return Task::none();
-    // Accepted, the regime leaves the graph's list at once.
+    // Accepted, the regime leaves the graph's list at once, and the trips deleted with it the graph
+    // drawn; its form goes back to a new regime.
     Confirm gone = Confirm::patch(graph_channels(), [id = x.id](App& a, const Message&) {
-        if (!a.line_graph || !a.line_graph->patterns) return false;
-        return std::erase_if(*a.line_graph->patterns, [&](const ServicePatternDto& p) { return p.id == id; }) > 0;
+        if (a.read(a.regime_form).editing == id) reset_regime_form(a, false);
+        if (!a.line_graph) return false;
+        bool any = a.line_graph->patterns &&
+                   std::erase_if(*a.line_graph->patterns, [&](const ServicePatternDto& p) { return p.id == id; }) > 0;
+        if (std::erase_if(a.line_graph->trips, [&](const GraphTripDto& t) { return t.servicePatternId == id; }) > 0) any = true;
+        if (any) graph_changed(a);
+        return any;
     });
     return app.start_write(task_delete_service_pattern(app.api, x.id), x.op(),
                            Within{}.on_record(regime_record(x.id)).confirming(std::move(gone)));

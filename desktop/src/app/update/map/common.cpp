@@ -164,6 +164,13 @@ Task map_saved(App& app, MapSaved& x, const Message& m) {
     switch (x.what) {
         // The form closes unless something was typed in it since the save went.
         case MapSave::Line:
+            // A new line answered without its id: read again with the map, no form takes it.
+            if (app.line_form && !x.record && !app.line_form->id) {
+                settle_sent(app.line_form->edited, m);
+                if (app.line_form->edited.any())
+                    app.push_toast(ToastKind::Warning, "Ligne enregistrée sans son identifiant en retour : la carte est relue, "
+                                                       "rouvrez la ligne pour la modifier.");
+            }
             if (app.line_form && x.record) {
                 app.line_form->id = x.record;
                 settle_sent(app.line_form->edited, m);

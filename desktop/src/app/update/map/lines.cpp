@@ -242,6 +242,9 @@ Task save_line(App& app, SaveLine& x) {
     if (!app.line_form->id)
         if (SentCreate* before = unanswered_create<LineCreate>(app)) return await_unanswered_create<LineCreate>(app, *before);
     LineInput in = line_input(*app.line_form);
+    // A colour not retyped goes back as stored: shown with its "#", sent without when stored so.
+    if (app.line_form->id && !app.line_form->edited.edited("color"))
+        if (const MapLineDto* stored = loaded_line(app, app.line_form->id)) in.color = stored->color;
     std::string record = app.line_form->id || !trim_unicode_whitespace(in.code).empty() ? named("Ligne", in.code)
                                                                                        : std::string("Nouvelle ligne");
     const std::optional<Uuid> id = app.line_form->id;

@@ -141,9 +141,19 @@ Task save_link_travel_time(App& app, SaveLinkTravelTime& x) {
 Task reset_link_travel_time(App& app, ResetLinkTravelTime& x) {
     const MapLinkDto* link = app.api && !app.writing(x.op()) ? pressed_link(app, x.id, true) : nullptr;
     if (!link) return Task::none();
-    app.link_travel_time_text.clear();
-    return app.start_write(task_reset_link_time(app.api, link->id), link_op(x, link->id), confirming_link_time(link->id, std::nullopt),
-                           link_form_within(app, *link, {}));
+    // Emptied once accepted, not at the press: a refusal, or a write it waits behind, leaves it.
+    const Uuid id = link->id;
+    const SentEdits typed = app.link_form_edited.sent({"travel_time"});
+    Confirm confirm = confirming_link_time(id, std::nullopt);
+    confirm.apply = [apply = std::move(confirm.apply), id, typed](App& a, const Message& m) {
+        const bool applied = apply(a, m);
+        const EditedFields& edited = a.link_form_edited;
+        if (a.selected_link == id && (!edited.edited("travel_time") || edited.sent_as_is(typed, "travel_time")))
+            a.link_travel_time_text.clear();
+        return applied;
+    };
+    return app.start_write(task_reset_link_time(app.api, id), link_op(x, id), std::move(confirm),
+                           link_form_within(app, *link, {"travel_time"}));
 }
 
 Task save_link_length(App& app, SaveLinkLength& x) {

@@ -228,11 +228,22 @@ void refresh_stop_form(App& app, bool same_network) {
     keep_moving_place(app);
 }
 
+namespace {
+/// What the placing tool makes, as a toast names it.
+std::string_view depot_tool_text(MapTool tool) { return tool == MapTool::AddDepot ? "Dépôt" : "Arrêt"; }
+}  // namespace
+
 Task map_clicked(App& app, MapClicked& x) {
     const MapTool tool = app.map_tool;
     if (tool != MapTool::AddStop && tool != MapTool::AddDepot) return Task::none();
-    // While a creation is in flight the tool stays for another click.
-    if (!app.api || !app.selected_network || app.writing(x.op())) return Task::none();
+    if (!app.api || !app.selected_network) return Task::none();
+    // One creation at a time (the next one's code follows the stop it makes): the tool stays for
+    // another click, and the click is said not taken.
+    if (app.writing(x.op())) {
+        app.push_toast(ToastKind::Warning, std::string(depot_tool_text(tool)) +
+                                               " non créé : une création est en cours. Cliquez de nouveau après la réponse du serveur.");
+        return Task::none();
+    }
     const bool depot = tool == MapTool::AddDepot;
     const std::size_t n = depot ? next_stop_number(app, "DEP-", 2) : next_stop_number(app, "ARR-", 3);
     StopInput in = depot ? new_stop("DEP-" + padded(n, 2), "Dépôt " + std::to_string(n), 2, x.lon, x.lat)

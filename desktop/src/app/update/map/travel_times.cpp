@@ -54,9 +54,10 @@ bool rules_loaded(App& app) {
 
 Task travel_time_rules_loaded(App& app, TravelTimeRulesLoaded& x) {
     if (!x.result) {
-        // Shown as unavailable: the defaults never go over the server's rules.
-        app.drop(app.travel_time_rules);
-        app.map_screen->rules_unavailable = true;
+        // The rules shown stay, and the refusal is said; none read yet: shown as unavailable, the
+        // defaults never go over the server's rules.
+        if (!app.read(app.travel_time_rules)) app.map_screen->rules_unavailable = true;
+        app.handle_api_error(std::move(x.result).error());
         return Task::none();
     }
     fill_travel_time_texts(app, *x.result);

@@ -213,7 +213,7 @@ Task network_health_loaded(App& app, NetworkHealthLoaded& x) {
 }
 
 Task lines_loaded(App& app, LinesLoaded& x) {
-    store(app, x.result, app.lines, OnError::Drop);
+    store(app, x.result, app.lines, OnError::Report);
     if (!app.graph_line && !app.lines.empty()) {
         app.enter(Scope::GraphLine, app.lines.front().id);
         if (app.screen == Screen::Graph && app.api && app.selected_network)

@@ -204,7 +204,7 @@ Task update_records(App& app, Message m) {
             [&](InvoicesLoaded& x) { store(app, x.result, app.invoices, OnError::Drop); return Task::none(); },
             [&](SubcontractorsLoaded& x) {
                 if (!x.result) return Task::none();
-                app.put(app.subcontracting_statement, std::move(x.result->statement));
+                if (x.result->statement) app.put(app.subcontracting_statement, std::move(*x.result->statement));
                 std::optional<std::vector<Subcontractor>> list(std::move(x.result->subcontractors));
                 store_declared<SubcontractorDecl>(app, list);
                 return Task::none();

@@ -103,22 +103,42 @@ Task create_maintenance_order(App& app, const CreateMaintenanceOrder& x) {
     return started;
 }
 
+/// The part records a read left out, said.
+void tell_parts_left_out(App& app, std::size_t left_out) {
+    if (left_out == 0) return;
+    app.push_toast(ToastKind::Warning, left_out == 1 ? "Pièces : 1 fiche illisible laissée hors de la liste."
+                                                     : "Pièces : " + std::to_string(left_out) +
+                                                           " fiches illisibles laissées hors de la liste.");
+}
+
 // Stock movements.
 
 /// A movement of the part `part` (a receipt, a count, an issue on a work order or its removal):
-/// accepted, the part's stock is what `move` makes of it at once, shown in its form unless typed
-/// there; the part's other writes (its form's save) wait for it.
+/// accepted, the part's stock is what `move` makes of it at once, wherever the part is held (its
+/// list, its form's base when its list does not hold it), shown in its form unless typed there;
+/// the part's other writes (its form's save) wait for it and build on it.
 Task start_movement(App& app, WriteJob job, const Confirms& op, const Uuid& part, std::function<void(Part&)> move) {
-    Confirm confirm = Confirm::patch(loaded_channels<PartDecl>(), [part, move = std::move(move)](App& a, const Message&) {
-        const Part* listed = a.parts.find(part);
-        if (!listed) return false;
-        Part moved = *listed;
-        move(moved);
-        a.parts.confirm(std::move(moved));
-        fill_declared<PartDecl>(a, a.part_form.editing_id, FillMode::KeepEdits);
+    const auto moved = [part, move](App& a) -> std::optional<Part> {
+        const Part* base = declared_base<PartDecl>(a, part);
+        if (!base) return std::nullopt;
+        Part p = *base;
+        move(p);
+        return p;
+    };
+    std::string record = record_key<PartDecl>(part);
+    Confirm confirm = Confirm::patch(loaded_channels<PartDecl>(), [moved](App& a, const Message&) {
+        std::optional<Part> p = moved(a);
+        if (!p) return false;
+        change_declared<PartDecl>(a, std::move(*p));
         return true;
     });
-    return app.start_write(std::move(job), op, std::move(confirm), Within{}.on_record(record_key<PartDecl>(part)));
+    confirm = std::move(confirm).sending<Part>([record, moved](const App& a) {
+        std::vector<std::pair<std::string, Part>> out;
+        // The base is only looked up (a declared list is reached through a mutable App).
+        if (std::optional<Part> p = moved(const_cast<App&>(a))) out.emplace_back(record, std::move(*p));
+        return out;
+    });
+    return app.start_write(std::move(job), op, std::move(confirm), Within{}.on_record(std::move(record)));
 }
 
 Task issue_work_order_part(App& app, const IssueWorkOrderPart& m) {
@@ -193,16 +213,22 @@ Task update_workshop(App& app, Message m) {
                     app.handle_api_error(std::move(x.result).error());
                     return Task::none();
                 }
-                std::optional<std::vector<WorkOrder>> orders(std::move(x.result->work_orders));
-                std::optional<std::vector<Part>> parts(std::move(x.result->parts));
-                app.workshop_lists = std::move(*x.result);
-                app.workshop_lists.work_orders.clear();
-                app.workshop_lists.parts.clear();
+                WorkshopData& read = *x.result;
+                std::optional<std::vector<WorkOrder>> orders(std::move(read.work_orders));
+                std::optional<std::vector<Part>> parts;
+                if (!read.unread.parts) parts = std::move(read.parts);
+                // A list that did not read keeps what it shows.
+                WorkshopData& shown = app.workshop_lists;
+                if (!read.unread.maintenance_due) shown.maintenance_due = std::move(read.maintenance_due);
+                if (!read.unread.vehicles_to_prepare) shown.vehicles_to_prepare = std::move(read.vehicles_to_prepare);
+                if (!read.unread.consumption) shown.consumption = std::move(read.consumption);
                 // An order gone from the list leaves its form alone; after a movement too, a stock
                 // typed in the part's form stays as typed.
                 store_declared<WorkOrderDecl>(app, orders);
                 store_declared<PartDecl>(app, parts);
                 tell_unanswered_create<MaintenanceOrderCreate>(app);
+                if (read.failure) app.handle_api_error(std::move(*read.failure));
+                tell_parts_left_out(app, read.parts_left_out);
                 return Task::none();
             },
             [&](VehicleChecksLoaded& x) { store(app, x.result, app.vehicle_checks, OnError::Drop); return Task::none(); },
@@ -287,7 +313,12 @@ Task update_workshop(App& app, Message m) {
             },
 
             // Parts stock.
-            [&](PartsLoaded& x) { return store_declared<PartDecl>(app, x.result), Task::none(); },
+            [&](PartsLoaded& x) {
+                store_declared<PartDecl>(app, x.result);
+                if (!x.result) app.handle_api_error(std::move(x.result).error());
+                else tell_parts_left_out(app, x.left_out);
+                return Task::none();
+            },
             [&](SelectPart& x) {
                 if (select_record(app, PartDecl::key, app.part_form.editing_id, x.id)) fill_declared<PartDecl>(app, x.id);
                 return Task::none();
