@@ -237,7 +237,9 @@ TEST(EndpointsWorkshop, WorkshopLoadSaysWhatItDidNotRead) {
         ASSERT_TRUE(r);
         EXPECT_EQ(r->unread, c.unread);
         EXPECT_EQ(r->failure.has_value(), c.unread != Unread{});
-        if (c.failure && r->failure) EXPECT_NE(r->failure->fmt().find(*c.failure), std::string::npos) << r->failure->fmt();
+        if (c.failure && r->failure) {
+            EXPECT_NE(r->failure->fmt().find(*c.failure), std::string::npos) << r->failure->fmt();
+        }
         EXPECT_EQ(r->parts.size(), c.parts_read);
         EXPECT_EQ(r->parts_left_out, c.parts_left_out);
     }

@@ -451,7 +451,7 @@ TEST(JsonReader, SiftedListsLeaveOutTheRecordsThatDoNotRead) {
     }
     // The whole read fails, with the failure a plain list gives.
     auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-    for (const std::string body : {std::string(R"([{"i32":1},{"i32":2,])"), std::string(R"([{"i32":"x",}])"),
+    for (const std::string& body : {std::string(R"([{"i32":1},{"i32":2,])"), std::string(R"([{"i32":"x",}])"),
                                    std::string(R"([{"i32":1},{"i32":2)"), std::string(R"([{"i32":1}] x)"),
                                    std::string(R"([{"text":"a)") + "\x01" + R"("}])", "[" + nested(127) + "]"}) {
         SCOPED_TRACE(body);

@@ -31,30 +31,7 @@ namespace interleavings {
 /// The sequences that fail today, each as the test prints it. A change that makes one pass
 /// takes it out of this list; every sequence not in it must pass.
 const std::set<std::string>& known_faults() {
-    static const std::set<std::string> faults = {
-        "Graphicage : (sans contenu) (AssignTrackPlatforms) ; la réponse de (sans contenu) arrive ; réseau « Réseau Brenne Bus 2027 (projet) » choisi ; les lectures en cours échouent",
-        "Graphicage : « +1 an » (ExtendRegime) ; « Renuméroter dans l'ordre chronologique » (autre enregistrement) ; la réponse de « +1 an » arrive ; la réponse de la seconde écriture arrive ; réseau « Réseau Brenne Bus 2027 (projet) » choisi ; les lectures en cours échouent",
-        "Graphicage : « Renuméroter dans l'ordre chronologique » (RenumberTrips) ; la réponse de « Renuméroter dans l'ordre chronologique » arrive ; réseau « Réseau Brenne Bus 2027 (projet) » choisi ; les lectures en cours échouent",
-        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « Renuméroter ces 30 courses » (RenumberSelectedTrips) ; la réponse de « Sél. Aller » puis (SelectDirectionTrips) « Renuméroter ces 30 courses » arrive ; réseau « Réseau Brenne Bus 2027 (projet) » choisi ; les lectures en cours échouent",
-        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « Renuméroter ces 30 courses » (RenumberSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; jour suivant (›)",
-        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « Renuméroter ces 30 courses » (RenumberSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; puce de la ligne « L2 »",
-        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « −5m » (ShiftSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; F5 (lectures en attente) ; les lectures en cours arrivent",
-        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « −5m » (ShiftSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; F5 (lectures en attente) ; les lectures en cours arrivent, la plus récente d'abord",
-        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « −5m » (ShiftSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; jour suivant (›)",
-        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « −5m » (ShiftSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; mois suivant (›) ; les lectures en cours arrivent",
-        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « −5m » (ShiftSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; mois suivant (›) ; les lectures en cours arrivent, la plus récente d'abord",
-        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « −5m » (ShiftSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; puce de la ligne « L2 »",
-        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « −5m » (ShiftSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; « Poste de contrôle » ouvert puis « Graphicage » rouvert, ses lectures en attente ; les lectures en cours arrivent",
-        "Graphicage : « Sél. Aller » puis (SelectDirectionTrips) « −5m » (ShiftSelectedTrips) ; « Sél. Aller » puis (SelectDirectionTrips) « ×90% HC » (même enregistrement) ; « Poste de contrôle » ouvert puis « Graphicage » rouvert, ses lectures en attente ; les lectures en cours arrivent, la plus récente d'abord",
-        "Planning du jour : « Affecter conducteurs » (AutoAssignDrivers) ; la réponse de « Affecter conducteurs » arrive ; jour suivant (›) ; les lectures en cours échouent",
-        "Planning du jour : « Affecter véhicules » (AutoAssignVehicles) ; la réponse de « Affecter véhicules » arrive ; jour suivant (›) ; les lectures en cours échouent",
-        "Planning du jour : « Enregistrer » (SaveDayNote) ; « Affecter conducteurs » (autre enregistrement) ; la réponse de la seconde écriture arrive ; jour suivant (›) ; les lectures en cours échouent",
-        "Planning du jour : « PTA Service garanti 70 % — Grève » (ApplyAdaptedPlan) ; la réponse de « PTA Service garanti 70 % — Grève » arrive ; jour suivant (›) ; les lectures en cours échouent",
-        "Poste de contrôle : (sans contenu) (AssignSegmentChain) ; « Affecter Bessière Sandrine (volontaire) » (même enregistrement) ; la réponse de (sans contenu) arrive ; la réponse de la seconde écriture arrive ; jour suivant (›) ; les lectures en cours échouent",
-        "Poste de contrôle : (sans contenu) (AssignSegmentChain) ; « Affecter Hébrard Élodie (volontaire) » (même enregistrement) ; la réponse de (sans contenu) arrive ; la réponse de la seconde écriture arrive ; jour suivant (›) ; les lectures en cours échouent",
-        "Poste de contrôle : (sans contenu) (RevertAdaptedPlan) ; la réponse de (sans contenu) arrive ; jour suivant (›) ; les lectures en cours échouent",
-        "Poste de contrôle : « Affecter Hébrard Élodie (volontaire) » (AssignReplacement) ; la réponse de « Affecter Hébrard Élodie (volontaire) » arrive ; jour suivant (›) ; les lectures en cours échouent",
-    };
+    static const std::set<std::string> faults = {};
     return faults;
 }
 

@@ -308,6 +308,8 @@ struct ReplyBook {
         bool failed = false;
         /// The user was told that a write waits for the data to be read again.
         bool told = false;
+        /// A failed read of it was read again once.
+        bool retried = false;
         /// The scopes the write was made under (its network, its day): only a read under the same
         /// values holds its records.
         std::vector<std::pair<Scope, std::string>> context;

@@ -468,10 +468,14 @@ Task App::update(Message message) {
             }
         }
     Task task;
+    Task reread;
     if (why) {
         log(LogLevel::Debug, "melvora_desktop", "reply dropped: " + *why);
-        if (elsewhere && context && !ended && !replies.records_awaiting.empty() && read_elsewhere(*context, message))
-            record_freed = true;
+        if (elsewhere && context && !ended && !replies.records_awaiting.empty()) {
+            if (read_elsewhere(*context, message)) record_freed = true;
+            if (!message.succeeded() && api)
+                if (std::optional<std::string> channel = read_channel(*context, message)) reread = read_failed(*channel, *context);
+        }
         // A read in flight when a write's patch marked its channel: read again after the patch.
         if (context && api && !stale_reason(*context) && dropped_for_a_patch(*context, message))
             task = reload_screen();
@@ -483,6 +487,7 @@ Task App::update(Message message) {
                 if (message.succeeded()) read_applied(*channel, *context);
                 if (!replies.records_awaiting.empty()) {
                     const std::size_t before = replies.records_awaiting.size();
+                    if (!message.succeeded() && api) reread = read_failed(*channel, *context);
                     read_landed(*channel, *context, message.succeeded());
                     record_freed = record_freed || replies.records_awaiting.size() != before;
                 }
@@ -503,6 +508,7 @@ Task App::update(Message message) {
         }
     }
     if (record_freed && (!replies.waiting.empty() || !replies.waiting_requests.empty())) task = Task::batch({std::move(task), ask_waiting_writes()});
+    if (!reread.items().empty()) task = Task::batch({std::move(task), std::move(reread)});
     replies.arrived = 0;
     if (!settled.items().empty()) task = Task::batch({std::move(settled), std::move(task)});
     if (settings_changed) task = Task::batch({std::move(task), take_settings_write()});

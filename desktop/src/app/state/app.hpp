@@ -418,6 +418,11 @@ private:
     /// records of an accepted write made under its context await: it keeps their bases
     /// (`Confirm::keep_bases`) and frees them. Whether it freed one.
     bool read_elsewhere(const ReplyContext& read, const Message& m);
+    /// A read of `channel` landed where another context is shown, for records awaiting it: the
+    /// records the waiting writes build on are kept as it holds them.
+    void keep_read_copies(const std::string& channel, const Message& m, std::uint64_t started);
+    /// A read of `channel` failed that records await: it is read once more under the same values.
+    [[nodiscard]] Task read_failed(const std::string& channel, const ReplyContext& read);
     /// A write of `record` now waits: the user is told once when the read it waits for failed.
     void tell_awaited_read(std::string_view record);
     /// The waiting writes of the records now free, asked again.

@@ -405,10 +405,42 @@ bool App::read_elsewhere(const ReplyContext& read, const Message& m) {
             continue;
         }
         if (awaited.keep_bases) awaited.keep_bases(*this, m);
+        else keep_read_copies(*channel, m, read.started);
         it = replies.records_awaiting.erase(it);
         freed = true;
     }
     return freed;
+}
+
+void App::keep_read_copies(const std::string& channel, const Message& m, std::uint64_t started) {
+    // The records the waiting writes build on, as the read holds them (the keys of the update
+    // folders: "trip:<id>", "stop:<id>"…).
+    const auto keep = [&](std::string key, std::any record) {
+        if (waited_on(key)) keep_copy(std::move(key), std::move(record), started, {channel}, {});
+    };
+    if (const auto* graph = m.get_if<LineGraphLoaded>(); graph && graph->result) {
+        for (const GraphTripDto& t : graph->result->trips) keep("trip:" + t.id.to_string(), t);
+    } else if (const auto* map = m.get_if<NetworkLoaded>(); map && map->result) {
+        for (const MapStopDto& s : map->result->stops) keep("stop:" + s.id.to_string(), s);
+        for (const MapLinkDto& l : map->result->links) keep("link:" + l.id.to_string(), l);
+        for (const MapLineDto& l : map->result->lines) {
+            keep("line:" + l.id.to_string(), l);
+            for (const MapRouteDto& r : l.routes) keep("route:" + r.id.to_string(), r);
+        }
+    }
+}
+
+Task App::read_failed(const std::string& channel, const ReplyContext& read) {
+    bool again = false;
+    for (auto& [record, awaited] : replies.records_awaiting) {
+        if (read.started < awaited.from || awaited.retried || under_other_values(awaited, read) ||
+            std::find(awaited.channels.begin(), awaited.channels.end(), channel) == awaited.channels.end())
+            continue;
+        awaited.failed = true;
+        awaited.retried = again = true;
+    }
+    // Read once more under the same values; a second failure leaves the waiting writes to say so.
+    return again ? read_of(channel, read) : Task::none();
 }
 
 void App::read_landed(const std::string& channel, const ReplyContext& read, bool succeeded) {
@@ -533,12 +565,22 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
     const std::uint64_t accepted_at = o.error ? 0 : replies.next_token++;
     // What it sent is its records' newest copy, wherever the user is now: the base of the next
     // writes of them while the loaded copy is older (another line or day still drawn) or gone.
-    if (!o.error && c.sent_records)
-        for (const auto& [record, sent] : *c.sent_records) {
-            std::any kept = sent;
-            if (c.confirm->accepted) c.confirm->accepted(kept, m);
-            keep_copy(record, std::move(kept), accepted_at, c.confirm->channels, c.values);
+    // Kept once the patch below is made: the patch builds on the copies as they were before it.
+    struct KeepOnLeaving {
+        App& app;
+        const ReplyContext& c;
+        const Message& m;
+        std::uint64_t at;
+        bool keep;
+        ~KeepOnLeaving() {
+            if (!keep || !c.sent_records) return;
+            for (const auto& [record, sent] : *c.sent_records) {
+                std::any kept = sent;
+                if (c.confirm->accepted) c.confirm->accepted(kept, m);
+                app.keep_copy(record, std::move(kept), at, c.confirm->channels, c.values);
+            }
         }
+    } keep_sent{*this, c, m, accepted_at, !o.error};
     // What only the server knows of the write (refused after part of it was done, or derived from
     // it): the records' next writes wait for a read of them started after now. A write that reads
     // its records under its own context (`Confirm::read_again`: its day) waits for a read under

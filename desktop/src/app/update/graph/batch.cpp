@@ -122,7 +122,7 @@ Task assign_track_platforms(App& app, AssignTrackPlatforms& x) {
     // The server picks the platforms of every line's trips of the day: every trip's next write
     // waits for the read.
     return app.start_write(task_assign_track_platforms(app.api, *app.selected_network, app.selected_date),
-                           x.op(), Confirm::after_read(graph_channels()), Within{}.on_record("trip:*"));
+                           x.op(), Confirm::after_read(graph_channels()), graph_shown(Within{}).on_record("trip:*"));
 }
 
 }  // namespace melvora::app::graph_update

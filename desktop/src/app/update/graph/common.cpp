@@ -99,13 +99,20 @@ std::vector<std::pair<std::string, GraphTripDto>> trips_sent(const App& a, const
 
 Confirm trips_confirm(std::vector<Uuid> ids, std::function<void(GraphTripDto&)> change) {
     auto sends = [ids, change](const App& a) { return trips_sent(a, ids, change); };
-    Confirm confirm = Confirm::patch(graph_channels(), [ids = std::move(ids), change = std::move(change)](App& a, const Message&) {
+    Confirm confirm = Confirm::patch(graph_channels(), [ids = std::move(ids), change = std::move(change)](App& a, const Message& m) {
         if (!a.line_graph) return false;
         const std::unordered_set<Uuid> edited(ids.begin(), ids.end());
+        // The trips as the write sent them, when it kept them: a graph read landed meanwhile may
+        // already carry the change, which is not made twice.
+        std::unordered_map<std::string, const GraphTripDto*> sent;
+        if (const ReplyContext* c = m.context(); c && c->sent_records)
+            for (const auto& [record, copy] : *c->sent_records)
+                if (const auto* t = std::any_cast<GraphTripDto>(&copy)) sent.emplace(record, t);
         bool any = false;
         for (GraphTripDto& t : a.line_graph->trips)
             if (edited.contains(t.id)) {
-                change(t);
+                if (const auto it = sent.find(trip_record(t.id)); it != sent.end()) t = *it->second;
+                else change(t);
                 any = true;
             }
         if (any) graph_changed(a);
