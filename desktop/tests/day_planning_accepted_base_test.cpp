@@ -20,6 +20,7 @@
 #include "demo_server.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
+#include "views/chrome/waiting_line.hpp"
 
 namespace melvora::app {
 // Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
@@ -608,6 +609,35 @@ TEST(DayAcceptedBase, ADayWriteWaitsForAnItemOfTheDayBeingWritten) {
     sent = h.writes(from);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].method + " " + sent[1].target, "POST " + kPlanPath + "/drivers/auto");
+}
+
+}  // namespace melvora::app::day_accepted_base
+
+namespace melvora::app::day_accepted_base {
+
+// The waiting line names each waiting write's own record: an item by its service's code (a drop,
+// which names none, by the item's), the records without a code by what they are; a save waiting
+// for a list is named too.
+TEST(DayAcceptedBase, TheWaitingLineNamesEachWaitingRecord) {
+    Rig h;
+    h.server.on("POST", kPlanPath + "/drivers/auto", Reply::json(200, R"({"assigned":1,"message":"1 service affecté"})"));
+    std::vector<Message> auto_assign = h.run(h.app.update(AutoAssignDrivers{}));
+    h.send(ItemNotesChanged{"Quai 4"});
+    h.send(SaveItemOverride{bid(kItem)});
+    EXPECT_EQ(views::waiting_writes_text(h.app), "En attente de l'enregistrement précédent : Service « C1 »");
+    const std::pair<std::string, std::string> labels[] = {
+        {"day-note:2026-03-05", "Main courante"},
+        {"allowance-rules", "Règles de paie"},
+        {"leave-balances", "Soldes de congés"},
+        {"users:" + bids(5), "Compte utilisateur"},
+        {"driver-account:" + bids(5), "Compte conducteur"},
+        {"driver-app-settings", "Application conducteurs"},
+        {"day:2026-03-05/item:" + bids(kItem), "Affectation « C1 »"},
+    };
+    for (const auto& [record, label] : labels) EXPECT_EQ(h.app.record_label(record), label) << record;
+    h.app.replies.waiting_requests["users:" + bids(5)].push_back(std::make_shared<const Message>(Message{AutoAssignDrivers{}}));
+    EXPECT_EQ(views::waiting_writes_text(h.app),
+              "En attente de l'enregistrement précédent : Service « C1 », Compte utilisateur");
 }
 
 }  // namespace melvora::app::day_accepted_base

@@ -10,7 +10,8 @@
 #include <vector>
 
 namespace melvora::ui {
-namespace {
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace keyed_state {
 
 using testing::ViewTester;
 
@@ -122,5 +123,5 @@ TEST(KeyedState, AKeyIsTheWidgetsNameNotItsPlace) {
     EXPECT_TRUE(ViewTester::of<Edited>(t.type("x")).empty());
 }
 
-}  // namespace
+}  // namespace keyed_state
 }  // namespace melvora::ui

@@ -192,13 +192,7 @@ void App::closing() {
 
 std::optional<Message> App::hold_close() const {
     if (close_confirmed || (replies.waiting.empty() && replies.waiting_requests.empty())) return std::nullopt;
-    std::vector<std::string> names;
-    for (const WaitingWrite& w : replies.waiting)
-        if (std::find(names.begin(), names.end(), w.name) == names.end()) names.push_back(w.name);
-    for (const auto& [record, requests] : replies.waiting_requests)
-        if (!requests.empty())
-            if (std::string name = record_label(record); std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(std::move(name));
+    const std::vector<std::string> names = waiting_names();
     std::string list;
     for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
     const std::size_t count = replies.waiting.size() + replies.waiting_requests.size();

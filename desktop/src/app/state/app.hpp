@@ -325,6 +325,9 @@ struct App : ScreenState {
     /// Whether a write of this key waits for its records (its button says it waits).
     [[nodiscard]] bool write_waits(std::string_view operation) const;
     [[nodiscard]] bool write_waits(const OpKey& op) const { return write_waits(std::string_view(op.text())); }
+    /// The records the waiting writes are for, each once, in the order asked: the writes waiting
+    /// for their records, then the saves waiting for a list.
+    [[nodiscard]] std::vector<std::string> waiting_names() const;
     /// How a waiting write names its record when its press did not ("Course", "Journée").
     [[nodiscard]] std::string record_label(std::string_view record) const;
     /// Whether a write of `record` (or of a record around it) is in flight, or its accepted write

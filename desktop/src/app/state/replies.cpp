@@ -216,6 +216,18 @@ Task App::send_built(const WriteBuild& build, Within w, ReplyContext press) {
     return launch(std::move(built->job.task_), w, std::move(press));
 }
 
+std::vector<std::string> App::waiting_names() const {
+    std::vector<std::string> names;
+    const auto add = [&](std::string name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    };
+    for (const WaitingWrite& w : replies.waiting) add(w.name);
+    // The saves waiting for the list that tells what became of an earlier session's create.
+    for (const auto& [record, requests] : replies.waiting_requests)
+        if (!requests.empty()) add(record_label(record));
+    return names;
+}
+
 bool App::write_waits(std::string_view operation) const {
     return std::any_of(replies.waiting.begin(), replies.waiting.end(), [&](const WaitingWrite& w) { return w.key == operation; });
 }
@@ -238,6 +250,13 @@ std::string App::record_label(std::string_view record) const {
         {"duty-trip:", "Course"},
         {"trip-relief:", "Relève"},
         {"travel-time-rules:", "Règles réseau"},
+        {"day-note:", "Main courante"},
+        {"allowance-rules", "Règles de paie"},
+        {"leave-balances", "Soldes de congés"},
+        {"work-rules", "Règles de travail"},
+        {"users:", "Compte utilisateur"},
+        {"driver-account:", "Compte conducteur"},
+        {"driver-app-settings", "Application conducteurs"},
     };
     // The code of a record loaded on the screen: "Course « A11 »".
     const auto coded = [&](std::string_view noun, const std::string& code) {
@@ -252,6 +271,11 @@ std::string App::record_label(std::string_view record) const {
         if (const auto id = id_of("stop:"))
             for (const MapStopDto& s : network_map->stops)
                 if (s.id == *id) return coded("Arrêt", s.name);
+    // A day board's item by its service's code: "Affectation « C1 »".
+    if (record.starts_with("item:") && day_plan)
+        if (const auto id = id_of("item:"))
+            for (const CirculationDto& c : day_plan->circulations)
+                if (c.segmentId == *id) return coded("Affectation", c.code);
     if (record.starts_with("line:") && network_map)
         if (const auto id = id_of("line:"))
             for (const MapLineDto& l : network_map->lines)

@@ -14,9 +14,7 @@ using namespace melvora::ui;
 std::string waiting_writes_text(const app::App& app) {
     // Each record once, in the order its first write was asked; a long queue is cut.
     constexpr std::size_t kShown = 4;
-    std::vector<std::string> names;
-    for (const app::WaitingWrite& w : app.replies.waiting)
-        if (std::find(names.begin(), names.end(), w.name) == names.end()) names.push_back(w.name);
+    const std::vector<std::string> names = app.waiting_names();
     if (names.empty()) return {};
     std::string text = "En attente de l'enregistrement précédent : ";
     for (std::size_t i = 0; i < names.size() && i < kShown; ++i) text += (i == 0 ? "" : ", ") + names[i];
