@@ -249,7 +249,7 @@ App logged_in(Screen screen) {
         return c;
     };
     s.server_override = [] { return std::optional<std::string>{}; };
-    s.save_settings = [](const ClientSettings&) {};
+    s.save_settings = [](const ClientSettings&) { return std::optional<std::string>{}; };
     s.open_external = [](const std::string&) {};
     App app = App::boot(std::move(s)).first;
     static const std::shared_ptr<api::ApiClient> client = api::ApiClient::create("http://127.0.0.1:9");
