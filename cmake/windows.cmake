@@ -77,3 +77,16 @@ foreach(source ${core_sources} ${desktop_sources})
   endif()
 endforeach()
 melvora_unity(melvora_core melvora)
+
+# The desktop files start from a precompiled header, as on Linux (desktop/CMakeLists.txt): the
+# standard headers, the application state, the toolkit and the styles, parsed once instead of once
+# per unity batch. scripts/windows turns it on where no compiler cache is used (CI).
+if(MELVORA_PCH)
+  target_precompile_headers(melvora PRIVATE
+    <algorithm> <any> <chrono> <cstdint> <functional> <map> <memory> <optional> <string> <string_view>
+    <utility> <variant> <vector>
+    ${desktop}/src/app/state/app.hpp ${desktop}/src/ui/ui.hpp ${desktop}/src/theme/styles.hpp)
+  # The generated files are not desktop files: the font's assembly, stb's implementation, the icon.
+  set_source_files_properties(${generated}/window_icon_png.cpp ${generated}/embedded_font.cpp
+    ${generated}/stb_image.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endif()

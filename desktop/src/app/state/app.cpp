@@ -86,6 +86,12 @@ const ServicePatternDto* generator_pattern_of(const App& app) {
     return picked_or_first(*app.line_graph->patterns, app.generator_pattern);
 }
 
+App::App(const App&) = default;
+App::App(App&&) noexcept = default;
+App& App::operator=(const App&) = default;
+App& App::operator=(App&&) noexcept = default;
+App::~App() = default;
+
 std::pair<App, Task> App::boot() { return boot(Services::system()); }
 
 std::pair<App, Task> App::boot(Services services) {

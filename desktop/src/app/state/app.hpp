@@ -63,6 +63,16 @@ struct Form {
 };
 
 struct App : ScreenState {
+    /// Copying, moving and destroying the state reach each of its hundreds of members: they are
+    /// compiled once, in app.cpp, instead of in every file that copies or holds an application
+    /// (some ten seconds of the compiler's time a file that copies one).
+    App() = default;
+    App(const App&);
+    App(App&&) noexcept;
+    App& operator=(const App&);
+    App& operator=(App&&) noexcept;
+    ~App();
+
     Services services;
 
     // Settings and appearance.
