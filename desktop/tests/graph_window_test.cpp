@@ -716,7 +716,8 @@ TEST(GraphWindow, ASheetSavedBehindAHeldDragThenTheNextDayKeepsTheDragAndTheHead
         demo::DemoServer& server = s.server();
         ASSERT_TRUE(s.navigate(Screen::Graph));
         ASSERT_TRUE(mirror.app().line_graph && !mirror.app().line_graph->trips.empty()) << "the demo line's graph did not load";
-        const ServerTrips on_server(s, mirror.app());
+        // No other client logs in on the program's server before the last click: the title bar
+        // would show "2 en ligne" once the live feed tells, and the chevron would move.
         const std::string graph = "/api/lines/" + mirror.app().line_graph->line.id.to_string() + "/graph";
         const Date day = mirror.app().selected_date;
 
@@ -726,9 +727,11 @@ TEST(GraphWindow, ASheetSavedBehindAHeldDragThenTheNextDayKeepsTheDragAndTheHead
             return all.empty() ? std::optional<DragPlan>() : all.front();
         }();
         ASSERT_TRUE(plan) << "no trip of the demo line can be pressed alone";
-        const std::optional<GraphTripDto> before = on_server(plan->trip);
-        ASSERT_TRUE(before && !before->departures.empty());
-        ASSERT_NE(before->headsign, std::optional<std::string>(headsign));
+        // As the mirror's server holds it, the same as the program's so far.
+        const GraphTripDto before = *std::find_if(mirror.app().line_graph->trips.begin(), mirror.app().line_graph->trips.end(),
+                                                  [&](const GraphTripDto& t) { return t.id == plan->trip; });
+        ASSERT_FALSE(before.departures.empty());
+        ASSERT_NE(before.headsign, std::optional<std::string>(headsign));
         ASSERT_TRUE(s.click({float(plan->x), float(plan->y)}));
         mirror.send(SelectGraphTrip{plan->trip});
         std::int32_t shift = 0;
@@ -781,12 +784,16 @@ TEST(GraphWindow, ASheetSavedBehindAHeldDragThenTheNextDayKeepsTheDragAndTheHead
         server.release();
         ASSERT_TRUE(test::wait_until("every held reply answered", [&] { return server.held() == 0; }));
         ASSERT_TRUE(s.wait_for_answers());
-        const std::optional<GraphTripDto> after = on_server(plan->trip);
-        ASSERT_TRUE(after && after->departures.size() == before->departures.size());
-        for (std::size_t k = 0; k < after->departures.size(); ++k)
-            EXPECT_EQ(after->departures[k], before->departures[k] + shift) << "stop " << k + 1 << " lost the drag";
-        EXPECT_EQ(after->headsign, std::optional<std::string>(headsign)) << "the typed headsign was not saved";
         s.shot("next-day");
+        const test::Checker check(server.url());
+        const auto held = check.get<TimeDistanceGraphDto>(graph.substr(1) + "?date=" + day.to_string());
+        ASSERT_TRUE(held);
+        const auto after = std::find_if(held->trips.begin(), held->trips.end(), [&](const GraphTripDto& t) { return t.id == plan->trip; });
+        ASSERT_NE(after, held->trips.end());
+        ASSERT_EQ(after->departures.size(), before.departures.size());
+        for (std::size_t k = 0; k < after->departures.size(); ++k)
+            EXPECT_EQ(after->departures[k], before.departures[k] + shift) << "stop " << k + 1 << " lost the drag";
+        EXPECT_EQ(after->headsign, std::optional<std::string>(headsign)) << "the typed headsign was not saved";
         s.expect_clean("the sheet saved behind a held drag");
         EXPECT_EQ(server.unknown_route_count(), 0u);
         s.close_and_expect_exit();

@@ -374,7 +374,7 @@ TEST(RostersWindow, AnImportedWorkbookReadsTheBoardAgainAndTheTypedServiceIsSent
         const std::size_t from = s.requests();
         ASSERT_TRUE(s.press("Importer Excel"));
         ASSERT_TRUE(s.wait_for_change("POST " + crew + "/import", changes));
-        ASSERT_TRUE(s.wait_for_requests("the board read again after the import", board_read, from));
+        EXPECT_TRUE(s.wait_for_requests("the board read again after the import", board_read, from));
         ASSERT_TRUE(s.wait_for_answers());
 
         // A service typed over the row's, then saved.
