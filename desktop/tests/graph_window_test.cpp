@@ -2,6 +2,8 @@
 // graph, its vehicle lanes and its timetable grid in the dark and the light theme; a drag of one
 // trip that the server applies, Ctrl+Z in a field of the trip form that leaves it, and Ctrl+Z
 // that takes it back; the generator's preview and its creation; a regime created with the public holidays; the 365-day calendar and the costing tabs. The screenshots go to screens/graph-*.png.
+// A trip dragged with its shift held, its sheet saved behind it and the next day asked with that
+// day's graph held: the shift answered, the server keeps the drag and the typed headsign.
 //
 // Where to click comes from a headless App logged in on the same demo server: it follows the
 // program step by step, and reloading its graph tells what the server holds.
@@ -14,6 +16,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/message/appearance.hpp"
@@ -21,6 +24,7 @@
 #include "app/message/navigation.hpp"
 #include "app/message/session.hpp"
 #include "app/state/app.hpp"
+#include "app/tasks/screen_tasks.hpp"
 #include "theme/palette.hpp"
 #include "ui/ui.hpp"
 #include "views/graph/graph_canvas.hpp"
@@ -687,6 +691,111 @@ TEST(GraphWindow, AShiftWaitingForTheSheetsSaveGoesForItsTrip) {
         EXPECT_EQ(second_after->departures, second_before->departures) << "the trip clicked since moved";
         s.expect_clean("the waiting shift");
         EXPECT_EQ(s.server().unknown_route_count(), 0u);
+        s.close_and_expect_exit();
+    }
+}
+
+/// How many requests the server received that start with `prefix`.
+std::size_t received(const test::WindowSession& s, std::string_view prefix) {
+    const auto all = s.server().requests();
+    return static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [&](const std::string& r) { return r.starts_with(prefix); }));
+}
+
+// A trip dragged with its shift held at the server, its headsign typed and its sheet saved behind
+// it (the save waits for the shift), the next day asked with that day's graph held, then the shift
+// answered while the old day's graph is still drawn: the sheet's save goes built on the shifted
+// trip, and the server keeps both the drag and the headsign; in both themes.
+TEST(GraphWindow, ASheetSavedBehindAHeldDragThenTheNextDayKeepsTheDragAndTheHeadsign) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const std::string headsign = "Gare";
+    for (const char* theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        test::WindowSession s(std::string("graph-held-drag-") + theme, themed(theme));
+        ASSERT_NO_FATAL_FAILURE(s.start());
+        test::Mirror& mirror = s.mirror();
+        demo::DemoServer& server = s.server();
+        ASSERT_TRUE(s.navigate(Screen::Graph));
+        ASSERT_TRUE(mirror.app().line_graph && !mirror.app().line_graph->trips.empty()) << "the demo line's graph did not load";
+        // No other client logs in on the program's server before the last click: the title bar
+        // would show "2 en ligne" once the live feed tells, and the chevron would move.
+        const std::string graph = "/api/lines/" + mirror.app().line_graph->line.id.to_string() + "/graph";
+        const Date day = mirror.app().selected_date;
+
+        constexpr int kDrag = 48;
+        const auto plan = [&] {
+            const auto all = shown_trips(s, kDrag);
+            return all.empty() ? std::optional<DragPlan>() : all.front();
+        }();
+        ASSERT_TRUE(plan) << "no trip of the demo line can be pressed alone";
+        // As the mirror's server holds it, the same as the program's so far.
+        const GraphTripDto before = *std::find_if(mirror.app().line_graph->trips.begin(), mirror.app().line_graph->trips.end(),
+                                                  [&](const GraphTripDto& t) { return t.id == plan->trip; });
+        ASSERT_FALSE(before.departures.empty());
+        ASSERT_NE(before.headsign, std::optional<std::string>(headsign));
+        ASSERT_TRUE(s.click({float(plan->x), float(plan->y)}));
+        mirror.send(SelectGraphTrip{plan->trip});
+        std::int32_t shift = 0;
+        {
+            ViewTester page = s.page();
+            const auto canvas = test::largest_canvas(page);
+            ASSERT_TRUE(canvas) << "no graph canvas";
+            shift = expected_shift(graph_input(mirror.app()), canvas->bounds, *plan, kDrag);
+        }
+        ASSERT_GT(shift, 0);
+
+        // The drag: its shift waits at the server.
+        server.hold("/api/trips/shift");
+        ASSERT_TRUE(s.drag({float(plan->x), float(plan->y)}, {float(plan->x + kDrag), float(plan->y)},
+                           {Message{DragGraphTrip{plan->trip, shift}}}));
+        ASSERT_TRUE(test::wait_until("the shift held", [&] { return server.held() >= 1; }));
+
+        // "Gare" typed over the headsign and the sheet saved: the save waits for the shift.
+        {
+            ViewTester page = s.page();
+            const std::string shown = mirror.app().trip_form_headsign;
+            const auto field = page.find("text_input", shown.empty() ? "Gare SNCF par Campus" : shown);
+            ASSERT_TRUE(field) << "no headsign field showing " << shown;
+            ASSERT_TRUE(s.click(centre(field->visible.width > 0 ? field->visible : field->bounds)));
+        }
+        ASSERT_TRUE(s.key("ctrl+a"));
+        ASSERT_TRUE(s.type_focused(headsign, Message{TripFormFieldChanged{"headsign", headsign}}));
+        const std::string sheet = "PUT /api/trips/" + plan->trip.to_string();
+        ASSERT_TRUE(s.press("Enregistrer la fiche course"));
+
+        // The next day, its graph held; the old day's graph stays drawn meanwhile.
+        server.hold(graph);
+        {
+            ViewTester page = s.page();
+            const auto next = test::button_sending<NextDay>(page);
+            ASSERT_TRUE(next) << "no next-day chevron";
+            ASSERT_TRUE(s.click_both(*next));
+        }
+        ASSERT_EQ(mirror.app().selected_date, add_days(day, 1).value());
+        ASSERT_TRUE(test::wait_until("the next day's graph held", [&] { return server.held() >= 2; },
+                                     [&] { return test::tail(server.requests()); }));
+        EXPECT_EQ(received(s, sheet), 0u) << "the sheet's save went before the shift answered";
+        ASSERT_TRUE(s.settle());
+        s.shot("waiting");
+
+        // The shift answered: the sheet's save goes, then the graphs.
+        const std::size_t changes = s.changes();
+        server.release("/api/trips/shift");
+        ASSERT_TRUE(s.wait_for_change(sheet, changes));
+        server.release();
+        ASSERT_TRUE(test::wait_until("every held reply answered", [&] { return server.held() == 0; }));
+        ASSERT_TRUE(s.wait_for_answers());
+        s.shot("next-day");
+        const test::Checker check(server.url());
+        const auto held = check.get<TimeDistanceGraphDto>(graph.substr(1) + "?date=" + day.to_string());
+        ASSERT_TRUE(held);
+        const auto after = std::find_if(held->trips.begin(), held->trips.end(), [&](const GraphTripDto& t) { return t.id == plan->trip; });
+        ASSERT_NE(after, held->trips.end());
+        ASSERT_EQ(after->departures.size(), before.departures.size());
+        for (std::size_t k = 0; k < after->departures.size(); ++k)
+            EXPECT_EQ(after->departures[k], before.departures[k] + shift) << "stop " << k + 1 << " lost the drag";
+        EXPECT_EQ(after->headsign, std::optional<std::string>(headsign)) << "the typed headsign was not saved";
+        s.expect_clean("the sheet saved behind a held drag");
+        EXPECT_EQ(server.unknown_route_count(), 0u);
         s.close_and_expect_exit();
     }
 }

@@ -11,12 +11,18 @@
 // the grid shows the proposal with the driver, and the proposal's summary shows
 // (screens/rosters-proposal-*.png).
 //
+// A crew workbook imported (a stand-in zenity chooses it): the board is read again, and the
+// service typed next is saved at once (screens/rosters-import-typed-*.png).
+//
 // Where to click comes from a headless App that follows the program on a demo server of its own
 // (same data); a second one, on the program's server, reads what the server holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +35,7 @@
 #include "app/message/shell_types.hpp"
 #include "app/update/rosters/roster_rules.hpp"
 #include "views/rosters/rosters_screen.hpp"
+#include "test_env.hpp"
 #include "views/settings/settings_screen.hpp"
 #include "window_session.hpp"
 
@@ -300,6 +307,104 @@ TEST(RostersWindow, ARosterCreatedAcrossALogoutThenAnotherAfterTheLogin) {
     for (const char* name : {"Cycle avant dark", "Cycle apres dark", "Cycle avant light", "Cycle apres light"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     s.expect_clean("the creations across a logout");
+    EXPECT_EQ(server.unknown_route_count(), 0u);
+    s.close_and_expect_exit();
+}
+
+/// The text field of the `k`th row of the agent-service table, as the mirror lays it out.
+std::optional<Found> crew_service_field(const ViewTester& t, std::size_t k) {
+    std::vector<Found> fields;
+    bool past_filter = false;
+    for (const Found& f : t.find_all("text_input")) {
+        if (past_filter) fields.push_back(f);
+        if (f.text.starts_with("Filtrer par ligne")) past_filter = true;
+    }
+    if (k >= fields.size()) return std::nullopt;
+    return fields[k];
+}
+
+// "Importer Excel" (the file dialog a stand-in zenity on the PATH, choosing a workbook): the
+// server takes it, and what it assigned only the board tells, so the program reads the board
+// again itself; then a service typed on a row and "Enregistrer (1 modif.)" sends that service,
+// it does not wait for F5. In the dark then the light theme.
+TEST(RostersWindow, AnImportedWorkbookReadsTheBoardAgainAndTheTypedServiceIsSent) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    melvora::test::TempDir dir;
+    const std::filesystem::path book = dir.path / "services.xlsx";
+    std::ofstream(book, std::ios::binary) << "PK";
+    melvora::test::write_script(dir.path / "zenity", "printf '%s\\n' '" + book.string() + "'\n");
+    const char* path = std::getenv("PATH");
+    melvora::test::EnvOverride on_path("PATH", (dir.path.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str());
+
+    test::WindowSession s("rosters-import");
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    demo::DemoServer& server = s.server();
+    std::mutex saved_mutex;
+    std::vector<std::string> saved;
+    server.observe_writes([&](const demo::DemoServer::ArrivingWrite& w) {
+        if (w.method != "PUT" || !w.path.ends_with("/crew")) return;
+        std::lock_guard lock(saved_mutex);
+        saved.push_back(w.body);
+    });
+    auto saves = [&] {
+        std::lock_guard lock(saved_mutex);
+        return saved;
+    };
+    ASSERT_TRUE(s.navigate(Screen::AgentServices));
+    ASSERT_TRUE(s.app().selected_network);
+    const std::string crew = "/api/networks/" + s.app().selected_network->to_string() + "/crew";
+    // The board read after the import was sent.
+    auto board_read = [&](const std::vector<std::string>& seen) {
+        const auto import = std::find_if(seen.begin(), seen.end(),
+                                         [&](const std::string& r) { return r.starts_with("POST " + crew + "/import"); });
+        return std::any_of(import, seen.end(), [&](const std::string& r) {
+            return r.starts_with("GET " + crew) && !r.starts_with("GET " + crew + "/");
+        });
+    };
+
+    std::size_t row = 0;
+    for (const std::string theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        const auto& board = s.app().read(s.app().crew_board);
+        ASSERT_TRUE(board && board->rows.size() > row) << "the demo board has too few trips";
+        const CrewTripDto trip = board->rows[row];
+
+        // The import taken by the server: the board is read again after it.
+        std::size_t changes = s.changes();
+        const std::size_t from = s.requests();
+        ASSERT_TRUE(s.press("Importer Excel"));
+        ASSERT_TRUE(s.wait_for_change("POST " + crew + "/import", changes));
+        EXPECT_TRUE(s.wait_for_requests("the board read again after the import", board_read, from));
+        ASSERT_TRUE(s.wait_for_answers());
+
+        // A service typed over the row's, then saved.
+        const std::string service = "S-" + theme;
+        {
+            ViewTester page = s.page();
+            const auto field = crew_service_field(page, row);
+            ASSERT_TRUE(field) << "no service field on row " << row;
+            const std::string shown = views::crew_effective_service(s.app(), trip);
+            ASSERT_EQ(field->text, shown.empty() ? "ex. S01" : shown) << "the field of row " << row << " is another trip's";
+            ASSERT_TRUE(s.click_both(page, centre(field->visible.width > 0 ? field->visible : field->bounds)));
+        }
+        ASSERT_TRUE(s.key("ctrl+a"));
+        ASSERT_TRUE(s.type_focused(service, Message{CrewServiceChanged{service, trip.id}}));
+        s.shot("typed-" + theme);
+        const std::size_t before_save = saves().size();
+        changes = s.changes();
+        ASSERT_TRUE(s.press("Enregistrer (1 modif.)"));
+        ASSERT_TRUE(s.wait_for_change("PUT " + crew, changes)) << "the save waits for a read of the board";
+        const std::vector<std::string> sent = saves();
+        ASSERT_EQ(sent.size(), before_save + 1);
+        EXPECT_EQ(sent.back(), R"([{"tripId":")" + trip.id.to_string() + R"(","service":")" + service + R"("}])");
+        ASSERT_TRUE(s.wait_for_answers());
+        if (theme == "dark") {
+            ASSERT_TRUE(s.toggle_theme());
+        }
+        ++row;
+    }
+    server.observe_writes({});
+    s.expect_clean("the imports and saves of the agent services");
     EXPECT_EQ(server.unknown_route_count(), 0u);
     s.close_and_expect_exit();
 }
