@@ -147,6 +147,14 @@ const MapLinkDto* link_of(const App& a, int n) {
     return nullptr;
 }
 
+std::pair<const MapLineDto*, const MapRouteDto*> map_update_route(const App& a, int n) {
+    if (!a.network_map) return {nullptr, nullptr};
+    for (const MapLineDto& l : a.network_map->lines)
+        for (const MapRouteDto& r : l.routes)
+            if (r.id == nid(n)) return {&l, &r};
+    return {nullptr, nullptr};
+}
+
 std::vector<BaseCase> base_cases() {
     const auto stop = [](BaseRig& h) { h.send(SelectStop{nid(1)}); };
     const auto link = [](BaseRig& h) { h.send(SelectLink{nid(11)}); };
@@ -211,6 +219,31 @@ std::vector<BaseCase> base_cases() {
         {"a rename during a redraw", route, {EditRouteStops{nid(41)}, RouteDraftStopClicked{nid(1)}, CreateRoute{}},
          {RouteRenameChanged{"Aller direct"}, RenameRoute{}},
          {R"("stopIds":[")" + sid(1) + R"(",")" + sid(2) + R"(",")" + sid(1) + R"("])", R"("name":"Aller direct")"}, true},
+        // Pressed while a write of its record is out: built when it goes, nothing of the record
+        // copied at the press but its edits (the length just saved, the path just traced, the name
+        // just renamed stay).
+        {"a reverse copy during a length save", link, {LinkLengthChanged{"950"}, SaveLinkLength{}}, {CopyReverseGeometry{}},
+         {R"("manualLength":950)", reversed}, true,
+         [](const App& a) {
+             const MapLinkDto* l = link_of(a, 11);
+             return l && l->manualLength == 950 && l->geometry.size() == 4;
+         }},
+        {"a reverse copy of the other way during a route tracing", route, {TraceRouteByRoad{false}},
+         {SelectLink{nid(12)}, CopyReverseGeometry{}},
+         {"PUT /api/links/" + sid(12) + "/geometry", R"("geometry":[3.2,45.2,3.12,45.3,3.1,45.1])"}, true},
+        {"a redraw during a rename", route,
+         {RouteRenameChanged{"Aller direct"}, RouteRenameDirectionChanged{1}, RenameRoute{}},
+         {EditRouteStops{nid(41)}, RouteDraftStopClicked{nid(1)}, CreateRoute{}},
+         {R"("name":"Aller direct","direction":1)", R"("stopIds":[")" + sid(1) + R"(",")" + sid(2) + R"(",")" + sid(1) + R"("])"},
+         true,
+         [](const App& a) {
+             const auto [line, r] = map_update_route(a, 41);
+             return r && r->name == "Aller direct" && r->direction == 1 && r->stopIds.size() == 3;
+         }},
+        {"a redraw with its name typed during a rename", route,
+         {RouteRenameChanged{"Aller direct"}, RouteRenameDirectionChanged{1}, RenameRoute{}},
+         {EditRouteStops{nid(41)}, RouteDraftNameChanged{"Aller express"}, RouteDraftStopClicked{nid(1)}, CreateRoute{}},
+         {R"("name":"Aller express","direction":1)"}, true},
         {"the stop form saved during its drag", stop, {MoveStop{nid(1), 3.3, 45.4}},
          {StopFieldChanged{"Gare Sud", "name"}, SaveStop{nid(1)}}, {R"("name":"Gare Sud")", R"("lon":3.3,"lat":45.4)"}, true,
          [](const App& a) {
@@ -396,6 +429,13 @@ TEST(MapAcceptedBase, AWriteAfterARevisionUndoneIsBuiltFromTheMapReadAfterIt) {
         {"the stop form", [](BaseRig& h) { h.send(SelectStop{nid(1)}); },
          {StopFieldChanged{"50", "charger_kw"}, SaveStop{}}, {R"("name":"Gare Centre")", R"("chargerKw":50)"}},
         {"a stop dragged", [](BaseRig&) {}, {MoveStop{nid(1), 3.3, 45.4}}, {R"("name":"Gare Centre")", R"("lon":3.3)"}},
+        // The line form filled before the undo: only what was typed goes over the line read after.
+        {"the line form",
+         [](BaseRig& h) {
+             h.send(SelectLine{nid(31)});
+             h.send(EditLine{});
+         },
+         {LineFieldChanged{"Nord", "sector"}, SaveLine{}}, {R"("longName":"Gare - Centre")", R"("sector":"Nord")"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,6 +446,7 @@ TEST(MapAcceptedBase, AWriteAfterARevisionUndoneIsBuiltFromTheMapReadAfterIt) {
         Task reload = h.accepted(UndoRevision{revision});
         NetworkMapDto undone = base_map();
         undone.stops[0].name = "Gare Centre";
+        undone.lines[0].longName = "Gare - Centre";
         h.server.on("GET", BaseRig::path("/map"), Reply::json(200, json::encode(undone)));
         const std::size_t from = h.mark();
         for (const Message& m : c.write) h.send(m);

@@ -275,16 +275,27 @@ Task copy_reverse_geometry(App& app, CopyReverseGeometry& x) {
     if (!link) return Task::none();
     for (const MapLinkDto& other : app.network_map->links) {
         if (other.from != link->to || other.to != link->from || other.geometry.size() < 4) continue;
-        std::vector<double> reversed;
-        for (std::size_t i = other.geometry.size() / 2; i-- > 0;) {
-            reversed.push_back(other.geometry[2 * i]);
-            reversed.push_back(other.geometry[2 * i + 1]);
-        }
-        LinkGeometryInput in{std::move(reversed), link->manualLength, std::nullopt};
-        Confirm confirm = confirming_geometry(link->id, in);
+        // Both links as accepted last when it goes: the other way's path after a tracing still out,
+        // this link's length after its save still out. The press copies nothing but their ids.
+        WriteBuild build = [id = link->id, other_id = other.id](App& a) -> std::optional<BuiltWrite> {
+            const MapLinkDto* now = link_base(a, id);
+            const MapLinkDto* from = link_base(a, other_id);
+            if (!now || !from || from->geometry.size() < 4) {
+                a.push_toast(ToastKind::Warning, "Tracé non copié : le tronçon n'est plus dans la carte chargée.");
+                return std::nullopt;
+            }
+            std::vector<double> reversed;
+            reversed.reserve(from->geometry.size());
+            for (std::size_t i = from->geometry.size() / 2; i-- > 0;) {
+                reversed.push_back(from->geometry[2 * i]);
+                reversed.push_back(from->geometry[2 * i + 1]);
+            }
+            LinkGeometryInput in{std::move(reversed), now->manualLength, std::nullopt};
+            Confirm confirm = confirming_geometry(id, in);
+            return BuiltWrite{task_copy_reverse_geometry(a.api, id, std::move(in)), std::move(confirm)};
+        };
         // The copy reads the other way's accepted geometry: its writes are waited for too.
-        return app.start_write(task_copy_reverse_geometry(app.api, link->id, std::move(in)), link_op(x, link->id), std::move(confirm),
-                               link_within(app, *link).on_record(link_record(other.id)));
+        return app.start_write(std::move(build), link_op(x, link->id), link_within(app, *link).on_record(link_record(other.id)));
     }
     app.push_toast(ToastKind::Warning, "Aucun tracé en sens inverse trouvé.");
     return Task::none();
