@@ -84,6 +84,7 @@ struct BaseRig : test::LoggedInHarness {
             MapLinkDto echo = base_map().links[n == 11 ? 0 : 1];
             server.on("PUT", "/api/links/" + sid(n) + "/geometry", Reply::json(200, json::encode(echo)));
             server.on("PUT", "/api/links/" + sid(n) + "/travel-time", Reply::json(200, json::encode(echo)));
+            server.on("PUT", "/api/links/" + sid(n) + "/tracks", Reply::json(200, json::encode(echo)));
             echo.geometry = {3.1, 45.1, 3.12, 45.3, 3.2, 45.2};
             RoutingReportDto report;
             report.routed = 1;
@@ -436,6 +437,8 @@ TEST(MapAcceptedBase, AWriteAfterARevisionUndoneIsBuiltFromTheMapReadAfterIt) {
              h.send(EditLine{});
          },
          {LineFieldChanged{"Nord", "sector"}, SaveLine{}}, {R"("longName":"Gare - Centre")", R"("sector":"Nord")"}},
+        {"the link's tracks", [](BaseRig& h) { h.send(SelectLink{nid(11)}); }, {LinkTrackFieldChanged{"tracks", "2"}, SaveLinkTracks{}},
+         {R"("tracks":2)", R"("headwaySeconds":300)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -447,6 +450,7 @@ TEST(MapAcceptedBase, AWriteAfterARevisionUndoneIsBuiltFromTheMapReadAfterIt) {
         NetworkMapDto undone = base_map();
         undone.stops[0].name = "Gare Centre";
         undone.lines[0].longName = "Gare - Centre";
+        undone.links[0].headwaySeconds = 300;
         h.server.on("GET", BaseRig::path("/map"), Reply::json(200, json::encode(undone)));
         const std::size_t from = h.mark();
         for (const Message& m : c.write) h.send(m);

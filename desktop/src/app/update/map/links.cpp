@@ -195,12 +195,23 @@ Task save_link_tracks(App& app, SaveLinkTracks& x) {
     r.whole("tracks", "Voies", app.link_tracks_text, in.tracks);
     r.whole("headway", "Espacement min (s)", app.link_headway_text, in.headwaySeconds);
     if (r.refuse(app, "Valeur illisible, voies non enregistrées")) return Task::none();
-    Confirm confirm = confirming_link(link->id, [in](MapLinkDto& l) {
-        l.tracks = in.tracks;
-        l.headwaySeconds = in.headwaySeconds;
-    });
-    return app.start_write(task_save_link_tracks(app.api, link->id, std::move(in)), link_op(x, link->id), std::move(confirm),
-                           link_form_within(app, *link, {"tracks", "headway"}));
+    // The fields typed, over the link as accepted last when it goes (a revision undone before it
+    // is not undone again by what the panel showed at the press).
+    WriteBuild build = [id = link->id, in, tracks = app.link_form_edited.edited("tracks"),
+                        headway = app.link_form_edited.edited("headway")](App& a) -> std::optional<BuiltWrite> {
+        const MapLinkDto* now = link_base(a, id);
+        if (!now) {
+            a.push_toast(ToastKind::Warning, "Voies non enregistrées : le tronçon n'est plus dans la carte chargée.");
+            return std::nullopt;
+        }
+        LinkTracksInput body{tracks ? in.tracks : now->tracks, headway ? in.headwaySeconds : now->headwaySeconds};
+        Confirm confirm = confirming_link(id, [body](MapLinkDto& l) {
+            l.tracks = body.tracks;
+            l.headwaySeconds = body.headwaySeconds;
+        });
+        return BuiltWrite{task_save_link_tracks(a.api, id, body), std::move(confirm)};
+    };
+    return app.start_write(std::move(build), link_op(x, link->id), link_form_within(app, *link, {"tracks", "headway"}));
 }
 
 Task route_link_by_road(App& app, RouteLinkByRoad& x) {
