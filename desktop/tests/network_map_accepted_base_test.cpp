@@ -245,6 +245,9 @@ std::vector<BaseCase> base_cases() {
          {RouteRenameChanged{"Aller direct"}, RouteRenameDirectionChanged{1}, RenameRoute{}},
          {EditRouteStops{nid(41)}, RouteDraftNameChanged{"Aller express"}, RouteDraftStopClicked{nid(1)}, CreateRoute{}},
          {R"("name":"Aller express","direction":1)"}, true},
+        {"a rename during a redraw changing the direction", route,
+         {EditRouteStops{nid(41)}, RouteDraftDirectionChanged{1}, CreateRoute{}}, {RouteRenameChanged{"Aller direct"}, RenameRoute{}},
+         {R"("name":"Aller direct","direction":1)"}, true},
         {"the stop form saved during its drag", stop, {MoveStop{nid(1), 3.3, 45.4}},
          {StopFieldChanged{"Gare Sud", "name"}, SaveStop{nid(1)}}, {R"("name":"Gare Sud")", R"("lon":3.3,"lat":45.4)"}, true,
          [](const App& a) {

@@ -379,16 +379,21 @@ Task rename_route(App& app, RenameRoute& x) {
         app.push_toast(ToastKind::Warning, "Le nom de l'itinéraire ne peut pas être vide.");
         return Task::none();
     }
-    // The stops, and what the user did not retype, as accepted last when it goes: a redraw still
-    // out is waited for.
+    // The stops, and what the user did not retype (the name or the direction), as accepted last
+    // when it goes: a redraw still out is waited for, not undone.
     const Uuid id = route->id;
-    WriteBuild build = [id, name = std::move(name), direction = app.route_rename_direction](App& a) -> std::optional<BuiltWrite> {
+    const EditedFields& typed = app.map_screen->rename_edited;
+    std::optional<std::string> typed_name = typed.edited("name") ? std::optional(std::move(name)) : std::nullopt;
+    std::optional<std::int32_t> typed_direction =
+        typed.edited("direction") ? std::optional(app.route_rename_direction) : std::nullopt;
+    WriteBuild build = [id, typed_name = std::move(typed_name), typed_direction](App& a) -> std::optional<BuiltWrite> {
         const MapRouteDto* now = route_base(a, id);
         if (!now) {
             a.push_toast(ToastKind::Warning, "Itinéraire non renommé : il n'est plus dans la carte chargée.");
             return std::nullopt;
         }
-        RouteInput in{map_trimmed_or_none(now->code), name, direction, 0, now->stopIds};
+        RouteInput in{map_trimmed_or_none(now->code), typed_name.value_or(now->name), typed_direction.value_or(now->direction), 0,
+                      now->stopIds};
         Confirm confirm = confirming_route(id, in);
         return BuiltWrite{task_update_route(a.api, id, std::move(in), true), std::move(confirm)};
     };
