@@ -291,6 +291,26 @@ TEST(MapAcceptedBase, TheSecondBodyCarriesTheAcceptedFirst) {
     }
 }
 
+// A route's drawing opened while its rename is out shows the rename once accepted, but for what
+// was typed in the drawing.
+TEST(MapAcceptedBase, ADrawingShowsTheRenameAcceptedWhileItIsOpen) {
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "a name typed in the drawing" : "nothing typed in the drawing");
+        BaseRig h;
+        h.send(SelectLine{nid(31)});
+        h.send(SelectRoute{nid(41)});
+        h.send(RouteRenameChanged{"Aller direct"});
+        h.send(RouteRenameDirectionChanged{1});
+        std::vector<Message> rename = h.run_held(h.app.update(RenameRoute{}));
+        h.send(EditRouteStops{nid(41)});
+        EXPECT_EQ(h.app.route_draft_name, "Aller");
+        if (typed) h.send(RouteDraftNameChanged{"Aller express"});
+        Task reload = h.deliver(std::move(rename));
+        EXPECT_EQ(h.app.route_draft_name, typed ? "Aller express" : "Aller direct");
+        EXPECT_EQ(h.app.route_draft_direction, 1);
+    }
+}
+
 // A tracing's answer is the traced link at once, the reload still held: drawn traced, not as a
 // straight line, with the time the server gave it, in the editor too.
 TEST(MapAcceptedBase, ATracedLinkIsTracedWithItsTimeBeforeTheReload) {
