@@ -301,6 +301,45 @@ TEST(DayAcceptedBase, AWriteOfAnItemAskedWhileAnotherIsOutWaitsForIt) {
         }
 }
 
+// "Affecter" on a subcontracted item clears its subcontracting on the server; the panel's save
+// waiting behind it (pressed while it is out, or once it is accepted and before the plan read
+// after it) sends the subcontracting as that read brings it, not as its press saw it.
+TEST(DayAcceptedBase, ThePanelsSaveSendsTheSubcontractingTheAssignmentItWaitedForLeft) {
+    constexpr int kSubcontractor = 80;
+    for (const bool during : {true, false}) {
+        SCOPED_TRACE(during ? "saved while the assignment is out" : "saved before the plan read after it");
+        Rig h;
+        DayPlanDto subcontracted = day_plan();
+        subcontracted.circulations[0].driverId.reset();
+        subcontracted.circulations[0].subcontractorId = bid(kSubcontractor);
+        subcontracted.circulations[0].subcontractPrice = 350;
+        h.serve(subcontracted);
+        h.send(DayPlanLoaded{h.app.current_key(), subcontracted});
+        std::vector<Message> assign = h.run(h.app.update(AssignReplacement{bid(kItem), bid(kDupont)}));
+        ASSERT_EQ(assign.size(), 1u);
+        // The server's plan after it: DUPONT on the item, no subcontractor.
+        h.serve(day_plan(kDupont));
+        const std::size_t from = h.mark();
+        if (during) {
+            h.send(ItemNotesChanged{"Quai 4"});
+            h.send(SaveItemOverride{bid(kItem)});
+            EXPECT_TRUE(h.writes(from).empty()) << "the save waits for the assignment";
+            h.drive(h.app.update(std::move(assign[0])));
+        } else {
+            Task reload = h.app.update(std::move(assign[0]));
+            h.send(ItemNotesChanged{"Quai 4"});
+            h.send(SaveItemOverride{bid(kItem)});
+            EXPECT_TRUE(h.writes(from).empty()) << "the save waits for the plan read after the assignment";
+            h.drive(std::move(reload));
+        }
+        const std::string body = h.body_of("PUT", kItemPut, from);
+        EXPECT_EQ(has_all(body, {kDupontSent, kNoteSent}), "") << body;
+        EXPECT_EQ(body.find(bids(kSubcontractor)), std::string::npos) << body;
+        EXPECT_EQ(body.find("350"), std::string::npos) << body;
+        EXPECT_TRUE(h.app.replies.waiting.empty());
+    }
+}
+
 // Two drags of one bar, the second while the first is out: both go, in order, the second from
 // where the first put the bar.
 TEST(DayAcceptedBase, TwoDragsOfOneBarBothGoInOrder) {

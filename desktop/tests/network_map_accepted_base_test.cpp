@@ -84,6 +84,7 @@ struct BaseRig : test::LoggedInHarness {
             MapLinkDto echo = base_map().links[n == 11 ? 0 : 1];
             server.on("PUT", "/api/links/" + sid(n) + "/geometry", Reply::json(200, json::encode(echo)));
             server.on("PUT", "/api/links/" + sid(n) + "/travel-time", Reply::json(200, json::encode(echo)));
+            server.on("PUT", "/api/links/" + sid(n) + "/tracks", Reply::json(200, json::encode(echo)));
             echo.geometry = {3.1, 45.1, 3.12, 45.3, 3.2, 45.2};
             RoutingReportDto report;
             report.routed = 1;
@@ -145,6 +146,14 @@ const MapLinkDto* link_of(const App& a, int n) {
     for (const MapLinkDto& l : a.network_map->links)
         if (l.id == nid(n)) return &l;
     return nullptr;
+}
+
+std::pair<const MapLineDto*, const MapRouteDto*> map_update_route(const App& a, int n) {
+    if (!a.network_map) return {nullptr, nullptr};
+    for (const MapLineDto& l : a.network_map->lines)
+        for (const MapRouteDto& r : l.routes)
+            if (r.id == nid(n)) return {&l, &r};
+    return {nullptr, nullptr};
 }
 
 std::vector<BaseCase> base_cases() {
@@ -211,6 +220,34 @@ std::vector<BaseCase> base_cases() {
         {"a rename during a redraw", route, {EditRouteStops{nid(41)}, RouteDraftStopClicked{nid(1)}, CreateRoute{}},
          {RouteRenameChanged{"Aller direct"}, RenameRoute{}},
          {R"("stopIds":[")" + sid(1) + R"(",")" + sid(2) + R"(",")" + sid(1) + R"("])", R"("name":"Aller direct")"}, true},
+        // Pressed while a write of its record is out: built when it goes, nothing of the record
+        // copied at the press but its edits (the length just saved, the path just traced, the name
+        // just renamed stay).
+        {"a reverse copy during a length save", link, {LinkLengthChanged{"950"}, SaveLinkLength{}}, {CopyReverseGeometry{}},
+         {R"("manualLength":950)", reversed}, true,
+         [](const App& a) {
+             const MapLinkDto* l = link_of(a, 11);
+             return l && l->manualLength == 950 && l->geometry.size() == 4;
+         }},
+        {"a reverse copy of the other way during a route tracing", route, {TraceRouteByRoad{false}},
+         {SelectLink{nid(12)}, CopyReverseGeometry{}},
+         {"PUT /api/links/" + sid(12) + "/geometry", R"("geometry":[3.2,45.2,3.12,45.3,3.1,45.1])"}, true},
+        {"a redraw during a rename", route,
+         {RouteRenameChanged{"Aller direct"}, RouteRenameDirectionChanged{1}, RenameRoute{}},
+         {EditRouteStops{nid(41)}, RouteDraftStopClicked{nid(1)}, CreateRoute{}},
+         {R"("name":"Aller direct","direction":1)", R"("stopIds":[")" + sid(1) + R"(",")" + sid(2) + R"(",")" + sid(1) + R"("])"},
+         true,
+         [](const App& a) {
+             const auto [line, r] = map_update_route(a, 41);
+             return r && r->name == "Aller direct" && r->direction == 1 && r->stopIds.size() == 3;
+         }},
+        {"a redraw with its name typed during a rename", route,
+         {RouteRenameChanged{"Aller direct"}, RouteRenameDirectionChanged{1}, RenameRoute{}},
+         {EditRouteStops{nid(41)}, RouteDraftNameChanged{"Aller express"}, RouteDraftStopClicked{nid(1)}, CreateRoute{}},
+         {R"("name":"Aller express","direction":1)"}, true},
+        {"a rename during a redraw changing the direction", route,
+         {EditRouteStops{nid(41)}, RouteDraftDirectionChanged{1}, CreateRoute{}}, {RouteRenameChanged{"Aller direct"}, RenameRoute{}},
+         {R"("name":"Aller direct","direction":1)"}, true},
         {"the stop form saved during its drag", stop, {MoveStop{nid(1), 3.3, 45.4}},
          {StopFieldChanged{"Gare Sud", "name"}, SaveStop{nid(1)}}, {R"("name":"Gare Sud")", R"("lon":3.3,"lat":45.4)"}, true,
          [](const App& a) {
@@ -251,6 +288,26 @@ TEST(MapAcceptedBase, TheSecondBodyCarriesTheAcceptedFirst) {
             EXPECT_TRUE(c.holds(h.app)) << "the loaded map once both are accepted";
         }
         EXPECT_TRUE(h.toasts_of({ToastKind::Error}).empty());
+    }
+}
+
+// A route's drawing opened while its rename is out shows the rename once accepted, but for what
+// was typed in the drawing.
+TEST(MapAcceptedBase, ADrawingShowsTheRenameAcceptedWhileItIsOpen) {
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "a name typed in the drawing" : "nothing typed in the drawing");
+        BaseRig h;
+        h.send(SelectLine{nid(31)});
+        h.send(SelectRoute{nid(41)});
+        h.send(RouteRenameChanged{"Aller direct"});
+        h.send(RouteRenameDirectionChanged{1});
+        std::vector<Message> rename = h.run_held(h.app.update(RenameRoute{}));
+        h.send(EditRouteStops{nid(41)});
+        EXPECT_EQ(h.app.route_draft_name, "Aller");
+        if (typed) h.send(RouteDraftNameChanged{"Aller express"});
+        Task reload = h.deliver(std::move(rename));
+        EXPECT_EQ(h.app.route_draft_name, typed ? "Aller express" : "Aller direct");
+        EXPECT_EQ(h.app.route_draft_direction, 1);
     }
 }
 
@@ -396,6 +453,15 @@ TEST(MapAcceptedBase, AWriteAfterARevisionUndoneIsBuiltFromTheMapReadAfterIt) {
         {"the stop form", [](BaseRig& h) { h.send(SelectStop{nid(1)}); },
          {StopFieldChanged{"50", "charger_kw"}, SaveStop{}}, {R"("name":"Gare Centre")", R"("chargerKw":50)"}},
         {"a stop dragged", [](BaseRig&) {}, {MoveStop{nid(1), 3.3, 45.4}}, {R"("name":"Gare Centre")", R"("lon":3.3)"}},
+        // The line form filled before the undo: only what was typed goes over the line read after.
+        {"the line form",
+         [](BaseRig& h) {
+             h.send(SelectLine{nid(31)});
+             h.send(EditLine{});
+         },
+         {LineFieldChanged{"Nord", "sector"}, SaveLine{}}, {R"("longName":"Gare - Centre")", R"("sector":"Nord")"}},
+        {"the link's tracks", [](BaseRig& h) { h.send(SelectLink{nid(11)}); }, {LinkTrackFieldChanged{"tracks", "2"}, SaveLinkTracks{}},
+         {R"("tracks":2)", R"("headwaySeconds":300)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,6 +472,8 @@ TEST(MapAcceptedBase, AWriteAfterARevisionUndoneIsBuiltFromTheMapReadAfterIt) {
         Task reload = h.accepted(UndoRevision{revision});
         NetworkMapDto undone = base_map();
         undone.stops[0].name = "Gare Centre";
+        undone.lines[0].longName = "Gare - Centre";
+        undone.links[0].headwaySeconds = 300;
         h.server.on("GET", BaseRig::path("/map"), Reply::json(200, json::encode(undone)));
         const std::size_t from = h.mark();
         for (const Message& m : c.write) h.send(m);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/message/navigation.hpp"
 #include "app/message/payroll.hpp"
 #include "app/message/records.hpp"
 #include "app/message/results.hpp"
@@ -401,6 +402,93 @@ TEST(QuoteFollowUps, TheQuoteTheMissionChangedIsTheBaseOfItsNextSave) {
     ASSERT_TRUE(body) << sent[0].body;
     answered.notes = "Pique-nique";
     EXPECT_EQ(json::encode(*body), json::encode(answered));
+}
+
+// "Créer la mission" pressed while the quote's save is out waits for it and goes built on the
+// quote it saved: the server's partial reply is read over that quote, so the price just saved
+// stays in the list, the form and the next save.
+TEST(QuoteFollowUps, AMissionWaitingForTheQuotesSaveIsReadOverTheSavedQuote) {
+    TasksRecordsHarness h;
+    Quote q;
+    q.id = tasks_uuid(kTasksIdA);
+    q.number = "D-2026-015";
+    q.status = "Draft";
+    q.title = "Sortie au lac";
+    q.tripDate = Date{2026, 3, 5};
+    q.priceExclTax = 1000;
+    h.app.quotes = std::vector<Quote>{q};
+    h.send(SelectQuote{q.id});
+    const std::string base = std::string("/api/quotes/") + kTasksIdA;
+    h.server.on("POST", base + "/mission",
+                Reply::json(200, std::string(R"({"id":")") + kTasksIdA + R"(","status":"Accepted","segmentIds":[")" +
+                                     kTasksIdB + R"("]})"));
+    h.server.on("PUT", base, Reply::echo(200));
+    h.send(QuoteFieldChanged{"price_ht", "1200"});
+    auto save = h.held(h.app.update(Message{SaveQuote{}}));
+    ASSERT_EQ(save.size(), 1u);
+    const std::size_t from = h.mark();
+    EXPECT_TRUE(h.held(h.app.update(Message{CreateMissionFromQuote{q.id}})).empty()) << "the mission waits for the save";
+    EXPECT_TRUE(h.writes(from).empty());
+    for (Message& m : h.held(h.deliver(std::move(save[0])))) (void)h.deliver(std::move(m));
+    ASSERT_EQ(h.writes(from).size(), 1u) << "the mission goes once the save is accepted";
+    EXPECT_TRUE(h.toasted(ToastKind::Success, "Devis « D-2026-015 » : Mission créée au planning")) << h.app.toasts.back().text;
+    const Quote* listed = h.app.quotes.find(q.id);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->priceExclTax, 1200);
+    EXPECT_EQ(listed->status, "Accepted");
+    EXPECT_EQ(h.app.quote_form.get("price_ht"), "1200.00");
+
+    h.send(QuoteFieldChanged{"notes", "Pique-nique"});
+    const std::size_t next = h.mark();
+    h.send(SaveQuote{});
+    const auto sent = h.writes(next);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto body = json::decode<Quote>(sent[0].body);
+    ASSERT_TRUE(body) << sent[0].body;
+    EXPECT_EQ(body->priceExclTax, 1200) << sent[0].body;
+    EXPECT_EQ(body->status, "Accepted") << sent[0].body;
+    EXPECT_EQ(body->segmentIds, std::vector<Uuid>{tasks_uuid(kTasksIdB)}) << sent[0].body;
+}
+
+// "Devis" left with its list let go (past the memory budget) while the mission is out and a save
+// waits on it: the save goes built on the quote as the mission left it (its kept copy), not on
+// the quote the form was filled from.
+TEST(QuoteFollowUps, ASaveWaitingOnTheMissionBuildsOnItsKeptCopyOnceTheListIsLetGo) {
+    TasksRecordsHarness h;
+    Quote q;
+    q.id = tasks_uuid(kTasksIdA);
+    q.number = "D-2026-016";
+    q.status = "Draft";
+    q.title = "Sortie au lac";
+    q.tripDate = Date{2026, 3, 5};
+    q.priceExclTax = 1000;
+    h.app.quotes = std::vector<Quote>{q};
+    h.send(SelectQuote{q.id});
+    const std::string base = std::string("/api/quotes/") + kTasksIdA;
+    h.server.on("POST", base + "/mission",
+                Reply::json(200, std::string(R"({"id":")") + kTasksIdA + R"(","status":"Accepted","segmentIds":[")" +
+                                     kTasksIdB + R"("]})"));
+    h.server.on("PUT", base, Reply::echo(200));
+    h.server.on("GET", "/api/customers", Reply::json(200, "[]"));
+    auto mission = h.held(h.app.update(Message{CreateMissionFromQuote{q.id}}));
+    ASSERT_EQ(mission.size(), 1u);
+    h.send(QuoteFieldChanged{"notes", "Pique-nique"});
+    const std::size_t from = h.mark();
+    EXPECT_TRUE(h.held(h.app.update(Message{SaveQuote{}})).empty()) << "the save waits for the mission";
+    // "Clients" opened past the budget: the quotes' list is let go.
+    h.app.quotes = RecordList<Quote>{};
+    h.send(Navigate{Screen::Customers});
+    for (Message& m : h.held(h.deliver(std::move(mission[0])))) (void)h.deliver(std::move(m));
+    std::optional<std::string> put;
+    for (const auto& w : h.writes(from))
+        if (w.method == "PUT" && w.target == base) put = w.body;
+    ASSERT_TRUE(put) << "the waiting save was not sent";
+    const auto body = json::decode<Quote>(*put);
+    ASSERT_TRUE(body) << *put;
+    EXPECT_EQ(body->status, "Accepted") << *put;
+    EXPECT_EQ(body->segmentIds, std::vector<Uuid>{tasks_uuid(kTasksIdB)}) << *put;
+    EXPECT_EQ(body->notes, std::optional<std::string>("Pique-nique")) << *put;
+    EXPECT_EQ(body->priceExclTax, 1000) << *put;
 }
 
 TEST(QuoteEstimate, TariffOfTheChosenCategoryWrittenWithAPoint) {

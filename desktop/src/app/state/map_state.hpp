@@ -30,6 +30,9 @@ struct MapScreenState {
     /// What was typed in the selected route's rename ("name", "direction"): the rest follows the
     /// loaded route, a redraw's accepted direction included.
     EditedFields rename_edited;
+    /// What was typed in the drawing's name and direction ("name", "direction"): a redraw sends
+    /// the rest of its route as accepted last when it goes.
+    EditedFields draft_edited;
     /// The codes new stops were sent with ("ARR-007"), by network: a second stop created before the
     /// map is read again takes the next free number, not the same one.
     std::map<Uuid, std::set<std::string>> created_stop_codes;

@@ -138,14 +138,16 @@ Task save_item_override(App& app, const SaveItemOverride& x) {
     // The item as loaded now, accepted writes included.
     const CirculationDto* c = find_circulation(*app.day_plan, x.segment_id);
     if (!c) return warn_item_gone(app);
-    ItemPanelValues v{day.item_driver, day.item_vehicle, app.item_cancelled,     app.item_reason,
-                      app.item_billable, app.item_paid,  app.item_notes,         c->subcontractorId,
-                      c->subcontractPrice};
+    ItemPanelValues v{day.item_driver, day.item_vehicle, app.item_cancelled, app.item_reason,
+                      app.item_billable, app.item_paid,  app.item_notes};
     SegmentOverrideInput in = panel_body(*app.day_plan, v);
-    // The fields the user did not touch go back as loaded when it goes.
+    // The fields the user did not touch go back as loaded when it goes; the subcontracting, which
+    // the panel does not edit, always (an assignment it waited for may have cleared it).
     std::string what = named("Service", c->code);
     auto body_of = [in, edited = app.item_edited](const CirculationDto& item) {
         SegmentOverrideInput b = in;
+        b.subcontractorId = item.subcontractorId;
+        b.subcontractPrice = item.subcontractPrice;
         if (!edited.edited("driver")) b.driverId = item.driverId;
         if (!edited.edited("vehicle")) b.vehicleId = item.vehicleId;
         if (!edited.edited("notes")) b.notes = item.notes;

@@ -180,6 +180,7 @@ Task map_saved(App& app, MapSaved& x, const Message& m) {
             break;
         case MapSave::Route:
             app.drop(app.route_draft_source);
+            app.map_screen->draft_edited = EditedFields{};
             app.route_draft_stops.clear();
             app.route_draft_name.clear();
             if (app.map_tool == MapTool::DrawRoute) app.map_tool = MapTool::Select;

@@ -154,11 +154,17 @@ void refresh_line_form(App& app) {
 }
 
 void refresh_rename(App& app) {
-    const auto [line, route] = loaded_route(app, app.selected_route);
-    if (!route) return;
-    const Refill put(app.map_screen->rename_edited);
-    put("name", app.route_rename, route->name);
-    put("direction", app.route_rename_direction, route->direction);
+    if (const auto [line, route] = loaded_route(app, app.selected_route); route) {
+        const Refill put(app.map_screen->rename_edited);
+        put("name", app.route_rename, route->name);
+        put("direction", app.route_rename_direction, route->direction);
+    }
+    // A redraw shows its route's name and direction as loaded, but for what was typed in it.
+    if (const auto [line, route] = loaded_route(app, app.read(app.route_draft_source)); route) {
+        const Refill put(app.map_screen->draft_edited);
+        put("name", app.route_draft_name, route->name);
+        put("direction", app.route_draft_direction, route->direction);
+    }
 }
 
 Task route_draft_stop_clicked(App& app, RouteDraftStopClicked& x) {
@@ -172,6 +178,7 @@ Task clear_route_draft(App& app) {
     // Another drawing: the answer of a save of the one emptied leaves it alone.
     app.open_form(kRouteDraftForm);
     app.drop(app.route_draft_source);
+    app.map_screen->draft_edited = EditedFields{};
     app.route_draft_stops.clear();
     app.route_draft_name.clear();
     return Task::none();
@@ -258,9 +265,33 @@ Task save_line(App& app, SaveLine& x) {
         keep_create<LineCreate>(app, x.op(), std::move(create));
         return started;
     }
-    Confirm confirm = confirming_line(*id, in);
-    return app.start_write(task_save_line(app.api, *app.selected_network, id, std::move(in)), SaveLine{id}.op(),
-                           std::move(confirm), w.on_record(line_record(*id)));
+    // The fields typed, over the line as loaded when it goes: a write it waits for (a revision
+    // undone) is not undone by what the form showed at the press.
+    WriteBuild build = [network = *app.selected_network, id = *id, pressed = *app.line_form](App& a) -> std::optional<BuiltWrite> {
+        const MapLineDto* now = loaded_line(a, id);
+        if (!now) {
+            a.push_toast(ToastKind::Warning, "Ligne non enregistrée : elle n'est plus dans la carte chargée.");
+            return std::nullopt;
+        }
+        LineForm f = line_form_of(*now);
+        LineForm typed_form = pressed;
+        const EditedFields& typed = pressed.edited;
+        for (std::string_view key : FieldKeys<LineFieldChanged>::keys)
+            if (typed.edited(key))
+                if (std::string* field = line_field(f, key)) *field = *line_field(typed_form, key);
+        if (typed.edited("mode")) f.mode = pressed.mode;
+        if (typed.edited("text_color")) f.text_color = pressed.text_color;
+        if (typed.edited("depot")) f.depot = pressed.depot;
+        if (typed.edited("long_distance")) f.long_distance = pressed.long_distance;
+        if (typed.edited("ticketing")) f.ticketing = pressed.ticketing;
+        if (typed.edited("avls")) f.avls = pressed.avls;
+        LineInput body = line_input(f);
+        // A colour not retyped goes back as stored: shown with its "#", sent without when stored so.
+        if (!typed.edited("color")) body.color = now->color;
+        Confirm confirm = confirming_line(id, body);
+        return BuiltWrite{task_save_line(a.api, network, id, std::move(body)), std::move(confirm)};
+    };
+    return app.start_write(std::move(build), SaveLine{id}.op(), w.on_record(line_record(*id)));
 }
 
 Task delete_line(App& app, DeleteLine& x) {
@@ -303,12 +334,25 @@ Task create_route(App& app, CreateRoute& x) {
     in.stopIds = app.route_draft_stops;
     // The drawing is emptied once the server took it (`MapSaved`).
     if (const std::optional<Uuid> source = app.read(app.route_draft_source)) {
-        if (const auto [line, route] = loaded_route(app, source); route)
-            in.code = map_trimmed_or_none(route->code);
+        // The stops drawn, and the name and direction only when typed: the rest is the route as
+        // accepted last when it goes (a rename still out is waited for, not undone).
+        const EditedFields& typed = app.map_screen->draft_edited;
+        std::optional<std::string> name = typed.edited("name") ? std::optional(in.name) : std::nullopt;
+        std::optional<std::int32_t> direction = typed.edited("direction") ? std::optional(in.direction) : std::nullopt;
+        WriteBuild build = [id = *source, stops = std::move(in.stopIds), name = std::move(name),
+                            direction](App& a) -> std::optional<BuiltWrite> {
+            const MapRouteDto* now = route_base(a, id);
+            if (!now) {
+                a.push_toast(ToastKind::Warning, "Itinéraire non enregistré : il n'est plus dans la carte chargée.");
+                return std::nullopt;
+            }
+            RouteInput body{map_trimmed_or_none(now->code), name.value_or(now->name), direction.value_or(now->direction), 0, stops};
+            Confirm confirm = confirming_route(id, body);
+            return BuiltWrite{task_update_route(a.api, id, std::move(body), false), std::move(confirm)};
+        };
         // A redraw is a write of its route: a rename or a tracing of it waits for it.
-        Confirm confirm = confirming_route(*source, in);
-        return app.start_write(task_update_route(app.api, *source, std::move(in), false), Confirms::of(x.op().text()),
-                               std::move(confirm), map_save_within(app, MapSave::Route).on_record(route_record(*source)));
+        return app.start_write(std::move(build), Confirms::of(x.op().text()),
+                               map_save_within(app, MapSave::Route).on_record(route_record(*source)));
     }
     // Not a second create of what an earlier session may have made already.
     if (SentCreate* before = unanswered_create<RouteCreate>(app)) return await_unanswered_create<RouteCreate>(app, *before);
@@ -335,16 +379,21 @@ Task rename_route(App& app, RenameRoute& x) {
         app.push_toast(ToastKind::Warning, "Le nom de l'itinéraire ne peut pas être vide.");
         return Task::none();
     }
-    // The stops, and what the user did not retype, as accepted last when it goes: a redraw still
-    // out is waited for.
+    // The stops, and what the user did not retype (the name or the direction), as accepted last
+    // when it goes: a redraw still out is waited for, not undone.
     const Uuid id = route->id;
-    WriteBuild build = [id, name = std::move(name), direction = app.route_rename_direction](App& a) -> std::optional<BuiltWrite> {
+    const EditedFields& typed = app.map_screen->rename_edited;
+    std::optional<std::string> typed_name = typed.edited("name") ? std::optional(std::move(name)) : std::nullopt;
+    std::optional<std::int32_t> typed_direction =
+        typed.edited("direction") ? std::optional(app.route_rename_direction) : std::nullopt;
+    WriteBuild build = [id, typed_name = std::move(typed_name), typed_direction](App& a) -> std::optional<BuiltWrite> {
         const MapRouteDto* now = route_base(a, id);
         if (!now) {
             a.push_toast(ToastKind::Warning, "Itinéraire non renommé : il n'est plus dans la carte chargée.");
             return std::nullopt;
         }
-        RouteInput in{map_trimmed_or_none(now->code), name, direction, 0, now->stopIds};
+        RouteInput in{map_trimmed_or_none(now->code), typed_name.value_or(now->name), typed_direction.value_or(now->direction), 0,
+                      now->stopIds};
         Confirm confirm = confirming_route(id, in);
         return BuiltWrite{task_update_route(a.api, id, std::move(in), true), std::move(confirm)};
     };
@@ -359,6 +408,7 @@ Task edit_route_stops(App& app, EditRouteStops& x) {
     app.enter(Scope::MapRoute, route->id);
     app.open_form(kRouteDraftForm);
     app.put(app.route_draft_source, route->id);
+    app.map_screen->draft_edited = EditedFields{};
     app.route_draft_name = route->name;
     app.route_draft_direction = route->direction;
     app.route_draft_stops = route->stopIds;
@@ -374,6 +424,7 @@ Task start_route_variant(App& app) {
         app.open_form(kRouteDraftForm);
         app.map_tool = MapTool::DrawRoute;
         app.drop(app.route_draft_source);
+        app.map_screen->draft_edited = EditedFields{};
         app.route_draft_direction = r.direction;
         app.route_draft_name = r.name + " (variante)";
         app.route_draft_stops = r.stopIds;

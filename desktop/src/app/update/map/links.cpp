@@ -195,12 +195,23 @@ Task save_link_tracks(App& app, SaveLinkTracks& x) {
     r.whole("tracks", "Voies", app.link_tracks_text, in.tracks);
     r.whole("headway", "Espacement min (s)", app.link_headway_text, in.headwaySeconds);
     if (r.refuse(app, "Valeur illisible, voies non enregistrées")) return Task::none();
-    Confirm confirm = confirming_link(link->id, [in](MapLinkDto& l) {
-        l.tracks = in.tracks;
-        l.headwaySeconds = in.headwaySeconds;
-    });
-    return app.start_write(task_save_link_tracks(app.api, link->id, std::move(in)), link_op(x, link->id), std::move(confirm),
-                           link_form_within(app, *link, {"tracks", "headway"}));
+    // The fields typed, over the link as accepted last when it goes (a revision undone before it
+    // is not undone again by what the panel showed at the press).
+    WriteBuild build = [id = link->id, in, tracks = app.link_form_edited.edited("tracks"),
+                        headway = app.link_form_edited.edited("headway")](App& a) -> std::optional<BuiltWrite> {
+        const MapLinkDto* now = link_base(a, id);
+        if (!now) {
+            a.push_toast(ToastKind::Warning, "Voies non enregistrées : le tronçon n'est plus dans la carte chargée.");
+            return std::nullopt;
+        }
+        LinkTracksInput body{tracks ? in.tracks : now->tracks, headway ? in.headwaySeconds : now->headwaySeconds};
+        Confirm confirm = confirming_link(id, [body](MapLinkDto& l) {
+            l.tracks = body.tracks;
+            l.headwaySeconds = body.headwaySeconds;
+        });
+        return BuiltWrite{task_save_link_tracks(a.api, id, body), std::move(confirm)};
+    };
+    return app.start_write(std::move(build), link_op(x, link->id), link_form_within(app, *link, {"tracks", "headway"}));
 }
 
 Task route_link_by_road(App& app, RouteLinkByRoad& x) {
@@ -275,16 +286,27 @@ Task copy_reverse_geometry(App& app, CopyReverseGeometry& x) {
     if (!link) return Task::none();
     for (const MapLinkDto& other : app.network_map->links) {
         if (other.from != link->to || other.to != link->from || other.geometry.size() < 4) continue;
-        std::vector<double> reversed;
-        for (std::size_t i = other.geometry.size() / 2; i-- > 0;) {
-            reversed.push_back(other.geometry[2 * i]);
-            reversed.push_back(other.geometry[2 * i + 1]);
-        }
-        LinkGeometryInput in{std::move(reversed), link->manualLength, std::nullopt};
-        Confirm confirm = confirming_geometry(link->id, in);
+        // Both links as accepted last when it goes: the other way's path after a tracing still out,
+        // this link's length after its save still out. The press copies nothing but their ids.
+        WriteBuild build = [id = link->id, other_id = other.id](App& a) -> std::optional<BuiltWrite> {
+            const MapLinkDto* now = link_base(a, id);
+            const MapLinkDto* from = link_base(a, other_id);
+            if (!now || !from || from->geometry.size() < 4) {
+                a.push_toast(ToastKind::Warning, "Tracé non copié : le tronçon n'est plus dans la carte chargée.");
+                return std::nullopt;
+            }
+            std::vector<double> reversed;
+            reversed.reserve(from->geometry.size());
+            for (std::size_t i = from->geometry.size() / 2; i-- > 0;) {
+                reversed.push_back(from->geometry[2 * i]);
+                reversed.push_back(from->geometry[2 * i + 1]);
+            }
+            LinkGeometryInput in{std::move(reversed), now->manualLength, std::nullopt};
+            Confirm confirm = confirming_geometry(id, in);
+            return BuiltWrite{task_copy_reverse_geometry(a.api, id, std::move(in)), std::move(confirm)};
+        };
         // The copy reads the other way's accepted geometry: its writes are waited for too.
-        return app.start_write(task_copy_reverse_geometry(app.api, link->id, std::move(in)), link_op(x, link->id), std::move(confirm),
-                               link_within(app, *link).on_record(link_record(other.id)));
+        return app.start_write(std::move(build), link_op(x, link->id), link_within(app, *link).on_record(link_record(other.id)));
     }
     app.push_toast(ToastKind::Warning, "Aucun tracé en sens inverse trouvé.");
     return Task::none();

@@ -132,10 +132,12 @@ Task dispatch(App& app, Message& m) {
             [&](ClearRouteDraft&) { return clear_route_draft(app); },
             [&](RouteDraftNameChanged& x) {
                 app.route_draft_name = std::move(x.text);
+                app.map_screen->draft_edited.mark("name");
                 return Task::none();
             },
             [&](RouteDraftDirectionChanged& x) {
                 app.route_draft_direction = x.direction;
+                app.map_screen->draft_edited.mark("direction");
                 return Task::none();
             },
             [&](NewLine&) { return new_line(app); },

@@ -318,18 +318,33 @@ Task update_records(App& app, Message m) {
             },
             [&](CreateMissionFromQuote& x) {
                 if (!app.api) return Task::none();
-                const Quote* listed = app.quotes.find(x.id);
-                Quote quote = listed ? *listed : Quote{};
-                quote.id = x.id;
-                // Accepted, the quote as the server answered it is the base of its next save.
-                Confirm confirm = Confirm::patch(loaded_channels<QuoteDecl>(), [](App& a, const Message& reply) {
-                    const auto* done = reply.get_if<MissionCreated>();
-                    if (!done || !done->result || !a.quotes.find(done->result->id)) return false;
-                    a.quotes.confirm(*done->result);
-                    return true;
-                });
-                return app.start_write(task_create_mission_from_quote(app.api, std::move(quote)), x.op(), std::move(confirm),
-                                       Within{}.on_record(record_key<QuoteDecl>(x.id)));
+                // The reply is read over the quote as accepted last when the mission goes: a save
+                // still out is waited for, and what the server leaves out of its reply stays saved.
+                WriteBuild build = [id = x.id](App& a) -> std::optional<BuiltWrite> {
+                    const std::string key = record_key<QuoteDecl>(id);
+                    const Quote* base = a.record_base<Quote>(key, a.quotes.find(id));
+                    if (!base) base = declared_base<QuoteDecl>(a, id);
+                    Quote quote = base ? *base : Quote{};
+                    quote.id = id;
+                    const auto answered = [](Quote& q, const Message& reply) {
+                        if (const auto* done = reply.get_if<MissionCreated>(); done && done->result) q = *done->result;
+                    };
+                    // Accepted, the quote as the server answered it is the base of its next save, its
+                    // list let go or not.
+                    Confirm confirm = Confirm::patch(loaded_channels<QuoteDecl>(), [](App& a, const Message& reply) {
+                        const auto* done = reply.get_if<MissionCreated>();
+                        if (!done || !done->result) return false;
+                        const bool listed = a.quotes.find(done->result->id) != nullptr;
+                        change_declared<QuoteDecl>(a, *done->result);
+                        return listed;
+                    });
+                    confirm = std::move(confirm).sending<Quote>(key, quote, answered);
+                    return BuiltWrite{task_create_mission_from_quote(a.api, std::move(quote)), std::move(confirm)};
+                };
+                // Named by its quote: once it has waited, its toast says which quote it was for.
+                Within w = Within{}.on_record(record_key<QuoteDecl>(x.id));
+                if (const Quote* shown = declared_base<QuoteDecl>(app, x.id)) w = w.naming(named(QuoteDecl::kind, QuoteDecl::name(*shown)));
+                return app.start_write(std::move(build), x.op(), std::move(w));
             },
             [&](MissionCreated& x) {
                 // The form showing the quote shows it so, but for what was typed since.
