@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -208,18 +209,70 @@ std::uint64_t hostile_empty_objects(std::string_view request, std::size_t list_l
 }
 
 void write_empty_objects(std::uint64_t count, std::uint64_t offset, char* out, std::size_t size) {
-    const std::uint64_t last = empty_objects_length(count) - 1;
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint64_t at = offset + i;
-        if (at == 0) {
-            out[i] = '[';
-        } else if (at == last) {
-            out[i] = ']';
+    StreamedReply{"[", "{}", count, "]"}.write(offset, out, size);
+}
+
+std::uint64_t StreamedReply::length() const {
+    const std::uint64_t items = count == 0 ? 0 : count * (item.size() + 1) - 1;
+    return head.size() + items + tail.size();
+}
+
+void StreamedReply::write(std::uint64_t offset, char* out, std::size_t size) const {
+    const std::uint64_t unit = item.size() + 1;  // an item and the comma after it
+    const std::uint64_t items = count == 0 ? 0 : count * unit - 1;
+    while (size > 0) {
+        std::string_view from;
+        std::uint64_t at = 0;
+        if (offset < head.size()) {
+            from = head;
+            at = offset;
+        } else if (offset - head.size() < items) {
+            at = (offset - head.size()) % unit;
+            if (at == item.size()) {
+                *out++ = ',';
+                ++offset;
+                --size;
+                continue;
+            }
+            from = item;
         } else {
-            static constexpr char kItem[] = {'{', '}', ','};
-            out[i] = kItem[(at - 1) % 3];
+            from = tail;
+            at = offset - head.size() - items;
+            if (at >= from.size()) return;  // past its length
         }
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, from.size() - at));
+        std::memcpy(out, from.data() + at, n);
+        out += n;
+        offset += n;
+        size -= n;
     }
+}
+
+std::optional<StreamedReply> hostile_nested_lists(std::string_view request, std::string_view body, std::size_t list_length) {
+    if (list_length > 0 || request.substr(0, request.find('?')) != "GET /api/segments") return std::nullopt;
+    // The first segment as sent, its variations left for the lists.
+    json::Reader r(body);
+    Value list;
+    Value::Object segment;
+    if (Value::read(r, list) && r.end())
+        if (const auto* items = list.get_if<Value::Array>(); items && !items->empty())
+            if (const auto* first = items->front().get_if<Value::Object>()) segment = *first;
+    segment.erase("variations");
+    json::Writer w;
+    Value(std::move(segment)).write(w);
+    std::string head = w.take();
+    head.pop_back();  // its closing brace
+    head = "[" + head + (head.size() > 1 ? "," : "") + R"("variations":[)";
+    std::string item = "[";
+    for (std::uint64_t i = 0; i < kNestedListItems; ++i) item += i ? ",[]" : "[]";
+    item += "]";
+    return StreamedReply{std::move(head), std::move(item), kNestedLists, "]}]"};
+}
+
+std::optional<StreamedReply> hostile_streamed(std::string_view request, std::string_view body, std::size_t list_length) {
+    if (const std::uint64_t empty = hostile_empty_objects(request, list_length))
+        return StreamedReply{"[", "{}", empty, "]"};
+    return hostile_nested_lists(request, body, list_length);
 }
 
 std::string hostile_reply(std::string_view body, std::uint64_t seed, std::string_view request, std::size_t list_length) {

@@ -10,6 +10,7 @@
 #include "hostile.hpp"
 #include "json/codec.hpp"
 #include "json/value.hpp"
+#include "records/regular_services.hpp"
 
 namespace {
 
@@ -171,3 +172,69 @@ TEST(DemoHostile, TheLoginIsLeftAloneAndTheRepliesBehindItAreMutated) {
 }
 
 }  // namespace
+
+namespace hostile_nested_test {
+
+using namespace melvora;
+using json::Value;
+
+// The segments' reply is a record of nested lists: the first segment as it was but for its
+// variations, lists far shorter than the most a list holds, a body under the longest the client
+// reads whole, and more lists than any memory holds once read; written piece by piece as it is
+// sent, it is the same text. Only the segments' reply, and not in the long lists' run.
+TEST(DemoHostile, TheSegmentsAreARecordOfNestedListsPastMemory) {
+    const std::string body = R"([{"id":"6f9619ff-8b86-d011-b42d-00c04fc964ff","code":"S1","variations":[1]},)"
+                             R"({"id":"6f9619ff-8b86-d011-b42d-00c04fc964fe","code":"S2"}])";
+    EXPECT_FALSE(demo::hostile_nested_lists("GET /api/segments", body, 50000));
+    EXPECT_FALSE(demo::hostile_nested_lists("GET /api/customers", body));
+    EXPECT_FALSE(demo::hostile_nested_lists("PUT /api/segments", body));
+    const auto reply = demo::hostile_nested_lists("GET /api/segments?active=1", body);
+    ASSERT_TRUE(reply);
+    EXPECT_LT(reply->length(), std::uint64_t{256} << 20) << "read whole by the client";
+    EXPECT_GT(demo::kNestedLists * demo::kNestedListItems * sizeof(Value), std::uint64_t{3} << 30);
+    EXPECT_LT(demo::kNestedListItems * sizeof(Value), json::kListRoom) << "each list within its own room";
+    EXPECT_EQ(reply->count, demo::kNestedLists);
+    const auto inner = json::decode<Value>(reply->item);
+    ASSERT_TRUE(inner) << inner.error().to_string();
+    ASSERT_TRUE(inner->get_if<Value::Array>());
+    EXPECT_EQ(inner->get_if<Value::Array>()->size(), demo::kNestedListItems);
+
+    // The same record with fewer and shorter lists, written whole and in pieces.
+    demo::StreamedReply small = *reply;
+    small.item = "[[],[]]";
+    small.count = 3;
+    std::string whole(small.length(), ' '), pieces(small.length(), ' ');
+    small.write(0, whole.data(), whole.size());
+    for (std::uint64_t at = 0; at < small.length(); at += 5)
+        small.write(at, pieces.data() + at, std::min<std::uint64_t>(5, small.length() - at));
+    EXPECT_EQ(pieces, whole);
+    const auto segments = json::decode<std::vector<Segment>>(whole);
+    ASSERT_TRUE(segments) << segments.error().to_string() << "\n" << whole;
+    ASSERT_EQ(segments->size(), 1u);
+    EXPECT_EQ(segments->front().code, "S1");
+    EXPECT_EQ(json::encode(segments->front().variations), "[[[],[]],[[],[]],[[],[]]]");
+
+    // What the server streams: the work orders' empty objects, the segments' nested lists.
+    const auto orders = demo::hostile_streamed("GET /api/work-orders", "[]");
+    ASSERT_TRUE(orders);
+    EXPECT_EQ(orders->length(), demo::empty_objects_length(60'000'000));
+    EXPECT_TRUE(demo::hostile_streamed("GET /api/segments", body));
+    EXPECT_FALSE(demo::hostile_streamed("GET /api/vehicles", "[]"));
+}
+
+// Through the server, the client refuses the segments' reply in French, and the next call is answered.
+TEST(DemoHostile, TheClientRefusesTheNestedListsInFrench) {
+    std::ostringstream log;
+    demo::DemoServer hostile(demo::ServerOptions{0, false, std::nullopt, &log, 3});
+    auto client = api::ApiClient::create(hostile.url(), demo_test::quick());
+    auto token = demo_test::log_in(*client, "demo", "demo");
+    ASSERT_TRUE(token);
+    client->set_token(*token);
+    const auto segments = api::get_json<std::vector<Segment>>(*client, "api/segments");
+    ASSERT_FALSE(segments);
+    EXPECT_EQ(segments.error().fmt(), "Réponse JSON invalide : listes trop longues (plus de " +
+                                          std::to_string(json::kReadListRoom >> 20) + " Mo en tout)");
+    EXPECT_TRUE(api::get_json<Value>(*client, "api/networks"));
+}
+
+}  // namespace hostile_nested_test
