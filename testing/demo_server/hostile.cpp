@@ -249,24 +249,36 @@ void StreamedReply::write(std::uint64_t offset, char* out, std::size_t size) con
 }
 
 std::optional<StreamedReply> hostile_nested_lists(std::string_view request, std::string_view body, std::size_t list_length) {
-    if (list_length > 0 || request.substr(0, request.find('?')) != "GET /api/segments") return std::nullopt;
-    // The first segment as sent, its variations left for the lists.
+    constexpr std::string_view prefix = "GET /api/networks/", suffix = "/vehicle-blocks";
+    const std::string_view path = request.substr(0, request.find('?'));
+    const bool is_board = path.size() > prefix.size() + suffix.size() && path.starts_with(prefix) && path.ends_with(suffix) &&
+                       path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()).find('/') == std::string_view::npos;
+    if (list_length > 0 || !is_board) return std::nullopt;
+    // The board as sent, its blocks left for the lists; the first block, its trips left for the empty ones.
     json::Reader r(body);
-    Value list;
-    Value::Object segment;
-    if (Value::read(r, list) && r.end())
-        if (const auto* items = list.get_if<Value::Array>(); items && !items->empty())
-            if (const auto* first = items->front().get_if<Value::Object>()) segment = *first;
-    segment.erase("variations");
-    json::Writer w;
-    Value(std::move(segment)).write(w);
-    std::string head = w.take();
-    head.pop_back();  // its closing brace
-    head = "[" + head + (head.size() > 1 ? "," : "") + R"("variations":[)";
-    std::string item = "[";
-    for (std::uint64_t i = 0; i < kNestedListItems; ++i) item += i ? ",[]" : "[]";
-    item += "]";
-    return StreamedReply{std::move(head), std::move(item), kNestedLists, "]}]"};
+    Value read;
+    Value::Object board, block;
+    if (Value::read(r, read) && r.end())
+        if (const auto* o = read.get_if<Value::Object>()) board = *o;
+    if (const auto blocks = board.find("blocks"); blocks != board.end())
+        if (const auto* list = blocks->second.get_if<Value::Array>(); list && !list->empty())
+            if (const auto* first = list->front().get_if<Value::Object>()) block = *first;
+    board.erase("blocks");
+    block.erase("trips");
+    block.erase("links");
+    // An object's text without its closing brace, ready for one more member.
+    const auto opened = [](Value::Object o) {
+        json::Writer w;
+        Value(std::move(o)).write(w);
+        std::string text = w.take();
+        text.pop_back();
+        return text + (text.size() > 1 ? "," : "");
+    };
+    std::string item = opened(std::move(block)) + R"("trips":[)";
+    item.reserve(item.size() + 3 * kNestedTrips + 2);
+    for (std::uint64_t i = 0; i < kNestedTrips; ++i) item += i ? ",{}" : "{}";
+    item += "]}";
+    return StreamedReply{opened(std::move(board)) + R"("blocks":[)", std::move(item), kNestedBlocks, "]}"};
 }
 
 std::optional<StreamedReply> hostile_streamed(std::string_view request, std::string_view body, std::size_t list_length) {

@@ -1,7 +1,7 @@
 #pragma once
 // Hostile replies: the demo data mutated deterministically, for testing how the client bears
 // data it cannot trust (huge and negative numbers, very long strings and lists, nulls where
-// values were, dates and times out of range, a list longer than any memory holds, a record of
+// values were, dates and times out of range, a list longer than any memory holds, a board of
 // nested lists that together take more than any memory holds).
 
 #include <cstddef>
@@ -44,21 +44,21 @@ struct StreamedReply {
     void write(std::uint64_t offset, char* out, std::size_t size) const;
 };
 
-/// The lists of the record of nested lists: so many lists of so many empty lists.
-inline constexpr std::uint64_t kNestedLists = 600;
-inline constexpr std::uint64_t kNestedListItems = 100'000;
+/// The lists of the record of nested lists: so many blocks of so many trips.
+inline constexpr std::uint64_t kNestedBlocks = 600;
+inline constexpr std::uint64_t kNestedTrips = 100'000;
 
-/// The record of nested lists that replaces the reply to `request` ("GET /api/segments", whatever
-/// the seed, but with a `list_length`), whose answer was `body`: a list of one segment, the first
-/// of `body`, whose variations are `kNestedLists` lists of `kNestedListItems` empty lists. Each
-/// list is far shorter than the most a list holds, and the body (about 180 MB) under the longest
-/// the client reads whole, but the 60 million lists take more than 3 GB together once read. None
-/// for every other request.
+/// The record of nested lists that replaces the reply to `request` (a network's block board,
+/// "GET /api/networks/{id}/vehicle-blocks", whatever the seed, but with a `list_length`), whose
+/// answer was `body`: the board as it was, its blocks `kNestedBlocks` copies of its first block,
+/// each of `kNestedTrips` empty trips. Each list is far shorter than the most a list holds and the
+/// body (about 180 MB) under the longest the client reads whole, but the 60 million trips take
+/// more than 20 GB together once read. None for every other request.
 std::optional<StreamedReply> hostile_nested_lists(std::string_view request, std::string_view body,
                                                   std::size_t list_length = 0);
 
 /// What replaces the reply to `request` (answered `body`) written as it is sent: the work orders'
-/// empty objects or the record of nested lists; none for every other request.
+/// empty objects or the board of nested lists; none for every other request.
 std::optional<StreamedReply> hostile_streamed(std::string_view request, std::string_view body,
                                               std::size_t list_length = 0);
 
