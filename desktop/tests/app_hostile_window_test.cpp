@@ -5,9 +5,11 @@
 // it bounded and the refused list in French. Error toasts are expected here: replies no reader
 // takes are refused. Then, every list of every reply 50,000 items long, each screen in a
 // program of its own: under 1 GiB while its data comes, on its first load and on the reload of its
-// lists, and a key answered soon.
+// lists, and a key answered soon. And the block board as a record of nested lists that together
+// take more than any memory holds: refused in French, the program under 1 GiB and running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -20,11 +22,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
 #include "app/message/navigation.hpp"
 #include "app/message/shell_types.hpp"
+#include "json/reader.hpp"
 #include "window_session.hpp"
 
 namespace melvora::app {
@@ -277,6 +281,43 @@ TEST_P(LongListsWindow, EveryScreenStaysSmallOnItsLoadAndReloadAndAnswersAKey) {
                 "%ld MiB at most on the first load and %ld MiB on the reload, %ld MiB after\n",
                 title.c_str(), load, answer, away_s.value_or(-1), back_s.value_or(-1), at_start / 1024, first / 1024,
                 reload / 1024, resident_kib(s.program().pid()).value_or(0) / 1024);
+    s.close_and_expect_exit();
+}
+
+// A network's block board is a record of nested lists, each short, that together take more than
+// any memory holds once read: "Journées véhicules" says it in French, the program stays under 1 GiB
+// while it comes, and it keeps running: the rosters open and draw after it, the numbers it bounded
+// in its log.
+TEST(HostileNestedLists, ARecordOfNestedListsPastMemoryIsRefusedInFrenchAndTheProgramRuns) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    test::SessionOptions options;
+    options.hostile_seed = 1;
+    options.mirror_on_program_server = true;
+    test::WindowSession s("nested-lists", options);
+    // The French the user reads when a reply's lists together pass the read's room.
+    const std::string too_large =
+        "Réponse JSON invalide : listes trop longues (plus de " + std::to_string(json::kReadListRoom >> 20) + " Mo en tout)";
+    PeakResident resident(s.program().pid());
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    ASSERT_TRUE(s.navigate(Screen::VehicleBlocks));
+    EXPECT_TRUE(s.wait_for_answers());
+    EXPECT_TRUE(rests(s.program())) << "the program kept working";
+    ASSERT_FALSE(s.program().wait(0)) << "the program ended on the block board";
+    s.shot("vehicle-blocks");
+    const long peak = resident.take();
+    RecordProperty("peak_rss_kib", static_cast<int>(peak));
+    EXPECT_LT(peak, kMemoryLimitKib) << "while the board came";
+    const std::vector<std::string> toasts = test::error_toasts_in(s.program().output());
+    EXPECT_NE(std::find(toasts.begin(), toasts.end(), too_large), toasts.end()) << test::tail(toasts);
+
+    // Still running: the rosters open and draw, their week counts bounded.
+    ASSERT_TRUE(s.navigate(Screen::Rosters));
+    EXPECT_TRUE(s.wait_for_answers());
+    ASSERT_FALSE(s.program().wait(0)) << "the program ended after the block board";
+    s.shot("rosters-after");
+    EXPECT_LT(resident.take(), kMemoryLimitKib) << "after the board";
+    EXPECT_NE(s.program().output().find("WARN  melvora_core: bounded "), std::string::npos)
+        << test::tail({s.program().output()});
     s.close_and_expect_exit();
 }
 

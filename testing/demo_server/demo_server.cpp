@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -172,13 +173,16 @@ void DemoServer::Impl::handle(const httplib::Request& req, httplib::Response& re
     lock.unlock();
 
     const bool hostile = hostile_seed && match && match->kind != Router::Kind::Open && answer.content_type == "application/json";
-    if (const std::uint64_t empty = hostile && answer.status == 200 ? hostile_empty_objects(req.method + " " + req.target, hostile_list_length) : 0) {
-        // Written as it is sent: the list is never held whole.
+    if (auto streamed = hostile && answer.status == 200
+                            ? hostile_streamed(req.method + " " + req.target, answer.body, hostile_list_length)
+                            : std::nullopt) {
+        // Written as it is sent: the reply is never held whole.
         res.status = answer.status;
-        res.set_content_provider(static_cast<std::size_t>(empty_objects_length(empty)), answer.content_type,
-                                 [empty](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        const auto reply = std::make_shared<const StreamedReply>(std::move(*streamed));
+        res.set_content_provider(static_cast<std::size_t>(reply->length()), answer.content_type,
+                                 [reply](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                      std::string chunk(std::min<std::size_t>(length, std::size_t{1} << 16), '\0');
-                                     write_empty_objects(empty, offset, chunk.data(), chunk.size());
+                                     reply->write(offset, chunk.data(), chunk.size());
                                      return sink.write(chunk.data(), chunk.size());
                                  });
         return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -208,18 +209,82 @@ std::uint64_t hostile_empty_objects(std::string_view request, std::size_t list_l
 }
 
 void write_empty_objects(std::uint64_t count, std::uint64_t offset, char* out, std::size_t size) {
-    const std::uint64_t last = empty_objects_length(count) - 1;
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint64_t at = offset + i;
-        if (at == 0) {
-            out[i] = '[';
-        } else if (at == last) {
-            out[i] = ']';
+    StreamedReply{"[", "{}", count, "]"}.write(offset, out, size);
+}
+
+std::uint64_t StreamedReply::length() const {
+    const std::uint64_t items = count == 0 ? 0 : count * (item.size() + 1) - 1;
+    return head.size() + items + tail.size();
+}
+
+void StreamedReply::write(std::uint64_t offset, char* out, std::size_t size) const {
+    const std::uint64_t unit = item.size() + 1;  // an item and the comma after it
+    const std::uint64_t items = count == 0 ? 0 : count * unit - 1;
+    while (size > 0) {
+        std::string_view from;
+        std::uint64_t at = 0;
+        if (offset < head.size()) {
+            from = head;
+            at = offset;
+        } else if (offset - head.size() < items) {
+            at = (offset - head.size()) % unit;
+            if (at == item.size()) {
+                *out++ = ',';
+                ++offset;
+                --size;
+                continue;
+            }
+            from = item;
         } else {
-            static constexpr char kItem[] = {'{', '}', ','};
-            out[i] = kItem[(at - 1) % 3];
+            from = tail;
+            at = offset - head.size() - items;
+            if (at >= from.size()) return;  // past its length
         }
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, from.size() - at));
+        std::memcpy(out, from.data() + at, n);
+        out += n;
+        offset += n;
+        size -= n;
     }
+}
+
+std::optional<StreamedReply> hostile_nested_lists(std::string_view request, std::string_view body, std::size_t list_length) {
+    constexpr std::string_view prefix = "GET /api/networks/", suffix = "/vehicle-blocks";
+    const std::string_view path = request.substr(0, request.find('?'));
+    const bool is_board = path.size() > prefix.size() + suffix.size() && path.starts_with(prefix) && path.ends_with(suffix) &&
+                       path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()).find('/') == std::string_view::npos;
+    if (list_length > 0 || !is_board) return std::nullopt;
+    // The board as sent, its blocks left for the lists; the first block, its trips left for the empty ones.
+    json::Reader r(body);
+    Value read;
+    Value::Object board, block;
+    if (Value::read(r, read) && r.end())
+        if (const auto* o = read.get_if<Value::Object>()) board = *o;
+    if (const auto blocks = board.find("blocks"); blocks != board.end())
+        if (const auto* list = blocks->second.get_if<Value::Array>(); list && !list->empty())
+            if (const auto* first = list->front().get_if<Value::Object>()) block = *first;
+    board.erase("blocks");
+    block.erase("trips");
+    block.erase("links");
+    // An object's text without its closing brace, ready for one more member.
+    const auto opened = [](Value::Object o) {
+        json::Writer w;
+        Value(std::move(o)).write(w);
+        std::string text = w.take();
+        text.pop_back();
+        return text + (text.size() > 1 ? "," : "");
+    };
+    std::string item = opened(std::move(block)) + R"("trips":[)";
+    item.reserve(item.size() + 3 * kNestedTrips + 2);
+    for (std::uint64_t i = 0; i < kNestedTrips; ++i) item += i ? ",{}" : "{}";
+    item += "]}";
+    return StreamedReply{opened(std::move(board)) + R"("blocks":[)", std::move(item), kNestedBlocks, "]}"};
+}
+
+std::optional<StreamedReply> hostile_streamed(std::string_view request, std::string_view body, std::size_t list_length) {
+    if (const std::uint64_t empty = hostile_empty_objects(request, list_length))
+        return StreamedReply{"[", "{}", empty, "]"};
+    return hostile_nested_lists(request, body, list_length);
 }
 
 std::string hostile_reply(std::string_view body, std::uint64_t seed, std::string_view request, std::size_t list_length) {

@@ -75,8 +75,14 @@ std::string Error::to_string() const {
     return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
-Reader::Reader(std::string_view text, int depth)
-    : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), depth_(depth), kept_(text.data()) {}
+Reader::Reader(std::string_view text, int depth, std::size_t list_room)
+    : begin_(text.data()),
+      p_(text.data()),
+      end_(text.data() + text.size()),
+      depth_(depth),
+      kept_(text.data()),
+      list_room_(list_room),
+      list_room_whole_(list_room) {}
 
 Reader Reader::consuming(std::string& text, int depth) {
     Reader r(text, depth);
@@ -135,7 +141,7 @@ bool Reader::fail_lists_too_large() {
     if (failed_) return false;
     failed_ = true;
     lasting_ = true;
-    error_ = Error{"listes trop longues (plus de " + std::to_string(kReadListRoom >> 20) + " Mo en tout)", 0, 0};
+    error_ = Error{"listes trop longues (plus de " + std::to_string(list_room_whole_ >> 20) + " Mo en tout)", 0, 0};
     return false;
 }
 

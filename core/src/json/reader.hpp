@@ -34,7 +34,8 @@ inline constexpr std::size_t kReadListRoom = std::size_t{192} << 20;
 
 class Reader {
 public:
-    explicit Reader(std::string_view text, int depth = kDefaultDepth);
+    /// `list_room`: the room of the read's lists (`kReadListRoom` for a reply).
+    explicit Reader(std::string_view text, int depth = kDefaultDepth, std::size_t list_room = kReadListRoom);
     /// A reader over a text it may give back as it reads (`give_back_read`): the pages well
     /// behind the place read are returned to the system and read as zeros from then on.
     static Reader consuming(std::string& text, int depth = kDefaultDepth);
@@ -153,7 +154,8 @@ private:
     const char* kept_;                  ///< what lies before was given back
     std::size_t lines_given_back_ = 0;  ///< the line ends before `kept_`
     std::size_t line_start_kept_ = 0;   ///< the offset after the last of them
-    std::size_t list_room_ = kReadListRoom;
+    std::size_t list_room_;
+    std::size_t list_room_whole_;       ///< the room at the start, said in its failure
     bool failed_ = false;
     /// The failure is of the read as a whole (a list too long, nesting too deep): no item skips it.
     bool lasting_ = false;

@@ -1,5 +1,7 @@
 #include "json/value.hpp"
 
+#include "json/value_codecs.hpp"
+
 namespace melvora::json {
 
 bool Value::read(Reader& r, Value& out) {
@@ -17,19 +19,9 @@ bool Value::read(Reader& r, Value& out) {
             return true;
         }
         case '[': {
-            if (!r.enter()) return false;
-            r.bump();
+            // A list like any other: within the most a list holds and the room of the read's lists.
             Array items;
-            bool first = true;
-            for (;;) {
-                auto step = r.next_element(first);
-                if (step == Reader::Step::Fail) return false;
-                if (step == Reader::Step::End) break;
-                items.emplace_back();
-                if (!read(r, items.back())) return false;
-            }
-            r.leave();
-            if (!r.end_array()) return false;
+            if (!Codec<Array>::read(r, items)) return false;
             out = Value(std::move(items));
             return true;
         }
@@ -45,7 +37,7 @@ bool Value::read(Reader& r, Value& out) {
                 if (step == Reader::Step::Fail) return false;
                 if (step == Reader::Step::End) break;
                 std::string k(key);
-                if (!r.colon()) return false;
+                if (!r.colon() || !r.take_list_room(member_room<Object>())) return false;
                 Value v;
                 if (!read(r, v)) return false;
                 members.insert_or_assign(std::move(k), std::move(v));

@@ -37,7 +37,8 @@ public:
     template <class T>
     T* get_if() { return std::get_if<T>(&v_); }
 
-    /// Reads one value of any shape (nesting spends the allowance).
+    /// Reads one value of any shape (nesting spends the allowance; its lists and members take from
+    /// the room of the read's lists, as a record's lists do).
     static bool read(Reader& r, Value& out);
     void write(Writer& w) const;
 

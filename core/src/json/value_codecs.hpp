@@ -157,14 +157,21 @@ bool read_array(Reader& r, F&& element) {
 
 /// The room a list's items may take: a list of more items than fit in it (their own bytes, what
 /// they hold elsewhere aside) fails its read before it takes more, so that a reply of more items
-/// than the memory holds is refused as it is read. All the lists of a read share
-/// `kReadListRoom` besides.
+/// than the memory holds is refused as it is read. All the lists of a read (free values' lists
+/// and the members of maps and free objects among them) share `kReadListRoom` besides.
 inline constexpr std::size_t kListRoom = std::size_t{128} << 20;
 
 /// The most items of type T a list holds.
 template <class T>
 constexpr std::size_t most_listed() {
     return std::max<std::size_t>(1, kListRoom / sizeof(T));
+}
+
+/// The room one member of a map takes from the lists' room of its read: its key and value and
+/// the tree's node around them.
+template <class M>
+constexpr std::size_t member_room() {
+    return sizeof(typename M::value_type) + 4 * sizeof(void*);
 }
 
 template <class T>
@@ -264,7 +271,8 @@ struct Codec<Sifted<T>> {
     static void write(Writer& w, const Sifted<T>& v) { Codec<std::vector<T>>::write(w, v.items); }
 };
 
-/// Map of text to X: a JSON object; a repeated key keeps the later value.
+/// Map of text to X: a JSON object; a repeated key keeps the later value. Its members take from
+/// the room of the read's lists, as a list's items do.
 template <class T>
 struct Codec<std::map<std::string, T>> {
     static bool read(Reader& r, std::map<std::string, T>& out) {
@@ -284,7 +292,7 @@ struct Codec<std::map<std::string, T>> {
             if (step == Reader::Step::Fail) return false;
             if (step == Reader::Step::End) break;
             std::string k(key);
-            if (!r.colon()) return false;
+            if (!r.colon() || !r.take_list_room(member_room<std::map<std::string, T>>())) return false;
             T value{};
             if (!Codec<T>::read(r, value)) return false;
             out.insert_or_assign(std::move(k), std::move(value));

@@ -10,6 +10,9 @@
 #include "hostile.hpp"
 #include "json/codec.hpp"
 #include "json/value.hpp"
+#include "api/endpoints/network.hpp"
+#include "api/endpoints/scheduling.hpp"
+#include "records/scheduling.hpp"
 
 namespace {
 
@@ -171,3 +174,75 @@ TEST(DemoHostile, TheLoginIsLeftAloneAndTheRepliesBehindItAreMutated) {
 }
 
 }  // namespace
+
+namespace hostile_nested_test {
+
+using namespace melvora;
+using json::Value;
+
+// A network's block board is a record of nested lists: the board as it was but for its blocks,
+// copies of its first block each of empty trips, lists far shorter than the most a list holds, a
+// body under the longest the client reads whole, and more trips than any memory holds once read;
+// written piece by piece as it is sent, it is the same text. Only the board, and not in the long
+// lists' run.
+TEST(DemoHostile, TheBlockBoardIsARecordOfNestedListsPastMemory) {
+    const std::string body = R"({"date":"2026-12-28","minLayoverSeconds":300,"blocks":[)"
+                             R"({"id":"6f9619ff-8b86-d011-b42d-00c04fc964ff","code":"V01","trips":[{"code":"1001"}],"links":[]},)"
+                             R"({"id":"6f9619ff-8b86-d011-b42d-00c04fc964fe","code":"V02"}],"unassigned":[]})";
+    const std::string board = "GET /api/networks/6f9619ff-8b86-d011-b42d-00c04fc964ff/vehicle-blocks";
+    EXPECT_FALSE(demo::hostile_nested_lists(board, body, 50000));
+    EXPECT_FALSE(demo::hostile_nested_lists("POST /api/networks/6f9619ff-8b86-d011-b42d-00c04fc964ff/vehicle-blocks", body));
+    EXPECT_FALSE(demo::hostile_nested_lists("GET /api/networks/a/b/vehicle-blocks", body));
+    EXPECT_FALSE(demo::hostile_nested_lists("GET /api/vehicle-blocks", body));
+    const auto reply = demo::hostile_nested_lists(board + "?date=2026-12-28&minLayover=300", body);
+    ASSERT_TRUE(reply);
+    EXPECT_LT(reply->length(), std::uint64_t{256} << 20) << "read whole by the client";
+    EXPECT_GT(demo::kNestedBlocks * demo::kNestedTrips * sizeof(BlockTripDto), std::uint64_t{20'000'000'000});
+    EXPECT_LT(demo::kNestedTrips * sizeof(BlockTripDto), json::kListRoom) << "each list within its own room";
+    EXPECT_EQ(reply->count, demo::kNestedBlocks);
+    const auto block = json::decode<VehicleBlockDto>(reply->item);
+    ASSERT_TRUE(block) << block.error().to_string();
+    EXPECT_EQ(block->code, "V01");
+    EXPECT_EQ(block->trips.size(), demo::kNestedTrips);
+
+    // The same board with fewer blocks of fewer trips, written whole and in pieces.
+    demo::StreamedReply small = *reply;
+    small.item = R"({"code":"V01","trips":[{},{}]})";
+    small.count = 3;
+    std::string whole(small.length(), ' '), pieces(small.length(), ' ');
+    small.write(0, whole.data(), whole.size());
+    for (std::uint64_t at = 0; at < small.length(); at += 5)
+        small.write(at, pieces.data() + at, std::min<std::uint64_t>(5, small.length() - at));
+    EXPECT_EQ(pieces, whole);
+    const auto read = json::decode<BlockBoardDto>(whole);
+    ASSERT_TRUE(read) << read.error().to_string() << "\n" << whole;
+    EXPECT_EQ(read->minLayoverSeconds, 300);
+    ASSERT_EQ(read->blocks.size(), 3u);
+    EXPECT_EQ(read->blocks.back().trips.size(), 2u);
+
+    // What the server streams: the work orders' empty objects, the board's nested lists.
+    const auto orders = demo::hostile_streamed("GET /api/work-orders", "[]");
+    ASSERT_TRUE(orders);
+    EXPECT_EQ(orders->length(), demo::empty_objects_length(60'000'000));
+    EXPECT_TRUE(demo::hostile_streamed(board, body));
+    EXPECT_FALSE(demo::hostile_streamed("GET /api/vehicles", "[]"));
+}
+
+// Through the server, the client refuses the board in French, and the next call is answered.
+TEST(DemoHostile, TheClientRefusesTheNestedListsInFrench) {
+    std::ostringstream log;
+    demo::DemoServer hostile(demo::ServerOptions{0, false, std::nullopt, &log, 3});
+    auto client = api::ApiClient::create(hostile.url(), demo_test::quick());
+    auto token = demo_test::log_in(*client, "demo", "demo");
+    ASSERT_TRUE(token);
+    client->set_token(*token);
+    const auto networks = api::api_list_networks(*client);
+    ASSERT_TRUE(networks && !networks->empty());
+    const auto board = api::api_get_block_board(*client, networks->front().id, today_local(), 300, std::nullopt);
+    ASSERT_FALSE(board);
+    EXPECT_EQ(board.error().fmt(), "Réponse JSON invalide : listes trop longues (plus de " +
+                                       std::to_string(json::kReadListRoom >> 20) + " Mo en tout)");
+    EXPECT_TRUE(api::get_json<Value>(*client, "api/networks"));
+}
+
+}  // namespace hostile_nested_test
