@@ -8,6 +8,7 @@
 #include "theme/palette.hpp"
 #include "ui/testing/view_tester.hpp"
 #include "views/blocks/blocks_screen.hpp"
+#include "views/rosters/rosters_screen.hpp"
 
 namespace melvora::views {
 namespace {
@@ -116,6 +117,39 @@ TEST(BlocksScreen, EmptyInactiveRegimesScenariosAndPanel) {
 
 // The tools row at the room of the smallest window and of the opening size: every control is whole
 // inside the room or folded into the "…" menu; the zoom and the new block's button always show.
+// A board screen without its board says what the planner can do: choose a network, wait for the
+// read on its way, or read again once it failed (not "choose a network" with one chosen).
+TEST(BoardScreens, WithoutABoardSayWhetherToChooseANetworkWaitOrReadAgain) {
+    const auto p = theme::dark_palette();
+    using View = ui::Element (*)(const app::App&, const theme::UiPalette&);
+    const struct {
+        const char* name;
+        View view;
+        app::Screen screen;
+        const char* choose;
+    } screens[] = {
+        {"blocks", vehicle_blocks_screen_view, app::Screen::VehicleBlocks,
+         "Sélectionnez un réseau dans la barre du haut pour afficher les journées véhicules."},
+        {"duties", driver_duties_screen_view, app::Screen::DriverDuties,
+         "Sélectionnez un réseau pour construire et vérifier les journées conducteurs."},
+        {"crew", agent_services_screen_view, app::Screen::AgentServices,
+         "Sélectionnez un réseau pour saisir ou importer les services agents par course."},
+    };
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.name);
+        app::App a;
+        a.enter_screen(s.screen);
+        EXPECT_TRUE(ViewTester(s.view(a, p), {1500, 900}).find_text(s.choose));
+        a.enter(app::Scope::Network, screen_id(1));
+        a.screen_reads.started(1, s.screen, 1);
+        EXPECT_TRUE(ViewTester(s.view(a, p), {1500, 900}).find_text("Chargement en cours…"));
+        a.screen_reads.answered(1);
+        ViewTester failed(s.view(a, p), {1500, 900});
+        EXPECT_TRUE(failed.find_text("Le chargement a échoué : appuyez sur F5 pour réessayer."));
+        EXPECT_FALSE(failed.find_text(s.choose));
+    }
+}
+
 TEST(BlocksScreen, ToolsWholeOrFoldedAtTheWindowSizes) {
     const auto p = theme::dark_palette();
     app::App a;

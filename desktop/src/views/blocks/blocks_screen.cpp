@@ -402,8 +402,8 @@ float side_panel_width(float stored, app::PanelId panel) {
 
 ui::Element vehicle_blocks_screen_view(const app::App& app, const UiPalette& p) {
     if (!app.block_board)
-        return empty_state("bus", "Journées véhicules (voiturage)",
-                           "Sélectionnez un réseau dans la barre du haut pour afficher les journées véhicules.", p);
+        return board_missing(app, "bus", "Journées véhicules (voiturage)",
+                             "Sélectionnez un réseau dans la barre du haut pour afficher les journées véhicules.", p);
     const BlockBoardDto& board = *app.block_board;
     BoardScreen screen{blocks_key_figures(board, p), regimes_row(app, board, p), tools_row(app, p), {},
                        time_board(board.blocks, app.block_view_start, app.block_view_end, app.selected_block, p),

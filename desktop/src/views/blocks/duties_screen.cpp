@@ -296,8 +296,8 @@ std::size_t duty_error_count(const DutyBoardDto& board) {
 
 ui::Element driver_duties_screen_view(const app::App& app, const UiPalette& p) {
     if (!app.duty_board)
-        return empty_state("id-card", "Habillage (journées conducteurs)",
-                           "Sélectionnez un réseau pour construire et vérifier les journées conducteurs.", p);
+        return board_missing(app, "id-card", "Habillage (journées conducteurs)",
+                             "Sélectionnez un réseau pour construire et vérifier les journées conducteurs.", p);
     const DutyBoardDto& board = *app.duty_board;
     BoardScreen screen{duties_key_figures(board, p), duties_regimes_row(app, board, p), duties_toolbar(app, p), {},
                        time_board(board.duties, app.duty_view_start, app.duty_view_end, app.selected_duty, p),

@@ -8,6 +8,13 @@
 
 namespace melvora::views {
 
+ui::Element board_missing(const app::App& app, std::string_view icon, std::string_view title,
+                          std::string_view choose_network, const theme::UiPalette& p) {
+    if (!app.selected_network) return empty_state(icon, title, choose_network, p);
+    if (app.loading()) return empty_state(icon, title, "Chargement en cours…", p);
+    return empty_state(icon, title, "Le chargement a échoué : appuyez sur F5 pour réessayer.", p);
+}
+
 ui::Element board_screen(BoardScreen s, const theme::UiPalette& p) {
     using ui::Fill;
     ui::Column col = ui::column(std::move(s.key_figures),

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/message/message.hpp"
@@ -28,6 +29,11 @@ struct BoardScreen {
     std::optional<ui::Element> panel;
 };
 [[nodiscard]] ui::Element board_screen(BoardScreen s, const theme::UiPalette& p);
+
+/// What a network's board screen shows while it holds no board: the network to choose, the read
+/// on its way, or the read that failed.
+[[nodiscard]] ui::Element board_missing(const app::App& app, std::string_view icon, std::string_view title,
+                                        std::string_view choose_network, const theme::UiPalette& p);
 
 /// A button with one text; disabled without a message.
 [[nodiscard]] ui::Element text_button(std::string label, float size, std::optional<app::Message> m,

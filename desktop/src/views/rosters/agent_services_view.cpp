@@ -7,6 +7,7 @@
 #include "app/state/rosters_state.hpp"
 #include "text/format.hpp"
 #include "theme/styles.hpp"
+#include "views/blocks/screen_parts.hpp"
 #include "views/chrome/palette_match.hpp"
 #include "views/common/blocks.hpp"
 #include "views/common/write_button.hpp"
@@ -95,8 +96,8 @@ Element trip_row(const app::App& app, const CrewTripDto& t, const UiPalette& p) 
 
 Element agent_services_screen_view(const app::App& app, const UiPalette& p) {
     if (!app.read(app.crew_board))
-        return empty_state("clipboard", "Services agents (plan de transport)",
-                           "Sélectionnez un réseau pour saisir ou importer les services agents par course.", p);
+        return board_missing(app, "clipboard", "Services agents (plan de transport)",
+                             "Sélectionnez un réseau pour saisir ou importer les services agents par course.", p);
     const CrewBoardDto& board = *app.read(app.crew_board);
     const std::vector<const CrewTripDto*> shown = filtered_crew_trips(app);
     Element filter = row(text_field("Filtrer par ligne, course, arrêt ou service agent…", app.list_search)
