@@ -369,6 +369,50 @@ TEST(DayAcceptedBase, APlanReadDroppedForAnotherRecordsPatchFreesNothing) {
     EXPECT_TRUE(h.app.replies.records_awaiting.empty());
 }
 
+// "PTA Grève" applied, then "Main courante" saved while the plan read that carries the PTA is out:
+// that read, older than the note's acceptance, is laid over the plan record by record. The PTA's
+// items show at once and the note keeps its saved text; the item's save that waited for the read
+// goes over the PTA with nothing read again, and the note's next save sends the saved note.
+TEST(DayAcceptedBase, APlanReadOlderThanTheNotesSaveAppliesWithTheSavedNote) {
+    Rig h;
+    h.server.on("POST", "/api/pta/" + bids(kPta) + "/apply", Reply::json(200, R"({"message":"1 service annulé"})"));
+    const std::string note_put = kPlanPath + "/day-note";
+    h.server.on("PUT", note_put, Reply::json(200, ""));
+    DayPlanDto cancelled = day_plan();
+    cancelled.circulations[0].cancelled = true;
+    cancelled.circulations[0].cancellationReason = "Strike";
+    h.serve(cancelled);
+    std::vector<Message> pta = h.run(h.app.update(ApplyAdaptedPlan{bid(kPta)}));
+    ASSERT_EQ(pta.size(), 1u);
+    std::vector<Message> carrying = h.run(h.app.update(std::move(pta[0])));
+    ASSERT_FALSE(carrying.empty());
+    const std::size_t from = h.mark();
+    h.send(ItemNotesChanged{"Quai 4"});
+    h.send(SaveItemOverride{bid(kItem)});
+    ASSERT_EQ(h.body_of("PUT", kItemPut, from), "<none>") << "the item's save waits for the plan read";
+    h.send(DayNoteChanged{"Verglas sur la D12"});
+    std::vector<Task> note_reload = h.accepted(SaveDayNote{});
+    std::vector<Task> started;
+    for (Message& m : carrying) started.push_back(h.app.update(std::move(m)));
+    // Shown at once: the PTA's item, and the note as saved.
+    ASSERT_TRUE(h.item());
+    EXPECT_TRUE(h.item()->cancelled);
+    EXPECT_EQ(h.item()->cancellationReason, "Strike");
+    ASSERT_TRUE(h.app.day_plan->dayNote);
+    EXPECT_EQ(h.app.day_plan->dayNote->summary, "Verglas sur la D12");
+    EXPECT_EQ(h.app.read(h.app.day_note_text), "Verglas sur la D12");
+    const std::size_t reads_from = h.mark();
+    for (Task& t : started) (void)h.run(std::move(t));
+    EXPECT_EQ(has_all(h.body_of("PUT", kItemPut, from), {R"("cancelled":true)", R"("cancellationReason":"Strike")", kNoteSent}), "")
+        << h.body_of("PUT", kItemPut, from);
+    for (const std::string& target : h.targets(reads_from)) EXPECT_NE(target, "GET " + kPlanPath) << "read again";
+    EXPECT_TRUE(h.app.replies.waiting.empty());
+    EXPECT_TRUE(h.app.replies.records_awaiting.empty());
+    const std::size_t again = h.mark();
+    h.send(SaveDayNote{});
+    EXPECT_EQ(h.body_of("PUT", note_put, again), R"({"summary":"Verglas sur la D12"})");
+}
+
 // The tabs' forms.
 
 AdaptedTransportPlanDto pta(int n) {

@@ -12,6 +12,7 @@
 #include "app/message/rosters.hpp"
 #include "app/message/settings.hpp"
 #include "app/runtime/reply_context.hpp"
+#include "app/state/laid_reads.hpp"
 #include "app/state/rosters_state.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/session_tasks.hpp"
@@ -642,8 +643,14 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
     for (const std::string& record : c.records) replies.patched_records.insert_or_assign(record, accepted_at);
     if (c.sent_records)
         for (const auto& [record, sent] : *c.sent_records) replies.patched_records.insert_or_assign(record, accepted_at);
-    // The reads of the record started before now hold it as it was: they are late.
+    // The reads of its channels started before now are laid over it record by record: its
+    // records keep the copies kept of them. Where a read is not, it holds the record as it was:
+    // it is late.
     const std::uint64_t at = replies.next_token++;
+    std::vector<std::string> kept;
+    if (c.sent_records)
+        for (const auto& [record, sent] : *c.sent_records) kept.push_back(record);
+    if (patch_laid_by_record(c.confirm->channels, c.records, kept)) return;
     for (const std::string& channel : c.confirm->channels) {
         std::uint64_t& applied = replies.channels[channel];
         applied = std::max(applied, at);

@@ -1,0 +1,165 @@
+// Reads laid over the held copies record by record.
+#include "app/state/laid_reads.hpp"
+
+#include <algorithm>
+#include <any>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "app/message/day_planning.hpp"
+#include "app/message/graph.hpp"
+#include "app/message/map.hpp"
+#include "app/state/app.hpp"
+
+namespace melvora::app {
+namespace {
+
+/// The newer copies of a read's records, by record key.
+using Newer = std::vector<std::pair<std::string_view, const std::any*>>;
+
+/// The id of `key` when it is `prefix` and an id ("stop:<id>").
+std::optional<Uuid> id_after(std::string_view key, std::string_view prefix) {
+    if (!key.starts_with(prefix)) return std::nullopt;
+    auto id = Uuid::parse(key.substr(prefix.size()));
+    if (!id) return std::nullopt;
+    return *id;
+}
+
+/// Puts the kept copy `copy` in place of the record of `list` whose id `key` names after `prefix`.
+template <class T, class Id>
+bool lay_in(std::vector<T>& list, Id T::*id, std::string_view key, std::string_view prefix, const std::any& copy) {
+    const T* kept = std::any_cast<T>(&copy);
+    const std::optional<Uuid> wanted = id_after(key, prefix);
+    if (!kept || !wanted) return false;
+    for (T& record : list)
+        if (record.*id == *wanted) {
+            record = *kept;
+            return true;
+        }
+    return false;
+}
+
+/// The read with the newer copies laid over its result; nothing when it holds none of them.
+template <class R, class Result>
+std::optional<Message> lay_result(const Message& m, const Newer& newer, bool (*lay)(Result&, const R&, std::string_view, const std::any&)) {
+    const R* read = m.get_if<R>();
+    if (!read || !read->result) return std::nullopt;
+    R laid = *read;
+    bool any = false;
+    for (const auto& [key, copy] : newer) any = lay(*laid.result, *read, key, *copy) || any;
+    if (!any) return std::nullopt;
+    return Message(std::move(laid));
+}
+
+// The day's plan: its items ("day:<day>/item:<id>") and its note ("day-note:<day>", the text saved).
+std::optional<Date> plan_day(const DayPlanLoaded& read) { return read.key.day ? read.key.day : read.result->date; }
+
+bool holds_plan(std::string_view key) {
+    if (key.starts_with("day-note:")) return true;
+    const auto item = key.find("/item:");
+    return key.starts_with("day:") && item != std::string_view::npos && key.find('/', item + 1) == std::string_view::npos;
+}
+
+bool lay_plan(DayPlanDto& plan, const DayPlanLoaded& read, std::string_view key, const std::any& copy) {
+    const std::optional<Date> day = plan_day(read);
+    if (!day) return false;
+    const std::string d = day->to_string();
+    if (key == "day-note:" + d) {
+        const std::string* summary = std::any_cast<std::string>(&copy);
+        if (!summary) return false;
+        if (!plan.dayNote) plan.dayNote.emplace();
+        plan.dayNote->summary = *summary;
+        return true;
+    }
+    return lay_in(plan.circulations, &CirculationDto::segmentId, key, "day:" + d + "/item:", copy);
+}
+
+// A line's graph: its trips ("trip:<id>").
+bool holds_graph(std::string_view key) { return key.starts_with("trip:"); }
+
+bool lay_graph(TimeDistanceGraphDto& graph, const LineGraphLoaded&, std::string_view key, const std::any& copy) {
+    return lay_in(graph.trips, &GraphTripDto::id, key, "trip:", copy);
+}
+
+// A network's map: its stops, links and routes.
+bool holds_map(std::string_view key) {
+    return key.starts_with("stop:") || key.starts_with("link:") || key.starts_with("route:");
+}
+
+bool lay_map(NetworkMapDto& map, const NetworkLoaded&, std::string_view key, const std::any& copy) {
+    if (lay_in(map.stops, &MapStopDto::id, key, "stop:", copy) || lay_in(map.links, &MapLinkDto::id, key, "link:", copy))
+        return true;
+    for (MapLineDto& line : map.lines)
+        if (lay_in(line.routes, &MapRouteDto::id, key, "route:", copy)) return true;
+    return false;
+}
+
+struct LaidRead {
+    std::string channel;
+    bool (*holds)(std::string_view key);
+    std::optional<Message> (*lay)(const Message& m, const Newer& newer);
+};
+
+const std::vector<LaidRead>& laid_reads() {
+    static const std::vector<LaidRead> reads = {
+        {Message::channel_of<DayPlanLoaded>(), holds_plan,
+         [](const Message& m, const Newer& n) { return lay_result<DayPlanLoaded>(m, n, lay_plan); }},
+        {Message::channel_of<LineGraphLoaded>(), holds_graph,
+         [](const Message& m, const Newer& n) { return lay_result<LineGraphLoaded>(m, n, lay_graph); }},
+        {Message::channel_of<NetworkLoaded>(), holds_map,
+         [](const Message& m, const Newer& n) { return lay_result<NetworkLoaded>(m, n, lay_map); }},
+    };
+    return reads;
+}
+
+const LaidRead* laid_read(std::string_view channel) {
+    for (const LaidRead& r : laid_reads())
+        if (r.channel == channel) return &r;
+    return nullptr;
+}
+
+/// Whether the copy was made under the read's values of the scopes both were made under.
+bool same_context(const ReplyBook::KeptCopy& kept, const ReplyContext& read) {
+    for (const auto& [scope, value] : kept.values)
+        for (const auto& [read_scope, read_value] : read.values)
+            if (read_scope == scope && read_value != value) return false;
+    return true;
+}
+
+}  // namespace
+
+bool laid_by_record(std::string_view channel, std::string_view key) {
+    const LaidRead* read = laid_read(channel);
+    return read && read->holds(key);
+}
+
+bool patch_laid_by_record(const std::vector<std::string>& channels, const std::vector<std::string>& records,
+                          const std::vector<std::string>& kept) {
+    if (channels.empty() || records.empty()) return false;
+    if (!std::all_of(channels.begin(), channels.end(), [](const std::string& c) { return laid_read(c) != nullptr; })) return false;
+    const auto held = [&](const std::string& key) {
+        return std::any_of(channels.begin(), channels.end(), [&](const std::string& c) { return laid_by_record(c, key); });
+    };
+    const auto each_kept = [&](const std::string& key) { return std::find(kept.begin(), kept.end(), key) != kept.end(); };
+    return std::all_of(records.begin(), records.end(), [&](const std::string& r) { return held(r) && each_kept(r); }) &&
+           std::all_of(kept.begin(), kept.end(), held);
+}
+
+Message lay_newer_copies(const App& app, const std::string& channel, Message m) {
+    const ReplyContext* read = m.context();
+    const LaidRead* laid = laid_read(channel);
+    if (!read || !laid || !m.succeeded()) return m;
+    Newer newer;
+    for (const auto& [key, kept] : app.replies.confirmed)
+        if (kept.at > read->started && laid->holds(key) &&
+            std::find(kept.channels.begin(), kept.channels.end(), channel) != kept.channels.end() && same_context(kept, *read))
+            newer.emplace_back(key, &kept.record);
+    if (newer.empty()) return m;
+    std::optional<Message> over = laid->lay(m, newer);
+    if (!over) return m;
+    over->set_context(std::make_shared<const ReplyContext>(*read));
+    return std::move(*over);
+}
+
+}  // namespace melvora::app
