@@ -337,9 +337,9 @@ TEST(DayAcceptedBase, APlanReadStartedBeforeTheNotesSaveLeavesTheSavedNote) {
 }
 
 // A PTA applied (its result only the server knows), an item's save waiting for the plan read after
-// it, and the day note saved before that read lands: the read that carries the PTA is older than the
-// note's patch, and its drop frees nothing; the item's save goes over a plan read carrying the PTA.
-TEST(DayAcceptedBase, APlanReadDroppedForAnotherRecordsPatchFreesNothing) {
+// it, and the day note saved before that read lands: the read that carries the PTA, older than the
+// note's patch, is laid over the plan with the note kept; the item's save goes over the PTA.
+TEST(DayAcceptedBase, APlanReadOlderThanAnotherRecordsPatchFreesTheItemOverThePta) {
     Rig h;
     h.server.on("POST", "/api/pta/" + bids(kPta) + "/apply", Reply::json(200, R"({"message":"1 service annulé"})"));
     h.server.on("PUT", kPlanPath + "/day-note", Reply::json(200, ""));
