@@ -11,6 +11,7 @@
 #include "app/message/graph.hpp"
 #include "app/message/map.hpp"
 #include "app/state/app.hpp"
+#include "app/state/graph_state.hpp"
 
 namespace melvora::app {
 namespace {
@@ -42,18 +43,17 @@ bool lay_in(std::vector<T>& list, Id T::*id, std::string_view key, std::string_v
 
 /// The read with the newer copies laid over its result; nothing when it holds none of them.
 template <class R, class Result>
-std::optional<Message> lay_result(const Message& m, const Newer& newer, bool (*lay)(Result&, const R&, std::string_view, const std::any&)) {
+std::optional<Message> lay_result(const Message& m, const Newer& newer, bool (*lay)(Result&, std::string_view, const std::any&)) {
     const R* read = m.get_if<R>();
     if (!read || !read->result) return std::nullopt;
     R laid = *read;
     bool any = false;
-    for (const auto& [key, copy] : newer) any = lay(*laid.result, *read, key, *copy) || any;
+    for (const auto& [key, copy] : newer) any = lay(*laid.result, key, *copy) || any;
     if (!any) return std::nullopt;
     return Message(std::move(laid));
 }
 
 // The day's plan: its items ("day:<day>/item:<id>") and its note ("day-note:<day>", the text saved).
-std::optional<Date> plan_day(const DayPlanLoaded& read) { return read.key.day ? read.key.day : read.result->date; }
 
 bool holds_plan(std::string_view key) {
     if (key.starts_with("day-note:")) return true;
@@ -61,10 +61,8 @@ bool holds_plan(std::string_view key) {
     return key.starts_with("day:") && item != std::string_view::npos && key.find('/', item + 1) == std::string_view::npos;
 }
 
-bool lay_plan(DayPlanDto& plan, const DayPlanLoaded& read, std::string_view key, const std::any& copy) {
-    const std::optional<Date> day = plan_day(read);
-    if (!day) return false;
-    const std::string d = day->to_string();
+bool lay_plan_of(DayPlanDto& plan, const Date& day, std::string_view key, const std::any& copy) {
+    const std::string d = day.to_string();
     if (key == "day-note:" + d) {
         const std::string* summary = std::any_cast<std::string>(&copy);
         if (!summary) return false;
@@ -75,10 +73,23 @@ bool lay_plan(DayPlanDto& plan, const DayPlanLoaded& read, std::string_view key,
     return lay_in(plan.circulations, &CirculationDto::segmentId, key, "day:" + d + "/item:", copy);
 }
 
+/// A plan read of its day: the one it was asked for, else the one it says.
+std::optional<Message> lay_plan_read(const Message& m, const Newer& newer) {
+    const DayPlanLoaded* read = m.get_if<DayPlanLoaded>();
+    if (!read || !read->result) return std::nullopt;
+    const std::optional<Date> day = read->key.day ? read->key.day : read->result->date;
+    if (!day) return std::nullopt;
+    DayPlanLoaded laid = *read;
+    bool any = false;
+    for (const auto& [key, copy] : newer) any = lay_plan_of(*laid.result, *day, key, *copy) || any;
+    if (!any) return std::nullopt;
+    return Message(std::move(laid));
+}
+
 // A line's graph: its trips ("trip:<id>").
 bool holds_graph(std::string_view key) { return key.starts_with("trip:"); }
 
-bool lay_graph(TimeDistanceGraphDto& graph, const LineGraphLoaded&, std::string_view key, const std::any& copy) {
+bool lay_graph(TimeDistanceGraphDto& graph, std::string_view key, const std::any& copy) {
     return lay_in(graph.trips, &GraphTripDto::id, key, "trip:", copy);
 }
 
@@ -87,7 +98,7 @@ bool holds_map(std::string_view key) {
     return key.starts_with("stop:") || key.starts_with("link:") || key.starts_with("route:");
 }
 
-bool lay_map(NetworkMapDto& map, const NetworkLoaded&, std::string_view key, const std::any& copy) {
+bool lay_map(NetworkMapDto& map, std::string_view key, const std::any& copy) {
     if (lay_in(map.stops, &MapStopDto::id, key, "stop:", copy) || lay_in(map.links, &MapLinkDto::id, key, "link:", copy))
         return true;
     for (MapLineDto& line : map.lines)
@@ -103,8 +114,7 @@ struct LaidRead {
 
 const std::vector<LaidRead>& laid_reads() {
     static const std::vector<LaidRead> reads = {
-        {Message::channel_of<DayPlanLoaded>(), holds_plan,
-         [](const Message& m, const Newer& n) { return lay_result<DayPlanLoaded>(m, n, lay_plan); }},
+        {Message::channel_of<DayPlanLoaded>(), holds_plan, lay_plan_read},
         {Message::channel_of<LineGraphLoaded>(), holds_graph,
          [](const Message& m, const Newer& n) { return lay_result<LineGraphLoaded>(m, n, lay_graph); }},
         {Message::channel_of<NetworkLoaded>(), holds_map,
@@ -160,6 +170,26 @@ Message lay_newer_copies(const App& app, const std::string& channel, Message m) 
     if (!over) return m;
     over->set_context(std::make_shared<const ReplyContext>(*read));
     return std::move(*over);
+}
+
+void lay_on_held(App& app, const ReplyContext& write, const Message& reply) {
+    if (!write.sent_records || !write.confirm || !app.line_graph) return;
+    const auto graph = Message::channel_of<LineGraphLoaded>();
+    if (std::find(write.confirm->channels.begin(), write.confirm->channels.end(), graph) == write.confirm->channels.end()) return;
+    // The graph still drawn is of the write's line and day (another line or day asked, its graph
+    // on its way). A day's plan and a network's map are let go when another is asked.
+    for (const auto& [scope, value] : write.values) {
+        if (scope == Scope::GraphLine && value != app.line_graph->line.id.to_string()) return;
+        if (scope == Scope::Day && app.line_graph->date && value != app.line_graph->date->to_string()) return;
+    }
+    bool any = false;
+    for (const auto& [key, sent] : *write.sent_records) {
+        // The copy as the write left it: as sent, the server's answer on top.
+        std::any copy = sent;
+        if (write.confirm->accepted) write.confirm->accepted(copy, reply);
+        any = lay_graph(*app.line_graph, key, copy) || any;
+    }
+    if (any) ++app.graph_screen->graph_revision;
 }
 
 }  // namespace melvora::app

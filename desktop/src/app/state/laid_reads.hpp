@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/message/message.hpp"
+#include "app/runtime/reply_context.hpp"
 
 namespace melvora::app {
 
@@ -25,5 +26,9 @@ struct App;
 /// The read `m` of `channel`, about to be applied, with the newer copy of each of its records
 /// laid over the one it holds: a copy kept since the read started, under the read's context.
 [[nodiscard]] Message lay_newer_copies(const App& app, const std::string& channel, Message m);
+/// An accepted write whose reply `reply` landed where another context is shown: the graph still
+/// held of its own line and day (drawn while the graph asked since is on its way) takes its
+/// records as it left them.
+void lay_on_held(App& app, const ReplyContext& write, const Message& reply);
 
 }  // namespace melvora::app

@@ -631,7 +631,11 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
     // was sent from may have moved on: the record is the base all the same.
     ReplyContext here = c;
     here.form.reset();
-    if (stale_reason(here)) return;
+    if (stale_reason(here)) {
+        // The copies of its own context still held take it all the same.
+        if (!o.error) lay_on_held(*this, c, m);
+        return;
+    }
     if (awaits && !own_context) await_read(false);
     if (o.error) {
         if (c.confirm->refused) c.confirm->refused(*this);
