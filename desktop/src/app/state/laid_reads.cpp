@@ -7,7 +7,9 @@
 #include <optional>
 #include <utility>
 
+#include "app/message/blocks.hpp"
 #include "app/message/day_planning.hpp"
+#include "app/message/duties.hpp"
 #include "app/message/graph.hpp"
 #include "app/message/map.hpp"
 #include "app/state/app.hpp"
@@ -106,6 +108,19 @@ bool lay_map(NetworkMapDto& map, std::string_view key, const std::any& copy) {
     return false;
 }
 
+// A day's vehicle blocks ("vehicle-block:<id>") and driver duties ("driver-duty:<id>").
+bool holds_blocks(std::string_view key) { return key.starts_with("vehicle-block:") && key.find('/') == std::string_view::npos; }
+
+bool lay_blocks(BlockBoardDto& board, std::string_view key, const std::any& copy) {
+    return lay_in(board.blocks, &VehicleBlockDto::id, key, "vehicle-block:", copy);
+}
+
+bool holds_duties(std::string_view key) { return key.starts_with("driver-duty:") && key.find('/') == std::string_view::npos; }
+
+bool lay_duties(DutyBoardDto& board, std::string_view key, const std::any& copy) {
+    return lay_in(board.duties, &DutyDto::id, key, "driver-duty:", copy);
+}
+
 struct LaidRead {
     std::string channel;
     bool (*holds)(std::string_view key);
@@ -119,6 +134,10 @@ const std::vector<LaidRead>& laid_reads() {
          [](const Message& m, const Newer& n) { return lay_result<LineGraphLoaded>(m, n, lay_graph); }},
         {Message::channel_of<NetworkLoaded>(), holds_map,
          [](const Message& m, const Newer& n) { return lay_result<NetworkLoaded>(m, n, lay_map); }},
+        {Message::channel_of<VehicleBlocksLoaded>(), holds_blocks,
+         [](const Message& m, const Newer& n) { return lay_result<VehicleBlocksLoaded>(m, n, lay_blocks); }},
+        {Message::channel_of<DriverDutiesLoaded>(), holds_duties,
+         [](const Message& m, const Newer& n) { return lay_result<DriverDutiesLoaded>(m, n, lay_duties); }},
     };
     return reads;
 }
