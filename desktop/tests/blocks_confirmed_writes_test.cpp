@@ -287,6 +287,47 @@ TEST(BlockAndDutyConfirmedWrites, AReadStartedBeforeTheAcceptanceLeavesTheAccept
     });
 }
 
+// A read of the board started before a sheet's save and answered after it, carrying another
+// record the server changed meanwhile (a block or a duty added): it applies at once, the record
+// saved keeping what was saved.
+TEST(BlockAndDutyConfirmedWrites, AnOlderBoardReadAppliesWithTheSavedRecordLaidOverIt) {
+    const Uuid added = cw_id(11);
+    for (const bool blocks : {true, false}) {
+        SCOPED_TRACE(blocks ? "the block sheet" : "the duty sheet");
+        Rig h(blocks ? Screen::VehicleBlocks : Screen::DriverDuties);
+        const std::string net = "/api/networks/" + kNetwork.to_string();
+        BlockBoardDto more_blocks = block_board();
+        more_blocks.blocks.push_back(more_blocks.blocks[0]);
+        more_blocks.blocks.back().id = added;
+        more_blocks.blocks.back().code = "V02";
+        DutyBoardDto more_duties = duty_board();
+        more_duties.duties.push_back(more_duties.duties[0]);
+        more_duties.duties.back().id = added;
+        more_duties.duties.back().code = "S02";
+        h.server.on("GET", net + "/vehicle-blocks", Reply::json(200, json::encode(more_blocks)));
+        h.server.on("GET", net + "/driver-duties", Reply::json(200, json::encode(more_duties)));
+        auto old_read = h.held(h.app.reload_screen());
+        ASSERT_FALSE(old_read.empty());
+        if (blocks) h.send(VehicleBlockFieldChanged{"code", "V99"});
+        else h.send(DutyFieldChanged{"code", "S99"});
+        auto save = h.held(h.app.update(blocks ? Message(SaveVehicleBlock{}) : Message(SaveDriverDuty{})));
+        ASSERT_EQ(save.size(), 1u);
+        (void)h.deliver(std::move(save[0]));
+        for (Message& m : old_read) (void)h.deliver(std::move(m));
+        if (blocks) {
+            ASSERT_TRUE(h.app.block_board);
+            EXPECT_EQ(h.app.block_board->blocks.size(), 2u) << "the block added shows at once";
+            ASSERT_TRUE(board_block(h.app));
+            EXPECT_EQ(board_block(h.app)->code, "V99");
+        } else {
+            ASSERT_TRUE(h.app.duty_board);
+            EXPECT_EQ(h.app.duty_board->duties.size(), 2u) << "the duty added shows at once";
+            ASSERT_TRUE(board_duty(h.app));
+            EXPECT_EQ(board_duty(h.app)->code, "S99");
+        }
+    }
+}
+
 // An assignment or a build whose result only the server knows: accepted, the next write of its
 // record waits for a read of the board started after the acceptance (an older one does not
 // free it), then goes.

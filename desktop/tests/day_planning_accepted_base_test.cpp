@@ -376,9 +376,9 @@ TEST(DayAcceptedBase, APlanReadStartedBeforeTheNotesSaveLeavesTheSavedNote) {
 }
 
 // A PTA applied (its result only the server knows), an item's save waiting for the plan read after
-// it, and the day note saved before that read lands: the read that carries the PTA is older than the
-// note's patch, and its drop frees nothing; the item's save goes over a plan read carrying the PTA.
-TEST(DayAcceptedBase, APlanReadDroppedForAnotherRecordsPatchFreesNothing) {
+// it, and the day note saved before that read lands: the read that carries the PTA, older than the
+// note's patch, is laid over the plan with the note kept; the item's save goes over the PTA.
+TEST(DayAcceptedBase, APlanReadOlderThanAnotherRecordsPatchFreesTheItemOverThePta) {
     Rig h;
     h.server.on("POST", "/api/pta/" + bids(kPta) + "/apply", Reply::json(200, R"({"message":"1 service annulé"})"));
     h.server.on("PUT", kPlanPath + "/day-note", Reply::json(200, ""));
@@ -406,6 +406,113 @@ TEST(DayAcceptedBase, APlanReadDroppedForAnotherRecordsPatchFreesNothing) {
     EXPECT_EQ(h.app.read(h.app.day_note_text), "Verglas");
     EXPECT_TRUE(h.app.replies.waiting.empty());
     EXPECT_TRUE(h.app.replies.records_awaiting.empty());
+}
+
+// A write whose result only the server knows ("PTA Grève" applied, "Affecter conducteurs", the
+// panel's "Défaut"), then another record of the plan written while the plan read that carries the
+// first is out ("Main courante" saved; another item dragged, once the first holds one item only):
+// that read, older than the second's
+// acceptance, is laid over the plan record by record. The first's result shows at once and the
+// second record keeps its accepted copy; the item's save that waited for the read goes over the
+// first with nothing read again, and the second record's next write carries its accepted copy.
+TEST(DayAcceptedBase, APlanReadOlderThanAnotherRecordsAcceptanceIsLaidOverIt) {
+    constexpr int kOther = 102;
+    const std::string note_put = kPlanPath + "/day-note";
+    const std::string other_put = kPlanPath + "/segments/" + bids(kOther);
+    /// The plan with a second item, C2, on MARTIN's lane.
+    const auto two_items = [](DayPlanDto plan) {
+        CirculationDto c = plan.circulations[0];
+        c.segmentId = bid(kOther);
+        c.code = "C2";
+        c.driverId = bid(kMartin);
+        plan.circulations.push_back(c);
+        return plan;
+    };
+    struct Case {
+        const char* name;
+        Message first;
+        std::function<void(DayPlanDto&)> server_makes;
+        std::function<bool(const CirculationDto&)> shows_first;
+        std::vector<std::string> carried;  ///< in the item's save that waited
+        bool note;                         ///< the second write: the note; else C2 dragged onto DUPONT
+    };
+    const std::vector<Case> cases = {
+        {"\"PTA Grève\" applied, then the note", ApplyAdaptedPlan{bid(kPta)},
+         [](DayPlanDto& p) {
+             p.circulations[0].cancelled = true;
+             p.circulations[0].cancellationReason = "Strike";
+         },
+         [](const CirculationDto& c) { return c.cancelled && c.cancellationReason == "Strike"; },
+         {R"("cancelled":true)", R"("cancellationReason":"Strike")"}, true},
+        {"drivers assigned automatically, then the note", AutoAssignDrivers{},
+         [](DayPlanDto& p) { p.circulations[0].driverId = bid(kDupont); },
+         [](const CirculationDto& c) { return c.driverId == bid(kDupont); }, {kDupontSent}, true},
+        {"the panel's reset, then another item dragged", ResetItemOverride{bid(kItem)},
+         [](DayPlanDto& p) { p.circulations[0].driverId.reset(); },
+         [](const CirculationDto& c) { return !c.driverId; }, {R"("driverId":null)"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig h;
+        h.serve(two_items(day_plan()));
+        h.send(DayPlanLoaded{h.app.current_key(), two_items(day_plan())});
+        h.server.on("POST", "/api/pta/" + bids(kPta) + "/apply", Reply::json(200, R"({"message":"1 service annulé"})"));
+        h.server.on("POST", kPlanPath + "/drivers/auto", Reply::json(200, R"({"assigned":1,"message":"1 service affecté"})"));
+        h.server.on("DELETE", kItemPut, Reply::empty(204));
+        h.server.on("PUT", note_put, Reply::json(200, ""));
+        h.server.on("PUT", other_put, Reply::json(200, ""));
+        DayPlanDto after = two_items(day_plan());
+        c.server_makes(after);
+        h.serve(after);
+        std::vector<Message> first = h.run(h.app.update(Message(c.first)));
+        ASSERT_EQ(first.size(), 1u);
+        std::vector<Message> carrying = h.run(h.app.update(std::move(first[0])));
+        ASSERT_FALSE(carrying.empty());
+        const std::size_t from = h.mark();
+        h.send(ItemNotesChanged{"Quai 4"});
+        h.send(SaveItemOverride{bid(kItem)});
+        ASSERT_EQ(h.body_of("PUT", kItemPut, from), "<none>") << "the item's save waits for the plan read";
+        std::vector<Task> second_reload;
+        if (c.note) {
+            h.send(DayNoteChanged{"Verglas sur la D12"});
+            second_reload = h.accepted(SaveDayNote{});
+        } else {
+            second_reload = h.accepted(PlanningItemDropped{bid(kDupont), bid(kOther)});
+        }
+        ASSERT_EQ(h.toasts_of({ToastKind::Error}).size(), 0u) << h.app.toasts.back().text;
+        std::vector<Task> started;
+        for (Message& m : carrying) started.push_back(h.app.update(std::move(m)));
+        // Shown at once: the first's result, and the second record as accepted.
+        ASSERT_TRUE(h.item());
+        EXPECT_TRUE(c.shows_first(*h.item()));
+        const CirculationDto* other = find_circulation(*h.app.day_plan, bid(kOther));
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->driverId, c.note ? bid(kMartin) : bid(kDupont));
+        ASSERT_TRUE(h.app.day_plan->dayNote);
+        const std::string note = c.note ? "Verglas sur la D12" : "Brouillard";
+        EXPECT_EQ(h.app.day_plan->dayNote->summary, note);
+        EXPECT_EQ(h.app.read(h.app.day_note_text), note);
+        const std::size_t reads_from = h.mark();
+        for (Task& t : started) (void)h.run(std::move(t));
+        std::vector<std::string> carried = c.carried;
+        carried.push_back(kNoteSent);
+        EXPECT_EQ(has_all(h.body_of("PUT", kItemPut, from), carried), "") << h.body_of("PUT", kItemPut, from);
+        for (const std::string& target : h.targets(reads_from)) EXPECT_NE(target, "GET " + kPlanPath) << "read again";
+        EXPECT_TRUE(h.app.replies.waiting.empty());
+        EXPECT_TRUE(h.app.replies.records_awaiting.empty());
+        // The second record's next write carries its accepted copy.
+        const std::size_t again = h.mark();
+        if (c.note) {
+            h.send(SaveDayNote{});
+            EXPECT_EQ(h.body_of("PUT", note_put, again), R"({"summary":"Verglas sur la D12"})");
+        } else {
+            h.send(SelectPlanningItem{bid(kOther)});
+            h.send(ItemNotesChanged{"Quai 7"});
+            h.send(SaveItemOverride{bid(kOther)});
+            EXPECT_EQ(has_all(h.body_of("PUT", other_put, again), {kDupontSent, R"("notes":"Quai 7")"}), "")
+                << h.body_of("PUT", other_put, again);
+        }
+    }
 }
 
 // The tabs' forms.

@@ -176,6 +176,42 @@ TEST(GraphAcceptedBase, TheSecondBodyCarriesTheAcceptedFirst) {
         }
 }
 
+// The first accepted while another line is asked (its graph on its way): the graph still drawn is
+// the first line's, and takes what the first made. The first line chosen again (its graph on its
+// way too), and a graph read of it started before the first write landing then, or nothing landing:
+// the trip shows what the first made, and the second body carries it.
+TEST(GraphAcceptedBase, TheGraphStillHeldOfALineChosenAgainKeepsWhatWasAcceptedMeanwhile) {
+    for (const BaseCase& c : base_cases())
+        for (const bool older_lands : {true, false}) {
+            const std::string_view name = c.name;
+            // A regime is not laid on a graph by record; an undo has nothing to undo on another line.
+            if (name.starts_with("the regime form") || name.ends_with("Ctrl+Z")) continue;
+            SCOPED_TRACE(std::string(c.name) + (older_lands ? ", an older read lands" : ", the graph held"));
+            BaseRig h;
+            TimeDistanceGraphDto other;
+            other.line.id = gid(92);
+            h.server.on("GET", "/api/lines/" + gid(92).to_string() + "/graph", Reply::json(200, json::encode(other)));
+            for (std::size_t i = 0; i + 1 < c.first.size(); ++i) (void)h.accepted(c.first[i]);
+            std::vector<Message> older = h.run_held(h.app.reload_screen());
+            std::vector<Message> first = h.run_held(h.app.update(Message(c.first.back())));
+            ASSERT_FALSE(first.empty());
+            std::vector<Message> second_line = h.run_held(h.app.update(SelectGraphLine{gid(92)}));
+            (void)h.deliver(std::move(first));
+            ASSERT_TRUE(h.errors().empty()) << h.errors().front().text;
+            std::vector<Message> first_line = h.run_held(h.app.update(SelectGraphLine{gid(91)}));
+            if (older_lands) h.drive(h.deliver(std::move(older)));
+            h.send(SelectGraphTrip{gid(1)});
+            EXPECT_EQ(c.shown(h.app), c.shows);
+            for (std::size_t i = 0; i + 1 < c.second.size(); ++i) h.send(c.second[i]);
+            const std::size_t before_second = h.mark();
+            h.send(c.second.back());
+            const auto sent = h.writes(before_second);
+            ASSERT_FALSE(sent.empty());
+            for (const std::string& part : c.carried)
+                EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
+        }
+}
+
 enum class Meanwhile { Nothing, AnotherTrip, AnotherLine, AnotherLineHeld, NextDayHeld };
 
 // The second asked while the first is still out: nothing is sent until the first answered, then

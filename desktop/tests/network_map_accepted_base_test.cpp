@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/message/map.hpp"
+#include "app/message/navigation.hpp"
 #include "views/common/write_button.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
@@ -405,6 +406,32 @@ TEST(MapAcceptedBase, AReloadStartedBeforeTheAcceptanceDoesNotPutTheOldRecordBac
         h.drive(h.deliver(std::move(old_reload)));
         EXPECT_EQ(c.shown(h.app), c.typed) << "the old reload";
     }
+}
+
+// A stop saved, accepted while another network is shown (its map still on its way), the first
+// network shown again and a map read of it started before the save landing then: the map and the
+// stop's form show the stop as saved, and its next save carries it.
+TEST(MapAcceptedBase, AnOlderMapReadOfANetworkShownAgainKeepsTheStopSavedMeanwhile) {
+    BaseRig h;
+    h.server.on("GET", "/api/networks/" + sid(91) + "/map", Reply::json(200, "{}"));
+    h.send(SelectStop{nid(1)});
+    h.send(StopFieldChanged{"Gare Sud", "name"});
+    std::vector<Message> older = h.run_held(h.app.reload_screen());
+    std::vector<Message> save = h.run_held(h.app.update(SaveStop{}));
+    ASSERT_EQ(save.size(), 1u);
+    std::vector<Message> other = h.run_held(h.app.update(SelectNetwork{nid(91)}));
+    (void)h.deliver(std::move(save));
+    std::vector<Message> again = h.run_held(h.app.update(SelectNetwork{nid(90)}));
+    h.drive(h.deliver(std::move(older)));
+    ASSERT_TRUE(stop_of(h.app, 1));
+    EXPECT_EQ(stop_of(h.app, 1)->name, "Gare Sud") << "the map drawn";
+    h.send(SelectStop{nid(1)});
+    ASSERT_TRUE(h.app.stop_form);
+    EXPECT_EQ(h.app.stop_form->name, "Gare Sud") << "the stop's form";
+    h.send(StopFieldChanged{"50", "charger_kw"});
+    h.send(SaveStop{});
+    EXPECT_NE(h.last_body().find(R"("name":"Gare Sud")"), std::string::npos) << h.last_body();
+    EXPECT_NE(h.last_body().find(R"("chargerKw":50)"), std::string::npos) << h.last_body();
 }
 
 // A refused drag puts the stop's form back on the loaded place: its next save does not move it.

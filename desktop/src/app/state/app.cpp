@@ -1,4 +1,5 @@
 #include "app/state/app.hpp"
+#include "app/state/laid_reads.hpp"
 #include "app/message/groups.hpp"
 
 #include <algorithm>
@@ -482,6 +483,11 @@ Task App::update(Message message) {
     } else {
         if (context)
             if (std::optional<std::string> channel = read_channel(*context, message)) {
+                // The records written since it started keep their newer copies.
+                if (message.succeeded() && !replies.confirmed.empty()) {
+                    message = lay_newer_copies(*this, *channel, std::move(message));
+                    context = message.context();
+                }
                 std::uint64_t& applied = (message.succeeded() ? replies.channels : replies.refusals)[*channel];
                 applied = std::max(applied, context->started);
                 if (message.succeeded()) read_applied(*channel, *context);

@@ -12,6 +12,7 @@
 #include "app/message/rosters.hpp"
 #include "app/message/settings.hpp"
 #include "app/runtime/reply_context.hpp"
+#include "app/state/laid_reads.hpp"
 #include "app/state/rosters_state.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/session_tasks.hpp"
@@ -630,7 +631,11 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
     // was sent from may have moved on: the record is the base all the same.
     ReplyContext here = c;
     here.form.reset();
-    if (stale_reason(here)) return;
+    if (stale_reason(here)) {
+        // The copies of its own context still held take it all the same.
+        if (!o.error) lay_on_held(*this, c, m);
+        return;
+    }
     if (awaits && !own_context) await_read(false);
     if (o.error) {
         if (c.confirm->refused) c.confirm->refused(*this);
@@ -642,8 +647,14 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
     for (const std::string& record : c.records) replies.patched_records.insert_or_assign(record, accepted_at);
     if (c.sent_records)
         for (const auto& [record, sent] : *c.sent_records) replies.patched_records.insert_or_assign(record, accepted_at);
-    // The reads of the record started before now hold it as it was: they are late.
+    // The reads of its channels started before now are laid over it record by record: its
+    // records keep the copies kept of them. Where a read is not, it holds the record as it was:
+    // it is late.
     const std::uint64_t at = replies.next_token++;
+    std::vector<std::string> kept;
+    if (c.sent_records)
+        for (const auto& [record, sent] : *c.sent_records) kept.push_back(record);
+    if (patch_laid_by_record(c.confirm->channels, c.records, kept)) return;
     for (const std::string& channel : c.confirm->channels) {
         std::uint64_t& applied = replies.channels[channel];
         applied = std::max(applied, at);

@@ -313,11 +313,14 @@ Task update_day_planning(App& app, Message m) {
                     a.day_plan->dayNote->summary = note;
                     return true;
                 });
+                // Kept as saved: a plan read started before lays it over its own.
+                const std::string record = "day-note:" + app.selected_date->to_string();
+                confirm = std::move(confirm).sending(record, note);
                 return app.start_write(task_save_day_note(app.api, app.selected_date, note), x.op(), std::move(confirm),
                                        Within{}
                                            .in(Scope::Day)
                                            .sending(app.day_screen->day_note_edits.sent())
-                                           .on_record("day-note:" + app.selected_date->to_string()));
+                                           .on_record(record));
             },
             [&](DayNoteSaved& x) {
                 // The toast came with its outcome. Typing after the send keeps the note marked as edited.
