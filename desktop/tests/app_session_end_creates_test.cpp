@@ -568,15 +568,21 @@ TEST(SessionEndCreates, APressBeforeTheListToldWaitsForItsRead) {
     }
 }
 
-/// The bodies of the POSTs to `path` since `from`, without their `id` (a client's id is new each press).
+/// `body` without its `id` (a client's id is new each press) and its password (the session's end
+/// wipes the one typed).
+json::Value compared(json::Value body) {
+    if (auto* members = body.get_if<Object>()) {
+        members->erase("id");
+        members->erase("password");
+    }
+    return body;
+}
+
+/// The bodies of the POSTs to `path` since `from`, as `compared`.
 std::vector<json::Value> posted(const CreateRig& h, std::size_t from, const std::string& path) {
     std::vector<json::Value> out;
     for (const auto& r : h.writes(from))
-        if (r.method == "POST" && r.path == path) {
-            json::Value body = parsed(r.body);
-            object(body).erase("id");
-            out.push_back(std::move(body));
-        }
+        if (r.method == "POST" && r.path == path) out.push_back(compared(parsed(r.body)));
     return out;
 }
 
@@ -586,8 +592,7 @@ std::vector<json::Value> posted(const CreateRig& h, std::size_t from, const std:
 TEST(SessionEndCreates, APressThatWaitedForItsListGoesAsItWasPressed) {
     for (const CreateKind& k : kinds()) {
         SCOPED_TRACE(k.name);
-        json::Value pressed = body_of(k);
-        if (auto* members = pressed.get_if<Object>()) members->erase("id");
+        const json::Value pressed = compared(body_of(k));
         CreateRig h;
         k.serve(h, {});
         h.server.on("POST", k.post, Reply::echo(201));

@@ -512,13 +512,13 @@ template <DeclaredForm D>
 /// The one save of every declared form: the body from the declaration, a PUT when the form holds
 /// its record's id (a create's reply gives it the id), the write keyed by its record, and on its
 /// acceptance the sent record (with the id the server kept) is the loaded one at once. The save is
-/// the form as pressed: one that waits for an earlier write of its record is built, when it goes,
-/// from that record as accepted with this press's edits, whatever the form shows by then.
+/// the form as pressed on its working day: one that waits for an earlier write of its record, or
+/// for the list telling what an earlier session's create made, is built when it goes from that
+/// record as accepted (the record made, for a create) with this press's edits, whatever the form
+/// shows by then.
 template <DeclaredForm D>
 [[nodiscard]] Task save_declared(App& app, const Confirms& op) {
     if (!app.api || app.writing(op)) return Task::none();
-    // Not a second create of what an earlier session may have made already.
-    if (SentCreate* before = unanswered_create<DeclaredCreate<D>>(app)) return await_unanswered_create<DeclaredCreate<D>>(app, *before);
     auto& f = D::form(app);
     const bool existing = f.editing_id.has_value();
     const Uuid id = existing ? *f.editing_id : app.services.new_uuid();
@@ -530,29 +530,36 @@ template <DeclaredForm D>
     // A new record with no name yet, named so by its declaration ("Nouvel ordre de travail").
     if constexpr (requires { D::unnamed; })
         if (!existing && trimmed(D::name(*body)).empty()) what = std::string(D::unnamed);
-    const std::string record = record_key<D>(id);
     SentEdits sent = f.edited.sent();
-    // A create keeps what it sent, in case the session ends before its reply.
-    SentCreate create;
-    if (!existing) {
-        create.body = json_value_of(*body);
-        create.id = id;
-        create.listed = listed_ids(D::list(app));
-        create.edits = sent;
-        create.what = what;
-    }
+    Within within = Within{}.form(std::string(D::key)).sending(sent).naming(what);
     // Read over its record as loaded when it goes: at once, or as accepted once it has waited.
     auto pressed = std::make_shared<const typename D::FormType>(f);
-    WriteBuild build = [pressed, day, id, existing](App& a) -> std::optional<BuiltWrite> {
-        std::optional<typename D::Record> r = declared_body<D>(a, *pressed, day, id);
-        if (!r) return std::nullopt;
-        Confirm confirm = declared_confirm<D>(*r);
-        return BuiltWrite{D::save(a, std::move(*r), existing), std::move(confirm)};
+    const std::uint64_t instance = create_form_instance<DeclaredCreate<D>>(app);
+    const auto build_for = [pressed, day, op, instance](const Uuid& to, bool update, SentEdits edits, std::string named_as) {
+        return [pressed, day, op, instance, to, update, edits = std::move(edits), named_as = std::move(named_as)](
+                   App& a, const std::optional<Uuid>& made) -> std::optional<BuiltWrite> {
+            typename D::FormType form = *pressed;
+            // The record an earlier session's create made: this press writes it.
+            const Uuid target = made ? *made : to;
+            if (made) form.editing_id = *made;
+            std::optional<typename D::Record> r = declared_body<D>(a, form, day, target);
+            if (!r) return std::nullopt;
+            Confirm confirm = declared_confirm<D>(*r);
+            const bool creates = !update && !made;
+            SentCreate create;
+            if (creates) create = SentCreate{.body = json_value_of(*r), .id = target, .listed = listed_ids(D::list(a)), .edits = edits,
+                                             .what = named_as};
+            BuiltWrite built{D::save(a, std::move(*r), update || made.has_value()), std::move(confirm)};
+            // A create keeps what it sent, in case the session ends before its reply.
+            if (creates) return kept_as_create<DeclaredCreate<D>>(std::move(built), op, std::move(create), instance);
+            return built;
+        };
     };
-    Task started = app.start_write(std::move(build), op,
-                                   Within{}.form(std::string(D::key)).sending(std::move(sent)).naming(std::move(what)).on_record(record));
-    if (!existing) keep_create<DeclaredCreate<D>>(app, op, std::move(create));
-    return started;
+    if (existing)
+        return app.start_write(
+            [build = build_for(id, true, sent, what)](App& a) { return build(a, std::nullopt); }, op,
+            std::move(within).on_record(record_key<D>(id)));
+    return start_create<DeclaredCreate<D>>(app, op, build_for(id, false, sent, what), std::move(within).on_record(record_key<D>(id)));
 }
 
 }  // namespace melvora::app
