@@ -621,5 +621,62 @@ TEST(SessionEndCreates, APressThatWaitedForItsListGoesAsItWasPressed) {
     }
 }
 
+// A new account saved while a save of an account waits for that account (its delete out): the
+// create waits behind that save, goes once it has landed, and the session ends before its reply.
+// The accounts read after the next login tell it was made: the form takes it, and the next save
+// writes it, not a second account.
+TEST(SessionEndCreates, ACreateQueuedBehindASaveOfItsKindIsMadeOnce) {
+    const Uuid listed = kListed;
+    const std::string account = R"({"id":")" + listed.to_string() +
+                                R"(","username":"sylvie","displayName":"Sylvie","role":"Operator","active":true,"modules":[],"readOnlyModules":[]})";
+    CreateRig h;
+    serve_accounts(h, {parsed(account)});
+    h.server.on("DELETE", "/api/users/" + listed.to_string(), Reply::empty(204));
+    h.server.on("PUT", "/api/users/" + listed.to_string(), Reply::json(200, account));
+    h.server.on("POST", "/api/users", Reply::echo(201));
+    h.on_screen(Screen::Settings);
+    // The delete's reply held; a save of that account waits for it, and a new account behind that save.
+    std::vector<Message> deleted = h.held(h.app.update(Message{DeleteUserAccount{listed}}));
+    h.send(SelectUserAccount{listed});
+    h.send(UserAccountFieldChanged{"display_name", "Sylvie M."});
+    h.send(SaveUserAccount{});
+    h.send(SelectUserAccount{std::nullopt});
+    h.send(UserAccountFieldChanged{"username", "mdurand"});
+    h.send(UserAccountFieldChanged{"display_name", "M. Durand"});
+    h.send(UserAccountFieldChanged{"password", "Secret-2026!"});
+    const std::size_t from = h.mark();
+    h.send(SaveUserAccount{});
+    ASSERT_EQ(sent(h, from), std::vector<std::string>{});
+    // The delete lands, the save goes, then the create: its reply is held as the session ends.
+    const auto created = [&] {
+        const std::vector<std::string> writes = sent(h, from);
+        return std::find(writes.begin(), writes.end(), std::string("POST /api/users")) != writes.end();
+    };
+    std::vector<Message> late;
+    std::vector<Message> pending = std::move(deleted);
+    while (!pending.empty()) {
+        Message m = std::move(pending.front());
+        pending.erase(pending.begin());
+        if (created()) {
+            late.push_back(std::move(m));
+            continue;
+        }
+        for (Message& next : h.held(h.app.update(std::move(m)))) pending.push_back(std::move(next));
+    }
+    ASSERT_TRUE(created()) << toasts(h);
+    json::Value body;
+    for (const auto& r : h.writes(from))
+        if (r.method == "POST" && r.path == "/api/users") body = parsed(r.body);
+    serve_accounts(h, {listed_as(body, kMade, Object{{"modules", json::Value::Array{}}, {"readOnlyModules", json::Value::Array{}}})});
+    h.relogin("marie.durand");
+    for (Message& m : late) (void)h.deliver(std::move(m));
+    EXPECT_TRUE(told(h, ToastKind::Info, "Enregistré avant la fin de la session : ")) << toasts(h);
+    EXPECT_EQ(h.app.user_account_form.editing_id, std::optional<Uuid>(kMade));
+    h.server.on("PUT", "/api/users/" + kMade.to_string(), Reply::json(200, json::encode(listed_as(body, kMade, Object{}))));
+    const std::size_t again = h.mark();
+    h.send(SaveUserAccount{});
+    EXPECT_EQ(sent(h, again), std::vector<std::string>{"PUT /api/users/" + kMade.to_string()});
+}
+
 }  // namespace session_end_creates
 }  // namespace melvora::app
