@@ -202,6 +202,12 @@ void serve_ptas(CreateRig& h, const std::vector<json::Value>& plans) {
                 Reply::json(200, json::encode(json::Value::Array(plans.begin(), plans.end()))));
 }
 
+/// The operations log holding `incidents`, and the day's lists.
+void serve_incidents(CreateRig& h, const std::vector<json::Value>& incidents) {
+    serve_unavailabilities(h, {});
+    h.server.on("GET", "/api/incidents", Reply::json(200, json::encode(json::Value::Array(incidents.begin(), incidents.end()))));
+}
+
 /// The segment chains holding `chains`, and the day's lists.
 void serve_chains(CreateRig& h, const std::vector<json::Value>& chains) {
     serve_unavailabilities(h, {});
@@ -354,6 +360,13 @@ const std::vector<CreateKind>& kinds() {
          },
          Message{SavePta{}}, "/api/networks/" + kNet.to_string() + "/pta", Object{{"networkId", kNet.to_string()}}, serve_ptas,
          [](const App& a, const Uuid& id) { return a.pta_editing_id == id; }, "PUT /api/pta/{id}"},
+        {"an incident", Screen::DayPlanning,
+         [](CreateRig& h) {
+             h.send(SelectIncident{std::nullopt});
+             h.send(IncidentFieldChanged{"desc", "Porte arrière bloquée"});
+         },
+         Message{SaveIncident{}}, "/api/incidents", Object{}, serve_incidents,
+         [](const App& a, const Uuid& id) { return a.day_screen->incident_form.editing_id == id; }, "PUT /api/incidents/{id}"},
         {"a segment chain", Screen::DayPlanning,
          [](CreateRig& h) {
              h.send(SegmentChainFieldChanged{"code", "E1"});
@@ -389,6 +402,8 @@ void (*changed_after(const CreateKind& k))(CreateRig&) {
     if (name == "a regime") return [](CreateRig& h) { h.send(RegimeNameChanged{"Été"}); };
     if (name == "a roster") return [](CreateRig& h) { h.send(NewRosterNameChanged{"Été"}); };
     if (name == "an unavailability") return [](CreateRig& h) { h.send(SelectUnavailabilityDriver{1}); };
+    // The working day changed: the incident pressed stays of the day it was pressed on.
+    if (name == "an incident") return [](CreateRig& h) { h.app.enter_day(Date{2031, 1, 2}); };
     if (name == "a PTA") return [](CreateRig& h) { h.send(PtaFieldChanged{"name", "Grève 13"}); };
     if (name == "a segment chain") return [](CreateRig& h) { h.send(SegmentChainFieldChanged{"code", "E2"}); };
     if (name == "a user account") return [](CreateRig& h) { h.send(UserAccountFieldChanged{"username", "pmartin"}); };
@@ -537,6 +552,7 @@ TEST(SessionEndCreates, APressBeforeTheListToldWaitsForItsRead) {
                 h.server.on("GET", "/api/unavailabilities", Reply::json(500, R"({"detail":"Erreur"})"));
                 h.server.on("GET", "/api/networks/" + kNet.to_string() + "/pta", Reply::json(500, R"({"detail":"Erreur"})"));
                 h.server.on("GET", "/api/segment-chains", Reply::json(500, R"({"detail":"Erreur"})"));
+                h.server.on("GET", "/api/incidents", Reply::json(500, R"({"detail":"Erreur"})"));
                 h.server.on("GET", "/api/users", Reply::json(500, R"({"detail":"Erreur"})"));
                 for (const char* board : {"/vehicle-blocks", "/driver-duties"})
                     h.server.on("GET", "/api/networks/" + kNet.to_string() + board, Reply::json(500, R"({"detail":"Erreur"})"));
