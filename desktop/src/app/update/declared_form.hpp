@@ -250,7 +250,8 @@ enum class WhenUnlisted {
 ///   and, if it has one, `unnamed` (how a refusal names a new record with no name yet);
 /// - `fields()`, the form's fields in the order it reads them;
 /// - `form(app)`, `list(app)`: where the form and the loaded collection live;
-/// - `name(record)`, `fresh(app)` (the record a new one starts from), `blank(app)` (the empty form);
+/// - `name(record)`, `fresh(app, day)` (the record a new one pressed on the working day `day`
+///   starts from), `blank(app)` (the empty form);
 /// - `check(app, record, reader)`: what the fields alone cannot tell (true: the record may go);
 /// - `save(app, record, existing)`: the write, a PUT when the form holds the record's id;
 /// - `load(app)`: a load of the collection;
@@ -273,7 +274,7 @@ concept DeclaredForm = requires(App& app, const App& capp, typename D::Record r,
     { D::form(app) } -> std::same_as<typename D::FormType&>;
     { D::list(app) } -> std::same_as<RecordList<typename D::Record>&>;
     { D::name(r) } -> std::convertible_to<std::string>;
-    { D::fresh(capp) } -> std::same_as<typename D::Record>;
+    { D::fresh(capp, capp.selected_date.get()) } -> std::same_as<typename D::Record>;
     { D::blank(capp) } -> std::same_as<typename D::FormType>;
     { D::check(capp, D::form(app), capp.selected_date, r, in) } -> std::same_as<bool>;
     { D::save(capp, std::move(r), true) } -> std::same_as<WriteJob>;
@@ -465,7 +466,7 @@ template <DeclaredForm D>
         app.push_toast(ToastKind::Warning, "Non enregistré : la fiche n'a pas pu être chargée. Actualisez (F5).");
         return std::nullopt;
     }
-    R r = base ? *base : D::fresh(app);
+    R r = base ? *base : D::fresh(app, day);
     // A record gone from the list keeps its id: a save sent again is the same record.
     r.id = id;
     FormReader in(f.edited, base != nullptr);
