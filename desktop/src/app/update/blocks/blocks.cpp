@@ -287,7 +287,8 @@ Task update_blocks(App& app, Message m) {
             const std::optional<VehicleBlockInput> now = made_of(app);
             if (app.block_board && !now) return Task::none();
             SentCreate create{.body = now ? json_sent_of(*now) : json::Value(), .parent = app.selected_network.get(),
-                              .listed = app.block_board ? listed_ids(app.block_board->blocks) : std::vector<Uuid>{}, .what = new_block_named(app)};
+                              .listed = app.block_board ? listed_ids(app.block_board->blocks) : std::vector<Uuid>{},
+                              .what = new_block_named(app)};
             // The block as pressed, on the network of the press, whatever the board shows when it goes.
             CreateBuild build = [now, made_of, create, network = *app.selected_network, op = OpKey(x.op()),
                                  instance = create_form_instance<BlockCreate>(app)](App& a, const std::optional<Uuid>&) mutable

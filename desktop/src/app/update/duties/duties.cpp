@@ -219,7 +219,8 @@ Task update_duties(App& app, Message m) {
             const std::optional<DutyInput> now = made_of(app);
             if (app.duty_board && !now) return Task::none();
             SentCreate create{.body = now ? json_sent_of(*now) : json::Value(), .parent = app.selected_network.get(),
-                              .listed = app.duty_board ? listed_ids(app.duty_board->duties) : std::vector<Uuid>{}, .what = new_duty_named(app)};
+                              .listed = app.duty_board ? listed_ids(app.duty_board->duties) : std::vector<Uuid>{},
+                              .what = new_duty_named(app)};
             // The duty as pressed, on the network of the press, whatever the board shows when it goes.
             CreateBuild build = [now, made_of, create, network = *app.selected_network, op = OpKey(x.op()),
                                  instance = create_form_instance<DutyCreate>(app)](App& a, const std::optional<Uuid>&) mutable
