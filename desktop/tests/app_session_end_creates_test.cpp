@@ -18,6 +18,7 @@
 #include "app/message/navigation.hpp"
 #include "app/message/rosters.hpp"
 #include "app/message/session.hpp"
+#include "app/message/settings.hpp"
 #include "app/message/workshop.hpp"
 #include "app/state/day_state.hpp"
 #include "app/state/graph_state.hpp"
@@ -142,6 +143,12 @@ struct CreateKind {
     std::string again;
     /// The adoption answers a press that waited for the list: that press sends nothing.
     bool answers_waiting_press = false;
+    /// What was sent tells the record made from another planner's equal one made meanwhile (a
+    /// block or duty without a code does not: no id of the client's, no code).
+    bool tells = true;
+    /// What the user does after a press that waits for the list, before the list lands: another
+    /// record, text or driver on the form.
+    void (*after)(CreateRig&) = nullptr;
 };
 
 void serve_networks(CreateRig& h, const std::vector<json::Value>& drafts) {
@@ -178,11 +185,41 @@ void serve_rosters(CreateRig& h, const std::vector<json::Value>& rosters) {
 
 const Uuid kDriver = test::numbered_uuid(8, 0xe1);
 
-/// The day's unavailabilities holding `records`, and one driver.
+const Uuid kOtherDriver = test::numbered_uuid(9, 0xe1);
+
+/// The day's unavailabilities holding `records`, and two drivers.
 void serve_unavailabilities(CreateRig& h, const std::vector<json::Value>& records) {
     h.server.on("GET", "/api/unavailabilities", Reply::json(200, json::encode(json::Value::Array(records.begin(), records.end()))));
     h.server.on("GET", "/api/drivers",
-                Reply::json(200, R"([{"id":")" + kDriver.to_string() + R"(","firstName":"Jean","lastName":"DUPONT"}])"));
+                Reply::json(200, R"([{"id":")" + kDriver.to_string() + R"(","firstName":"Jean","lastName":"DUPONT"},{"id":")" +
+                                     kOtherDriver.to_string() + R"(","firstName":"Paul","lastName":"MARTIN"}])"));
+}
+
+/// The network's adapted transport plans holding `plans`, and the day's lists.
+void serve_ptas(CreateRig& h, const std::vector<json::Value>& plans) {
+    serve_unavailabilities(h, {});
+    h.server.on("GET", "/api/networks/" + kNet.to_string() + "/pta",
+                Reply::json(200, json::encode(json::Value::Array(plans.begin(), plans.end()))));
+}
+
+/// The operations log holding `incidents`, and the day's lists.
+void serve_incidents(CreateRig& h, const std::vector<json::Value>& incidents) {
+    serve_unavailabilities(h, {});
+    h.server.on("GET", "/api/incidents", Reply::json(200, json::encode(json::Value::Array(incidents.begin(), incidents.end()))));
+}
+
+/// The segment chains holding `chains`, and the day's lists.
+void serve_chains(CreateRig& h, const std::vector<json::Value>& chains) {
+    serve_unavailabilities(h, {});
+    h.server.on("GET", "/api/segment-chains", Reply::json(200, json::encode(json::Value::Array(chains.begin(), chains.end()))));
+}
+
+/// The settings' lists, the user accounts holding `users`.
+void serve_accounts(CreateRig& h, const std::vector<json::Value>& users) {
+    for (const char* path : {"/api/vehicle-categories", "/api/driver-accounts", "/api/establishments"})
+        h.server.on("GET", path, Reply::json(200, "[]"));
+    h.server.on("GET", "/api/driver-accounts/settings", Reply::json(200, R"({"id":1})"));
+    h.server.on("GET", "/api/users", Reply::json(200, json::encode(json::Value::Array(users.begin(), users.end()))));
 }
 
 /// The members a record of type `T` lists beside what was sent (`sent`), over `more`.
@@ -307,18 +344,72 @@ const std::vector<CreateKind>& kinds() {
          "/api/networks/" + kNet.to_string() + "/vehicle-blocks",
          listed_beside<VehicleBlockDto>({"servicePatternId"}, {{"code", "V-12"}, {"patternName", "Vacances"}}), serve_blocks,
          [](const App& a, const Uuid& id) { return a.selected_block == id; },
-         "POST /api/networks/" + kNet.to_string() + "/vehicle-blocks", true},
+         "POST /api/networks/" + kNet.to_string() + "/vehicle-blocks", true, false},
         {"a duty with its code", Screen::DriverDuties, [](CreateRig& h) { h.send(NewDutyCodeChanged{"S4"}); },
          Message{CreateDriverDuty{}}, "/api/networks/" + kNet.to_string() + "/driver-duties",
          listed_beside<DutyDto>({"code", "servicePatternId"}, {}), serve_duties,
          [](const App& a, const Uuid& id) { return a.selected_duty == id && a.read(a.new_duty_code).empty(); },
          "POST /api/networks/" + kNet.to_string() + "/driver-duties", true},
+        // A new PTA, a segment chain (its id the client's) and a user account: the form takes
+        // the record made, and a press after that writes it.
+        {"a PTA", Screen::DayPlanning,
+         [](CreateRig& h) {
+             h.send(NewPta{});
+             h.send(PtaFieldChanged{"name", "Grève 12"});
+             h.send(PtaFieldChanged{"coverage", "50"});
+         },
+         Message{SavePta{}}, "/api/networks/" + kNet.to_string() + "/pta", Object{{"networkId", kNet.to_string()}}, serve_ptas,
+         [](const App& a, const Uuid& id) { return a.pta_editing_id == id; }, "PUT /api/pta/{id}"},
+        {"an incident", Screen::DayPlanning,
+         [](CreateRig& h) {
+             h.send(SelectIncident{std::nullopt});
+             h.send(IncidentFieldChanged{"desc", "Porte arrière bloquée"});
+         },
+         Message{SaveIncident{}}, "/api/incidents", Object{}, serve_incidents,
+         [](const App& a, const Uuid& id) { return a.day_screen->incident_form.editing_id == id; }, "PUT /api/incidents/{id}"},
+        {"a segment chain", Screen::DayPlanning,
+         [](CreateRig& h) {
+             h.send(SegmentChainFieldChanged{"code", "E1"});
+             h.send(AddChainSegment{kStop1});
+             h.send(AddChainSegment{kStop2});
+         },
+         Message{SaveSegmentChain{}}, "/api/segment-chains", Object{}, serve_chains,
+         [](const App& a, const Uuid& id) { return a.chain_editing_id == id; }, "PUT /api/segment-chains/{id}"},
+        {"a user account", Screen::Settings,
+         [](CreateRig& h) {
+             h.send(SelectUserAccount{std::nullopt});
+             h.send(UserAccountFieldChanged{"username", "mdurand"});
+             h.send(UserAccountFieldChanged{"display_name", "M. Durand"});
+             h.send(UserAccountFieldChanged{"password", "Secret-2026!"});
+         },
+         Message{SaveUserAccount{}}, "/api/users", Object{{"modules", json::Value::Array{}}, {"readOnlyModules", json::Value::Array{}}},
+         serve_accounts, [](const App& a, const Uuid& id) { return a.user_account_form.editing_id == id; }, "PUT /api/users/{id}"},
         {"a duty coded by the server", Screen::DriverDuties, [](CreateRig&) {}, Message{CreateDriverDuty{}},
          "/api/networks/" + kNet.to_string() + "/driver-duties", listed_beside<DutyDto>({"servicePatternId"}, {{"code", "S-3"}}),
          serve_duties, [](const App& a, const Uuid& id) { return a.selected_duty == id; },
-         "POST /api/networks/" + kNet.to_string() + "/driver-duties", true},
+         "POST /api/networks/" + kNet.to_string() + "/driver-duties", true, false},
     };
     return all;
+}
+
+/// What the user changes on the form of each kind after a press that waits (none for the due
+/// list's order, which has no form).
+void (*changed_after(const CreateKind& k))(CreateRig&) {
+    const std::string name = k.name;
+    if (name == "a new line") return [](CreateRig& h) { h.send(LineFieldChanged{"L8", "code"}); };
+    if (name == "a route drawn") return [](CreateRig& h) { h.send(RouteDraftNameChanged{"Mairie - Gare"}); };
+    if (name == "a draft") return [](CreateRig& h) { h.send(DraftNameChanged{"Été"}); };
+    if (name == "a regime") return [](CreateRig& h) { h.send(RegimeNameChanged{"Été"}); };
+    if (name == "a roster") return [](CreateRig& h) { h.send(NewRosterNameChanged{"Été"}); };
+    if (name == "an unavailability") return [](CreateRig& h) { h.send(SelectUnavailabilityDriver{1}); };
+    // The working day changed: the incident pressed stays of the day it was pressed on.
+    if (name == "an incident") return [](CreateRig& h) { h.app.enter_day(Date{2031, 1, 2}); };
+    if (name == "a PTA") return [](CreateRig& h) { h.send(PtaFieldChanged{"name", "Grève 13"}); };
+    if (name == "a segment chain") return [](CreateRig& h) { h.send(SegmentChainFieldChanged{"code", "E2"}); };
+    if (name == "a user account") return [](CreateRig& h) { h.send(UserAccountFieldChanged{"username", "pmartin"}); };
+    if (name.starts_with("a vehicle block")) return [](CreateRig& h) { h.send(NewBlockCodeChanged{"V9"}); };
+    if (name.starts_with("a duty")) return [](CreateRig& h) { h.send(NewDutyCodeChanged{"S9"}); };
+    return nullptr;
 }
 
 std::string with_id(std::string text, const Uuid& id) {
@@ -400,7 +491,8 @@ TEST(SessionEndCreates, TheMapsAndTheGraphsCreatesAreFoundByWhatTheySent) {
             for (const Message& m : late) (void)h.deliver(Message(m));
 
             const bool same_user = std::string_view(c.user) == "marie.durand";
-            const bool adopted = c.made == 1 && same_user;
+            // A block or duty without a code is not told from another planner's made meanwhile.
+            const bool adopted = c.made == 1 && same_user && k.tells;
             // Another user's screens start anew: only the message tells.
             if (same_user) {
                 EXPECT_EQ(k.took(h.app, kMade), adopted);
@@ -413,6 +505,7 @@ TEST(SessionEndCreates, TheMapsAndTheGraphsCreatesAreFoundByWhatTheySent) {
             }
             EXPECT_EQ(told(h, ToastKind::Info, "Enregistré avant la fin de la session : "), adopted);
             EXPECT_EQ(told(h, ToastKind::Warning, "Plusieurs fiches correspondent"), c.made == 2);
+            EXPECT_EQ(told(h, ToastKind::Warning, "Une fiche semblable a été créée"), c.made == 1 && same_user && !k.tells);
             if (!adopted) continue;
             // Pressed again: the record made is written, not made a second time.
             if (k.again.starts_with("PUT "))
@@ -457,13 +550,22 @@ TEST(SessionEndCreates, APressBeforeTheListToldWaitsForItsRead) {
                 h.server.on("GET", "/api/work-orders", Reply::json(500, R"({"detail":"Erreur"})"));
                 h.server.on("GET", "/api/rosters", Reply::json(500, R"({"detail":"Erreur"})"));
                 h.server.on("GET", "/api/unavailabilities", Reply::json(500, R"({"detail":"Erreur"})"));
+                h.server.on("GET", "/api/networks/" + kNet.to_string() + "/pta", Reply::json(500, R"({"detail":"Erreur"})"));
+                h.server.on("GET", "/api/segment-chains", Reply::json(500, R"({"detail":"Erreur"})"));
+                h.server.on("GET", "/api/incidents", Reply::json(500, R"({"detail":"Erreur"})"));
+                h.server.on("GET", "/api/users", Reply::json(500, R"({"detail":"Erreur"})"));
                 for (const char* board : {"/vehicle-blocks", "/driver-duties"})
                     h.server.on("GET", "/api/networks/" + kNet.to_string() + board, Reply::json(500, R"({"detail":"Erreur"})"));
             }
             h.app.toasts.clear();
             const std::size_t from = h.mark();
             h.send(Message(k.press));
-            if (list_loads) {
+            if (list_loads && !k.tells) {
+                // Not told from another planner's: nothing taken, nothing sent, and the user is told.
+                EXPECT_EQ(sent(h, from), std::vector<std::string>{});
+                EXPECT_FALSE(told(h, ToastKind::Info, "Enregistré avant la fin de la session : "));
+                EXPECT_TRUE(told(h, ToastKind::Warning, "Une fiche semblable a été créée")) << toasts(h);
+            } else if (list_loads) {
                 const std::vector<std::string> expected = k.again.empty() || k.answers_waiting_press
                                                               ? std::vector<std::string>{}
                                                               : std::vector<std::string>{with_id(k.again, kMade)};
@@ -477,9 +579,119 @@ TEST(SessionEndCreates, APressBeforeTheListToldWaitsForItsRead) {
             }
             for (Message& m : loads) h.drive(h.app.update(std::move(m)));
             for (const Message& m : late) h.drive(h.app.update(Message(m)));
-            EXPECT_TRUE(h.app.replies.waiting_requests.empty());
+            EXPECT_TRUE(h.app.replies.waiting.empty());
         }
     }
+}
+
+/// `body` without its `id` (a client's id is new each press) and its password (the session's end
+/// wipes the one typed).
+json::Value compared(json::Value body) {
+    if (auto* members = body.get_if<Object>()) {
+        members->erase("id");
+        members->erase("password");
+    }
+    return body;
+}
+
+/// The bodies of the POSTs to `path` since `from`, as `compared`.
+std::vector<json::Value> posted(const CreateRig& h, std::size_t from, const std::string& path) {
+    std::vector<json::Value> out;
+    for (const auto& r : h.writes(from))
+        if (r.method == "POST" && r.path == path) out.push_back(compared(parsed(r.body)));
+    return out;
+}
+
+// Pressed again before the lists of the next login landed, then the form changed (another code,
+// name or driver typed) before the list it waits for lands, telling nothing was made: the press
+// goes as it was pressed, one POST, its body the press's, never the form shown when the list lands.
+TEST(SessionEndCreates, APressThatWaitedForItsListGoesAsItWasPressed) {
+    for (const CreateKind& k : kinds()) {
+        SCOPED_TRACE(k.name);
+        const json::Value pressed = compared(body_of(k));
+        CreateRig h;
+        k.serve(h, {});
+        h.server.on("POST", k.post, Reply::echo(201));
+        h.on_screen(k.screen);
+        k.type(h);
+        const std::vector<Message> late = h.held(h.app.update(Message(k.press)));
+        h.send(Logout{});
+        h.app.login_username = "marie.durand";
+        h.app.login_password = "pw";
+        // The login's loads held.
+        std::vector<Message> loads;
+        for (Message& m : h.held(h.app.update(Message{Login{}})))
+            for (Message& load : h.held(h.app.update(std::move(m)))) loads.push_back(std::move(load));
+        const std::size_t from = h.mark();
+        h.app.toasts.clear();
+        // The press waits for a read of its list, held until the form has changed.
+        const std::vector<Message> lists = h.held(h.app.update(Message(k.press)));
+        if (void (*after)(CreateRig&) = changed_after(k)) after(h);
+        for (const Message& m : lists) h.drive(h.app.update(Message(m)));
+        EXPECT_EQ(posted(h, from, k.post), std::vector<json::Value>{pressed}) << toasts(h);
+        EXPECT_EQ(sent(h, from), std::vector<std::string>{"POST " + k.post});
+        for (Message& m : loads) h.drive(h.app.update(std::move(m)));
+        for (const Message& m : late) h.drive(h.app.update(Message(m)));
+        EXPECT_EQ(sent(h, from), std::vector<std::string>{"POST " + k.post}) << "made once";
+        EXPECT_TRUE(h.app.replies.waiting.empty());
+    }
+}
+
+// A new account saved while a save of an account waits for that account (its delete out): the
+// create waits behind that save, goes once it has landed, and the session ends before its reply.
+// The accounts read after the next login tell it was made: the form takes it, and the next save
+// writes it, not a second account.
+TEST(SessionEndCreates, ACreateQueuedBehindASaveOfItsKindIsMadeOnce) {
+    const Uuid listed = kListed;
+    const std::string account = R"({"id":")" + listed.to_string() +
+                                R"(","username":"sylvie","displayName":"Sylvie","role":"Operator","active":true,"modules":[],"readOnlyModules":[]})";
+    CreateRig h;
+    serve_accounts(h, {parsed(account)});
+    h.server.on("DELETE", "/api/users/" + listed.to_string(), Reply::empty(204));
+    h.server.on("PUT", "/api/users/" + listed.to_string(), Reply::json(200, account));
+    h.server.on("POST", "/api/users", Reply::echo(201));
+    h.on_screen(Screen::Settings);
+    // The delete's reply held; a save of that account waits for it, and a new account behind that save.
+    std::vector<Message> deleted = h.held(h.app.update(Message{DeleteUserAccount{listed}}));
+    h.send(SelectUserAccount{listed});
+    h.send(UserAccountFieldChanged{"display_name", "Sylvie M."});
+    h.send(SaveUserAccount{});
+    h.send(SelectUserAccount{std::nullopt});
+    h.send(UserAccountFieldChanged{"username", "mdurand"});
+    h.send(UserAccountFieldChanged{"display_name", "M. Durand"});
+    h.send(UserAccountFieldChanged{"password", "Secret-2026!"});
+    const std::size_t from = h.mark();
+    h.send(SaveUserAccount{});
+    ASSERT_EQ(sent(h, from), std::vector<std::string>{});
+    // The delete lands, the save goes, then the create: its reply is held as the session ends.
+    const auto created = [&] {
+        const std::vector<std::string> writes = sent(h, from);
+        return std::find(writes.begin(), writes.end(), std::string("POST /api/users")) != writes.end();
+    };
+    std::vector<Message> late;
+    std::vector<Message> pending = std::move(deleted);
+    while (!pending.empty()) {
+        Message m = std::move(pending.front());
+        pending.erase(pending.begin());
+        if (created()) {
+            late.push_back(std::move(m));
+            continue;
+        }
+        for (Message& next : h.held(h.app.update(std::move(m)))) pending.push_back(std::move(next));
+    }
+    ASSERT_TRUE(created()) << toasts(h);
+    json::Value body;
+    for (const auto& r : h.writes(from))
+        if (r.method == "POST" && r.path == "/api/users") body = parsed(r.body);
+    serve_accounts(h, {listed_as(body, kMade, Object{{"modules", json::Value::Array{}}, {"readOnlyModules", json::Value::Array{}}})});
+    h.relogin("marie.durand");
+    for (Message& m : late) (void)h.deliver(std::move(m));
+    EXPECT_TRUE(told(h, ToastKind::Info, "Enregistré avant la fin de la session : ")) << toasts(h);
+    EXPECT_EQ(h.app.user_account_form.editing_id, std::optional<Uuid>(kMade));
+    h.server.on("PUT", "/api/users/" + kMade.to_string(), Reply::json(200, json::encode(listed_as(body, kMade, Object{}))));
+    const std::size_t again = h.mark();
+    h.send(SaveUserAccount{});
+    EXPECT_EQ(sent(h, again), std::vector<std::string>{"PUT /api/users/" + kMade.to_string()});
 }
 
 }  // namespace session_end_creates

@@ -781,7 +781,8 @@ TEST(DayAcceptedBase, TheWaitingLineNamesEachWaitingRecord) {
         {"day:2026-03-05/item:" + bids(kItem), "Affectation « C1 »"},
     };
     for (const auto& [record, label] : labels) EXPECT_EQ(h.app.record_label(record), label) << record;
-    h.app.replies.waiting_requests["users:" + bids(5)].push_back(std::make_shared<const Message>(Message{AutoAssignDrivers{}}));
+    h.app.replies.waiting.push_back(WaitingWrite{.key = "save-user", .build = {}, .within = Within{}.on_record("users:" + bids(5)),
+                                                 .press = {}, .name = h.app.record_label("users:" + bids(5))});
     EXPECT_EQ(views::waiting_writes_text(h.app),
               "En attente de l'enregistrement précédent : Service « C1 », Compte utilisateur");
 }

@@ -34,7 +34,7 @@ using test::free_text_keys;
 template <DeclaredForm D>
 typename D::Record listed_record(const App& app, const Uuid& id,
                                  const std::vector<std::pair<std::string_view, std::string>>& texts = {}) {
-    typename D::Record r = D::fresh(app);
+    typename D::Record r = D::fresh(app, app.selected_date);
     r.id = id;
     typename D::FormType f = D::blank(app);
     FormReader in;
@@ -222,7 +222,7 @@ typename D::Record demo_record() {
     static test::SequenceRig rig(test::sequence_server(), Screen::ControlStation);
     auto list = api::get_list<typename D::Record>(*rig.h.app.api, D::key);
     EXPECT_TRUE(list && !list->empty()) << "the demo lists no " << D::key;
-    typename D::Record r = list && !list->empty() ? list->front() : D::fresh(rig.h.app);
+    typename D::Record r = list && !list->empty() ? list->front() : D::fresh(rig.h.app, rig.h.app.selected_date);
     r.id = kRecord;
     return r;
 }

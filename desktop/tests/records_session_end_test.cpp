@@ -11,6 +11,8 @@
 #include "app/message/records.hpp"
 #include "app/message/session.hpp"
 #include "app_test_support.hpp"
+#include "json/codec.hpp"
+#include "json/value.hpp"
 
 namespace melvora::app {
 // Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
@@ -138,6 +140,47 @@ TEST(SessionEndCreates, ASaveBeforeTheListToldWaitsForItsLoad) {
         }
         for (Message& m : loads) h.drive(h.app.update(std::move(m)));
         for (const Message& m : late) h.drive(h.app.update(Message(m)));
+        EXPECT_TRUE(h.app.replies.waiting.empty());
+    }
+}
+
+// Saved again before a load told what became of the create, then another driver opened (or
+// the form typed on) before that load lands, telling the driver was not made: the save goes as
+// it was pressed, one POST of what was typed then; the driver opened since is not written.
+TEST(SessionEndCreates, ASaveThatWaitedGoesAsItWasPressed) {
+    const struct {
+        const char* name;
+        void (*after)(StaffSession&);
+    } cases[] = {
+        {"another driver opened", [](StaffSession& h) { h.send(SelectDriver{uuid(kListed)}); }},
+        {"the new driver's name typed again", [](StaffSession& h) { h.send(DriverFieldChanged{"last_name", "MARTIN"}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StaffSession h("[" + driver_json(kListed, "DURAND", "Luc") + "]");
+        h.server.on("POST", "/api/drivers", Reply::echo(201));
+        h.server.on("PUT", std::string("/api/drivers/") + kListed, Reply::json(200, driver_json(kListed, "DURAND", "Luc")));
+        std::size_t from = h.mark();
+        const std::vector<Message> late = h.create_held();
+        ASSERT_EQ(h.writes(from).size(), 1u);
+        json::Value pressed = *json::decode<json::Value>(h.writes(from)[0].body);
+        h.send(Logout{});
+        h.app.login_password = "pw";
+        std::vector<Message> loads;
+        for (Message& m : h.held(h.app.update(Message{Login{}})))
+            for (Message& load : h.held(h.app.update(std::move(m)))) loads.push_back(std::move(load));
+        from = h.mark();
+        const std::vector<Message> list = h.held(h.app.update(Message{SaveDriver{}}));
+        c.after(h);
+        for (const Message& m : list) h.drive(h.app.update(Message(m)));
+        ASSERT_EQ(h.sent(from), std::vector<std::string>{"POST /api/drivers"});
+        json::Value body = *json::decode<json::Value>(h.writes(from)[0].body);
+        pressed.get_if<json::Value::Object>()->erase("id");
+        body.get_if<json::Value::Object>()->erase("id");
+        EXPECT_EQ(body, pressed);
+        for (Message& m : loads) h.drive(h.app.update(std::move(m)));
+        for (const Message& m : late) h.drive(h.app.update(Message(m)));
+        EXPECT_EQ(h.sent(from), std::vector<std::string>{"POST /api/drivers"});
         EXPECT_TRUE(h.app.replies.waiting.empty());
     }
 }

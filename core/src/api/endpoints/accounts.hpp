@@ -19,6 +19,8 @@ struct AccountsData {
     std::vector<Establishment> establishments;
     std::vector<VehicleCategory> vehicle_categories;
     std::vector<UserDto> users;
+    /// The users were read (a failed read leaves `users` empty).
+    bool users_read = false;
     std::vector<DriverAccountDto> driver_accounts;
     std::optional<DriverAppSettings> driver_app_settings;
 

@@ -224,6 +224,8 @@ private:
 struct BuiltWrite {
     WriteJob job;
     std::optional<Confirm> confirm;
+    /// What the press does once its write is in flight (a create keeps what it sent).
+    std::function<void(App&)> sent{};
 };
 /// A write as its press made it: its records and edits are captured by value, its body built from
 /// its records' base when it is sent (at once, or once its records are free). Nothing: the record
@@ -266,8 +268,11 @@ struct SentCreate {
     std::string what{};
     /// A save waits for a load of the collection started for it.
     bool checking = false;
-    /// That load found the record made: the save that waited for it is answered and sends nothing.
+    /// That load told what became of it (a save waited for it): the record it made, if one was
+    /// found, or several candidates (none taken, and the save that waited sends nothing).
     bool answered = false;
+    std::optional<Uuid> made{};
+    bool several = false;
 };
 
 /// The update step's book of contexts: the session, the form instances, the writes in flight
@@ -317,11 +322,6 @@ struct ReplyBook {
         std::function<void(App&, const Message&)> keep_bases;
     };
     std::map<std::string, AwaitedRead, std::less<>> records_awaiting;
-    /// A save was asked before the load that tells what became of its form's create: the request
-    /// waits for that load (`App::update` keeps it).
-    std::string deferred_record;
-    /// Such saves, by record key: each is asked again once its load has landed.
-    std::map<std::string, std::vector<std::shared_ptr<const Message>>, std::less<>> waiting_requests;
     /// Writes asked while a write of one of their records was in flight (or waited for a read), or
     /// while a write of their key was: in the order asked, each sent once its records are free.
     std::vector<WaitingWrite> waiting;

@@ -198,11 +198,11 @@ void App::closing() {
 }
 
 std::optional<Message> App::hold_close() const {
-    if (close_confirmed || (replies.waiting.empty() && replies.waiting_requests.empty())) return std::nullopt;
+    if (close_confirmed || replies.waiting.empty()) return std::nullopt;
     const std::vector<std::string> names = waiting_names();
     std::string list;
     for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-    const std::size_t count = replies.waiting.size() + replies.waiting_requests.size();
+    const std::size_t count = replies.waiting.size();
     std::string body = (count > 1 ? "Des modifications attendent encore d'être envoyées : "
                                   : "Une modification attend encore d'être envoyée : ") +
                        list + ". Si vous fermez maintenant, " + (count > 1 ? "elles ne seront pas enregistrées." : "elle ne sera pas enregistrée.");
@@ -499,21 +499,11 @@ Task App::update(Message message) {
                 }
             }
         replies.applying = context ? context->started : 0;
-        // A request whose write finds its record busy waits, as it was asked, for that record.
-        std::optional<Message> request;
-        if (!context && message.is_request()) request = message;
         // Every reply of the tasks started here belongs to this session unless marked otherwise.
         task = within(dispatch(*this, std::move(message)), Within{});
         replies.applying = 0;
-        if (!replies.deferred_record.empty()) {
-            if (request) {
-                replies.waiting_requests[replies.deferred_record].push_back(std::make_shared<const Message>(std::move(*request)));
-                tell_awaited_read(replies.deferred_record);
-            }
-            replies.deferred_record.clear();
-        }
     }
-    if (record_freed && (!replies.waiting.empty() || !replies.waiting_requests.empty())) task = Task::batch({std::move(task), ask_waiting_writes()});
+    if (record_freed && !replies.waiting.empty()) task = Task::batch({std::move(task), ask_waiting_writes()});
     if (!reread.items().empty()) task = Task::batch({std::move(task), std::move(reread)});
     replies.arrived = 0;
     if (!settled.items().empty()) task = Task::batch({std::move(settled), std::move(task)});

@@ -214,7 +214,9 @@ Task App::send_built(const WriteBuild& build, Within w, ReplyContext press) {
     std::optional<BuiltWrite> built = build(*this);
     if (!built) return Task::none();
     if (built->confirm) w = w.confirming(std::move(*built->confirm));
-    return launch(std::move(built->job.task_), w, std::move(press));
+    Task task = launch(std::move(built->job.task_), w, std::move(press));
+    if (built->sent) built->sent(*this);
+    return task;
 }
 
 std::vector<std::string> App::waiting_names() const {
@@ -223,9 +225,6 @@ std::vector<std::string> App::waiting_names() const {
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
     };
     for (const WaitingWrite& w : replies.waiting) add(w.name);
-    // The saves waiting for the list that tells what became of an earlier session's create.
-    for (const auto& [record, requests] : replies.waiting_requests)
-        if (!requests.empty()) add(record_label(record));
     return names;
 }
 
@@ -489,9 +488,7 @@ void App::read_landed(const std::string& channel, const ReplyContext& read, bool
                         [&](const WaitingWrite& w) {
                             return std::any_of(w.within.records.begin(), w.within.records.end(),
                                                [&](const std::string& r) { return inside_record(r, it->first); });
-                        }) ||
-            std::any_of(replies.waiting_requests.begin(), replies.waiting_requests.end(),
-                        [&](const auto& w) { return !w.second.empty() && inside_record(w.first, it->first); });
+                        });
         if (waits && !awaited.told) awaited.told = tell = true;
         ++it;
     }
@@ -517,16 +514,6 @@ void App::tell_awaited_read(std::string_view record) {
 
 Task App::ask_waiting_writes() {
     std::vector<Task> asked;
-    // The saves that waited for a load telling what became of their form's create.
-    for (auto it = replies.waiting_requests.begin(); it != replies.waiting_requests.end();) {
-        if (record_busy(it->first)) {
-            ++it;
-            continue;
-        }
-        std::vector<std::shared_ptr<const Message>> requests = std::move(it->second);
-        it = replies.waiting_requests.erase(it);
-        for (const auto& m : requests) asked.push_back(update(Message(*m)));
-    }
     // In the order asked; one still waiting holds back the later writes of its records.
     std::vector<std::string> held;
     for (std::size_t i = 0; i < replies.waiting.size();) {
@@ -758,8 +745,6 @@ void App::close_session_replies() {
     replies.channels.clear();
     replies.records_writing.clear();
     replies.records_awaiting.clear();
-    replies.deferred_record.clear();
-    replies.waiting_requests.clear();
     replies.waiting.clear();
     replies.confirmed.clear();
     replies.read_starts.clear();

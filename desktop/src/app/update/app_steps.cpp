@@ -32,25 +32,13 @@ void App::init_screens() {
 namespace {
 
 /// The writes kept for a busy record, which the session's end leaves unsent: "Conducteur
-/// « DUPONT Jean », 2 autres modifications"; empty for none.
+/// « DUPONT Jean », Voiture"; empty for none.
 std::string unsent_writes(App& app) {
     std::vector<std::string> names;
-    std::size_t others = 0;
-    for (const auto& [record, requests] : app.replies.waiting_requests) {
-        if (requests.empty()) continue;
-        const std::string name = declared_record_name(app, record);
-        if (name.empty()) others += requests.size();
-        else if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-    }
     for (const WaitingWrite& w : app.replies.waiting)
         if (std::find(names.begin(), names.end(), w.name) == names.end()) names.push_back(w.name);
     std::string text;
     for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-    if (others > 0) {
-        const bool more = !names.empty();
-        text += (more ? ", " : "") + std::to_string(others) + (more ? " autre" : "") + (others > 1 && more ? "s" : "") +
-                (others > 1 ? " modifications" : " modification");
-    }
     return text;
 }
 

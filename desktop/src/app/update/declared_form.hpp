@@ -250,7 +250,8 @@ enum class WhenUnlisted {
 ///   and, if it has one, `unnamed` (how a refusal names a new record with no name yet);
 /// - `fields()`, the form's fields in the order it reads them;
 /// - `form(app)`, `list(app)`: where the form and the loaded collection live;
-/// - `name(record)`, `fresh(app)` (the record a new one starts from), `blank(app)` (the empty form);
+/// - `name(record)`, `fresh(app, day)` (the record a new one pressed on the working day `day`
+///   starts from), `blank(app)` (the empty form);
 /// - `check(app, record, reader)`: what the fields alone cannot tell (true: the record may go);
 /// - `save(app, record, existing)`: the write, a PUT when the form holds the record's id;
 /// - `load(app)`: a load of the collection;
@@ -273,7 +274,7 @@ concept DeclaredForm = requires(App& app, const App& capp, typename D::Record r,
     { D::form(app) } -> std::same_as<typename D::FormType&>;
     { D::list(app) } -> std::same_as<RecordList<typename D::Record>&>;
     { D::name(r) } -> std::convertible_to<std::string>;
-    { D::fresh(capp) } -> std::same_as<typename D::Record>;
+    { D::fresh(capp, capp.selected_date.get()) } -> std::same_as<typename D::Record>;
     { D::blank(capp) } -> std::same_as<typename D::FormType>;
     { D::check(capp, D::form(app), capp.selected_date, r, in) } -> std::same_as<bool>;
     { D::save(capp, std::move(r), true) } -> std::same_as<WriteJob>;
@@ -465,7 +466,7 @@ template <DeclaredForm D>
         app.push_toast(ToastKind::Warning, "Non enregistré : la fiche n'a pas pu être chargée. Actualisez (F5).");
         return std::nullopt;
     }
-    R r = base ? *base : D::fresh(app);
+    R r = base ? *base : D::fresh(app, day);
     // A record gone from the list keeps its id: a save sent again is the same record.
     r.id = id;
     FormReader in(f.edited, base != nullptr);
@@ -512,13 +513,13 @@ template <DeclaredForm D>
 /// The one save of every declared form: the body from the declaration, a PUT when the form holds
 /// its record's id (a create's reply gives it the id), the write keyed by its record, and on its
 /// acceptance the sent record (with the id the server kept) is the loaded one at once. The save is
-/// the form as pressed: one that waits for an earlier write of its record is built, when it goes,
-/// from that record as accepted with this press's edits, whatever the form shows by then.
+/// the form as pressed on its working day: one that waits for an earlier write of its record, or
+/// for the list telling what an earlier session's create made, is built when it goes from that
+/// record as accepted (the record made, for a create) with this press's edits, whatever the form
+/// shows by then.
 template <DeclaredForm D>
 [[nodiscard]] Task save_declared(App& app, const Confirms& op) {
     if (!app.api || app.writing(op)) return Task::none();
-    // Not a second create of what an earlier session may have made already.
-    if (SentCreate* before = unanswered_create<DeclaredCreate<D>>(app)) return await_unanswered_create<DeclaredCreate<D>>(app, *before);
     auto& f = D::form(app);
     const bool existing = f.editing_id.has_value();
     const Uuid id = existing ? *f.editing_id : app.services.new_uuid();
@@ -530,29 +531,36 @@ template <DeclaredForm D>
     // A new record with no name yet, named so by its declaration ("Nouvel ordre de travail").
     if constexpr (requires { D::unnamed; })
         if (!existing && trimmed(D::name(*body)).empty()) what = std::string(D::unnamed);
-    const std::string record = record_key<D>(id);
     SentEdits sent = f.edited.sent();
-    // A create keeps what it sent, in case the session ends before its reply.
-    SentCreate create;
-    if (!existing) {
-        create.body = json_value_of(*body);
-        create.id = id;
-        create.listed = listed_ids(D::list(app));
-        create.edits = sent;
-        create.what = what;
-    }
+    Within within = Within{}.form(std::string(D::key)).sending(sent).naming(what);
     // Read over its record as loaded when it goes: at once, or as accepted once it has waited.
     auto pressed = std::make_shared<const typename D::FormType>(f);
-    WriteBuild build = [pressed, day, id, existing](App& a) -> std::optional<BuiltWrite> {
-        std::optional<typename D::Record> r = declared_body<D>(a, *pressed, day, id);
-        if (!r) return std::nullopt;
-        Confirm confirm = declared_confirm<D>(*r);
-        return BuiltWrite{D::save(a, std::move(*r), existing), std::move(confirm)};
+    const std::uint64_t instance = create_form_instance<DeclaredCreate<D>>(app);
+    const auto build_for = [pressed, day, op, instance](const Uuid& to, bool update, SentEdits edits, std::string named_as) {
+        return [pressed, day, op, instance, to, update, edits = std::move(edits), named_as = std::move(named_as)](
+                   App& a, const std::optional<Uuid>& made) -> std::optional<BuiltWrite> {
+            typename D::FormType form = *pressed;
+            // The record an earlier session's create made: this press writes it.
+            const Uuid target = made ? *made : to;
+            if (made) form.editing_id = *made;
+            std::optional<typename D::Record> r = declared_body<D>(a, form, day, target);
+            if (!r) return std::nullopt;
+            Confirm confirm = declared_confirm<D>(*r);
+            const bool creates = !update && !made;
+            SentCreate create;
+            if (creates) create = SentCreate{.body = json_value_of(*r), .id = target, .listed = listed_ids(D::list(a)), .edits = edits,
+                                             .what = named_as};
+            BuiltWrite built{D::save(a, std::move(*r), update || made.has_value()), std::move(confirm)};
+            // A create keeps what it sent, in case the session ends before its reply.
+            if (creates) return kept_as_create<DeclaredCreate<D>>(std::move(built), op, std::move(create), instance);
+            return built;
+        };
     };
-    Task started = app.start_write(std::move(build), op,
-                                   Within{}.form(std::string(D::key)).sending(std::move(sent)).naming(std::move(what)).on_record(record));
-    if (!existing) keep_create<DeclaredCreate<D>>(app, op, std::move(create));
-    return started;
+    if (existing)
+        return app.start_write(
+            [build = build_for(id, true, sent, what)](App& a) { return build(a, std::nullopt); }, op,
+            std::move(within).on_record(record_key<D>(id)));
+    return start_create<DeclaredCreate<D>>(app, op, build_for(id, false, sent, what), std::move(within).on_record(record_key<D>(id)));
 }
 
 }  // namespace melvora::app

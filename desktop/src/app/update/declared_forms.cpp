@@ -88,7 +88,7 @@ std::span<const FormField<Driver, DriverForm>> DriverDecl::fields() {
 DriverForm& DriverDecl::form(App& app) { return app.driver_form; }
 RecordList<Driver>& DriverDecl::list(App& app) { return app.drivers; }
 std::string DriverDecl::name(const Driver& d) { return d.lastName + " " + d.firstName; }
-Driver DriverDecl::fresh(const App&) { return {}; }
+Driver DriverDecl::fresh(const App&, Date) { return {}; }
 DriverForm DriverDecl::blank(const App&) { return {}; }
 bool DriverDecl::check(const App&, const DriverForm&, Date, Driver&, FormReader&) { return true; }
 WriteJob DriverDecl::save(const App& app, Driver d, bool existing) { return task_save_driver(app.api, std::move(d), existing); }
@@ -121,7 +121,7 @@ std::span<const FormField<Vehicle, VehicleForm>> VehicleDecl::fields() {
 VehicleForm& VehicleDecl::form(App& app) { return app.vehicle_form; }
 RecordList<Vehicle>& VehicleDecl::list(App& app) { return app.vehicles; }
 std::string VehicleDecl::name(const Vehicle& v) { return v.fleetNumber; }
-Vehicle VehicleDecl::fresh(const App&) { return {}; }
+Vehicle VehicleDecl::fresh(const App&, Date) { return {}; }
 VehicleForm VehicleDecl::blank(const App&) { return {}; }
 bool VehicleDecl::check(const App&, const VehicleForm&, Date, Vehicle&, FormReader&) { return true; }
 WriteJob VehicleDecl::save(const App& app, Vehicle v, bool existing) { return task_save_vehicle(app.api, std::move(v), existing); }
@@ -144,7 +144,7 @@ std::span<const FormField<Customer, CustomerForm>> CustomerDecl::fields() {
 CustomerForm& CustomerDecl::form(App& app) { return app.customer_form; }
 RecordList<Customer>& CustomerDecl::list(App& app) { return app.customers; }
 std::string CustomerDecl::name(const Customer& c) { return c.name; }
-Customer CustomerDecl::fresh(const App&) { return {}; }
+Customer CustomerDecl::fresh(const App&, Date) { return {}; }
 CustomerForm CustomerDecl::blank(const App&) { return {}; }
 bool CustomerDecl::check(const App&, const CustomerForm&, Date, Customer&, FormReader&) { return true; }
 WriteJob CustomerDecl::save(const App& app, Customer c, bool existing) { return task_save_customer(app.api, std::move(c), existing); }
@@ -168,7 +168,7 @@ std::span<const FormField<Subcontractor, SubcontractorForm>> SubcontractorDecl::
 SubcontractorForm& SubcontractorDecl::form(App& app) { return app.subcontractor_form; }
 RecordList<Subcontractor>& SubcontractorDecl::list(App& app) { return app.subcontractors; }
 std::string SubcontractorDecl::name(const Subcontractor& c) { return c.name; }
-Subcontractor SubcontractorDecl::fresh(const App&) { return {}; }
+Subcontractor SubcontractorDecl::fresh(const App&, Date) { return {}; }
 SubcontractorForm SubcontractorDecl::blank(const App&) { return {}; }
 bool SubcontractorDecl::check(const App&, const SubcontractorForm&, Date, Subcontractor&, FormReader&) { return true; }
 void SubcontractorDecl::confirmed(App& app, const Subcontractor& s) {
@@ -221,7 +221,7 @@ std::span<const FormField<Segment, SegmentForm>> SegmentDecl::fields() {
 SegmentForm& SegmentDecl::form(App& app) { return app.segment_form; }
 RecordList<Segment>& SegmentDecl::list(App& app) { return app.segments; }
 std::string SegmentDecl::name(const Segment& s) { return s.code; }
-Segment SegmentDecl::fresh(const App&) {
+Segment SegmentDecl::fresh(const App&, Date) {
     Segment s;
     s.departureTime = 7 * kHour;
     s.arrivalTime = 8 * kHour;
@@ -278,11 +278,11 @@ std::span<const FormField<Quote, Form>> QuoteDecl::fields() {
 Form& QuoteDecl::form(App& app) { return app.quote_form; }
 RecordList<Quote>& QuoteDecl::list(App& app) { return app.quotes; }
 std::string QuoteDecl::name(const Quote& q) { return q.number; }
-Quote QuoteDecl::fresh(const App& app) {
+Quote QuoteDecl::fresh(const App&, Date day) {
     Quote q;
     q.status = "Draft";
-    q.issuedOn = app.selected_date;
-    q.tripDate = app.selected_date;
+    q.issuedOn = day;
+    q.tripDate = day;
     q.departureTime = 8 * kHour;
     q.arrivalTime = 9 * kHour;
     q.returnDepartureTime = 17 * kHour;
@@ -351,7 +351,7 @@ std::span<const FormField<ServiceContract, Form>> ContractDecl::fields() {
 Form& ContractDecl::form(App& app) { return app.contract_form; }
 RecordList<ServiceContract>& ContractDecl::list(App& app) { return app.contracts; }
 std::string ContractDecl::name(const ServiceContract& c) { return c.number; }
-ServiceContract ContractDecl::fresh(const App&) { return {}; }
+ServiceContract ContractDecl::fresh(const App&, Date) { return {}; }
 Form ContractDecl::blank(const App& app) { return new_contract_form(app); }
 bool ContractDecl::check(const App& app, const Form& f, Date day, ServiceContract& c, FormReader& r) {
     r.choice("billing", f.get("billing").empty() ? std::string("PerService") : f.get("billing"), c.billing);

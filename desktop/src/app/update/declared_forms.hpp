@@ -25,7 +25,7 @@ namespace melvora::app {
     [[nodiscard]] static F& form(App& app);                                      \
     [[nodiscard]] static RecordList<R>& list(App& app);                          \
     [[nodiscard]] static std::string name(const R& r);                           \
-    [[nodiscard]] static R fresh(const App& app);                                \
+    [[nodiscard]] static R fresh(const App& app, Date day);                      \
     [[nodiscard]] static F blank(const App& app);                                \
     [[nodiscard]] static bool check(const App& app, const F& f, Date day, R& r, FormReader& in); \
     [[nodiscard]] static WriteJob save(const App& app, R r, bool existing); \

@@ -30,7 +30,7 @@ std::span<const FormField<Establishment, EstablishmentForm>> EstablishmentDecl::
 EstablishmentForm& EstablishmentDecl::form(App& app) { return app.establishment_form; }
 RecordList<Establishment>& EstablishmentDecl::list(App& app) { return app.establishments; }
 std::string EstablishmentDecl::name(const Establishment& e) { return e.name; }
-Establishment EstablishmentDecl::fresh(const App&) { return {}; }
+Establishment EstablishmentDecl::fresh(const App&, Date) { return {}; }
 EstablishmentForm EstablishmentDecl::blank(const App&) { return {}; }
 // A nameless establishment is not sent (the button says so by waiting).
 bool EstablishmentDecl::check(const App&, const EstablishmentDecl::FormType& f, Date, Establishment&, FormReader&) { return !is_blank(f.name); }
@@ -69,7 +69,7 @@ std::span<const FormField<VehicleCategory, VehicleCategoryForm>> VehicleCategory
 VehicleCategoryForm& VehicleCategoryDecl::form(App& app) { return app.vehicle_category_form; }
 RecordList<VehicleCategory>& VehicleCategoryDecl::list(App& app) { return app.vehicle_categories; }
 std::string VehicleCategoryDecl::name(const VehicleCategory& c) { return c.name; }
-VehicleCategory VehicleCategoryDecl::fresh(const App&) { return {}; }
+VehicleCategory VehicleCategoryDecl::fresh(const App&, Date) { return {}; }
 VehicleCategoryForm VehicleCategoryDecl::blank(const App&) { return {}; }
 bool VehicleCategoryDecl::check(const App&, const VehicleCategoryDecl::FormType& f, Date, VehicleCategory&, FormReader&) {
     return !is_blank(f.name);

@@ -50,7 +50,7 @@ std::span<const FormField<WorkOrder, Form>> WorkOrderDecl::fields() {
 Form& WorkOrderDecl::form(App& app) { return app.work_order_form; }
 RecordList<WorkOrder>& WorkOrderDecl::list(App& app) { return app.work_orders; }
 std::string WorkOrderDecl::name(const WorkOrder& o) { return o.title; }
-WorkOrder WorkOrderDecl::fresh(const App&) { return {}; }
+WorkOrder WorkOrderDecl::fresh(const App&, Date) { return {}; }
 Form WorkOrderDecl::blank(const App& app) {
     Form f;
     f.fields = {{"kind", "Repair"},
@@ -134,7 +134,7 @@ std::span<const PlanField> MaintenancePlanDecl::fields() {
 MaintenancePlanForm& MaintenancePlanDecl::form(App& app) { return app.maintenance_plan_form; }
 RecordList<MaintenancePlan>& MaintenancePlanDecl::list(App& app) { return app.maintenance_plans; }
 std::string MaintenancePlanDecl::name(const MaintenancePlan& pl) { return pl.name; }
-MaintenancePlan MaintenancePlanDecl::fresh(const App&) { return {}; }
+MaintenancePlan MaintenancePlanDecl::fresh(const App&, Date) { return {}; }
 MaintenancePlanForm MaintenancePlanDecl::blank(const App&) { return {}; }
 bool MaintenancePlanDecl::check(const App&, const MaintenancePlanDecl::FormType&, Date, MaintenancePlan&, FormReader&) { return true; }
 WriteJob MaintenancePlanDecl::save(const App& app, MaintenancePlan pl, bool existing) {
@@ -198,7 +198,7 @@ std::span<const PartField> PartDecl::fields() {
 PartForm& PartDecl::form(App& app) { return app.part_form; }
 RecordList<Part>& PartDecl::list(App& app) { return app.parts; }
 std::string PartDecl::name(const Part& p) { return p.name; }
-Part PartDecl::fresh(const App&) { return {}; }
+Part PartDecl::fresh(const App&, Date) { return {}; }
 PartForm PartDecl::blank(const App&) { return {}; }
 // A nameless part is not sent (the button says so by waiting).
 bool PartDecl::check(const App&, const PartForm& f, Date, Part&, FormReader&) { return !is_blank(f.name); }

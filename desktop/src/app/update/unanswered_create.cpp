@@ -17,6 +17,13 @@ bool holds_what_was_sent(const json::Value& sent, const json::Value& made, std::
     return true;
 }
 
+bool sent_code(const SentCreate& c) {
+    const auto* body = c.body.get_if<json::Value::Object>();
+    if (!body) return false;
+    const auto code = body->find("code");
+    return code != body->end() && !code->second.is_null();
+}
+
 std::string unanswered_record(std::string_view key, const SentCreate& c) {
     // Appended, not concatenated: GCC 12 sees the temporaries of `+` out of bounds (-Warray-bounds).
     const std::string id = c.id.to_string();

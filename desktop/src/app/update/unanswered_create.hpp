@@ -11,9 +11,12 @@
 /// - `channels()`, `load(app, c)`: the reads of its list, and one started now;
 /// - optionally `filled_by_server`, the JSON keys the server fills on a create (a quote's number);
 /// - optionally `adoption_answers = true`: the record taken answers a press that waited for the
-///   load (its form emptied, a press asked again would create another record).
+///   load (its form emptied, a press asked again would create another record);
+/// - optionally `tells(c)`: whether what `c` sent tells its record from another planner's equal
+///   one (false: only the id it was given adopts a record).
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,6 +50,9 @@ template <class T>
 /// the server fills and those the list does not show.
 [[nodiscard]] bool holds_what_was_sent(const json::Value& sent, const json::Value& made, std::span<const std::string_view> filled);
 
+/// Whether a create sent a `code` (a record coded by the user, not by the server).
+[[nodiscard]] bool sent_code(const SentCreate& c);
+
 /// The ids of the records of `list`.
 template <class List>
 [[nodiscard]] std::vector<Uuid> listed_ids(const List& list) {
@@ -64,30 +70,47 @@ template <class K>
 
 /// The create of the kind `K` sent in an earlier session whose reply that session's end dropped:
 /// null when there is none, or once the form moved on (another record, a new one, another user).
+/// One a press waits on stays for that press, wherever the form went; a press of the form moved
+/// on does not wait for it.
 template <class K>
 [[nodiscard]] SentCreate* unanswered_create(App& app) {
     auto it = app.replies.creates.find(K::key);
     if (it == app.replies.creates.end() || it->second.session == app.replies.session) return nullptr;
-    // Taken by the form (which may have opened anew): the waiting press, asked again, finds it.
-    if (it->second.answered) return &it->second;
-    const auto form = app.replies.forms.find(K::key);
-    if (form == app.replies.forms.end() || form->second != it->second.instance || it->second.owner != app.session_owner ||
-        (!it->second.answered && K::moved_on(app, it->second))) {
+    if (it->second.owner != app.session_owner) {
         app.replies.creates.erase(it);
+        return nullptr;
+    }
+    const auto form = app.replies.forms.find(K::key);
+    if (form == app.replies.forms.end() || form->second != it->second.instance || K::moved_on(app, it->second)) {
+        if (!it->second.checking) app.replies.creates.erase(it);
         return nullptr;
     }
     return &it->second;
 }
 
+/// Whether what `c` sent tells its record from another planner's equal one (a block or duty with
+/// a code; without one, only the id it was given would).
+template <class K>
+[[nodiscard]] bool sent_tells(const SentCreate& c) {
+    if constexpr (requires { K::tells(c); }) return K::tells(c);
+    else return true;
+}
+
 /// The list loaded after the session the create was sent in ended tells what it made: the record
-/// with the id it sent where the server keeps it, else the one record not listed when it went
-/// (its list read by then) that holds every field sent; the form takes it. None: the form stays a new record. More than
-/// one: none is taken, and the user is told. A list not loaded yet tells nothing.
+/// with the id it sent where the server keeps it, else, when what it sent tells it, the one record
+/// not listed when it went (its list read by then) that holds every field sent; the form takes it
+/// while it is still on that create. None: the form stays a new record. More than one, or one
+/// that what was sent cannot tell from another planner's: none is taken, and the user is told. A
+/// list not loaded yet tells nothing. A press waiting for this load learns what it told.
 template <class K>
 void tell_unanswered_create(App& app) {
-    SentCreate* c = unanswered_create<K>(app);
-    // Told already: the press it answers has not been asked again yet.
-    if (!c || c->answered) return;
+    auto it = app.replies.creates.find(K::key);
+    if (it == app.replies.creates.end() || it->second.session == app.replies.session) return;
+    SentCreate* c = &it->second;
+    const bool waits = c->checking;
+    if (!waits && !unanswered_create<K>(app)) return;
+    // Told already: the press it answers has not gone yet.
+    if (c->answered) return;
     const auto* list = K::list(app, *c);
     if (!list) return;
     std::vector<Uuid> listed = c->listed;
@@ -98,73 +121,122 @@ void tell_unanswered_create(App& app) {
         for (const auto& r : *list)
             if (r.id == c->id) made.push_back(&r);
     // Sent before its list was read, a record not listed then may have been there already.
+    bool alike = false;
     if (made.empty() && c->listed_known)
         for (const auto& r : *list)
             if (new_since(r.id) && holds_what_was_sent(c->body, json_value_of(r), filled_keys<K>())) made.push_back(&r);
+    if (made.size() == 1 && c->id.is_nil() && !sent_tells<K>(*c)) {
+        alike = true;
+        made.clear();
+    }
+    const auto form = app.replies.forms.find(K::key);
+    const bool form_on = form != app.replies.forms.end() && form->second == c->instance && !K::moved_on(app, *c);
     if (made.size() == 1) {
-        K::adopt(app, *made.front(), *c);
+        if (form_on) K::adopt(app, *made.front(), *c);
         app.push_toast(ToastKind::Info, "Enregistré avant la fin de la session : " + c->what);
-        if constexpr (requires { requires K::adoption_answers; }) {
-            // The press waiting for this load is asked again: it finds its answer here.
-            if (c->checking) {
-                c->answered = true;
-                return;
-            }
-        }
+        c->made = made.front()->id;
     } else if (made.size() > 1) {
         app.push_toast(ToastKind::Warning, "Plusieurs fiches correspondent à l'envoi fait avant la fin de la session (" + c->what +
                                                ") : aucune n'est reprise, la fiche reste nouvelle. Vérifiez la liste avant d'enregistrer.");
+        c->several = true;
+    } else if (alike) {
+        app.push_toast(ToastKind::Warning, "Une fiche semblable a été créée depuis l'envoi fait avant la fin de la session (" + c->what +
+                                               ") sans qu'on puisse dire si c'est la vôtre : elle n'est pas reprise. Vérifiez la liste "
+                                               "avant d'enregistrer.");
+        c->several = true;
     }
-    app.replies.creates.erase(app.replies.creates.find(K::key));
+    // The press waiting for this load goes once it has landed: it learns what was told here.
+    if (waits) {
+        c->answered = true;
+        return;
+    }
+    app.replies.creates.erase(it);
 }
 
 /// The record key a create pressed again waits on while its list is read.
 [[nodiscard]] std::string unanswered_record(std::string_view key, const SentCreate& c);
 
-/// A create pressed again before a load told what became of the one sent in an earlier session:
-/// it waits for a load of the list started now, and is asked again once it has landed. When that
-/// load did not tell (it failed), the press says so and sends nothing.
-template <class K>
-[[nodiscard]] Task await_unanswered_create(App& app, SentCreate& c) {
-    const std::string record = unanswered_record(K::key, c);
-    if (app.replies.records_awaiting.find(record) != app.replies.records_awaiting.end()) {
-        app.replies.deferred_record = record;
-        return Task::none();
-    }
-    if (c.answered) {
-        app.replies.creates.erase(app.replies.creates.find(K::key));
-        return Task::none();
-    }
-    if (c.checking) {
-        c.checking = false;
-        app.push_toast(ToastKind::Warning, "Non enregistré : la liste n'a pas pu être rechargée pour vérifier l'envoi fait "
-                                           "avant la fin de la session (" + c.what + "). Réessayez.");
-        return Task::none();
-    }
-    c.checking = true;
-    // The press asked again tells whether the load did.
-    app.replies.records_awaiting[record] = {.channels = K::channels(), .from = app.replies.next_token, .any_read = true, .failed = false, .told = false, .context = {}, .keep_bases = {}};
-    app.replies.deferred_record = record;
-    return K::load(app, c);
-}
+/// A create's press as a value: it builds its write when it goes, given the record an earlier
+/// session's create was found to have made (the press then writes that record, or nothing where
+/// the record taken answers it) or none (a create).
+using CreateBuild = std::function<std::optional<BuiltWrite>(App&, const std::optional<Uuid>& made)>;
 
 /// What a create of the kind `K` sent, kept in case the session ends before its reply: `create`
-/// holds the body, its id, parent, listed ids, edits and name; the write `op` started for it (one
-/// still waiting for its records keeps nothing).
+/// holds the body, its id, parent, listed ids, edits and name; the write `op` started for it from
+/// the form's instance `instance`.
 template <class K>
-void keep_create(App& app, const OpKey& op, SentCreate create) {
+void keep_create(App& app, const OpKey& op, SentCreate create, std::uint64_t instance) {
     const auto write = app.replies.writes.find(op.text());
-    const auto form = app.replies.forms.find(K::key);
-    if (write == app.replies.writes.end() || form == app.replies.forms.end()) return;
+    if (write == app.replies.writes.end()) return;
     create.session = app.replies.session;
     create.write = op.text();
     create.token = write->second;
-    create.instance = form->second;
+    create.instance = instance;
     create.owner = app.session_owner;
     const std::vector<std::string> channels = K::channels();
     create.listed_known = std::any_of(channels.begin(), channels.end(),
                                       [&](const std::string& ch) { return app.replies.channels.contains(ch); });
     app.replies.creates.insert_or_assign(std::string(K::key), std::move(create));
+}
+
+/// The form instance of the kind `K` now; a form never opened is its first instance, as the
+/// write started within it takes it.
+template <class K>
+[[nodiscard]] std::uint64_t create_form_instance(App& app) {
+    auto form = app.replies.forms.find(K::key);
+    if (form == app.replies.forms.end()) form = app.replies.forms.emplace(std::string(K::key), app.replies.next_token++).first;
+    return form->second;
+}
+
+/// The create `built` keeps `create` once it is in flight, for the form instance `instance` of its
+/// press (`create_form_instance`, read at the press).
+template <class K>
+[[nodiscard]] BuiltWrite kept_as_create(BuiltWrite built, const OpKey& op, SentCreate create, std::uint64_t instance) {
+    built.sent = [op, create = std::move(create), instance](App& a) mutable { keep_create<K>(a, op, std::move(create), instance); };
+    return built;
+}
+
+/// The one press of a create of the kind `K`, made a value at the press (`build`) and started
+/// within `w`. Not a second create of what an earlier session may have made already: while the
+/// list that tells what became of that session's create is not read, the press waits for a read
+/// of it started now, and goes once it has landed, as it was pressed: a write of the record found
+/// made, nothing when that record answers it or when several could be it, else the create. When
+/// that read did not tell (it failed), the press says so and sends nothing. One press waits at a
+/// time.
+template <class K>
+[[nodiscard]] Task start_create(App& app, const OpKey& op, CreateBuild build, Within w) {
+    SentCreate* before = unanswered_create<K>(app);
+    if (!before) return app.start_write([build = std::move(build)](App& a) { return build(a, std::nullopt); }, op, std::move(w));
+    if (app.write_waits(op)) return Task::none();
+    const std::string record = unanswered_record(K::key, *before);
+    Task load = Task::none();
+    if (app.replies.records_awaiting.find(record) == app.replies.records_awaiting.end()) {
+        before->checking = true;
+        before->answered = false;
+        app.replies.records_awaiting[record] = {.channels = K::channels(), .from = app.replies.next_token, .any_read = true,
+                                                .failed = false, .told = false, .context = {}, .keep_bases = {}};
+        load = K::load(app, *before);
+    }
+    WriteBuild waited = [build = std::move(build)](App& a) -> std::optional<BuiltWrite> {
+        auto it = a.replies.creates.find(K::key);
+        if (it == a.replies.creates.end() || it->second.session == a.replies.session) return build(a, std::nullopt);
+        SentCreate& c = it->second;
+        if (!c.answered) {
+            c.checking = false;
+            a.push_toast(ToastKind::Warning, "Non enregistré : la liste n'a pas pu être rechargée pour vérifier l'envoi fait "
+                                             "avant la fin de la session (" + c.what + "). Réessayez.");
+            return std::nullopt;
+        }
+        const std::optional<Uuid> made = c.made;
+        const bool several = c.several;
+        a.replies.creates.erase(it);
+        if (several) return std::nullopt;
+        if constexpr (requires { requires K::adoption_answers; })
+            if (made) return std::nullopt;
+        return build(a, made);
+    };
+    Task started = app.start_write(std::move(waited), op, std::move(w).on_record(record));
+    return Task::batch({std::move(load), std::move(started)});
 }
 
 }  // namespace melvora::app

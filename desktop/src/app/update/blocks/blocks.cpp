@@ -110,6 +110,8 @@ struct BlockCreate {
         return app.block_board && app.selected_network.get() == c.parent ? &app.block_board->blocks : nullptr;
     }
     [[nodiscard]] static bool moved_on(App& app, const SentCreate& c) { return new_block_named(app) != c.what; }
+    /// Without a code, a block made by another planner meanwhile holds all it sent.
+    [[nodiscard]] static bool tells(const SentCreate& c) { return sent_code(c); }
     /// The sheet opens on the block made; the code field is emptied as the create's reply does.
     static void adopt(App& app, const VehicleBlockDto& made, const SentCreate&) {
         app.drop(app.new_block_code);
@@ -268,22 +270,39 @@ Task update_blocks(App& app, Message m) {
         },
         [&](CreateVehicleBlock& x) {
             if (!networked || app.writing(x.op())) return Task::none();
-            // Not a second block of what an earlier session may have made already.
-            if (SentCreate* before = unanswered_create<BlockCreate>(app)) return await_unanswered_create<BlockCreate>(app, *before);
-            if (!app.block_board) return Task::none();
-            const ServicePatternDto* regime = board_regime(app.block_board->patterns);
-            if (!regime) return Task::none();
-            VehicleBlockInput in;
-            in.servicePatternId = regime->id;
-            in.code = trimmed_opt_string(app.read(app.new_block_code));
-            if (!app.block_board->depots.empty()) in.depotStopId = app.block_board->depots.front().id;
-            SentCreate create{.body = json_sent_of(in), .parent = app.selected_network.get(), .listed = listed_ids(app.block_board->blocks),
+            // Pressed before the board of an earlier session's create is read again: its regime and
+            // depot are the board's when the press goes.
+            if (!app.block_board && !unanswered_create<BlockCreate>(app)) return Task::none();
+            VehicleBlockInput typed;
+            typed.code = trimmed_opt_string(app.read(app.new_block_code));
+            const auto made_of = [typed](const App& a) -> std::optional<VehicleBlockInput> {
+                if (!a.block_board) return std::nullopt;
+                const ServicePatternDto* regime = board_regime(a.block_board->patterns);
+                if (!regime) return std::nullopt;
+                VehicleBlockInput in = typed;
+                in.servicePatternId = regime->id;
+                if (!a.block_board->depots.empty()) in.depotStopId = a.block_board->depots.front().id;
+                return in;
+            };
+            const std::optional<VehicleBlockInput> now = made_of(app);
+            if (app.block_board && !now) return Task::none();
+            SentCreate create{.body = now ? json_sent_of(*now) : json::Value(), .parent = app.selected_network.get(),
+                              .listed = app.block_board ? listed_ids(app.block_board->blocks) : std::vector<Uuid>{},
                               .what = new_block_named(app)};
+            // The block as pressed, on the network of the press, whatever the board shows when it goes.
+            CreateBuild build = [now, made_of, create, network = *app.selected_network, op = OpKey(x.op()),
+                                 instance = create_form_instance<BlockCreate>(app)](App& a, const std::optional<Uuid>&) mutable
+                -> std::optional<BuiltWrite> {
+                const bool same_board = a.block_board && a.selected_network.get() == network;
+                std::optional<VehicleBlockInput> in = now ? now : same_board ? made_of(a) : std::nullopt;
+                if (!in) return std::nullopt;
+                create.body = json_sent_of(*in);
+                if (same_board) create.listed = listed_ids(a.block_board->blocks);
+                BuiltWrite built{task_create_vehicle_block(a.api, network, std::move(*in)), std::nullopt};
+                return kept_as_create<BlockCreate>(std::move(built), op, std::move(create), instance);
+            };
             // The code stays typed until the server took it.
-            Task started = app.start_write(task_create_vehicle_block(app.api, *app.selected_network, std::move(in)), x.op(),
-                                           creating(app, kNewBlockForm).in(Scope::Network));
-            keep_create<BlockCreate>(app, x.op(), std::move(create));
-            return started;
+            return start_create<BlockCreate>(app, x.op(), std::move(build), creating(app, kNewBlockForm).in(Scope::Network));
         },
         [&](DeleteVehicleBlock& x) {
             if (!app.api) return Task::none();

@@ -338,7 +338,9 @@ Task update_day_planning(App& app, Message m) {
                 return Task::none();
             },
             [&](AdaptedPlansLoaded& x) {
+                const bool loaded = static_cast<bool>(x.result);
                 store(app, x.result, app.edit(app.adapted_plans), OnError::Drop);
+                if (loaded) tell_unanswered_pta(app);
                 refill_pta(app);
                 return Task::none();
             },
@@ -375,7 +377,9 @@ Task update_day_planning(App& app, Message m) {
                 return Task::none();
             },
             [&](SegmentChainsLoaded& x) {
+                const bool loaded = static_cast<bool>(x.result);
                 store(app, x.result, app.segment_chains, OnError::Drop);
+                if (loaded) tell_unanswered_segment_chain(app);
                 refill_segment_chain(app);
                 return Task::none();
             },

@@ -93,6 +93,32 @@ std::optional<std::int32_t> pta_coverage(std::string_view text) {
     return std::clamp(*v, 0, 100);
 }
 
+namespace {
+
+/// A new PTA as a kind of create (unanswered_create.hpp): the network's plans, the PTA form; the
+/// server gives the id.
+struct PtaCreate {
+    using Listed = AdaptedTransportPlanDto;
+    static constexpr std::string_view key = kPtaForm;
+    [[nodiscard]] static const RecordList<AdaptedTransportPlanDto>* list(App& app, const SentCreate& c) {
+        const auto* plans = app.get(app.adapted_plans);
+        return plans && app.selected_network.get() == c.parent ? plans : nullptr;
+    }
+    [[nodiscard]] static bool moved_on(App& app, const SentCreate&) { return app.pta_editing_id.has_value(); }
+    static void adopt(App& app, const AdaptedTransportPlanDto& made, const SentCreate& c) {
+        app.pta_editing_id = made.id;
+        app.pta_form.edited.settle(c.edits);
+    }
+    [[nodiscard]] static std::vector<std::string> channels() { return {Message::channel_of<AdaptedPlansLoaded>()}; }
+    [[nodiscard]] static Task load(App& app, const SentCreate& c) {
+        return app.api && c.parent ? app.within(task_load_pta(app.api, *c.parent), Within{}.in(Scope::Network)) : Task::none();
+    }
+};
+
+}  // namespace
+
+void tell_unanswered_pta(App& app) { tell_unanswered_create<PtaCreate>(app); }
+
 Task save_pta(App& app, const SavePta& m) {
     if (!app.api || !app.selected_network) {
         app.push_toast(ToastKind::Warning, "Sélectionnez un réseau d'abord.");
@@ -141,17 +167,36 @@ Task save_pta(App& app, const SavePta& m) {
     accepted.billableIfCancelled = body.billableIfCancelled;
     accepted.paidIfCancelled = body.paidIfCancelled;
     accepted.notes = body.notes;
-    Confirm confirm = Confirm::patch({Message::channel_of<AdaptedPlansLoaded>()}, [accepted](App& a, const Message& reply) {
-        AdaptedTransportPlanDto plan = accepted;
-        if (const Uuid* id = day_form_id(reply)) plan.id = *id;
-        if (plan.id.is_nil()) return false;
-        a.edit(a.adapted_plans).confirm(std::move(plan));
-        return true;
-    });
-    Within w = Within{}.form(kPtaForm, app.adapted_plans).sending(edited.sent()).naming(std::move(what));
-    if (app.pta_editing_id) w = w.on_record("pta:" + app.pta_editing_id->to_string());
-    return app.start_write(task_save_pta(app.api, app.pta_editing_id, *app.selected_network, std::move(body)), m.op(),
-                           std::move(confirm), std::move(w));
+    const auto confirm_of = [](AdaptedTransportPlanDto listed) {
+        return Confirm::patch({Message::channel_of<AdaptedPlansLoaded>()}, [listed](App& a, const Message& reply) {
+            AdaptedTransportPlanDto plan = listed;
+            if (const Uuid* id = day_form_id(reply)) plan.id = *id;
+            if (plan.id.is_nil()) return false;
+            a.edit(a.adapted_plans).confirm(std::move(plan));
+            return true;
+        });
+    };
+    Within w = Within{}.form(kPtaForm, app.adapted_plans).sending(edited.sent()).naming(what);
+    const Uuid network = *app.selected_network;
+    if (app.pta_editing_id)
+        return app.start_write(task_save_pta(app.api, app.pta_editing_id, network, std::move(body)), m.op(), confirm_of(accepted),
+                               std::move(w).on_record("pta:" + app.pta_editing_id->to_string()));
+    // A new plan as pressed, on the network of the press; the plan an earlier session's create
+    // made is written so.
+    SentCreate create{.body = json_value_of(body), .parent = network, .edits = edited.sent(), .what = what};
+    CreateBuild build = [body, accepted, create, network, confirm_of, op = OpKey(m.op()),
+                         instance = create_form_instance<PtaCreate>(app)](App& a, const std::optional<Uuid>& made) mutable
+        -> std::optional<BuiltWrite> {
+        if (made) {
+            AdaptedTransportPlanDto listed = accepted;
+            listed.id = *made;
+            return BuiltWrite{task_save_pta(a.api, made, network, body), confirm_of(std::move(listed))};
+        }
+        if (const auto* plans = a.get(a.adapted_plans); plans && a.selected_network.get() == network) create.listed = listed_ids(*plans);
+        return kept_as_create<PtaCreate>(BuiltWrite{task_save_pta(a.api, std::nullopt, network, body), confirm_of(accepted)}, op,
+                                         std::move(create), instance);
+    };
+    return start_create<PtaCreate>(app, m.op(), std::move(build), std::move(w));
 }
 
 Task delete_pta(App& app, const Uuid& plan) {
@@ -305,9 +350,6 @@ void tell_unanswered_unavailability(App& app) { tell_unanswered_create<Unavailab
 
 Task save_unavailability(App& app, const SaveUnavailability& m) {
     if (!app.api || app.writing(m.op())) return Task::none();
-    // Not a second create of what an earlier session may have made already.
-    if (SentCreate* before = unanswered_create<UnavailabilityCreate>(app))
-        return await_unanswered_create<UnavailabilityCreate>(app, *before);
     const Driver* d = app.drivers.find(app.day_screen->unavailability_driver);
     if (!d) {
         app.push_toast(ToastKind::Warning, "Choisissez un conducteur.");
@@ -328,12 +370,17 @@ Task save_unavailability(App& app, const SaveUnavailability& m) {
     u.startDate = start;
     u.endDate = end;
     u.notes = trimmed_opt_string(f.get("notes"));
-    SentCreate create{.body = json_value_of(u), .id = u.id, .listed = listed_ids(app.unavailabilities),
-                      .edits = f.edited.sent(), .what = named("Indisponibilité", full_name(*d))};
-    Task started = app.start_write(task_save_unavailability(app.api, std::move(u)), m.op(),
-                                   Within{}.sending(f.edited.sent()).form(std::string(UnavailabilityCreate::key)));
-    keep_create<UnavailabilityCreate>(app, m.op(), std::move(create));
-    return started;
+    // The record as pressed: the one that goes, now or once an earlier session's create is told.
+    SentCreate create{.body = json_value_of(u), .id = u.id, .listed = {}, .edits = f.edited.sent(),
+                      .what = named("Indisponibilité", full_name(*d))};
+    CreateBuild build = [u, create, op = m.op(), instance = create_form_instance<UnavailabilityCreate>(app)](
+                            App& a, const std::optional<Uuid>&) mutable -> std::optional<BuiltWrite> {
+        create.listed = listed_ids(a.unavailabilities);
+        return kept_as_create<UnavailabilityCreate>(BuiltWrite{task_save_unavailability(a.api, u), std::nullopt}, op,
+                                                    std::move(create), instance);
+    };
+    return start_create<UnavailabilityCreate>(app, m.op(), std::move(build),
+                                              Within{}.sending(f.edited.sent()).form(std::string(UnavailabilityCreate::key)));
 }
 
 Task delete_unavailability(App& app, const Uuid& id) {
@@ -480,6 +527,29 @@ void remove_chain_segment(App& app, std::uint64_t index) {
     app.chain_form.edited.mark("steps");
 }
 
+namespace {
+
+/// A new segment chain as a kind of create (unanswered_create.hpp): the chains, the chain form;
+/// found by the id it sent where the server keeps it.
+struct SegmentChainCreate {
+    using Listed = SegmentChain;
+    static constexpr std::string_view key = kChainForm;
+    [[nodiscard]] static const RecordList<SegmentChain>* list(App& app, const SentCreate&) { return &app.segment_chains; }
+    [[nodiscard]] static bool moved_on(App& app, const SentCreate&) { return app.chain_editing_id.has_value(); }
+    static void adopt(App& app, const SegmentChain& made, const SentCreate& c) {
+        app.chain_editing_id = made.id;
+        app.chain_form.edited.settle(c.edits);
+    }
+    [[nodiscard]] static std::vector<std::string> channels() { return {Message::channel_of<SegmentChainsLoaded>()}; }
+    [[nodiscard]] static Task load(App& app, const SentCreate&) {
+        return app.api ? app.within(task_load_segment_chains(app.api), Within{}) : Task::none();
+    }
+};
+
+}  // namespace
+
+void tell_unanswered_segment_chain(App& app) { tell_unanswered_create<SegmentChainCreate>(app); }
+
 Task save_segment_chain(App& app, const SaveSegmentChain& m) {
     if (!app.api || app.writing(m.op())) return Task::none();
     const auto& f = app.chain_form;
@@ -504,15 +574,31 @@ Task save_segment_chain(App& app, const SaveSegmentChain& m) {
     if (!base) c.id = app.chain_editing_id ? *app.chain_editing_id : app.services.new_uuid();
     std::string what = named("Enchaînement", base ? base->code : c.code);
     // Accepted, the chain is listed as sent (a created one under the server's id) until the list reloads.
-    Confirm confirm = Confirm::patch({Message::channel_of<SegmentChainsLoaded>()}, [c](App& a, const Message& reply) {
-        SegmentChain chain = c;
-        if (const Uuid* id = day_form_id(reply)) chain.id = *id;
-        a.segment_chains.confirm(std::move(chain));
-        return true;
-    });
+    const auto confirm_of = [](SegmentChain sent) {
+        return Confirm::patch({Message::channel_of<SegmentChainsLoaded>()}, [sent](App& a, const Message& reply) {
+            SegmentChain chain = sent;
+            if (const Uuid* id = day_form_id(reply)) chain.id = *id;
+            a.segment_chains.confirm(std::move(chain));
+            return true;
+        });
+    };
     const std::string record = "segment-chains:" + c.id.to_string();
-    return app.start_write(task_save_segment_chain(app.api, std::move(c), existing), m.op(), std::move(confirm),
-                           Within{}.form(kChainForm).sending(f.edited.sent()).naming(std::move(what)).on_record(record));
+    Within w = Within{}.form(kChainForm).sending(f.edited.sent()).naming(what).on_record(record);
+    if (existing) return app.start_write(task_save_segment_chain(app.api, c, true), m.op(), confirm_of(c), std::move(w));
+    // A new chain as pressed; the chain an earlier session's create made is written so.
+    SentCreate create{.body = json_value_of(c), .id = c.id, .edits = f.edited.sent(), .what = what};
+    CreateBuild build = [c, create, confirm_of, op = OpKey(m.op()), instance = create_form_instance<SegmentChainCreate>(app)](
+                            App& a, const std::optional<Uuid>& made) mutable -> std::optional<BuiltWrite> {
+        SegmentChain sent = c;
+        if (made) {
+            sent.id = *made;
+            return BuiltWrite{task_save_segment_chain(a.api, sent, true), confirm_of(sent)};
+        }
+        create.listed = listed_ids(a.segment_chains);
+        return kept_as_create<SegmentChainCreate>(BuiltWrite{task_save_segment_chain(a.api, sent, false), confirm_of(sent)}, op,
+                                                  std::move(create), instance);
+    };
+    return start_create<SegmentChainCreate>(app, m.op(), std::move(build), std::move(w));
 }
 
 Task delete_segment_chain(App& app, const Uuid& id) {

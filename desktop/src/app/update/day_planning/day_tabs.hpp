@@ -29,6 +29,9 @@ void pta_field(App& app, const std::string& key, std::string text);
 
 /// The unavailabilities loaded tell what an unavailability sent in an earlier session made.
 void tell_unanswered_unavailability(App& app);
+/// The plans or chains loaded tell what became of a new PTA or chain sent as a session ended.
+void tell_unanswered_pta(App& app);
+void tell_unanswered_segment_chain(App& app);
 
 // Realised hours.
 void actual_field(App& app, const ActualFieldChanged& m);

@@ -46,9 +46,9 @@ std::string IncidentDecl::name(const Incident& i) {
     const std::string description = trimmed(i.description);
     return text::format_hhmm(i.time) + (description.empty() ? "" : " " + description);
 }
-Incident IncidentDecl::fresh(const App& app) {
+Incident IncidentDecl::fresh(const App&, Date day) {
     Incident i;
-    i.date = app.selected_date;
+    i.date = day;
     return i;
 }
 IncidentForm IncidentDecl::blank(const App&) { return {}; }

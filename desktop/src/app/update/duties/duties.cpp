@@ -70,6 +70,8 @@ struct DutyCreate {
         return app.duty_board && app.selected_network.get() == c.parent ? &app.duty_board->duties : nullptr;
     }
     [[nodiscard]] static bool moved_on(App& app, const SentCreate& c) { return new_duty_named(app) != c.what; }
+    /// Without a code, a duty made by another planner meanwhile holds all it sent.
+    [[nodiscard]] static bool tells(const SentCreate& c) { return sent_code(c); }
     /// The duty made is selected; the code field is emptied as the create's reply does.
     static void adopt(App& app, const DutyDto& made, const SentCreate&) {
         app.drop(app.new_duty_code);
@@ -201,21 +203,38 @@ Task update_duties(App& app, Message m) {
         },
         [&](CreateDriverDuty& x) {
             if (!networked || app.writing(x.op())) return Task::none();
-            // Not a second duty of what an earlier session may have made already.
-            if (SentCreate* before = unanswered_create<DutyCreate>(app)) return await_unanswered_create<DutyCreate>(app, *before);
-            if (!app.duty_board) return Task::none();
-            const ServicePatternDto* regime = board_regime(app.duty_board->patterns);
-            if (!regime) return Task::none();
-            DutyInput in;
-            in.servicePatternId = regime->id;
-            in.code = trimmed_opt_string(app.read(app.new_duty_code));
-            SentCreate create{.body = json_sent_of(in), .parent = app.selected_network.get(), .listed = listed_ids(app.duty_board->duties),
+            // Pressed before the board of an earlier session's create is read again: its regime
+            // are the board's when the press goes.
+            if (!app.duty_board && !unanswered_create<DutyCreate>(app)) return Task::none();
+            DutyInput typed;
+            typed.code = trimmed_opt_string(app.read(app.new_duty_code));
+            const auto made_of = [typed](const App& a) -> std::optional<DutyInput> {
+                if (!a.duty_board) return std::nullopt;
+                const ServicePatternDto* regime = board_regime(a.duty_board->patterns);
+                if (!regime) return std::nullopt;
+                DutyInput in = typed;
+                in.servicePatternId = regime->id;
+                return in;
+            };
+            const std::optional<DutyInput> now = made_of(app);
+            if (app.duty_board && !now) return Task::none();
+            SentCreate create{.body = now ? json_sent_of(*now) : json::Value(), .parent = app.selected_network.get(),
+                              .listed = app.duty_board ? listed_ids(app.duty_board->duties) : std::vector<Uuid>{},
                               .what = new_duty_named(app)};
+            // The duty as pressed, on the network of the press, whatever the board shows when it goes.
+            CreateBuild build = [now, made_of, create, network = *app.selected_network, op = OpKey(x.op()),
+                                 instance = create_form_instance<DutyCreate>(app)](App& a, const std::optional<Uuid>&) mutable
+                -> std::optional<BuiltWrite> {
+                const bool same_board = a.duty_board && a.selected_network.get() == network;
+                std::optional<DutyInput> in = now ? now : same_board ? made_of(a) : std::nullopt;
+                if (!in) return std::nullopt;
+                create.body = json_sent_of(*in);
+                if (same_board) create.listed = listed_ids(a.duty_board->duties);
+                BuiltWrite built{task_create_driver_duty(a.api, network, std::move(*in)), std::nullopt};
+                return kept_as_create<DutyCreate>(std::move(built), op, std::move(create), instance);
+            };
             // The code stays typed until the server took it.
-            Task started = app.start_write(task_create_driver_duty(app.api, *app.selected_network, std::move(in)), x.op(),
-                                           creating(app, kNewDutyForm).in(Scope::Network));
-            keep_create<DutyCreate>(app, x.op(), std::move(create));
-            return started;
+            return start_create<DutyCreate>(app, x.op(), std::move(build), creating(app, kNewDutyForm).in(Scope::Network));
         },
         [&](DeleteDriverDuty& x) {
             if (!app.api) return Task::none();

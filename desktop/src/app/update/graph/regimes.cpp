@@ -163,9 +163,6 @@ Task cancel_regime_edit(App& app) {
 
 Task save_regime(App& app, SaveRegime& x) {
     if (!app.api || !app.selected_network || app.writing(x.op())) return Task::none();
-    // Not a second create of what an earlier session may have made already.
-    if (!regime(app).editing)
-        if (SentCreate* before = unanswered_create<RegimeCreate>(app)) return await_unanswered_create<RegimeCreate>(app, *before);
     if (!trimmed_opt_string(regime(app).name)) {
         app.push_toast(ToastKind::Warning, "Donnez un nom au régime.");
         return Task::none();
@@ -178,30 +175,34 @@ Task save_regime(App& app, SaveRegime& x) {
     if (r.refuse(app, "Valeur illisible, régime non enregistré")) return Task::none();
     const std::optional<Uuid> id = regime(app).editing;
     Within w = Within{}.form(kRegimeForm, app.regime_form).sending(regime(app).edited.sent());
-    if (id) w = w.on_record(regime_record(*id));
-    if (!id) {
-        SentCreate create{.body = json_value_of(body), .parent = app.selected_network.get(), .edits = regime(app).edited.sent(),
-                          .what = "Régime « " + body.name + " »"};
-        if (app.line_graph && app.line_graph->patterns) create.listed = listed_ids(*app.line_graph->patterns);
-        Confirm confirm = regime_confirm(id, body);
-        Task started = app.start_write(task_save_service_pattern(app.api, id, *app.selected_network, day, std::move(body)),
-                                       x.op(), std::move(confirm), std::move(w));
-        keep_create<RegimeCreate>(app, x.op(), std::move(create));
-        return started;
-    }
+    const Uuid network = *app.selected_network;
     // An update as pressed, read when it goes over the regime as loaded then (an extension accepted
     // while it waited keeps its dates): only the fields typed come from the form.
     auto pressed = std::make_shared<const RegimeForm>(regime(app));
-    WriteBuild build = [pressed, id, day, network = *app.selected_network](App& a) -> std::optional<BuiltWrite> {
+    const auto update_of = [pressed, day, network](App& a, const Uuid& target) -> std::optional<BuiltWrite> {
         RegimeForm f = *pressed;
-        if (const ServicePatternDto* base = loaded_regime(a, id)) fill_regime_form(f, *base);
+        if (const ServicePatternDto* base = loaded_regime(a, target)) fill_regime_form(f, *base);
         FormReader in;
         ServicePatternInput b = regime_body(f, day, f.week_parity, f.kind, in);
         if (in.refuse(a, "Valeur illisible, régime non enregistré")) return std::nullopt;
-        Confirm c = regime_confirm(id, b);
-        return BuiltWrite{task_save_service_pattern(a.api, id, network, day, std::move(b)), std::move(c)};
+        Confirm c = regime_confirm(target, b);
+        return BuiltWrite{task_save_service_pattern(a.api, target, network, day, std::move(b)), std::move(c)};
     };
-    return app.start_write(std::move(build), x.op(), std::move(w));
+    if (id) return app.start_write([update_of, id = *id](App& a) { return update_of(a, id); }, x.op(), w.on_record(regime_record(*id)));
+    SentCreate create{.body = json_value_of(body), .parent = network, .edits = regime(app).edited.sent(),
+                      .what = "Régime « " + body.name + " »"};
+    // A create as pressed; the regime an earlier session's create made, updated as pressed.
+    CreateBuild build = [update_of, body, create, network, day, op = OpKey(x.op()),
+                         instance = create_form_instance<RegimeCreate>(app)](App& a, const std::optional<Uuid>& made) mutable
+        -> std::optional<BuiltWrite> {
+        if (made) return update_of(a, *made);
+        if (a.line_graph && a.line_graph->patterns) create.listed = listed_ids(*a.line_graph->patterns);
+        Confirm confirm = regime_confirm(std::nullopt, body);
+        return kept_as_create<RegimeCreate>(
+            BuiltWrite{task_save_service_pattern(a.api, std::nullopt, network, day, body), std::move(confirm)}, op,
+            std::move(create), instance);
+    };
+    return start_create<RegimeCreate>(app, x.op(), std::move(build), std::move(w));
 }
 
 Task regime_saved(App& app, RegimeSaved& x, const Message& m) {

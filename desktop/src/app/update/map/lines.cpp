@@ -245,9 +245,6 @@ Task save_line(App& app, SaveLine& x) {
         return Task::none();
     }
     if (!app.line_form) return Task::none();
-    // Not a second create of what an earlier session may have made already.
-    if (!app.line_form->id)
-        if (SentCreate* before = unanswered_create<LineCreate>(app)) return await_unanswered_create<LineCreate>(app, *before);
     LineInput in = line_input(*app.line_form);
     // A colour not retyped goes back as stored: shown with its "#", sent without when stored so.
     if (app.line_form->id && !app.line_form->edited.edited("color"))
@@ -256,14 +253,19 @@ Task save_line(App& app, SaveLine& x) {
                                                                                        : std::string("Nouvelle ligne");
     const std::optional<Uuid> id = app.line_form->id;
     Within w = map_save_within(app, MapSave::Line, std::move(record));
-    // A new line: the network's lines wait for it, and the map takes the line the server made.
+    // A new line: the network's lines wait for it, and the map takes the line the server made;
+    // the line an earlier session's create made is written as pressed.
     if (!id) {
         SentCreate create{.body = json_value_of(in), .parent = app.selected_network, .edits = app.line_form->edited.sent(), .what = w.what};
-        if (app.network_map) create.listed = listed_ids(app.network_map->lines);
-        Task started = app.start_write(task_save_line(app.api, *app.selected_network, id, std::move(in)), x.op(),
-                                       confirming_new_line(), w.on_record(line_record(Uuid{})));
-        keep_create<LineCreate>(app, x.op(), std::move(create));
-        return started;
+        CreateBuild build = [in, create, network = *app.selected_network, op = OpKey(x.op()),
+                             instance = create_form_instance<LineCreate>(app)](App& a, const std::optional<Uuid>& made) mutable
+            -> std::optional<BuiltWrite> {
+            if (made) return BuiltWrite{task_save_line(a.api, network, made, in), confirming_line(*made, in)};
+            if (a.network_map) create.listed = listed_ids(a.network_map->lines);
+            return kept_as_create<LineCreate>(BuiltWrite{task_save_line(a.api, network, std::nullopt, in), confirming_new_line()}, op,
+                                              std::move(create), instance);
+        };
+        return start_create<LineCreate>(app, x.op(), std::move(build), w.on_record(line_record(Uuid{})));
     }
     // The fields typed, over the line as loaded when it goes: a write it waits for (a revision
     // undone) is not undone by what the form showed at the press.
@@ -354,14 +356,17 @@ Task create_route(App& app, CreateRoute& x) {
         return app.start_write(std::move(build), Confirms::of(x.op().text()),
                                map_save_within(app, MapSave::Route).on_record(route_record(*source)));
     }
-    // Not a second create of what an earlier session may have made already.
-    if (SentCreate* before = unanswered_create<RouteCreate>(app)) return await_unanswered_create<RouteCreate>(app, *before);
     SentCreate create{.body = json_value_of(in), .parent = app.selected_line.get(), .what = named("Itinéraire", in.name)};
-    if (const MapLineDto* line = loaded_line(app, app.selected_line)) create.listed = listed_ids(line->routes);
-    Task started = app.start_write(task_create_route(app.api, *app.selected_line, std::move(in)), x.op(),
-                                   map_save_within(app, MapSave::Route));
-    keep_create<RouteCreate>(app, x.op(), std::move(create));
-    return started;
+    // The drawing as pressed, on its line; the route an earlier session's create made is redrawn so.
+    CreateBuild build = [in, create, line = *app.selected_line, op = OpKey(x.op()),
+                         instance = create_form_instance<RouteCreate>(app)](App& a, const std::optional<Uuid>& made) mutable
+        -> std::optional<BuiltWrite> {
+        if (made) return BuiltWrite{task_update_route(a.api, *made, in, false), confirming_route(*made, in)};
+        if (const MapLineDto* l = loaded_line(a, line)) create.listed = listed_ids(l->routes);
+        return kept_as_create<RouteCreate>(BuiltWrite{task_create_route(a.api, line, in), std::nullopt}, op, std::move(create),
+                                           instance);
+    };
+    return start_create<RouteCreate>(app, x.op(), std::move(build), map_save_within(app, MapSave::Route));
 }
 
 Task rename_route(App& app, RenameRoute& x) {

@@ -33,19 +33,22 @@ Task DraftCreate::load(App& app, const SentCreate&) {
 Task create_draft(App& app, CreateDraft& x) {
     // A second press keeps the name for after the first answer.
     if (!app.api || !app.selected_network || app.writing(x.op())) return Task::none();
-    // Not a second create of what an earlier session may have made already.
-    if (SentCreate* before = unanswered_create<DraftCreate>(app)) return await_unanswered_create<DraftCreate>(app, *before);
     const std::string name(trim_unicode_whitespace(app.draft_name));
     if (name.empty()) {
         app.push_toast(ToastKind::Warning, "Donnez un nom au brouillon.");
         return Task::none();
     }
-    SentCreate create{.body = json_value_of(DraftInput{name}), .parent = app.selected_network.get(), .listed = listed_ids(app.networks),
-                      .what = draft_named(name)};
+    SentCreate create{.body = json_value_of(DraftInput{name}), .parent = app.selected_network.get(), .what = draft_named(name)};
+    // The draft as pressed, of the network of the press.
+    CreateBuild build = [name, create, network = *app.selected_network, op = OpKey(x.op()),
+                         instance = create_form_instance<DraftCreate>(app)](App& a, const std::optional<Uuid>&) mutable
+        -> std::optional<BuiltWrite> {
+        create.listed = listed_ids(a.networks);
+        return kept_as_create<DraftCreate>(BuiltWrite{task_create_draft(a.api, network, name), std::nullopt}, op, std::move(create),
+                                           instance);
+    };
     // The name stays typed until the server took it.
-    Task started = app.start_write(task_create_draft(app.api, *app.selected_network, name), x.op(), creating(app, kNewDraftForm));
-    keep_create<DraftCreate>(app, x.op(), std::move(create));
-    return started;
+    return start_create<DraftCreate>(app, x.op(), std::move(build), creating(app, kNewDraftForm));
 }
 
 Task load_offer_diff(App& app) {

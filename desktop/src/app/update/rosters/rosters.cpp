@@ -146,8 +146,6 @@ Task roster_saved(App& app, RosterSaved& x, const Message& m) {
 
 Task create_roster(App& app, const CreateRoster& x) {
     if (!app.api || !app.selected_network || app.writing(x.op())) return Task::none();
-    // Not a second create of what an earlier session may have made already.
-    if (SentCreate* before = unanswered_create<RosterCreate>(app)) return await_unanswered_create<RosterCreate>(app, *before);
     const std::string name(trim_unicode_whitespace(app.new_roster_name));
     if (name.empty()) {
         app.push_toast(ToastKind::Warning, "Donnez un nom au roulement.");
@@ -159,11 +157,15 @@ Task create_roster(App& app, const CreateRoster& x) {
     if (r.refuse(app, "Valeur illisible, roulement non créé")) return Task::none();
     RosterInput in{*app.selected_network, name, app.selected_date, std::clamp(weeks, 1, 26), std::nullopt,
                    std::nullopt};
-    SentCreate create{.body = json_value_of(in), .parent = app.selected_network.get(), .listed = listed_ids(app.rosters),
-                      .what = named("Roulement", name)};
-    Task started = app.start_write(task_create_roster(app.api, std::move(in)), x.op(), Within{}.form(std::string(RosterCreate::key)));
-    keep_create<RosterCreate>(app, x.op(), std::move(create));
-    return started;
+    SentCreate create{.body = json_value_of(in), .parent = app.selected_network.get(), .what = named("Roulement", name)};
+    // The roster as pressed; one an earlier session's create made answers it.
+    CreateBuild build = [in, create, op = OpKey(x.op()), instance = create_form_instance<RosterCreate>(app)](
+                            App& a, const std::optional<Uuid>& made) mutable -> std::optional<BuiltWrite> {
+        if (made) return std::nullopt;
+        create.listed = listed_ids(a.rosters);
+        return kept_as_create<RosterCreate>(BuiltWrite{task_create_roster(a.api, in), std::nullopt}, op, std::move(create), instance);
+    };
+    return start_create<RosterCreate>(app, x.op(), std::move(build), Within{}.form(std::string(RosterCreate::key)));
 }
 
 Task add_member(App& app, const Uuid& driver) {

@@ -13,6 +13,7 @@
 #include "app/state/settings_state.hpp"
 #include "app/message/settings.hpp"
 #include "app/tasks/record_tasks.hpp"
+#include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/settings_tasks.hpp"
 #include "app/update/declared_forms.hpp"
 #include "app/update/form_text.hpp"
@@ -20,9 +21,11 @@
 #include "app/message/overloaded.hpp"
 #include "app/update/record_writes.hpp"
 #include "app/update/selection.hpp"
+#include "app/update/unanswered_create.hpp"
 #include "text/trip_times.hpp"
 #include "text/utf8.hpp"
 #include "util/dates.hpp"
+#include "util/secret.hpp"
 
 namespace melvora::app {
 
@@ -85,6 +88,24 @@ void fill_user_form(App& app, const std::optional<Uuid>& id, FillMode mode = Fil
     if (mode == FillMode::Whole) app.open_form("users");
 }
 
+/// A new user account as a kind of create (unanswered_create.hpp): the accounts, the account
+/// form; the server gives the id.
+struct UserAccountCreate {
+    using Listed = UserDto;
+    static constexpr std::string_view key = "users";
+    [[nodiscard]] static const RecordList<UserDto>* list(App& app, const SentCreate&) { return &app.user_accounts; }
+    [[nodiscard]] static bool moved_on(App& app, const SentCreate&) { return app.user_account_form.editing_id.has_value(); }
+    static void adopt(App& app, const UserDto& made, const SentCreate& c) {
+        app.user_account_form.edited.settle(c.edits);
+        app.user_account_form.editing_id = made.id;
+        fill_user_form(app, made.id, FillMode::KeepEdits);
+    }
+    [[nodiscard]] static std::vector<std::string> channels() { return {Message::channel_of<SettingsDataLoaded>()}; }
+    [[nodiscard]] static Task load(App& app, const SentCreate&) {
+        return app.api ? app.within(task_load_settings_data(app.api), Within{}) : Task::none();
+    }
+};
+
 Task save_user_account(App& app, const SaveUserAccount& x) {
     const Form& f = app.user_account_form;
     if (save_blocked(app, x.op()) || settings_blank(f.get("username")) || settings_blank(f.get("display_name")))
@@ -120,17 +141,38 @@ Task save_user_account(App& app, const SaveUserAccount& x) {
     accepted.role = in.role;
     accepted.active = in.active;
     if (f.editing_id) accepted.id = *f.editing_id;
-    const Uuid record = f.editing_id.value_or(Uuid{});
-    Confirm confirm = Confirm::patch({Message::channel_of<SettingsDataLoaded>()}, [accepted](App& a, const Message& m) {
-        UserDto u = accepted;
-        if (const Uuid* kept = saved_id(m)) u.id = *kept;
-        if (u.id.is_nil()) return false;
-        a.user_accounts.confirm(u);
-        if (auto& snapshot = a.settings_screen->user_account_loaded; snapshot && snapshot->id == u.id) snapshot = u;
-        return true;
-    });
-    return start_save(app, x.op(), "users", std::move(what), task_save_user(app.api, std::move(in), f.editing_id),
-                      std::move(confirm), record);
+    const auto confirm_of = [](UserDto sent) {
+        return Confirm::patch({Message::channel_of<SettingsDataLoaded>()}, [sent](App& a, const Message& m) {
+            UserDto u = sent;
+            if (const Uuid* kept = saved_id(m)) u.id = *kept;
+            if (u.id.is_nil()) return false;
+            a.user_accounts.confirm(u);
+            if (auto& snapshot = a.settings_screen->user_account_loaded; snapshot && snapshot->id == u.id) snapshot = u;
+            return true;
+        });
+    };
+    if (f.editing_id)
+        return start_save(app, x.op(), "users", std::move(what), task_save_user(app.api, std::move(in), f.editing_id),
+                          confirm_of(accepted), *f.editing_id);
+    // A new account as pressed; the account an earlier session's create made is written so. What
+    // is kept of it in case the session ends holds no password.
+    SentCreate create{.body = json_sent_of(in), .edits = f.edited.sent(), .what = what};
+    if (auto* members = create.body.get_if<json::Value::Object>()) members->erase("password");
+    CreateBuild build = [in, accepted, create, confirm_of, op = OpKey(x.op()), instance = create_form_instance<UserAccountCreate>(app)](
+                            App& a, const std::optional<Uuid>& made) mutable -> std::optional<BuiltWrite> {
+        if (made) {
+            UserDto listed = accepted;
+            listed.id = *made;
+            return BuiltWrite{task_save_user(a.api, in, made), confirm_of(std::move(listed))};
+        }
+        create.listed = listed_ids(a.user_accounts);
+        return kept_as_create<UserAccountCreate>(BuiltWrite{task_save_user(a.api, in, std::nullopt), confirm_of(accepted)}, op,
+                                                 std::move(create), instance);
+    };
+    if (in.password) wipe_secret(*in.password);
+    return start_create<UserAccountCreate>(app, x.op(), std::move(build),
+                                           Within{}.form("users").sending(f.edited.sent()).naming(std::move(what)).on_record(
+                                               "users:" + Uuid{}.to_string()));
 }
 
 }  // namespace
@@ -147,6 +189,8 @@ Task update_settings(App& app, Message m) {
                     store_declared<VehicleCategoryDecl>(app, categories);
                 }
                 app.user_accounts = std::move(x.result->users);
+                // A list that did not read tells nothing of a create.
+                if (x.result->users_read) tell_unanswered_create<UserAccountCreate>(app);
                 fill_user_form(app, app.user_account_form.editing_id, FillMode::KeepEdits);
                 app.driver_accounts = std::move(x.result->driver_accounts);
                 if (x.result->driver_app_settings) {

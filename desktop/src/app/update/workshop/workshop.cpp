@@ -82,10 +82,7 @@ bool due_order_open(const App& app, const Uuid& plan, const Uuid& vehicle) {
 
 Task create_maintenance_order(App& app, const CreateMaintenanceOrder& x) {
     if (!app.api || app.writing(x.op())) return Task::none();
-    // Not a second order of what an earlier session may have made already.
-    if (SentCreate* before = unanswered_create<MaintenanceOrderCreate>(app))
-        return await_unanswered_create<MaintenanceOrderCreate>(app, *before);
-    if (due_order_open(app, x.plan_id, x.vehicle_id)) return Task::none();
+    if (due_order_open(app, x.plan_id, x.vehicle_id) && !unanswered_create<MaintenanceOrderCreate>(app)) return Task::none();
     WorkOrder o;
     o.id = app.services.new_uuid();
     o.vehicleId = x.vehicle_id;
@@ -96,11 +93,18 @@ Task create_maintenance_order(App& app, const CreateMaintenanceOrder& x) {
     o.startDate = app.selected_date;
     o.endDate = app.selected_date;
     o.immobilizes = true;
-    SentCreate create{.body = json_value_of(o), .id = o.id, .listed = listed_ids(app.work_orders), .what = named("Ordre d'entretien", o.title)};
-    Task started = app.start_write(task_create_maintenance_order(app.api, std::move(o)), x.op(),
-                                   Within{}.form(std::string(MaintenanceOrderCreate::key)));
-    keep_create<MaintenanceOrderCreate>(app, x.op(), std::move(create));
-    return started;
+    SentCreate create{.body = json_value_of(o), .id = o.id, .what = named("Ordre d'entretien", o.title)};
+    // The order as pressed; one an earlier session's create made answers it, as does an order
+    // its due entry lists as open by the time it goes.
+    CreateBuild build = [o, create, plan = x.plan_id, vehicle = x.vehicle_id, op = OpKey(x.op()),
+                         instance = create_form_instance<MaintenanceOrderCreate>(app)](App& a, const std::optional<Uuid>& made) mutable
+        -> std::optional<BuiltWrite> {
+        if (made || due_order_open(a, plan, vehicle)) return std::nullopt;
+        create.listed = listed_ids(a.work_orders);
+        return kept_as_create<MaintenanceOrderCreate>(BuiltWrite{task_create_maintenance_order(a.api, o), std::nullopt}, op,
+                                                      std::move(create), instance);
+    };
+    return start_create<MaintenanceOrderCreate>(app, x.op(), std::move(build), Within{}.form(std::string(MaintenanceOrderCreate::key)));
 }
 
 /// The part records a read left out, said.
