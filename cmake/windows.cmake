@@ -76,7 +76,7 @@ foreach(source ${core_sources} ${desktop_sources})
     set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
 endforeach()
-melvora_unity(melvora_core melvora)
+melvora_unity(LIBRARIES melvora_core melvora)
 
 # The desktop files start from a precompiled header, as on Linux (desktop/CMakeLists.txt): the
 # standard headers, the application state, the toolkit and the styles, parsed once instead of once
