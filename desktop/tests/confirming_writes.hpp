@@ -46,6 +46,8 @@ struct Client {
 
     explicit Client(const App& a) : app(a) {}
     Client(const Client& o) : app(o.app), pending(o.pending) {}
+    /// Taken over as a copy is made, without copying the application.
+    Client(Client&& o) noexcept : app(std::move(o.app)), pending(std::move(o.pending)) {}
 
     /// Runs `t`; its replies wait. How many of them end a write: the writes sent.
     std::size_t hold(Task t) {

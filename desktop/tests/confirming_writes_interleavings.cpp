@@ -157,6 +157,35 @@ struct Runner {
         return false;
     }
 
+    /// Whether `apply` would do `t` on `c` (it does nothing where it answers false), told without
+    /// a copy of the client for the replies and the reads.
+    bool could_apply(const Client& c, const Token& t) const {
+        switch (t.kind) {
+            case Kind::Second:
+            case Kind::Context: return true;
+            case Kind::FirstReply:
+            case Kind::SecondReply:
+                for (const Message& m : c.pending)
+                    if (const WriteId w = write_of(m); w && (t.kind == Kind::FirstReply) == (w == first_write)) return true;
+                return false;
+            case Kind::Reads: {
+                std::size_t reads = 0;
+                bool failable = false;
+                for (const Message& m : c.pending)
+                    if (!write_of(m)) {
+                        ++reads;
+                        if (t.reads == ReadsAs::Failed && !failable) {
+                            Message probe(m);
+                            failable = fail_read(probe);
+                        }
+                    }
+                if (reads == 0 || (t.reads == ReadsAs::NewestFirst && reads < 2)) return false;
+                return t.reads != ReadsAs::Failed || failable;
+            }
+        }
+        return true;
+    }
+
     std::string say(const Client& at, const Token& t) const {
         switch (t.kind) {
             case Kind::Second: {
@@ -246,26 +275,37 @@ struct Runner {
     }
 
     /// Every order of the tokens left (the reads at most twice, in any of their ways, or held).
-    void explore(const State& at, std::vector<Token>& path, std::vector<Token> left, int reads_left) {
+    /// `at` is this point's own: its last step takes it over instead of a copy.
+    void explore(State at, std::vector<Token>& path, std::vector<Token> left, int reads_left) {
+        std::vector<Token> options = left;
+        if (reads_left > 0)
+            for (ReadsAs r : {ReadsAs::InOrder, ReadsAs::NewestFirst, ReadsAs::Failed}) options.push_back({Kind::Reads, 0, r});
+        // The steps tried from here: the reads answered twice in a row are answered once.
+        std::vector<bool> tried(options.size(), false);
+        std::size_t last = options.size();
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            const Token& t = options[i];
+            tried[i] = !(t.kind == Kind::Reads && !path.empty() && path.back().kind == Kind::Reads) && could_apply(at.client, t);
+            if (tried[i]) last = i;
+        }
         if (left.empty()) {
             ++sequences;
             restore_to(at.data);
-            const std::string failure = check(at.client, at.seen, at.changes, references[reference_of(path)]);
+            const std::string failure =
+                last == options.size() ? check(std::move(at.client), std::move(at.seen), std::move(at.changes), references[reference_of(path)])
+                                       : check(at.client, at.seen, at.changes, references[reference_of(path)]);
             if (!failure.empty()) {
                 failed(path);
                 return;
             }
         }
-        std::vector<Token> options = left;
-        if (reads_left > 0)
-            for (ReadsAs r : {ReadsAs::InOrder, ReadsAs::NewestFirst, ReadsAs::Failed}) options.push_back({Kind::Reads, 0, r});
         for (std::size_t i = 0; i < options.size(); ++i) {
+            if (!tried[i]) continue;
             const Token t = options[i];
-            // The reads answered twice in a row are answered once.
-            if (t.kind == Kind::Reads && !path.empty() && path.back().kind == Kind::Reads) continue;
             restore_to(at.data);
             const std::size_t from = server.accepted_count();
-            State next{at.client, at.data, at.seen, at.changes};
+            State next = i == last ? State{std::move(at.client), at.data, std::move(at.seen), std::move(at.changes)}
+                                   : State{at.client, at.data, at.seen, at.changes};
             const bool did = apply(next.client, t);
             std::vector<test::SeenWrite> sent = oracle.take();
             if (!sent.empty()) {
@@ -279,7 +319,7 @@ struct Runner {
             std::vector<Token> rest = left;
             if (t.kind != Kind::Reads) rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
             path.push_back(t);
-            explore(next, path, std::move(rest), reads_left - (t.kind == Kind::Reads ? 1 : 0));
+            explore(std::move(next), path, std::move(rest), reads_left - (t.kind == Kind::Reads ? 1 : 0));
             path.pop_back();
         }
     }
@@ -343,7 +383,7 @@ struct Runner {
                 std::vector<Token> left{{Kind::FirstReply}};
                 if (s > 0) left.push_back({Kind::SecondReply});
                 if (x > 0) left.push_back({Kind::Context, x - 1});
-                explore(after_second, path, std::move(left), kReadsTokens);
+                explore(x == plan.contexts.size() ? std::move(after_second) : after_second, path, std::move(left), kReadsTokens);
             }
         }
         restore_to(base);
@@ -480,6 +520,23 @@ struct AllCases {
     }
 };
 
+/// The cases as `AllCases` finds them on the server's data, found once for every part while the
+/// data stay those it left: each part leaves the data as it found them, and the requests without
+/// a payload that finding the cases sends on copies of the clients leave the same records when
+/// sent again (but for the clock's stamps).
+const AllCases& cases_now() {
+    demo::DemoServer& server = test::sequence_server();
+    // After the server: let go before it at exit.
+    static std::unique_ptr<const AllCases> kept;
+    static std::uint64_t left_at = 0;
+    if (!kept || server.data_version() != left_at) {
+        kept.reset();
+        kept = std::make_unique<const AllCases>();
+        left_at = server.data_version();
+    }
+    return *kept;
+}
+
 class ConfirmingWriteInterleavings : public ::testing::TestWithParam<int> {};
 
 // The part `GetParam()` of the cases: every interleaving of each.
@@ -488,7 +545,7 @@ TEST_P(ConfirmingWriteInterleavings, EveryWriteCarriesWhatTheServerHolds) {
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     const auto began = std::chrono::steady_clock::now();
-    AllCases all;
+    const AllCases& all = cases_now();
     demo::DemoServer& server = test::sequence_server();
     test::WriteOracle oracle(server);
     const CachedReads cached(server);
@@ -541,7 +598,7 @@ TEST_P(ConfirmingWriteInterleavings, EveryWriteCarriesWhatTheServerHolds) {
 TEST(ConfirmingWriteInterleavings, TheOracleFailsAWriteBuiltOverAnOlderCopy) {
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
-    AllCases all;
+    const AllCases& all = cases_now();
     demo::DemoServer& server = test::sequence_server();
     test::WriteOracle oracle(server);
     const CachedReads cached(server);

@@ -349,6 +349,11 @@ void DemoServer::restore(const Saved& saved) {
     impl_->version = saved.version;
 }
 
+std::uint64_t DemoServer::data_version() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->version;
+}
+
 void DemoServer::hold(std::string prefix) {
     std::lock_guard lock(impl_->hold_mutex);
     impl_->holds.push_back({std::move(prefix), false});

@@ -91,6 +91,9 @@ public:
     struct Saved;
     std::shared_ptr<const Saved> save() const;
     void restore(const Saved& saved);
+    /// Test control: the data's version, a new one at each change and the saved one's at its
+    /// restore: while it is the same, so are the data (the logins and the live feed aside).
+    std::uint64_t data_version() const;
 
     /// Test control: the answers of reads kept by the data they read (a change makes new data, a
     /// restore brings back the saved data's), so that runs going back to the same saved data read
