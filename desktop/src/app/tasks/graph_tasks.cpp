@@ -1,9 +1,12 @@
 #include "app/tasks/graph_tasks.hpp"
 
+#include <unordered_set>
+
 #include "api/calls.hpp"
 #include "app/message/graph.hpp"
 #include "app/message/map.hpp"
 #include "app/message/results.hpp"
+#include "app/tasks/batch_run.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/task_log.hpp"
 #include "bem/census.hpp"
@@ -67,6 +70,42 @@ const std::string& undo_label(const UndoEntry& e) {
     return std::visit([](const auto& x) -> const std::string& { return x.label; }, e);
 }
 
+/// A trip as the update step keys it among a write's records.
+std::string trip_key(const Uuid& id) { return "trip:" + id.to_string(); }
+
+/// The refused part of a batch of trip saves (several trips), the refused trip named by its code.
+std::optional<BatchPart> trips_part(const BatchRun& run, const std::vector<std::pair<Uuid, TripInput>>& trips) {
+    if (!run.error || trips.size() < 2 || run.done >= trips.size()) return std::nullopt;
+    std::vector<std::string> keys;
+    keys.reserve(trips.size());
+    for (const auto& t : trips) keys.push_back(trip_key(t.first));
+    const std::string& code = trips[run.done].second.code;
+    return batch_part(run, std::move(keys), code.empty() ? std::string() : "Course « " + code + " »");
+}
+
+/// `undo` cut to the trips `done` of the `all` a batch held, its label telling the part.
+UndoEntry undo_part(UndoEntry undo, const std::unordered_set<Uuid>& done, std::size_t all) {
+    const auto label = [&](std::string& l, std::size_t n) {
+        l += ", " + std::to_string(n) + " course(s) sur " + std::to_string(all);
+    };
+    if (auto* times = std::get_if<UndoTimes>(&undo)) {
+        std::erase_if(times->trips, [&](const TripTimes& t) { return !done.contains(t.id); });
+        std::erase_if(times->bodies, [&](const auto& b) { return !done.contains(b.first); });
+        label(times->label, times->trips.size());
+    } else if (auto* shift = std::get_if<UndoShift>(&undo)) {
+        std::erase_if(shift->trip_ids, [&](const Uuid& id) { return !done.contains(id); });
+        label(shift->label, shift->trip_ids.size());
+    }
+    return undo;
+}
+
+/// The ids of the first `n` trips of `trips`.
+std::unordered_set<Uuid> first_trips(const std::vector<std::pair<Uuid, TripInput>>& trips, std::size_t n) {
+    std::unordered_set<Uuid> out;
+    for (std::size_t i = 0; i < n && i < trips.size(); ++i) out.insert(trips[i].first);
+    return out;
+}
+
 }  // namespace
 
 std::string signed_shift_minutes(std::int32_t seconds) { return text::with_sign(seconds / 60); }
@@ -112,11 +151,13 @@ WriteJob task_save_trips(Client c, std::vector<std::pair<Uuid, TripInput>> trips
                      std::optional<UndoEntry> undo, std::optional<Uuid> sheet) {
     return write_job("task_save_trips", [c = std::move(c), trips = std::move(trips), done_text = std::move(done_text),
                                    undo = std::move(undo), sheet]() mutable -> Message {
-        for (const auto& [id, body] : trips) {
-            auto r = api::api_save_trip(*c, id, body);
-            if (!r) return TripEditDone{std::nullopt, melvora::failure(std::move(r).error()), sheet};
-        }
-        return TripEditDone{std::move(undo), std::move(done_text), sheet};
+        BatchRun run = send_each(trips, [&](const auto& t) { return api::api_save_trip(*c, t.first, t.second); });
+        if (!run.error) return TripEditDone{std::move(undo), std::move(done_text), sheet};
+        // Refused midway: the trips saved before stay saved, and their undo takes back that part.
+        std::optional<BatchPart> part = trips_part(run, trips);
+        std::optional<UndoEntry> done;
+        if (part && !part->done.empty() && undo) done = undo_part(std::move(*undo), first_trips(trips, run.done), trips.size());
+        return TripEditDone{std::move(done), melvora::failure(std::move(*run.error)), sheet, std::nullopt, std::move(part)};
     });
 }
 
@@ -145,6 +186,21 @@ WriteJob task_preview_trips(Client c, Uuid route, TripGenerationInput parameters
 WriteJob task_undo(Client c, UndoEntry entry) {
     return write_job("task_undo", [c = std::move(c), entry = std::move(entry)]() -> Message {
         const std::string label = undo_label(entry);
+        // The times put back trip by trip: refused midway, the trips restored before stay so, and
+        // what was not restored goes back to the history.
+        if (const auto* times = std::get_if<UndoTimes>(&entry)) {
+            BatchRun run = send_each(times->bodies, [&](const auto& b) { return api::api_save_trip(*c, b.first, b.second); });
+            if (!run.error) return TripEditDone{std::nullopt, "Annulé : " + label, std::nullopt, std::nullopt, std::nullopt, true};
+            std::optional<BatchPart> part = trips_part(run, times->bodies);
+            const std::unordered_set<Uuid> restored = first_trips(times->bodies, run.done);
+            UndoTimes rest{{}, label, {}};
+            for (const TripTimes& t : times->trips)
+                if (!restored.contains(t.id)) rest.trips.push_back(t);
+            if (!restored.empty()) rest.label += ", " + std::to_string(rest.trips.size()) + " course(s) sur " + std::to_string(times->trips.size());
+            std::optional<UndoEntry> left;
+            if (!rest.trips.empty()) left = UndoEntry{std::move(rest)};
+            return TripEditDone{std::move(left), melvora::failure(std::move(*run.error)), std::nullopt, std::nullopt, std::move(part), true};
+        }
         api::ApiResult<void> r = std::visit(
             [&](const auto& e) -> api::ApiResult<void> {
                 using E = std::decay_t<decltype(e)>;
@@ -157,11 +213,7 @@ WriteJob task_undo(Client c, UndoEntry entry) {
                 } else if constexpr (std::is_same_v<E, UndoCreated>) {
                     return api::api_delete_trips(*c, e.trip_ids);
                 } else {
-                    for (const auto& [id, body] : e.bodies) {
-                        auto rr = api::api_save_trip(*c, id, body);
-                        if (!rr) return melvora::failure(std::move(rr).error());
-                    }
-                    return {};
+                    return {};  // put back above
                 }
             },
             entry);

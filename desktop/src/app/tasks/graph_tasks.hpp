@@ -25,8 +25,9 @@ namespace melvora::app {
 /// Copies the trips (best effort), then deletes them; `TripsDeleted` with the copy.
 [[nodiscard]] WriteJob task_delete_trips(Client c, std::vector<Uuid> ids, std::string label);
 [[nodiscard]] WriteJob task_renumber_trips(Client c, TripRenumberInput input, std::string done_text);
-/// Saves the bodies one after another; the first failure stops the run. `sheet`: the trip whose
-/// sheet sent the save.
+/// Saves the bodies one after another; the first refusal stops the run, the trips saved before
+/// it staying saved (the reply's part, with the undo of that part). `sheet`: the trip whose sheet
+/// sent the save.
 [[nodiscard]] WriteJob task_save_trips(Client c, std::vector<std::pair<Uuid, TripInput>> trips, std::string done_text,
                                    std::optional<UndoEntry> undo, std::optional<Uuid> sheet = std::nullopt);
 /// The trip cut to its stops `first` .. `last`; `TripEditDone` with the trip as the server made it.
@@ -35,7 +36,7 @@ namespace melvora::app {
 [[nodiscard]] WriteJob task_generate_trips(Client c, Uuid route, TripGenerationInput parameters);
 /// The same parameters simulated; `TripPreviewLoaded` with the simulated trips.
 [[nodiscard]] WriteJob task_preview_trips(Client c, Uuid route, TripGenerationInput parameters);
-/// The reversal of one undo entry.
+/// The reversal of one undo entry; times put back are a batch, trip by trip (`TripEditDone`).
 [[nodiscard]] WriteJob task_undo(Client c, UndoEntry entry);
 [[nodiscard]] Task task_offer_audit(Client c, Uuid network, OfferAuditInput input);
 [[nodiscard]] Task task_load_track_report(Client c, Uuid network, Date day);
