@@ -29,12 +29,19 @@ struct Rig : GraphFormRig {
             if (t.id == id(n)) return t.departures;
         return {};
     }
-    /// The trip PUTs since request `from`, as "A<n> <departures>".
+    /// The trip writes since request `from`: a PUT as "A<n> <departures>", a shift as "shift <body>".
     std::vector<std::string> puts_since(std::size_t from) const {
         std::vector<std::string> out;
         const auto all = server.requests();
         for (std::size_t i = from; i < all.size(); ++i) {
             const auto& r = all[i];
+            if (r.method == "POST" && r.path == "/api/trips/shift") {
+                std::string body = r.body;
+                for (int n : {1, 2})
+                    for (auto at = body.find(id(n).to_string()); at != std::string::npos; at = body.find(id(n).to_string()))
+                        body.replace(at, id(n).to_string().size(), "A" + std::to_string(n));
+                out.push_back("shift " + body);
+            }
             if (r.method != "PUT") continue;
             const auto at = r.body.find("\"departures\":[");
             const std::string deps = at == std::string::npos ? "?" : r.body.substr(at + 14, r.body.find(']', at) - at - 14);
@@ -42,6 +49,12 @@ struct Rig : GraphFormRig {
                 if (r.path == trip_path(n)) out.push_back("A" + std::to_string(n) + " " + deps);
         }
         return out;
+    }
+    /// A trip as `api/trips/get` answers it, at these departures.
+    std::string trip_json(int n, std::vector<std::int32_t> departures) const {
+        GraphTripDto t = graph.trips[static_cast<std::size_t>(n - 1)];
+        t.departures = t.arrivals = std::move(departures);
+        return "[" + json::encode(t) + "]";
     }
     std::size_t graph_reads_since(std::size_t from) const {
         std::size_t n = 0;
@@ -62,8 +75,9 @@ TEST(GraphBatchPart, ARefusalMidwayAppliesThePartDoneNamesTheTripRefusedAndUndoe
     const std::vector<std::int32_t> a1_new{25200, 26220}, a2_new{28800, 29820};  // ×110 %: 15 min become 17
     struct Case {
         const char* name;
-        /// What comes before the batch; then the batch's press.
+        /// What comes before the batch; how the server refuses its second trip; the batch's press.
         std::function<void(Rig&)> before;
+        std::function<void(Rig&)> refuse;
         std::function<Message()> press;
         /// The PUTs of the batch, what the server holds after it, and what is drawn.
         std::vector<std::string> sent;
@@ -75,32 +89,44 @@ TEST(GraphBatchPart, ARefusalMidwayAppliesThePartDoneNamesTheTripRefusedAndUndoe
     };
     const std::string refused_a2 =
         "Course « A2 » : Erreur serveur (500 Internal Server Error). Enregistré(s) avant ce refus : 1 sur 2.";
+    const auto select_both = [](Rig& h) {
+        h.send(ToggleTripInSelection{Rig::id(1)});
+        h.send(ToggleTripInSelection{Rig::id(2)});
+    };
+    const auto refuse_a2_save = [](Rig& h) { h.server.on("PUT", Rig::trip_path(2), Reply::json(500, R"({"message":"Refusé"})")); };
+    const std::vector<std::int32_t> a1_later{25500, 26400};  // +5 min
+    const std::string shift_both = R"(shift {"tripIds":["A1","A2"],"seconds":300})";
     const Case cases[] = {
-        {"the profile ×110 %",
-         [](Rig& h) {
-             h.send(ToggleTripInSelection{Rig::id(1)});
-             h.send(ToggleTripInSelection{Rig::id(2)});
-         },
-         [] { return Message{ScaleSelectedRunningTimes{110}}; }, {"A1 25200,26220", "A2 28800,29820"}, a1_new, a2_old,
-         refused_a2, "Annuler (1) · profil 110 % (2 c.), 1 course(s) sur 2", {"A1 25200,26100"}},
+        {"the profile ×110 %", select_both, refuse_a2_save, [] { return Message{ScaleSelectedRunningTimes{110}}; },
+         {"A1 25200,26220", "A2 28800,29820"}, a1_new, a2_old, refused_a2,
+         "Annuler (1) · profil 110 % (2 c.), 1 course(s) sur 2", {"A1 25200,26100"}},
         {"the profile's undo",
          [&](Rig& h) {
-             h.send(ToggleTripInSelection{Rig::id(1)});
-             h.send(ToggleTripInSelection{Rig::id(2)});
+             select_both(h);
              h.server_holds(a1_new, a2_new);
              h.send(ScaleSelectedRunningTimes{110});
              ASSERT_EQ(h.drawn(2), a2_new);
          },
-         [] { return Message{UndoGraphAction{}}; }, {"A1 25200,26100", "A2 28800,29700"}, a1_old, a2_new, refused_a2,
-         "Annuler (1) · profil 110 % (2 c.), 1 course(s) sur 2", {"A2 28800,29700"}},
+         refuse_a2_save, [] { return Message{UndoGraphAction{}}; }, {"A1 25200,26100", "A2 28800,29700"}, a1_old, a2_new,
+         refused_a2, "Annuler (1) · profil 110 % (2 c.), 1 course(s) sur 2", {"A2 28800,29700"}},
+        // One request for both: the server moved A1, then refused; read back, A1 is moved and A2 is not.
+        {"the batch shift +5 min", select_both,
+         [&](Rig& h) {
+             h.server.on("POST", "/api/trips/shift", Reply::json(500, R"({"message":"Refusé"})"));
+             h.server.enqueue(Reply::json(200, h.trip_json(1, a1_later)));
+             h.server.enqueue(Reply::json(200, h.trip_json(2, a2_old)));
+         },
+         [] { return Message{ShiftSelectedTrips{300}}; }, {shift_both}, a1_later, a2_old, refused_a2,
+         "Annuler (1) · décalage 2 c. (+5m), 1 course(s) sur 2", {R"(shift {"tripIds":["A1"],"seconds":-300})"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig h;
         h.server.on("PUT", Rig::trip_path(1), Reply::echo(200));
         h.server.on("PUT", Rig::trip_path(2), Reply::echo(200));
+        h.server.on("POST", "/api/trips/shift", Reply::empty(204));
         c.before(h);
-        h.server.on("PUT", Rig::trip_path(2), Reply::json(500, R"({"message":"Refusé"})"));
+        c.refuse(h);
         h.server_holds(c.a1_after, c.a2_after);
         h.app.toasts.clear();
         const std::size_t from = h.server.requests().size();
@@ -124,6 +150,7 @@ TEST(GraphBatchPart, ARefusalMidwayAppliesThePartDoneNamesTheTripRefusedAndUndoe
 
         // Ctrl+Z takes back exactly the part done.
         h.server.on("PUT", Rig::trip_path(2), Reply::echo(200));
+        h.server.on("POST", "/api/trips/shift", Reply::empty(204));
         const std::size_t undo_from = h.server.requests().size();
         h.send(UndoGraphAction{});
         EXPECT_EQ(h.puts_since(undo_from), c.undone);

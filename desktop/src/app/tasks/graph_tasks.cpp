@@ -1,5 +1,7 @@
 #include "app/tasks/graph_tasks.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 #include "api/calls.hpp"
@@ -10,6 +12,7 @@
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/task_log.hpp"
 #include "bem/census.hpp"
+#include "bodies/network_bodies.hpp"
 #include "text/trip_times.hpp"
 #include "text/utf8.hpp"
 
@@ -99,6 +102,39 @@ UndoEntry undo_part(UndoEntry undo, const std::unordered_set<Uuid>& done, std::s
     return undo;
 }
 
+/// `v` moved by `seconds`, within the 32-bit range, as the server shifts a time.
+std::int32_t shifted(std::int32_t v, std::int32_t seconds) {
+    using Limits = std::numeric_limits<std::int32_t>;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{v} + seconds, Limits::min(), Limits::max()));
+}
+
+/// Which trips of a refused shift the server moved, read back one by one against their times
+/// before: a trip it no longer has or still at its times was not moved. None when one cannot be
+/// told (not readable, or at other times), or when none moved.
+std::optional<BatchPart> shift_part(const api::ApiClient& c, const std::vector<TripTimes>& before, std::int32_t seconds) {
+    BatchPart part;
+    part.total = before.size();
+    for (const TripTimes& t : before) {
+        auto read = api::post_json<std::vector<GraphTripDto>>(c, "api/trips/get", TripIdsInput{{t.id}});
+        if (!read && read.error().kind != api::ApiError::Server) return std::nullopt;
+        const GraphTripDto* now = read && read->size() == 1 && (*read)[0].id == t.id ? &(*read)[0] : nullptr;
+        std::vector<std::int32_t> moved = t.departures;
+        for (std::int32_t& d : moved) d = shifted(d, seconds);
+        if (now && now->departures == moved && moved != t.departures) {
+            part.done.push_back(trip_key(t.id));
+        } else if (!now || now->departures == t.departures) {
+            if (part.refused.empty()) {
+                part.refused = trip_key(t.id);
+                if (!t.code.empty()) part.refused_name = "Course « " + t.code + " »";
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (part.done.empty() || part.refused.empty()) return std::nullopt;
+    return part;
+}
+
 /// The ids of the first `n` trips of `trips`.
 std::unordered_set<Uuid> first_trips(const std::vector<std::pair<Uuid, TripInput>>& trips, std::size_t n) {
     std::unordered_set<Uuid> out;
@@ -111,12 +147,22 @@ std::unordered_set<Uuid> first_trips(const std::vector<std::pair<Uuid, TripInput
 std::string signed_shift_minutes(std::int32_t seconds) { return text::with_sign(seconds / 60); }
 
 WriteJob task_shift_trips(Client c, std::vector<Uuid> ids, std::int32_t seconds, std::string done_text,
-                      std::optional<UndoEntry> undo) {
+                      std::optional<UndoEntry> undo, std::vector<TripTimes> before) {
     return write_job("task_shift_trips", [c = std::move(c), ids = std::move(ids), seconds, done_text = std::move(done_text),
-                                    undo = std::move(undo)]() mutable -> Message {
+                                    undo = std::move(undo), before = std::move(before)]() mutable -> Message {
         auto r = api::api_shift_trips(*c, ids, seconds);
-        if (!r) return TripEditDone{std::nullopt, melvora::failure(std::move(r).error())};
-        return TripEditDone{std::move(undo), std::move(done_text)};
+        if (r) return TripEditDone{std::move(undo), std::move(done_text)};
+        // Refused over several trips: the ones the server moved before it refused stay moved, and
+        // their undo takes back that part.
+        std::optional<BatchPart> part = before.size() > 1 ? shift_part(*c, before, seconds) : std::nullopt;
+        std::optional<UndoEntry> done;
+        if (part && undo) {
+            std::unordered_set<Uuid> moved;
+            for (const TripTimes& t : before)
+                if (std::find(part->done.begin(), part->done.end(), trip_key(t.id)) != part->done.end()) moved.insert(t.id);
+            done = undo_part(std::move(*undo), moved, before.size());
+        }
+        return TripEditDone{std::move(done), melvora::failure(std::move(r).error()), std::nullopt, std::nullopt, std::move(part)};
     });
 }
 

@@ -19,8 +19,10 @@
 namespace melvora::app {
 
 /// One shift request; the undo entry rides along and is filed only when the shift succeeded.
+/// Refused over several trips, the trips are read back against their times `before` (as the
+/// shift found them): the ones moved are the reply's part, their undo filed.
 [[nodiscard]] WriteJob task_shift_trips(Client c, std::vector<Uuid> ids, std::int32_t seconds, std::string done_text,
-                                    std::optional<UndoEntry> undo);
+                                    std::optional<UndoEntry> undo, std::vector<TripTimes> before = {});
 [[nodiscard]] WriteJob task_duplicate_trip(Client c, Uuid id);
 /// Copies the trips (best effort), then deletes them; `TripsDeleted` with the copy.
 [[nodiscard]] WriteJob task_delete_trips(Client c, std::vector<Uuid> ids, std::string label);

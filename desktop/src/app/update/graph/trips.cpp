@@ -168,12 +168,20 @@ Task shift_selected_trips(App& app, ShiftSelectedTrips& x) {
     if (shift_text_refused(app, "DÉCALER EN LOT")) return Task::none();
     const std::string n = std::to_string(app.selected_trips.size());
     const std::string minutes = signed_shift_minutes(x.shift);
-    UndoShift undo{app.selected_trips, x.shift, "décalage " + n + " c. (" + minutes + "m)"};
-    return on_graph(app,
-                    task_shift_trips(app.api, app.selected_trips, x.shift,
-                                     n + " course(s) décalée(s) de " + minutes + " min", UndoEntry{std::move(undo)}),
-                    x.op(), shift_confirm(app.selected_trips, x.shift),
-                    Within{}.on_records(trip_records(app.selected_trips)));
+    const std::vector<Uuid> ids = app.selected_trips;
+    const std::int32_t seconds = x.shift;
+    UndoShift undo{ids, seconds, "décalage " + n + " c. (" + minutes + "m)"};
+    // The trips' times when the shift goes: refused, it tells by them which trips were moved.
+    WriteBuild build = [ids, seconds, undo = std::move(undo), done = n + " course(s) décalée(s) de " + minutes + " min"](
+                           App& a) -> std::optional<BuiltWrite> {
+        std::vector<TripTimes> before;
+        for (const Uuid& id : ids)
+            if (const GraphTripDto* t = trip_base(a, id)) before.push_back({id, t->arrivals, t->departures, t->code});
+        if (before.size() != ids.size()) before.clear();
+        return BuiltWrite{task_shift_trips(a.api, ids, seconds, done, UndoEntry{undo}, std::move(before)),
+                          shift_confirm(ids, seconds)};
+    };
+    return app.start_write(std::move(build), x.op(), graph_shown(Within{}.on_records(trip_records(ids))));
 }
 
 Task duplicate_selected_trip(App& app, DuplicateSelectedTrip& x) {
