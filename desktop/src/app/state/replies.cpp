@@ -276,6 +276,11 @@ std::string App::record_label(std::string_view record) const {
         if (const auto id = id_of("item:"))
             for (const CirculationDto& c : day_plan->circulations)
                 if (c.segmentId == *id) return coded("Affectation", c.code);
+    if (record.starts_with("route:") && network_map)
+        if (const auto id = id_of("route:"))
+            for (const MapLineDto& l : network_map->lines)
+                for (const MapRouteDto& r : l.routes)
+                    if (r.id == *id) return coded("Itinéraire", r.name.empty() ? r.code : r.name);
     if (record.starts_with("line:") && network_map)
         if (const auto id = id_of("line:"))
             for (const MapLineDto& l : network_map->lines)
@@ -666,7 +671,7 @@ Task App::settle_write(const WriteOutcome& o, bool stale) {
         api::ApiError e = *o.error;
         // A batch's refusal names the record refused, and what was saved before it; any other
         // refusal that lands after the user moved on names what it refused.
-        if (o.part) e.message = batch_refusal_text(*o.part, e.message);
+        if (o.part && !o.part->refused.empty()) e.message = batch_refusal_text(*o.part, e.message);
         else if (stale && !o.what.empty()) e.message = o.what + " : " + e.message;
         handle_api_error(std::move(e));
         // A refusal that ended the session reloads nothing; one after part of the write was done
