@@ -50,11 +50,12 @@ struct Rig : GraphFormRig {
         }
         return out;
     }
-    /// A trip as `api/trips/get` answers it, at these departures.
-    std::string trip_json(int n, std::vector<std::int32_t> departures) const {
-        GraphTripDto t = graph.trips[static_cast<std::size_t>(n - 1)];
-        t.departures = t.arrivals = std::move(departures);
-        return "[" + json::encode(t) + "]";
+    /// The trips as `api/trips/get` answers them: A1 and A2 at these departures.
+    std::string trips_json(std::vector<std::int32_t> a1, std::vector<std::int32_t> a2) const {
+        std::vector<GraphTripDto> trips = graph.trips;
+        trips[0].departures = trips[0].arrivals = std::move(a1);
+        trips[1].departures = trips[1].arrivals = std::move(a2);
+        return json::encode(trips);
     }
     std::size_t graph_reads_since(std::size_t from) const {
         std::size_t n = 0;
@@ -113,8 +114,7 @@ TEST(GraphBatchPart, ARefusalMidwayAppliesThePartDoneNamesTheTripRefusedAndUndoe
         {"the batch shift +5 min", select_both,
          [&](Rig& h) {
              h.server.on("POST", "/api/trips/shift", Reply::json(500, R"({"message":"Refusé"})"));
-             h.server.enqueue(Reply::json(200, h.trip_json(1, a1_later)));
-             h.server.enqueue(Reply::json(200, h.trip_json(2, a2_old)));
+             h.server.on("POST", "/api/trips/get", Reply::json(200, h.trips_json(a1_later, a2_old)));
          },
          [] { return Message{ShiftSelectedTrips{300}}; }, {shift_both}, a1_later, a2_old, refused_a2,
          "Annuler (1) · décalage 2 c. (+5m), 1 course(s) sur 2", {R"(shift {"tripIds":["A1"],"seconds":-300})"}},

@@ -108,16 +108,27 @@ std::int32_t shifted(std::int32_t v, std::int32_t seconds) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{v} + seconds, Limits::min(), Limits::max()));
 }
 
-/// Which trips of a refused shift the server moved, read back one by one against their times
-/// before: a trip it no longer has or still at its times was not moved. None when one cannot be
-/// told (not readable, or at other times), or when none moved.
+/// Which trips of a refused shift the server moved, read back against their times before (all
+/// at once, else one by one when the server refuses that read: a trip is gone): a trip it no
+/// longer has or still at its times was not moved. None when one cannot be told (not readable,
+/// or at other times), or when none moved.
 std::optional<BatchPart> shift_part(const api::ApiClient& c, const std::vector<TripTimes>& before, std::int32_t seconds) {
+    std::vector<Uuid> ids;
+    for (const TripTimes& t : before) ids.push_back(t.id);
+    auto all = api::post_json<std::vector<GraphTripDto>>(c, "api/trips/get", TripIdsInput{ids});
+    if (!all && all.error().kind != api::ApiError::Server) return std::nullopt;
     BatchPart part;
     part.total = before.size();
     for (const TripTimes& t : before) {
-        auto read = api::post_json<std::vector<GraphTripDto>>(c, "api/trips/get", TripIdsInput{{t.id}});
-        if (!read && read.error().kind != api::ApiError::Server) return std::nullopt;
-        const GraphTripDto* now = read && read->size() == 1 && (*read)[0].id == t.id ? &(*read)[0] : nullptr;
+        std::optional<GraphTripDto> now;
+        if (all) {
+            for (const GraphTripDto& x : *all)
+                if (x.id == t.id) now = x;
+        } else {
+            auto read = api::post_json<std::vector<GraphTripDto>>(c, "api/trips/get", TripIdsInput{{t.id}});
+            if (!read && read.error().kind != api::ApiError::Server) return std::nullopt;
+            if (read && read->size() == 1 && (*read)[0].id == t.id) now = std::move((*read)[0]);
+        }
         std::vector<std::int32_t> moved = t.departures;
         for (std::int32_t& d : moved) d = shifted(d, seconds);
         if (now && now->departures == moved && moved != t.departures) {
