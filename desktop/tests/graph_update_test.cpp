@@ -1163,6 +1163,9 @@ TEST(GraphUndo, CreationUndoneByDeletingTheCreatedTrips) {
     EXPECT_TRUE(h.app.read(h.app.trip_preview).empty());
 }
 
+// A profile over five trips whose third save is refused is a write done in part: the first two
+// are drawn at their new times at once and read again, the refusal names the third, the last two
+// are never sent, and Ctrl+Z sends back the first two only.
 TEST(GraphProfile, StopsAtTheFirstRefusedSave) {
     GraphHarness h;
     for (int n = 4; n <= 5; ++n) {
@@ -1174,24 +1177,27 @@ TEST(GraphProfile, StopsAtTheFirstRefusedSave) {
         h.server.on("PUT", "/api/trips/" + update_id(n).to_string(),
                     n == 3 ? Reply::json(500, R"({"message":"Refusé"})")
                            : Reply::json(200, R"({"id":")" + update_id(n).to_string() + R"("})"));
+    // What the server holds after it: the first two trips at their running times ×1.2 (10 min
+    // legs become 12).
+    TimeDistanceGraphDto held = *h.app.line_graph;
+    held.trips[0].departures = held.trips[0].arrivals = {25200, 25920, 26640};
+    held.trips[1].departures = held.trips[1].arrivals = {28800, 29520, 30240};
+    h.server.on("GET", "/api/lines/" + update_id(91).to_string() + "/graph", Reply::json(200, json::encode(held)));
     h.app.selected_trips = {update_id(1), update_id(2), update_id(3), update_id(4), update_id(5)};
-    h.send(ScaleSelectedRunningTimes{120});
+    std::vector<Message> replies = h.held(h.app.update(ScaleSelectedRunningTimes{120}));
     std::vector<std::string> puts;
     for (const auto& r : h.server.requests())
         if (r.method == "PUT") puts.push_back(r.path);
     EXPECT_EQ(puts, (std::vector<std::string>{"/api/trips/" + update_id(1).to_string(), "/api/trips/" + update_id(2).to_string(),
                                               "/api/trips/" + update_id(3).to_string()}));
-    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
-    EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
-    // What the server holds: the first two trips at their running times ×1.2 (10 min legs become
-    // 12), the third refused; the trips after it never sent, drawn as they were.
     const auto sent_departures = [&](int n) {
+        std::string out = "<none>";
         for (const auto& r : h.server.requests())
             if (r.method == "PUT" && r.path == "/api/trips/" + update_id(n).to_string()) {
                 const auto at = r.body.find("\"departures\":[");
-                return at == std::string::npos ? std::string() : r.body.substr(at, r.body.find(']', at) - at + 1);
+                out = at == std::string::npos ? std::string() : r.body.substr(at, r.body.find(']', at) - at + 1);
             }
-        return std::string("<none>");
+        return out;
     };
     EXPECT_EQ(sent_departures(1), R"("departures":[25200,25920,26640])");
     EXPECT_EQ(sent_departures(2), R"("departures":[28800,29520,30240])");
@@ -1201,8 +1207,41 @@ TEST(GraphProfile, StopsAtTheFirstRefusedSave) {
             if (t.id == update_id(n)) return t.departures;
         return std::vector<std::int32_t>{};
     };
-    EXPECT_EQ(drawn(3), (std::vector<std::int32_t>{32400, 33000, 33600}));
+    const auto expect_drawn = [&] {
+        EXPECT_EQ(drawn(1), (std::vector<std::int32_t>{25200, 25920, 26640}));
+        EXPECT_EQ(drawn(2), (std::vector<std::int32_t>{28800, 29520, 30240}));
+        EXPECT_EQ(drawn(3), (std::vector<std::int32_t>{32400, 33000, 33600}));
+    };
+    ASSERT_EQ(replies.size(), 1u);
+    const std::size_t before_read = h.server.requests().size();
+    Task read = h.deliver(std::move(replies[0]));
+    // The part done is drawn when the refusal lands; the trips never sent as they were.
+    expect_drawn();
     for (int n : {4, 5}) EXPECT_EQ(drawn(n), (std::vector<std::int32_t>{25200, 25800, 26400})) << n;
+    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
+    EXPECT_EQ(h.last_toast(), "Course « A13 » : Erreur serveur (500 Internal Server Error). "
+                              "Enregistré(s) avant ce refus : 2 sur 5.");
+    EXPECT_EQ(views::undo_button_label(h.app.read(h.app.undo_history)), "Annuler (1) · profil 120 % (5 c.), 2 course(s) sur 5");
+    // Then what the server holds is read again.
+    h.drive(std::move(read));
+    const auto after_read = h.server.requests();
+    EXPECT_TRUE(std::any_of(after_read.begin() + static_cast<std::ptrdiff_t>(before_read), after_read.end(), [](const auto& r) {
+        return r.method == "GET" && r.path == "/api/lines/" + update_id(91).to_string() + "/graph";
+    }));
+    expect_drawn();
+
+    // Ctrl+Z sends back the two trips saved, at their times before the profile.
+    const std::size_t before_undo = h.server.requests().size();
+    h.send(UndoGraphAction{});
+    std::vector<std::string> undone;
+    const auto after_undo = h.server.requests();
+    for (std::size_t i = before_undo; i < after_undo.size(); ++i)
+        if (after_undo[i].method == "PUT") undone.push_back(after_undo[i].path);
+    EXPECT_EQ(undone, (std::vector<std::string>{"/api/trips/" + update_id(1).to_string(), "/api/trips/" + update_id(2).to_string()}));
+    EXPECT_EQ(sent_departures(1), R"("departures":[25200,25800,26400])");
+    EXPECT_EQ(sent_departures(2), R"("departures":[28800,29400,30000])");
+    EXPECT_EQ(h.last_toast(), "Annulé : profil 120 % (5 c.), 2 course(s) sur 5");
+    EXPECT_TRUE(h.app.read(h.app.undo_history).empty());
 }
 
 TEST(GraphPlatforms, ConflictReportAndAssignment) {

@@ -433,6 +433,31 @@ TEST(MapTasks, ALineTracingRefusedMidwayReadsTheMapAgainBeforeItsLinksNextWrite)
     EXPECT_NE(body.find("45.25"), std::string::npos) << body;
 }
 
+// The same refusal, its reply held: the links of the route traced before it are drawn traced when
+// it lands, and the refusal names the route refused.
+TEST(MapTasks, ALineTracingRefusedMidwayDrawsTheRoutesTracedAndNamesTheRouteRefused) {
+    EditHarness h;
+    const auto path = [](int r) { return "/api/routes/" + editing_id(r).to_string() + "/route-by-road"; };
+    NetworkMapDto before = h.map();
+    before.lines[0].routes[1].name = "Ligne 4 Retour";
+    h.load(before);
+    MapLinkDto traced = before.links[0];
+    traced.geometry = std::vector<double>{3.11, 45.21, 3.15, 45.25};
+    h.server.on("POST", path(40), Reply::json(200, R"({"routed":1,"links":[)" + json::encode(traced) + "]}"));
+    h.server.on("POST", path(41), Reply::json(500, R"({"error":"moteur indisponible"})"));
+    h.send(SelectLine{editing_id(30)});
+    h.app.toasts.clear();
+    std::vector<Message> replies = h.held(h.app.update(TraceLineRoutesByRoad{true}));
+    EXPECT_EQ(h.count("POST", path(42) + "?overwrite=true"), 0u);
+    ASSERT_EQ(replies.size(), 1u);
+    (void)h.deliver(std::move(replies[0]));
+    EXPECT_EQ(h.app.network_map->links[0].geometry, traced.geometry);
+    const auto errors = h.toasts_of({ToastKind::Error});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text.rfind("Itinéraire « Ligne 4 Retour » : ", 0), 0u) << errors[0].text;
+    EXPECT_NE(errors[0].text.find("Enregistré(s) avant ce refus : 1 sur 3."), std::string::npos) << errors[0].text;
+}
+
 TEST(MapTasks, QueryBuilders) {
     const Uuid r = editing_id(7);
     const std::string base = "api/routes/" + r.to_string() + "/analyze";

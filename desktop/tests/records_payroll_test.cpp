@@ -149,6 +149,37 @@ TEST(PayRules, LoadedRulesFillTheFormAndTheSaveKeepsUnreadableTextsAtTheirValue)
                             [](const Toast& t) { return t.text == "Règles de primes et de congés enregistrées"; }));
 }
 
+// The allowances saved, then the leave rules refused: a write done in part. The allowances are
+// held as saved when the refusal lands, the leave rules as loaded, the refusal names the leave
+// rules, and the screen is read again.
+TEST(PayRules, LeaveRulesRefusedAfterTheAllowancesKeepTheAllowancesSaved) {
+    PayrollHarness h;
+    h.load_from_server(Reply::json(200, json::encode(*PayrollHarness::data().allowance_rules)),
+                       Reply::json(200, json::encode(*PayrollHarness::data().leave_balances)));
+    h.app.toasts.clear();
+    h.server.on("PUT", "/api/payroll/rules", Reply::json(200, "{}"));
+    h.server.on("PUT", "/api/payroll/leaves/rules", Reply::json(500, R"({"message":"Refusé"})"));
+    h.send(PayrollRuleFieldChanged{"meal", "9,75"});
+    h.send(SetLeaveCountSaturdays{true});
+    std::vector<Message> replies = h.held(h.app.update(SavePayrollRules{}));
+    ASSERT_EQ(h.puts().size(), 2u);
+    ASSERT_EQ(replies.size(), 1u);
+    const std::size_t before_read = h.server.requests().size();
+    Task read = h.deliver(std::move(replies[0]));
+    ASSERT_TRUE(h.app.allowance_rules);
+    EXPECT_EQ(h.app.allowance_rules->mealAmount, 9.75);
+    ASSERT_TRUE(h.app.read(h.app.leave_balances));
+    EXPECT_FALSE(h.app.read(h.app.leave_balances)->rules.countSaturdays);
+    const auto errors = h.toasts_of({ToastKind::Error});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, "Règles de congés : Erreur serveur (500 Internal Server Error). "
+                              "Enregistré(s) avant ce refus : 1 sur 2.");
+    h.drive(std::move(read));
+    const auto after = h.server.requests();
+    EXPECT_TRUE(std::any_of(after.begin() + static_cast<std::ptrdiff_t>(before_read), after.end(),
+                            [](const auto& r) { return r.method == "GET" && r.path == "/api/payroll/rules"; }));
+}
+
 TEST(PayRules, AFailedLoadLeavesNothingToSave) {
     PayrollHarness h;
     h.send(PayrollRulesLoaded{failure(api::ApiError::of(api::ApiError::Server, "Calcul impossible"))});

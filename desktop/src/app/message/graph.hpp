@@ -277,7 +277,15 @@ struct TripEditDone {
     std::optional<Uuid> sheet{};
     /// The trip as the server made it, when only the server knows (a partial terminus).
     std::optional<GraphTripDto> trip{};
-    [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, result ? *result : std::string()); }
+    /// A batch of trips refused midway: the trips saved before the refusal (`undo` takes back
+    /// that part).
+    std::optional<BatchPart> part{};
+    /// The reply of an undo: `undo` is what it did not take back (refused midway), filed again.
+    bool undoing = false;
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (!result && part) return WriteOutcome::failed_in(result.error(), *part);
+        return WriteOutcome::of(result, result ? *result : std::string());
+    }
 };
 
 /// A regime save came back: the form is emptied only on success.

@@ -193,12 +193,14 @@ struct RouteByRoad {
 };
 struct RouteByRoadDone {
     api::ApiResult<RoutingReportDto> result;
-    /// A failure after some routes of the line were traced.
-    bool traced_in_part = false;
+    /// A refusal of a line's tracing, route by route: the routes traced before it and the report
+    /// of their links (laid on the map at once; what the server derived comes with the read).
+    std::optional<BatchPart> part{};
+    std::optional<RoutingReportDto> traced{};
     [[nodiscard]] WriteOutcome outcome() const {
         if (!result) {
-            WriteOutcome o = WriteOutcome::failed(result.error());
-            o.done_in_part = traced_in_part;
+            WriteOutcome o = part ? WriteOutcome::failed_in(result.error(), *part) : WriteOutcome::failed(result.error());
+            o.done_in_part = o.done_some();
             return o;
         }
         if (result->message && !result->message->empty()) return WriteOutcome::done(*result->message);

@@ -36,7 +36,10 @@ struct SaveLeaveBalances {
 struct PayrollSaved {
     bool rules = false;
     api::ApiResult<std::string> result;
+    /// The rules refused after the allowances were saved.
+    std::optional<BatchPart> part{};
     [[nodiscard]] WriteOutcome outcome() const {
+        if (!result && part) return WriteOutcome::failed_in(result.error(), *part);
         if (!result) return WriteOutcome::failed(result.error());
         return WriteOutcome::done(*result);
     }

@@ -2,12 +2,29 @@
 /// What a write's reply tells the user, whatever became of the screen it was sent from: the
 /// update step shows it before it asks whether the reply is still current (`App::settle_write`).
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "api/api_error.hpp"
 
 namespace melvora::app {
+
+/// What a batch over several records, sent one record after another, did before a refusal
+/// stopped it: a write done in part.
+struct BatchPart {
+    /// The records saved before the refusal, by record key ("trip:<id>"), in the order sent.
+    std::vector<std::string> done;
+    /// The record refused, by record key, and how its refusal names it ("Course « A12 »"; empty:
+    /// the update step names it from the loaded data).
+    std::string refused;
+    std::string refused_name;
+    /// How many records the batch held.
+    std::size_t total = 0;
+};
 
 struct WriteOutcome {
     enum class Toast : unsigned char { Success, Warning };
@@ -33,11 +50,29 @@ struct WriteOutcome {
     bool done_in_part = false;
     /// Nothing was sent (a file dialog cancelled): no write, nothing to confirm or wait for.
     bool nothing_sent = false;
+    /// A refusal of a batch over several records: the records saved before it are applied as
+    /// accepted (their copies, the screen's patch, the undo of that part), the refusal names the
+    /// record refused and the screen is read again.
+    std::optional<BatchPart> part;
+
+    /// Whether the write did `record`: all of its records when accepted, the part done when refused.
+    [[nodiscard]] bool did(std::string_view record) const {
+        if (!error) return true;
+        return part && std::find(part->done.begin(), part->done.end(), record) != part->done.end();
+    }
+    /// A refusal that came after some of the batch's records were saved.
+    [[nodiscard]] bool done_some() const { return error && part && !part->done.empty(); }
 
     [[nodiscard]] static WriteOutcome failed(api::ApiError e, std::string what = {}) {
         WriteOutcome o;
         o.error = std::move(e);
         o.what = std::move(what);
+        return o;
+    }
+    /// A refusal of a batch: `part` tells what it did before.
+    [[nodiscard]] static WriteOutcome failed_in(api::ApiError e, BatchPart part) {
+        WriteOutcome o = failed(std::move(e));
+        o.part = std::move(part);
         return o;
     }
     [[nodiscard]] static WriteOutcome done(std::string toast, bool reload = true) {

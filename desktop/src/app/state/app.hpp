@@ -346,10 +346,13 @@ struct App : ScreenState {
     /// What a write's reply tells the user, shown whatever the screen became: an error toast (the
     /// record named when the reply is `stale`), or the success toast and a reload of the screen.
     [[nodiscard]] Task settle_write(const WriteOutcome& outcome, bool stale);
+    /// A batch's refusal: the record refused named, and how many were saved before it.
+    [[nodiscard]] std::string batch_refusal_text(const BatchPart& part, std::string_view refusal) const;
     /// The current text of one scope.
     [[nodiscard]] std::string scope_value(Scope scope) const;
     /// An accepted write's `Confirm`: what it sent becomes the loaded record, and older reads of
-    /// it are dropped; a refusal takes back what its gesture showed.
+    /// it are dropped; a refusal takes back what its gesture showed. A batch refused midway is
+    /// accepted for the records it saved before the refusal.
     void confirm_write(const ReplyContext& context, const Message& m, const WriteOutcome& outcome);
     /// Why a reply with this context is stale, or nothing when it is current.
     [[nodiscard]] std::optional<std::string> stale_reason(const ReplyContext& context) const;

@@ -276,6 +276,11 @@ std::string App::record_label(std::string_view record) const {
         if (const auto id = id_of("item:"))
             for (const CirculationDto& c : day_plan->circulations)
                 if (c.segmentId == *id) return coded("Affectation", c.code);
+    if (record.starts_with("route:") && network_map)
+        if (const auto id = id_of("route:"))
+            for (const MapLineDto& l : network_map->lines)
+                for (const MapRouteDto& r : l.routes)
+                    if (r.id == *id) return coded("Itinéraire", r.name.empty() ? r.code : r.name);
     if (record.starts_with("line:") && network_map)
         if (const auto id = id_of("line:"))
             for (const MapLineDto& l : network_map->lines)
@@ -573,8 +578,10 @@ void App::read_applied(const std::string& channel, const ReplyContext& read) {
 }
 
 void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutcome& o) {
+    // A batch refused midway is accepted for the records it saved before the refusal.
+    const bool accepted = !o.error || o.done_some();
     // When it landed: its records' copies from then on are newer than any read started before.
-    const std::uint64_t accepted_at = o.error ? 0 : replies.next_token++;
+    const std::uint64_t accepted_at = accepted ? replies.next_token++ : 0;
     // What it sent is its records' newest copy, wherever the user is now: the base of the next
     // writes of them while the loaded copy is older (another line or day still drawn) or gone.
     // Kept once the patch below is made: the patch builds on the copies as they were before it.
@@ -582,17 +589,19 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
         App& app;
         const ReplyContext& c;
         const Message& m;
+        const WriteOutcome& o;
         std::uint64_t at;
         bool keep;
         ~KeepOnLeaving() {
             if (!keep || !c.sent_records) return;
             for (const auto& [record, sent] : *c.sent_records) {
+                if (!o.did(record)) continue;
                 std::any kept = sent;
                 if (c.confirm->accepted) c.confirm->accepted(kept, m);
                 app.keep_copy(record, std::move(kept), at, c.confirm->channels, c.values);
             }
         }
-    } keep_sent{*this, c, m, accepted_at, !o.error};
+    } keep_sent{*this, c, m, o, accepted_at, accepted};
     // What only the server knows of the write (refused after part of it was done, or derived from
     // it): the records' next writes wait for a read of them started after now. A write that reads
     // its records under its own context (`Confirm::read_again`: its day) waits for a read under
@@ -624,23 +633,27 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
         return;
     }
     if (awaits && !own_context) await_read(false);
-    if (o.error) {
+    if (!accepted) {
         if (c.confirm->refused) c.confirm->refused(*this);
         return;
     }
-    // What it can show at once, a patch with it shows (what the server derives comes with the read).
+    // What it can show at once, a patch with it shows (what the server derives comes with the read);
+    // the patch of a batch done in part lays only the records it did (`WriteOutcome::did`).
     if (!c.confirm->apply || !c.confirm->apply(*this, m)) return;
     // The loaded copies are as new as the kept ones.
-    for (const std::string& record : c.records) replies.patched_records.insert_or_assign(record, accepted_at);
+    for (const std::string& record : c.records)
+        if (o.did(record)) replies.patched_records.insert_or_assign(record, accepted_at);
     if (c.sent_records)
-        for (const auto& [record, sent] : *c.sent_records) replies.patched_records.insert_or_assign(record, accepted_at);
+        for (const auto& [record, sent] : *c.sent_records)
+            if (o.did(record)) replies.patched_records.insert_or_assign(record, accepted_at);
     // The reads of its channels started before now are laid over it record by record: its
     // records keep the copies kept of them. Where a read is not, it holds the record as it was:
     // it is late.
     const std::uint64_t at = replies.next_token++;
     std::vector<std::string> kept;
     if (c.sent_records)
-        for (const auto& [record, sent] : *c.sent_records) kept.push_back(record);
+        for (const auto& [record, sent] : *c.sent_records)
+            if (o.did(record)) kept.push_back(record);
     if (patch_laid_by_record(c.confirm->channels, c.records, kept)) return;
     for (const std::string& channel : c.confirm->channels) {
         std::uint64_t& applied = replies.channels[channel];
@@ -655,13 +668,15 @@ Task App::settle_write(const WriteOutcome& o, bool stale) {
     Task networks = o.reload_networks && api ? within(task_load_networks(api), Within{}) : Task::none();
     if (o.error) {
         api::ApiError e = *o.error;
-        // A refusal that lands after the user moved on names what it refused.
-        if (stale && !o.what.empty()) e.message = o.what + " : " + e.message;
+        // A batch's refusal names the record refused, and what was saved before it; any other
+        // refusal that lands after the user moved on names what it refused.
+        if (o.part && !o.part->refused.empty()) e.message = batch_refusal_text(*o.part, e.message);
+        else if (stale && !o.what.empty()) e.message = o.what + " : " + e.message;
         handle_api_error(std::move(e));
         // A refusal that ended the session reloads nothing; one after part of the write was done
         // reads again what the server holds.
         if (!api) return Task::none();
-        if (o.done_in_part) return Task::batch({reload_screen(), std::move(networks)});
+        if (o.done_in_part || o.done_some()) return Task::batch({reload_screen(), std::move(networks)});
         return networks;
     }
     if (stale && !o.toast_if_left.empty()) push_toast(ToastKind::Warning, o.toast_if_left);
@@ -669,6 +684,13 @@ Task App::settle_write(const WriteOutcome& o, bool stale) {
         push_toast(o.kind == WriteOutcome::Toast::Warning ? ToastKind::Warning : ToastKind::Success, o.toast);
     if (!o.reload) return networks;
     return Task::batch({reload_screen(), std::move(networks)});
+}
+
+std::string App::batch_refusal_text(const BatchPart& part, std::string_view refusal) const {
+    std::string text = (part.refused_name.empty() ? record_label(part.refused) : part.refused_name) + " : " + std::string(refusal);
+    if (part.done.empty()) return text;
+    if (!text.ends_with('.')) text += '.';
+    return text + " Enregistré(s) avant ce refus : " + std::to_string(part.done.size()) + " sur " + std::to_string(part.total) + ".";
 }
 
 std::uint64_t App::open_form(std::string_view form) {

@@ -1,12 +1,18 @@
 #include "app/tasks/graph_tasks.hpp"
 
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+
 #include "api/calls.hpp"
 #include "app/message/graph.hpp"
 #include "app/message/map.hpp"
 #include "app/message/results.hpp"
+#include "app/tasks/batch_run.hpp"
 #include "app/tasks/screen_tasks.hpp"
 #include "app/tasks/task_log.hpp"
 #include "bem/census.hpp"
+#include "bodies/network_bodies.hpp"
 #include "text/trip_times.hpp"
 #include "text/utf8.hpp"
 
@@ -67,17 +73,107 @@ const std::string& undo_label(const UndoEntry& e) {
     return std::visit([](const auto& x) -> const std::string& { return x.label; }, e);
 }
 
+/// A trip as the update step keys it among a write's records.
+std::string trip_key(const Uuid& id) { return "trip:" + id.to_string(); }
+
+/// The refused part of a batch of trip saves (several trips), the refused trip named by its code.
+std::optional<BatchPart> trips_part(const BatchRun& run, const std::vector<std::pair<Uuid, TripInput>>& trips) {
+    if (!run.error || trips.size() < 2 || run.done >= trips.size()) return std::nullopt;
+    std::vector<std::string> keys;
+    keys.reserve(trips.size());
+    for (const auto& t : trips) keys.push_back(trip_key(t.first));
+    const std::string& code = trips[run.done].second.code;
+    return batch_part(run, std::move(keys), code.empty() ? std::string() : "Course « " + code + " »");
+}
+
+/// `undo` cut to the trips `done` of the `all` a batch held, its label telling the part.
+UndoEntry undo_part(UndoEntry undo, const std::unordered_set<Uuid>& done, std::size_t all) {
+    const auto label = [&](std::string& l, std::size_t n) {
+        l += ", " + std::to_string(n) + " course(s) sur " + std::to_string(all);
+    };
+    if (auto* times = std::get_if<UndoTimes>(&undo)) {
+        std::erase_if(times->trips, [&](const TripTimes& t) { return !done.contains(t.id); });
+        std::erase_if(times->bodies, [&](const auto& b) { return !done.contains(b.first); });
+        label(times->label, times->trips.size());
+    } else if (auto* shift = std::get_if<UndoShift>(&undo)) {
+        std::erase_if(shift->trip_ids, [&](const Uuid& id) { return !done.contains(id); });
+        label(shift->label, shift->trip_ids.size());
+    }
+    return undo;
+}
+
+/// `v` moved by `seconds`, within the 32-bit range, as the server shifts a time.
+std::int32_t shifted(std::int32_t v, std::int32_t seconds) {
+    using Limits = std::numeric_limits<std::int32_t>;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{v} + seconds, Limits::min(), Limits::max()));
+}
+
+/// Which trips of a refused shift the server moved, read back against their times before (all
+/// at once, else one by one when the server refuses that read: a trip is gone): a trip it no
+/// longer has or still at its times was not moved. None when one cannot be told (not readable,
+/// or at other times), or when none moved.
+std::optional<BatchPart> shift_part(const api::ApiClient& c, const std::vector<TripTimes>& before, std::int32_t seconds) {
+    std::vector<Uuid> ids;
+    for (const TripTimes& t : before) ids.push_back(t.id);
+    auto all = api::post_json<std::vector<GraphTripDto>>(c, "api/trips/get", TripIdsInput{ids});
+    if (!all && all.error().kind != api::ApiError::Server) return std::nullopt;
+    BatchPart part;
+    part.total = before.size();
+    for (const TripTimes& t : before) {
+        std::optional<GraphTripDto> now;
+        if (all) {
+            for (const GraphTripDto& x : *all)
+                if (x.id == t.id) now = x;
+        } else {
+            auto read = api::post_json<std::vector<GraphTripDto>>(c, "api/trips/get", TripIdsInput{{t.id}});
+            if (!read && read.error().kind != api::ApiError::Server) return std::nullopt;
+            if (read && read->size() == 1 && (*read)[0].id == t.id) now = std::move((*read)[0]);
+        }
+        std::vector<std::int32_t> moved = t.departures;
+        for (std::int32_t& d : moved) d = shifted(d, seconds);
+        if (now && now->departures == moved && moved != t.departures) {
+            part.done.push_back(trip_key(t.id));
+        } else if (!now || now->departures == t.departures) {
+            if (part.refused.empty()) {
+                part.refused = trip_key(t.id);
+                if (!t.code.empty()) part.refused_name = "Course « " + t.code + " »";
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (part.done.empty() || part.refused.empty()) return std::nullopt;
+    return part;
+}
+
+/// The ids of the first `n` trips of `trips`.
+std::unordered_set<Uuid> first_trips(const std::vector<std::pair<Uuid, TripInput>>& trips, std::size_t n) {
+    std::unordered_set<Uuid> out;
+    for (std::size_t i = 0; i < n && i < trips.size(); ++i) out.insert(trips[i].first);
+    return out;
+}
+
 }  // namespace
 
 std::string signed_shift_minutes(std::int32_t seconds) { return text::with_sign(seconds / 60); }
 
 WriteJob task_shift_trips(Client c, std::vector<Uuid> ids, std::int32_t seconds, std::string done_text,
-                      std::optional<UndoEntry> undo) {
+                      std::optional<UndoEntry> undo, std::vector<TripTimes> before) {
     return write_job("task_shift_trips", [c = std::move(c), ids = std::move(ids), seconds, done_text = std::move(done_text),
-                                    undo = std::move(undo)]() mutable -> Message {
+                                    undo = std::move(undo), before = std::move(before)]() mutable -> Message {
         auto r = api::api_shift_trips(*c, ids, seconds);
-        if (!r) return TripEditDone{std::nullopt, melvora::failure(std::move(r).error())};
-        return TripEditDone{std::move(undo), std::move(done_text)};
+        if (r) return TripEditDone{std::move(undo), std::move(done_text)};
+        // Refused over several trips: the ones the server moved before it refused stay moved, and
+        // their undo takes back that part.
+        std::optional<BatchPart> part = before.size() > 1 ? shift_part(*c, before, seconds) : std::nullopt;
+        std::optional<UndoEntry> done;
+        if (part && undo) {
+            std::unordered_set<Uuid> moved;
+            for (const TripTimes& t : before)
+                if (std::find(part->done.begin(), part->done.end(), trip_key(t.id)) != part->done.end()) moved.insert(t.id);
+            done = undo_part(std::move(*undo), moved, before.size());
+        }
+        return TripEditDone{std::move(done), melvora::failure(std::move(r).error()), std::nullopt, std::nullopt, std::move(part)};
     });
 }
 
@@ -112,11 +208,13 @@ WriteJob task_save_trips(Client c, std::vector<std::pair<Uuid, TripInput>> trips
                      std::optional<UndoEntry> undo, std::optional<Uuid> sheet) {
     return write_job("task_save_trips", [c = std::move(c), trips = std::move(trips), done_text = std::move(done_text),
                                    undo = std::move(undo), sheet]() mutable -> Message {
-        for (const auto& [id, body] : trips) {
-            auto r = api::api_save_trip(*c, id, body);
-            if (!r) return TripEditDone{std::nullopt, melvora::failure(std::move(r).error()), sheet};
-        }
-        return TripEditDone{std::move(undo), std::move(done_text), sheet};
+        BatchRun run = send_each(trips, [&](const auto& t) { return api::api_save_trip(*c, t.first, t.second); });
+        if (!run.error) return TripEditDone{std::move(undo), std::move(done_text), sheet};
+        // Refused midway: the trips saved before stay saved, and their undo takes back that part.
+        std::optional<BatchPart> part = trips_part(run, trips);
+        std::optional<UndoEntry> done;
+        if (part && !part->done.empty() && undo) done = undo_part(std::move(*undo), first_trips(trips, run.done), trips.size());
+        return TripEditDone{std::move(done), melvora::failure(std::move(*run.error)), sheet, std::nullopt, std::move(part)};
     });
 }
 
@@ -145,6 +243,21 @@ WriteJob task_preview_trips(Client c, Uuid route, TripGenerationInput parameters
 WriteJob task_undo(Client c, UndoEntry entry) {
     return write_job("task_undo", [c = std::move(c), entry = std::move(entry)]() -> Message {
         const std::string label = undo_label(entry);
+        // The times put back trip by trip: refused midway, the trips restored before stay so, and
+        // what was not restored goes back to the history.
+        if (const auto* times = std::get_if<UndoTimes>(&entry)) {
+            BatchRun run = send_each(times->bodies, [&](const auto& b) { return api::api_save_trip(*c, b.first, b.second); });
+            if (!run.error) return TripEditDone{std::nullopt, "Annulé : " + label, std::nullopt, std::nullopt, std::nullopt, true};
+            std::optional<BatchPart> part = trips_part(run, times->bodies);
+            const std::unordered_set<Uuid> restored = first_trips(times->bodies, run.done);
+            UndoTimes rest{{}, label, {}};
+            for (const TripTimes& t : times->trips)
+                if (!restored.contains(t.id)) rest.trips.push_back(t);
+            if (!restored.empty()) rest.label += ", " + std::to_string(rest.trips.size()) + " course(s) sur " + std::to_string(times->trips.size());
+            std::optional<UndoEntry> left;
+            if (!rest.trips.empty()) left = UndoEntry{std::move(rest)};
+            return TripEditDone{std::move(left), melvora::failure(std::move(*run.error)), std::nullopt, std::nullopt, std::move(part), true};
+        }
         api::ApiResult<void> r = std::visit(
             [&](const auto& e) -> api::ApiResult<void> {
                 using E = std::decay_t<decltype(e)>;
@@ -157,11 +270,7 @@ WriteJob task_undo(Client c, UndoEntry entry) {
                 } else if constexpr (std::is_same_v<E, UndoCreated>) {
                     return api::api_delete_trips(*c, e.trip_ids);
                 } else {
-                    for (const auto& [id, body] : e.bodies) {
-                        auto rr = api::api_save_trip(*c, id, body);
-                        if (!rr) return melvora::failure(std::move(rr).error());
-                    }
-                    return {};
+                    return {};  // put back above
                 }
             },
             entry);

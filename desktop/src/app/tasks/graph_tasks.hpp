@@ -19,14 +19,17 @@
 namespace melvora::app {
 
 /// One shift request; the undo entry rides along and is filed only when the shift succeeded.
+/// Refused over several trips, the trips are read back against their times `before` (as the
+/// shift found them): the ones moved are the reply's part, their undo filed.
 [[nodiscard]] WriteJob task_shift_trips(Client c, std::vector<Uuid> ids, std::int32_t seconds, std::string done_text,
-                                    std::optional<UndoEntry> undo);
+                                    std::optional<UndoEntry> undo, std::vector<TripTimes> before = {});
 [[nodiscard]] WriteJob task_duplicate_trip(Client c, Uuid id);
 /// Copies the trips (best effort), then deletes them; `TripsDeleted` with the copy.
 [[nodiscard]] WriteJob task_delete_trips(Client c, std::vector<Uuid> ids, std::string label);
 [[nodiscard]] WriteJob task_renumber_trips(Client c, TripRenumberInput input, std::string done_text);
-/// Saves the bodies one after another; the first failure stops the run. `sheet`: the trip whose
-/// sheet sent the save.
+/// Saves the bodies one after another; the first refusal stops the run, the trips saved before
+/// it staying saved (the reply's part, with the undo of that part). `sheet`: the trip whose sheet
+/// sent the save.
 [[nodiscard]] WriteJob task_save_trips(Client c, std::vector<std::pair<Uuid, TripInput>> trips, std::string done_text,
                                    std::optional<UndoEntry> undo, std::optional<Uuid> sheet = std::nullopt);
 /// The trip cut to its stops `first` .. `last`; `TripEditDone` with the trip as the server made it.
@@ -35,7 +38,7 @@ namespace melvora::app {
 [[nodiscard]] WriteJob task_generate_trips(Client c, Uuid route, TripGenerationInput parameters);
 /// The same parameters simulated; `TripPreviewLoaded` with the simulated trips.
 [[nodiscard]] WriteJob task_preview_trips(Client c, Uuid route, TripGenerationInput parameters);
-/// The reversal of one undo entry.
+/// The reversal of one undo entry; times put back are a batch, trip by trip (`TripEditDone`).
 [[nodiscard]] WriteJob task_undo(Client c, UndoEntry entry);
 [[nodiscard]] Task task_offer_audit(Client c, Uuid network, OfferAuditInput input);
 [[nodiscard]] Task task_load_track_report(Client c, Uuid network, Date day);

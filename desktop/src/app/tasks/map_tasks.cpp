@@ -11,6 +11,7 @@
 #include "json/value.hpp"
 #include "platform/platform.hpp"
 #include "text/format.hpp"
+#include "app/tasks/batch_run.hpp"
 #include "app/tasks/task_log.hpp"
 
 #include <cstdio>
@@ -208,19 +209,36 @@ WriteJob task_trace_route(Client c, Uuid route_id, bool overwrite, std::string g
 }
 
 api::ApiResult<RoutingReportDto> trace_line_routes(const api::ApiClient& c, const std::vector<Uuid>& route_ids,
-                                                   bool overwrite, const std::string& gauge, bool* traced_before) {
+                                                   bool overwrite, const std::string& gauge, std::optional<BatchPart>* part,
+                                                   std::optional<RoutingReportDto>* traced) {
     std::int64_t routed = 0, failed = 0, kept = 0;
     RoutingReportDto report;
+    // Signed 32-bit, as the counts come.
+    const auto count = [](std::int64_t n) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(n)); };
+    const auto totals = [&] {
+        report.routed = count(routed);
+        report.failed = count(failed);
+        report.kept = count(kept);
+        report.message = std::to_string(report.routed) + " tronçon(s) tracé(s) sur la ligne";
+    };
     // Every route's links, issues and risks, in the routes' order.
     const auto append = [](auto& into, auto& more) {
         if (!more) return;
         if (!into) into.emplace();
         into->insert(into->end(), std::make_move_iterator(more->begin()), std::make_move_iterator(more->end()));
     };
-    for (const Uuid& id : route_ids) {
+    for (std::size_t i = 0; i < route_ids.size(); ++i) {
+        const Uuid& id = route_ids[i];
         auto r = api::api_route_by_road(c, id, overwrite, gauge_or_none(gauge));
         if (!r) {
-            if (traced_before) *traced_before = id != route_ids.front();
+            std::vector<std::string> keys;
+            for (const Uuid& route : route_ids) keys.push_back("route:" + route.to_string());
+            BatchRun run{i, r.error()};
+            if (part && route_ids.size() > 1) *part = batch_part(run, std::move(keys));
+            if (traced && i > 0) {
+                totals();
+                *traced = std::move(report);
+            }
             return failure(std::move(r).error());
         }
         routed += r->routed;
@@ -233,21 +251,17 @@ api::ApiResult<RoutingReportDto> trace_line_routes(const api::ApiClient& c, cons
         report.engine = std::move(r->engine);
         report.gauge = std::move(r->gauge);
     }
-    // Signed 32-bit, as the counts come.
-    const auto count = [](std::int64_t n) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(n)); };
-    report.routed = count(routed);
-    report.failed = count(failed);
-    report.kept = count(kept);
-    report.message = std::to_string(report.routed) + " tronçon(s) tracé(s) sur la ligne";
+    totals();
     return report;
 }
 
 WriteJob task_trace_line_routes(Client c, std::vector<Uuid> route_ids, bool overwrite, std::string gauge) {
     return write_job("task_route_by_road",
                      [c = std::move(c), route_ids = std::move(route_ids), overwrite, gauge = std::move(gauge)]() -> Message {
-                         bool in_part = false;
-                         auto report = trace_line_routes(*c, route_ids, overwrite, gauge, &in_part);
-                         return RouteByRoadDone{std::move(report), in_part};
+                         std::optional<BatchPart> part;
+                         std::optional<RoutingReportDto> traced;
+                         auto report = trace_line_routes(*c, route_ids, overwrite, gauge, &part, &traced);
+                         return RouteByRoadDone{std::move(report), std::move(part), std::move(traced)};
                      });
 }
 

@@ -13,6 +13,7 @@
 
 #include "api/endpoints/network.hpp"
 #include "api/request.hpp"
+#include "app/message/write_outcome.hpp"
 #include "app/runtime/write_job.hpp"
 #include "app/tasks/session_tasks.hpp"
 #include "ui/core/image_handle.hpp"
@@ -105,10 +106,12 @@ void apply_dark_filter(std::span<std::uint8_t> rgba);
 /// The routes one after the other; the first failure ends it; "{} tronçon(s) tracé(s) sur la ligne".
 [[nodiscard]] WriteJob task_trace_line_routes(Client c, std::vector<Uuid> route_ids, bool overwrite, std::string gauge);
 /// The routes of a line traced in order: one report holding every route's links, issues and risks,
-/// with the totals. `traced_before`, when given, tells whether a failure came after a route was traced.
+/// with the totals. A refusal ends it; `part` and `traced`, when given, then hold the routes traced
+/// before it ("route:<id>") and their report.
 [[nodiscard]] api::ApiResult<RoutingReportDto> trace_line_routes(const api::ApiClient& c, const std::vector<Uuid>& route_ids,
                                                                  bool overwrite, const std::string& gauge,
-                                                                 bool* traced_before = nullptr);
+                                                                 std::optional<BatchPart>* part = nullptr,
+                                                                 std::optional<RoutingReportDto>* traced = nullptr);
 /// The link alone, no gauge, no passing points.
 [[nodiscard]] WriteJob task_retrace_link(Client c, Uuid link_id);
 /// The link with the gauge and no passing points.

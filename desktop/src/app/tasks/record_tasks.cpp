@@ -195,7 +195,9 @@ WriteJob task_save_payroll_rules(Client c, AllowanceRulesDto allowances, LeaveRu
         auto first = api::put_json<AllowanceRulesDto>(*c, "api/payroll/rules", allowances);
         if (!first) return PayrollSaved{true, failure(std::move(first).error())};
         auto second = api::put_json<LeaveRulesDto>(*c, "api/payroll/leaves/rules", leave);
-        if (!second) return PayrollSaved{true, failure(std::move(second).error())};
+        // The allowances saved stay so: a write done in part.
+        if (!second)
+            return PayrollSaved{true, failure(std::move(second).error()), BatchPart{{"allowance-rules"}, "leave-balances", "Règles de congés", 2}};
         return PayrollSaved{true, std::string("Règles de primes et de congés enregistrées")};
     });
 }

@@ -108,9 +108,11 @@ Confirm trips_confirm(std::vector<Uuid> ids, std::function<void(GraphTripDto&)> 
         if (const ReplyContext* c = m.context(); c && c->sent_records)
             for (const auto& [record, copy] : *c->sent_records)
                 if (const auto* t = std::any_cast<GraphTripDto>(&copy)) sent.emplace(record, t);
+        // Refused midway, the write did only the trips saved before the refusal.
+        const std::optional<WriteOutcome> outcome = m.write_outcome();
         bool any = false;
         for (GraphTripDto& t : a.line_graph->trips)
-            if (edited.contains(t.id)) {
+            if (edited.contains(t.id) && (!outcome || outcome->did(trip_record(t.id)))) {
                 if (const auto it = sent.find(trip_record(t.id)); it != sent.end()) t = *it->second;
                 else change(t);
                 any = true;

@@ -168,12 +168,20 @@ Task shift_selected_trips(App& app, ShiftSelectedTrips& x) {
     if (shift_text_refused(app, "DÉCALER EN LOT")) return Task::none();
     const std::string n = std::to_string(app.selected_trips.size());
     const std::string minutes = signed_shift_minutes(x.shift);
-    UndoShift undo{app.selected_trips, x.shift, "décalage " + n + " c. (" + minutes + "m)"};
-    return on_graph(app,
-                    task_shift_trips(app.api, app.selected_trips, x.shift,
-                                     n + " course(s) décalée(s) de " + minutes + " min", UndoEntry{std::move(undo)}),
-                    x.op(), shift_confirm(app.selected_trips, x.shift),
-                    Within{}.on_records(trip_records(app.selected_trips)));
+    const std::vector<Uuid> ids = app.selected_trips;
+    const std::int32_t seconds = x.shift;
+    UndoShift undo{ids, seconds, "décalage " + n + " c. (" + minutes + "m)"};
+    // The trips' times when the shift goes: refused, it tells by them which trips were moved.
+    WriteBuild build = [ids, seconds, undo = std::move(undo), done = n + " course(s) décalée(s) de " + minutes + " min"](
+                           App& a) -> std::optional<BuiltWrite> {
+        std::vector<TripTimes> before;
+        for (const Uuid& id : ids)
+            if (const GraphTripDto* t = trip_base(a, id)) before.push_back({id, t->arrivals, t->departures, t->code});
+        if (before.size() != ids.size()) before.clear();
+        return BuiltWrite{task_shift_trips(a.api, ids, seconds, done, UndoEntry{undo}, std::move(before)),
+                          shift_confirm(ids, seconds)};
+    };
+    return app.start_write(std::move(build), x.op(), graph_shown(Within{}.on_records(trip_records(ids))));
 }
 
 Task duplicate_selected_trip(App& app, DuplicateSelectedTrip& x) {
@@ -212,12 +220,18 @@ Task trips_deleted(App& app, TripsDeleted& x, const Message& m) {
 }
 
 Task trip_edit_done(App& app, TripEditDone& x, const Message& m) {
-    const bool filed = x.result && x.undo;
+    // An undo refused midway: what it did not take back is to undo still.
+    if (x.undoing) {
+        if (!x.result && x.undo) push_undo_entry(app.edit(app.undo_history), std::move(*x.undo));
+        return Task::none();
+    }
+    // Accepted, or refused midway: the entry takes back what was done.
+    const bool filed = x.undo.has_value() && (x.result || x.part);
     if (filed) push_undo_entry(app.edit(app.undo_history), std::move(*x.undo));
     // The sheet's edits go only when it still shows the trip the save was for: a change
     // of selection that does not refill the sheet keeps its instance.
     if (x.result && x.sheet && app.graph_screen->sheet_trip == x.sheet) settle_sent(app.trip_form_edited, m);
-    return undo_after_landing(app, m, static_cast<bool>(x.result), filed);
+    return undo_after_landing(app, m, x.result || filed, filed);
 }
 
 Task undo_graph_action(App& app, UndoGraphAction& x) {
@@ -275,7 +289,8 @@ Task undo_graph_action(App& app, UndoGraphAction& x) {
         Confirm confirm = undo_confirm(reversal);
         return BuiltWrite{task_undo(a.api, std::move(reversal)), std::move(confirm)};
     };
-    Task sent = app.start_write(std::move(build), x.op(), Within{}.on_records(records));
+    // Its reply files what it did not take back on the history of the graph it was pressed on.
+    Task sent = app.start_write(std::move(build), x.op(), graph_shown(Within{}.on_records(records)));
     // Neither sent nor waiting for a write of its trips (then it goes once that has landed): the
     // entry stays.
     if (sent.is_none() && !app.write_waits(x.op())) return sent;

@@ -136,11 +136,13 @@ Confirm confirming_map(std::function<bool(NetworkMapDto&, const Message&)> put, 
 Confirm confirming_traced() {
     return confirming_map([](NetworkMapDto& map, const Message& m) {
         const auto* done = m.get_if<RouteByRoadDone>();
-        if (!done || !done->result) return false;
+        // Refused midway, the routes traced before the refusal.
+        const RoutingReportDto* report = !done ? nullptr : done->result ? &*done->result : done->traced ? &*done->traced : nullptr;
+        if (!report) return false;
         // One pass over the loaded links, whatever the number traced.
         std::unordered_map<Uuid, const MapLinkDto*> traced_by_id;
-        traced_by_id.reserve(done->result->links.size());
-        for (const MapLinkDto& traced : done->result->links) traced_by_id.insert_or_assign(traced.id, &traced);
+        traced_by_id.reserve(report->links.size());
+        for (const MapLinkDto& traced : report->links) traced_by_id.insert_or_assign(traced.id, &traced);
         bool any = false;
         for (MapLinkDto& l : map.links)
             if (const auto it = traced_by_id.find(l.id); it != traced_by_id.end()) {

@@ -131,10 +131,13 @@ Task save_pay_rules(App& app, const SavePayrollRules& x) {
     r.choice("count_saturdays", f.count_saturdays, l.countSaturdays);
     if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
     // Accepted, the rules are loaded as sent: the next save starts from them.
-    Confirm confirm = Confirm::patch({Message::channel_of<PayrollRulesLoaded>()}, [a, l](App& app_now, const Message&) {
+    // Refused after the allowances were saved, the allowances alone.
+    Confirm confirm = Confirm::patch({Message::channel_of<PayrollRulesLoaded>()}, [a, l](App& app_now, const Message& m) {
         const auto& loaded = app_now.read(app_now.leave_balances);
         if (!app_now.allowance_rules || !loaded) return false;
-        app_now.allowance_rules = a;
+        const std::optional<WriteOutcome> o = m.write_outcome();
+        if (!o || o->did("allowance-rules")) app_now.allowance_rules = a;
+        if (o && !o->did("leave-balances")) return true;
         LeaveBalancesDto balances = *loaded;
         balances.rules = l;
         app_now.put(app_now.leave_balances, std::move(balances));
