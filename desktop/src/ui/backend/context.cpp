@@ -1,6 +1,7 @@
 #include "ui/backend/context.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cfloat>
 #include <cmath>
@@ -80,6 +81,18 @@ bool Context::set_scale(float scale) {
     scale_ = scale;
     fonts_.build(*ImGui::GetIO().Fonts, scale_);
     return true;
+}
+
+void Context::release_input() {
+    ImGui::SetCurrentContext(ctx_);
+    ImGuiIO& io = ImGui::GetIO();
+    for (bool& down : io.MouseDown) down = false;
+    for (bool& down : io.KeysDown) down = false;
+    // No click of an earlier interface makes the next one a double click.
+    for (double& t : io.MouseClickedTime) t = -DBL_MAX;
+    io.MousePos = {-FLT_MAX, -FLT_MAX};
+    io.KeyShift = io.KeyCtrl = io.KeyAlt = io.KeySuper = false;
+    ImGui::ClearActiveID();
 }
 
 void Context::feed(const Event& e) {

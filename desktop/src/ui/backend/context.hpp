@@ -45,6 +45,9 @@ public:
     [[nodiscard]] ImDrawData* draw_data() const;
     /// Lays out `ui` without drawing (for measuring in tests).
     void layout(UserInterface& ui, Size viewport);
+    /// Lets go of every button and key, the pointer, the last clicks and the active editor: a
+    /// context shared by several interfaces (the tests') starts each one as if fresh.
+    void release_input();
 
 private:
     void feed(const Event& e);

@@ -30,6 +30,9 @@ backend::Context& shared_context() {
 }
 
 ViewTester::ViewTester(Element view, Size size) : ctx_(shared_context()), ui_(std::move(view)), size_(size) {
+    // Nothing an earlier tester pressed or clicked is held over (a test's result must not depend
+    // on the tests run before it in its process).
+    ctx_.release_input();
     feed({});
 }
 
