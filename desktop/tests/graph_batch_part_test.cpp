@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/message/graph.hpp"
+#include "app/message/navigation.hpp"
 #include "graph_form_rig.hpp"
 #include "views/graph/graph_screen.hpp"
 
@@ -203,6 +204,16 @@ TEST(GraphBatchPart, CtrlZAroundALineChipWhileADragIsOutActsOrSaysWhyNot) {
          [&](Rig& h, std::vector<Task>& held) {
              h.send(UndoGraphAction{});
              chip(h, held, 92);
+         }},
+        {"Ctrl+Z, then the next day before the drag answered",
+         [&](Rig& h, std::vector<Task>& held) {
+             h.send(UndoGraphAction{});
+             held.push_back(h.app.update(NextDay{}));
+         }},
+        {"Ctrl+Z, then another network before the drag answered",
+         [&](Rig& h, std::vector<Task>& held) {
+             h.send(UndoGraphAction{});
+             held.push_back(h.app.update(SelectNetwork{Rig::id(93)}));
          }},
         {"chip, chip back, then Ctrl+Z before either graph arrived",
          [&](Rig& h, std::vector<Task>& held) {

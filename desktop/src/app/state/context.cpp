@@ -1,6 +1,10 @@
 // The working context: its values and what entering a new one leaves behind.
 #include "app/state/app.hpp"
+
+#include <algorithm>
+#include <string>
 #include "app/state/day_state.hpp"
+#include "app/state/graph_state.hpp"
 
 namespace melvora::app {
 
@@ -54,7 +58,32 @@ void forget_day_data(App& app) {
 
 }  // namespace
 
+namespace {
+
+// A Ctrl+Z waiting for an edit of the graph shown would find nothing of it once that edit
+// answers under another line, day or network: it is said when the graph is left, and dropped.
+void tell_waiting_undo_left(App& app, Scope scope) {
+    const char* shown = scope == Scope::GraphLine ? "une autre ligne est affichée"
+                        : scope == Scope::Day     ? "un autre jour est affiché"
+                        : scope == Scope::Network ? "un autre réseau est affiché"
+                                                  : nullptr;
+    if (!shown) return;
+    const std::optional<UndoAfterEdits>& after = app.read(app.graph_screen->undo_after);
+    if (!after) return;
+    const bool out = std::any_of(after->edits.begin(), after->edits.end(), [&](const WriteMark& w) {
+        const auto it = app.replies.writes.find(w.first);
+        return it != app.replies.writes.end() && it->second == w.second;
+    });
+    if (out)
+        app.push_toast(ToastKind::Warning,
+                       std::string("Rien n'est annulé : ") + shown + " avant la réponse de la modification en cours.");
+    app.edit(app.graph_screen->undo_after).reset();
+}
+
+}  // namespace
+
 void App::left(Scope scope) {
+    tell_waiting_undo_left(*this, scope);
     ++entered_[scope_index(scope)];
     // What lies inside a context goes with it.
     switch (scope) {

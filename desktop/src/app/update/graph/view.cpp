@@ -59,14 +59,7 @@ Task line_graph_loaded(App& app, LineGraphLoaded& x) {
 Task select_graph_line(App& app, SelectGraphLine& x) {
     // The line shown: its generator choices and preview stay.
     if (app.graph_line == x.id) return Task::none();
-    // A Ctrl+Z waiting for an edit of the line left would find nothing of it once that edit
-    // answers: said now.
-    if (const std::optional<UndoAfterEdits>& after = app.read(app.graph_screen->undo_after);
-        after && std::any_of(after->edits.begin(), after->edits.end(), [&](const WriteMark& w) { return still_out(app, w); })) {
-        app.push_toast(ToastKind::Warning,
-                       "Rien n'est annulé : une autre ligne est affichée avant la réponse de la modification en cours.");
-        app.edit(app.graph_screen->undo_after).reset();
-    }
+    // A Ctrl+Z waiting for an edit of the line left is said as the line is left (`App::left`).
     app.enter(Scope::GraphLine, x.id);
     clear_choices(app);
     app.generator_route.reset();
