@@ -127,8 +127,13 @@ TEST(DesignPanel, GeneratorAndRegimeEditor) {
     EXPECT_EQ(tabs_only<app::ToggleRegimeWeekday>(tabs_press(t, "S"))->day, 5u);
     EXPECT_TRUE(tabs_only<app::AddFrenchHolidays>(tabs_press(t, "+ Fériés FR")));
 
+    // A regime's save out greys its own form's button only: a new regime can still be created.
+    a.replies.writes[app::SaveRegime{tabs_id(70)}.op().text()] = 1;
+    {
+        ViewTester creating(graph_side_panel(a, kTabsDark), kTabsPanel);
+        EXPECT_TRUE(tabs_only<app::SaveRegime>(tabs_press(creating, "+ Créer le régime")));
+    }
     a.edit(a.regime_form).editing = tabs_id(70);
-    a.replies.writes[app::SaveRegime{}.op().text()] = 1;
     ViewTester editing(graph_side_panel(a, kTabsDark), kTabsPanel);
     EXPECT_TRUE(tabs_shows(editing, "MODIFIER LE RÉGIME (L M C J V S D)"));
     const auto save = editing.find("button", "Enregistrer le régime");

@@ -108,7 +108,9 @@ struct RegimeFieldChanged {
 };
 struct AddFrenchHolidays {};
 struct SaveRegime {
-    [[nodiscard]] Confirms op() const { return Confirms::of("regimes.save"); }
+    /// The regime of the form it was pressed on; none: a new regime.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("regimes.save", *id) : Confirms::of("regimes.save"); }
 };
 struct EditRegime {
     Uuid id;

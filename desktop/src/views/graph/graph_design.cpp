@@ -239,8 +239,8 @@ Element graph_regime_editor(const app::App& app, const theme::UiPalette& p) {
     }
     c.push(std::move(exclude));
     c.push(std::move(fill));
-    // One save at a time: the button waits for the server's answer.
-    const std::optional<Message> save = write_press(app, app::SaveRegime{});
+    // One save of a regime at a time: the button waits for the server's answer of its own regime.
+    const std::optional<Message> save = write_press(app, app::SaveRegime{app.read(app.regime_form).editing});
     if (editing) {
         c.push(row(small("Enregistrer le régime", 11, save, theme::primary_button_style(p), p.on_accent, Padding(5, 10)),
                    small("Annuler", 11, Message{app::CancelRegimeEdit{}}, theme::secondary_button_style(p), p.text,

@@ -162,6 +162,8 @@ Task cancel_regime_edit(App& app) {
 }
 
 Task save_regime(App& app, SaveRegime& x) {
+    // The key is the regime's of the form shown (a press on another form's button is that form's).
+    x.id = regime(app).editing;
     if (!app.api || !app.selected_network || app.writing(x.op())) return Task::none();
     if (!trimmed_opt_string(regime(app).name)) {
         app.push_toast(ToastKind::Warning, "Donnez un nom au régime.");
