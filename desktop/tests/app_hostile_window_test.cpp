@@ -288,7 +288,7 @@ TEST_P(LongListsWindow, EveryScreenStaysSmallOnItsLoadAndReloadAndAnswersAKey) {
 // any memory holds once read: "Journées véhicules" says it in French, the program stays under 1 GiB
 // while it comes, and it keeps running: the rosters open and draw after it, the numbers it bounded
 // in its log.
-TEST(HostileNestedLists, ARecordOfNestedListsPastMemoryIsRefusedInFrenchAndTheProgramRuns) {
+TEST(HostileNestedListsWindow, ARecordOfNestedListsPastMemoryIsRefusedInFrenchAndTheProgramRuns) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     test::SessionOptions options;
     options.hostile_seed = 1;
