@@ -70,11 +70,7 @@ void tell_waiting_undo_left(App& app, Scope scope) {
     if (!shown) return;
     const std::optional<UndoAfterEdits>& after = app.read(app.graph_screen->undo_after);
     if (!after) return;
-    const bool out = std::any_of(after->edits.begin(), after->edits.end(), [&](const WriteMark& w) {
-        const auto it = app.replies.writes.find(w.first);
-        return it != app.replies.writes.end() && it->second == w.second;
-    });
-    if (out)
+    if (std::any_of(after->edits.begin(), after->edits.end(), [&](const WriteMark& w) { return still_out(app, w); }))
         app.push_toast(ToastKind::Warning,
                        std::string("Rien n'est annulé : ") + shown + " avant la réponse de la modification en cours.");
     app.edit(app.graph_screen->undo_after).reset();

@@ -21,6 +21,10 @@ inline constexpr const char* kRegimeSave = "regimes.save";
 /// A write in flight as the write registry holds it: its operation key and token.
 using WriteMark = std::pair<std::string, std::uint64_t>;
 
+struct App;
+/// Whether this write is still in flight (replies.cpp).
+[[nodiscard]] bool still_out(const App& app, const WriteMark& w);
+
 /// An undo asked while edits that file an undo entry were on their way: it runs once they all
 /// answered, so it takes back the newest edit and not the one before it.
 struct UndoAfterEdits {

@@ -10,6 +10,7 @@
 #include "app/message/map.hpp"
 #include "app/message/records.hpp"
 #include "app/message/rosters.hpp"
+#include "app/state/graph_state.hpp"
 #include "app/message/settings.hpp"
 #include "app/runtime/reply_context.hpp"
 #include "app/state/laid_reads.hpp"
@@ -700,6 +701,11 @@ std::uint64_t App::open_form(std::string_view form) {
 }
 
 bool App::writing(std::string_view operation) const { return replies.writes.find(operation) != replies.writes.end(); }
+
+bool still_out(const App& app, const WriteMark& w) {
+    const auto it = app.replies.writes.find(w.first);
+    return it != app.replies.writes.end() && it->second == w.second;
+}
 
 std::optional<std::string> App::stale_reason(const ReplyContext& c) const {
     if (c.session && *c.session != 0 && *c.session != replies.session) return "its session ended";

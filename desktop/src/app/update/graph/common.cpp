@@ -164,11 +164,6 @@ const ServicePatternDto* loaded_regime(const App& app, const std::optional<Uuid>
     return nullptr;
 }
 
-bool still_out(const App& app, const WriteMark& w) {
-    const auto it = app.replies.writes.find(w.first);
-    return it != app.replies.writes.end() && it->second == w.second;
-}
-
 Task undo_after_landing(App& app, const Message& m, bool accepted, bool filed) {
     std::optional<UndoAfterEdits>& after = app.edit(app.graph_screen->undo_after);
     if (!after) return Task::none();

@@ -82,9 +82,6 @@ void fill_regime_form(RegimeForm& f, const ServicePatternDto& p);
 
 const ServicePatternDto* loaded_regime(const App& app, const std::optional<Uuid>& id);
 
-/// Whether this write is still in flight.
-bool still_out(const App& app, const WriteMark& w);
-
 /// An edit that files an undo entry answered (`filed`: it did). The undo asked while it was out
 /// runs once every edit it waited for answered, so it takes back the newest of them; when one was
 /// refused or filed nothing, or a newer edit's entry came first, nothing is undone and a toast
