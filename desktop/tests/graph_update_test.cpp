@@ -296,6 +296,29 @@ TEST(GraphUndo, ASecondDragOfATripWhoseShiftIsOutSaysWhy) {
     EXPECT_EQ(shifts[2].body, R"({"tripIds":[")" + update_id(2).to_string() + R"("],"seconds":300})");
 }
 
+// Ctrl+Z pressed while a drag waits behind its trip's sheet save: that drag is the edit to take
+// back, so the older entry (another trip's shift) is not undone in its place, and it says why.
+TEST(GraphUndo, CtrlZWhileADragWaitsUndoesNothingOlderAndSaysWhy) {
+    GraphHarness h;
+    const std::string shift = "/api/trips/shift";
+    h.server.on("POST", shift, Reply::empty(204));
+    h.send(DragGraphTrip{update_id(3), 120});
+    ASSERT_EQ(h.posts(shift).size(), 1u);
+    ASSERT_FALSE(h.app.read(h.app.undo_history).empty());
+    h.server.on("PUT", "/api/trips/" + update_id(2).to_string(), Reply::echo(200));
+    h.send(SelectGraphTrip{update_id(2)});
+    h.send(TripFormFieldChanged{"headsign", "Lycée"});
+    Task sheet = h.app.update(SaveTripForm{});
+    ASSERT_FALSE(sheet.is_none());
+    h.send(DragGraphTrip{update_id(2), 300});
+    ASSERT_EQ(h.posts(shift).size(), 1u) << "the drag waits for the sheet";
+    h.send(UndoGraphAction{});
+    EXPECT_EQ(h.posts(shift).size(), 1u) << "the older shift was undone instead of the waiting drag";
+    EXPECT_EQ(h.last_toast(), "Rien n'est annulé : une modification attend encore d'être envoyée. "
+                              "Appuyez de nouveau sur Ctrl+Z après sa réponse.");
+    h.drive(std::move(sheet));
+}
+
 // A trip dragged while its sheet is being saved: that drag waits, drawn where the trip was. A second
 // drag then aims from there; it is refused as while the first is out, so one shift goes, once.
 TEST(GraphUndo, ASecondDragOfATripWhoseFirstDragWaitsIsRefused) {

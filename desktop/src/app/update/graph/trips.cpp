@@ -72,25 +72,37 @@ bool graph_of_line_shown(const App& app) {
 
 /// The writes whose acceptance files an undo entry (drags, shifts, profiles, deletions,
 /// generations) in flight now.
+// Whether the write keyed `key` is an edit of the graph shown that files an undo entry.
+bool undoable_edit(const App& app, std::string_view key) {
+    const std::string shift = ShiftSelectedTrip{}.op().text();
+    const std::string keys[] = {shift, ScaleSelectedRunningTimes{}.op().text(), DeleteSelectedTrip{}.op().text(),
+                                GenerateTrips{}.op().text()};
+    const bool drag = key.size() > shift.size() && key.starts_with(shift) && key[shift.size()] == ':';
+    // A drag of a trip of another line's graph is not this graph's edit: its answer lands there,
+    // and Ctrl+Z here undoes this graph's own history at once.
+    if (drag) {
+        const auto trip = Uuid::parse(key.substr(shift.size() + 1));
+        return trip && loaded_trip(app, *trip);
+    }
+    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+}
+
 std::vector<WriteMark> undoable_edits_out(const App& app) {
     // Between a line chip and its graph's arrival, the edits out are the graph before's: their
     // answers land there.
     if (!graph_of_line_shown(app)) return {};
-    const std::string shift = ShiftSelectedTrip{}.op().text();
-    const std::string keys[] = {shift, ScaleSelectedRunningTimes{}.op().text(), DeleteSelectedTrip{}.op().text(),
-                                GenerateTrips{}.op().text()};
     std::vector<WriteMark> out;
-    for (const auto& [key, token] : app.replies.writes) {
-        const bool drag = key.size() > shift.size() && key.starts_with(shift) && key[shift.size()] == ':';
-        // A drag of a trip of another line's graph is not this graph's edit: its answer lands there,
-        // and Ctrl+Z here undoes this graph's own history at once.
-        if (drag) {
-            const auto trip = Uuid::parse(std::string_view(key).substr(shift.size() + 1));
-            if (!trip || !loaded_trip(app, *trip)) continue;
-        }
-        if (drag || std::find(std::begin(keys), std::end(keys), key) != std::end(keys)) out.emplace_back(key, token);
-    }
+    for (const auto& [key, token] : app.replies.writes)
+        if (undoable_edit(app, key)) out.emplace_back(key, token);
     return out;
+}
+
+// Whether an edit of the graph shown that files an undo entry waits to be sent (behind a write of
+// its trip, or for a read): the entry Ctrl+Z is meant for is not filed yet.
+bool undoable_edit_waits(const App& app) {
+    if (!graph_of_line_shown(app)) return false;
+    return std::any_of(app.replies.waiting.begin(), app.replies.waiting.end(),
+                       [&](const WaitingWrite& w) { return undoable_edit(app, w.key); });
 }
 
 /// "1 course de « profil 110 % (2 c.) » non restaurée, absente du graphique affiché : A11. …"
@@ -250,6 +262,11 @@ Task undo_graph_action(App& app, UndoGraphAction& x) {
     after.reset();
     if (std::vector<WriteMark> out = undoable_edits_out(app); !out.empty()) {
         after = UndoAfterEdits{std::move(out)};
+        return Task::none();
+    }
+    if (undoable_edit_waits(app)) {
+        app.push_toast(ToastKind::Info, "Rien n'est annulé : une modification attend encore d'être envoyée. "
+                                        "Appuyez de nouveau sur Ctrl+Z après sa réponse.");
         return Task::none();
     }
     // The entry leaves the history only when its reversal is sent.
