@@ -159,6 +159,43 @@ TEST(Window, DrawsEveryElementAndSavesAScreenshot) {
     RecordProperty("profile", window->core_profile() ? "OpenGL 3.3 core" : "OpenGL 2.1");
 }
 
+// A frame that would draw what the window shows is not drawn (a software renderer spends most of
+// an idle window's processor time drawing); a change of the drawing, of the fonts or of the
+// background is drawn.
+TEST(Window, AFrameThatDrawsWhatTheWindowShowsIsNotDrawnAgain) {
+    if (!ui::testing::have_display()) GTEST_SKIP() << "no display";
+    std::string error;
+    backend::WindowOptions o;
+    o.title = "Melvora — images";
+    o.size = {500, 300};
+    o.min_size = {200, 100};
+    auto window = backend::Window::open(o, error);
+    ASSERT_TRUE(window) << error;
+    const auto page = [](const char* label) { return container(column(text(label), button(text("Rien")))).padding(20); };
+    UserInterface ui(page("Inactif"));
+    Theme theme;
+    theme.background = kBackground;
+    const auto frame = [&] {
+        const backend::FrameResult r = window->draw(ui, {}, theme, 1.0f / 60, /*only_if_changed=*/true);
+        if (r.drawn) window->present();
+        return r.drawn;
+    };
+    EXPECT_TRUE(frame()) << "the first frame";
+    EXPECT_FALSE(frame()) << "the same drawing";
+    EXPECT_EQ(window->frames_drawn(), 1u);
+    ui.rebuild(page("Actif"));
+    EXPECT_TRUE(frame()) << "another text";
+    EXPECT_FALSE(frame());
+    theme.background = Color::hex(0x0B0E14);
+    EXPECT_TRUE(frame()) << "another background";
+    window->set_scale(1.25f);
+    EXPECT_TRUE(frame()) << "the fonts baked again";
+    EXPECT_FALSE(frame());
+    // Without asking, every frame is drawn (the screenshots draw a few frames before reading one).
+    EXPECT_TRUE(window->draw(ui, {}, theme, 1.0f / 60).drawn);
+    window->present();
+}
+
 TEST(Window, LongPickListScrolledHalfwayAndScreenshot) {
     if (!ui::testing::have_display()) GTEST_SKIP() << "no display";
     std::string error;

@@ -71,8 +71,8 @@ RunOutcome run_window(Application& app, Task first, const Settings& settings, co
             const auto now = Clock::now();
             const float dt = std::chrono::duration<float>(now - last_frame).count();
             last_frame = now;
-            ui::backend::FrameResult r = window->draw(ui, batch, theme, dt);
-            window->present();
+            ui::backend::FrameResult r = window->draw(ui, batch, theme, dt, /*only_if_changed=*/true);
+            if (r.drawn) window->present();
             for (std::size_t i = 0; i < n; ++i) {
                 if (const auto* k = std::get_if<ui::event::KeyPressed>(&queue[i])) {
                     for (ui::AnyMessage& m : subscriptions.on_key(*k, r.statuses[i])) messages.push_back(std::move(m));

@@ -19,6 +19,7 @@ struct FrameResult {
     std::vector<EventStatus> statuses;  ///< one per event fed
     bool redraw = false;                ///< something changed that the next frame must show
     MouseInteraction interaction = MouseInteraction::None;
+    bool drawn = true;  ///< false: the frame would have drawn what the window shows, and was not drawn
 };
 
 /// An ImGui context with the baked fonts, fed with our events; drawing needs no GPU

@@ -7,6 +7,9 @@
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <cstdint>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #ifndef GL_CLAMP_TO_EDGE
@@ -47,6 +50,38 @@ GLFWcursor* make_cursor(const char* const rows[16]) {
     }
     GLFWimage img{16, 16, pixels};
     return glfwCreateCursor(&img, 8, 8);
+}
+
+/// A digest of what a frame draws: its draw lists (vertices, indices, commands), the framebuffer's
+/// size and the background it is cleared to. Two frames of the same digest draw the same pixels.
+std::uint64_t drawing_of(const ImDrawData& d, int fw, int fh, const Color& background) {
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](std::size_t v) { h = (h ^ static_cast<std::uint64_t>(v)) * 1099511628211ull; };
+    const auto bytes = [&mix](const void* p, std::size_t n) {
+        mix(std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(p), n)));
+        mix(n);
+    };
+    const float fields[] = {background.r, background.g,        background.b,        background.a,
+                            d.DisplayPos.x, d.DisplayPos.y,    d.DisplaySize.x,     d.DisplaySize.y,
+                            d.FramebufferScale.x, d.FramebufferScale.y};
+    bytes(fields, sizeof fields);
+    mix(static_cast<std::size_t>(fw));
+    mix(static_cast<std::size_t>(fh));
+    for (int i = 0; i < d.CmdListsCount; ++i) {
+        const ImDrawList& list = *d.CmdLists[i];
+        bytes(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+        bytes(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+        for (const ImDrawCmd& c : list.CmdBuffer) {
+            const float clip[] = {c.ClipRect.x, c.ClipRect.y, c.ClipRect.z, c.ClipRect.w};
+            bytes(clip, sizeof clip);
+            mix(reinterpret_cast<std::uintptr_t>(c.TextureId));
+            mix(c.VtxOffset);
+            mix(c.IdxOffset);
+            mix(c.ElemCount);
+            mix(reinterpret_cast<std::uintptr_t>(c.UserCallback));
+        }
+    }
+    return h;
 }
 
 }  // namespace
@@ -161,14 +196,18 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o, std::string& error)
     });
     glfwSetCharCallback(w->window_, [](GLFWwindow* g, unsigned cp) { self(g)->events_.push_back(event::TextTyped{utf8_of(cp)}); });
     glfwSetWindowSizeCallback(w->window_, [](GLFWwindow* g, int, int) {
+        self(g)->must_draw_ = true;
         self(g)->events_.push_back(event::WindowResized{self(g)->logical_size()});
     });
     glfwSetWindowContentScaleCallback(w->window_, [](GLFWwindow* g, float x, float) {
         self(g)->content_scale_ = x;
+        self(g)->must_draw_ = true;
         self(g)->update_scale();
         self(g)->events_.push_back(event::WindowResized{self(g)->logical_size()});
     });
+    // Shown again after being covered: what it showed is gone.
     glfwSetWindowRefreshCallback(w->window_, [](GLFWwindow* g) {
+        self(g)->must_draw_ = true;
         self(g)->events_.push_back(event::WindowResized{self(g)->logical_size()});
     });
     (void)push;
@@ -231,6 +270,7 @@ void Window::update_scale() {
 }
 
 void Window::upload_fonts() {
+    must_draw_ = true;
     ImGui::SetCurrentContext(ctx_->imgui());
     if (gl3_) {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
@@ -255,6 +295,7 @@ void* Window::texture_for(const ImageHandle& image) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, p->width, p->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, p->rgba.data());
+        must_draw_ = true;
         it = textures_->ids.emplace(image.id(), id).first;
     }
     return reinterpret_cast<void*>(static_cast<std::uintptr_t>(it->second));
@@ -282,7 +323,8 @@ void Window::set_interaction(MouseInteraction m) {
     glfwSetCursor(window_, cache[key]);
 }
 
-FrameResult Window::draw(UserInterface& ui, std::span<const Event> events, const Theme& theme, float dt) {
+FrameResult Window::draw(UserInterface& ui, std::span<const Event> events, const Theme& theme, float dt,
+                         bool only_if_changed) {
     glfwMakeContextCurrent(window_);
     ImGui::SetCurrentContext(ctx_->imgui());
     if (gl3_) {
@@ -293,6 +335,14 @@ FrameResult Window::draw(UserInterface& ui, std::span<const Event> events, const
     FrameResult r = ctx_->frame(ui, events, logical_size(), theme, dt);
     int fw = 0, fh = 0;
     glfwGetFramebufferSize(window_, &fw, &fh);
+    const std::uint64_t drawing = drawing_of(*ctx_->draw_data(), fw, fh, theme.background);
+    set_interaction(r.interaction);
+    if (only_if_changed && !must_draw_ && drawing == last_drawing_) {
+        r.drawn = false;
+        return r;
+    }
+    must_draw_ = false;
+    last_drawing_ = drawing;
     glViewport(0, 0, fw, fh);
     glClearColor(theme.background.r, theme.background.g, theme.background.b, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -301,7 +351,6 @@ FrameResult Window::draw(UserInterface& ui, std::span<const Event> events, const
     } else {
         ImGui_ImplOpenGL2_RenderDrawData(ctx_->draw_data());
     }
-    set_interaction(r.interaction);
     ++frames_;
     return r;
 }

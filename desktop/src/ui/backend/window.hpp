@@ -47,8 +47,11 @@ public:
     void set_scale(float scale);
     void set_interaction(MouseInteraction m);
 
-    /// Lays out, feeds events and draws `ui` into the back buffer.
-    FrameResult draw(UserInterface& ui, std::span<const Event> events, const Theme& theme, float dt);
+    /// Lays out, feeds events and draws `ui` into the back buffer. With `only_if_changed`, a frame
+    /// whose drawing is the one last presented is not drawn (`FrameResult::drawn` false: nothing to
+    /// present); under a software renderer the drawing is most of an idle window's processor time.
+    FrameResult draw(UserInterface& ui, std::span<const Event> events, const Theme& theme, float dt,
+                     bool only_if_changed = false);
     /// The back buffer as RGBA rows from the top (call after `draw`, before `present`).
     [[nodiscard]] Pixels read_pixels() const;
     void present();
@@ -71,6 +74,10 @@ private:
     std::vector<Event> events_;
     MouseInteraction interaction_ = MouseInteraction::None;
     std::uint64_t frames_ = 0;
+    /// What the last frame drawn drew (its draw lists, size and background), and whether the
+    /// window must be drawn whatever the next frame holds (exposed, resized, textures changed).
+    std::uint64_t last_drawing_ = 0;
+    bool must_draw_ = true;
     struct Textures;
     std::unique_ptr<Textures> textures_;
     struct Cursors;
