@@ -43,7 +43,9 @@ add_dependencies(melvora_shell_tests melvora)
 # The harness of the tests that run the built program under the X server (compiled once for all).
 find_package(X11 REQUIRED)
 # Xlib's macros (None, Success, Status…) must not reach the files after it in a unity batch.
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# Its capture converts every pixel of the window many times a second: optimised in every build.
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+  COMPILE_OPTIONS -O2)
 add_library(melvora_window_testing STATIC ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_window_x11.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/program_launcher.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/headless_app.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/window_session.cpp)

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -266,11 +267,21 @@ Image to_rgba(XImage* img) {
         img->green_mask == 0xff00 && img->blue_mask == 0xff) {
         for (int y = 0; y < img->height; ++y) {
             const auto* row = reinterpret_cast<const std::uint8_t*>(img->data) + static_cast<std::ptrdiff_t>(y) * img->bytes_per_line;
-            for (int x = 0; x < img->width; ++x, row += 4) {
-                *p++ = row[2];
-                *p++ = row[1];
-                *p++ = row[0];
-                *p++ = 255;
+            if constexpr (std::endian::native == std::endian::little) {
+                // A pixel a word, blue and red swapped: the compiler does rows of them at once.
+                for (int x = 0; x < img->width; ++x, row += 4, p += 4) {
+                    std::uint32_t v = 0;
+                    std::memcpy(&v, row, 4);
+                    const std::uint32_t rgba = ((v >> 16) & 0xffu) | (v & 0xff00u) | ((v & 0xffu) << 16) | 0xff000000u;
+                    std::memcpy(p, &rgba, 4);
+                }
+            } else {
+                for (int x = 0; x < img->width; ++x, row += 4) {
+                    *p++ = row[2];
+                    *p++ = row[1];
+                    *p++ = row[0];
+                    *p++ = 255;
+                }
             }
         }
         return out;
