@@ -586,10 +586,10 @@ std::uint64_t last_read(const App& a, const std::string& channel) {
     return it == a.replies.read_starts.end() ? 0 : it->second;
 }
 
-// A line's save or the travel-time rules' save accepted while a read of its channel started before
-// it is out: the read lands, with the record as the write left it laid over it (the rest of the
-// read applies: a stop renamed on the server meanwhile shows, the line keeps the read's routes),
-// and nothing is read again for it.
+// A line's save, or the travel-time rules saved or the times recomputed, accepted while a read of
+// its channel started before it is out: the read lands, with the record as the write left it laid
+// over it (the rest of the read applies: a stop renamed on the server meanwhile shows, the line
+// keeps the read's routes), and nothing is read again for it.
 TEST(MapAcceptedBase, AnOlderReadLandsWithTheLineOrTheRulesSavedLaidOverIt) {
     struct Case {
         const char* name;
@@ -619,10 +619,14 @@ TEST(MapAcceptedBase, AnOlderReadLandsWithTheLineOrTheRulesSavedLaidOverIt) {
         {"the travel-time rules", [](BaseRig&) {}, {TravelTimeRuleFieldChanged{"percent", "120"}, SaveTravelTimeRules{}},
          Message::channel_of<TravelTimeRulesLoaded>(),
          [](const App& a) { return a.read(a.travel_time_rules) && a.read(a.travel_time_rules)->percentOfMapTime == 120; }},
+        {"the travel times recomputed", [](BaseRig&) {}, {TravelTimeRuleFieldChanged{"percent", "120"}, RecomputeTravelTimes{}},
+         Message::channel_of<TravelTimeRulesLoaded>(),
+         [](const App& a) { return a.read(a.travel_time_rules) && a.read(a.travel_time_rules)->percentOfMapTime == 120; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BaseRig h;
+        h.server.on("POST", BaseRig::path("/travel-times/recompute"), Reply::json(200, R"({"updated":2,"keptManual":0,"keptSchedule":0})"));
         NetworkMapDto changed = base_map();
         changed.stops[1].name = "Mairie Sud";
         changed.lines[0].routes[0].name = "Aller retour";
