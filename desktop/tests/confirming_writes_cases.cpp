@@ -28,16 +28,51 @@ constexpr ui::Size kWindow{1360, 820};
 
 ui::Element screen_view(const App& app) { return views::screen_content(app, theme::ui_palette(app.light_theme)); }
 
-/// Every button and clickable area of the screen's view, clicked at what the window shows of it.
+bool in_sight(const Found& b) { return b.visible.width > 0 && b.visible.height > 0; }
+
+/// Every button and clickable area of the screen's view, clicked at what the window shows of it;
+/// those scrolled out of sight, once the panel above them is scrolled to its end (the wheel over
+/// the nearest one in sight above them).
 template <class F>
 void press_all(const App& app, F&& f) {
-    ViewTester t(screen_view(app), kWindow);
-    for (const char* kind : {"button", "mouse_area"})
-        for (const Found& b : t.find_all(kind)) {
-            if (!b.enabled || b.visible.width <= 0 || b.visible.height <= 0) continue;
-            const ui::Point centre{b.visible.x + b.visible.width / 2, b.visible.y + b.visible.height / 2};
-            f(b, ViewTester::of<Message>(t.click(centre)));
+    const auto kinds = {"button", "mouse_area"};
+    std::vector<std::pair<const char*, Found>> hidden;
+    std::vector<Found> shown;
+    {
+        ViewTester t(screen_view(app), kWindow);
+        for (const char* kind : kinds)
+            for (const Found& b : t.find_all(kind)) {
+                if (!b.enabled) continue;
+                if (!in_sight(b)) {
+                    if (b.bounds.width > 0 && b.bounds.height > 0) hidden.emplace_back(kind, b);
+                    continue;
+                }
+                shown.push_back(b);
+                f(b, ViewTester::of<Message>(t.click(b.visible.center())));
+            }
+    }
+    // The nearest in sight above each hidden one, in its column: the wheel over it scrolls its panel.
+    std::map<std::size_t, std::vector<std::pair<const char*, Found>>> by_anchor;
+    for (const auto& [kind, b] : hidden) {
+        std::optional<std::size_t> anchor;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const Found& a = shown[i];
+            const bool column = a.visible.x < b.bounds.x + b.bounds.width && b.bounds.x < a.visible.x + a.visible.width;
+            if (column && a.bounds.y < b.bounds.y && (!anchor || a.bounds.y > shown[*anchor].bounds.y)) anchor = i;
         }
+        if (anchor) by_anchor[*anchor].emplace_back(kind, b);
+    }
+    for (const auto& [anchor, under] : by_anchor) {
+        ViewTester t(screen_view(app), kWindow);
+        for (int i = 0; i < 20; ++i) (void)t.scroll(shown[anchor].visible.center(), 0, -1000);
+        for (const auto& [kind, b] : under)
+            for (const Found& now : t.find_all(kind))
+                if (now.enabled && in_sight(now) && now.text == b.text && now.bounds.x == b.bounds.x &&
+                    now.bounds.y == b.bounds.y) {
+                    f(now, ViewTester::of<Message>(t.click(now.visible.center())));
+                    break;
+                }
+    }
 }
 
 /// What the screen's view shows, widget by widget.

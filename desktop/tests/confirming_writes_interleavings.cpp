@@ -485,6 +485,12 @@ struct CachedReads {
     ~CachedReads() { server.cache_reads(false); }
 };
 
+/// Whether the case's key names the record it writes ("regimes.save:<id>").
+bool on_a_record(const Case& c) {
+    const auto colon = c.what.key.rfind(':');
+    return colon != std::string::npos && static_cast<bool>(Uuid::parse(std::string_view(c.what.key).substr(colon + 1)));
+}
+
 /// The cases of every screen, in one order for every part.
 struct AllCases {
     Screens screens;
@@ -513,9 +519,14 @@ struct AllCases {
                 }
             every.push_back(std::move(all));
             // One first write of each kind a screen: the same on another record goes the same way.
-            std::set<std::string> kinds;
-            for (const Case& c : on_screen.cases)
-                if (kinds.insert(c.what.type).second) cases.emplace_back(i, &c);
+            // A kind's case on a record goes before its case on none (a new regime's empty form).
+            std::vector<const Case*> kinds;
+            for (const Case& c : on_screen.cases) {
+                const auto it = std::find_if(kinds.begin(), kinds.end(), [&](const Case* k) { return k->what.type == c.what.type; });
+                if (it == kinds.end()) kinds.push_back(&c);
+                else if (!on_a_record(**it) && on_a_record(c)) *it = &c;
+            }
+            for (const Case* c : kinds) cases.emplace_back(i, c);
         }
     }
 };

@@ -494,3 +494,132 @@ TEST(GraphAcceptedBase, ThePlatformsAssignmentHoldsTheTripsOfEveryLine) {
 }
 
 }  // namespace melvora::app::graph_accepted_base
+
+namespace melvora::app::graph_accepted_base {
+
+/// R70 as the server extends it: a year more, and a holiday added.
+ServicePatternDto extended_regime(const BaseRig& h) {
+    ServicePatternDto extended = (*h.graph.patterns)[0];
+    extended.endDate = Date{2028, 7, 4};
+    extended.addedDates = std::vector<Date>{Date{2028, 5, 8}};
+    return extended;
+}
+
+// "Prolonger (+1 an)" accepted, or still out with the name's save waiting behind it, while another
+// line or network is shown; the first one shown again (the line's graph on its way): the regime's
+// save is built when it goes, from the extension, with only the name typed.
+TEST(GraphAcceptedBase, ARegimeSaveIsBuiltWhenItGoesFromTheExtension) {
+    struct Case {
+        const char* name;
+        bool network;  ///< another network shown meanwhile, else another line
+        bool out;      ///< the save asked while the extension is out
+    };
+    const std::vector<Case> cases = {
+        {"another line, the extension accepted", false, false},
+        {"another line, the save waiting for the extension", false, true},
+        {"another network, the extension accepted", true, false},
+        {"another network, the save waiting for the extension", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseRig h;
+        h.server.on("POST", regime_path(70) + "/extend", Reply::json(200, json::encode(extended_regime(h))));
+        // Every line's graph lists the network's regimes.
+        TimeDistanceGraphDto other;
+        other.line.id = gid(92);
+        const auto serve_other = [&] {
+            other.patterns = h.graph.patterns;
+            h.server.on("GET", "/api/lines/" + gid(92).to_string() + "/graph", Reply::json(200, json::encode(other)));
+        };
+        serve_other();
+        h.server.on("GET", "/api/networks/" + gid(93).to_string() + "/lines", Reply::json(200, "[]"));
+        h.send(EditRegime{gid(70)});
+        const std::size_t from = h.mark();
+        std::vector<Message> extension = h.run_held(h.app.update(ExtendRegime{gid(70)}));
+        ASSERT_EQ(extension.size(), 1u);
+        // The server holds the extension from now on.
+        (*h.graph.patterns)[0] = extended_regime(h);
+        h.serve();
+        serve_other();
+        const auto save = [&] {
+            h.send(RegimeNameChanged{"Scolaire"});
+            h.send(SaveRegime{});
+        };
+        if (c.out) save();
+        if (c.network) h.send(SelectNetwork{gid(93)});
+        else h.send(SelectGraphLine{gid(92)});
+        // Its answer, and what it starts (the waiting save, the reload of the one shown now).
+        h.drive(h.deliver(std::move(extension)));
+        // Back on the first: its graph is still on its way.
+        Task back = c.network ? h.app.update(SelectNetwork{gid(90)}) : h.app.update(SelectGraphLine{gid(91)});
+        if (c.network) {
+            // The regime form starts again on another network: it is opened once the graph is back.
+            Task line = h.app.update(SelectGraphLine{gid(91)});
+            if (!c.out) {
+                h.drive(std::move(back));
+                h.drive(std::move(line));
+            }
+        }
+        if (!c.out) {
+            h.send(EditRegime{gid(70)});
+            save();
+        }
+        std::vector<testing::RecordedRequest> puts;
+        for (const auto& r : h.writes(from))
+            if (r.method == "PUT") puts.push_back(r);
+        ASSERT_EQ(puts.size(), 1u) << h.last_body(from);
+        EXPECT_TRUE(puts[0].target.starts_with(regime_path(70) + "?")) << puts[0].target;
+        for (const char* part : {R"("name":"Scolaire")", R"("endDate":"2028-07-04")", R"("addedDates":["2028-05-08"])"})
+            EXPECT_NE(puts[0].body.find(part), std::string::npos) << part << " in " << puts[0].body;
+        EXPECT_TRUE(h.app.replies.waiting.empty());
+    }
+}
+
+/// The start of the last read applied of `channel`.
+std::uint64_t last_read(const App& a, const std::string& channel) {
+    const auto it = a.replies.read_starts.find(channel);
+    return it == a.replies.read_starts.end() ? 0 : it->second;
+}
+
+// A regime's write accepted while a graph read started before it is out: the read lands, with the
+// regime as the write left it laid over it (the rest of the read applies: another trip renamed on
+// the server meanwhile shows), and nothing is read again for it.
+TEST(GraphAcceptedBase, AnOlderGraphReadLandsWithTheRegimeWrittenLaidOverIt) {
+    struct Case {
+        const char* name;
+        std::vector<Message> write;  ///< its last message sends it
+        std::function<bool(const ServicePatternDto&)> written;
+    };
+    const std::vector<Case> cases = {
+        {"the regime form", {EditRegime{gid(70)}, RegimeNameChanged{"Scolaire"}, SaveRegime{}},
+         [](const ServicePatternDto& p) { return p.name == std::optional<std::string>("Scolaire"); }},
+        {"\"Prolonger (+1 an)\"", {ExtendRegime{gid(70)}},
+         [](const ServicePatternDto& p) { return p.endDate == std::optional<Date>(Date{2028, 7, 4}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseRig h;
+        h.server.on("POST", regime_path(70) + "/extend", Reply::json(200, json::encode(extended_regime(h))));
+        h.graph.trips[1].code = "A9";
+        h.serve();
+        std::vector<Message> older = h.run_held(h.app.reload_screen());
+        for (std::size_t i = 0; i + 1 < c.write.size(); ++i) h.send(c.write[i]);
+        // The screen's reload its outcome starts stays held.
+        Task reload = h.accepted(c.write.back());
+        ASSERT_TRUE(h.errors().empty()) << h.errors().front().text;
+        const std::string channel = Message::channel_of<LineGraphLoaded>();
+        const std::uint64_t applied = last_read(h.app, channel);
+        const std::size_t from = h.mark();
+        h.drive(h.deliver(std::move(older)));
+        EXPECT_GT(last_read(h.app, channel), applied) << "the older read landed";
+        EXPECT_TRUE(h.targets(from).empty()) << "nothing read again: " << h.targets(from).front();
+        ASSERT_TRUE(h.app.line_graph && h.app.line_graph->patterns);
+        EXPECT_EQ(h.app.line_graph->trips[1].code, "A9");
+        const auto& patterns = *h.app.line_graph->patterns;
+        const auto r70 = std::find_if(patterns.begin(), patterns.end(), [](const ServicePatternDto& p) { return p.id == gid(70); });
+        ASSERT_NE(r70, patterns.end());
+        EXPECT_TRUE(c.written(*r70)) << json::encode(*r70);
+    }
+}
+
+}  // namespace melvora::app::graph_accepted_base

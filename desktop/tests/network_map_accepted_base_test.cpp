@@ -577,3 +577,74 @@ TEST(MapAcceptedBase, AWaitingSaveOfOneLinkHoldsOnlyThatLink) {
 }
 
 }  // namespace melvora::app::network_map_accepted_base
+
+namespace melvora::app::network_map_accepted_base {
+
+/// The start of the last read applied of `channel`.
+std::uint64_t last_read(const App& a, const std::string& channel) {
+    const auto it = a.replies.read_starts.find(channel);
+    return it == a.replies.read_starts.end() ? 0 : it->second;
+}
+
+// A line's save, or the travel-time rules saved or the times recomputed, accepted while a read of
+// its channel started before it is out: the read lands, with the record as the write left it laid
+// over it (the rest of the read applies: a stop renamed on the server meanwhile shows, the line
+// keeps the read's routes), and nothing is read again for it.
+TEST(MapAcceptedBase, AnOlderReadLandsWithTheLineOrTheRulesSavedLaidOverIt) {
+    struct Case {
+        const char* name;
+        std::function<void(BaseRig&)> open;
+        std::vector<Message> write;  ///< its last message sends it
+        std::string channel;
+        std::function<bool(const App&)> written;
+    };
+    const auto line_of = [](const App& a) -> const MapLineDto* {
+        if (!a.network_map) return nullptr;
+        for (const MapLineDto& l : a.network_map->lines)
+            if (l.id == nid(31)) return &l;
+        return nullptr;
+    };
+    const std::vector<Case> cases = {
+        {"the line form",
+         [](BaseRig& h) {
+             h.send(SelectLine{nid(31)});
+             h.send(EditLine{});
+         },
+         {LineFieldChanged{"Gare - Lycée", "long_name"}, SaveLine{}}, Message::channel_of<NetworkLoaded>(),
+         [line_of](const App& a) {
+             const MapLineDto* l = line_of(a);
+             return l && l->longName == std::optional<std::string>("Gare - Lycée") && l->routes.size() == 1 &&
+                    l->routes[0].name == "Aller retour";
+         }},
+        {"the travel-time rules", [](BaseRig&) {}, {TravelTimeRuleFieldChanged{"percent", "120"}, SaveTravelTimeRules{}},
+         Message::channel_of<TravelTimeRulesLoaded>(),
+         [](const App& a) { return a.read(a.travel_time_rules) && a.read(a.travel_time_rules)->percentOfMapTime == 120; }},
+        {"the travel times recomputed", [](BaseRig&) {}, {TravelTimeRuleFieldChanged{"percent", "120"}, RecomputeTravelTimes{}},
+         Message::channel_of<TravelTimeRulesLoaded>(),
+         [](const App& a) { return a.read(a.travel_time_rules) && a.read(a.travel_time_rules)->percentOfMapTime == 120; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseRig h;
+        h.server.on("POST", BaseRig::path("/travel-times/recompute"), Reply::json(200, R"({"updated":2,"keptManual":0,"keptSchedule":0})"));
+        NetworkMapDto changed = base_map();
+        changed.stops[1].name = "Mairie Sud";
+        changed.lines[0].routes[0].name = "Aller retour";
+        h.server.on("GET", BaseRig::path("/map"), Reply::json(200, json::encode(changed)));
+        c.open(h);
+        std::vector<Message> older = h.run_held(h.app.reload_screen());
+        for (std::size_t i = 0; i + 1 < c.write.size(); ++i) h.send(c.write[i]);
+        // The screen's reload its outcome starts stays held.
+        Task reload = h.accepted(c.write.back());
+        const std::uint64_t applied = last_read(h.app, c.channel);
+        const std::size_t from = h.mark();
+        h.drive(h.deliver(std::move(older)));
+        EXPECT_GT(last_read(h.app, c.channel), applied) << "the older read landed";
+        EXPECT_TRUE(h.targets(from).empty()) << "nothing read again: " << h.targets(from).front();
+        ASSERT_TRUE(stop_of(h.app, 2));
+        EXPECT_EQ(stop_of(h.app, 2)->name, "Mairie Sud");
+        EXPECT_TRUE(c.written(h.app));
+    }
+}
+
+}  // namespace melvora::app::network_map_accepted_base

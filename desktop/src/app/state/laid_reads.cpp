@@ -88,21 +88,59 @@ std::optional<Message> lay_plan_read(const Message& m, const Newer& newer) {
     return Message(std::move(laid));
 }
 
-// A line's graph: its trips ("trip:<id>").
-bool holds_graph(std::string_view key) { return key.starts_with("trip:"); }
+// A line's graph: its trips ("trip:<id>") and its regimes ("regime:<id>").
+bool holds_regime(std::string_view key) { return key.starts_with("regime:"); }
 
-bool lay_graph(TimeDistanceGraphDto& graph, std::string_view key, const std::any& copy) {
-    return lay_in(graph.trips, &GraphTripDto::id, key, "trip:", copy);
+/// A regime as its write left it, with what the read counts of it (its trips, its days, whether
+/// it runs on the read's day).
+bool lay_regime(TimeDistanceGraphDto& graph, std::string_view key, const std::any& copy) {
+    const ServicePatternDto* kept = std::any_cast<ServicePatternDto>(&copy);
+    const std::optional<Uuid> id = id_after(key, "regime:");
+    if (!kept || !id || !graph.patterns) return false;
+    for (ServicePatternDto& p : *graph.patterns)
+        if (p.id == *id) {
+            ServicePatternDto laid = *kept;
+            laid.activeOnDate = p.activeOnDate;
+            laid.tripCount = p.tripCount;
+            laid.operatingDayCount = p.operatingDayCount;
+            p = std::move(laid);
+            return true;
+        }
+    return false;
 }
 
-// A network's map: its stops, links and routes.
+bool holds_graph(std::string_view key) { return key.starts_with("trip:") || holds_regime(key); }
+
+bool lay_graph(TimeDistanceGraphDto& graph, std::string_view key, const std::any& copy) {
+    return lay_in(graph.trips, &GraphTripDto::id, key, "trip:", copy) || lay_regime(graph, key, copy);
+}
+
+// A network's map: its stops, links, lines and routes.
+bool holds_map_line(std::string_view key) { return key.starts_with("line:"); }
+
+/// A line as its write left it, with the read's routes (laid by their own copies).
+bool lay_map_line(NetworkMapDto& map, std::string_view key, const std::any& copy) {
+    const MapLineDto* kept = std::any_cast<MapLineDto>(&copy);
+    const std::optional<Uuid> id = id_after(key, "line:");
+    if (!kept || !id) return false;
+    for (MapLineDto& line : map.lines)
+        if (line.id == *id) {
+            MapLineDto laid = *kept;
+            laid.routes = std::move(line.routes);
+            line = std::move(laid);
+            return true;
+        }
+    return false;
+}
+
 bool holds_map(std::string_view key) {
-    return key.starts_with("stop:") || key.starts_with("link:") || key.starts_with("route:");
+    return key.starts_with("stop:") || key.starts_with("link:") || key.starts_with("route:") || holds_map_line(key);
 }
 
 bool lay_map(NetworkMapDto& map, std::string_view key, const std::any& copy) {
     if (lay_in(map.stops, &MapStopDto::id, key, "stop:", copy) || lay_in(map.links, &MapLinkDto::id, key, "link:", copy))
         return true;
+    if (lay_map_line(map, key, copy)) return true;
     for (MapLineDto& line : map.lines)
         if (lay_in(line.routes, &MapRouteDto::id, key, "route:", copy)) return true;
     return false;
@@ -119,6 +157,22 @@ bool holds_duties(std::string_view key) { return key.starts_with("driver-duty:")
 
 bool lay_duties(DutyBoardDto& board, std::string_view key, const std::any& copy) {
     return lay_in(board.duties, &DutyDto::id, key, "driver-duty:", copy);
+}
+
+// A network's travel-time rules ("travel-time-rules:<network>"), one record a read.
+bool holds_travel_rules(std::string_view key) { return key.starts_with("travel-time-rules:"); }
+
+std::optional<Message> lay_travel_rules_read(const Message& m, const Newer& newer) {
+    const TravelTimeRulesLoaded* read = m.get_if<TravelTimeRulesLoaded>();
+    if (!read || !read->result || !read->key.network) return std::nullopt;
+    const std::string own = "travel-time-rules:" + read->key.network->to_string();
+    for (const auto& [key, copy] : newer)
+        if (const auto* kept = std::any_cast<TravelTimeRulesDto>(copy); kept && key == own) {
+            TravelTimeRulesLoaded laid = *read;
+            *laid.result = *kept;
+            return Message(std::move(laid));
+        }
+    return std::nullopt;
 }
 
 struct LaidRead {
@@ -138,6 +192,7 @@ const std::vector<LaidRead>& laid_reads() {
          [](const Message& m, const Newer& n) { return lay_result<VehicleBlocksLoaded>(m, n, lay_blocks); }},
         {Message::channel_of<DriverDutiesLoaded>(), holds_duties,
          [](const Message& m, const Newer& n) { return lay_result<DriverDutiesLoaded>(m, n, lay_duties); }},
+        {Message::channel_of<TravelTimeRulesLoaded>(), holds_travel_rules, lay_travel_rules_read},
     };
     return reads;
 }

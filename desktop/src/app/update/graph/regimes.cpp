@@ -13,9 +13,41 @@ namespace melvora::app::graph_update {
 
 namespace {
 
+/// The regime a write builds on: its newest copy, as loaded or as its last accepted write left it
+/// (another line or network shown since, or a graph read older than that write).
+const ServicePatternDto* regime_base(const App& app, const Uuid& id) {
+    return app.record_base(regime_record(id), loaded_regime(app, id));
+}
+
+void put_regime_body(ServicePatternDto& p, const ServicePatternInput& body) {
+    p.name = body.name;
+    p.weekdays = body.weekdays;
+    p.startDate = body.startDate;
+    p.endDate = body.endDate;
+    p.addedDates = body.addedDates;
+    p.removedDates = body.removedDates;
+    p.weekParity = body.weekParity;
+    p.kind = body.kind;
+}
+
+/// The regime `id` as a write sends it: from its base when it goes, `change` made.
+Confirm sending_regime(Confirm confirm, const Uuid& id, std::function<void(ServicePatternDto&)> change,
+                       std::function<void(ServicePatternDto&, const Message&)> answered = {}) {
+    return std::move(confirm).sending<ServicePatternDto>(
+        [id, change = std::move(change)](const App& a) {
+            std::vector<std::pair<std::string, ServicePatternDto>> sent;
+            if (const ServicePatternDto* base = regime_base(a, id)) {
+                sent.emplace_back(regime_record(id), *base);
+                if (change) change(sent.back().second);
+            }
+            return sent;
+        },
+        std::move(answered));
+}
+
 /// A regime saved with `body`: the loaded regime becomes it, a new one joins the list.
 Confirm regime_confirm(std::optional<Uuid> editing, ServicePatternInput body) {
-    return Confirm::patch(graph_channels(), [editing, body = std::move(body)](App& a, const Message& m) {
+    Confirm confirm = Confirm::patch(graph_channels(), [editing, body](App& a, const Message& m) {
         if (!a.line_graph) return false;
         const RegimeSaved* saved = m.get_if<RegimeSaved>();
         const std::optional<Uuid> id = editing ? editing : saved ? saved->id : std::nullopt;
@@ -30,17 +62,13 @@ Confirm regime_confirm(std::optional<Uuid> editing, ServicePatternInput body) {
             created.id = *id;
             it = patterns->insert(patterns->end(), std::move(created));
         }
-        it->name = body.name;
-        it->weekdays = body.weekdays;
-        it->startDate = body.startDate;
-        it->endDate = body.endDate;
-        it->addedDates = body.addedDates;
-        it->removedDates = body.removedDates;
-        it->weekParity = body.weekParity;
-        it->kind = body.kind;
+        put_regime_body(*it, body);
         ++a.graph_screen->graph_revision;
         return true;
     });
+    // A new regime's id is known only from its answer: its list is read again.
+    if (!editing) return confirm;
+    return sending_regime(std::move(confirm), *editing, [body = std::move(body)](ServicePatternDto& p) { put_regime_body(p, body); });
 }
 
 /// Back to a new regime: Monday to Friday, or the days of the regime just saved.
@@ -178,12 +206,13 @@ Task save_regime(App& app, SaveRegime& x) {
     const std::optional<Uuid> id = regime(app).editing;
     Within w = Within{}.form(kRegimeForm, app.regime_form).sending(regime(app).edited.sent());
     const Uuid network = *app.selected_network;
-    // An update as pressed, read when it goes over the regime as loaded then (an extension accepted
-    // while it waited keeps its dates): only the fields typed come from the form.
+    // An update as pressed, built when it goes over the regime's newest copy (an extension accepted
+    // while it waited, or while another line or network was shown, keeps its dates): only the
+    // fields typed come from the form.
     auto pressed = std::make_shared<const RegimeForm>(regime(app));
     const auto update_of = [pressed, day, network](App& a, const Uuid& target) -> std::optional<BuiltWrite> {
         RegimeForm f = *pressed;
-        if (const ServicePatternDto* base = loaded_regime(a, target)) fill_regime_form(f, *base);
+        if (const ServicePatternDto* base = regime_base(a, target)) fill_regime_form(f, *base);
         FormReader in;
         ServicePatternInput b = regime_body(f, day, f.week_parity, f.kind, in);
         if (in.refuse(a, "Valeur illisible, régime non enregistré")) return std::nullopt;
@@ -240,6 +269,11 @@ Task extend_regime(App& app, ExtendRegime& x) {
                 return true;
             }
         return false;
+    });
+    // Kept as the server answered it, wherever the user is when it lands.
+    confirm = sending_regime(std::move(confirm), x.id, {}, [](ServicePatternDto& p, const Message& m) {
+        if (const RegimeExtended* done = m.get_if<RegimeExtended>(); done && done->result && done->result->id == p.id)
+            p = *done->result;
     });
     return app.start_write(task_extend_service_pattern(app.api, x.id, app.selected_date), x.op(), std::move(confirm),
                            Within{}.on_record(regime_record(x.id)));

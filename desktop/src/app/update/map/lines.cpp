@@ -76,23 +76,39 @@ Confirm confirming_route(const Uuid& id, const RouteInput& in) {
     });
 }
 
+/// The line a save builds on: its newest copy, as loaded or as its last accepted save left it.
+const MapLineDto* line_base(const App& app, const Uuid& id) { return app.record_base(line_record(id), loaded_line(app, id)); }
+
+void put_line_body(MapLineDto& l, const LineInput& in) {
+    l.code = in.code;
+    l.shortName = in.shortName;
+    l.longName = in.longName;
+    l.mode = in.mode;
+    l.color = in.color;
+    l.textColor = in.textColor;
+    l.externalCode = in.externalCode;
+    l.sector = in.sector;
+    l.depotStopId = in.depotStopId;
+    l.longDistance = in.longDistance;
+    l.hasTicketing = in.hasTicketing;
+    l.hasAvls = in.hasAvls;
+}
+
 Confirm confirming_line(const Uuid& id, const LineInput& in) {
-    return confirming_map([id, in](NetworkMapDto& map, const Message&) {
+    Confirm confirm = confirming_map([id, in](NetworkMapDto& map, const Message&) {
         MapLineDto* l = by_id(map.lines, id);
         if (!l) return false;
-        l->code = in.code;
-        l->shortName = in.shortName;
-        l->longName = in.longName;
-        l->mode = in.mode;
-        l->color = in.color;
-        l->textColor = in.textColor;
-        l->externalCode = in.externalCode;
-        l->sector = in.sector;
-        l->depotStopId = in.depotStopId;
-        l->longDistance = in.longDistance;
-        l->hasTicketing = in.hasTicketing;
-        l->hasAvls = in.hasAvls;
+        put_line_body(*l, in);
         return true;
+    });
+    // The line as sent, from its base when it goes: the copy an older map read is laid with.
+    return std::move(confirm).sending<MapLineDto>([id, in](const App& a) {
+        std::vector<std::pair<std::string, MapLineDto>> sent;
+        if (const MapLineDto* base = line_base(a, id)) {
+            sent.emplace_back(line_record(id), *base);
+            put_line_body(sent.back().second, in);
+        }
+        return sent;
     });
 }
 
@@ -267,10 +283,10 @@ Task save_line(App& app, SaveLine& x) {
         };
         return start_create<LineCreate>(app, x.op(), std::move(build), w.on_record(line_record(Uuid{})));
     }
-    // The fields typed, over the line as loaded when it goes: a write it waits for (a revision
+    // The fields typed, over the line's newest copy when it goes: a write it waits for (a revision
     // undone) is not undone by what the form showed at the press.
     WriteBuild build = [network = *app.selected_network, id = *id, pressed = *app.line_form](App& a) -> std::optional<BuiltWrite> {
-        const MapLineDto* now = loaded_line(a, id);
+        const MapLineDto* now = line_base(a, id);
         if (!now) {
             a.push_toast(ToastKind::Warning, "Ligne non enregistrée : elle n'est plus dans la carte chargée.");
             return std::nullopt;

@@ -34,13 +34,15 @@ void fill_travel_time_texts(App& app, const TravelTimeRulesDto& r) {
 /// The network's travel-time rules: their saves and recomputations wait for each other.
 std::string travel_rules_record(const Uuid& network) { return "travel-time-rules:" + network.to_string(); }
 
-/// The rules as saved: the loaded rules at once; a rules load started before is late.
-Confirm confirming_rules(const TravelTimeRulesDto& rules) {
-    return Confirm::patch({Message::channel_of<TravelTimeRulesLoaded>()}, [rules](App& app, const Message&) {
+/// The rules as saved: the loaded rules at once, and the copy a rules read started before is
+/// laid with.
+Confirm confirming_rules(const Uuid& network, const TravelTimeRulesDto& rules) {
+    Confirm confirm = Confirm::patch({Message::channel_of<TravelTimeRulesLoaded>()}, [rules](App& app, const Message&) {
         if (!app.read(app.travel_time_rules)) return false;
         app.put(app.travel_time_rules, rules);
         return true;
     });
+    return std::move(confirm).sending(travel_rules_record(network), rules);
 }
 
 bool rules_loaded(App& app) {
@@ -80,7 +82,7 @@ Task save_travel_time_rules(App& app, SaveTravelTimeRules& x) {
     FormReader r;
     TravelTimeRulesDto rules = typed_rules(app, r);
     if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
-    Confirm confirm = confirming_rules(rules);
+    Confirm confirm = confirming_rules(*app.selected_network, rules);
     const std::string record = travel_rules_record(*app.selected_network);
     return app.start_write(task_save_travel_time_rules(app.api, *app.selected_network, std::move(rules)), x.op(),
                            std::move(confirm), map_save_within(app, MapSave::TravelTimeRules).on_record(record));
@@ -91,7 +93,7 @@ Task recompute_travel_times(App& app, RecomputeTravelTimes& x) {
     FormReader r;
     TravelTimeRulesDto rules = typed_rules(app, r);
     if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
-    Confirm confirm = confirming_rules(rules);
+    Confirm confirm = confirming_rules(*app.selected_network, rules);
     const bool overwrite = app.edit(app.travel_time_form).overwrite_imported_times;
     const std::string record = travel_rules_record(*app.selected_network);
     return app.start_write(task_recompute_travel_times(app.api, *app.selected_network, std::move(rules), overwrite),
