@@ -491,12 +491,15 @@ struct AllCases {
     std::vector<std::pair<Screen, Harvest>> found;
     std::vector<std::pair<std::size_t, const Case*>> cases;  // (screen's index in found, case)
     std::vector<std::vector<const Case*>> every;
+    /// The writes behind a selection, by the screen's index in `found`: each a first write.
+    std::vector<std::vector<Case>> selected;
 
     AllCases() {
         std::set<std::string> from_views;
         for (Screen s : all_screens()) {
             found.emplace_back(s, harvest(s, screens.clients.at(s)));
             for (const Case& c : found.back().second.cases) from_views.insert(c.what.type);
+            selected.push_back(follow_ups(s, screens.clients.at(s)));
         }
         for (auto& [s, c] : payload_free(screens.clients, from_views))
             for (auto& [on, on_screen] : found)
@@ -505,6 +508,7 @@ struct AllCases {
             const auto& [s, on_screen] = found[i];
             std::vector<const Case*> all;
             for (const Case& c : on_screen.cases) all.push_back(&c);
+            for (const Case& c : selected[i]) all.push_back(&c);
             for (const Case& c : on_screen.requests) all.push_back(&c);
             for (const auto& [other, there] : found)
                 if (other != s) {
@@ -516,6 +520,7 @@ struct AllCases {
             std::set<std::string> kinds;
             for (const Case& c : on_screen.cases)
                 if (kinds.insert(c.what.type).second) cases.emplace_back(i, &c);
+            for (const Case& c : selected[i]) cases.emplace_back(i, &c);
         }
     }
 };
