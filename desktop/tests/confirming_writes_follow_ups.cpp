@@ -1,6 +1,7 @@
 // The confirming writes behind a selection that the harvest's presses do not make: a quote chosen
 // on "Devis" ("Créer la mission" and its "Enregistrer"), an item chosen on the day's board (a bar
-// of the canvas; its panel's "Enregistrer" with a note typed).
+// of the canvas; its panel's "Enregistrer" with another driver and a note, and the realised save
+// of its row with a time typed).
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -43,6 +44,8 @@ struct Selection {
     /// The steps that select (and type), in the planner's words; false when nothing can be chosen.
     std::function<bool(Client&, std::string&)> select;
     std::vector<std::string> types;
+    /// Requests of a tab not shown, asked on the same client, with what the planner does.
+    std::vector<std::pair<Message, std::string>> asked = {};
 };
 
 std::vector<Selection> selections() {
@@ -61,18 +64,29 @@ std::vector<Selection> selections() {
          {"CreateMissionFromQuote", "SaveQuote"}},
         {Screen::DayPlanning,
          [](Client& c, std::string& said) {
+             // An item of the realised rows, given another driver and a note in its panel, and its
+             // realised end typed: the realised save waits for the panel's.
              if (!c.app.day_plan) return false;
              const auto& items = c.app.day_plan->circulations;
-             const auto it = std::find_if(items.begin(), items.end(),
-                                          [](const CirculationDto& i) { return i.driverId && !i.cancelled; });
+             const auto it = std::find_if(items.begin(), items.end(), [&](const CirculationDto& i) {
+                 return i.driverId && !i.cancelled &&
+                        std::any_of(c.app.actual_rows.begin(), c.app.actual_rows.end(),
+                                    [&](const ActualRowDto& r) { return r.itemId == i.segmentId; });
+             });
              if (it == items.end()) return false;
-             said = "« " + it->code + " » (Frise planning) puis « Quai 4 » en note puis ";
+             const auto& drivers = c.app.day_plan->drivers;
+             const auto other = std::find_if(drivers.begin(), drivers.end(), [&](const PlanResourceDto& d) { return d.id != *it->driverId; });
+             if (other == drivers.end()) return false;
+             said = "« " + it->code + " » (Frise planning) puis « " + other->label + " » puis « Quai 4 » en note puis ";
              c.ask(SelectPlanningItem{it->segmentId});
              c.deliver_all();
+             c.ask(SelectItemDriver{other->id});
              c.ask(ItemNotesChanged{"Quai 4"});
+             c.ask(ActualFieldChanged{"end", "23:58", it->segmentId});
              return c.app.planning_item == std::optional<Uuid>(it->segmentId);
          },
-         {"SaveItemOverride"}},
+         {"SaveItemOverride"},
+         {{Message{SaveActuals{}}, "« 23:58 » en fin réalisée puis « Enregistrer le réalisé »"}}},
     };
 }
 
@@ -94,6 +108,8 @@ std::vector<Case> follow_ups(Screen screen, const std::shared_ptr<const App>& ba
             if (!what || std::any_of(out.begin(), out.end(), [&](const Case& k) { return k.what.type == type; })) return;
             out.push_back(Case{m, *what, said + "« " + text + " »", on});
         });
+        for (const auto& [m, how] : s.asked)
+            if (const std::optional<Confirming> what = requesting(m)) out.push_back(Case{m, *what, said + how, on});
     }
     return out;
 }
