@@ -2,7 +2,10 @@
 // on "Devis" ("Créer la mission" and its "Enregistrer"), an item chosen on the day's board (a bar
 // of the canvas; its panel's "Enregistrer" with another driver and a note, and the realised save
 // of its row with a time typed).
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,6 +115,22 @@ std::vector<Case> follow_ups(Screen screen, const std::shared_ptr<const App>& ba
             if (const std::optional<Confirming> what = requesting(m)) out.push_back(Case{m, *what, said + how, on});
     }
     return out;
+}
+
+// Each selection finds the writes it is made for: a view that no longer offers one after it
+// would leave those writes out of the interleavings without a word.
+TEST(ConfirmingWriteFollowUps, EachSelectionFindsTheWritesItIsMadeFor) {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    Screens screens;
+    for (const follow_up::Selection& s : follow_up::selections()) {
+        const std::vector<Case> found = follow_ups(s.screen, screens.clients.at(s.screen));
+        std::vector<std::string> wanted = s.types;
+        for (const auto& [m, how] : s.asked) wanted.push_back(name_of(m));
+        for (const std::string& type : wanted)
+            EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const Case& c) { return c.what.type == type; }))
+                << screen_title(s.screen) << " : " << type << " not found";
+    }
 }
 
 }  // namespace confirming_writes
