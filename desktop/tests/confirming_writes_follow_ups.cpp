@@ -1,7 +1,7 @@
 // The confirming writes behind a selection that the harvest's presses do not make: a quote chosen
 // on "Devis" ("Créer la mission" and its "Enregistrer"), an item chosen on the day's board (a bar
 // of the canvas; its panel's "Enregistrer" with another driver and a note, and the realised save
-// of its row with a time typed).
+// of its row with a time typed), the pay rules and a leave balance typed on "Prépaie & Congés".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/message/day_planning.hpp"
+#include "app/message/payroll.hpp"
 #include "app/message/records.hpp"
 #include "app/message/results.hpp"
 #include "confirming_writes.hpp"
@@ -90,6 +91,20 @@ std::vector<Selection> selections() {
          },
          {"SaveItemOverride"},
          {{Message{SaveActuals{}}, "« 23:58 » en fin réalisée puis « Enregistrer le réalisé »"}}},
+        {Screen::Payroll,
+         [](Client& c, std::string& said) {
+             // A rule and a leave balance typed: each save waits for the other (both hold the balances).
+             const auto& balances = c.app.read(c.app.leave_balances);
+             if (!c.app.allowance_rules || !balances || balances->lines.empty()) return false;
+             const LeaveLineDto& line = balances->lines.front();
+             said = "« 9,75 » en indemnité repas puis « 27 » en droit de " + line.driver + " puis ";
+             c.ask(PayrollRuleFieldChanged{"meal", "9,75"});
+             c.ask(LeaveBalanceChanged{"27", line.driverId, false});
+             return true;
+         },
+         {},
+         {{Message{SavePayrollRules{}}, "« Enregistrer » (règles)"},
+          {Message{SaveLeaveBalances{}}, "« Enregistrer » (soldes)"}}},
     };
 }
 
