@@ -128,6 +128,10 @@ struct Harvest {
 /// sends has been applied; one case per message type and key.
 Harvest harvest(Screen screen, const std::shared_ptr<const App>& base);
 
+/// The confirming writes behind a selection the harvest's presses do not make (a quote chosen on
+/// "Devis", an item chosen on the day's board), each a case on the client with that selection.
+std::vector<Case> follow_ups(Screen screen, const std::shared_ptr<const App>& base);
+
 /// The confirming requests built without a payload that no view sent, each a case on the screen
 /// whose reload reads what its acceptance confirms.
 std::vector<std::pair<Screen, Case>> payload_free(const std::map<Screen, std::shared_ptr<const App>>& clients,

@@ -497,12 +497,23 @@ struct AllCases {
     std::vector<std::pair<Screen, Harvest>> found;
     std::vector<std::pair<std::size_t, const Case*>> cases;  // (screen's index in found, case)
     std::vector<std::vector<const Case*>> every;
+    /// The writes behind a selection, by the screen's index in `found`: each a first write, whose
+    /// seconds are tried among the others of its selection first.
+    std::vector<std::vector<Case>> selected;
+    std::map<const Case*, std::vector<const Case*>> every_of_selected;
+
+    /// The requests a first write's seconds are drawn from.
+    const std::vector<const Case*>& seconds_from(std::size_t at, const Case* c) const {
+        const auto it = every_of_selected.find(c);
+        return it == every_of_selected.end() ? every[at] : it->second;
+    }
 
     AllCases() {
         std::set<std::string> from_views;
         for (Screen s : all_screens()) {
             found.emplace_back(s, harvest(s, screens.clients.at(s)));
             for (const Case& c : found.back().second.cases) from_views.insert(c.what.type);
+            selected.push_back(follow_ups(s, screens.clients.at(s)));
         }
         for (auto& [s, c] : payload_free(screens.clients, from_views))
             for (auto& [on, on_screen] : found)
@@ -511,6 +522,7 @@ struct AllCases {
             const auto& [s, on_screen] = found[i];
             std::vector<const Case*> all;
             for (const Case& c : on_screen.cases) all.push_back(&c);
+            for (const Case& c : selected[i]) all.push_back(&c);
             for (const Case& c : on_screen.requests) all.push_back(&c);
             for (const auto& [other, there] : found)
                 if (other != s) {
@@ -527,6 +539,13 @@ struct AllCases {
                 else if (!on_a_record(**it) && on_a_record(c)) *it = &c;
             }
             for (const Case* c : kinds) cases.emplace_back(i, c);
+            for (const Case& c : selected[i]) {
+                cases.emplace_back(i, &c);
+                std::vector<const Case*> first_theirs;
+                for (const Case& k : selected[i]) first_theirs.push_back(&k);
+                first_theirs.insert(first_theirs.end(), every.back().begin(), every.back().end());
+                every_of_selected.emplace(&c, std::move(first_theirs));
+            }
         }
     }
 };
@@ -570,7 +589,7 @@ TEST_P(ConfirmingWriteInterleavings, EveryWriteCarriesWhatTheServerHolds) {
             only && describe(screen, *c).find(only) == std::string::npos)
             continue;
         Client fresh = Client::reloaded(*c->client);
-        Plan plan{screen, c, &all.found[at].second, seconds_of(fresh, *c, all.every[at]),
+        Plan plan{screen, c, &all.found[at].second, seconds_of(fresh, *c, all.seconds_from(at, c)),
                   contexts_of(fresh, screen, *c, all.found[at].second)};
         Runner runner(server, oracle, plan, fresh);
         const auto plan_began = std::chrono::steady_clock::now();

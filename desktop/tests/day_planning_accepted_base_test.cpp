@@ -735,6 +735,62 @@ TEST(DayAcceptedBase, TheDemoServerHoldsANewRecordSavedTwiceOnce) {
     EXPECT_EQ(chains[0]->label, std::optional<std::string>("Tournée du matin"));
 }
 
+// "Enregistrer le réalisé" pressed while a write that changes its row's driver is out: it waits,
+// then goes with the driver as that write left the item, the typed time and the others as loaded;
+// for its own day when the next day is shown before the first answers.
+TEST(DayAcceptedBase, TheRealisedSaveWaitingForAnAssignmentSendsTheDriverAssigned) {
+    struct Case {
+        const char* name;
+        std::function<Message(Rig&)> first;
+        /// The plan the server holds after it, when only the server knows what it made.
+        std::optional<DayPlanDto> server_plan;
+    };
+    const std::vector<Case> cases = {
+        {"DUPONT Jean saved in the item panel",
+         [](Rig& h) {
+             h.send(SelectItemDriver{bid(kDupont)});
+             return Message{SaveItemOverride{bid(kItem)}};
+         },
+         std::nullopt},
+        {"dropped on DUPONT's lane", [](Rig&) { return Message{PlanningItemDropped{bid(kDupont), bid(kItem)}}; }, std::nullopt},
+        {"\"Affecter conducteurs\"", [](Rig&) { return Message{AutoAssignDrivers{}}; }, day_plan(kDupont)},
+    };
+    for (const Case& c : cases)
+        for (const bool next_day : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (next_day ? ", the next day shown meanwhile" : ""));
+            Rig h;
+            h.server.on("GET", "/api/planning/2026-03-06", Reply::json(200, json::encode(DayPlanDto{})));
+            h.server.on("POST", kPlanPath + "/drivers/auto", Reply::json(200, R"({"assigned":1,"message":"1 service affecté"})"));
+            const std::string put = kPlanPath + "/actuals";
+            h.server.on("PUT", put, Reply::json(200, "[]"));
+            ActualRowDto row;
+            row.itemId = bid(kItem);
+            row.driverId = bid(kMartin);
+            row.driver = "MARTIN Paul";
+            row.code = "C1";
+            row.plannedStart = 3600 * 7;
+            row.plannedEnd = 3600 * 8;
+            row.actualStart = 27000;
+            row.actualEnd = 30600;
+            row.reason = "Retard";
+            h.server.on("GET", put, Reply::json(200, json::encode(std::vector<ActualRowDto>{row})));
+            h.send(PlanningItemsLoaded{h.app.current_key(), std::vector<ActualRowDto>{row}});
+            h.send(ActualFieldChanged{"end", "08:20", bid(kItem)});
+            Message first = c.first(h);
+            std::vector<Message> out = h.run(h.app.update(std::move(first)));
+            ASSERT_EQ(out.size(), 1u);
+            if (c.server_plan) h.serve(*c.server_plan);
+            const std::size_t from = h.mark();
+            EXPECT_TRUE(h.run(h.app.update(SaveActuals{})).empty());
+            EXPECT_EQ(h.body_of("PUT", put, from), "<none>") << "the realised save waits for the assignment";
+            if (next_day) h.send(NextDay{});
+            h.drive(h.app.update(std::move(out[0])));
+            EXPECT_EQ(h.body_of("PUT", put, from), R"([{"itemId":")" + bids(kItem) + R"(","driverId":")" + bids(kDupont) +
+                                                       R"(","start":27000,"end":30000,"reason":"Retard"}])");
+            EXPECT_TRUE(h.app.replies.waiting.empty());
+        }
+}
+
 }  // namespace day_accepted_base
 }  // namespace melvora::app
 

@@ -743,4 +743,68 @@ TEST(PayrollView, LongTablesBuildOnlyTheRowsInView) {
 }
 
 }  // namespace
+// Named, not anonymous: the unity build puts this file beside others with helpers of the same names.
+namespace payroll_built_when_it_goes {
+
+// A save of the pay rules or of a leave balance pressed while the other is out waits for it (they
+// share the leave balances); a reload started before lands meanwhile with another user's change
+// of a field the waiting save did not type: its body carries that change, and the typed field.
+TEST(PayrollWaitingSave, GoesOverTheRulesAndLinesAsTheyAreWhenItGoes) {
+    struct Case {
+        const char* name;
+        /// The save out first, the one that waits behind it, and what it types first.
+        Message first, waiting;
+        std::function<void(PayrollHarness&)> type;
+        /// What the other user changed, on the server's rules and balances.
+        std::function<void(AllowanceRulesDto&, LeaveBalancesDto&)> other;
+        const char* path;
+        std::vector<std::string> carried;
+    };
+    const Uuid driver = *Uuid::parse(kDriver);
+    const std::vector<Case> cases = {
+        {"the pay rules behind a leave balance", SaveLeaveBalances{}, SavePayrollRules{},
+         [](PayrollHarness& h) { h.send(PayrollRuleFieldChanged{"meal", "9,75"}); },
+         [](AllowanceRulesDto& a, LeaveBalancesDto& b) {
+             a.nightRate = 40;
+             b.rules.entitlement = 27;
+         },
+         "/api/payroll/rules", {R"("mealAmount":9.75)", R"("nightRate":40)"}},
+        {"a leave balance behind the pay rules", SavePayrollRules{}, SaveLeaveBalances{},
+         [driver](PayrollHarness& h) { h.send(LeaveBalanceChanged{"27", driver, false}); },
+         [](AllowanceRulesDto&, LeaveBalancesDto& b) { b.lines.at(0).carriedOver = 4; },
+         "/api/payroll/leaves?year=", {R"("entitled":27.0)", R"("carriedOver":4.0)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PayrollHarness h;
+        AllowanceRulesDto rules = *PayrollHarness::data().allowance_rules;
+        LeaveBalancesDto balances = *PayrollHarness::data().leave_balances;
+        h.load_from_server(Reply::json(200, json::encode(rules)), Reply::json(200, json::encode(balances)));
+        for (const char* put : {"/api/payroll/rules", "/api/payroll/leaves/rules", "/api/payroll/leaves"})
+            h.server.on("PUT", put, Reply::json(200, "{}"));
+        // The first save's own edit, so that it sends something.
+        if (c.first.get_if<SaveLeaveBalances>()) h.send(LeaveBalanceChanged{"3", driver, true});
+        else h.send(PayrollRuleFieldChanged{"sunday", "30"});
+        // Read before the first save goes, with the other user's change.
+        c.other(rules, balances);
+        h.server.on("GET", "/api/payroll/rules", Reply::json(200, json::encode(rules)));
+        h.server.on("GET", "/api/payroll/leaves", Reply::json(200, json::encode(balances)));
+        std::vector<Message> reload = h.held(h.app.reload_screen());
+        std::vector<Message> first = h.held(h.app.update(Message(c.first)));
+        ASSERT_EQ(first.size(), 1u);
+        c.type(h);
+        const std::size_t from = h.mark();
+        EXPECT_TRUE(h.held(h.app.update(Message(c.waiting))).empty());
+        EXPECT_TRUE(h.writes(from).empty()) << "it waits for the first save";
+        for (Message& m : reload) h.drive(h.app.update(std::move(m)));
+        h.drive(h.app.update(std::move(first[0])));
+        std::string body = "<none>";
+        for (const auto& r : h.writes(from))
+            if (r.target.starts_with(c.path)) body = r.body;
+        for (const std::string& part : c.carried) EXPECT_NE(body.find(part), std::string::npos) << part << " in " << body;
+        EXPECT_TRUE(h.app.replies.waiting.empty());
+    }
+}
+
+}  // namespace payroll_built_when_it_goes
 }  // namespace melvora::app

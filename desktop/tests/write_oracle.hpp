@@ -75,6 +75,17 @@ inline void objects_with_ids(const json::Value& v, int depth, std::vector<const 
     }
 }
 
+/// The rows of a body that name a day's item by their "itemId" (the realised hours): the item's
+/// records are those whose place ends with that id (its override of the day).
+inline std::vector<const json::Value::Object*> rows_of_items(const json::Value& v) {
+    std::vector<const json::Value::Object*> out;
+    if (const auto* a = v.get_if<json::Value::Array>())
+        for (const json::Value& row : *a)
+            if (const auto* o = row.get_if<json::Value::Object>())
+                if (const auto item = o->find("itemId"); item != o->end() && item->second.get_if<std::string>()) out.push_back(o);
+    return out;
+}
+
 }  // namespace oracle_detail
 
 /// Where `body` differs from the records `held` that the request names: by an id in its path
@@ -118,6 +129,10 @@ inline SeenWrite seen_write(const std::string& method, const std::string& path, 
             for (const std::string& place : it->second)
                 if (const auto record = object_of(held.at(place))) compare(*row, place, *record, seen.differing);
     }
+    for (const json::Value::Object* row : rows_of_items(*parsed))
+        if (const auto it = by_id.find(*row->at("itemId").get_if<std::string>()); it != by_id.end())
+            for (const std::string& place : it->second)
+                if (const auto record = object_of(held.at(place))) compare(*row, place, *record, seen.differing);
     return seen;
 }
 
@@ -130,6 +145,7 @@ inline std::set<std::string> names_in(const std::string& path, const std::string
         std::vector<const json::Value::Object*> rows;
         objects_with_ids(*parsed, 0, rows);
         for (const json::Value::Object* row : rows) out.insert(*row->at("id").get_if<std::string>());
+        for (const json::Value::Object* row : rows_of_items(*parsed)) out.insert(*row->at("itemId").get_if<std::string>());
     }
     return out;
 }

@@ -260,45 +260,106 @@ void keep_listed_actual_edits(App& app) {
     }
 }
 
+namespace {
+
+/// What a press of "Enregistrer le réalisé" asks of one row: the fields typed, read, and the row
+/// as the press saw it (the base when no newer copy of it is held when it goes).
+struct ActualPress {
+    Uuid item;
+    ActualRowDto seen;
+    std::optional<std::optional<std::int32_t>> start;
+    std::optional<std::optional<std::int32_t>> end;
+    std::optional<std::optional<std::string>> reason;
+};
+
+/// The copy of a day's realised row kept by its accepted save.
+std::string actual_record(const Date& day, const Uuid& item) { return plan_record(day) + "/actual:" + item.to_string(); }
+
+/// The row as it goes: its newest copy with the typed fields on top, its driver the item's as its
+/// newest copy has it (an assignment accepted since); `kept` becomes the row as sent.
+ActualRowInput actual_going(const App& a, const Date& day, const ActualPress& press, ActualRowDto& kept) {
+    const bool shown = *a.selected_date == day;
+    const ActualRowDto* loaded = nullptr;
+    if (shown)
+        for (const ActualRowDto& r : a.actual_rows)
+            if (r.itemId == press.item) {
+                loaded = &r;
+                break;
+            }
+    const ActualRowDto* newest = a.record_base(actual_record(day, press.item), loaded);
+    const ActualRowDto& row = newest ? *newest : press.seen;
+    const CirculationDto* in_plan = shown && a.day_plan ? find_circulation(*a.day_plan, press.item) : nullptr;
+    const CirculationDto* item = a.record_base(item_record(day, press.item), in_plan);
+    ActualRowInput in{press.item, item && item->driverId ? *item->driverId : row.driverId, row.actualStart, row.actualEnd,
+                      row.reason};
+    if (press.start) in.start = *press.start;
+    if (press.end) in.end = *press.end;
+    if (press.reason) in.reason = *press.reason;
+    kept = row;
+    kept.driverId = in.driverId;
+    kept.actualStart = in.start;
+    kept.actualEnd = in.end;
+    kept.reason = in.reason;
+    return in;
+}
+
+}  // namespace
+
 Task save_actuals(App& app, const SaveActuals& m) {
     if (!app.api || app.writing(m.op())) return Task::none();
-    std::vector<ActualRowInput> rows;
+    std::vector<ActualPress> pressed;
     FormReader r;
     const auto by_item = actual_rows_by_item(app);
     for (const auto& [item, edit] : app.read(app.actual_edits)) {
         const auto found = by_item.find(item);
         if (found == by_item.end()) continue;
         const ActualRowDto* row = found->second;
-        // A time left as it was shown goes back as loaded, seconds included.
-        auto time = [&](const std::string& text, const std::optional<std::int32_t>& loaded, const char* caption) {
-            if (text == hhmm_or_empty(loaded)) return loaded;
+        ActualPress press{item, *row, {}, {}, {}};
+        // A time left as it was shown goes as its newest copy, seconds included.
+        auto time = [&](const std::string& text, const std::optional<std::int32_t>& shown, const char* caption,
+                        std::optional<std::optional<std::int32_t>>& typed) {
+            if (text == hhmm_or_empty(shown)) return;
             std::int32_t v = 0;
             r.time("", caption, text, v, 0);
-            return trimmed(text).empty() ? std::nullopt : std::optional<std::int32_t>(v);
+            typed = trimmed(text).empty() ? std::nullopt : std::optional<std::int32_t>(v);
         };
-        const auto start = time(edit.start, row->actualStart, "Début réalisé");
-        const auto end = time(edit.end, row->actualEnd, "Fin réalisée");
-        rows.push_back({item, row->driverId, start, end,
-                        edit.reason == row->reason.value_or("") ? row->reason : trimmed_opt_string(edit.reason)});
+        time(edit.start, row->actualStart, "Début réalisé", press.start);
+        time(edit.end, row->actualEnd, "Fin réalisée", press.end);
+        if (edit.reason != row->reason.value_or("")) press.reason = trimmed_opt_string(edit.reason);
+        pressed.push_back(std::move(press));
     }
     if (r.refuse(app, "Valeur illisible, réalisé non enregistré")) return Task::none();
-    // Accepted, the rows are loaded as sent: the table shows them and the next save starts from them.
-    Confirm confirm = Confirm::patch({Message::channel_of<PlanningItemsLoaded>()}, [rows](App& a, const Message&) {
-        bool any = false;
-        for (const ActualRowInput& in : rows)
-            for (ActualRowDto& row : a.actual_rows)
-                if (row.itemId == in.itemId && row.driverId == in.driverId) {
-                    row.actualStart = in.start;
-                    row.actualEnd = in.end;
-                    row.reason = in.reason;
-                    any = true;
-                }
-        return any;
-    });
+    const Date day = *app.selected_date;
     // The day's realised hours, and the items they are of.
-    std::vector<std::string> records{plan_record(app.selected_date) + "/actuals"};
-    for (const ActualRowInput& in : rows) records.push_back(item_record(app.selected_date, in.itemId));
-    return app.start_write(task_save_actuals(app.api, app.selected_date, std::move(rows)), m.op(), std::move(confirm),
+    std::vector<std::string> records{plan_record(day) + "/actuals"};
+    for (const ActualPress& p : pressed) records.push_back(item_record(day, p.item));
+    WriteBuild build = [day, pressed = std::move(pressed)](App& a) -> std::optional<BuiltWrite> {
+        std::vector<ActualRowInput> rows;
+        std::vector<std::pair<std::string, ActualRowDto>> kept;
+        for (const ActualPress& p : pressed) {
+            ActualRowDto copy;
+            ActualRowInput in = actual_going(a, day, p, copy);
+            kept.emplace_back(actual_record(day, p.item), std::move(copy));
+            rows.push_back(std::move(in));
+        }
+        // Accepted, the rows are loaded as sent: the table shows them and the next save starts from them.
+        Confirm confirm = Confirm::patch({Message::channel_of<PlanningItemsLoaded>()}, [rows, day](App& now, const Message&) {
+            if (*now.selected_date != day) return false;
+            bool any = false;
+            for (const ActualRowInput& in : rows)
+                for (ActualRowDto& row : now.actual_rows)
+                    if (row.itemId == in.itemId) {
+                        row.actualStart = in.start;
+                        row.actualEnd = in.end;
+                        row.reason = in.reason;
+                        any = true;
+                    }
+            return any;
+        });
+        confirm = std::move(confirm).sending<ActualRowDto>([kept = std::move(kept)](const App&) { return kept; });
+        return BuiltWrite{task_save_actuals(a.api, day, std::move(rows)), std::move(confirm)};
+    };
+    return app.start_write(std::move(build), m.op(),
                            Within{}.in(Scope::Day).sending(sent_rows(app.read(app.actual_edits))).on_records(records));
 }
 

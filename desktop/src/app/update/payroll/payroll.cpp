@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <any>
+#include <map>
 
 #include "app/chrome/form_fields.hpp"
 #include "app/state/app.hpp"
@@ -100,22 +102,8 @@ std::int32_t hours_to_seconds(double h) {
                                                 double(std::numeric_limits<std::int32_t>::max())));
 }
 
-Task save_pay_rules(App& app, const SavePayrollRules& x) {
-    if (!app.api) return Task::none();
-    // Only rules that were loaded are written back: defaults never overwrite the server's.
-    if (!app.allowance_rules) {
-        app.push_toast(ToastKind::Warning, "Règles de primes non chargées : rechargez l'écran avant d'enregistrer.");
-        return Task::none();
-    }
-    if (!app.read(app.leave_balances)) {
-        app.push_toast(ToastKind::Warning,
-                       "Soldes de congés non chargés : leurs règles ne peuvent pas être enregistrées. Rechargez l'écran.");
-        return Task::none();
-    }
-    const PayRulesForm& f = app.pay_rules_form;
-    AllowanceRulesDto a = *app.allowance_rules;
-    LeaveRulesDto l = app.read(app.leave_balances)->rules;
-    FormReader r(f.edited, true);
+/// The rules with the form's typed fields on top (the untouched ones stay as in `a` and `l`).
+void read_pay_rules(FormReader& r, const PayRulesForm& f, AllowanceRulesDto& a, LeaveRulesDto& l) {
     r.untrimmed_number("meal", "Indemnité repas (€)", f.meal, a.mealAmount, a.mealAmount);
     r.untrimmed_number("split", "Prime de coupure (€)", f.split, a.splitAmount, a.splitAmount);
     if (r.reads("amp_h")) {
@@ -129,22 +117,69 @@ Task save_pay_rules(App& app, const SavePayrollRules& x) {
     r.whole("night", "Majoration nuit (%)", f.night, a.nightRate, a.nightRate);
     r.untrimmed_number("leave_entitlement", "Droit annuel par défaut (jours)", f.leave_entitlement, l.entitlement, 25.0);
     r.choice("count_saturdays", f.count_saturdays, l.countSaturdays);
-    if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
-    // Accepted, the rules are loaded as sent: the next save starts from them.
-    // Refused after the allowances were saved, the allowances alone.
-    Confirm confirm = Confirm::patch({Message::channel_of<PayrollRulesLoaded>()}, [a, l](App& app_now, const Message& m) {
-        const auto& loaded = app_now.read(app_now.leave_balances);
-        if (!app_now.allowance_rules || !loaded) return false;
-        const std::optional<WriteOutcome> o = m.write_outcome();
-        if (!o || o->did("allowance-rules")) app_now.allowance_rules = a;
-        if (o && !o->did("leave-balances")) return true;
-        LeaveBalancesDto balances = *loaded;
-        balances.rules = l;
-        app_now.put(app_now.leave_balances, std::move(balances));
-        return true;
-    });
-    return app.start_write(task_save_payroll_rules(app.api, std::move(a), std::move(l)), x.op(), std::move(confirm),
-                           Within{}.sending(f.edited.sent()).on_records({"allowance-rules", "leave-balances"}));
+}
+
+// The kept copies of the payroll's records.
+constexpr const char* kAllowanceCopy = "allowance-rules";
+constexpr const char* kLeaveRulesCopy = "leave-rules";
+std::string balances_copy(std::int32_t year) { return "leave-balances:" + std::to_string(year); }
+
+/// The year's balances as loaded now, when that year is shown.
+const LeaveBalancesDto* loaded_balances(const App& a, std::int32_t year) {
+    const auto& loaded = a.read(a.leave_balances);
+    return loaded && *a.period_year == year ? &*loaded : nullptr;
+}
+
+Task save_pay_rules(App& app, const SavePayrollRules& x) {
+    if (!app.api) return Task::none();
+    // Only rules that were loaded are written back: defaults never overwrite the server's.
+    if (!app.allowance_rules) {
+        app.push_toast(ToastKind::Warning, "Règles de primes non chargées : rechargez l'écran avant d'enregistrer.");
+        return Task::none();
+    }
+    if (!app.read(app.leave_balances)) {
+        app.push_toast(ToastKind::Warning,
+                       "Soldes de congés non chargés : leurs règles ne peuvent pas être enregistrées. Rechargez l'écran.");
+        return Task::none();
+    }
+    const PayRulesForm& f = app.pay_rules_form;
+    {
+        AllowanceRulesDto a = *app.allowance_rules;
+        LeaveRulesDto l = app.read(app.leave_balances)->rules;
+        FormReader r(f.edited, true);
+        read_pay_rules(r, f, a, l);
+        if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
+    }
+    // The body is the rules as they are when it goes, the typed fields on top.
+    WriteBuild build = [form = f, seen_a = *app.allowance_rules, seen_l = app.read(app.leave_balances)->rules,
+                        year = *app.period_year](App& now) -> std::optional<BuiltWrite> {
+        const LeaveBalancesDto* balances = loaded_balances(now, year);
+        const AllowanceRulesDto* base_a =
+            now.record_base(kAllowanceCopy, now.allowance_rules ? &*now.allowance_rules : nullptr);
+        const LeaveRulesDto* base_l = now.record_base(kLeaveRulesCopy, balances ? &balances->rules : nullptr);
+        AllowanceRulesDto a = base_a ? *base_a : seen_a;
+        LeaveRulesDto l = base_l ? *base_l : seen_l;
+        FormReader r(form.edited, true);
+        read_pay_rules(r, form, a, l);
+        // Accepted, the rules are loaded as sent: the next save starts from them.
+        // Refused after the allowances were saved, the allowances alone.
+        Confirm confirm = Confirm::patch({Message::channel_of<PayrollRulesLoaded>()}, [a, l](App& app_now, const Message& m) {
+            const auto& loaded = app_now.read(app_now.leave_balances);
+            if (!app_now.allowance_rules || !loaded) return false;
+            const std::optional<WriteOutcome> o = m.write_outcome();
+            if (!o || o->did("allowance-rules")) app_now.allowance_rules = a;
+            if (o && !o->did("leave-balances")) return true;
+            LeaveBalancesDto balances = *loaded;
+            balances.rules = l;
+            app_now.put(app_now.leave_balances, std::move(balances));
+            return true;
+        });
+        confirm.sends = [a, l](const App&) {
+            return RecordCopies{{kAllowanceCopy, std::any(a)}, {kLeaveRulesCopy, std::any(l)}};
+        };
+        return BuiltWrite{task_save_payroll_rules(now.api, std::move(a), std::move(l)), std::move(confirm)};
+    };
+    return app.start_write(std::move(build), x.op(), Within{}.sending(f.edited.sent()).on_records({"allowance-rules", "leave-balances"}));
 }
 
 Task save_leave_balances(App& app, const SaveLeaveBalances& x) {
@@ -154,42 +189,62 @@ Task save_leave_balances(App& app, const SaveLeaveBalances& x) {
         app.push_toast(ToastKind::Warning, "Soldes de congés non chargés : rechargez l'écran avant d'enregistrer.");
         return Task::none();
     }
-    std::vector<LeaveBalanceInput> rows;
+    // The lines typed, each read now: an unreadable text sends nothing.
+    std::map<Uuid, LeaveBalanceEdit> typed;
     FormReader r;
     const auto& edits = app.read(app.leave_balance_edits);
     for (const LeaveLineDto& line : balances->lines) {
         auto it = edits.find(line.driverId);
         if (it == edits.end()) continue;
-        // The text the user did not edit sends the loaded value.
         const LeaveBalanceEdit& e = it->second;
         LeaveBalanceInput row{line.driverId, line.entitled, line.carriedOver};
         if (e.edited.edited("entitled")) r.number("entitled", "Droit (j) de " + line.driver, e.entitled, row.entitled);
         if (e.edited.edited("carried"))
             r.number("carried", "Report (j) de " + line.driver, e.carried_over, row.carriedOver, 0.0);
-        rows.push_back(row);
+        typed.emplace(line.driverId, e);
     }
     if (r.refuse(app, "Valeur illisible, soldes non enregistrés")) return Task::none();
-    if (rows.empty()) {
+    if (typed.empty()) {
         app.push_toast(ToastKind::Info, "Aucune modification à enregistrer.");
         return Task::none();
     }
-    // Accepted, the lines are loaded as sent: the table shows them and the next save starts from them.
-    Confirm confirm = Confirm::patch({Message::channel_of<PayrollRulesLoaded>()}, [rows](App& a, const Message&) {
-        const auto& loaded = a.read(a.leave_balances);
-        if (!loaded) return false;
-        LeaveBalancesDto balances = *loaded;
-        bool any = false;
-        for (const LeaveBalanceInput& in : rows)
-            for (LeaveLineDto& line : balances.lines)
-                if (line.driverId == in.driverId) {
-                    if (in.entitled) line.entitled = *in.entitled;
-                    line.carriedOver = in.carriedOver;
-                    any = true;
-                }
-        if (any) a.put(a.leave_balances, std::move(balances));
-        return any;
-    });
-    return app.start_write(task_save_leave_balances(app.api, std::move(rows), app.period_year), x.op(), std::move(confirm),
+    // The body is each line as it is when it goes, the text the user typed on top.
+    WriteBuild build = [typed = std::move(typed), seen = *balances, year = *app.period_year](App& now) -> std::optional<BuiltWrite> {
+        const LeaveBalancesDto* base = now.record_base(balances_copy(year), loaded_balances(now, year));
+        LeaveBalancesDto going = base ? *base : seen;
+        std::vector<LeaveBalanceInput> rows;
+        FormReader read;
+        for (LeaveLineDto& line : going.lines) {
+            auto it = typed.find(line.driverId);
+            if (it == typed.end()) continue;
+            const LeaveBalanceEdit& e = it->second;
+            LeaveBalanceInput row{line.driverId, line.entitled, line.carriedOver};
+            if (e.edited.edited("entitled")) read.number("entitled", "", e.entitled, row.entitled);
+            if (e.edited.edited("carried")) read.number("carried", "", e.carried_over, row.carriedOver, 0.0);
+            if (row.entitled) line.entitled = *row.entitled;
+            line.carriedOver = row.carriedOver;
+            rows.push_back(row);
+        }
+        // Accepted, the lines are loaded as sent: the table shows them and the next save starts from them.
+        Confirm confirm = Confirm::patch({Message::channel_of<PayrollRulesLoaded>()}, [rows, year](App& a, const Message&) {
+            const LeaveBalancesDto* loaded = loaded_balances(a, year);
+            if (!loaded) return false;
+            LeaveBalancesDto balances = *loaded;
+            bool any = false;
+            for (const LeaveBalanceInput& in : rows)
+                for (LeaveLineDto& line : balances.lines)
+                    if (line.driverId == in.driverId) {
+                        if (in.entitled) line.entitled = *in.entitled;
+                        line.carriedOver = in.carriedOver;
+                        any = true;
+                    }
+            if (any) a.put(a.leave_balances, std::move(balances));
+            return any;
+        });
+        confirm = std::move(confirm).sending<LeaveBalancesDto>(balances_copy(year), std::move(going));
+        return BuiltWrite{task_save_leave_balances(now.api, std::move(rows), year), std::move(confirm)};
+    };
+    return app.start_write(std::move(build), x.op(),
                            Within{}.in(Scope::Year).sending(sent_rows(app.read(app.leave_balance_edits))).on_record("leave-balances"));
 }
 
