@@ -541,6 +541,75 @@ TEST(MapAcceptedBase, AnAcceptedDeletionLeavesTheMapAtOnce) {
     }
 }
 
+// A create or a delete accepted while a map read started before it is out: that read lands with
+// the record created added and the record deleted left out, the rest as it read it, and the map
+// is not read again for it.
+TEST(MapAcceptedBase, AnOlderMapReadLandsWithTheRecordsCreatedAndDeletedSince) {
+    struct Case {
+        const char* name;
+        std::function<void(BaseRig&)> open;
+        Message press;
+        std::function<std::string(const NetworkMapDto&)> wrong;
+    };
+    MapStopDto made;
+    made.id = nid(3);
+    made.code = "ARR-003";
+    made.name = "Nouvel arrêt 3";
+    made.lon = 3.4;
+    made.lat = 45.4;
+    const auto has_stop = [](const NetworkMapDto& m, int n) {
+        return std::any_of(m.stops.begin(), m.stops.end(), [&](const MapStopDto& s) { return s.id == nid(n); });
+    };
+    const auto has_link = [](const NetworkMapDto& m, int n) {
+        return std::any_of(m.links.begin(), m.links.end(), [&](const MapLinkDto& l) { return l.id == nid(n); });
+    };
+    const auto has_route = [](const NetworkMapDto& m, int n) {
+        for (const MapLineDto& l : m.lines)
+            for (const MapRouteDto& r : l.routes)
+                if (r.id == nid(n)) return true;
+        return false;
+    };
+    const std::vector<Case> cases = {
+        {"a stop created on the map",
+         [&](BaseRig& h) {
+             h.server.on("POST", BaseRig::path("/stops"), Reply::json(201, json::encode(made)));
+             h.send(SetMapTool{MapTool::AddStop});
+         },
+         MapClicked{3.4, 45.4},
+         [&](const NetworkMapDto& m) { return has_stop(m, 3) ? std::string() : "the stop created is missing"; }},
+        {"a stop deleted, with its links",
+         [](BaseRig& h) { h.server.on("DELETE", "/api/stops/" + sid(2), Reply::empty(204)); }, DeleteStop{nid(2)},
+         [&](const NetworkMapDto& m) {
+             if (has_stop(m, 2)) return std::string("the stop deleted is shown");
+             if (has_link(m, 11) || has_link(m, 12)) return std::string("a link of the stop deleted is shown");
+             return std::string();
+         }},
+        {"a route deleted", [](BaseRig& h) { h.server.on("DELETE", "/api/routes/" + sid(41), Reply::empty(204)); },
+         DeleteRoute{nid(41)},
+         [&](const NetworkMapDto& m) { return has_route(m, 41) ? std::string("the route deleted is shown") : std::string(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseRig h;
+        c.open(h);
+        // The read started before the write holds stop 1 as another planner renamed it.
+        NetworkMapDto renamed = base_map();
+        renamed.stops[0].name = "Gare Nord";
+        h.server.on("GET", BaseRig::path("/map"), Reply::json(200, json::encode(renamed)));
+        std::vector<Message> older = h.run_held(h.app.reload_screen());
+        Task reload = h.accepted(c.press);
+        ASSERT_TRUE(h.toasts_of({ToastKind::Error}).empty()) << h.app.toasts.back().text;
+        const std::size_t from = h.mark();
+        h.drive(h.deliver(std::move(older)));
+        ASSERT_TRUE(h.app.network_map);
+        EXPECT_EQ(c.wrong(*h.app.network_map), "");
+        ASSERT_TRUE(stop_of(h.app, 1));
+        EXPECT_EQ(stop_of(h.app, 1)->name, "Gare Nord") << "the read, but for the record written";
+        for (const std::string& target : h.targets(from)) EXPECT_NE(target, "GET " + BaseRig::path("/map")) << "read again";
+        EXPECT_TRUE(h.toasts_of({ToastKind::Error}).empty());
+    }
+}
+
 }  // namespace network_map_accepted_base
 }  // namespace melvora::app
 

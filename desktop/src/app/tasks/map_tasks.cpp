@@ -87,19 +87,26 @@ std::optional<std::string> gauge_or_none(const std::string& gauge) {
 
 }  // namespace
 
+namespace {
+
+/// A new stop's reply: the stop as the server made it.
+Message stop_made(api::ApiResult<MapStopDto> made, std::string_view before) {
+    if (!made) return MapSaved{MapSave::NewStop, failure(std::move(made).error())};
+    const std::string text = created_text(before, *made);
+    return MapSaved{.what = MapSave::NewStop, .result = text, .record = made->id, .stop = std::move(*made)};
+}
+
+}  // namespace
+
 WriteJob task_create_stop(Client c, Uuid network_id, StopInput stop) {
     return write_job("task_save_stop", [c = std::move(c), network_id, stop = std::move(stop)]() -> Message {
-        auto made = api::api_create_stop(*c, network_id, stop);
-        if (!made) return TaskDone{failure(std::move(made).error())};
-        return TaskDone{created_text("", *made)};
+        return stop_made(api::api_create_stop(*c, network_id, stop), "");
     });
 }
 
 WriteJob task_create_stop_at_address(Client c, Uuid network_id, StopInput stop) {
     return write_job("task_save_stop", [c = std::move(c), network_id, stop = std::move(stop)]() -> Message {
-        auto made = api::api_create_stop(*c, network_id, stop);
-        if (!made) return TaskDone{failure(std::move(made).error())};
-        return TaskDone{created_text("Arrêt ", *made)};
+        return stop_made(api::api_create_stop(*c, network_id, stop), "Arrêt ");
     });
 }
 

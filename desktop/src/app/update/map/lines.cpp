@@ -446,8 +446,10 @@ Task delete_route(App& app, DeleteRoute& x) {
         for (MapLineDto& l : map.lines) any = std::erase_if(l.routes, [&](const MapRouteDto& r) { return r.id == id; }) > 0 || any;
         return any;
     });
+    // A map read started before it stays without it.
+    gone.made = [id = x.id](const Message&) { return RecordCopies{{route_record(id), RecordGone{}}}; };
     return app.start_write(task_delete_route(app.api, x.id), x.op(),
-                           Within{}.on_record(route_record(x.id)).confirming(std::move(gone)));
+                           Within{}.in(Scope::Network).on_record(route_record(x.id)).confirming(std::move(gone)));
 }
 
 }  // namespace melvora::app::map_update
