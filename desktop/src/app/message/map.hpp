@@ -404,7 +404,7 @@ struct ExportNetwork {
 };
 struct ExportStopsCsv {};
 /// The saves whose form waits for the server's answer.
-enum class MapSave : std::uint8_t { Line, Route, RouteRename, TravelTimeRules, Stop, LinkTime, LinkLength, LinkTracks, NewStop };
+enum class MapSave : std::uint8_t { Line, Route, RouteRename, TravelTimeRules, Stop, LinkTime, LinkLength, LinkTracks, LinkPath, NewStop };
 /// A waiting save came back: its form is emptied on success and kept as typed on a refusal.
 struct MapSaved {
     MapSave what = MapSave::Line;
