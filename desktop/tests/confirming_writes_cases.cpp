@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/message/map.hpp"
 #include "app/message/results.hpp"
 #include "confirming_writes.hpp"
 #include "theme/palette.hpp"
@@ -88,6 +89,21 @@ std::string describe(Screen s, const Case& c) {
     return std::string(screen_title(s)) + " / " + c.what.type + " (" + c.what.key + ") / " + c.button;
 }
 
+/// What a click on a record drawn on a canvas sends, with its label: the view tester presses
+/// buttons and areas, not what a canvas draws. The map's link that has its opposite way (its
+/// panel copies it), else its first.
+std::vector<std::pair<Message, std::string>> drawn_records(Screen screen, const App& app) {
+    if (screen != Screen::NetworkMap || !app.network_map || app.network_map->links.empty()) return {};
+    const auto& links = app.network_map->links;
+    const MapLinkDto* chosen = &links.front();
+    for (const MapLinkDto& l : links)
+        if (std::any_of(links.begin(), links.end(), [&](const MapLinkDto& o) { return o.from == l.to && o.to == l.from; })) {
+            chosen = &l;
+            break;
+        }
+    return {{SelectLink{chosen->id}, "clic sur un tronçon de la carte puis "}};
+}
+
 /// The session's messages stay out of a harvest: the copies share one session on the server.
 /// The confirming requests of a screen: what its view sends, and again once each other thing it
 /// sends (a row selected, a tab opened) has been applied; one case per message type and key. The
@@ -127,13 +143,30 @@ Harvest harvest(Screen screen, const std::shared_ptr<const App>& base) {
         });
     };
     collect(base, "", true);
-    for (const auto& [m, label] : others) {
+    for (auto& drawn : drawn_records(screen, *base)) others.push_back(std::move(drawn));
+    // A click found after another (a route of the line chosen) is tried after it.
+    std::vector<std::vector<Message>> paths;
+    for (const auto& [m, label] : others) paths.push_back({m});
+    const std::size_t first_clicks = others.size();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         Client c(*base);
-        c.ask(m);
-        c.deliver_all();
+        for (const Message& m : paths[i]) {
+            c.ask(m);
+            c.deliver_all();
+        }
         if (!c.app.user || c.app.screen != screen) continue;
-        collect(std::make_shared<const App>(c.app), label + "(" + name_of(m) + ") ", false);
+        const std::size_t known = others.size();
+        const std::string label = others[i].second + "(" + name_of(paths[i].back()) + ") ";
+        collect(std::make_shared<const App>(c.app), label, i < first_clicks);
+        for (std::size_t k = known; k < others.size(); ++k) {
+            std::vector<Message> deeper = paths[i];
+            deeper.push_back(others[k].first);
+            paths.push_back(std::move(deeper));
+            others[k].second = label + others[k].second;
+        }
     }
+    // The clicks of the screen as it opens change what it shows between a press and its reply.
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(first_clicks), others.end());
     for (auto& [m, label] : others) {
         found.clicks.push_back(std::move(m));
         found.click_labels.push_back(label.substr(0, label.size() - std::string(" puis ").size()));

@@ -541,6 +541,150 @@ TEST(MapAcceptedBase, AnAcceptedDeletionLeavesTheMapAtOnce) {
     }
 }
 
+// A create or a delete accepted while a map read started before it is out: that read lands with
+// the record created added and the record deleted left out, the rest as it read it, and the map
+// is not read again for it.
+TEST(MapAcceptedBase, AnOlderMapReadLandsWithTheRecordsCreatedAndDeletedSince) {
+    struct Case {
+        const char* name;
+        std::function<void(BaseRig&)> open;
+        Message press;
+        std::function<std::string(const NetworkMapDto&)> wrong;
+    };
+    MapStopDto made;
+    made.id = nid(3);
+    made.code = "ARR-003";
+    made.name = "Nouvel arrêt 3";
+    made.lon = 3.4;
+    made.lat = 45.4;
+    const auto has_stop = [](const NetworkMapDto& m, int n) {
+        return std::any_of(m.stops.begin(), m.stops.end(), [&](const MapStopDto& s) { return s.id == nid(n); });
+    };
+    const auto has_link = [](const NetworkMapDto& m, int n) {
+        return std::any_of(m.links.begin(), m.links.end(), [&](const MapLinkDto& l) { return l.id == nid(n); });
+    };
+    const auto has_route = [](const NetworkMapDto& m, int n) {
+        for (const MapLineDto& l : m.lines)
+            for (const MapRouteDto& r : l.routes)
+                if (r.id == nid(n)) return true;
+        return false;
+    };
+    const std::vector<Case> cases = {
+        {"a stop created on the map",
+         [&](BaseRig& h) {
+             h.server.on("POST", BaseRig::path("/stops"), Reply::json(201, json::encode(made)));
+             h.send(SetMapTool{MapTool::AddStop});
+         },
+         MapClicked{3.4, 45.4},
+         [&](const NetworkMapDto& m) { return has_stop(m, 3) ? std::string() : "the stop created is missing"; }},
+        {"a stop deleted, with its links",
+         [](BaseRig& h) { h.server.on("DELETE", "/api/stops/" + sid(2), Reply::empty(204)); }, DeleteStop{nid(2)},
+         [&](const NetworkMapDto& m) {
+             if (has_stop(m, 2)) return std::string("the stop deleted is shown");
+             if (has_link(m, 11) || has_link(m, 12)) return std::string("a link of the stop deleted is shown");
+             return std::string();
+         }},
+        {"a route created",
+         [](BaseRig& h) {
+             MapRouteDto route;
+             route.id = nid(42);
+             route.code = "R2";
+             route.name = "Retour";
+             route.direction = 1;
+             route.stopIds = {nid(2), nid(1)};
+             h.server.on("POST", "/api/lines/" + sid(31) + "/routes", Reply::json(201, json::encode(route)));
+             h.send(SelectLine{nid(31)});
+             h.send(SetMapTool{MapTool::DrawRoute});
+             h.send(RouteDraftStopClicked{nid(2)});
+             h.send(RouteDraftStopClicked{nid(1)});
+             h.send(RouteDraftNameChanged{"Retour"});
+         },
+         CreateRoute{},
+         [&](const NetworkMapDto& m) { return has_route(m, 42) ? std::string() : std::string("the route created is missing"); }},
+        {"a route deleted", [](BaseRig& h) { h.server.on("DELETE", "/api/routes/" + sid(41), Reply::empty(204)); },
+         DeleteRoute{nid(41)},
+         [&](const NetworkMapDto& m) { return has_route(m, 41) ? std::string("the route deleted is shown") : std::string(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseRig h;
+        c.open(h);
+        // The read started before the write holds stop 1 as another planner renamed it.
+        NetworkMapDto renamed = base_map();
+        renamed.stops[0].name = "Gare Nord";
+        h.server.on("GET", BaseRig::path("/map"), Reply::json(200, json::encode(renamed)));
+        std::vector<Message> older = h.run_held(h.app.reload_screen());
+        Task reload = h.accepted(c.press);
+        ASSERT_TRUE(h.toasts_of({ToastKind::Error}).empty()) << h.app.toasts.back().text;
+        const std::size_t from = h.mark();
+        h.drive(h.deliver(std::move(older)));
+        ASSERT_TRUE(h.app.network_map);
+        EXPECT_EQ(c.wrong(*h.app.network_map), "");
+        ASSERT_TRUE(stop_of(h.app, 1));
+        EXPECT_EQ(stop_of(h.app, 1)->name, "Gare Nord") << "the read, but for the record written";
+        for (const std::string& target : h.targets(from)) EXPECT_NE(target, "GET " + BaseRig::path("/map")) << "read again";
+        EXPECT_TRUE(h.toasts_of({ToastKind::Error}).empty());
+    }
+}
+
+// What the server derives of an accepted write and says in its answer is shown at once, as a
+// reload would show it: the path's origin a copy gives the link, the time the rules give it back,
+// a route's length and time after a rename.
+TEST(MapAcceptedBase, WhatTheServerAnswersOfAWriteShowsBeforeTheReload) {
+    struct Case {
+        const char* name;
+        std::function<void(BaseRig&)> open;
+        Message press;
+        std::function<std::string(const App&)> shown;
+        std::string expected;
+    };
+    MapLinkDto copied = base_map().links[0];
+    copied.geometry = {3.1, 45.1, 3.2, 45.2};
+    copied.source = 2;
+    MapLinkDto ruled = base_map().links[0];
+    ruled.travelTime = 103;
+    ruled.travelTimeSource = 1;
+    MapRouteDto renamed = base_map().lines[0].routes[0];
+    renamed.name = "Aller direct";
+    renamed.lengthMeters = 5700;
+    renamed.travelTimeSeconds = 1140;
+    const std::vector<Case> cases = {
+        {"a path copied from the other way",
+         [&](BaseRig& h) {
+             h.server.on("PUT", "/api/links/" + sid(11) + "/geometry", Reply::json(200, json::encode(copied)));
+             h.send(SelectLink{nid(11)});
+         },
+         CopyReverseGeometry{}, [](const App& a) { return link_of(a, 11) ? std::to_string(link_of(a, 11)->source) : "<none>"; }, "2"},
+        {"a time put back to the rules",
+         [&](BaseRig& h) {
+             h.server.on("PUT", "/api/links/" + sid(11) + "/travel-time", Reply::json(200, json::encode(ruled)));
+             h.send(SelectLink{nid(11)});
+         },
+         ResetLinkTravelTime{}, [](const App& a) { return a.link_travel_time_text; }, "103"},
+        {"a route renamed",
+         [&](BaseRig& h) {
+             h.server.on("PUT", "/api/routes/" + sid(41), Reply::json(200, json::encode(renamed)));
+             h.send(SelectLine{nid(31)});
+             h.send(SelectRoute{nid(41)});
+             h.send(RouteRenameChanged{"Aller direct"});
+         },
+         RenameRoute{},
+         [](const App& a) {
+             const auto [line, r] = map_update_route(a, 41);
+             return r ? std::to_string(static_cast<int>(r->travelTimeSeconds)) : std::string("<none>");
+         },
+         "1140"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseRig h;
+        c.open(h);
+        Task reload = h.accepted(c.press);
+        ASSERT_TRUE(h.toasts_of({ToastKind::Error}).empty()) << h.app.toasts.back().text;
+        EXPECT_EQ(c.shown(h.app), c.expected) << "the reload still held";
+    }
+}
+
 }  // namespace network_map_accepted_base
 }  // namespace melvora::app
 

@@ -173,6 +173,7 @@ TEST(DemoEndpoints, EveryEndpointFunctionIsAnsweredFromTheDemoData) {
         {"api_create_stop", [&] { return outcome(api::api_create_stop(c, id.network, stop)); }},
         {"api_update_stop", [&] { return outcome(api::api_update_stop(c, id.stop, stop)); }},
         {"api_save_route (create)", [&] { return outcome(api::api_save_route(c, api::line_routes_path(id.line), "POST", route)); }},
+        {"api_create_route", [&] { return outcome(api::api_create_route(c, id.line, route)); }},
         {"api_update_route", [&] { return outcome(api::api_update_route(c, id.route, route)); }},
         {"api_route_link_by_road (preview)", [&] { return outcome(api::api_route_link_by_road(c, id.link, std::string("Standard"), {}, true)); }},
         {"api_route_by_road", [&] { return outcome(api::api_route_by_road(c, id.route, true, std::nullopt)); }},

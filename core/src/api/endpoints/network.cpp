@@ -50,8 +50,29 @@ ApiResult<void> api_save_route(const ApiClient& client, std::string_view path, s
     return send_json_no_content(client, method, path, route);
 }
 
-ApiResult<void> api_update_route(const ApiClient& client, const Uuid& route_id, const RouteInput& route) {
-    return api_save_route(client, "api/routes/" + route_id.to_string(), "PUT", route);
+namespace {
+
+/// The route body sent; the route as the server saved it, none when its reply holds none.
+ApiResult<std::optional<MapRouteDto>> route_saved(const ApiClient& client, std::string_view method, const std::string& path,
+                                                  const RouteInput& route) {
+    auto req = client.authorize(detail::with_body(detail::prepare(client, method, path), route));
+    auto reply = detail::send_checked(client, req);
+    if (!reply) return failure(std::move(reply).error());
+    // A reply without the route: the map read after it shows it.
+    if (reply->body_error || json::is_blank_body(reply->body)) return std::optional<MapRouteDto>{};
+    auto saved = decode_json<MapRouteDto>(std::move(*reply));
+    if (!saved || saved->id.is_nil()) return std::optional<MapRouteDto>{};
+    return std::optional<MapRouteDto>(std::move(*saved));
+}
+
+}  // namespace
+
+ApiResult<std::optional<MapRouteDto>> api_create_route(const ApiClient& client, const Uuid& line_id, const RouteInput& route) {
+    return route_saved(client, "POST", line_routes_path(line_id), route);
+}
+
+ApiResult<std::optional<MapRouteDto>> api_update_route(const ApiClient& client, const Uuid& route_id, const RouteInput& route) {
+    return route_saved(client, "PUT", "api/routes/" + route_id.to_string(), route);
 }
 
 ApiResult<RoutingReportDto> api_route_link_by_road(const ApiClient& client, const Uuid& link_id,

@@ -190,8 +190,12 @@ namespace melvora::api {
 /// The route body sent with the given method (POST or PUT) to the given path; the reply is dropped.
 [[nodiscard]] ApiResult<void> api_save_route(const ApiClient& client, std::string_view path, std::string_view method,
                                              const RouteInput& route);
-/// PUT "api/routes/{}".
-[[nodiscard]] ApiResult<void> api_update_route(const ApiClient& client, const Uuid& route_id, const RouteInput& route);
+/// POST "api/lines/{}/routes"; the route as the server made it, none when its reply holds none.
+[[nodiscard]] ApiResult<std::optional<MapRouteDto>> api_create_route(const ApiClient& client, const Uuid& line_id,
+                                                                     const RouteInput& route);
+/// PUT "api/routes/{}"; the route as the server saved it, none when its reply holds none.
+[[nodiscard]] ApiResult<std::optional<MapRouteDto>> api_update_route(const ApiClient& client, const Uuid& route_id,
+                                                                     const RouteInput& route);
 
 /// POST "api/links/{}/route-by-road" with "?preview=true" and "gauge=" (encoded) when asked,
 /// the forced passage points as the body.

@@ -404,7 +404,7 @@ struct ExportNetwork {
 };
 struct ExportStopsCsv {};
 /// The saves whose form waits for the server's answer.
-enum class MapSave : std::uint8_t { Line, Route, RouteRename, TravelTimeRules, Stop, LinkTime, LinkLength, LinkTracks };
+enum class MapSave : std::uint8_t { Line, Route, RouteRename, TravelTimeRules, Stop, LinkTime, LinkLength, LinkTracks, LinkPath, NewStop };
 /// A waiting save came back: its form is emptied on success and kept as typed on a refusal.
 struct MapSaved {
     MapSave what = MapSave::Line;
@@ -415,6 +415,9 @@ struct MapSaved {
     std::optional<MapLinkDto> link{};
     /// A new line as the server made it.
     std::optional<MapLineDto> line{};
+    /// A new stop or route as the server made it.
+    std::optional<MapStopDto> stop{};
+    std::optional<MapRouteDto> route{};
     [[nodiscard]] WriteOutcome outcome() const {
         if (!result) return WriteOutcome::failed(result.error());
         return WriteOutcome::done(*result);

@@ -28,6 +28,17 @@ struct ReplyContext;
 /// Records by record key ("trip:<id>"), each a copy of its own type.
 using RecordCopies = std::vector<std::pair<std::string, std::any>>;
 
+/// The copy kept of a record an accepted write deleted: a read started before it that still
+/// holds the record leaves it out.
+struct RecordGone {};
+/// The copy kept of a record an accepted write created, as the server answered it, inside the
+/// record `around` ("line:<id>" for a route; empty: none): a read started before it that lacks the
+/// record takes it.
+struct RecordMade {
+    std::any record;
+    std::string around;
+};
+
 /// What an accepted write makes the loaded data at once, before any arm runs: `apply` puts what
 /// the write sent (or the record its reply holds) into the loaded record, so every body built
 /// afterwards carries it; a read of `channels` started before the acceptance no longer replaces
@@ -51,15 +62,18 @@ struct Confirm {
     /// keeps as the base of the writes waiting on its records.
     std::function<Task(App&, const ReplyContext&)> read_again;
     std::function<void(App&, const Message&)> keep_bases;
+    /// What an accepted create or delete made of its records, by record key, from its reply: a
+    /// `RecordMade` or a `RecordGone` each, kept as the record's newest copy.
+    std::function<RecordCopies(const Message&)> made;
 
     /// The loaded record becomes what `apply` puts there.
     [[nodiscard]] static Confirm patch(std::vector<std::string> channels, std::function<bool(App&, const Message&)> apply,
                                        std::function<void(App&)> refused = {}) {
-        return Confirm{std::move(channels), std::move(apply), std::move(refused), false, {}, {}, {}, {}};
+        return Confirm{std::move(channels), std::move(apply), std::move(refused), false, {}, {}, {}, {}, {}};
     }
     /// The record's next writes wait for a read of `channels` started after the acceptance.
     [[nodiscard]] static Confirm after_read(std::vector<std::string> channels) {
-        return Confirm{std::move(channels), {}, {}, true, {}, {}, {}, {}};
+        return Confirm{std::move(channels), {}, {}, true, {}, {}, {}, {}, {}};
     }
     /// A patch shown at once whose record's next writes still wait for a read of `channels`
     /// started after the acceptance: the server derives more from the write (the day's conflicts).

@@ -137,7 +137,42 @@ bool holds_map(std::string_view key) {
     return key.starts_with("stop:") || key.starts_with("link:") || key.starts_with("route:") || holds_map_line(key);
 }
 
+/// Takes the record of `list` whose id `key` names after `prefix` out.
+template <class T>
+bool leave_out(std::vector<T>& list, std::string_view key, std::string_view prefix) {
+    const std::optional<Uuid> gone = id_after(key, prefix);
+    return gone && std::erase_if(list, [&](const T& r) { return r.id == *gone; }) > 0;
+}
+
+/// Adds `made` to `list` unless the read holds it already (it was read after the create).
+template <class T>
+bool add_missing(std::vector<T>& list, const T& made) {
+    if (std::any_of(list.begin(), list.end(), [&](const T& r) { return r.id == made.id; })) return false;
+    list.push_back(made);
+    return true;
+}
+
+/// A stop, link or route an accepted write deleted leaves the map read before it; one it created
+/// joins it. Nothing when `copy` is a record's copy as written.
+std::optional<bool> lay_map_presence(NetworkMapDto& map, std::string_view key, const std::any& copy) {
+    if (std::any_cast<RecordGone>(&copy)) {
+        bool any = leave_out(map.stops, key, "stop:") || leave_out(map.links, key, "link:");
+        for (MapLineDto& line : map.lines) any = leave_out(line.routes, key, "route:") || any;
+        return any;
+    }
+    const RecordMade* made = std::any_cast<RecordMade>(&copy);
+    if (!made) return std::nullopt;
+    if (const auto* stop = std::any_cast<MapStopDto>(&made->record); stop && key.starts_with("stop:")) return add_missing(map.stops, *stop);
+    if (const auto* link = std::any_cast<MapLinkDto>(&made->record); link && key.starts_with("link:")) return add_missing(map.links, *link);
+    if (const auto* route = std::any_cast<MapRouteDto>(&made->record); route && key.starts_with("route:"))
+        if (const std::optional<Uuid> line = id_after(made->around, "line:"))
+            for (MapLineDto& l : map.lines)
+                if (l.id == *line) return add_missing(l.routes, *route);
+    return false;
+}
+
 bool lay_map(NetworkMapDto& map, std::string_view key, const std::any& copy) {
+    if (const std::optional<bool> laid = lay_map_presence(map, key, copy)) return *laid;
     if (lay_in(map.stops, &MapStopDto::id, key, "stop:", copy) || lay_in(map.links, &MapLinkDto::id, key, "link:", copy))
         return true;
     if (lay_map_line(map, key, copy)) return true;

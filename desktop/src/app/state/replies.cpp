@@ -594,13 +594,17 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
         std::uint64_t at;
         bool keep;
         ~KeepOnLeaving() {
-            if (!keep || !c.sent_records) return;
-            for (const auto& [record, sent] : *c.sent_records) {
-                if (!o.did(record)) continue;
-                std::any kept = sent;
-                if (c.confirm->accepted) c.confirm->accepted(kept, m);
-                app.keep_copy(record, std::move(kept), at, c.confirm->channels, c.values);
-            }
+            if (!keep) return;
+            if (c.sent_records)
+                for (const auto& [record, sent] : *c.sent_records) {
+                    if (!o.did(record)) continue;
+                    std::any kept = sent;
+                    if (c.confirm->accepted) c.confirm->accepted(kept, m);
+                    app.keep_copy(record, std::move(kept), at, c.confirm->channels, c.values);
+                }
+            // The records a create or a delete made or took away, as its reply tells.
+            if (c.confirm->made && !o.error)
+                for (auto& [record, made] : c.confirm->made(m)) app.keep_copy(record, std::move(made), at, c.confirm->channels, c.values);
         }
     } keep_sent{*this, c, m, o, accepted_at, accepted};
     // What only the server knows of the write (refused after part of it was done, or derived from
@@ -655,7 +659,14 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
     if (c.sent_records)
         for (const auto& [record, sent] : *c.sent_records)
             if (o.did(record)) kept.push_back(record);
-    if (patch_laid_by_record(c.confirm->channels, c.records, kept)) return;
+    std::vector<std::string> records = c.records;
+    if (c.confirm->made && !o.error)
+        for (const auto& [record, made] : c.confirm->made(m)) {
+            replies.patched_records.insert_or_assign(record, accepted_at);
+            records.push_back(record);
+            kept.push_back(record);
+        }
+    if (patch_laid_by_record(c.confirm->channels, records, kept)) return;
     for (const std::string& channel : c.confirm->channels) {
         std::uint64_t& applied = replies.channels[channel];
         applied = std::max(applied, at);

@@ -87,19 +87,26 @@ std::optional<std::string> gauge_or_none(const std::string& gauge) {
 
 }  // namespace
 
+namespace {
+
+/// A new stop's reply: the stop as the server made it.
+Message stop_made(api::ApiResult<MapStopDto> made, std::string_view before) {
+    if (!made) return MapSaved{MapSave::NewStop, failure(std::move(made).error())};
+    const std::string text = created_text(before, *made);
+    return MapSaved{.what = MapSave::NewStop, .result = text, .record = made->id, .stop = std::move(*made)};
+}
+
+}  // namespace
+
 WriteJob task_create_stop(Client c, Uuid network_id, StopInput stop) {
     return write_job("task_save_stop", [c = std::move(c), network_id, stop = std::move(stop)]() -> Message {
-        auto made = api::api_create_stop(*c, network_id, stop);
-        if (!made) return TaskDone{failure(std::move(made).error())};
-        return TaskDone{created_text("", *made)};
+        return stop_made(api::api_create_stop(*c, network_id, stop), "");
     });
 }
 
 WriteJob task_create_stop_at_address(Client c, Uuid network_id, StopInput stop) {
     return write_job("task_save_stop", [c = std::move(c), network_id, stop = std::move(stop)]() -> Message {
-        auto made = api::api_create_stop(*c, network_id, stop);
-        if (!made) return TaskDone{failure(std::move(made).error())};
-        return TaskDone{created_text("Arrêt ", *made)};
+        return stop_made(api::api_create_stop(*c, network_id, stop), "Arrêt ");
     });
 }
 
@@ -169,15 +176,20 @@ WriteJob task_delete_line(Client c, Uuid line_id) {
 
 WriteJob task_create_route(Client c, Uuid line_id, RouteInput route) {
     return write_job("task_save_route", [c = std::move(c), line_id, route = std::move(route)]() -> Message {
-        return saved(MapSave::Route, api::api_save_route(*c, api::line_routes_path(line_id), "POST", route),
-                     "Itinéraire créé");
+        auto made = api::api_create_route(*c, line_id, route);
+        if (!made) return MapSaved{MapSave::Route, failure(std::move(made).error())};
+        return MapSaved{.what = MapSave::Route, .result = std::string("Itinéraire créé"), .route = std::move(*made)};
     });
 }
 
 WriteJob task_update_route(Client c, Uuid route_id, RouteInput route, bool rename) {
     return write_job("task_save_route", [c = std::move(c), route_id, route = std::move(route), rename]() -> Message {
-        return saved(rename ? MapSave::RouteRename : MapSave::Route, api::api_update_route(*c, route_id, route),
-                     rename ? "Itinéraire renommé et enregistré" : "Itinéraire mis à jour");
+        const MapSave what = rename ? MapSave::RouteRename : MapSave::Route;
+        auto made = api::api_update_route(*c, route_id, route);
+        if (!made) return MapSaved{what, failure(std::move(made).error())};
+        return MapSaved{.what = what,
+                        .result = std::string(rename ? "Itinéraire renommé et enregistré" : "Itinéraire mis à jour"),
+                        .route = std::move(*made)};
     });
 }
 
@@ -295,10 +307,14 @@ WriteJob task_preview_link_detour(Client c, Uuid link_id, std::string gauge, std
 
 namespace {
 
-/// A link's time saved, with the link as the server holds it since.
+/// A link saved, with the link as the server holds it since.
+Message link_saved(MapSave what, api::ApiResult<MapLinkDto> r, std::string text, const Uuid& link_id) {
+    if (!r) return MapSaved{what, failure(std::move(r).error()), link_id};
+    return MapSaved{what, std::move(text), link_id, std::move(*r)};
+}
+
 Message link_time_saved(api::ApiResult<MapLinkDto> r, std::string text, const Uuid& link_id) {
-    if (!r) return MapSaved{MapSave::LinkTime, failure(std::move(r).error()), link_id};
-    return MapSaved{MapSave::LinkTime, std::move(text), link_id, std::move(*r)};
+    return link_saved(MapSave::LinkTime, std::move(r), std::move(text), link_id);
 }
 
 }  // namespace
@@ -318,14 +334,15 @@ WriteJob task_reset_link_time(Client c, Uuid link_id) {
 
 WriteJob task_save_commercial_length(Client c, Uuid link_id, LinkGeometryInput geometry) {
     return write_job("task_save_link", [c = std::move(c), link_id, geometry = std::move(geometry)]() -> Message {
-        return saved(MapSave::LinkLength, api::api_save_link_geometry(*c, link_id, geometry),
-                     "Longueur commerciale enregistrée", link_id);
+        return link_saved(MapSave::LinkLength, api::api_save_link_geometry(*c, link_id, geometry),
+                          "Longueur commerciale enregistrée", link_id);
     });
 }
 
 WriteJob task_copy_reverse_geometry(Client c, Uuid link_id, LinkGeometryInput geometry) {
     return write_job("task_save_link", [c = std::move(c), link_id, geometry = std::move(geometry)]() -> Message {
-        return map_done(api::api_save_link_geometry(*c, link_id, geometry), "Tracé copié depuis le sens inverse");
+        return link_saved(MapSave::LinkPath, api::api_save_link_geometry(*c, link_id, geometry), "Tracé copié depuis le sens inverse",
+                          link_id);
     });
 }
 

@@ -195,6 +195,8 @@ Task map_saved(App& app, MapSaved& x, const Message& m) {
         case MapSave::LinkTime:
         case MapSave::LinkLength:
         case MapSave::LinkTracks: settle_sent(app.link_form_edited, m); break;
+        case MapSave::LinkPath:
+        case MapSave::NewStop: break;
     }
     return Task::none();
 }

@@ -66,13 +66,19 @@ MapRouteDto* route_by_id(NetworkMapDto& map, const Uuid& id) {
     return nullptr;
 }
 
-/// The route as a redraw or a rename sent it.
+/// The route as a redraw or a rename sent it, with what the server derives of it (its length and
+/// time) when its reply holds the route.
 Confirm confirming_route(const Uuid& id, const RouteInput& in) {
-    return confirming_record<MapRouteDto>(id, route_record(id), route_by_id, route_base, [in](MapRouteDto& r, const Message&) {
+    return confirming_record<MapRouteDto>(id, route_record(id), route_by_id, route_base, [in](MapRouteDto& r, const Message& m) {
         r.code = in.code.value_or(r.code);
         r.name = in.name;
         r.direction = in.direction;
         r.stopIds = in.stopIds;
+        if (const auto* saved = m.get_if<MapSaved>(); saved && saved->route && saved->route->id == r.id) {
+            r.code = saved->route->code;
+            r.lengthMeters = saved->route->lengthMeters;
+            r.travelTimeSeconds = saved->route->travelTimeSeconds;
+        }
     });
 }
 
@@ -120,6 +126,28 @@ Confirm confirming_new_line() {
         map.lines.push_back(*saved->line);
         return true;
     });
+}
+
+/// A new route as the server made it joins its line on the loaded map, and on a map read started
+/// before it.
+Confirm confirming_new_route(const Uuid& line) {
+    const auto made_route = [](const Message& m) -> const MapRouteDto* {
+        const auto* saved = m.get_if<MapSaved>();
+        return saved && saved->route && !saved->route->id.is_nil() ? &*saved->route : nullptr;
+    };
+    Confirm confirm = confirming_map([line, made_route](NetworkMapDto& map, const Message& m) {
+        const MapRouteDto* made = made_route(m);
+        MapLineDto* on = by_id(map.lines, line);
+        if (!made || !on || by_id(on->routes, made->id)) return false;
+        on->routes.push_back(*made);
+        return true;
+    });
+    confirm.made = [line, made_route](const Message& m) {
+        RecordCopies out;
+        if (const MapRouteDto* made = made_route(m)) out.emplace_back(route_record(made->id), RecordMade{*made, line_record(line)});
+        return out;
+    };
+    return confirm;
 }
 
 }  // namespace
@@ -379,8 +407,8 @@ Task create_route(App& app, CreateRoute& x) {
         -> std::optional<BuiltWrite> {
         if (made) return BuiltWrite{task_update_route(a.api, *made, in, false), confirming_route(*made, in)};
         if (const MapLineDto* l = loaded_line(a, line)) create.listed = listed_ids(l->routes);
-        return kept_as_create<RouteCreate>(BuiltWrite{task_create_route(a.api, line, in), std::nullopt}, op, std::move(create),
-                                           instance);
+        return kept_as_create<RouteCreate>(BuiltWrite{task_create_route(a.api, line, in), confirming_new_route(line)}, op,
+                                           std::move(create), instance);
     };
     return start_create<RouteCreate>(app, x.op(), std::move(build), map_save_within(app, MapSave::Route));
 }
@@ -462,8 +490,10 @@ Task delete_route(App& app, DeleteRoute& x) {
         for (MapLineDto& l : map.lines) any = std::erase_if(l.routes, [&](const MapRouteDto& r) { return r.id == id; }) > 0 || any;
         return any;
     });
+    // A map read started before it stays without it.
+    gone.made = [id = x.id](const Message&) { return RecordCopies{{route_record(id), RecordGone{}}}; };
     return app.start_write(task_delete_route(app.api, x.id), x.op(),
-                           Within{}.on_record(route_record(x.id)).confirming(std::move(gone)));
+                           Within{}.in(Scope::Network).on_record(route_record(x.id)).confirming(std::move(gone)));
 }
 
 }  // namespace melvora::app::map_update

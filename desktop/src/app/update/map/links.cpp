@@ -81,10 +81,12 @@ Confirm confirming_link_time(const Uuid& id, std::optional<double> seconds) {
 }
 
 Confirm confirming_geometry(const Uuid& id, const LinkGeometryInput& in) {
-    return confirming_link(id, [in](MapLinkDto& l) {
+    return confirming_record<MapLinkDto>(id, link_record(id), link_in, link_base, [in](MapLinkDto& l, const Message& m) {
         l.geometry = in.geometry;
         l.manualLength = in.manualLength;
         l.vias = in.vias;
+        // Where its path comes from, as the server marks it once saved.
+        if (const auto* saved = m.get_if<MapSaved>(); saved && saved->link && saved->link->id == l.id) l.source = saved->link->source;
     });
 }
 
@@ -141,15 +143,18 @@ Task save_link_travel_time(App& app, SaveLinkTravelTime& x) {
 Task reset_link_travel_time(App& app, ResetLinkTravelTime& x) {
     const MapLinkDto* link = app.api && !app.writing(x.op()) ? pressed_link(app, x.id, true) : nullptr;
     if (!link) return Task::none();
-    // Emptied once accepted, not at the press: a refusal, or a write it waits behind, leaves it.
+    // Refilled once accepted, not at the press: a refusal, or a write it waits behind, leaves it.
     const Uuid id = link->id;
     const SentEdits typed = app.link_form_edited.sent({"travel_time"});
     Confirm confirm = confirming_link_time(id, std::nullopt);
     confirm.apply = [apply = std::move(confirm.apply), id, typed](App& a, const Message& m) {
         const bool applied = apply(a, m);
         const EditedFields& edited = a.link_form_edited;
-        if (a.selected_link == id && (!edited.edited("travel_time") || edited.sent_as_is(typed, "travel_time")))
-            a.link_travel_time_text.clear();
+        // The time the rules give it, as the server set it.
+        if (a.selected_link == id && (!edited.edited("travel_time") || edited.sent_as_is(typed, "travel_time"))) {
+            const MapLinkDto* now = loaded_link(a, id);
+            a.link_travel_time_text = now ? number_text(now->travelTime) : std::string();
+        }
         return applied;
     };
     return app.start_write(task_reset_link_time(app.api, id), link_op(x, id), std::move(confirm),

@@ -175,6 +175,44 @@ Confirm confirming_stop(const Uuid& id, const StopInput& in) {
     });
 }
 
+/// A new stop as the server made it joins the loaded map, and a map read started before it.
+Confirm confirming_new_stop() {
+    const auto made_stop = [](const Message& m) -> const MapStopDto* {
+        const auto* saved = m.get_if<MapSaved>();
+        return saved && saved->stop && !saved->stop->id.is_nil() ? &*saved->stop : nullptr;
+    };
+    Confirm confirm = confirming_map([made_stop](NetworkMapDto& map, const Message& m) {
+        const MapStopDto* made = made_stop(m);
+        if (!made || by_id(map.stops, made->id)) return false;
+        map.stops.push_back(*made);
+        return true;
+    });
+    confirm.made = [made_stop](const Message& m) {
+        RecordCopies out;
+        if (const MapStopDto* made = made_stop(m)) out.emplace_back(stop_record(made->id), RecordMade{*made, {}});
+        return out;
+    };
+    return confirm;
+}
+
+/// The stop gone, and the links from or to it: the server takes them away with it.
+Confirm confirming_stop_gone(const App& app, const Uuid& id) {
+    std::vector<Uuid> links;
+    if (app.network_map)
+        for (const MapLinkDto& l : app.network_map->links)
+            if (l.from == id || l.to == id) links.push_back(l.id);
+    Confirm confirm = confirming_map([id](NetworkMapDto& map, const Message&) {
+        std::erase_if(map.links, [&](const MapLinkDto& l) { return l.from == id || l.to == id; });
+        return std::erase_if(map.stops, [&](const MapStopDto& s) { return s.id == id; }) > 0;
+    });
+    confirm.made = [id, links](const Message&) {
+        RecordCopies out{{stop_record(id), RecordGone{}}};
+        for (const Uuid& l : links) out.emplace_back(link_record(l), RecordGone{});
+        return out;
+    };
+    return confirm;
+}
+
 }  // namespace
 
 void select_stop(App& app, const std::optional<Uuid>& id) {
@@ -250,7 +288,8 @@ Task map_clicked(App& app, MapClicked& x) {
                          : new_stop("ARR-" + padded(n, 3), "Nouvel arrêt " + std::to_string(n), 0, x.lon, x.lat);
     app.map_tool = MapTool::Select;
     const std::string code = in.code;
-    Task t = app.start_write(task_create_stop(app.api, *app.selected_network, std::move(in)), x.op());
+    Task t = app.start_write(task_create_stop(app.api, *app.selected_network, std::move(in)), x.op(),
+                             Within{}.in(Scope::Network).confirming(confirming_new_stop()));
     if (!t.is_none()) note_created_code(app, code);
     return t;
 }
@@ -265,7 +304,8 @@ Task create_stop_at_geocode(App& app, CreateStopAtGeocode& x) {
     std::string name(trim_unicode_whitespace(label.substr(0, label.find(','))));
     StopInput in = new_stop("ARR-" + padded(next_stop_number(app, "ARR-", 3), 3), std::move(name), 0, choice->lon, choice->lat);
     const std::string code = in.code;
-    Task t = app.start_write(task_create_stop_at_address(app.api, *app.selected_network, std::move(in)), x.op());
+    Task t = app.start_write(task_create_stop_at_address(app.api, *app.selected_network, std::move(in)), x.op(),
+                             Within{}.in(Scope::Network).confirming(confirming_new_stop()));
     if (!t.is_none()) note_created_code(app, code);
     return t;
 }
@@ -386,12 +426,10 @@ Task save_stop(App& app, SaveStop& x) {
 Task delete_stop(App& app, DeleteStop& x) {
     if (!app.api) return Task::none();
     close_stop_form(app);
-    // After a save of the stop still out; accepted, the stop leaves the map shown at once.
-    Confirm gone = confirming_map([id = x.id](NetworkMapDto& map, const Message&) {
-        return std::erase_if(map.stops, [&](const MapStopDto& s) { return s.id == id; }) > 0;
-    });
+    // After a save of the stop still out; accepted, the stop leaves the map shown at once, and a
+    // map read started before it.
     return app.start_write(task_delete_stop(app.api, x.id), x.op(),
-                           Within{}.on_record(stop_record(x.id)).confirming(std::move(gone)));
+                           Within{}.in(Scope::Network).on_record(stop_record(x.id)).confirming(confirming_stop_gone(app, x.id)));
 }
 
 Task load_stop_usage(App& app, LoadStopUsage& x) {
