@@ -558,10 +558,11 @@ std::uint64_t App::loaded_at(std::string_view key, const ReplyBook::KeptCopy& ke
 }
 
 void App::keep_copy(std::string key, std::any record, std::uint64_t at, std::vector<std::string> channels,
-                    std::vector<std::pair<Scope, std::string>> values) {
+                    std::vector<std::pair<Scope, std::string>> values, LayCopy lays) {
     auto it = replies.confirmed.find(key);
     if (it != replies.confirmed.end() && it->second.at > at) return;
-    replies.confirmed.insert_or_assign(std::move(key), ReplyBook::KeptCopy{std::move(record), at, std::move(channels), std::move(values)});
+    replies.confirmed.insert_or_assign(std::move(key), ReplyBook::KeptCopy{std::move(record), at, std::move(channels), std::move(values),
+                                                                           std::move(lays)});
 }
 
 void App::read_applied(const std::string& channel, const ReplyContext& read) {
@@ -599,7 +600,7 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
                 if (!o.did(record)) continue;
                 std::any kept = sent;
                 if (c.confirm->accepted) c.confirm->accepted(kept, m);
-                app.keep_copy(record, std::move(kept), at, c.confirm->channels, c.values);
+                app.keep_copy(record, std::move(kept), at, c.confirm->channels, c.values, c.confirm->lays);
             }
         }
     } keep_sent{*this, c, m, o, accepted_at, accepted};
@@ -655,7 +656,7 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
     if (c.sent_records)
         for (const auto& [record, sent] : *c.sent_records)
             if (o.did(record)) kept.push_back(record);
-    if (patch_laid_by_record(c.confirm->channels, c.records, kept)) return;
+    if (patch_laid_by_record(c.confirm->channels, c.records, kept) || copies_laid(*c.confirm, c.records, kept)) return;
     for (const std::string& channel : c.confirm->channels) {
         std::uint64_t& applied = replies.channels[channel];
         applied = std::max(applied, at);
