@@ -71,7 +71,14 @@ struct PartsInTheWorkshopRead {
     static constexpr Screen screen = Screen::Workshop;
     static Task read(App& a) { return app::task_load_workshop(a.api, a.selected_date); }
 };
-using Lists = std::tuple<EstablishmentsInTheSettingsRead, VehicleCategoriesInTheirOwnRead, Customers, PartsInTheWorkshopRead>;
+struct SubcontractorsInTheStatementRead {
+    using D = SubcontractorDecl;
+    static constexpr const char* name = "subcontractors, in the month's statement read";
+    static constexpr Screen screen = Screen::Subcontracting;
+    static Task read(App& a) { return task_load_subcontracting(a.api, a.period_year, a.period_month); }
+};
+using Lists = std::tuple<EstablishmentsInTheSettingsRead, VehicleCategoriesInTheirOwnRead, Customers, PartsInTheWorkshopRead,
+                         SubcontractorsInTheStatementRead>;
 
 template <class F>
 void each_list(F&& f) {
@@ -164,6 +171,30 @@ TEST(LaidDeclaredLists, AnOlderReadLandsWithTheSavedRecordLaidOverIt) {
         EXPECT_NE(sent[0].body.find("Valeur A"), std::string::npos) << sent[0].body;
         EXPECT_NE(sent[0].body.find("Valeur B"), std::string::npos) << sent[0].body;
     });
+}
+
+// The month's statement read with the partners, before a partner's rename was accepted: its line
+// of the statement is named as saved, the other lines as read.
+TEST(LaidDeclaredLists, AnOlderStatementReadNamesThePartnerAsItsSaveDid) {
+    using C = SubcontractorsInTheStatementRead;
+    Rig<C> h;
+    SubcontractingDto statement;
+    for (const auto& [id, name] : {std::pair{kSaved, "Initiale"}, std::pair{kOther, "Changé ailleurs"}}) {
+        SubcontractTotalDto line;
+        line.subcontractorId = id;
+        line.subcontractor = name;
+        statement.totals.push_back(line);
+    }
+    h.server.on("GET", "/api/subcontracting", Reply::json(200, json::encode(statement)));
+    std::vector<Message> read = h.held(h.app.within(C::read(h.app), Within{}.in(Scope::Month)));
+    ASSERT_EQ(read.size(), 1u);
+    (void)h.saved("name", "Valeur A");
+    for (Message& m : read) h.drive(h.deliver(std::move(m)));
+    const SubcontractingDto* shown = h.app.get(h.app.subcontracting_statement);
+    ASSERT_NE(shown, nullptr);
+    std::vector<std::string> names;
+    for (const SubcontractTotalDto& line : shown->totals) names.push_back(line.subcontractor);
+    EXPECT_EQ(names, (std::vector<std::string>{"Valeur A", "Changé ailleurs"}));
 }
 
 // A driver's account reset (its result only the server knows: its next reset waits for the
