@@ -197,6 +197,26 @@ TEST(LaidDeclaredLists, AnOlderStatementReadNamesThePartnerAsItsSaveDid) {
     EXPECT_EQ(names, (std::vector<std::string>{"Valeur A", "Changé ailleurs"}));
 }
 
+// A stock receipt of a part accepted while a read of the workshop is out: the read lands with the
+// part's stock as received, the other parts as read, and nothing is read again for it.
+TEST(LaidDeclaredLists, AnOlderWorkshopReadLandsWithAStockReceiptLaidOverIt) {
+    using C = PartsInTheWorkshopRead;
+    Rig<C> h;
+    h.server.on("POST", "/api/parts/" + kSaved.to_string() + "/receipts", Reply::empty(204));
+    std::vector<Message> read = h.held(h.app.within(C::read(h.app), Within{}));
+    ASSERT_EQ(read.size(), 1u);
+    std::vector<Message> receipt = h.held(h.app.update(ReceivePartStock{kSaved}));
+    ASSERT_EQ(receipt.size(), 1u);
+    (void)h.deliver(std::move(receipt[0]));
+    ASSERT_TRUE(h.toasts_of({ToastKind::Error, ToastKind::Warning}).empty()) << h.app.toasts.back().text;
+    const std::size_t from = h.mark();
+    for (Message& m : read) h.drive(h.deliver(std::move(m)));
+    ASSERT_NE(h.app.parts.find(kSaved), nullptr);
+    EXPECT_EQ(h.app.parts.find(kSaved)->stock, 1.0);
+    EXPECT_EQ(h.listed_text(kOther, h.keys[0]), "Changé ailleurs");
+    EXPECT_EQ(h.list_reads(from), 0u) << "read again";
+}
+
 // A driver's account reset (its result only the server knows: its next reset waits for the
 // settings read after it), an establishment saved beside it, and a read of the settings that does
 // not tell what the reset made: started before it and laid over the saved establishment, dropped
