@@ -197,6 +197,23 @@ TEST(LaidDeclaredLists, AnOlderStatementReadNamesThePartnerAsItsSaveDid) {
     EXPECT_EQ(names, (std::vector<std::string>{"Valeur A", "Changé ailleurs"}));
 }
 
+// A record a read listed no more (deleted elsewhere), saved to its id from its form and accepted,
+// then a read of the list that does not list it either, started before the save, answers: the
+// record saved stays listed, as saved.
+TEST(LaidDeclaredLists, ARecordSavedToItsIdOnceUnlistedStaysListedOverAnOlderRead) {
+    using C = EstablishmentsInTheSettingsRead;
+    Rig<C> h;
+    h.server.on("GET", h.path, Reply::json(200, json::encode(std::vector<Establishment>{listed<EstablishmentDecl>(h.app, kOther)})));
+    h.drive(h.app.within(C::read(h.app), Within{}));
+    ASSERT_EQ(EstablishmentDecl::list(h.app).find(kSaved), nullptr);
+    std::vector<Message> read = h.held(h.app.within(C::read(h.app), Within{}));
+    ASSERT_FALSE(read.empty());
+    (void)h.saved(h.keys[0], "Valeur A");
+    ASSERT_TRUE(h.toasts_of({ToastKind::Error, ToastKind::Warning}).empty()) << h.app.toasts.back().text;
+    for (Message& m : read) h.drive(h.deliver(std::move(m)));
+    EXPECT_EQ(h.listed_text(kSaved, h.keys[0]), "Valeur A");
+}
+
 // A stock receipt of a part accepted while a read of the workshop is out: the read lands with the
 // part's stock as received, the other parts as read, and nothing is read again for it.
 TEST(LaidDeclaredLists, AnOlderWorkshopReadLandsWithAStockReceiptLaidOverIt) {

@@ -611,8 +611,9 @@ template <DeclaredForm D>
             if (!r) return std::nullopt;
             Confirm confirm = declared_confirm<D>(*r);
             const bool creates = !update && !made;
-            // A record it creates is in no older read of the list: those are late as a whole.
-            if (!creates) confirm = std::move(confirm).laid_by(declared_lay<D>());
+            // A record it creates, or one its list no longer holds, is in no older read of the
+            // list: those are late as a whole.
+            if (!creates && D::list(a).find(target)) confirm = std::move(confirm).laid_by(declared_lay<D>());
             SentCreate create;
             if (creates) create = SentCreate{.body = json_value_of(*r), .id = target, .listed = listed_ids(D::list(a)), .edits = edits,
                                              .what = named_as};
