@@ -52,12 +52,14 @@ struct EstablishmentsInTheSettingsRead {
     static constexpr const char* name = "establishments, in the settings' read";
     static constexpr Screen screen = Screen::Settings;
     static Task read(App& a) { return task_load_settings_data(a.api); }
+    static Task other_read(App& a) { return D::load(a); }
 };
 struct VehicleCategoriesInTheirOwnRead {
     using D = VehicleCategoryDecl;
     static constexpr const char* name = "vehicle categories, in their own read";
     static constexpr Screen screen = Screen::Settings;
     static Task read(App& a) { return D::load(a); }
+    static Task other_read(App& a) { return task_load_settings_data(a.api); }
 };
 struct Customers {
     using D = CustomerDecl;
@@ -70,6 +72,7 @@ struct PartsInTheWorkshopRead {
     static constexpr const char* name = "parts, in the workshop's read";
     static constexpr Screen screen = Screen::Workshop;
     static Task read(App& a) { return app::task_load_workshop(a.api, a.selected_date); }
+    static Task other_read(App& a) { return D::load(a); }
 };
 struct SubcontractorsInTheStatementRead {
     using D = SubcontractorDecl;
@@ -80,7 +83,10 @@ struct SubcontractorsInTheStatementRead {
 using Lists = std::tuple<EstablishmentsInTheSettingsRead, VehicleCategoriesInTheirOwnRead, Customers, PartsInTheWorkshopRead,
                          SubcontractorsInTheStatementRead>;
 
-template <class F>
+/// The lists stored by two loads (`other_read`).
+using TwoLoads = std::tuple<EstablishmentsInTheSettingsRead, VehicleCategoriesInTheirOwnRead, PartsInTheWorkshopRead>;
+
+template <class L = Lists, class F>
 void each_list(F&& f) {
     [&]<class... Cs>(const std::tuple<Cs...>*) {
         (
@@ -89,7 +95,7 @@ void each_list(F&& f) {
                 f.template operator()<Cs>();
             }(),
             ...);
-    }(static_cast<const Lists*>(nullptr));
+    }(static_cast<const L*>(nullptr));
 }
 
 /// Logged in on the list's screen, the records `kSaved` and `kOther` loaded and `kSaved`'s form
@@ -170,6 +176,26 @@ TEST(LaidDeclaredLists, AnOlderReadLandsWithTheSavedRecordLaidOverIt) {
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_NE(sent[0].body.find("Valeur A"), std::string::npos) << sent[0].body;
         EXPECT_NE(sent[0].body.find("Valeur B"), std::string::npos) << sent[0].body;
+    });
+}
+
+// A list stored by two loads: a read of one started after the save lands first, then a read of the
+// other started before the save: the record stays as saved.
+TEST(LaidDeclaredLists, ANewerReadOfTheOtherLoadLeavesTheSavedRecordLaidOverAnOlderRead) {
+    each_list<TwoLoads>([]<class C>() {
+        using D = typename C::D;
+        Rig<C> h;
+        std::vector<Message> older = h.held(h.app.within(C::read(h.app), Within{}));
+        ASSERT_FALSE(older.empty());
+        (void)h.saved(h.keys[0], "Valeur A");
+        h.server.on("GET", h.path,
+                    Reply::json(200, json::encode(std::vector<typename D::Record>{listed<D>(h.app, kSaved, {{h.keys[0], "Valeur A"}}),
+                                                                                 listed<D>(h.app, kOther)})));
+        h.drive(h.app.within(C::other_read(h.app), Within{}));
+        ASSERT_EQ(h.listed_text(kSaved, h.keys[0]), "Valeur A");
+        for (Message& m : older) h.drive(h.deliver(std::move(m)));
+        EXPECT_EQ(h.listed_text(kSaved, h.keys[0]), "Valeur A");
+        EXPECT_EQ(h.form_text(h.keys[0]), "Valeur A");
     });
 }
 

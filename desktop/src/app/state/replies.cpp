@@ -565,6 +565,19 @@ void App::keep_copy(std::string key, std::any record, std::uint64_t at, std::vec
                                                                            std::move(lays)});
 }
 
+namespace {
+
+/// A copy laid by its write (a declared list read by two loads) stays while a read of one of its
+/// channels older than it may still land.
+bool laid_on_other_reads(const ReplyBook& replies, const ReplyBook::KeptCopy& kept) {
+    return kept.lays && std::any_of(kept.channels.begin(), kept.channels.end(), [&](const std::string& channel) {
+               const auto it = replies.read_starts.find(channel);
+               return it == replies.read_starts.end() || it->second < kept.at;
+           });
+}
+
+}  // namespace
+
 void App::read_applied(const std::string& channel, const ReplyContext& read) {
     std::uint64_t& start = replies.read_starts[channel];
     start = std::max(start, read.started);
@@ -575,7 +588,7 @@ void App::read_applied(const std::string& channel, const ReplyContext& read) {
         for (const auto& [scope, value] : k.values)
             for (const auto& [read_scope, read_value] : read.values)
                 if (read_scope == scope && read_value != value) return false;
-        return !waited_on(kept.first);
+        return !waited_on(kept.first) && !laid_on_other_reads(replies, k);
     });
 }
 
