@@ -27,6 +27,9 @@ struct ReplyContext;
 
 /// Records by record key ("trip:<id>"), each a copy of its own type.
 using RecordCopies = std::vector<std::pair<std::string, std::any>>;
+/// A kept copy of a record laid over a read: the read with the copy in place of the record it
+/// holds, or nothing when it does not hold it.
+using LayCopy = std::function<std::optional<Message>(const Message& read, const std::any& copy)>;
 
 /// The copy kept of a record an accepted write deleted: a read started before it that still
 /// holds the record leaves it out.
@@ -65,6 +68,10 @@ struct Confirm {
     /// What an accepted create or delete made of its records, by record key, from its reply: a
     /// `RecordMade` or a `RecordGone` each, kept as the record's newest copy.
     std::function<RecordCopies(const Message&)> made;
+    /// How each record it keeps is laid over a read of `channels` (a declared list's record in its
+    /// list): its acceptance then leaves the older reads of its channels to land, its copies laid
+    /// over them, rather than marking the channels.
+    LayCopy lays{};
 
     /// The loaded record becomes what `apply` puts there.
     [[nodiscard]] static Confirm patch(std::vector<std::string> channels, std::function<bool(App&, const Message&)> apply,
@@ -95,6 +102,11 @@ struct Confirm {
             accepted = [answered = std::move(answered)](std::any& copy, const Message& m) {
                 if (T* record = std::any_cast<T>(&copy)) answered(*record, m);
             };
+        return std::move(*this);
+    }
+    /// Its kept copies are laid over the older reads of its channels by `lay`.
+    [[nodiscard]] Confirm laid_by(LayCopy lay) && {
+        lays = std::move(lay);
         return std::move(*this);
     }
     /// One record the write sends, as it sends it.
@@ -349,6 +361,9 @@ struct ReplyBook {
         /// of them under the same values, started after `at`, is newer.
         std::vector<std::string> channels;
         std::vector<std::pair<Scope, std::string>> values;
+        /// How it is laid over a read of those channels (its write's `Confirm::lays`); none: as
+        /// the channel's own reads lay their records (laid_reads.hpp).
+        LayCopy lays{};
     };
     /// Records by record key, as their newest information left them: a write builds on this copy
     /// when the loaded one is older (read before the acceptance, or of another line or day still

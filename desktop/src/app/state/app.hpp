@@ -329,9 +329,10 @@ struct App : ScreenState {
     /// The time of the loaded copy of `key`: its last patch, or the start of the last read applied
     /// of the channels that hold it.
     [[nodiscard]] std::uint64_t loaded_at(std::string_view key, const ReplyBook::KeptCopy& kept) const;
-    /// Keeps `record` as the copy of `key` known at `at`, unless a newer one is kept.
+    /// Keeps `record` as the copy of `key` known at `at`, unless a newer one is kept; `lays` lays
+    /// it over the reads of `channels` (none: as those reads lay their records).
     void keep_copy(std::string key, std::any record, std::uint64_t at, std::vector<std::string> channels,
-                   std::vector<std::pair<Scope, std::string>> values);
+                   std::vector<std::pair<Scope, std::string>> values, LayCopy lays = {});
     /// Whether a write of this key waits for its records (its button says it waits).
     [[nodiscard]] bool write_waits(std::string_view operation) const;
     [[nodiscard]] bool write_waits(const OpKey& op) const { return write_waits(std::string_view(op.text())); }

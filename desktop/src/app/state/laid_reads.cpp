@@ -246,7 +246,28 @@ bool same_context(const ReplyBook::KeptCopy& kept, const ReplyContext& read) {
     return true;
 }
 
+/// The read `m` of `channel` with each newer copy that says how it is laid (`Confirm::lays`) in
+/// place of the record it holds.
+Message lay_own_copies(const App& app, const std::string& channel, Message m) {
+    const ReplyContext* read = m.context();
+    if (!read || !m.succeeded()) return m;
+    std::optional<Message> over;
+    for (const auto& [key, kept] : app.replies.confirmed)
+        if (kept.lays && kept.at > read->started &&
+            std::find(kept.channels.begin(), kept.channels.end(), channel) != kept.channels.end() && same_context(kept, *read))
+            if (std::optional<Message> laid = kept.lays(over ? *over : m, kept.record)) over = std::move(laid);
+    if (!over) return m;
+    over->set_context(std::make_shared<const ReplyContext>(*read));
+    return std::move(*over);
+}
+
 }  // namespace
+
+bool copies_laid(const Confirm& confirm, const std::vector<std::string>& records, const std::vector<std::string>& kept) {
+    if (!confirm.lays || confirm.channels.empty() || records.empty()) return false;
+    return std::all_of(records.begin(), records.end(),
+                       [&](const std::string& r) { return std::find(kept.begin(), kept.end(), r) != kept.end(); });
+}
 
 bool laid_by_record(std::string_view channel, std::string_view key) {
     const LaidRead* read = laid_read(channel);
@@ -266,6 +287,7 @@ bool patch_laid_by_record(const std::vector<std::string>& channels, const std::v
 }
 
 Message lay_newer_copies(const App& app, const std::string& channel, Message m) {
+    m = lay_own_copies(app, channel, std::move(m));
     const ReplyContext* read = m.context();
     const LaidRead* laid = laid_read(channel);
     if (!read || !laid || !m.succeeded()) return m;

@@ -5,7 +5,8 @@
 /// (its stops, links, lines and routes, a record created since added where the read lacks it and
 /// one deleted since left out), its travel-time rules and a day's vehicle blocks and driver
 /// duties are read this way; a read of any other channel that started before an accepted
-/// write's patch of it is late as a whole (`App::order_reason`).
+/// write's patch of it is late as a whole (`App::order_reason`), unless its write says how its
+/// records are laid (`Confirm::lays`: the declared lists).
 
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ struct App;
 /// as it sent it.
 [[nodiscard]] bool patch_laid_by_record(const std::vector<std::string>& channels, const std::vector<std::string>& records,
                                         const std::vector<std::string>& kept);
+/// Whether an accepted write's patch leaves the older reads of its channels to land because each
+/// record it writes is kept as it sent it and laid over them by its own `Confirm::lays` (a
+/// declared list's record).
+[[nodiscard]] bool copies_laid(const Confirm& confirm, const std::vector<std::string>& records, const std::vector<std::string>& kept);
 /// The read `m` of `channel`, about to be applied, with the newer copy of each of its records
 /// laid over the one it holds: a copy kept since the read started, under the read's context.
 [[nodiscard]] Message lay_newer_copies(const App& app, const std::string& channel, Message m);

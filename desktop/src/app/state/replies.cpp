@@ -558,11 +558,25 @@ std::uint64_t App::loaded_at(std::string_view key, const ReplyBook::KeptCopy& ke
 }
 
 void App::keep_copy(std::string key, std::any record, std::uint64_t at, std::vector<std::string> channels,
-                    std::vector<std::pair<Scope, std::string>> values) {
+                    std::vector<std::pair<Scope, std::string>> values, LayCopy lays) {
     auto it = replies.confirmed.find(key);
     if (it != replies.confirmed.end() && it->second.at > at) return;
-    replies.confirmed.insert_or_assign(std::move(key), ReplyBook::KeptCopy{std::move(record), at, std::move(channels), std::move(values)});
+    replies.confirmed.insert_or_assign(std::move(key), ReplyBook::KeptCopy{std::move(record), at, std::move(channels), std::move(values),
+                                                                           std::move(lays)});
 }
+
+namespace {
+
+/// A copy laid by its write (a declared list read by two loads) stays while a read of one of its
+/// channels older than it may still land.
+bool laid_on_other_reads(const ReplyBook& replies, const ReplyBook::KeptCopy& kept) {
+    return kept.lays && std::any_of(kept.channels.begin(), kept.channels.end(), [&](const std::string& channel) {
+               const auto it = replies.read_starts.find(channel);
+               return it == replies.read_starts.end() || it->second < kept.at;
+           });
+}
+
+}  // namespace
 
 void App::read_applied(const std::string& channel, const ReplyContext& read) {
     std::uint64_t& start = replies.read_starts[channel];
@@ -574,7 +588,7 @@ void App::read_applied(const std::string& channel, const ReplyContext& read) {
         for (const auto& [scope, value] : k.values)
             for (const auto& [read_scope, read_value] : read.values)
                 if (read_scope == scope && read_value != value) return false;
-        return !waited_on(kept.first);
+        return !waited_on(kept.first) && !laid_on_other_reads(replies, k);
     });
 }
 
@@ -600,7 +614,7 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
                     if (!o.did(record)) continue;
                     std::any kept = sent;
                     if (c.confirm->accepted) c.confirm->accepted(kept, m);
-                    app.keep_copy(record, std::move(kept), at, c.confirm->channels, c.values);
+                    app.keep_copy(record, std::move(kept), at, c.confirm->channels, c.values, c.confirm->lays);
                 }
             // The records a create or a delete made or took away, as its reply tells.
             if (c.confirm->made && !o.error)
@@ -666,7 +680,7 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
             records.push_back(record);
             kept.push_back(record);
         }
-    if (patch_laid_by_record(c.confirm->channels, records, kept)) return;
+    if (patch_laid_by_record(c.confirm->channels, records, kept) || copies_laid(*c.confirm, c.records, kept)) return;
     for (const std::string& channel : c.confirm->channels) {
         std::uint64_t& applied = replies.channels[channel];
         applied = std::max(applied, at);

@@ -4,8 +4,8 @@
 /// the confirmation of an accepted save all come from the declaration, and so do the generic
 /// tests: a form added to `DeclaredForms` is covered without a line of its own.
 ///
-/// Sections: fields; the declaration; fill and lookup; a create over the session's end; the save
-/// step.
+/// Sections: fields; the declaration; fill and lookup; a create over the session's end; reads laid
+/// record by record; the save step.
 
 #include <algorithm>
 #include <any>
@@ -510,6 +510,70 @@ template <DeclaredForm D>
     return std::move(confirm).template sending<R>(std::move(record), std::move(sent), answered);
 }
 
+// Reads laid record by record.
+
+/// The list of `R` a read's result holds: the result itself, or its part that lists them. Null
+/// when the read did not read that part.
+template <class R>
+[[nodiscard]] std::vector<R>* listed_in(std::vector<R>& list, std::type_identity<R>) {
+    return &list;
+}
+[[nodiscard]] inline std::vector<Establishment>* listed_in(AccountsData& d, std::type_identity<Establishment>) {
+    return &d.establishments;
+}
+[[nodiscard]] inline std::vector<VehicleCategory>* listed_in(AccountsData& d, std::type_identity<VehicleCategory>) {
+    return &d.vehicle_categories;
+}
+[[nodiscard]] inline std::vector<WorkOrder>* listed_in(WorkshopData& d, std::type_identity<WorkOrder>) { return &d.work_orders; }
+[[nodiscard]] inline std::vector<Part>* listed_in(WorkshopData& d, std::type_identity<Part>) {
+    return d.unread.parts ? nullptr : &d.parts;
+}
+[[nodiscard]] inline std::vector<Subcontractor>* listed_in(SubcontractorsAndStatement& d, std::type_identity<Subcontractor>) {
+    return &d.subcontractors;
+}
+
+/// `r` in place of the record of its id that the read's result lists; false when it lists none.
+template <class Result, class R>
+bool lay_in_result(Result& result, const R& r) {
+    std::vector<R>* list = listed_in(result, std::type_identity<R>{});
+    if (!list) return false;
+    const auto it = std::find_if(list->begin(), list->end(), [&](const R& held) { return held.id == r.id; });
+    if (it == list->end()) return false;
+    *it = r;
+    return true;
+}
+/// A partner, and its line of the month's statement named as its accepted save names it.
+inline bool lay_in_result(SubcontractorsAndStatement& read, const Subcontractor& s) {
+    if (!lay_in_result<SubcontractorsAndStatement, Subcontractor>(read, s)) return false;
+    if (read.statement)
+        for (SubcontractTotalDto& line : read.statement->totals)
+            if (line.subcontractorId == s.id) line.subcontractor = s.name;
+    return true;
+}
+
+/// How a kept copy of a declared form's record is laid over a read of its collection (a load of
+/// `D::Loaded`): in place of the record of its id that the read lists.
+template <DeclaredForm D>
+[[nodiscard]] LayCopy declared_lay() {
+    using R = typename D::Record;
+    return [](const Message& read, const std::any& copy) -> std::optional<Message> {
+        const R* record = std::any_cast<R>(&copy);
+        if (!record) return std::nullopt;
+        return []<class... Ls>(const Message& m, const R& r, const std::tuple<Ls...>*) {
+            std::optional<Message> out;
+            (
+                [&] {
+                    const Ls* loaded = m.template get_if<Ls>();
+                    if (out || !loaded || !loaded->result) return;
+                    Ls laid = *loaded;
+                    if (lay_in_result(*laid.result, r)) out = Message(std::move(laid));
+                }(),
+                ...);
+            return out;
+        }(read, *record, static_cast<const typename D::Loaded*>(nullptr));
+    };
+}
+
 /// The one save of every declared form: the body from the declaration, a PUT when the form holds
 /// its record's id (a create's reply gives it the id), the write keyed by its record, and on its
 /// acceptance the sent record (with the id the server kept) is the loaded one at once. The save is
@@ -547,6 +611,9 @@ template <DeclaredForm D>
             if (!r) return std::nullopt;
             Confirm confirm = declared_confirm<D>(*r);
             const bool creates = !update && !made;
+            // A record it creates, or one its list no longer holds, is in no older read of the
+            // list: those are late as a whole.
+            if (!creates && D::list(a).find(target)) confirm = std::move(confirm).laid_by(declared_lay<D>());
             SentCreate create;
             if (creates) create = SentCreate{.body = json_value_of(*r), .id = target, .listed = listed_ids(D::list(a)), .edits = edits,
                                              .what = named_as};

@@ -135,7 +135,7 @@ Task start_movement(App& app, WriteJob job, const Confirms& op, const Uuid& part
         if (!p) return false;
         change_declared<PartDecl>(a, std::move(*p));
         return true;
-    });
+    }).laid_by(declared_lay<PartDecl>());
     confirm = std::move(confirm).sending<Part>([record, moved](const App& a) {
         std::vector<std::pair<std::string, Part>> out;
         // The base is only looked up (a declared list is reached through a mutable App).
