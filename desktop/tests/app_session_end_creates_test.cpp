@@ -637,11 +637,11 @@ TEST(SessionEndCreates, APressThatWaitedForItsListGoesAsItWasPressed) {
     }
 }
 
-// A new account saved while a save of an account waits for that account (its delete out): the
-// create waits behind that save, goes once it has landed, and the session ends before its reply.
-// The accounts read after the next login tell it was made: the form takes it, and the next save
+// A new account saved while a save of another account waits for that account (its delete out):
+// keyed by its own account, the create goes at once, and the session ends before its reply. The
+// accounts read after the next login tell it was made: the form takes it, and the next save
 // writes it, not a second account.
-TEST(SessionEndCreates, ACreateQueuedBehindASaveOfItsKindIsMadeOnce) {
+TEST(SessionEndCreates, ACreateBesideASaveOfAnotherAccountIsMadeOnce) {
     const Uuid listed = kListed;
     const std::string account = R"({"id":")" + listed.to_string() +
                                 R"(","username":"sylvie","displayName":"Sylvie","role":"Operator","active":true,"modules":[],"readOnlyModules":[]})";
@@ -651,7 +651,7 @@ TEST(SessionEndCreates, ACreateQueuedBehindASaveOfItsKindIsMadeOnce) {
     h.server.on("PUT", "/api/users/" + listed.to_string(), Reply::json(200, account));
     h.server.on("POST", "/api/users", Reply::echo(201));
     h.on_screen(Screen::Settings);
-    // The delete's reply held; a save of that account waits for it, and a new account behind that save.
+    // The delete's reply held; a save of that account waits for it, and a new account goes beside.
     std::vector<Message> deleted = h.held(h.app.update(Message{DeleteUserAccount{listed}}));
     h.send(SelectUserAccount{listed});
     h.send(UserAccountFieldChanged{"display_name", "Sylvie M."});
@@ -661,22 +661,17 @@ TEST(SessionEndCreates, ACreateQueuedBehindASaveOfItsKindIsMadeOnce) {
     h.send(UserAccountFieldChanged{"display_name", "M. Durand"});
     h.send(UserAccountFieldChanged{"password", "Secret-2026!"});
     const std::size_t from = h.mark();
-    h.send(SaveUserAccount{});
-    ASSERT_EQ(sent(h, from), std::vector<std::string>{});
-    // The delete lands, the save goes, then the create: its reply is held as the session ends.
+    // Its reply is held as the session ends.
+    std::vector<Message> late = h.held(h.app.update(Message{SaveUserAccount{}}));
     const auto created = [&] {
         const std::vector<std::string> writes = sent(h, from);
         return std::find(writes.begin(), writes.end(), std::string("POST /api/users")) != writes.end();
     };
-    std::vector<Message> late;
+    // The delete lands and the save that waited for it goes.
     std::vector<Message> pending = std::move(deleted);
     while (!pending.empty()) {
         Message m = std::move(pending.front());
         pending.erase(pending.begin());
-        if (created()) {
-            late.push_back(std::move(m));
-            continue;
-        }
         for (Message& next : h.held(h.app.update(std::move(m)))) pending.push_back(std::move(next));
     }
     ASSERT_TRUE(created()) << toasts(h);

@@ -83,6 +83,33 @@ TEST(UserAccounts, AnAcceptedSaveTakesThePasswordItSent) {
     EXPECT_FALSE(h.app.user_account_form.edited.any());
 }
 
+// One save of an account at a time, keyed by the account: another account's save goes while the
+// first is on its way, a second press on the first account does nothing until it lands.
+TEST(UserAccounts, ASaveOfAnotherAccountGoesWhileTheFirstIsOnItsWay) {
+    test::SettingsHarness h;
+    h.serve("/api/users", "[" + account_json(kFirst, "s.marcillac") + "," + account_json(kSecond, "j.roux") + "]");
+    h.server.on("PUT", std::string("/api/users/") + kFirst, Reply::json(200, account_json(kFirst, "s.marcillac")));
+    h.server.on("PUT", std::string("/api/users/") + kSecond, Reply::json(200, account_json(kSecond, "j.roux")));
+    h.send(SelectUserAccount{uuid(kFirst)});
+    h.send(UserAccountFieldChanged{"display_name", "Sylvie Durand"});
+    const std::size_t from = h.mark();
+    Task held = h.app.update(SaveUserAccount{});
+    ASSERT_FALSE(held.is_none());
+    EXPECT_TRUE(h.app.update(SaveUserAccount{}).is_none()) << "the same account's save is on its way";
+    h.send(SelectUserAccount{uuid(kSecond)});
+    h.send(UserAccountFieldChanged{"display_name", "Julien Roux"});
+    EXPECT_TRUE(h.app.writing(SaveUserAccount{uuid(kFirst)}.op()));
+    EXPECT_FALSE(h.app.writing(SaveUserAccount{uuid(kSecond)}.op())) << "another account's button is free";
+    h.send(SaveUserAccount{});
+    auto sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 1u) << "the second account's save goes at once";
+    EXPECT_NE(sent[0].body.find(R"("displayName":"Julien Roux")"), std::string::npos) << sent[0].body;
+    h.drive(std::move(held));
+    sent = h.writes(from);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[1].body.find(R"("displayName":"Sylvie Durand")"), std::string::npos) << sent[1].body;
+}
+
 const std::string kSettings =
     R"({"id":7,"planningDaysAhead":14,"counters":false,"leaveRequests":true,"leaveBalance":false,"exchanges":false,)"
     R"("availabilities":false,"incidents":false,"vehicleReports":false,"vehicleChecks":false,"validities":true,)"

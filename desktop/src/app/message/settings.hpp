@@ -87,7 +87,9 @@ struct SetUserAccountActive {
     bool value = false;
 };
 struct SaveUserAccount {
-    [[nodiscard]] Confirms op() const { return Confirms::of("users"); }
+    /// The account of the form it was pressed on; none: a new account.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("users", *id) : Confirms::of("users"); }
 };
 struct DeleteUserAccount {
     Uuid id;

@@ -76,7 +76,7 @@ ui::Element accounts_tab_view(const app::App& app, const UiPalette& p) {
                        .spacing(8)
                        .text_size(12)
                        .on_toggle([](bool v) { return Message{app::SetUserAccountActive{v}}; }));
-    body.push_back(save_button("Enregistrer le compte", write_press(app, app::SaveUserAccount{}), p));
+    body.push_back(save_button("Enregistrer le compte", write_press(app, app::SaveUserAccount{f.editing_id}), p));
     std::optional<Message> del;
     if (editing)
         del = confirm_press(app, app::DeleteUserAccount{*f.editing_id}, [&](Message m) {

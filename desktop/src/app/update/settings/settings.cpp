@@ -106,8 +106,10 @@ struct UserAccountCreate {
     }
 };
 
-Task save_user_account(App& app, const SaveUserAccount& x) {
+Task save_user_account(App& app, SaveUserAccount& x) {
     const Form& f = app.user_account_form;
+    // Keyed by the account of the form shown: another account's save goes while this one is out.
+    x.id = f.editing_id;
     if (save_blocked(app, x.op()) || settings_blank(f.get("username")) || settings_blank(f.get("display_name")))
         return Task::none();
     // The account as loaded (from the list, else as it was when the form was filled): what the
@@ -115,32 +117,42 @@ Task save_user_account(App& app, const SaveUserAccount& x) {
     const UserDto* loaded = app.user_accounts.find(f.editing_id);
     const auto& snapshot = app.settings_screen->user_account_loaded;
     if (!loaded && f.editing_id && snapshot && snapshot->id == *f.editing_id) loaded = &*snapshot;
-    UserInput in;
-    if (loaded) {
-        in.username = loaded->username;
-        in.displayName = loaded->displayName;
-        in.role = loaded->role;
-        in.active = loaded->active;
-        in.expiresOn = loaded->expiresOn;
-        in.modules = loaded->modules;
-        in.readOnlyModules = loaded->readOnlyModules;
-        in.driverId = loaded->driverId;
-    }
-    FormReader r(f.edited, loaded != nullptr);
-    r.typed("username", f.get("username"), in.username);
-    r.typed("display_name", f.get("display_name"), in.displayName);
-    r.choice("role", f.get("role"), in.role);
-    r.choice("active", app.settings_screen->user_account_active, in.active);
+    const bool active = app.settings_screen->user_account_active;
+    // The account over `base` with the fields typed at the press.
+    const auto input_over = [](const UserDto* base, const Form& typed, bool active_typed) {
+        UserInput in;
+        if (base) {
+            in.username = base->username;
+            in.displayName = base->displayName;
+            in.role = base->role;
+            in.active = base->active;
+            in.expiresOn = base->expiresOn;
+            in.modules = base->modules;
+            in.readOnlyModules = base->readOnlyModules;
+            in.driverId = base->driverId;
+        }
+        FormReader r(typed.edited, base != nullptr);
+        r.typed("username", typed.get("username"), in.username);
+        r.typed("display_name", typed.get("display_name"), in.displayName);
+        r.choice("role", typed.get("role"), in.role);
+        r.choice("active", active_typed, in.active);
+        return in;
+    };
+    // The account as accepted is the listed one at once (a create joins the list).
+    const auto accepted_of = [](const UserDto* base, const UserInput& in, const std::optional<Uuid>& id) {
+        UserDto accepted = base ? *base : UserDto{};
+        accepted.username = in.username;
+        accepted.displayName = in.displayName;
+        accepted.role = in.role;
+        accepted.active = in.active;
+        if (id) accepted.id = *id;
+        return accepted;
+    };
+    UserInput in = input_over(loaded, f, active);
     in.password = trimmed_or_none(f.get("password"));
     // Named before the record moves into the task.
     std::string what = named("Compte", in.username);
-    // The account as accepted is the listed one at once (a create joins the list).
-    UserDto accepted = loaded ? *loaded : UserDto{};
-    accepted.username = in.username;
-    accepted.displayName = in.displayName;
-    accepted.role = in.role;
-    accepted.active = in.active;
-    if (f.editing_id) accepted.id = *f.editing_id;
+    UserDto accepted = accepted_of(loaded, in, f.editing_id);
     const auto confirm_of = [](UserDto sent) {
         return Confirm::patch({Message::channel_of<SettingsDataLoaded>()}, [sent](App& a, const Message& m) {
             UserDto u = sent;
@@ -151,9 +163,29 @@ Task save_user_account(App& app, const SaveUserAccount& x) {
             return true;
         });
     };
-    if (f.editing_id)
-        return start_save(app, x.op(), "users", std::move(what), task_save_user(app.api, std::move(in), f.editing_id),
-                          confirm_of(accepted), *f.editing_id);
+    if (f.editing_id) {
+        // An update as pressed, built when it goes over the account's newest copy (its list, the
+        // copy its last accepted save left, else the account as the form was filled): only the
+        // fields typed come from the form. The password typed goes as pressed.
+        const Uuid id = *f.editing_id;
+        const std::string record = "users:" + id.to_string();
+        Form typed = f;
+        wipe_secret(typed.fields["password"]);
+        typed.fields.erase("password");
+        const std::optional<UserDto> filled = loaded ? std::optional<UserDto>(*loaded) : std::nullopt;
+        WriteBuild build = [=, password = in.password](App& a) -> std::optional<BuiltWrite> {
+            const UserDto* base = a.record_base<UserDto>(record, a.user_accounts.find(id));
+            if (!base && filled) base = &*filled;
+            UserInput body = input_over(base, typed, active);
+            body.password = password;
+            UserDto sent = accepted_of(base, body, id);
+            Confirm c = confirm_of(sent).sending(record, sent);
+            return BuiltWrite{task_save_user(a.api, std::move(body), id), std::move(c)};
+        };
+        if (in.password) wipe_secret(*in.password);
+        return app.start_write(std::move(build), x.op(),
+                               Within{}.form("users").sending(f.edited.sent()).naming(std::move(what)).on_record(record));
+    }
     // A new account as pressed; the account an earlier session's create made is written so. What
     // is kept of it in case the session ends holds no password.
     SentCreate create{.body = json_sent_of(in), .edits = f.edited.sent(), .what = what};
