@@ -17,18 +17,11 @@ namespace melvora::app {
 struct App;
 struct Message;
 
-/// Starts the save `op` of the collection `resource` unless one is in flight (its button then
-/// waits); only the form instance open now adopts its reply.
 /// "Client « Lycée Jean Moulin »", or the kind alone for a record with no name yet.
 [[nodiscard]] inline std::string named(std::string_view kind, std::string_view name) {
     if (name.find_first_not_of(' ') == std::string_view::npos) return std::string(kind);
     return std::string(kind) + " \u00AB " + std::string(name) + " \u00BB";
 }
-/// `what` names the record ("Client « … »") in a refusal that lands after the user moved on.
-/// The save of a form that is not declared (the user accounts): its acceptance does `confirm`, and
-/// the other writes of `record` wait for it.
-[[nodiscard]] Task start_save(App& app, const Confirms& op, const std::string& resource, std::string what, WriteJob job,
-                              Confirm confirm, const Uuid& record);
 /// The id the server kept for the record a save answered by `m` sent; null for a refusal or
 /// another reply.
 [[nodiscard]] const Uuid* saved_id(const Message& m);

@@ -149,14 +149,6 @@ void adopt_saved_id(App& app, const std::string& resource, const Uuid& id, const
 
 }  // namespace
 
-Task start_save(App& app, const Confirms& op, const std::string& resource, std::string what, WriteJob job,
-                Confirm confirm, const Uuid& record) {
-    SentEdits sent;
-    if (resource == "users") sent = app.user_account_form.edited.sent();
-    return app.start_write(std::move(job), op, std::move(confirm),
-                           Within{}.form(resource).sending(std::move(sent)).naming(std::move(what)).on_record(resource + ":" + record.to_string()));
-}
-
 const Uuid* saved_id(const Message& m) {
     if (const auto* saved = m.get_if<WorkshopSaved>())
         return saved->result && *saved->result && !(*saved->result)->is_nil() ? &**saved->result : nullptr;
