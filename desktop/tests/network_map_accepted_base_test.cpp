@@ -914,3 +914,32 @@ TEST(MapAcceptedBase, ARulesWriteHoldsOnlyItsNetworksButtons) {
 }
 
 }  // namespace melvora::app::network_map_accepted_base
+
+namespace melvora::app::network_map_accepted_base {
+
+// A recomputation waiting behind a rules save refused while another network is shown still goes,
+// with what was typed for it over the rules as they were at its press.
+TEST(MapAcceptedBase, ARulesWriteWaitingBehindARefusedOneGoesFromAnotherNetwork) {
+    BaseRig h;
+    const Uuid other = nid(91);
+    h.server.on("GET", "/api/networks/" + other.to_string() + "/map", Reply::json(200, "{}"));
+    h.server.on("GET", "/api/networks/" + other.to_string() + "/travel-time-rules", Reply::json(200, json::encode(kRules)));
+    h.server.on("PUT", BaseRig::path("/travel-time-rules"), Reply::json(409, R"({"detail":"Refusé"})"));
+    h.send(TravelTimeRuleFieldChanged{"avg_speed", "25"});
+    std::vector<Message> save = h.run_held(h.app.update(SaveTravelTimeRules{}));
+    ASSERT_EQ(save.size(), 1u);
+    h.server.on("PUT", BaseRig::path("/travel-time-rules"), Reply::json(200, json::encode(kRules)));
+    h.server.on("POST", BaseRig::path("/travel-times/recompute"), Reply::json(200, R"({"updated":2,"keptManual":0,"keptSchedule":0})"));
+    h.send(TravelTimeRuleFieldChanged{"percent", "120"});
+    const std::size_t from = h.mark();
+    EXPECT_TRUE(h.run_held(h.app.update(RecomputeTravelTimes{})).empty());
+    h.drive(h.app.update(SelectNetwork{other}));
+    h.drive(h.deliver(std::move(save)));
+    const std::vector<std::string> put = requests_to(h, from, BaseRig::path("/travel-time-rules"));
+    ASSERT_EQ(put.size(), 1u);
+    EXPECT_NE(put[0].find(R"("percentOfMapTime":120)"), std::string::npos) << put[0];
+    EXPECT_EQ(requests_to(h, from, BaseRig::path("/travel-times/recompute")).size(), 1u);
+    EXPECT_TRUE(h.app.replies.waiting.empty());
+}
+
+}  // namespace melvora::app::network_map_accepted_base

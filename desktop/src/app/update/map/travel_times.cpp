@@ -59,8 +59,9 @@ const TravelTimeRulesDto* rules_base(const App& app, const Uuid& network) {
 }
 
 /// A write of the rules as pressed: the fields typed, built when it goes over the rules' newest
-/// copy (a save or a recomputation accepted while it waited keeps what it sent); the rules of the
-/// press when none is held any more. Nothing when a value does not read.
+/// copy (a save or a recomputation accepted while it waited keeps what it sent). When it goes with
+/// no copy held (the write it waited for refused while another network is shown), the rules of its
+/// press are the newest known. Nothing when a value does not read.
 using RulesJob = std::function<WriteJob(App&, const Uuid&, TravelTimeRulesDto)>;
 Task start_rules_write(App& app, const OpKey& op, RulesJob job) {
     const Uuid network = *app.selected_network;
