@@ -1,7 +1,9 @@
 // The confirming writes behind a selection that the harvest's presses do not make: a quote chosen
 // on "Devis" ("Créer la mission" and its "Enregistrer"), an item chosen on the day's board (a bar
 // of the canvas; its panel's "Enregistrer" with another driver and a note, and the realised save
-// of its row with a time typed), the pay rules and a leave balance typed on "Prépaie & Congés".
+// of its row with a time typed), a route redrawn in the map's itinerary builder (its stops clicked
+// on the map's canvas) and the travel-time rules typed in the map's "Temps" tab, the pay rules and
+// a leave balance typed on "Prépaie & Congés".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "app/message/day_planning.hpp"
+#include "app/message/map.hpp"
 #include "app/message/payroll.hpp"
 #include "app/message/records.hpp"
 #include "app/message/results.hpp"
@@ -91,6 +94,39 @@ std::vector<Selection> selections() {
          },
          {"SaveItemOverride"},
          {{Message{SaveActuals{}}, "« 23:58 » en fin réalisée puis « Enregistrer le réalisé »"}}},
+        {Screen::NetworkMap,
+         [](Client& c, std::string& said) {
+             // A route of a line redrawn in the itinerary builder (the line, the route, "Éditer
+             // arrêts"), its name typed and its first stop clicked again at its end.
+             if (!c.app.network_map) return false;
+             for (const MapLineDto& line : c.app.network_map->lines)
+                 for (const MapRouteDto& route : line.routes) {
+                     if (route.stopIds.size() < 2) continue;
+                     said = "« " + line.code + " » puis « " + route.name + " » puis « Éditer arrêts » puis « " + route.name +
+                            " direct » en nom puis son premier arrêt cliqué puis ";
+                     c.ask(SelectLine{line.id});
+                     c.deliver_all();
+                     c.ask(SelectRoute{route.id});
+                     c.deliver_all();
+                     c.ask(EditRouteStops{route.id});
+                     c.ask(RouteDraftNameChanged{route.name + " direct"});
+                     c.ask(RouteDraftStopClicked{route.stopIds.front()});
+                     return c.app.route_draft_stops.size() == route.stopIds.size() + 1;
+                 }
+             return false;
+         },
+         {"CreateRoute"}},
+        {Screen::NetworkMap,
+         [](Client& c, std::string& said) {
+             // The network's travel-time rules, a percentage typed: their save and their
+             // recomputation wait for each other.
+             if (!c.app.read(c.app.travel_time_rules)) return false;
+             said = "« Temps » puis « 120 » en % du temps routier puis ";
+             c.ask(SelectNetworkPanelTab{NetworkPanelTab::Times});
+             c.ask(TravelTimeRuleFieldChanged{"percent", "120"});
+             return true;
+         },
+         {"SaveTravelTimeRules", "RecomputeTravelTimes"}},
         {Screen::Payroll,
          [](Client& c, std::string& said) {
              // A rule and a leave balance typed: each save waits for the other (both hold the balances).

@@ -514,6 +514,8 @@ struct AllCases {
             found.emplace_back(s, harvest(s, screens.clients.at(s)));
             for (const Case& c : found.back().second.cases) from_views.insert(c.what.type);
             selected.push_back(follow_ups(s, screens.clients.at(s)));
+            // A write a selection reaches with its edits is not tried again without them.
+            for (const Case& c : selected.back()) from_views.insert(c.what.type);
         }
         for (auto& [s, c] : payload_free(screens.clients, from_views))
             for (auto& [on, on_screen] : found)

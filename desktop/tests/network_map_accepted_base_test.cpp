@@ -792,3 +792,154 @@ TEST(MapAcceptedBase, AnOlderReadLandsWithTheLineOrTheRulesSavedLaidOverIt) {
 }
 
 }  // namespace melvora::app::network_map_accepted_base
+
+namespace melvora::app::network_map_accepted_base {
+
+/// The bodies of the requests since `from` to a target starting with `target`, "METHOD target body".
+std::vector<std::string> requests_to(const BaseRig& h, std::size_t from, const std::string& target) {
+    std::vector<std::string> out;
+    for (const auto& r : h.writes(from))
+        if (r.target.starts_with(target)) out.push_back(r.method + " " + r.target + " " + r.body);
+    return out;
+}
+
+// The rules' save and their recomputation wait for each other; the one that waits is built when
+// it goes, over the rules the first left: both writes' fields go (also when the form was left for
+// another network and read again, from a server that had not yet taken the first, before the
+// second was typed), and the recomputation replaces the imported times as ticked at its press.
+TEST(MapAcceptedBase, ARulesWriteWaitingBehindTheOtherIsBuiltWhenItGoes) {
+    struct Case {
+        const char* name;
+        std::vector<Message> first, second;  ///< their last message sends them
+        std::vector<std::string> carried;    ///< in the rules the second puts
+        std::string recomputed;              ///< the second's recomputation, when it recomputes
+    };
+    const std::vector<Case> cases = {
+        {"a save behind a recomputation", {TravelTimeRuleFieldChanged{"avg_speed", "25"}, RecomputeTravelTimes{}},
+         {TravelTimeRuleFieldChanged{"percent", "120"}, SaveTravelTimeRules{}},
+         {R"("percentOfMapTime":120)", R"("averageSpeedKmh":25)"}, ""},
+        {"a recomputation behind a save", {TravelTimeRuleFieldChanged{"avg_speed", "25"}, SaveTravelTimeRules{}},
+         {TravelTimeRuleFieldChanged{"percent", "120"}, SetOverwriteImportedTimes{true}, RecomputeTravelTimes{},
+          SetOverwriteImportedTimes{false}},
+         {R"("percentOfMapTime":120)", R"("averageSpeedKmh":25)"}, "replaceSchedule=true"},
+        {"a recomputation behind a save, the mode chosen", {TravelTimeRuleFieldChanged{"max_speed", "70"}, SaveTravelTimeRules{}},
+         {SelectTravelTimeMode{"PercentOfMapTime"}, RecomputeTravelTimes{}},
+         {R"("mode":"PercentOfMapTime")", R"("maxSpeedKmh":70)"}, "replaceSchedule=false"},
+    };
+    const Uuid other = nid(91);
+    for (const bool away : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (away ? ", another network shown between" : ""));
+            BaseRig h;
+            h.server.on("POST", BaseRig::path("/travel-times/recompute"),
+                        Reply::json(200, R"({"updated":2,"keptManual":0,"keptSchedule":0})"));
+            h.server.on("GET", "/api/networks/" + other.to_string() + "/map", Reply::json(200, "{}"));
+            h.server.on("GET", "/api/networks/" + other.to_string() + "/travel-time-rules", Reply::json(200, json::encode(kRules)));
+            for (std::size_t i = 0; i + 1 < c.first.size(); ++i) h.send(c.first[i]);
+            std::vector<Message> first = h.run_held(h.app.update(c.first.back()));
+            ASSERT_EQ(first.size(), 1u);
+            if (away) {
+                h.drive(h.app.update(SelectNetwork{other}));
+                h.drive(h.app.update(SelectNetwork{nid(90)}));
+                ASSERT_TRUE(h.app.read(h.app.travel_time_rules));
+            }
+            const std::size_t from = h.mark();
+            std::vector<Message> second;
+            for (const Message& m : c.second) {
+                std::vector<Message> more = h.run_held(h.app.update(m));
+                for (Message& r : more) second.push_back(std::move(r));
+            }
+            EXPECT_TRUE(h.writes(from).empty()) << "it waits for the first";
+            EXPECT_TRUE(second.empty());
+            EXPECT_TRUE(h.toasts_of({ToastKind::Warning, ToastKind::Error}).empty());
+            for (Message& m : h.run_held(h.deliver(std::move(first))))
+                if (m.write_outcome()) second.push_back(std::move(m));
+            const std::vector<std::string> put = requests_to(h, from, BaseRig::path("/travel-time-rules"));
+            ASSERT_EQ(put.size(), 1u);
+            for (const std::string& part : c.carried) EXPECT_NE(put[0].find(part), std::string::npos) << part << " in " << put[0];
+            const std::vector<std::string> recomputed = requests_to(h, from, BaseRig::path("/travel-times/recompute"));
+            ASSERT_EQ(recomputed.size(), c.recomputed.empty() ? 0u : 1u);
+            if (!c.recomputed.empty()) {
+                EXPECT_NE(recomputed[0].find(c.recomputed), std::string::npos) << recomputed[0];
+            }
+            Task reload = h.deliver(std::move(second));
+            EXPECT_TRUE(h.toasts_of({ToastKind::Error}).empty());
+            EXPECT_TRUE(h.app.replies.waiting.empty());
+        }
+}
+
+// The rules saved, another network shown and this one again, the save accepted while the rules
+// are read again: the rules as saved are shown at once, and a save pressed then builds on them.
+TEST(MapAcceptedBase, ARulesSaveWhileTheyAreReadAgainBuildsOnTheSavedRules) {
+    BaseRig h;
+    const Uuid other = nid(91);
+    h.server.on("GET", "/api/networks/" + other.to_string() + "/map", Reply::json(200, "{}"));
+    h.server.on("GET", "/api/networks/" + other.to_string() + "/travel-time-rules", Reply::json(200, json::encode(kRules)));
+    h.send(TravelTimeRuleFieldChanged{"percent", "120"});
+    std::vector<Message> save = h.run_held(h.app.update(SaveTravelTimeRules{}));
+    ASSERT_EQ(save.size(), 1u);
+    h.drive(h.app.update(SelectNetwork{other}));
+    std::vector<Message> again = h.run_held(h.app.update(SelectNetwork{nid(90)}));
+    Task reload = h.deliver(std::move(save));
+    EXPECT_EQ(h.app.read(h.app.travel_time_form).percent, "120") << "the rules as saved are shown";
+    // The server's rules from now on, as both saves leave them.
+    TravelTimeRulesDto saved = kRules;
+    saved.percentOfMapTime = 120;
+    saved.averageSpeedKmh = 25;
+    h.server.on("GET", BaseRig::path("/travel-time-rules"), Reply::json(200, json::encode(saved)));
+    const std::size_t from = h.mark();
+    h.send(TravelTimeRuleFieldChanged{"avg_speed", "25"});
+    h.send(SaveTravelTimeRules{});
+    const std::vector<std::string> put = requests_to(h, from, BaseRig::path("/travel-time-rules"));
+    ASSERT_EQ(put.size(), 1u) << (h.app.toasts.empty() ? std::string() : h.app.toasts.back().text);
+    EXPECT_NE(put[0].find(R"("percentOfMapTime":120)"), std::string::npos) << put[0];
+    EXPECT_NE(put[0].find(R"("averageSpeedKmh":25)"), std::string::npos) << put[0];
+    // The read started before the acceptances lands: the rules stay as saved.
+    h.drive(h.deliver(std::move(again)));
+    ASSERT_TRUE(h.app.read(h.app.travel_time_rules));
+    EXPECT_EQ(h.app.read(h.app.travel_time_rules)->percentOfMapTime, 120);
+    EXPECT_EQ(h.app.read(h.app.travel_time_rules)->averageSpeedKmh, 25);
+    EXPECT_EQ(h.app.read(h.app.travel_time_form).percent, "120");
+}
+
+// A network's rules write holds that network's rules only: another network's buttons stay pressable.
+TEST(MapAcceptedBase, ARulesWriteHoldsOnlyItsNetworksButtons) {
+    BaseRig h;
+    std::vector<Message> save = h.run_held(h.app.update(SaveTravelTimeRules{}));
+    ASSERT_EQ(save.size(), 1u);
+    EXPECT_TRUE(views::write_held(h.app, SaveTravelTimeRules{nid(90)}));
+    EXPECT_FALSE(views::write_held(h.app, RecomputeTravelTimes{nid(90)})) << "it waits for the save, pressed";
+    EXPECT_FALSE(views::write_held(h.app, SaveTravelTimeRules{nid(91)}));
+    EXPECT_FALSE(views::write_held(h.app, RecomputeTravelTimes{nid(91)}));
+}
+
+}  // namespace melvora::app::network_map_accepted_base
+
+namespace melvora::app::network_map_accepted_base {
+
+// A recomputation waiting behind a rules save refused while another network is shown still goes,
+// with what was typed for it over the rules as they were at its press.
+TEST(MapAcceptedBase, ARulesWriteWaitingBehindARefusedOneGoesFromAnotherNetwork) {
+    BaseRig h;
+    const Uuid other = nid(91);
+    h.server.on("GET", "/api/networks/" + other.to_string() + "/map", Reply::json(200, "{}"));
+    h.server.on("GET", "/api/networks/" + other.to_string() + "/travel-time-rules", Reply::json(200, json::encode(kRules)));
+    h.server.on("PUT", BaseRig::path("/travel-time-rules"), Reply::json(409, R"({"detail":"Refusé"})"));
+    h.send(TravelTimeRuleFieldChanged{"avg_speed", "25"});
+    std::vector<Message> save = h.run_held(h.app.update(SaveTravelTimeRules{}));
+    ASSERT_EQ(save.size(), 1u);
+    h.server.on("PUT", BaseRig::path("/travel-time-rules"), Reply::json(200, json::encode(kRules)));
+    h.server.on("POST", BaseRig::path("/travel-times/recompute"), Reply::json(200, R"({"updated":2,"keptManual":0,"keptSchedule":0})"));
+    h.send(TravelTimeRuleFieldChanged{"percent", "120"});
+    const std::size_t from = h.mark();
+    EXPECT_TRUE(h.run_held(h.app.update(RecomputeTravelTimes{})).empty());
+    h.drive(h.app.update(SelectNetwork{other}));
+    h.drive(h.deliver(std::move(save)));
+    const std::vector<std::string> put = requests_to(h, from, BaseRig::path("/travel-time-rules"));
+    ASSERT_EQ(put.size(), 1u);
+    EXPECT_NE(put[0].find(R"("percentOfMapTime":120)"), std::string::npos) << put[0];
+    EXPECT_EQ(requests_to(h, from, BaseRig::path("/travel-times/recompute")).size(), 1u);
+    EXPECT_TRUE(h.app.replies.waiting.empty());
+}
+
+}  // namespace melvora::app::network_map_accepted_base

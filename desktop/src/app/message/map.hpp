@@ -358,11 +358,16 @@ struct TravelTimeRuleFieldChanged {
 struct SetOverwriteImportedTimes {
     bool value = false;
 };
+/// The rules of the network they were pressed on; a save and a recomputation wait for each other.
 struct SaveTravelTimeRules {
-    [[nodiscard]] Confirms op() const { return Confirms::of("map.travel-times"); }
+    std::optional<Uuid> network{};
+    [[nodiscard]] Confirms op() const { return network ? Confirms::of("map.travel-times", *network) : Confirms::of("map.travel-times"); }
 };
 struct RecomputeTravelTimes {
-    [[nodiscard]] Confirms op() const { return Confirms::of("map.travel-times"); }
+    std::optional<Uuid> network{};  ///< as `SaveTravelTimeRules::network`
+    [[nodiscard]] Confirms op() const {
+        return network ? Confirms::of("map.recompute-times", *network) : Confirms::of("map.recompute-times");
+    }
 };
 struct LoadOfferDiff {};
 struct OfferDiffLoaded {

@@ -191,10 +191,10 @@ void times_tab(ui::Column& col, const app::App& app, const UiPalette& p) {
     const bool ready = app.read(app.travel_time_rules) && !app.map_screen->rules_unavailable;
     const auto when_ready = [ready](std::optional<Message> m) { return ready ? std::move(m) : std::nullopt; };
     col.push(panel_button("Enregistrer les règles", 11, ui::Padding(7, 10), theme::secondary_button_style(p),
-                          when_ready(write_press(app, app::SaveTravelTimeRules{}))));
+                          when_ready(write_press(app, app::SaveTravelTimeRules{app.selected_network}))));
     col.push(panel_button(
         "Recalculer tous les tronçons", 11, ui::Padding(7, 10), theme::primary_button_style(p),
-        when_ready(confirm_press(app, app::RecomputeTravelTimes{}, [&](Message m) {
+        when_ready(confirm_press(app, app::RecomputeTravelTimes{app.selected_network}, [&](Message m) {
             return app::confirm_action(
                 "Recalculer les temps de parcours du réseau ?",
                 app.read(app.travel_time_form).overwrite_imported_times

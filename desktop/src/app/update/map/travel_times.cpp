@@ -9,15 +9,13 @@ namespace melvora::app::map_update {
 
 namespace {
 
-/// The loaded rules with the fields edited in the form over them; blank takes the usual value.
-TravelTimeRulesDto typed_rules(const App& app, FormReader& r) {
-    TravelTimeRulesDto rules = *app.read(app.travel_time_rules);
-    const TravelTimeForm& f = app.read(app.travel_time_form);
-    r = FormReader(f.edited, true);
-    r.choice("mode", f.mode, rules.mode);
-    r.number("percent", "% du temps routier", f.percent, rules.percentOfMapTime, 110.0);
-    r.number("avg_speed", "Vitesse commerciale par défaut (km/h)", f.avg_speed, rules.averageSpeedKmh, 22.0);
-    r.number("max_speed", "Vitesse plafond (km/h)", f.max_speed, rules.maxSpeedKmh, 50.0);
+/// `base` with the fields edited in `typed` over it; blank takes the usual value.
+TravelTimeRulesDto typed_rules(TravelTimeRulesDto rules, const TravelTimeForm& typed, FormReader& r) {
+    r = FormReader(typed.edited, true);
+    r.choice("mode", typed.mode, rules.mode);
+    r.number("percent", "% du temps routier", typed.percent, rules.percentOfMapTime, 110.0);
+    r.number("avg_speed", "Vitesse commerciale par défaut (km/h)", typed.avg_speed, rules.averageSpeedKmh, 22.0);
+    r.number("max_speed", "Vitesse plafond (km/h)", typed.max_speed, rules.maxSpeedKmh, 50.0);
     return rules;
 }
 
@@ -34,11 +32,12 @@ void fill_travel_time_texts(App& app, const TravelTimeRulesDto& r) {
 /// The network's travel-time rules: their saves and recomputations wait for each other.
 std::string travel_rules_record(const Uuid& network) { return "travel-time-rules:" + network.to_string(); }
 
-/// The rules as saved: the loaded rules at once, and the copy a rules read started before is
-/// laid with.
+/// The rules as saved: the network's rules at once, shown also while a read of them is on its way
+/// (its network shown again), and the copy a rules read started before is laid with.
 Confirm confirming_rules(const Uuid& network, const TravelTimeRulesDto& rules) {
     Confirm confirm = Confirm::patch({Message::channel_of<TravelTimeRulesLoaded>()}, [rules](App& app, const Message&) {
-        if (!app.read(app.travel_time_rules)) return false;
+        fill_travel_time_texts(app, rules);
+        app.map_screen->rules_unavailable = false;
         app.put(app.travel_time_rules, rules);
         return true;
     });
@@ -50,6 +49,36 @@ bool rules_loaded(App& app) {
     app.push_toast(ToastKind::Warning,
                    "Les règles de temps de parcours n'ont pas pu être chargées : rechargez l'écran avant de les enregistrer.");
     return false;
+}
+
+/// The rules' newest copy of `network`: as loaded while it is shown, or as its last accepted write
+/// left them.
+const TravelTimeRulesDto* rules_base(const App& app, const Uuid& network) {
+    const std::optional<TravelTimeRulesDto>* held = app.selected_network == network ? app.get(app.travel_time_rules) : nullptr;
+    return app.record_base(travel_rules_record(network), held && *held ? &**held : nullptr);
+}
+
+/// A write of the rules as pressed: the fields typed, built when it goes over the rules' newest
+/// copy (a save or a recomputation accepted while it waited keeps what it sent). When it goes with
+/// no copy held (the write it waited for refused while another network is shown), the rules of its
+/// press are the newest known. Nothing when a value does not read.
+using RulesJob = std::function<WriteJob(App&, const Uuid&, TravelTimeRulesDto)>;
+Task start_rules_write(App& app, const OpKey& op, RulesJob job) {
+    const Uuid network = *app.selected_network;
+    const TravelTimeForm typed = app.read(app.travel_time_form);
+    const TravelTimeRulesDto pressed = *rules_base(app, network);
+    FormReader r;
+    (void)typed_rules(pressed, typed, r);
+    if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
+    WriteBuild build = [network, typed, pressed, job = std::move(job)](App& a) -> std::optional<BuiltWrite> {
+        const TravelTimeRulesDto* base = rules_base(a, network);
+        FormReader in;
+        TravelTimeRulesDto rules = typed_rules(base ? *base : pressed, typed, in);
+        Confirm confirm = confirming_rules(network, rules);
+        return BuiltWrite{job(a, network, std::move(rules)), std::move(confirm)};
+    };
+    const std::string record = travel_rules_record(network);
+    return app.start_write(std::move(build), op, map_save_within(app, MapSave::TravelTimeRules).on_record(record));
 }
 
 }  // namespace
@@ -79,25 +108,20 @@ Task travel_time_rule_field_changed(App& app, TravelTimeRuleFieldChanged& x) {
 
 Task save_travel_time_rules(App& app, SaveTravelTimeRules& x) {
     if (!app.api || !app.selected_network || !rules_loaded(app)) return Task::none();
-    FormReader r;
-    TravelTimeRulesDto rules = typed_rules(app, r);
-    if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
-    Confirm confirm = confirming_rules(*app.selected_network, rules);
-    const std::string record = travel_rules_record(*app.selected_network);
-    return app.start_write(task_save_travel_time_rules(app.api, *app.selected_network, std::move(rules)), x.op(),
-                           std::move(confirm), map_save_within(app, MapSave::TravelTimeRules).on_record(record));
+    // Keyed by the network shown: another network's rules go while these are out.
+    x.network = app.selected_network.get();
+    return start_rules_write(app, x.op(), [](App& a, const Uuid& network, TravelTimeRulesDto rules) {
+        return task_save_travel_time_rules(a.api, network, std::move(rules));
+    });
 }
 
 Task recompute_travel_times(App& app, RecomputeTravelTimes& x) {
     if (!app.api || !app.selected_network || !rules_loaded(app)) return Task::none();
-    FormReader r;
-    TravelTimeRulesDto rules = typed_rules(app, r);
-    if (r.refuse(app, "Valeur illisible, règles non enregistrées")) return Task::none();
-    Confirm confirm = confirming_rules(*app.selected_network, rules);
-    const bool overwrite = app.edit(app.travel_time_form).overwrite_imported_times;
-    const std::string record = travel_rules_record(*app.selected_network);
-    return app.start_write(task_recompute_travel_times(app.api, *app.selected_network, std::move(rules), overwrite),
-                           x.op(), std::move(confirm), map_save_within(app, MapSave::TravelTimeRules).on_record(record));
+    x.network = app.selected_network.get();
+    const bool overwrite = app.read(app.travel_time_form).overwrite_imported_times;
+    return start_rules_write(app, x.op(), [overwrite](App& a, const Uuid& network, TravelTimeRulesDto rules) {
+        return task_recompute_travel_times(a.api, network, std::move(rules), overwrite);
+    });
 }
 
 }  // namespace melvora::app::map_update
