@@ -334,6 +334,24 @@ TEST(LaidCreatesAndDeletes, AnOlderReadOfTheListLandsWithTheRecordCreatedOrDelet
          {DeleteUserAccount{mid(1)}},
          [](const App& a) { return accounts_wrong(a, std::nullopt, mid(1), ""); }},
     };
+    // A record its list no longer holds (deleted elsewhere) saved to its id from the form still open.
+    cases.push_back(
+        {"an establishment saved once its list no longer held it",
+         [](Rig& h) {
+             using D = EstablishmentDecl;
+             open_declared<D>(h, Screen::Settings);
+             h.send(SelectEstablishment{mid(1)});
+             const auto only_two = [&](const char* name) {
+                 h.server.on("GET", declared_path<D>(), Reply::json(200, json::encode(std::vector<Establishment>{declared<D>(h.app, 2, name)})));
+             };
+             only_two("Deux");
+             h.drive(h.app.reload_screen());
+             only_two("Deux, changé ailleurs");
+             h.server.on("PUT", declared_path<D>() + "/" + sid(1), Reply::echo(200));
+         },
+         declared_path<EstablishmentDecl>(),
+         {EstablishmentFieldChanged{"name", "Un, renommé"}, SaveEstablishment{}},
+         [](const App& a) { return declared_wrong<EstablishmentDecl>(a, mid(1), std::nullopt, "Un, renommé"); }});
     for (std::vector<Case> more :
          {declared_cases<CustomerDecl, SelectCustomer, CustomerFieldChanged, SaveCustomer, DeleteCustomer>(
               "a customer created", "a customer deleted", Screen::Customers),
