@@ -27,6 +27,7 @@ const Uuid kSaved = test::numbered_uuid(1, 0xe1);
 const Uuid kOther = test::numbered_uuid(2, 0xe1);
 const Uuid kAdded = test::numbered_uuid(3, 0xe1);
 const Uuid kDriver = test::numbered_uuid(4, 0xe1);
+const Uuid kMade = test::numbered_uuid(5, 0xe1);
 
 /// A record of the list, its free text fields "Initiale" but those given in `texts`.
 template <DeclaredForm D>
@@ -268,7 +269,7 @@ TEST(LaidDeclaredLists, AnOlderWorkshopReadLandsWithAStockReceiptLaidOverIt) {
 // sends the waiting one.
 TEST(LaidDeclaredLists, AReadThatDoesNotTellWhatAWriteMadeFreesNothingWaitingForIt) {
     using C = EstablishmentsInTheSettingsRead;
-    enum class Read { LaidOver, OlderThanAReadApplied, OlderThanADelete };
+    enum class Read { LaidOver, OlderThanAReadApplied, OlderThanADelete, OlderThanACreate };
     struct Case {
         const char* name;
         Read read;
@@ -278,7 +279,8 @@ TEST(LaidDeclaredLists, AReadThatDoesNotTellWhatAWriteMadeFreesNothingWaitingFor
     const std::vector<Case> cases = {
         {"laid over the saved record", Read::LaidOver, "Changé ailleurs"},
         {"dropped for a read applied since", Read::OlderThanAReadApplied, "Changé ailleurs"},
-        {"dropped for another record deleted since", Read::OlderThanADelete, "<not listed>"},
+        {"laid over another record deleted since", Read::OlderThanADelete, "<not listed>"},
+        {"laid over a record created since", Read::OlderThanACreate, "Changé ailleurs"},
     };
     const std::string reset = "POST /api/driver-accounts/reset";
     for (const Case& c : cases) [&] {
@@ -296,6 +298,15 @@ TEST(LaidDeclaredLists, AReadThatDoesNotTellWhatAWriteMadeFreesNothingWaitingFor
             held.push_back(h.deliver(std::move(gone[0])));
             h.send(SelectEstablishment{kSaved});
         }
+        if (c.read == Read::OlderThanACreate) {
+            h.server.on("POST", h.path, Reply::json(201, json::encode(listed<EstablishmentDecl>(h.app, kMade))));
+            h.send(SelectEstablishment{std::nullopt});
+            h.send(h.edit(h.keys[0], "Initiale"));
+            std::vector<Message> made = h.held(h.app.update(EstablishmentDecl::Save{}));
+            ASSERT_EQ(made.size(), 1u);
+            held.push_back(h.deliver(std::move(made[0])));
+            h.send(SelectEstablishment{kSaved});
+        }
         held.push_back(h.saved(h.keys[0], "Valeur A"));
         std::vector<Message> first_reset = h.held(h.app.update(ResetDriverAccount{kDriver}));
         ASSERT_EQ(first_reset.size(), 1u);
@@ -310,6 +321,9 @@ TEST(LaidDeclaredLists, AReadThatDoesNotTellWhatAWriteMadeFreesNothingWaitingFor
         for (const std::string& t : h.targets(from)) EXPECT_NE(t, reset) << "the second reset went before the read after the first";
         EXPECT_EQ(h.listed_text(kSaved, h.keys[0]), "Valeur A");
         EXPECT_EQ(h.listed_text(kOther, h.keys[0]), c.other);
+        if (c.read == Read::OlderThanACreate) {
+            EXPECT_EQ(h.listed_text(kMade, h.keys[0]), "Initiale");
+        }
 
         const std::size_t again = h.mark();
         h.send(h.edit(h.keys[1], "Valeur B"));

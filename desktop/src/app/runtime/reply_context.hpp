@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -27,9 +28,10 @@ struct ReplyContext;
 
 /// Records by record key ("trip:<id>"), each a copy of its own type.
 using RecordCopies = std::vector<std::pair<std::string, std::any>>;
-/// A kept copy of a record laid over a read: the read with the copy in place of the record it
-/// holds, or nothing when it does not hold it.
-using LayCopy = std::function<std::optional<Message>(const Message& read, const std::any& copy)>;
+/// A kept copy of a record laid over a read: the read with the copy of the record `key` in place
+/// of the one it holds (added where a create made it, left out where a delete took it away), or
+/// nothing when the read is left as it is.
+using LayCopy = std::function<std::optional<Message>(const Message& read, std::string_view key, const std::any& copy)>;
 
 /// The copy kept of a record an accepted write deleted: a read started before it that still
 /// holds the record leaves it out.
@@ -66,7 +68,9 @@ struct Confirm {
     std::function<Task(App&, const ReplyContext&)> read_again;
     std::function<void(App&, const Message&)> keep_bases;
     /// What an accepted create or delete made of its records, by record key, from its reply: a
-    /// `RecordMade` or a `RecordGone` each, kept as the record's newest copy.
+    /// `RecordMade` or a `RecordGone` each, kept as the record's newest copy (laid by `lays` when
+    /// it says how). A record of the write named before the server gave its id ("line:<nil>") is
+    /// the one it made.
     std::function<RecordCopies(const Message&)> made;
     /// How each record it keeps is laid over a read of `channels` (a declared list's record in its
     /// list): its acceptance then leaves the older reads of its channels to land, its copies laid

@@ -111,7 +111,12 @@ bool lay_regime(TimeDistanceGraphDto& graph, std::string_view key, const std::an
 
 bool holds_graph(std::string_view key) { return key.starts_with("trip:") || holds_regime(key); }
 
+/// A regime an accepted write created joins the graph read before it; one it deleted leaves it
+/// with its trips. Nothing when `copy` is a record's copy as written.
+std::optional<bool> lay_graph_presence(TimeDistanceGraphDto& graph, std::string_view key, const std::any& copy);
+
 bool lay_graph(TimeDistanceGraphDto& graph, std::string_view key, const std::any& copy) {
+    if (const std::optional<bool> laid = lay_graph_presence(graph, key, copy)) return *laid;
     return lay_in(graph.trips, &GraphTripDto::id, key, "trip:", copy) || lay_regime(graph, key, copy);
 }
 
@@ -156,7 +161,7 @@ bool add_missing(std::vector<T>& list, const T& made) {
 /// joins it. Nothing when `copy` is a record's copy as written.
 std::optional<bool> lay_map_presence(NetworkMapDto& map, std::string_view key, const std::any& copy) {
     if (std::any_cast<RecordGone>(&copy)) {
-        bool any = leave_out(map.stops, key, "stop:") || leave_out(map.links, key, "link:");
+        bool any = leave_out(map.stops, key, "stop:") || leave_out(map.links, key, "link:") || leave_out(map.lines, key, "line:");
         for (MapLineDto& line : map.lines) any = leave_out(line.routes, key, "route:") || any;
         return any;
     }
@@ -164,11 +169,28 @@ std::optional<bool> lay_map_presence(NetworkMapDto& map, std::string_view key, c
     if (!made) return std::nullopt;
     if (const auto* stop = std::any_cast<MapStopDto>(&made->record); stop && key.starts_with("stop:")) return add_missing(map.stops, *stop);
     if (const auto* link = std::any_cast<MapLinkDto>(&made->record); link && key.starts_with("link:")) return add_missing(map.links, *link);
+    if (const auto* line = std::any_cast<MapLineDto>(&made->record); line && key.starts_with("line:")) return add_missing(map.lines, *line);
     if (const auto* route = std::any_cast<MapRouteDto>(&made->record); route && key.starts_with("route:"))
         if (const std::optional<Uuid> line = id_after(made->around, "line:"))
             for (MapLineDto& l : map.lines)
                 if (l.id == *line) return add_missing(l.routes, *route);
     return false;
+}
+
+std::optional<bool> lay_graph_presence(TimeDistanceGraphDto& graph, std::string_view key, const std::any& copy) {
+    const std::optional<Uuid> regime = id_after(key, "regime:");
+    if (std::any_cast<RecordGone>(&copy)) {
+        if (!regime) return false;
+        bool any = graph.patterns && std::erase_if(*graph.patterns, [&](const ServicePatternDto& p) { return p.id == *regime; }) > 0;
+        any = std::erase_if(graph.trips, [&](const GraphTripDto& t) { return t.servicePatternId == *regime; }) > 0 || any;
+        return any;
+    }
+    const RecordMade* made = std::any_cast<RecordMade>(&copy);
+    if (!made) return std::nullopt;
+    const auto* pattern = std::any_cast<ServicePatternDto>(&made->record);
+    if (!regime || !pattern) return false;
+    if (!graph.patterns) graph.patterns.emplace();
+    return add_missing(*graph.patterns, *pattern);
 }
 
 bool lay_map(NetworkMapDto& map, std::string_view key, const std::any& copy) {
@@ -255,7 +277,7 @@ Message lay_own_copies(const App& app, const std::string& channel, Message m) {
     for (const auto& [key, kept] : app.replies.confirmed)
         if (kept.lays && kept.at > read->started &&
             std::find(kept.channels.begin(), kept.channels.end(), channel) != kept.channels.end() && same_context(kept, *read))
-            if (std::optional<Message> laid = kept.lays(over ? *over : m, kept.record)) over = std::move(laid);
+            if (std::optional<Message> laid = kept.lays(over ? *over : m, key, kept.record)) over = std::move(laid);
     if (!over) return m;
     over->set_context(std::make_shared<const ReplyContext>(*read));
     return std::move(*over);

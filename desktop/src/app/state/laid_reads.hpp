@@ -2,11 +2,11 @@
 /// Reads laid over the held copies record by record: a record written after the read started
 /// keeps its newer copy (the one its accepted write left), the rest of the read applies. The
 /// plan of a day (its items, its note), a line's graph (its trips and regimes), a network's map
-/// (its stops, links, lines and routes, a record created since added where the read lacks it and
-/// one deleted since left out), its travel-time rules and a day's vehicle blocks and driver
-/// duties are read this way; a read of any other channel that started before an accepted
-/// write's patch of it is late as a whole (`App::order_reason`), unless its write says how its
-/// records are laid (`Confirm::lays`: the declared lists).
+/// (its stops, links, lines and routes), its travel-time rules and a day's vehicle blocks and
+/// driver duties are read this way, a record created since added where the read lacks it and one
+/// deleted since left out (a regime with its trips); a read of any other channel that started
+/// before an accepted write's patch of it is late as a whole (`App::order_reason`), unless its
+/// write says how its records are laid (`Confirm::lays`: the declared lists, the user accounts).
 
 #include <string>
 #include <string_view>

@@ -592,6 +592,17 @@ void App::read_applied(const std::string& channel, const ReplyContext& read) {
     });
 }
 
+namespace {
+
+/// A create's record named before the server gave it an id ("line:<nil>"): its reply names the
+/// record it made.
+bool named_before_its_id(const std::string& record) {
+    static const std::string nil = ":" + Uuid{}.to_string();
+    return record.ends_with(nil);
+}
+
+}  // namespace
+
 void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutcome& o) {
     // A batch refused midway is accepted for the records it saved before the refusal.
     const bool accepted = !o.error || o.done_some();
@@ -618,7 +629,8 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
                 }
             // The records a create or a delete made or took away, as its reply tells.
             if (c.confirm->made && !o.error)
-                for (auto& [record, made] : c.confirm->made(m)) app.keep_copy(record, std::move(made), at, c.confirm->channels, c.values);
+                for (auto& [record, made] : c.confirm->made(m))
+                    app.keep_copy(record, std::move(made), at, c.confirm->channels, c.values, c.confirm->lays);
         }
     } keep_sent{*this, c, m, o, accepted_at, accepted};
     // What only the server knows of the write (refused after part of it was done, or derived from
@@ -674,13 +686,16 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
         for (const auto& [record, sent] : *c.sent_records)
             if (o.did(record)) kept.push_back(record);
     std::vector<std::string> records = c.records;
-    if (c.confirm->made && !o.error)
-        for (const auto& [record, made] : c.confirm->made(m)) {
+    if (c.confirm->made && !o.error) {
+        const RecordCopies made = c.confirm->made(m);
+        if (!made.empty()) std::erase_if(records, named_before_its_id);
+        for (const auto& [record, copy] : made) {
             replies.patched_records.insert_or_assign(record, accepted_at);
             records.push_back(record);
             kept.push_back(record);
         }
-    if (patch_laid_by_record(c.confirm->channels, records, kept) || copies_laid(*c.confirm, c.records, kept)) return;
+    }
+    if (patch_laid_by_record(c.confirm->channels, records, kept) || copies_laid(*c.confirm, records, kept)) return;
     for (const std::string& channel : c.confirm->channels) {
         std::uint64_t& applied = replies.channels[channel];
         applied = std::max(applied, at);

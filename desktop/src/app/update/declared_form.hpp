@@ -524,6 +524,9 @@ template <class R>
 [[nodiscard]] inline std::vector<VehicleCategory>* listed_in(AccountsData& d, std::type_identity<VehicleCategory>) {
     return &d.vehicle_categories;
 }
+[[nodiscard]] inline std::vector<UserDto>* listed_in(AccountsData& d, std::type_identity<UserDto>) {
+    return d.users_read ? &d.users : nullptr;
+}
 [[nodiscard]] inline std::vector<WorkOrder>* listed_in(WorkshopData& d, std::type_identity<WorkOrder>) { return &d.work_orders; }
 [[nodiscard]] inline std::vector<Part>* listed_in(WorkshopData& d, std::type_identity<Part>) {
     return d.unread.parts ? nullptr : &d.parts;
@@ -532,14 +535,15 @@ template <class R>
     return &d.subcontractors;
 }
 
-/// `r` in place of the record of its id that the read's result lists; false when it lists none.
+/// `r` in place of the record of its id that the read's result lists, added when it lists none
+/// (an accepted save or create: the server holds it); false when the read did not read the list.
 template <class Result, class R>
 bool lay_in_result(Result& result, const R& r) {
     std::vector<R>* list = listed_in(result, std::type_identity<R>{});
     if (!list) return false;
     const auto it = std::find_if(list->begin(), list->end(), [&](const R& held) { return held.id == r.id; });
-    if (it == list->end()) return false;
-    *it = r;
+    if (it == list->end()) list->push_back(r);
+    else *it = r;
     return true;
 }
 /// A partner, and its line of the month's statement named as its accepted save names it.
@@ -550,28 +554,45 @@ inline bool lay_in_result(SubcontractorsAndStatement& read, const Subcontractor&
             if (line.subcontractorId == s.id) line.subcontractor = s.name;
     return true;
 }
+/// The record of `id` left out of the list the read's result holds; false when it holds none.
+template <class Result, class R>
+bool leave_out_of_result(Result& result, const Uuid& id, std::type_identity<R> kind) {
+    std::vector<R>* list = listed_in(result, kind);
+    return list && std::erase_if(*list, [&](const R& held) { return held.id == id; }) > 0;
+}
+
+/// How a kept copy of a record of type `R` is laid over a read of one of the loads `Ls…`: in place
+/// of the record of its id that the read lists (added where it lists none: a record saved or
+/// created since); a `RecordMade` added, a `RecordGone` left out (its id the last part of its key).
+template <class R, class... Ls>
+[[nodiscard]] LayCopy list_lay(const std::tuple<Ls...>* = nullptr) {
+    return [](const Message& read, std::string_view key, const std::any& copy) -> std::optional<Message> {
+        const bool gone = std::any_cast<RecordGone>(&copy) != nullptr;
+        const RecordMade* made = std::any_cast<RecordMade>(&copy);
+        const R* record = made ? std::any_cast<R>(&made->record) : std::any_cast<R>(&copy);
+        std::optional<Uuid> id;
+        if (const auto colon = key.rfind(':'); gone && colon != std::string_view::npos)
+            if (auto parsed = Uuid::parse(key.substr(colon + 1))) id = *parsed;
+        if (!record && !id) return std::nullopt;
+        std::optional<Message> out;
+        (
+            [&] {
+                const Ls* loaded = read.template get_if<Ls>();
+                if (out || !loaded || !loaded->result) return;
+                Ls laid = *loaded;
+                if (record ? lay_in_result(*laid.result, *record) : leave_out_of_result(*laid.result, *id, std::type_identity<R>{}))
+                    out = Message(std::move(laid));
+            }(),
+            ...);
+        return out;
+    };
+}
 
 /// How a kept copy of a declared form's record is laid over a read of its collection (a load of
-/// `D::Loaded`): in place of the record of its id that the read lists.
+/// `D::Loaded`).
 template <DeclaredForm D>
 [[nodiscard]] LayCopy declared_lay() {
-    using R = typename D::Record;
-    return [](const Message& read, const std::any& copy) -> std::optional<Message> {
-        const R* record = std::any_cast<R>(&copy);
-        if (!record) return std::nullopt;
-        return []<class... Ls>(const Message& m, const R& r, const std::tuple<Ls...>*) {
-            std::optional<Message> out;
-            (
-                [&] {
-                    const Ls* loaded = m.template get_if<Ls>();
-                    if (out || !loaded || !loaded->result) return;
-                    Ls laid = *loaded;
-                    if (lay_in_result(*laid.result, r)) out = Message(std::move(laid));
-                }(),
-                ...);
-            return out;
-        }(read, *record, static_cast<const typename D::Loaded*>(nullptr));
-    };
+    return list_lay<typename D::Record>(static_cast<const typename D::Loaded*>(nullptr));
 }
 
 /// The one save of every declared form: the body from the declaration, a PUT when the form holds
@@ -609,11 +630,10 @@ template <DeclaredForm D>
             if (made) form.editing_id = *made;
             std::optional<typename D::Record> r = declared_body<D>(a, form, day, target);
             if (!r) return std::nullopt;
-            Confirm confirm = declared_confirm<D>(*r);
             const bool creates = !update && !made;
-            // A record it creates, or one its list no longer holds, is in no older read of the
-            // list: those are late as a whole.
-            if (!creates && D::list(a).find(target)) confirm = std::move(confirm).laid_by(declared_lay<D>());
+            // Laid over the older reads of its list: in place of the record they hold, or added
+            // where they hold none (a record it creates, or one its list no longer holds).
+            Confirm confirm = declared_confirm<D>(*r).laid_by(declared_lay<D>());
             SentCreate create;
             if (creates) create = SentCreate{.body = json_value_of(*r), .id = target, .listed = listed_ids(D::list(a)), .edits = edits,
                                              .what = named_as};

@@ -66,8 +66,20 @@ Confirm regime_confirm(std::optional<Uuid> editing, ServicePatternInput body) {
         ++a.graph_screen->graph_revision;
         return true;
     });
-    // A new regime's id is known only from its answer: its list is read again.
-    if (!editing) return confirm;
+    // A new regime's id is known only from its answer: a graph read started before it takes it.
+    if (!editing) {
+        confirm.made = [body](const Message& m) {
+            RecordCopies out;
+            const RegimeSaved* saved = m.get_if<RegimeSaved>();
+            if (!saved || !saved->result || !saved->id || saved->id->is_nil()) return out;
+            ServicePatternDto made;
+            made.id = *saved->id;
+            put_regime_body(made, body);
+            out.emplace_back(regime_record(made.id), RecordMade{std::move(made), {}});
+            return out;
+        };
+        return confirm;
+    }
     return sending_regime(std::move(confirm), *editing, [body = std::move(body)](ServicePatternDto& p) { put_regime_body(p, body); });
 }
 
@@ -292,6 +304,8 @@ Task delete_regime(App& app, DeleteRegime& x) {
         if (any) graph_changed(a);
         return any;
     });
+    // A graph read started before it leaves the regime and its trips out.
+    gone.made = [id = x.id](const Message&) { return RecordCopies{{regime_record(id), RecordGone{}}}; };
     return app.start_write(task_delete_service_pattern(app.api, x.id), x.op(),
                            Within{}.on_record(regime_record(x.id)).confirming(std::move(gone)));
 }

@@ -118,14 +118,24 @@ Confirm confirming_line(const Uuid& id, const LineInput& in) {
     });
 }
 
-/// A new line as the server made it joins the loaded map.
+/// A new line as the server made it joins the loaded map, and a map read started before it.
 Confirm confirming_new_line() {
-    return confirming_map([](NetworkMapDto& map, const Message& m) {
+    const auto made_line = [](const Message& m) -> const MapLineDto* {
         const auto* saved = m.get_if<MapSaved>();
-        if (!saved || !saved->line || saved->line->id.is_nil() || by_id(map.lines, saved->line->id)) return false;
-        map.lines.push_back(*saved->line);
+        return saved && saved->line && !saved->line->id.is_nil() ? &*saved->line : nullptr;
+    };
+    Confirm confirm = confirming_map([made_line](NetworkMapDto& map, const Message& m) {
+        const MapLineDto* made = made_line(m);
+        if (!made || by_id(map.lines, made->id)) return false;
+        map.lines.push_back(*made);
         return true;
     });
+    confirm.made = [made_line](const Message& m) {
+        RecordCopies out;
+        if (const MapLineDto* made = made_line(m)) out.emplace_back(line_record(made->id), RecordMade{*made, {}});
+        return out;
+    };
+    return confirm;
 }
 
 /// A new route as the server made it joins its line on the loaded map, and on a map read started
@@ -345,10 +355,12 @@ Task delete_line(App& app, DeleteLine& x) {
     const Uuid id = x.id;
     enter_line(app, std::nullopt);
     close_line_form(app);
-    // Accepted, the line leaves the map shown at once; after a write of it still out.
+    // Accepted, the line leaves the map shown at once, and a map read started before it; after a
+    // write of it still out.
     Confirm gone = confirming_map([id](NetworkMapDto& map, const Message&) {
         return std::erase_if(map.lines, [&](const MapLineDto& l) { return l.id == id; }) > 0;
     });
+    gone.made = [id](const Message&) { return RecordCopies{{line_record(id), RecordGone{}}}; };
     return app.start_write(task_delete_line(app.api, id), x.op(),
                            Within{}.on_record(line_record(id)).confirming(std::move(gone)));
 }

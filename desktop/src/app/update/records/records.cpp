@@ -168,11 +168,13 @@ Task delete_record(App& app, const Deletes& op, std::string resource, const Uuid
         declared = true;
         // Named as its list shows it, for the line that says it waits.
         if (const auto* r = D::list(app).find(id)) w = w.naming(named(D::kind, D::name(*r)));
-        w = w.on_record(record_key<D>(id)).confirming(Confirm::patch(loaded_channels<D>(),
-                                                                     [id](App& a, const Message&) {
-                                                                         D::list(a).erase(id);
-                                                                         return true;
-                                                                     }));
+        Confirm gone = Confirm::patch(loaded_channels<D>(), [id](App& a, const Message&) {
+            D::list(a).erase(id);
+            return true;
+        });
+        // A read of the list started before it leaves the record out.
+        gone.made = [record = record_key<D>(id)](const Message&) { return RecordCopies{{record, RecordGone{}}}; };
+        w = w.on_record(record_key<D>(id)).confirming(std::move(gone).laid_by(declared_lay<D>()));
     });
     // Another record waits for its saves under the key they name ("pta:…", "segment-chains:…").
     if (!declared) w = w.on_record(resource + ":" + id.to_string());

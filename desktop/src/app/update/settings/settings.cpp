@@ -106,6 +106,11 @@ struct UserAccountCreate {
     }
 };
 
+/// How an account's kept copy is laid over a settings read started before its write.
+LayCopy account_lay() { return list_lay<UserDto>(static_cast<const std::tuple<SettingsDataLoaded>*>(nullptr)); }
+
+std::string account_record(const Uuid& id) { return "users:" + id.to_string(); }
+
 Task save_user_account(App& app, SaveUserAccount& x) {
     const Form& f = app.user_account_form;
     // Keyed by the account of the form shown: another account's save goes while this one is out.
@@ -153,8 +158,9 @@ Task save_user_account(App& app, SaveUserAccount& x) {
     // Named before the record moves into the task.
     std::string what = named("Compte", in.username);
     UserDto accepted = accepted_of(loaded, in, f.editing_id);
+    // Laid over a settings read started before it: the account as saved, a new one added.
     const auto confirm_of = [](UserDto sent) {
-        return Confirm::patch({Message::channel_of<SettingsDataLoaded>()}, [sent](App& a, const Message& m) {
+        Confirm confirm = Confirm::patch({Message::channel_of<SettingsDataLoaded>()}, [sent](App& a, const Message& m) {
             UserDto u = sent;
             if (const Uuid* kept = saved_id(m)) u.id = *kept;
             if (u.id.is_nil()) return false;
@@ -162,6 +168,17 @@ Task save_user_account(App& app, SaveUserAccount& x) {
             if (auto& snapshot = a.settings_screen->user_account_loaded; snapshot && snapshot->id == u.id) snapshot = u;
             return true;
         });
+        if (sent.id.is_nil())
+            confirm.made = [sent](const Message& m) {
+                RecordCopies out;
+                const Uuid* kept = saved_id(m);
+                if (!kept) return out;
+                UserDto made = sent;
+                made.id = *kept;
+                out.emplace_back(account_record(made.id), RecordMade{std::move(made), {}});
+                return out;
+            };
+        return std::move(confirm).laid_by(account_lay());
     };
     if (f.editing_id) {
         // An update as pressed, built when it goes over the account's newest copy (its list, the
@@ -366,8 +383,15 @@ Task update_settings(App& app, Message m) {
             [&](DeleteUserAccount& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
                 fill_user_form(app, std::nullopt);
-                // After a save of the account still out.
-                return app.start_write(task_delete_user(app.api, x.id), x.op(), Within{}.on_record("users:" + x.id.to_string()));
+                // Accepted, the account leaves the list, and a settings read started before it; after
+                // a save of the account still out.
+                Confirm gone = Confirm::patch({Message::channel_of<SettingsDataLoaded>()}, [id = x.id](App& a, const Message&) {
+                    a.user_accounts.erase(id);
+                    return true;
+                });
+                gone.made = [id = x.id](const Message&) { return RecordCopies{{account_record(id), RecordGone{}}}; };
+                return app.start_write(task_delete_user(app.api, x.id), x.op(),
+                                       Within{}.on_record(account_record(x.id)).confirming(std::move(gone).laid_by(account_lay())));
             },
 
             [&](CreateDriverAccounts& x) {
