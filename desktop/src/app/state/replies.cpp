@@ -562,8 +562,7 @@ void App::keep_copy(std::string key, std::any record, std::uint64_t at, std::vec
     auto it = replies.confirmed.find(key);
     if (it != replies.confirmed.end() && it->second.at > at) return;
     // A record created since the reads still out started is one they lack: a later copy of it is
-    // laid on them as a record made, as written last.
-    // It stays of the context it was created in (its network).
+    // laid on them as a record made, as written last, of the context it was created in.
     if (it != replies.confirmed.end() && !std::any_cast<RecordMade>(&record) && !std::any_cast<RecordGone>(&record) && !lays)
         if (const auto* made = std::any_cast<RecordMade>(&it->second.record)) {
             record = RecordMade{std::move(record), made->around};
