@@ -844,3 +844,29 @@ TEST(DayAcceptedBase, TheWaitingLineNamesEachWaitingRecord) {
 }
 
 }  // namespace melvora::app::day_accepted_base
+
+namespace melvora::app::day_accepted_base {
+
+// "Main courante" saved on one day, its answer still out, the next day shown and its note typed and
+// saved: that day's note goes at once, and each day keeps its own note.
+TEST(DayAcceptedBase, TheNextDaysNoteGoesWhileTheFirstDaysNoteIsOnItsWay) {
+    Rig h;
+    const std::string next_plan = "/api/planning/2026-03-06";
+    h.server.on("PUT", kPlanPath + "/day-note", Reply::json(200, ""));
+    h.server.on("PUT", next_plan + "/day-note", Reply::json(200, ""));
+    h.server.on("GET", next_plan, Reply::json(200, json::encode(DayPlanDto{})));
+    h.send(DayNoteChanged{"Verglas sur la D12"});
+    std::vector<Message> first = h.run(h.app.update(SaveDayNote{}));
+    ASSERT_EQ(first.size(), 1u);
+    h.send(NextDay{});
+    ASSERT_TRUE(h.app.day_plan);
+    h.send(DayNoteChanged{"Travaux rue Haute"});
+    const std::size_t from = h.mark();
+    h.send(SaveDayNote{});
+    EXPECT_EQ(h.body_of("PUT", next_plan + "/day-note", from), R"({"summary":"Travaux rue Haute"})");
+    h.drive(h.app.update(std::move(first[0])));
+    EXPECT_EQ(h.app.read(h.app.day_note_text), "Travaux rue Haute");
+    EXPECT_TRUE(h.toasts_of({ToastKind::Error}).empty());
+}
+
+}  // namespace melvora::app::day_accepted_base

@@ -121,7 +121,9 @@ struct DayNoteChanged {
     std::string text;
 };
 struct SaveDayNote {
-    [[nodiscard]] Confirms op() const { return Confirms::of("day.note"); }
+    /// The day of the note it was pressed on ("2026-03-05"); empty: the day shown.
+    std::string day{};
+    [[nodiscard]] Confirms op() const { return day.empty() ? Confirms::of("day.note") : Confirms::of("day.note", std::string_view(day)); }
 };
 struct DayNoteSaved {
     api::ApiResult<OperationalDayNoteDto> result;
