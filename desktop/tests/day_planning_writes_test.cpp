@@ -101,7 +101,7 @@ std::vector<Press> presses() {
               },
               SavePta{}),
         press("delete a PTA", nothing, DeletePta{record}),
-        press("save the actuals", nothing, SaveActuals{}),
+        press("save the actuals", nothing, SaveActuals{"2026-03-05"}),
         press("add an unavailability",
               [](Harness& h) {
                   h.app.drivers = {one_driver()};
