@@ -844,3 +844,68 @@ TEST(DayAcceptedBase, TheWaitingLineNamesEachWaitingRecord) {
 }
 
 }  // namespace melvora::app::day_accepted_base
+
+namespace melvora::app::day_accepted_base {
+
+// "Main courante" saved on one day, its answer still out, the next day shown and its note typed and
+// saved: that day's note goes at once, and each day keeps its own note.
+TEST(DayAcceptedBase, TheNextDaysNoteGoesWhileTheFirstDaysNoteIsOnItsWay) {
+    Rig h;
+    const std::string next_plan = "/api/planning/2026-03-06";
+    h.server.on("PUT", kPlanPath + "/day-note", Reply::json(200, ""));
+    h.server.on("PUT", next_plan + "/day-note", Reply::json(200, ""));
+    h.server.on("GET", next_plan, Reply::json(200, json::encode(DayPlanDto{})));
+    h.send(DayNoteChanged{"Verglas sur la D12"});
+    std::vector<Message> first = h.run(h.app.update(SaveDayNote{}));
+    ASSERT_EQ(first.size(), 1u);
+    h.send(NextDay{});
+    ASSERT_TRUE(h.app.day_plan);
+    h.send(DayNoteChanged{"Travaux rue Haute"});
+    const std::size_t from = h.mark();
+    h.send(SaveDayNote{});
+    EXPECT_EQ(h.body_of("PUT", next_plan + "/day-note", from), R"({"summary":"Travaux rue Haute"})");
+    h.drive(h.app.update(std::move(first[0])));
+    EXPECT_EQ(h.app.read(h.app.day_note_text), "Travaux rue Haute");
+    EXPECT_TRUE(h.toasts_of({ToastKind::Error}).empty());
+}
+
+}  // namespace melvora::app::day_accepted_base
+
+namespace melvora::app::day_accepted_base {
+
+// "Enregistrer le réalisé" on one day, its answer still out, the next day shown and a realised time
+// typed there and saved: that day's realised hours go at once.
+TEST(DayAcceptedBase, TheNextDaysRealisedHoursGoWhileTheFirstDaysAreOnTheirWay) {
+    Rig h;
+    const std::string next_plan = "/api/planning/2026-03-06";
+    h.server.on("GET", next_plan, Reply::json(200, json::encode(DayPlanDto{})));
+    h.server.on("PUT", kPlanPath + "/actuals", Reply::json(200, "[]"));
+    h.server.on("PUT", next_plan + "/actuals", Reply::json(200, "[]"));
+    const auto row_of = [](int item) {
+        ActualRowDto row;
+        row.itemId = bid(item);
+        row.driverId = bid(kMartin);
+        row.driver = "MARTIN Paul";
+        row.code = "C1";
+        row.plannedStart = 3600 * 7;
+        row.plannedEnd = 3600 * 8;
+        return row;
+    };
+    h.send(PlanningItemsLoaded{h.app.current_key(), std::vector<ActualRowDto>{row_of(kItem)}});
+    h.send(ActualFieldChanged{"end", "08:20", bid(kItem)});
+    std::vector<Message> first = h.run(h.app.update(SaveActuals{}));
+    ASSERT_EQ(first.size(), 1u);
+    h.send(NextDay{});
+    constexpr int kNextItem = 103;
+    h.server.on("GET", next_plan + "/actuals", Reply::json(200, json::encode(std::vector<ActualRowDto>{row_of(kNextItem)})));
+    h.send(PlanningItemsLoaded{h.app.current_key(), std::vector<ActualRowDto>{row_of(kNextItem)}});
+    h.send(ActualFieldChanged{"end", "08:10", bid(kNextItem)});
+    const std::size_t from = h.mark();
+    h.send(SaveActuals{});
+    EXPECT_NE(h.body_of("PUT", next_plan + "/actuals", from).find(R"("end":29400)"), std::string::npos)
+        << h.body_of("PUT", next_plan + "/actuals", from);
+    h.drive(h.app.update(std::move(first[0])));
+    EXPECT_TRUE(h.toasts_of({ToastKind::Error}).empty());
+}
+
+}  // namespace melvora::app::day_accepted_base

@@ -90,7 +90,7 @@ std::vector<Press> presses() {
         press("reset the item panel", item_open, ResetItemOverride{wid(kItem)}),
         press("assign drivers", nothing, AutoAssignDrivers{}),
         press("assign vehicles", nothing, AutoAssignVehicles{}),
-        press("save the day note", plan_loaded, SaveDayNote{}),
+        press("save the day note", plan_loaded, SaveDayNote{"2026-03-05"}),
         // Tabs beside the board.
         press("apply a PTA", nothing, ApplyAdaptedPlan{record}),
         press("revert the PTA", nothing, RevertAdaptedPlan{}),
@@ -101,7 +101,7 @@ std::vector<Press> presses() {
               },
               SavePta{}),
         press("delete a PTA", nothing, DeletePta{record}),
-        press("save the actuals", nothing, SaveActuals{}),
+        press("save the actuals", nothing, SaveActuals{"2026-03-05"}),
         press("add an unavailability",
               [](Harness& h) {
                   h.app.drivers = {one_driver()};

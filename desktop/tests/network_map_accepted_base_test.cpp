@@ -943,3 +943,148 @@ TEST(MapAcceptedBase, ARulesWriteWaitingBehindARefusedOneGoesFromAnotherNetwork)
 }
 
 }  // namespace melvora::app::network_map_accepted_base
+
+namespace melvora::app::network_map_accepted_base {
+
+// A record created, then written again at once (a drag of the new stop, a rename of the new
+// route), while a map read started before the create is out: that read lands with the record as
+// the second write left it, whether it lacks it (started before the create) or holds it as
+// created (started between the two writes).
+TEST(MapAcceptedBase, ARecordCreatedThenWrittenIsLaidOnAnOlderMapReadAsWritten) {
+    struct Case {
+        const char* name;
+        std::function<void(BaseRig&)> open;
+        Message create;
+        std::vector<Message> then;
+        std::function<std::string(const NetworkMapDto&)> shown;
+        std::string expected;
+    };
+    MapStopDto made;
+    made.id = nid(3);
+    made.code = "ARR-003";
+    made.name = "Nouvel arrêt 3";
+    made.lon = 3.4;
+    made.lat = 45.4;
+    MapRouteDto route;
+    route.id = nid(42);
+    route.code = "R2";
+    route.name = "Retour";
+    route.direction = 1;
+    route.stopIds = {nid(2), nid(1)};
+    const auto stop_place = [](const NetworkMapDto& m) {
+        for (const MapStopDto& s : m.stops)
+            if (s.id == nid(3)) return s.lon ? std::to_string(*s.lon) : std::string("<no place>");
+        return std::string("<missing>");
+    };
+    const auto route_name = [](const NetworkMapDto& m) {
+        for (const MapLineDto& l : m.lines)
+            for (const MapRouteDto& r : l.routes)
+                if (r.id == nid(42)) return r.name;
+        return std::string("<missing>");
+    };
+    const std::vector<Case> cases = {
+        {"a stop created, then dragged",
+         [&](BaseRig& h) {
+             h.server.on("POST", BaseRig::path("/stops"), Reply::json(201, json::encode(made)));
+             h.server.on("PUT", "/api/stops/" + sid(3), Reply::empty(204));
+             h.send(SetMapTool{MapTool::AddStop});
+         },
+         MapClicked{3.4, 45.4}, {MoveStop{nid(3), 3.6, 45.6}}, stop_place, std::to_string(3.6)},
+        {"a route created, then renamed",
+         [&](BaseRig& h) {
+             h.server.on("POST", "/api/lines/" + sid(31) + "/routes", Reply::json(201, json::encode(route)));
+             h.server.on("PUT", "/api/routes/" + sid(42), Reply::empty(204));
+             h.send(SelectLine{nid(31)});
+             h.send(SetMapTool{MapTool::DrawRoute});
+             h.send(RouteDraftStopClicked{nid(2)});
+             h.send(RouteDraftStopClicked{nid(1)});
+             h.send(RouteDraftNameChanged{"Retour"});
+         },
+         CreateRoute{}, {SelectRoute{nid(42)}, RouteRenameChanged{"Retour direct"}, RenameRoute{}}, route_name, "Retour direct"},
+    };
+    for (const bool read_holds_it : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (read_holds_it ? ", the read started between the two" : ", the read started before both"));
+            BaseRig h;
+            c.open(h);
+            std::vector<Message> older;
+            if (!read_holds_it) older = h.run_held(h.app.reload_screen());
+            Task reload = h.accepted(c.create);
+            ASSERT_TRUE(h.toasts_of({ToastKind::Error}).empty()) << h.app.toasts.back().text;
+            if (read_holds_it) {
+                // The server holds the record as created when this read is made.
+                NetworkMapDto after = base_map();
+                after.stops.push_back(made);
+                after.lines[0].routes.push_back(route);
+                h.server.on("GET", BaseRig::path("/map"), Reply::json(200, json::encode(after)));
+                older = h.run_held(h.app.reload_screen());
+            }
+            for (std::size_t i = 0; i + 1 < c.then.size(); ++i) h.send(c.then[i]);
+            Task second = h.accepted(c.then.back());
+            ASSERT_TRUE(h.toasts_of({ToastKind::Error}).empty()) << h.app.toasts.back().text;
+            ASSERT_TRUE(h.app.network_map);
+            ASSERT_EQ(c.shown(*h.app.network_map), c.expected) << "as written, before the older read lands";
+            h.drive(h.deliver(std::move(older)));
+            ASSERT_TRUE(h.app.network_map);
+            EXPECT_EQ(c.shown(*h.app.network_map), c.expected) << "the older read lands with the record as written";
+        }
+    }
+}
+
+}  // namespace melvora::app::network_map_accepted_base
+
+namespace melvora::app::network_map_accepted_base {
+
+// A stop deleted while a save of one of its links is out, the save answered after the delete: the
+// link went with its stop, and a map read started before both lands without it.
+TEST(MapAcceptedBase, ALinkSavedAsItsStopIsDeletedStaysGoneFromAnOlderMapRead) {
+    BaseRig h;
+    h.server.on("DELETE", "/api/stops/" + sid(2), Reply::empty(204));
+    std::vector<Message> older = h.run_held(h.app.reload_screen());
+    h.send(SelectLink{nid(11)});
+    h.send(LinkLengthChanged{"950"});
+    std::vector<Message> length = h.run_held(h.app.update(SaveLinkLength{}));
+    ASSERT_FALSE(length.empty());
+    Task after_delete = h.accepted(DeleteStop{nid(2)});
+    ASSERT_TRUE(h.toasts_of({ToastKind::Error}).empty()) << h.app.toasts.back().text;
+    Task after_length = h.deliver(std::move(length));
+    h.drive(h.deliver(std::move(older)));
+    ASSERT_TRUE(h.app.network_map);
+    EXPECT_FALSE(stop_of(h.app, 2)) << "the stop deleted is shown";
+    EXPECT_FALSE(link_of(h.app, 11)) << "the link of the stop deleted is shown again";
+    EXPECT_FALSE(link_of(h.app, 12));
+}
+
+}  // namespace melvora::app::network_map_accepted_base
+
+namespace melvora::app::network_map_accepted_base {
+
+// A stop created on one network, then dragged, the drag answered once another network is shown:
+// that network's map read, started before the answer, does not take the stop.
+TEST(MapAcceptedBase, AStopCreatedThenDraggedStaysOfItsOwnNetwork) {
+    BaseRig h;
+    MapStopDto made;
+    made.id = nid(3);
+    made.code = "ARR-003";
+    made.name = "Nouvel arrêt 3";
+    made.lon = 3.4;
+    made.lat = 45.4;
+    h.server.on("POST", BaseRig::path("/stops"), Reply::json(201, json::encode(made)));
+    h.server.on("PUT", "/api/stops/" + sid(3), Reply::empty(204));
+    NetworkMapDto other;
+    other.networkId = nid(91);
+    other.name = "Autre réseau";
+    h.server.on("GET", "/api/networks/" + sid(91) + "/map", Reply::json(200, json::encode(other)));
+    h.send(SetMapTool{MapTool::AddStop});
+    Task reload = h.accepted(MapClicked{3.4, 45.4});
+    std::vector<Message> drag = h.run_held(h.app.update(MoveStop{nid(3), 3.6, 45.6}));
+    ASSERT_EQ(drag.size(), 1u);
+    std::vector<Message> other_read = h.run_held(h.app.update(SelectNetwork{nid(91)}));
+    (void)h.deliver(std::move(drag));
+    h.drive(h.deliver(std::move(other_read)));
+    ASSERT_TRUE(h.app.network_map);
+    EXPECT_EQ(h.app.network_map->networkId, nid(91));
+    EXPECT_FALSE(stop_of(h.app, 3)) << "the stop of the first network is drawn on the other";
+}
+
+}  // namespace melvora::app::network_map_accepted_base

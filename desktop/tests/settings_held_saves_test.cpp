@@ -70,6 +70,36 @@ TEST(UserAccounts, ASaveSettlesWhatItSentOnTheAccountItWasSentFor) {
         }
 }
 
+// "Enregistrer le compte" with the login or the displayed name left empty sends nothing and says
+// why, on an account as on a new one.
+TEST(UserAccounts, ASaveWithARequiredFieldEmptySaysWhyNothingIsSent) {
+    struct Case {
+        const char* name;
+        bool existing;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"an account, its login emptied", true, "username"},
+        {"an account, its name emptied", true, "display_name"},
+        {"a new account without a login", false, "username"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SettingsHarness h;
+        h.serve("/api/users", "[" + account_json(kFirst, "s.marcillac") + "]");
+        h.send(SelectUserAccount{c.existing ? std::optional<Uuid>(uuid(kFirst)) : std::nullopt});
+        if (!c.existing) h.send(UserAccountFieldChanged{"display_name", "Camille Durand"});
+        h.send(UserAccountFieldChanged{c.field, "  "});
+        const std::size_t from = h.mark();
+        h.app.toasts.clear();
+        h.send(SaveUserAccount{});
+        EXPECT_TRUE(h.writes(from).empty());
+        ASSERT_EQ(h.app.toasts.size(), 1u) << "the press says why nothing is sent";
+        EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Warning);
+        EXPECT_EQ(h.app.toasts[0].text, "Renseignez l'identifiant de connexion et le nom affiché.");
+    }
+}
+
 // A password sent with the save leaves the screen once the save is accepted.
 TEST(UserAccounts, AnAcceptedSaveTakesThePasswordItSent) {
     test::SettingsHarness h;

@@ -305,6 +305,46 @@ TEST(PartStock, APartSaveWaitsForTheMovementOnItsWay) {
     }
 }
 
+/// The replies of `t`, not yet handed to the update step.
+std::vector<Message> held_replies(WorkshopRig& h, Task t) {
+    h.runtime.run(std::move(t));
+    std::vector<Message> out;
+    for (auto& any : h.runtime.take_finished()) out.push_back(any.take<Message>());
+    return out;
+}
+
+// A movement sent, then the workshop read again, the read answered first with the part as the
+// movement left it: the movement's acceptance does not move the stock a second time, in the form
+// shown as in the part's next save.
+TEST(PartStock, AMovementAnsweredAfterAReadThatHoldsItMovesTheStockOnce) {
+    for (const Movement& m : movements()) {
+        SCOPED_TRACE(m.name);
+        WorkshopRig h;
+        open_part(h);
+        for (const Message& b : m.before) h.send(Message(b));
+        route(h, m);
+        std::vector<Message> movement = held_replies(h, h.app.update(Message(m.movement)));
+        ASSERT_FALSE(movement.empty());
+        // The server holds the part as moved when the read is made.
+        std::string moved = part_json(kPart);
+        const std::string stock = std::string(m.stock).substr(std::string(R"("stock":)").size());
+        moved.replace(moved.find(R"("stock":4)"), std::string(R"("stock":4)").size(), R"("stock":)" + stock);
+        h.server.on("GET", "/api/parts", Reply::json(200, "[" + moved + "]"));
+        for (Message& read : held_replies(h, h.app.reload_screen())) (void)h.app.update(std::move(read));
+        ASSERT_EQ(h.app.part_form.stock, m.shown) << "the read";
+        for (Message& reply : movement) (void)h.app.update(std::move(reply));
+        EXPECT_TRUE(h.errors().empty());
+        EXPECT_EQ(h.app.part_form.stock, m.shown) << "moved once";
+        h.server.on("PUT", "/api/parts/" + ids(kPart), Reply::json(200, part_json(kPart)));
+        h.send(PartFieldChanged{"location", "C-4"});
+        const std::size_t from = h.mark();
+        h.send(SavePart{});
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_NE(sent[0].body.find(m.stock), std::string::npos) << sent[0].body;
+    }
+}
+
 // The check list: a point added before the save is settled by its acceptance, one added while
 // it was on its way stays an edit; a refusal keeps both.
 TEST(CheckList, ASaveSettlesThePointsItSent) {

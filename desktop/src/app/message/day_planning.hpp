@@ -121,7 +121,9 @@ struct DayNoteChanged {
     std::string text;
 };
 struct SaveDayNote {
-    [[nodiscard]] Confirms op() const { return Confirms::of("day.note"); }
+    /// The day of the note it was pressed on ("2026-03-05"); empty: the day shown.
+    std::string day{};
+    [[nodiscard]] Confirms op() const { return day.empty() ? Confirms::of("day.note") : Confirms::of("day.note", std::string_view(day)); }
 };
 struct DayNoteSaved {
     api::ApiResult<OperationalDayNoteDto> result;
@@ -150,7 +152,11 @@ struct ActualFieldChanged {
     Uuid row_id;
 };
 struct SaveActuals {
-    [[nodiscard]] Confirms op() const { return Confirms::of("actuals.save"); }
+    /// The day of the realised hours it was pressed on ("2026-03-05"); empty: the day shown.
+    std::string day{};
+    [[nodiscard]] Confirms op() const {
+        return day.empty() ? Confirms::of("actuals.save") : Confirms::of("actuals.save", std::string_view(day));
+    }
 };
 struct UnavailabilitiesLoaded {
     api::ApiResult<std::vector<Unavailability>> result;

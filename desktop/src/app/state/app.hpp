@@ -323,6 +323,8 @@ struct App : ScreenState {
         const auto it = replies.confirmed.find(key);
         if (it == replies.confirmed.end()) return loaded;
         const T* kept = std::any_cast<T>(&it->second.record);
+        // A record created, as its create or a later write of it left it.
+        if (const auto* made = std::any_cast<RecordMade>(&it->second.record)) kept = std::any_cast<T>(&made->record);
         if (!kept || (loaded && loaded_at(key, it->second) >= it->second.at)) return loaded;
         return kept;
     }

@@ -149,11 +149,14 @@ bool leave_out(std::vector<T>& list, std::string_view key, std::string_view pref
     return gone && std::erase_if(list, [&](const T& r) { return r.id == *gone; }) > 0;
 }
 
-/// Adds `made` to `list` unless the read holds it already (it was read after the create).
+/// `made` in place of the record of its id the read holds (read after the create, written
+/// since), else added to `list`.
 template <class T>
 bool add_missing(std::vector<T>& list, const T& made) {
-    if (std::any_of(list.begin(), list.end(), [&](const T& r) { return r.id == made.id; })) return false;
-    list.push_back(made);
+    if (const auto it = std::find_if(list.begin(), list.end(), [&](const T& r) { return r.id == made.id; }); it != list.end())
+        *it = made;
+    else
+        list.push_back(made);
     return true;
 }
 

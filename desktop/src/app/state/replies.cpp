@@ -561,6 +561,15 @@ void App::keep_copy(std::string key, std::any record, std::uint64_t at, std::vec
                     std::vector<std::pair<Scope, std::string>> values, LayCopy lays) {
     auto it = replies.confirmed.find(key);
     if (it != replies.confirmed.end() && it->second.at > at) return;
+    // A record created since the reads still out started is one they lack: a later copy of it is
+    // laid on them as a record made, as written last, of the context it was created in.
+    if (it != replies.confirmed.end() && !std::any_cast<RecordMade>(&record) && !std::any_cast<RecordGone>(&record) && !lays)
+        if (const auto* made = std::any_cast<RecordMade>(&it->second.record)) {
+            record = RecordMade{std::move(record), made->around};
+            for (const auto& created_in : it->second.values)
+                if (std::none_of(values.begin(), values.end(), [&](const auto& v) { return v.first == created_in.first; }))
+                    values.push_back(created_in);
+        }
     replies.confirmed.insert_or_assign(std::move(key), ReplyBook::KeptCopy{std::move(record), at, std::move(channels), std::move(values),
                                                                            std::move(lays)});
 }
@@ -601,6 +610,13 @@ bool named_before_its_id(const std::string& record) {
     return record.ends_with(nil);
 }
 
+/// Whether `record` was deleted by a write accepted after `started`: a write of it sent before
+/// that went before the delete on the server, and the record stays gone.
+bool gone_since(const ReplyBook& replies, const std::string& record, std::uint64_t started) {
+    const auto it = replies.confirmed.find(record);
+    return it != replies.confirmed.end() && it->second.at > started && std::any_cast<RecordGone>(&it->second.record);
+}
+
 }  // namespace
 
 void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutcome& o) {
@@ -622,7 +638,7 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
             if (!keep) return;
             if (c.sent_records)
                 for (const auto& [record, sent] : *c.sent_records) {
-                    if (!o.did(record)) continue;
+                    if (!o.did(record) || gone_since(app.replies, record, c.started)) continue;
                     std::any kept = sent;
                     if (c.confirm->accepted) c.confirm->accepted(kept, m);
                     app.keep_copy(record, std::move(kept), at, c.confirm->channels, c.values, c.confirm->lays);

@@ -29,7 +29,7 @@ ui::Element actuals_tab_view(const app::App& app, const UiPalette& p) {
     ui::Element header = ui::row(block_text("Saisie du réalisé du jour (repris en prépaie et compteurs)", 13, p.text_muted),
                                  ui::horizontal_space(),
                                  tab_button("Enregistrer le réalisé", 12,
-                                            write_press(app, app::SaveActuals{}),
+                                            write_press(app, app::SaveActuals{app.selected_date->to_string()}),
                                             theme::primary_button_style(p), p.on_accent, {7, 14, 7, 14}))
                              .width(ui::Fill)
                              .align_y(ui::Alignment::Center);

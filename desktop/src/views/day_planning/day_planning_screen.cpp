@@ -118,10 +118,10 @@ ui::Element day_note_band(const app::App& app, const DayPlanDto& plan, const UiP
                         text_field("Note d'exploitation du jour (météo, déviation, consigne…)", app.read(app.day_note_text))
                             .size(12)
                             .on_input([](std::string s) { return Message{app::DayNoteChanged{std::move(s)}}; })
-                            .on_submit(Message{app::SaveDayNote{}})
+                            .on_submit(Message{app::SaveDayNote{app.selected_date->to_string()}})
                             .style(theme::text_input_style(p)),
                         day_planning_text_button("Enregistrer", 11,
-                                    write_press(app, app::SaveDayNote{}),
+                                    write_press(app, app::SaveDayNote{app.selected_date->to_string()}),
                                     theme::secondary_button_style(p), p.text))
                     .spacing(8)
                     .width(Fill)

@@ -303,6 +303,8 @@ Task update_day_planning(App& app, Message m) {
                 return Task::none();
             },
             [&](SaveDayNote& x) {
+                // Keyed by the day shown: another day's note goes while this one is out.
+                x.day = app.selected_date->to_string();
                 // No note is written onto a day whose plan is not there.
                 if (!app.api || !app.day_plan || app.writing(x.op())) return Task::none();
                 const std::string note = app.edit(app.day_note_text);

@@ -305,7 +305,9 @@ ActualRowInput actual_going(const App& a, const Date& day, const ActualPress& pr
 
 }  // namespace
 
-Task save_actuals(App& app, const SaveActuals& m) {
+Task save_actuals(App& app, SaveActuals& m) {
+    // Keyed by the day shown: another day's realised hours go while these are out.
+    m.day = app.selected_date->to_string();
     if (!app.api || app.writing(m.op())) return Task::none();
     std::vector<ActualPress> pressed;
     FormReader r;

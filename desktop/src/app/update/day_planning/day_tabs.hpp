@@ -35,7 +35,7 @@ void tell_unanswered_segment_chain(App& app);
 
 // Realised hours.
 void actual_field(App& app, const ActualFieldChanged& m);
-[[nodiscard]] Task save_actuals(App& app, const SaveActuals& m);
+[[nodiscard]] Task save_actuals(App& app, SaveActuals& m);
 
 // Unavailabilities.
 void unavailability_field(App& app, const std::string& key, std::string text);

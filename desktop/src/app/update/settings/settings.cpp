@@ -115,8 +115,11 @@ Task save_user_account(App& app, SaveUserAccount& x) {
     const Form& f = app.user_account_form;
     // Keyed by the account of the form shown: another account's save goes while this one is out.
     x.id = f.editing_id;
-    if (save_blocked(app, x.op()) || settings_blank(f.get("username")) || settings_blank(f.get("display_name")))
+    if (save_blocked(app, x.op())) return Task::none();
+    if (settings_blank(f.get("username")) || settings_blank(f.get("display_name"))) {
+        app.push_toast(ToastKind::Warning, "Renseignez l'identifiant de connexion et le nom affiché.");
         return Task::none();
+    }
     // The account as loaded (from the list, else as it was when the form was filled): what the
     // form does not show, and the fields the user did not touch, go back as loaded.
     const UserDto* loaded = app.user_accounts.find(f.editing_id);

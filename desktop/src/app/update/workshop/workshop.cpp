@@ -130,9 +130,14 @@ Task start_movement(App& app, WriteJob job, const Confirms& op, const Uuid& part
         return p;
     };
     std::string record = record_key<PartDecl>(part);
-    Confirm confirm = Confirm::patch(loaded_channels<PartDecl>(), [moved](App& a, const Message&) {
+    Confirm confirm = Confirm::patch(loaded_channels<PartDecl>(), [moved, record](App& a, const Message& m) {
         std::optional<Part> p = moved(a);
         if (!p) return false;
+        // The stock as the movement sent it: a read landed since it went may hold the movement
+        // already, which is not made twice.
+        if (const ReplyContext* c = m.context(); c && c->sent_records)
+            for (const auto& [key, copy] : *c->sent_records)
+                if (const Part* sent = std::any_cast<Part>(&copy); sent && key == record) p->stock = sent->stock;
         change_declared<PartDecl>(a, std::move(*p));
         return true;
     }).laid_by(declared_lay<PartDecl>());
