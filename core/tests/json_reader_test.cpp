@@ -308,6 +308,12 @@ TEST(JsonReader, UuidForms) {
     EXPECT_EQ(Uuid::parse("{6f9619ff-8b86-d011-b42d-00c04fc964f}").error(),
               "invalid group length in group 5: expected 12, found 11");
     EXPECT_EQ(Uuid::parse("6f9619ff-8b86-d011-b42d-00c04fc964fé").error(), "invalid character: found `é` at 36");
+    // A digit that is none, a hyphen of too many, in each group.
+    for (const char* bad : {"6f9619fg-8b86-d011-b42d-00c04fc964ff", "6f9619ff-8b8g-d011-b42d-00c04fc964ff",
+                            "6f9619ff-8b86-d0 1-b42d-00c04fc964ff", "6f9619ff-8b86-d011-b42:-00c04fc964ff",
+                            "6f9619ff-8b86-d011-b42d-00c04fc96-ff", "6f9619ff8b86d011b42d00c04fc964f-",
+                            "{6f9619ff-8b86-d011-b42d-00c04fc964f/}"})
+        EXPECT_FALSE(Uuid::parse(bad).ok()) << bad;
     EXPECT_TRUE(Uuid::parse("00000000-0000-0000-0000-000000000000")->is_nil());
     EXPECT_EQ(Uuid::new_v4().to_string()[14], '4');
     EXPECT_EQ(Uuid::new_v7().to_string()[14], '7');

@@ -40,7 +40,7 @@ void press_all(const App& app, F&& f) {
     std::vector<std::pair<const char*, Found>> hidden;
     std::vector<Found> shown;
     {
-        ViewTester t(screen_view(app), kWindow);
+        ViewTester t(screen_view(app), kWindow, ViewTester::Undrawn{});
         for (const char* kind : kinds)
             for (const Found& b : t.find_all(kind)) {
                 if (!b.enabled) continue;
@@ -64,7 +64,7 @@ void press_all(const App& app, F&& f) {
         if (anchor) by_anchor[*anchor].emplace_back(kind, b);
     }
     for (const auto& [anchor, under] : by_anchor) {
-        ViewTester t(screen_view(app), kWindow);
+        ViewTester t(screen_view(app), kWindow, ViewTester::Undrawn{});
         for (int i = 0; i < 20; ++i) (void)t.scroll(shown[anchor].visible.center(), 0, -1000);
         for (const auto& [kind, b] : under)
             for (const Found& now : t.find_all(kind))
@@ -78,7 +78,7 @@ void press_all(const App& app, F&& f) {
 
 /// What the screen's view shows, widget by widget.
 std::vector<std::string> shown(const App& app) {
-    ViewTester t(screen_view(app), kWindow);
+    ViewTester t(screen_view(app), kWindow, ViewTester::Undrawn{});
     std::vector<std::string> out;
     for (const char* kind : {"text", "text_input", "pick_list", "checkbox"})
         for (const Found& f : t.find_all(kind)) out.push_back(std::string(kind) + ": " + f.text);

@@ -33,7 +33,8 @@ namespace follow_up {
 /// window tall enough for the item panel's foot; a request behind a confirmation is what its
 /// confirm sends.
 void each_press(const App& app, const std::function<void(const std::string&, const Message&)>& f) {
-    ui::testing::ViewTester t(views::screen_content(app, theme::ui_palette(app.light_theme)), ui::Size{1360, 2400});
+    ui::testing::ViewTester t(views::screen_content(app, theme::ui_palette(app.light_theme)), ui::Size{1360, 2400},
+                              ui::testing::ViewTester::Undrawn{});
     for (const char* kind : {"button", "mouse_area"})
         for (const ui::testing::Found& b : t.find_all(kind)) {
             if (!b.enabled || b.visible.width <= 0 || b.visible.height <= 0) continue;

@@ -123,6 +123,32 @@ TEST(TileFetch, ConfiguredHostGetsOnlyTheUserAgentAndErrorsNameTheStatus) {
     EXPECT_EQ(none.error().message, "Fond désactivé");
 }
 
+// Tiles fetched again (one image for every tile, a screen reopened) give what their bytes decode
+// to, light or dark, whatever was fetched before them.
+TEST(TileFetch, EachTileIsWhatItsBytesDecodeTo) {
+    TileServer s;
+    const std::string one = png_bytes(2, 2, 3, 200), other = png_bytes(2, 2, 3, 40);
+    s.server.on("GET", "/t/5/1/2.png", Reply::text(200, one, "image/png"));
+    s.server.on("GET", "/t/5/1/3.png", Reply::text(200, one, "image/png"));
+    s.server.on("GET", "/t/5/1/4.png", Reply::text(200, other, "image/png"));
+    const auto bytes = [](const std::string& b) { return std::span(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()); };
+    struct Fetch {
+        std::uint32_t y;
+        bool dark;
+        const std::string* served;
+    };
+    for (const Fetch f : {Fetch{2, false, &one}, Fetch{3, true, &one}, Fetch{2, false, &one}, Fetch{3, false, &one},
+                          Fetch{4, true, &other}, Fetch{2, true, &one}, Fetch{4, false, &other}}) {
+        auto got = fetch_tile(TileKey{f.dark ? Basemap::OsmDark : Basemap::Osm, 5, 1, f.y}, *s.client, f.dark, s.dir.path,
+                              s.tile_url());
+        ASSERT_TRUE(got) << got.error().message;
+        const auto want = decode_tile(bytes(*f.served), f.dark);
+        ASSERT_TRUE(want);
+        EXPECT_EQ(got->width, want->width);
+        EXPECT_EQ(got->rgba, want->rgba) << "tile 5/1/" << f.y << (f.dark ? " dark" : " light");
+    }
+}
+
 TEST(TileFetch, DiskCacheThresholdAndBrokenFiles) {
     TileServer s;
     const TileKey key{Basemap::Esri, 7, 8, 9};

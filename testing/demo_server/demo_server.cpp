@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include <sys/socket.h>
@@ -253,21 +254,23 @@ namespace {
 class RecordsOut {
 public:
     explicit RecordsOut(const std::set<std::string>* named) : named_(named) {}
+    /// The record `name` under `folder` ("networks/<id>/stops", "<stop's id>"); its place is
+    /// written out only when it is kept.
     template <class F>
-    void put(const std::string& place, F&& text) {
-        if (named_) {
-            const std::size_t slash = place.rfind('/');
-            if (!named_->count(place.substr(slash == std::string::npos ? 0 : slash + 1))) return;
-        }
-        out_[place] = text();
+    void put(std::string_view folder, const std::string& name, F&& text) {
+        if (named_ && !named_->count(name)) return;
+        std::string place;
+        place.reserve(folder.size() + 1 + name.size());
+        place.append(folder).append(folder.empty() ? "" : "/").append(name);
+        out_[std::move(place)] = text();
     }
     template <class T>
-    void put_each(const std::string& place, const std::vector<T>& items) {
+    void put_each(const std::string& folder, const std::vector<T>& items) {
         for (std::size_t i = 0; i < items.size(); ++i) {
-            std::string key = place + "/";
-            if constexpr (requires { items[i].id; }) key += items[i].id.to_string();
-            else key += std::to_string(i);
-            put(key, [&] { return json::encode(items[i]); });
+            std::string name;
+            if constexpr (requires { items[i].id; }) name = items[i].id.to_string();
+            else name = std::to_string(i);
+            put(folder, name, [&] { return json::encode(items[i]); });
         }
     }
     std::map<std::string, std::string> take() { return std::move(out_); }
@@ -280,29 +283,42 @@ private:
 std::map<std::string, std::string> records_of(const World& w, const std::set<std::string>* named) {
     RecordsOut out(named);
     for (const Network& n : w.networks) {
-        const std::string at = "networks/" + n.summary.id.to_string();
-        out.put(at, [&] { return json::encode(n.summary); });
+        const std::string id = n.summary.id.to_string();
+        const std::string at = "networks/" + id;
+        out.put("networks", id, [&] { return json::encode(n.summary); });
         out.put_each(at + "/stops", n.stops);
         out.put_each(at + "/links", n.links);
         out.put_each(at + "/lines", n.lines);
         out.put_each(at + "/patterns", n.patterns);
         for (const TripRecord& t : n.trips)
-            out.put(at + "/trips/" + t.trip.id.to_string(),
+            out.put(at + "/trips", t.trip.id.to_string(),
                     [&] { return t.lineId.to_string() + " " + t.routeId.to_string() + " " + json::encode(t.trip); });
         out.put_each(at + "/blocks", n.blocks);
         out.put_each(at + "/duties", n.duties);
         out.put_each(at + "/rosters", n.rosters);
         out.put_each(at + "/ptas", n.ptas);
-        out.put(at + "/rules", [&] { return json::encode(n.rules); });
+        out.put(at, "rules", [&] { return json::encode(n.rules); });
     }
-    for (const auto& [name, c] : w.collections)
+    for (const auto& [name, c] : w.collections) {
+        const std::string folder = "collections/" + name;
         for (std::size_t i = 0; i < c.items.size(); ++i) {
             const Uuid id = id_of(c.items[i]);
-            out.put("collections/" + name + "/" + (id == Uuid{} ? std::to_string(i) : id.to_string()),
-                    [&] { return json::encode(c.items[i]); });
+            out.put(folder, id == Uuid{} ? std::to_string(i) : id.to_string(), [&] { return json::encode(c.items[i]); });
         }
-    for (const auto& [name, v] : w.singletons) out.put("singletons/" + name, [&] { return json::encode(v); });
-    for (const Account& a : w.accounts) out.put("accounts/" + a.user.username, [&] { return json::encode(a.user); });
+    }
+    // A single record's name may hold a slash ("day-note/2026-03-05"): its last piece names it.
+    for (const auto& [name, v] : w.singletons) {
+        const std::size_t slash = name.rfind('/');
+        const std::string folder = "singletons" + (slash == std::string::npos ? std::string() : "/" + name.substr(0, slash));
+        out.put(folder, name.substr(slash == std::string::npos ? 0 : slash + 1), [&] { return json::encode(v); });
+    }
+    for (const Account& a : w.accounts) {
+        // Named by the last piece of its user name, as any place.
+        const std::size_t slash = a.user.username.rfind('/');
+        const std::string folder =
+            "accounts" + (slash == std::string::npos ? std::string() : "/" + a.user.username.substr(0, slash));
+        out.put(folder, a.user.username.substr(slash == std::string::npos ? 0 : slash + 1), [&] { return json::encode(a.user); });
+    }
     return out.take();
 }
 

@@ -10,39 +10,48 @@
 #include <openssl/rand.h>
 #endif
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
 namespace melvora {
 namespace {
 
-int hex_value(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+/// Each character's value as a hex digit, -1 when it is none (every id read goes through it).
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+    std::array<std::int8_t, 256> v{};
+    for (int c = 0; c < 256; ++c)
+        v[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                                                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                                          : -1);
+    return v;
+}();
 
-bool parse_plain(std::string_view s, Uuid& out) {
+int hex_value(unsigned char c) { return kHexValues[c]; }
+
+/// The 32 hex digits, the ith at `s[at(i)]`, into `out`.
+template <class At>
+bool parse_digits(std::string_view s, At at, Uuid& out) {
     for (int i = 0; i < 16; ++i) {
-        int hi = hex_value(s[2 * i]);
-        int lo = hex_value(s[2 * i + 1]);
+        const int hi = hex_value(s[at(2 * i)]);
+        const int lo = hex_value(s[at(2 * i + 1)]);
         if (hi < 0 || lo < 0) return false;
-        out.bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+        out.bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(hi * 16 + lo);
     }
     return true;
 }
 
+bool parse_plain(std::string_view s, Uuid& out) {
+    return parse_digits(s, [](int i) { return static_cast<std::size_t>(i); }, out);
+}
+
 bool parse_hyphenated(std::string_view s, Uuid& out) {
     if (s.size() != 36 || s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') return false;
-    char digits[32];
-    int n = 0;
-    for (char c : s) {
-        if (c != '-') digits[n++] = c;
-        if (n > 32) return false;
-    }
-    return n == 32 && parse_plain(std::string_view(digits, 32), out);
+    // 8-4-4-4-12: the nth digit lies past the hyphens before it.
+    return parse_digits(s, [](int i) { return static_cast<std::size_t>(i + (i >= 8) + (i >= 12) + (i >= 16) + (i >= 20)); }, out);
 }
 
 bool starts_with_urn(std::string_view s) {

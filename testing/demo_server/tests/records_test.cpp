@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,6 +190,34 @@ TEST(DemoRecords, TheWriteObserverSeesTheRecordBeforeTheWriteApplies) {
     ASSERT_EQ(seen[0].second.size(), 1u);
     EXPECT_EQ(seen[0].second.begin()->first, "collections/drivers/" + id);
     EXPECT_EQ(seen[0].second.begin()->second.find("(changé)"), std::string::npos) << seen[0].second.begin()->second;
+}
+
+// What the observer is given of the records it names is what the whole list holds at the places
+// whose last piece is one of the names (a network's rules, a day's note, a driver, an account).
+TEST(DemoRecords, TheObserverFindsEachRecordByTheLastPieceOfItsPlace) {
+    Demo demo;
+    auto& client = *demo.client;
+    auto drivers = api::api_list_drivers(client);
+    ASSERT_TRUE(drivers);
+    const std::string id = drivers->front().id.to_string();
+    const std::map<std::string, std::string> all = demo.server.records();
+    const auto last_piece = [](const std::string& place) { return place.substr(place.rfind('/') + 1); };
+    std::set<std::string> every;
+    for (const auto& [place, text] : all) every.insert(last_piece(place));
+    const std::set<std::string> some = {id, "rules", "demo", "nobody"};
+    std::map<std::string, std::string> of_every, of_some;
+    demo.server.observe_writes([&](const demo::DemoServer::ArrivingWrite& w) {
+        of_every = w.records(every);
+        of_some = w.records(some);
+    });
+    ASSERT_TRUE(api::put_json<Driver>(client, "api/drivers/" + id, drivers->front()));
+    demo.server.observe_writes({});
+    EXPECT_EQ(of_every, all);
+    std::map<std::string, std::string> want;
+    for (const auto& [place, text] : all)
+        if (some.count(last_piece(place))) want.emplace(place, text);
+    EXPECT_EQ(of_some, want);
+    EXPECT_TRUE(want.count("collections/drivers/" + id));
 }
 
 TEST(DemoRecords, ADecidedRequestLeavesThePendingLists) {

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
 
 namespace melvora::app {
@@ -93,9 +95,43 @@ std::span<const std::uint8_t> as_bytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+/// The tiles decoded last, by their bytes: a tile fetched again (a screen reopened, a server that
+/// sends one image for every tile) is copied instead of decoded and filtered again.
+class DecodedTiles {
+public:
+    std::optional<ui::Pixels> find(const std::string& bytes, bool dark) {
+        std::lock_guard lock(mutex_);
+        for (const Entry& e : entries_)
+            if (e.dark == dark && e.bytes == bytes) return e.pixels;
+        return std::nullopt;
+    }
+    void keep(const std::string& bytes, bool dark, const ui::Pixels& px) {
+        std::lock_guard lock(mutex_);
+        if (entries_.size() >= kKept) entries_.erase(entries_.begin());
+        entries_.push_back({bytes, dark, px});
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    struct Entry {
+        std::string bytes;
+        bool dark;
+        ui::Pixels pixels;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+DecodedTiles& decoded_tiles() {
+    static DecodedTiles tiles;
+    return tiles;
+}
+
 api::ApiResult<ui::Pixels> decoded(const std::string& bytes, bool dark) {
+    if (auto known = decoded_tiles().find(bytes, dark)) return std::move(*known);
     auto px = decode_tile(as_bytes(bytes), dark);
     if (!px) return failure(api::ApiError::bad_json(px.error()));
+    decoded_tiles().keep(bytes, dark, *px);
     return std::move(*px);
 }
 
@@ -220,8 +256,7 @@ api::ApiResult<ui::Pixels> fetch_tile(const TileKey& key, const api::ApiClient& 
     }
     if (path) {
         if (const auto cached = read_tile_file(path->file)) {
-            auto px = decode_tile(as_bytes(*cached), dark);
-            if (px) return std::move(*px);
+            if (auto px = decoded(*cached, dark)) return std::move(*px);
             // A cached file that does not decode is dropped and fetched again, once.
             std::error_code ec;
             fs::remove(path->file, ec);

@@ -108,7 +108,7 @@ void ImGuiRenderer::begin(ImDrawList* list, Size viewport, float scale) {
 }
 
 void ImGuiRenderer::fill_quad(const Quad& q) {
-    if (list_ == nullptr) return;
+    if (list_ == nullptr || !drawing_) return;
     const Point a = to_device(q.bounds.position());
     ImVec2 mn{std::round(a.x), std::round(a.y)};
     ImVec2 mx{std::round(a.x + dev(q.bounds.width)), std::round(a.y + dev(q.bounds.height))};
@@ -186,7 +186,7 @@ void ImGuiRenderer::write_mesh(const Point* positions, const float* coverage, st
 }
 
 void ImGuiRenderer::fill_mesh(const Mesh& mesh, Color color) {
-    if (list_ == nullptr || mesh.empty()) return;
+    if (list_ == nullptr || !drawing_ || mesh.empty()) return;
     const std::size_t nv = mesh.positions.size();
     if (nv <= kChunk) {
         write_mesh(mesh.positions.data(), mesh.coverage.data(), nv, mesh.indices.data(), mesh.indices.size(), color, {});
@@ -366,7 +366,7 @@ void ImGuiRenderer::write_new(const MeshBatch& batch, std::uint32_t first, std::
 
 void ImGuiRenderer::fill_mesh_pieces(const MeshBatch& batch, const std::vector<MeshBatch::Range>& ranges,
                                      Vector offset, float factor) {
-    if (list_ == nullptr) return;
+    if (list_ == nullptr || !drawing_) return;
     const KeptCopy& copy = kept_copy(batch);
     for (const MeshBatch::Range& r : ranges) {
         // Runs of consecutive pieces under kChunk vertices, each run written at once: copied when
@@ -397,7 +397,7 @@ void ImGuiRenderer::fill_mesh_pieces(const MeshBatch& batch, const std::vector<M
 }
 
 void ImGuiRenderer::draw_image(const ImageHandle& image, Rect bounds, float opacity) {
-    if (list_ == nullptr || !textures_ || image.empty()) return;
+    if (list_ == nullptr || !drawing_ || !textures_ || image.empty()) return;
     void* tex = textures_(image);
     if (tex == nullptr) return;
     const Point a = to_device(bounds.position());

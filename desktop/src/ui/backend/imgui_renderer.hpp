@@ -27,6 +27,10 @@ public:
     void begin(ImDrawList* list, Size viewport, float scale);
     void set_texture_provider(TextureProvider p) { textures_ = std::move(p); }
     [[nodiscard]] float scale() const { return scale_; }
+    /// Off: what is drawn goes nowhere (a headless tester that only needs the layout and the
+    /// input); text is measured and edited as ever.
+    void set_drawing(bool on) { drawing_ = on; }
+    [[nodiscard]] bool drawing() const { return drawing_; }
 
     [[nodiscard]] Size measure_text(std::string_view text, float size, float line_height, float max_width,
                                     Wrapping wrapping) override;
@@ -118,6 +122,7 @@ private:
     const FontSet& fonts_;
     ImDrawList* list_ = nullptr;
     float scale_ = 1;
+    bool drawing_ = true;
     Vector offset_{};
     std::vector<Vector> offsets_;
     std::vector<Rect> clips_;  // absolute logical rectangles

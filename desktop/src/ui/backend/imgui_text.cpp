@@ -161,7 +161,7 @@ Size ImGuiRenderer::measure_text(std::string_view text, float size, float line_h
 }
 
 void ImGuiRenderer::draw_text(std::string_view text, Rect bounds, const TextStyle& style) {
-    if (list_ == nullptr || text.empty()) return;
+    if (list_ == nullptr || !drawing_ || text.empty()) return;
     ImFont* font = font_for(style.size);
     if (font == nullptr) return;
     const std::vector<Line> lines = break_lines(text, style.size, bounds.width, style.wrapping);

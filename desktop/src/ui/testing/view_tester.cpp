@@ -36,6 +36,12 @@ ViewTester::ViewTester(Element view, Size size) : ctx_(shared_context()), ui_(st
     feed({});
 }
 
+ViewTester::ViewTester(Element view, Size size, Undrawn)
+    : ctx_(shared_context()), ui_(std::move(view)), size_(size), drawn_(false) {
+    ctx_.release_input();
+    feed({});
+}
+
 void ViewTester::rebuild(Element view) {
     ui_.rebuild(std::move(view));
     feed({});
@@ -94,6 +100,13 @@ std::vector<AnyMessage> ViewTester::feed(std::vector<Event> events) {
     std::vector<AnyMessage> out;
     std::span<const Event> rest(events);
     int settle = 0;
+    // The context is shared: this tester's drawing, for its own frames.
+    struct Drawing {
+        backend::ImGuiRenderer& renderer;
+        bool before = renderer.drawing();
+        ~Drawing() { renderer.set_drawing(before); }
+    } drawing{ctx_.renderer()};
+    drawing.renderer.set_drawing(drawn_);
     // One frame per press or release, then two more so hover and focus settle as in the window.
     while (!rest.empty() || settle < 2) {
         const std::size_t n = rest.empty() ? 0 : backend::events_for_next_frame(rest);

@@ -25,6 +25,9 @@ struct Found {
 class ViewTester {
 public:
     explicit ViewTester(Element view, Size size = {800, 600});
+    /// Draws nothing, for a tester that only finds, presses and reads what the view lays out.
+    struct Undrawn {};
+    ViewTester(Element view, Size size, Undrawn);
 
     /// Rebuilds with a new view, keeping widget state by position (as after an update).
     void rebuild(Element view);
@@ -76,6 +79,7 @@ private:
     Size size_;
     Theme theme_{};
     MouseInteraction interaction_ = MouseInteraction::None;
+    bool drawn_ = true;
 };
 
 /// The shared headless ImGui context (fonts are baked once per process).
