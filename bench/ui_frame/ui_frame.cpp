@@ -270,6 +270,41 @@ void BM_EagerListScreenFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EagerListScreenFrame)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// The same whole list with the pointer over its tenth row: the pointer's look the window asks
+// for after every frame, and a frame moving the pointer from row to row (its event fed to the
+// tree, the overlays collected again, the look asked).
+void BM_EagerListPointerLook(benchmark::State& state) {
+    backend::Context& ctx = context();
+    const melvora::app::App& app = contracts_app(static_cast<std::size_t>(state.range(0)));
+    const melvora::theme::UiPalette palette = melvora::theme::dark_palette();
+    UserInterface ui(eager_contracts_screen(app, palette));
+    const Theme theme;
+    const std::vector<Event> over{event::CursorMoved{{200, 300}}};
+    ctx.frame(ui, over, kWindow, theme, 1.0f / 60);
+    for (auto _ : state) {
+        MouseInteraction m = ui.mouse_interaction();
+        benchmark::DoNotOptimize(m);
+    }
+}
+BENCHMARK(BM_EagerListPointerLook)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_EagerListPointerMoves(benchmark::State& state) {
+    backend::Context& ctx = context();
+    const melvora::app::App& app = contracts_app(static_cast<std::size_t>(state.range(0)));
+    const melvora::theme::UiPalette palette = melvora::theme::dark_palette();
+    UserInterface ui(eager_contracts_screen(app, palette));
+    const Theme theme;
+    ctx.frame(ui, {}, kWindow, theme, 1.0f / 60);
+    float y = 300;
+    for (auto _ : state) {
+        y = y == 300 ? 360 : 300;
+        const std::vector<Event> moved{event::CursorMoved{{200, y}}};
+        backend::FrameResult r = ctx.frame(ui, moved, kWindow, theme, 1.0f / 60);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_EagerListPointerMoves)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 // The signed-in window with `banners` server banners and, when `note_lines` is not 0, the update
 // dialog open on release notes of that many lines.
 melvora::app::App& chrome_app(std::size_t banners, std::size_t note_lines) {

@@ -222,6 +222,13 @@ public:
     /// Whether the widget and everything below it take no events, open no overlays and ask for no
     /// pointer look (texts, spaces): containers of such widgets skip them in those walks.
     [[nodiscard]] virtual bool passive() const { return false; }
+    /// Whether the widget asks for a pointer look only while the pointer is over its own box, as
+    /// every layout of it since it was built placed it: boxes skip such a child that the pointer
+    /// misses. Default: when it is passive.
+    [[nodiscard]] virtual bool pointer_bound() const { return passive(); }
+    /// Whether the widget or one below it may open an overlay: boxes skip the others when they
+    /// collect overlays. Default: unless it is passive.
+    [[nodiscard]] virtual bool opens_overlays() const { return !passive(); }
     /// Adds to `key` everything the widget's layout depends on besides its limits and returns
     /// true; false when it cannot tell (its parent then lays it out every time).
     [[nodiscard]] virtual bool layout_key(LayoutKey&) const { return false; }
@@ -307,6 +314,15 @@ public:
 private:
     std::unique_ptr<Widget> widget_;
 };
+
+/// Whether the boxes of `node`'s children, relative to it as a layout gives them, lie inside its own.
+[[nodiscard]] inline bool holds_children(const Node& node) {
+    for (const Node& c : node.children) {
+        const Rect& b = c.bounds;
+        if (b.x < 0 || b.y < 0 || b.x + b.width > node.bounds.width || b.y + b.height > node.bounds.height) return false;
+    }
+    return true;
+}
 
 /// A fresh state tree for a widget and its children.
 [[nodiscard]] StateNode make_state_tree(const Widget& w);

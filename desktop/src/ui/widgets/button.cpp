@@ -28,8 +28,11 @@ Tag Button::tag() const { return tag_of<ButtonState>(); }
 std::unique_ptr<WidgetState> Button::make_state() const { return std::make_unique<ButtonState>(); }
 
 Node Button::layout(StateNode& state, const Limits& limits, LayoutContext& ctx) {
-    return layout_padded(content_[0], state.children[0], limits, width_, height_, padding_, Alignment::Start,
-                         Alignment::Start, ctx);
+    Node n = layout_padded(content_[0], state.children[0], limits, width_, height_, padding_, Alignment::Start,
+                           Alignment::Start, ctx);
+    bound_ = (laid_ ? bound_ : true) && held_inside(content_[0].widget(), n);
+    laid_ = true;
+    return n;
 }
 
 void Button::draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const {

@@ -62,6 +62,8 @@ public:
     [[nodiscard]] Length width() const override { return width_; }
     [[nodiscard]] Length height() const override { return height_; }
     [[nodiscard]] std::span<Element> children() override { return content_; }
+    [[nodiscard]] bool pointer_bound() const override { return bound_; }
+    [[nodiscard]] bool opens_overlays() const override { return content_[0]->opens_overlays(); }
     [[nodiscard]] Tag tag() const override;
     [[nodiscard]] std::unique_ptr<WidgetState> make_state() const override;
 
@@ -81,6 +83,8 @@ public:
 
 private:
     std::vector<Element> content_;
+    bool bound_ = false;  ///< every layout held a pointer-bound content inside the button
+    bool laid_ = false;
     std::optional<AnyMessage> on_press_;
     Padding padding_{5, 10};
     Length width_ = Shrink;

@@ -54,6 +54,8 @@ public:
     EventStatus on_event(StateNode& state, const Event& e, const Node& node, Cursor cursor, Shell& shell) override;
     [[nodiscard]] MouseInteraction mouse_interaction(const StateNode& state, const Node& node,
                                                      Cursor cursor) const override;
+    [[nodiscard]] bool pointer_bound() const override { return true; }
+    [[nodiscard]] bool opens_overlays() const override { return false; }
     void describe(Description& d) const override {
         d.kind = "checkbox";
         d.text = label_;

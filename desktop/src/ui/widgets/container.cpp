@@ -23,8 +23,11 @@ Node Container::layout(StateNode& state, const Limits& limits, LayoutContext& ct
     float widest = max_width_;
     if (leave_ > 0 && limits.max().width < kInfinity)
         widest = std::min(widest, std::max(min_width_, limits.max().width - leave_));
-    return layout_padded(content_[0], state.children[0], limits.max_width(widest).max_height(max_height_), width_,
-                         height_, padding_, align_x_, align_y_, ctx);
+    Node n = layout_padded(content_[0], state.children[0], limits.max_width(widest).max_height(max_height_), width_,
+                           height_, padding_, align_x_, align_y_, ctx);
+    bound_ = (laid_ ? bound_ : true) && held_inside(content_[0].widget(), n);
+    laid_ = true;
+    return n;
 }
 
 void Container::draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const {

@@ -51,6 +51,8 @@ public:
     [[nodiscard]] Length width() const override { return width_; }
     [[nodiscard]] Length height() const override { return height_; }
     [[nodiscard]] std::span<Element> children() override { return content_; }
+    [[nodiscard]] bool pointer_bound() const override { return bound_; }
+    [[nodiscard]] bool opens_overlays() const override { return content_[0]->opens_overlays(); }
 
     [[nodiscard]] Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) override;
     void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const override;
@@ -70,9 +72,16 @@ private:
     Alignment align_y_ = Alignment::Start;
     container_types::StyleFn style_;
     std::string id_;
+    bool bound_ = false;  ///< every layout held a pointer-bound content inside the container
+    bool laid_ = false;
 };
 
 [[nodiscard]] inline Container container(Element content) { return Container(std::move(content)); }
+
+/// Whether `child`, laid out as the only child of `node`, asks for a pointer look only over `node`'s box.
+[[nodiscard]] inline bool held_inside(const Widget& child, const Node& node) {
+    return child.passive() || (child.pointer_bound() && holds_children(node));
+}
 
 /// Lays out one child inside padding within `limits` (shared by container, button and others).
 [[nodiscard]] Node layout_padded(Element& child, StateNode& child_state, const Limits& limits, Length width,

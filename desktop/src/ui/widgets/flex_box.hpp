@@ -15,7 +15,7 @@ class FlexBox : public Widget {
 public:
     FlexBox() = default;
     explicit FlexBox(std::vector<Element> children) : children_(std::move(children)) {
-        for (const Element& e : children_) passive_ = passive_ && e->passive();
+        for (const Element& e : children_) note(e);
     }
 
     MELVORA_UI_SETTER(Self, spacing, float, spacing_)
@@ -26,12 +26,12 @@ public:
     MELVORA_UI_SETTER(Self, id, std::string, id_)
 
     Self& push(Element e) & {
-        passive_ = passive_ && e->passive();
+        note(e);
         children_.push_back(std::move(e));
         return self();
     }
     Self&& push(Element e) && {
-        passive_ = passive_ && e->passive();
+        note(e);
         children_.push_back(std::move(e));
         return std::move(self());
     }
@@ -44,12 +44,19 @@ public:
     [[nodiscard]] Length height() const override { return height_; }
     [[nodiscard]] std::span<Element> children() override { return children_; }
     [[nodiscard]] bool passive() const override { return passive_; }
+    [[nodiscard]] bool pointer_bound() const override { return passive_ || bound_; }
+    [[nodiscard]] bool opens_overlays() const override { return overlays_; }
 
     [[nodiscard]] Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) override {
         if (passive_ && !children_.empty()) {
             return flex::resolve_kept(state, A, limits, width_, height_, padding_, spacing_, align_, children_, ctx);
         }
-        return flex::resolve(A, limits, width_, height_, padding_, spacing_, align_, children_, state.children, ctx);
+        Node n = flex::resolve(A, limits, width_, height_, padding_, spacing_, align_, children_, state.children, ctx);
+        bool bound = holds_children(n);
+        for (std::size_t i = 0; i < children_.size() && bound; ++i) bound = children_[i]->pointer_bound();
+        bound_ = (laid_ ? bound_ : true) && bound;
+        laid_ = true;
+        return n;
     }
     void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const override {
         for (std::size_t i = 0; i < children_.size(); ++i) {
@@ -63,11 +70,23 @@ public:
     }
     [[nodiscard]] MouseInteraction mouse_interaction(const StateNode& state, const Node& node,
                                                      Cursor cursor) const override {
-        return passive_ ? MouseInteraction::None : Widget::mouse_interaction(state, node, cursor);
+        if (passive_) return MouseInteraction::None;
+        // A long list asks only the rows under the pointer, and the children that may ask elsewhere.
+        for (std::size_t i = children_.size(); i-- > 0;) {
+            const Node& n = node.children[i];
+            if (!cursor.is_over(n.bounds) && children_[i]->pointer_bound()) continue;
+            const MouseInteraction m = children_[i]->mouse_interaction(state.children[i], n, cursor);
+            if (m != MouseInteraction::None) return m;
+        }
+        return MouseInteraction::None;
     }
     void collect_overlays(StateNode& state, const Node& node, Vector translation,
                           std::vector<std::unique_ptr<Overlay>>& out) override {
-        if (!passive_) Widget::collect_overlays(state, node, translation, out);
+        if (!overlays_) return;
+        for (std::size_t i = 0; i < children_.size(); ++i) {
+            if (children_[i]->opens_overlays())
+                children_[i]->collect_overlays(state.children[i], node.children[i], translation, out);
+        }
     }
     void describe(Description& d) const override { d.kind = A == Axis::Horizontal ? "row" : "column"; }
     [[nodiscard]] std::string_view id() const override { return id_; }
@@ -82,6 +101,16 @@ protected:
     Alignment align_ = Alignment::Start;
     std::string id_;
     bool passive_ = true;  ///< every child is passive (an empty box too)
+    bool overlays_ = false;  ///< some child may open an overlay
+    // Every layout since the build held the children inside the box, each of them pointer-bound.
+    bool bound_ = false;
+    bool laid_ = false;
+
+private:
+    void note(const Element& e) {
+        passive_ = passive_ && e->passive();
+        overlays_ = overlays_ || e->opens_overlays();
+    }
 };
 
 }  // namespace melvora::ui

@@ -36,6 +36,9 @@ public:
     [[nodiscard]] Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) override;
     void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const override;
     void describe(Description& d) const override { d.kind = "svg"; }
+    // It takes no events and asks for no pointer look (its hover look comes from the cursor it is drawn with).
+    [[nodiscard]] bool pointer_bound() const override { return true; }
+    [[nodiscard]] bool opens_overlays() const override { return false; }
 
 private:
     svg::DocumentResult doc_;

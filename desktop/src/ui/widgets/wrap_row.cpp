@@ -64,7 +64,12 @@ Node WrapRow::layout(StateNode& state, const Limits& limits, LayoutContext& ctx)
         }
         y += height + (k + 1 < lines.size() ? line_spacing_ : 0);
     }
-    return Node({size.width, y}, std::move(nodes));
+    Node out({size.width, y}, std::move(nodes));
+    bool bound = holds_children(out);
+    for (std::size_t i = 0; i < n && bound; ++i) bound = children_[i]->pointer_bound();
+    bound_ = (laid_ ? bound_ : true) && bound;
+    laid_ = true;
+    return out;
 }
 
 void WrapRow::draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const {

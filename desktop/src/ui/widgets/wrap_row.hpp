@@ -9,7 +9,9 @@ namespace melvora::ui {
 /// goes on the next one. On each line, the filling children share what the line leaves.
 class WrapRow final : public Widget {
 public:
-    explicit WrapRow(std::vector<Element> children) : children_(std::move(children)) {}
+    explicit WrapRow(std::vector<Element> children) : children_(std::move(children)) {
+        for (const Element& e : children_) overlays_ = overlays_ || e->opens_overlays();
+    }
 
     MELVORA_UI_SETTER(WrapRow, spacing, float, spacing_)
     MELVORA_UI_SETTER(WrapRow, line_spacing, float, line_spacing_)
@@ -23,6 +25,8 @@ public:
 
     [[nodiscard]] Length width() const override { return width_; }
     [[nodiscard]] std::span<Element> children() override { return children_; }
+    [[nodiscard]] bool pointer_bound() const override { return bound_; }
+    [[nodiscard]] bool opens_overlays() const override { return overlays_; }
     [[nodiscard]] Node layout(StateNode& state, const Limits& limits, LayoutContext& ctx) override;
     void draw(const StateNode& state, DrawContext& ctx, const Node& node, Cursor cursor) const override;
     void describe(Description& d) const override { d.kind = "wrap_row"; }
@@ -34,6 +38,10 @@ private:
     Length width_ = Fill;
     Alignment align_ = Alignment::Start;
     Alignment wrapped_align_ = Alignment::Start;
+    bool overlays_ = false;  ///< some child may open an overlay
+    // Every layout since the build held the children inside the row, each of them pointer-bound.
+    bool bound_ = false;
+    bool laid_ = false;
 };
 
 [[nodiscard]] inline WrapRow wrap_row(std::vector<Element> items) { return WrapRow(std::move(items)); }
