@@ -113,6 +113,32 @@ TEST(UserAccounts, AnAcceptedSaveTakesThePasswordItSent) {
     EXPECT_FALSE(h.app.user_account_form.edited.any());
 }
 
+// An update the server accepts with its new password refused is a save done in part: the account
+// shows as updated, as the server now holds it, and the warning says the password was not changed.
+TEST(UserAccounts, AnUpdateAcceptedWithItsPasswordRefusedShowsTheUpdateAndSaysSo) {
+    test::SettingsHarness h;
+    h.serve("/api/users", "[" + account_json(kFirst, "s.marcillac") + "]");
+    h.server.on("PUT", std::string("/api/users/") + kFirst, Reply::json(200, account_json(kFirst, "s.marcillac2")));
+    h.server.on("PUT", std::string("/api/users/") + kFirst + "/password",
+                Reply::json(400, R"({"detail":"Mot de passe trop court"})"));
+    h.send(SelectUserAccount{uuid(kFirst)});
+    h.send(UserAccountFieldChanged{"username", "s.marcillac2"});
+    h.send(UserAccountFieldChanged{"password", "abc"});
+    h.app.toasts.clear();
+    // The server holds the update from now on.
+    h.serve("/api/users", "[" + account_json(kFirst, "s.marcillac2") + "]");
+    h.send(SaveUserAccount{});
+
+    ASSERT_EQ(h.app.toasts.size(), 1u);
+    EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Warning) << h.app.toasts[0].text;
+    EXPECT_NE(h.app.toasts[0].text.find("le mot de passe n'a pas été changé : Mot de passe trop court"), std::string::npos)
+        << h.app.toasts[0].text;
+    ASSERT_EQ(h.app.user_accounts.size(), 1u);
+    EXPECT_EQ(h.app.user_accounts.begin()->username, "s.marcillac2") << "the update shows as accepted";
+    EXPECT_FALSE(h.app.user_account_form.edited.edited("username"));
+    EXPECT_EQ(h.app.user_account_form.get("username"), "s.marcillac2");
+}
+
 // One save of an account at a time, keyed by the account: another account's save goes while the
 // first is on its way, a second press on the first account does nothing until it lands.
 TEST(UserAccounts, ASaveOfAnotherAccountGoesWhileTheFirstIsOnItsWay) {

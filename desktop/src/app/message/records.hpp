@@ -243,7 +243,13 @@ struct RecordSaved {
     api::ApiResult<Uuid> result;
     /// The record the server saved, as its reply read (empty when the reply named no id).
     std::any record = {};
-    [[nodiscard]] WriteOutcome outcome() const { return WriteOutcome::of(result, text); }
+    /// A save done in part (an account updated, its new password refused): the warning said in
+    /// place of `text`.
+    std::string partly = {};
+    [[nodiscard]] WriteOutcome outcome() const {
+        if (result && !partly.empty()) return WriteOutcome::partly(partly);
+        return WriteOutcome::of(result, text);
+    }
 };
 
 /// The 68 messages of this group, in declaration order.

@@ -160,7 +160,15 @@ WriteJob task_save_user(Client c, UserInput input, std::optional<Uuid> id) {
         if (!updated) return done(failure(std::move(updated).error()));
         if (input.password) {
             auto changed = api::api_set_user_password(*c, *id, *input.password);
-            if (!changed) return done(failure(std::move(changed).error()));
+            // The account is updated either way: a refused password is a save done in part. A
+            // session that ended or a server gone stays a failure, for the session's handling.
+            if (!changed) {
+                api::ApiError e = std::move(changed).error();
+                if (e.kind != api::ApiError::Server && e.kind != api::ApiError::EditConflict) return done(failure(std::move(e)));
+                RecordSaved saved = done(*id);
+                saved.partly = text + ", mais le mot de passe n'a pas été changé : " + e.fmt() + ". Saisissez-le de nouveau.";
+                return saved;
+            }
         }
         return done(*id);
     });
