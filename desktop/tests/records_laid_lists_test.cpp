@@ -343,5 +343,45 @@ TEST(LaidDeclaredLists, AReadThatDoesNotTellWhatAWriteMadeFreesNothingWaitingFor
     }();
 }
 
+// One save and one delete of a record at a time, keyed by the record, never by the list's kind:
+// with a record's save (or delete) on its way, another record's save and delete go at once, and
+// the first record's own stays held.
+TEST(DeclaredKeys, AnotherRecordsSaveAndDeleteGoWhileTheFirstIsOnItsWay) {
+    each_list([]<class C>() {
+        using D = typename C::D;
+        for (const bool deletes : {false, true}) {
+            SCOPED_TRACE(deletes ? "a delete on its way" : "a save on its way");
+            Rig<C> h;
+            h.server.on("PUT", h.path + "/" + kOther.to_string(), Reply::echo(200));
+            h.server.on("DELETE", h.path + "/" + kSaved.to_string(), Reply::empty(204));
+            h.server.on("DELETE", h.path + "/" + kOther.to_string(), Reply::empty(204));
+            h.send(h.edit(h.keys[0], "A"));
+            std::vector<Message> first = h.held(h.app.update(deletes ? Message{typename D::Delete{kSaved}}
+                                                                    : Message{typename D::Save{kSaved}}));
+            ASSERT_EQ(first.size(), 1u);
+            EXPECT_TRUE(deletes ? h.app.writing(typename D::Delete{kSaved}.op()) : h.app.writing(typename D::Save{kSaved}.op()));
+
+            h.send(typename D::Select{kOther});
+            EXPECT_FALSE(h.app.writing(typename D::Save{kOther}.op())) << "the other record's save button waits";
+            EXPECT_FALSE(h.app.writing(typename D::Delete{kOther}.op())) << "the other record's delete waits";
+            h.send(h.edit(h.keys[0], "B"));
+            std::vector<Message> second = h.held(h.app.update(Message{typename D::Save{kOther}}));
+            EXPECT_EQ(second.size(), 1u) << "the other record's save goes";
+            for (Message& m : first) h.drive(h.deliver(std::move(m)));
+            for (Message& m : second) h.drive(h.deliver(std::move(m)));
+            std::vector<Message> other_delete = h.held(h.app.update(Message{typename D::Delete{kOther}}));
+            EXPECT_EQ(other_delete.size(), 1u) << "the other record's delete goes";
+            for (Message& m : other_delete) h.drive(h.deliver(std::move(m)));
+            std::size_t puts = 0, deletes_sent = 0;
+            for (const auto& r : h.server.requests()) {
+                puts += r.method == "PUT" && r.path == h.path + "/" + kOther.to_string();
+                deletes_sent += r.method == "DELETE" && r.path == h.path + "/" + kOther.to_string();
+            }
+            EXPECT_EQ(puts, 1u) << "the other record saved once";
+            EXPECT_EQ(deletes_sent, 1u) << "the other record deleted once";
+        }
+    });
+}
+
 }  // namespace laid_lists_test
 }  // namespace melvora::app

@@ -176,7 +176,7 @@ struct SaveUnavailability {
 };
 struct DeleteUnavailability {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("unavailabilities.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("unavailabilities.delete", id); }
 };
 struct LeaveRequestsLoaded {
     api::ApiResult<std::vector<LeaveRequestDto>> result;
@@ -224,7 +224,7 @@ struct SavePta {
 };
 struct DeletePta {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("pta.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("pta.delete", id); }
 };
 struct DownloadSubcontractingOrder {
     Uuid id;
@@ -241,7 +241,7 @@ struct SelectMessageRecipient {
 };
 struct DeleteDriverMessage {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("messages.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("messages.delete", id); }
 };
 struct IncidentsLoaded {
     api::ApiResult<std::vector<Incident>> result;
@@ -267,11 +267,13 @@ struct SetIncidentClosed {
     bool value = false;
 };
 struct SaveIncident {
-    [[nodiscard]] Confirms op() const { return Confirms::of("incidents.save"); }
+    /// The record of the form it was pressed on; none: a new record.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("incidents.save", *id) : Confirms::of("incidents.save"); }
 };
 struct DeleteIncident {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("incidents.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("incidents.delete", id); }
 };
 struct SegmentChainsLoaded {
     api::ApiResult<std::vector<SegmentChain>> result;
@@ -294,7 +296,7 @@ struct SaveSegmentChain {
 };
 struct DeleteSegmentChain {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("segment-chains.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("segment-chains.delete", id); }
 };
 struct SelectChainDriver {
     std::optional<Uuid> id;

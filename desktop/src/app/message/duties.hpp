@@ -74,7 +74,7 @@ struct CreateDriverDuty {
 };
 struct DeleteDriverDuty {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("duties.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("duties.delete", id); }
 };
 /// Puts the trip in the duty, or none: takes it out; one move per trip at a time.
 struct AssignTripToDuty {

@@ -23,11 +23,13 @@ struct SetDriverActive {
     bool value = false;
 };
 struct SaveDriver {
-    [[nodiscard]] Confirms op() const { return Confirms::of("drivers"); }
+    /// The record of the form it was pressed on; none: a new record.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("drivers", *id) : Confirms::of("drivers"); }
 };
 struct DeleteDriver {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("drivers.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("drivers.delete", id); }
 };
 struct VehiclesLoaded {
     api::ApiResult<std::vector<Vehicle>> result;
@@ -46,11 +48,13 @@ struct SelectVehicleStatus {
     std::string text;
 };
 struct SaveVehicle {
-    [[nodiscard]] Confirms op() const { return Confirms::of("vehicles"); }
+    /// The record of the form it was pressed on; none: a new record.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("vehicles", *id) : Confirms::of("vehicles"); }
 };
 struct DeleteVehicle {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("vehicles.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("vehicles.delete", id); }
 };
 struct CustomersLoaded {
     api::ApiResult<std::vector<Customer>> result;
@@ -63,11 +67,13 @@ struct CustomerFieldChanged {
     std::string text;
 };
 struct SaveCustomer {
-    [[nodiscard]] Confirms op() const { return Confirms::of("customers"); }
+    /// The record of the form it was pressed on; none: a new record.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("customers", *id) : Confirms::of("customers"); }
 };
 struct DeleteCustomer {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("customers.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("customers.delete", id); }
 };
 struct SubcontractorsLoaded {
     api::ApiResult<SubcontractorsAndStatement> result;
@@ -83,11 +89,13 @@ struct SetSubcontractorActive {
     bool value = false;
 };
 struct SaveSubcontractor {
-    [[nodiscard]] Confirms op() const { return Confirms::of("subcontractors"); }
+    /// The record of the form it was pressed on; none: a new record.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("subcontractors", *id) : Confirms::of("subcontractors"); }
 };
 struct DeleteSubcontractor {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("subcontractors.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("subcontractors.delete", id); }
 };
 struct SegmentsLoaded {
     api::ApiResult<std::vector<Segment>> result;
@@ -106,11 +114,13 @@ struct SelectSegmentWeekdays {
     std::string text;
 };
 struct SaveSegment {
-    [[nodiscard]] Confirms op() const { return Confirms::of("segments"); }
+    /// The record of the form it was pressed on; none: a new record.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("segments", *id) : Confirms::of("segments"); }
 };
 struct DeleteSegment {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("segments.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("segments.delete", id); }
 };
 struct DownloadCollectiveTickets {};
 struct ContractsLoaded {
@@ -130,11 +140,13 @@ struct SelectContractBilling {
     std::string text;
 };
 struct SaveContract {
-    [[nodiscard]] Confirms op() const { return Confirms::of("contracts"); }
+    /// The record of the form it was pressed on; none: a new record.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("contracts", *id) : Confirms::of("contracts"); }
 };
 struct DeleteContract {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("contracts.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("contracts.delete", id); }
 };
 struct QuotesLoaded {
     api::ApiResult<std::vector<Quote>> result;
@@ -153,7 +165,9 @@ struct SelectQuoteStatus {
     std::string text;
 };
 struct SaveQuote {
-    [[nodiscard]] Confirms op() const { return Confirms::of("quotes"); }
+    /// The record of the form it was pressed on; none: a new record.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("quotes", *id) : Confirms::of("quotes"); }
 };
 /// Creates the quote's mission (a service) and changes the quote: accepted, linked to it.
 struct CreateMissionFromQuote {
@@ -207,11 +221,11 @@ struct SetInvoiceStatus {
 struct ExportSalesJournal {};
 struct DeleteQuote {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("quotes.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("quotes.delete", id); }
 };
 struct DeleteInvoiceDraft {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("invoices.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("invoices.delete", id); }
 };
 struct SelectDriverEstablishment {
     std::optional<Uuid> id;

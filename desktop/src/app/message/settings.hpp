@@ -50,11 +50,13 @@ struct EstablishmentFieldChanged {
     std::string text;
 };
 struct SaveEstablishment {
-    [[nodiscard]] Confirms op() const { return Confirms::of("establishments"); }
+    /// The record of the form it was pressed on; none: a new record.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("establishments", *id) : Confirms::of("establishments"); }
 };
 struct DeleteEstablishment {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("establishments.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("establishments.delete", id); }
 };
 struct SelectVehicleCategory {
     std::optional<Uuid> id;
@@ -67,11 +69,13 @@ struct VehicleCategoryFieldChanged {
     std::string text;
 };
 struct SaveVehicleCategory {
-    [[nodiscard]] Confirms op() const { return Confirms::of("vehicle-categories"); }
+    /// The record of the form it was pressed on; none: a new record.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("vehicle-categories", *id) : Confirms::of("vehicle-categories"); }
 };
 struct DeleteVehicleCategory {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("vehicle-categories.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("vehicle-categories.delete", id); }
 };
 struct SelectUserAccount {
     std::optional<Uuid> id;
@@ -93,7 +97,7 @@ struct SaveUserAccount {
 };
 struct DeleteUserAccount {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("users.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("users.delete", id); }
 };
 struct CreateDriverAccounts {
     [[nodiscard]] Creates op() const { return Creates::of("driver-accounts.create"); }

@@ -36,11 +36,13 @@ struct SetWorkOrderImmobilizes {
     bool value = false;
 };
 struct SaveWorkOrder {
-    [[nodiscard]] Confirms op() const { return Confirms::of("work-orders.save"); }
+    /// The record of the form it was pressed on; none: a new record.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("work-orders.save", *id) : Confirms::of("work-orders.save"); }
 };
 struct DeleteWorkOrder {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("work-orders.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("work-orders.delete", id); }
 };
 struct CreateMaintenanceOrder {
     std::string title;
@@ -59,11 +61,13 @@ struct PartFieldChanged {
     std::string text;
 };
 struct SavePart {
-    [[nodiscard]] Confirms op() const { return Confirms::of("parts.save"); }
+    /// The record of the form it was pressed on; none: a new record.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("parts.save", *id) : Confirms::of("parts.save"); }
 };
 struct DeletePart {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("parts.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("parts.delete", id); }
 };
 /// The parts stock alone (the workshop load holds it too).
 struct PartsLoaded {
@@ -106,11 +110,13 @@ struct SetPlanImmobilizes {
     bool value = false;
 };
 struct SaveMaintenancePlan {
-    [[nodiscard]] Confirms op() const { return Confirms::of("maintenance-plans.save"); }
+    /// The record of the form it was pressed on; none: a new record.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("maintenance-plans.save", *id) : Confirms::of("maintenance-plans.save"); }
 };
 struct DeleteMaintenancePlan {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("maintenance-plans.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("maintenance-plans.delete", id); }
 };
 /// The parts of the work order `work_order_id`, after a load, an issue or a removal. A refusal
 /// (more than the stock holds) is said; the parts shown say the rest.

@@ -179,7 +179,7 @@ ui::Element incidents_tab_view(const app::App& app, const UiPalette& p) {
                   .text_size(12)
                   .on_toggle([](bool v) { return app::Message{app::SetIncidentClosed{v}}; }));
     body.push(tab_button("Enregistrer l'incident", 12,
-                         write_press(app, app::SaveIncident{}),
+                         write_press(app, app::SaveIncident{app.day_screen->incident_form.editing_id}),
                          theme::primary_button_style(p), p.on_accent, {8, 14, 8, 14}));
     ui::Element form = tab_panel(tab_card(scrollable_column(std::move(body), p).height(ui::Fill), p, 12).height(ui::Fill), p, 16)
                            .height(ui::Fill);

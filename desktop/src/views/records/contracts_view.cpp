@@ -75,7 +75,7 @@ Element contract_form(const app::App& app, const theme::UiPalette& p) {
                               contracts_input(app, "TVA (%)", "10.0", "vat_rate", p),
                               contracts_input(app, "Délai paiement (j)", "30", "payment_days", p)));
     body.push_back(contracts_input(app, "Notes", "Clauses de révision, pénalités…", "notes", p));
-    body.push_back(save_button("Enregistrer le contrat", write_press(app, app::SaveContract{}), p));
+    body.push_back(save_button("Enregistrer le contrat", write_press(app, app::SaveContract{app.contract_form.editing_id}), p));
     std::optional<Message> del;
     if (f.editing_id)
         del = confirm_press(app, app::DeleteContract{*f.editing_id}, [&](Message m) {

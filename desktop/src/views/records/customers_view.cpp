@@ -41,7 +41,7 @@ Element customer_form(const app::App& app, const theme::UiPalette& p) {
                                input("Ville", "Lyon", f.city, "city", p),
                                input("SIRET", "14 chiffres", f.siret, "siret", p)));
     body.push_back(input("Notes", "Facturation, conditions particulières…", f.notes, "notes", p));
-    body.push_back(save_button("Enregistrer le client", write_press(app, app::SaveCustomer{}), p));
+    body.push_back(save_button("Enregistrer le client", write_press(app, app::SaveCustomer{app.customer_form.editing_id}), p));
     std::optional<Message> del;
     if (f.editing_id)
         del = confirm_press(app, app::DeleteCustomer{*f.editing_id}, [&](Message m) {

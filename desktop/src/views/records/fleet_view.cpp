@@ -119,7 +119,7 @@ Element vehicle_form(const app::App& app, const theme::UiPalette& p) {
                                fleet_input("Chronotachygraphe", "JJ/MM/AAAA", f.tacho_due, "tacho_due", p),
                                fleet_input("Assurance", "JJ/MM/AAAA", f.insurance_due, "insurance_due", p)));
     body.push_back(fleet_input("Notes", "Équipements, girouette, PMR…", f.notes, "notes", p));
-    body.push_back(save_button("Enregistrer le véhicule", write_press(app, app::SaveVehicle{}), p));
+    body.push_back(save_button("Enregistrer le véhicule", write_press(app, app::SaveVehicle{app.vehicle_form.editing_id}), p));
     std::optional<Message> del;
     if (f.editing_id)
         del = confirm_press(app, app::DeleteVehicle{*f.editing_id}, [&](Message m) {

@@ -114,7 +114,7 @@ Element quote_form(const app::App& app, const theme::UiPalette& p) {
                        .align_y(Alignment::End)
                        .width(Fill));
     body.push_back(quotes_input(app, "Notes", "Détails de prise en charge…", "notes", p));
-    Row actions = row(save_button("Enregistrer", write_press(app, app::SaveQuote{}), p)).spacing(8);
+    Row actions = row(save_button("Enregistrer", write_press(app, app::SaveQuote{app.quote_form.editing_id}), p)).spacing(8);
     std::optional<Message> del;
     if (f.editing_id) {
         const Uuid id = *f.editing_id;

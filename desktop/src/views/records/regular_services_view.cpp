@@ -175,7 +175,7 @@ Element segment_form(const app::App& app, const theme::UiPalette& p) {
                        .text_size(12)
                        .on_toggle(app::wrap<app::SetCollectiveTicketRequired>()));
     body.push_back(regular_services_input("Consignes", "Accès cour, clé portail…", f.notes, "notes", p));
-    body.push_back(save_button("Enregistrer le segment", write_press(app, app::SaveSegment{}), p));
+    body.push_back(save_button("Enregistrer le segment", write_press(app, app::SaveSegment{app.segment_form.editing_id}), p));
     std::optional<Message> del;
     if (f.editing_id)
         del = confirm_press(app, app::DeleteSegment{*f.editing_id}, [&](Message m) {

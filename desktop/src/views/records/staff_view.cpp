@@ -73,7 +73,7 @@ Element driver_form(const app::App& app, const theme::UiPalette& p) {
                        .text_size(12)
                        .on_toggle(app::wrap<app::SetDriverActive>()));
     body.push_back(staff_input("Notes", "Habilitations, lignes connues…", f.notes, "notes", p));
-    body.push_back(save_button("Enregistrer le conducteur", write_press(app, app::SaveDriver{}), p));
+    body.push_back(save_button("Enregistrer le conducteur", write_press(app, app::SaveDriver{app.driver_form.editing_id}), p));
     std::optional<Message> del;
     if (f.editing_id)
         del = confirm_press(app, app::DeleteDriver{*f.editing_id}, [&](Message m) {

@@ -77,7 +77,7 @@ Element partner_form(const app::App& app, const theme::UiPalette& p) {
                               subcontracting_input("Fin licence", "JJ/MM/AAAA", f.licence_expiry, "licence_expiry", p),
                               subcontracting_input("Fin assurance", "JJ/MM/AAAA", f.insurance_expiry, "insurance_expiry", p)));
     body.push_back(checkbox("Partenaire actif", f.active).size(16).text_size(12).on_toggle(app::wrap<app::SetSubcontractorActive>()));
-    body.push_back(save_button("Enregistrer", write_press(app, app::SaveSubcontractor{}), p));
+    body.push_back(save_button("Enregistrer", write_press(app, app::SaveSubcontractor{app.subcontractor_form.editing_id}), p));
     if (!app.read(app.subcontracting_statement).totals.empty()) {
         body.push_back(space(Shrink, Fixed(8)));
         body.push_back(statement(app, p));

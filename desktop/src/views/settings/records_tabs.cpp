@@ -63,7 +63,7 @@ ui::Element establishments_tab_view(const app::App& app, const UiPalette& p) {
                                              "dispatch_phone", p)));
     body.push_back(keyed_field<F>("Pied de feuille de route", "Consignes de sécurité et numéros d'urgence…", f.footer,
                                   "footer", p));
-    body.push_back(save_button("Enregistrer l'établissement", write_press(app, app::SaveEstablishment{}), p));
+    body.push_back(save_button("Enregistrer l'établissement", write_press(app, app::SaveEstablishment{app.establishment_form.editing_id}), p));
     std::optional<Message> del;
     if (f.editing_id)
         del = confirm_press(app, app::DeleteEstablishment{*f.editing_id}, [&](Message m) {
@@ -102,7 +102,7 @@ ui::Element vehicle_categories_tab_view(const app::App& app, const UiPalette& p)
     body.push_back(field_line(keyed_field<F>("Prix au km (€)", "€ par km", f.price_km, "price_km", p),
                               keyed_field<F>("Prix à l'heure (€)", "€ par heure", f.price_hour, "price_hour", p),
                               keyed_field<F>("Forfait minimum (€)", "montant en €", f.min_price, "min_price", p)));
-    body.push_back(save_button("Enregistrer la catégorie", write_press(app, app::SaveVehicleCategory{}), p));
+    body.push_back(save_button("Enregistrer la catégorie", write_press(app, app::SaveVehicleCategory{app.vehicle_category_form.editing_id}), p));
     std::optional<Message> del;
     if (f.editing_id)
         del = confirm_press(app, app::DeleteVehicleCategory{*f.editing_id}, [&](Message m) {

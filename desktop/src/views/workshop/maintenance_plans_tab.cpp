@@ -95,8 +95,8 @@ Element plan_form(const app::App& app, const UiPalette& p) {
                        .text_size(12)
                        .on_toggle([](bool v) { return Message{app::SetPlanImmobilizes{v}}; }));
     body.push_back(maintenance_plans_input("Notes / gamme opératoire", "Filtres, huile 10W40, contrôle sécurité…", f.notes, "notes", p));
-    body.push_back(save_button("Enregistrer le plan d'entretien", Message{app::SaveMaintenancePlan{}},
-                               write_held(app, app::SaveMaintenancePlan{}), p));
+    body.push_back(save_button("Enregistrer le plan d'entretien", Message{app::SaveMaintenancePlan{app.maintenance_plan_form.editing_id}},
+                               write_held(app, app::SaveMaintenancePlan{app.maintenance_plan_form.editing_id}), p));
     std::optional<Message> del;
     if (f.editing_id)
         del = Message{app::confirm_delete("Supprimer le plan « " + f.name + " » ?",

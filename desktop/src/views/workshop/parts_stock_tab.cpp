@@ -89,8 +89,8 @@ Element part_form(const app::App& app, const UiPalette& p) {
                               parts_stock_input("Coût unitaire (€ HT)", "facultatif", f.unit_cost, "unit_cost", p)));
     body.push_back(field_line(parts_stock_input("Emplacement magasin", "Allée B · Étagère 2", f.location, "location", p),
                               parts_stock_input("Fournisseur", "Iveco Parts", f.supplier, "supplier", p)));
-    body.push_back(save_button("Enregistrer la fiche pièce", Message{app::SavePart{}},
-                               write_held(app, app::SavePart{}), p));
+    body.push_back(save_button("Enregistrer la fiche pièce", Message{app::SavePart{app.part_form.editing_id}},
+                               write_held(app, app::SavePart{app.part_form.editing_id}), p));
     if (f.editing_id) {
         const Uuid id = *f.editing_id;
         Message count{app::confirm_action(

@@ -160,8 +160,8 @@ Element order_form(const app::App& app, const UiPalette& p) {
                        .text_size(12)
                        .on_toggle([](bool v) { return Message{app::SetWorkOrderImmobilizes{v}}; }));
     body.push_back(work_orders_input("Notes", "Pièces, observations…", f, "notes", p));
-    body.push_back(save_button("Enregistrer l'ordre", Message{app::SaveWorkOrder{}},
-                               write_held(app, app::SaveWorkOrder{}), p));
+    body.push_back(save_button("Enregistrer l'ordre", Message{app::SaveWorkOrder{app.work_order_form.editing_id}},
+                               write_held(app, app::SaveWorkOrder{app.work_order_form.editing_id}), p));
     if (f.editing_id) body.push_back(parts_block(app, p));
 
     std::optional<Message> del;

@@ -478,7 +478,7 @@ Task update_day_planning(App& app, Message m) {
                 choose_declared<IncidentDecl>(app, "closed", app.day_screen->incident_form.closed, x.value);
                 return Task::none();
             },
-            [&](SaveIncident& x) { return save_declared<IncidentDecl>(app, x.op()); },
+            [&](SaveIncident&) { return save_declared<IncidentDecl>(app); },
             [&](DeleteIncident& x) {
                 if (!app.api) return Task::none();
                 // The edit ends at once; the texts stay.

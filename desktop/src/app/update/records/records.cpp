@@ -228,7 +228,7 @@ Task update_records(App& app, Message m) {
             [&](SelectDriverDefaultVehicle& x) {
                 return choose(app.driver_form, "default_vehicle", app.driver_form.default_vehicle, x.id);
             },
-            [&](SaveDriver& x) { return save_declared<DriverDecl>(app, x.op()); },
+            [&](SaveDriver&) { return save_declared<DriverDecl>(app); },
             [&](DeleteDriver& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
                 leave_declared<DriverDecl>(app, x.id);
@@ -252,7 +252,7 @@ Task update_records(App& app, Message m) {
             [&](SelectVehicleFormCategory& x) {
                 return choose(app.vehicle_form, "category", app.vehicle_form.category, x.id);
             },
-            [&](SaveVehicle& x) { return save_declared<VehicleDecl>(app, x.op()); },
+            [&](SaveVehicle&) { return save_declared<VehicleDecl>(app); },
             [&](DeleteVehicle& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
                 leave_declared<VehicleDecl>(app, x.id);
@@ -269,7 +269,7 @@ Task update_records(App& app, Message m) {
                 edit_declared<CustomerDecl>(app, x.key, std::move(x.text));
                 return Task::none();
             },
-            [&](SaveCustomer& x) { return save_declared<CustomerDecl>(app, x.op()); },
+            [&](SaveCustomer&) { return save_declared<CustomerDecl>(app); },
             [&](DeleteCustomer& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
                 leave_declared<CustomerDecl>(app, x.id);
@@ -304,7 +304,7 @@ Task update_records(App& app, Message m) {
                               std::string(x.value ? "1" : ""));
             },
             [&](EstimateQuote&) { estimate_quote(app); return Task::none(); },
-            [&](SaveQuote& x) { return save_declared<QuoteDecl>(app, x.op()); },
+            [&](SaveQuote&) { return save_declared<QuoteDecl>(app); },
             [&](DeleteQuote& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
                 leave_declared<QuoteDecl>(app, x.id);
@@ -372,7 +372,7 @@ Task update_records(App& app, Message m) {
             [&](SelectContractBilling& x) {
                 return choose(app.contract_form, "billing", app.contract_form.fields["billing"], x.text);
             },
-            [&](SaveContract& x) { return save_declared<ContractDecl>(app, x.op()); },
+            [&](SaveContract&) { return save_declared<ContractDecl>(app); },
             [&](DeleteContract& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
                 leave_declared<ContractDecl>(app, x.id);
@@ -392,7 +392,7 @@ Task update_records(App& app, Message m) {
             [&](SetSubcontractorActive& x) {
                 return choose(app.subcontractor_form, "active", app.subcontractor_form.active, x.value);
             },
-            [&](SaveSubcontractor& x) { return save_declared<SubcontractorDecl>(app, x.op()); },
+            [&](SaveSubcontractor&) { return save_declared<SubcontractorDecl>(app); },
             [&](DeleteSubcontractor& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
                 leave_declared<SubcontractorDecl>(app, x.id);
@@ -422,7 +422,7 @@ Task update_records(App& app, Message m) {
             [&](SetCollectiveTicketRequired& x) {
                 return choose(app.segment_form, "collective_ticket", app.segment_form.collective_ticket, x.value);
             },
-            [&](SaveSegment& x) { return save_declared<SegmentDecl>(app, x.op()); },
+            [&](SaveSegment&) { return save_declared<SegmentDecl>(app); },
             [&](DeleteSegment& x) {
                 if (!app.api || app.writing(x.op())) return Task::none();
                 leave_declared<SegmentDecl>(app, x.id);

@@ -336,7 +336,7 @@ Task update_settings(App& app, Message m) {
                 edit_declared<EstablishmentDecl>(app, x.key, std::move(x.text));
                 return Task::none();
             },
-            [&](SaveEstablishment& x) { return save_declared<EstablishmentDecl>(app, x.op()); },
+            [&](SaveEstablishment&) { return save_declared<EstablishmentDecl>(app); },
             [&](DeleteEstablishment& x) {
                 if (!app.api) return Task::none();
                 leave_declared<EstablishmentDecl>(app, x.id);
@@ -352,7 +352,7 @@ Task update_settings(App& app, Message m) {
                 edit_declared<VehicleCategoryDecl>(app, x.key, std::move(x.text));
                 return Task::none();
             },
-            [&](SaveVehicleCategory& x) { return save_declared<VehicleCategoryDecl>(app, x.op()); },
+            [&](SaveVehicleCategory&) { return save_declared<VehicleCategoryDecl>(app); },
             [&](DeleteVehicleCategory& x) {
                 if (!app.api) return Task::none();
                 leave_declared<VehicleCategoryDecl>(app, x.id);

@@ -260,7 +260,7 @@ Task update_workshop(App& app, Message m) {
             [&](SelectWorkOrderKind& x) { choose_work_order(app, "kind", std::move(x.text)); return Task::none(); },
             [&](SelectWorkOrderStatus& x) { choose_work_order(app, "status", std::move(x.text)); return Task::none(); },
             [&](SetWorkOrderImmobilizes& x) { choose_work_order(app, "immobilizes", x.value ? "1" : ""); return Task::none(); },
-            [&](SaveWorkOrder& x) { return save_declared<WorkOrderDecl>(app, x.op()); },
+            [&](SaveWorkOrder&) { return save_declared<WorkOrderDecl>(app); },
             [&](DeleteWorkOrder& x) {
                 if (!app.api || delete_already_out(app, x.op())) return Task::none();
                 // Emptied once: a delete that waited for a save of its record is asked again, and
@@ -314,7 +314,7 @@ Task update_workshop(App& app, Message m) {
                 choose_declared<MaintenancePlanDecl>(app, "immobilizes", app.maintenance_plan_form.immobilizes, x.value);
                 return Task::none();
             },
-            [&](SaveMaintenancePlan& x) { return save_declared<MaintenancePlanDecl>(app, x.op()); },
+            [&](SaveMaintenancePlan&) { return save_declared<MaintenancePlanDecl>(app); },
             [&](DeleteMaintenancePlan& x) {
                 if (!app.api || delete_already_out(app, x.op())) return Task::none();
                 if (app.maintenance_plan_form.editing_id == x.id) fill_declared<MaintenancePlanDecl>(app, std::nullopt);
@@ -336,7 +336,7 @@ Task update_workshop(App& app, Message m) {
                 edit_declared<PartDecl>(app, x.key, std::move(x.text));
                 return Task::none();
             },
-            [&](SavePart& x) { return save_declared<PartDecl>(app, x.op()); },
+            [&](SavePart&) { return save_declared<PartDecl>(app); },
             [&](DeletePart& x) {
                 if (!app.api || delete_already_out(app, x.op())) return Task::none();
                 // Every text emptied, not the defaults of a new part.
