@@ -243,9 +243,11 @@ TEST(UserAccountSave, ARefusedPasswordOrAnEmptyReplyIsTheOnlyOutcome) {
     in.password = "a";
     h.drive(task_save_user(h.app.api, in, uuid(kIdA)));
     EXPECT_FALSE(h.toasted(ToastKind::Success, "Compte utilisateur enregistré"));
-    ASSERT_FALSE(h.app.toasts.empty());
-    EXPECT_EQ(h.app.toasts.back().kind, ToastKind::Error);
-    EXPECT_NE(h.app.toasts.back().text.find("Mot de passe trop court"), std::string::npos) << h.app.toasts.back().text;
+    // The account was updated: a save done in part, its password's refusal said as a warning.
+    EXPECT_TRUE(std::any_of(h.app.toasts.begin(), h.app.toasts.end(), [](const Toast& t) {
+        return t.kind == ToastKind::Warning &&
+               t.text.find("le mot de passe n'a pas été changé : Mot de passe trop court") != std::string::npos;
+    }));
 
     h.app.toasts.clear();
     const std::size_t from = h.server.requests().size();

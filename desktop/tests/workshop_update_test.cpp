@@ -535,17 +535,21 @@ TEST(Parts, ReceiptAndCountBodies) {
     }
 }
 
-// A delete confirmed while another delete of its kind is out keeps its form and says it was not
-// sent (the form is not emptied for a delete that goes nowhere).
-TEST(WorkshopDeletes, ADeleteWhileAnotherOfItsKindIsOutKeepsItsForm) {
+// Deletes are keyed by their record: another part's delete on its way does not hold this one. A
+// second delete of a part whose delete is out keeps its form and says it was not sent (the form
+// is not emptied for a delete that goes nowhere).
+TEST(WorkshopDeletes, ADeleteGoesBesideAnotherOfItsKindAndWaitsForItsOwn) {
     WorkshopHarness h;
     h.server.on("DELETE", "/api/parts/" + ids(kPart), Reply::empty(204));
-    h.server.on("DELETE", "/api/work-orders/" + ids(kOrder), Reply::empty(204));
+    h.server.on("DELETE", "/api/parts/" + ids(kMovement), Reply::empty(204));
     h.send(SelectPart{id(kPart)});
-    // Another part's delete on its way.
-    std::vector<Message> out = h.held(h.app.update(Message{DeletePart{id(kMovement)}}));
+    // This part's delete on its way.
+    std::vector<Message> out = h.held(h.app.update(Message{DeletePart{id(kPart)}}));
     ASSERT_EQ(out.size(), 1u);
+    std::vector<Message> other = h.held(h.app.update(Message{DeletePart{id(kMovement)}}));
+    EXPECT_EQ(other.size(), 1u) << "this part's delete holds another part's";
     const std::size_t from = h.mark();
+    h.send(SelectPart{id(kPart)});
     h.send(DeletePart{id(kPart)});
     EXPECT_TRUE(h.writes(from).empty());
     EXPECT_EQ(h.app.part_form.editing_id, std::optional<Uuid>(id(kPart)));

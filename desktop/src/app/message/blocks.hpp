@@ -89,7 +89,7 @@ struct CreateVehicleBlock {
 };
 struct DeleteVehicleBlock {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("blocks.delete", id); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("blocks.delete"); }
 };
 /// Puts the trip in the block, or none: takes it out; one move per trip at a time.
 struct AssignTripToBlock {

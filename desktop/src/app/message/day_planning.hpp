@@ -176,7 +176,7 @@ struct SaveUnavailability {
 };
 struct DeleteUnavailability {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("unavailabilities.delete", id); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("unavailabilities.delete"); }
 };
 struct LeaveRequestsLoaded {
     api::ApiResult<std::vector<LeaveRequestDto>> result;
@@ -224,7 +224,7 @@ struct SavePta {
 };
 struct DeletePta {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("pta.delete", id); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("pta.delete"); }
 };
 struct DownloadSubcontractingOrder {
     Uuid id;
@@ -241,7 +241,7 @@ struct SelectMessageRecipient {
 };
 struct DeleteDriverMessage {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("messages.delete", id); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("messages.delete"); }
 };
 struct IncidentsLoaded {
     api::ApiResult<std::vector<Incident>> result;
@@ -296,7 +296,7 @@ struct SaveSegmentChain {
 };
 struct DeleteSegmentChain {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("segment-chains.delete", id); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("segment-chains.delete"); }
 };
 struct SelectChainDriver {
     std::optional<Uuid> id;

@@ -74,7 +74,7 @@ struct CreateDriverDuty {
 };
 struct DeleteDriverDuty {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("duties.delete", id); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("duties.delete"); }
 };
 /// Puts the trip in the duty, or none: takes it out; one move per trip at a time.
 struct AssignTripToDuty {

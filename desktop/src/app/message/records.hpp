@@ -225,7 +225,7 @@ struct DeleteQuote {
 };
 struct DeleteInvoiceDraft {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("invoices.delete", id); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("invoices.delete"); }
 };
 struct SelectDriverEstablishment {
     std::optional<Uuid> id;
