@@ -242,12 +242,8 @@ TEST(ApiCalls, TokenChangeAppliesToLaterCallsOnly) {
 }
 
 TEST(ApiCalls, NoServerListeningForEveryOperation) {
-    int port;
-    {
-        FakeServer gone;
-        port = gone.port();
-    }
-    std::string base = "http://127.0.0.1:" + std::to_string(port);
+    const melvora::testing::ClosedPort gone;
+    const std::string base = gone.url();
     auto client = ApiClient::create(base, quick());
     const std::string expected = "error sending request for url (" + base + "/api/x)";
     EXPECT_EQ(get_json<MapStopDto>(*client, "api/x").error().message, expected);

@@ -179,12 +179,8 @@ TEST(ApiClient, UnusableAddressesFailWhenSent) {
 }
 
 TEST(ApiClient, NoServerListening) {
-    int port;
-    {
-        FakeServer gone;
-        port = gone.port();
-    }
-    std::string base = "http://127.0.0.1:" + std::to_string(port);
+    const melvora::testing::ClosedPort gone;
+    const std::string base = gone.url();
     auto client = ApiClient::create(base, api_client_quick());
     auto r = send_no_content(*client, "POST", "api/x");
     ASSERT_FALSE(r.ok());

@@ -126,4 +126,22 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+/// A loopback port bound and never listened on, for as long as the object lives: a connection to
+/// it is refused, and no other socket of the machine takes the port meanwhile.
+class ClosedPort {
+public:
+    ClosedPort();
+    ~ClosedPort();
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+
+    int port() const { return port_; }
+    /// "http://127.0.0.1:<port>", no trailing "/".
+    std::string url() const;
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 }  // namespace melvora::testing
