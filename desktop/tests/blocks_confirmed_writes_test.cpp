@@ -369,6 +369,120 @@ TEST(BlockAndDutyConfirmedWrites, AfterAWriteOnlyTheServerCanSettleTheNextWaitsF
     });
 }
 
+/// The boards as the server holds them after a build or an assignment on network 1: the loose
+/// trip placed in V01 and covered by S01, and each sheet's notes changed there since.
+BlockBoardDto placed_board() {
+    BlockBoardDto board = block_board();
+    VehicleBlockDto& b = board.blocks[0];
+    b.notes = "Relue";
+    b.trips.push_back(board.unassigned[0]);
+    b.links.push_back(BlockLinkDto{6000, 300, 5700, std::nullopt, false});
+    board.unassigned.clear();
+    return board;
+}
+DutyBoardDto covered_board() {
+    DutyBoardDto board = duty_board();
+    board.duties[0].notes = "Relue";
+    board.duties[0].trips.push_back(board.uncovered[0]);
+    board.uncovered.clear();
+    return board;
+}
+
+/// Whether `m` is a read of the board of `network`.
+bool board_read_of(const Message& m, const Uuid& network) {
+    if (const auto* b = m.get_if<VehicleBlocksLoaded>()) return b->key.network == network;
+    if (const auto* d = m.get_if<DriverDutiesLoaded>()) return d->key.network == network;
+    return false;
+}
+
+// A build or an assignment on network 1, a sheet's save waiting behind it, network 2 shown before
+// its reply lands (or after, before the reads its outcome started): the board of network 1 is read
+// for it, whatever network is shown; no read of network 2 frees the save; the read of network 1
+// does, and the save goes over the block or duty as that read holds it. Network 1 shown again
+// shows what the server made.
+TEST(BlockAndDutyConfirmedWrites, AWriteOnlyTheServerCanSettleIsReadOnItsOwnNetwork) {
+    struct OwnRead {
+        const char* name;
+        Screen screen;
+        Message first;
+        Message edit, save;
+        std::string board, path;
+        std::vector<std::string> body;
+    };
+    const Uuid other = cw_id(2);
+    const std::string net = "/api/networks/" + kNetwork.to_string();
+    const std::string blocks = net + "/vehicle-blocks", duties = net + "/driver-duties";
+    const std::vector<OwnRead> cases = {
+        {"blocks built", Screen::VehicleBlocks, GenerateVehicleBlocks{"Balanced", kRegime}, VehicleBlockFieldChanged{"code", "V77"},
+         SaveVehicleBlock{}, blocks, kBlockPath, {R"("code":"V77")", R"("notes":"Relue")"}},
+        {"blocks taken from the import", Screen::VehicleBlocks, BlocksFromImport{}, VehicleBlockFieldChanged{"code", "V77"},
+         SaveVehicleBlock{}, blocks, kBlockPath, {R"("code":"V77")", R"("notes":"Relue")"}},
+        {"duties built", Screen::DriverDuties, GenerateDriverDuties{"Balanced", kRegime}, DutyFieldChanged{"code", "S77"},
+         SaveDriverDuty{}, duties, kDutyPath, {R"("code":"S77")", R"("notes":"Relue")"}},
+        {"trip put in the block", Screen::VehicleBlocks, AssignTripToBlock{kLoose, kBlock}, VehicleBlockFieldChanged{"code", "V77"},
+         SaveVehicleBlock{}, blocks, kBlockPath, {R"("code":"V77")", R"("notes":"Relue")"}},
+        {"trip put in the duty", Screen::DriverDuties, AssignTripToDuty{kLoose, kDuty}, DutyFieldChanged{"code", "S77"},
+         SaveDriverDuty{}, duties, kDutyPath, {R"("code":"S77")", R"("notes":"Relue")"}},
+    };
+    for (const OwnRead& c : cases)
+        for (const bool before_reply : {true, false}) [&] {
+            SCOPED_TRACE(std::string(c.name) + (before_reply ? ", network 2 shown before its reply" : ", network 2 shown after it"));
+            Rig h(c.screen);
+            const std::string other_net = "/api/networks/" + other.to_string();
+            h.server.on("GET", other_net + "/vehicle-blocks", Reply::json(200, json::encode(BlockBoardDto{})));
+            h.server.on("GET", other_net + "/driver-duties", Reply::json(200, json::encode(DutyBoardDto{})));
+            h.server.on("GET", other_net + "/lines", Reply::json(200, "[]"));
+            h.server.on("POST", net + "/vehicle-blocks/from-import", Reply::json(200, R"({"message":"4 voitures"})"));
+            auto first = h.held(h.app.update(Message(c.first)));
+            ASSERT_EQ(first.size(), 1u);
+            h.send(Message(c.edit));
+            const std::size_t from = h.mark();
+            EXPECT_TRUE(h.held(h.app.update(Message(c.save))).empty()) << "the save went before the first was answered";
+            ASSERT_FALSE(h.app.replies.waiting.empty());
+            h.server.on("GET", blocks, Reply::json(200, json::encode(placed_board())));
+            h.server.on("GET", duties, Reply::json(200, json::encode(covered_board())));
+            std::vector<Message> pending;
+            if (before_reply) {
+                h.send(SelectNetwork{other});
+                pending = h.held(h.deliver(std::move(first[0])));
+            } else {
+                pending = h.held(h.deliver(std::move(first[0])));
+                h.send(SelectNetwork{other});
+            }
+            bool read_own = false;
+            for (const std::string& t : h.targets(from)) read_own = read_own || t.starts_with("GET " + c.board + "?date=2026-03-05");
+            EXPECT_TRUE(read_own) << "the board of network 1 is read";
+            // Every read of network 2 lands, and one more started now: the save still waits.
+            std::vector<Message> own;
+            for (Message& m : pending) {
+                if (board_read_of(m, kNetwork)) own.push_back(std::move(m));
+                else h.drive(h.deliver(std::move(m)));
+            }
+            h.drive(h.app.reload_screen());
+            EXPECT_TRUE(h.writes(from).empty()) << "sent on a read of network 2: " << h.writes(from)[0].body;
+            EXPECT_FALSE(h.app.replies.waiting.empty()) << "freed by a read of network 2";
+            ASSERT_FALSE(own.empty());
+            for (Message& m : own) h.drive(h.deliver(std::move(m)));
+            const auto sent = h.writes(from);
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT " + c.path);
+            for (const std::string& part : c.body) EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
+            EXPECT_TRUE(h.app.replies.waiting.empty());
+            EXPECT_TRUE(h.app.replies.records_awaiting.empty());
+            // Network 1 shown again: its board shows what the server made.
+            h.send(SelectNetwork{kNetwork});
+            if (c.screen == Screen::VehicleBlocks) {
+                ASSERT_TRUE(board_block(h.app));
+                EXPECT_EQ(board_block(h.app)->trips.size(), 3u);
+                EXPECT_TRUE(h.app.block_board->unassigned.empty());
+            } else {
+                ASSERT_TRUE(board_duty(h.app));
+                EXPECT_EQ(board_duty(h.app)->trips.size(), 2u);
+                EXPECT_TRUE(h.app.duty_board->uncovered.empty());
+            }
+        }();
+}
+
 // The same, the board read after the acceptance failed: the next write does not go from the board
 // read before; one warning says it waits, and the next good read sends it.
 TEST(BlockAndDutyConfirmedWrites, AFailedBoardReadAfterAWriteOnlyTheServerCanSettleKeepsTheNextWaiting) {
