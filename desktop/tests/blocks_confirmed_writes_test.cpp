@@ -395,24 +395,24 @@ bool board_read_of(const Message& m, const Uuid& network) {
     return false;
 }
 
-// A build or an assignment on network 1, a sheet's save waiting behind it, network 2 shown before
-// its reply lands (or after, before the reads its outcome started): the board of network 1 is read
-// for it, whatever network is shown; no read of network 2 frees the save; the read of network 1
-// does, and the save goes over the block or duty as that read holds it. Network 1 shown again
-// shows what the server made.
-TEST(BlockAndDutyConfirmedWrites, AWriteOnlyTheServerCanSettleIsReadOnItsOwnNetwork) {
-    struct OwnRead {
-        const char* name;
-        Screen screen;
-        Message first;
-        Message edit, save;
-        std::string board, path;
-        std::vector<std::string> body;
-    };
-    const Uuid other = cw_id(2);
-    const std::string net = "/api/networks/" + kNetwork.to_string();
-    const std::string blocks = net + "/vehicle-blocks", duties = net + "/driver-duties";
-    const std::vector<OwnRead> cases = {
+/// A build or an assignment on network 1, and a sheet's save it holds.
+struct OwnRead {
+    const char* name;
+    Screen screen;
+    Message first;
+    Message edit, save;
+    /// Network 1's board read, and the save's path and what its body carries (the edit, and the
+    /// board as read after the first).
+    std::string board, path;
+    std::vector<std::string> body;
+};
+
+const Uuid kOtherNetwork = cw_id(2);
+const std::string kNet = "/api/networks/" + kNetwork.to_string();
+
+std::vector<OwnRead> own_read_cases() {
+    const std::string blocks = kNet + "/vehicle-blocks", duties = kNet + "/driver-duties";
+    return {
         {"blocks built", Screen::VehicleBlocks, GenerateVehicleBlocks{"Balanced", kRegime}, VehicleBlockFieldChanged{"code", "V77"},
          SaveVehicleBlock{}, blocks, kBlockPath, {R"("code":"V77")", R"("notes":"Relue")"}},
         {"blocks taken from the import", Screen::VehicleBlocks, BlocksFromImport{}, VehicleBlockFieldChanged{"code", "V77"},
@@ -424,34 +424,62 @@ TEST(BlockAndDutyConfirmedWrites, AWriteOnlyTheServerCanSettleIsReadOnItsOwnNetw
         {"trip put in the duty", Screen::DriverDuties, AssignTripToDuty{kLoose, kDuty}, DutyFieldChanged{"code", "S77"},
          SaveDriverDuty{}, duties, kDutyPath, {R"("code":"S77")", R"("notes":"Relue")"}},
     };
-    for (const OwnRead& c : cases)
+}
+
+/// The rig of `c` with network 2 served (empty boards) and the first write sent, its reply held;
+/// the save pressed behind it. Network 1's boards are then served as the server holds them after.
+struct OwnReadRig : Rig {
+    explicit OwnReadRig(const OwnRead& c) : Rig(c.screen) {
+        const std::string other_net = "/api/networks/" + kOtherNetwork.to_string();
+        server.on("GET", other_net + "/vehicle-blocks", Reply::json(200, json::encode(BlockBoardDto{})));
+        server.on("GET", other_net + "/driver-duties", Reply::json(200, json::encode(DutyBoardDto{})));
+        server.on("GET", other_net + "/lines", Reply::json(200, "[]"));
+        server.on("POST", kNet + "/vehicle-blocks/from-import", Reply::json(200, R"({"message":"4 voitures"})"));
+        first = held(app.update(Message(c.first)));
+        send(Message(c.edit));
+        from = mark();
+        save_went = !held(app.update(Message(c.save))).empty();
+        server.on("GET", kNet + "/vehicle-blocks", Reply::json(200, json::encode(placed_board())));
+        server.on("GET", kNet + "/driver-duties", Reply::json(200, json::encode(covered_board())));
+    }
+    /// Network 2 shown before the first's reply is handed over, or after; what its outcome started, held.
+    std::vector<Message> answered_on_other_network(bool before_reply) {
+        std::vector<Message> pending;
+        if (before_reply) {
+            send(SelectNetwork{kOtherNetwork});
+            pending = held(deliver(std::move(first[0])));
+        } else {
+            pending = held(deliver(std::move(first[0])));
+            send(SelectNetwork{kOtherNetwork});
+        }
+        return pending;
+    }
+    std::size_t reads_of(const std::string& board) const {
+        std::size_t n = 0;
+        for (const std::string& t : targets(from)) n += t.starts_with("GET " + board + "?date=2026-03-05") ? 1 : 0;
+        return n;
+    }
+    std::vector<Message> first;
+    std::size_t from = 0;
+    bool save_went = false;
+};
+
+// A build or an assignment on network 1, a sheet's save waiting behind it, network 2 shown before
+// its reply lands (or after, before the reads its outcome started): the board of network 1 is read
+// for it, whatever network is shown; no read of network 2 frees the save; the read of network 1
+// does, and the save goes over the block or duty as that read holds it. Network 1 shown again
+// shows what the server made.
+TEST(BlockAndDutyConfirmedWrites, AWriteOnlyTheServerCanSettleIsReadOnItsOwnNetwork) {
+    for (const OwnRead& c : own_read_cases())
         for (const bool before_reply : {true, false}) [&] {
             SCOPED_TRACE(std::string(c.name) + (before_reply ? ", network 2 shown before its reply" : ", network 2 shown after it"));
-            Rig h(c.screen);
-            const std::string other_net = "/api/networks/" + other.to_string();
-            h.server.on("GET", other_net + "/vehicle-blocks", Reply::json(200, json::encode(BlockBoardDto{})));
-            h.server.on("GET", other_net + "/driver-duties", Reply::json(200, json::encode(DutyBoardDto{})));
-            h.server.on("GET", other_net + "/lines", Reply::json(200, "[]"));
-            h.server.on("POST", net + "/vehicle-blocks/from-import", Reply::json(200, R"({"message":"4 voitures"})"));
-            auto first = h.held(h.app.update(Message(c.first)));
-            ASSERT_EQ(first.size(), 1u);
-            h.send(Message(c.edit));
-            const std::size_t from = h.mark();
-            EXPECT_TRUE(h.held(h.app.update(Message(c.save))).empty()) << "the save went before the first was answered";
+            OwnReadRig h(c);
+            ASSERT_EQ(h.first.size(), 1u);
+            EXPECT_FALSE(h.save_went) << "the save went before the first was answered";
             ASSERT_FALSE(h.app.replies.waiting.empty());
-            h.server.on("GET", blocks, Reply::json(200, json::encode(placed_board())));
-            h.server.on("GET", duties, Reply::json(200, json::encode(covered_board())));
-            std::vector<Message> pending;
-            if (before_reply) {
-                h.send(SelectNetwork{other});
-                pending = h.held(h.deliver(std::move(first[0])));
-            } else {
-                pending = h.held(h.deliver(std::move(first[0])));
-                h.send(SelectNetwork{other});
-            }
-            bool read_own = false;
-            for (const std::string& t : h.targets(from)) read_own = read_own || t.starts_with("GET " + c.board + "?date=2026-03-05");
-            EXPECT_TRUE(read_own) << "the board of network 1 is read";
+            const std::size_t from = h.from;
+            std::vector<Message> pending = h.answered_on_other_network(before_reply);
+            EXPECT_GE(h.reads_of(c.board), 1u) << "the board of network 1 is read";
             // Every read of network 2 lands, and one more started now: the save still waits.
             std::vector<Message> own;
             for (Message& m : pending) {
@@ -480,6 +508,39 @@ TEST(BlockAndDutyConfirmedWrites, AWriteOnlyTheServerCanSettleIsReadOnItsOwnNetw
                 EXPECT_EQ(board_duty(h.app)->trips.size(), 2u);
                 EXPECT_TRUE(h.app.duty_board->uncovered.empty());
             }
+        }();
+}
+
+/// How many warnings said that a write waits for data read again.
+std::size_t told_it_waits(const Rig& h) {
+    std::size_t n = 0;
+    for (const Toast& t : h.toasts_of({ToastKind::Warning})) n += t.text.starts_with("Modification en attente") ? 1 : 0;
+    return n;
+}
+
+// The same, network 1's board failing when read for the first, and when read again: the save does
+// not go and one warning says it waits; network 1 shown again reads its board, and the save goes
+// over it.
+TEST(BlockAndDutyConfirmedWrites, AFailedReadOfItsOwnNetworkIsReadAgainThenTheWaitingSaveSaysItWaits) {
+    for (const OwnRead& c : own_read_cases())
+        for (const bool before_reply : {true, false}) [&] {
+            SCOPED_TRACE(std::string(c.name) + (before_reply ? ", network 2 shown before its reply" : ", network 2 shown after it"));
+            OwnReadRig h(c);
+            ASSERT_EQ(h.first.size(), 1u);
+            ASSERT_FALSE(h.app.replies.waiting.empty());
+            h.server.on("GET", c.board, Reply::json(500, R"({"message":"Indisponible"})"));
+            for (Message& m : h.answered_on_other_network(before_reply)) h.drive(h.deliver(std::move(m)));
+            EXPECT_EQ(h.reads_of(c.board), 2u) << "read, then read again once";
+            EXPECT_TRUE(h.writes(h.from).empty());
+            EXPECT_EQ(told_it_waits(h), 1u);
+            h.server.on("GET", kNet + "/vehicle-blocks", Reply::json(200, json::encode(placed_board())));
+            h.server.on("GET", kNet + "/driver-duties", Reply::json(200, json::encode(covered_board())));
+            h.send(SelectNetwork{kNetwork});
+            const auto sent = h.writes(h.from);
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT " + c.path);
+            for (const std::string& part : c.body) EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
+            EXPECT_TRUE(h.app.replies.waiting.empty());
         }();
 }
 

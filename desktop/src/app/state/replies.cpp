@@ -488,6 +488,10 @@ Task App::read_failed(const std::string& channel, const ReplyContext& read) {
         awaited.failed = true;
         awaited.retried = again = true;
     }
+    // The writes waiting on them say so once, on the screen shown or where another one is.
+    if (again)
+        for (const WaitingWrite& w : replies.waiting)
+            for (const std::string& record : w.within.records) tell_awaited_read(record);
     // Read once more under the same values; a second failure leaves the waiting writes to say so.
     return again ? read_of(channel, read) : Task::none();
 }
