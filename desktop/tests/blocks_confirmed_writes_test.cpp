@@ -388,11 +388,23 @@ DutyBoardDto covered_board() {
     return board;
 }
 
-/// Whether `m` is a read of the board of `network`.
-bool board_read_of(const Message& m, const Uuid& network) {
-    if (const auto* b = m.get_if<VehicleBlocksLoaded>()) return b->key.network == network;
-    if (const auto* d = m.get_if<DriverDutiesLoaded>()) return d->key.network == network;
+/// Whether `m` is a read of the board of network 1 on 05/03.
+bool own_board_read(const Message& m) {
+    const auto own = [](const LoadKey& k) { return k.network == kNetwork && k.day == Date{2026, 3, 5}; };
+    if (const auto* b = m.get_if<VehicleBlocksLoaded>()) return own(b->key);
+    if (const auto* d = m.get_if<DriverDutiesLoaded>()) return own(d->key);
     return false;
+}
+
+const Uuid kOtherNetwork = cw_id(2);
+
+/// What is shown instead of the first write's network and day before its reads land, and back.
+struct Away {
+    const char* name;
+    Message go, back;
+};
+std::vector<Away> aways() {
+    return {{"network 2 shown", SelectNetwork{kOtherNetwork}, SelectNetwork{kNetwork}}, {"the next day shown", NextDay{}, PreviousDay{}}};
 }
 
 /// A build or an assignment on network 1, and a sheet's save it holds.
@@ -407,7 +419,6 @@ struct OwnRead {
     std::vector<std::string> body;
 };
 
-const Uuid kOtherNetwork = cw_id(2);
 const std::string kNet = "/api/networks/" + kNetwork.to_string();
 
 std::vector<OwnRead> own_read_cases() {
@@ -442,15 +453,15 @@ struct OwnReadRig : Rig {
         server.on("GET", kNet + "/vehicle-blocks", Reply::json(200, json::encode(placed_board())));
         server.on("GET", kNet + "/driver-duties", Reply::json(200, json::encode(covered_board())));
     }
-    /// Network 2 shown before the first's reply is handed over, or after; what its outcome started, held.
-    std::vector<Message> answered_on_other_network(bool before_reply) {
+    /// `away` shown before the first's reply is handed over, or after; what its outcome started, held.
+    std::vector<Message> answered_away(const Away& away, bool before_reply) {
         std::vector<Message> pending;
         if (before_reply) {
-            send(SelectNetwork{kOtherNetwork});
+            send(Message(away.go));
             pending = held(deliver(std::move(first[0])));
         } else {
             pending = held(deliver(std::move(first[0])));
-            send(SelectNetwork{kOtherNetwork});
+            send(Message(away.go));
         }
         return pending;
     }
@@ -464,51 +475,52 @@ struct OwnReadRig : Rig {
     bool save_went = false;
 };
 
-// A build or an assignment on network 1, a sheet's save waiting behind it, network 2 shown before
-// its reply lands (or after, before the reads its outcome started): the board of network 1 is read
-// for it, whatever network is shown; no read of network 2 frees the save; the read of network 1
-// does, and the save goes over the block or duty as that read holds it. Network 1 shown again
-// shows what the server made.
-TEST(BlockAndDutyConfirmedWrites, AWriteOnlyTheServerCanSettleIsReadOnItsOwnNetwork) {
+// A build or an assignment on network 1, a sheet's save waiting behind it, network 2 (or the next
+// day) shown before its reply lands, or after, before the reads its outcome started: the board of
+// network 1 on its day is read for it, whatever is shown; no read of network 2 or of the next day
+// frees the save; that read does, and the save goes over the block or duty as it holds it.
+// Network 1 and its day shown again show what the server made.
+TEST(BlockAndDutyConfirmedWrites, AWriteOnlyTheServerCanSettleIsReadOnItsOwnNetworkAndDay) {
     for (const OwnRead& c : own_read_cases())
-        for (const bool before_reply : {true, false}) [&] {
-            SCOPED_TRACE(std::string(c.name) + (before_reply ? ", network 2 shown before its reply" : ", network 2 shown after it"));
-            OwnReadRig h(c);
-            ASSERT_EQ(h.first.size(), 1u);
-            EXPECT_FALSE(h.save_went) << "the save went before the first was answered";
-            ASSERT_FALSE(h.app.replies.waiting.empty());
-            const std::size_t from = h.from;
-            std::vector<Message> pending = h.answered_on_other_network(before_reply);
-            EXPECT_GE(h.reads_of(c.board), 1u) << "the board of network 1 is read";
-            // Every read of network 2 lands, and one more started now: the save still waits.
-            std::vector<Message> own;
-            for (Message& m : pending) {
-                if (board_read_of(m, kNetwork)) own.push_back(std::move(m));
-                else h.drive(h.deliver(std::move(m)));
-            }
-            h.drive(h.app.reload_screen());
-            EXPECT_TRUE(h.writes(from).empty()) << "sent on a read of network 2: " << h.writes(from)[0].body;
-            EXPECT_FALSE(h.app.replies.waiting.empty()) << "freed by a read of network 2";
-            ASSERT_FALSE(own.empty());
-            for (Message& m : own) h.drive(h.deliver(std::move(m)));
-            const auto sent = h.writes(from);
-            ASSERT_EQ(sent.size(), 1u);
-            EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT " + c.path);
-            for (const std::string& part : c.body) EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
-            EXPECT_TRUE(h.app.replies.waiting.empty());
-            EXPECT_TRUE(h.app.replies.records_awaiting.empty());
-            // Network 1 shown again: its board shows what the server made.
-            h.send(SelectNetwork{kNetwork});
-            if (c.screen == Screen::VehicleBlocks) {
-                ASSERT_TRUE(board_block(h.app));
-                EXPECT_EQ(board_block(h.app)->trips.size(), 3u);
-                EXPECT_TRUE(h.app.block_board->unassigned.empty());
-            } else {
-                ASSERT_TRUE(board_duty(h.app));
-                EXPECT_EQ(board_duty(h.app)->trips.size(), 2u);
-                EXPECT_TRUE(h.app.duty_board->uncovered.empty());
-            }
-        }();
+        for (const Away& away : aways())
+            for (const bool before_reply : {true, false}) [&] {
+                SCOPED_TRACE(std::string(c.name) + ", " + away.name + (before_reply ? " before its reply" : " after it"));
+                OwnReadRig h(c);
+                ASSERT_EQ(h.first.size(), 1u);
+                EXPECT_FALSE(h.save_went) << "the save went before the first was answered";
+                ASSERT_FALSE(h.app.replies.waiting.empty());
+                const std::size_t from = h.from;
+                std::vector<Message> pending = h.answered_away(away, before_reply);
+                EXPECT_GE(h.reads_of(c.board), 1u) << "the board of network 1 on 05/03 is read";
+                // Every other read lands, and one more of what is shown started now: the save still waits.
+                std::vector<Message> own;
+                for (Message& m : pending) {
+                    if (own_board_read(m)) own.push_back(std::move(m));
+                    else h.drive(h.deliver(std::move(m)));
+                }
+                h.drive(h.app.reload_screen());
+                EXPECT_TRUE(h.writes(from).empty()) << "sent on another read: " << h.writes(from)[0].body;
+                EXPECT_FALSE(h.app.replies.waiting.empty()) << "freed by another read";
+                ASSERT_FALSE(own.empty());
+                for (Message& m : own) h.drive(h.deliver(std::move(m)));
+                const auto sent = h.writes(from);
+                ASSERT_EQ(sent.size(), 1u);
+                EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT " + c.path);
+                for (const std::string& part : c.body) EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
+                EXPECT_TRUE(h.app.replies.waiting.empty());
+                EXPECT_TRUE(h.app.replies.records_awaiting.empty());
+                // Shown again: the board shows what the server made.
+                h.send(Message(away.back));
+                if (c.screen == Screen::VehicleBlocks) {
+                    ASSERT_TRUE(board_block(h.app));
+                    EXPECT_EQ(board_block(h.app)->trips.size(), 3u);
+                    EXPECT_TRUE(h.app.block_board->unassigned.empty());
+                } else {
+                    ASSERT_TRUE(board_duty(h.app));
+                    EXPECT_EQ(board_duty(h.app)->trips.size(), 2u);
+                    EXPECT_TRUE(h.app.duty_board->uncovered.empty());
+                }
+            }();
 }
 
 /// How many warnings said that a write waits for data read again.
@@ -518,9 +530,9 @@ std::size_t told_it_waits(const Rig& h) {
     return n;
 }
 
-// The same, network 1's board failing when read for the first, and when read again: the save does
-// not go and one warning says it waits; network 1 shown again reads its board, and the save goes
-// over it.
+// The same with network 2 shown, network 1's board failing when read for the first, and when read
+// again: the save does not go and one warning says it waits; network 1 shown again reads its
+// board, and the save goes over it.
 TEST(BlockAndDutyConfirmedWrites, AFailedReadOfItsOwnNetworkIsReadAgainThenTheWaitingSaveSaysItWaits) {
     for (const OwnRead& c : own_read_cases())
         for (const bool before_reply : {true, false}) [&] {
@@ -529,7 +541,7 @@ TEST(BlockAndDutyConfirmedWrites, AFailedReadOfItsOwnNetworkIsReadAgainThenTheWa
             ASSERT_EQ(h.first.size(), 1u);
             ASSERT_FALSE(h.app.replies.waiting.empty());
             h.server.on("GET", c.board, Reply::json(500, R"({"message":"Indisponible"})"));
-            for (Message& m : h.answered_on_other_network(before_reply)) h.drive(h.deliver(std::move(m)));
+            for (Message& m : h.answered_away(aways()[0], before_reply)) h.drive(h.deliver(std::move(m)));
             EXPECT_EQ(h.reads_of(c.board), 2u) << "read, then read again once";
             EXPECT_TRUE(h.writes(h.from).empty());
             EXPECT_EQ(told_it_waits(h), 1u);
