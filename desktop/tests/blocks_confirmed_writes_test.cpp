@@ -640,6 +640,35 @@ TEST(BlockAndDutyConfirmedWrites, AWriteOfABlockOrADutyWaitsForTheOtherWritesOfI
     });
 }
 
+// A trip taken out of its block or duty: the sheet's save of that block or duty, pressed while the
+// assignment is out, waits for it and for the board read after it, then goes.
+TEST(BlockAndDutyConfirmedWrites, ATripTakenOutHoldsTheBlockOrDutyItLeaves) {
+    struct Out {
+        const char* name;
+        Screen screen;
+        Message first, save;
+        std::string path;
+    };
+    const std::vector<Out> outs = {
+        {"trip taken out of its block", Screen::VehicleBlocks, AssignTripToBlock{kTrip1, std::nullopt}, SaveVehicleBlock{}, kBlockPath},
+        {"trip taken out of its duty", Screen::DriverDuties, AssignTripToDuty{kTrip1, std::nullopt}, SaveDriverDuty{}, kDutyPath},
+    };
+    each(outs, [](const Out& c) {
+        Rig h(c.screen);
+        auto first = h.held(h.app.update(Message(c.first)));
+        ASSERT_EQ(first.size(), 1u);
+        const std::size_t from = h.mark();
+        EXPECT_TRUE(h.held(h.app.update(Message(c.save))).empty()) << "sent while the assignment was out";
+        Task reload = h.deliver(std::move(first[0]));
+        EXPECT_TRUE(h.writes(from).empty()) << "sent before the board was read again";
+        h.drive(std::move(reload));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT " + c.path);
+        EXPECT_TRUE(h.app.replies.waiting.empty());
+    });
+}
+
 // The block's sheet saved while its forced return is out, then the block left (another selected,
 // or another network shown: the board no longer holds it): the sheet goes, once the forced return
 // answered, for its block with the text typed for it, over the block as the forced return left it.
