@@ -369,6 +369,193 @@ TEST(BlockAndDutyConfirmedWrites, AfterAWriteOnlyTheServerCanSettleTheNextWaitsF
     });
 }
 
+/// The boards as the server holds them after a build or an assignment on network 1: the loose
+/// trip placed in V01 and covered by S01, and each sheet's notes changed there since.
+BlockBoardDto placed_board() {
+    BlockBoardDto board = block_board();
+    VehicleBlockDto& b = board.blocks[0];
+    b.notes = "Relue";
+    b.trips.push_back(board.unassigned[0]);
+    b.links.push_back(BlockLinkDto{6000, 300, 5700, std::nullopt, false});
+    board.unassigned.clear();
+    return board;
+}
+DutyBoardDto covered_board() {
+    DutyBoardDto board = duty_board();
+    board.duties[0].notes = "Relue";
+    board.duties[0].trips.push_back(board.uncovered[0]);
+    board.uncovered.clear();
+    return board;
+}
+
+/// Whether `m` is a read of the board of network 1 on 05/03.
+bool own_board_read(const Message& m) {
+    const auto own = [](const LoadKey& k) { return k.network == kNetwork && k.day == Date{2026, 3, 5}; };
+    if (const auto* b = m.get_if<VehicleBlocksLoaded>()) return own(b->key);
+    if (const auto* d = m.get_if<DriverDutiesLoaded>()) return own(d->key);
+    return false;
+}
+
+const Uuid kOtherNetwork = cw_id(2);
+
+/// What is shown instead of the first write's network and day before its reads land, and back.
+struct Away {
+    const char* name;
+    Message go, back;
+};
+std::vector<Away> aways() {
+    return {{"network 2 shown", SelectNetwork{kOtherNetwork}, SelectNetwork{kNetwork}}, {"the next day shown", NextDay{}, PreviousDay{}}};
+}
+
+/// A build or an assignment on network 1, and a sheet's save it holds.
+struct OwnRead {
+    const char* name;
+    Screen screen;
+    Message first;
+    Message edit, save;
+    /// Network 1's board read, and the save's path and what its body carries (the edit, and the
+    /// board as read after the first).
+    std::string board, path;
+    std::vector<std::string> body;
+};
+
+const std::string kNet = "/api/networks/" + kNetwork.to_string();
+
+std::vector<OwnRead> own_read_cases() {
+    const std::string blocks = kNet + "/vehicle-blocks", duties = kNet + "/driver-duties";
+    return {
+        {"blocks built", Screen::VehicleBlocks, GenerateVehicleBlocks{"Balanced", kRegime}, VehicleBlockFieldChanged{"code", "V77"},
+         SaveVehicleBlock{}, blocks, kBlockPath, {R"("code":"V77")", R"("notes":"Relue")"}},
+        {"blocks taken from the import", Screen::VehicleBlocks, BlocksFromImport{}, VehicleBlockFieldChanged{"code", "V77"},
+         SaveVehicleBlock{}, blocks, kBlockPath, {R"("code":"V77")", R"("notes":"Relue")"}},
+        {"duties built", Screen::DriverDuties, GenerateDriverDuties{"Balanced", kRegime}, DutyFieldChanged{"code", "S77"},
+         SaveDriverDuty{}, duties, kDutyPath, {R"("code":"S77")", R"("notes":"Relue")"}},
+        {"trip put in the block", Screen::VehicleBlocks, AssignTripToBlock{kLoose, kBlock}, VehicleBlockFieldChanged{"code", "V77"},
+         SaveVehicleBlock{}, blocks, kBlockPath, {R"("code":"V77")", R"("notes":"Relue")"}},
+        {"trip put in the duty", Screen::DriverDuties, AssignTripToDuty{kLoose, kDuty}, DutyFieldChanged{"code", "S77"},
+         SaveDriverDuty{}, duties, kDutyPath, {R"("code":"S77")", R"("notes":"Relue")"}},
+    };
+}
+
+/// The rig of `c` with network 2 served (empty boards) and the first write sent, its reply held;
+/// the save pressed behind it. Network 1's boards are then served as the server holds them after.
+struct OwnReadRig : Rig {
+    explicit OwnReadRig(const OwnRead& c) : Rig(c.screen) {
+        const std::string other_net = "/api/networks/" + kOtherNetwork.to_string();
+        server.on("GET", other_net + "/vehicle-blocks", Reply::json(200, json::encode(BlockBoardDto{})));
+        server.on("GET", other_net + "/driver-duties", Reply::json(200, json::encode(DutyBoardDto{})));
+        server.on("GET", other_net + "/lines", Reply::json(200, "[]"));
+        server.on("POST", kNet + "/vehicle-blocks/from-import", Reply::json(200, R"({"message":"4 voitures"})"));
+        first = held(app.update(Message(c.first)));
+        send(Message(c.edit));
+        from = mark();
+        save_went = !held(app.update(Message(c.save))).empty();
+        server.on("GET", kNet + "/vehicle-blocks", Reply::json(200, json::encode(placed_board())));
+        server.on("GET", kNet + "/driver-duties", Reply::json(200, json::encode(covered_board())));
+    }
+    /// `away` shown before the first's reply is handed over, or after; what its outcome started, held.
+    std::vector<Message> answered_away(const Away& away, bool before_reply) {
+        std::vector<Message> pending;
+        if (before_reply) {
+            send(Message(away.go));
+            pending = held(deliver(std::move(first[0])));
+        } else {
+            pending = held(deliver(std::move(first[0])));
+            send(Message(away.go));
+        }
+        return pending;
+    }
+    std::size_t reads_of(const std::string& board) const {
+        std::size_t n = 0;
+        for (const std::string& t : targets(from)) n += t.starts_with("GET " + board + "?date=2026-03-05") ? 1 : 0;
+        return n;
+    }
+    std::vector<Message> first;
+    std::size_t from = 0;
+    bool save_went = false;
+};
+
+// A build or an assignment on network 1, a sheet's save waiting behind it, network 2 (or the next
+// day) shown before its reply lands, or after, before the reads its outcome started: the board of
+// network 1 on its day is read for it, whatever is shown; no read of network 2 or of the next day
+// frees the save; that read does, and the save goes over the block or duty as it holds it.
+// Network 1 and its day shown again show what the server made.
+TEST(BlockAndDutyConfirmedWrites, AWriteOnlyTheServerCanSettleIsReadOnItsOwnNetworkAndDay) {
+    for (const OwnRead& c : own_read_cases())
+        for (const Away& away : aways())
+            for (const bool before_reply : {true, false}) [&] {
+                SCOPED_TRACE(std::string(c.name) + ", " + away.name + (before_reply ? " before its reply" : " after it"));
+                OwnReadRig h(c);
+                ASSERT_EQ(h.first.size(), 1u);
+                EXPECT_FALSE(h.save_went) << "the save went before the first was answered";
+                ASSERT_FALSE(h.app.replies.waiting.empty());
+                const std::size_t from = h.from;
+                std::vector<Message> pending = h.answered_away(away, before_reply);
+                EXPECT_GE(h.reads_of(c.board), 1u) << "the board of network 1 on 05/03 is read";
+                // Every other read lands, and one more of what is shown started now: the save still waits.
+                std::vector<Message> own;
+                for (Message& m : pending) {
+                    if (own_board_read(m)) own.push_back(std::move(m));
+                    else h.drive(h.deliver(std::move(m)));
+                }
+                h.drive(h.app.reload_screen());
+                EXPECT_TRUE(h.writes(from).empty()) << "sent on another read: " << h.writes(from)[0].body;
+                EXPECT_FALSE(h.app.replies.waiting.empty()) << "freed by another read";
+                ASSERT_FALSE(own.empty());
+                for (Message& m : own) h.drive(h.deliver(std::move(m)));
+                const auto sent = h.writes(from);
+                ASSERT_EQ(sent.size(), 1u);
+                EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT " + c.path);
+                for (const std::string& part : c.body) EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
+                EXPECT_TRUE(h.app.replies.waiting.empty());
+                EXPECT_TRUE(h.app.replies.records_awaiting.empty());
+                // Shown again: the board shows what the server made.
+                h.send(Message(away.back));
+                if (c.screen == Screen::VehicleBlocks) {
+                    ASSERT_TRUE(board_block(h.app));
+                    EXPECT_EQ(board_block(h.app)->trips.size(), 3u);
+                    EXPECT_TRUE(h.app.block_board->unassigned.empty());
+                } else {
+                    ASSERT_TRUE(board_duty(h.app));
+                    EXPECT_EQ(board_duty(h.app)->trips.size(), 2u);
+                    EXPECT_TRUE(h.app.duty_board->uncovered.empty());
+                }
+            }();
+}
+
+/// How many warnings said that a write waits for data read again.
+std::size_t told_it_waits(const Rig& h) {
+    std::size_t n = 0;
+    for (const Toast& t : h.toasts_of({ToastKind::Warning})) n += t.text.starts_with("Modification en attente") ? 1 : 0;
+    return n;
+}
+
+// The same with network 2 shown, network 1's board failing when read for the first, and when read
+// again: the save does not go and one warning says it waits; network 1 shown again reads its
+// board, and the save goes over it.
+TEST(BlockAndDutyConfirmedWrites, AFailedReadOfItsOwnNetworkIsReadAgainThenTheWaitingSaveSaysItWaits) {
+    for (const OwnRead& c : own_read_cases())
+        for (const bool before_reply : {true, false}) [&] {
+            SCOPED_TRACE(std::string(c.name) + (before_reply ? ", network 2 shown before its reply" : ", network 2 shown after it"));
+            OwnReadRig h(c);
+            ASSERT_EQ(h.first.size(), 1u);
+            ASSERT_FALSE(h.app.replies.waiting.empty());
+            h.server.on("GET", c.board, Reply::json(500, R"({"message":"Indisponible"})"));
+            for (Message& m : h.answered_away(aways()[0], before_reply)) h.drive(h.deliver(std::move(m)));
+            EXPECT_EQ(h.reads_of(c.board), 2u) << "read, then read again once";
+            EXPECT_TRUE(h.writes(h.from).empty());
+            EXPECT_EQ(told_it_waits(h), 1u);
+            h.server.on("GET", kNet + "/vehicle-blocks", Reply::json(200, json::encode(placed_board())));
+            h.server.on("GET", kNet + "/driver-duties", Reply::json(200, json::encode(covered_board())));
+            h.send(SelectNetwork{kNetwork});
+            const auto sent = h.writes(h.from);
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT " + c.path);
+            for (const std::string& part : c.body) EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
+            EXPECT_TRUE(h.app.replies.waiting.empty());
+        }();
+}
+
 // The same, the board read after the acceptance failed: the next write does not go from the board
 // read before; one warning says it waits, and the next good read sends it.
 TEST(BlockAndDutyConfirmedWrites, AFailedBoardReadAfterAWriteOnlyTheServerCanSettleKeepsTheNextWaiting) {
@@ -450,6 +637,35 @@ TEST(BlockAndDutyConfirmedWrites, AWriteOfABlockOrADutyWaitsForTheOtherWritesOfI
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].method + " " + sent[0].path, c.method + " " + c.path);
         EXPECT_TRUE(c.after(h.app)) << "accepted, before the reload";
+    });
+}
+
+// A trip taken out of its block or duty: the sheet's save of that block or duty, pressed while the
+// assignment is out, waits for it and for the board read after it, then goes.
+TEST(BlockAndDutyConfirmedWrites, ATripTakenOutHoldsTheBlockOrDutyItLeaves) {
+    struct Out {
+        const char* name;
+        Screen screen;
+        Message first, save;
+        std::string path;
+    };
+    const std::vector<Out> outs = {
+        {"trip taken out of its block", Screen::VehicleBlocks, AssignTripToBlock{kTrip1, std::nullopt}, SaveVehicleBlock{}, kBlockPath},
+        {"trip taken out of its duty", Screen::DriverDuties, AssignTripToDuty{kTrip1, std::nullopt}, SaveDriverDuty{}, kDutyPath},
+    };
+    each(outs, [](const Out& c) {
+        Rig h(c.screen);
+        auto first = h.held(h.app.update(Message(c.first)));
+        ASSERT_EQ(first.size(), 1u);
+        const std::size_t from = h.mark();
+        EXPECT_TRUE(h.held(h.app.update(Message(c.save))).empty()) << "sent while the assignment was out";
+        Task reload = h.deliver(std::move(first[0]));
+        EXPECT_TRUE(h.writes(from).empty()) << "sent before the board was read again";
+        h.drive(std::move(reload));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT " + c.path);
+        EXPECT_TRUE(h.app.replies.waiting.empty());
     });
 }
 

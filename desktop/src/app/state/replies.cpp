@@ -168,6 +168,19 @@ bool inside_record(std::string_view key, std::string_view record) {
 }
 bool related_records(std::string_view a, std::string_view b) { return inside_record(a, b) || inside_record(b, a); }
 
+/// The scopes a read of `channel` is made under (`App::read_of`): a write that waits for that read
+/// is made under them, so the read its outcome starts, and only a read under the same values,
+/// holds its records, whatever is shown when it lands.
+Scope read_scopes(std::string_view channel) {
+    const auto is = [&]<class T>() { return channel == Message::channel_of<T>(); };
+    if (is.template operator()<DayPlanLoaded>()) return Scope::Day;
+    if (is.template operator()<NetworkLoaded>() || is.template operator()<CrewPatternsLoaded>()) return Scope::Network;
+    if (is.template operator()<LineGraphLoaded>()) return Scope::Network | Scope::GraphLine | Scope::Day;
+    if (is.template operator()<VehicleBlocksLoaded>()) return Scope::Network | Scope::Day | Scope::BlockLine;
+    if (is.template operator()<DriverDutiesLoaded>()) return Scope::Network | Scope::Day | Scope::DutyPattern;
+    return Scope::None;
+}
+
 }  // namespace
 
 Task App::start_keyed(WriteJob job, const OpKey& op, Within w) {
@@ -175,6 +188,8 @@ Task App::start_keyed(WriteJob job, const OpKey& op, Within w) {
 }
 
 Task App::start_write(WriteJob job, const Confirms& op, Confirm confirm, Within w) {
+    if (confirm.awaits_read)
+        for (const std::string& channel : confirm.channels) w = w.in(read_scopes(channel));
     return start_built(op.text(), built_at_press(std::move(job), std::move(confirm)), std::move(w));
 }
 
@@ -450,6 +465,10 @@ void App::keep_read_copies(const std::string& channel, const Message& m, std::ui
     };
     if (const auto* graph = m.get_if<LineGraphLoaded>(); graph && graph->result) {
         for (const GraphTripDto& t : graph->result->trips) keep("trip:" + t.id.to_string(), t);
+    } else if (const auto* blocks = m.get_if<VehicleBlocksLoaded>(); blocks && blocks->result) {
+        for (const VehicleBlockDto& b : blocks->result->blocks) keep("vehicle-block:" + b.id.to_string(), b);
+    } else if (const auto* duties = m.get_if<DriverDutiesLoaded>(); duties && duties->result) {
+        for (const DutyDto& d : duties->result->duties) keep("driver-duty:" + d.id.to_string(), d);
     } else if (const auto* map = m.get_if<NetworkLoaded>(); map && map->result) {
         for (const MapStopDto& s : map->result->stops) keep("stop:" + s.id.to_string(), s);
         for (const MapLinkDto& l : map->result->links) keep("link:" + l.id.to_string(), l);
@@ -469,6 +488,10 @@ Task App::read_failed(const std::string& channel, const ReplyContext& read) {
         awaited.failed = true;
         awaited.retried = again = true;
     }
+    // The writes waiting on them say so once, on the screen shown or where another one is.
+    if (again)
+        for (const WaitingWrite& w : replies.waiting)
+            for (const std::string& record : w.within.records) tell_awaited_read(record);
     // Read once more under the same values; a second failure leaves the waiting writes to say so.
     return again ? read_of(channel, read) : Task::none();
 }

@@ -46,6 +46,18 @@ const VehicleBlockDto* block_base(const App& app, const Uuid& id) { return app.r
 
 std::vector<std::string> board_channel() { return {Message::channel_of<VehicleBlocksLoaded>()}; }
 
+/// What a trip's assignment changes: its place, the block it goes into and the one it leaves, as
+/// the board shows them at the press.
+std::vector<std::string> assignment_records(const App& app, const Uuid& trip, const std::optional<Uuid>& into) {
+    std::vector<std::string> records{block_trip_record(trip)};
+    if (into) records.push_back(block_record(*into));
+    if (app.block_board)
+        for (const VehicleBlockDto& b : app.block_board->blocks)
+            if (b.id != into && std::any_of(b.trips.begin(), b.trips.end(), [&](const BlockTripDto& t) { return t.id == trip; }))
+                records.push_back(block_record(b.id));
+    return records;
+}
+
 /// What the sheet's save sent, as the block on the board.
 void confirm_sheet(VehicleBlockDto& b, const VehicleBlockInput& sent, const std::vector<DepotDto>& depots) {
     if (sent.code) b.code = *sent.code;
@@ -319,7 +331,7 @@ Task update_blocks(App& app, Message m) {
             if (!app.api) return Task::none();
             // The links, times and distances of the blocks it changed come only with the board read after it.
             return app.start_write(task_assign_trips_to_block(app.api, x.trip_id, x.block_id), x.op(),
-                                   Confirm::after_read(board_channel()), Within{}.on_record(block_trip_record(x.trip_id)));
+                                   Confirm::after_read(board_channel()), Within{}.on_records(assignment_records(app, x.trip_id, x.block_id)));
         },
         [&](ComputeRoadMatrix& x) {
             if (!networked || app.writing(x.op())) return Task::none();

@@ -50,6 +50,18 @@ const DutyDto* duty_base(const App& app, const Uuid& id) { return app.record_bas
 
 std::vector<std::string> duty_board_channel() { return {Message::channel_of<DriverDutiesLoaded>()}; }
 
+/// What a trip's assignment changes: its place, the duty it goes into and the one it leaves, as
+/// the board shows them at the press.
+std::vector<std::string> assignment_records(const App& app, const Uuid& trip, const std::optional<Uuid>& into) {
+    std::vector<std::string> records{duty_trip_record(trip)};
+    if (into) records.push_back(duty_record(*into));
+    if (app.duty_board)
+        for (const DutyDto& d : app.duty_board->duties)
+            if (d.id != into && std::any_of(d.trips.begin(), d.trips.end(), [&](const BlockTripDto& t) { return t.id == trip; }))
+                records.push_back(duty_record(d.id));
+    return records;
+}
+
 BoardWindow duty_window(const App& app) { return {app.duty_view_start, app.duty_view_end}; }
 
 Task duties_set_window(App& app, BoardWindow w) {
@@ -251,7 +263,7 @@ Task update_duties(App& app, Message m) {
             if (!app.api) return Task::none();
             // The times, pieces and findings of the duties it changed come only with the board read after it.
             return app.start_write(task_assign_trips_to_duty(app.api, x.trip_id, x.duty_id), x.op(),
-                                   Confirm::after_read(duty_board_channel()), Within{}.on_record(duty_trip_record(x.trip_id)));
+                                   Confirm::after_read(duty_board_channel()), Within{}.on_records(assignment_records(app, x.trip_id, x.duty_id)));
         },
         [&](LoadTripReliefs& x) {
             if (!app.api) return Task::none();
