@@ -617,5 +617,35 @@ TEST(DeclaredForms, AWaitingSaveGoesAsPressedWhenANewRecordIsOpenedMeanwhile) {
                                                   {{"status", "Sent"}, {"trip_date", "15/01/2027"}});
 }
 
+// A save that waits for another write of its record is not asked twice: pressed again meanwhile
+// (its button waits), the press sends nothing, and the record is saved once when the other write
+// lands.
+TEST(DeclaredForms, ASavePressedAgainWhileItWaitsIsSentOnce) {
+    const auto puts_of = [&]<class D>(const std::string& other_path, Message other,
+                                      const std::vector<std::pair<std::string, std::string>>& typed) {
+        SCOPED_TRACE(std::string(D::key));
+        FormRig<D> h;
+        const std::string record = h.path + "/" + kRecord.to_string();
+        h.server.on("PUT", record, Reply::echo(200));
+        h.server.on("POST", other_path, Reply::json(200, json::encode(listed_record<D>(h.app, kRecord))));
+        const std::size_t from = h.mark();
+        auto first = h.held(h.app.update(std::move(other)));
+        ASSERT_EQ(first.size(), 1u) << "the other write goes";
+        for (std::string_view k : free_text_keys<D>()) h.send(edit<D>(k, "Valeur A"));
+        for (const auto& [k, text] : typed) h.send(edit<D>(k, text));
+        EXPECT_TRUE(h.held(h.app.update(Message{typename D::Save{}})).empty()) << "the save waits";
+        EXPECT_TRUE(h.app.write_waits(typename D::Save{kRecord}.op()));
+        EXPECT_TRUE(h.held(h.app.update(Message{typename D::Save{}})).empty()) << "pressed again";
+        h.drive(h.deliver(std::move(first[0])));
+        std::size_t puts = 0;
+        for (const auto& w : h.writes(from)) puts += w.method + " " + w.target == "PUT " + record;
+        EXPECT_EQ(puts, 1u) << "the record saved once";
+        EXPECT_FALSE(h.app.write_waits(typename D::Save{kRecord}.op())) << "nothing waits";
+    };
+    puts_of.template operator()<PartDecl>("/api/parts/" + kRecord.to_string() + "/receipts", Message{ReceivePartStock{kRecord}}, {});
+    puts_of.template operator()<QuoteDecl>("/api/quotes/" + kRecord.to_string() + "/mission", Message{CreateMissionFromQuote{kRecord}},
+                                           {{"status", "Sent"}, {"trip_date", "15/01/2027"}});
+}
+
 }  // namespace declared_forms_test
 }  // namespace melvora::app

@@ -166,7 +166,9 @@ WriteJob task_save_user(Client c, UserInput input, std::optional<Uuid> id) {
                 api::ApiError e = std::move(changed).error();
                 if (e.kind != api::ApiError::Server && e.kind != api::ApiError::EditConflict) return done(failure(std::move(e)));
                 RecordSaved saved = done(*id);
-                saved.partly = text + ", mais le mot de passe n'a pas été changé : " + e.fmt() + ". Saisissez-le de nouveau.";
+                std::string refusal = e.fmt();
+                if (!refusal.ends_with('.')) refusal += '.';
+                saved.partly = text + ", mais le mot de passe n'a pas été changé : " + refusal + " Saisissez-le de nouveau.";
                 return saved;
             }
         }

@@ -156,7 +156,7 @@ const Uuid* saved_id(const Message& m) {
     return saved && saved->result && !saved->result->is_nil() ? &*saved->result : nullptr;
 }
 
-bool save_blocked(const App& app, const OpKey& op) { return !app.api || app.writing(op); }
+bool save_blocked(const App& app, const OpKey& op) { return !app.api || app.writing(op) || app.write_waits(op); }
 
 Task delete_record(App& app, const Deletes& op, std::string resource, const Uuid& id, std::string text) {
     if (!app.api) return Task::none();
