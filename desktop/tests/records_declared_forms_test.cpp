@@ -647,5 +647,41 @@ TEST(DeclaredForms, ASavePressedAgainWhileItWaitsIsSentOnce) {
                                            {{"status", "Sent"}, {"trip_date", "15/01/2027"}});
 }
 
+// "Facturer" bills the quote as its save leaves it: the server builds the invoice from the quote
+// it holds, so an invoice asked while the quote's save is on its way, or waits for the quote's
+// mission, goes once that save has landed.
+TEST(DeclaredForms, AQuoteIsInvoicedOnceItsSaveHasLanded) {
+    for (const bool behind_mission : {false, true}) {
+        SCOPED_TRACE(behind_mission ? "the save waiting for the mission" : "the save on its way");
+        FormRig<QuoteDecl> h;
+        const std::string record = h.path + "/" + kRecord.to_string();
+        h.server.on("PUT", record, Reply::echo(200));
+        h.server.on("POST", record + "/mission", Reply::json(200, json::encode(listed_record<QuoteDecl>(h.app, kRecord))));
+        h.server.on("POST", record + "/invoice",
+                    Reply::json(200, R"({"id":")" + kCreated.to_string() + R"(","number":"F-2026-014"})"));
+        const std::size_t from = h.mark();
+        std::vector<Message> mission;
+        if (behind_mission) mission = h.held(h.app.update(Message{CreateMissionFromQuote{kRecord}}));
+        for (std::string_view k : free_text_keys<QuoteDecl>()) h.send(edit<QuoteDecl>(k, "Valeur A"));
+        h.send(edit<QuoteDecl>("status", "Sent"));
+        h.send(edit<QuoteDecl>("trip_date", "15/01/2027"));
+        h.send(edit<QuoteDecl>("price_ht", "1250"));
+        std::vector<Message> save = h.held(h.app.update(Message{SaveQuote{}}));
+        EXPECT_EQ(save.size(), behind_mission ? 0u : 1u);
+        EXPECT_TRUE(h.held(h.app.update(Message{InvoiceQuote{kRecord}})).empty()) << "the invoice waits for the save";
+        for (Message& m : mission) h.drive(h.deliver(std::move(m)));
+        for (Message& m : save) h.drive(h.deliver(std::move(m)));
+        std::vector<std::string> sent;
+        for (const auto& w : h.writes(from)) sent.push_back(w.method + " " + w.target);
+        const auto put = std::find(sent.begin(), sent.end(), "PUT " + record);
+        const auto invoice = std::find(sent.begin(), sent.end(), "POST " + record + "/invoice");
+        ASSERT_NE(put, sent.end());
+        ASSERT_NE(invoice, sent.end()) << "the invoice was not sent";
+        EXPECT_LT(put, invoice) << "the invoice went before the save";
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "POST " + record + "/invoice"), 1);
+        EXPECT_TRUE(h.app.replies.waiting.empty()) << "nothing waits";
+    }
+}
+
 }  // namespace declared_forms_test
 }  // namespace melvora::app

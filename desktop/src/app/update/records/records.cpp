@@ -348,7 +348,10 @@ Task update_records(App& app, Message m) {
             },
             [&](InvoiceQuote& x) {
                 if (!app.api) return Task::none();
-                return app.start_write(task_invoice_quote(app.api, x.id), x.op());
+                // The server bills the quote it holds: after a save of it still out.
+                Within w = Within{}.on_record(record_key<QuoteDecl>(x.id));
+                if (const Quote* shown = declared_base<QuoteDecl>(app, x.id)) w = w.naming(named(QuoteDecl::kind, QuoteDecl::name(*shown)));
+                return app.start_write(task_invoice_quote(app.api, x.id), x.op(), std::move(w));
             },
             [&](DownloadQuotePdf& x) {
                 if (!app.api) return Task::none();
