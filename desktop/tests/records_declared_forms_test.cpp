@@ -683,5 +683,26 @@ TEST(DeclaredForms, AQuoteIsInvoicedOnceItsSaveHasLanded) {
     }
 }
 
+// The month's regular billing bills every contract as the server holds it: asked while a
+// contract's save is on its way, it goes once that save has landed.
+TEST(DeclaredForms, TheRegularBillingGoesOnceAContractsSaveHasLanded) {
+    FormRig<ContractDecl> h;
+    const std::string record = h.path + "/" + kRecord.to_string();
+    h.server.on("PUT", record, Reply::echo(200));
+    h.server.on("POST", "/api/invoices/regular", Reply::json(200, R"({"invoices":1,"services":0,"totalExclTax":118.0,"warnings":[]})"));
+    const std::size_t from = h.mark();
+    for (std::string_view k : free_text_keys<ContractDecl>()) h.send(edit<ContractDecl>(k, "Valeur A"));
+    std::vector<Message> save = h.held(h.app.update(Message{SaveContract{}}));
+    ASSERT_EQ(save.size(), 1u);
+    EXPECT_TRUE(h.held(h.app.update(Message{RunRegularBilling{}})).empty()) << "the billing waits for the save";
+    for (Message& m : save) h.drive(h.deliver(std::move(m)));
+    std::vector<std::string> sent;
+    for (const auto& w : h.writes(from)) sent.push_back(w.method + " " + w.path);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "PUT " + record);
+    EXPECT_EQ(sent[1], "POST /api/invoices/regular");
+    EXPECT_TRUE(h.app.replies.waiting.empty()) << "nothing waits";
+}
+
 }  // namespace declared_forms_test
 }  // namespace melvora::app

@@ -466,7 +466,9 @@ Task update_records(App& app, Message m) {
             },
             [&](RunRegularBilling& x) {
                 if (!app.api) return Task::none();
-                return app.start_write(task_run_regular_billing(app.api, app.period_year, app.period_month), x.op());
+                // The server bills every contract it holds: after the saves of contracts still out.
+                Within w = Within{}.on_record(std::string(ContractDecl::key) + ":*").naming("Facturation des réguliers");
+                return app.start_write(task_run_regular_billing(app.api, app.period_year, app.period_month), x.op(), std::move(w));
             },
             // Its outcome tells and reloads: nothing else to do.
             [&](RegularBillingDone&) { return Task::none(); },
