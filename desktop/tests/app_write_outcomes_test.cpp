@@ -189,8 +189,10 @@ TEST(WriteOutcomes, EveryWriteReplyReportsOnceWhateverItsContextBecame) {
                 const bool toasts = !outcome->toast.empty() || (r.effect_toast && !c.stale);
                 EXPECT_EQ(own.size(), toasts ? 1u : 0u)
                     << (own.empty() ? std::string("no toast") : own.back().text);
+                // A warning that lands once the user moved on names what it was for.
                 if (own.size() == 1 && !outcome->toast.empty()) {
-                    EXPECT_EQ(own[0].text, outcome->toast);
+                    const bool warned_elsewhere = c.stale && outcome->kind == WriteOutcome::Toast::Warning;
+                    EXPECT_EQ(own[0].text, warned_elsewhere ? "Fiche F-12 : " + outcome->toast : outcome->toast);
                 }
                 // A stale success runs no arm: what it asks of the server is the outcome's reload.
                 if (c.stale) {

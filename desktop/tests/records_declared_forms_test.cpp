@@ -617,5 +617,92 @@ TEST(DeclaredForms, AWaitingSaveGoesAsPressedWhenANewRecordIsOpenedMeanwhile) {
                                                   {{"status", "Sent"}, {"trip_date", "15/01/2027"}});
 }
 
+// A save that waits for another write of its record is not asked twice: pressed again meanwhile
+// (its button waits), the press sends nothing, and the record is saved once when the other write
+// lands.
+TEST(DeclaredForms, ASavePressedAgainWhileItWaitsIsSentOnce) {
+    const auto puts_of = [&]<class D>(const std::string& other_path, Message other,
+                                      const std::vector<std::pair<std::string, std::string>>& typed) {
+        SCOPED_TRACE(std::string(D::key));
+        FormRig<D> h;
+        const std::string record = h.path + "/" + kRecord.to_string();
+        h.server.on("PUT", record, Reply::echo(200));
+        h.server.on("POST", other_path, Reply::json(200, json::encode(listed_record<D>(h.app, kRecord))));
+        const std::size_t from = h.mark();
+        auto first = h.held(h.app.update(std::move(other)));
+        ASSERT_EQ(first.size(), 1u) << "the other write goes";
+        for (std::string_view k : free_text_keys<D>()) h.send(edit<D>(k, "Valeur A"));
+        for (const auto& [k, text] : typed) h.send(edit<D>(k, text));
+        EXPECT_TRUE(h.held(h.app.update(Message{typename D::Save{}})).empty()) << "the save waits";
+        EXPECT_TRUE(h.app.write_waits(typename D::Save{kRecord}.op()));
+        EXPECT_TRUE(h.held(h.app.update(Message{typename D::Save{}})).empty()) << "pressed again";
+        h.drive(h.deliver(std::move(first[0])));
+        std::size_t puts = 0;
+        for (const auto& w : h.writes(from)) puts += w.method + " " + w.target == "PUT " + record;
+        EXPECT_EQ(puts, 1u) << "the record saved once";
+        EXPECT_FALSE(h.app.write_waits(typename D::Save{kRecord}.op())) << "nothing waits";
+    };
+    puts_of.template operator()<PartDecl>("/api/parts/" + kRecord.to_string() + "/receipts", Message{ReceivePartStock{kRecord}}, {});
+    puts_of.template operator()<QuoteDecl>("/api/quotes/" + kRecord.to_string() + "/mission", Message{CreateMissionFromQuote{kRecord}},
+                                           {{"status", "Sent"}, {"trip_date", "15/01/2027"}});
+}
+
+// "Facturer" bills the quote as its save leaves it: the server builds the invoice from the quote
+// it holds, so an invoice asked while the quote's save is on its way, or waits for the quote's
+// mission, goes once that save has landed.
+TEST(DeclaredForms, AQuoteIsInvoicedOnceItsSaveHasLanded) {
+    for (const bool behind_mission : {false, true}) {
+        SCOPED_TRACE(behind_mission ? "the save waiting for the mission" : "the save on its way");
+        FormRig<QuoteDecl> h;
+        const std::string record = h.path + "/" + kRecord.to_string();
+        h.server.on("PUT", record, Reply::echo(200));
+        h.server.on("POST", record + "/mission", Reply::json(200, json::encode(listed_record<QuoteDecl>(h.app, kRecord))));
+        h.server.on("POST", record + "/invoice",
+                    Reply::json(200, R"({"id":")" + kCreated.to_string() + R"(","number":"F-2026-014"})"));
+        const std::size_t from = h.mark();
+        std::vector<Message> mission;
+        if (behind_mission) mission = h.held(h.app.update(Message{CreateMissionFromQuote{kRecord}}));
+        for (std::string_view k : free_text_keys<QuoteDecl>()) h.send(edit<QuoteDecl>(k, "Valeur A"));
+        h.send(edit<QuoteDecl>("status", "Sent"));
+        h.send(edit<QuoteDecl>("trip_date", "15/01/2027"));
+        h.send(edit<QuoteDecl>("price_ht", "1250"));
+        std::vector<Message> save = h.held(h.app.update(Message{SaveQuote{}}));
+        EXPECT_EQ(save.size(), behind_mission ? 0u : 1u);
+        EXPECT_TRUE(h.held(h.app.update(Message{InvoiceQuote{kRecord}})).empty()) << "the invoice waits for the save";
+        for (Message& m : mission) h.drive(h.deliver(std::move(m)));
+        for (Message& m : save) h.drive(h.deliver(std::move(m)));
+        std::vector<std::string> sent;
+        for (const auto& w : h.writes(from)) sent.push_back(w.method + " " + w.target);
+        const auto put = std::find(sent.begin(), sent.end(), "PUT " + record);
+        const auto invoice = std::find(sent.begin(), sent.end(), "POST " + record + "/invoice");
+        ASSERT_NE(put, sent.end());
+        ASSERT_NE(invoice, sent.end()) << "the invoice was not sent";
+        EXPECT_LT(put, invoice) << "the invoice went before the save";
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "POST " + record + "/invoice"), 1);
+        EXPECT_TRUE(h.app.replies.waiting.empty()) << "nothing waits";
+    }
+}
+
+// The month's regular billing bills every contract as the server holds it: asked while a
+// contract's save is on its way, it goes once that save has landed.
+TEST(DeclaredForms, TheRegularBillingGoesOnceAContractsSaveHasLanded) {
+    FormRig<ContractDecl> h;
+    const std::string record = h.path + "/" + kRecord.to_string();
+    h.server.on("PUT", record, Reply::echo(200));
+    h.server.on("POST", "/api/invoices/regular", Reply::json(200, R"({"invoices":1,"services":0,"totalExclTax":118.0,"warnings":[]})"));
+    const std::size_t from = h.mark();
+    for (std::string_view k : free_text_keys<ContractDecl>()) h.send(edit<ContractDecl>(k, "Valeur A"));
+    std::vector<Message> save = h.held(h.app.update(Message{SaveContract{}}));
+    ASSERT_EQ(save.size(), 1u);
+    EXPECT_TRUE(h.held(h.app.update(Message{RunRegularBilling{}})).empty()) << "the billing waits for the save";
+    for (Message& m : save) h.drive(h.deliver(std::move(m)));
+    std::vector<std::string> sent;
+    for (const auto& w : h.writes(from)) sent.push_back(w.method + " " + w.path);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "PUT " + record);
+    EXPECT_EQ(sent[1], "POST /api/invoices/regular");
+    EXPECT_TRUE(h.app.replies.waiting.empty()) << "nothing waits";
+}
+
 }  // namespace declared_forms_test
 }  // namespace melvora::app

@@ -139,6 +139,77 @@ TEST(UserAccounts, AnUpdateAcceptedWithItsPasswordRefusedShowsTheUpdateAndSaysSo
     EXPECT_EQ(h.app.user_account_form.get("username"), "s.marcillac2");
 }
 
+// The warning of a password refused after its account's update reads as one sentence, and names
+// the account once the user moved on to another: the password to type again is not the one shown.
+TEST(UserAccounts, APasswordRefusedAfterTheUpdateSaysWhichAccountsPasswordToTypeAgain) {
+    struct Case {
+        const char* name;
+        bool moved_on;
+        const char* detail;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"the account still shown", false, "Mot de passe trop court",
+         "Compte utilisateur enregistré, mais le mot de passe n'a pas été changé : Mot de passe trop court. Saisissez-le de nouveau."},
+        {"the refusal ending with a full stop", false, "Mot de passe trop court.",
+         "Compte utilisateur enregistré, mais le mot de passe n'a pas été changé : Mot de passe trop court. Saisissez-le de nouveau."},
+        {"another account opened meanwhile", true, "Mot de passe trop court",
+         "Compte « s.marcillac » : Compte utilisateur enregistré, mais le mot de passe n'a pas été changé : Mot de passe trop "
+         "court. Saisissez-le de nouveau."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SettingsHarness h;
+        h.serve("/api/users", "[" + account_json(kFirst, "s.marcillac") + "," + account_json(kSecond, "j.roux") + "]");
+        h.server.on("PUT", std::string("/api/users/") + kFirst, Reply::json(200, account_json(kFirst, "s.marcillac")));
+        h.server.on("PUT", std::string("/api/users/") + kFirst + "/password",
+                    Reply::json(400, std::string(R"({"detail":")") + c.detail + "\"}"));
+        h.send(SelectUserAccount{uuid(kFirst)});
+        h.send(UserAccountFieldChanged{"display_name", "Sylvie Durand"});
+        h.send(UserAccountFieldChanged{"password", "abc"});
+        Task held = h.app.update(SaveUserAccount{});
+        ASSERT_FALSE(held.is_none());
+        if (c.moved_on) {
+            h.send(SelectUserAccount{uuid(kSecond)});
+            h.send(UserAccountFieldChanged{"password", "secret-C"});
+        }
+        h.app.toasts.clear();
+        h.drive(std::move(held));
+
+        ASSERT_EQ(h.app.toasts.size(), 1u);
+        EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Warning);
+        EXPECT_EQ(h.app.toasts[0].text, c.warning);
+        if (c.moved_on) {
+            EXPECT_EQ(h.app.user_account_form.get("password"), "secret-C") << "the other account's password stays";
+        }
+    }
+}
+
+// The connection lost on the new password, once the account's update is accepted: the update is
+// saved (not said refused), and the warning says the password may not have changed.
+TEST(UserAccounts, AConnectionLostOnThePasswordAfterTheUpdateIsASaveDoneInPart) {
+    test::SettingsHarness h;
+    h.serve("/api/users", "[" + account_json(kFirst, "s.marcillac") + "]");
+    h.server.on("PUT", std::string("/api/users/") + kFirst, Reply::json(200, account_json(kFirst, "s.marcillac2")));
+    h.server.on("PUT", std::string("/api/users/") + kFirst + "/password", Reply::drop());
+    // The dropped connection closes at once.
+    h.server.give_up();
+    h.send(SelectUserAccount{uuid(kFirst)});
+    h.send(UserAccountFieldChanged{"username", "s.marcillac2"});
+    h.send(UserAccountFieldChanged{"password", "n0uveau-secret"});
+    h.app.toasts.clear();
+    h.serve("/api/users", "[" + account_json(kFirst, "s.marcillac2") + "]");
+    h.send(SaveUserAccount{});
+
+    ASSERT_EQ(h.app.toasts.size(), 1u);
+    EXPECT_EQ(h.app.toasts[0].kind, ToastKind::Warning) << h.app.toasts[0].text;
+    EXPECT_EQ(h.app.toasts[0].text.rfind("Compte utilisateur enregistré, mais le mot de passe n'a peut-être pas été changé : ", 0), 0u)
+        << h.app.toasts[0].text;
+    EXPECT_TRUE(h.app.toasts[0].text.ends_with(". Saisissez-le de nouveau.")) << h.app.toasts[0].text;
+    EXPECT_FALSE(h.app.user_account_form.edited.edited("username")) << "the update is taken as saved";
+    EXPECT_EQ(h.app.user_account_form.get("username"), "s.marcillac2");
+}
+
 // One save of an account at a time, keyed by the account: another account's save goes while the
 // first is on its way, a second press on the first account does nothing until it lands.
 TEST(UserAccounts, ASaveOfAnotherAccountGoesWhileTheFirstIsOnItsWay) {

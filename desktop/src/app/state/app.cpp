@@ -451,8 +451,10 @@ Task App::update(Message message) {
     if (!ended)
         if (std::optional<WriteOutcome> outcome = message.write_outcome()) {
             if (outcome->what.empty() && context) outcome->what = context->what;
-            // A write that waited for its record says which record it was.
-            if (context && context->waited && !outcome->what.empty() && !outcome->toast.empty() &&
+            // A write that waited for its record says which record it was; so does a warning that
+            // lands once the user moved on: what it left undone is not on the record shown.
+            const bool warned_elsewhere = why && outcome->kind == WriteOutcome::Toast::Warning;
+            if (context && (context->waited || warned_elsewhere) && !outcome->what.empty() && !outcome->toast.empty() &&
                 !outcome->toast.starts_with(outcome->what))
                 outcome->toast = outcome->what + " : " + outcome->toast;
             // The accepted record is the base before anything reloads or settles.

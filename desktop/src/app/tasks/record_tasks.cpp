@@ -160,13 +160,19 @@ WriteJob task_save_user(Client c, UserInput input, std::optional<Uuid> id) {
         if (!updated) return done(failure(std::move(updated).error()));
         if (input.password) {
             auto changed = api::api_set_user_password(*c, *id, *input.password);
-            // The account is updated either way: a refused password is a save done in part. A
-            // session that ended or a server gone stays a failure, for the session's handling.
+            // The account is updated either way: a password refused, or whose reply was lost, is
+            // a save done in part. A session that ended stays a failure, for the session's handling.
             if (!changed) {
                 api::ApiError e = std::move(changed).error();
-                if (e.kind != api::ApiError::Server && e.kind != api::ApiError::EditConflict) return done(failure(std::move(e)));
+                const bool refused = e.kind == api::ApiError::Server || e.kind == api::ApiError::EditConflict;
+                const bool lost = e.kind == api::ApiError::Unreachable || e.kind == api::ApiError::BadJson;
+                if (!refused && !lost) return done(failure(std::move(e)));
                 RecordSaved saved = done(*id);
-                saved.partly = text + ", mais le mot de passe n'a pas été changé : " + e.fmt() + ". Saisissez-le de nouveau.";
+                std::string why = e.fmt();
+                if (!why.ends_with('.')) why += '.';
+                saved.partly = text + (refused ? ", mais le mot de passe n'a pas été changé : "
+                                               : ", mais le mot de passe n'a peut-être pas été changé : ") +
+                               why + " Saisissez-le de nouveau.";
                 return saved;
             }
         }

@@ -104,9 +104,9 @@ struct LeaveBalanceInput {
 /// POST "api/users" without `id` (the password travels in the body), else PUT "api/users/{id}"
 /// and then, when a password is given, PUT "api/users/{id}/password" with the same id; answers
 /// `RecordSaved` for "users" with "Compte utilisateur enregistré" and the account's id (the
-/// created one read from the reply), or the first error; a password change the server refuses
-/// after the update leaves the update accepted, with a warning (`RecordSaved::partly`). The
-/// passwords the task holds are wiped once sent.
+/// created one read from the reply), or the first error; a password change the server refuses,
+/// or whose reply is lost, after the update leaves the update accepted, with a warning
+/// (`RecordSaved::partly`). The passwords the task holds are wiped once sent.
 [[nodiscard]] WriteJob task_save_user(Client c, UserInput input, std::optional<Uuid> id);
 /// DELETE "api/users/{id}"; answers `TaskDone` with "Compte supprimé".
 [[nodiscard]] WriteJob task_delete_user(Client c, Uuid id);

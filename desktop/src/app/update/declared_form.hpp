@@ -607,7 +607,7 @@ template <DeclaredForm D>
     auto& f = D::form(app);
     // One save of a record at a time, keyed by the record it is pressed on (a new one: by its kind).
     const Confirms op = typename D::Save{f.editing_id}.op();
-    if (!app.api || app.writing(op)) return Task::none();
+    if (save_blocked(app, op)) return Task::none();
     const bool existing = f.editing_id.has_value();
     const Uuid id = existing ? *f.editing_id : app.services.new_uuid();
     // Read at the press: a field that does not read is said now and nothing waits.

@@ -25,7 +25,7 @@ struct Message;
 /// The id the server kept for the record a save answered by `m` sent; null for a refusal or
 /// another reply.
 [[nodiscard]] const Uuid* saved_id(const Message& m);
-/// No session, or the save `op` is in flight.
+/// No session, or the save `op` is in flight or waits for its record (its button waits).
 [[nodiscard]] bool save_blocked(const App& app, const OpKey& op);
 /// Deletes a record whose form was just emptied: a save reply still on its way belongs to the
 /// record gone and is dropped. Nothing while the delete `op` is in flight.

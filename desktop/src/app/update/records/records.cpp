@@ -156,7 +156,7 @@ const Uuid* saved_id(const Message& m) {
     return saved && saved->result && !saved->result->is_nil() ? &*saved->result : nullptr;
 }
 
-bool save_blocked(const App& app, const OpKey& op) { return !app.api || app.writing(op); }
+bool save_blocked(const App& app, const OpKey& op) { return !app.api || app.writing(op) || app.write_waits(op); }
 
 Task delete_record(App& app, const Deletes& op, std::string resource, const Uuid& id, std::string text) {
     if (!app.api) return Task::none();
@@ -348,7 +348,10 @@ Task update_records(App& app, Message m) {
             },
             [&](InvoiceQuote& x) {
                 if (!app.api) return Task::none();
-                return app.start_write(task_invoice_quote(app.api, x.id), x.op());
+                // The server bills the quote it holds: after a save of it still out.
+                Within w = Within{}.on_record(record_key<QuoteDecl>(x.id));
+                if (const Quote* shown = declared_base<QuoteDecl>(app, x.id)) w = w.naming(named(QuoteDecl::kind, QuoteDecl::name(*shown)));
+                return app.start_write(task_invoice_quote(app.api, x.id), x.op(), std::move(w));
             },
             [&](DownloadQuotePdf& x) {
                 if (!app.api) return Task::none();
@@ -463,7 +466,9 @@ Task update_records(App& app, Message m) {
             },
             [&](RunRegularBilling& x) {
                 if (!app.api) return Task::none();
-                return app.start_write(task_run_regular_billing(app.api, app.period_year, app.period_month), x.op());
+                // The server bills every contract it holds: after the saves of contracts still out.
+                Within w = Within{}.on_record(std::string(ContractDecl::key) + ":*").naming("Facturation des réguliers");
+                return app.start_write(task_run_regular_billing(app.api, app.period_year, app.period_month), x.op(), std::move(w));
             },
             // Its outcome tells and reloads: nothing else to do.
             [&](RegularBillingDone&) { return Task::none(); },
