@@ -556,6 +556,37 @@ TEST(BlockAndDutyConfirmedWrites, AFailedReadOfItsOwnNetworkIsReadAgainThenTheWa
         }();
 }
 
+// The same with network 2 or the next day shown and network 1's board failing twice: the warning
+// says to refresh, and refreshing there (F5, or the screen's refresh) reads network 1's board on
+// its day again, with the screen shown: the save goes over it, network 2 or the next day still shown.
+TEST(BlockAndDutyConfirmedWrites, ARefreshWhereAnotherContextIsShownReadsTheFailedOwnReadAgain) {
+    const std::vector<std::pair<const char*, Message>> refreshes = {{"F5", KeyPressed{ui::Key::F5, {}, {}}},
+                                                                    {"the screen's refresh", ReloadScreen{}}};
+    for (const OwnRead& c : own_read_cases())
+        for (const Away& away : aways())
+            for (const auto& [refresh_name, refresh] : refreshes) [&] {
+                SCOPED_TRACE(std::string(c.name) + ", " + away.name + ", " + refresh_name);
+                OwnReadRig h(c);
+                ASSERT_EQ(h.first.size(), 1u);
+                h.server.on("GET", c.board, Reply::json(500, R"({"message":"Indisponible"})"));
+                for (Message& m : h.answered_away(away, true)) h.drive(h.deliver(std::move(m)));
+                ASSERT_EQ(told_it_waits(h), 1u);
+                ASSERT_TRUE(h.writes(h.from).empty());
+                const LoadKey shown = h.app.current_key();
+                h.server.on("GET", kNet + "/vehicle-blocks", Reply::json(200, json::encode(placed_board())));
+                h.server.on("GET", kNet + "/driver-duties", Reply::json(200, json::encode(covered_board())));
+                h.send(Message(refresh));
+                EXPECT_EQ(h.reads_of(c.board), 3u) << "read, read again once, then read on the refresh";
+                const auto sent = h.writes(h.from);
+                ASSERT_EQ(sent.size(), 1u) << "the save still waits after the refresh";
+                EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT " + c.path);
+                for (const std::string& part : c.body) EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
+                EXPECT_TRUE(h.app.replies.waiting.empty());
+                EXPECT_TRUE(h.app.replies.records_awaiting.empty());
+                EXPECT_TRUE(h.app.current_key() == shown) << "the refresh left what is shown";
+            }();
+}
+
 // The same, the board read after the acceptance failed: the next write does not go from the board
 // read before; one warning says it waits, and the next good read sends it.
 TEST(BlockAndDutyConfirmedWrites, AFailedBoardReadAfterAWriteOnlyTheServerCanSettleKeepsTheNextWaiting) {
