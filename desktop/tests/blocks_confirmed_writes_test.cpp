@@ -12,6 +12,7 @@
 #include "app/message/blocks.hpp"
 #include "app/message/duties.hpp"
 #include "app/message/navigation.hpp"
+#include "app/message/session.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
@@ -585,6 +586,43 @@ TEST(BlockAndDutyConfirmedWrites, ARefreshWhereAnotherContextIsShownReadsTheFail
                 EXPECT_TRUE(h.app.replies.records_awaiting.empty());
                 EXPECT_TRUE(h.app.current_key() == shown) << "the refresh left what is shown";
             }();
+}
+
+// A build or an assignment whose answer lands once the session ended and the same user logged in
+// again, the board read for the new session before the server was done: the board is read again
+// for it, and shows what the server made.
+TEST(BlockAndDutyConfirmedWrites, AWriteOnlyTheServerCanSettleAnsweredAfterALoginReadsItsBoardAgain) {
+    for (const OwnRead& c : own_read_cases()) [&] {
+        SCOPED_TRACE(c.name);
+        OwnReadRig h(c);
+        ASSERT_EQ(h.first.size(), 1u);
+        // The board as before the write, for the new session's first read.
+        h.server.on("GET", kNet + "/vehicle-blocks", Reply::json(200, json::encode(block_board())));
+        h.server.on("GET", kNet + "/driver-duties", Reply::json(200, json::encode(duty_board())));
+        h.server.on("POST", "/api/auth/logout", Reply::empty(204));
+        h.send(Logout{});
+        ASSERT_FALSE(h.app.user);
+        h.login();
+        ASSERT_TRUE(h.app.user);
+        h.app.enter(Scope::Network, kNetwork);
+        h.send(ReloadScreen{});
+        h.server.on("GET", kNet + "/vehicle-blocks", Reply::json(200, json::encode(placed_board())));
+        h.server.on("GET", kNet + "/driver-duties", Reply::json(200, json::encode(covered_board())));
+        const std::size_t from = h.mark();
+        h.drive(h.deliver(std::move(h.first[0])));
+        std::size_t reads = 0;
+        for (const std::string& t : h.targets(from)) reads += t.starts_with("GET " + c.board + "?date=2026-03-05") ? 1 : 0;
+        EXPECT_EQ(reads, 1u) << "the board is read again for the answer";
+        if (c.screen == Screen::VehicleBlocks) {
+            ASSERT_TRUE(board_block(h.app));
+            EXPECT_EQ(board_block(h.app)->trips.size(), 3u);
+        } else {
+            ASSERT_TRUE(board_duty(h.app));
+            EXPECT_EQ(board_duty(h.app)->trips.size(), 2u);
+        }
+        EXPECT_TRUE(h.app.replies.records_awaiting.empty());
+        EXPECT_TRUE(h.writes(from).empty()) << "the save pressed in the ended session is not sent";
+    }();
 }
 
 // The same, the board read after the acceptance failed: the next write does not go from the board

@@ -468,6 +468,11 @@ Task App::update(Message message) {
                 if (!reloads_its_screen) settled = Task::batch({std::move(settled), read_after(*context)});
             }
         }
+    // An ended session's reply says nothing, but what only the server knows of its accepted write
+    // is read under its own context for the session now open: its first reads may predate it.
+    if (ended && api && context && context->confirm && context->confirm->awaits_read)
+        if (const std::optional<WriteOutcome> outcome = message.write_outcome(); outcome && !outcome->error && !outcome->nothing_sent)
+            settled = read_after(*context);
     Task task;
     Task reread;
     if (why) {
