@@ -738,6 +738,65 @@ TEST(BlockAndDutyConfirmedWrites, ATripTakenOutHoldsTheBlockOrDutyItLeaves) {
     });
 }
 
+// The loose trip put in V01 (or S01), then, before the board is read again, put in V02 (S02): the
+// second waits for that read, then takes the trip out of V01. V01's sheet saved while it is out
+// waits for it and for the board read after it, then goes.
+TEST(BlockAndDutyConfirmedWrites, ATripPlacedAgainBeforeItsBoardIsReadHoldsTheBlockOrDutyItLeavesWhenItGoes) {
+    const Uuid second_id = cw_id(11);
+    struct Again {
+        const char* name;
+        Screen screen;
+        Message into_first, into_second, select, edit, save;
+        std::string path;
+    };
+    const std::vector<Again> agains = {
+        {"blocks", Screen::VehicleBlocks, AssignTripToBlock{kLoose, kBlock}, AssignTripToBlock{kLoose, second_id},
+         SelectVehicleBlock{kBlock}, VehicleBlockFieldChanged{"notes", "Lavage"}, SaveVehicleBlock{}, kBlockPath},
+        {"duties", Screen::DriverDuties, AssignTripToDuty{kLoose, kDuty}, AssignTripToDuty{kLoose, second_id},
+         SelectDriverDuty{kDuty}, DutyFieldChanged{"notes", "Clé"}, SaveDriverDuty{}, kDutyPath},
+    };
+    // The boards with a second block and duty, before and after the first write.
+    const auto with_second = [&](BlockBoardDto blocks, DutyBoardDto duties) {
+        blocks.blocks.push_back(blocks.blocks[0]);
+        blocks.blocks.back().id = second_id;
+        blocks.blocks.back().code = "V02";
+        blocks.blocks.back().trips.clear();
+        blocks.blocks.back().links.clear();
+        duties.duties.push_back(duties.duties[0]);
+        duties.duties.back().id = second_id;
+        duties.duties.back().code = "S02";
+        duties.duties.back().trips.clear();
+        return std::pair(json::encode(blocks), json::encode(duties));
+    };
+    each(agains, [&](const Again& c) {
+        Rig h(c.screen);
+        const auto [blocks_before, duties_before] = with_second(block_board(), duty_board());
+        const auto [blocks_after, duties_after] = with_second(placed_board(), covered_board());
+        h.server.on("GET", kNet + "/vehicle-blocks", Reply::json(200, blocks_before));
+        h.server.on("GET", kNet + "/driver-duties", Reply::json(200, duties_before));
+        h.send(ReloadScreen{});
+        auto first = h.held(h.app.update(Message(c.into_first)));
+        ASSERT_EQ(first.size(), 1u);
+        std::vector<Message> read = h.held(h.deliver(std::move(first[0])));
+        EXPECT_TRUE(h.held(h.app.update(Message(c.into_second))).empty()) << "the second went before the board was read";
+        h.server.on("GET", kNet + "/vehicle-blocks", Reply::json(200, blocks_after));
+        h.server.on("GET", kNet + "/driver-duties", Reply::json(200, duties_after));
+        std::vector<Message> second;
+        for (Message& m : read)
+            for (Message& out : h.held(h.deliver(std::move(m)))) second.push_back(std::move(out));
+        ASSERT_FALSE(second.empty()) << "the second went once the board was read";
+        const std::size_t from = h.mark();
+        h.send(Message(c.select));
+        h.send(Message(c.edit));
+        EXPECT_TRUE(h.held(h.app.update(Message(c.save))).empty()) << "sent while the trip's move out of it was out";
+        for (Message& m : second) h.drive(h.deliver(std::move(m)));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT " + c.path);
+        EXPECT_TRUE(h.app.replies.waiting.empty());
+    });
+}
+
 // The block's sheet saved while its forced return is out, then the block left (another selected,
 // or another network shown: the board no longer holds it): the sheet goes, once the forced return
 // answered, for its block with the text typed for it, over the block as the forced return left it.
