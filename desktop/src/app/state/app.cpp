@@ -459,8 +459,8 @@ Task App::update(Message message) {
             if (context && context->confirm && !outcome->nothing_sent) confirm_write(*context, message, *outcome);
             settled = settle_write(*outcome, why.has_value());
             // What only the server knows of it is read under its own context, whatever is shown,
-            // unless its outcome reloads the screen it was made on.
-            if (context && context->confirm && context->confirm->awaits_read && !outcome->error && api) {
+            // unless its outcome reloads the screen it was made on; nothing sent, nothing to read.
+            if (context && context->confirm && context->confirm->awaits_read && !outcome->error && !outcome->nothing_sent && api) {
                 const auto& channels = context->confirm->channels;
                 const bool reloads_its_screen =
                     !why && outcome->reload && !channels.empty() &&
