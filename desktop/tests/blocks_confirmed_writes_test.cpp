@@ -12,6 +12,7 @@
 #include "app/message/blocks.hpp"
 #include "app/message/duties.hpp"
 #include "app/message/navigation.hpp"
+#include "app/message/session.hpp"
 #include "app_test_support.hpp"
 #include "json/codec.hpp"
 #include "test_ids.hpp"
@@ -556,6 +557,74 @@ TEST(BlockAndDutyConfirmedWrites, AFailedReadOfItsOwnNetworkIsReadAgainThenTheWa
         }();
 }
 
+// The same with network 2 or the next day shown and network 1's board failing twice: the warning
+// says to refresh, and refreshing there (F5, or the screen's refresh) reads network 1's board on
+// its day again, with the screen shown: the save goes over it, network 2 or the next day still shown.
+TEST(BlockAndDutyConfirmedWrites, ARefreshWhereAnotherContextIsShownReadsTheFailedOwnReadAgain) {
+    const std::vector<std::pair<const char*, Message>> refreshes = {{"F5", KeyPressed{ui::Key::F5, {}, {}}},
+                                                                    {"the screen's refresh", ReloadScreen{}}};
+    for (const OwnRead& c : own_read_cases())
+        for (const Away& away : aways())
+            for (const auto& [refresh_name, refresh] : refreshes) [&] {
+                SCOPED_TRACE(std::string(c.name) + ", " + away.name + ", " + refresh_name);
+                OwnReadRig h(c);
+                ASSERT_EQ(h.first.size(), 1u);
+                h.server.on("GET", c.board, Reply::json(500, R"({"message":"Indisponible"})"));
+                for (Message& m : h.answered_away(away, true)) h.drive(h.deliver(std::move(m)));
+                ASSERT_EQ(told_it_waits(h), 1u);
+                ASSERT_TRUE(h.writes(h.from).empty());
+                const LoadKey shown = h.app.current_key();
+                h.server.on("GET", kNet + "/vehicle-blocks", Reply::json(200, json::encode(placed_board())));
+                h.server.on("GET", kNet + "/driver-duties", Reply::json(200, json::encode(covered_board())));
+                h.send(Message(refresh));
+                EXPECT_EQ(h.reads_of(c.board), 3u) << "read, read again once, then read on the refresh";
+                const auto sent = h.writes(h.from);
+                ASSERT_EQ(sent.size(), 1u) << "the save still waits after the refresh";
+                EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT " + c.path);
+                for (const std::string& part : c.body) EXPECT_NE(sent[0].body.find(part), std::string::npos) << part << " in " << sent[0].body;
+                EXPECT_TRUE(h.app.replies.waiting.empty());
+                EXPECT_TRUE(h.app.replies.records_awaiting.empty());
+                EXPECT_TRUE(h.app.current_key() == shown) << "the refresh left what is shown";
+            }();
+}
+
+// A build or an assignment whose answer lands once the session ended and the same user logged in
+// again, the board read for the new session before the server was done: the board is read again
+// for it, and shows what the server made.
+TEST(BlockAndDutyConfirmedWrites, AWriteOnlyTheServerCanSettleAnsweredAfterALoginReadsItsBoardAgain) {
+    for (const OwnRead& c : own_read_cases()) [&] {
+        SCOPED_TRACE(c.name);
+        OwnReadRig h(c);
+        ASSERT_EQ(h.first.size(), 1u);
+        // The board as before the write, for the new session's first read.
+        h.server.on("GET", kNet + "/vehicle-blocks", Reply::json(200, json::encode(block_board())));
+        h.server.on("GET", kNet + "/driver-duties", Reply::json(200, json::encode(duty_board())));
+        h.server.on("POST", "/api/auth/logout", Reply::empty(204));
+        h.send(Logout{});
+        ASSERT_FALSE(h.app.user);
+        h.login();
+        ASSERT_TRUE(h.app.user);
+        h.app.enter(Scope::Network, kNetwork);
+        h.send(ReloadScreen{});
+        h.server.on("GET", kNet + "/vehicle-blocks", Reply::json(200, json::encode(placed_board())));
+        h.server.on("GET", kNet + "/driver-duties", Reply::json(200, json::encode(covered_board())));
+        const std::size_t from = h.mark();
+        h.drive(h.deliver(std::move(h.first[0])));
+        std::size_t reads = 0;
+        for (const std::string& t : h.targets(from)) reads += t.starts_with("GET " + c.board + "?date=2026-03-05") ? 1 : 0;
+        EXPECT_EQ(reads, 1u) << "the board is read again for the answer";
+        if (c.screen == Screen::VehicleBlocks) {
+            ASSERT_TRUE(board_block(h.app));
+            EXPECT_EQ(board_block(h.app)->trips.size(), 3u);
+        } else {
+            ASSERT_TRUE(board_duty(h.app));
+            EXPECT_EQ(board_duty(h.app)->trips.size(), 2u);
+        }
+        EXPECT_TRUE(h.app.replies.records_awaiting.empty());
+        EXPECT_TRUE(h.writes(from).empty()) << "the save pressed in the ended session is not sent";
+    }();
+}
+
 // The same, the board read after the acceptance failed: the next write does not go from the board
 // read before; one warning says it waits, and the next good read sends it.
 TEST(BlockAndDutyConfirmedWrites, AFailedBoardReadAfterAWriteOnlyTheServerCanSettleKeepsTheNextWaiting) {
@@ -662,6 +731,65 @@ TEST(BlockAndDutyConfirmedWrites, ATripTakenOutHoldsTheBlockOrDutyItLeaves) {
         Task reload = h.deliver(std::move(first[0]));
         EXPECT_TRUE(h.writes(from).empty()) << "sent before the board was read again";
         h.drive(std::move(reload));
+        const auto sent = h.writes(from);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT " + c.path);
+        EXPECT_TRUE(h.app.replies.waiting.empty());
+    });
+}
+
+// The loose trip put in V01 (or S01), then, before the board is read again, put in V02 (S02): the
+// second waits for that read, then takes the trip out of V01. V01's sheet saved while it is out
+// waits for it and for the board read after it, then goes.
+TEST(BlockAndDutyConfirmedWrites, ATripPlacedAgainBeforeItsBoardIsReadHoldsTheBlockOrDutyItLeavesWhenItGoes) {
+    const Uuid second_id = cw_id(11);
+    struct Again {
+        const char* name;
+        Screen screen;
+        Message into_first, into_second, select, edit, save;
+        std::string path;
+    };
+    const std::vector<Again> agains = {
+        {"blocks", Screen::VehicleBlocks, AssignTripToBlock{kLoose, kBlock}, AssignTripToBlock{kLoose, second_id},
+         SelectVehicleBlock{kBlock}, VehicleBlockFieldChanged{"notes", "Lavage"}, SaveVehicleBlock{}, kBlockPath},
+        {"duties", Screen::DriverDuties, AssignTripToDuty{kLoose, kDuty}, AssignTripToDuty{kLoose, second_id},
+         SelectDriverDuty{kDuty}, DutyFieldChanged{"notes", "Clé"}, SaveDriverDuty{}, kDutyPath},
+    };
+    // The boards with a second block and duty, before and after the first write.
+    const auto with_second = [&](BlockBoardDto blocks, DutyBoardDto duties) {
+        blocks.blocks.push_back(blocks.blocks[0]);
+        blocks.blocks.back().id = second_id;
+        blocks.blocks.back().code = "V02";
+        blocks.blocks.back().trips.clear();
+        blocks.blocks.back().links.clear();
+        duties.duties.push_back(duties.duties[0]);
+        duties.duties.back().id = second_id;
+        duties.duties.back().code = "S02";
+        duties.duties.back().trips.clear();
+        return std::pair(json::encode(blocks), json::encode(duties));
+    };
+    each(agains, [&](const Again& c) {
+        Rig h(c.screen);
+        const auto [blocks_before, duties_before] = with_second(block_board(), duty_board());
+        const auto [blocks_after, duties_after] = with_second(placed_board(), covered_board());
+        h.server.on("GET", kNet + "/vehicle-blocks", Reply::json(200, blocks_before));
+        h.server.on("GET", kNet + "/driver-duties", Reply::json(200, duties_before));
+        h.send(ReloadScreen{});
+        auto first = h.held(h.app.update(Message(c.into_first)));
+        ASSERT_EQ(first.size(), 1u);
+        std::vector<Message> read = h.held(h.deliver(std::move(first[0])));
+        EXPECT_TRUE(h.held(h.app.update(Message(c.into_second))).empty()) << "the second went before the board was read";
+        h.server.on("GET", kNet + "/vehicle-blocks", Reply::json(200, blocks_after));
+        h.server.on("GET", kNet + "/driver-duties", Reply::json(200, duties_after));
+        std::vector<Message> second;
+        for (Message& m : read)
+            for (Message& out : h.held(h.deliver(std::move(m)))) second.push_back(std::move(out));
+        ASSERT_FALSE(second.empty()) << "the second went once the board was read";
+        const std::size_t from = h.mark();
+        h.send(Message(c.select));
+        h.send(Message(c.edit));
+        EXPECT_TRUE(h.held(h.app.update(Message(c.save))).empty()) << "sent while the trip's move out of it was out";
+        for (Message& m : second) h.drive(h.deliver(std::move(m)));
         const auto sent = h.writes(from);
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT " + c.path);

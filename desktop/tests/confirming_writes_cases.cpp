@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/message/blocks.hpp"
+#include "app/message/duties.hpp"
 #include "app/message/map.hpp"
 #include "app/message/results.hpp"
 #include "confirming_writes.hpp"
@@ -91,8 +93,12 @@ std::string describe(Screen s, const Case& c) {
 
 /// What a click on a record drawn on a canvas sends, with its label: the view tester presses
 /// buttons and areas, not what a canvas draws. The map's link that has its opposite way (its
-/// panel copies it), else its first.
+/// panel copies it), else its first; the first block or duty of a board (its panel's trips).
 std::vector<std::pair<Message, std::string>> drawn_records(Screen screen, const App& app) {
+    if (screen == Screen::VehicleBlocks && app.block_board && !app.block_board->blocks.empty())
+        return {{SelectVehicleBlock{app.block_board->blocks.front().id}, "clic sur une voiture du tableau puis "}};
+    if (screen == Screen::DriverDuties && app.duty_board && !app.duty_board->duties.empty())
+        return {{SelectDriverDuty{app.duty_board->duties.front().id}, "clic sur un service du tableau puis "}};
     if (screen != Screen::NetworkMap || !app.network_map || app.network_map->links.empty()) return {};
     const auto& links = app.network_map->links;
     const MapLinkDto* chosen = &links.front();

@@ -864,6 +864,28 @@ TEST(AgentServices, AnImportedWorkbookReadsTheBoardAgainAndTheNextSaveGoes) {
     }
 }
 
+// The workbook's choice cancelled: nothing is sent, so nothing is read again and nothing is said,
+// even with the board unreadable now; the services typed next are saved at once.
+TEST(AgentServices, AWorkbookChoiceCancelledReadsNothing) {
+    CrewHarness h;
+    h.load();
+    h.app.toasts.clear();
+    melvora::test::TempDir dir;
+    melvora::test::write_script(dir.path / "zenity", "exit 1\n");
+    melvora::test::EnvOverride path("PATH", (dir.path.string() + ":/usr/bin:/bin").c_str());
+    melvora::test::EnvOverride display("DISPLAY", ":99");
+    const std::string crew = "/api/networks/" + kNet.to_string() + "/crew";
+    h.server.on("GET", crew, Reply::json(500, R"({"message":"Indisponible"})"));
+    h.server.on("PUT", crew, Reply::json(200, R"({"assigned":1})"));
+    const std::size_t from = h.mark();
+    h.send(ImportCrewWorkbook{});
+    EXPECT_TRUE(h.targets(from).empty()) << h.targets(from).front();
+    EXPECT_TRUE(h.app.toasts.empty()) << h.app.toasts.front().text;
+    h.send(CrewServiceChanged{"S09", id(60)});
+    h.send(SaveCrewServices{});
+    EXPECT_EQ(h.writes(from).size(), 1u);
+}
+
 TEST(AgentServices, AStaleBoardIsDroppedAndNothingStartsWithoutANetwork) {
     CrewHarness h;
     h.load();

@@ -1,6 +1,7 @@
 #include "app/chrome/layout_update.hpp"
 
 #include "app/state/day_state.hpp"
+#include "app/state/refresh.hpp"
 #include "app/message/appearance.hpp"
 #include "app/message/day_planning.hpp"
 #include "app/message/navigation.hpp"
@@ -377,7 +378,7 @@ std::optional<Task> update_shell_navigation(App& app, Message& m) {
                 app.screen_history.pop_back();
                 return open_screen(app, back);
             },
-            [&](ReloadScreen&) -> std::optional<Task> { return app.reload_screen(); },
+            [&](ReloadScreen&) -> std::optional<Task> { return refresh_screen(app); },
             [&](DismissToast& x) -> std::optional<Task> {
                 toast_list::dismiss_toast(app.toasts, x.id);
                 return Task::none();

@@ -461,8 +461,8 @@ Task App::update(Message message) {
             if (context && context->confirm && !outcome->nothing_sent) confirm_write(*context, message, *outcome);
             settled = settle_write(*outcome, why.has_value());
             // What only the server knows of it is read under its own context, whatever is shown,
-            // unless its outcome reloads the screen it was made on.
-            if (context && context->confirm && context->confirm->awaits_read && !outcome->error && api) {
+            // unless its outcome reloads the screen it was made on; nothing sent, nothing to read.
+            if (context && context->confirm && context->confirm->awaits_read && !outcome->error && !outcome->nothing_sent && api) {
                 const auto& channels = context->confirm->channels;
                 const bool reloads_its_screen =
                     !why && outcome->reload && !channels.empty() &&
@@ -470,6 +470,11 @@ Task App::update(Message message) {
                 if (!reloads_its_screen) settled = Task::batch({std::move(settled), read_after(*context)});
             }
         }
+    // An ended session's reply says nothing, but what only the server knows of its accepted write
+    // is read under its own context for the session now open: its first reads may predate it.
+    if (ended && api && context && context->confirm && context->confirm->awaits_read)
+        if (const std::optional<WriteOutcome> outcome = message.write_outcome(); outcome && !outcome->error && !outcome->nothing_sent)
+            settled = read_after(*context);
     Task task;
     Task reread;
     if (why) {

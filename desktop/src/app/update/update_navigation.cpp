@@ -7,6 +7,7 @@
 #include "app/message/navigation.hpp"
 #include "app/runtime/focus.hpp"
 #include "app/state/app.hpp"
+#include "app/state/refresh.hpp"
 #include "app/tasks/map_tasks.hpp"
 #include "app/message/overloaded.hpp"
 #include "text/utf8.hpp"
@@ -58,7 +59,7 @@ Task key_pressed(App& app, const KeyPressed& k) {
         else return app.update(Message{SetMapTool{MapTool::Select}});
         return Task::none();
     }
-    if (k.key == ui::Key::F5) return session ? app.reload_screen() : Task::none();
+    if (k.key == ui::Key::F5) return session ? refresh_screen(app) : Task::none();
     if (ctrl && k.key == ui::Key::Left) return session && !confirming ? app.update(Message{PreviousDay{}}) : Task::none();
     if (ctrl && k.key == ui::Key::Right) return session && !confirming ? app.update(Message{NextDay{}}) : Task::none();
     return Task::none();

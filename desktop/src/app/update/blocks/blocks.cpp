@@ -51,6 +51,12 @@ std::vector<std::string> board_channel() { return {Message::channel_of<VehicleBl
 std::vector<std::string> assignment_records(const App& app, const Uuid& trip, const std::optional<Uuid>& into) {
     std::vector<std::string> records{block_trip_record(trip)};
     if (into) records.push_back(block_record(*into));
+    // An earlier write of the trip's place still out or unread: the block it leaves when this one
+    // goes is not the one the board shows, so it holds them all.
+    if (app.record_busy(block_trip_record(trip))) {
+        records.emplace_back("vehicle-block:*");
+        return records;
+    }
     if (app.block_board)
         for (const VehicleBlockDto& b : app.block_board->blocks)
             if (b.id != into && std::any_of(b.trips.begin(), b.trips.end(), [&](const BlockTripDto& t) { return t.id == trip; }))

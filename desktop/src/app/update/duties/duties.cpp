@@ -55,6 +55,12 @@ std::vector<std::string> duty_board_channel() { return {Message::channel_of<Driv
 std::vector<std::string> assignment_records(const App& app, const Uuid& trip, const std::optional<Uuid>& into) {
     std::vector<std::string> records{duty_trip_record(trip)};
     if (into) records.push_back(duty_record(*into));
+    // An earlier write of the trip's place still out or unread: the duty it leaves when this one
+    // goes is not the one the board shows, so it holds them all.
+    if (app.record_busy(duty_trip_record(trip))) {
+        records.emplace_back("driver-duty:*");
+        return records;
+    }
     if (app.duty_board)
         for (const DutyDto& d : app.duty_board->duties)
             if (d.id != into && std::any_of(d.trips.begin(), d.trips.end(), [&](const BlockTripDto& t) { return t.id == trip; }))
