@@ -451,10 +451,11 @@ Task App::update(Message message) {
     if (!ended)
         if (std::optional<WriteOutcome> outcome = message.write_outcome()) {
             if (outcome->what.empty() && context) outcome->what = context->what;
-            // A write that waited for its record says which record it was.
-            if (context && context->waited && !outcome->what.empty() && !outcome->toast.empty() &&
-                !outcome->toast.starts_with(outcome->what))
-                outcome->toast = outcome->what + " : " + outcome->toast;
+            // A write that waited for its record says which record it was, also where its context
+            // was left meanwhile.
+            if (context && context->waited && !outcome->what.empty())
+                for (std::string* toast : {&outcome->toast, &outcome->toast_if_left})
+                    if (!toast->empty() && !toast->starts_with(outcome->what)) *toast = outcome->what + " : " + *toast;
             // The accepted record is the base before anything reloads or settles.
             if (context && context->confirm && !outcome->nothing_sent) confirm_write(*context, message, *outcome);
             settled = settle_write(*outcome, why.has_value());
