@@ -518,7 +518,7 @@ TEST(KeyedWrites, ASecondPressWhileTheWriteIsHeldSendsNothing) {
     const Reply done = Reply::json(200, R"({"message":"fait"})");
     const std::vector<Case> cases = {
         keyed(GenerateVehicleBlocks{"Balanced", regime}, "POST", net + "/vehicle-blocks/auto", done),
-        keyed(SaveVehicleBlock{}, "PUT", block_path, Reply::empty(204)),
+        keyed(SaveVehicleBlock{block}, "PUT", block_path, Reply::empty(204)),
         keyed(ToggleForcedDepotReturn{true, block, trip}, "POST", block_path + "/force-depot", Reply::empty(204)),
         keyed(CreateVehicleBlock{}, "POST", net + "/vehicle-blocks", Reply::json(200, R"({"id":")" + block.to_string() + R"("})")),
         keyed(DeleteVehicleBlock{block}, "DELETE", block_path, Reply::empty(204)),
@@ -531,7 +531,7 @@ TEST(KeyedWrites, ASecondPressWhileTheWriteIsHeldSendsNothing) {
         keyed(DeleteDriverDuty{duty}, "DELETE", duty_path, Reply::empty(204)),
         keyed(AssignTripToDuty{trip, duty}, "POST", "/api/driver-duties/assign", Reply::empty(204)),
         keyed(SaveTripRelief{trip, 2}, "PUT", "/api/driver-duties/reliefs/" + trip.to_string(), Reply::empty(204)),
-        keyed(SaveDriverDuty{}, "PUT", duty_path, Reply::empty(204)),
+        keyed(SaveDriverDuty{duty}, "PUT", duty_path, Reply::empty(204)),
         keyed(SaveRoster{roster}, "PUT", roster_path, Reply::json(400, R"({"message":"Refus"})")),
         keyed(CreateRoster{}, "POST", "/api/rosters", Reply::json(400, R"({"message":"Refus"})")),
         keyed(DeleteRoster{roster}, "DELETE", roster_path, Reply::empty(204)),

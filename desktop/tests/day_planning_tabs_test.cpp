@@ -243,6 +243,27 @@ TEST(DayTabsPta, TabShowsTheFormModesAndTheReportsFirstEightyItems) {
     EXPECT_TRUE(fresh.find_text("Aucun service annulé ou non produit sur le mois courant."));
 }
 
+// The buttons of a plan wait for that plan's write only: another plan's delete or save on its way
+// leaves them pressable.
+TEST(DayTabsPta, APlansButtonsWaitForItsOwnWritesOnly) {
+    App a;
+    a.put(a.adapted_plans, {plan(5, "Neige", 60), plan(6, "Grève", 70)});
+    a.replies.writes[DeletePta{tabs_id(5)}.op().text()] = 1;
+    a.replies.writes[SavePta{tabs_id(5)}.op().text()] = 1;
+    for (const int editing : {5, 6}) {
+        SCOPED_TRACE(editing);
+        a.pta_editing_id = tabs_id(editing);
+        ViewTester t(views::adapted_plans_tab_view(a, kPalette), {1300, 800});
+        std::vector<bool> deletes;
+        for (const auto& b : t.find_all("button"))
+            if (b.text == "Suppr.") deletes.push_back(b.enabled);
+        EXPECT_EQ(deletes, (std::vector<bool>{false, true})) << "plan 5's delete is out";
+        const auto save = t.find("button", "Enregistrer PTA");
+        ASSERT_TRUE(save);
+        EXPECT_EQ(save->enabled, editing == 6) << "plan 5's save is out";
+    }
+}
+
 // Realised hours.
 
 ActualRowDto actual_row(int n) {

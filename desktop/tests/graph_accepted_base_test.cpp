@@ -422,6 +422,28 @@ TEST(GraphAcceptedBase, ADeletionWaitingForItsTripsDeletesTheTripsItWasAskedFor)
     }
 }
 
+// A deletion that waited behind a drag of its trip, answered once another line is shown: its
+// warning names the trip it deleted.
+TEST(GraphAcceptedBase, AWaitingDeletionAnsweredOnAnotherLineNamesItsTrip) {
+    BaseRig h;
+    h.server.on("POST", "/api/trips/get", Reply::json(200, R"([{"id":")" + gid(1).to_string() + R"("}])"));
+    h.server.on("POST", "/api/trips/delete", Reply::empty(204));
+    TimeDistanceGraphDto other;
+    other.line.id = gid(92);
+    h.server.on("GET", "/api/lines/" + gid(92).to_string() + "/graph", Reply::json(200, json::encode(other)));
+    h.send(SelectGraphTrip{gid(1)});
+    Task drag = h.app.update(Message{DragGraphTrip{gid(1), 300}});
+    const std::size_t from = h.mark();
+    h.send(DeleteSelectedTrip{});
+    EXPECT_TRUE(h.writes(from).empty()) << h.last_body(from);
+    h.send(SelectGraphLine{gid(92)});
+    h.drive(std::move(drag));
+    const auto warnings = h.toasts_of({ToastKind::Warning});
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const Toast& t) {
+        return t.text == "Course « A1 » : Course supprimée (graphique quitté depuis : suppression non annulable)";
+    })) << (warnings.empty() ? std::string("no warning") : warnings.back().text);
+}
+
 // A deletion accepted with the reload held: the trip leaves the graph shown at once.
 TEST(GraphAcceptedBase, AnAcceptedDeletionLeavesTheGraphAtOnce) {
     BaseRig h;

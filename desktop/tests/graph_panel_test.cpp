@@ -306,11 +306,11 @@ TEST(GraphPanelWrites, AButtonWaitsWhileItsWriteIsInFlight) {
         {Shown::Trip, "Dupliquer (+15 min)", app::DuplicateSelectedTrip{}.op()},
         {Shown::Trip, "×115% HP", app::ScaleSelectedRunningTimes{}.op()},
         {Shown::Trip, "Limiter", app::ApplyPartialTerminus{}.op()},
-        {Shown::Trip, "Supprimer", app::DeleteSelectedTrip{}.op()},
+        {Shown::Trip, "Supprimer", app::DeleteSelectedTrip{{panel_id(1)}}.op()},
         {Shown::Batch, "+5m", app::ShiftSelectedTrips{}.op()},
         {Shown::Batch, "×120% HP", app::ScaleSelectedRunningTimes{}.op()},
         {Shown::Batch, "Renuméroter ces 2 courses", app::RenumberSelectedTrips{}.op()},
-        {Shown::Batch, "Supprimer les 2 courses sélectionnées", app::DeleteSelectedTrips{}.op()},
+        {Shown::Batch, "Supprimer les 2 courses sélectionnées", app::DeleteSelectedTrips{{panel_id(1), panel_id(2)}}.op()},
         {Shown::Design, "Renuméroter dans l'ordre chronologique", app::RenumberTrips{}.op()},
         {Shown::Design, "Aperçu", app::PreviewTrips{}.op()},
         {Shown::Design, "Générer les courses", app::GenerateTrips{}.op()},
@@ -337,6 +337,7 @@ TEST(GraphPanelWrites, AButtonWaitsWhileItsWriteIsInFlight) {
             }
             // Another record's write does not hold this one's button.
             a.replies.writes[app::DeleteRegime{panel_id(71)}.op().text()] = 1;
+            a.replies.writes[app::DeleteSelectedTrip{{panel_id(9)}}.op().text()] = 1;
             ViewTester t(graph_side_panel(a, kDark), kPanel);
             const auto button = t.find("button", c.label);
             ASSERT_TRUE(button) << c.label;

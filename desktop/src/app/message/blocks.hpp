@@ -52,7 +52,9 @@ struct SelectBlockCategory {
     std::optional<Uuid> id;
 };
 struct SaveVehicleBlock {
-    [[nodiscard]] Confirms op() const { return Confirms::of("blocks.save"); }
+    /// The block of the sheet it was pressed on; none: the block selected.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("blocks.save", *id) : Confirms::of("blocks.save"); }
 };
 /// A save of the block sheet answered: the sheet's edits go only when the server took them.
 struct VehicleBlockSaved {
@@ -89,7 +91,7 @@ struct CreateVehicleBlock {
 };
 struct DeleteVehicleBlock {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("blocks.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("blocks.delete", id); }
 };
 /// Puts the trip in the block, or none: takes it out; one move per trip at a time.
 struct AssignTripToBlock {

@@ -176,7 +176,7 @@ struct SaveUnavailability {
 };
 struct DeleteUnavailability {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("unavailabilities.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("unavailabilities.delete", id); }
 };
 struct LeaveRequestsLoaded {
     api::ApiResult<std::vector<LeaveRequestDto>> result;
@@ -220,11 +220,13 @@ struct PtaFieldChanged {
     std::string text;
 };
 struct SavePta {
-    [[nodiscard]] Confirms op() const { return Confirms::of("pta.save"); }
+    /// The plan of the form it was pressed on; none: a new plan.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("pta.save", *id) : Confirms::of("pta.save"); }
 };
 struct DeletePta {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("pta.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("pta.delete", id); }
 };
 struct DownloadSubcontractingOrder {
     Uuid id;
@@ -241,7 +243,7 @@ struct SelectMessageRecipient {
 };
 struct DeleteDriverMessage {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("messages.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("messages.delete", id); }
 };
 struct IncidentsLoaded {
     api::ApiResult<std::vector<Incident>> result;
@@ -292,11 +294,13 @@ struct RemoveChainSegment {
     std::uint64_t index = 0;
 };
 struct SaveSegmentChain {
-    [[nodiscard]] Confirms op() const { return Confirms::of("segment-chains.save"); }
+    /// The chain of the form it was pressed on; none: a new chain.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("segment-chains.save", *id) : Confirms::of("segment-chains.save"); }
 };
 struct DeleteSegmentChain {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("segment-chains.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("segment-chains.delete", id); }
 };
 struct SelectChainDriver {
     std::optional<Uuid> id;

@@ -74,7 +74,7 @@ struct CreateDriverDuty {
 };
 struct DeleteDriverDuty {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("duties.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("duties.delete", id); }
 };
 /// Puts the trip in the duty, or none: takes it out; one move per trip at a time.
 struct AssignTripToDuty {
@@ -110,7 +110,9 @@ struct DutyFieldChanged {
     std::string text;
 };
 struct SaveDriverDuty {
-    [[nodiscard]] Confirms op() const { return Confirms::of("duties.save"); }
+    /// The duty of the sheet it was pressed on; none: the duty selected.
+    std::optional<Uuid> id{};
+    [[nodiscard]] Confirms op() const { return id ? Confirms::of("duties.save", *id) : Confirms::of("duties.save"); }
 };
 
 /// The 24 messages of this group, in declaration order.

@@ -7,6 +7,15 @@
 
 namespace melvora::app {
 
+/// The deletion of `trips`, keyed by them: one trip by its id, several by their ids in order;
+/// none (the selection, named at the press) by the kind.
+[[nodiscard]] inline Deletes trips_delete_op(const std::vector<Uuid>& trips) {
+    if (trips.size() == 1) return Deletes::of("trips.delete", trips.front());
+    std::string part;
+    for (const Uuid& t : trips) part.append(part.empty() ? "" : ",").append(t.to_string());
+    return part.empty() ? Deletes::of("trips.delete") : Deletes::of("trips.delete", std::string_view(part));
+}
+
 struct SelectGraphLine {
     Uuid id;
 };
@@ -87,7 +96,7 @@ struct DuplicateSelectedTrip {
 /// them is out is asked again later for the trips it named.
 struct DeleteSelectedTrip {
     std::vector<Uuid> trips{};
-    [[nodiscard]] Deletes op() const { return Deletes::of("trips.delete"); }
+    [[nodiscard]] Deletes op() const { return trips_delete_op(trips); }
 };
 struct TripStopTimeChanged {
     std::string text;
@@ -168,7 +177,7 @@ struct RenumberSelectedTrips {
 /// Deletes the trips selected, or the trips named.
 struct DeleteSelectedTrips {
     std::vector<Uuid> trips{};
-    [[nodiscard]] Deletes op() const { return Deletes::of("trips.delete"); }
+    [[nodiscard]] Deletes op() const { return trips_delete_op(trips); }
 };
 struct ScaleSelectedRunningTimes {
     std::int32_t percent = 0;

@@ -40,7 +40,7 @@ struct OpenReferenceNetwork {};
 /// The deletion of the network it was asked for.
 struct DeleteNetwork {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("map.delete-network"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("map.delete-network", id); }
 };
 
 /// The 17 messages of this group, in declaration order.

@@ -225,7 +225,7 @@ struct DeleteQuote {
 };
 struct DeleteInvoiceDraft {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("invoices.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("invoices.delete", id); }
 };
 struct SelectDriverEstablishment {
     std::optional<Uuid> id;

@@ -83,7 +83,7 @@ struct CreateRoster {
 };
 struct DeleteRoster {
     Uuid id;
-    [[nodiscard]] Deletes op() const { return Deletes::of("rosters.delete"); }
+    [[nodiscard]] Deletes op() const { return Deletes::of("rosters.delete", id); }
 };
 /// A member change of the current roster is saved at once, with the roster (`SaveRoster`).
 struct AddRosterMember {

@@ -453,10 +453,13 @@ Task App::update(Message message) {
             if (outcome->what.empty() && context) outcome->what = context->what;
             // A write that waited for its record says which record it was; so does a warning that
             // lands once the user moved on: what it left undone is not on the record shown.
-            const bool warned_elsewhere = why && outcome->kind == WriteOutcome::Toast::Warning;
-            if (context && (context->waited || warned_elsewhere) && !outcome->what.empty() && !outcome->toast.empty() &&
-                !outcome->toast.starts_with(outcome->what))
-                outcome->toast = outcome->what + " : " + outcome->toast;
+            if (context && !outcome->what.empty()) {
+                const auto name = [&](std::string& toast) {
+                    if (!toast.empty() && !toast.starts_with(outcome->what)) toast = outcome->what + " : " + toast;
+                };
+                if (context->waited || (why && outcome->kind == WriteOutcome::Toast::Warning)) name(outcome->toast);
+                if (context->waited || why) name(outcome->toast_if_left);
+            }
             // The accepted record is the base before anything reloads or settles.
             if (context && context->confirm && !outcome->nothing_sent) confirm_write(*context, message, *outcome);
             settled = settle_write(*outcome, why.has_value());

@@ -27,11 +27,11 @@ struct Message;
 [[nodiscard]] const Uuid* saved_id(const Message& m);
 /// No session, or the save `op` is in flight or waits for its record (its button waits).
 [[nodiscard]] bool save_blocked(const App& app, const OpKey& op);
+/// The delete `op` of its record is in flight: this press is not sent, and says so.
+[[nodiscard]] bool delete_already_out(App& app, const Deletes& op);
 /// Deletes a record whose form was just emptied: a save reply still on its way belongs to the
 /// record gone and is dropped. Nothing while the delete `op` is in flight.
 [[nodiscard]] Task delete_record(App& app, const Deletes& op, std::string resource, const Uuid& id, std::string text);
-/// The same under the key "{resource}.delete".
-[[nodiscard]] Task delete_record(App& app, std::string resource, const Uuid& id, std::string text);
 
 /// An accepted delete of the board row `id` (a vehicle block, a duty): the row leaves `rows` and
 /// its trips join `loose`. False when no row has that id.

@@ -9,6 +9,7 @@
 #include "app/state/app.hpp"
 #include "app/state/refresh.hpp"
 #include "app/tasks/map_tasks.hpp"
+#include "app/update/record_writes.hpp"
 #include "app/message/overloaded.hpp"
 #include "text/utf8.hpp"
 
@@ -73,7 +74,7 @@ Task update_navigation(App& app, Message m) {
         Arms{
             [&](KeyPressed& x) { return key_pressed(app, x); },
             [&](DeleteNetwork& x) {
-                if (!app.api) return Task::none();
+                if (!app.api || delete_already_out(app, x.op())) return Task::none();
                 // The screen stops showing the network at once; the API client keeps its network
                 // header until the next choice.
                 if (app.selected_network == x.id) app.enter(Scope::Network, std::nullopt);

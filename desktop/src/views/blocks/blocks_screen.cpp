@@ -258,7 +258,7 @@ ui::Element block_form(const app::App& app, const BlockBoardDto& board, const Ui
                                   .style(theme::text_input_style(p)))
                        .spacing(4)
                        .width(Fill),
-                   text_button("Enregistrer la voiture", 11, write_press(app, app::SaveVehicleBlock{}),
+                   text_button("Enregistrer la voiture", 11, write_press(app, app::SaveVehicleBlock{app.selected_block}),
                                theme::primary_button_style(p),
                                p.on_accent, {6, 10, 6, 10}))
             .spacing(6)

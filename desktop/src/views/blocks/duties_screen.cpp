@@ -215,15 +215,15 @@ ui::Element duty_panel(const app::App& app, const DutyBoardDto& board, const Dut
                                         .width(105)
                                         .padding({5, 8, 5, 8})
                                         .on_input([](std::string s) { return Message{app::DutyFieldChanged{"code", std::move(s)}}; })
-                                        .on_submit(Message{app::SaveDriverDuty{}})
+                                        .on_submit(Message{app::SaveDriverDuty{d.id}})
                                         .style(theme::text_input_style(p)),
                                     text_field("Notes / consignes…", app.duty_form_notes)
                                         .size(11)
                                         .padding({5, 8, 5, 8})
                                         .on_input([](std::string s) { return Message{app::DutyFieldChanged{"notes", std::move(s)}}; })
-                                        .on_submit(Message{app::SaveDriverDuty{}})
+                                        .on_submit(Message{app::SaveDriverDuty{d.id}})
                                         .style(theme::text_input_style(p)),
-                                    text_button("OK", 10, write_press(app, app::SaveDriverDuty{}),
+                                    text_button("OK", 10, write_press(app, app::SaveDriverDuty{d.id}),
                                                 theme::primary_button_style(p),
                                                 p.on_accent, {5, 9, 5, 9}))
                                 .spacing(5)

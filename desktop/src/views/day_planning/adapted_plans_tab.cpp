@@ -21,10 +21,10 @@ ui::Element adapted_plans_tab_view(const app::App& app, const UiPalette& p) {
     };
     ui::Row form = ui::row(tab_input("Nom du PTA (ex. Service garanti 70 % — Grève)…", f.get("name"), 12, in_pad, p)
                                .on_input(field("name"))
-                               .on_submit(app::Message{app::SavePta{}}),
+                               .on_submit(app::Message{app::SavePta{app.pta_editing_id}}),
                            tab_input("Couverture %", f.get("coverage"), 12, in_pad, p).width(105).on_input(field("coverage")),
                            tab_button(editing ? "Enregistrer PTA" : "+ Créer PTA", 11,
-                                      write_press(app, app::SavePta{}),
+                                      write_press(app, app::SavePta{app.pta_editing_id}),
                                       theme::primary_button_style(p), p.on_accent, {6, 12, 6, 12}))
                        .spacing(8)
                        .width(ui::Fill)

@@ -110,7 +110,7 @@ ui::Element segment_chains_tab_view(const app::App& app, const UiPalette& p) {
                   .width(ui::Fill)
                   .align_y(ui::Alignment::Center));
     body.push(tab_button("Enregistrer l'enchaînement", 12,
-                         write_press(app, app::SaveSegmentChain{}),
+                         write_press(app, app::SaveSegmentChain{app.chain_editing_id}),
                          theme::primary_button_style(p), p.on_accent, {8, 14, 8, 14}));
     if (editing) {
         std::vector<std::string> drivers{"— Retirer conducteur —"};

@@ -171,11 +171,11 @@ Element batch_tools(const app::App& app, const theme::UiPalette& p) {
                        theme::primary_button_style(p), p, p.on_accent));
     c.push(space(Shrink, Fixed(4)));
     c.push(graph_panel_text_button("Supprimer les " + ns + " courses sélectionnées", 11,
-                       confirm_press(app, app::DeleteSelectedTrips{},
+                       confirm_press(app, app::DeleteSelectedTrips{app.selected_trips},
                                      Message{app::confirm_delete("Supprimer " + ns + " courses ?",
                                                                  "Les courses sélectionnées seront retirées du graphique "
                                                                  "(annulable avec Ctrl+Z).",
-                                                                 Message{app::DeleteSelectedTrips{}})}),
+                                                                 Message{app::DeleteSelectedTrips{app.selected_trips}})}),
                        theme::danger_button_style(p), p, p.text));
     return wrap(std::move(c), p);
 }
@@ -238,11 +238,11 @@ Element trip_form(const app::App& app, const GraphTripDto& t, const theme::UiPal
                .align_y(Alignment::End));
     c.push(row(graph_panel_secondary("Dupliquer (+15 min)", 11, write_press(app, app::DuplicateSelectedTrip{}), p),
                graph_panel_text_button("Supprimer", 11,
-                           confirm_press(app, app::DeleteSelectedTrip{},
+                           confirm_press(app, app::DeleteSelectedTrip{{t.id}},
                                          Message{app::confirm_delete("Supprimer la course " + t.code + " ?",
                                                                      "Cette course sera retirée du graphique "
                                                                      "(annulable ensuite avec Ctrl+Z).",
-                                                                     Message{app::DeleteSelectedTrip{}})}),
+                                                                     Message{app::DeleteSelectedTrip{{t.id}}})}),
                            theme::danger_button_style(p), p, p.text))
                .spacing(6));
     c.push(graph_panel_caption("TEMPS DE PARCOURS HP / HC (%)", p));

@@ -209,9 +209,11 @@ Task update_blocks(App& app, Message m) {
             app.block_form_edited.mark("category");
             return Task::none();
         },
-        [&](SaveVehicleBlock& x) {
+        [&](SaveVehicleBlock&) {
             const VehicleBlockDto* b = app.api ? loaded_block(app, app.selected_block) : nullptr;
             if (!b) return Task::none();
+            // One save of a block at a time, keyed by the block of the sheet.
+            const Confirms op = SaveVehicleBlock{b->id}.op();
             // The sheet as pressed, read over the block as loaded when the save goes (a "⚑" or
             // another write of it accepted since included), whatever block is selected by then.
             WriteBuild build = [id = b->id, code = app.block_form_code, depot = app.block_form_depot,
@@ -247,7 +249,7 @@ Task update_blocks(App& app, Message m) {
                 return BuiltWrite{task_save_vehicle_block(a.api, id, std::move(in)), std::move(confirm)};
             };
             // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-            return app.start_write(std::move(build), x.op(),
+            return app.start_write(std::move(build), op,
                                    Within{}
                                        .form(kBlockForm)
                                        .sending(app.block_form_edited.sent())
@@ -323,7 +325,7 @@ Task update_blocks(App& app, Message m) {
             return start_create<BlockCreate>(app, x.op(), std::move(build), creating(app, kNewBlockForm).in(Scope::Network));
         },
         [&](DeleteVehicleBlock& x) {
-            if (!app.api) return Task::none();
+            if (!app.api || delete_already_out(app, x.op())) return Task::none();
             app.open_form(kBlockForm);
             app.selected_block.reset();
             // Accepted, the block leaves the board and its trips wait to be placed again.

@@ -119,12 +119,14 @@ struct PtaCreate {
 
 void tell_unanswered_pta(App& app) { tell_unanswered_create<PtaCreate>(app); }
 
-Task save_pta(App& app, const SavePta& m) {
+Task save_pta(App& app, const SavePta&) {
     if (!app.api || !app.selected_network) {
         app.push_toast(ToastKind::Warning, "Sélectionnez un réseau d'abord.");
         return Task::none();
     }
-    if (app.writing(m.op())) return Task::none();
+    // One save of a plan at a time, keyed by the plan of the form (a new one: by its kind).
+    const Confirms op = SavePta{app.pta_editing_id}.op();
+    if (app.writing(op)) return Task::none();
     // A plan being edited goes back as listed now (its accepted saves included), with the fields
     // typed on top.
     const AdaptedTransportPlanDto* p = nullptr;
@@ -179,12 +181,12 @@ Task save_pta(App& app, const SavePta& m) {
     Within w = Within{}.form(kPtaForm, app.adapted_plans).sending(edited.sent()).naming(what);
     const Uuid network = *app.selected_network;
     if (app.pta_editing_id)
-        return app.start_write(task_save_pta(app.api, app.pta_editing_id, network, std::move(body)), m.op(), confirm_of(accepted),
+        return app.start_write(task_save_pta(app.api, app.pta_editing_id, network, std::move(body)), op, confirm_of(accepted),
                                std::move(w).on_record("pta:" + app.pta_editing_id->to_string()));
     // A new plan as pressed, on the network of the press; the plan an earlier session's create
     // made is written so.
     SentCreate create{.body = json_value_of(body), .parent = network, .edits = edited.sent(), .what = what};
-    CreateBuild build = [body, accepted, create, network, confirm_of, op = OpKey(m.op()),
+    CreateBuild build = [body, accepted, create, network, confirm_of, op,
                          instance = create_form_instance<PtaCreate>(app)](App& a, const std::optional<Uuid>& made) mutable
         -> std::optional<BuiltWrite> {
         if (made) {
@@ -196,17 +198,18 @@ Task save_pta(App& app, const SavePta& m) {
         return kept_as_create<PtaCreate>(BuiltWrite{task_save_pta(a.api, std::nullopt, network, body), confirm_of(accepted)}, op,
                                          std::move(create), instance);
     };
-    return start_create<PtaCreate>(app, m.op(), std::move(build), std::move(w));
+    return start_create<PtaCreate>(app, op, std::move(build), std::move(w));
 }
 
 Task delete_pta(App& app, const Uuid& plan) {
-    if (!app.api) return Task::none();
+    const Deletes op = DeletePta{plan}.op();
+    if (!app.api || delete_already_out(app, op)) return Task::none();
     if (app.pta_editing_id == plan) {
         app.open_form(kPtaForm);
         app.pta_editing_id.reset();
         app.pta_form.fields["name"].clear();
     }
-    return delete_record(app, "pta", plan, "PTA supprimé");
+    return delete_record(app, op, "pta", plan, "PTA supprimé");
 }
 
 // Realised hours.
@@ -448,7 +451,7 @@ Task save_unavailability(App& app, const SaveUnavailability& m) {
 
 Task delete_unavailability(App& app, const Uuid& id) {
     if (!app.api) return Task::none();
-    return delete_record(app, "unavailabilities", id, "Indisponibilité supprimée");
+    return delete_record(app, DeleteUnavailability{id}.op(), "unavailabilities", id, "Indisponibilité supprimée");
 }
 
 // Requests and exchanges.
@@ -520,7 +523,7 @@ Task send_driver_message(App& app, const SendDriverMessage& m) {
 
 Task delete_driver_message(App& app, const Uuid& id) {
     if (!app.api) return Task::none();
-    return delete_record(app, "messages", id, "Message supprimé");
+    return delete_record(app, DeleteDriverMessage{id}.op(), "messages", id, "Message supprimé");
 }
 
 // Segment chains.
@@ -613,8 +616,10 @@ struct SegmentChainCreate {
 
 void tell_unanswered_segment_chain(App& app) { tell_unanswered_create<SegmentChainCreate>(app); }
 
-Task save_segment_chain(App& app, const SaveSegmentChain& m) {
-    if (!app.api || app.writing(m.op())) return Task::none();
+Task save_segment_chain(App& app, const SaveSegmentChain&) {
+    // One save of a chain at a time, keyed by the chain of the form (a new one: by its kind).
+    const Confirms op = SaveSegmentChain{app.chain_editing_id}.op();
+    if (!app.api || app.writing(op)) return Task::none();
     const auto& f = app.chain_form;
     // The chain as listed now (its accepted saves included): what the user did not edit goes back
     // as the server has it. The chain open keeps its id though it left the list.
@@ -647,10 +652,10 @@ Task save_segment_chain(App& app, const SaveSegmentChain& m) {
     };
     const std::string record = "segment-chains:" + c.id.to_string();
     Within w = Within{}.form(kChainForm).sending(f.edited.sent()).naming(what).on_record(record);
-    if (existing) return app.start_write(task_save_segment_chain(app.api, c, true), m.op(), confirm_of(c), std::move(w));
+    if (existing) return app.start_write(task_save_segment_chain(app.api, c, true), op, confirm_of(c), std::move(w));
     // A new chain as pressed; the chain an earlier session's create made is written so.
     SentCreate create{.body = json_value_of(c), .id = c.id, .edits = f.edited.sent(), .what = what};
-    CreateBuild build = [c, create, confirm_of, op = OpKey(m.op()), instance = create_form_instance<SegmentChainCreate>(app)](
+    CreateBuild build = [c, create, confirm_of, op, instance = create_form_instance<SegmentChainCreate>(app)](
                             App& a, const std::optional<Uuid>& made) mutable -> std::optional<BuiltWrite> {
         SegmentChain sent = c;
         if (made) {
@@ -661,15 +666,16 @@ Task save_segment_chain(App& app, const SaveSegmentChain& m) {
         return kept_as_create<SegmentChainCreate>(BuiltWrite{task_save_segment_chain(a.api, sent, false), confirm_of(sent)}, op,
                                                   std::move(create), instance);
     };
-    return start_create<SegmentChainCreate>(app, m.op(), std::move(build), std::move(w));
+    return start_create<SegmentChainCreate>(app, op, std::move(build), std::move(w));
 }
 
 Task delete_segment_chain(App& app, const Uuid& id) {
-    if (!app.api) return Task::none();
+    const Deletes op = DeleteSegmentChain{id}.op();
+    if (!app.api || delete_already_out(app, op)) return Task::none();
     app.open_form(kChainForm);
     app.chain_editing_id.reset();
     app.chain_form.steps.clear();
-    return delete_record(app, "segment-chains", id, "Enchaînement supprimé");
+    return delete_record(app, op, "segment-chains", id, "Enchaînement supprimé");
 }
 
 // Who drives the chain's items is the server's now: the day's items wait for the plan read after.

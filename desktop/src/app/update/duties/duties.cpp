@@ -255,7 +255,7 @@ Task update_duties(App& app, Message m) {
             return start_create<DutyCreate>(app, x.op(), std::move(build), creating(app, kNewDutyForm).in(Scope::Network));
         },
         [&](DeleteDriverDuty& x) {
-            if (!app.api) return Task::none();
+            if (!app.api || delete_already_out(app, x.op())) return Task::none();
             app.open_form(kDutyForm);
             app.selected_duty.reset();
             // Accepted, the duty leaves the board and its trips are no longer covered.
@@ -319,9 +319,11 @@ Task update_duties(App& app, Message m) {
             app.duty_form_edited.mark(x.key);
             return Task::none();
         },
-        [&](SaveDriverDuty& x) {
+        [&](SaveDriverDuty&) {
             const DutyDto* d = app.api ? loaded_duty(app, app.selected_duty) : nullptr;
             if (!d) return Task::none();
+            // One save of a duty at a time, keyed by the duty of the sheet.
+            const Confirms op = SaveDriverDuty{d->id}.op();
             auto code = trimmed_opt_string(app.duty_form_code);
             if (!code) {
                 app.push_toast(ToastKind::Warning, "Le code du service ne peut pas être vide.");
@@ -358,7 +360,7 @@ Task update_duties(App& app, Message m) {
                 return BuiltWrite{task_save_driver_duty(a.api, id, std::move(in)), std::move(confirm)};
             };
             // The edits stay marked until the server took them: a refusal, then a reload, keeps them.
-            return app.start_write(std::move(build), x.op(),
+            return app.start_write(std::move(build), op,
                                    Within{}
                                        .form(kDutyForm)
                                        .sending(app.duty_form_edited.sent())

@@ -75,8 +75,10 @@ bool graph_of_line_shown(const App& app) {
 // Whether the write keyed `key` is an edit of the graph shown that files an undo entry.
 bool undoable_edit(const App& app, std::string_view key) {
     const std::string shift = ShiftSelectedTrip{}.op().text();
-    const std::string keys[] = {shift, ScaleSelectedRunningTimes{}.op().text(), DeleteSelectedTrip{}.op().text(),
-                                GenerateTrips{}.op().text()};
+    const std::string keys[] = {shift, ScaleSelectedRunningTimes{}.op().text(), GenerateTrips{}.op().text()};
+    // A deletion is keyed by its trips: "trips.delete:…".
+    const std::string deletion = DeleteSelectedTrip{}.op().text() + ":";
+    if (key.starts_with(deletion)) return true;
     const bool drag = key.size() > shift.size() && key.starts_with(shift) && key[shift.size()] == ':';
     // A drag of a trip of another line's graph is not this graph's edit: its answer lands there,
     // and Ctrl+Z here undoes this graph's own history at once.
@@ -204,7 +206,7 @@ Task duplicate_selected_trip(App& app, DuplicateSelectedTrip& x) {
 }
 
 Task delete_selected_trip(App& app, DeleteSelectedTrip& x) {
-    if (!app.api || app.writing(x.op())) return Task::none();
+    if (!app.api || delete_already_out(app, x.op())) return Task::none();
     // Asked for the selection, the deletion names its trip: asked again later, it deletes that one.
     if (x.trips.empty()) {
         if (!app.selected_trip) return Task::none();
@@ -215,7 +217,7 @@ Task delete_selected_trip(App& app, DeleteSelectedTrip& x) {
 }
 
 Task delete_selected_trips(App& app, DeleteSelectedTrips& x) {
-    if (!app.api || app.writing(x.op())) return Task::none();
+    if (!app.api || delete_already_out(app, x.op())) return Task::none();
     if (x.trips.empty()) {
         if (app.selected_trips.empty()) return Task::none();
         return app.update(Message{DeleteSelectedTrips{app.selected_trips}});

@@ -158,8 +158,14 @@ const Uuid* saved_id(const Message& m) {
 
 bool save_blocked(const App& app, const OpKey& op) { return !app.api || app.writing(op) || app.write_waits(op); }
 
+bool delete_already_out(App& app, const Deletes& op) {
+    if (!app.writing(op)) return false;
+    app.push_toast(ToastKind::Warning, "Suppression non envoyée : une autre suppression est en cours. Réessayez après sa réponse.");
+    return true;
+}
+
 Task delete_record(App& app, const Deletes& op, std::string resource, const Uuid& id, std::string text) {
-    if (!app.api) return Task::none();
+    if (!app.api || delete_already_out(app, op)) return Task::none();
     app.open_form(resource);
     Within w;
     // A declared collection loses the record once the server took it off; its other writes wait.
@@ -179,11 +185,6 @@ Task delete_record(App& app, const Deletes& op, std::string resource, const Uuid
     // Another record waits for its saves under the key they name ("pta:…", "segment-chains:…").
     if (!declared) w = w.on_record(resource + ":" + id.to_string());
     return app.start_write(task_delete_record(app.api, std::move(resource), id, std::move(text)), op, std::move(w));
-}
-
-Task delete_record(App& app, std::string resource, const Uuid& id, std::string text) {
-    const Deletes op = Deletes::of(resource + ".delete");
-    return delete_record(app, op, std::move(resource), id, std::move(text));
 }
 
 Task update_records(App& app, Message m) {

@@ -356,7 +356,7 @@ Task update_rosters(App& app, Message m) {
             },
             [&](CreateRoster& x) { return create_roster(app, x); },
             [&](DeleteRoster& x) {
-                if (!app.api) return Task::none();
+                if (!app.api || delete_already_out(app, x.op())) return Task::none();
                 app.enter(Scope::Roster, std::nullopt);
                 return delete_record(app, x.op(), "rosters", x.id, "Roulement supprimé");
             },

@@ -28,13 +28,6 @@ namespace melvora::app {
 
 namespace {
 
-/// A delete of the same kind is out: this one is not sent and its form stays as it is.
-bool delete_already_out(App& app, const Deletes& op) {
-    if (!app.writing(op)) return false;
-    app.push_toast(ToastKind::Warning, "Suppression non envoyée : une autre suppression est en cours. Réessayez après sa réponse.");
-    return true;
-}
-
 constexpr std::uint32_t kWorkshopTabs = 7;
 constexpr const char* kUnreadableQuantity = "Quantité illisible : saisissez un nombre, par exemple 5 ou 2,5.";
 
