@@ -141,7 +141,7 @@ TEST(KeyedDeletes, AnotherRecordsDeleteGoesWhileTheFirstIsOnItsWay) {
         EXPECT_TRUE(h.app.update(k.del(kFirst)).is_none());
         EXPECT_TRUE(h.writes(from).empty()) << "a second delete of the first record went";
         EXPECT_TRUE(h.toasted(ToastKind::Warning,
-                              "Suppression non envoyée : une autre suppression est en cours. Réessayez après sa réponse."));
+                              "Suppression non envoyée : celle de cette fiche est déjà en cours. Attendez sa réponse."));
 
         std::vector<Message> other = h.held(h.app.update(k.del(kOther)));
         EXPECT_EQ(other.size(), 1u) << "the other record's delete waits";

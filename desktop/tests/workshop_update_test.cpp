@@ -555,7 +555,7 @@ TEST(WorkshopDeletes, ADeleteGoesBesideAnotherOfItsKindAndWaitsForItsOwn) {
     EXPECT_EQ(h.app.part_form.editing_id, std::optional<Uuid>(id(kPart)));
     EXPECT_EQ(h.app.part_form.name, "Filtre à huile");
     EXPECT_TRUE(h.toasted(ToastKind::Warning,
-                          "Suppression non envoyée : une autre suppression est en cours. Réessayez après sa réponse."));
+                          "Suppression non envoyée : celle de cette fiche est déjà en cours. Attendez sa réponse."));
 }
 
 // "Fixer le stock inventaire à 7 ?" confirmed posts 7, whatever the field holds by the time the

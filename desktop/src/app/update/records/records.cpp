@@ -160,7 +160,7 @@ bool save_blocked(const App& app, const OpKey& op) { return !app.api || app.writ
 
 bool delete_already_out(App& app, const Deletes& op) {
     if (!app.writing(op)) return false;
-    app.push_toast(ToastKind::Warning, "Suppression non envoyée : une autre suppression est en cours. Réessayez après sa réponse.");
+    app.push_toast(ToastKind::Warning, "Suppression non envoyée : celle de cette fiche est déjà en cours. Attendez sa réponse.");
     return true;
 }
 
