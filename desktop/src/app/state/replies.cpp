@@ -577,8 +577,8 @@ void App::note_gone(const ReplyContext& c, const WriteOutcome& o) {
     if (o.error && !o.done_some()) return;
     for (const std::string& record : c.records) {
         if (!o.did(record)) continue;
-        // Written since (made again under its id), the record is there.
         if (c.deletes) replies.gone.insert(record);
+        // Written since (made again under its id), the record is there.
         else if (const auto it = replies.gone.find(record); it != replies.gone.end()) replies.gone.erase(it);
     }
 }
