@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "api/endpoints/lists.hpp"
+#include "app/message/day_planning.hpp"
 #include "app/message/session.hpp"
+#include "app/message/settings.hpp"
 #include "app/update/declared_forms.hpp"
 #include "app_test_support.hpp"
 #include "declared_form_cases.hpp"
@@ -702,6 +704,53 @@ TEST(DeclaredForms, TheRegularBillingGoesOnceAContractsSaveHasLanded) {
     EXPECT_EQ(sent[0], "PUT " + record);
     EXPECT_EQ(sent[1], "POST /api/invoices/regular");
     EXPECT_TRUE(h.app.replies.waiting.empty()) << "nothing waits";
+}
+
+// The jobs the server runs over every driver or every vehicle it holds read them as saved: pressed
+// while a driver's (a vehicle's) save is on its way, a job waits, its waiting line naming it, and
+// goes once that save has landed, once.
+TEST(DeclaredForms, AJobOverEveryDriverOrVehicleGoesOnceTheirSaveHasLanded) {
+    struct Job {
+        const char* name;
+        Message press;
+        std::string method, path;
+        std::string reply;
+        std::string waiting_line;
+    };
+    const std::string plan = "/api/planning/" + Date{2026, 3, 5}.to_string();
+    const auto run = []<class D>(const Job& j) {
+        FormRig<D> h;
+        h.server.on("PUT", h.path + "/" + kRecord.to_string(), Reply::echo(200));
+        h.server.on(j.method, j.path, Reply::json(200, j.reply));
+        const std::size_t from = h.mark();
+        for (std::string_view k : free_text_keys<D>()) h.send(edit<D>(k, "Valeur A"));
+        std::vector<Message> saved = h.held(h.app.update(Message{typename D::Save{}}));
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_TRUE(h.held(h.app.update(Message(j.press))).empty()) << "the job went beside the save";
+        EXPECT_EQ(h.writes(from).size(), 1u) << "the job was sent before the save's reply";
+        const std::vector<std::string> names = h.app.waiting_names();
+        EXPECT_NE(std::find(names.begin(), names.end(), j.waiting_line), names.end()) << ::testing::PrintToString(names);
+        for (Message& m : saved) h.drive(h.deliver(std::move(m)));
+        std::vector<std::string> sent;
+        for (const auto& w : h.writes(from)) sent.push_back(w.method + " " + w.path);
+        ASSERT_EQ(sent.size(), 2u) << ::testing::PrintToString(sent);
+        EXPECT_EQ(sent[0], "PUT " + h.path + "/" + kRecord.to_string());
+        EXPECT_EQ(sent[1], j.method + " " + j.path);
+        EXPECT_TRUE(h.app.replies.waiting.empty()) << "nothing waits";
+    };
+    const std::vector<Job> on_drivers = {
+        {"Créer les comptes", CreateDriverAccounts{}, "POST", "/api/driver-accounts", "[]", "Création des comptes conducteurs"},
+        {"Affecter conducteurs", AutoAssignDrivers{}, "POST", plan + "/drivers/auto", R"({"assigned":1,"message":"1 service affecté"})",
+         "Affectation automatique des conducteurs"},
+    };
+    for (const Job& j : on_drivers) {
+        SCOPED_TRACE(j.name);
+        run.template operator()<DriverDecl>(j);
+    }
+    const Job vehicles{"Affecter véhicules", AutoAssignVehicles{}, "POST", plan + "/vehicles/auto",
+                       R"({"assigned":1,"message":"1 véhicule affecté"})", "Affectation automatique des véhicules"};
+    SCOPED_TRACE(vehicles.name);
+    run.template operator()<VehicleDecl>(vehicles);
 }
 
 }  // namespace declared_forms_test

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -187,6 +188,9 @@ struct ReplyContext {
     std::vector<std::string> records;
     /// The write waited for its records: its toast names its record.
     bool waited = false;
+    /// The write deletes its records (`Deletes`): accepted, a write still waiting for one of them
+    /// does not go.
+    bool deletes = false;
 
     /// Fills what this context does not hold yet from `more` (the outer stamp never overrides).
     void merge(const ReplyContext& more);
@@ -247,6 +251,8 @@ private:
     /// The write's operation key, from `App::start_write`: while it is in flight a second start
     /// does nothing.
     std::string write_key;
+    /// The write deletes its records, from `App::start_write`.
+    bool deletes = false;
 };
 
 /// What a write's press makes of the data when it is sent: the job with its body, and what its
@@ -352,6 +358,8 @@ struct ReplyBook {
         std::function<void(App&, const Message&)> keep_bases;
     };
     std::map<std::string, AwaitedRead, std::less<>> records_awaiting;
+    /// Records an accepted delete took away: a write still waiting for one of them is dropped.
+    std::set<std::string, std::less<>> gone;
     /// Writes asked while a write of one of their records was in flight (or waited for a read), or
     /// while a write of their key was: in the order asked, each sent once its records are free.
     std::vector<WaitingWrite> waiting;

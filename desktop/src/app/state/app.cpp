@@ -462,6 +462,7 @@ Task App::update(Message message) {
             }
             // The accepted record is the base before anything reloads or settles.
             if (context && context->confirm && !outcome->nothing_sent) confirm_write(*context, message, *outcome);
+            if (context && context->write && !outcome->nothing_sent) note_gone(*context, *outcome);
             settled = settle_write(*outcome, why.has_value());
             // What only the server knows of it is read under its own context, whatever is shown,
             // unless its outcome reloads the screen it was made on; nothing sent, nothing to read.

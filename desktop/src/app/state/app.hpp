@@ -309,6 +309,7 @@ struct App : ScreenState {
     template <Effect E>
         requires(E != Effect::Confirms)
     [[nodiscard]] Task start_write(WriteJob job, const Op<E>& op, Within within = {}) {
+        within.deletes = E == Effect::Deletes;
         return start_keyed(std::move(job), op, std::move(within));
     }
     /// A write whose body is built from its records' base when it is sent: `build` captures what
@@ -446,6 +447,11 @@ private:
     void tell_awaited_read(std::string_view record);
     /// The waiting writes of the records now free, asked again.
     [[nodiscard]] Task ask_waiting_writes();
+    /// A write's outcome: an accepted delete's records are gone, any other accepted write's are there.
+    void note_gone(const ReplyContext& context, const WriteOutcome& outcome);
+    /// The waiting write `i` is dropped when one of its records was deleted since its press, said
+    /// once with its record's name (a delete of it, silently): whether it was.
+    bool drop_if_gone(std::size_t i);
     /// Whether a waiting write carries `record` (or a record inside or around it).
     [[nodiscard]] bool waited_on(std::string_view record) const;
     /// How many times each scope was entered with a new value.

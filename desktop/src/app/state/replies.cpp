@@ -60,6 +60,7 @@ void ReplyContext::merge(const ReplyContext& more) {
     if (!sent_records) sent_records = more.sent_records;
     if (records.empty()) records = more.records;
     waited = waited || more.waited;
+    deletes = deletes || more.deletes;
 }
 
 namespace {
@@ -132,6 +133,7 @@ Task App::launch(Task task, const Within& w, ReplyContext context) {
         context.write = {w.write_key, token};
         for (const std::string& record : w.records) ++replies.records_writing[record];
         context.records = w.records;
+        context.deletes = w.deletes;
     }
     context.sent = w.sent_edits;
     context.what = w.what;
@@ -213,6 +215,11 @@ Task App::start_built(std::string key, WriteBuild build, Within w) {
     // while a write of its key waits for its records waits behind it (a second drag of a bar).
     if (writing(w.write_key)) return Task::none();
     if (write_waits(w.write_key) && w.records.empty()) return Task::none();
+    // A delete asked again while it waits is the same delete.
+    if (w.deletes && std::any_of(replies.waiting.begin(), replies.waiting.end(), [&](const WaitingWrite& other) {
+            return other.key == w.write_key && other.within.records == w.records;
+        }))
+        return Task::none();
     if (!write_waits(w.write_key) && !waits_behind(w.records)) {
         ReplyContext now = capture(w);
         return send_built(build, std::move(w), std::move(now));
@@ -546,6 +553,7 @@ Task App::ask_waiting_writes() {
     // In the order asked; one still waiting holds back the later writes of its records.
     std::vector<std::string> held;
     for (std::size_t i = 0; i < replies.waiting.size();) {
+        if (drop_if_gone(i)) continue;
         const WaitingWrite& w = replies.waiting[i];
         bool blocked = writing(w.key);
         for (const std::string& record : w.within.records) {
@@ -563,6 +571,28 @@ Task App::ask_waiting_writes() {
         asked.push_back(send_built(going.build, std::move(going.within), std::move(going.press)));
     }
     return asked.empty() ? Task::none() : Task::batch(std::move(asked));
+}
+
+void App::note_gone(const ReplyContext& c, const WriteOutcome& o) {
+    if (o.error && !o.done_some()) return;
+    for (const std::string& record : c.records) {
+        if (!o.did(record)) continue;
+        if (c.deletes) replies.gone.insert(record);
+        // Written since (made again under its id), the record is there.
+        else if (const auto it = replies.gone.find(record); it != replies.gone.end()) replies.gone.erase(it);
+    }
+}
+
+bool App::drop_if_gone(std::size_t i) {
+    const WaitingWrite& w = replies.waiting[i];
+    const bool gone = std::any_of(w.within.records.begin(), w.within.records.end(), [&](const std::string& record) {
+        return std::any_of(replies.gone.begin(), replies.gone.end(), [&](const std::string& g) { return inside_record(record, g); });
+    });
+    if (!gone) return false;
+    // A delete of it is done already; anything else would bring the record back or be refused.
+    if (!w.within.deletes) push_toast(ToastKind::Warning, w.name + " : modification non enregistrée, la fiche a été supprimée.");
+    replies.waiting.erase(replies.waiting.begin() + static_cast<std::ptrdiff_t>(i));
+    return true;
 }
 
 bool App::waited_on(std::string_view record) const {
@@ -852,6 +882,7 @@ void App::close_session_replies() {
     replies.channels.clear();
     replies.records_writing.clear();
     replies.records_awaiting.clear();
+    replies.gone.clear();
     replies.waiting.clear();
     replies.confirmed.clear();
     replies.read_starts.clear();

@@ -288,13 +288,21 @@ Task update_day_planning(App& app, Message m) {
             // Who gets what is the server's: every item's writes wait for the plan read after.
             [&](AutoAssignDrivers& x) {
                 if (!app.api) return Task::none();
+                // The server assigns the drivers as it holds them: after their saves still out.
                 return app.start_write(task_auto_assign_drivers(app.api, app.selected_date), x.op(), plan_read_after(),
-                                       Within{}.in(Scope::Day).on_record(plan_record(app.selected_date)));
+                                       Within{}
+                                           .in(Scope::Day)
+                                           .on_records({plan_record(app.selected_date), std::string(DriverDecl::key) + ":*"})
+                                           .naming("Affectation automatique des conducteurs"));
             },
             [&](AutoAssignVehicles& x) {
                 if (!app.api) return Task::none();
                 return app.start_write(task_auto_assign_vehicles(app.api, app.selected_date, app.vehicle_assign_strategy), x.op(),
-                                       plan_read_after(), Within{}.in(Scope::Day).on_record(plan_record(app.selected_date)));
+                                       plan_read_after(),
+                                       Within{}
+                                           .in(Scope::Day)
+                                           .on_records({plan_record(app.selected_date), std::string(VehicleDecl::key) + ":*"})
+                                           .naming("Affectation automatique des véhicules"));
             },
             // Its toast and reload came with its outcome.
             [&](AutoAssignDone&) { return Task::none(); },

@@ -399,7 +399,9 @@ Task update_settings(App& app, Message m) {
 
             [&](CreateDriverAccounts& x) {
                 if (!app.api) return Task::none();
-                return app.start_write(task_create_driver_accounts(app.api), x.op());
+                // The server makes the accounts from the drivers it holds: after their saves still out.
+                return app.start_write(task_create_driver_accounts(app.api), x.op(),
+                                       Within{}.on_record(std::string(DriverDecl::key) + ":*").naming("Création des comptes conducteurs"));
             },
             [&](ResetDriverAccount& x) {
                 if (!app.api) return Task::none();
