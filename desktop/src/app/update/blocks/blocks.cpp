@@ -48,7 +48,7 @@ std::vector<std::string> board_channel() { return {Message::channel_of<VehicleBl
 
 /// What a trip's assignment changes: its place, the block it goes into and the one it leaves, as
 /// the board shows them at the press.
-std::vector<std::string> assignment_records(const App& app, const Uuid& trip, const std::optional<Uuid>& into) {
+std::vector<std::string> block_assignment_records(const App& app, const Uuid& trip, const std::optional<Uuid>& into) {
     std::vector<std::string> records{block_trip_record(trip)};
     if (into) records.push_back(block_record(*into));
     // An earlier write of the trip's place still out or unread: the block it leaves when this one
@@ -339,7 +339,7 @@ Task update_blocks(App& app, Message m) {
             if (!app.api) return Task::none();
             // The links, times and distances of the blocks it changed come only with the board read after it.
             return app.start_write(task_assign_trips_to_block(app.api, x.trip_id, x.block_id), x.op(),
-                                   Confirm::after_read(board_channel()), Within{}.on_records(assignment_records(app, x.trip_id, x.block_id)));
+                                   Confirm::after_read(board_channel()), Within{}.on_records(block_assignment_records(app, x.trip_id, x.block_id)));
         },
         [&](ComputeRoadMatrix& x) {
             if (!networked || app.writing(x.op())) return Task::none();

@@ -52,7 +52,7 @@ std::vector<std::string> duty_board_channel() { return {Message::channel_of<Driv
 
 /// What a trip's assignment changes: its place, the duty it goes into and the one it leaves, as
 /// the board shows them at the press.
-std::vector<std::string> assignment_records(const App& app, const Uuid& trip, const std::optional<Uuid>& into) {
+std::vector<std::string> duty_assignment_records(const App& app, const Uuid& trip, const std::optional<Uuid>& into) {
     std::vector<std::string> records{duty_trip_record(trip)};
     if (into) records.push_back(duty_record(*into));
     // An earlier write of the trip's place still out or unread: the duty it leaves when this one
@@ -269,7 +269,7 @@ Task update_duties(App& app, Message m) {
             if (!app.api) return Task::none();
             // The times, pieces and findings of the duties it changed come only with the board read after it.
             return app.start_write(task_assign_trips_to_duty(app.api, x.trip_id, x.duty_id), x.op(),
-                                   Confirm::after_read(duty_board_channel()), Within{}.on_records(assignment_records(app, x.trip_id, x.duty_id)));
+                                   Confirm::after_read(duty_board_channel()), Within{}.on_records(duty_assignment_records(app, x.trip_id, x.duty_id)));
         },
         [&](LoadTripReliefs& x) {
             if (!app.api) return Task::none();
