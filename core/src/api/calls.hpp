@@ -117,6 +117,18 @@ template <class T, class B>
     return detail::send_and_decode<T>(client, client.authorize(std::move(req)));
 }
 
+/// POST of a new record with a JSON body, the reply read into T. A reply without a body (201 or
+/// 204 with no record) is T as it is made, its id nil: the server made the record without naming it.
+template <class T, class B>
+[[nodiscard]] ApiResult<T> post_create(const ApiClient& client, std::string_view path, const B& body) {
+    auto req = client.authorize(detail::with_body(detail::prepare(client, "POST", path), body));
+    if constexpr (json::holds_secret<T>) req.secret_reply = true;
+    auto reply = detail::send_checked(client, req);
+    if (!reply) return failure(std::move(reply).error());
+    if (!reply->body_error && json::is_blank_body(reply->body)) return T{};
+    return decode_json<T>(std::move(*reply));
+}
+
 /// POST without a body (and without a Content-Type), the reply read into T.
 template <class T>
 [[nodiscard]] ApiResult<T> post_empty(const ApiClient& client, std::string_view path) {
@@ -141,6 +153,8 @@ ApiResult<T> send_and_read_over(const ApiClient& client, const Request& req, T b
     auto reply = send_checked(client, req);
     if (!reply) return failure(std::move(reply).error());
     if (reply->body_error) return failure(ApiError::unreachable(*reply->body_error));
+    // A reply without a body holds none of the record: what was sent stays.
+    if (json::is_blank_body(reply->body)) return base;
     auto value = json::decode_over<T>(reply->body, std::move(base));
     if (!value) return failure(ApiError::bad_json(value.error().to_string()));
     return std::move(*value);
@@ -149,7 +163,7 @@ ApiResult<T> send_and_read_over(const ApiClient& client, const Request& req, T b
 }  // namespace detail
 
 /// POST or PUT of a record as its JSON body, the reply read over the record sent: a reply that
-/// holds part of the record keeps what was sent for the rest.
+/// holds part of the record (or none, without a body) keeps what was sent for the rest.
 template <json::Record T>
 [[nodiscard]] ApiResult<T> send_record(const ApiClient& client, std::string_view method, std::string_view path, const T& record) {
     return detail::send_and_read_over(client, client.authorize(detail::with_body(detail::prepare(client, method, path), record)),

@@ -458,9 +458,11 @@ Task App::update(Message message) {
             // The accepted record is the base before anything reloads or settles.
             if (context && context->confirm && !outcome->nothing_sent) confirm_write(*context, message, *outcome);
             settled = settle_write(*outcome, why.has_value());
-            // What only the server knows of it is read under its own context, whatever is shown,
-            // unless its outcome reloads the screen it was made on.
-            if (context && context->confirm && context->confirm->awaits_read && !outcome->error && api) {
+            // What only the server knows of it (the record a create made, its reply naming none)
+            // is read under its own context, whatever is shown, unless its outcome reloads the
+            // screen it was made on.
+            if (context && context->confirm && (context->confirm->awaits_read || context->confirm->made_unnamed(message)) &&
+                !outcome->error && api) {
                 const auto& channels = context->confirm->channels;
                 const bool reloads_its_screen =
                     !why && outcome->reload && !channels.empty() &&
