@@ -94,7 +94,7 @@ Message stop_made(api::ApiResult<MapStopDto> made, std::string_view before, cons
     if (!made) return MapSaved{MapSave::NewStop, failure(std::move(made).error())};
     // A reply that does not name the stop: the map read after it does.
     if (made->id.is_nil()) {
-        made->name = sent.name;
+        if (made->name.empty()) made->name = sent.name;
         return MapSaved{.what = MapSave::NewStop, .result = created_text(before, *made)};
     }
     const std::string text = created_text(before, *made);
