@@ -93,6 +93,12 @@ Request with_body(Request req, const B& body) {
         return with_json_body(std::move(req), body);
 }
 
+/// A 201 (Created) or 204 (No Content) without a body: the write was done, the reply holds no
+/// record. Any other blank reply stays a reply that does not read.
+[[nodiscard]] inline bool made_without_body(const Response& reply) {
+    return (reply.status == 201 || reply.status == 204) && !reply.body_error && json::is_blank_body(reply.body);
+}
+
 /// Sends, checks and decodes; a reply holding a secret has the buffers its body outgrows wiped.
 template <class T>
 ApiResult<T> send_and_decode(const ApiClient& client, Request req) {
@@ -115,6 +121,18 @@ template <class T, class B>
 [[nodiscard]] ApiResult<T> post_json(const ApiClient& client, std::string_view path, const B& body) {
     auto req = detail::with_body(detail::prepare(client, "POST", path), body);
     return detail::send_and_decode<T>(client, client.authorize(std::move(req)));
+}
+
+/// POST of a new record with a JSON body, the reply read into T. A 201 or 204 without a body is T
+/// as it is made, its id nil: the server made the record without naming it.
+template <class T, class B>
+[[nodiscard]] ApiResult<T> post_create(const ApiClient& client, std::string_view path, const B& body) {
+    auto req = client.authorize(detail::with_body(detail::prepare(client, "POST", path), body));
+    if constexpr (json::holds_secret<T>) req.secret_reply = true;
+    auto reply = detail::send_checked(client, req);
+    if (!reply) return failure(std::move(reply).error());
+    if (detail::made_without_body(*reply)) return T{};
+    return decode_json<T>(std::move(*reply));
 }
 
 /// POST without a body (and without a Content-Type), the reply read into T.
@@ -141,6 +159,8 @@ ApiResult<T> send_and_read_over(const ApiClient& client, const Request& req, T b
     auto reply = send_checked(client, req);
     if (!reply) return failure(std::move(reply).error());
     if (reply->body_error) return failure(ApiError::unreachable(*reply->body_error));
+    // A reply without a body holds none of the record: what was sent stays.
+    if (made_without_body(*reply)) return base;
     auto value = json::decode_over<T>(reply->body, std::move(base));
     if (!value) return failure(ApiError::bad_json(value.error().to_string()));
     return std::move(*value);
@@ -149,7 +169,7 @@ ApiResult<T> send_and_read_over(const ApiClient& client, const Request& req, T b
 }  // namespace detail
 
 /// POST or PUT of a record as its JSON body, the reply read over the record sent: a reply that
-/// holds part of the record keeps what was sent for the rest.
+/// holds part of the record (or none: a 201 or 204 without a body) keeps what was sent for the rest.
 template <json::Record T>
 [[nodiscard]] ApiResult<T> send_record(const ApiClient& client, std::string_view method, std::string_view path, const T& record) {
     return detail::send_and_read_over(client, client.authorize(detail::with_body(detail::prepare(client, method, path), record)),

@@ -38,7 +38,7 @@ ApiResult<NetworkMapDto> api_get_network_map(const ApiClient& client, const Uuid
 }
 
 ApiResult<MapStopDto> api_create_stop(const ApiClient& client, const Uuid& network_id, const StopInput& stop) {
-    return post_json<MapStopDto>(client, "api/networks/" + network_id.to_string() + "/stops", stop);
+    return post_create<MapStopDto>(client, "api/networks/" + network_id.to_string() + "/stops", stop);
 }
 
 ApiResult<void> api_update_stop(const ApiClient& client, const Uuid& stop_id, const StopInput& stop) {

@@ -5,7 +5,7 @@
 namespace melvora::api {
 
 ApiResult<UserDto> api_create_user(const ApiClient& client, const UserInput& input) {
-    return post_json<UserDto>(client, "api/users", input);
+    return post_create<UserDto>(client, "api/users", input);
 }
 
 ApiResult<UserDto> api_update_user(const ApiClient& client, const Uuid& id, const UserInput& input) {

@@ -77,6 +77,14 @@ struct Confirm {
     /// list): its acceptance then leaves the older reads of its channels to land, its copies laid
     /// over them, rather than marking the channels.
     LayCopy lays{};
+    /// Records its press was keyed by that it does not write: a create's press names its record
+    /// before the list read for an earlier create tells whether that one made it. They wait as
+    /// its records; its acceptance is laid by the records it sends.
+    std::vector<std::string> named_only{};
+
+    /// A create whose reply does not name the record it made (no id): only a read of its list
+    /// started after the acceptance tells which it is.
+    [[nodiscard]] bool made_unnamed(const Message& reply) const { return made && made(reply).empty(); }
 
     /// The loaded record becomes what `apply` puts there.
     [[nodiscard]] static Confirm patch(std::vector<std::string> channels, std::function<bool(App&, const Message&)> apply,
@@ -309,6 +317,11 @@ struct SentCreate {
     bool answered = false;
     std::optional<Uuid> made{};
     bool several = false;
+    /// Accepted in its own session with no id in its reply: the list read after the acceptance
+    /// tells what it made, as a list read after a session's end does.
+    bool unnamed = false;
+    /// Only a read started from then on tells (the acceptance's landing, for `unnamed`).
+    std::uint64_t read_from = 0;
 };
 
 /// The update step's book of contexts: the session, the form instances, the writes in flight

@@ -464,9 +464,11 @@ Task App::update(Message message) {
             if (context && context->confirm && !outcome->nothing_sent) confirm_write(*context, message, *outcome);
             if (context && context->write && !outcome->nothing_sent) note_gone(*context, *outcome);
             settled = settle_write(*outcome, why.has_value());
-            // What only the server knows of it is read under its own context, whatever is shown,
-            // unless its outcome reloads the screen it was made on; nothing sent, nothing to read.
-            if (context && context->confirm && context->confirm->awaits_read && !outcome->error && !outcome->nothing_sent && api) {
+            // What only the server knows of it (the record a create made, its reply naming none)
+            // is read under its own context, whatever is shown, unless its outcome reloads the
+            // screen it was made on; nothing sent, nothing to read.
+            if (context && context->confirm && (context->confirm->awaits_read || context->confirm->made_unnamed(message)) &&
+                !outcome->error && !outcome->nothing_sent && api) {
                 const auto& channels = context->confirm->channels;
                 const bool reloads_its_screen =
                     !why && outcome->reload && !channels.empty() &&

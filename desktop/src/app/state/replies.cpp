@@ -663,6 +663,29 @@ bool named_before_its_id(const std::string& record) {
     return record.ends_with(nil);
 }
 
+/// A create accepted without the id of the record it made: the create its form keeps
+/// (`ReplyBook::creates`) is told by the read of its list started from now on, as after a
+/// session's end, and a press of its form waits for that read.
+void await_unnamed_create(ReplyBook& replies, const ReplyContext& c) {
+    if (!c.write) return;
+    for (auto& [form, create] : replies.creates) {
+        if (create.session != replies.session || create.write != c.write->first || create.token != c.write->second) continue;
+        create.unnamed = true;
+        create.checking = false;
+        create.answered = false;
+        create.read_from = replies.next_token;
+        std::string record = form;
+        record.append(1, ':').append(create.id.to_string());
+        replies.records_awaiting[record] = {.channels = c.confirm->channels,
+                                            .from = replies.next_token,
+                                            .any_read = true,
+                                            .failed = false,
+                                            .told = false,
+                                            .context = {},
+                                            .keep_bases = {}};
+    }
+}
+
 /// Whether `record` was deleted by a write accepted after `started`: a write of it sent before
 /// that went before the delete on the server, and the record stays gone.
 bool gone_since(const ReplyBook& replies, const std::string& record, std::uint64_t started) {
@@ -723,6 +746,10 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
                               std::all_of(c.confirm->channels.begin(), c.confirm->channels.end(),
                                           [](const std::string& ch) { return readable_channel(ch); }));
     if (awaits && own_context) await_read(true);
+    // A create the client cannot name marks no channel: the older reads of its list land record
+    // by record, and the read its outcome starts tells the record it made.
+    const bool unnamed = accepted && !o.error && c.confirm->made_unnamed(m);
+    if (unnamed) await_unnamed_create(replies, c);
     // Loaded data of another network, day or session is not this write's record; the form it
     // was sent from may have moved on: the record is the base all the same.
     ReplyContext here = c;
@@ -739,7 +766,7 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
     }
     // What it can show at once, a patch with it shows (what the server derives comes with the read);
     // the patch of a batch done in part lays only the records it did (`WriteOutcome::did`).
-    if (!c.confirm->apply || !c.confirm->apply(*this, m)) return;
+    if (!c.confirm->apply || !c.confirm->apply(*this, m) || unnamed) return;
     // The loaded copies are as new as the kept ones.
     for (const std::string& record : c.records)
         if (o.did(record)) replies.patched_records.insert_or_assign(record, accepted_at);
@@ -755,6 +782,13 @@ void App::confirm_write(const ReplyContext& c, const Message& m, const WriteOutc
         for (const auto& [record, sent] : *c.sent_records)
             if (o.did(record)) kept.push_back(record);
     std::vector<std::string> records = c.records;
+    // The names its press gave a record it did not write are none of its channels' records.
+    if (!c.confirm->named_only.empty()) {
+        const auto has = [](const std::vector<std::string>& in, const std::string& r) { return std::find(in.begin(), in.end(), r) != in.end(); };
+        std::erase_if(records, [&](const std::string& r) { return has(c.confirm->named_only, r) && !has(kept, r); });
+        for (const std::string& r : kept)
+            if (!has(records, r)) records.push_back(r);
+    }
     if (c.confirm->made && !o.error) {
         const RecordCopies made = c.confirm->made(m);
         if (!made.empty()) std::erase_if(records, named_before_its_id);

@@ -314,9 +314,11 @@ WriteJob task_save_service_pattern(Client c, std::optional<Uuid> editing, Uuid n
                        if (!r) return RegimeSaved{melvora::failure(std::move(r).error()), input.name};
                        return RegimeSaved{std::string("Régime mis à jour"), input.name, editing};
                    }
-                   auto r = api::post_json<ServicePatternDto>(
+                   auto r = api::post_create<ServicePatternDto>(
                        *c, "api/networks/" + network.to_string() + "/service-patterns" + date, input);
                    if (!r) return RegimeSaved{melvora::failure(std::move(r).error()), input.name};
+                   // A reply that does not name the regime: the graph read after it does.
+                   if (r->id.is_nil()) return RegimeSaved{std::string("Régime créé"), input.name};
                    return RegimeSaved{std::string("Régime créé"), input.name, r->id};
                });
 }

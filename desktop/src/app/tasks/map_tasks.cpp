@@ -90,8 +90,13 @@ std::optional<std::string> gauge_or_none(const std::string& gauge) {
 namespace {
 
 /// A new stop's reply: the stop as the server made it.
-Message stop_made(api::ApiResult<MapStopDto> made, std::string_view before) {
+Message stop_made(api::ApiResult<MapStopDto> made, std::string_view before, const StopInput& sent) {
     if (!made) return MapSaved{MapSave::NewStop, failure(std::move(made).error())};
+    // A reply that does not name the stop: the map read after it does.
+    if (made->id.is_nil()) {
+        if (made->name.empty()) made->name = sent.name;
+        return MapSaved{.what = MapSave::NewStop, .result = created_text(before, *made)};
+    }
     const std::string text = created_text(before, *made);
     return MapSaved{.what = MapSave::NewStop, .result = text, .record = made->id, .stop = std::move(*made)};
 }
@@ -100,13 +105,13 @@ Message stop_made(api::ApiResult<MapStopDto> made, std::string_view before) {
 
 WriteJob task_create_stop(Client c, Uuid network_id, StopInput stop) {
     return write_job("task_save_stop", [c = std::move(c), network_id, stop = std::move(stop)]() -> Message {
-        return stop_made(api::api_create_stop(*c, network_id, stop), "");
+        return stop_made(api::api_create_stop(*c, network_id, stop), "", stop);
     });
 }
 
 WriteJob task_create_stop_at_address(Client c, Uuid network_id, StopInput stop) {
     return write_job("task_save_stop", [c = std::move(c), network_id, stop = std::move(stop)]() -> Message {
-        return stop_made(api::api_create_stop(*c, network_id, stop), "Arrêt ");
+        return stop_made(api::api_create_stop(*c, network_id, stop), "Arrêt ", stop);
     });
 }
 
@@ -156,7 +161,7 @@ WriteJob task_merge_stops(Client c, Uuid network_id, std::vector<StopMergeGroupI
 WriteJob task_save_line(Client c, Uuid network_id, std::optional<Uuid> line_id, LineInput line) {
     return write_job("task_save_line", [c = std::move(c), network_id, line_id, line = std::move(line)]() -> Message {
         if (!line_id) {
-            auto made = api::post_json<MapLineDto>(*c, id_path("api/networks/", network_id, "/lines"), line);
+            auto made = api::post_create<MapLineDto>(*c, id_path("api/networks/", network_id, "/lines"), line);
             if (!made) return MapSaved{MapSave::Line, failure(std::move(made).error())};
             // A reply without the line's id: the line is read again with the map, no form takes a nil id.
             if (made->id.is_nil()) return MapSaved{MapSave::Line, std::string("Ligne enregistrée")};

@@ -68,14 +68,19 @@ template <class K>
     else return {};
 }
 
-/// The create of the kind `K` sent in an earlier session whose reply that session's end dropped:
+/// Whether the record `c` made is known only from a read of its list: its reply never came (sent
+/// in an earlier session) or did not name it.
+[[nodiscard]] inline bool unanswered(const App& app, const SentCreate& c) { return c.session != app.replies.session || c.unnamed; }
+
+/// The create of the kind `K` sent in an earlier session whose reply that session's end dropped
+/// (or accepted without the id of what it made):
 /// null when there is none, or once the form moved on (another record, a new one, another user).
 /// One a press waits on stays for that press, wherever the form went; a press of the form moved
 /// on does not wait for it.
 template <class K>
 [[nodiscard]] SentCreate* unanswered_create(App& app) {
     auto it = app.replies.creates.find(K::key);
-    if (it == app.replies.creates.end() || it->second.session == app.replies.session) return nullptr;
+    if (it == app.replies.creates.end() || !unanswered(app, it->second)) return nullptr;
     if (it->second.owner != app.session_owner) {
         app.replies.creates.erase(it);
         return nullptr;
@@ -105,12 +110,12 @@ template <class K>
 template <class K>
 void tell_unanswered_create(App& app) {
     auto it = app.replies.creates.find(K::key);
-    if (it == app.replies.creates.end() || it->second.session == app.replies.session) return;
+    if (it == app.replies.creates.end() || !unanswered(app, it->second)) return;
     SentCreate* c = &it->second;
     const bool waits = c->checking;
     if (!waits && !unanswered_create<K>(app)) return;
-    // Told already: the press it answers has not gone yet.
-    if (c->answered) return;
+    // Told already: the press it answers has not gone yet. A read started before it tells nothing.
+    if (c->answered || app.replies.applying < c->read_from) return;
     const auto* list = K::list(app, *c);
     if (!list) return;
     std::vector<Uuid> listed = c->listed;
@@ -131,17 +136,21 @@ void tell_unanswered_create(App& app) {
     }
     const auto form = app.replies.forms.find(K::key);
     const bool form_on = form != app.replies.forms.end() && form->second == c->instance && !K::moved_on(app, *c);
+    // A create accepted in this session was told already; the form takes the record quietly.
+    const std::string sent = c->unnamed ? "la création (" + c->what + "), dont la réponse ne nommait pas la fiche"
+                                        : "l'envoi fait avant la fin de la session (" + c->what + ")";
     if (made.size() == 1) {
         if (form_on) K::adopt(app, *made.front(), *c);
-        app.push_toast(ToastKind::Info, "Enregistré avant la fin de la session : " + c->what);
+        if (!c->unnamed) app.push_toast(ToastKind::Info, "Enregistré avant la fin de la session : " + c->what);
         c->made = made.front()->id;
     } else if (made.size() > 1) {
-        app.push_toast(ToastKind::Warning, "Plusieurs fiches correspondent à l'envoi fait avant la fin de la session (" + c->what +
-                                               ") : aucune n'est reprise, la fiche reste nouvelle. Vérifiez la liste avant d'enregistrer.");
+        app.push_toast(ToastKind::Warning, "Plusieurs fiches correspondent à " + sent +
+                                               " : aucune n'est reprise, la fiche reste nouvelle. Vérifiez la liste avant d'enregistrer.");
         c->several = true;
     } else if (alike) {
-        app.push_toast(ToastKind::Warning, "Une fiche semblable a été créée depuis l'envoi fait avant la fin de la session (" + c->what +
-                                               ") sans qu'on puisse dire si c'est la vôtre : elle n'est pas reprise. Vérifiez la liste "
+        app.push_toast(ToastKind::Warning, (c->unnamed ? "Une fiche semblable à " + sent + ", a été créée par ailleurs"
+                                                       : "Une fiche semblable a été créée depuis " + sent) +
+                                               " sans qu'on puisse dire si c'est la vôtre : elle n'est pas reprise. Vérifiez la liste "
                                                "avant d'enregistrer.");
         c->several = true;
     }
@@ -210,21 +219,25 @@ template <class K>
     if (app.write_waits(op)) return Task::none();
     const std::string record = unanswered_record(K::key, *before);
     Task load = Task::none();
+    // A create accepted without naming its record has its read on its way already.
+    before->checking = true;
+    before->answered = false;
     if (app.replies.records_awaiting.find(record) == app.replies.records_awaiting.end()) {
-        before->checking = true;
-        before->answered = false;
         app.replies.records_awaiting[record] = {.channels = K::channels(), .from = app.replies.next_token, .any_read = true,
                                                 .failed = false, .told = false, .context = {}, .keep_bases = {}};
         load = K::load(app, *before);
     }
-    WriteBuild waited = [build = std::move(build)](App& a) -> std::optional<BuiltWrite> {
+    // The press's records and `record` name the record it creates, or the one found made.
+    WriteBuild waited = [build = std::move(build), record, pressed = w.records](App& a) -> std::optional<BuiltWrite> {
         auto it = a.replies.creates.find(K::key);
-        if (it == a.replies.creates.end() || it->second.session == a.replies.session) return build(a, std::nullopt);
+        if (it == a.replies.creates.end() || !unanswered(a, it->second)) return build(a, std::nullopt);
         SentCreate& c = it->second;
         if (!c.answered) {
             c.checking = false;
-            a.push_toast(ToastKind::Warning, "Non enregistré : la liste n'a pas pu être rechargée pour vérifier l'envoi fait "
-                                             "avant la fin de la session (" + c.what + "). Réessayez.");
+            a.push_toast(ToastKind::Warning, c.unnamed ? "Non enregistré : la liste n'a pas pu être rechargée pour retrouver la fiche "
+                                                         "créée (" + c.what + "). Réessayez."
+                                                       : "Non enregistré : la liste n'a pas pu être rechargée pour vérifier l'envoi fait "
+                                                         "avant la fin de la session (" + c.what + "). Réessayez.");
             return std::nullopt;
         }
         const std::optional<Uuid> made = c.made;
@@ -233,7 +246,13 @@ template <class K>
         if (several) return std::nullopt;
         if constexpr (requires { requires K::adoption_answers; })
             if (made) return std::nullopt;
-        return build(a, made);
+        std::optional<BuiltWrite> built = build(a, made);
+        if (built && built->confirm) {
+            std::vector<std::string>& names = built->confirm->named_only;
+            names.push_back(record);
+            if (made) names.insert(names.end(), pressed.begin(), pressed.end());
+        }
+        return built;
     };
     Task started = app.start_write(std::move(waited), op, std::move(w).on_record(record));
     return Task::batch({std::move(load), std::move(started)});

@@ -215,7 +215,9 @@ Task save_user_account(App& app, SaveUserAccount& x) {
         if (made) {
             UserDto listed = accepted;
             listed.id = *made;
-            return BuiltWrite{task_save_user(a.api, in, made), confirm_of(std::move(listed))};
+            // Kept as sent: a settings read started before it is laid with it.
+            Confirm c = confirm_of(listed).sending(account_record(*made), listed);
+            return BuiltWrite{task_save_user(a.api, in, made), std::move(c)};
         }
         create.listed = listed_ids(a.user_accounts);
         return kept_as_create<UserAccountCreate>(BuiltWrite{task_save_user(a.api, in, std::nullopt), confirm_of(accepted)}, op,
