@@ -659,7 +659,7 @@ TEST(ConfirmingWriteInterleavings, TheOracleFailsAWriteBuiltOverAnOlderCopy) {
             server.restore(*base);
             if (differences(kept, held).empty()) continue;
             ++stale_pairs;
-            const std::string found = test::stale_fields(seen, reference);
+            const std::string found = test::stale_fields(seen, reference, true);
             if (!found.empty()) ++bitten;
             std::cout << screen_title(screen) << " : " << c->button << " puis " << second.request->button << found << "\n";
             EXPECT_FALSE(found.empty()) << screen_title(screen) << " : " << c->button << " puis " << second.request->button

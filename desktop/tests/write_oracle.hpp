@@ -192,8 +192,11 @@ private:
 
 /// The fields a write of `run` carried with another value than the server held, where the same
 /// write of `reference` (the same presses with nothing between; its nth of the same request) did
-/// not: empty when there is none.
-inline std::string stale_fields(const std::vector<SeenWrite>& run, const std::vector<SeenWrite>& reference) {
+/// not: empty when there is none. With `edits_too`, also a field the press edits carried with
+/// another value than the same write of `reference`: an edit made from an older copy (a
+/// renumbering in the order of times no longer held).
+inline std::string stale_fields(const std::vector<SeenWrite>& run, const std::vector<SeenWrite>& reference,
+                                bool edits_too = false) {
     std::string out;
     std::size_t shown = 0, found = 0;
     std::map<std::string, std::size_t> nth;
@@ -206,11 +209,14 @@ inline std::string stale_fields(const std::vector<SeenWrite>& run, const std::ve
         if (!same) continue;
         std::string edited;
         for (const auto& [field, values] : same->differing) edited += " " + field.substr(field.rfind('.') + 1);
-        for (const auto& [field, values] : w.differing)
-            if (!same->differing.count(field) && ++found && shown++ < 6)
+        for (const auto& [field, values] : w.differing) {
+            const auto edit = same->differing.find(field);
+            const bool stale = edit == same->differing.end() || (edits_too && edit->second.first != values.first);
+            if (stale && ++found && shown++ < 6)
                 out += "\n      " + w.request + " carried " + field.substr(field.rfind('.') + 1) + " = " +
                        values.first.substr(0, 200) + "\n        where the server held " + values.second.substr(0, 200) +
                        " (" + field.substr(0, field.rfind('.')) + "; the press edits" + (edited.empty() ? " nothing" : edited) + ")";
+        }
     }
     if (found > shown) out += "\n      … (" + std::to_string(found) + " fields)";
     return out;
