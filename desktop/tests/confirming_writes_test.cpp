@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -27,6 +28,13 @@ TEST(ConfirmingWrites, EveryConfirmingWriteIsTheBaseOfTheNextOnItsRecord) {
     // A request that opens a file dialog fails at once instead of waiting for a user.
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
+    // The other tests of the server's program find the data as this one found them.
+    demo::DemoServer& server = test::sequence_server();
+    struct Restore {
+        demo::DemoServer& server;
+        std::shared_ptr<const demo::DemoServer::Saved> saved;
+        ~Restore() { server.restore(*saved); }
+    } const restore{server, server.save()};
     Screens screens;
     Notes notes;
     std::set<Screen> writing;
