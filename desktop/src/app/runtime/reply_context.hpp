@@ -324,6 +324,9 @@ struct SentCreate {
     std::uint64_t read_from = 0;
 };
 
+/// The record key a create of the form `form` pressed again waits on while its list is read.
+[[nodiscard]] std::string unanswered_record(std::string_view form, const SentCreate& c);
+
 /// The update step's book of contexts: the session, the form instances, the writes in flight
 /// and the ordered channels.
 struct ReplyBook {

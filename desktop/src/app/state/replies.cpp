@@ -40,6 +40,15 @@ const char* scope_name(Scope one) {
     return "none";
 }
 
+std::string unanswered_record(std::string_view form, const SentCreate& c) {
+    // Appended, not concatenated: GCC 12 sees the temporaries of `+` out of bounds (-Warray-bounds).
+    const std::string id = c.id.to_string();
+    std::string record;
+    record.reserve(form.size() + 1 + id.size());
+    record.append(form).append(1, ':').append(id);
+    return record;
+}
+
 void ReplyContext::merge(const ReplyContext& more) {
     if (!session) session = more.session;
     for (const auto& v : more.values) {
@@ -579,7 +588,7 @@ void App::note_gone(const ReplyContext& c, const WriteOutcome& o) {
         if (!o.did(record)) continue;
         if (c.deletes) replies.gone.insert(record);
         // Written since (made again under its id), the record is there.
-        else if (const auto it = replies.gone.find(record); it != replies.gone.end()) replies.gone.erase(it);
+        else replies.gone.erase(record);
     }
 }
 
@@ -674,9 +683,7 @@ void await_unnamed_create(ReplyBook& replies, const ReplyContext& c) {
         create.checking = false;
         create.answered = false;
         create.read_from = replies.next_token;
-        std::string record = form;
-        record.append(1, ':').append(create.id.to_string());
-        replies.records_awaiting[record] = {.channels = c.confirm->channels,
+        replies.records_awaiting[unanswered_record(form, create)] = {.channels = c.confirm->channels,
                                             .from = replies.next_token,
                                             .any_read = true,
                                             .failed = false,

@@ -297,6 +297,13 @@ template <class R>
     return nullptr;
 }
 
+/// The key of every record of a declared form's kind: a job the server runs over them all waits
+/// for their writes still out.
+template <DeclaredForm D>
+[[nodiscard]] std::string every_record_key() {
+    return std::string(D::key) + ":*";
+}
+
 /// The record key of a declared form's record: its writes wait for each other.
 template <DeclaredForm D>
 [[nodiscard]] std::string record_key(const Uuid& id) {

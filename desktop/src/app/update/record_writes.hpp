@@ -2,6 +2,7 @@
 // Saves and deletes of the record collections (drivers, vehicles, … establishments, users).
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,27 @@ struct Message;
 /// Deletes a record whose form was just emptied: a save reply still on its way belongs to the
 /// record gone and is dropped. Nothing while the delete `op` is in flight.
 [[nodiscard]] Task delete_record(App& app, const Deletes& op, std::string resource, const Uuid& id, std::string text);
+
+/// What a trip's assignment changes: its place `place`, the board row it goes into and the one it
+/// leaves (a vehicle block, a duty) as the board's `rows` show them at the press. While an earlier
+/// write of its place is out or unread (`place_busy`), the row it leaves when it goes is not the
+/// one shown: it holds every row (`every`).
+template <class Row, class RecordOf>
+[[nodiscard]] std::vector<std::string> assignment_records(std::string place, bool place_busy, const Uuid& trip,
+                                                          const std::optional<Uuid>& into, const std::vector<Row>* rows,
+                                                          RecordOf record_of, std::string every) {
+    std::vector<std::string> records{std::move(place)};
+    if (into) records.push_back(record_of(*into));
+    if (place_busy) {
+        records.push_back(std::move(every));
+        return records;
+    }
+    if (rows)
+        for (const Row& r : *rows)
+            if (r.id != into && std::any_of(r.trips.begin(), r.trips.end(), [&](const auto& t) { return t.id == trip; }))
+                records.push_back(record_of(r.id));
+    return records;
+}
 
 /// An accepted delete of the board row `id` (a vehicle block, a duty): the row leaves `rows` and
 /// its trips join `loose`. False when no row has that id.

@@ -24,13 +24,4 @@ bool sent_code(const SentCreate& c) {
     return code != body->end() && !code->second.is_null();
 }
 
-std::string unanswered_record(std::string_view key, const SentCreate& c) {
-    // Appended, not concatenated: GCC 12 sees the temporaries of `+` out of bounds (-Warray-bounds).
-    const std::string id = c.id.to_string();
-    std::string record;
-    record.reserve(key.size() + 1 + id.size());
-    record.append(key).append(1, ':').append(id);
-    return record;
-}
-
 }  // namespace melvora::app

@@ -162,9 +162,6 @@ void tell_unanswered_create(App& app) {
     app.replies.creates.erase(it);
 }
 
-/// The record key a create pressed again waits on while its list is read.
-[[nodiscard]] std::string unanswered_record(std::string_view key, const SentCreate& c);
-
 /// A create's press as a value: it builds its write when it goes, given the record an earlier
 /// session's create was found to have made (the press then writes that record, or nothing where
 /// the record taken answers it) or none (a create).

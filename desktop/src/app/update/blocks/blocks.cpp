@@ -46,22 +46,10 @@ const VehicleBlockDto* block_base(const App& app, const Uuid& id) { return app.r
 
 std::vector<std::string> board_channel() { return {Message::channel_of<VehicleBlocksLoaded>()}; }
 
-/// What a trip's assignment changes: its place, the block it goes into and the one it leaves, as
-/// the board shows them at the press.
+/// What a trip's assignment changes: its place, the block it goes into and the one it leaves.
 std::vector<std::string> block_assignment_records(const App& app, const Uuid& trip, const std::optional<Uuid>& into) {
-    std::vector<std::string> records{block_trip_record(trip)};
-    if (into) records.push_back(block_record(*into));
-    // An earlier write of the trip's place still out or unread: the block it leaves when this one
-    // goes is not the one the board shows, so it holds them all.
-    if (app.record_busy(block_trip_record(trip))) {
-        records.emplace_back("vehicle-block:*");
-        return records;
-    }
-    if (app.block_board)
-        for (const VehicleBlockDto& b : app.block_board->blocks)
-            if (b.id != into && std::any_of(b.trips.begin(), b.trips.end(), [&](const BlockTripDto& t) { return t.id == trip; }))
-                records.push_back(block_record(b.id));
-    return records;
+    return assignment_records(block_trip_record(trip), app.record_busy(block_trip_record(trip)), trip, into,
+                              app.block_board ? &app.block_board->blocks : nullptr, block_record, "vehicle-block:*");
 }
 
 /// What the sheet's save sent, as the block on the board.

@@ -292,7 +292,7 @@ Task update_day_planning(App& app, Message m) {
                 return app.start_write(task_auto_assign_drivers(app.api, app.selected_date), x.op(), plan_read_after(),
                                        Within{}
                                            .in(Scope::Day)
-                                           .on_records({plan_record(app.selected_date), std::string(DriverDecl::key) + ":*"})
+                                           .on_records({plan_record(app.selected_date), every_record_key<DriverDecl>()})
                                            .naming("Affectation automatique des conducteurs"));
             },
             [&](AutoAssignVehicles& x) {
@@ -301,7 +301,7 @@ Task update_day_planning(App& app, Message m) {
                                        plan_read_after(),
                                        Within{}
                                            .in(Scope::Day)
-                                           .on_records({plan_record(app.selected_date), std::string(VehicleDecl::key) + ":*"})
+                                           .on_records({plan_record(app.selected_date), every_record_key<VehicleDecl>()})
                                            .naming("Affectation automatique des véhicules"));
             },
             // Its toast and reload came with its outcome.

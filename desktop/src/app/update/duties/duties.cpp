@@ -50,22 +50,10 @@ const DutyDto* duty_base(const App& app, const Uuid& id) { return app.record_bas
 
 std::vector<std::string> duty_board_channel() { return {Message::channel_of<DriverDutiesLoaded>()}; }
 
-/// What a trip's assignment changes: its place, the duty it goes into and the one it leaves, as
-/// the board shows them at the press.
+/// What a trip's assignment changes: its place, the duty it goes into and the one it leaves.
 std::vector<std::string> duty_assignment_records(const App& app, const Uuid& trip, const std::optional<Uuid>& into) {
-    std::vector<std::string> records{duty_trip_record(trip)};
-    if (into) records.push_back(duty_record(*into));
-    // An earlier write of the trip's place still out or unread: the duty it leaves when this one
-    // goes is not the one the board shows, so it holds them all.
-    if (app.record_busy(duty_trip_record(trip))) {
-        records.emplace_back("driver-duty:*");
-        return records;
-    }
-    if (app.duty_board)
-        for (const DutyDto& d : app.duty_board->duties)
-            if (d.id != into && std::any_of(d.trips.begin(), d.trips.end(), [&](const BlockTripDto& t) { return t.id == trip; }))
-                records.push_back(duty_record(d.id));
-    return records;
+    return assignment_records(duty_trip_record(trip), app.record_busy(duty_trip_record(trip)), trip, into,
+                              app.duty_board ? &app.duty_board->duties : nullptr, duty_record, "driver-duty:*");
 }
 
 BoardWindow duty_window(const App& app) { return {app.duty_view_start, app.duty_view_end}; }

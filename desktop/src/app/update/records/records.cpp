@@ -468,7 +468,7 @@ Task update_records(App& app, Message m) {
             [&](RunRegularBilling& x) {
                 if (!app.api) return Task::none();
                 // The server bills every contract it holds: after the saves of contracts still out.
-                Within w = Within{}.on_record(std::string(ContractDecl::key) + ":*").naming("Facturation des réguliers");
+                Within w = Within{}.on_record(every_record_key<ContractDecl>()).naming("Facturation des réguliers");
                 return app.start_write(task_run_regular_billing(app.api, app.period_year, app.period_month), x.op(), std::move(w));
             },
             // Its outcome tells and reloads: nothing else to do.

@@ -403,7 +403,7 @@ Task update_settings(App& app, Message m) {
                 if (!app.api) return Task::none();
                 // The server makes the accounts from the drivers it holds: after their saves still out.
                 return app.start_write(task_create_driver_accounts(app.api), x.op(),
-                                       Within{}.on_record(std::string(DriverDecl::key) + ":*").naming("Création des comptes conducteurs"));
+                                       Within{}.on_record(every_record_key<DriverDecl>()).naming("Création des comptes conducteurs"));
             },
             [&](ResetDriverAccount& x) {
                 if (!app.api) return Task::none();
